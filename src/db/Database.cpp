@@ -1,0 +1,319 @@
+#include "db/Database.h"
+
+#include <SQLiteCpp/SQLiteCpp.h>
+#include <sqlite3.h>
+
+namespace {
+
+[[noreturn]] void fail(const SQLite::Exception& e, const QString& sql = {})
+{
+    QString message = QString::fromUtf8(e.what());
+    if (!sql.isEmpty()) {
+        message += QStringLiteral(" (") + sql.left(200) + QStringLiteral(")");
+    }
+    throw DatabaseError(message);
+}
+
+void bindAll(SQLite::Statement& statement, const QVariantList& args)
+{
+    for (int i = 0; i < args.size(); ++i) {
+        const QVariant& v = args.at(i);
+        const int index = i + 1;
+        if (!v.isValid() || v.isNull()) {
+            statement.bind(index);
+            continue;
+        }
+        switch (v.metaType().id()) {
+        case QMetaType::Bool:
+            statement.bind(index, v.toBool() ? 1 : 0);
+            break;
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::Long:
+        case QMetaType::LongLong:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+        case QMetaType::ULong:
+        case QMetaType::ULongLong:
+            statement.bind(index, static_cast<int64_t>(v.toLongLong()));
+            break;
+        case QMetaType::Double:
+        case QMetaType::Float:
+            statement.bind(index, v.toDouble());
+            break;
+        case QMetaType::QByteArray: {
+            const QByteArray bytes = v.toByteArray();
+            statement.bind(index, bytes.constData(), int(bytes.size()));
+            break;
+        }
+        default:
+            statement.bind(index, v.toString().toStdString());
+            break;
+        }
+    }
+}
+
+QVariant columnValue(const SQLite::Column& column)
+{
+    switch (column.getType()) {
+    case SQLITE_INTEGER:
+        return QVariant(qint64(column.getInt64()));
+    case SQLITE_FLOAT:
+        return QVariant(column.getDouble());
+    case SQLITE_TEXT:
+        return QVariant(QString::fromUtf8(column.getText(), column.getBytes()));
+    case SQLITE_BLOB:
+        return QVariant(QByteArray(static_cast<const char*>(column.getBlob()), column.getBytes()));
+    default:
+        return QVariant();
+    }
+}
+
+} // namespace
+
+struct Database::Impl
+{
+    std::unique_ptr<SQLite::Database> connection;
+
+    SQLite::Database& db()
+    {
+        if (!connection) {
+            throw DatabaseError(QStringLiteral("La base de données est fermée."));
+        }
+        return *connection;
+    }
+};
+
+Database::Database(const QString& path, OpenMode mode)
+    : m_impl(std::make_unique<Impl>())
+    , m_path(path)
+{
+    const int flags = mode == OpenMode::ReadOnly ? SQLite::OPEN_READONLY : (SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+    try {
+        m_impl->connection = std::make_unique<SQLite::Database>(path.toStdString(), flags | SQLITE_OPEN_FULLMUTEX);
+    } catch (const SQLite::Exception& e) {
+        fail(e, path);
+    }
+}
+
+Database::~Database() = default;
+
+void Database::execute(const QString& sql, const QVariantList& args)
+{
+    try {
+        SQLite::Statement statement(m_impl->db(), sql.toStdString());
+        bindAll(statement, args);
+        while (statement.executeStep()) {
+        }
+    } catch (const SQLite::Exception& e) {
+        fail(e, sql);
+    }
+}
+
+void Database::executeScript(const QString& sql)
+{
+    try {
+        m_impl->db().exec(sql.toStdString());
+    } catch (const SQLite::Exception& e) {
+        fail(e, sql);
+    }
+}
+
+QList<Row> Database::fetchAll(const QString& sql, const QVariantList& args)
+{
+    QList<Row> rows;
+    try {
+        SQLite::Statement statement(m_impl->db(), sql.toStdString());
+        bindAll(statement, args);
+        const int count = statement.getColumnCount();
+        auto names = std::make_shared<QStringList>();
+        names->reserve(count);
+        for (int i = 0; i < count; ++i) {
+            names->append(QString::fromUtf8(statement.getColumnName(i)));
+        }
+        std::shared_ptr<const QStringList> shared = names;
+        while (statement.executeStep()) {
+            QVariantList values;
+            values.reserve(count);
+            for (int i = 0; i < count; ++i) {
+                values.append(columnValue(statement.getColumn(i)));
+            }
+            rows.append(Row(shared, std::move(values)));
+        }
+    } catch (const SQLite::Exception& e) {
+        fail(e, sql);
+    }
+    return rows;
+}
+
+std::optional<Row> Database::fetchOne(const QString& sql, const QVariantList& args)
+{
+    try {
+        SQLite::Statement statement(m_impl->db(), sql.toStdString());
+        bindAll(statement, args);
+        if (!statement.executeStep()) {
+            return std::nullopt;
+        }
+        const int count = statement.getColumnCount();
+        auto names = std::make_shared<QStringList>();
+        QVariantList values;
+        for (int i = 0; i < count; ++i) {
+            names->append(QString::fromUtf8(statement.getColumnName(i)));
+            values.append(columnValue(statement.getColumn(i)));
+        }
+        return Row(names, std::move(values));
+    } catch (const SQLite::Exception& e) {
+        fail(e, sql);
+    }
+}
+
+QVariant Database::fetchValue(const QString& sql, const QVariantList& args)
+{
+    try {
+        SQLite::Statement statement(m_impl->db(), sql.toStdString());
+        bindAll(statement, args);
+        if (!statement.executeStep() || statement.getColumnCount() == 0) {
+            return {};
+        }
+        return columnValue(statement.getColumn(0));
+    } catch (const SQLite::Exception& e) {
+        fail(e, sql);
+    }
+}
+
+QVariantList Database::fetchColumn(const QString& sql, const QVariantList& args)
+{
+    QVariantList values;
+    try {
+        SQLite::Statement statement(m_impl->db(), sql.toStdString());
+        bindAll(statement, args);
+        while (statement.executeStep()) {
+            QVariant v = columnValue(statement.getColumn(0));
+            if (v.isValid()) {
+                values.append(std::move(v));
+            }
+        }
+    } catch (const SQLite::Exception& e) {
+        fail(e, sql);
+    }
+    return values;
+}
+
+QStringList Database::fetchStrings(const QString& sql, const QVariantList& args)
+{
+    QStringList out;
+    for (const QVariant& v : fetchColumn(sql, args)) {
+        out.append(v.toString());
+    }
+    return out;
+}
+
+QSet<QString> Database::fetchStringSet(const QString& sql, const QVariantList& args)
+{
+    QSet<QString> out;
+    for (const QVariant& v : fetchColumn(sql, args)) {
+        out.insert(v.toString());
+    }
+    return out;
+}
+
+QList<qint64> Database::fetchIntegers(const QString& sql, const QVariantList& args)
+{
+    QList<qint64> out;
+    for (const QVariant& v : fetchColumn(sql, args)) {
+        out.append(v.toLongLong());
+    }
+    return out;
+}
+
+bool Database::tableExists(const QString& table)
+{
+    return fetchValue(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"), {table})
+        .isValid();
+}
+
+QStringList Database::columns(const QString& table)
+{
+    return fetchStrings(QStringLiteral("SELECT name FROM pragma_table_info(?)"), {table});
+}
+
+int Database::changes() const
+{
+    return sqlite3_changes(handle());
+}
+
+qint64 Database::lastInsertRowId() const
+{
+    return sqlite3_last_insert_rowid(handle());
+}
+
+bool Database::isInTransaction() const
+{
+    return sqlite3_get_autocommit(handle()) == 0;
+}
+
+void Database::beginTransaction()
+{
+    execute(QStringLiteral("BEGIN IMMEDIATE"));
+}
+
+void Database::commit()
+{
+    execute(QStringLiteral("COMMIT"));
+}
+
+void Database::rollback()
+{
+    if (isInTransaction()) {
+        execute(QStringLiteral("ROLLBACK"));
+    }
+}
+
+void Database::close()
+{
+    if (!m_impl->connection) {
+        return;
+    }
+    if (sqlite3_next_stmt(m_impl->connection->getHandle(), nullptr) != nullptr) {
+        throw DatabaseError(QStringLiteral("Impossible de fermer la base de données : une requête est encore ouverte."));
+    }
+    m_impl->connection.reset();
+}
+
+bool Database::isOpen() const
+{
+    return m_impl->connection != nullptr;
+}
+
+sqlite3* Database::handle() const
+{
+    if (!m_impl->connection) {
+        throw DatabaseError(QStringLiteral("La base de données est fermée."));
+    }
+    return m_impl->connection->getHandle();
+}
+
+Savepoint::Savepoint(Database& db, const QString& name)
+    : m_db(db)
+    , m_name(name)
+{
+    m_db.execute(QStringLiteral("SAVEPOINT \"%1\"").arg(m_name));
+}
+
+Savepoint::~Savepoint()
+{
+    if (m_done) {
+        return;
+    }
+    try {
+        m_db.execute(QStringLiteral("ROLLBACK TO \"%1\"").arg(m_name));
+        m_db.execute(QStringLiteral("RELEASE \"%1\"").arg(m_name));
+    } catch (...) {
+    }
+}
+
+void Savepoint::release()
+{
+    m_db.execute(QStringLiteral("RELEASE \"%1\"").arg(m_name));
+    m_done = true;
+}

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+
+#include "db/DatabaseError.h"
+#include "db/Row.h"
+
+struct sqlite3;
+
+// One open SQLite connection. Values enter statements only as bound positional
+// parameters ("?"). Every failure throws DatabaseError with SQLite's message.
+class Database
+{
+public:
+    enum class OpenMode {
+        ReadWriteCreate,
+        ReadOnly,
+    };
+
+    explicit Database(const QString& path, OpenMode mode = OpenMode::ReadWriteCreate);
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    QString path() const { return m_path; }
+
+    // Runs one statement with its arguments.
+    void execute(const QString& sql, const QVariantList& args = {});
+    // Runs several statements separated by ";" (no arguments).
+    void executeScript(const QString& sql);
+
+    QList<Row> fetchAll(const QString& sql, const QVariantList& args = {});
+    std::optional<Row> fetchOne(const QString& sql, const QVariantList& args = {});
+    // The first column of the first row; invalid when there is no row or it is NULL.
+    QVariant fetchValue(const QString& sql, const QVariantList& args = {});
+    // The first column of every row, NULLs left out.
+    QVariantList fetchColumn(const QString& sql, const QVariantList& args = {});
+    QStringList fetchStrings(const QString& sql, const QVariantList& args = {});
+    QSet<QString> fetchStringSet(const QString& sql, const QVariantList& args = {});
+    QList<qint64> fetchIntegers(const QString& sql, const QVariantList& args = {});
+
+    bool tableExists(const QString& table);
+    QStringList columns(const QString& table);
+    // Rows changed by the last INSERT, UPDATE or DELETE.
+    int changes() const;
+    qint64 lastInsertRowId() const;
+    bool isInTransaction() const;
+
+    void beginTransaction();
+    void commit();
+    void rollback();
+
+    // Closes the connection; fails when a statement is still open on it.
+    void close();
+    bool isOpen() const;
+
+    sqlite3* handle() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+    QString m_path;
+};
+
+// A savepoint: released by release(), rolled back when destroyed unreleased.
+class Savepoint
+{
+public:
+    Savepoint(Database& db, const QString& name = QStringLiteral("qb_savepoint"));
+    ~Savepoint();
+    Savepoint(const Savepoint&) = delete;
+    Savepoint& operator=(const Savepoint&) = delete;
+    void release();
+
+private:
+    Database& m_db;
+    QString m_name;
+    bool m_done = false;
+};

@@ -1,0 +1,117 @@
+#include "db/DatabaseQueue.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QThread>
+
+namespace DatabaseQueueDetail {
+
+QObject* resumeContext()
+{
+    // One context object per thread, destroyed with the thread's storage.
+    thread_local std::unique_ptr<QObject> context = std::make_unique<QObject>();
+    return context.get();
+}
+
+} // namespace DatabaseQueueDetail
+
+DatabaseQueue::DatabaseQueue(QString path)
+    : m_path(std::move(path))
+    , m_thread(new QThread)
+    , m_worker(new QObject)
+{
+    m_thread->setObjectName(QStringLiteral("DatabaseQueue"));
+    m_worker->moveToThread(m_thread);
+    m_thread->start();
+}
+
+DatabaseQueue::~DatabaseQueue()
+{
+    // Let the jobs already asked finish, then release the connection on its own thread.
+    std::promise<void> done;
+    post([&]() {
+        m_db.reset();
+        done.set_value();
+    });
+    done.get_future().wait();
+    QMetaObject::invokeMethod(m_worker, [worker = m_worker]() { delete worker; }, Qt::BlockingQueuedConnection);
+    m_thread->quit();
+    m_thread->wait();
+    delete m_thread;
+}
+
+void DatabaseQueue::post(std::function<void()> job)
+{
+    QMetaObject::invokeMethod(m_worker, std::move(job), Qt::QueuedConnection);
+}
+
+QCoro::Task<std::shared_ptr<DatabaseQueue>> DatabaseQueue::open(QString path, Preparation prepare)
+{
+    std::shared_ptr<DatabaseQueue> queue(new DatabaseQueue(path));
+    DatabaseQueue* raw = queue.get();
+    auto outcome = std::make_shared<DatabaseQueueDetail::Outcome<void>>();
+    // Open on the worker thread: the connection belongs to it from the start.
+    co_await OnWorker(raw, [raw, path, prepare, outcome]() { raw->openOnWorker(path, prepare, *outcome); });
+    outcome->take();
+    co_return queue;
+}
+
+std::shared_ptr<DatabaseQueue> DatabaseQueue::openBlocking(const QString& path, const Preparation& prepare)
+{
+    std::shared_ptr<DatabaseQueue> queue(new DatabaseQueue(path));
+    DatabaseQueueDetail::Outcome<void> outcome;
+    std::promise<void> done;
+    DatabaseQueue* raw = queue.get();
+    raw->post([&]() {
+        raw->openOnWorker(path, prepare, outcome);
+        done.set_value();
+    });
+    done.get_future().wait();
+    outcome.take();
+    return queue;
+}
+
+void DatabaseQueue::openOnWorker(const QString& path,
+    const Preparation& prepare,
+    DatabaseQueueDetail::Outcome<void>& outcome)
+{
+    try {
+        const QString folder = QFileInfo(path).absolutePath();
+        if (!QDir().mkpath(folder)) {
+            throw DatabaseError(QStringLiteral("Impossible de créer le dossier « %1 ».").arg(folder));
+        }
+        auto db = std::make_unique<Database>(path);
+        if (prepare) {
+            prepare(*db);
+        }
+        m_db = std::move(db);
+    } catch (...) {
+        outcome.error = std::current_exception();
+    }
+}
+
+void DatabaseQueue::close()
+{
+    DatabaseQueueDetail::Outcome<void> outcome;
+    std::promise<void> done;
+    post([&]() {
+        try {
+            if (m_db) {
+                m_db->close();
+                m_db.reset();
+            }
+            m_closed = true;
+        } catch (...) {
+            outcome.error = std::current_exception();
+        }
+        done.set_value();
+    });
+    done.get_future().wait();
+    outcome.take();
+}
+
+bool DatabaseQueue::isClosed() const
+{
+    return m_closed;
+}

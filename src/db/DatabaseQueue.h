@@ -1,0 +1,245 @@
+#pragma once
+
+#include <coroutine>
+#include <exception>
+#include <functional>
+#include <future>
+#include <memory>
+#include <optional>
+#include <type_traits>
+
+#include <qcoro/qcorotask.h>
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include "db/Database.h"
+
+class QThread;
+
+namespace DatabaseQueueDetail {
+
+// The result of one job: its value (or nothing for void) or the exception it threw,
+// carried as an exception_ptr so that the caller gets the original typed error.
+template<typename T>
+struct Outcome
+{
+    std::optional<T> value;
+    std::exception_ptr error;
+    T take()
+    {
+        if (error) {
+            std::rethrow_exception(error);
+        }
+        return std::move(*value);
+    }
+};
+
+template<>
+struct Outcome<void>
+{
+    std::exception_ptr error;
+    void take()
+    {
+        if (error) {
+            std::rethrow_exception(error);
+        }
+    }
+};
+
+// A QObject living in the current thread, through which a finished job resumes its caller.
+QObject* resumeContext();
+
+} // namespace DatabaseQueueDetail
+
+// The one serial connection queue: a single worker thread owns the connection and
+// runs every read and write in the order they were asked. `read` and `write` return
+// tasks that resume on the caller's thread with the result or the original exception.
+class DatabaseQueue
+{
+public:
+    using Preparation = std::function<void(Database&)>;
+
+    // Creates the file's folder when missing, opens `path` on a new worker thread and
+    // runs `prepare` on the connection before anything else. Throws DatabaseError when the file cannot be opened or prepared.
+    static QCoro::Task<std::shared_ptr<DatabaseQueue>> open(QString path, Preparation prepare = {});
+    // The same, blocking the calling thread (tests, benchmarks, tools).
+    static std::shared_ptr<DatabaseQueue> openBlocking(const QString& path, const Preparation& prepare = {});
+
+    ~DatabaseQueue();
+    DatabaseQueue(const DatabaseQueue&) = delete;
+    DatabaseQueue& operator=(const DatabaseQueue&) = delete;
+
+    QString path() const { return m_path; }
+
+    // Runs `fn(Database&)` on the queue.
+    template<typename F>
+    auto read(F fn) -> QCoro::Task<std::invoke_result_t<F&, Database&>>
+    {
+        using T = std::invoke_result_t<F&, Database&>;
+        co_return co_await Job<T>(this, Kind::Plain, std::function<T(Database&)>(std::move(fn)));
+    }
+
+    // Runs `fn(Database&)` inside one transaction: committed when it returns,
+    // rolled back when it throws.
+    template<typename F>
+    auto write(F fn) -> QCoro::Task<std::invoke_result_t<F&, Database&>>
+    {
+        using T = std::invoke_result_t<F&, Database&>;
+        co_return co_await Job<T>(this, Kind::Transaction, std::function<T(Database&)>(std::move(fn)));
+    }
+
+    // Blocking forms, for code that runs outside any event loop.
+    template<typename F>
+    auto readBlocking(F fn) -> std::invoke_result_t<F&, Database&>
+    {
+        using T = std::invoke_result_t<F&, Database&>;
+        return runBlocking<T>(Kind::Plain, std::function<T(Database&)>(std::move(fn)));
+    }
+
+    template<typename F>
+    auto writeBlocking(F fn) -> std::invoke_result_t<F&, Database&>
+    {
+        using T = std::invoke_result_t<F&, Database&>;
+        return runBlocking<T>(Kind::Transaction, std::function<T(Database&)>(std::move(fn)));
+    }
+
+    // Closes the connection after every job asked before. Throws when the
+    // connection cannot be closed; later jobs fail with DatabaseError.
+    void close();
+    bool isClosed() const;
+
+private:
+    enum class Kind {
+        Plain,
+        Transaction,
+    };
+
+    explicit DatabaseQueue(QString path);
+
+    // Posts `job` to the worker thread.
+    void post(std::function<void()> job);
+
+    template<typename T>
+    static void runJob(Database* db, Kind kind, std::function<T(Database&)>& fn, DatabaseQueueDetail::Outcome<T>& out)
+    {
+        try {
+            if (!db) {
+                throw DatabaseError(QStringLiteral("La base de données est fermée."));
+            }
+            if (kind == Kind::Transaction) {
+                db->beginTransaction();
+                try {
+                    if constexpr (std::is_void_v<T>) {
+                        fn(*db);
+                    } else {
+                        out.value.emplace(fn(*db));
+                    }
+                    db->commit();
+                } catch (...) {
+                    try {
+                        db->rollback();
+                    } catch (...) {
+                    }
+                    throw;
+                }
+            } else if constexpr (std::is_void_v<T>) {
+                fn(*db);
+            } else {
+                out.value.emplace(fn(*db));
+            }
+        } catch (...) {
+            if constexpr (!std::is_void_v<T>) {
+                out.value.reset();
+            }
+            out.error = std::current_exception();
+        }
+    }
+
+    template<typename T>
+    class Job
+    {
+    public:
+        Job(DatabaseQueue* queue, Kind kind, std::function<T(Database&)> fn)
+            : m_queue(queue)
+            , m_kind(kind)
+            , m_fn(std::move(fn))
+            , m_outcome(std::make_shared<DatabaseQueueDetail::Outcome<T>>())
+        {
+        }
+
+        bool await_ready() const noexcept { return false; }
+
+        void await_suspend(std::coroutine_handle<> handle)
+        {
+            QPointer<QObject> context = DatabaseQueueDetail::resumeContext();
+            auto outcome = m_outcome;
+            auto fn = std::make_shared<std::function<T(Database&)>>(std::move(m_fn));
+            const Kind kind = m_kind;
+            DatabaseQueue* queue = m_queue;
+            queue->post([queue, kind, fn, outcome, context, handle]() {
+                runJob<T>(queue->m_db.get(), kind, *fn, *outcome);
+                if (context) {
+                    QMetaObject::invokeMethod(context, [handle]() { handle.resume(); }, Qt::QueuedConnection);
+                }
+            });
+        }
+
+        T await_resume() { return m_outcome->take(); }
+
+    private:
+        DatabaseQueue* m_queue;
+        Kind m_kind;
+        std::function<T(Database&)> m_fn;
+        std::shared_ptr<DatabaseQueueDetail::Outcome<T>> m_outcome;
+    };
+
+    // Runs `fn` on the worker thread and resumes the awaiting coroutine on its own thread.
+    class OnWorker
+    {
+    public:
+        OnWorker(DatabaseQueue* queue, std::function<void()> fn)
+            : m_queue(queue)
+            , m_fn(std::move(fn))
+        {
+        }
+        bool await_ready() const noexcept { return false; }
+        void await_suspend(std::coroutine_handle<> handle)
+        {
+            QPointer<QObject> context = DatabaseQueueDetail::resumeContext();
+            m_queue->post([fn = std::move(m_fn), context, handle]() {
+                fn();
+                if (context) {
+                    QMetaObject::invokeMethod(context, [handle]() { handle.resume(); }, Qt::QueuedConnection);
+                }
+            });
+        }
+        void await_resume() const noexcept { }
+
+    private:
+        DatabaseQueue* m_queue;
+        std::function<void()> m_fn;
+    };
+
+    void openOnWorker(const QString& path, const Preparation& prepare, DatabaseQueueDetail::Outcome<void>& outcome);
+
+    template<typename T>
+    T runBlocking(Kind kind, std::function<T(Database&)> fn)
+    {
+        DatabaseQueueDetail::Outcome<T> outcome;
+        std::promise<void> done;
+        post([&]() {
+            runJob<T>(m_db.get(), kind, fn, outcome);
+            done.set_value();
+        });
+        done.get_future().wait();
+        return outcome.take();
+    }
+
+    QString m_path;
+    std::unique_ptr<Database> m_db; // touched only on the worker thread
+    QThread* m_thread = nullptr;
+    QObject* m_worker = nullptr; // lives in m_thread
+    std::atomic<bool> m_closed{false};
+};

@@ -1,0 +1,460 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <type_traits>
+#include <utility>
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantList>
+
+#include "db/Database.h"
+
+// Row mapping for record types. A record declares its table and its columns once:
+//
+//     const RecordSchema<AcademicYear>& AcademicYear::schema()
+//     {
+//         static const RecordSchema<AcademicYear> s{QStringLiteral("academic_years"), {
+//             column("id", &AcademicYear::id),
+//             column("label", &AcademicYear::label),
+//             column("is_active", &AcademicYear::isActive),
+//         }};
+//         return s;
+//     }
+//
+// and the generic functions of `Records` fetch, insert, update, save and delete it.
+// Decoding is strict: a required column that is missing or NULL, a value of the
+// wrong storage class or an unknown enumeration text fails the whole fetch.
+
+// The stored texts of an enumeration. Specialise with a static `all()` returning the
+// (value, text) pairs:
+//     template<> struct EnumTexts<Outcome> { static const QList<std::pair<Outcome, QString>>& all(); };
+template<typename E>
+struct EnumTexts;
+
+template<typename E>
+QString enumText(E value)
+{
+    for (const auto& [v, text] : EnumTexts<E>::all()) {
+        if (v == value) {
+            return text;
+        }
+    }
+    return {};
+}
+
+template<typename E>
+std::optional<E> enumFromText(const QString& text)
+{
+    for (const auto& [v, t] : EnumTexts<E>::all()) {
+        if (t == text) {
+            return v;
+        }
+    }
+    return std::nullopt;
+}
+
+namespace RecordCodec {
+
+[[noreturn]] void failDecoding(const QString& column, const QString& reason);
+
+template<typename T>
+struct IsOptional : std::false_type
+{
+};
+template<typename T>
+struct IsOptional<std::optional<T>> : std::true_type
+{
+};
+
+// Encoding of one value to a bound parameter.
+template<typename T>
+QVariant encode(const T& value)
+{
+    if constexpr (IsOptional<T>::value) {
+        return value ? encode(*value) : QVariant();
+    } else if constexpr (std::is_same_v<T, bool>) {
+        return QVariant(qint64(value ? 1 : 0));
+    } else if constexpr (std::is_enum_v<T>) {
+        return QVariant(enumText(value));
+    } else if constexpr (std::is_integral_v<T>) {
+        return QVariant(qint64(value));
+    } else {
+        return QVariant::fromValue(value);
+    }
+}
+
+// Decoding of one present (non-NULL) value; throws on a wrong storage class.
+template<typename T>
+T decodePresent(const QVariant& v, const QString& column)
+{
+    const int type = v.metaType().id();
+    if constexpr (std::is_same_v<T, QString>) {
+        if (type != QMetaType::QString) {
+            failDecoding(column, QStringLiteral("texte attendu"));
+        }
+        return v.toString();
+    } else if constexpr (std::is_same_v<T, QByteArray>) {
+        if (type != QMetaType::QByteArray && type != QMetaType::QString) {
+            failDecoding(column, QStringLiteral("données attendues"));
+        }
+        return v.toByteArray();
+    } else if constexpr (std::is_same_v<T, bool>) {
+        if (type == QMetaType::LongLong) {
+            return v.toLongLong() != 0;
+        }
+        if (type == QMetaType::Double) {
+            return v.toDouble() != 0.0;
+        }
+        failDecoding(column, QStringLiteral("booléen attendu"));
+    } else if constexpr (std::is_enum_v<T>) {
+        if (type != QMetaType::QString) {
+            failDecoding(column, QStringLiteral("texte attendu"));
+        }
+        const auto e = enumFromText<T>(v.toString());
+        if (!e) {
+            failDecoding(column, QStringLiteral("valeur inconnue « %1 »").arg(v.toString()));
+        }
+        return *e;
+    } else if constexpr (std::is_integral_v<T>) {
+        if (type == QMetaType::LongLong) {
+            return T(v.toLongLong());
+        }
+        if (type == QMetaType::Double) {
+            const double d = v.toDouble();
+            if (d == double(qint64(d))) {
+                return T(qint64(d));
+            }
+        }
+        failDecoding(column, QStringLiteral("entier attendu"));
+    } else if constexpr (std::is_floating_point_v<T>) {
+        if (type == QMetaType::LongLong || type == QMetaType::Double) {
+            return T(v.toDouble());
+        }
+        failDecoding(column, QStringLiteral("nombre attendu"));
+    } else {
+        static_assert(sizeof(T) == 0, "unsupported column type");
+    }
+}
+
+template<typename T>
+T decode(const Row& row, int index, const QString& column)
+{
+    const QVariant v = index < 0 ? QVariant() : row.at(index);
+    if constexpr (IsOptional<T>::value) {
+        if (!v.isValid()) {
+            return std::nullopt;
+        }
+        return decodePresent<typename T::value_type>(v, column);
+    } else {
+        if (index < 0) {
+            failDecoding(column, QStringLiteral("colonne absente"));
+        }
+        if (!v.isValid()) {
+            failDecoding(column, QStringLiteral("valeur NULL"));
+        }
+        return decodePresent<T>(v, column);
+    }
+}
+
+} // namespace RecordCodec
+
+template<typename R>
+struct ColumnDef
+{
+    QString name;
+    std::function<QVariant(const R&)> encode;
+    std::function<void(R&, const Row&, int)> decode;
+    bool encoded = true; // false: read from rows but never written
+
+    ColumnDef decodeOnly() const
+    {
+        ColumnDef copy = *this;
+        copy.encoded = false;
+        return copy;
+    }
+};
+
+// A column mapped to a member, with the codec of the member's type.
+template<typename R, typename T>
+ColumnDef<R> column(const char* name, T R::*member)
+{
+    const QString columnName = QString::fromLatin1(name);
+    return ColumnDef<R>{
+        columnName,
+        [member](const R& r) { return RecordCodec::encode(r.*member); },
+        [member, columnName](R& r, const Row& row, int index) {
+            r.*member = RecordCodec::decode<T>(row, index, columnName);
+        },
+    };
+}
+
+// An enumeration column whose unknown or missing texts read as `fallback`.
+template<typename R, typename E>
+ColumnDef<R> tolerantEnumColumn(const char* name, E R::*member, E fallback)
+{
+    const QString columnName = QString::fromLatin1(name);
+    return ColumnDef<R>{
+        columnName,
+        [member](const R& r) { return RecordCodec::encode(r.*member); },
+        [member, fallback](R& r, const Row& row, int index) {
+            const QVariant v = index < 0 ? QVariant() : row.at(index);
+            std::optional<E> e;
+            if (v.metaType().id() == QMetaType::QString) {
+                e = enumFromText<E>(v.toString());
+            }
+            r.*member = e.value_or(fallback);
+        },
+    };
+}
+
+template<typename R>
+struct RecordSchema
+{
+    QString table;
+    QList<ColumnDef<R>> columns;
+    QStringList primaryKey = {QStringLiteral("id")};
+
+    QStringList encodedColumnNames() const
+    {
+        QStringList names;
+        for (const auto& c : columns) {
+            if (c.encoded) {
+                names.append(c.name);
+            }
+        }
+        return names;
+    }
+};
+
+// Writes an identifier as a double-quoted SQL identifier.
+QString quoteIdentifier(const QString& name);
+// Writes a text as an SQL string literal, its single quotes doubled.
+QString quoteLiteral(const QString& text);
+
+namespace Records {
+
+template<typename R>
+const RecordSchema<R>& schemaOf()
+{
+    return R::schema();
+}
+
+template<typename R>
+R decode(const Row& row)
+{
+    const auto& schema = schemaOf<R>();
+    R record{};
+    for (const auto& c : schema.columns) {
+        try {
+            c.decode(record, row, row.indexOf(c.name));
+        } catch (const DatabaseError& e) {
+            throw DatabaseError(QStringLiteral("%1 : %2").arg(schema.table, e.message()));
+        }
+    }
+    return record;
+}
+
+template<typename R>
+QList<R> decodeAll(const QList<Row>& rows)
+{
+    QList<R> out;
+    out.reserve(rows.size());
+    for (const Row& row : rows) {
+        out.append(decode<R>(row));
+    }
+    return out;
+}
+
+// The encoded values, in the order of the schema's encoded columns.
+template<typename R>
+QVariantList encode(const R& record)
+{
+    QVariantList values;
+    for (const auto& c : schemaOf<R>().columns) {
+        if (c.encoded) {
+            values.append(c.encode(record));
+        }
+    }
+    return values;
+}
+
+template<typename R>
+QVariantList keyValues(const R& record)
+{
+    const auto& schema = schemaOf<R>();
+    QVariantList key;
+    for (const QString& k : schema.primaryKey) {
+        for (const auto& c : schema.columns) {
+            if (c.name == k) {
+                key.append(c.encode(record));
+            }
+        }
+    }
+    return key;
+}
+
+template<typename R>
+QString keyClause()
+{
+    QStringList parts;
+    for (const QString& k : schemaOf<R>().primaryKey) {
+        parts.append(quoteIdentifier(k) + QStringLiteral(" = ?"));
+    }
+    return parts.join(QStringLiteral(" AND "));
+}
+
+// Rows of any SELECT, decoded.
+template<typename R>
+QList<R> fetchAll(Database& db, const QString& sql, const QVariantList& args = {})
+{
+    return decodeAll<R>(db.fetchAll(sql, args));
+}
+
+template<typename R>
+std::optional<R> fetchOne(Database& db, const QString& sql, const QVariantList& args = {})
+{
+    const auto row = db.fetchOne(sql, args);
+    if (!row) {
+        return std::nullopt;
+    }
+    return decode<R>(*row);
+}
+
+template<typename R>
+std::optional<R> find(Database& db, const QVariantList& key)
+{
+    return fetchOne<R>(db,
+        QStringLiteral("SELECT * FROM %1 WHERE %2").arg(quoteIdentifier(schemaOf<R>().table), keyClause<R>()),
+        key);
+}
+
+template<typename R>
+std::optional<R> find(Database& db, const QString& id)
+{
+    return find<R>(db, QVariantList{id});
+}
+
+template<typename R>
+void insert(Database& db, const R& record)
+{
+    const auto& schema = schemaOf<R>();
+    QStringList names;
+    QStringList marks;
+    for (const QString& n : schema.encodedColumnNames()) {
+        names.append(quoteIdentifier(n));
+        marks.append(QStringLiteral("?"));
+    }
+    db.execute(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                   .arg(quoteIdentifier(schema.table), names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
+        encode(record));
+}
+
+// Rewrites every column of the row with the record's key; false when no row has that key.
+template<typename R>
+bool update(Database& db, const R& record)
+{
+    const auto& schema = schemaOf<R>();
+    QStringList sets;
+    for (const QString& n : schema.encodedColumnNames()) {
+        sets.append(quoteIdentifier(n) + QStringLiteral(" = ?"));
+    }
+    QVariantList args = encode(record);
+    args.append(keyValues(record));
+    db.execute(QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+                   .arg(quoteIdentifier(schema.table), sets.join(QStringLiteral(", ")), keyClause<R>()),
+        args);
+    return db.changes() > 0;
+}
+
+// Updates the row with the record's key, else inserts it.
+template<typename R>
+void save(Database& db, const R& record)
+{
+    if (!update(db, record)) {
+        insert(db, record);
+    }
+}
+
+template<typename R>
+bool removeByKey(Database& db, const QVariantList& key)
+{
+    db.execute(QStringLiteral("DELETE FROM %1 WHERE %2").arg(quoteIdentifier(schemaOf<R>().table), keyClause<R>()), key);
+    return db.changes() > 0;
+}
+
+template<typename R>
+bool remove(Database& db, const R& record)
+{
+    return removeByKey<R>(db, keyValues(record));
+}
+
+} // namespace Records
+
+// A query on one record type's table: filters (SQL conditions with bound
+// arguments), ordering and a limit.
+template<typename R>
+class Query
+{
+public:
+    Query& filter(const QString& condition, const QVariantList& args = {})
+    {
+        m_conditions.append(QStringLiteral("(") + condition + QStringLiteral(")"));
+        m_args.append(args);
+        return *this;
+    }
+    Query& orderBy(const QString& ordering)
+    {
+        m_order = ordering;
+        return *this;
+    }
+    Query& limit(int count, int offset = 0)
+    {
+        m_limit = count;
+        m_offset = offset;
+        return *this;
+    }
+
+    QList<R> fetchAll(Database& db) const { return Records::fetchAll<R>(db, sql(QStringLiteral("*")), m_args); }
+    std::optional<R> fetchOne(Database& db) const
+    {
+        Query copy = *this;
+        copy.limit(1, m_offset);
+        return Records::fetchOne<R>(db, copy.sql(QStringLiteral("*")), m_args);
+    }
+    qint64 count(Database& db) const { return db.fetchValue(sql(QStringLiteral("COUNT(*)")), m_args).toLongLong(); }
+    int deleteAll(Database& db) const
+    {
+        QString text = QStringLiteral("DELETE FROM ") + quoteIdentifier(Records::schemaOf<R>().table);
+        if (!m_conditions.isEmpty()) {
+            text += QStringLiteral(" WHERE ") + m_conditions.join(QStringLiteral(" AND "));
+        }
+        db.execute(text, m_args);
+        return db.changes();
+    }
+
+    QString sql(const QString& selection) const
+    {
+        QString text = QStringLiteral("SELECT %1 FROM %2").arg(selection, quoteIdentifier(Records::schemaOf<R>().table));
+        if (!m_conditions.isEmpty()) {
+            text += QStringLiteral(" WHERE ") + m_conditions.join(QStringLiteral(" AND "));
+        }
+        if (!m_order.isEmpty()) {
+            text += QStringLiteral(" ORDER BY ") + m_order;
+        }
+        if (m_limit >= 0) {
+            text += QStringLiteral(" LIMIT %1 OFFSET %2").arg(m_limit).arg(m_offset);
+        }
+        return text;
+    }
+
+private:
+    QStringList m_conditions;
+    QVariantList m_args;
+    QString m_order;
+    int m_limit = -1;
+    int m_offset = 0;
+};

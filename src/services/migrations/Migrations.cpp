@@ -1,0 +1,15 @@
+#include "services/migrations/Migrations.h"
+
+namespace Migrations {
+
+Migrator all(const MigrationContext& context)
+{
+    const MigrationContext c = context.completed();
+    Migrator migrator;
+    registerV1ToV30(migrator, c);
+    registerV31ToV48(migrator, c);
+    registerV49ToV54(migrator, c);
+    return migrator;
+}
+
+} // namespace Migrations

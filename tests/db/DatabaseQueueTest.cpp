@@ -1,0 +1,76 @@
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+#include <QThread>
+
+#include "support/TestSupport.h"
+#include "db/DatabaseQueue.h"
+
+namespace {
+
+QB_DECLARE_ERROR(SampleError, AppError)
+
+QCoro::Task<int> countRows(DatabaseQueue& queue)
+{
+    const int n = co_await queue.read(
+        [](Database& db) { return int(db.fetchValue(QStringLiteral("SELECT COUNT(*) FROM t")).toLongLong()); });
+    co_return n;
+}
+
+class DatabaseQueueTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        m_queue = DatabaseQueue::openBlocking(m_dir.filePath(QStringLiteral("sub/folder/test.db")));
+        m_queue->writeBlocking([](Database& db) { db.execute(QStringLiteral("CREATE TABLE t (id TEXT PRIMARY KEY)")); });
+    }
+
+    QTemporaryDir m_dir;
+    std::shared_ptr<DatabaseQueue> m_queue;
+};
+
+TEST_F(DatabaseQueueTest, TypedErrorArrivesWithItsTextAndRollsTheWriteBack)
+{
+    try {
+        TestSupport::await(m_queue->write([](Database& db) {
+            db.execute(QStringLiteral("INSERT INTO t VALUES ('a')"));
+            throw SampleError(QStringLiteral("Le cours n'existe plus."));
+        }));
+        FAIL() << "no exception";
+    } catch (const SampleError& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Le cours n'existe plus."));
+    }
+    EXPECT_EQ(TestSupport::await(countRows(*m_queue)), 0);
+}
+
+TEST_F(DatabaseQueueTest, JobsRunInOrderOnOneWorkerThreadAndResumeOnTheCaller)
+{
+    QThread* caller = QThread::currentThread();
+    QThread* worker = nullptr;
+    TestSupport::await(m_queue->write([&](Database& db) {
+        worker = QThread::currentThread();
+        db.execute(QStringLiteral("INSERT INTO t VALUES ('a')"));
+    }));
+    EXPECT_NE(worker, caller);
+    EXPECT_EQ(QThread::currentThread(), caller);
+    // A read asked after a write sees it.
+    EXPECT_EQ(TestSupport::await(countRows(*m_queue)), 1);
+}
+
+TEST_F(DatabaseQueueTest, AccessAfterCloseFailsWithoutCrashing)
+{
+    m_queue->close();
+    EXPECT_THROW(TestSupport::await(countRows(*m_queue)), DatabaseError);
+}
+
+TEST(DatabaseQueueOpen, FailingPreparationFailsTheOpen)
+{
+    QTemporaryDir dir;
+    auto open = DatabaseQueue::open(dir.filePath(QStringLiteral("x.db")),
+        [](Database& db) { db.execute(QStringLiteral("SELECT * FROM missing_table")); });
+    EXPECT_THROW(TestSupport::await(std::move(open)), DatabaseError);
+}
+
+} // namespace

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <chrono>
+#include <exception>
+#include <functional>
+#include <optional>
+
+#include <qcoro/qcorotask.h>
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QString>
+
+namespace TestSupport {
+
+// Runs the event loop until `done()` holds or `timeout` passes; returns `done()`.
+bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(10));
+
+namespace Detail {
+
+template<typename T>
+QCoro::Task<> drive(QCoro::Task<T> task, std::optional<T>* out, std::exception_ptr* error, bool* finished)
+{
+    try {
+        out->emplace(co_await std::move(task));
+    } catch (...) {
+        *error = std::current_exception();
+    }
+    *finished = true;
+}
+
+inline QCoro::Task<> driveVoid(QCoro::Task<> task, std::exception_ptr* error, bool* finished)
+{
+    try {
+        co_await std::move(task);
+    } catch (...) {
+        *error = std::current_exception();
+    }
+    *finished = true;
+}
+
+} // namespace Detail
+
+// Awaits a task from a plain test function, running the event loop, and rethrows
+// its exception (the library's own blocking wait never returns when a task throws).
+template<typename T>
+T await(QCoro::Task<T>&& task)
+{
+    std::optional<T> out;
+    std::exception_ptr error;
+    bool finished = false;
+    auto driver = Detail::drive<T>(std::move(task), &out, &error, &finished);
+    waitUntil([&]() { return finished; }, std::chrono::seconds(60));
+    if (error) {
+        std::rethrow_exception(error);
+    }
+    if (!finished) {
+        throw std::runtime_error("task did not finish");
+    }
+    return std::move(*out);
+}
+
+inline void await(QCoro::Task<>&& task)
+{
+    std::exception_ptr error;
+    bool finished = false;
+    auto driver = Detail::driveVoid(std::move(task), &error, &finished);
+    waitUntil([&]() { return finished; }, std::chrono::seconds(60));
+    if (error) {
+        std::rethrow_exception(error);
+    }
+    if (!finished) {
+        throw std::runtime_error("task did not finish");
+    }
+}
+
+} // namespace TestSupport
