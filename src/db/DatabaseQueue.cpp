@@ -50,10 +50,10 @@ QCoro::Task<std::shared_ptr<DatabaseQueue>> DatabaseQueue::open(QString path, Pr
 {
     std::shared_ptr<DatabaseQueue> queue(new DatabaseQueue(path));
     DatabaseQueue* raw = queue.get();
-    auto outcome = std::make_shared<DatabaseQueueDetail::Outcome<void>>();
     // Open on the worker thread: the connection belongs to it from the start.
-    co_await OnWorker(raw, [raw, path, prepare, outcome]() { raw->openOnWorker(path, prepare, *outcome); });
-    outcome->take();
+    co_await OnWorker(raw, [raw, path, prepare](DatabaseQueueDetail::Outcome<void>& outcome) {
+        raw->openOnWorker(path, prepare, outcome);
+    });
     co_return queue;
 }
 

@@ -195,31 +195,35 @@ private:
         std::shared_ptr<DatabaseQueueDetail::Outcome<T>> m_outcome;
     };
 
-    // Runs `fn` on the worker thread and resumes the awaiting coroutine on its own thread.
+    // Runs `fn` on the worker thread and resumes the awaiting coroutine on its own
+    // thread, rethrowing what `fn` stored in the outcome.
     class OnWorker
     {
     public:
-        OnWorker(DatabaseQueue* queue, std::function<void()> fn)
+        using Body = std::function<void(DatabaseQueueDetail::Outcome<void>&)>;
+        OnWorker(DatabaseQueue* queue, Body fn)
             : m_queue(queue)
             , m_fn(std::move(fn))
+            , m_outcome(std::make_shared<DatabaseQueueDetail::Outcome<void>>())
         {
         }
         bool await_ready() const noexcept { return false; }
         void await_suspend(std::coroutine_handle<> handle)
         {
             QPointer<QObject> context = DatabaseQueueDetail::resumeContext();
-            m_queue->post([fn = std::move(m_fn), context, handle]() {
-                fn();
+            m_queue->post([fn = std::move(m_fn), outcome = m_outcome, context, handle]() {
+                fn(*outcome);
                 if (context) {
                     QMetaObject::invokeMethod(context, [handle]() { handle.resume(); }, Qt::QueuedConnection);
                 }
             });
         }
-        void await_resume() const noexcept { }
+        void await_resume() { m_outcome->take(); }
 
     private:
         DatabaseQueue* m_queue;
-        std::function<void()> m_fn;
+        Body m_fn;
+        std::shared_ptr<DatabaseQueueDetail::Outcome<void>> m_outcome;
     };
 
     void openOnWorker(const QString& path, const Preparation& prepare, DatabaseQueueDetail::Outcome<void>& outcome);

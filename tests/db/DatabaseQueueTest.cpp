@@ -74,3 +74,28 @@ TEST(DatabaseQueueOpen, FailingPreparationFailsTheOpen)
 }
 
 } // namespace
+
+namespace {
+
+QCoro::Task<int> throwAfterAwait(DatabaseQueue& queue)
+{
+    co_await queue.read([](Database&) { return 1; });
+    throw SampleError(QStringLiteral("après l'attente"));
+}
+
+QCoro::Task<std::shared_ptr<int>> throwAfterAwaitPointer(DatabaseQueue& queue)
+{
+    auto p = std::make_shared<int>(co_await queue.read([](Database&) { return 1; }));
+    if (*p == 1) {
+        throw SampleError(QStringLiteral("après l'attente"));
+    }
+    co_return p;
+}
+
+TEST_F(DatabaseQueueTest, ErrorThrownInACoroutineAfterAnAwaitReachesTheCaller)
+{
+    EXPECT_THROW(TestSupport::await(throwAfterAwait(*m_queue)), SampleError);
+    EXPECT_THROW(TestSupport::await(throwAfterAwaitPointer(*m_queue)), SampleError);
+}
+
+} // namespace
