@@ -30,25 +30,56 @@ void DatabaseService::prepareConnection(Database& db)
     db.execute(QStringLiteral("PRAGMA journal_mode = WAL"));
 }
 
+namespace {
+
+// Opens the file and applies the missing migrations. Kept free of try blocks:
+// the caller catches around the single await.
+QCoro::Task<std::shared_ptr<DatabaseQueue>> openAndMigrate(QString path, Migrator migrator,
+    std::shared_ptr<DatabaseQueue>* opened)
+{
+    std::shared_ptr<DatabaseQueue> queue = co_await DatabaseQueue::open(path, &DatabaseService::prepareConnection);
+    *opened = queue;
+    co_await queue->read([migrator](Database& db) { migrator.migrate(db); });
+    co_return queue;
+}
+
+QString messageOf(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const AppError& e) {
+        return e.message();
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("Erreur inconnue.");
+    }
+}
+
+} // namespace
+
 QCoro::Task<> DatabaseService::setup()
 {
     if ((m_ready && m_queue && !m_queue->isClosed()) || m_settingUp) {
         co_return;
     }
     m_settingUp = true;
+    std::exception_ptr error;
+    std::shared_ptr<DatabaseQueue> opened;
     try {
-        std::shared_ptr<DatabaseQueue> queue = co_await DatabaseQueue::open(m_path, &DatabaseService::prepareConnection);
-        m_queue = std::move(queue);
-        Migrator migrator = m_migrators();
-        co_await m_queue->read([migrator](Database& db) { migrator.migrate(db); });
-        m_settingUp = false;
+        co_await openAndMigrate(m_path, m_migrators(), &opened);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    m_settingUp = false;
+    if (opened) {
+        // Kept also when the migrations failed, as the open queue of the failed state.
+        m_queue = opened;
+    }
+    if (error) {
+        setSetupError(messageOf(error));
+    } else {
         setReady(true);
-    } catch (const AppError& e) {
-        m_settingUp = false;
-        setSetupError(e.message());
-    } catch (const std::exception& e) {
-        m_settingUp = false;
-        setSetupError(QString::fromUtf8(e.what()));
     }
 }
 

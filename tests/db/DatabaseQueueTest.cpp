@@ -99,3 +99,23 @@ TEST_F(DatabaseQueueTest, ErrorThrownInACoroutineAfterAnAwaitReachesTheCaller)
 }
 
 } // namespace
+
+namespace {
+
+QCoro::Task<QString> readWithCapture(DatabaseQueue& queue)
+{
+    const QString prefix = QStringLiteral("préfixe-");
+    QString text = co_await queue.read([prefix](Database& db) {
+        return prefix + db.fetchValue(QStringLiteral("SELECT 'x'")).toString();
+    });
+    co_return text;
+}
+
+TEST_F(DatabaseQueueTest, CapturingLambdaInAnAwaitExpressionIsSafe)
+{
+    for (int i = 0; i < 20; ++i) {
+        EXPECT_EQ(TestSupport::await(readWithCapture(*m_queue)), QStringLiteral("préfixe-x"));
+    }
+}
+
+} // namespace

@@ -1,0 +1,207 @@
+#include "LargeSchool.h"
+
+#include <sqlite3.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QStandardPaths>
+
+#include "db/Database.h"
+#include "platform/Settings.h"
+#include "platform/Uuid.h"
+#include "services/DatabaseService.h"
+
+namespace LargeSchool {
+
+namespace {
+
+QString cacheFolder()
+{
+    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/bench-data");
+    QDir().mkpath(folder);
+    return folder;
+}
+
+MigrationContext fixedContext()
+{
+    static Settings settings; // in memory: the benchmarks never read the user's settings
+    MigrationContext c;
+    c.settings = &settings;
+    c.today = []() { return QStringLiteral("2026-01-15"); };
+    return c.completed();
+}
+
+// A thin statement wrapper for bulk inserts on a plain connection.
+class Insert
+{
+public:
+    Insert(sqlite3* db, const char* sql)
+    {
+        sqlite3_prepare_v2(db, sql, -1, &m_stmt, nullptr);
+    }
+    ~Insert() { sqlite3_finalize(m_stmt); }
+    Insert& text(int i, const QByteArray& v)
+    {
+        sqlite3_bind_text(m_stmt, i, v.constData(), int(v.size()), SQLITE_TRANSIENT);
+        return *this;
+    }
+    Insert& integer(int i, qint64 v)
+    {
+        sqlite3_bind_int64(m_stmt, i, v);
+        return *this;
+    }
+    Insert& real(int i, double v)
+    {
+        sqlite3_bind_double(m_stmt, i, v);
+        return *this;
+    }
+    void run()
+    {
+        sqlite3_step(m_stmt);
+        sqlite3_reset(m_stmt);
+    }
+
+private:
+    sqlite3_stmt* m_stmt = nullptr;
+};
+
+QByteArray newId()
+{
+    return Uuid::generate().toUtf8();
+}
+
+void fill(const QString& path, const Size& size)
+{
+    sqlite3* db = nullptr;
+    sqlite3_open(path.toUtf8().constData(), &db);
+    sqlite3_exec(db, "PRAGMA foreign_keys = ON; BEGIN; UPDATE sync_state SET value = '1' WHERE key = 'applying_pull';",
+        nullptr, nullptr, nullptr);
+    QRandomGenerator random(42);
+
+    QList<QByteArray> years;
+    QList<QByteArray> periods;
+    {
+        Insert year(db, "INSERT INTO academic_years (id, label, is_active) VALUES (?, ?, ?)");
+        Insert period(db, "INSERT INTO academic_periods (id, year_id, name, type, start_date, end_date, is_active) "
+                          "VALUES (?, ?, ?, 'Q1', ?, ?, 1)");
+        for (int y = 0; y < size.years; ++y) {
+            const QByteArray id = newId();
+            years.append(id);
+            year.text(1, id).text(2, QStringLiteral("%1-%2").arg(2023 + y).arg(2024 + y).toUtf8()).integer(3, y == size.years - 1).run();
+            const QByteArray p = newId();
+            periods.append(p);
+            period.text(1, p).text(2, id).text(3, "Q1").text(4, QStringLiteral("%1-09-15").arg(2023 + y).toUtf8())
+                .text(5, QStringLiteral("%1-01-31").arg(2024 + y).toUtf8()).run();
+        }
+    }
+    QList<QByteArray> students;
+    QList<int> studentYear;
+    {
+        Insert student(db, "INSERT INTO students (id, internal_code, last_name, first_name, class_group, created_at, "
+                           "is_archived, branch) VALUES (?, ?, ?, ?, ?, '2024-09-01T08:00:00Z', 0, ?)");
+        Insert enrollment(db, "INSERT INTO student_enrollments (id, student_id, year_id, class_group, outcome) "
+                              "VALUES (?, ?, ?, ?, ?)");
+        const char* outcomes[] = {"pending", "passed", "deferred", "failed", "dropped"};
+        const char* groups[] = {"BAC1A", "BAC1B", "BAC2", "BAC3"};
+        for (int s = 0; s < size.students; ++s) {
+            const QByteArray id = newId();
+            students.append(id);
+            const int y = s % size.years;
+            studentYear.append(y);
+            const QByteArray group = groups[s % 4];
+            student.text(1, id).text(2, QStringLiteral("STU%1").arg(s, 5, 10, QLatin1Char('0')).toUtf8())
+                .text(3, QStringLiteral("Nom%1").arg(s).toUtf8()).text(4, QStringLiteral("Prénom%1").arg(s).toUtf8())
+                .text(5, group).integer(6, 1 + s % 6).run();
+            enrollment.text(1, newId()).text(2, id).text(3, years[y]).text(4, group).text(5, outcomes[s % 5]).run();
+        }
+    }
+    {
+        Insert course(db, "INSERT INTO courses (id, created_in_year_id, period_id, name, code, type) "
+                          "VALUES (?, ?, ?, ?, ?, 'theorique')");
+        Insert evaluation(db, "INSERT INTO evaluations (id, course_id, name, eval_type, period_id, max_score) "
+                              "VALUES (?, ?, ?, 'formal', ?, 20.0)");
+        Insert grade(db, "INSERT INTO grades (id, evaluation_id, student_id, score, graded_at) "
+                         "VALUES (?, ?, ?, ?, '2024-11-01T08:00:00Z')");
+        Insert session(db, "INSERT INTO attendance_sessions (id, course_id, date, label) VALUES (?, ?, ?, ?)");
+        Insert record(db, "INSERT INTO attendance_records (id, session_id, student_id, status) VALUES (?, ?, ?, ?)");
+        const char* statuses[] = {"present", "present", "present", "absent", "late", "excused"};
+        for (int c = 0; c < size.courses; ++c) {
+            const int y = c % size.years;
+            const QByteArray id = newId();
+            course.text(1, id).text(2, years[y]).text(3, periods[y]).text(4, QStringLiteral("Cours %1").arg(c).toUtf8())
+                .text(5, QStringLiteral("C%1").arg(c, 4, 10, QLatin1Char('0')).toUtf8()).run();
+            // The students of the course's year, starting at a course-dependent offset.
+            QList<int> roster;
+            for (int s = 0; s < size.students; ++s) {
+                if (studentYear[s] == y) {
+                    roster.append(s);
+                }
+            }
+            const int offset = (c * 37) % qMax(1, int(roster.size()));
+            for (int e = 0; e < size.evaluationsPerCourse; ++e) {
+                const QByteArray ev = newId();
+                evaluation.text(1, ev).text(2, id).text(3, QStringLiteral("Évaluation %1").arg(e).toUtf8())
+                    .text(4, periods[y]).run();
+                for (int g = 0; g < size.gradesPerEvaluation && g < roster.size(); ++g) {
+                    const int s = roster[(offset + g) % roster.size()];
+                    grade.text(1, newId()).text(2, ev).text(3, students[s]).real(4, random.bounded(21)).run();
+                }
+            }
+            for (int k = 0; k < size.sessionsPerCourse; ++k) {
+                const QByteArray se = newId();
+                session.text(1, se).text(2, id).text(3, QStringLiteral("%1-10-%2").arg(2023 + y).arg(1 + k, 2, 10, QLatin1Char('0')).toUtf8())
+                    .text(4, QStringLiteral("Séance %1").arg(k + 1).toUtf8()).run();
+                for (int r = 0; r < size.recordsPerSession && r < roster.size(); ++r) {
+                    const int s = roster[(offset + r) % roster.size()];
+                    record.text(1, newId()).text(2, se).text(3, students[s]).text(4, statuses[(r + k) % 6]).run();
+                }
+            }
+        }
+    }
+    sqlite3_exec(db, "UPDATE sync_state SET value = '0' WHERE key = 'applying_pull'; COMMIT; "
+                     "PRAGMA wal_checkpoint(TRUNCATE);", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+}
+
+} // namespace
+
+void migrate(const QString& path)
+{
+    Database db(path);
+    DatabaseService::prepareConnection(db);
+    DatabaseService::makeMigrator(fixedContext()).migrate(db);
+}
+
+QString emptyFile()
+{
+    const QString path = cacheFolder() + QStringLiteral("/empty.db");
+    if (!QFile::exists(path)) {
+        migrate(path);
+    }
+    return path;
+}
+
+QString largeFile(const Size& size)
+{
+    const QString path = cacheFolder() + QStringLiteral("/large-school.db");
+    if (!QFile::exists(path)) {
+        const QString partial = path + QStringLiteral(".partial");
+        QFile::remove(partial);
+        migrate(partial);
+        fill(partial, size);
+        QFile::rename(partial, path);
+    }
+    return path;
+}
+
+void copyDatabase(const QString& source, const QString& target)
+{
+    for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
+        QFile::remove(target + suffix);
+    }
+    QFile::copy(source, target);
+}
+
+} // namespace LargeSchool

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+
+// Builds benchmark databases: a migrated empty file, and the "large school"
+// (5,000 students over 3 years, 200 courses, 500,000 grades, 200,000 attendance
+// records). Files are cached in the build folder and built once.
+namespace LargeSchool {
+
+struct Size
+{
+    int years = 3;
+    int students = 5000;
+    int courses = 200;
+    int evaluationsPerCourse = 10;
+    int gradesPerEvaluation = 250;   // 200 x 10 x 250 = 500,000 grades
+    int sessionsPerCourse = 10;
+    int recordsPerSession = 100;     // 200 x 10 x 100 = 200,000 attendance records
+};
+
+// A database file at the current schema, empty.
+QString emptyFile();
+// The large school at the current schema.
+QString largeFile(const Size& size = {});
+// Migrates `path` (created when missing) to the current schema.
+void migrate(const QString& path);
+
+// A fresh copy of `source` (with its write-ahead log checkpointed) at `target`.
+void copyDatabase(const QString& source, const QString& target);
+
+} // namespace LargeSchool

@@ -1,0 +1,134 @@
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include "db/Record.h"
+
+namespace {
+
+enum class Colour {
+    Red,
+    Blue,
+};
+
+} // namespace
+
+template<>
+struct EnumTexts<Colour>
+{
+    static const QList<std::pair<Colour, QString>>& all()
+    {
+        static const QList<std::pair<Colour, QString>> values{{Colour::Red, "red"}, {Colour::Blue, "blue"}};
+        return values;
+    }
+};
+
+namespace {
+
+struct Sample
+{
+    QString id;
+    QString label;
+    bool isActive = false;
+    std::optional<qint64> count;
+    double weight = 0;
+    Colour colour = Colour::Red;
+    std::optional<Colour> accent;
+    Colour tolerant = Colour::Red;
+    QString derived; // read, never written
+
+    static const RecordSchema<Sample>& schema()
+    {
+        static const RecordSchema<Sample> s{QStringLiteral("samples"),
+            {
+                column("id", &Sample::id),
+                column("label", &Sample::label),
+                column("is_active", &Sample::isActive),
+                column("count", &Sample::count),
+                column("weight", &Sample::weight),
+                column("colour", &Sample::colour),
+                column("accent", &Sample::accent),
+                tolerantEnumColumn("tolerant", &Sample::tolerant, Colour::Blue),
+                column("derived", &Sample::derived).decodeOnly(),
+            }};
+        return s;
+    }
+};
+
+class RecordTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_db.execute(QStringLiteral(
+            "CREATE TABLE samples (id TEXT PRIMARY KEY NOT NULL, label TEXT, is_active INTEGER, count INTEGER, "
+            "weight REAL, colour TEXT, accent TEXT, tolerant TEXT, derived TEXT NOT NULL DEFAULT 'kept')"));
+    }
+
+    QTemporaryDir m_dir;
+    Database m_db{m_dir.filePath(QStringLiteral("r.db"))};
+};
+
+TEST_F(RecordTest, InsertFetchUpdateSaveAndRemoveRoundTrip)
+{
+    Sample s{QStringLiteral("a"), QStringLiteral("Élève"), true, std::nullopt, 2, Colour::Blue, Colour::Red};
+    Records::insert(m_db, s);
+    auto back = Records::find<Sample>(m_db, QStringLiteral("a"));
+    ASSERT_TRUE(back.has_value());
+    EXPECT_EQ(back->label, QStringLiteral("Élève"));
+    EXPECT_TRUE(back->isActive);
+    EXPECT_FALSE(back->count.has_value());
+    EXPECT_EQ(back->colour, Colour::Blue);
+    EXPECT_EQ(back->accent, std::optional<Colour>(Colour::Red));
+    EXPECT_EQ(back->derived, QStringLiteral("kept"));
+    EXPECT_EQ(m_db.fetchValue(QStringLiteral("SELECT is_active FROM samples")).toLongLong(), 1);
+
+    s.count = 7;
+    EXPECT_TRUE(Records::update(m_db, s));
+    EXPECT_EQ(Records::find<Sample>(m_db, QStringLiteral("a"))->count, std::optional<qint64>(7));
+    Sample other{QStringLiteral("b"), QStringLiteral("x")};
+    EXPECT_FALSE(Records::update(m_db, other));
+    Records::save(m_db, other);
+    EXPECT_EQ(Query<Sample>().orderBy(QStringLiteral("id")).fetchAll(m_db).size(), 2);
+    EXPECT_EQ(Query<Sample>().filter(QStringLiteral("label = ?"), {QStringLiteral("x")}).count(m_db), 1);
+    EXPECT_TRUE(Records::remove(m_db, other));
+    EXPECT_FALSE(Records::find<Sample>(m_db, QStringLiteral("b")).has_value());
+}
+
+TEST_F(RecordTest, StrictDecodingFailsTheWholeFetch)
+{
+    struct Case
+    {
+        const char* name;
+        const char* insert;
+    };
+    const Case cases[] = {
+        {"required text NULL", "INSERT INTO samples VALUES ('x', NULL, 0, NULL, 1, 'red', NULL, 'red', 'd')"},
+        {"unknown enum text", "INSERT INTO samples VALUES ('x', 'l', 0, NULL, 1, 'green', NULL, 'red', 'd')"},
+        {"unknown optional enum", "INSERT INTO samples VALUES ('x', 'l', 0, NULL, 1, 'red', 'green', 'red', 'd')"},
+        {"integer holding text", "INSERT INTO samples VALUES ('x', 'l', 0, 'many', 1, 'red', NULL, 'red', 'd')"},
+        {"boolean holding text", "INSERT INTO samples VALUES ('x', 'l', 'yes', NULL, 1, 'red', NULL, 'red', 'd')"},
+        {"text holding a blob", "INSERT INTO samples VALUES ('x', X'00', 0, NULL, 1, 'red', NULL, 'red', 'd')"},
+    };
+    for (const Case& c : cases) {
+        m_db.execute(QStringLiteral("DELETE FROM samples"));
+        m_db.execute(QStringLiteral("INSERT INTO samples VALUES ('ok', 'l', 0, NULL, 1, 'red', NULL, 'red', 'd')"));
+        m_db.execute(QString::fromLatin1(c.insert));
+        EXPECT_THROW(Records::fetchAll<Sample>(m_db, QStringLiteral("SELECT * FROM samples")), DatabaseError) << c.name;
+    }
+}
+
+TEST_F(RecordTest, MissingRequiredColumnFailsAndTolerantColumnFallsBack)
+{
+    m_db.execute(QStringLiteral("INSERT INTO samples VALUES ('x', 'l', 0, NULL, 1, 'red', NULL, 'purple', 'd')"));
+    EXPECT_EQ(Records::find<Sample>(m_db, QStringLiteral("x"))->tolerant, Colour::Blue);
+    EXPECT_THROW(Records::fetchAll<Sample>(m_db, QStringLiteral("SELECT id, label FROM samples")), DatabaseError);
+}
+
+TEST(SqlQuoting, LiteralsDoubleTheirQuotes)
+{
+    EXPECT_EQ(quoteLiteral(QStringLiteral("Création d'Intérieurs")), QStringLiteral("'Création d''Intérieurs'"));
+    EXPECT_EQ(quoteIdentifier(QStringLiteral("a\"b")), QStringLiteral("\"a\"\"b\""));
+}
+
+} // namespace
