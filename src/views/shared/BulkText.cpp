@@ -1,0 +1,37 @@
+#include "views/shared/BulkText.h"
+
+#include "platform/AppError.h"
+
+namespace BulkText {
+
+QString alsoDeletes(const QStringList& items)
+{
+    const QString irreversible = QStringLiteral("Cette action est irréversible.");
+    if (items.isEmpty()) {
+        return irreversible;
+    }
+    QString joined;
+    if (items.size() == 1) {
+        joined = items.first();
+    } else {
+        joined = items.mid(0, items.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" et ") + items.last();
+    }
+    return QStringLiteral("Supprime aussi ") + joined + QStringLiteral(". ") + irreversible;
+}
+
+QString failureReport(const std::exception_ptr& error)
+{
+    QString description;
+    try {
+        std::rethrow_exception(error);
+    } catch (const AppError& appError) {
+        description = appError.message();
+    } catch (const std::exception& other) {
+        description = QString::fromUtf8(other.what());
+    } catch (...) {
+        description = QStringLiteral("erreur inconnue");
+    }
+    return QStringLiteral("L'opération a échoué : ") + description;
+}
+
+} // namespace BulkText

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <optional>
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <QTimeZone>
+
+// Stored dates and their French display. Calendar days are stored "yyyy-MM-dd",
+// instants as ISO 8601 in UTC ("2025-03-01T23:30:00Z"). Display texts use fixed
+// French patterns (they never follow the user's regional settings); an instant is
+// shown in the local time zone. Text that is not a recognised date is shown as it is.
+namespace Dates {
+
+enum class Style {
+    None,
+    Short,  // 01/03/2025
+    Medium, // 1 mars 2025 (abbreviated month)
+    Long,   // 1 mars 2025 (full month name)
+    Full,   // shown as Short
+};
+
+// Instant: date, "T", time with seconds, then "Z" or an offset; no fractional seconds.
+std::optional<QDateTime> parseInstant(const QString& text);
+// Exactly "yyyy-MM-dd", Gregorian, Western digits.
+std::optional<QDate> parsePlainDay(const QString& text);
+
+// Backup file-name time stamp "yyyy-MM-dd_HHmmss" in local time.
+QString backupTimestamp(const QDateTime& instant);
+std::optional<QDateTime> parseBackupTimestamp(const QString& text);
+
+// Day key "yyyy-MM-dd" and month key "yyyy-MM"; as plain text they sort chronologically.
+QString dayKey(const QDate& day);
+QString monthKey(const QDate& day);
+// Today's local calendar day, as a day key.
+QString todayKey();
+
+// The date part of a stored instant or day, in French at `style`.
+QString formattedDate(const QString& stored, Style style, const QTimeZone& zone = QTimeZone::systemTimeZone());
+// Date and time of a stored instant (medium date, 24-hour time); a plain day is returned unchanged.
+QString formattedDateTime(const QString& stored, const QTimeZone& zone = QTimeZone::systemTimeZone());
+// Compact day label of a stored plain day: "1 mars", or "1 mars 2025" with the year.
+QString formattedDay(const QString& stored, bool withYear);
+
+} // namespace Dates

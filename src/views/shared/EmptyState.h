@@ -1,0 +1,29 @@
+#pragma once
+
+#include <functional>
+
+#include <QWidget>
+
+class QPushButton;
+
+// Fills a list or detail area that has nothing to show: a large symbol, a title,
+// a wrapped subtitle and, when both a title and an action are given, a button
+// ("nav.empty-state.action" unless the caller names it otherwise).
+class EmptyState : public QWidget
+{
+    Q_OBJECT
+
+public:
+    EmptyState(const QString& icon,
+        const QString& title,
+        const QString& subtitle,
+        const QString& actionTitle = {},
+        std::function<void()> action = {},
+        const QString& actionTestId = QStringLiteral("nav.empty-state.action"),
+        QWidget* parent = nullptr);
+
+    QPushButton* actionButton() const { return m_button; }
+
+private:
+    QPushButton* m_button = nullptr;
+};

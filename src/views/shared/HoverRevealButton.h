@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QPropertyAnimation>
+#include <QString>
+
+class QLabel;
+
+// A compact header button that shows only its icon at rest; while the pointer is
+// over it, its title slides in to the left of the icon (0.12 s, ease in and out)
+// and the button grows by the title's width. Pointing-hand cursor.
+class HoverRevealButton : public QAbstractButton
+{
+    Q_OBJECT
+    Q_PROPERTY(qreal reveal READ reveal WRITE setReveal)
+
+public:
+    HoverRevealButton(const QString& title, const QString& symbolName, QWidget* parent = nullptr);
+
+    bool isHovering() const { return m_hovering; }
+    void setHovering(bool hovering);
+
+    qreal reveal() const { return m_reveal; }
+    void setReveal(qreal reveal);
+
+    QSize sizeHint() const override;
+
+Q_SIGNALS:
+    void hoveringChanged(bool hovering);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    QString m_symbol;
+    bool m_hovering = false;
+    qreal m_reveal = 0.0; // 0: icon only, 1: title fully shown
+    QPropertyAnimation m_animation;
+};

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <optional>
+
+#include <QColor>
+#include <QDateTime>
+#include <QImage>
+#include <QString>
+#include <QWidget>
+
+class QPainter;
+
+// The round picture of a student or a teacher: the portrait when one can be read,
+// else the initials on a coloured disc. The caller gives everything; the view
+// decides nothing about the person. Exactly `size` by `size` pixels.
+class PersonAvatarView : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit PersonAvatarView(QWidget* parent = nullptr);
+
+    void setInitials(const QString& initials);
+    void setColors(const QColor& fill, const QColor& text);
+    void setAvatarSize(int size);
+    // The stored portrait path ("photos/<file name>"); any other form counts as none.
+    void setStoredPhotoPath(const std::optional<QString>& storedPath);
+    // An image in memory (chosen or dropped, not saved yet); it wins over the stored path.
+    void setPhoto(const std::optional<QImage>& photo);
+
+    QString initials() const { return m_initials; }
+    int avatarSize() const { return m_size; }
+    // The portrait that is shown right now, if any.
+    std::optional<QImage> portrait() const;
+
+    QSize sizeHint() const override { return {m_size, m_size}; }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+    // Draws an avatar into `rect` (list delegates share this).
+    static void paint(QPainter* painter, const QRectF& rect, const QString& initials, const QColor& fill,
+                      const QColor& text, const std::optional<QImage>& portrait, const QColor& separator);
+    // The point size of the initials: 0.35 of the avatar's size.
+    static qreal initialsFontSize(qreal size) { return size * 0.35; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString m_initials;
+    QColor m_fill;
+    QColor m_text;
+    int m_size = 36;
+    std::optional<QString> m_photoFile;
+    std::optional<QImage> m_photo;
+    // The last file read, kept while the file is unchanged.
+    mutable QString m_cachedFile;
+    mutable QDateTime m_cachedModified;
+    mutable qint64 m_cachedBytes = -1;
+    mutable QImage m_cachedImage;
+};
