@@ -5,6 +5,9 @@
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    // Benchmarks never read or write the user's own settings or data.
+    qputenv("QUILLBROOK_CONFIG_DIR", (QCoreApplication::applicationDirPath() + "/bench-data/config").toUtf8());
+    qputenv("QUILLBROOK_DATA_DIR", (QCoreApplication::applicationDirPath() + "/bench-data/data").toUtf8());
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;

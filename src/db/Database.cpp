@@ -88,9 +88,11 @@ Database::Database(const QString& path, OpenMode mode)
     : m_impl(std::make_unique<Impl>())
     , m_path(path)
 {
+    // A connection is only ever used by one thread at a time (the queue's worker), so
+    // SQLite's own per-call locking is not needed.
     const int flags = mode == OpenMode::ReadOnly ? SQLite::OPEN_READONLY : (SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
     try {
-        m_impl->connection = std::make_unique<SQLite::Database>(path.toStdString(), flags | SQLITE_OPEN_FULLMUTEX);
+        m_impl->connection = std::make_unique<SQLite::Database>(path.toStdString(), flags | SQLITE_OPEN_NOMUTEX);
     } catch (const SQLite::Exception& e) {
         fail(e, path);
     }

@@ -243,14 +243,25 @@ const RecordSchema<R>& schemaOf()
     return R::schema();
 }
 
+// The position of each schema column in rows named `names` (-1 when absent).
 template<typename R>
-R decode(const Row& row)
+QList<int> columnPositions(const QStringList& names)
+{
+    QList<int> positions;
+    for (const auto& c : schemaOf<R>().columns) {
+        positions.append(int(names.indexOf(c.name)));
+    }
+    return positions;
+}
+
+template<typename R>
+R decodeAt(const Row& row, const QList<int>& positions)
 {
     const auto& schema = schemaOf<R>();
     R record{};
-    for (const auto& c : schema.columns) {
+    for (int i = 0; i < schema.columns.size(); ++i) {
         try {
-            c.decode(record, row, row.indexOf(c.name));
+            schema.columns.at(i).decode(record, row, positions.at(i));
         } catch (const DatabaseError& e) {
             throw DatabaseError(QStringLiteral("%1 : %2").arg(schema.table, e.message()));
         }
@@ -259,12 +270,23 @@ R decode(const Row& row)
 }
 
 template<typename R>
+R decode(const Row& row)
+{
+    return decodeAt<R>(row, columnPositions<R>(row.names()));
+}
+
+// Decodes every row; the column positions are looked up once for the whole fetch.
+template<typename R>
 QList<R> decodeAll(const QList<Row>& rows)
 {
     QList<R> out;
+    if (rows.isEmpty()) {
+        return out;
+    }
+    const QList<int> positions = columnPositions<R>(rows.first().names());
     out.reserve(rows.size());
     for (const Row& row : rows) {
-        out.append(decode<R>(row));
+        out.append(decodeAt<R>(row, positions));
     }
     return out;
 }

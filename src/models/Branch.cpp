@@ -10,14 +10,14 @@ Branch Branch::decode(qint64 value)
     if (value < 1) {
         throw DataCorruptedError(QStringLiteral("option %1").arg(value));
     }
-    return Branch{int(value)};
+    return Branch { int(value) };
 }
 
 QList<Branch> Branch::allCases()
 {
     QList<Branch> out;
     for (const BranchInfo& info : BranchCatalog::current().sorted()) {
-        out.append(Branch{info.number});
+        out.append(Branch { info.number });
     }
     return out;
 }

@@ -9,7 +9,7 @@ namespace {
 
 BranchInfo builtIn(int number, const char* label, const char* code, const char* color)
 {
-    return BranchInfo{
+    return BranchInfo {
         QStringLiteral("00000000-0000-4000-8000-00000000000%1").arg(number),
         number,
         QString::fromUtf8(label),
@@ -34,7 +34,7 @@ int graphemeCount(const QString& text)
 
 const QList<BranchInfo>& BranchCatalog::launchValues()
 {
-    static const QList<BranchInfo> rows{
+    static const QList<BranchInfo> rows {
         builtIn(1, "Création d'Intérieurs", "CI", "#8C45D1"),
         builtIn(2, "Graphisme", "GR", "#1A66E6"),
         builtIn(3, "Photo/Vidéo", "PH", "#129970"),
@@ -68,7 +68,7 @@ BranchInfo BranchCatalog::info(int number) const
     if (found) {
         return *found;
     }
-    return BranchInfo{
+    return BranchInfo {
         QString(),
         number,
         QStringLiteral("Option %1").arg(number),

@@ -2,7 +2,7 @@
 
 const RecordSchema<BranchInfo>& BranchInfo::schema()
 {
-    static const RecordSchema<BranchInfo> s{QStringLiteral("branches"),
+    static const RecordSchema<BranchInfo> s { QStringLiteral("branches"),
         {
             column("id", &BranchInfo::id),
             column("number", &BranchInfo::number),
@@ -11,6 +11,6 @@ const RecordSchema<BranchInfo>& BranchInfo::schema()
             column("color", &BranchInfo::color),
             column("sort_order", &BranchInfo::sortOrder),
             column("archived_at", &BranchInfo::archivedAt),
-        }};
+        } };
     return s;
 }

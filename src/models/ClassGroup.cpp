@@ -67,7 +67,7 @@ ClassGroup ClassGroup::fromJson(const QJsonValue& value)
 QList<ClassGroup> ClassGroup::groups(StudyLevel level, int count)
 {
     if (count <= 1) {
-        return {ClassGroup(level)};
+        return { ClassGroup(level) };
     }
     QList<ClassGroup> out;
     for (int i = 0; i < count && i < letters().size(); ++i) {

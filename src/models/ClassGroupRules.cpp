@@ -39,11 +39,11 @@ QList<ClassGroup> commonGroups(const QList<std::pair<LevelCounts, bool>>& studen
 
 QList<ClassGroup> offeredGroups(const QList<LevelCounts>& counts, const QList<ClassGroup>& present)
 {
-    QSet<ClassGroup> set{ClassGroup::bac1(), ClassGroup::bac2(), ClassGroup::bac3()};
+    QSet<ClassGroup> set { ClassGroup::bac1(), ClassGroup::bac2(), ClassGroup::bac3() };
     for (const LevelCounts& map : counts) {
         for (StudyLevel level : StudyLevels::all()) {
             const int count = map.value(level, 1);
-            const QList<ClassGroup> added = count > 1 ? ClassGroup::groups(level, count) : QList{ClassGroup(level)};
+            const QList<ClassGroup> added = count > 1 ? ClassGroup::groups(level, count) : QList { ClassGroup(level) };
             for (const ClassGroup& g : added) {
                 set.insert(g);
             }
@@ -64,7 +64,7 @@ QList<ClassGroup> offeredGroups(const QList<LevelCounts>& counts, const QSet<Cla
 
 QList<ClassGroup> colorGroups(const QList<LevelCounts>& counts, const QSet<ClassGroup>& present)
 {
-    QList<ClassGroup> seed{ClassGroup::bac1A(), ClassGroup::bac1B()};
+    QList<ClassGroup> seed { ClassGroup::bac1A(), ClassGroup::bac1B() };
     seed.append(QList<ClassGroup>(present.begin(), present.end()));
     QList<ClassGroup> out;
     for (const ClassGroup& g : offeredGroups(counts, seed)) {

@@ -13,20 +13,21 @@ LevelGroupImpact LevelGroupImpact::compute(const QString& yearId, int branch, St
     const QString levelText = StudyLevels::rawText(level);
     const QString pattern = levelText + QStringLiteral("_");
 
-    const QVariantList enrolmentGroups = db.fetchColumn(
-        QStringLiteral("SELECT se.class_group FROM student_enrollments se\n"
-                       "JOIN students s ON s.id = se.student_id\n"
-                       "WHERE se.year_id = ? AND s.branch = ? AND se.class_group LIKE ?"),
-        {yearId, branch, pattern});
+    const QVariantList enrolmentGroups
+        = db.fetchColumn(QStringLiteral("SELECT se.class_group FROM student_enrollments se\n"
+                                        "JOIN students s ON s.id = se.student_id\n"
+                                        "WHERE se.year_id = ? AND s.branch = ? AND se.class_group LIKE ?"),
+            { yearId, branch, pattern });
     const QVariantList slotGroups = db.fetchColumn(
-        QStringLiteral("SELECT sl.class_group FROM teaching_schedule_slots sl\n"
-                       "JOIN academic_periods p ON p.id = sl.period_id\n"
-                       "JOIN courses c ON c.id = sl.course_id\n"
-                       "JOIN teaching_units tu ON tu.id = c.teaching_unit_id\n"
-                       "WHERE p.year_id = ? AND tu.study_level = ? AND sl.class_group LIKE ?\n"
-                       "  AND (EXISTS (SELECT 1 FROM course_branches cb WHERE cb.course_id = c.id AND cb.branch_id = ?)\n"
-                       "       OR (NOT EXISTS (SELECT 1 FROM course_branches cb WHERE cb.course_id = c.id) AND tu.branch = ?))"),
-        {yearId, levelText, pattern, branch, branch});
+        QStringLiteral(
+            "SELECT sl.class_group FROM teaching_schedule_slots sl\n"
+            "JOIN academic_periods p ON p.id = sl.period_id\n"
+            "JOIN courses c ON c.id = sl.course_id\n"
+            "JOIN teaching_units tu ON tu.id = c.teaching_unit_id\n"
+            "WHERE p.year_id = ? AND tu.study_level = ? AND sl.class_group LIKE ?\n"
+            "  AND (EXISTS (SELECT 1 FROM course_branches cb WHERE cb.course_id = c.id AND cb.branch_id = ?)\n"
+            "       OR (NOT EXISTS (SELECT 1 FROM course_branches cb WHERE cb.course_id = c.id) AND tu.branch = ?))"),
+        { yearId, levelText, pattern, branch, branch });
 
     QSet<ClassGroup> removed;
     auto counts = [&](const QVariant& value) {
@@ -61,7 +62,8 @@ std::optional<QString> LevelGroupImpact::notice() const
     }
     const QString studentsPart
         = QString::number(students) + (students < 2 ? QStringLiteral(" étudiant") : QStringLiteral(" étudiants"));
-    const QString slotsPart = QString::number(slots) + (slots < 2 ? QStringLiteral(" créneau") : QStringLiteral(" créneaux"));
+    const QString slotsPart
+        = QString::number(slots) + (slots < 2 ? QStringLiteral(" créneau") : QStringLiteral(" créneaux"));
     QString subject;
     bool plural = true;
     if (slots == 0) {

@@ -17,23 +17,26 @@ int countStudents(Database& db, const OptionFilter& filter, const std::optional<
 {
     const QVariant year = yearId ? QVariant(*yearId) : QVariant();
     return count(db,
-        QStringLiteral("SELECT COUNT(*) FROM students s\nWHERE s.is_archived = 0 AND ") + filter.studentClause(QStringLiteral("s"))
+        QStringLiteral("SELECT COUNT(*) FROM students s\nWHERE s.is_archived = 0 AND ")
+            + filter.studentClause(QStringLiteral("s"))
             + QStringLiteral("\n  AND (? IS NULL OR EXISTS (SELECT 1 FROM student_enrollments se\n"
                              "                            WHERE se.student_id = s.id AND se.year_id = ?))"),
-        {year, year});
+        { year, year });
 }
 
 int countCourses(Database& db, const OptionFilter& filter)
 {
-    return count(db, QStringLiteral("SELECT COUNT(*) FROM courses c WHERE ") + filter.courseClause(QStringLiteral("c.id")), {});
+    return count(
+        db, QStringLiteral("SELECT COUNT(*) FROM courses c WHERE ") + filter.courseClause(QStringLiteral("c.id")), {});
 }
 
-int countTeachers(Database& db, const OptionFilter& filter, const std::optional<QString>& yearId, const QString& personal)
+int countTeachers(
+    Database& db, const OptionFilter& filter, const std::optional<QString>& yearId, const QString& personal)
 {
     return count(db,
         QStringLiteral("SELECT COUNT(*) FROM teachers t WHERE t.id <> ? AND ")
             + filter.teacherClause(QStringLiteral("t.id"), yearId),
-        {personal});
+        { personal });
 }
 
 } // namespace
@@ -50,20 +53,22 @@ OptionImpact OptionImpact::hiding(const OptionFilter& from,
     const int coursesTo = countCourses(db, to);
     const int teachersFrom = countTeachers(db, from, yearId, personalTeacherId);
     const int teachersTo = countTeachers(db, to, yearId, personalTeacherId);
-    return OptionImpact{studentsFrom - studentsTo, coursesFrom - coursesTo, teachersFrom - teachersTo};
+    return OptionImpact { studentsFrom - studentsTo, coursesFrom - coursesTo, teachersFrom - teachersTo };
 }
 
 QString OptionImpact::sentence() const
 {
     QStringList parts;
     if (students >= 1) {
-        parts.append(QString::number(students) + QStringLiteral(" étudiant") + (students != 1 ? QStringLiteral("s") : QString()));
+        parts.append(QString::number(students) + QStringLiteral(" étudiant")
+            + (students != 1 ? QStringLiteral("s") : QString()));
     }
     if (courses >= 1) {
         parts.append(QString::number(courses) + QStringLiteral(" cours"));
     }
     if (teachers >= 1) {
-        parts.append(QString::number(teachers) + QStringLiteral(" enseignant") + (teachers != 1 ? QStringLiteral("s") : QString()));
+        parts.append(QString::number(teachers) + QStringLiteral(" enseignant")
+            + (teachers != 1 ? QStringLiteral("s") : QString()));
     }
     if (parts.isEmpty()) {
         return QStringLiteral("Aucun élément affiché ne sera masqué.");

@@ -11,9 +11,13 @@ namespace PromotionKinds {
 
 const QList<PromotionKind>& all()
 {
-    static const QList<PromotionKind> kinds{PromotionKind::Promotion, PromotionKind::RepeatYear, PromotionKind::Graduation,
-        PromotionKind::DeferredSecondSession, PromotionKind::NotDeliberated, PromotionKind::MissingGroup,
-        PromotionKind::Dropped};
+    static const QList<PromotionKind> kinds { PromotionKind::Promotion,
+        PromotionKind::RepeatYear,
+        PromotionKind::Graduation,
+        PromotionKind::DeferredSecondSession,
+        PromotionKind::NotDeliberated,
+        PromotionKind::MissingGroup,
+        PromotionKind::Dropped };
     return kinds;
 }
 

@@ -4,10 +4,10 @@
 
 const QList<std::pair<StudyLevel, QString>>& EnumTexts<StudyLevel>::all()
 {
-    static const QList<std::pair<StudyLevel, QString>> texts{
-        {StudyLevel::Bac1, QStringLiteral("BAC1")},
-        {StudyLevel::Bac2, QStringLiteral("BAC2")},
-        {StudyLevel::Bac3, QStringLiteral("BAC3")},
+    static const QList<std::pair<StudyLevel, QString>> texts {
+        { StudyLevel::Bac1, QStringLiteral("BAC1") },
+        { StudyLevel::Bac2, QStringLiteral("BAC2") },
+        { StudyLevel::Bac3, QStringLiteral("BAC3") },
     };
     return texts;
 }
@@ -21,7 +21,7 @@ namespace StudyLevels {
 
 const QList<StudyLevel>& all()
 {
-    static const QList<StudyLevel> levels{StudyLevel::Bac1, StudyLevel::Bac2, StudyLevel::Bac3};
+    static const QList<StudyLevel> levels { StudyLevel::Bac1, StudyLevel::Bac2, StudyLevel::Bac3 };
     return levels;
 }
 

@@ -15,8 +15,7 @@ enum class StudyLevel {
     Bac3,
 };
 
-template<>
-struct EnumTexts<StudyLevel>
+template <> struct EnumTexts<StudyLevel>
 {
     static const QList<std::pair<StudyLevel, QString>>& all();
 };
@@ -37,8 +36,7 @@ QString sectionTitle(StudyLevel level);
 int digit(StudyLevel level);
 
 // One section of a list grouped by level; `level` absent for the "Autres" section.
-template<typename T>
-struct Section
+template <typename T> struct Section
 {
     std::optional<StudyLevel> level;
     QString title;
@@ -47,7 +45,7 @@ struct Section
 
 // The items grouped in the sections BAC 1, BAC 2, BAC 3 and "Autres" (no level),
 // each in input order; empty sections are left out.
-template<typename T>
+template <typename T>
 QList<Section<T>> grouped(const QList<T>& items, const std::function<std::optional<StudyLevel>(const T&)>& by)
 {
     QList<std::optional<StudyLevel>> order;
@@ -57,7 +55,7 @@ QList<Section<T>> grouped(const QList<T>& items, const std::function<std::option
     order.append(std::nullopt);
     QList<Section<T>> sections;
     for (const auto& level : order) {
-        Section<T> section{level, level ? sectionTitle(*level) : QStringLiteral("Autres"), {}};
+        Section<T> section { level, level ? sectionTitle(*level) : QStringLiteral("Autres"), {} };
         for (const T& item : items) {
             if (by(item) == level) {
                 section.items.append(item);

@@ -82,7 +82,7 @@ void ActiveOptions::reloadFromDefaults()
     QSet<Branch> kept;
     for (int n : allRaw()) {
         if (m_settings.boolValue(activeKey(n), false)) {
-            kept.insert(Branch{n});
+            kept.insert(Branch { n });
         }
     }
     assign(kept);
@@ -95,7 +95,7 @@ void ActiveOptions::applyCatalog(const QList<int>& numbers)
     if (known && !m_branches.isEmpty()) {
         for (int n : numbers) {
             if (!known->contains(qint64(n))) {
-                setActive(Branch{n}, true);
+                setActive(Branch { n }, true);
             }
         }
     }
@@ -124,7 +124,7 @@ QList<Branch> ActiveOptions::offered(const std::optional<Branch>& including) con
     QList<Branch> out;
     for (const BranchInfo& info : BranchCatalog::current().sorted()) {
         if ((including && including->number == info.number) || (!info.isArchived() && shown.contains(info.number))) {
-            out.append(Branch{info.number});
+            out.append(Branch { info.number });
         }
     }
     return out;
@@ -136,7 +136,7 @@ QList<Branch> ActiveOptions::filterChoices(const std::optional<Branch>& includin
     QList<Branch> out;
     for (int n : allRaw()) {
         if (shown.contains(n) || (including && including->number == n)) {
-            out.append(Branch{n});
+            out.append(Branch { n });
         }
     }
     return out;
@@ -149,7 +149,7 @@ Branch ActiveOptions::defaultOffered() const
         candidates.append(info.number);
     }
     if (candidates.isEmpty()) {
-        return Branch{1};
+        return Branch { 1 };
     }
     const QSet<int> shown = effectiveShown();
     QList<int> shownCandidates;
@@ -159,7 +159,7 @@ Branch ActiveOptions::defaultOffered() const
         }
     }
     const QList<int>& pool = shownCandidates.isEmpty() ? candidates : shownCandidates;
-    return Branch{*std::min_element(pool.begin(), pool.end())};
+    return Branch { *std::min_element(pool.begin(), pool.end()) };
 }
 
 bool ActiveOptions::isLastShown(const Branch& branch) const
@@ -180,6 +180,6 @@ void ActiveOptions::hide(const Branch& branch)
         return;
     }
     for (int n : allRaw()) {
-        setActive(Branch{n}, remaining.contains(n));
+        setActive(Branch { n }, remaining.contains(n));
     }
 }

@@ -23,7 +23,7 @@ public:
     explicit ActiveOptions(Settings& settings = Settings::shared(), QObject* parent = nullptr);
 
     static QString activeKey(int number); // "preferences.branch.<n>.active"
-    static QString knownKey();            // "preferences.branch.known"
+    static QString knownKey(); // "preferences.branch.known"
 
     const QSet<Branch>& branches() const { return m_branches; }
     OptionFilter filter() const;

@@ -24,10 +24,10 @@ struct EditContext
     bool synchronised = true;
     bool callerKnown = false;
     bool isAdmin = false;
-    std::optional<QString> me;          // decides rights
-    std::optional<qint64> permissions;  // absent: every permission (when known)
+    std::optional<QString> me; // decides rights
+    std::optional<qint64> permissions; // absent: every permission (when known)
     bool permissionsKnown = false;
-    std::optional<QString> labelMe;     // decides labels
+    std::optional<QString> labelMe; // decides labels
 
     friend bool operator==(const EditContext&, const EditContext&) = default;
 };
@@ -43,9 +43,9 @@ public:
     // The inputs a refresh gathers on the main thread.
     struct Inputs
     {
-        std::function<bool()> synchronised;                    // the synchronisation mode
+        std::function<bool()> synchronised; // the synchronisation mode
         std::function<std::optional<QString>()> labelsYearId; // viewed year, else active year
-        std::function<QString()> today;                        // "yyyy-MM-dd"
+        std::function<QString()> today; // "yyyy-MM-dd"
     };
 
     // What one refresh reads from the database.
@@ -109,8 +109,7 @@ Q_SIGNALS:
 
 private:
     bool rowIsLocal(const QString& courseId, bool rowLocalOnly) const;
-    template<typename T>
-    bool assign(T& field, const T& value);
+    template <typename T> bool assign(T& field, const T& value);
 
     QueueSource m_queue;
     Settings& m_settings;

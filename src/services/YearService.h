@@ -73,7 +73,8 @@ public:
 
     static YearService& shared();
 
-    explicit YearService(QueueSource queue = sharedQueue(), Settings& settings = Settings::shared(), QObject* parent = nullptr);
+    explicit YearService(
+        QueueSource queue = sharedQueue(), Settings& settings = Settings::shared(), QObject* parent = nullptr);
 
     const QList<AcademicYear>& years() const { return m_years; }
     const std::optional<AcademicYear>& activeYear() const { return m_activeYear; }

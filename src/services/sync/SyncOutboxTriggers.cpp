@@ -24,11 +24,15 @@ QString guard()
 
 QString enqueue(const QString& table, const QString& recordExpression, const QString& operation)
 {
+    // An upsert rather than "INSERT OR REPLACE": inside a trigger fired by a foreign-key
+    // action (ON DELETE SET NULL), SQLite applies the action's ABORT policy instead of
+    // REPLACE, so a row already waiting in the outbox would make the user's delete fail.
     return QStringLiteral("UPDATE sync_state SET value = CAST(value AS INTEGER) + 1 WHERE key = 'outbox_seq';\n"
-                          "INSERT OR REPLACE INTO sync_outbox (entity, record_id, op, seq)\n"
+                          "INSERT INTO sync_outbox (entity, record_id, op, seq)\n"
                           "VALUES ('")
         + table + QStringLiteral("', ") + recordExpression + QStringLiteral(", '") + operation
-        + QStringLiteral("',\n        (SELECT CAST(value AS INTEGER) FROM sync_state WHERE key = 'outbox_seq'));");
+        + QStringLiteral("',\n        (SELECT CAST(value AS INTEGER) FROM sync_state WHERE key = 'outbox_seq'))\n"
+                         "ON CONFLICT (entity, record_id) DO UPDATE SET op = excluded.op, seq = excluded.seq;");
 }
 
 QStringList rowTable(const QString& table, const QStringList& pushedColumns)

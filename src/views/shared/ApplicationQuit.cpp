@@ -19,8 +19,8 @@ QList<QDialog*> attachedSheets()
         }
         for (QWidget* candidate : windows) {
             auto* dialog = qobject_cast<QDialog*>(candidate);
-            if (dialog && dialog->isVisible() && dialog->windowModality() == Qt::WindowModal
-                && dialog->parentWidget() && dialog->parentWidget()->window() == window) {
+            if (dialog && dialog->isVisible() && dialog->windowModality() == Qt::WindowModal && dialog->parentWidget()
+                && dialog->parentWidget()->window() == window) {
                 sheets.append(dialog);
                 break; // only the sheet directly attached to this window
             }

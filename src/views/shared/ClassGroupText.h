@@ -11,9 +11,9 @@ namespace ClassGroupText {
 
 struct Parts
 {
-    std::optional<int> level;    // 1, 2 or 3, from a leading "BAC1".."BAC3"
+    std::optional<int> level; // 1, 2 or 3, from a leading "BAC1".."BAC3"
     std::optional<QChar> letter; // 'A'..'H' of a well-formed lettered group
-    bool wellFormed = false;     // the level code alone, or followed by one letter A..H
+    bool wellFormed = false; // the level code alone, or followed by one letter A..H
 };
 
 Parts parse(const QString& raw);

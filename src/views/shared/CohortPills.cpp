@@ -29,7 +29,7 @@ public:
     QSize sizeHint() const override
     {
         const QFontMetrics metrics(font());
-        return {metrics.horizontalAdvance(m_pill.text) + 10, metrics.height() + 4};
+        return { metrics.horizontalAdvance(m_pill.text) + 10, metrics.height() + 4 };
     }
 
 protected:
@@ -51,8 +51,8 @@ private:
 
 } // namespace
 
-QList<CohortPills::Pill> CohortPills::pillsFor(const Cohort& cohort, const OptionLookup& lookup,
-                                               const QPalette& palette)
+QList<CohortPills::Pill> CohortPills::pillsFor(
+    const Cohort& cohort, const OptionLookup& lookup, const QPalette& palette)
 {
     QList<Pill> pills;
     const QString suffix = ClassGroupText::cohortSuffix(cohort.level, cohort.subgroupRaw);
@@ -69,8 +69,9 @@ QList<CohortPills::Pill> CohortPills::pillsFor(const Cohort& cohort, const Optio
         }
         std::optional<OptionInfo> info = lookup ? lookup(number) : std::nullopt;
         if (!info) {
-            info = OptionInfo{QStringLiteral("?%1").arg(number), QStringLiteral("Option %1").arg(number),
-                              Colours::pillGreyHex()};
+            info = OptionInfo {
+                QStringLiteral("?%1").arg(number), QStringLiteral("Option %1").arg(number), Colours::pillGreyHex()
+            };
         }
         const QColor colour = Colours::fromHex(info->color, *Colours::fromHex(Colours::pillGreyHex()));
         QStringList tip;
@@ -80,14 +81,18 @@ QList<CohortPills::Pill> CohortPills::pillsFor(const Cohort& cohort, const Optio
         if (cohortName) {
             tip.append(*cohortName);
         }
-        pills.append({info->code + suffix, colour, Colours::withOpacity(colour, 0.2), tip.join(QStringLiteral(" — "))});
+        pills.append(
+            { info->code + suffix, colour, Colours::withOpacity(colour, 0.2), tip.join(QStringLiteral(" — ")) });
     }
     if (!pills.isEmpty() || !cohort.level) {
         return pills;
     }
     const QColor secondary = Colours::secondary(palette);
-    pills.append({QStringLiteral("BAC") + suffix, secondary, Colours::withOpacity(secondary, 0.15),
-                  cohortName.value_or(QString()), true});
+    pills.append({ QStringLiteral("BAC") + suffix,
+        secondary,
+        Colours::withOpacity(secondary, 0.15),
+        cohortName.value_or(QString()),
+        true });
     return pills;
 }
 

@@ -29,8 +29,8 @@ public:
 
     struct Cohort
     {
-        std::optional<int> level;          // 1..3: the study level of the course's teaching unit
-        QList<int> optionNumbers;          // the course's options, in stored order
+        std::optional<int> level; // 1..3: the study level of the course's teaching unit
+        QList<int> optionNumbers; // the course's options, in stored order
         std::optional<QString> subgroupRaw; // the class group of a slot, if any
     };
 

@@ -23,33 +23,33 @@ LightDark valuesOf(Named colour)
 {
     switch (colour) {
     case Named::Red:
-        return {0xFF3B30, 0xFF453A};
+        return { 0xFF3B30, 0xFF453A };
     case Named::Orange:
-        return {0xFF9500, 0xFF9F0A};
+        return { 0xFF9500, 0xFF9F0A };
     case Named::Yellow:
-        return {0xFFCC00, 0xFFD60A};
+        return { 0xFFCC00, 0xFFD60A };
     case Named::Green:
-        return {0x34C759, 0x30D158};
+        return { 0x34C759, 0x30D158 };
     case Named::Mint:
-        return {0x00C7BE, 0x63E6E2};
+        return { 0x00C7BE, 0x63E6E2 };
     case Named::Teal:
-        return {0x30B0C7, 0x40C8E0};
+        return { 0x30B0C7, 0x40C8E0 };
     case Named::Cyan:
-        return {0x32ADE6, 0x64D2FF};
+        return { 0x32ADE6, 0x64D2FF };
     case Named::Blue:
-        return {0x007AFF, 0x0A84FF};
+        return { 0x007AFF, 0x0A84FF };
     case Named::Indigo:
-        return {0x5856D6, 0x5E5CE6};
+        return { 0x5856D6, 0x5E5CE6 };
     case Named::Purple:
-        return {0xAF52DE, 0xBF5AF2};
+        return { 0xAF52DE, 0xBF5AF2 };
     case Named::Pink:
-        return {0xFF2D55, 0xFF375F};
+        return { 0xFF2D55, 0xFF375F };
     case Named::Brown:
-        return {0xA2845E, 0xAC8E68};
+        return { 0xA2845E, 0xAC8E68 };
     case Named::Grey:
-        return {0x8E8E93, 0x98989D};
+        return { 0x8E8E93, 0x98989D };
     }
-    return {0x8E8E93, 0x98989D};
+    return { 0x8E8E93, 0x98989D };
 }
 
 struct LetterShift
@@ -61,14 +61,14 @@ struct LetterShift
 
 // Hue shift and brightness factor of each group letter.
 constexpr LetterShift kLetterShifts[] = {
-    {QChar(u'A'), -0.07, 1.0},
-    {QChar(u'B'), +0.07, 0.8},
-    {QChar(u'C'), -0.14, 0.85},
-    {QChar(u'D'), +0.14, 1.0},
-    {QChar(u'E'), -0.07, 0.62},
-    {QChar(u'F'), +0.07, 0.62},
-    {QChar(u'G'), -0.14, 0.62},
-    {QChar(u'H'), +0.14, 0.62},
+    { QChar(u'A'), -0.07, 1.0 },
+    { QChar(u'B'), +0.07, 0.8 },
+    { QChar(u'C'), -0.14, 0.85 },
+    { QChar(u'D'), +0.14, 1.0 },
+    { QChar(u'E'), -0.07, 0.62 },
+    { QChar(u'F'), +0.07, 0.62 },
+    { QChar(u'G'), -0.14, 0.62 },
+    { QChar(u'H'), +0.14, 0.62 },
 };
 
 QColor levelColour(int level, const QPalette& palette)
@@ -123,7 +123,8 @@ std::optional<QColor> fromHex(const QString& text)
         }
         value = value * 16 + digit;
     }
-    return QColor::fromRgbF(((value >> 16) & 255) / 255.0f, ((value >> 8) & 255) / 255.0f, (value & 255) / 255.0f, 1.0f);
+    return QColor::fromRgbF(
+        ((value >> 16) & 255) / 255.0f, ((value >> 8) & 255) / 255.0f, (value & 255) / 255.0f, 1.0f);
 }
 
 QColor fromHex(const QString& text, const QColor& fallback)
@@ -138,9 +139,7 @@ QString hexString(const QColor& colour)
     }
     // 16-bit components, scaled to 0..255 and truncated (exact for colours read from hex).
     const QRgba64 rgb = colour.toRgb().rgba64();
-    auto component = [](quint16 value) {
-        return static_cast<int>(static_cast<quint32>(value) * 255u / 65535u);
-    };
+    auto component = [](quint16 value) { return static_cast<int>(static_cast<quint32>(value) * 255u / 65535u); };
     return QStringLiteral("#%1%2%3")
         .arg(component(rgb.red()), 2, 16, QLatin1Char('0'))
         .arg(component(rgb.green()), 2, 16, QLatin1Char('0'))

@@ -9,19 +9,19 @@ namespace CoursePalette {
 const QList<Entry>& colors()
 {
     static const QList<Entry> entries = {
-        {QStringLiteral("Rouge"), QStringLiteral("#FF3B30")},
-        {QStringLiteral("Orange"), QStringLiteral("#FF9500")},
-        {QStringLiteral("Jaune"), QStringLiteral("#FFCC00")},
-        {QStringLiteral("Vert"), QStringLiteral("#34C759")},
-        {QStringLiteral("Menthe"), QStringLiteral("#00C7BE")},
-        {QStringLiteral("Sarcelle"), QStringLiteral("#30B0C7")},
-        {QStringLiteral("Cyan"), QStringLiteral("#32ADE6")},
-        {QStringLiteral("Bleu"), QStringLiteral("#007AFF")},
-        {QStringLiteral("Indigo"), QStringLiteral("#5856D6")},
-        {QStringLiteral("Violet"), QStringLiteral("#AF52DE")},
-        {QStringLiteral("Rose"), QStringLiteral("#FF2D55")},
-        {QStringLiteral("Marron"), QStringLiteral("#A2845E")},
-        {QStringLiteral("Gris"), QStringLiteral("#8E8E93")},
+        { QStringLiteral("Rouge"), QStringLiteral("#FF3B30") },
+        { QStringLiteral("Orange"), QStringLiteral("#FF9500") },
+        { QStringLiteral("Jaune"), QStringLiteral("#FFCC00") },
+        { QStringLiteral("Vert"), QStringLiteral("#34C759") },
+        { QStringLiteral("Menthe"), QStringLiteral("#00C7BE") },
+        { QStringLiteral("Sarcelle"), QStringLiteral("#30B0C7") },
+        { QStringLiteral("Cyan"), QStringLiteral("#32ADE6") },
+        { QStringLiteral("Bleu"), QStringLiteral("#007AFF") },
+        { QStringLiteral("Indigo"), QStringLiteral("#5856D6") },
+        { QStringLiteral("Violet"), QStringLiteral("#AF52DE") },
+        { QStringLiteral("Rose"), QStringLiteral("#FF2D55") },
+        { QStringLiteral("Marron"), QStringLiteral("#A2845E") },
+        { QStringLiteral("Gris"), QStringLiteral("#8E8E93") },
     };
     return entries;
 }

@@ -11,7 +11,7 @@ namespace CoursePalette {
 struct Entry
 {
     QString name; // French, shown as it is
-    QString hex;  // "#RRGGBB", upper case
+    QString hex; // "#RRGGBB", upper case
 };
 
 const QList<Entry>& colors();

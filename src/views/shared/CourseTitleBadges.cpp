@@ -17,8 +17,8 @@ CourseTitleBadges::CourseTitleBadges(QWidget* parent)
     layout->addStretch(1);
 }
 
-void CourseTitleBadges::setCourse(const QString& name, const CohortPills::Cohort& cohort,
-                                  const CohortPills::OptionLookup& lookup)
+void CourseTitleBadges::setCourse(
+    const QString& name, const CohortPills::Cohort& cohort, const CohortPills::OptionLookup& lookup)
 {
     m_name->setText(name);
     // The title names the course for everyone: no subgroup.

@@ -15,10 +15,10 @@ namespace Dates {
 
 enum class Style {
     None,
-    Short,  // 01/03/2025
+    Short, // 01/03/2025
     Medium, // 1 mars 2025 (abbreviated month)
-    Long,   // 1 mars 2025 (full month name)
-    Full,   // shown as Short
+    Long, // 1 mars 2025 (full month name)
+    Full, // shown as Short
 };
 
 // Instant: date, "T", time with seconds, then "Z" or an offset; no fractional seconds.

@@ -7,7 +7,7 @@ ExportDocument ExportDocument::fromCsv(const QString& text)
 {
     QByteArray bytes("\xEF\xBB\xBF", 3);
     bytes.append(text.toUtf8());
-    return {bytes};
+    return { bytes };
 }
 
 ExportDocument ExportDocument::fromFile(const QString& path)
@@ -16,7 +16,7 @@ ExportDocument ExportDocument::fromFile(const QString& path)
     if (!file.open(QIODevice::ReadOnly)) {
         return {};
     }
-    return {file.readAll()};
+    return { file.readAll() };
 }
 
 bool ExportDocument::writeTo(const QString& path) const

@@ -6,7 +6,7 @@ namespace ExportFormats {
 
 QList<ExportFormat> all()
 {
-    return {ExportFormat::Csv, ExportFormat::Xlsx, ExportFormat::Pdf};
+    return { ExportFormat::Csv, ExportFormat::Xlsx, ExportFormat::Pdf };
 }
 
 QString rawValue(ExportFormat format)

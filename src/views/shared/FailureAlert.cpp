@@ -57,7 +57,7 @@ void FailureAlert::show()
     MessageBoxes::Request request;
     request.title = title();
     request.message = *m_message;
-    request.buttons = {{QStringLiteral("OK"), QMessageBox::RejectRole}};
+    request.buttons = { { QStringLiteral("OK"), QMessageBox::RejectRole } };
     request.icon = QMessageBox::Warning;
     QPointer<FailureAlert> self(this);
     m_box = MessageBoxes::open(m_host, request, [self](QMessageBox::ButtonRole) {

@@ -56,7 +56,7 @@ QSize HoverRevealButton::sizeHint() const
     const QFontMetrics metrics(font());
     const int titleWidth = qRound(metrics.horizontalAdvance(text()) * m_reveal);
     const int height = std::max(kIconSize, metrics.height()) + 2 * kPadding;
-    return {kPadding + titleWidth + kSpacing + kIconSize + kPadding, height};
+    return { kPadding + titleWidth + kSpacing + kIconSize + kPadding, height };
 }
 
 void HoverRevealButton::paintEvent(QPaintEvent*)
@@ -76,7 +76,8 @@ void HoverRevealButton::paintEvent(QPaintEvent*)
         painter.drawText(titleRect, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, text());
         painter.restore();
     }
-    Icons::drawn(m_symbol, colour).paint(&painter, iconRect, Qt::AlignCenter, isEnabled() ? QIcon::Normal : QIcon::Disabled);
+    Icons::drawn(m_symbol, colour)
+        .paint(&painter, iconRect, Qt::AlignCenter, isEnabled() ? QIcon::Normal : QIcon::Disabled);
     if (hasFocus()) {
         painter.setPen(QPen(palette().color(QPalette::Highlight), 1));
         painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);

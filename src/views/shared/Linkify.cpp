@@ -59,7 +59,7 @@ QList<Link> find(const QString& text)
         if (!isAllowed(target)) {
             continue;
         }
-        links.append({match.capturedStart(0), shown.size(), target});
+        links.append({ match.capturedStart(0), shown.size(), target });
     }
     return links;
 }
@@ -80,7 +80,7 @@ QString toHtml(const QString& text)
                                  .toHtmlEscaped()
                                  .replace(QLatin1Char('\''), QLatin1String("&#39;"));
         html += QStringLiteral("<a href=\"") + href + QStringLiteral("\">")
-                + escaped(QStringView(text).mid(link.start, link.length)) + QStringLiteral("</a>");
+            + escaped(QStringView(text).mid(link.start, link.length)) + QStringLiteral("</a>");
         position = link.start + link.length;
     }
     html += escaped(QStringView(text).mid(position));

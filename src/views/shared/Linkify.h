@@ -10,7 +10,7 @@ namespace Linkify {
 
 struct Link
 {
-    qsizetype start = 0;  // in the original text
+    qsizetype start = 0; // in the original text
     qsizetype length = 0; // characters shown as the link
     QUrl target;
 };

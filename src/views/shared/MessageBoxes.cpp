@@ -64,7 +64,7 @@ QMessageBox* MessageBoxes::open(QWidget* parent, const Request& request, Done do
     }
     QList<Button> buttons = request.buttons;
     if (buttons.isEmpty()) {
-        buttons.append({QStringLiteral("OK"), QMessageBox::RejectRole});
+        buttons.append({ QStringLiteral("OK"), QMessageBox::RejectRole });
     }
     for (const Button& button : buttons) {
         QPushButton* pushButton = box->addButton(button.text, button.role);

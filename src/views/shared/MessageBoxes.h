@@ -27,8 +27,8 @@ public:
 
     struct Request
     {
-        QString title;       // the bold first line (also the window title)
-        QString message;     // the text below it; empty shows none
+        QString title; // the bold first line (also the window title)
+        QString message; // the text below it; empty shows none
         QList<Button> buttons;
         QMessageBox::Icon icon = QMessageBox::NoIcon;
     };

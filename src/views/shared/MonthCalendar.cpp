@@ -1,5 +1,7 @@
 #include "views/shared/MonthCalendar.h"
 
+#include <algorithm>
+
 #include <QAbstractButton>
 #include <QGridLayout>
 #include <QLabel>
@@ -151,7 +153,7 @@ MonthCalendar::MonthCalendar(const QString& testIdPrefix,
             other->setFont(callout(font(), false));
             other->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
             other->setMinimumHeight(cellHeight);
-            other->setContentsMargins(0, 4, 0, 0);
+            other->setContentsMargins(0, std::max(0, 13 - other->fontMetrics().height() / 2), 0, 0);
             QPalette p = other->palette();
             p.setColor(QPalette::WindowText, Colours::withOpacity(Colours::secondary(p), 0.5)); // tertiary
             other->setPalette(p);

@@ -71,8 +71,13 @@ std::optional<QImage> PersonAvatarView::portrait() const
     return m_cachedImage;
 }
 
-void PersonAvatarView::paint(QPainter* painter, const QRectF& rect, const QString& initials, const QColor& fill,
-                             const QColor& text, const std::optional<QImage>& portrait, const QColor& separator)
+void PersonAvatarView::paint(QPainter* painter,
+    const QRectF& rect,
+    const QString& initials,
+    const QColor& fill,
+    const QColor& text,
+    const std::optional<QImage>& portrait,
+    const QColor& separator)
 {
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
@@ -87,8 +92,10 @@ void PersonAvatarView::paint(QPainter* painter, const QRectF& rect, const QStrin
         const QSizeF source = portrait->size();
         const qreal scale = std::max(side / source.width(), side / source.height());
         const QSizeF drawn = source * scale;
-        const QRectF target(circle.center().x() - drawn.width() / 2.0, circle.center().y() - drawn.height() / 2.0,
-                            drawn.width(), drawn.height());
+        const QRectF target(circle.center().x() - drawn.width() / 2.0,
+            circle.center().y() - drawn.height() / 2.0,
+            drawn.width(),
+            drawn.height());
         painter->drawImage(target, *portrait);
         painter->setClipping(false);
         painter->setBrush(Qt::NoBrush);

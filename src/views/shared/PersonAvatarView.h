@@ -33,12 +33,17 @@ public:
     // The portrait that is shown right now, if any.
     std::optional<QImage> portrait() const;
 
-    QSize sizeHint() const override { return {m_size, m_size}; }
+    QSize sizeHint() const override { return { m_size, m_size }; }
     QSize minimumSizeHint() const override { return sizeHint(); }
 
     // Draws an avatar into `rect` (list delegates share this).
-    static void paint(QPainter* painter, const QRectF& rect, const QString& initials, const QColor& fill,
-                      const QColor& text, const std::optional<QImage>& portrait, const QColor& separator);
+    static void paint(QPainter* painter,
+        const QRectF& rect,
+        const QString& initials,
+        const QColor& fill,
+        const QColor& text,
+        const std::optional<QImage>& portrait,
+        const QColor& separator);
     // The point size of the initials: 0.35 of the avatar's size.
     static qreal initialsFontSize(qreal size) { return size * 0.35; }
 

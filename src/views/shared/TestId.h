@@ -25,23 +25,20 @@ inline QString id(std::initializer_list<QString> parts)
 QString slug(const QString& displayText);
 
 // Sets `identifier` unchanged as `object`'s objectName (no filtering) and returns `object`.
-template<typename T>
-T* set(T* object, const QString& identifier)
+template <typename T> T* set(T* object, const QString& identifier)
 {
     object->setObjectName(identifier);
     return object;
 }
 
 // Sets the joined identifier of `parts` as `object`'s objectName and returns `object`.
-template<typename T>
-T* set(T* object, const QStringList& parts)
+template <typename T> T* set(T* object, const QStringList& parts)
 {
     object->setObjectName(id(parts));
     return object;
 }
 
-template<typename T>
-T* set(T* object, std::initializer_list<QString> parts)
+template <typename T> T* set(T* object, std::initializer_list<QString> parts)
 {
     return set(object, QStringList(parts));
 }

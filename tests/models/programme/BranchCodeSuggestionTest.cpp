@@ -11,8 +11,13 @@ TEST(BranchCodeSuggestion, BaseLetters)
         const char* code;
         const char* letters;
     } cases[] = {
-        {"12ATL", "ATL"}, {"123", ""}, {"ATL01", "ATL"}, {"A1B2", "A1B"}, {"ATL", "ATL"}, {"", ""},
-        {"ATL٣", "ATL"}, // an Arabic-Indic digit is numeric too
+        { "12ATL", "ATL" },
+        { "123", "" },
+        { "ATL01", "ATL" },
+        { "A1B2", "A1B" },
+        { "ATL", "ATL" },
+        { "", "" },
+        { "ATL٣", "ATL" }, // an Arabic-Indic digit is numeric too
     };
     for (const auto& c : cases) {
         EXPECT_EQ(BranchCodeSuggestion::baseLetters(QString::fromUtf8(c.code)), QString::fromUtf8(c.letters)) << c.code;

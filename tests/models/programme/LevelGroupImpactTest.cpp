@@ -17,7 +17,8 @@ protected:
             "CREATE TABLE teaching_units (id TEXT PRIMARY KEY, study_level TEXT, branch INTEGER);"
             "CREATE TABLE courses (id TEXT PRIMARY KEY, teaching_unit_id TEXT);"
             "CREATE TABLE course_branches (course_id TEXT, branch_id INTEGER);"
-            "CREATE TABLE teaching_schedule_slots (id TEXT PRIMARY KEY, course_id TEXT, period_id TEXT, class_group TEXT);"
+            "CREATE TABLE teaching_schedule_slots (id TEXT PRIMARY KEY, course_id TEXT, period_id TEXT, class_group "
+            "TEXT);"
             "INSERT INTO academic_periods VALUES ('p', 'y');"
             "INSERT INTO teaching_units VALUES ('u2', 'BAC1', 2), ('u3', 'BAC1', 3);"
             // linked to option 2; unit of option 3 but unlinked; linked to option 5 only; without unit
@@ -27,15 +28,17 @@ protected:
 
     void enrol(const QString& id, int branch, const QString& group, const QString& year = QStringLiteral("y"))
     {
-        m_db.execute(QStringLiteral("INSERT INTO students VALUES (?, ?)"), {id, branch});
-        m_db.execute(QStringLiteral("INSERT INTO student_enrollments VALUES (?, ?, ?, ?)"), {id + "-e", id, year, group});
+        m_db.execute(QStringLiteral("INSERT INTO students VALUES (?, ?)"), { id, branch });
+        m_db.execute(
+            QStringLiteral("INSERT INTO student_enrollments VALUES (?, ?, ?, ?)"), { id + "-e", id, year, group });
     }
     void slot(const QString& id, const QString& course, const QString& group)
     {
-        m_db.execute(QStringLiteral("INSERT INTO teaching_schedule_slots VALUES (?, ?, 'p', ?)"), {id, course, group});
+        m_db.execute(
+            QStringLiteral("INSERT INTO teaching_schedule_slots VALUES (?, ?, 'p', ?)"), { id, course, group });
     }
 
-    Database m_db{QStringLiteral(":memory:")};
+    Database m_db { QStringLiteral(":memory:") };
 };
 
 TEST_F(LevelGroupImpactTest, LoweringFourToTwoCountsStudentsAndSlotsLeftBehind)
@@ -56,7 +59,8 @@ TEST_F(LevelGroupImpactTest, LoweringFourToTwoCountsStudentsAndSlotsLeftBehind)
     ASSERT_EQ(impact.groups.size(), 2);
     EXPECT_EQ(impact.groups[0].rawValue(), QStringLiteral("BAC1C"));
     EXPECT_EQ(impact.groups[1].rawValue(), QStringLiteral("BAC1D"));
-    EXPECT_EQ(impact.notice(), QStringLiteral("3 étudiants et 1 créneau restent dans des groupes supprimés (BAC 1C, BAC 1D)"));
+    EXPECT_EQ(impact.notice(),
+        QStringLiteral("3 étudiants et 1 créneau restent dans des groupes supprimés (BAC 1C, BAC 1D)"));
 }
 
 TEST_F(LevelGroupImpactTest, UnlinkedCourseCountsThroughItsUnit)
@@ -81,15 +85,15 @@ TEST_F(LevelGroupImpactTest, NothingLeftGivesNoNotice)
 {
     enrol("s1", 2, "BAC1B");
     const auto impact = LevelGroupImpact::compute(QStringLiteral("y"), 2, StudyLevel::Bac1, 3, m_db);
-    EXPECT_EQ(impact, LevelGroupImpact{});
+    EXPECT_EQ(impact, LevelGroupImpact {});
     EXPECT_FALSE(impact.notice().has_value());
 }
 
 TEST(LevelGroupImpactNotice, Wording)
 {
-    EXPECT_EQ((LevelGroupImpact{0, 2, {*ClassGroup::parse("BAC2B")}}).notice(),
+    EXPECT_EQ((LevelGroupImpact { 0, 2, { *ClassGroup::parse("BAC2B") } }).notice(),
         QStringLiteral("2 créneaux restent dans des groupes supprimés (BAC 2B)"));
-    EXPECT_EQ((LevelGroupImpact{2, 0, {*ClassGroup::parse("BAC2B")}}).notice(),
+    EXPECT_EQ((LevelGroupImpact { 2, 0, { *ClassGroup::parse("BAC2B") } }).notice(),
         QStringLiteral("2 étudiants restent dans des groupes supprimés (BAC 2B)"));
 }
 

@@ -53,7 +53,7 @@ protected:
         return passes(m_db, f.teacherClause(QStringLiteral("'") + QString::fromUtf8(id) + QStringLiteral("'"), year));
     }
 
-    Database m_db{QStringLiteral(":memory:")};
+    Database m_db { QStringLiteral(":memory:") };
 };
 
 TEST(OptionFilter, EmptySetRestrictsNothing)
@@ -69,57 +69,61 @@ TEST(OptionFilter, EmptySetRestrictsNothing)
 
 TEST(OptionFilter, StudentClauseListsNumbersAscending)
 {
-    EXPECT_EQ(shown({5, 2}).studentClause(QStringLiteral("s")), QStringLiteral("(s.branch IS NULL OR s.branch IN (2, 5))"));
-    EXPECT_TRUE(shown({2}).isVisible(std::nullopt));
-    EXPECT_FALSE(shown({2}).isVisible(3));
-    EXPECT_FALSE(shown({2}).shows(3));
+    EXPECT_EQ(
+        shown({ 5, 2 }).studentClause(QStringLiteral("s")), QStringLiteral("(s.branch IS NULL OR s.branch IN (2, 5))"));
+    EXPECT_TRUE(shown({ 2 }).isVisible(std::nullopt));
+    EXPECT_FALSE(shown({ 2 }).isVisible(3));
+    EXPECT_FALSE(shown({ 2 }).shows(3));
 }
 
 TEST(OptionFilter, YearIdIsWrittenAsAQuotedLiteral)
 {
-    const QString clause = shown({1}).teacherClause(QStringLiteral("t.id"), QStringLiteral("it's"));
+    const QString clause = shown({ 1 }).teacherClause(QStringLiteral("t.id"), QStringLiteral("it's"));
     EXPECT_TRUE(clause.contains(QStringLiteral("oct.year_id = 'it''s'"))) << clause.toStdString();
-    EXPECT_TRUE(shown({1}).teacherClause(QStringLiteral("t.id"), std::nullopt).contains(QStringLiteral("oct.year_id = NULL")));
+    EXPECT_TRUE(shown({ 1 })
+                    .teacherClause(QStringLiteral("t.id"), std::nullopt)
+                    .contains(QStringLiteral("oct.year_id = NULL")));
 }
 
 TEST(OptionFilter, EqualFiltersHaveEqualSets)
 {
-    EXPECT_EQ(shown({1, 2}), shown({2, 1}));
-    EXPECT_EQ(qHash(shown({1, 2})), qHash(shown({2, 1})));
-    EXPECT_NE(shown({1}), OptionFilter::unfiltered());
+    EXPECT_EQ(shown({ 1, 2 }), shown({ 2, 1 }));
+    EXPECT_EQ(qHash(shown({ 1, 2 })), qHash(shown({ 2, 1 })));
+    EXPECT_NE(shown({ 1 }), OptionFilter::unfiltered());
 }
 
 TEST_F(OptionFilterDb, CourseLinksWinOverTheUnitOption)
 {
-    EXPECT_TRUE(course(shown({3, 6}), "linked13"));
-    EXPECT_FALSE(course(shown({6}), "linked13"));
-    EXPECT_FALSE(course(shown({4}), "linked13")); // unit of option 4, but linked to 1 and 3 only
+    EXPECT_TRUE(course(shown({ 3, 6 }), "linked13"));
+    EXPECT_FALSE(course(shown({ 6 }), "linked13"));
+    EXPECT_FALSE(course(shown({ 4 }), "linked13")); // unit of option 4, but linked to 1 and 3 only
 }
 
 TEST_F(OptionFilterDb, UnlinkedCourseFollowsItsUnit)
 {
-    EXPECT_TRUE(course(shown({1}), "bare"));
-    EXPECT_TRUE(course(shown({1}), "unitNone"));
-    EXPECT_TRUE(course(shown({4}), "unit4"));
-    EXPECT_FALSE(course(shown({1, 2}), "unit4"));
+    EXPECT_TRUE(course(shown({ 1 }), "bare"));
+    EXPECT_TRUE(course(shown({ 1 }), "unitNone"));
+    EXPECT_TRUE(course(shown({ 4 }), "unit4"));
+    EXPECT_FALSE(course(shown({ 1, 2 }), "unit4"));
 }
 
 TEST_F(OptionFilterDb, TeacherPassesWithoutLinksOrWithAShownCourse)
 {
     const QString y = QStringLiteral("y1");
-    EXPECT_TRUE(teacher(shown({6}), "free", y));
-    EXPECT_FALSE(teacher(shown({6}), "hidden", y));
-    EXPECT_TRUE(teacher(shown({4}), "mixed", y));
-    EXPECT_TRUE(teacher(shown({6}), "hidden", std::nullopt));
-    EXPECT_TRUE(teacher(shown({6}), "hidden", QStringLiteral("other year")));
+    EXPECT_TRUE(teacher(shown({ 6 }), "free", y));
+    EXPECT_FALSE(teacher(shown({ 6 }), "hidden", y));
+    EXPECT_TRUE(teacher(shown({ 4 }), "mixed", y));
+    EXPECT_TRUE(teacher(shown({ 6 }), "hidden", std::nullopt));
+    EXPECT_TRUE(teacher(shown({ 6 }), "hidden", QStringLiteral("other year")));
 }
 
 TEST_F(OptionFilterDb, StudentClauseKeepsStudentsWithoutOption)
 {
-    m_db.executeScript(QStringLiteral("INSERT INTO students (id, branch) VALUES ('none', NULL), ('two', 2), ('three', 3)"));
-    const auto ids = m_db.fetchStrings(
-        QStringLiteral("SELECT id FROM students s WHERE ") + shown({2}).studentClause(QStringLiteral("s")) + " ORDER BY id");
-    EXPECT_EQ(ids, (QStringList{"none", "two"}));
+    m_db.executeScript(
+        QStringLiteral("INSERT INTO students (id, branch) VALUES ('none', NULL), ('two', 2), ('three', 3)"));
+    const auto ids = m_db.fetchStrings(QStringLiteral("SELECT id FROM students s WHERE ")
+        + shown({ 2 }).studentClause(QStringLiteral("s")) + " ORDER BY id");
+    EXPECT_EQ(ids, (QStringList { "none", "two" }));
 }
 
 TEST_F(OptionFilterDb, HidingImpactCountsWhatLeavesTheLists)
@@ -128,15 +132,17 @@ TEST_F(OptionFilterDb, HidingImpactCountsWhatLeavesTheLists)
         "INSERT INTO students (id, branch, is_archived) VALUES ('a', 3, 0), ('b', 3, 1), ('c', 1, 0), ('d', NULL, 0);"
         "INSERT INTO student_enrollments VALUES ('e1', 'a', 'y1'), ('e3', 'c', 'y1');"));
     // Hiding option 3 among 1 and 3: student a, course linked13 stays (option 1), teacher hidden stays.
-    const OptionImpact withYear = OptionImpact::hiding(shown({1, 3}), shown({1}), QStringLiteral("y1"), QString(), m_db);
-    EXPECT_EQ(withYear, (OptionImpact{1, 0, 0}));
+    const OptionImpact withYear
+        = OptionImpact::hiding(shown({ 1, 3 }), shown({ 1 }), QStringLiteral("y1"), QString(), m_db);
+    EXPECT_EQ(withYear, (OptionImpact { 1, 0, 0 }));
     // Hiding option 1 among 1 and 4: linked13 goes, and with it teacher hidden, unless it is the personal one.
-    EXPECT_EQ(OptionImpact::hiding(shown({1, 4}), shown({4}), QStringLiteral("y1"), QString(), m_db), (OptionImpact{1, 1, 1}));
-    EXPECT_EQ(OptionImpact::hiding(shown({1, 4}), shown({4}), QStringLiteral("y1"), QStringLiteral("hidden"), m_db),
-        (OptionImpact{1, 1, 0}));
+    EXPECT_EQ(OptionImpact::hiding(shown({ 1, 4 }), shown({ 4 }), QStringLiteral("y1"), QString(), m_db),
+        (OptionImpact { 1, 1, 1 }));
+    EXPECT_EQ(OptionImpact::hiding(shown({ 1, 4 }), shown({ 4 }), QStringLiteral("y1"), QStringLiteral("hidden"), m_db),
+        (OptionImpact { 1, 1, 0 }));
     // An option carried only by an archived student counts no student.
     m_db.execute(QStringLiteral("UPDATE students SET branch = 7 WHERE id = 'b'"));
-    EXPECT_EQ(OptionImpact::hiding(shown({1, 7}), shown({1}), std::nullopt, QString(), m_db).students, 0);
+    EXPECT_EQ(OptionImpact::hiding(shown({ 1, 7 }), shown({ 1 }), std::nullopt, QString(), m_db).students, 0);
 }
 
 TEST(OptionImpact, Sentence)
@@ -146,13 +152,14 @@ TEST(OptionImpact, Sentence)
         OptionImpact impact;
         const char* text;
     } cases[] = {
-        {{0, 0, 0}, "Aucun élément affiché ne sera masqué."},
-        {{1, 0, 0}, "1 étudiant ne sera plus affiché. Aucune donnée n'est supprimée."},
-        {{0, 1, 0}, "1 cours ne sera plus affiché. Aucune donnée n'est supprimée."},
-        {{2, 0, 0}, "2 étudiants ne seront plus affichés. Aucune donnée n'est supprimée."},
-        {{0, 3, 0}, "3 cours ne seront plus affichés. Aucune donnée n'est supprimée."},
-        {{1, 0, 1}, "1 étudiant et 1 enseignant ne seront plus affichés. Aucune donnée n'est supprimée."},
-        {{12, 4, 1}, "12 étudiants, 4 cours et 1 enseignant ne seront plus affichés. Aucune donnée n'est supprimée."},
+        { { 0, 0, 0 }, "Aucun élément affiché ne sera masqué." },
+        { { 1, 0, 0 }, "1 étudiant ne sera plus affiché. Aucune donnée n'est supprimée." },
+        { { 0, 1, 0 }, "1 cours ne sera plus affiché. Aucune donnée n'est supprimée." },
+        { { 2, 0, 0 }, "2 étudiants ne seront plus affichés. Aucune donnée n'est supprimée." },
+        { { 0, 3, 0 }, "3 cours ne seront plus affichés. Aucune donnée n'est supprimée." },
+        { { 1, 0, 1 }, "1 étudiant et 1 enseignant ne seront plus affichés. Aucune donnée n'est supprimée." },
+        { { 12, 4, 1 },
+            "12 étudiants, 4 cours et 1 enseignant ne seront plus affichés. Aucune donnée n'est supprimée." },
     };
     for (const auto& c : cases) {
         EXPECT_EQ(c.impact.sentence(), QString::fromUtf8(c.text));

@@ -28,11 +28,13 @@ protected:
     }
     static EditAccess::Inputs offline()
     {
-        return {[]() { return false; }, []() { return std::optional<QString>(); }, []() { return QStringLiteral("2025-10-01"); }};
+        return { []() { return false; },
+            []() { return std::optional<QString>(); },
+            []() { return QStringLiteral("2025-10-01"); } };
     }
     static BranchInfo draft(const QString& label, const QString& code)
     {
-        return BranchInfo{QString(), 99, label, code, QStringLiteral("#123456"), 99, std::nullopt};
+        return BranchInfo { QString(), 99, label, code, QStringLiteral("#123456"), 99, std::nullopt };
     }
     QStringList order() { return strings(QStringLiteral("SELECT code FROM branches ORDER BY sort_order, number")); }
 
@@ -47,7 +49,7 @@ TEST_F(BranchesTest, NewOptionTakesTheNextNumberAndSortOrder)
     TestSupport::await(m_branches->save(draft(QStringLiteral("  Design   sonore "), QStringLiteral(" ds "))));
     EXPECT_EQ(strings(QStringLiteral("SELECT number || ':' || sort_order || ':' || label || ':' || code FROM branches "
                                      "WHERE number = 7")),
-        QStringList{"7:7:Design sonore:DS"});
+        QStringList { "7:7:Design sonore:DS" });
     EXPECT_EQ(BranchCatalog::current().info(7).label, QStringLiteral("Design sonore"));
     EXPECT_EQ(revisions.count(), 1);
     TestSupport::await(m_branches->load()); // same rows: no new revision
@@ -59,9 +61,9 @@ TEST_F(BranchesTest, PositionReordersEveryOption)
     BranchInfo photo = BranchCatalog::current().info(3);
     photo.number = 42; // ignored
     TestSupport::await(m_branches->save(photo, 0));
-    EXPECT_EQ(order(), (QStringList{"PH", "CI", "GR", "PB", "SV", "SO"}));
+    EXPECT_EQ(order(), (QStringList { "PH", "CI", "GR", "PB", "SV", "SO" }));
     TestSupport::await(m_branches->save(photo, 100));
-    EXPECT_EQ(order(), (QStringList{"CI", "GR", "PB", "SV", "SO", "PH"}));
+    EXPECT_EQ(order(), (QStringList { "CI", "GR", "PB", "SV", "SO", "PH" }));
     EXPECT_EQ(count(QStringLiteral("SELECT number FROM branches WHERE code = 'PH'")), 3);
 }
 
@@ -81,7 +83,8 @@ TEST_F(BranchesTest, EditingAVanishedOptionFails)
 
 TEST_F(BranchesTest, ValidationFailureWritesNothing)
 {
-    EXPECT_THROW(TestSupport::await(m_branches->save(draft(QStringLiteral("graphisme"), QStringLiteral("XX")))), Branches::Failure);
+    EXPECT_THROW(TestSupport::await(m_branches->save(draft(QStringLiteral("graphisme"), QStringLiteral("XX")))),
+        Branches::Failure);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM branches")), 6);
 }
 
@@ -94,7 +97,8 @@ TEST_F(BranchesTest, DeletionRefusedWhileInUseAndClearsGroupCounts)
         TestSupport::await(m_branches->remove(5));
         FAIL();
     } catch (const Branches::Failure& e) {
-        EXPECT_EQ(e.message(), QStringLiteral("Cette option est utilisée : elle ne peut pas être supprimée. Archivez-la plutôt."));
+        EXPECT_EQ(e.message(),
+            QStringLiteral("Cette option est utilisée : elle ne peut pas être supprimée. Archivez-la plutôt."));
     }
     EXPECT_TRUE(TestSupport::await(m_branches->isInUse(5)));
     TestSupport::await(m_branches->remove(4));
@@ -109,7 +113,8 @@ TEST_F(BranchesTest, ArchivingKeepsTheFirstDay)
     TestSupport::await(m_branches->load());
     TestSupport::await(m_branches->archive(2));
     TestSupport::await(m_branches->reactivate(3)); // not archived: nothing happens
-    EXPECT_EQ(value(QStringLiteral("SELECT archived_at FROM branches WHERE number = 2")).toString(), QStringLiteral("2020-01-01"));
+    EXPECT_EQ(value(QStringLiteral("SELECT archived_at FROM branches WHERE number = 2")).toString(),
+        QStringLiteral("2020-01-01"));
     EXPECT_FALSE(value(QStringLiteral("SELECT archived_at FROM branches WHERE number = 3")).isValid());
     TestSupport::await(m_branches->archive(3));
     EXPECT_TRUE(BranchCatalog::current().info(3).isArchived());
@@ -123,10 +128,10 @@ TEST_F(BranchesTest, SynchronisedNonAdministratorMayOnlyChangeLocalOptions)
     Branches store(fixedQueue(*m_queue), access, *m_options);
     const QString message = QStringLiteral("Les options sont définies par l'administrateur de l'établissement.");
     // Caller not yet identified, then identified as a teacher.
-    for (const char* admin : {"", "0"}) {
+    for (const char* admin : { "", "0" }) {
         if (*admin) {
             exec(QStringLiteral("INSERT OR REPLACE INTO sync_state (key, value) VALUES ('caller_is_admin', ?)"),
-                {QString::fromLatin1(admin)});
+                { QString::fromLatin1(admin) });
         }
         TestSupport::await(access.refresh());
         try {
@@ -135,11 +140,12 @@ TEST_F(BranchesTest, SynchronisedNonAdministratorMayOnlyChangeLocalOptions)
         } catch (const Branches::Failure& e) {
             EXPECT_EQ(e.message(), message);
         }
-        EXPECT_THROW(TestSupport::await(store.save(draft(QStringLiteral("Neuve"), QStringLiteral("NE")))), Branches::Failure);
+        EXPECT_THROW(
+            TestSupport::await(store.save(draft(QStringLiteral("Neuve"), QStringLiteral("NE")))), Branches::Failure);
     }
     // An option kept on this computer only may still be changed.
     exec(QStringLiteral("INSERT INTO local_only (entity, record_id) VALUES ('branches', ?)"),
-        {BranchCatalog::current().info(2).id});
+        { BranchCatalog::current().info(2).id });
     TestSupport::await(access.refresh());
     TestSupport::await(store.archive(2));
     EXPECT_TRUE(value(QStringLiteral("SELECT archived_at FROM branches WHERE number = 2")).isValid());

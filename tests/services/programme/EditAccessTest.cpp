@@ -11,20 +11,21 @@ class EditAccessTest : public ProgrammeFixture
 protected:
     EditAccess::Inputs inputs(bool synchronised)
     {
-        return {[synchronised]() { return synchronised; }, [this]() { return m_labelsYear; },
-            []() { return QStringLiteral("2025-10-01"); }};
+        return { [synchronised]() { return synchronised; },
+            [this]() { return m_labelsYear; },
+            []() { return QStringLiteral("2025-10-01"); } };
     }
     void state(const char* key, const char* value)
     {
         exec(QStringLiteral("INSERT OR REPLACE INTO sync_state (key, value) VALUES (?, ?)"),
-            {QString::fromLatin1(key), QString::fromLatin1(value)});
+            { QString::fromLatin1(key), QString::fromLatin1(value) });
     }
     void currentYearWithCourse()
     {
         m_year = addYear(QStringLiteral("2025-2026"), true);
         exec(QStringLiteral("INSERT INTO academic_periods (id, year_id, name, type, start_date, end_date) VALUES "
                             "('p1', ?, 'Q1', 'Q1', '2025-09-01', '2026-06-30')"),
-            {m_year});
+            { m_year });
         m_course = addCourse(m_year, QStringLiteral("Dessin"), QStringLiteral("DES"));
         m_teacher = addTeacher(QStringLiteral("Ada"), QStringLiteral("Lovelace"));
         link(m_course, m_teacher, m_year, QStringLiteral("titulaire"));
@@ -43,7 +44,7 @@ TEST_F(EditAccessTest, LockedUntilTheFirstRefreshEvenOffline)
     EXPECT_TRUE(access.locksAnything());
     EXPECT_FALSE(access.canEditShared(QStringLiteral("branches"), QStringLiteral("x")));
     EXPECT_FALSE(access.canEditActivity(QStringLiteral("grades"), QStringLiteral("c")));
-    EXPECT_FALSE(access.canCreateActivity(QStringLiteral("grades"), {QStringLiteral("c")}));
+    EXPECT_FALSE(access.canCreateActivity(QStringLiteral("grades"), { QStringLiteral("c") }));
 }
 
 TEST_F(EditAccessTest, OfflineAllowsEverythingWhateverTheSyncState)
@@ -89,7 +90,7 @@ TEST_F(EditAccessTest, TeacherWritesOnlyTheActivityOfTheirCoursesWithinPermissio
     state("caller_is_admin", "0");
     state("caller_teacher_id", m_teacher.toLatin1().constData());
     state("caller_permissions", "2");
-    exec(QStringLiteral("INSERT INTO local_only (entity, record_id) VALUES ('teachers', ?)"), {m_teacher});
+    exec(QStringLiteral("INSERT INTO local_only (entity, record_id) VALUES ('teachers', ?)"), { m_teacher });
     const QString other = addCourse(m_year, QStringLiteral("Autre"), QStringLiteral("AUT"));
     EditAccess access(fixedQueue(*m_queue), m_settings, inputs(true));
     TestSupport::await(access.refresh());
@@ -101,10 +102,10 @@ TEST_F(EditAccessTest, TeacherWritesOnlyTheActivityOfTheirCoursesWithinPermissio
     EXPECT_FALSE(access.canEditActivity(QStringLiteral("evaluations"), m_course));
     EXPECT_TRUE(access.canEditActivity(QStringLiteral("teaching_schedule_slots"), m_course));
     EXPECT_FALSE(access.canEditActivity(QStringLiteral("attendance_records"), other));
-    EXPECT_TRUE(access.canCreateActivity(QStringLiteral("attendance_sessions"), {other, m_course}));
+    EXPECT_TRUE(access.canCreateActivity(QStringLiteral("attendance_sessions"), { other, m_course }));
     EXPECT_FALSE(access.canCreateActivity(QStringLiteral("attendance_sessions"), {}));
-    EXPECT_EQ(access.myCourseIds(), QSet<QString>{m_course});
-    EXPECT_EQ(access.teacherNames(m_course, m_year), QStringList{"Ada Lovelace"});
+    EXPECT_EQ(access.myCourseIds(), QSet<QString> { m_course });
+    EXPECT_EQ(access.teacherNames(m_course, m_year), QStringList { "Ada Lovelace" });
     EXPECT_TRUE(access.teacherNames(m_course, std::nullopt).isEmpty());
 }
 

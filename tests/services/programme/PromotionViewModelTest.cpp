@@ -44,11 +44,11 @@ protected:
 TEST_F(PromotionViewModelTest, EachOutcomeGetsItsProposalAndOnlyTickedTargetsAreWritten)
 {
     setGroupCount(m_target, 2, QStringLiteral("BAC2"), 3);
-    const QString up = enrol(addStudent("Albert", "Ana", 2), m_source, "BAC1A", "passed");       // choose among 3
-    const QString upOne = enrol(addStudent("Bernard", "Bob", 1), m_source, "BAC2B", "passed");   // BAC3 bare
-    const QString again = enrol(addStudent("Colin", "Cléo", 1), m_source, "BAC1B", "failed");    // BAC1B of 2
-    const QString done = enrol(addStudent("Durand", "Dan", 1), m_source, "BAC3", "passed");      // graduation
-    const QString odd = enrol(addStudent("Evrard", "Eva", 1), m_source, "BAC2", "whatever");     // pending
+    const QString up = enrol(addStudent("Albert", "Ana", 2), m_source, "BAC1A", "passed"); // choose among 3
+    const QString upOne = enrol(addStudent("Bernard", "Bob", 1), m_source, "BAC2B", "passed"); // BAC3 bare
+    const QString again = enrol(addStudent("Colin", "Cléo", 1), m_source, "BAC1B", "failed"); // BAC1B of 2
+    const QString done = enrol(addStudent("Durand", "Dan", 1), m_source, "BAC3", "passed"); // graduation
+    const QString odd = enrol(addStudent("Evrard", "Eva", 1), m_source, "BAC2", "whatever"); // pending
     const QString noGroup = enrol(addStudent("Fabre", "Flo", 1), m_source, QVariant(), "passed"); // missing group
     const QString known = addStudent("Garnier", "Gil", 1);
     const QString knownEnrolment = enrol(known, m_source, "BAC1A", "passed");
@@ -75,7 +75,8 @@ TEST_F(PromotionViewModelTest, EachOutcomeGetsItsProposalAndOnlyTickedTargetsAre
     for (const auto& [kind, list] : m_model->proposalsByKind()) {
         sections.append(PromotionKinds::sectionTitle(kind) + ":" + QString::number(list.size()));
     }
-    EXPECT_EQ(sections, (QStringList{"Promotions:3", "Redoublants:1", "Diplômés:1", "Non délibéré:1", "Groupe manquant:1"}));
+    EXPECT_EQ(sections,
+        (QStringList { "Promotions:3", "Redoublants:1", "Diplômés:1", "Non délibéré:1", "Groupe manquant:1" }));
     EXPECT_EQ(m_model->committableCount(), 1); // upOne; up has no group yet, known is already enrolled
 
     // The user picks BAC2C for the first, ticks the repeat and the graduation.
@@ -93,15 +94,15 @@ TEST_F(PromotionViewModelTest, EachOutcomeGetsItsProposalAndOnlyTickedTargetsAre
     EXPECT_EQ(TestSupport::await(m_model->commit(m_target)), 3);
     EXPECT_EQ(strings(QStringLiteral("SELECT class_group || ':' || outcome || ':' || has_pae FROM student_enrollments "
                                      "WHERE year_id = ? ORDER BY class_group"),
-                  {m_target}),
-        (QStringList{"BAC1B:pending:0", "BAC2:pending:0", "BAC2C:pending:0", "BAC3:pending:0"}));
+                  { m_target }),
+        (QStringList { "BAC1B:pending:0", "BAC2:pending:0", "BAC2C:pending:0", "BAC3:pending:0" }));
     EXPECT_FALSE(m_model->isCommitting());
 }
 
 TEST_F(PromotionViewModelTest, HiddenOptionsGetNoProposalButArchivedCountIgnoresThem)
 {
-    m_options->setActive(Branch{1}, true);
-    m_options->setActive(Branch{2}, true);
+    m_options->setActive(Branch { 1 }, true);
+    m_options->setActive(Branch { 2 }, true);
     const QString hidden = enrol(addStudent("A", "A", 3), m_source, "BAC1A", "passed");
     const QString without = enrol(addStudent("B", "B", QVariant()), m_source, "BAC1A", "failed");
     const QString shown = enrol(addStudent("C", "C", 2), m_source, "BAC1A", "failed");
@@ -133,15 +134,15 @@ TEST_F(PromotionViewModelTest, CommitIsAllOrNothing)
     EXPECT_EQ(m_model->committableCount(), 2);
     enrol(late, m_target, "BAC2"); // enrolled meanwhile
     EXPECT_THROW(TestSupport::await(m_model->commit(m_target)), DatabaseError);
-    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM student_enrollments WHERE year_id = ?"), {m_target}), 1);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM student_enrollments WHERE year_id = ?"), { m_target }), 1);
     EXPECT_FALSE(m_model->isCommitting());
     EXPECT_FALSE(m_model->errorMessage());
 }
 
 TEST_F(PromotionViewModelTest, FailedLoadReportsTheError)
 {
-    PromotionViewModel broken([]() -> DatabaseQueue& { throw DatabaseError(QStringLiteral("fermée")); }, *m_options, *m_years,
-        m_settings);
+    PromotionViewModel broken(
+        []() -> DatabaseQueue& { throw DatabaseError(QStringLiteral("fermée")); }, *m_options, *m_years, m_settings);
     TestSupport::await(broken.load(m_source, m_target));
     EXPECT_EQ(broken.errorMessage(), QStringLiteral("Impossible de charger les inscriptions : fermée"));
     EXPECT_FALSE(broken.isLoading());

@@ -35,12 +35,18 @@ TEST_F(YearServiceTest, CreationCarriesCountsOfCurrentOptionsAndTitulairesWithou
     setGroupCount(previous, 2, QStringLiteral("BAC1"), 3);
     setGroupCount(previous, 2, QStringLiteral("BAC2"), 2);
     setGroupCount(previous, 9, QStringLiteral("BAC1"), 4); // not in the catalogue
-    setGroupCount(older, 3, QStringLiteral("BAC1"), 5);   // not the previous year
+    setGroupCount(older, 3, QStringLiteral("BAC1"), 5); // not the previous year
     const QString course = addCourse(previous, QStringLiteral("Dessin"), QStringLiteral("DES"));
     const QString titular = addTeacher(QStringLiteral("Ada"), QStringLiteral("Lovelace"));
-    const QString inactiveTitular = addTeacher(QStringLiteral("Alan"), QStringLiteral("Turing"), QStringLiteral("2024-06-30"));
+    const QString inactiveTitular
+        = addTeacher(QStringLiteral("Alan"), QStringLiteral("Turing"), QStringLiteral("2024-06-30"));
     const QString substitute = addTeacher(QStringLiteral("Grace"), QStringLiteral("Hopper"));
-    link(course, titular, previous, QStringLiteral("titulaire"), QStringLiteral("2024-09-15"), QStringLiteral("2025-01-31"));
+    link(course,
+        titular,
+        previous,
+        QStringLiteral("titulaire"),
+        QStringLiteral("2024-09-15"),
+        QStringLiteral("2025-01-31"));
     link(course, inactiveTitular, previous, QStringLiteral("titulaire"));
     link(course, substitute, previous, QStringLiteral("suppleant"));
     load();
@@ -48,23 +54,24 @@ TEST_F(YearServiceTest, CreationCarriesCountsOfCurrentOptionsAndTitulairesWithou
     const AcademicYear created = TestSupport::await(m_years->createYear(QStringLiteral(" \t2025-2026 ")));
     EXPECT_EQ(created.label, QStringLiteral("2025-2026"));
     EXPECT_TRUE(created.isActive);
-    EXPECT_EQ(strings(QStringLiteral("SELECT id FROM academic_years WHERE is_active = 1")), QStringList{created.id});
+    EXPECT_EQ(strings(QStringLiteral("SELECT id FROM academic_years WHERE is_active = 1")), QStringList { created.id });
     ASSERT_TRUE(m_years->activeYear());
     EXPECT_EQ(m_years->activeYear()->id, created.id);
 
     EXPECT_EQ(strings(QStringLiteral("SELECT branch || ':' || level || ':' || group_count FROM year_level_groups "
                                      "WHERE year_id = ? ORDER BY branch, level"),
-                  {created.id}),
-        (QStringList{"2:BAC1:3", "2:BAC2:2"}));
+                  { created.id }),
+        (QStringList { "2:BAC1:3", "2:BAC2:2" }));
     EXPECT_EQ(m_years->groupCount(created.id, 2, StudyLevel::Bac1), 3);
     EXPECT_EQ(m_years->groupCount(created.id, 9, StudyLevel::Bac1), 2); // default
 
-    EXPECT_EQ(strings(QStringLiteral("SELECT teacher_id || ':' || role || ':' || IFNULL(start_date, '-') || ':' || "
-                                     "IFNULL(end_date, '-') FROM course_teachers WHERE year_id = ? ORDER BY teacher_id"),
-                  {created.id}),
-        sortedList({titular + ":titulaire:-:-", inactiveTitular + ":titulaire:-:-"}));
+    EXPECT_EQ(
+        strings(QStringLiteral("SELECT teacher_id || ':' || role || ':' || IFNULL(start_date, '-') || ':' || "
+                               "IFNULL(end_date, '-') FROM course_teachers WHERE year_id = ? ORDER BY teacher_id"),
+            { created.id }),
+        sortedList({ titular + ":titulaire:-:-", inactiveTitular + ":titulaire:-:-" }));
     ASSERT_TRUE(m_years->suppleantOffer());
-    EXPECT_EQ(*m_years->suppleantOffer(), (YearService::SuppleantOffer{previous, created.id}));
+    EXPECT_EQ(*m_years->suppleantOffer(), (YearService::SuppleantOffer { previous, created.id }));
 }
 
 TEST_F(YearServiceTest, FirstYearIsActiveWithNothingCarried)
@@ -96,7 +103,9 @@ TEST_F(YearServiceTest, OnlyInactiveSubstitutesGiveNoOffer)
 {
     const QString previous = addYear(QStringLiteral("2024-2025"), true);
     const QString course = addCourse(previous, QStringLiteral("Dessin"), QStringLiteral("DES"));
-    link(course, addTeacher(QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("2025-01-01")), previous,
+    link(course,
+        addTeacher(QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("2025-01-01")),
+        previous,
         QStringLiteral("suppleant"));
     load();
     TestSupport::await(m_years->createYear(QStringLiteral("2025-2026")));
@@ -126,10 +135,11 @@ TEST_F(YearServiceTest, CarryingSubstitutesSkipsPairsAlreadyLinked)
         chosen.insert(line.link);
     }
     TestSupport::await(m_years->carrySuppleants(chosen, to));
-    EXPECT_EQ(strings(QStringLiteral("SELECT teacher_id || ':' || role || ':' || IFNULL(start_date, '-') FROM course_teachers "
-                                     "WHERE year_id = ? ORDER BY role, teacher_id"),
-                  {to}),
-        (QStringList{fresh + ":suppleant:-", already + ":titulaire:-"}));
+    EXPECT_EQ(strings(QStringLiteral(
+                          "SELECT teacher_id || ':' || role || ':' || IFNULL(start_date, '-') FROM course_teachers "
+                          "WHERE year_id = ? ORDER BY role, teacher_id"),
+                  { to }),
+        (QStringList { fresh + ":suppleant:-", already + ":titulaire:-" }));
 }
 
 TEST_F(YearServiceTest, CarryingOnlyTitulairesWritesNothing)
@@ -137,8 +147,10 @@ TEST_F(YearServiceTest, CarryingOnlyTitulairesWritesNothing)
     const QString to = addYear(QStringLiteral("2025-2026"), true);
     const QString course = addCourse(to, QStringLiteral("Dessin"), QStringLiteral("DES"));
     const QString teacher = addTeacher(QStringLiteral("Ada"), QStringLiteral("Lovelace"));
-    TeamLink titular{course, teacher, QStringLiteral("elsewhere"), TeacherRole::Titulaire, std::nullopt, std::nullopt};
-    TestSupport::await(m_years->carrySuppleants({titular}, to));
+    TeamLink titular {
+        course, teacher, QStringLiteral("elsewhere"), TeacherRole::Titulaire, std::nullopt, std::nullopt
+    };
+    TestSupport::await(m_years->carrySuppleants({ titular }, to));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM course_teachers")), 0);
 }
 
@@ -147,11 +159,11 @@ TEST_F(YearServiceTest, DeletionRemovesTheYearsRowsAndMovesItsCourses)
     const QString kept = addYear(QStringLiteral("2025-2026"), false);
     const QString older = addYear(QStringLiteral("2023-2024"), false);
     const QString doomed = addYear(QStringLiteral("2024-2025"), true);
-    exec(QStringLiteral("INSERT INTO academic_periods (id, year_id, name, type, start_date, end_date) VALUES "
-                        "('p1', ?, 'Q1', 'Q1', '2024-09-01', '2025-01-31'), ('pk', ?, 'Q1', 'Q1', '2025-09-01', '2026-01-31')"),
-        {doomed, kept});
+    exec(QStringLiteral(
+             "INSERT INTO academic_periods (id, year_id, name, type, start_date, end_date) VALUES "
+             "('p1', ?, 'Q1', 'Q1', '2024-09-01', '2025-01-31'), ('pk', ?, 'Q1', 'Q1', '2025-09-01', '2026-01-31')"),
+        { doomed, kept });
     const QString course = addCourse(doomed, QStringLiteral("Dessin"), QStringLiteral("DES"));
-    exec(QStringLiteral("UPDATE courses SET period_id = 'p1' WHERE id = ?"), {course});
     const QString teacher = addTeacher(QStringLiteral("Ada"), QStringLiteral("Lovelace"));
     link(course, teacher, doomed, QStringLiteral("titulaire"));
     link(course, teacher, kept, QStringLiteral("titulaire"));
@@ -160,36 +172,58 @@ TEST_F(YearServiceTest, DeletionRemovesTheYearsRowsAndMovesItsCourses)
     enrol(student, kept, QStringLiteral("BAC2"));
     setGroupCount(doomed, 2, QStringLiteral("BAC1"), 3);
     setGroupCount(kept, 2, QStringLiteral("BAC1"), 4);
-    exec(QStringLiteral("INSERT INTO jury_sessions (id, year_id, period_id, name, type, date) VALUES ('j1', ?, 'p1', 'Juin', 'end_year', '2025-06-20')"),
-        {doomed});
-    exec(QStringLiteral("INSERT INTO jury_grades (id, jury_session_id, student_id, course_id, score, grade_type, graded_at) "
-                        "VALUES ('g1', 'j1', ?, ?, 12, 'course', '2025-06-20T10:00:00Z')"),
-        {student, course});
-    exec(QStringLiteral("INSERT INTO reports (id, name, year_id, metric_type, created_at) VALUES ('r1', 'R', ?, 'm', 'x')"), {doomed});
+    exec(QStringLiteral("INSERT INTO jury_sessions (id, year_id, period_id, name, type, date) VALUES ('j1', ?, 'p1', "
+                        "'Juin', 'end_year', '2025-06-20')"),
+        { doomed });
+    exec(QStringLiteral(
+             "INSERT INTO jury_grades (id, jury_session_id, student_id, course_id, score, grade_type, graded_at) "
+             "VALUES ('g1', 'j1', ?, ?, 12, 'course', '2025-06-20T10:00:00Z')"),
+        { student, course });
+    exec(QStringLiteral(
+             "INSERT INTO reports (id, name, year_id, metric_type, created_at) VALUES ('r1', 'R', ?, 'm', 'x')"),
+        { doomed });
     load();
     m_years->setViewingYearId(doomed);
 
-    const auto impact = TestSupport::await(m_years->deletionImpact(AcademicYear{doomed, QStringLiteral("2024-2025"), true}));
+    const auto impact
+        = TestSupport::await(m_years->deletionImpact(AcademicYear { doomed, QStringLiteral("2024-2025"), true }));
     ASSERT_TRUE(impact);
-    EXPECT_EQ(*impact, (YearService::YearDeletionImpact{1, 1, 1}));
+    EXPECT_EQ(*impact, (YearService::YearDeletionImpact { 1, 1, 1 }));
 
-    TestSupport::await(m_years->deleteYear(AcademicYear{doomed, QStringLiteral("2024-2025"), true}));
-    EXPECT_EQ(strings(QStringLiteral("SELECT created_in_year_id FROM courses")), QStringList{kept});
-    EXPECT_FALSE(value(QStringLiteral("SELECT period_id FROM courses")).isValid());
-    EXPECT_EQ(strings(QStringLiteral("SELECT year_id FROM course_teachers")), QStringList{kept});
-    EXPECT_EQ(strings(QStringLiteral("SELECT year_id FROM student_enrollments")), QStringList{kept});
-    EXPECT_EQ(strings(QStringLiteral("SELECT year_id FROM year_level_groups")), QStringList{kept});
-    EXPECT_EQ(strings(QStringLiteral("SELECT id FROM academic_periods")), QStringList{"pk"});
+    TestSupport::await(m_years->deleteYear(AcademicYear { doomed, QStringLiteral("2024-2025"), true }));
+    EXPECT_EQ(strings(QStringLiteral("SELECT created_in_year_id FROM courses")), QStringList { kept });
+    EXPECT_EQ(strings(QStringLiteral("SELECT year_id FROM course_teachers")), QStringList { kept });
+    EXPECT_EQ(strings(QStringLiteral("SELECT year_id FROM student_enrollments")), QStringList { kept });
+    EXPECT_EQ(strings(QStringLiteral("SELECT year_id FROM year_level_groups")), QStringList { kept });
+    EXPECT_EQ(strings(QStringLiteral("SELECT id FROM academic_periods")), QStringList { "pk" });
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM jury_sessions")), 0);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM jury_grades")), 0);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM reports")), 1);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM students")), 1);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM teachers")), 1);
-    EXPECT_EQ(strings(QStringLiteral("SELECT id FROM academic_years ORDER BY label")), (QStringList{older, kept}));
+    EXPECT_EQ(strings(QStringLiteral("SELECT id FROM academic_years ORDER BY label")), (QStringList { older, kept }));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM academic_years WHERE is_active = 1")), 0);
     EXPECT_FALSE(m_years->viewingYearId());
     EXPECT_FALSE(m_years->activeYear());
     EXPECT_FALSE(m_years->viewingYear());
+}
+
+// The course is already waiting in the outbox when the period's deletion empties its
+// period_id through ON DELETE SET NULL: the outbox trigger fired by that action must
+// not make the deletion fail.
+TEST_F(YearServiceTest, CoursesOfADeletedPeriodKeepExistingWithoutPeriod)
+{
+    const QString kept = addYear(QStringLiteral("2025-2026"), false);
+    const QString doomed = addYear(QStringLiteral("2024-2025"), true);
+    exec(QStringLiteral("INSERT INTO academic_periods (id, year_id, name, type, start_date, end_date) VALUES "
+                        "('p1', ?, 'Q1', 'Q1', '2024-09-01', '2025-01-31')"),
+        { doomed });
+    const QString course = addCourse(doomed, QStringLiteral("Dessin"), QStringLiteral("DES"));
+    exec(QStringLiteral("UPDATE courses SET period_id = 'p1' WHERE id = ?"), { course });
+    load();
+    TestSupport::await(m_years->deleteYear(AcademicYear { doomed, QStringLiteral("2024-2025"), true }));
+    EXPECT_EQ(strings(QStringLiteral("SELECT created_in_year_id FROM courses")), QStringList { kept });
+    EXPECT_FALSE(value(QStringLiteral("SELECT period_id FROM courses")).isValid());
 }
 
 TEST_F(YearServiceTest, DeletingTheOnlyYearFails)
@@ -197,7 +231,7 @@ TEST_F(YearServiceTest, DeletingTheOnlyYearFails)
     const QString only = addYear(QStringLiteral("2025-2026"), true);
     load();
     try {
-        TestSupport::await(m_years->deleteYear(AcademicYear{only, QStringLiteral("2025-2026"), true}));
+        TestSupport::await(m_years->deleteYear(AcademicYear { only, QStringLiteral("2025-2026"), true }));
         FAIL();
     } catch (const YearService::LastYearError& e) {
         EXPECT_EQ(e.message(), QStringLiteral("Impossible de supprimer la derniere annee academique."));
@@ -208,24 +242,27 @@ TEST_F(YearServiceTest, DeletingTheOnlyYearFails)
 TEST_F(YearServiceTest, ImpactThatCannotBeReadIsUnknownNotEmpty)
 {
     const QString year = addYear(QStringLiteral("2025-2026"), true);
-    const auto empty = TestSupport::await(m_years->deletionImpact(AcademicYear{year, QStringLiteral("2025-2026"), true}));
+    const auto empty
+        = TestSupport::await(m_years->deletionImpact(AcademicYear { year, QStringLiteral("2025-2026"), true }));
     ASSERT_TRUE(empty);
-    EXPECT_EQ(*empty, (YearService::YearDeletionImpact{0, 0, 0}));
+    EXPECT_EQ(*empty, (YearService::YearDeletionImpact { 0, 0, 0 }));
 
-    YearService closed([]() -> DatabaseQueue& { throw DatabaseError(QStringLiteral("La base de données est fermée.")); },
-        m_settings);
-    EXPECT_FALSE(TestSupport::await(closed.deletionImpact(AcademicYear{year, QStringLiteral("2025-2026"), true})));
+    YearService closed(
+        []() -> DatabaseQueue& { throw DatabaseError(QStringLiteral("La base de données est fermée.")); }, m_settings);
+    EXPECT_FALSE(TestSupport::await(closed.deletionImpact(AcademicYear { year, QStringLiteral("2025-2026"), true })));
 }
 
 TEST_F(YearServiceTest, GroupCountsAreBoundedStoredAndCached)
 {
     const QString year = addYear(QStringLiteral("2025-2026"), true);
     load();
-    for (int bad : {0, 9}) {
-        EXPECT_THROW(TestSupport::await(m_years->setGroupCount(bad, year, 2, StudyLevel::Bac2)), YearService::GroupCountOutOfRange);
+    for (int bad : { 0, 9 }) {
+        EXPECT_THROW(TestSupport::await(m_years->setGroupCount(bad, year, 2, StudyLevel::Bac2)),
+            YearService::GroupCountOutOfRange);
     }
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM year_level_groups")), 0);
-    EXPECT_EQ(m_years->groupCounts(year, 2), (LevelCounts{{StudyLevel::Bac1, 2}, {StudyLevel::Bac2, 1}, {StudyLevel::Bac3, 1}}));
+    EXPECT_EQ(m_years->groupCounts(year, 2),
+        (LevelCounts { { StudyLevel::Bac1, 2 }, { StudyLevel::Bac2, 1 }, { StudyLevel::Bac3, 1 } }));
 
     TestSupport::await(m_years->setGroupCount(8, year, 2, StudyLevel::Bac2));
     TestSupport::await(m_years->setGroupCount(3, year, 2, StudyLevel::Bac2));

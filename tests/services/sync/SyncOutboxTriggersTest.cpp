@@ -170,9 +170,10 @@ TEST(SyncOutboxTriggerText, QueueingTextRaisesTheCounterThenReadsItBack)
     EXPECT_EQ(SyncOutboxTriggers::enqueue(
                   QStringLiteral("attendance_sessions"), QStringLiteral("?"), QStringLiteral("upsert")),
         QStringLiteral("UPDATE sync_state SET value = CAST(value AS INTEGER) + 1 WHERE key = 'outbox_seq';\n"
-                       "INSERT OR REPLACE INTO sync_outbox (entity, record_id, op, seq)\n"
+                       "INSERT INTO sync_outbox (entity, record_id, op, seq)\n"
                        "VALUES ('attendance_sessions', ?, 'upsert',\n"
-                       "        (SELECT CAST(value AS INTEGER) FROM sync_state WHERE key = 'outbox_seq'));"));
+                       "        (SELECT CAST(value AS INTEGER) FROM sync_state WHERE key = 'outbox_seq'))\n"
+                       "ON CONFLICT (entity, record_id) DO UPDATE SET op = excluded.op, seq = excluded.seq;"));
 }
 
 TEST(SyncOutboxTriggerText, OnlyTheUpdateStatementCarriesTheUpdatePrefix)

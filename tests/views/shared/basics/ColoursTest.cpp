@@ -27,13 +27,13 @@ QPalette darkPalette()
 TEST(ColoursTest, ParsesOnlySixHexDigitsWithHashesTrimmed)
 {
     const QColor red = *Colours::fromHex(QStringLiteral("#FF3B30"));
-    const char* valid[] = {"#ff3b30", "FF3B30", "##FF3B30#", "#Ff3B30"};
+    const char* valid[] = { "#ff3b30", "FF3B30", "##FF3B30#", "#Ff3B30" };
     for (const char* text : valid) {
         const std::optional<QColor> parsed = Colours::fromHex(QString::fromLatin1(text));
         ASSERT_TRUE(parsed.has_value()) << text;
         EXPECT_EQ(parsed->rgba(), red.rgba()) << text;
     }
-    const char* invalid[] = {"#FF3B3", "#FF3B300", " #FF3B30", "#FF3B30 ", "#GG0000", "", "#", "#+FFFFF", "#0x1234"};
+    const char* invalid[] = { "#FF3B3", "#FF3B300", " #FF3B30", "#FF3B30 ", "#GG0000", "", "#", "#+FFFFF", "#0x1234" };
     for (const char* text : invalid) {
         EXPECT_FALSE(Colours::fromHex(QString::fromLatin1(text)).has_value()) << text;
     }
@@ -96,30 +96,29 @@ struct BadgeCase
 TEST(ColoursTest, DefaultBadgeColoursFollowLevelAndLetter)
 {
     const BadgeCase cases[] = {
-        {"BAC1", Colours::Named::Indigo, 0, 1},
-        {"BAC1A", Colours::Named::Blue, 0, 1},
-        {"BAC1B", Colours::Named::Purple, 0, 1},
-        {"BAC2", Colours::Named::Teal, 0, 1},
-        {"BAC3", Colours::Named::Orange, 0, 1},
-        {"BAC1C", Colours::Named::Blue, -0.14, 0.85},
-        {"BAC2A", Colours::Named::Teal, -0.07, 1.0},
-        {"BAC2E", Colours::Named::Teal, -0.07, 0.62},
-        {"BAC3D", Colours::Named::Orange, +0.14, 1.0},
-        {"BAC3H", Colours::Named::Orange, +0.14, 0.62},
-        {"BAC2 bis", Colours::Named::Teal, 0, 1},
-        {"BAC3Z", Colours::Named::Orange, 0, 1},
-        {"bac2c", Colours::Named::Blue, 0, 1},
+        { "BAC1", Colours::Named::Indigo, 0, 1 },
+        { "BAC1A", Colours::Named::Blue, 0, 1 },
+        { "BAC1B", Colours::Named::Purple, 0, 1 },
+        { "BAC2", Colours::Named::Teal, 0, 1 },
+        { "BAC3", Colours::Named::Orange, 0, 1 },
+        { "BAC1C", Colours::Named::Blue, -0.14, 0.85 },
+        { "BAC2A", Colours::Named::Teal, -0.07, 1.0 },
+        { "BAC2E", Colours::Named::Teal, -0.07, 0.62 },
+        { "BAC3D", Colours::Named::Orange, +0.14, 1.0 },
+        { "BAC3H", Colours::Named::Orange, +0.14, 0.62 },
+        { "BAC2 bis", Colours::Named::Teal, 0, 1 },
+        { "BAC3Z", Colours::Named::Orange, 0, 1 },
+        { "bac2c", Colours::Named::Blue, 0, 1 },
     };
-    for (const QPalette& palette : {lightPalette(), darkPalette()}) {
+    for (const QPalette& palette : { lightPalette(), darkPalette() }) {
         for (const BadgeCase& c : cases) {
-            const QColor expected =
-                Colours::shifted(Colours::named(c.base, palette), c.hueShift, c.brightness);
+            const QColor expected = Colours::shifted(Colours::named(c.base, palette), c.hueShift, c.brightness);
             EXPECT_EQ(Colours::defaultBadgeColor(QString::fromLatin1(c.group), palette).rgb(), expected.rgb())
                 << c.group;
         }
     }
     EXPECT_NE(Colours::named(Colours::Named::Blue, lightPalette()).rgb(),
-              Colours::named(Colours::Named::Blue, darkPalette()).rgb());
+        Colours::named(Colours::Named::Blue, darkPalette()).rgb());
 }
 
 TEST(ColoursTest, ChosenBadgeColourWinsOnlyWhenValid)
@@ -129,10 +128,11 @@ TEST(ColoursTest, ChosenBadgeColourWinsOnlyWhenValid)
     const QColor teal = Colours::named(Colours::Named::Teal, palette);
     EXPECT_EQ(Colours::badgeColor(QStringLiteral("BAC2"), settings, palette).rgb(), teal.rgb());
     settings.setString(QStringLiteral("preferences.color.BAC2"), QStringLiteral("#FF2D55"));
-    EXPECT_EQ(Colours::hexString(Colours::badgeColor(QStringLiteral("BAC2"), settings, palette)), QStringLiteral("#FF2D55"));
+    EXPECT_EQ(
+        Colours::hexString(Colours::badgeColor(QStringLiteral("BAC2"), settings, palette)), QStringLiteral("#FF2D55"));
     EXPECT_EQ(Colours::badgeColor(QStringLiteral("BAC2A"), settings, palette).rgb(),
-              Colours::defaultBadgeColor(QStringLiteral("BAC2A"), palette).rgb());
-    for (const char* bad : {"", "rose", "#FF2D5"}) {
+        Colours::defaultBadgeColor(QStringLiteral("BAC2A"), palette).rgb());
+    for (const char* bad : { "", "rose", "#FF2D5" }) {
         settings.setString(QStringLiteral("preferences.color.BAC2"), QString::fromLatin1(bad));
         EXPECT_EQ(Colours::badgeColor(QStringLiteral("BAC2"), settings, palette).rgb(), teal.rgb()) << bad;
     }

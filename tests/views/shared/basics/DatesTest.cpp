@@ -22,19 +22,19 @@ TEST(DatesTest, FormattedDateShowsTheLocalDayInFrench)
     ASSERT_TRUE(kBrussels.isValid());
     ASSERT_TRUE(kMontreal.isValid());
     const DateCase cases[] = {
-        {"2025-03-01T23:30:00Z", Dates::Style::Short, "02/03/2025", "01/03/2025"},
-        {"2025-03-01T23:30:00Z", Dates::Style::Long, "2 mars 2025", "1 mars 2025"},
-        {"2025-03-01T02:00:00+01:00", Dates::Style::Short, "01/03/2025", "28/02/2025"},
-        {"2025-03-01", Dates::Style::Short, "01/03/2025", "01/03/2025"},
-        {"2025-01-07", Dates::Style::Medium, "7 janv. 2025", "7 janv. 2025"},
-        {"2025-02-14", Dates::Style::Long, "14 février 2025", "14 février 2025"},
-        {"2025-08-20", Dates::Style::Full, "20/08/2025", "20/08/2025"},
-        {"2025-08-20", Dates::Style::None, "20/08/2025", "20/08/2025"},
-        {"2025-03-01T10:00:00.123Z", Dates::Style::Short, "2025-03-01T10:00:00.123Z", "2025-03-01T10:00:00.123Z"},
-        {"", Dates::Style::Long, "", ""},
-        {"demain", Dates::Style::Long, "demain", "demain"},
-        {"2025-02-30", Dates::Style::Short, "2025-02-30", "2025-02-30"},
-        {"2025-3-1", Dates::Style::Short, "2025-3-1", "2025-3-1"},
+        { "2025-03-01T23:30:00Z", Dates::Style::Short, "02/03/2025", "01/03/2025" },
+        { "2025-03-01T23:30:00Z", Dates::Style::Long, "2 mars 2025", "1 mars 2025" },
+        { "2025-03-01T02:00:00+01:00", Dates::Style::Short, "01/03/2025", "28/02/2025" },
+        { "2025-03-01", Dates::Style::Short, "01/03/2025", "01/03/2025" },
+        { "2025-01-07", Dates::Style::Medium, "7 janv. 2025", "7 janv. 2025" },
+        { "2025-02-14", Dates::Style::Long, "14 février 2025", "14 février 2025" },
+        { "2025-08-20", Dates::Style::Full, "20/08/2025", "20/08/2025" },
+        { "2025-08-20", Dates::Style::None, "20/08/2025", "20/08/2025" },
+        { "2025-03-01T10:00:00.123Z", Dates::Style::Short, "2025-03-01T10:00:00.123Z", "2025-03-01T10:00:00.123Z" },
+        { "", Dates::Style::Long, "", "" },
+        { "demain", Dates::Style::Long, "demain", "demain" },
+        { "2025-02-30", Dates::Style::Short, "2025-02-30", "2025-02-30" },
+        { "2025-3-1", Dates::Style::Short, "2025-3-1", "2025-3-1" },
     };
     for (const DateCase& c : cases) {
         const QString stored = QString::fromLatin1(c.stored);
@@ -46,12 +46,13 @@ TEST(DatesTest, FormattedDateShowsTheLocalDayInFrench)
 TEST(DatesTest, DateTimeNeedsAnInstantAndDayNeedsAPlainDay)
 {
     EXPECT_EQ(Dates::formattedDateTime(QStringLiteral("2025-03-01T08:05:00Z"), kBrussels),
-              QStringLiteral("1 mars 2025 à 09:05"));
+        QStringLiteral("1 mars 2025 à 09:05"));
     EXPECT_EQ(Dates::formattedDateTime(QStringLiteral("2025-03-01"), kBrussels), QStringLiteral("2025-03-01"));
     EXPECT_EQ(Dates::formattedDateTime(QString(), kBrussels), QString());
     EXPECT_EQ(Dates::formattedDay(QStringLiteral("2025-12-03"), false), QStringLiteral("3 déc."));
     EXPECT_EQ(Dates::formattedDay(QStringLiteral("2025-12-03"), true), QStringLiteral("3 déc. 2025"));
-    EXPECT_EQ(Dates::formattedDay(QStringLiteral("2025-03-01T08:05:00Z"), true), QStringLiteral("2025-03-01T08:05:00Z"));
+    EXPECT_EQ(
+        Dates::formattedDay(QStringLiteral("2025-03-01T08:05:00Z"), true), QStringLiteral("2025-03-01T08:05:00Z"));
     EXPECT_EQ(Dates::formattedDay(QStringLiteral("texte libre"), true), QStringLiteral("texte libre"));
 }
 
@@ -76,10 +77,10 @@ TEST(DatesTest, StoredFormsIgnoreTheUserLocale)
 TEST(DatesTest, InstantsParseWithZoneAndWithoutFractions)
 {
     EXPECT_EQ(Dates::parseInstant(QStringLiteral("2025-03-01T23:30:00Z")),
-              QDateTime(QDate(2025, 3, 1), QTime(23, 30), Qt::UTC));
+        QDateTime(QDate(2025, 3, 1), QTime(23, 30), Qt::UTC));
     EXPECT_EQ(Dates::parseInstant(QStringLiteral("2025-03-01T23:30:00-0130")),
-              QDateTime(QDate(2025, 3, 2), QTime(1, 0), Qt::UTC));
-    for (const char* bad : {"2025-03-01T23:30:00", "2025-03-01T23:30Z", "2025-03-01T23:30:00.5Z", "2025-03-01", ""}) {
+        QDateTime(QDate(2025, 3, 2), QTime(1, 0), Qt::UTC));
+    for (const char* bad : { "2025-03-01T23:30:00", "2025-03-01T23:30Z", "2025-03-01T23:30:00.5Z", "2025-03-01", "" }) {
         EXPECT_FALSE(Dates::parseInstant(QString::fromLatin1(bad)).has_value()) << bad;
     }
     EXPECT_EQ(Dates::todayKey(), QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -39,7 +40,7 @@ protected:
 
     MessageBoxes::ScopedAnswers m_answers;
     QWidget m_screen;
-    FailureAlert m_alert{&m_screen};
+    FailureAlert m_alert { &m_screen };
 };
 
 TEST_F(FailureAlertTest, ShowsTheMessageAndEscapeClearsIt)
@@ -54,6 +55,8 @@ TEST_F(FailureAlertTest, ShowsTheMessageAndEscapeClearsIt)
     ASSERT_EQ(buttons.size(), 1);
     EXPECT_EQ(buttons.first()->text(), QStringLiteral("OK"));
     EXPECT_TRUE(m_alert.box()->objectName().isEmpty());
+    QDir().mkpath(QStringLiteral("renders"));
+    m_alert.box()->grab().save(QStringLiteral("renders/failure-alert.png"));
 
     QTest::keyClick(m_alert.box(), Qt::Key_Escape);
     EXPECT_TRUE(TestSupport::waitUntil([&]() { return !m_alert.message().has_value(); }));
@@ -86,7 +89,7 @@ TEST_F(FailureAlertTest, EmptyMessageStillShowsTitleAndOk)
 {
     m_alert.setMessage(QString());
     ASSERT_NE(m_alert.box(), nullptr);
-    EXPECT_EQ(shownTexts(), QStringList{QStringLiteral("Action impossible")});
+    EXPECT_EQ(shownTexts(), QStringList { QStringLiteral("Action impossible") });
     EXPECT_EQ(m_alert.box()->buttons().size(), 1);
 }
 
@@ -113,8 +116,9 @@ TEST(MessageBoxesTest, AnswerOfAClosedScreenIsDropped)
     bool called = false;
     {
         QWidget screen;
-        MessageBoxes::open(&screen, {QStringLiteral("Supprimer ?"), QString(), {}, QMessageBox::NoIcon},
-                           [&called](QMessageBox::ButtonRole) { called = true; });
+        MessageBoxes::open(&screen,
+            { QStringLiteral("Supprimer ?"), QString(), {}, QMessageBox::NoIcon },
+            [&called](QMessageBox::ButtonRole) { called = true; });
     }
     QCoreApplication::processEvents();
     EXPECT_FALSE(called);

@@ -2,8 +2,8 @@
 
 #include <QSignalSpy>
 
-#include "views/shared/Linkify.h"
 #include "views/shared/LinkifiedLabel.h"
+#include "views/shared/Linkify.h"
 
 namespace {
 
@@ -17,15 +17,18 @@ struct LinkCase
 TEST(LinkifyTest, FindsOnlyWebAndMailAddresses)
 {
     const LinkCase cases[] = {
-        {"Voir https://ecole.be/cours et http://a.org/x?y=1.", {"https://ecole.be/cours", "http://a.org/x?y=1"},
-         {"https://ecole.be/cours", "http://a.org/x?y=1"}},
-        {"Site : www.ecole.be, merci", {"www.ecole.be"}, {"http://www.ecole.be"}},
-        {"Écrire à prof@ecole.be ou mailto:sec@ecole.be", {"prof@ecole.be", "mailto:sec@ecole.be"},
-         {"mailto:prof@ecole.be", "mailto:sec@ecole.be"}},
-        {"javascript:alert(1) file:///etc/passwd ftp://x.org smb://srv/p", {}, {}},
-        {"Aucune adresse ici.", {}, {}},
-        {"(voir https://fr.wikipedia.org/wiki/Loi_(droit))", {"https://fr.wikipedia.org/wiki/Loi_(droit)"},
-         {"https://fr.wikipedia.org/wiki/Loi_(droit)"}},
+        { "Voir https://ecole.be/cours et http://a.org/x?y=1.",
+            { "https://ecole.be/cours", "http://a.org/x?y=1" },
+            { "https://ecole.be/cours", "http://a.org/x?y=1" } },
+        { "Site : www.ecole.be, merci", { "www.ecole.be" }, { "http://www.ecole.be" } },
+        { "Écrire à prof@ecole.be ou mailto:sec@ecole.be",
+            { "prof@ecole.be", "mailto:sec@ecole.be" },
+            { "mailto:prof@ecole.be", "mailto:sec@ecole.be" } },
+        { "javascript:alert(1) file:///etc/passwd ftp://x.org smb://srv/p", {}, {} },
+        { "Aucune adresse ici.", {}, {} },
+        { "(voir https://fr.wikipedia.org/wiki/Loi_(droit))",
+            { "https://fr.wikipedia.org/wiki/Loi_(droit)" },
+            { "https://fr.wikipedia.org/wiki/Loi_(droit)" } },
     };
     for (const LinkCase& c : cases) {
         const QString text = QString::fromUtf8(c.text);
@@ -45,8 +48,8 @@ TEST(LinkifyTest, HtmlEscapesEverythingAndKeepsPlainTextPlain)
 {
     const QString text = QStringLiteral("<script>x</script> & \"q\"\nhttps://a.be/?a=1&b=<2> fin");
     EXPECT_EQ(Linkify::toHtml(text),
-              QStringLiteral("&lt;script&gt;x&lt;/script&gt; &amp; &quot;q&quot;<br>"
-                             "<a href=\"https://a.be/?a=1&amp;b=\">https://a.be/?a=1&amp;b=</a>&lt;2&gt; fin"));
+        QStringLiteral("&lt;script&gt;x&lt;/script&gt; &amp; &quot;q&quot;<br>"
+                       "<a href=\"https://a.be/?a=1&amp;b=\">https://a.be/?a=1&amp;b=</a>&lt;2&gt; fin"));
     EXPECT_EQ(Linkify::toHtml(QStringLiteral("Rien <b>ici</b>")), QStringLiteral("Rien &lt;b&gt;ici&lt;/b&gt;"));
 }
 

@@ -8,8 +8,8 @@
 #include <QImage>
 #include <QMimeData>
 #include <QSignalSpy>
-#include <QTest>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QUrl>
 
@@ -50,7 +50,7 @@ TEST(LoadGuardTest, OnlyTheNewestOverlappingLoadPublishes)
     auto slow = store.load(1, 60, first);
     auto fast = store.load(2, 5, second);
     ASSERT_TRUE(TestSupport::waitUntil([&]() { return *first && *second; }));
-    EXPECT_EQ(store.published, QList<int>{2});
+    EXPECT_EQ(store.published, QList<int> { 2 });
 }
 
 TEST(LoadGuardTest, ALoadResumingAfterItsOwnerIsGoneDoesNothing)
@@ -100,8 +100,8 @@ protected:
 TEST_F(DroppedImageTest, CopiesThePictureUnderANewUuidNameWithItsExtension)
 {
     const QString source = writeImage(QStringLiteral("Portrait.png"));
-    const std::optional<QString> first = TestSupport::await(DroppedImage::copy({QUrl::fromLocalFile(source)}));
-    const std::optional<QString> second = TestSupport::await(DroppedImage::copy({QUrl::fromLocalFile(source)}));
+    const std::optional<QString> first = TestSupport::await(DroppedImage::copy({ QUrl::fromLocalFile(source) }));
+    const std::optional<QString> second = TestSupport::await(DroppedImage::copy({ QUrl::fromLocalFile(source) }));
     ASSERT_TRUE(first && second);
     EXPECT_NE(*first, *second);
     const QFileInfo info(*first);
@@ -120,8 +120,9 @@ TEST_F(DroppedImageTest, NoPictureFileGivesNothing)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("pas une image");
     file.close();
-    EXPECT_FALSE(TestSupport::await(DroppedImage::copy({QUrl::fromLocalFile(text)})).has_value());
-    EXPECT_FALSE(TestSupport::await(DroppedImage::copy({QUrl(QStringLiteral("https://ecole.be/a.png"))})).has_value());
+    EXPECT_FALSE(TestSupport::await(DroppedImage::copy({ QUrl::fromLocalFile(text) })).has_value());
+    EXPECT_FALSE(
+        TestSupport::await(DroppedImage::copy({ QUrl(QStringLiteral("https://ecole.be/a.png")) })).has_value());
 }
 
 TEST_F(DroppedImageTest, ReceiverAnnouncesTheNewestDropOnly)
@@ -129,9 +130,9 @@ TEST_F(DroppedImageTest, ReceiverAnnouncesTheNewestDropOnly)
     DroppedImageReceiver receiver;
     QSignalSpy ready(&receiver, &DroppedImageReceiver::imageReady);
     QMimeData first;
-    first.setUrls({QUrl::fromLocalFile(writeImage(QStringLiteral("a.png")))});
+    first.setUrls({ QUrl::fromLocalFile(writeImage(QStringLiteral("a.png"))) });
     QMimeData second;
-    second.setUrls({QUrl::fromLocalFile(writeImage(QStringLiteral("b.png")))});
+    second.setUrls({ QUrl::fromLocalFile(writeImage(QStringLiteral("b.png"))) });
     QMimeData none;
     none.setText(QStringLiteral("texte"));
     EXPECT_FALSE(receiver.receive(&none));

@@ -16,16 +16,24 @@ struct JoinCase
 TEST(TestIdTest, JoinsNonEmptyPartsWithDots)
 {
     const JoinCase cases[] = {
-        {{QStringLiteral("students"), QString(), QStringLiteral("row")}, QStringLiteral("students.row")},
-        {{QString(), QStringLiteral("students"), QStringLiteral("list"), QString()}, QStringLiteral("students.list")},
-        {{QString(), QString()}, QString()},
-        {{}, QString()},
-        {{QStringLiteral("students.import.include"), QStringLiteral("3")}, QStringLiteral("students.import.include.3")},
-        {{QStringLiteral("courses"), QStringLiteral("list"), QStringLiteral("filters"), QStringLiteral("type"),
-          TestId::slug(QStringLiteral("Théorique"))},
-         QStringLiteral("courses.list.filters.type.theorique")},
-        {{QStringLiteral("students"), QStringLiteral("info"), QStringLiteral("row"), TestId::slug(QStringLiteral(" - "))},
-         QStringLiteral("students.info.row")},
+        { { QStringLiteral("students"), QString(), QStringLiteral("row") }, QStringLiteral("students.row") },
+        { { QString(), QStringLiteral("students"), QStringLiteral("list"), QString() },
+            QStringLiteral("students.list") },
+        { { QString(), QString() }, QString() },
+        { {}, QString() },
+        { { QStringLiteral("students.import.include"), QStringLiteral("3") },
+            QStringLiteral("students.import.include.3") },
+        { { QStringLiteral("courses"),
+              QStringLiteral("list"),
+              QStringLiteral("filters"),
+              QStringLiteral("type"),
+              TestId::slug(QStringLiteral("Théorique")) },
+            QStringLiteral("courses.list.filters.type.theorique") },
+        { { QStringLiteral("students"),
+              QStringLiteral("info"),
+              QStringLiteral("row"),
+              TestId::slug(QStringLiteral(" - ")) },
+            QStringLiteral("students.info.row") },
     };
     for (const JoinCase& c : cases) {
         EXPECT_EQ(TestId::id(c.parts), c.expected) << c.parts.join(QLatin1Char('|')).toStdString();
@@ -35,7 +43,7 @@ TEST(TestIdTest, JoinsNonEmptyPartsWithDots)
 TEST(TestIdTest, SetsObjectNameJoinedOrUnchanged)
 {
     QLabel label;
-    TestId::set(&label, {QStringLiteral("students"), QString(), QStringLiteral("row")});
+    TestId::set(&label, { QStringLiteral("students"), QString(), QStringLiteral("row") });
     EXPECT_EQ(label.objectName(), QStringLiteral("students.row"));
     TestId::set(&label, QStringLiteral("attendance.check.quit-confirm.quit"));
     EXPECT_EQ(label.objectName(), QStringLiteral("attendance.check.quit-confirm.quit"));
@@ -52,21 +60,21 @@ struct SlugCase
 TEST(TestIdTest, SlugFoldsAccentsAndCollapsesSeparators)
 {
     const SlugCase cases[] = {
-        {u"Prénom officiel", "prenom-officiel"},
-        {u"", ""},
-        {u"  ,;- !", ""},
-        {u"  Date de naissance  ", "date-de-naissance"},
-        {u"Nom - prénom", "nom-prenom"},
-        {u"a--b", "a-b"},
-        {u"Rue, numéro", "rue-numero"},
-        {u"BAC2 groupe3", "bac2-groupe3"},
-        {u"ÉCOLE À L'ÉTÉ", "ecole-a-l-ete"},
-        {u"Ça_va", "ca-va"},
-        {u"Théorique", "theorique"},
-        {u"Œuvre", "uvre"},
-        {u"snake_case", "snake-case"},
-        {u"x\U0001F468\u200D\U0001F469y", "x-y"},
-        {u"e\u0301te\u0301", "ete"},
+        { u"Prénom officiel", "prenom-officiel" },
+        { u"", "" },
+        { u"  ,;- !", "" },
+        { u"  Date de naissance  ", "date-de-naissance" },
+        { u"Nom - prénom", "nom-prenom" },
+        { u"a--b", "a-b" },
+        { u"Rue, numéro", "rue-numero" },
+        { u"BAC2 groupe3", "bac2-groupe3" },
+        { u"ÉCOLE À L'ÉTÉ", "ecole-a-l-ete" },
+        { u"Ça_va", "ca-va" },
+        { u"Théorique", "theorique" },
+        { u"Œuvre", "uvre" },
+        { u"snake_case", "snake-case" },
+        { u"x\U0001F468\u200D\U0001F469y", "x-y" },
+        { u"e\u0301te\u0301", "ete" },
     };
     for (const SlugCase& c : cases) {
         EXPECT_EQ(TestId::slug(QString::fromUtf16(c.text)), QString::fromLatin1(c.expected))

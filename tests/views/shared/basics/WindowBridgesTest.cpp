@@ -37,7 +37,13 @@ protected:
     {
         auto* layout = new QVBoxLayout(&m_window);
         layout->addWidget(m_screen);
-        m_guard = new WindowCloseGuard(m_screen, [this]() { ++m_asked; return m_allow; }, &m_handle);
+        m_guard = new WindowCloseGuard(
+            m_screen,
+            [this]() {
+                ++m_asked;
+                return m_allow;
+            },
+            &m_handle);
         m_window.show();
         TestSupport::waitUntil([this]() { return m_handle.window() != nullptr; });
     }
@@ -80,7 +86,10 @@ TEST_F(WindowCloseGuardTest, HandleClosesWithoutAsking)
 TEST_F(WindowCloseGuardTest, RepeatedUpdatesKeepOneGuard)
 {
     for (int i = 0; i < 5; ++i) {
-        m_guard->setShouldClose([this]() { ++m_asked; return false; });
+        m_guard->setShouldClose([this]() {
+            ++m_asked;
+            return false;
+        });
     }
     QCoreApplication::processEvents();
     EXPECT_FALSE(m_window.close());
@@ -91,7 +100,8 @@ TEST(WindowCloseGuardAloneTest, ScreenNeverShownInstallsNothing)
 {
     QWidget screen;
     WindowHandle handle;
-    new WindowCloseGuard(&screen, []() { return false; }, &handle);
+    new WindowCloseGuard(
+        &screen, []() { return false; }, &handle);
     QCoreApplication::processEvents();
     EXPECT_EQ(handle.window(), nullptr);
 }
@@ -100,7 +110,7 @@ TEST(ListDoubleClickTest, RowsRunTheActionButEmptySpaceDoesNot)
 {
     QListWidget list;
     list.resize(200, 300);
-    list.addItems({QStringLiteral("Dubois"), QStringLiteral("Martin")});
+    list.addItems({ QStringLiteral("Dubois"), QStringLiteral("Martin") });
     int calls = 0;
     QString selected;
     ListDoubleClick::install(&list, [&]() {

@@ -90,6 +90,11 @@ TEST_F(CalendarList, ChoosingADayListsItsRecordsAndClickSelectsDoubleClickEdits)
     EXPECT_EQ(list.selectedId(), QString("b"));
     ASSERT_EQ(edits.count(), 1);
     EXPECT_EQ(edits.at(0).at(0).toString(), QStringLiteral("b"));
+
+    // A third click of the same burst selects again without editing.
+    QTest::mouseClick(find("grades.list.record.a"), Qt::LeftButton);
+    EXPECT_EQ(list.selectedId(), QString("a"));
+    EXPECT_EQ(edits.count(), 1);
 }
 
 TEST_F(CalendarList, ADayWithoutMarksDoesNothing)
