@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/OutboxEntry.h"
+
 #include <memory>
 
 #include "db/Database.h"
@@ -9,21 +11,7 @@
 
 namespace {
 
-struct Entry
-{
-    QString entity;
-    QString recordId;
-    QString op;
-    qint64 seq;
-
-    bool operator==(const Entry&) const = default;
-};
-
-void PrintTo(const Entry& e, std::ostream* os)
-{
-    *os << "(" << e.entity.toStdString() << ", " << e.recordId.toStdString() << ", " << e.op.toStdString() << ", "
-        << e.seq << ")";
-}
+using Entry = OutboxEntry;
 
 // A database brought up to a chosen migration by the real migrations.
 class MigrationsV31ToV48Test : public ::testing::Test

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/OutboxEntry.h"
+
 #include <QRegularExpression>
 
 #include "db/Database.h"
@@ -263,21 +265,7 @@ TEST(QueuedSessionIdsTest, UnknownAdminSortsTheSessionIds)
 
 namespace {
 
-struct Entry
-{
-    QString entity;
-    QString recordId;
-    QString op;
-    qint64 seq;
-
-    bool operator==(const Entry&) const = default;
-};
-
-void PrintTo(const Entry& e, std::ostream* os)
-{
-    *os << "(" << e.entity.toStdString() << ", " << e.recordId.toStdString() << ", " << e.op.toStdString() << ", "
-        << e.seq << ")";
-}
+using Entry = OutboxEntry;
 
 // A file brought to "v48" by the real migrations, seeded, then taken further.
 class MigrationsV49ToV54Test : public ::testing::Test

@@ -1,25 +1,13 @@
 #include <gtest/gtest.h>
 
+#include "support/OutboxEntry.h"
+
 #include "db/Database.h"
 #include "services/sync/SyncOutboxTriggers.h"
 
 namespace {
 
-struct Entry
-{
-    QString entity;
-    QString recordId;
-    QString op;
-    qint64 seq;
-
-    bool operator==(const Entry&) const = default;
-};
-
-void PrintTo(const Entry& e, std::ostream* os)
-{
-    *os << "(" << e.entity.toStdString() << ", " << e.recordId.toStdString() << ", " << e.op.toStdString() << ", "
-        << e.seq << ")";
-}
+using Entry = OutboxEntry;
 
 // A row table with a local-only column, and a link table, each carrying its triggers;
 // the counter starts at 7.
