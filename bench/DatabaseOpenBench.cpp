@@ -7,23 +7,14 @@
 #include <QTemporaryDir>
 
 #include "support/LargeSchool.h"
-#include "platform/Settings.h"
 #include "services/DatabaseService.h"
 
 namespace {
 
-MigrationContext quietContext()
-{
-    static Settings settings;
-    MigrationContext c;
-    c.settings = &settings;
-    return c;
-}
-
 // Runs `setup` on `path` and spins the event loop until the service is ready.
 void openUntilReady(const QString& path)
 {
-    DatabaseService service(path, []() { return DatabaseService::makeMigrator(quietContext()); });
+    DatabaseService service(path, []() { return DatabaseService::makeMigrator(LargeSchool::benchContext()); });
     auto task = service.setup();
     while (!service.isReady() && !service.setupError()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);

@@ -24,15 +24,6 @@ QString cacheFolder()
     return folder;
 }
 
-MigrationContext fixedContext()
-{
-    static Settings settings; // in memory: the benchmarks never read the user's settings
-    MigrationContext c;
-    c.settings = &settings;
-    c.today = []() { return QStringLiteral("2026-01-15"); };
-    return c.completed();
-}
-
 // A thin statement wrapper for bulk inserts on a plain connection.
 class Insert
 {
@@ -167,11 +158,20 @@ void fill(const QString& path, const Size& size)
 
 } // namespace
 
+MigrationContext benchContext()
+{
+    static Settings settings; // in memory: the benchmarks never read the user's settings
+    MigrationContext c;
+    c.settings = &settings;
+    c.today = []() { return QStringLiteral("2026-01-15"); };
+    return c.completed();
+}
+
 void migrate(const QString& path)
 {
     Database db(path);
     DatabaseService::prepareConnection(db);
-    DatabaseService::makeMigrator(fixedContext()).migrate(db);
+    DatabaseService::makeMigrator(benchContext()).migrate(db);
 }
 
 QString emptyFile()

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include "services/migrations/MigrationContext.h"
+
 // Builds benchmark databases: a migrated empty file, and the "large school"
 // (5,000 students over 3 years, 200 courses, 500,000 grades, 200,000 attendance
 // records). Files are cached in the build folder and built once.
@@ -18,6 +20,9 @@ struct Size
     int recordsPerSession = 100;     // 200 x 10 x 100 = 200,000 attendance records
 };
 
+// Migration inputs for benchmarks: an in-memory settings store and a fixed day.
+MigrationContext benchContext();
+
 // A database file at the current schema, empty.
 QString emptyFile();
 // The large school at the current schema.
@@ -25,7 +30,8 @@ QString largeFile(const Size& size = {});
 // Migrates `path` (created when missing) to the current schema.
 void migrate(const QString& path);
 
-// A fresh copy of `source` (with its write-ahead log checkpointed) at `target`.
+// A fresh copy of `source` at `target`, any write-ahead log files of an earlier copy
+// removed first (the cached files are checkpointed when they are built).
 void copyDatabase(const QString& source, const QString& target);
 
 } // namespace LargeSchool

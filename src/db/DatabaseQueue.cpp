@@ -46,6 +46,17 @@ void DatabaseQueue::post(std::function<void()> job)
     QMetaObject::invokeMethod(m_worker, std::move(job), Qt::QueuedConnection);
 }
 
+void DatabaseQueue::runThenResume(std::function<void()> work, std::coroutine_handle<> handle)
+{
+    QPointer<QObject> context = DatabaseQueueDetail::resumeContext();
+    post([work = std::move(work), context, handle]() {
+        work();
+        if (context) {
+            QMetaObject::invokeMethod(context, [handle]() { handle.resume(); }, Qt::QueuedConnection);
+        }
+    });
+}
+
 QCoro::Task<std::shared_ptr<DatabaseQueue>> DatabaseQueue::open(QString path, Preparation prepare)
 {
     std::shared_ptr<DatabaseQueue> queue(new DatabaseQueue(path));

@@ -120,6 +120,9 @@ private:
 
     // Posts `job` to the worker thread.
     void post(std::function<void()> job);
+    // Runs `work` on the worker thread, then resumes `handle` on the thread that asked,
+    // unless that thread's resume context is gone.
+    void runThenResume(std::function<void()> work, std::coroutine_handle<> handle);
 
     template<typename T>
     static void runJob(Database* db, Kind kind, std::function<T(Database&)>& fn, DatabaseQueueDetail::Outcome<T>& out)
@@ -173,17 +176,12 @@ private:
 
         void await_suspend(std::coroutine_handle<> handle)
         {
-            QPointer<QObject> context = DatabaseQueueDetail::resumeContext();
             auto outcome = m_outcome;
             auto fn = std::make_shared<std::function<T(Database&)>>(std::move(m_fn));
             const Kind kind = m_kind;
             DatabaseQueue* queue = m_queue;
-            queue->post([queue, kind, fn, outcome, context, handle]() {
-                runJob<T>(queue->m_db.get(), kind, *fn, *outcome);
-                if (context) {
-                    QMetaObject::invokeMethod(context, [handle]() { handle.resume(); }, Qt::QueuedConnection);
-                }
-            });
+            queue->runThenResume(
+                [queue, kind, fn, outcome]() { runJob<T>(queue->m_db.get(), kind, *fn, *outcome); }, handle);
         }
 
         T await_resume() { return m_outcome->take(); }
@@ -210,13 +208,7 @@ private:
         bool await_ready() const noexcept { return false; }
         void await_suspend(std::coroutine_handle<> handle)
         {
-            QPointer<QObject> context = DatabaseQueueDetail::resumeContext();
-            m_queue->post([fn = std::move(m_fn), outcome = m_outcome, context, handle]() {
-                fn(*outcome);
-                if (context) {
-                    QMetaObject::invokeMethod(context, [handle]() { handle.resume(); }, Qt::QueuedConnection);
-                }
-            });
+            m_queue->runThenResume([fn = std::move(m_fn), outcome = m_outcome]() { fn(*outcome); }, handle);
         }
         void await_resume() { m_outcome->take(); }
 

@@ -1,26 +1,38 @@
 #include "views/shared/ClassGroupText.h"
 
+#include "models/ClassGroup.h"
+#include "models/StudyLevel.h"
+
+// The badges take raw texts; the rules themselves are the models' class groups.
 namespace ClassGroupText {
+
+namespace {
+
+std::optional<StudyLevel> levelOfDigit(std::optional<int> digit)
+{
+    if (digit) {
+        for (StudyLevel level : StudyLevels::all()) {
+            if (StudyLevels::digit(level) == *digit) {
+                return level;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
 
 Parts parse(const QString& raw)
 {
     Parts parts;
-    if (raw.size() < 4 || !raw.startsWith(QLatin1String("BAC"))) {
+    const auto group = ClassGroup::parse(raw);
+    if (!group) {
         return parts;
     }
-    const QChar digit = raw.at(3);
-    if (digit < QLatin1Char('1') || digit > QLatin1Char('3')) {
-        return parts;
-    }
-    parts.level = digit.unicode() - '0';
-    if (raw.size() == 4) {
-        parts.wellFormed = true;
-    } else if (raw.size() == 5) {
-        const QChar letter = raw.at(4);
-        if (letter >= QLatin1Char('A') && letter <= QLatin1Char('H')) {
-            parts.letter = letter;
-            parts.wellFormed = true;
-        }
+    parts.level = StudyLevels::digit(group->level());
+    parts.wellFormed = group->isWellFormed();
+    if (parts.wellFormed) {
+        parts.letter = group->letter();
     }
     return parts;
 }
@@ -32,29 +44,14 @@ QString levelDisplayName(int level)
 
 QString displayName(const QString& raw)
 {
-    const Parts parts = parse(raw);
-    if (!parts.wellFormed) {
-        return raw;
-    }
-    QString name = levelDisplayName(*parts.level);
-    if (parts.letter) {
-        name += QStringLiteral(" — Groupe ") + *parts.letter;
-    }
-    return name;
+    const auto group = ClassGroup::parse(raw);
+    return group ? group->displayName() : raw;
 }
 
 QString cohortSuffix(std::optional<int> level, const std::optional<QString>& subgroupRaw)
 {
-    if (subgroupRaw) {
-        const Parts parts = parse(*subgroupRaw);
-        if (parts.wellFormed && parts.letter) {
-            return subgroupRaw->mid(3);
-        }
-    }
-    if (level) {
-        return QString::number(*level);
-    }
-    return {};
+    const std::optional<ClassGroup> subgroup = subgroupRaw ? ClassGroup::parse(*subgroupRaw) : std::nullopt;
+    return StudyLevels::cohortSuffix(levelOfDigit(level), subgroup);
 }
 
 } // namespace ClassGroupText
