@@ -271,6 +271,36 @@ void Database::rollback()
     }
 }
 
+void Database::backupTo(const QString& path)
+{
+    sqlite3* source = handle();
+    sqlite3* target = nullptr;
+    const QByteArray targetPath = path.toUtf8();
+    int rc = sqlite3_open_v2(targetPath.constData(), &target, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString message = target ? QString::fromUtf8(sqlite3_errmsg(target)) : QString::fromUtf8(sqlite3_errstr(rc));
+        sqlite3_close(target);
+        throw DatabaseError(message + QStringLiteral(" (") + path + QStringLiteral(")"));
+    }
+    sqlite3_backup* backup = sqlite3_backup_init(target, "main", source, "main");
+    if (!backup) {
+        const QString message = QString::fromUtf8(sqlite3_errmsg(target));
+        sqlite3_close(target);
+        throw DatabaseError(message + QStringLiteral(" (") + path + QStringLiteral(")"));
+    }
+    const int stepResult = sqlite3_backup_step(backup, -1);
+    const int finishResult = sqlite3_backup_finish(backup);
+    const int failure = stepResult != SQLITE_DONE ? stepResult : finishResult;
+    if (failure != SQLITE_DONE && failure != SQLITE_OK) {
+        const QString message = QString::fromUtf8(sqlite3_errstr(failure));
+        sqlite3_close(target);
+        throw DatabaseError(message + QStringLiteral(" (") + path + QStringLiteral(")"));
+    }
+    if (sqlite3_close(target) != SQLITE_OK) {
+        throw DatabaseError(QStringLiteral("Impossible de fermer la copie de la base de données (") + path + QStringLiteral(")"));
+    }
+}
+
 void Database::close()
 {
     if (!m_impl->connection) {

@@ -56,6 +56,10 @@ public:
     void commit();
     void rollback();
 
+    // Writes a complete copy of the open database to a new file at path (SQLite's
+    // online backup, all pages in one step). Any existing file there is replaced.
+    void backupTo(const QString& path);
+
     // Closes the connection; fails when a statement is still open on it.
     void close();
     bool isOpen() const;

@@ -17,7 +17,6 @@ class SecretStore;
 class OwnerAuthenticator;
 class BiometricAuthenticator;
 class Settings;
-class QTimer;
 
 // The lock state the root view routes on.
 enum class AuthState { needsSetup, locked, unlocked };
@@ -60,9 +59,36 @@ class SecretStoreUnavailableError : public AppError
 public:
     SecretStoreUnavailableError(int status, const QString& detail);
     int status() const { return m_status; }
+    // The store's own (untranslated) explanation, for logs.
+    const QString& detail() const { return m_detail; }
 
 private:
     int m_status;
+    QString m_detail;
+};
+
+// The one-shot timer behind the auto-lock; tests replace it.
+class LockTimer
+{
+public:
+    virtual ~LockTimer() = default;
+    // (Re)starts the timer; `onTimeout` runs once on the main thread when it fires.
+    virtual void start(double seconds, std::function<void()> onTimeout) = 0;
+    virtual void stop() = 0;
+    virtual bool isActive() const = 0;
+};
+
+// Everything the lock needs from outside; tests replace any of them.
+struct AuthenticationDependencies
+{
+    std::shared_ptr<SecretStore> secrets; // default: the desktop's secret service
+    std::shared_ptr<OwnerAuthenticator> owner; // default: PAM check of the logged-in user
+    std::shared_ptr<BiometricAuthenticator> biometrics; // default: not available
+    Settings* settings = nullptr; // default: Settings::shared()
+    std::function<QDateTime()> now; // default: QDateTime::currentDateTimeUtc
+    // Fills `bytes` with secure random bytes; false when the source fails.
+    std::function<bool(QByteArray& bytes, int count)> random;
+    std::shared_ptr<LockTimer> timer; // default: a QTimer on the main thread
 };
 
 // The master-password lock of the interface. The password is kept only as
@@ -75,24 +101,18 @@ class AuthenticationService : public QObject
 public:
     using Clock = std::function<QDateTime()>;
 
-    // Everything the lock needs from outside; tests replace any of them.
-    struct Dependencies
-    {
-        std::shared_ptr<SecretStore> secrets;           // default: the desktop's secret service
-        std::shared_ptr<OwnerAuthenticator> owner;      // default: PAM check of the logged-in user
-        std::shared_ptr<BiometricAuthenticator> biometrics; // default: not available
-        Settings* settings = nullptr;                   // default: Settings::shared()
-        Clock now;                                      // default: QDateTime::currentDateTimeUtc
-        // Fills `bytes` with secure random bytes; false when the source fails.
-        std::function<bool(QByteArray& bytes, int count)> random;
-    };
+    using Dependencies = AuthenticationDependencies;
 
     static constexpr const char* keychainService = "org.quillbrook.app";
     static constexpr const char* keychainAccount = "master_password";
     static constexpr int systemCheckValiditySeconds = 300;
     static constexpr int minimumPasswordLength = 6;
 
+    // The process-wide lock, made on first use with the dependencies given to
+    // setSharedDependencies (missing ones take their defaults).
     static AuthenticationService& shared();
+    // Must be called before the first shared(); later calls are ignored.
+    static void setSharedDependencies(Dependencies dependencies);
 
     explicit AuthenticationService(Dependencies dependencies = {}, QObject* parent = nullptr);
     ~AuthenticationService() override;
@@ -142,7 +162,15 @@ Q_SIGNALS:
     void biometricsChanged();
 
 private:
-    QCoro::Task<std::optional<QString>> loadPasswordHash();
+    // What the store holds: nothing, or an item whose text is absent when its
+    // bytes are not UTF-8. A read failure throws.
+    struct StoredItem
+    {
+        bool exists = false;
+        std::optional<QString> text;
+    };
+
+    QCoro::Task<StoredItem> loadPasswordHash();
     QCoro::Task<bool> isCurrentPassword(QString candidate);
     QCoro::Task<> storeNewPassword(QString password);
     void setState(AuthState state);
@@ -156,5 +184,4 @@ private:
     std::optional<QString> m_authError;
     std::optional<QDateTime> m_systemCheckAt;
     double m_inactivityTimeout = 900;
-    QTimer* m_inactivityTimer = nullptr;
 };

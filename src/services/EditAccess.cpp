@@ -8,38 +8,17 @@
 #include "db/Database.h"
 #include "models/Student.h"
 #include "services/CourseTeamStore.h"
+#include "services/CurrentTeacher.h"
 #include "services/YearService.h"
 #include "services/sync/LocalOnly.h"
+#include "services/sync/SyncExchange.h"
+#include "services/sync/SyncService.h"
 #include "services/sync/SyncTables.h"
-
-namespace {
-
-std::optional<QString> stateValue(Database& db, const char* key)
-{
-    const auto row
-        = db.fetchOne(QStringLiteral("SELECT value FROM sync_state WHERE key = ?"), { QString::fromLatin1(key) });
-    if (!row) {
-        return std::nullopt;
-    }
-    const QVariant v = row->at(0);
-    return v.isValid() ? v.toString() : QString();
-}
-
-} // namespace
 
 EditAccess& EditAccess::shared()
 {
     static EditAccess* instance = new EditAccess();
     return *instance;
-}
-
-std::function<bool()> EditAccess::settingsMode(Settings& settings)
-{
-    Settings* s = &settings;
-    return [s]() {
-        return s->boolValue(QStringLiteral("sync.enabled"), false)
-            && !s->stringValue(QStringLiteral("sync.serverURL"), QString()).trimmed().isEmpty();
-    };
 }
 
 EditAccess::EditAccess(QueueSource queue, Settings& settings, Inputs inputs, QObject* parent)
@@ -49,7 +28,7 @@ EditAccess::EditAccess(QueueSource queue, Settings& settings, Inputs inputs, QOb
     , m_inputs(std::move(inputs))
 {
     if (!m_inputs.synchronised) {
-        m_inputs.synchronised = settingsMode(m_settings);
+        m_inputs.synchronised = []() { return SyncService::shared().mode() == SyncMode::Synchronised; };
     }
     if (!m_inputs.labelsYearId) {
         m_inputs.labelsYearId = []() -> std::optional<QString> {
@@ -70,21 +49,7 @@ EditAccess::EditAccess(QueueSource queue, Settings& settings, Inputs inputs, QOb
 
 std::optional<int> EditAccess::activityBit(const QString& table)
 {
-    static const QHash<QString, int> bits {
-        { QStringLiteral("attendance_sessions"), 2 },
-        { QStringLiteral("attendance_records"), 2 },
-        { QStringLiteral("evaluations"), 4 },
-        { QStringLiteral("grades"), 4 },
-        { QStringLiteral("evaluation_groups"), 4 },
-        { QStringLiteral("evaluation_group_members"), 4 },
-        { QStringLiteral("teaching_schedule_slots"), 0 },
-        { QStringLiteral("teaching_schedule_exceptions"), 0 },
-    };
-    const auto it = bits.constFind(table);
-    if (it == bits.constEnd()) {
-        return std::nullopt;
-    }
-    return *it;
+    return EditRights::bit(table);
 }
 
 EditAccess::Loaded EditAccess::load(Database& db,
@@ -97,30 +62,10 @@ EditAccess::Loaded EditAccess::load(Database& db,
 {
     Loaded out;
     // The caller as the server last described it.
-    const auto permissionsText = stateValue(db, "caller_permissions");
-    bool permissionsKnown = false;
-    std::optional<qint64> bits;
-    if (permissionsText) {
-        if (*permissionsText == QStringLiteral("all")) {
-            permissionsKnown = true;
-        } else {
-            bool ok = false;
-            const qint64 value = permissionsText->toLongLong(&ok);
-            if (ok) {
-                permissionsKnown = true;
-                bits = value;
-            }
-        }
-    }
-    const bool pending = stateValue(db, "caller_pending") == QStringLiteral("1");
-    std::optional<bool> admin;
-    if (const auto adminText = stateValue(db, "caller_is_admin")) {
-        admin = *adminText != QStringLiteral("0");
-    }
-    std::optional<QString> callerId = stateValue(db, "caller_teacher_id");
-    if (callerId && callerId->isEmpty()) {
-        callerId.reset();
-    }
+    const SyncExchange::Permissions permissions = SyncExchange::callerPermissions(db);
+    const bool pending = CurrentTeacher::callerPending(db);
+    const std::optional<bool> admin = SyncExchange::callerIsAdmin(db);
+    const std::optional<QString> callerId = CurrentTeacher::callerId(db);
     const std::optional<QString> personal
         = personalTeacher && !personalTeacher->isEmpty() ? personalTeacher : std::nullopt;
 
@@ -140,8 +85,8 @@ EditAccess::Loaded EditAccess::load(Database& db,
         c.callerKnown = !pending && admin.has_value();
     }
     c.isAdmin = admin.value_or(false);
-    c.permissions = bits;
-    c.permissionsKnown = permissionsKnown;
+    c.permissions = permissions.bits;
+    c.permissionsKnown = permissions.known;
 
     // Teams: writers follow the current year by date.
     const QList<YearSpan> spans = CourseTeamStore::yearSpans(db);
@@ -188,8 +133,7 @@ EditAccess::Loaded EditAccess::load(Database& db,
         out.sortKeys.insert(id, last + QLatin1Char(' ') + first);
     }
 
-    const bool hasMarks = db.fetchValue(QStringLiteral("SELECT EXISTS (SELECT 1 FROM local_only)")).toLongLong() != 0;
-    if (synchronised && !(c.callerKnown && c.isAdmin) && hasMarks) {
+    if (synchronised && !(c.callerKnown && c.isAdmin) && LocalOnly::hasMarks(db)) {
         for (const SyncTable& table : SyncTables::all()) {
             if (table.importRule.isRow() && !activityBit(table.name)) {
                 out.localShared.insert(table.name, LocalOnly::localIds(db, table.name));
@@ -368,4 +312,47 @@ QStringList EditAccess::teacherNames(const QString& courseId, const std::optiona
         return {};
     }
     return m_namesByYear.value(*yearId).value(courseId);
+}
+
+std::optional<EditRights::Strip> EditAccess::strip(
+    const QString& table, const QString& courseId, bool rowLocalOnly) const
+{
+    using Strip = EditRights::Strip;
+    if (!m_context.synchronised || rowIsLocal(courseId, rowLocalOnly)) {
+        return std::nullopt;
+    }
+    const QSet<QString> teachers = m_teachersByCourse.value(courseId);
+    const QStringList names = m_writerNamesByCourse.value(courseId);
+    if (!m_context.callerKnown) {
+        return Strip::readOnlyCourse(names);
+    }
+    if (m_context.isAdmin) {
+        if (teachers.isEmpty()) {
+            return std::nullopt;
+        }
+        if (!m_context.labelMe || !teachers.contains(*m_context.labelMe)) {
+            return Strip::adminOverride(names);
+        }
+        return std::nullopt;
+    }
+    if (!m_context.permissionsKnown || !m_context.me) {
+        return Strip::readOnlyCourse(names);
+    }
+    if (teachers.isEmpty()) {
+        return Strip::courseWithoutTeacher();
+    }
+    if (!teachers.contains(*m_context.me)) {
+        return Strip::readOnlyCourse(names);
+    }
+    const auto bit = activityBit(table);
+    if (!bit) {
+        return Strip::readOnlyCourse(names);
+    }
+    if (*bit == 0 || !m_context.permissions) {
+        return std::nullopt;
+    }
+    if ((*m_context.permissions & *bit) == 0) {
+        return Strip::missingPermission(*bit);
+    }
+    return std::nullopt;
 }

@@ -14,23 +14,10 @@
 
 #include "models/CourseTeam.h"
 #include "platform/Settings.h"
+#include "services/EditRights.h"
 #include "services/QueueSource.h"
 
 class Database;
-
-// Who the user of this computer is for the edit rules.
-struct EditContext
-{
-    bool synchronised = true;
-    bool callerKnown = false;
-    bool isAdmin = false;
-    std::optional<QString> me; // decides rights
-    std::optional<qint64> permissions; // absent: every permission (when known)
-    bool permissionsKnown = false;
-    std::optional<QString> labelMe; // decides labels
-
-    friend bool operator==(const EditContext&, const EditContext&) = default;
-};
 
 // The edit-rights service: a snapshot of the caller and of course teams, rebuilt by
 // `refresh`, that every screen asks before offering a change. Decisions read only
@@ -40,12 +27,13 @@ class EditAccess : public QObject
     Q_OBJECT
 
 public:
-    // The inputs a refresh gathers on the main thread.
+    // The inputs a refresh gathers on the main thread; each left empty takes the
+    // application's own source.
     struct Inputs
     {
-        std::function<bool()> synchronised; // the synchronisation mode
+        std::function<bool()> synchronised; // SyncService::shared().mode()
         std::function<std::optional<QString>()> labelsYearId; // viewed year, else active year
-        std::function<QString()> today; // "yyyy-MM-dd"
+        std::function<QString()> today; // "yyyy-MM-dd", CourseTeamStore::today()
     };
 
     // What one refresh reads from the database.
@@ -63,10 +51,6 @@ public:
 
     static EditAccess& shared();
 
-    // Synchronised when "sync.enabled" is true and "sync.serverURL" is not blank;
-    // the device key lives in the secret store, whose owner supplies a finer test.
-    static std::function<bool()> settingsMode(Settings& settings);
-
     explicit EditAccess(QueueSource queue = sharedQueue(),
         Settings& settings = Settings::shared(),
         Inputs inputs = {},
@@ -82,6 +66,8 @@ public:
     bool locksAnything() const;
     QSet<QString> myCourseIds(const std::optional<QString>& yearId) const;
     QStringList teacherNames(const QString& courseId, const std::optional<QString>& yearId) const;
+    // The lock strip over a course's activity; none when there is nothing to show.
+    std::optional<EditRights::Strip> strip(const QString& table, const QString& courseId, bool rowLocalOnly) const;
 
     const EditContext& context() const { return m_context; }
     const QSet<QString>& myCourseIds() const { return m_myCourseIds; }
@@ -104,6 +90,8 @@ public:
         bool lastNameUppercase);
 
 Q_SIGNALS:
+    // Emitted after a publication that changed the context, and after one that changed
+    // anything else; screens redraw their decisions on either.
     void contextChanged();
     void snapshotChanged();
 

@@ -11,10 +11,16 @@
 #include <QEventLoop>
 #include <QString>
 
+class QWidget;
+
 namespace TestSupport {
 
 // Runs the event loop until `done()` holds or `timeout` passes; returns `done()`.
 bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(10));
+
+// Writes a picture of `widget` to renders/<name>.png in the test's working folder,
+// for a look by eye; false when it cannot be written.
+bool saveRender(QWidget& widget, const QString& name, bool adjustSize = true);
 
 namespace Detail {
 

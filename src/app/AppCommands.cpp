@@ -1,0 +1,214 @@
+#include "app/AppCommands.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QKeySequence>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+
+#include "services/AppNotifications.h"
+#include "services/CoursesViewModel.h"
+#include "services/EditAccess.h"
+#include "services/ShareCenter.h"
+#include "services/UpdateService.h"
+#include "services/sync/SyncService.h"
+#include "views/shared/TestId.h"
+
+namespace {
+
+QString menuId(const QString& name)
+{
+    return TestId::id({ QStringLiteral("app.menu"), name });
+}
+
+struct CreateItem
+{
+    const char* title; // UTF-8
+    const char* id;
+    const char* notification;
+};
+
+constexpr CreateItem kCreateItems[] = {
+    { "Nouvel étudiant", "new-student", "quillbrookCreateStudent" },
+    { "Nouvel enseignant", "new-teacher", "quillbrookCreateTeacher" },
+    { "Nouveau cours", "new-course", "quillbrookCreateCourse" },
+    { "Nouvelle unité d'enseignement", "new-teaching-unit", "quillbrookCreateTeachingUnit" },
+    { "Nouvelle évaluation", "new-evaluation", "quillbrookCreateEvaluation" },
+    { "Nouvelle liste de présences", "new-attendance", "quillbrookCreateAttendance" },
+    { "Nouveau rapport", "new-report", "quillbrookCreateReport" },
+    { "Nouveau jury", "new-jury", "quillbrookCreateJury" },
+};
+
+struct NavigationItem
+{
+    const char* title; // UTF-8
+    int digit;
+    const char* section;
+};
+
+constexpr NavigationItem kNavigationItems[] = {
+    { "Tableau de bord", 1, "dashboard" },
+    { "Étudiants", 2, "students" },
+    { "Enseignants", 3, "teachers" },
+    { "Unités d'enseignement", 4, "teachingUnits" },
+    { "Cours", 5, "courses" },
+    { "Mon horaire", 0, "mySchedule" },
+    { "Présences", 6, "attendance" },
+    { "Évaluations", 7, "grades" },
+    { "Alertes", 8, "alerts" },
+    { "Rapports", 9, "reminders" },
+};
+
+// The preferences pane of import and export.
+constexpr int kTransferPane = 3;
+
+} // namespace
+
+AppCommands::AppCommands(QMainWindow* window, CoursesViewModel& courses)
+    : AppCommands(window, courses, Dependencies{})
+{
+}
+
+AppCommands::AppCommands(QMainWindow* window, CoursesViewModel& courses, Dependencies dependencies)
+    : QObject(window)
+    , m_courses(courses)
+    , m_deps(std::move(dependencies))
+{
+    if (!m_deps.editAccess) {
+        m_deps.editAccess = &EditAccess::shared();
+    }
+    if (!m_deps.updates) {
+        m_deps.updates = &UpdateService::shared();
+    }
+    if (!m_deps.shareCenter) {
+        m_deps.shareCenter = &ShareCenter::shared();
+    }
+    if (!m_deps.sync) {
+        m_deps.sync = &SyncService::shared();
+    }
+    if (!m_deps.notifications) {
+        m_deps.notifications = &AppNotifications::shared();
+    }
+    if (!m_deps.quit) {
+        m_deps.quit = []() { QCoreApplication::quit(); };
+    }
+
+    QMenuBar* bar = window->menuBar();
+
+    // The application menu.
+    QMenu* application = TestId::set(bar->addMenu(QStringLiteral("Quillbrook")), menuId(QStringLiteral("application")));
+    addPosting(application, QStringLiteral("À propos de Quillbrook"), QStringLiteral("about"), "quillbrookShowAbout");
+    addAction(application, QStringLiteral("Rechercher les mises à jour…"), QStringLiteral("checkForUpdates"), [this]() {
+        m_deps.updates->requestUserCheck();
+    });
+    application->addSeparator();
+    QAction* preferences = addPosting(
+        application, QStringLiteral("Préférences…"), QStringLiteral("preferences"), "quillbrookOpenSettings");
+    preferences->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    preferences->setMenuRole(QAction::PreferencesRole);
+    application->addSeparator();
+    QAction* quit = addAction(application, QStringLiteral("Quitter"), QStringLiteral("quit"), [this]() { m_deps.quit(); });
+    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    quit->setMenuRole(QAction::QuitRole);
+
+    // The file menu: creation, import and export, saving.
+    QMenu* file = TestId::set(bar->addMenu(QStringLiteral("Fichier")), menuId(QStringLiteral("file")));
+    QMenu* create = TestId::set(file->addMenu(QStringLiteral("Nouveau")), menuId(QStringLiteral("new")));
+    bool first = true;
+    for (const CreateItem& item : kCreateItems) {
+        QAction* action = addPosting(
+            create, QString::fromUtf8(item.title), QString::fromLatin1(item.id), item.notification);
+        if (first) {
+            action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
+            create->addSeparator();
+            first = false;
+        }
+    }
+    QAction* import = addPosting(
+        file, QStringLiteral("Importer…"), QStringLiteral("import"), "quillbrookOpenSettings", kTransferPane);
+    import->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_I));
+    file->addSeparator();
+    QAction* share = addPosting(file, QStringLiteral("Partager…"), QStringLiteral("share"), "quillbrookOpenSharePanel");
+    share->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E));
+    addPosting(file, QStringLiteral("Réglages d'export…"), QStringLiteral("export-settings"), "quillbrookOpenSettings",
+        kTransferPane);
+    file->addSeparator();
+    QAction* report = addPosting(file, QStringLiteral("Dernier rapport de synchronisation…"),
+        QStringLiteral("sync-report"), "quillbrookShowSyncReport");
+    report->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+    file->addSeparator();
+    // Every change is written at once, so saving has nothing left to do; the item
+    // keeps the usual shortcut from reaching anything else.
+    QAction* save = addAction(file, QStringLiteral("Sauvegarder"), QStringLiteral("save"), []() {});
+    save->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+
+    // The window menu: one item per section (the rooms section has none).
+    QMenu* windows = TestId::set(bar->addMenu(QStringLiteral("Fenêtre")), menuId(QStringLiteral("window")));
+    for (const NavigationItem& item : kNavigationItems) {
+        const QString section = QString::fromLatin1(item.section);
+        QAction* action = addPosting(windows, QString::fromUtf8(item.title),
+            TestId::id({ QStringLiteral("navigate"), section }), "quillbrookNavigateTo", section);
+        action->setShortcut(QKeySequence(Qt::CTRL | static_cast<Qt::Key>(Qt::Key_0 + item.digit)));
+    }
+
+    for (QMenu* menu : { application, file, create, windows }) {
+        connect(menu, &QMenu::aboutToShow, this, &AppCommands::refreshEnabled);
+    }
+    connect(m_deps.editAccess, &EditAccess::contextChanged, this, &AppCommands::refreshEnabled);
+    connect(m_deps.editAccess, &EditAccess::snapshotChanged, this, &AppCommands::refreshEnabled);
+    connect(&m_courses, &CoursesViewModel::coursesChanged, this, &AppCommands::refreshEnabled);
+    connect(m_deps.updates, &UpdateService::canCheckChanged, this, &AppCommands::refreshEnabled);
+    connect(m_deps.shareCenter, &ShareCenter::providerChanged, this, &AppCommands::refreshEnabled);
+    connect(m_deps.sync, &SyncService::hasLastReportChanged, this, &AppCommands::refreshEnabled);
+    refreshEnabled();
+}
+
+QAction* AppCommands::addAction(QMenu* menu, const QString& title, const QString& testId, std::function<void()> action)
+{
+    auto* item = TestId::set(menu->addAction(title), menuId(testId));
+    connect(item, &QAction::triggered, this, [action = std::move(action)]() { action(); });
+    m_actions.insert(testId, item);
+    return item;
+}
+
+QAction* AppCommands::addPosting(
+    QMenu* menu, const QString& title, const QString& testId, const char* notification, const QVariant& object)
+{
+    AppNotifications* notifications = m_deps.notifications;
+    return addAction(menu, title, testId, [notifications, notification, object]() {
+        notifications->post(notification, object);
+    });
+}
+
+bool AppCommands::canCreateActivity(const QString& table) const
+{
+    QList<QString> ids;
+    ids.reserve(m_courses.courses().size());
+    for (const Course& course : m_courses.courses()) {
+        ids.append(course.id);
+    }
+    return m_deps.editAccess->canCreateActivity(table, ids);
+}
+
+void AppCommands::refreshEnabled()
+{
+    const EditAccess& access = *m_deps.editAccess;
+    const auto enable = [this](const char* id, bool enabled) {
+        if (QAction* action = m_actions.value(QString::fromLatin1(id))) {
+            action->setEnabled(enabled);
+        }
+    };
+    enable("checkForUpdates", m_deps.updates->canCheck());
+    enable("new-student", access.canEditShared(QStringLiteral("students")));
+    enable("new-teacher", access.canEditShared(QStringLiteral("teachers")));
+    enable("new-course", access.canEditShared(QStringLiteral("courses")));
+    enable("new-teaching-unit", access.canEditShared(QStringLiteral("teaching_units")));
+    enable("new-evaluation", canCreateActivity(QStringLiteral("evaluations")));
+    enable("new-attendance", canCreateActivity(QStringLiteral("attendance_sessions")));
+    enable("new-jury", access.canEditShared(QStringLiteral("jury_sessions")));
+    enable("import", !access.locksAnything());
+    const ShareProvider* provider = m_deps.shareCenter->provider();
+    enable("share", provider && !provider->unavailableReason());
+    enable("sync-report", m_deps.sync->hasLastReport());
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <functional>
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QVariant>
+
+class AppNotifications;
+class CoursesViewModel;
+class EditAccess;
+class QAction;
+class QMainWindow;
+class QMenu;
+class ShareCenter;
+class SyncService;
+class UpdateService;
+
+// The menu bar of a main window: the application menu, the file menu and the window
+// menu. Nearly every item posts an application notification; the enabled states
+// follow the edit rights, the loaded courses, the update gate, the share centre and
+// the last synchronisation report, and are worked out again before a menu opens.
+class AppCommands : public QObject
+{
+    Q_OBJECT
+
+public:
+    struct Dependencies
+    {
+        EditAccess* editAccess = nullptr; // default: the shared instances
+        UpdateService* updates = nullptr;
+        ShareCenter* shareCenter = nullptr;
+        SyncService* sync = nullptr;
+        AppNotifications* notifications = nullptr;
+        std::function<void()> quit; // default: quit the application
+    };
+
+    // Fills `window`'s menu bar; belongs to `window`. `courses` outlives the window.
+    AppCommands(QMainWindow* window, CoursesViewModel& courses);
+    AppCommands(QMainWindow* window, CoursesViewModel& courses, Dependencies dependencies);
+
+    // Recomputes every item's enabled state.
+    void refreshEnabled();
+
+private:
+    QAction* addAction(QMenu* menu, const QString& title, const QString& testId, std::function<void()> action);
+    QAction* addPosting(QMenu* menu, const QString& title, const QString& testId, const char* notification,
+        const QVariant& object = {});
+    bool canCreateActivity(const QString& table) const;
+
+    CoursesViewModel& m_courses;
+    Dependencies m_deps;
+    QHash<QString, QAction*> m_actions;
+};

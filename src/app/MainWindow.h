@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QMainWindow>
+
+#include "app/AppEnvironment.h"
+#include "app/RootServices.h"
+
+class ContentView;
+
+// A main window: the root view with the menus. Its presence is what decides
+// whether an opened link or file needs a new window.
+class MainWindow : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    MainWindow(AppEnvironment environment, RootServices services, QWidget* parent = nullptr);
+
+    ContentView* content() const { return m_content; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    ContentView* m_content = nullptr;
+};

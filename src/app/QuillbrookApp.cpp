@@ -1,0 +1,218 @@
+#include "app/QuillbrookApp.h"
+
+#include <qcoro/qcorosignal.h>
+
+#include <QApplication>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QVBoxLayout>
+
+#include "app/BackupOpening.h"
+#include "app/ContentView.h"
+#include "app/MainWindow.h"
+#include "platform/BuildInfo.h"
+#include "platform/Settings.h"
+#include "services/AttendanceViewModel.h"
+#include "services/AuthenticationService.h"
+#include "services/CoursesViewModel.h"
+#include "services/DatabaseService.h"
+#include "services/GradesViewModel.h"
+#include "services/ReportsViewModel.h"
+#include "services/RoomsViewModel.h"
+#include "services/ScheduleViewModel.h"
+#include "services/StudentsViewModel.h"
+#include "services/TeachersViewModel.h"
+#include "services/UpdateService.h"
+#include "services/YearService.h"
+#include "services/sync/SyncService.h"
+#include "views/preferences/PreferencesView.h"
+#include "views/shared/AboutView.h"
+#include "views/updates/WidgetUpdatePrompts.h"
+
+namespace {
+
+void centre(QWidget* window)
+{
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        window->move(area.center() - QPoint(window->width() / 2, window->height() / 2));
+    }
+}
+
+} // namespace
+
+QuillbrookApp::QuillbrookApp()
+    : QuillbrookApp(Services{})
+{
+}
+
+QuillbrookApp::QuillbrookApp(Services services, QObject* parent)
+    : QObject(parent)
+    , m_root(services.root ? std::move(*services.root) : RootServices::defaults())
+{
+    m_env.database = services.database ? services.database : &DatabaseService::shared();
+    m_env.auth = services.auth ? services.auth : &AuthenticationService::shared();
+    m_env.years = services.years ? services.years : &YearService::shared();
+    m_env.settings = services.settings ? services.settings : &Settings::shared();
+
+    DatabaseService& database = *m_env.database;
+    m_students = std::make_unique<StudentsViewModel>(database);
+    m_courses = std::make_unique<CoursesViewModel>(database);
+    m_attendance = std::make_unique<AttendanceViewModel>(database);
+    m_grades = std::make_unique<GradesViewModel>(database);
+    m_teachers = std::make_unique<TeachersViewModel>(database);
+    m_reports = std::make_unique<ReportsViewModel>(database);
+    m_schedule = std::make_unique<ScheduleViewModel>(database);
+    m_rooms = std::make_unique<RoomsViewModel>(database);
+    m_env.students = m_students.get();
+    m_env.courses = m_courses.get();
+    m_env.attendance = m_attendance.get();
+    m_env.grades = m_grades.get();
+    m_env.teachers = m_teachers.get();
+    m_env.reports = m_reports.get();
+    m_env.schedule = m_schedule.get();
+    m_env.rooms = m_rooms.get();
+}
+
+QuillbrookApp::~QuillbrookApp()
+{
+    if (m_updatePrompts) {
+        UpdateService::shared().setPrompts(nullptr);
+    }
+    if (qApp) {
+        qApp->removeEventFilter(this);
+    }
+    for (const QPointer<QWidget>& window : {QPointer<QWidget>(m_main), m_settingsWindow, m_aboutWindow}) {
+        delete window.data();
+    }
+    for (const QPointer<QWidget>& window : std::as_const(m_rollCalls)) {
+        delete window.data();
+    }
+}
+
+void QuillbrookApp::start()
+{
+    QApplication::setQuitOnLastWindowClosed(false);
+    qApp->installEventFilter(this);
+    m_updatePrompts = std::make_unique<WidgetUpdatePrompts>();
+    UpdateService::shared().setPrompts(m_updatePrompts.get());
+    SyncService::shared().loadDeviceKey();
+    waitForDatabaseThenUpgrade();
+    openMainWindow();
+}
+
+// Inactivity counts from the last input in any window.
+bool QuillbrookApp::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::MouseButtonPress:
+    case QEvent::Wheel:
+    case QEvent::TouchBegin:
+        if (watched->isWidgetType() || watched->isWindowType()) {
+            m_env.auth->noteUserActivity();
+        }
+        break;
+    default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+QCoro::Task<> QuillbrookApp::waitForDatabaseThenUpgrade()
+{
+    if (m_upgradeStarted) {
+        co_return;
+    }
+    m_upgradeStarted = true;
+    DatabaseService* database = m_env.database;
+    if (!database->isReady()) {
+        co_await qCoro(database, &DatabaseService::isReadyChanged);
+        if (!database->isReady()) {
+            // Closed again before anything could run: wait for the next opening.
+            m_upgradeStarted = false;
+            waitForDatabaseThenUpgrade();
+            co_return;
+        }
+    }
+    co_await SyncService::shared().upgradePreferences();
+}
+
+MainWindow* QuillbrookApp::openMainWindow()
+{
+    if (m_main) {
+        m_main->show();
+        m_main->raise();
+        m_main->activateWindow();
+        return m_main;
+    }
+    auto* window = new MainWindow(m_env, m_root);
+    m_main = window;
+    ContentView* content = window->content();
+    connect(content, &ContentView::aboutRequested, this, &QuillbrookApp::openAbout);
+    connect(content, &ContentView::settingsRequested, this, &QuillbrookApp::openSettings);
+    window->show();
+    return window;
+}
+
+void QuillbrookApp::handleOpenedUrls(const QList<QUrl>& urls)
+{
+    ExternalOpen::shared().handle(urls);
+    openMainWindow();
+}
+
+void QuillbrookApp::activate()
+{
+    openMainWindow();
+}
+
+void QuillbrookApp::openSettings()
+{
+    if (!m_settingsWindow) {
+        auto* window = new PreferencesView(*m_env.settings, *m_env.auth);
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        m_settingsWindow = window;
+    }
+    m_settingsWindow->show();
+    m_settingsWindow->raise();
+    m_settingsWindow->activateWindow();
+}
+
+void QuillbrookApp::openAbout()
+{
+    if (!m_aboutWindow) {
+        auto* window = new AboutView(BuildInfo::current());
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        window->setWindowTitle(QStringLiteral("À propos de Quillbrook"));
+        window->setObjectName(QStringLiteral("about"));
+        window->adjustSize();
+        window->setFixedSize(window->sizeHint());
+        centre(window);
+        m_aboutWindow = window;
+    }
+    m_aboutWindow->show();
+    m_aboutWindow->raise();
+    m_aboutWindow->activateWindow();
+}
+
+// The roll-call window of a session: one per session, brought forward when open.
+// The roll-call screen itself comes with the attendance screens; without a session
+// the window stays empty.
+void QuillbrookApp::openAttendanceCheck(const std::optional<QString>& sessionId)
+{
+    const QString key = sessionId.value_or(QString());
+    QPointer<QWidget>& slot = m_rollCalls[key];
+    if (!slot) {
+        auto* window = new QWidget;
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        window->setObjectName(QStringLiteral("attendanceCheck"));
+        window->setWindowTitle(QStringLiteral("Contrôle des présences"));
+        window->resize(340, 460);
+        centre(window);
+        slot = window;
+    }
+    slot->show();
+    slot->raise();
+    slot->activateWindow();
+}

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+
+#include <qcoro/qcorotask.h>
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QUrl>
+
+#include "app/AppEnvironment.h"
+#include "app/MainWindow.h"
+#include "app/RootServices.h"
+
+class QWidget;
+class WidgetUpdatePrompts;
+
+// The application object: it creates the shared services and the eight stores once,
+// waits for the database and then upgrades the synchronisation settings, and owns
+// the four kinds of window: main windows, the settings window, the roll-call
+// windows (one per attendance session) and the About window.
+class QuillbrookApp : public QObject
+{
+    Q_OBJECT
+
+public:
+    // The three shared services and the settings; each null one is the shared instance.
+    struct Services
+    {
+        DatabaseService* database = nullptr;
+        AuthenticationService* auth = nullptr;
+        YearService* years = nullptr;
+        Settings* settings = nullptr;
+        std::optional<RootServices> root;
+    };
+
+    QuillbrookApp();
+    explicit QuillbrookApp(Services services, QObject* parent = nullptr);
+    ~QuillbrookApp() override;
+
+    const AppEnvironment& environment() const { return m_env; }
+
+    // Starts the start-up wait and opens the first main window.
+    void start();
+
+    MainWindow* mainWindow() const { return m_main; }
+    MainWindow* openMainWindow();
+    // Links and files opened from the desktop (or handed over by a second launch).
+    void handleOpenedUrls(const QList<QUrl>& urls);
+    // A second launch without anything to open: bring a main window forward.
+    void activate();
+
+    void openSettings();
+    void openAbout();
+    void openAttendanceCheck(const std::optional<QString>& sessionId);
+
+    QWidget* settingsWindow() const { return m_settingsWindow; }
+    QWidget* aboutWindow() const { return m_aboutWindow; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QCoro::Task<> waitForDatabaseThenUpgrade();
+
+    AppEnvironment m_env;
+    RootServices m_root;
+    std::unique_ptr<StudentsViewModel> m_students;
+    std::unique_ptr<CoursesViewModel> m_courses;
+    std::unique_ptr<AttendanceViewModel> m_attendance;
+    std::unique_ptr<GradesViewModel> m_grades;
+    std::unique_ptr<TeachersViewModel> m_teachers;
+    std::unique_ptr<ReportsViewModel> m_reports;
+    std::unique_ptr<ScheduleViewModel> m_schedule;
+    std::unique_ptr<RoomsViewModel> m_rooms;
+    std::unique_ptr<WidgetUpdatePrompts> m_updatePrompts;
+
+    QPointer<MainWindow> m_main;
+    QPointer<QWidget> m_settingsWindow;
+    QPointer<QWidget> m_aboutWindow;
+    QHash<QString, QPointer<QWidget>> m_rollCalls;
+    bool m_upgradeStarted = false;
+};

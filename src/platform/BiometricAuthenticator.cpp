@@ -1,0 +1,6 @@
+#include "platform/BiometricAuthenticator.h"
+
+QCoro::Task<bool> UnavailableBiometricAuthenticator::evaluate(QString)
+{
+    co_return false;
+}

@@ -1,0 +1,90 @@
+#include "services/sync/SyncExchange.h"
+
+#include <QRegularExpression>
+#include <QVariantList>
+
+#include "db/Database.h"
+#include "services/sync/SyncTables.h"
+
+namespace SyncExchange {
+
+namespace {
+
+// The value under `key`; none without a row or for NULL.
+std::optional<QString> stateValue(Database& db, const QString& key)
+{
+    const QVariant value = db.fetchValue(QStringLiteral("SELECT value FROM sync_state WHERE key = ?"), { key });
+    if (!value.isValid() || value.isNull()) {
+        return std::nullopt;
+    }
+    return value.toString();
+}
+
+} // namespace
+
+std::optional<qint64> decimal(const QString& text)
+{
+    static const QRegularExpression form(QStringLiteral("^[+-]?[0-9]+$"));
+    if (!form.match(text).hasMatch()) {
+        return std::nullopt;
+    }
+    bool ok = false;
+    const qint64 value = text.toLongLong(&ok, 10);
+    if (!ok) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+std::optional<qint64> cursor(Database& db)
+{
+    const auto text = stateValue(db, QStringLiteral("cursor"));
+    return text ? decimal(*text) : std::nullopt;
+}
+
+std::optional<bool> callerIsAdmin(Database& db)
+{
+    const auto text = stateValue(db, QStringLiteral("caller_is_admin"));
+    if (!text) {
+        return std::nullopt;
+    }
+    return *text != QStringLiteral("0");
+}
+
+Permissions callerPermissions(Database& db)
+{
+    const auto text = stateValue(db, QStringLiteral("caller_permissions"));
+    if (!text) {
+        return {};
+    }
+    if (*text == QStringLiteral("all")) {
+        return { true, std::nullopt };
+    }
+    if (const auto bits = decimal(*text)) {
+        return { true, bits };
+    }
+    return {};
+}
+
+LocalData localDataToProtect(Database& db)
+{
+    LocalData out;
+    out.studentsOrCourses
+        = db.fetchValue(QStringLiteral("SELECT EXISTS(SELECT 1 FROM students) OR EXISTS(SELECT 1 FROM courses)"))
+              .toLongLong()
+        != 0;
+    QStringList marks;
+    QVariantList names;
+    for (const SyncTable& table : SyncTables::all()) {
+        marks.append(QStringLiteral("?"));
+        names.append(table.name);
+    }
+    out.outbox = db.fetchValue(QStringLiteral("SELECT EXISTS(SELECT 1 FROM sync_outbox WHERE entity IN (")
+                           + marks.join(QStringLiteral(", ")) + QStringLiteral("))"),
+                       names)
+                     .toLongLong()
+        != 0;
+    return out;
+}
+
+} // namespace SyncExchange

@@ -1,0 +1,17 @@
+#include "views/auth/PasswordEntry.h"
+
+#include "services/AuthenticationService.h"
+
+namespace PasswordEntry {
+
+bool same(const QString& first, const QString& second)
+{
+    return first.normalized(QString::NormalizationForm_C) == second.normalized(QString::NormalizationForm_C);
+}
+
+bool longEnough(const QString& password)
+{
+    return AuthenticationService::perceivedLength(password) >= AuthenticationService::minimumPasswordLength;
+}
+
+} // namespace PasswordEntry

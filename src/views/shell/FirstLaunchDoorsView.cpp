@@ -1,0 +1,228 @@
+#include "views/shell/FirstLaunchDoorsView.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "views/shared/ClickableCursor.h"
+#include "views/shared/Colours.h"
+#include "views/shared/Icons.h"
+#include "views/shared/TestId.h"
+
+namespace {
+
+constexpr int kColumnWidth = 460;
+constexpr int kSymbolWidth = 30;
+constexpr int kChevronWidth = 12;
+
+QLabel* plainLabel(const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    label->setForegroundRole(QPalette::WindowText); // not the button text of a door
+    return label;
+}
+
+void setTextColour(QLabel* label, const QColor& colour)
+{
+    QPalette p = label->palette();
+    p.setColor(QPalette::WindowText, colour);
+    label->setPalette(p);
+}
+
+} // namespace
+
+DoorButton::DoorButton(const QString& symbol, const QString& title, const QString& detail, bool main, QWidget* parent)
+    : QAbstractButton(parent)
+    , m_symbol(symbol)
+    , m_main(main)
+{
+    setAccessibleName(title);
+    setAccessibleDescription(detail);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
+    ClickableCursor::apply(this);
+
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(14, 14, 14, 14);
+    row->setSpacing(10);
+    row->setAlignment(Qt::AlignTop);
+
+    m_symbolLabel = plainLabel(QString(), this);
+    m_symbolLabel->setFixedWidth(kSymbolWidth);
+    m_symbolLabel->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    row->addWidget(m_symbolLabel, 0, Qt::AlignTop);
+
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(3);
+    auto* titleLabel = plainLabel(title, this);
+    QFont headline = titleLabel->font();
+    headline.setWeight(QFont::DemiBold);
+    titleLabel->setFont(headline);
+    texts->addWidget(titleLabel);
+    auto* detailLabel = plainLabel(detail, this);
+    detailLabel->setWordWrap(true);
+    QFont callout = detailLabel->font();
+    callout.setPointSizeF(callout.pointSizeF() * 0.92);
+    detailLabel->setFont(callout);
+    setTextColour(detailLabel, Colours::secondary(palette()));
+    // Doors stand in a column of fixed width; the detail takes as many lines as it
+    // needs at the width left beside the symbol and the chevron.
+    const int textWidth = kColumnWidth - 2 * 14 - kSymbolWidth - kChevronWidth - 2 * row->spacing();
+    detailLabel->setMinimumHeight(detailLabel->heightForWidth(textWidth));
+    texts->addWidget(detailLabel);
+    row->addLayout(texts, 1);
+
+    auto* chevron = plainLabel(QString(), this);
+    chevron->setPixmap(
+        Icons::drawn(QStringLiteral("chevron.right"), Colours::withOpacity(Colours::secondary(palette()), 0.6))
+            .pixmap(kChevronWidth, kChevronWidth));
+    row->addWidget(chevron, 0, Qt::AlignVCenter);
+
+    refreshSymbol();
+}
+
+void DoorButton::refreshSymbol()
+{
+    const QColor colour = m_main && isEnabled() ? palette().color(QPalette::Highlight) : Colours::secondary(palette());
+    m_symbolLabel->setPixmap(Icons::drawn(m_symbol, colour).pixmap(22, 22));
+}
+
+QSize DoorButton::sizeHint() const
+{
+    return layout()->sizeHint();
+}
+
+QSize DoorButton::minimumSizeHint() const
+{
+    return layout()->minimumSize();
+}
+
+void DoorButton::changeEvent(QEvent* event)
+{
+    QAbstractButton::changeEvent(event);
+    if (event->type() == QEvent::EnabledChange || event->type() == QEvent::PaletteChange) {
+        refreshSymbol();
+    }
+}
+
+void DoorButton::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor accent = palette().color(QPalette::Highlight);
+    const QColor secondary = Colours::secondary(palette());
+    const qreal border = m_main ? 1.5 : 1.0;
+    const QRectF card = QRectF(rect()).adjusted(border / 2, border / 2, -border / 2, -border / 2);
+    QPainterPath path;
+    path.addRoundedRect(card, 10, 10);
+    double fill = m_main ? 0.10 : 0.06;
+    if (isDown()) {
+        fill += 0.08;
+    }
+    painter.fillPath(path, Colours::withOpacity(m_main ? accent : secondary, fill));
+    painter.setPen(QPen(m_main ? accent : Colours::withOpacity(secondary, 0.3), border));
+    painter.drawPath(path);
+}
+
+QString FirstLaunchDoorsView::laterVersionNote()
+{
+    return QStringLiteral("Disponible dans une prochaine version de Quillbrook.");
+}
+
+FirstLaunchDoorsView::FirstLaunchDoorsView(
+    std::function<void()> onJoined, std::function<void()> onOffline, QWidget* parent)
+    : QWidget(parent)
+    , m_onJoined(std::move(onJoined))
+    , m_onOffline(std::move(onOffline))
+{
+    TestId::set(this, QStringLiteral("onboarding.doors"));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+
+    auto* scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    outer->addWidget(scroll);
+
+    auto* content = new QWidget;
+    content->setMinimumHeight(560);
+    auto* centring = new QVBoxLayout(content);
+    centring->setContentsMargins(32, 32, 32, 32);
+    centring->addStretch(1);
+
+    auto* column = new QWidget(content);
+    column->setFixedWidth(kColumnWidth);
+    auto* stack = new QVBoxLayout(column);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(10);
+
+    auto* symbol = plainLabel(QString(), column);
+    symbol->setPixmap(
+        Icons::drawn(QStringLiteral("graduationcap.fill"), palette().color(QPalette::Highlight)).pixmap(56, 56));
+    symbol->setAlignment(Qt::AlignCenter);
+    stack->addWidget(symbol);
+
+    auto* title = TestId::set(plainLabel(QStringLiteral("Bienvenue dans Quillbrook"), column),
+        QStringLiteral("onboarding.doors.title"));
+    QFont large = title->font();
+    large.setPointSizeF(large.pointSizeF() * 2.0);
+    large.setWeight(QFont::Bold);
+    title->setFont(large);
+    title->setAlignment(Qt::AlignCenter);
+    stack->addWidget(title);
+
+    auto* question = plainLabel(QStringLiteral("Comment voulez-vous commencer sur cet ordinateur ?"), column);
+    question->setAlignment(Qt::AlignCenter);
+    question->setWordWrap(true);
+    setTextColour(question, Colours::secondary(palette()));
+    stack->addWidget(question);
+    stack->addSpacing(28 - stack->spacing());
+
+    auto* doors = new QVBoxLayout;
+    doors->setSpacing(12);
+    auto* invitation = TestId::set(new DoorButton(QStringLiteral("envelope.open.fill"),
+                                       QStringLiteral("J'ai reçu une invitation"),
+                                       QStringLiteral("Rejoindre mon école : vos cours, vos étudiants et votre horaire "
+                                                      "arrivent sur cet ordinateur."),
+                                       true,
+                                       column),
+        QStringLiteral("onboarding.doors.invitation"));
+    auto* restore = TestId::set(new DoorButton(QStringLiteral("clock.arrow.circlepath"),
+                                    QStringLiteral("Restaurer une sauvegarde"),
+                                    QStringLiteral("Un fichier .qbbackup. Pour équiper un deuxième ordinateur, préférez "
+                                                   "une invitation : demandez-la à votre administrateur."),
+                                    false,
+                                    column),
+        QStringLiteral("onboarding.doors.restore"));
+    auto* offline = TestId::set(new DoorButton(QStringLiteral("square.dashed"),
+                                    QStringLiteral("Commencer sans serveur"),
+                                    QStringLiteral("Hors ligne : une application vide, à remplir vous-même. Vous pourrez "
+                                                   "rejoindre un serveur plus tard."),
+                                    false,
+                                    column),
+        QStringLiteral("onboarding.doors.offline"));
+    // Joining by invitation and restoring a backup arrive with their own screens.
+    for (DoorButton* later : { invitation, restore }) {
+        later->setEnabled(false);
+        later->setToolTip(laterVersionNote());
+    }
+    connect(offline, &DoorButton::clicked, this, [this]() {
+        if (m_onOffline) {
+            m_onOffline();
+        }
+    });
+    doors->addWidget(invitation);
+    doors->addWidget(restore);
+    doors->addWidget(offline);
+    stack->addLayout(doors);
+
+    centring->addWidget(column, 0, Qt::AlignHCenter);
+    centring->addStretch(1);
+    scroll->setWidget(content);
+}

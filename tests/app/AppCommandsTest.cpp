@@ -1,0 +1,264 @@
+#include <array>
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QSignalSpy>
+
+#include "app/AppCommands.h"
+#include "models/Course.h"
+#include "platform/MemorySecretStore.h"
+#include "platform/Settings.h"
+#include "services/AppNotifications.h"
+#include "services/CoursesViewModel.h"
+#include "services/DatabaseService.h"
+#include "services/EditAccess.h"
+#include "services/ShareCenter.h"
+#include "services/UpdateService.h"
+#include "services/sync/SyncService.h"
+
+namespace {
+
+class FixedProvider : public ShareProvider
+{
+public:
+    explicit FixedProvider(std::optional<QString> reason)
+        : m_reason(std::move(reason))
+    {
+    }
+    std::optional<QString> unavailableReason() const override { return m_reason; }
+
+private:
+    std::optional<QString> m_reason;
+};
+
+Course courseWithId(const QString& id)
+{
+    Course course;
+    course.id = id;
+    course.name = id;
+    return course;
+}
+
+class AppCommandsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        AppCommands::Dependencies deps;
+        deps.editAccess = &access;
+        deps.updates = &updates;
+        deps.shareCenter = &share;
+        deps.sync = &sync;
+        deps.notifications = &notifications;
+        deps.quit = [this]() { ++quitCount; };
+        new AppCommands(&window, courses, deps);
+    }
+
+    QAction* action(const QString& name) const
+    {
+        QAction* found = window.findChild<QAction*>(QStringLiteral("app.menu.") + name);
+        EXPECT_NE(found, nullptr) << name.toStdString();
+        return found;
+    }
+
+    QList<QAction*> actionsWithShortcut(const QKeySequence& keys) const
+    {
+        QList<QAction*> found;
+        for (QAction* candidate : window.findChildren<QAction*>()) {
+            if (candidate->shortcut() == keys) {
+                found.append(candidate);
+            }
+        }
+        return found;
+    }
+
+    Settings settings;
+    EditAccess access { QueueSource {}, settings, EditAccess::Inputs {} };
+    UpdateService updates;
+    ShareCenter share;
+    SyncService sync { settings, QueueSource {}, std::make_shared<MemorySecretStore>() };
+    AppNotifications notifications;
+    DatabaseService database { QStringLiteral("/nonexistent/unused.db") };
+    CoursesViewModel courses { database };
+    QMainWindow window;
+    int quitCount = 0;
+};
+
+// The edit context published, the courses loaded, and what each creation item shows.
+struct EnabledCase
+{
+    const char* name;
+    bool publish; // false: the service has not refreshed yet
+    EditContext context;
+    bool teacherInCourseTeam;
+    QStringList loadedCourses;
+    // new-student, new-teacher, new-course, new-teaching-unit, new-evaluation,
+    // new-attendance, new-report, new-jury, import
+    std::array<bool, 9> enabled;
+};
+
+EditContext offlineContext()
+{
+    EditContext c;
+    c.synchronised = false;
+    return c;
+}
+
+EditContext adminContext()
+{
+    EditContext c;
+    c.synchronised = true;
+    c.callerKnown = true;
+    c.isAdmin = true;
+    c.me = QStringLiteral("admin");
+    c.permissionsKnown = true;
+    return c;
+}
+
+EditContext teacherContext()
+{
+    EditContext c;
+    c.synchronised = true;
+    c.callerKnown = true;
+    c.isAdmin = false;
+    c.me = QStringLiteral("t1");
+    c.permissionsKnown = true;
+    return c;
+}
+
+EditContext unknownCallerContext()
+{
+    EditContext c;
+    c.synchronised = true;
+    c.callerKnown = false;
+    return c;
+}
+
+class AppCommandsEnabledTest : public AppCommandsTest, public ::testing::WithParamInterface<EnabledCase>
+{
+};
+
+TEST_P(AppCommandsEnabledTest, CreationAndImportFollowTheEditRights)
+{
+    const EnabledCase& c = GetParam();
+    if (c.publish) {
+        EditAccess::Loaded loaded;
+        loaded.context = c.context;
+        if (c.teacherInCourseTeam) {
+            loaded.writers.insert(QStringLiteral("c1"), { QStringLiteral("t1") });
+        }
+        access.publish(loaded, std::nullopt);
+    }
+    QList<Course> list;
+    for (const QString& id : c.loadedCourses) {
+        list.append(courseWithId(id));
+    }
+    courses.setCourses(list);
+
+    const char* names[] = { "new-student", "new-teacher", "new-course", "new-teaching-unit", "new-evaluation",
+        "new-attendance", "new-report", "new-jury", "import" };
+    for (size_t i = 0; i < std::size(names); ++i) {
+        EXPECT_EQ(action(QString::fromLatin1(names[i]))->isEnabled(), c.enabled[i]) << c.name << " " << names[i];
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Contexts,
+    AppCommandsEnabledTest,
+    ::testing::Values(
+        EnabledCase { "beforeRefresh", false, {}, false, { QStringLiteral("c1") },
+            { false, false, false, false, false, false, true, false, false } },
+        EnabledCase { "offline", true, offlineContext(), false, {},
+            { true, true, true, true, true, true, true, true, true } },
+        EnabledCase { "admin", true, adminContext(), false, {},
+            { true, true, true, true, true, true, true, true, true } },
+        EnabledCase { "teacherWithCourse", true, teacherContext(), true, { QStringLiteral("c1") },
+            { false, false, false, false, true, true, true, false, false } },
+        EnabledCase { "teacherOutsideTheTeam", true, teacherContext(), false, { QStringLiteral("c1") },
+            { false, false, false, false, false, false, true, false, false } },
+        EnabledCase { "teacherWithoutCourses", true, teacherContext(), true, {},
+            { false, false, false, false, false, false, true, false, false } },
+        EnabledCase { "callerUnknown", true, unknownCallerContext(), false, { QStringLiteral("c1") },
+            { false, false, false, false, false, false, true, false, false } }),
+    [](const ::testing::TestParamInfo<EnabledCase>& info) { return std::string(info.param.name); });
+
+TEST_F(AppCommandsTest, NavigationItemsPostTheirSection)
+{
+    const struct
+    {
+        int digit;
+        const char* section;
+    } cases[] = {
+        { 1, "dashboard" }, { 2, "students" }, { 3, "teachers" }, { 4, "teachingUnits" }, { 5, "courses" },
+        { 6, "attendance" }, { 7, "grades" }, { 8, "alerts" }, { 9, "reminders" }, { 0, "mySchedule" },
+    };
+    QSignalSpy navigated(&notifications, &AppNotifications::quillbrookNavigateTo);
+    for (const auto& c : cases) {
+        const QKeySequence keys(Qt::CTRL | static_cast<Qt::Key>(Qt::Key_0 + c.digit));
+        const QList<QAction*> found = actionsWithShortcut(keys);
+        ASSERT_EQ(found.size(), 1) << c.digit;
+        EXPECT_TRUE(found.first()->isEnabled());
+        found.first()->trigger();
+        ASSERT_FALSE(navigated.isEmpty());
+        EXPECT_EQ(navigated.takeLast().at(0).value<QVariant>(), QVariant(QString::fromLatin1(c.section))) << c.digit;
+    }
+    EXPECT_EQ(window.findChild<QAction*>(QStringLiteral("app.menu.navigate.rooms")), nullptr);
+}
+
+TEST_F(AppCommandsTest, ImportAndExportSettingsOpenTheTransferPane)
+{
+    access.publish(EditAccess::Loaded { offlineContext() }, std::nullopt);
+    QSignalSpy opened(&notifications, &AppNotifications::quillbrookOpenSettings);
+    for (const char* name : { "import", "export-settings" }) {
+        action(QString::fromLatin1(name))->trigger();
+        ASSERT_EQ(opened.size(), 1) << name;
+        EXPECT_EQ(opened.takeFirst().at(0).value<QVariant>(), QVariant(3)) << name;
+    }
+    action(QStringLiteral("preferences"))->trigger();
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_FALSE(opened.takeFirst().at(0).value<QVariant>().isValid());
+}
+
+TEST_F(AppCommandsTest, CtrlNCreatesAStudentAndNoWindowCommandExists)
+{
+    access.publish(EditAccess::Loaded { offlineContext() }, std::nullopt);
+    const QList<QAction*> ctrlN = actionsWithShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
+    ASSERT_EQ(ctrlN.size(), 1);
+    EXPECT_EQ(ctrlN.first()->objectName(), QStringLiteral("app.menu.new-student"));
+    QSignalSpy created(&notifications, &AppNotifications::quillbrookCreateStudent);
+    ctrlN.first()->trigger();
+    EXPECT_EQ(created.size(), 1);
+    for (QAction* each : window.findChildren<QAction*>()) {
+        EXPECT_FALSE(each->text().contains(QStringLiteral("nouvelle fenêtre"), Qt::CaseInsensitive)) << each->text().toStdString();
+    }
+}
+
+TEST_F(AppCommandsTest, ShareFollowsTheProviderOfTheShownScreen)
+{
+    const struct
+    {
+        const char* name;
+        std::shared_ptr<ShareProvider> provider;
+        bool enabled;
+    } cases[] = {
+        { "none", nullptr, false },
+        { "available", std::make_shared<FixedProvider>(std::nullopt), true },
+        { "unavailable", std::make_shared<FixedProvider>(QStringLiteral("Rien à partager")), false },
+    };
+    for (const auto& c : cases) {
+        share.setProvider(c.provider);
+        EXPECT_EQ(action(QStringLiteral("share"))->isEnabled(), c.enabled) << c.name;
+    }
+}
+
+TEST_F(AppCommandsTest, UpdateCheckAndSyncReportStartDisabled)
+{
+    EXPECT_FALSE(action(QStringLiteral("checkForUpdates"))->isEnabled());
+    EXPECT_FALSE(action(QStringLiteral("sync-report"))->isEnabled());
+    EXPECT_TRUE(action(QStringLiteral("save"))->isEnabled());
+    EXPECT_TRUE(action(QStringLiteral("about"))->isEnabled());
+}
+
+} // namespace

@@ -1,0 +1,139 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "app/ContentView.h"
+#include "app/MainWindow.h"
+#include "app/QuillbrookApp.h"
+#include "platform/MemorySecretStore.h"
+#include "platform/Settings.h"
+#include "services/AuthenticationService.h"
+#include "services/DatabaseService.h"
+#include "support/FakeOwnerAuthenticator.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+// A real start-up, offscreen, in a fresh data folder: the lock over an in-memory
+// secret store that outlives each "launch", the shared database service and settings
+// pointed at a temporary folder.
+class StartupTest : public testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        folder = new QTemporaryDir;
+        qputenv("QUILLBROOK_DATA_DIR", folder->filePath(QStringLiteral("data")).toUtf8());
+        qputenv("QUILLBROOK_CONFIG_DIR", folder->filePath(QStringLiteral("config")).toUtf8());
+    }
+    static void TearDownTestSuite()
+    {
+        delete folder;
+        folder = nullptr;
+    }
+
+    void TearDown() override
+    {
+        app.reset();
+        auth.reset();
+        DatabaseService::shared().close();
+    }
+
+    // One launch: a new lock service over the same store, a new application object.
+    ContentView* launch()
+    {
+        app.reset();
+        auth.reset();
+        if (DatabaseService::shared().isReady()) {
+            DatabaseService::shared().close();
+        }
+        AuthenticationService::Dependencies deps;
+        deps.secrets = store;
+        deps.owner = std::make_shared<FakeOwnerAuthenticator>();
+        deps.settings = &Settings::shared();
+        auth = std::make_unique<AuthenticationService>(deps);
+        QuillbrookApp::Services services;
+        services.auth = auth.get();
+        app = std::make_unique<QuillbrookApp>(services);
+        app->start();
+        return app->mainWindow()->content();
+    }
+
+    template<typename T> static T* find(QWidget* root, const char* name)
+    {
+        return root->findChild<T*>(QString::fromLatin1(name));
+    }
+
+    static bool waitForRoute(ContentView* content, RootRoute route)
+    {
+        return TestSupport::waitUntil([&] { return content->route() == route; });
+    }
+
+    static QTemporaryDir* folder;
+    std::shared_ptr<MemorySecretStore> store = std::make_shared<MemorySecretStore>();
+    std::unique_ptr<AuthenticationService> auth;
+    std::unique_ptr<QuillbrookApp> app;
+};
+
+QTemporaryDir* StartupTest::folder = nullptr;
+
+TEST_F(StartupTest, FirstLaunchThenRelaunch)
+{
+    // First launch: the lock screen while the database opens, then the creation screen.
+    ContentView* content = launch();
+    EXPECT_EQ(content->route(), RootRoute::lockScreen);
+    ASSERT_TRUE(waitForRoute(content, RootRoute::setupPassword));
+    EXPECT_TRUE(DatabaseService::shared().isReady());
+
+    QWidget* screen = content->currentScreen();
+    QTest::keyClicks(find<QLineEdit>(screen, "auth.setup.password"), QStringLiteral("eleve-1"));
+    QTest::keyClicks(find<QLineEdit>(screen, "auth.setup.confirm-password"), QStringLiteral("eleve-1"));
+    auto* create = find<QAbstractButton>(screen, "auth.setup.create");
+    ASSERT_TRUE(create);
+    ASSERT_TRUE(create->isEnabled());
+    create->click();
+
+    // Unlocked on an empty computer: "Ouverture…", then the first-launch doors.
+    ASSERT_TRUE(waitForRoute(content, RootRoute::doors));
+    auto* offline = find<QAbstractButton>(content->currentScreen(), "onboarding.doors.offline");
+    ASSERT_TRUE(offline);
+    offline->click();
+    ASSERT_TRUE(waitForRoute(content, RootRoute::mainWindow));
+    TestSupport::saveRender(*app->mainWindow(), QStringLiteral("startup-main-window"), false);
+
+    // Relaunch: locked; a wrong password says so, the right one opens the main window.
+    content = launch();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return auth->authState() == AuthState::locked && DatabaseService::shared().isReady(); }));
+    ASSERT_EQ(content->route(), RootRoute::lockScreen);
+    screen = content->currentScreen();
+    auto* field = find<QLineEdit>(screen, "auth.lock.password");
+    ASSERT_TRUE(field);
+    QTest::keyClicks(field, QStringLiteral("mauvais"));
+    find<QAbstractButton>(screen, "auth.lock.unlock")->click();
+    ASSERT_TRUE(TestSupport::waitUntil([&] {
+        auto* error = find<QLabel>(screen, "auth.lock.error");
+        return error && error->isVisible() && error->text() == QStringLiteral("Mot de passe incorrect.");
+    }));
+    EXPECT_EQ(content->route(), RootRoute::lockScreen);
+    EXPECT_TRUE(field->text().isEmpty());
+
+    QTest::keyClicks(field, QStringLiteral("eleve-1"));
+    find<QAbstractButton>(screen, "auth.lock.unlock")->click();
+    ASSERT_TRUE(waitForRoute(content, RootRoute::mainWindow));
+}
+
+TEST_F(StartupTest, UnreadableSecretStoreKeepsTheLockShut)
+{
+    store->failNextRead(5, QStringLiteral("collection locked"));
+    ContentView* content = launch();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return DatabaseService::shared().isReady(); }));
+    TestSupport::waitUntil([] { return false; }, std::chrono::milliseconds(200));
+    EXPECT_EQ(content->route(), RootRoute::lockScreen);
+    EXPECT_NE(auth->authState(), AuthState::needsSetup);
+}
+
+} // namespace

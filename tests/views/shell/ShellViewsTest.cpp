@@ -1,0 +1,264 @@
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+
+#include "platform/Settings.h"
+#include "services/AppNotifications.h"
+#include "services/AuthenticationService.h"
+#include "services/invitations/InvitationOpenRequest.h"
+#include "support/TestSupport.h"
+#include "views/auth/PasswordChangeSheet.h"
+#include "views/preferences/PreferencesView.h"
+#include "views/shell/FirstLaunchDoorsView.h"
+#include "views/shell/MainNavigationView.h"
+
+namespace {
+
+class MainNavigationTest : public ::testing::Test
+{
+protected:
+    MainNavigationView::Dependencies deps()
+    {
+        MainNavigationView::Dependencies d;
+        d.lock = [this]() { ++locks; };
+        d.invitations = &invitations;
+        d.notifications = &notifications;
+        return d;
+    }
+
+    static QString shownSection(const MainNavigationView& view)
+    {
+        return view.currentContent() ? view.currentContent()->objectName() : QString();
+    }
+
+    InvitationOpenRequest invitations;
+    AppNotifications notifications;
+    int locks = 0;
+};
+
+struct NavigateCase
+{
+    const char* name;
+    QVariant object;
+    SidebarItem expected;
+};
+
+class NavigateToTest : public MainNavigationTest, public ::testing::WithParamInterface<NavigateCase>
+{
+};
+
+TEST_P(NavigateToTest, OnlyATextNamingASectionSelectsIt)
+{
+    const NavigateCase& c = GetParam();
+    MainNavigationView view(deps());
+    view.select(SidebarItem::grades);
+    notifications.post("quillbrookNavigateTo", c.object);
+    EXPECT_EQ(view.selectedItem(), c.expected);
+    EXPECT_EQ(shownSection(view), QStringLiteral("nav.section.") + SidebarItems::rawValue(c.expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(Objects,
+    NavigateToTest,
+    ::testing::Values(NavigateCase { "reports", QVariant(QStringLiteral("reminders")), SidebarItem::reminders },
+        NavigateCase { "schedule", QVariant(QStringLiteral("mySchedule")), SidebarItem::mySchedule },
+        NavigateCase { "rooms", QVariant(QStringLiteral("rooms")), SidebarItem::rooms },
+        NavigateCase { "noObject", QVariant(), SidebarItem::grades },
+        NavigateCase { "integer", QVariant(3), SidebarItem::grades },
+        NavigateCase { "bytes", QVariant(QByteArray("students")), SidebarItem::grades },
+        NavigateCase { "unknownText", QVariant(QStringLiteral("reports")), SidebarItem::grades },
+        NavigateCase { "otherCase", QVariant(QStringLiteral("Students")), SidebarItem::grades }),
+    [](const ::testing::TestParamInfo<NavigateCase>& info) { return std::string(info.param.name); });
+
+TEST_F(MainNavigationTest, SidebarListsTheElevenSectionsInOrder)
+{
+    MainNavigationView view(deps());
+    auto* list = view.findChild<QListWidget*>(QStringLiteral("nav.sidebar"));
+    ASSERT_NE(list, nullptr);
+    const QStringList titles = { QStringLiteral("Tableau de bord"), QStringLiteral("Étudiants"),
+        QStringLiteral("Enseignants"), QStringLiteral("Unités d'enseignement"), QStringLiteral("Cours"),
+        QStringLiteral("Horaires"), QStringLiteral("Locaux"), QStringLiteral("Présences"),
+        QStringLiteral("Évaluations"), QStringLiteral("Alertes"), QStringLiteral("Rapports") };
+    ASSERT_EQ(list->count(), titles.size());
+    for (int row = 0; row < list->count(); ++row) {
+        EXPECT_EQ(list->item(row)->text(), titles.at(row));
+    }
+    list->setCurrentRow(static_cast<int>(SidebarItem::courses));
+    EXPECT_EQ(view.selectedItem(), SidebarItem::courses);
+    EXPECT_EQ(shownSection(view), QStringLiteral("nav.section.courses"));
+}
+
+TEST_F(MainNavigationTest, LockButtonLocks)
+{
+    MainNavigationView view(deps());
+    auto* lock = view.findChild<QToolButton*>(QStringLiteral("nav.sidebar-lock"));
+    ASSERT_NE(lock, nullptr);
+    EXPECT_EQ(lock->text(), QStringLiteral("Verrouiller"));
+    QTest::mouseClick(lock, Qt::LeftButton);
+    EXPECT_EQ(locks, 1);
+}
+
+TEST_F(MainNavigationTest, FirstShowTakesTheRequestToStartOnTheTimetable)
+{
+    for (const bool requested : { true, false }) {
+        invitations.setStartOnSchedule(requested);
+        MainNavigationView view(deps());
+        EXPECT_EQ(view.selectedItem(), SidebarItem::dashboard);
+        view.show();
+        EXPECT_EQ(view.selectedItem(), requested ? SidebarItem::mySchedule : SidebarItem::dashboard);
+        EXPECT_FALSE(invitations.startOnSchedule());
+
+        // Only the first appearance takes the request.
+        view.hide();
+        view.select(SidebarItem::students);
+        invitations.setStartOnSchedule(true);
+        view.show();
+        EXPECT_EQ(view.selectedItem(), SidebarItem::students);
+        EXPECT_TRUE(invitations.startOnSchedule());
+        invitations.setStartOnSchedule(false);
+    }
+}
+
+TEST_F(MainNavigationTest, Render)
+{
+    MainNavigationView view(deps());
+    view.setHasBannerAbove(true);
+    view.resize(1000, 640);
+    view.select(SidebarItem::teachingUnits);
+    TestSupport::saveRender(view, QStringLiteral("main-navigation"), false);
+}
+
+class PreferencesViewTest : public ::testing::Test
+{
+protected:
+    QAbstractButton* paneButton(PreferencesView& view, int raw)
+    {
+        return view.findChild<QAbstractButton*>(QStringLiteral("prefs.sidebar.") + QString::number(raw));
+    }
+
+    Settings settings;
+    AuthenticationService auth;
+};
+
+TEST_F(PreferencesViewTest, ShowsTheStoredPaneAndKeepsAnOutOfRangeNumber)
+{
+    const struct
+    {
+        const char* name;
+        std::optional<qint64> stored;
+        PreferencesPane shown;
+        const char* title;
+    } cases[] = {
+        { "absent", std::nullopt, PreferencesPane::institution, "Mon institution" },
+        { "display", 1, PreferencesPane::display, "Affichage" },
+        { "transfer", 3, PreferencesPane::transfer, "Import / Export" },
+        { "advanced", 5, PreferencesPane::advanced, "Avancé" },
+        { "tooLarge", 9, PreferencesPane::institution, "Mon institution" },
+        { "negative", -1, PreferencesPane::institution, "Mon institution" },
+    };
+    for (const auto& c : cases) {
+        Settings store;
+        if (c.stored) {
+            store.setInt(QString::fromLatin1(PreferencesView::selectedTabKey), *c.stored);
+        }
+        PreferencesView view(store, auth);
+        view.show();
+        EXPECT_EQ(view.shownPane(), c.shown) << c.name;
+        EXPECT_EQ(view.windowTitle(), QString::fromUtf8(c.title)) << c.name;
+        EXPECT_TRUE(paneButton(view, static_cast<int>(c.shown))->isChecked()) << c.name;
+        EXPECT_EQ(store.intValue(QString::fromLatin1(PreferencesView::selectedTabKey)), c.stored) << c.name;
+    }
+}
+
+TEST_F(PreferencesViewTest, PickingAPaneStoresItAndTheViewFollowsTheSetting)
+{
+    PreferencesView view(settings, auth);
+    view.show();
+    QTest::mouseClick(paneButton(view, 1), Qt::LeftButton);
+    EXPECT_EQ(settings.intValue(QString::fromLatin1(PreferencesView::selectedTabKey)), 1);
+    EXPECT_EQ(view.shownPane(), PreferencesPane::display);
+
+    settings.setInt(QString::fromLatin1(PreferencesView::selectedTabKey), 3);
+    EXPECT_EQ(view.shownPane(), PreferencesPane::transfer);
+    EXPECT_TRUE(paneButton(view, 3)->isChecked());
+}
+
+TEST_F(PreferencesViewTest, AutoLockChoiceIsStoredInSecondsAndGivenToTheLock)
+{
+    PreferencesView view(settings, auth);
+    view.show();
+    auto* picker = view.findChild<QComboBox*>(QStringLiteral("prefs.advanced.auto-lock"));
+    ASSERT_NE(picker, nullptr);
+    EXPECT_EQ(picker->currentText(), QStringLiteral("15 minutes"));
+    EXPECT_FALSE(settings.contains(QString::fromLatin1(PreferencesView::autoLockKey)));
+
+    const struct
+    {
+        const char* label;
+        qint64 seconds;
+    } cases[] = { { "1 minute", 60 }, { "5 minutes", 300 }, { "30 minutes", 1800 }, { "1 heure", 3600 },
+        { "Jamais", 0 }, { "15 minutes", 900 } };
+    for (const auto& c : cases) {
+        picker->setCurrentIndex(picker->findText(QString::fromLatin1(c.label)));
+        EXPECT_EQ(settings.intValue(QString::fromLatin1(PreferencesView::autoLockKey)), c.seconds) << c.label;
+        EXPECT_EQ(auth.inactivityTimeout(), double(c.seconds)) << c.label;
+    }
+
+    settings.setInt(QString::fromLatin1(PreferencesView::autoLockKey), 300);
+    EXPECT_EQ(picker->currentText(), QStringLiteral("5 minutes"));
+}
+
+TEST_F(PreferencesViewTest, PasswordSheetOpensInChangeModeAndASaveIsShown)
+{
+    settings.setInt(QString::fromLatin1(PreferencesView::selectedTabKey), 5);
+    PreferencesView view(settings, auth);
+    view.show();
+    QWidget* mark = view.findChild<QWidget*>(QStringLiteral("prefs.advanced.password-changed"));
+    ASSERT_NE(mark, nullptr);
+    EXPECT_FALSE(mark->isVisible());
+    TestSupport::saveRender(view, QStringLiteral("preferences-advanced"), false);
+
+    QTest::mouseClick(view.findChild<QAbstractButton*>(QStringLiteral("prefs.advanced.change-password")), Qt::LeftButton);
+    auto* sheet = view.findChild<PasswordChangeSheet*>();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->mode(), PasswordChangeSheet::Mode::change);
+    EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
+    Q_EMIT sheet->saved();
+    sheet->close();
+    EXPECT_TRUE(mark->isVisible());
+    EXPECT_TRUE(view.passwordChanged());
+}
+
+TEST(FirstLaunchDoorsTest, OfflineDoorCallsOnOfflineAndTheOthersWaitForALaterVersion)
+{
+    int offline = 0;
+    int joined = 0;
+    FirstLaunchDoorsView view([&joined]() { ++joined; }, [&offline]() { ++offline; });
+    view.resize(760, 680);
+    view.show();
+
+    const struct
+    {
+        const char* id;
+        bool enabled;
+    } doors[] = { { "onboarding.doors.invitation", false }, { "onboarding.doors.restore", false },
+        { "onboarding.doors.offline", true } };
+    for (const auto& door : doors) {
+        auto* button = view.findChild<QAbstractButton*>(QString::fromLatin1(door.id));
+        ASSERT_NE(button, nullptr) << door.id;
+        EXPECT_EQ(button->isEnabled(), door.enabled) << door.id;
+        EXPECT_EQ(button->toolTip().isEmpty(), door.enabled) << door.id;
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+    EXPECT_EQ(offline, 1);
+    EXPECT_EQ(joined, 0);
+    EXPECT_EQ(view.findChild<QAbstractButton*>(QStringLiteral("onboarding.doors.invitation"))->toolTip(),
+        QStringLiteral("Disponible dans une prochaine version de Quillbrook."));
+    TestSupport::saveRender(view, QStringLiteral("first-launch-doors"), false);
+}
+
+} // namespace
