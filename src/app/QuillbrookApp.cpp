@@ -28,6 +28,7 @@
 #include "services/sync/SyncService.h"
 #include "views/preferences/PreferencesView.h"
 #include "views/shared/AboutView.h"
+#include "views/shared/Colours.h"
 #include "views/updates/WidgetUpdatePrompts.h"
 
 namespace {
@@ -97,6 +98,11 @@ void QuillbrookApp::start()
     qApp->installEventFilter(this);
     m_updatePrompts = std::make_unique<WidgetUpdatePrompts>();
     UpdateService::shared().setPrompts(m_updatePrompts.get());
+    connect(m_env.settings, &Settings::changed, this, [this](const QString& key) {
+        if (key == Colours::monochromeIconsKey()) {
+            applyNeutralAccentEverywhere();
+        }
+    });
     SyncService::shared().loadDeviceKey();
     waitForDatabaseThenUpgrade();
     openMainWindow();
@@ -152,6 +158,7 @@ MainWindow* QuillbrookApp::openMainWindow()
     ContentView* content = window->content();
     connect(content, &ContentView::aboutRequested, this, &QuillbrookApp::openAbout);
     connect(content, &ContentView::settingsRequested, this, &QuillbrookApp::openSettings);
+    applyNeutralAccent(window);
     window->show();
     return window;
 }
@@ -172,6 +179,7 @@ void QuillbrookApp::openSettings()
     if (!m_settingsWindow) {
         auto* window = new PreferencesView(*m_env.settings, *m_env.auth);
         window->setAttribute(Qt::WA_DeleteOnClose);
+        applyNeutralAccent(window);
         m_settingsWindow = window;
     }
     m_settingsWindow->show();
@@ -209,10 +217,35 @@ void QuillbrookApp::openAttendanceCheck(const std::optional<QString>& sessionId)
         window->setObjectName(QStringLiteral("attendanceCheck"));
         window->setWindowTitle(QStringLiteral("Contrôle des présences"));
         window->resize(340, 460);
+        applyNeutralAccent(window);
         centre(window);
         slot = window;
     }
     slot->show();
     slot->raise();
     slot->activateWindow();
+}
+
+void QuillbrookApp::applyNeutralAccent(QWidget* window) const
+{
+    if (!Colours::monochromeIcons(*m_env.settings)) {
+        window->setPalette(QPalette()); // inherit the application's accent again
+        return;
+    }
+    QPalette palette;
+    palette.setColor(QPalette::Highlight, Colours::neutralAccent(*m_env.settings, QApplication::palette()));
+    window->setPalette(palette);
+}
+
+void QuillbrookApp::applyNeutralAccentEverywhere() const
+{
+    QList<QWidget*> windows = {m_main.data(), m_settingsWindow.data()};
+    for (const QPointer<QWidget>& rollCall : m_rollCalls) {
+        windows.append(rollCall.data());
+    }
+    for (QWidget* window : windows) {
+        if (window) {
+            applyNeutralAccent(window);
+        }
+    }
 }

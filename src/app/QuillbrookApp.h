@@ -65,6 +65,9 @@ protected:
 
 private:
     QCoro::Task<> waitForDatabaseThenUpgrade();
+    // Main, settings and roll-call windows take a grey accent in monochrome mode.
+    void applyNeutralAccent(QWidget* window) const;
+    void applyNeutralAccentEverywhere() const;
 
     AppEnvironment m_env;
     RootServices m_root;

@@ -219,6 +219,27 @@ const QHash<QString, QString>& drawings()
         s.insert(QStringLiteral("exception"),
             QStringLiteral(
                 R"(<rect x="1.5" y="2.5" width="13" height="12" rx="2"/><path d="M1.5 6h13M5.5 8.5l5 5M10.5 8.5l-5 5"/>)"));
+        s.insert(QStringLiteral("shield-lock"),
+            QStringLiteral(
+                R"(<path d="M8 1.5l5.5 2v4.5c0 3.2-2.4 5.5-5.5 6.5-3.1-1-5.5-3.3-5.5-6.5V3.5z"/><path d="M6.5 7.3V6.2a1.5 1.5 0 013 0v1.1"/><rect x="5.4" y="7.3" width="5.2" height="3.9" rx=".8" fill="currentColor" stroke-width="1"/>)"));
+        s.insert(QStringLiteral("timeline"),
+            QStringLiteral(
+                R"(<path d="M2.5 1.5v13"/><rect x="5" y="2.5" width="9" height="4" rx="1"/><rect x="5" y="9.5" width="6" height="4" rx="1"/>)"));
+        s.insert(QStringLiteral("bell"),
+            QStringLiteral(
+                R"(<path d="M2.5 12c1.2-1 1.7-2.3 1.7-4V6.8a3.8 3.8 0 017.6 0V8c0 1.7.5 3 1.7 4z"/><path d="M6.5 13.8a1.6 1.6 0 003 0M8 1.5v1.5"/>)"));
+        s.insert(QStringLiteral("doc-text"),
+            QStringLiteral(
+                R"(<path d="M3.5 1.5h6l3 3v10h-9z"/><path d="M9.5 1.5v3h3M5.5 7.5h5M5.5 10h5M5.5 12.5h3"/>)"));
+        s.insert(QStringLiteral("square-dashed"),
+            QStringLiteral(
+                R"(<path stroke-linecap="butt" d="M2 5V4a2 2 0 012-2h1M11 2h1a2 2 0 012 2v1M14 11v1a2 2 0 01-2 2h-1M5 14H4a2 2 0 01-2-2v-1M6.5 2h3M14 6.5v3M9.5 14h-3M2 9.5v-3"/>)"));
+        s.insert(QStringLiteral("drive"),
+            QStringLiteral(
+                R"(<rect x="1.5" y="4" width="13" height="8" rx="2"/><path d="M1.5 9h13M4 10.5h3M11.5 10.5h.1"/>)"));
+        s.insert(QStringLiteral("gears"),
+            QStringLiteral(
+                R"(<g stroke-width="1.2"><path d="M4.9 2.5L5 1.2L6.6 1.2L6.7 2.5L7.5 2.9L8.5 2L9.6 3.1L8.7 4.1L9.1 4.9L10.4 5L10.4 6.6L9.1 6.7L8.7 7.5L9.6 8.5L8.5 9.6L7.5 8.7L6.7 9.1L6.6 10.4L5 10.4L4.9 9.1L4.1 8.7L3.1 9.6L2 8.5L2.9 7.5L2.5 6.7L1.2 6.6L1.2 5L2.5 4.9L2.9 4.1L2 3.1L3.1 2L4.1 2.9z"/><circle cx="5.8" cy="5.8" r="1.4"/><path d="M12.4 10.2L12.9 9.5L13.9 10.1L13.6 10.9L13.9 11.5L14.7 11.5L14.7 12.7L13.9 12.7L13.6 13.3L13.9 14.1L12.9 14.7L12.4 14L11.8 14L11.3 14.7L10.3 14.1L10.6 13.3L10.3 12.7L9.5 12.7L9.5 11.5L10.3 11.5L10.6 10.9L10.3 10.1L11.3 9.5L11.8 10.2z"/><circle cx="12.1" cy="12.1" r=".8"/></g>)"));
         for (auto it = s.begin(); it != s.end(); ++it) {
             it.value() = open + it.value() + close;
         }
@@ -251,6 +272,7 @@ constexpr Entry kTable[] = {
     { "arrow.up.right.square", "external-link", "arrow-out" },
     { "arrow.uturn.backward", "edit-undo", "undo" },
     { "arrowtriangle.left.fill", "pan-start-symbolic", "triangle-left" },
+    { "bell.fill", "preferences-system-notifications", "bell" },
     { "book.closed", "accessories-dictionary", "book" },
     { "book.closed.fill", "accessories-dictionary", "book" },
     { "book.fill", "accessories-dictionary", "book" },
@@ -262,6 +284,7 @@ constexpr Entry kTable[] = {
     { "calendar.badge.exclamationmark", "appointment-missed", "calendar-alert" },
     { "calendar.badge.minus", "list-remove", "calendar-minus" },
     { "calendar.badge.plus", "appointment-new", "calendar-plus" },
+    { "calendar.day.timeline.left", "view-calendar-day", "timeline" },
     { "chart.bar.doc.horizontal", "x-office-spreadsheet", "report" },
     { "chart.bar.fill", "view-statistics", "chart-bar" },
     { "chart.line.uptrend.xyaxis", "view-statistics", "chart-line" },
@@ -280,14 +303,18 @@ constexpr Entry kTable[] = {
     { "clock.arrow.circlepath", "document-open-recent", "history" },
     { "doc.on.clipboard", "edit-paste", "clipboard" },
     { "doc.on.doc", "edit-copy", "copy" },
+    { "doc.text.fill", "x-office-document", "doc-text" },
     { "ellipsis", "view-more", "ellipsis" },
     { "envelope.open", "mail-read", "envelope" },
+    { "envelope.open.fill", "mail-read", "envelope" },
     { "exception", "appointment-missed", "exception" },
     { "exclamationmark.triangle", "dialog-warning", "warning" },
     { "exclamationmark.triangle.fill", "dialog-warning", "warning" },
+    { "externaldrive.fill", "drive-harddisk", "drive" },
     { "eye.slash", "view-hidden", "eye-slash" },
     { "faceid", "", "face" },
     { "gearshape", "preferences-system", "gear" },
+    { "gearshape.2.fill", "preferences-other", "gears" },
     { "graduationcap.fill", "applications-education", "cap" },
     { "icloud.slash", "network-offline", "cloud-slash" },
     { "info.circle", "dialog-information", "info" },
@@ -298,7 +325,7 @@ constexpr Entry kTable[] = {
     { "link", "insert-link", "link" },
     { "list.bullet", "view-list-details", "list" },
     { "lock.fill", "system-lock-screen", "lock" },
-    { "lock.shield.fill", "security-high", "shield" },
+    { "lock.shield.fill", "security-high", "shield-lock" },
     { "magnifyingglass", "edit-find", "search" },
     { "mappin.and.ellipse", "mark-location", "pin" },
     { "minus", "list-remove", "minus" },
@@ -329,7 +356,9 @@ constexpr Entry kTable[] = {
     { "shippingbox", "package-x-generic", "box" },
     { "sidebar.left", "view-left-pane", "sidebar" },
     { "square.and.arrow.up", "document-send", "share" },
+    { "square.dashed", "", "square-dashed" },
     { "square.grid.2x2", "view-grid", "grid" },
+    { "square.grid.2x2.fill", "view-grid", "grid" },
     { "studentdesk", "", "desk" },
     { "text.bubble.fill", "mail-message", "bubble" },
     { "touchid", "", "fingerprint" },

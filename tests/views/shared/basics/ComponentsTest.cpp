@@ -3,8 +3,10 @@
 #include <QAction>
 #include <QDialog>
 #include <QDir>
+#include <QGridLayout>
 #include <QImage>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -262,17 +264,68 @@ TEST(IconsTest, EverySymbolHasAThemeNameAndADrawing)
             }
         }
         EXPECT_TRUE(inked) << name.toStdString();
-        auto* label = new QLabel(&strip);
-        label->setPixmap(Icons::drawn(name).pixmap(20, 20));
-        layout->addWidget(label);
-        if (layout->count() == 36) {
-            break;
+        if (layout->count() < 36) {
+            auto* label = new QLabel(&strip);
+            label->setPixmap(Icons::drawn(name).pixmap(20, 20));
+            layout->addWidget(label);
         }
     }
     EXPECT_EQ(Icons::themeName(QStringLiteral("trash")), QStringLiteral("edit-delete"));
     EXPECT_TRUE(Icons::themeName(QStringLiteral("no.such.symbol")).isEmpty());
     EXPECT_FALSE(Icons::icon(QStringLiteral("no.such.symbol")).isNull());
     saveRender(strip, QStringLiteral("icons"));
+}
+
+TEST(IconsTest, ScreenSymbolsHaveTheirOwnDrawing)
+{
+    // Symbols of the sidebar, the first-launch doors, the preference panes and the lock screen.
+    const QStringList names = {
+        QStringLiteral("square.grid.2x2.fill"),
+        QStringLiteral("calendar.day.timeline.left"),
+        QStringLiteral("bell.fill"),
+        QStringLiteral("doc.text.fill"),
+        QStringLiteral("envelope.open.fill"),
+        QStringLiteral("square.dashed"),
+        QStringLiteral("externaldrive.fill"),
+        QStringLiteral("gearshape.2.fill"),
+        QStringLiteral("touchid"),
+        QStringLiteral("checkmark.shield"),
+        QStringLiteral("lock.shield.fill"),
+    };
+    const QString fallback = Icons::svg(QStringLiteral("no.such.symbol"));
+    const QString plainShield = Icons::svg(QStringLiteral("shield"));
+    QWidget sheet;
+    sheet.setAutoFillBackground(true);
+    auto* grid = new QGridLayout(&sheet);
+    int row = 0;
+    for (const QString& name : names) {
+        EXPECT_TRUE(Icons::symbolNames().contains(name)) << name.toStdString();
+        EXPECT_NE(Icons::svg(name), fallback) << name.toStdString();
+        EXPECT_NE(Icons::svg(name), plainShield) << name.toStdString();
+        grid->addWidget(new QLabel(name, &sheet), row, 0);
+        int column = 1;
+        for (const int side : { 16, 22, 48, 96 }) {
+            auto* label = new QLabel(&sheet);
+            label->setPixmap(Icons::drawn(name, Qt::black).pixmap(side, side));
+            grid->addWidget(label, row, column++);
+        }
+        // White on a grey tile, as the preference panes show their symbols.
+        QPixmap tile(28, 28);
+        tile.fill(Qt::transparent);
+        {
+            QPainter painter(&tile);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(QColor(0x8e, 0x8e, 0x93));
+            painter.drawRoundedRect(QRectF(0, 0, 28, 28), 6, 6);
+            Icons::drawn(name, Qt::white).paint(&painter, QRect(5, 5, 18, 18));
+        }
+        auto* tileLabel = new QLabel(&sheet);
+        tileLabel->setPixmap(tile);
+        grid->addWidget(tileLabel, row, column);
+        ++row;
+    }
+    EXPECT_TRUE(TestSupport::saveRender(sheet, QStringLiteral("icons-screens")));
 }
 
 TEST(LinkifiedLabelTest, Renders)

@@ -1,0 +1,240 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QMessageBox>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include "app/BackupOpening.h"
+#include "app/ContentView.h"
+#include "db/Database.h"
+#include "platform/MemorySecretStore.h"
+#include "platform/Settings.h"
+#include "services/AppNotifications.h"
+#include "services/AuthenticationService.h"
+#include "services/CoursesViewModel.h"
+#include "services/DatabaseService.h"
+#include "services/YearService.h"
+#include "services/backup/RestoreService.h"
+#include "services/invitations/InvitationOpenRequest.h"
+#include "support/FakeOwnerAuthenticator.h"
+#include "support/TestSupport.h"
+#include "views/backup/BackupFailureBanner.h"
+#include "views/backup/RestoreInvitationBanner.h"
+#include "views/shared/MessageBoxes.h"
+
+namespace {
+
+const QString password = QStringLiteral("secret-1");
+
+// A root view over the shared database service (in a temporary data folder), a
+// lock with a stored password, and root services whose sheets only record what
+// they were asked to present.
+class ContentViewTest : public testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        folder = new QTemporaryDir;
+        qputenv("QUILLBROOK_DATA_DIR", folder->filePath(QStringLiteral("data")).toUtf8());
+        qputenv("QUILLBROOK_CONFIG_DIR", folder->filePath(QStringLiteral("config")).toUtf8());
+    }
+    static void TearDownTestSuite()
+    {
+        delete folder;
+    }
+
+    void SetUp() override
+    {
+        settings.setBool(QStringLiteral("app.setupDoorsDone"), true);
+        auto store = std::make_shared<MemorySecretStore>();
+        const QString salt = QString::fromLatin1(QByteArray(32, 's').toBase64());
+        store->setItem(QString::fromLatin1(AuthenticationService::keychainService),
+            QString::fromLatin1(AuthenticationService::keychainAccount),
+            (salt + QLatin1Char(':') + AuthenticationService::hashPassword(password, salt)).toUtf8());
+        AuthenticationService::Dependencies deps;
+        deps.secrets = store;
+        deps.owner = std::make_shared<FakeOwnerAuthenticator>();
+        deps.settings = &settings;
+        auth = std::make_unique<AuthenticationService>(deps);
+        courses = std::make_unique<CoursesViewModel>(DatabaseService::shared());
+    }
+
+    void TearDown() override
+    {
+        view.reset();
+        BackupOpenRequest::shared().setUrl(std::nullopt);
+        InvitationOpenRequest::shared().setLink(std::nullopt);
+        InvitationOpenRequest::shared().setError(std::nullopt);
+        DatabaseService::shared().close();
+    }
+
+    void show()
+    {
+        AppEnvironment env;
+        env.database = &DatabaseService::shared();
+        env.auth = auth.get();
+        env.years = &YearService::shared();
+        env.courses = courses.get();
+        env.settings = &settings;
+        RootServices services;
+        services.checkScheduledBackup = [this] { return scheduled(failure); };
+        services.restore = std::make_shared<RestoreService>();
+        services.presentJoinSheet = [this](QWidget*, const InvitationSheetRequest& request, std::function<void()> closed) {
+            joinRequests.append(request);
+            closeJoin = std::move(closed);
+        };
+        view = std::make_unique<ContentView>(env, services);
+        view->resize(900, 700);
+        view->show();
+        ASSERT_TRUE(TestSupport::waitUntil([&] {
+            return DatabaseService::shared().isReady() && auth->authState() == AuthState::locked;
+        }));
+    }
+
+    static QCoro::Task<std::optional<BackupService::ScheduledBackupFailure>> scheduled(
+        std::optional<BackupService::ScheduledBackupFailure> result)
+    {
+        co_return result;
+    }
+
+    void unlock()
+    {
+        TestSupport::await(auth->unlockWithPassword(password));
+        ASSERT_TRUE(TestSupport::waitUntil([&] {
+            return view->route() == RootRoute::mainWindow || view->route() == RootRoute::doors;
+        }));
+    }
+
+    static void execute(const QString& sql)
+    {
+        DatabaseService::shared().queue().writeBlocking([sql](Database& db) { db.executeScript(sql); });
+    }
+
+    // The text of the box the facade shows over the view, if any.
+    QString shownBox() const
+    {
+        QMessageBox* box = MessageBoxes::current(view.get());
+        return box ? box->text() + QLatin1Char('|') + box->informativeText() : QString();
+    }
+
+    static QTemporaryDir* folder;
+    Settings settings;
+    std::unique_ptr<AuthenticationService> auth;
+    std::unique_ptr<CoursesViewModel> courses;
+    std::unique_ptr<ContentView> view;
+    std::optional<BackupService::ScheduledBackupFailure> failure;
+    QList<InvitationSheetRequest> joinRequests;
+    std::function<void()> closeJoin;
+};
+
+QTemporaryDir* ContentViewTest::folder = nullptr;
+
+TEST_F(ContentViewTest, OpenedBackupWaitsForTheUnlockThenShowsTheRestoreRefusal)
+{
+    show();
+    BackupOpenRequest::shared().setUrl(QUrl::fromLocalFile(folder->filePath(QStringLiteral("x.qbbackup"))));
+    TestSupport::waitUntil([] { return false; }, std::chrono::milliseconds(50));
+    EXPECT_TRUE(BackupOpenRequest::shared().url().has_value()); // still waiting behind the lock
+
+    unlock();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !shownBox().isEmpty(); }));
+    EXPECT_FALSE(BackupOpenRequest::shared().url().has_value());
+    EXPECT_TRUE(shownBox().contains(RestoreService::unavailableMessage()));
+}
+
+TEST_F(ContentViewTest, InvalidLinkAlertShowsOverTheLockScreenAndOkClearsTheError)
+{
+    show();
+    InvitationOpenRequest::shared().open(QStringLiteral("quillbrook://invite?c=123"));
+    ASSERT_TRUE(InvitationOpenRequest::shared().error().has_value());
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !shownBox().isEmpty(); }));
+    EXPECT_TRUE(shownBox().startsWith(QStringLiteral("Lien d'invitation non valable")));
+    EXPECT_EQ(view->route(), RootRoute::lockScreen);
+
+    MessageBoxes::current(view.get())->buttons().first()->click();
+    ASSERT_TRUE(TestSupport::waitUntil([] { return !InvitationOpenRequest::shared().error().has_value(); }));
+}
+
+TEST_F(ContentViewTest, OpenSettingsStoresAnIntegerPaneOnly)
+{
+    show();
+    QSignalSpy requested(view.get(), &ContentView::settingsRequested);
+    AppNotifications::shared().post("quillbrookOpenSettings", 2);
+    EXPECT_EQ(settings.intValue(QStringLiteral("preferences.selectedTab")), 2);
+    AppNotifications::shared().post("quillbrookOpenSettings");
+    AppNotifications::shared().post("quillbrookOpenSettings", QStringLiteral("3"));
+    EXPECT_EQ(settings.intValue(QStringLiteral("preferences.selectedTab")), 2);
+    EXPECT_EQ(requested.count(), 3);
+}
+
+TEST_F(ContentViewTest, BackupFailureBannerComesWithEachUnlockUntilDismissed)
+{
+    failure = BackupService::ScheduledBackupFailure::noFolder();
+    show();
+    unlock();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return view->findChild<BackupFailureBanner*>() != nullptr; }));
+    EXPECT_TRUE(view->hasBannerAbove());
+
+    Q_EMIT view->findChild<BackupFailureBanner*>()->dismissRequested();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !view->backupFailure().has_value(); }));
+    EXPECT_FALSE(view->hasBannerAbove());
+
+    auth->lock();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return view->route() == RootRoute::lockScreen; }));
+    unlock();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return view->backupFailure().has_value(); }));
+}
+
+TEST_F(ContentViewTest, RestoredServerIsOfferedOnceUntilDismissed)
+{
+    show();
+    execute(QStringLiteral(
+        "INSERT INTO academic_years (id, label, is_active) VALUES ('y1', '2025-2026', 1);"
+        "INSERT INTO courses (id, created_in_year_id, name, code) VALUES ('c1', 'y1', 'Dessin', 'DES1');"
+        "INSERT OR REPLACE INTO sync_state (key, value) VALUES ('joined_server', 'https://ecole.example/api/sync.php');"));
+    unlock();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return view->findChild<RestoreInvitationBanner*>() != nullptr; }));
+    EXPECT_EQ(view->restoredServer(), QStringLiteral("https://ecole.example/api/sync.php"));
+
+    Q_EMIT view->findChild<RestoreInvitationBanner*>()->dismissRequested();
+    EXPECT_EQ(settings.stringValue(QStringLiteral("app.restoreInviteOffered")),
+        QStringLiteral("https://ecole.example/api/sync.php"));
+    EXPECT_FALSE(view->restoredServer().has_value());
+
+    // A server address of our own means no offer at all.
+    settings.remove(QStringLiteral("app.restoreInviteOffered"));
+    settings.setString(QStringLiteral("sync.serverURL"), QStringLiteral("https://autre.example/api/sync.php"));
+    TestSupport::waitUntil([] { return false; }, std::chrono::milliseconds(100));
+    EXPECT_FALSE(view->restoredServer().has_value());
+    execute(QStringLiteral("DELETE FROM sync_state WHERE key = 'joined_server'; DELETE FROM courses; DELETE FROM academic_years;"));
+    settings.remove(QStringLiteral("sync.serverURL"));
+}
+
+TEST_F(ContentViewTest, InvitationOpenedWhileLockedIsRoutedAfterUnlock)
+{
+    show();
+    execute(QStringLiteral(
+        "INSERT INTO academic_years (id, label, is_active) VALUES ('y2', '2025-2026', 1);"
+        "INSERT INTO courses (id, created_in_year_id, name, code) VALUES ('c2', 'y2', 'Gravure', 'GRA1');"));
+    InvitationOpenRequest::shared().open(
+        QStringLiteral("quillbrook://invite?c=ABCDEFGHJKMNPQRSTVWXYZ012345&server=https://ecole.example/"));
+    ASSERT_TRUE(InvitationOpenRequest::shared().link().has_value());
+    EXPECT_TRUE(joinRequests.isEmpty());
+
+    unlock();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !joinRequests.isEmpty(); }));
+    EXPECT_EQ(joinRequests.first().mode, InvitationRoute::joinWithLocalData);
+    EXPECT_FALSE(InvitationOpenRequest::shared().link().has_value());
+
+    // A second link waits while the sheet is open.
+    InvitationOpenRequest::shared().open(QStringLiteral("ABCDEFGHJKMNPQRSTVWXYZ012346"));
+    TestSupport::waitUntil([] { return false; }, std::chrono::milliseconds(50));
+    EXPECT_EQ(joinRequests.size(), 1);
+    EXPECT_TRUE(InvitationOpenRequest::shared().link().has_value());
+    closeJoin();
+    execute(QStringLiteral("DELETE FROM courses; DELETE FROM academic_years;"));
+}
+
+} // namespace
