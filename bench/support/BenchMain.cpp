@@ -2,8 +2,11 @@
 
 #include <QCoreApplication>
 
+#include "platform/MemoryTuning.h"
+
 int main(int argc, char** argv)
 {
+    MemoryTuning::keepHeapForLargeReads(); // as the application does
     QCoreApplication app(argc, argv);
     // Benchmarks never read or write the user's own settings or data.
     qputenv("QUILLBROOK_CONFIG_DIR", (QCoreApplication::applicationDirPath() + "/bench-data/config").toUtf8());

@@ -15,6 +15,7 @@
 #include "app/OpenedInvitations.h"
 #include "app/WindowPositionBridge.h"
 #include "db/Database.h"
+#include "platform/AppError.h"
 #include "platform/Settings.h"
 #include "services/ActiveOptions.h"
 #include "services/AppNotifications.h"
@@ -609,10 +610,8 @@ QCoro::Task<> ContentView::prepareBackupTask(QUrl file)
     QString failure;
     try {
         candidate = co_await prepareOffThread(preparer, file);
-    } catch (const AppError& error) {
-        failure = error.message();
     } catch (const std::exception& error) {
-        failure = QString::fromUtf8(error.what());
+        failure = AppError::messageOf(error);
     }
     if (!alive.ownerAlive()) {
         co_return;

@@ -1,6 +1,7 @@
 #include "app/OpenedInvitations.h"
 
 #include "app/RootRouting.h"
+#include "platform/AppError.h"
 #include "services/invitations/InvitationRules.h"
 
 namespace OpenedInvitations {
@@ -61,10 +62,8 @@ QCoro::Task<Outcome> route(InvitationLink link,
     QString failure;
     try {
         preview = co_await previewer->preview(*webRoot, link.code);
-    } catch (const AppError& error) {
-        failure = error.message();
     } catch (const std::exception& error) {
-        failure = QString::fromUtf8(error.what());
+        failure = AppError::messageOf(error);
     }
     if (!preview) {
         co_return Outcome{std::nullopt, failure};

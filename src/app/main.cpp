@@ -5,12 +5,14 @@
 #include "app/BackupOpening.h"
 #include "app/QuillbrookApp.h"
 #include "app/SingleInstance.h"
+#include "platform/MemoryTuning.h"
 #include "platform/OwnerAuthenticator.h"
 #include "services/AuthenticationService.h"
 #include "views/auth/OwnerPasswordDialog.h"
 
 int main(int argc, char* argv[])
 {
+    MemoryTuning::keepHeapForLargeReads();
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Quillbrook"));
     QApplication::setApplicationName(QStringLiteral("Quillbrook"));

@@ -3,6 +3,10 @@
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <sqlite3.h>
 
+#include <vector>
+
+#include <QHash>
+
 namespace {
 
 [[noreturn]] void fail(const SQLite::Exception& e, const QString& sql = {})
@@ -69,11 +73,81 @@ QVariant columnValue(const SQLite::Column& column)
     }
 }
 
+// The current row of a running statement. The cells are set up on the first row and
+// read whichever row the statement stands on.
+class StatementRow final : public RowValues
+{
+public:
+    explicit StatementRow(SQLite::Statement& statement)
+    {
+        const int count = statement.getColumnCount();
+        m_names.reserve(count);
+        m_cells.reserve(count);
+        for (int i = 0; i < count; ++i) {
+            m_names.append(QString::fromUtf8(statement.getColumnName(i)));
+            m_cells.push_back(statement.getColumn(i));
+        }
+    }
+
+    const QStringList& names() const override { return m_names; }
+
+    ValueKind kindAt(int index) const override
+    {
+        switch (cell(index).getType()) {
+        case SQLITE_INTEGER:
+            return ValueKind::Integer;
+        case SQLITE_FLOAT:
+            return ValueKind::Real;
+        case SQLITE_TEXT:
+            return ValueKind::Text;
+        case SQLITE_BLOB:
+            return ValueKind::Blob;
+        default:
+            return ValueKind::Null;
+        }
+    }
+    qint64 integerAt(int index) const override { return cell(index).getInt64(); }
+    double realAt(int index) const override { return cell(index).getDouble(); }
+    QString textAt(int index) const override
+    {
+        const SQLite::Column& c = cell(index);
+        const char* text = c.getText();
+        return QString::fromUtf8(text, c.getBytes());
+    }
+    QAnyStringView textViewAt(int index) const override
+    {
+        const SQLite::Column& c = cell(index);
+        const char* text = c.getText();
+        return QAnyStringView(QUtf8StringView(text, c.getBytes()));
+    }
+    QByteArray bytesAt(int index) const override
+    {
+        const SQLite::Column& c = cell(index);
+        if (c.getType() == SQLITE_TEXT) {
+            const char* text = c.getText();
+            return QByteArray(text, c.getBytes());
+        }
+        const void* blob = c.getBlob();
+        return QByteArray(static_cast<const char*>(blob), c.getBytes());
+    }
+    QVariant valueAt(int index) const override { return columnValue(cell(index)); }
+
+private:
+    const SQLite::Column& cell(int index) const { return m_cells.at(std::size_t(index)); }
+
+    QStringList m_names;
+    std::vector<SQLite::Column> m_cells;
+};
+
 } // namespace
 
 struct Database::Impl
 {
+    // Past this many distinct statements the row counts are forgotten and collected anew.
+    static constexpr qsizetype maxRowCounts = 256;
+
     std::unique_ptr<SQLite::Database> connection;
+    QHash<QString, qsizetype> rowCounts;
 
     SQLite::Database& db()
     {
@@ -146,6 +220,37 @@ QList<Row> Database::fetchAll(const QString& sql, const QVariantList& args)
         fail(e, sql);
     }
     return rows;
+}
+
+void Database::visitRows(
+    const QString& sql, const QVariantList& args, const std::function<bool(const RowValues&)>& visit)
+{
+    try {
+        SQLite::Statement statement(m_impl->db(), sql.toStdString());
+        bindAll(statement, args);
+        std::optional<StatementRow> row;
+        qsizetype count = 0;
+        while (statement.executeStep()) {
+            if (!row) {
+                row.emplace(statement);
+            }
+            ++count;
+            if (!visit(*row)) {
+                return;
+            }
+        }
+        if (m_impl->rowCounts.size() >= Impl::maxRowCounts && !m_impl->rowCounts.contains(sql)) {
+            m_impl->rowCounts.clear();
+        }
+        m_impl->rowCounts.insert(sql, count);
+    } catch (const SQLite::Exception& e) {
+        fail(e, sql);
+    }
+}
+
+qsizetype Database::lastRowCount(const QString& sql) const
+{
+    return m_impl->rowCounts.value(sql, 0);
 }
 
 std::optional<Row> Database::fetchOne(const QString& sql, const QVariantList& args)

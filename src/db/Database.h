@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -36,6 +37,13 @@ public:
     void executeScript(const QString& sql);
 
     QList<Row> fetchAll(const QString& sql, const QVariantList& args = {});
+    // Steps through the rows, handing each to `visit` as it stands in the statement
+    // (the values are read from SQLite on demand, valid only during the call); stops
+    // early when `visit` returns false.
+    void visitRows(const QString& sql, const QVariantList& args, const std::function<bool(const RowValues&)>& visit);
+    // The rows the last complete run of `sql` through visitRows returned on this
+    // connection, 0 when unknown: the capacity to reserve when gathering them again.
+    qsizetype lastRowCount(const QString& sql) const;
     std::optional<Row> fetchOne(const QString& sql, const QVariantList& args = {});
     // The first column of the first row; invalid when there is no row or it is NULL.
     QVariant fetchValue(const QString& sql, const QVariantList& args = {});

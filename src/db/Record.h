@@ -5,6 +5,7 @@
 #include <type_traits>
 #include <utility>
 
+#include <QAnyStringView>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -47,10 +48,10 @@ QString enumText(E value)
 }
 
 template<typename E>
-std::optional<E> enumFromText(const QString& text)
+std::optional<E> enumFromText(QAnyStringView text)
 {
     for (const auto& [v, t] : EnumTexts<E>::all()) {
-        if (t == text) {
+        if (QAnyStringView::equal(t, text)) {
             return v;
         }
     }
@@ -87,52 +88,53 @@ QVariant encode(const T& value)
     }
 }
 
-// Decoding of one present (non-NULL) value; throws on a wrong storage class.
+// Decoding of the present (non-NULL) value at `index`, of storage class `kind`;
+// throws on a wrong storage class.
 template<typename T>
-T decodePresent(const QVariant& v, const QString& column)
+T decodePresent(const RowValues& row, int index, ValueKind kind, const QString& column)
 {
-    const int type = v.metaType().id();
     if constexpr (std::is_same_v<T, QString>) {
-        if (type != QMetaType::QString) {
+        if (kind != ValueKind::Text) {
             failDecoding(column, QStringLiteral("texte attendu"));
         }
-        return v.toString();
+        return row.textAt(index);
     } else if constexpr (std::is_same_v<T, QByteArray>) {
-        if (type != QMetaType::QByteArray && type != QMetaType::QString) {
+        if (kind != ValueKind::Blob && kind != ValueKind::Text) {
             failDecoding(column, QStringLiteral("données attendues"));
         }
-        return v.toByteArray();
+        return row.bytesAt(index);
     } else if constexpr (std::is_same_v<T, bool>) {
-        if (type == QMetaType::LongLong) {
-            return v.toLongLong() != 0;
+        if (kind == ValueKind::Integer) {
+            return row.integerAt(index) != 0;
         }
-        if (type == QMetaType::Double) {
-            return v.toDouble() != 0.0;
+        if (kind == ValueKind::Real) {
+            return row.realAt(index) != 0.0;
         }
         failDecoding(column, QStringLiteral("booléen attendu"));
     } else if constexpr (std::is_enum_v<T>) {
-        if (type != QMetaType::QString) {
+        if (kind != ValueKind::Text) {
             failDecoding(column, QStringLiteral("texte attendu"));
         }
-        const auto e = enumFromText<T>(v.toString());
+        // Matched on the stored text in place: no string is built for a known value.
+        const auto e = enumFromText<T>(row.textViewAt(index));
         if (!e) {
-            failDecoding(column, QStringLiteral("valeur inconnue « %1 »").arg(v.toString()));
+            failDecoding(column, QStringLiteral("valeur inconnue « %1 »").arg(row.textAt(index)));
         }
         return *e;
     } else if constexpr (std::is_integral_v<T>) {
-        if (type == QMetaType::LongLong) {
-            return T(v.toLongLong());
+        if (kind == ValueKind::Integer) {
+            return T(row.integerAt(index));
         }
-        if (type == QMetaType::Double) {
-            const double d = v.toDouble();
+        if (kind == ValueKind::Real) {
+            const double d = row.realAt(index);
             if (d == double(qint64(d))) {
                 return T(qint64(d));
             }
         }
         failDecoding(column, QStringLiteral("entier attendu"));
     } else if constexpr (std::is_floating_point_v<T>) {
-        if (type == QMetaType::LongLong || type == QMetaType::Double) {
-            return T(v.toDouble());
+        if (kind == ValueKind::Integer || kind == ValueKind::Real) {
+            return T(row.realAt(index));
         }
         failDecoding(column, QStringLiteral("nombre attendu"));
     } else {
@@ -140,23 +142,24 @@ T decodePresent(const QVariant& v, const QString& column)
     }
 }
 
+// The value at `index` of `row` (-1: the column is absent).
 template<typename T>
-T decode(const Row& row, int index, const QString& column)
+T decode(const RowValues& row, int index, const QString& column)
 {
-    const QVariant v = index < 0 ? QVariant() : row.at(index);
+    const ValueKind kind = index < 0 ? ValueKind::Null : row.kindAt(index);
     if constexpr (IsOptional<T>::value) {
-        if (!v.isValid()) {
+        if (kind == ValueKind::Null) {
             return std::nullopt;
         }
-        return decodePresent<typename T::value_type>(v, column);
+        return decodePresent<typename T::value_type>(row, index, kind, column);
     } else {
         if (index < 0) {
             failDecoding(column, QStringLiteral("colonne absente"));
         }
-        if (!v.isValid()) {
+        if (kind == ValueKind::Null) {
             failDecoding(column, QStringLiteral("valeur NULL"));
         }
-        return decodePresent<T>(v, column);
+        return decodePresent<T>(row, index, kind, column);
     }
 }
 
@@ -167,7 +170,8 @@ struct ColumnDef
 {
     QString name;
     std::function<QVariant(const R&)> encode;
-    std::function<void(R&, const Row&, int)> decode;
+    // Reads the value at a position of the row (-1: the column is absent).
+    std::function<void(R&, const RowValues&, int)> decode;
     bool encoded = true; // false: read from rows but never written
 
     ColumnDef decodeOnly() const
@@ -186,7 +190,7 @@ ColumnDef<R> column(const char* name, T R::*member)
     return ColumnDef<R>{
         columnName,
         [member](const R& r) { return RecordCodec::encode(r.*member); },
-        [member, columnName](R& r, const Row& row, int index) {
+        [member, columnName](R& r, const RowValues& row, int index) {
             r.*member = RecordCodec::decode<T>(row, index, columnName);
         },
     };
@@ -200,11 +204,10 @@ ColumnDef<R> tolerantEnumColumn(const char* name, E R::*member, E fallback)
     return ColumnDef<R>{
         columnName,
         [member](const R& r) { return RecordCodec::encode(r.*member); },
-        [member, fallback](R& r, const Row& row, int index) {
-            const QVariant v = index < 0 ? QVariant() : row.at(index);
+        [member, fallback](R& r, const RowValues& row, int index) {
             std::optional<E> e;
-            if (v.metaType().id() == QMetaType::QString) {
-                e = enumFromText<E>(v.toString());
+            if (index >= 0 && row.kindAt(index) == ValueKind::Text) {
+                e = enumFromText<E>(row.textViewAt(index));
             }
             r.*member = e.value_or(fallback);
         },
@@ -254,11 +257,11 @@ QList<int> columnPositions(const QStringList& names)
     return positions;
 }
 
+// Fills `record` from the row, the schema's columns found at `positions`.
 template<typename R>
-R decodeAt(const Row& row, const QList<int>& positions)
+void decodeInto(R& record, const RowValues& row, const QList<int>& positions)
 {
     const auto& schema = schemaOf<R>();
-    R record{};
     for (int i = 0; i < schema.columns.size(); ++i) {
         try {
             schema.columns.at(i).decode(record, row, positions.at(i));
@@ -266,11 +269,18 @@ R decodeAt(const Row& row, const QList<int>& positions)
             throw DatabaseError(QStringLiteral("%1 : %2").arg(schema.table, e.message()));
         }
     }
+}
+
+template<typename R>
+R decodeAt(const RowValues& row, const QList<int>& positions)
+{
+    R record{};
+    decodeInto(record, row, positions);
     return record;
 }
 
 template<typename R>
-R decode(const Row& row)
+R decode(const RowValues& row)
 {
     return decodeAt<R>(row, columnPositions<R>(row.names()));
 }
@@ -329,21 +339,43 @@ QString keyClause()
     return parts.join(QStringLiteral(" AND "));
 }
 
-// Rows of any SELECT, decoded.
+// Rows of any SELECT, decoded straight from the statement as it steps; the column
+// positions are looked up once, on the first row.
+//
+// The list is allocated up front for as many rows as the same query returned last
+// time on this connection. Growing it row by row allocates and frees a run of ever
+// larger blocks on every fetch of a long list; the transient memory then pushes the
+// allocator into handing its heap back to the system after each fetch, and the next
+// fetch pays for faulting all of it in again.
 template<typename R>
 QList<R> fetchAll(Database& db, const QString& sql, const QVariantList& args = {})
 {
-    return decodeAll<R>(db.fetchAll(sql, args));
+    QList<R> out;
+    out.reserve(db.lastRowCount(sql));
+    QList<int> positions;
+    db.visitRows(sql, args, [&out, &positions](const RowValues& row) {
+        if (out.isEmpty()) {
+            positions = columnPositions<R>(row.names());
+        }
+        decodeInto(out.emplaceBack(), row, positions);
+        return true;
+    });
+    // The same text with other arguments can return far fewer rows than last time.
+    if (out.capacity() > 2 * out.size() + 16) {
+        out.squeeze();
+    }
+    return out;
 }
 
 template<typename R>
 std::optional<R> fetchOne(Database& db, const QString& sql, const QVariantList& args = {})
 {
-    const auto row = db.fetchOne(sql, args);
-    if (!row) {
-        return std::nullopt;
-    }
-    return decode<R>(*row);
+    std::optional<R> out;
+    db.visitRows(sql, args, [&out](const RowValues& row) {
+        out = decode<R>(row);
+        return false;
+    });
+    return out;
 }
 
 template<typename R>

@@ -14,7 +14,7 @@ ColumnDef<TeamLink> dayColumn(const char* name, std::optional<QString> TeamLink:
     return ColumnDef<TeamLink> {
         columnName,
         [member](const TeamLink& link) { return RecordCodec::encode(link.*member); },
-        [member, columnName](TeamLink& link, const Row& row, int index) {
+        [member, columnName](TeamLink& link, const RowValues& row, int index) {
             link.*member = CourseTeam::storedDay(RecordCodec::decode<std::optional<QString>>(row, index, columnName));
         },
     };

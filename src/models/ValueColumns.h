@@ -18,13 +18,12 @@ template <typename R> ColumnDef<R> classGroup(const char* name, std::optional<Cl
     return ColumnDef<R> {
         columnName,
         [member](const R& r) { return r.*member ? (r.*member)->toColumnValue() : QVariant(); },
-        [member, columnName](R& r, const Row& row, int index) {
-            const QVariant v = index < 0 ? QVariant() : row.at(index);
-            if (!v.isValid()) {
+        [member, columnName](R& r, const RowValues& row, int index) {
+            if (index < 0 || row.kindAt(index) == ValueKind::Null) {
                 r.*member = std::nullopt;
                 return;
             }
-            const auto group = ClassGroup::fromColumnValue(v);
+            const auto group = ClassGroup::fromColumnValue(row.valueAt(index));
             if (!group) {
                 RecordCodec::failDecoding(columnName, QStringLiteral("groupe de classe invalide"));
             }
@@ -40,7 +39,7 @@ template <typename R> ColumnDef<R> branch(const char* name, std::optional<Branch
     return ColumnDef<R> {
         columnName,
         [member](const R& r) { return r.*member ? QVariant(qint64((r.*member)->number)) : QVariant(); },
-        [member, columnName](R& r, const Row& row, int index) {
+        [member, columnName](R& r, const RowValues& row, int index) {
             const auto number = RecordCodec::decode<std::optional<qint64>>(row, index, columnName);
             if (!number) {
                 r.*member = std::nullopt;

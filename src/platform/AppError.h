@@ -1,5 +1,6 @@
 #pragma once
 
+#include <exception>
 #include <stdexcept>
 
 #include <QString>
@@ -16,6 +17,12 @@ public:
     }
 
     const QString& message() const noexcept { return m_message; }
+
+    // The text shown for any failure: an AppError's message, else the exception's what().
+    static QString messageOf(const std::exception& error);
+    // The same for a captured exception; `unknown` for one that is no std::exception.
+    static QString messageOf(
+        const std::exception_ptr& error, const QString& unknown = QStringLiteral("Erreur inconnue."));
 
 private:
     QString m_message;

@@ -23,12 +23,17 @@ BuildInfo::BuildInfo(const QString& version,
     const QString& commit,
     const QString& dateText,
     const QString& configuration)
-    : m_version(orMissing(version))
-    , m_build(orMissing(build))
+    : m_version(version)
+    , m_build(build)
     , m_commit(orMissing(commit))
     , m_date(parseDate(dateText))
     , m_configuration(orMissing(configuration))
 {
+}
+
+QString BuildInfo::missing()
+{
+    return kMissing;
 }
 
 const BuildInfo& BuildInfo::current()
@@ -94,9 +99,9 @@ QString BuildInfo::detailLine() const
 
 QString BuildInfo::reportLine() const
 {
-    QStringList parts { m_build, m_commit, m_configuration };
+    QStringList parts { build(), m_commit, m_configuration };
     if (m_date) {
         parts.append(QLocale::c().toString(m_date->toLocalTime(), QStringLiteral("yyyy-MM-dd HH:mm")));
     }
-    return QStringLiteral("Quillbrook %1 (%2)").arg(m_version, parts.join(QStringLiteral(", ")));
+    return QStringLiteral("Quillbrook %1 (%2)").arg(version(), parts.join(QStringLiteral(", ")));
 }

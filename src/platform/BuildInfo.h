@@ -30,8 +30,12 @@ public:
     // The build date text parsed, or none when it does not match the pattern.
     static std::optional<QDateTime> parseDate(const QString& text);
 
-    const QString& version() const { return m_version; }
-    const QString& build() const { return m_build; }
+    QString version() const { return versionOr(missing()); }
+    QString build() const { return buildOr(missing()); }
+    // The version and build number with `unknown` in place of a value the build left
+    // empty, for records that spell an unknown value their own way.
+    QString versionOr(const QString& unknown) const { return m_version.isEmpty() ? unknown : m_version; }
+    QString buildOr(const QString& unknown) const { return m_build.isEmpty() ? unknown : m_build; }
     const QString& commit() const { return m_commit; }
     const std::optional<QDateTime>& date() const { return m_date; }
     const QString& configuration() const { return m_configuration; }
@@ -42,8 +46,11 @@ public:
     QString reportLine() const;
 
 private:
-    QString m_version;
-    QString m_build;
+    // "—".
+    static QString missing();
+
+    QString m_version; // as written, empty when unknown
+    QString m_build; // as written, empty when unknown
     QString m_commit;
     std::optional<QDateTime> m_date;
     QString m_configuration;

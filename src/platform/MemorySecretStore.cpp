@@ -1,51 +1,56 @@
 #include "platform/MemorySecretStore.h"
 
+namespace {
+
+template <typename Result> Result failure(int code, const QString& detail)
+{
+    Result result;
+    result.status = SecretStore::Status::failed;
+    result.code = code;
+    result.detail = detail;
+    return result;
+}
+
+} // namespace
+
 QCoro::Task<SecretStore::ReadResult> MemorySecretStore::read(QString service, QString account)
 {
     ++m_reads;
-    ReadResult result;
     if (m_nextReadFailure) {
-        result.status = Status::failed;
-        result.code = *m_nextReadFailure;
-        result.detail = m_readDetail;
+        const int code = *m_nextReadFailure;
         m_nextReadFailure.reset();
-        co_return result;
+        co_return failure<ReadResult>(code, m_readDetail);
     }
-    const auto found = m_items.constFind(Key(service, account));
-    if (found == m_items.constEnd()) {
+    ReadResult result;
+    const std::optional<QByteArray> found = item(service, account);
+    if (!found) {
         result.status = Status::notFound;
         result.detail = QStringLiteral("no such item");
         co_return result;
     }
     result.status = Status::ok;
-    result.data = found.value();
+    result.data = *found;
     co_return result;
 }
 
 QCoro::Task<SecretStore::WriteResult> MemorySecretStore::write(QString service, QString account, QByteArray data)
 {
     ++m_writes;
-    WriteResult result;
     if (m_writeFailure) {
-        result.status = Status::failed;
-        result.code = *m_writeFailure;
-        result.detail = m_writeDetail;
-        co_return result;
+        co_return failure<WriteResult>(*m_writeFailure, m_writeDetail);
     }
-    m_items.insert(Key(service, account), data);
+    setItem(service, account, data);
+    WriteResult result;
     result.status = Status::ok;
     co_return result;
 }
 
 QCoro::Task<SecretStore::WriteResult> MemorySecretStore::remove(QString service, QString account)
 {
-    WriteResult result;
     if (m_writeFailure) {
-        result.status = Status::failed;
-        result.code = *m_writeFailure;
-        result.detail = m_writeDetail;
-        co_return result;
+        co_return failure<WriteResult>(*m_writeFailure, m_writeDetail);
     }
+    WriteResult result;
     result.status = m_items.remove(Key(service, account)) > 0 ? Status::ok : Status::notFound;
     co_return result;
 }

@@ -5,14 +5,6 @@
 
 namespace {
 
-// Runs a prepared job to its end and hands it back for its result.
-QCoro::Task<> runJob(QKeychain::Job* job)
-{
-    job->setAutoDelete(false);
-    job->start();
-    co_await qCoro(job, &QKeychain::Job::finished);
-}
-
 SecretStore::Status statusOf(QKeychain::Error error)
 {
     switch (error) {
@@ -23,6 +15,25 @@ SecretStore::Status statusOf(QKeychain::Error error)
     default:
         return SecretStore::Status::failed;
     }
+}
+
+// Runs a job prepared for `account` to its end, never falling back to a plain-text
+// file, and answers its status, with the store's own code and text on a failure.
+// The caller keeps the job, to read what it found.
+template <typename Result> QCoro::Task<Result> run(QKeychain::Job* job, QString account)
+{
+    job->setInsecureFallback(false);
+    job->setKey(account);
+    job->setAutoDelete(false);
+    job->start();
+    co_await qCoro(job, &QKeychain::Job::finished);
+    Result result;
+    result.status = statusOf(job->error());
+    if (!result.ok()) {
+        result.code = int(job->error());
+        result.detail = job->errorString();
+    }
+    co_return result;
 }
 
 } // namespace
@@ -36,16 +47,9 @@ std::shared_ptr<SecretStore> SecretStore::shared()
 QCoro::Task<SecretStore::ReadResult> KeychainSecretStore::read(QString service, QString account)
 {
     std::unique_ptr<QKeychain::ReadPasswordJob> job(new QKeychain::ReadPasswordJob(service));
-    job->setInsecureFallback(false);
-    job->setKey(account);
-    co_await runJob(job.get());
-    ReadResult result;
-    result.status = statusOf(job->error());
+    ReadResult result = co_await run<ReadResult>(job.get(), account);
     if (result.ok()) {
         result.data = job->binaryData();
-    } else {
-        result.code = int(job->error());
-        result.detail = job->errorString();
     }
     co_return result;
 }
@@ -55,16 +59,10 @@ QCoro::Task<SecretStore::WriteResult> KeychainSecretStore::write(QString service
     // The secret service stores an item with the same attributes in place of
     // the existing one, so no moment exists without an item.
     std::unique_ptr<QKeychain::WritePasswordJob> job(new QKeychain::WritePasswordJob(service));
-    job->setInsecureFallback(false);
-    job->setKey(account);
     job->setBinaryData(data);
-    co_await runJob(job.get());
-    WriteResult result;
-    result.status = statusOf(job->error());
+    WriteResult result = co_await run<WriteResult>(job.get(), account);
     if (!result.ok()) {
-        result.status = Status::failed;
-        result.code = int(job->error());
-        result.detail = job->errorString();
+        result.status = Status::failed; // a write has no "not found"
     }
     co_return result;
 }
@@ -72,14 +70,5 @@ QCoro::Task<SecretStore::WriteResult> KeychainSecretStore::write(QString service
 QCoro::Task<SecretStore::WriteResult> KeychainSecretStore::remove(QString service, QString account)
 {
     std::unique_ptr<QKeychain::DeletePasswordJob> job(new QKeychain::DeletePasswordJob(service));
-    job->setInsecureFallback(false);
-    job->setKey(account);
-    co_await runJob(job.get());
-    WriteResult result;
-    result.status = statusOf(job->error());
-    if (!result.ok()) {
-        result.code = int(job->error());
-        result.detail = job->errorString();
-    }
-    co_return result;
+    co_return co_await run<WriteResult>(job.get(), account);
 }

@@ -1,6 +1,7 @@
 #include "services/DatabaseService.h"
 
 #include "db/DatabaseError.h"
+#include "platform/AppError.h"
 #include "platform/AppPaths.h"
 #include "services/migrations/Migrations.h"
 
@@ -43,19 +44,6 @@ QCoro::Task<std::shared_ptr<DatabaseQueue>> openAndMigrate(QString path, Migrato
     co_return queue;
 }
 
-QString messageOf(const std::exception_ptr& error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const AppError& e) {
-        return e.message();
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("Erreur inconnue.");
-    }
-}
-
 } // namespace
 
 QCoro::Task<> DatabaseService::setup()
@@ -77,7 +65,7 @@ QCoro::Task<> DatabaseService::setup()
         m_queue = opened;
     }
     if (error) {
-        setSetupError(messageOf(error));
+        setSetupError(AppError::messageOf(error));
     } else {
         setReady(true);
     }

@@ -6,6 +6,7 @@
 #include "db/Record.h"
 #include "models/BranchCatalog.h"
 #include "models/Student.h"
+#include "platform/AppError.h"
 #include "platform/Uuid.h"
 
 namespace {
@@ -152,11 +153,9 @@ QCoro::Task<> PromotionViewModel::load(QString sourceYearId, QString targetYearI
         if (!self) {
             co_return;
         }
-        const auto* app = dynamic_cast<const AppError*>(&e);
         setProposals({});
         setArchivedExcludedCount(0);
-        setErrorMessage(QStringLiteral("Impossible de charger les inscriptions : ")
-            + (app ? app->message() : QString::fromUtf8(e.what())));
+        setErrorMessage(QStringLiteral("Impossible de charger les inscriptions : ") + AppError::messageOf(e));
         setLoading(false);
         co_return;
     }

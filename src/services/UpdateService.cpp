@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include "platform/AppError.h"
 #include "platform/AppPaths.h"
 #include "services/AppNotifications.h"
 #include "services/AuthenticationService.h"
@@ -50,14 +51,6 @@ public:
 private:
     SilentDriver m_driver;
 };
-
-QString describe(const std::exception& error)
-{
-    if (const auto* appError = dynamic_cast<const AppError*>(&error)) {
-        return appError->message();
-    }
-    return QString::fromUtf8(error.what());
-}
 
 } // namespace
 
@@ -180,7 +173,7 @@ void UpdateService::start()
     try {
         m_updater->start();
     } catch (const std::exception& error) {
-        const QString description = describe(error);
+        const QString description = AppError::messageOf(error);
         qCCritical(lcUpdates, "updater failed to start: %s", qUtf8Printable(description));
         QTimer::singleShot(0, this, [this, description]() {
             prompts().showAlert(
@@ -238,7 +231,7 @@ QCoro::Task<std::optional<QString>> UpdateService::writeBackup()
     try {
         co_await m_deps.backup(folder, maximumBackupCopies);
     } catch (const std::exception& failure) {
-        error = describe(failure);
+        error = AppError::messageOf(failure);
     }
     if (!self) {
         co_return error;

@@ -4,7 +4,6 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 
 #include "app/BackupOpening.h"
 #include "app/ContentView.h"
@@ -19,6 +18,7 @@
 #include "services/backup/RestoreService.h"
 #include "services/invitations/InvitationOpenRequest.h"
 #include "support/FakeOwnerAuthenticator.h"
+#include "support/TemporaryAppFolders.h"
 #include "support/TestSupport.h"
 #include "views/backup/BackupFailureBanner.h"
 #include "views/backup/RestoreInvitationBanner.h"
@@ -34,16 +34,8 @@ const QString password = QStringLiteral("secret-1");
 class ContentViewTest : public testing::Test
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        folder = new QTemporaryDir;
-        qputenv("QUILLBROOK_DATA_DIR", folder->filePath(QStringLiteral("data")).toUtf8());
-        qputenv("QUILLBROOK_CONFIG_DIR", folder->filePath(QStringLiteral("config")).toUtf8());
-    }
-    static void TearDownTestSuite()
-    {
-        delete folder;
-    }
+    static void SetUpTestSuite() { folders = std::make_unique<TemporaryAppFolders>(); }
+    static void TearDownTestSuite() { folders.reset(); }
 
     void SetUp() override
     {
@@ -119,7 +111,7 @@ protected:
         return box ? box->text() + QLatin1Char('|') + box->informativeText() : QString();
     }
 
-    static QTemporaryDir* folder;
+    static inline std::unique_ptr<TemporaryAppFolders> folders;
     Settings settings;
     std::unique_ptr<AuthenticationService> auth;
     std::unique_ptr<CoursesViewModel> courses;
@@ -129,12 +121,10 @@ protected:
     std::function<void()> closeJoin;
 };
 
-QTemporaryDir* ContentViewTest::folder = nullptr;
-
 TEST_F(ContentViewTest, OpenedBackupWaitsForTheUnlockThenShowsTheRestoreRefusal)
 {
     show();
-    BackupOpenRequest::shared().setUrl(QUrl::fromLocalFile(folder->filePath(QStringLiteral("x.qbbackup"))));
+    BackupOpenRequest::shared().setUrl(QUrl::fromLocalFile(folders->filePath(QStringLiteral("x.qbbackup"))));
     TestSupport::waitUntil([] { return false; }, std::chrono::milliseconds(50));
     EXPECT_TRUE(BackupOpenRequest::shared().url().has_value()); // still waiting behind the lock
 

@@ -3,7 +3,6 @@
 #include <QAbstractButton>
 #include <QLabel>
 #include <QLineEdit>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include "app/ContentView.h"
@@ -14,6 +13,7 @@
 #include "services/AuthenticationService.h"
 #include "services/DatabaseService.h"
 #include "support/FakeOwnerAuthenticator.h"
+#include "support/TemporaryAppFolders.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -24,17 +24,8 @@ namespace {
 class StartupTest : public testing::Test
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        folder = new QTemporaryDir;
-        qputenv("QUILLBROOK_DATA_DIR", folder->filePath(QStringLiteral("data")).toUtf8());
-        qputenv("QUILLBROOK_CONFIG_DIR", folder->filePath(QStringLiteral("config")).toUtf8());
-    }
-    static void TearDownTestSuite()
-    {
-        delete folder;
-        folder = nullptr;
-    }
+    static void SetUpTestSuite() { folders = std::make_unique<TemporaryAppFolders>(); }
+    static void TearDownTestSuite() { folders.reset(); }
 
     void TearDown() override
     {
@@ -73,13 +64,11 @@ protected:
         return TestSupport::waitUntil([&] { return content->route() == route; });
     }
 
-    static QTemporaryDir* folder;
+    static inline std::unique_ptr<TemporaryAppFolders> folders;
     std::shared_ptr<MemorySecretStore> store = std::make_shared<MemorySecretStore>();
     std::unique_ptr<AuthenticationService> auth;
     std::unique_ptr<QuillbrookApp> app;
 };
-
-QTemporaryDir* StartupTest::folder = nullptr;
 
 TEST_F(StartupTest, FirstLaunchThenRelaunch)
 {

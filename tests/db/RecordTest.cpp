@@ -125,6 +125,93 @@ TEST_F(RecordTest, MissingRequiredColumnFailsAndTolerantColumnFallsBack)
     EXPECT_THROW(Records::fetchAll<Sample>(m_db, QStringLiteral("SELECT id, label FROM samples")), DatabaseError);
 }
 
+// The rows of `sql` decoded from fetched Rows: the reference for the reader that decodes
+// straight from the statement. Either the records or the error message.
+std::pair<QList<Sample>, QString> decodedFromRows(Database& db, const QString& sql)
+{
+    try {
+        return {Records::decodeAll<Sample>(db.fetchAll(sql)), QString()};
+    } catch (const DatabaseError& e) {
+        return {{}, e.message()};
+    }
+}
+
+std::pair<QList<Sample>, QString> decodedFromStatement(Database& db, const QString& sql)
+{
+    try {
+        return {Records::fetchAll<Sample>(db, sql), QString()};
+    } catch (const DatabaseError& e) {
+        return {{}, e.message()};
+    }
+}
+
+bool sameSample(const Sample& a, const Sample& b)
+{
+    return a.id == b.id && a.label == b.label && a.isActive == b.isActive && a.count == b.count
+        && a.weight == b.weight && a.colour == b.colour && a.accent == b.accent && a.tolerant == b.tolerant
+        && a.derived == b.derived;
+}
+
+TEST_F(RecordTest, StatementReaderDecodesLikeFetchedRows)
+{
+    struct Case
+    {
+        const char* name;
+        const char* values;
+        bool decodes;
+    };
+    const Case cases[] = {
+        {"plain row", "('x', 'Élève', 1, 3, 2.5, 'blue', 'red', 'red', 'd')", true},
+        {"integral real as integer", "('x', 'l', 0, 3.0, 1, 'red', NULL, 'red', 'd')", true},
+        {"real as boolean", "('x', 'l', 0.5, NULL, 1, 'red', NULL, 'red', 'd')", true},
+        {"integer as real", "('x', 'l', 0, NULL, 4, 'red', NULL, 'red', 'd')", true},
+        {"tolerant blob falls back", "('x', 'l', 0, NULL, 1, 'red', NULL, X'726564', 'd')", true},
+        {"empty text", "('x', '', 0, NULL, 1, 'red', NULL, 'red', '')", true},
+        {"fractional real as integer", "('x', 'l', 0, 2.5, 1, 'red', NULL, 'red', 'd')", false},
+        {"text as real", "('x', 'l', 0, NULL, 'heavy', 'red', NULL, 'red', 'd')", false},
+        {"enum text as blob", "('x', 'l', 0, NULL, 1, X'726564', NULL, 'red', 'd')", false},
+        {"enum text in another case", "('x', 'l', 0, NULL, 1, 'Red', NULL, 'red', 'd')", false},
+        {"unknown accented enum text", "('x', 'l', 0, NULL, 1, 'rouge é', NULL, 'red', 'd')", false},
+        {"required text NULL", "('x', NULL, 0, NULL, 1, 'red', NULL, 'red', 'd')", false},
+    };
+    const QString sql = QStringLiteral("SELECT * FROM samples ORDER BY id");
+    for (const Case& c : cases) {
+        m_db.execute(QStringLiteral("DELETE FROM samples"));
+        m_db.execute(QStringLiteral("INSERT INTO samples VALUES ('a', 'l', 0, NULL, 1, 'red', NULL, 'red', 'd')"));
+        m_db.execute(QStringLiteral("INSERT INTO samples VALUES ") + QString::fromUtf8(c.values));
+        const auto [expected, expectedError] = decodedFromRows(m_db, sql);
+        const auto [records, error] = decodedFromStatement(m_db, sql);
+        EXPECT_EQ(error.isEmpty(), c.decodes) << c.name << ": " << error.toStdString();
+        EXPECT_EQ(error, expectedError) << c.name;
+        ASSERT_EQ(records.size(), expected.size()) << c.name;
+        for (int i = 0; i < records.size(); ++i) {
+            EXPECT_TRUE(sameSample(records.at(i), expected.at(i))) << c.name;
+        }
+    }
+}
+
+TEST_F(RecordTest, FetchesStayCompleteWhenTheRowCountChanges)
+{
+    const QString sql = QStringLiteral("SELECT * FROM samples ORDER BY id");
+    const int counts[] = {3, 40, 40, 2, 0, 5};
+    for (int count : counts) {
+        m_db.execute(QStringLiteral("DELETE FROM samples"));
+        for (int i = 0; i < count; ++i) {
+            m_db.execute(QStringLiteral("INSERT INTO samples VALUES (?, ?, 0, ?, 1, 'red', NULL, 'red', 'd')"),
+                {QStringLiteral("s%1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("l"), qint64(i)});
+        }
+        const QList<Sample> rows = Records::fetchAll<Sample>(m_db, sql);
+        ASSERT_EQ(rows.size(), count);
+        for (int i = 0; i < count; ++i) {
+            EXPECT_EQ(rows.at(i).count, std::optional<qint64>(i));
+        }
+        EXPECT_EQ(m_db.lastRowCount(sql), count);
+    }
+    // A fetch that stops at its first row says nothing about the count.
+    EXPECT_TRUE(Records::fetchOne<Sample>(m_db, QStringLiteral("SELECT * FROM samples")).has_value());
+    EXPECT_EQ(m_db.lastRowCount(QStringLiteral("SELECT * FROM samples")), 0);
+}
+
 TEST(SqlQuoting, LiteralsDoubleTheirQuotes)
 {
     EXPECT_EQ(quoteLiteral(QStringLiteral("Création d'Intérieurs")), QStringLiteral("'Création d''Intérieurs'"));

@@ -118,4 +118,16 @@ TEST(BuildInfoDate, FrenchDetailUsesAbbreviatedMonth)
     EXPECT_TRUE(info.detailLine().contains(QStringLiteral(" févr. 2026 à "))) << qPrintable(info.detailLine());
 }
 
+TEST(BuildInfoUnknown, RecordsSpellAnUnknownVersionAndBuildTheirOwnWay)
+{
+    const BuildInfo unknown({}, QString(), QStringLiteral("abc1234"), {}, QStringLiteral("Release"));
+    EXPECT_EQ(unknown.versionOr(QStringLiteral("?")), QStringLiteral("?"));
+    EXPECT_EQ(unknown.buildOr(QStringLiteral("?")), QStringLiteral("?"));
+    EXPECT_EQ(unknown.version(), QStringLiteral("—"));
+
+    const BuildInfo known(QStringLiteral("0.1.0"), QStringLiteral("57"), {}, {}, {});
+    EXPECT_EQ(known.versionOr(QStringLiteral("?")), QStringLiteral("0.1.0"));
+    EXPECT_EQ(known.buildOr(QStringLiteral("?")), QStringLiteral("57"));
+}
+
 } // namespace

@@ -6,7 +6,7 @@
 #include <QJsonObject>
 #include <QJsonValue>
 
-#include "platform/BuildValues.h"
+#include "platform/BuildInfo.h"
 #include "platform/DateTexts.h"
 #include "platform/Settings.h"
 
@@ -28,12 +28,6 @@ std::optional<QString> trimmedSetting(const Settings& settings, const QString& k
         return std::nullopt;
     }
     return text;
-}
-
-QString orUnknown(const char* text)
-{
-    const QString value = QString::fromUtf8(text);
-    return value.isEmpty() ? QStringLiteral("?") : value;
 }
 
 // A required text: present and a JSON string.
@@ -80,8 +74,12 @@ QString BackupManifest::backupKind()
 
 BackupManifest BackupManifest::current(const std::optional<QString>& schemaVersion)
 {
-    return current(schemaVersion, Settings::shared(), QDateTime::currentDateTimeUtc(), orUnknown(BuildValues::version),
-        orUnknown(BuildValues::build));
+    const BuildInfo& build = BuildInfo::current();
+    return current(schemaVersion,
+        Settings::shared(),
+        QDateTime::currentDateTimeUtc(),
+        build.versionOr(QStringLiteral("?")),
+        build.buildOr(QStringLiteral("?")));
 }
 
 BackupManifest BackupManifest::current(const std::optional<QString>& schemaVersion,

@@ -15,8 +15,9 @@
 #include "db/Database.h"
 #include "db/DatabaseQueue.h"
 #include "db/Migrator.h"
+#include "platform/AppError.h"
 #include "platform/AppPaths.h"
-#include "platform/BuildValues.h"
+#include "platform/BuildInfo.h"
 #include "platform/DateTexts.h"
 #include "platform/Settings.h"
 #include "platform/Uuid.h"
@@ -29,12 +30,6 @@ const QString kScheduleKey = QStringLiteral("preferences.backup.schedule");
 const QString kLastBackupKey = QStringLiteral("preferences.backup.lastBackupDate");
 const QString kMaxCopiesKey = QStringLiteral("preferences.backup.maxCopies");
 const QString kLogoPathKey = QStringLiteral("preferences.export.logoPath");
-
-QString orUnknown(const char* text)
-{
-    const QString value = QString::fromUtf8(text);
-    return value.isEmpty() ? QStringLiteral("?") : value;
-}
 
 BackupEnvironment completed(BackupEnvironment environment)
 {
@@ -60,25 +55,12 @@ BackupEnvironment completed(BackupEnvironment environment)
         };
     }
     if (environment.appVersion.isEmpty()) {
-        environment.appVersion = orUnknown(BuildValues::version);
+        environment.appVersion = BuildInfo::current().versionOr(QStringLiteral("?"));
     }
     if (environment.appBuild.isEmpty()) {
-        environment.appBuild = orUnknown(BuildValues::build);
+        environment.appBuild = BuildInfo::current().buildOr(QStringLiteral("?"));
     }
     return environment;
-}
-
-QString messageOf(const std::exception_ptr& error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const AppError& e) {
-        return e.message();
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("Erreur inconnue.");
-    }
 }
 
 [[noreturn]] void failFile(const QString& what, const QString& path, const QString& detail)
@@ -474,7 +456,7 @@ QCoro::Task<std::optional<BackupService::ScheduledBackupFailure>> BackupService:
         error = std::current_exception();
     }
     if (error) {
-        co_return ScheduledBackupFailure::failed(messageOf(error));
+        co_return ScheduledBackupFailure::failed(AppError::messageOf(error));
     }
     co_return std::nullopt;
 }

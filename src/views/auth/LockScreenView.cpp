@@ -18,6 +18,7 @@
 #include "services/AuthenticationService.h"
 #include "views/auth/AuthLook.h"
 #include "views/auth/BusyButton.h"
+#include "views/auth/IdentityCheck.h"
 #include "views/auth/PasswordChangeSheet.h"
 #include "views/shared/Icons.h"
 #include "views/shared/TestId.h"
@@ -202,28 +203,17 @@ void LockScreenView::recoverPassword()
 
 QCoro::Task<> LockScreenView::runRecovery(AuthenticationService* auth, LoadGuard::Ticket ticket)
 {
-    std::optional<QString> failure;
-    bool cancelled = false;
-    try {
-        co_await auth->confirmIdentityWithSystem();
-    } catch (const AuthError& error) {
-        cancelled = error.kind() == AuthError::Kind::systemCheckCancelled;
-        failure = error.message();
-    } catch (const AppError& error) {
-        failure = error.message();
-    } catch (const std::exception& error) {
-        failure = QString::fromUtf8(error.what());
-    }
+    const IdentityCheck check = co_await IdentityCheck::run(auth);
     if (!ticket.isCurrent()) {
-        if (!failure) {
+        if (!check.failure) {
             auth->setSystemCheckAt(std::nullopt); // the screen is gone: no sheet will use it
         }
         co_return;
     }
-    if (!failure) {
+    if (!check.failure) {
         openRecoverySheet();
-    } else if (!cancelled) {
-        m_recoveryError = failure;
+    } else if (!check.cancelled) {
+        m_recoveryError = check.failure;
     }
     m_checkingIdentity = false;
     refresh();

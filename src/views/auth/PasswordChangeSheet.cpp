@@ -8,8 +8,10 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "platform/AppError.h"
 #include "services/AuthenticationService.h"
 #include "views/auth/AuthLook.h"
+#include "views/auth/IdentityCheck.h"
 #include "views/auth/PasswordEntry.h"
 #include "views/shared/FormFooter.h"
 #include "views/shared/Icons.h"
@@ -192,30 +194,19 @@ void PasswordChangeSheet::confirmWithSystem()
 
 QCoro::Task<> PasswordChangeSheet::runConfirm(AuthenticationService* auth, LoadGuard::Ticket ticket)
 {
-    std::optional<QString> failure;
-    bool cancelled = false;
-    try {
-        co_await auth->confirmIdentityWithSystem();
-    } catch (const AuthError& error) {
-        cancelled = error.kind() == AuthError::Kind::systemCheckCancelled;
-        failure = error.message();
-    } catch (const AppError& error) {
-        failure = error.message();
-    } catch (const std::exception& error) {
-        failure = QString::fromUtf8(error.what());
-    }
+    const IdentityCheck check = co_await IdentityCheck::run(auth);
     if (!ticket.isCurrent() || m_closed) {
-        if (!failure) {
+        if (!check.failure) {
             auth->setSystemCheckAt(std::nullopt); // no open sheet will use this confirmation
         }
         co_return;
     }
     m_checking = false;
-    if (!failure) {
+    if (!check.failure) {
         m_current->clear();
         m_verifiedBySystem = true;
-    } else if (!cancelled) {
-        m_errorMessage = failure;
+    } else if (!check.cancelled) {
+        m_errorMessage = check.failure;
     }
     refresh();
 }
@@ -245,10 +236,8 @@ QCoro::Task<> PasswordChangeSheet::runSave(bool reset, QString current, QString 
     } catch (const AuthError& error) {
         kind = error.kind();
         failure = error.message();
-    } catch (const AppError& error) {
-        failure = error.message();
     } catch (const std::exception& error) {
-        failure = QString::fromUtf8(error.what());
+        failure = AppError::messageOf(error);
     }
     if (!ticket.isCurrent()) {
         co_return;

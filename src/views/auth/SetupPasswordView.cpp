@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
+#include "platform/AppError.h"
 #include "services/AuthenticationService.h"
 #include "views/auth/AuthLook.h"
 #include "views/auth/BusyButton.h"
@@ -123,10 +124,8 @@ QCoro::Task<> SetupPasswordView::create(QString password, LoadGuard::Ticket tick
     std::optional<QString> failure;
     try {
         co_await m_auth.setupPassword(std::move(password));
-    } catch (const AppError& error) {
-        failure = error.message();
     } catch (const std::exception& error) {
-        failure = QString::fromUtf8(error.what());
+        failure = AppError::messageOf(error);
     }
     if (!ticket.isCurrent() || !failure) {
         co_return; // on success the spinner stays until the lock's new state replaces the screen

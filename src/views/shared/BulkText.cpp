@@ -21,17 +21,7 @@ QString alsoDeletes(const QStringList& items)
 
 QString failureReport(const std::exception_ptr& error)
 {
-    QString description;
-    try {
-        std::rethrow_exception(error);
-    } catch (const AppError& appError) {
-        description = appError.message();
-    } catch (const std::exception& other) {
-        description = QString::fromUtf8(other.what());
-    } catch (...) {
-        description = QStringLiteral("erreur inconnue");
-    }
-    return QStringLiteral("L'opération a échoué : ") + description;
+    return QStringLiteral("L'opération a échoué : ") + AppError::messageOf(error, QStringLiteral("erreur inconnue"));
 }
 
 } // namespace BulkText

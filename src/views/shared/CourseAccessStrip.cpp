@@ -6,26 +6,8 @@
 
 #include "services/EditAccess.h"
 #include "views/shared/Colours.h"
+#include "views/shared/EditAccessFollowing.h"
 #include "views/shared/Icons.h"
-
-namespace {
-
-// Makes a widget that hid itself take its place again. A widget without a parent
-// is not opened as a window: it only stops counting as hidden on purpose, so that
-// a layout shows it when it is added.
-void unhide(QWidget* widget)
-{
-    if (!widget->isHidden()) {
-        return;
-    }
-    if (widget->parentWidget()) {
-        widget->show();
-    } else {
-        widget->setAttribute(Qt::WA_WState_ExplicitShowHide, false);
-    }
-}
-
-} // namespace
 
 CourseAccessStrip::CourseAccessStrip(
     const QString& table, const QString& courseId, bool rowLocalOnly, EditAccess& access, QWidget* parent)
@@ -50,8 +32,7 @@ CourseAccessStrip::CourseAccessStrip(
     m_text->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
     row->addWidget(m_text, 1, Qt::AlignVCenter);
 
-    connect(&m_access, &EditAccess::contextChanged, this, &CourseAccessStrip::refresh);
-    connect(&m_access, &EditAccess::snapshotChanged, this, &CourseAccessStrip::refresh);
+    EditAccessFollowing::refreshOnPublication(m_access, this, &CourseAccessStrip::refresh);
     refresh();
 }
 
@@ -95,7 +76,7 @@ void CourseAccessStrip::refresh()
     m_symbol->setPixmap(Icons::drawn(QStringLiteral("lock.fill"), lockColour).pixmap(side, side));
     m_text->setText(text());
     setAccessibleName(text()); // one element for assistive technologies
-    unhide(this);
+    EditAccessFollowing::unhide(this);
     update();
 }
 

@@ -8,25 +8,7 @@
 #include "services/EditAccess.h"
 #include "services/EditRights.h"
 #include "views/shared/Colours.h"
-
-namespace {
-
-// Makes a widget that hid itself take its place again. A widget without a parent
-// is not opened as a window: it only stops counting as hidden on purpose, so that
-// a layout shows it when it is added.
-void unhide(QWidget* widget)
-{
-    if (!widget->isHidden()) {
-        return;
-    }
-    if (widget->parentWidget()) {
-        widget->show();
-    } else {
-        widget->setAttribute(Qt::WA_WState_ExplicitShowHide, false);
-    }
-}
-
-} // namespace
+#include "views/shared/EditAccessFollowing.h"
 
 CourseOwnerLabel::CourseOwnerLabel(
     const QString& courseId, const std::optional<QString>& yearId, EditAccess& access, QWidget* parent)
@@ -46,8 +28,7 @@ CourseOwnerLabel::CourseOwnerLabel(
     m_label->setTextFormat(Qt::PlainText);
     row->addWidget(m_label);
 
-    connect(&m_access, &EditAccess::contextChanged, this, &CourseOwnerLabel::refresh);
-    connect(&m_access, &EditAccess::snapshotChanged, this, &CourseOwnerLabel::refresh);
+    EditAccessFollowing::refreshOnPublication(m_access, this, &CourseOwnerLabel::refresh);
     refresh();
 }
 
@@ -94,7 +75,7 @@ void CourseOwnerLabel::refresh()
     m_label->setFont(labelFont);
     m_label->setPalette(tinted);
     setAccessibleName(m_label->text());
-    unhide(this);
+    EditAccessFollowing::unhide(this);
     update();
 }
 

@@ -38,11 +38,7 @@ void FailureAlert::setMessage(const std::optional<QString>& message)
 
 void FailureAlert::report(const std::exception& error)
 {
-    if (const auto* appError = dynamic_cast<const AppError*>(&error)) {
-        setMessage(appError->message());
-    } else {
-        setMessage(QString::fromUtf8(error.what()));
-    }
+    setMessage(AppError::messageOf(error));
 }
 
 void FailureAlert::show()

@@ -25,9 +25,7 @@ protected:
     {
         ProgrammeFixture::SetUp();
         m_year = addYear(QStringLiteral("2025-2026"), true);
-        exec(QStringLiteral("INSERT INTO academic_periods (id, year_id, name, type, start_date, end_date) VALUES "
-                            "('p1', ?, 'Q1', 'Q1', '2025-09-01', '2026-06-30')"),
-            { m_year });
+        addPeriod(QStringLiteral("p1"), m_year, QStringLiteral("2025-09-01"), QStringLiteral("2026-06-30"));
         m_teachers["A"] = addTeacher(QStringLiteral("Ada"), QStringLiteral("Lovelace"));
         m_teachers["B"] = addTeacher(QStringLiteral("Blaise"), QStringLiteral("Pascal"));
         m_teachers["I"] = addTeacher(QStringLiteral("Ivy"), QStringLiteral("Stone"), QStringLiteral("2025-09-15"));
@@ -303,9 +301,7 @@ TEST_F(EditAccessTest, LabelsFollowTheViewedYear)
     EXPECT_TRUE(access->myCourseIds(std::nullopt).isEmpty());
 
     const QString older = addYear(QStringLiteral("2024-2025"), false);
-    exec(QStringLiteral("INSERT INTO academic_periods (id, year_id, name, type, start_date, end_date) VALUES "
-                        "('p0', ?, 'Q1', 'Q1', '2024-09-01', '2025-06-30')"),
-        { older });
+    addPeriod(QStringLiteral("p0"), older, QStringLiteral("2024-09-01"), QStringLiteral("2025-06-30"));
     const QString oldCourse = addCourse(older, QStringLiteral("Ancien"), QStringLiteral("ANC"));
     link(oldCourse, m_teachers["A"], older, QStringLiteral("titulaire"));
     m_labelsYear = older;

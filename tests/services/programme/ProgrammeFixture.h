@@ -50,6 +50,13 @@ protected:
             { id, label, active ? 1 : 0 });
         return id;
     }
+    // A period "Q1" of the year.
+    void addPeriod(const QString& id, const QString& year, const QString& start, const QString& end)
+    {
+        exec(QStringLiteral("INSERT INTO academic_periods (id, year_id, name, type, start_date, end_date) VALUES "
+                            "(?, ?, 'Q1', 'Q1', ?, ?)"),
+            { id, year, start, end });
+    }
     QString addTeacher(const QString& first, const QString& last, const QVariant& inactiveSince = {})
     {
         const QString id = Uuid::generate();

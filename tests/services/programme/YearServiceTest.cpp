@@ -215,9 +215,7 @@ TEST_F(YearServiceTest, CoursesOfADeletedPeriodKeepExistingWithoutPeriod)
 {
     const QString kept = addYear(QStringLiteral("2025-2026"), false);
     const QString doomed = addYear(QStringLiteral("2024-2025"), true);
-    exec(QStringLiteral("INSERT INTO academic_periods (id, year_id, name, type, start_date, end_date) VALUES "
-                        "('p1', ?, 'Q1', 'Q1', '2024-09-01', '2025-01-31')"),
-        { doomed });
+    addPeriod(QStringLiteral("p1"), doomed, QStringLiteral("2024-09-01"), QStringLiteral("2025-01-31"));
     const QString course = addCourse(doomed, QStringLiteral("Dessin"), QStringLiteral("DES"));
     exec(QStringLiteral("UPDATE courses SET period_id = 'p1' WHERE id = ?"), { course });
     load();

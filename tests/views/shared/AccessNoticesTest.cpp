@@ -25,9 +25,7 @@ protected:
     {
         ProgrammeFixture::SetUp();
         m_year = addYear(QStringLiteral("2025-2026"), true);
-        exec(QStringLiteral("INSERT INTO academic_periods (id, year_id, name, type, start_date, end_date) VALUES "
-                            "('p1', ?, 'Q1', 'Q1', '2025-09-01', '2026-06-30')"),
-            { m_year });
+        addPeriod(QStringLiteral("p1"), m_year, QStringLiteral("2025-09-01"), QStringLiteral("2026-06-30"));
         const QString a = addTeacher(QStringLiteral("Ada"), QStringLiteral("Lovelace"));
         const QString b = addTeacher(QStringLiteral("Blaise"), QStringLiteral("Pascal"));
         const QString c = addTeacher(QStringLiteral("Carl"), QStringLiteral("Gauss"));
