@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
+#include <QProcess>
 #include <QLineEdit>
 #include <QTest>
 
@@ -9,6 +13,7 @@
 #include "app/MainWindow.h"
 #include "app/QuillbrookApp.h"
 #include "platform/MemorySecretStore.h"
+#include "platform/SecretStore.h"
 #include "platform/Settings.h"
 #include "services/AuthenticationService.h"
 #include "services/DatabaseService.h"
@@ -18,8 +23,12 @@
 
 namespace {
 
-// A real start-up, offscreen, in a fresh data folder: the lock over an in-memory
-// secret store that outlives each "launch", the shared database service and settings
+// Set for the run of the start-up test inside a private keyring session.
+constexpr const char* insideKeyringFlag = "QB_INSIDE_PRIVATE_KEYRING";
+
+// A real start-up, offscreen, in a fresh data folder: the lock over a secret store
+// that outlives each "launch" (in memory, or the desktop's secret service when run
+// inside a private keyring session), the shared database service and settings
 // pointed at a temporary folder.
 class StartupTest : public testing::Test
 {
@@ -43,7 +52,8 @@ protected:
             DatabaseService::shared().close();
         }
         AuthenticationService::Dependencies deps;
-        deps.secrets = store;
+        deps.secrets = qEnvironmentVariableIsSet(insideKeyringFlag) ? SecretStore::shared()
+                                                                    : std::shared_ptr<SecretStore>(store);
         deps.owner = std::make_shared<FakeOwnerAuthenticator>();
         deps.settings = &Settings::shared();
         auth = std::make_unique<AuthenticationService>(deps);
@@ -123,6 +133,28 @@ TEST_F(StartupTest, UnreadableSecretStoreKeepsTheLockShut)
     TestSupport::waitUntil([] { return false; }, std::chrono::milliseconds(200));
     EXPECT_EQ(content->route(), RootRoute::lockScreen);
     EXPECT_NE(auth->authState(), AuthState::needsSetup);
+}
+
+// The same first launch and relaunch over the desktop's secret service, in a private
+// D-Bus session with a throw-away keyring.
+TEST(StartupOverARealKeyring, FirstLaunchThenRelaunch)
+{
+    if (qEnvironmentVariableIsSet(insideKeyringFlag)) {
+        GTEST_SKIP() << "this is the outer run";
+    }
+    const QString root = QFileInfo(QStringLiteral(QB_TEST_DATA_DIR)).dir().absoluteFilePath(QStringLiteral(".."));
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(insideKeyringFlag), QStringLiteral("1"));
+    process.setProcessEnvironment(environment);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(QDir(root).absoluteFilePath(QStringLiteral("scripts/with-keyring")),
+        {QCoreApplication::applicationFilePath(), QStringLiteral("--gtest_filter=StartupTest.FirstLaunchThenRelaunch")});
+    ASSERT_TRUE(process.waitForStarted()) << process.errorString().toStdString();
+    process.waitForFinished(150000);
+    const QString output = QString::fromUtf8(process.readAll());
+    EXPECT_EQ(process.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
 }
 
 } // namespace
