@@ -26,6 +26,22 @@ namespace {
 // Set for the run of the start-up test inside a private keyring session.
 constexpr const char* insideKeyringFlag = "QB_INSIDE_PRIVATE_KEYRING";
 
+// Counts the auto-lock restarts; fires only when a test says so.
+class CountingTimer : public LockTimer
+{
+public:
+    void start(double, std::function<void()> onTimeout) override
+    {
+        ++starts;
+        fire = std::move(onTimeout);
+    }
+    void stop() override { fire = nullptr; }
+    bool isActive() const override { return fire != nullptr; }
+
+    int starts = 0;
+    std::function<void()> fire;
+};
+
 // A real start-up, offscreen, in a fresh data folder: the lock over a secret store
 // that outlives each "launch" (in memory, or the desktop's secret service when run
 // inside a private keyring session), the shared database service and settings
@@ -56,6 +72,8 @@ protected:
                                                                     : std::shared_ptr<SecretStore>(store);
         deps.owner = std::make_shared<FakeOwnerAuthenticator>();
         deps.settings = &Settings::shared();
+        timer = std::make_shared<CountingTimer>();
+        deps.timer = timer;
         auth = std::make_unique<AuthenticationService>(deps);
         QuillbrookApp::Services services;
         services.auth = auth.get();
@@ -76,6 +94,7 @@ protected:
 
     static inline std::unique_ptr<TemporaryAppFolders> folders;
     std::shared_ptr<MemorySecretStore> store = std::make_shared<MemorySecretStore>();
+    std::shared_ptr<CountingTimer> timer;
     std::unique_ptr<AuthenticationService> auth;
     std::unique_ptr<QuillbrookApp> app;
 };
@@ -123,6 +142,15 @@ TEST_F(StartupTest, FirstLaunchThenRelaunch)
     QTest::keyClicks(field, QStringLiteral("eleve-1"));
     find<QAbstractButton>(screen, "auth.lock.unlock")->click();
     ASSERT_TRUE(waitForRoute(content, RootRoute::mainWindow));
+
+    // Any input in the window starts the inactivity delay again; when it runs out the
+    // application locks.
+    const int before = timer->starts;
+    QTest::mouseClick(content->currentScreen(), Qt::LeftButton);
+    EXPECT_GT(timer->starts, before);
+    ASSERT_TRUE(timer->fire);
+    timer->fire();
+    ASSERT_TRUE(waitForRoute(content, RootRoute::lockScreen));
 }
 
 TEST_F(StartupTest, UnreadableSecretStoreKeepsTheLockShut)
