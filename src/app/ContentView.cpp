@@ -403,7 +403,10 @@ QCoro::Task<> ContentView::startupTask()
     }
     co_await initializeLock();
     if (alive.ownerAlive()) {
+        m_startupDone = true;
         Q_EMIT startupFinished();
+        offerOpenedBackup();
+        routeOpenedInvitation();
     }
 }
 
@@ -456,18 +459,22 @@ QCoro::Task<> ContentView::unlockTask()
     co_await loadEverything();
 }
 
+// Both loads work on the shared stores, not on this view: they run to their end even
+// when the window closes meanwhile, so they hold copies of the store pointers.
 QCoro::Task<> ContentView::loadEverything()
 {
+    const AppEnvironment env = m_env;
     co_await Branches::shared().load();
-    co_await m_env.years->loadYears();
+    co_await env.years->loadYears();
     // The feature stores add their loads here as their subsystems arrive.
 }
 
 QCoro::Task<> ContentView::reloadAfterImport()
 {
+    const AppEnvironment env = m_env;
     ActiveOptions::shared().reloadFromDefaults();
     co_await Branches::shared().load();
-    co_await m_env.years->loadYears();
+    co_await env.years->loadYears();
 }
 
 // ---- data presence and restored server --------------------------------------------
@@ -494,8 +501,10 @@ QCoro::Task<> ContentView::readHasStudentsOrCourses(LoadGuard::Ticket ticket)
     if (m_hasStudentsOrCourses != present) {
         m_hasStudentsOrCourses = present;
         reevaluate();
-        routeOpenedInvitation();
     }
+    // Also after a re-lock, when the presence itself did not change: a link that
+    // arrived meanwhile is taken now.
+    routeOpenedInvitation();
 }
 
 QCoro::Task<> ContentView::readRestoredServer(LoadGuard::Ticket ticket)
@@ -552,7 +561,7 @@ void ContentView::routeOpenedInvitation()
 {
     InvitationOpenRequest& holder = InvitationOpenRequest::shared();
     const std::optional<InvitationLink> link = holder.link();
-    if (!link || !unlockedAndReady() || !m_hasStudentsOrCourses.has_value() || showsDoors() || m_invitationSheet) {
+    if (!link || !m_startupDone || !unlockedAndReady() || !m_hasStudentsOrCourses.has_value() || showsDoors() || m_invitationSheet) {
         return;
     }
     holder.setLink(std::nullopt);
@@ -582,11 +591,9 @@ QCoro::Task<> ContentView::routeInvitationTask(InvitationLink link, QString capt
     }
     if (outcome.sheet) {
         m_invitationSheet = outcome.sheet;
-        m_joinSheetShown = false;
     }
     if (outcome.refusal) {
         m_invitationRefusal = outcome.refusal;
-        m_refusalShown = false;
     }
     presentPending();
 }
@@ -595,7 +602,7 @@ void ContentView::offerOpenedBackup()
 {
     BackupOpenRequest& holder = BackupOpenRequest::shared();
     const std::optional<QUrl> file = holder.url();
-    if (!file || !unlockedAndReady() || m_openedBackup) {
+    if (!file || !m_startupDone || !unlockedAndReady() || m_openedBackup) {
         return;
     }
     holder.setUrl(std::nullopt);
@@ -618,18 +625,26 @@ QCoro::Task<> ContentView::prepareBackupTask(QUrl file)
     }
     if (candidate) {
         m_openedBackup = candidate;
-        m_restoreSheetShown = false;
     } else {
         m_openedBackupError = failure;
-        m_backupErrorShown = false;
     }
     presentPending();
 }
 
-// Presents, once each, the sheets and alerts whose request is waiting.
+// Presents, once each, the sheets and alerts whose request is waiting. One of each
+// kind is on screen at a time: a newer request replaces the waiting one and is
+// presented when the one on screen goes away.
 void ContentView::presentPending()
 {
     const QPointer<ContentView> self(this);
+    const auto alert = [this](const QString& title, const QString& message, std::function<void()> gone) {
+        MessageBoxes::Request request;
+        request.title = title;
+        request.message = message;
+        request.buttons = {{QStringLiteral("OK"), QMessageBox::RejectRole}};
+        MessageBoxes::open(this, request, [gone = std::move(gone)](QMessageBox::ButtonRole) { gone(); });
+    };
+
     if (m_restoreInviteOpen && !m_useInvitationShown && m_services.presentUseInvitationSheet) {
         m_useInvitationShown = true;
         m_services.presentUseInvitationSheet(this, m_restoredServer, [self] {
@@ -641,47 +656,71 @@ void ContentView::presentPending()
     }
     if (m_invitationSheet && !m_joinSheetShown && m_services.presentJoinSheet) {
         m_joinSheetShown = true;
-        m_services.presentJoinSheet(this, *m_invitationSheet, [self] {
-            if (self) {
-                self->m_invitationSheet.reset();
-                self->m_joinSheetShown = false;
+        const QUuid shown = m_invitationSheet->id;
+        m_services.presentJoinSheet(this, *m_invitationSheet, [self, shown] {
+            // Locals only: presenting the next request may replace this callback.
+            const QPointer<ContentView> view = self;
+            const auto id = shown;
+            if (!view) {
+                return;
             }
+            if (view->m_invitationSheet && view->m_invitationSheet->id == id) {
+                view->m_invitationSheet.reset();
+            }
+            view->m_joinSheetShown = false;
+            view->presentPending();
         });
     }
     if (m_invitationRefusal && !m_refusalShown) {
         m_refusalShown = true;
-        MessageBoxes::Request request;
-        request.title = QStringLiteral("Invitation non utilisable");
-        request.message = *m_invitationRefusal;
-        request.buttons = {{QStringLiteral("OK"), QMessageBox::RejectRole}};
-        MessageBoxes::open(this, request, [self](QMessageBox::ButtonRole) {
-            if (self) {
-                self->m_invitationRefusal.reset();
-                self->m_refusalShown = false;
+        const QString shown = *m_invitationRefusal;
+        alert(QStringLiteral("Invitation non utilisable"), shown, [self, shown] {
+            // Locals only: presenting the next request may replace this callback.
+            const QPointer<ContentView> view = self;
+            const auto id = shown;
+            if (!view) {
+                return;
             }
+            if (view->m_invitationRefusal == id) {
+                view->m_invitationRefusal.reset();
+            }
+            view->m_refusalShown = false;
+            view->presentPending();
         });
     }
     if (m_openedBackup && !m_restoreSheetShown && m_services.presentRestoreSheet) {
         m_restoreSheetShown = true;
-        m_services.presentRestoreSheet(this, *m_openedBackup, [self] {
-            if (self) {
-                self->m_openedBackup.reset();
-                self->m_restoreSheetShown = false;
-                self->offerOpenedBackup();
+        const QString shown = m_openedBackup->id;
+        m_services.presentRestoreSheet(this, *m_openedBackup, [self, shown] {
+            // Locals only: presenting the next request may replace this callback.
+            const QPointer<ContentView> view = self;
+            const auto id = shown;
+            if (!view) {
+                return;
             }
+            if (view->m_openedBackup && view->m_openedBackup->id == id) {
+                view->m_openedBackup.reset();
+            }
+            view->m_restoreSheetShown = false;
+            view->presentPending();
+            view->offerOpenedBackup();
         });
     }
     if (m_openedBackupError && !m_backupErrorShown) {
         m_backupErrorShown = true;
-        MessageBoxes::Request request;
-        request.title = QStringLiteral("Restauration impossible");
-        request.message = *m_openedBackupError;
-        request.buttons = {{QStringLiteral("OK"), QMessageBox::RejectRole}};
-        MessageBoxes::open(this, request, [self](QMessageBox::ButtonRole) {
-            if (self) {
-                self->m_openedBackupError.reset();
-                self->m_backupErrorShown = false;
+        const QString shown = *m_openedBackupError;
+        alert(QStringLiteral("Restauration impossible"), shown, [self, shown] {
+            // Locals only: presenting the next request may replace this callback.
+            const QPointer<ContentView> view = self;
+            const auto id = shown;
+            if (!view) {
+                return;
             }
+            if (view->m_openedBackupError == id) {
+                view->m_openedBackupError.reset();
+            }
+            view->m_backupErrorShown = false;
+            view->presentPending();
         });
     }
 }
@@ -698,11 +737,16 @@ void ContentView::showLinkError()
     request.message = *error;
     request.buttons = {{QStringLiteral("OK"), QMessageBox::RejectRole}};
     const QPointer<ContentView> self(this);
-    MessageBoxes::open(this, request, [self](QMessageBox::ButtonRole) {
+    const QString shown = *error;
+    MessageBoxes::open(this, request, [self, shown](QMessageBox::ButtonRole) {
+        // A newer error that arrived meanwhile is shown next, not cleared unseen.
+        if (InvitationOpenRequest::shared().error() == shown) {
+            InvitationOpenRequest::shared().setError(std::nullopt);
+        }
         if (self) {
             self->m_linkErrorShown = false;
+            self->showLinkError();
         }
-        InvitationOpenRequest::shared().setError(std::nullopt);
     });
 }
 

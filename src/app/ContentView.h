@@ -87,6 +87,9 @@ private:
     QPointer<MainNavigationView> m_navigation;
 
     bool m_started = false;
+    // Opened files and links wait until this window has set the lock up (a window made
+    // while unlocked locks again first).
+    bool m_startupDone = false;
     bool m_evaluating = false;
     bool m_evaluateAgain = false;
     std::optional<bool> m_lastUnlockedReady;

@@ -133,8 +133,12 @@ QCoro::Task<> QuillbrookApp::waitForDatabaseThenUpgrade()
     }
     m_upgradeStarted = true;
     DatabaseService* database = m_env.database;
+    const QPointer<QuillbrookApp> self(this);
     if (!database->isReady()) {
         co_await qCoro(database, &DatabaseService::isReadyChanged);
+        if (!self) {
+            co_return;
+        }
         if (!database->isReady()) {
             // Closed again before anything could run: wait for the next opening.
             m_upgradeStarted = false;

@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QLabel>
 #include <QMessageBox>
+#include <QSemaphore>
 #include <QSignalSpy>
 
 #include "app/BackupOpening.h"
@@ -72,7 +73,11 @@ protected:
         env.settings = &settings;
         RootServices services;
         services.checkScheduledBackup = [this] { return scheduled(failure); };
-        services.restore = std::make_shared<RestoreService>();
+        services.restore = preparer ? preparer : std::make_shared<RestoreService>();
+        services.presentRestoreSheet = [this](QWidget*, const RestoreCandidate& candidate, std::function<void()> closed) {
+            restoreSheets.append(candidate.id);
+            closeRestore = std::move(closed);
+        };
         services.presentJoinSheet = [this](QWidget*, const InvitationSheetRequest& request, std::function<void()> closed) {
             joinRequests.append(request);
             closeJoin = std::move(closed);
@@ -119,7 +124,27 @@ protected:
     std::optional<BackupService::ScheduledBackupFailure> failure;
     QList<InvitationSheetRequest> joinRequests;
     std::function<void()> closeJoin;
+    std::shared_ptr<RestorePreparer> preparer;
+    QStringList restoreSheets;
+    std::function<void()> closeRestore;
 };
+
+// Accepts every file once the test opens the gate; the candidate is named after the file.
+class GatedPreparer : public RestorePreparer
+{
+public:
+    RestoreCandidate prepare(const QUrl& file) override
+    {
+        gate.acquire();
+        RestoreCandidate candidate;
+        candidate.id = file.fileName();
+        return candidate;
+    }
+    QSemaphore gate;
+};
+
+const QString schoolInvitation =
+    QStringLiteral("quillbrook://invite?c=ABCDEFGHJKMNPQRSTVWXYZ012345&server=https://ecole.example/");
 
 TEST_F(ContentViewTest, OpenedBackupWaitsForTheUnlockThenShowsTheRestoreRefusal)
 {
@@ -225,6 +250,72 @@ TEST_F(ContentViewTest, InvitationOpenedWhileLockedIsRoutedAfterUnlock)
     EXPECT_TRUE(InvitationOpenRequest::shared().link().has_value());
     closeJoin();
     execute(QStringLiteral("DELETE FROM courses; DELETE FROM academic_years;"));
+}
+
+TEST_F(ContentViewTest, LinkOpenedAfterARelockIsRoutedAtTheNextUnlock)
+{
+    show();
+    execute(QStringLiteral(
+        "INSERT INTO academic_years (id, label, is_active) VALUES ('y3', '2025-2026', 1);"
+        "INSERT INTO courses (id, created_in_year_id, name, code) VALUES ('c3', 'y3', 'Gravure', 'GRA1');"));
+    unlock();
+    auth->lock();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return view->route() == RootRoute::lockScreen; }));
+    InvitationOpenRequest::shared().open(schoolInvitation);
+    unlock();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !joinRequests.isEmpty(); }));
+    execute(QStringLiteral("DELETE FROM courses; DELETE FROM academic_years;"));
+}
+
+TEST_F(ContentViewTest, OneRestoreSheetAtATimeAndTheNewerOneNext)
+{
+    auto gated = std::make_shared<GatedPreparer>();
+    preparer = gated;
+    show();
+    unlock();
+    BackupOpenRequest::shared().setUrl(QUrl::fromLocalFile(QStringLiteral("/tmp/a.qbbackup")));
+    ASSERT_TRUE(TestSupport::waitUntil([] { return !BackupOpenRequest::shared().url().has_value(); }));
+    BackupOpenRequest::shared().setUrl(QUrl::fromLocalFile(QStringLiteral("/tmp/b.qbbackup")));
+    gated->gate.release(2);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !restoreSheets.isEmpty(); }));
+    TestSupport::waitUntil([] { return false; }, std::chrono::milliseconds(100));
+    EXPECT_EQ(restoreSheets.size(), 1);
+
+    closeRestore();
+    if (restoreSheets.size() == 1) { // the second file was still being prepared
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return restoreSheets.size() == 2; }));
+    }
+    EXPECT_NE(restoreSheets.first(), restoreSheets.last());
+}
+
+TEST_F(ContentViewTest, ANewWindowLocksBeforeItTakesAnOpenedFile)
+{
+    auto gated = std::make_shared<GatedPreparer>();
+    gated->gate.release(4);
+    preparer = gated;
+    show();
+    unlock();
+    view.reset(); // the main window closes; the application stays unlocked
+    BackupOpenRequest::shared().setUrl(QUrl::fromLocalFile(QStringLiteral("/tmp/c.qbbackup")));
+    show();
+    TestSupport::waitUntil([] { return false; }, std::chrono::milliseconds(100));
+    EXPECT_TRUE(restoreSheets.isEmpty());
+    EXPECT_TRUE(BackupOpenRequest::shared().url().has_value());
+
+    unlock();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !restoreSheets.isEmpty(); }));
+    EXPECT_EQ(restoreSheets.first(), QStringLiteral("c.qbbackup"));
+}
+
+TEST_F(ContentViewTest, LoadsFinishAfterTheWindowIsGone)
+{
+    show();
+    unlock();
+    QCoro::Task<> load = view->loadEverything();
+    QCoro::Task<> reload = view->reloadAfterImport();
+    view.reset();
+    TestSupport::await(std::move(load));
+    TestSupport::await(std::move(reload));
 }
 
 } // namespace
