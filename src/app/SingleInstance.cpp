@@ -1,5 +1,6 @@
 #include "app/SingleInstance.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDataStream>
@@ -9,6 +10,8 @@
 #include <QLockFile>
 #include <QRegularExpression>
 #include <QStandardPaths>
+
+#include "platform/AppPaths.h"
 
 namespace {
 
@@ -37,11 +40,33 @@ QByteArray encodeMessage(const QList<QUrl>& urls)
 
 } // namespace
 
+namespace {
+
+// A folder of our own under the temporary folder, readable by this user only. Another
+// user could otherwise create the socket first and receive what is handed over.
+QString privateTemporaryFolder()
+{
+    const QByteArray path = QDir(QDir::tempPath()).filePath(QStringLiteral("quillbrook-%1").arg(::getuid())).toLocal8Bit();
+    ::mkdir(path.constData(), 0700);
+    struct stat info {};
+    if (::lstat(path.constData(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid()
+        || (info.st_mode & 0077) != 0) {
+        return {};
+    }
+    return QString::fromLocal8Bit(path);
+}
+
+} // namespace
+
 QString SingleInstance::defaultServerName()
 {
     QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     if (folder.isEmpty()) {
-        folder = QDir::tempPath();
+        folder = privateTemporaryFolder();
+    }
+    if (folder.isEmpty()) {
+        folder = AppPaths::dataFolder();
+        QDir().mkpath(folder);
     }
     return QDir(folder).filePath(QStringLiteral("org.quillbrook.Quillbrook-%1").arg(::getuid()));
 }
@@ -107,11 +132,14 @@ bool SingleInstance::handOver(const QList<QUrl>& urls)
             break;
         }
     }
+    // Handed over only when every byte left: otherwise this process must not exit
+    // believing the running one has the links.
+    const bool delivered = socket.bytesToWrite() == 0 && socket.error() == QLocalSocket::UnknownSocketError;
     socket.disconnectFromServer();
     if (socket.state() != QLocalSocket::UnconnectedState) {
         socket.waitForDisconnected(writeTimeoutMs);
     }
-    return true;
+    return delivered;
 }
 
 bool SingleInstance::listen()

@@ -324,6 +324,9 @@ void UpdateFramework::onOfferAnswered(bool download, quint64 cycle)
     }
     const QString path = downloadPath(m_offer.url);
     QDir().mkpath(QFileInfo(path).absolutePath());
+    if (m_pendingAtQuit && m_pendingAtQuit->filePath == path) {
+        m_pendingAtQuit.reset(); // its file is about to be replaced
+    }
     QFile::remove(path);
     auto file = std::make_shared<QFile>(path);
     if (!file->open(QIODevice::WriteOnly)) {
@@ -430,7 +433,7 @@ void UpdateFramework::onReadyAnswered(UpdateChoice choice, quint64 cycle)
         QPointer<UpdateFramework> self(this);
         finishCycle(std::nullopt);
         const bool takenOver = m_delegate && m_delegate->willInstallUpdateOnQuit(offer, [self, offer]() {
-            if (self && self->m_deps.openFile(QUrl::fromLocalFile(offer.filePath))) {
+            if (self && self->stillAuthentic(offer) && self->m_deps.openFile(QUrl::fromLocalFile(offer.filePath))) {
                 self->m_pendingAtQuit.reset();
                 self->m_deps.quit();
             }
@@ -480,9 +483,20 @@ void UpdateFramework::installAtQuit()
     }
     const UpdateOffer offer = *m_pendingAtQuit;
     m_pendingAtQuit.reset();
-    if (QFile::exists(offer.filePath)) {
+    if (stillAuthentic(offer)) {
         m_deps.openFile(QUrl::fromLocalFile(offer.filePath));
     }
+}
+
+bool UpdateFramework::stillAuthentic(const UpdateOffer& offer) const
+{
+    const auto key = QByteArray::fromBase64Encoding(
+        m_deps.publicKeyBase64.value_or(QByteArray()), QByteArray::AbortOnBase64DecodingErrors);
+    QFile file(offer.filePath);
+    if (!key || key.decoded.size() != 32 || !file.open(QIODevice::ReadOnly)) {
+        return false;
+    }
+    return isAuthentic(file.readAll(), offer.sha256, offer.signature, key.decoded);
 }
 
 void UpdateFramework::fail(const UpdateError& error, bool showToUser)

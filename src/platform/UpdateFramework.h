@@ -192,6 +192,9 @@ private:
     void fail(const UpdateError& error, bool showToUser);
     void finishCycle(const std::optional<UpdateError>& error);
     void installAtQuit();
+    // The offer's file is still the one that passed verification (a later download may
+    // have replaced or removed it).
+    bool stillAuthentic(const UpdateOffer& offer) const;
     void setPhase(Phase phase);
     void refreshCanCheck();
     QString feedText() const;

@@ -5,6 +5,7 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMap>
@@ -107,12 +108,13 @@ public:
     void showReadyToInstallAndRelaunch(const UpdateOffer& offer, std::function<void(UpdateChoice)> reply) override
     {
         ready.append(offer);
-        reply(UpdateChoice::install);
+        reply(choice);
     }
     void showUpdaterError(const QString& message) override { errors.append(message); }
     void dismissUpdateInstallation() override { }
 
     bool download = true;
+    UpdateChoice choice = UpdateChoice::install;
     QList<UpdateOffer> offered;
     QList<UpdateOffer> ready;
     QStringList errors;
@@ -130,8 +132,14 @@ public:
     }
     void didAbortWithError(const UpdateError& error) override { abortCodes.append(error.code()); }
     void didFinishUpdateCycle(const std::optional<UpdateError>&) override { ++cycles; }
+    bool willInstallUpdateOnQuit(const UpdateOffer&, std::function<void()> now) override
+    {
+        installNow = std::move(now);
+        return true;
+    }
 
     bool refuse = false;
+    std::function<void()> installNow;
     QList<int> abortCodes;
     int cycles = 0;
 };
@@ -270,6 +278,30 @@ INSTANTIATE_TEST_SUITE_P(Cases,
         VerificationCase { "wrongSha256", false, true, true, false },
         VerificationCase { "noKey", false, false, false, false }),
     [](const ::testing::TestParamInfo<VerificationCase>& info) { return std::string(info.param.name); });
+
+// An update left for later is installed only if its file is still the verified one.
+TEST_F(UpdateFrameworkTest, UpdateLeftForLaterIsVerifiedAgainBeforeItIsInstalled)
+{
+    publishFeed(58, sha256Of(kPackage), key.sign(kPackage));
+    driver.choice = UpdateChoice::later;
+    auto framework = makeFramework(key.publicKeyBase64());
+    runUserCheck(*framework);
+    ASSERT_TRUE(delegate.installNow);
+    const QString file = QDir(downloads.path()).filePath(QStringLiteral("quillbrook-0.2.0.deb"));
+
+    QFile replaced(file);
+    ASSERT_TRUE(replaced.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    replaced.write("partly downloaded");
+    replaced.close();
+    delegate.installNow();
+    EXPECT_TRUE(opened.isEmpty());
+
+    ASSERT_TRUE(replaced.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    replaced.write(kPackage);
+    replaced.close();
+    delegate.installNow();
+    EXPECT_EQ(opened, QStringList{file});
+}
 
 TEST_F(UpdateFrameworkTest, RefusedPermissionStopsTheCheckBeforeAnyRequest)
 {

@@ -307,9 +307,13 @@ void writeArchive(const ArchiveJob& job)
     }
 }
 
-// Moves all but the newest `maxCopies` copies of `folder` to the Trash. A copy
-// that cannot be moved stays where it is.
-void pruneOldCopies(const QString& folder, int maxCopies, const std::function<bool(const QString&)>& moveToTrash)
+// Moves all but the newest `maxCopies` copies of `folder` to the Trash, never the one
+// just written (after a clock change it may sort below older names). A copy that
+// cannot be moved stays where it is.
+void pruneOldCopies(const QString& folder,
+    int maxCopies,
+    const QString& justWritten,
+    const std::function<bool(const QString&)>& moveToTrash)
 {
     const QFileInfo info(folder);
     if (!info.isDir() || !info.isReadable()) {
@@ -322,6 +326,9 @@ void pruneOldCopies(const QString& folder, int maxCopies, const std::function<bo
         }
     }
     std::sort(copies.begin(), copies.end(), [](const QString& a, const QString& b) { return a > b; });
+    if (copies.removeAll(justWritten) > 0) {
+        copies.prepend(justWritten);
+    }
     for (qsizetype i = maxCopies; i < copies.size(); ++i) {
         moveToTrash(QDir(folder).filePath(copies.at(i)));
     }
@@ -413,7 +420,9 @@ QCoro::Task<> BackupService::performBackup(QString folder, int maxCopies, Backup
 
     const int kept = std::max(1, maxCopies);
     const auto moveToTrash = env.moveToTrash;
-    co_await OffThread<void>([folder, kept, moveToTrash]() { pruneOldCopies(folder, kept, moveToTrash); });
+    const QString written = archiveName + QLatin1Char('.') + BackupFiles::archiveExtension();
+    co_await OffThread<void>(
+        [folder, kept, written, moveToTrash]() { pruneOldCopies(folder, kept, written, moveToTrash); });
 }
 
 QCoro::Task<std::optional<BackupService::ScheduledBackupFailure>> BackupService::checkScheduledBackup()
@@ -433,7 +442,10 @@ QCoro::Task<std::optional<BackupService::ScheduledBackupFailure>> BackupService:
     }
     if (const auto last = settings.stringValue(kLastBackupKey)) {
         if (const auto instant = DateTexts::parseIsoInstant(*last)) {
-            if (instant->secsTo(env.now()) < *interval) {
+            // A last backup dated in the future (the clock was once ahead) is due now,
+            // or no scheduled backup would run until the clock catches up.
+            const qint64 age = instant->secsTo(env.now());
+            if (age >= 0 && age < *interval) {
                 co_return std::nullopt;
             }
         }

@@ -267,6 +267,14 @@ TEST_P(BackupPruneTest, KeepsTheNewestCopiesByName)
     EXPECT_EQ(fileNames(path("dest")), expected);
 }
 
+TEST_F(BackupServiceTest, NeverTrashesTheArchiveJustWritten)
+{
+    // Written while the clock was ahead, this copy sorts above the new archive.
+    touch(path("dest/") + QStringLiteral("quillbrook_2099-01-01_000000.qbbackup"));
+    backUp(1);
+    EXPECT_EQ(fileNames(path("dest")), QStringList{kArchive});
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, BackupPruneTest,
     ::testing::Values(PruneCase{"threeKept", 3, true,
                           {"quillbrook_2024-01-01_120000.db", "quillbrook_2024-01-01_120000.zip"}},
@@ -421,8 +429,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, BackupScheduleTest,
             Outcome::nothing, {}},
         ScheduleCase{"monthlyDue", QStringLiteral("monthly"), QStringLiteral("2592000"), Folder::good, true,
             Outcome::backedUp, {}},
+        // The clock was once ahead: waiting for it would stop backups silently.
         ScheduleCase{"lastBackupInTheFuture", QStringLiteral("daily"), QStringLiteral("-3600"), Folder::good, true,
-            Outcome::nothing, {}},
+            Outcome::backedUp, {}},
         ScheduleCase{"lastBackupNotADate", QStringLiteral("daily"), QStringLiteral("hier"), Folder::good, true,
             Outcome::backedUp, {}},
         ScheduleCase{"noFolder", QStringLiteral("daily"), kDay, Folder::none, true, Outcome::failure,
