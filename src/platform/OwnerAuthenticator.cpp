@@ -57,6 +57,18 @@ struct Conversation
     const PamOwnerAuthenticator::SecretRequest* askSecret;
 };
 
+// Wipes and frees the first `count` answers (they may hold the password) and the array.
+void discardReplies(pam_response* replies, int count)
+{
+    for (int j = 0; j < count; ++j) {
+        if (replies[j].resp) {
+            std::memset(replies[j].resp, 0, std::strlen(replies[j].resp));
+            std::free(replies[j].resp);
+        }
+    }
+    std::free(replies);
+}
+
 int converse(int count, const struct pam_message** messages, struct pam_response** responses, void* data)
 {
     if (count <= 0 || count > PAM_MAX_NUM_MSG) {
@@ -72,13 +84,7 @@ int converse(int count, const struct pam_message** messages, struct pam_response
         case PAM_PROMPT_ECHO_OFF: {
             std::optional<QByteArray> secret = (*conversation->askSecret)();
             if (!secret) {
-                for (int j = 0; j < i; ++j) {
-                    if (replies[j].resp) {
-                        std::memset(replies[j].resp, 0, std::strlen(replies[j].resp));
-                        std::free(replies[j].resp);
-                    }
-                }
-                std::free(replies);
+                discardReplies(replies, i);
                 return PAM_CONV_ERR;
             }
             replies[i].resp = strndup(secret->constData(), size_t(secret->size()));
@@ -87,10 +93,7 @@ int converse(int count, const struct pam_message** messages, struct pam_response
         }
         case PAM_PROMPT_ECHO_ON:
             // The user is already named; no module of the check needs other visible input.
-            for (int j = 0; j < i; ++j) {
-                std::free(replies[j].resp);
-            }
-            std::free(replies);
+            discardReplies(replies, i);
             return PAM_CONV_ERR;
         default:
             // Informational and error texts: nothing to answer.

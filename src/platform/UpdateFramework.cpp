@@ -172,7 +172,10 @@ std::optional<UpdateOffer> UpdateFramework::parseFeed(const QByteArray& json)
         return std::nullopt;
     }
     const double buildNumber = build.toDouble();
-    if (buildNumber < 0 || buildNumber != static_cast<double>(static_cast<qint64>(buildNumber))) {
+    // Whole numbers a double holds exactly; anything larger cannot be converted safely.
+    constexpr double largestExact = 9007199254740992.0;
+    if (buildNumber < 0 || buildNumber > largestExact
+        || buildNumber != static_cast<double>(static_cast<qint64>(buildNumber))) {
         return std::nullopt;
     }
     offer.version = object.value(QLatin1String("version")).toString();

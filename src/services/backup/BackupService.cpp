@@ -1,5 +1,8 @@
 #include "services/backup/BackupService.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <limits>
 
@@ -271,6 +274,16 @@ struct ArchiveJob
     QString archiveName;
 };
 
+// Flushes a file, or a folder's entries, to the disk; failures are the file system's to report later.
+void syncToDisk(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
 // Steps after the database copy: manifest, files, zip under the partial name,
 // move to the final name. The scratch folder is removed on every outcome.
 void writeArchive(const ArchiveJob& job)
@@ -301,10 +314,14 @@ void writeArchive(const ArchiveJob& job)
     const QString partialPath = finalPath + QStringLiteral(".partial");
     QFile::remove(partialPath);
     zipFolder(job.staging, partialPath);
+    // On disk before it takes its final name and older copies are pruned: after a
+    // power cut the newest archive must not be an empty file.
+    syncToDisk(partialPath);
     QFile partial(partialPath);
     if (!partial.rename(finalPath)) {
         failFile(QStringLiteral("Impossible de renommer"), partialPath, partial.errorString());
     }
+    syncToDisk(job.destination);
 }
 
 // Moves all but the newest `maxCopies` copies of `folder` to the Trash, never the one
