@@ -117,5 +117,4 @@ private:
     QString m_restoredKey;
     LoadGuard m_presenceLoads;
     LoadGuard m_restoredLoads;
-    LoadGuard m_life;
 };

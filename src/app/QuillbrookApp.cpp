@@ -103,7 +103,6 @@ void QuillbrookApp::start()
             applyNeutralAccentEverywhere();
         }
     });
-    SyncService::shared().loadDeviceKey();
     waitForDatabaseThenUpgrade();
     openMainWindow();
 }

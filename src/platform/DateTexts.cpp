@@ -1,5 +1,7 @@
 #include "platform/DateTexts.h"
 
+#include <QLocale>
+#include <QRegularExpression>
 #include <QTimeZone>
 
 namespace DateTexts {
@@ -40,6 +42,24 @@ std::optional<QDate> parsePlainDay(const QString& text)
         return std::nullopt;
     }
     return day;
+}
+
+QString backupTimestamp(const QDateTime& instant)
+{
+    return QLocale::c().toString(instant.toLocalTime(), QStringLiteral("yyyy-MM-dd_HHmmss"));
+}
+
+std::optional<QDateTime> parseBackupTimestamp(const QString& text)
+{
+    static const QRegularExpression form(QStringLiteral(R"(^\d{4}-\d{2}-\d{2}_\d{6}$)"));
+    if (!form.match(text).hasMatch()) {
+        return std::nullopt;
+    }
+    const QDateTime parsed = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd_HHmmss"));
+    if (!parsed.isValid()) {
+        return std::nullopt;
+    }
+    return parsed;
 }
 
 } // namespace DateTexts

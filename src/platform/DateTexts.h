@@ -19,4 +19,8 @@ QString plainDay(const QDate& day);
 QString today();
 std::optional<QDate> parsePlainDay(const QString& text);
 
+// Backup file-name time stamp "yyyy-MM-dd_HHmmss" in local time.
+QString backupTimestamp(const QDateTime& instant);
+std::optional<QDateTime> parseBackupTimestamp(const QString& text);
+
 } // namespace DateTexts

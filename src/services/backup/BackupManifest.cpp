@@ -196,14 +196,9 @@ QString mimeType()
     return QStringLiteral("application/x-quillbrook-backup");
 }
 
-namespace {
-const QString kTimestampPattern = QStringLiteral("yyyy-MM-dd_HHmmss");
-}
-
 QString timestamp(const QDateTime& instant)
 {
-    // Fixed-width digits only, so the C locale and the local locale agree.
-    return instant.toLocalTime().toString(kTimestampPattern);
+    return DateTexts::backupTimestamp(instant);
 }
 
 QString archiveBaseName(const QDateTime& instant)

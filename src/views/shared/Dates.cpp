@@ -75,20 +75,12 @@ std::optional<QDate> parsePlainDay(const QString& text)
 
 QString backupTimestamp(const QDateTime& instant)
 {
-    return QLocale::c().toString(instant.toLocalTime(), QStringLiteral("yyyy-MM-dd_HHmmss"));
+    return DateTexts::backupTimestamp(instant);
 }
 
 std::optional<QDateTime> parseBackupTimestamp(const QString& text)
 {
-    static const QRegularExpression form(QStringLiteral(R"(^\d{4}-\d{2}-\d{2}_\d{6}$)"));
-    if (!form.match(text).hasMatch()) {
-        return std::nullopt;
-    }
-    const QDateTime parsed = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd_HHmmss"));
-    if (!parsed.isValid()) {
-        return std::nullopt;
-    }
-    return parsed;
+    return DateTexts::parseBackupTimestamp(text);
 }
 
 QString dayKey(const QDate& day)
