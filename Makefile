@@ -24,7 +24,7 @@ test: build
 	@cd build && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS) --timeout 600
 
 bench: build
-	@for b in build/bench/bench_*; do [ -x "$$b" ] && "$$b"; done
+	@set -e; for b in $$(find build/bench -maxdepth 1 -type f -name 'bench_*' -perm -u+x | sort); do "$$b"; done
 
 clean:
 	@rm -rf build

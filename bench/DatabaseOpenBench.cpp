@@ -6,8 +6,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "services/core/DatabaseService.h"
 #include "support/LargeSchool.h"
-#include "services/DatabaseService.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 
 #include "db/Database.h"
 #include "db/DatabaseQueue.h"
-#include "models/OptionFilter.h"
-#include "models/Student.h"
-#include "services/DatabaseService.h"
-#include "services/PromotionViewModel.h"
+#include "models/programme/OptionFilter.h"
+#include "models/students/Student.h"
+#include "services/core/DatabaseService.h"
+#include "services/programme/PromotionViewModel.h"
 #include "support/LargeSchool.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "db/Database.h"
 #include "platform/Settings.h"
 #include "platform/Uuid.h"
-#include "services/DatabaseService.h"
+#include "services/core/DatabaseService.h"
 
 namespace LargeSchool {
 

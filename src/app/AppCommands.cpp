@@ -7,13 +7,13 @@
 #include <QMenu>
 #include <QMenuBar>
 
-#include "services/AppNotifications.h"
-#include "services/CoursesViewModel.h"
-#include "services/EditAccess.h"
-#include "services/ShareCenter.h"
-#include "services/UpdateService.h"
+#include "services/access/EditAccess.h"
+#include "services/core/AppNotifications.h"
+#include "services/core/ShareCenter.h"
+#include "services/courses/CoursesViewModel.h"
 #include "services/sync/SyncService.h"
-#include "views/shared/TestId.h"
+#include "services/updates/UpdateService.h"
+#include "views/widgets/TestId.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "app/AppEnvironment.h"
 #include "app/RootRouting.h"
 #include "app/RootServices.h"
-#include "services/LoadGuard.h"
+#include "services/core/LoadGuard.h"
 
 class QVBoxLayout;
 class MainNavigationView;

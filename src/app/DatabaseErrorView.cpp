@@ -6,10 +6,10 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "views/shared/ApplicationQuit.h"
-#include "views/shared/Colours.h"
-#include "views/shared/Icons.h"
-#include "views/shared/TestId.h"
+#include "views/style/Colours.h"
+#include "views/style/Icons.h"
+#include "views/widgets/ApplicationQuit.h"
+#include "views/widgets/TestId.h"
 
 DatabaseErrorView::DatabaseErrorView(const QString& errorText, std::function<void()> quit, QWidget* parent)
     : QWidget(parent)

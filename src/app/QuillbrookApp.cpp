@@ -13,22 +13,24 @@
 #include "app/MainWindow.h"
 #include "platform/BuildInfo.h"
 #include "platform/Settings.h"
-#include "services/AttendanceViewModel.h"
-#include "services/AuthenticationService.h"
-#include "services/CoursesViewModel.h"
-#include "services/DatabaseService.h"
-#include "services/GradesViewModel.h"
-#include "services/ReportsViewModel.h"
-#include "services/RoomsViewModel.h"
-#include "services/ScheduleViewModel.h"
-#include "services/StudentsViewModel.h"
-#include "services/TeachersViewModel.h"
-#include "services/UpdateService.h"
-#include "services/YearService.h"
+#include "services/attendance/AttendanceViewModel.h"
+#include "services/auth/AuthenticationService.h"
+#include "services/backup/BackupService.h"
+#include "services/core/DatabaseService.h"
+#include "services/courses/CoursesViewModel.h"
+#include "services/grades/GradesViewModel.h"
+#include "services/programme/YearService.h"
+#include "services/reports/ReportsViewModel.h"
+#include "services/rooms/RoomsViewModel.h"
+#include "services/students/StudentsViewModel.h"
 #include "services/sync/SyncService.h"
+#include "services/teachers/TeachersViewModel.h"
+#include "services/timetable/ScheduleViewModel.h"
+#include "services/updates/UpdateService.h"
+#include "views/auth/PasswordChangeSheet.h"
 #include "views/preferences/PreferencesView.h"
-#include "views/shared/AboutView.h"
-#include "views/shared/Colours.h"
+#include "views/shell/AboutView.h"
+#include "views/style/Colours.h"
 #include "views/updates/WidgetUpdatePrompts.h"
 
 namespace {
@@ -39,6 +41,16 @@ void centre(QWidget* window)
         const QRect area = screen->availableGeometry();
         window->move(area.center() - QPoint(window->width() / 2, window->height() / 2));
     }
+}
+
+// The update gate reads the lock and writes its backup through the application's services.
+void wireUpdateService()
+{
+    UpdateService::Dependencies updates;
+    updates.isUnlocked = []() { return AuthenticationService::shared().authState() == AuthState::unlocked; };
+    updates.backup
+        = [](QString folder, int maxCopies) { return BackupService::performBackup(std::move(folder), maxCopies); };
+    UpdateService::setSharedDependencies(std::move(updates));
 }
 
 } // namespace
@@ -52,6 +64,7 @@ QuillbrookApp::QuillbrookApp(Services services, QObject* parent)
     : QObject(parent)
     , m_root(services.root ? std::move(*services.root) : RootServices::defaults())
 {
+    wireUpdateService();
     m_env.database = services.database ? services.database : &DatabaseService::shared();
     m_env.auth = services.auth ? services.auth : &AuthenticationService::shared();
     m_env.years = services.years ? services.years : &YearService::shared();
@@ -182,6 +195,12 @@ void QuillbrookApp::openSettings()
     if (!m_settingsWindow) {
         auto* window = new PreferencesView(*m_env.settings, *m_env.auth);
         window->setAttribute(Qt::WA_DeleteOnClose);
+        connect(window, &PreferencesView::passwordChangeRequested, window, [this, window]() {
+            auto* sheet = new PasswordChangeSheet(PasswordChangeSheet::Mode::change, *m_env.auth, window);
+            sheet->setAttribute(Qt::WA_DeleteOnClose);
+            connect(sheet, &PasswordChangeSheet::saved, window, &PreferencesView::markPasswordChanged);
+            sheet->open();
+        });
         applyNeutralAccent(window);
         m_settingsWindow = window;
     }

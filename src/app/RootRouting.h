@@ -4,7 +4,7 @@
 
 #include <QString>
 
-#include "services/AuthenticationService.h"
+#include "services/auth/AuthenticationService.h"
 
 // Which single screen fills a main window.
 enum class RootRoute {

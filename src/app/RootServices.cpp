@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-#include "views/shared/MessageBoxes.h"
+#include "views/widgets/MessageBoxes.h"
 
 namespace {
 

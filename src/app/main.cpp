@@ -6,8 +6,8 @@
 #include "app/QuillbrookApp.h"
 #include "app/SingleInstance.h"
 #include "platform/MemoryTuning.h"
-#include "platform/OwnerAuthenticator.h"
-#include "services/AuthenticationService.h"
+#include "platform/auth/OwnerAuthenticator.h"
+#include "services/auth/AuthenticationService.h"
 #include "views/auth/OwnerPasswordDialog.h"
 
 int main(int argc, char* argv[])

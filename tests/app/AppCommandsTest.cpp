@@ -8,16 +8,16 @@
 #include <QSignalSpy>
 
 #include "app/AppCommands.h"
-#include "models/Course.h"
-#include "platform/MemorySecretStore.h"
+#include "models/courses/Course.h"
 #include "platform/Settings.h"
-#include "services/AppNotifications.h"
-#include "services/CoursesViewModel.h"
-#include "services/DatabaseService.h"
-#include "services/EditAccess.h"
-#include "services/ShareCenter.h"
-#include "services/UpdateService.h"
+#include "platform/secrets/MemorySecretStore.h"
+#include "services/access/EditAccess.h"
+#include "services/core/AppNotifications.h"
+#include "services/core/DatabaseService.h"
+#include "services/core/ShareCenter.h"
+#include "services/courses/CoursesViewModel.h"
 #include "services/sync/SyncService.h"
+#include "services/updates/UpdateService.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 
-#include "support/TestSupport.h"
 #include "db/DatabaseQueue.h"
+#include "support/TestSupport.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <exception>
 #include <variant>
 
-#include "platform/OwnerAuthenticator.h"
+#include "platform/auth/OwnerAuthenticator.h"
 
 // An owner check that answers from a script: each confirm() takes the next
 // scripted answer (an outcome or an exception to throw), then `fallback`.

@@ -24,8 +24,8 @@
 #include "platform/DateTexts.h"
 #include "platform/Settings.h"
 #include "platform/Uuid.h"
-#include "services/DatabaseService.h"
 #include "services/backup/BackupManifest.h"
+#include "services/core/DatabaseService.h"
 
 namespace {
 

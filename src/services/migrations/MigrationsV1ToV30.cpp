@@ -1,7 +1,7 @@
 #include "services/migrations/Migrations.h"
 
 #include "db/Record.h"
-#include "models/EvaluationScheme.h"
+#include "models/grades/EvaluationScheme.h"
 #include "platform/Settings.h"
 
 // The early schema with integer keys (v1 to v20), its replacement by the text-key

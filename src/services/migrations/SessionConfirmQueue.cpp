@@ -3,8 +3,8 @@
 #include <optional>
 
 #include "db/Record.h"
-#include "models/CourseTeam.h"
-#include "services/CourseTeamStore.h"
+#include "models/courses/CourseTeam.h"
+#include "services/access/CourseTeamStore.h"
 #include "services/migrations/SessionConfirmSchema.h"
 #include "services/sync/LocalOnly.h"
 

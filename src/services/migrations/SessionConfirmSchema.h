@@ -7,7 +7,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "models/CourseTeam.h"
+#include "models/courses/CourseTeam.h"
 
 // "v54": the confirmation of attendance sessions starts reaching the server.
 namespace SessionConfirmSchema {

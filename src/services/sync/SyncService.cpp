@@ -3,7 +3,7 @@
 #include <QPointer>
 
 #include "db/Database.h"
-#include "services/CurrentTeacher.h"
+#include "services/access/CurrentTeacher.h"
 #include "services/sync/SyncExchange.h"
 
 namespace {

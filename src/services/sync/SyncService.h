@@ -8,9 +8,9 @@
 #include <QObject>
 #include <QString>
 
-#include "platform/SecretStore.h"
 #include "platform/Settings.h"
-#include "services/QueueSource.h"
+#include "platform/secrets/SecretStore.h"
+#include "services/core/QueueSource.h"
 
 enum class SyncMode {
     Offline, // the computer works alone

@@ -6,9 +6,9 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
-#include "views/shared/ClickableCursor.h"
-#include "views/shared/Colours.h"
-#include "views/shared/Icons.h"
+#include "views/style/Colours.h"
+#include "views/style/Icons.h"
+#include "views/widgets/ClickableCursor.h"
 
 namespace AuthLook {
 

@@ -6,7 +6,7 @@
 #include <QPainterPath>
 #include <QVariantAnimation>
 
-#include "views/shared/Colours.h"
+#include "views/style/Colours.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "views/auth/IdentityCheck.h"
 
 #include "platform/AppError.h"
-#include "services/AuthenticationService.h"
+#include "services/auth/AuthenticationService.h"
 
 QCoro::Task<IdentityCheck> IdentityCheck::run(AuthenticationService* auth)
 {

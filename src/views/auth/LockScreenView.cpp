@@ -15,13 +15,13 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
-#include "services/AuthenticationService.h"
+#include "services/auth/AuthenticationService.h"
 #include "views/auth/AuthLook.h"
 #include "views/auth/BusyButton.h"
 #include "views/auth/IdentityCheck.h"
 #include "views/auth/PasswordChangeSheet.h"
-#include "views/shared/Icons.h"
-#include "views/shared/TestId.h"
+#include "views/style/Icons.h"
+#include "views/widgets/TestId.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <QString>
 #include <QWidget>
 
-#include "services/LoadGuard.h"
+#include "services/core/LoadGuard.h"
 #include "views/auth/PasswordChangeSheet.h"
 
 class AuthenticationService;

@@ -13,7 +13,7 @@
 #include <QVBoxLayout>
 
 #include "views/auth/AuthLook.h"
-#include "views/shared/TestId.h"
+#include "views/widgets/TestId.h"
 
 namespace {
 

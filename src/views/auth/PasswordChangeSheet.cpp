@@ -9,13 +9,13 @@
 #include <QVBoxLayout>
 
 #include "platform/AppError.h"
-#include "services/AuthenticationService.h"
+#include "services/auth/AuthenticationService.h"
 #include "views/auth/AuthLook.h"
 #include "views/auth/IdentityCheck.h"
 #include "views/auth/PasswordEntry.h"
-#include "views/shared/FormFooter.h"
-#include "views/shared/Icons.h"
-#include "views/shared/TestId.h"
+#include "views/style/Icons.h"
+#include "views/widgets/FormFooter.h"
+#include "views/widgets/TestId.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <QDialog>
 #include <QString>
 
-#include "services/LoadGuard.h"
+#include "services/core/LoadGuard.h"
 
 class AuthenticationService;
 class FormFooter;

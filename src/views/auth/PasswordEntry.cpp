@@ -1,6 +1,6 @@
 #include "views/auth/PasswordEntry.h"
 
-#include "services/AuthenticationService.h"
+#include "services/auth/AuthenticationService.h"
 
 namespace PasswordEntry {
 

@@ -6,12 +6,12 @@
 #include <QVBoxLayout>
 
 #include "platform/AppError.h"
-#include "services/AuthenticationService.h"
+#include "services/auth/AuthenticationService.h"
 #include "views/auth/AuthLook.h"
 #include "views/auth/BusyButton.h"
 #include "views/auth/PasswordEntry.h"
-#include "views/shared/Icons.h"
-#include "views/shared/TestId.h"
+#include "views/style/Icons.h"
+#include "views/widgets/TestId.h"
 
 namespace {
 

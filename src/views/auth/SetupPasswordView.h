@@ -7,7 +7,7 @@
 #include <QString>
 #include <QWidget>
 
-#include "services/LoadGuard.h"
+#include "services/core/LoadGuard.h"
 
 class AuthenticationService;
 class BusyButton;

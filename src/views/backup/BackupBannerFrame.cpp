@@ -6,9 +6,9 @@
 #include <QPainter>
 #include <QToolButton>
 
-#include "views/shared/ClickableCursor.h"
-#include "views/shared/Icons.h"
-#include "views/shared/TestId.h"
+#include "views/style/Icons.h"
+#include "views/widgets/ClickableCursor.h"
+#include "views/widgets/TestId.h"
 
 BackupBannerFrame::BackupBannerFrame(const QIcon& symbol, const QString& message, const QColor& tint,
     const QString& closeIdentifier, QWidget* parent)

@@ -2,11 +2,11 @@
 
 #include <QPushButton>
 
-#include "services/AppNotifications.h"
-#include "views/shared/ClickableCursor.h"
-#include "views/shared/Colours.h"
-#include "views/shared/Icons.h"
-#include "views/shared/TestId.h"
+#include "services/core/AppNotifications.h"
+#include "views/style/Colours.h"
+#include "views/style/Icons.h"
+#include "views/widgets/ClickableCursor.h"
+#include "views/widgets/TestId.h"
 
 BackupFailureBanner::BackupFailureBanner(const BackupService::ScheduledBackupFailure& failure, QWidget* parent)
     : BackupBannerFrame(Icons::drawn(QStringLiteral("exclamationmark.triangle.fill"), Colours::named(Colours::Named::Orange)),

@@ -15,11 +15,10 @@
 #include <QVBoxLayout>
 
 #include "platform/Settings.h"
-#include "services/AuthenticationService.h"
-#include "views/auth/PasswordChangeSheet.h"
-#include "views/shared/Colours.h"
-#include "views/shared/Icons.h"
-#include "views/shared/TestId.h"
+#include "services/auth/AuthenticationService.h"
+#include "views/style/Colours.h"
+#include "views/style/Icons.h"
+#include "views/widgets/TestId.h"
 
 namespace {
 
@@ -315,8 +314,5 @@ void PreferencesView::markPasswordChanged()
 
 void PreferencesView::openPasswordChange()
 {
-    auto* sheet = new PasswordChangeSheet(PasswordChangeSheet::Mode::change, m_auth, this);
-    sheet->setAttribute(Qt::WA_DeleteOnClose);
-    connect(sheet, &PasswordChangeSheet::saved, this, &PreferencesView::markPasswordChanged);
-    sheet->open();
+    Q_EMIT passwordChangeRequested();
 }

@@ -61,9 +61,13 @@ public:
     // After a successful password change: shows "Mot de passe modifié" for the
     // rest of this view's life.
     void markPasswordChanged();
-    // "Changer le mot de passe…": the password sheet in its change mode.
+    // "Changer le mot de passe…": asks the owner of the window for the password sheet
+    // in its change mode (it calls markPasswordChanged once a change is saved).
     void openPasswordChange();
     bool passwordChanged() const { return m_passwordChanged; }
+
+Q_SIGNALS:
+    void passwordChangeRequested();
 
 protected:
     void showEvent(QShowEvent* event) override;

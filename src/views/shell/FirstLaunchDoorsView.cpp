@@ -8,10 +8,10 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include "views/shared/ClickableCursor.h"
-#include "views/shared/Colours.h"
-#include "views/shared/Icons.h"
-#include "views/shared/TestId.h"
+#include "views/style/Colours.h"
+#include "views/style/Icons.h"
+#include "views/widgets/ClickableCursor.h"
+#include "views/widgets/TestId.h"
 
 namespace {
 

@@ -7,13 +7,13 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "services/AppNotifications.h"
-#include "services/AuthenticationService.h"
+#include "services/auth/AuthenticationService.h"
+#include "services/core/AppNotifications.h"
 #include "services/invitations/InvitationOpenRequest.h"
-#include "views/shared/ClickableCursor.h"
-#include "views/shared/EmptyState.h"
-#include "views/shared/Icons.h"
-#include "views/shared/TestId.h"
+#include "views/style/Icons.h"
+#include "views/widgets/ClickableCursor.h"
+#include "views/widgets/EmptyState.h"
+#include "views/widgets/TestId.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <QVBoxLayout>
 
 #include "platform/BuildInfo.h"
-#include "views/shared/MessageBoxes.h"
-#include "views/shared/TestId.h"
+#include "views/widgets/MessageBoxes.h"
+#include "views/widgets/TestId.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <QPointer>
 
-#include "services/UpdatePrompts.h"
+#include "services/updates/UpdatePrompts.h"
 
 class QProgressDialog;
 class QWidget;

@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "models/Branch.h"
-#include "models/BranchCatalog.h"
-#include "models/ClassGroup.h"
-#include "models/DataCorruptedError.h"
+#include "models/common/DataCorruptedError.h"
+#include "models/programme/Branch.h"
+#include "models/programme/BranchCatalog.h"
+#include "models/programme/ClassGroup.h"
 
 namespace {
 

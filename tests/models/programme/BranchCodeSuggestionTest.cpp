@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "models/BranchCodeSuggestion.h"
+#include "models/programme/BranchCodeSuggestion.h"
 
 namespace {
 

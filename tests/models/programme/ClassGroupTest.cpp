@@ -5,10 +5,10 @@
 #include <QJsonValue>
 
 #include "db/Database.h"
-#include "models/ClassGroup.h"
-#include "models/ClassGroupRules.h"
-#include "models/DataCorruptedError.h"
-#include "models/RosterSQL.h"
+#include "models/common/DataCorruptedError.h"
+#include "models/programme/ClassGroup.h"
+#include "models/programme/ClassGroupRules.h"
+#include "models/students/RosterSQL.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "db/Database.h"
-#include "models/LevelGroupImpact.h"
+#include "models/programme/LevelGroupImpact.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "db/Database.h"
-#include "models/OptionFilter.h"
-#include "models/OptionImpact.h"
+#include "models/programme/OptionFilter.h"
+#include "models/programme/OptionImpact.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "models/PromotionPlanner.h"
+#include "models/programme/PromotionPlanner.h"
 
 namespace {
 

@@ -13,9 +13,9 @@
 #include "db/DatabaseQueue.h"
 #include "platform/DateTexts.h"
 #include "platform/Settings.h"
-#include "services/DatabaseService.h"
 #include "services/backup/BackupManifest.h"
 #include "services/backup/BackupService.h"
+#include "services/core/DatabaseService.h"
 #include "support/TestSupport.h"
 
 namespace {

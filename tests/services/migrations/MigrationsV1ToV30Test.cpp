@@ -4,7 +4,7 @@
 
 #include "db/Database.h"
 #include "db/Migrator.h"
-#include "models/EvaluationScheme.h"
+#include "models/grades/EvaluationScheme.h"
 #include "platform/Settings.h"
 #include "services/migrations/Migrations.h"
 

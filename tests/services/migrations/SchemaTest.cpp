@@ -9,7 +9,7 @@
 
 #include "db/Database.h"
 #include "platform/Settings.h"
-#include "services/DatabaseService.h"
+#include "services/core/DatabaseService.h"
 #include "services/sync/SyncOutboxTriggers.h"
 
 namespace {

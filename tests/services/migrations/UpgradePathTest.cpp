@@ -6,7 +6,7 @@
 
 #include "db/Database.h"
 #include "platform/Settings.h"
-#include "services/DatabaseService.h"
+#include "services/core/DatabaseService.h"
 
 namespace {
 

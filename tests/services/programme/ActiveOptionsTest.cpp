@@ -2,8 +2,8 @@
 
 #include <QSignalSpy>
 
-#include "models/BranchCatalog.h"
-#include "services/ActiveOptions.h"
+#include "models/programme/BranchCatalog.h"
+#include "services/programme/ActiveOptions.h"
 
 namespace {
 

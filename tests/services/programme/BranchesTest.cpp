@@ -2,9 +2,9 @@
 
 #include <QSignalSpy>
 
-#include "ProgrammeFixture.h"
-#include "models/BranchCatalog.h"
-#include "services/Branches.h"
+#include "models/programme/BranchCatalog.h"
+#include "services/programme/Branches.h"
+#include "support/ProgrammeFixture.h"
 #include "support/TestSupport.h"
 
 namespace {

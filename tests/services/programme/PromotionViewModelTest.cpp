@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "ProgrammeFixture.h"
 #include "db/DatabaseError.h"
-#include "services/PromotionViewModel.h"
+#include "services/programme/PromotionViewModel.h"
+#include "support/ProgrammeFixture.h"
 #include "support/TestSupport.h"
 
 namespace {

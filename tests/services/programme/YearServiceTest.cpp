@@ -2,9 +2,9 @@
 
 #include <QSignalSpy>
 
-#include "ProgrammeFixture.h"
 #include "db/DatabaseError.h"
-#include "services/YearService.h"
+#include "services/programme/YearService.h"
+#include "support/ProgrammeFixture.h"
 #include "support/TestSupport.h"
 
 namespace {

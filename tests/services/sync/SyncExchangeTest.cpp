@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "services/programme/ProgrammeFixture.h"
 #include "services/sync/SyncExchange.h"
+#include "support/ProgrammeFixture.h"
 
 namespace {
 

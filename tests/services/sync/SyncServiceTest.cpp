@@ -4,9 +4,9 @@
 
 #include <QSignalSpy>
 
-#include "platform/MemorySecretStore.h"
-#include "services/programme/ProgrammeFixture.h"
+#include "platform/secrets/MemorySecretStore.h"
 #include "services/sync/SyncService.h"
+#include "support/ProgrammeFixture.h"
 #include "support/TestSupport.h"
 
 namespace {

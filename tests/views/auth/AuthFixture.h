@@ -8,10 +8,10 @@
 #include <QDateTime>
 #include <QTimeZone>
 
-#include "platform/BiometricAuthenticator.h"
-#include "platform/MemorySecretStore.h"
 #include "platform/Settings.h"
-#include "services/AuthenticationService.h"
+#include "platform/auth/BiometricAuthenticator.h"
+#include "platform/secrets/MemorySecretStore.h"
+#include "services/auth/AuthenticationService.h"
 #include "support/FakeOwnerAuthenticator.h"
 #include "support/TestSupport.h"
 

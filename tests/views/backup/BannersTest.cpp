@@ -6,7 +6,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "services/AppNotifications.h"
+#include "services/core/AppNotifications.h"
 #include "support/TestSupport.h"
 #include "views/backup/BackupFailureBanner.h"
 #include "views/backup/RestoreInvitationBanner.h"

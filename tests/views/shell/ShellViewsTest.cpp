@@ -8,8 +8,8 @@
 #include <QToolButton>
 
 #include "platform/Settings.h"
-#include "services/AppNotifications.h"
-#include "services/AuthenticationService.h"
+#include "services/auth/AuthenticationService.h"
+#include "services/core/AppNotifications.h"
 #include "services/invitations/InvitationOpenRequest.h"
 #include "support/TestSupport.h"
 #include "views/auth/PasswordChangeSheet.h"
@@ -212,7 +212,7 @@ TEST_F(PreferencesViewTest, AutoLockChoiceIsStoredInSecondsAndGivenToTheLock)
     EXPECT_EQ(picker->currentText(), QStringLiteral("5 minutes"));
 }
 
-TEST_F(PreferencesViewTest, PasswordSheetOpensInChangeModeAndASaveIsShown)
+TEST_F(PreferencesViewTest, PasswordButtonAsksForTheSheetAndASaveIsShown)
 {
     settings.setInt(QString::fromLatin1(PreferencesView::selectedTabKey), 5);
     PreferencesView view(settings, auth);
@@ -222,13 +222,10 @@ TEST_F(PreferencesViewTest, PasswordSheetOpensInChangeModeAndASaveIsShown)
     EXPECT_FALSE(mark->isVisible());
     TestSupport::saveRender(view, QStringLiteral("preferences-advanced"), false);
 
+    QSignalSpy requested(&view, &PreferencesView::passwordChangeRequested);
     QTest::mouseClick(view.findChild<QAbstractButton*>(QStringLiteral("prefs.advanced.change-password")), Qt::LeftButton);
-    auto* sheet = view.findChild<PasswordChangeSheet*>();
-    ASSERT_NE(sheet, nullptr);
-    EXPECT_EQ(sheet->mode(), PasswordChangeSheet::Mode::change);
-    EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
-    Q_EMIT sheet->saved();
-    sheet->close();
+    EXPECT_EQ(requested.count(), 1);
+    view.markPasswordChanged();
     EXPECT_TRUE(mark->isVisible());
     EXPECT_TRUE(view.passwordChanged());
 }

@@ -1,6 +1,0 @@
-#include "platform/BiometricAuthenticator.h"
-
-QCoro::Task<bool> UnavailableBiometricAuthenticator::evaluate(QString)
-{
-    co_return false;
-}

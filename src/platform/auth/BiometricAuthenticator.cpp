@@ -1,0 +1,6 @@
+#include "platform/auth/BiometricAuthenticator.h"
+
+QCoro::Task<bool> UnavailableBiometricAuthenticator::evaluate(QString)
+{
+    co_return false;
+}

@@ -1,0 +1,82 @@
+#include "platform/secrets/MemorySecretStore.h"
+
+namespace {
+
+template <typename Result> Result failure(int code, const QString& detail)
+{
+    Result result;
+    result.status = SecretStore::Status::failed;
+    result.code = code;
+    result.detail = detail;
+    return result;
+}
+
+} // namespace
+
+QCoro::Task<SecretStore::ReadResult> MemorySecretStore::read(QString service, QString account)
+{
+    ++m_reads;
+    if (m_nextReadFailure) {
+        const int code = *m_nextReadFailure;
+        m_nextReadFailure.reset();
+        co_return failure<ReadResult>(code, m_readDetail);
+    }
+    ReadResult result;
+    const std::optional<QByteArray> found = item(service, account);
+    if (!found) {
+        result.status = Status::notFound;
+        result.detail = QStringLiteral("no such item");
+        co_return result;
+    }
+    result.status = Status::ok;
+    result.data = *found;
+    co_return result;
+}
+
+QCoro::Task<SecretStore::WriteResult> MemorySecretStore::write(QString service, QString account, QByteArray data)
+{
+    ++m_writes;
+    if (m_writeFailure) {
+        co_return failure<WriteResult>(*m_writeFailure, m_writeDetail);
+    }
+    setItem(service, account, data);
+    WriteResult result;
+    result.status = Status::ok;
+    co_return result;
+}
+
+QCoro::Task<SecretStore::WriteResult> MemorySecretStore::remove(QString service, QString account)
+{
+    if (m_writeFailure) {
+        co_return failure<WriteResult>(*m_writeFailure, m_writeDetail);
+    }
+    WriteResult result;
+    result.status = m_items.remove(Key(service, account)) > 0 ? Status::ok : Status::notFound;
+    co_return result;
+}
+
+std::optional<QByteArray> MemorySecretStore::item(const QString& service, const QString& account) const
+{
+    const auto found = m_items.constFind(Key(service, account));
+    if (found == m_items.constEnd()) {
+        return std::nullopt;
+    }
+    return found.value();
+}
+
+void MemorySecretStore::setItem(const QString& service, const QString& account, const QByteArray& data)
+{
+    m_items.insert(Key(service, account), data);
+}
+
+void MemorySecretStore::failNextRead(int code, const QString& detail)
+{
+    m_nextReadFailure = code;
+    m_readDetail = detail;
+}
+
+void MemorySecretStore::failWrites(std::optional<int> code, const QString& detail)
+{
+    m_writeFailure = code;
+    m_writeDetail = detail;
+}

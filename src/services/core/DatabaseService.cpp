@@ -1,0 +1,103 @@
+#include "services/core/DatabaseService.h"
+
+#include "db/DatabaseError.h"
+#include "platform/AppError.h"
+#include "platform/AppPaths.h"
+#include "services/migrations/Migrations.h"
+
+DatabaseService& DatabaseService::shared()
+{
+    static DatabaseService* instance = new DatabaseService();
+    return *instance;
+}
+
+DatabaseService::DatabaseService(QString databasePath, MigratorFactory migrators, QObject* parent)
+    : QObject(parent)
+    , m_path(databasePath.isEmpty() ? AppPaths::databaseFile() : std::move(databasePath))
+    , m_migrators(migrators ? std::move(migrators) : MigratorFactory([]() { return makeMigrator(); }))
+{
+}
+
+DatabaseService::~DatabaseService() = default;
+
+Migrator DatabaseService::makeMigrator(const MigrationContext& context)
+{
+    return Migrations::all(context);
+}
+
+void DatabaseService::prepareConnection(Database& db)
+{
+    db.execute(QStringLiteral("PRAGMA foreign_keys = ON"));
+    db.execute(QStringLiteral("PRAGMA journal_mode = WAL"));
+}
+
+namespace {
+
+// Opens the file and applies the missing migrations. Kept free of try blocks:
+// the caller catches around the single await.
+QCoro::Task<std::shared_ptr<DatabaseQueue>> openAndMigrate(QString path, Migrator migrator,
+    std::shared_ptr<DatabaseQueue>* opened)
+{
+    std::shared_ptr<DatabaseQueue> queue = co_await DatabaseQueue::open(path, &DatabaseService::prepareConnection);
+    *opened = queue;
+    co_await queue->read([migrator](Database& db) { migrator.migrate(db); });
+    co_return queue;
+}
+
+} // namespace
+
+QCoro::Task<> DatabaseService::setup()
+{
+    if ((m_ready && m_queue && !m_queue->isClosed()) || m_settingUp) {
+        co_return;
+    }
+    m_settingUp = true;
+    std::exception_ptr error;
+    std::shared_ptr<DatabaseQueue> opened;
+    try {
+        co_await openAndMigrate(m_path, m_migrators(), &opened);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    m_settingUp = false;
+    if (opened) {
+        // Kept also when the migrations failed, as the open queue of the failed state.
+        m_queue = opened;
+    }
+    if (error) {
+        setSetupError(AppError::messageOf(error));
+    } else {
+        setReady(true);
+    }
+}
+
+void DatabaseService::close()
+{
+    setReady(false);
+    if (m_queue) {
+        m_queue->close();
+    }
+}
+
+DatabaseQueue& DatabaseService::queue() const
+{
+    if (!m_queue || m_queue->isClosed()) {
+        throw DatabaseError(QStringLiteral("La base de données n'est pas ouverte."));
+    }
+    return *m_queue;
+}
+
+void DatabaseService::setReady(bool ready)
+{
+    if (m_ready == ready) {
+        return;
+    }
+    m_ready = ready;
+    Q_EMIT isReadyChanged(ready);
+}
+
+void DatabaseService::setSetupError(const QString& message)
+{
+    m_setupError = message;
+    Q_EMIT setupErrorChanged();
+}

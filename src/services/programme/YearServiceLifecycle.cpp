@@ -1,0 +1,247 @@
+// Year creation and deletion, and the carry-over of substitute teachers.
+#include <algorithm>
+
+#include <QCollator>
+#include <QPointer>
+
+#include "db/Database.h"
+#include "db/Record.h"
+#include "models/programme/BranchCatalog.h"
+#include "models/students/Student.h"
+#include "platform/Uuid.h"
+#include "services/access/CourseTeamStore.h"
+#include "services/programme/YearService.h"
+
+void YearService::insertLinks(Database& db, const QList<TeamLink>& links)
+{
+    for (const TeamLink& link : links) {
+        db.execute(
+            QStringLiteral("INSERT INTO course_teachers (course_id, teacher_id, year_id, role, start_date, end_date)\n"
+                           "VALUES (?, ?, ?, ?, ?, ?)"),
+            { link.courseId,
+                link.teacherId,
+                link.yearId,
+                enumText(link.role),
+                link.startDate ? QVariant(*link.startDate) : QVariant(),
+                link.endDate ? QVariant(*link.endDate) : QVariant() });
+    }
+}
+
+QCoro::Task<AcademicYear> YearService::createYear(QString label)
+{
+    // Blanks and tabs only: line breaks stay.
+    qsizetype start = 0;
+    qsizetype end = label.size();
+    while (start < end && (label.at(start) == u' ' || label.at(start) == u'\t')) {
+        ++start;
+    }
+    while (end > start && (label.at(end - 1) == u' ' || label.at(end - 1) == u'\t')) {
+        --end;
+    }
+    const QString trimmed = label.mid(start, end - start);
+    for (const AcademicYear& year : m_years) {
+        if (year.label.toLower() == trimmed.toLower()) {
+            throw YearAlreadyExistsError(year);
+        }
+    }
+    const std::optional<QString> previous = m_activeYear ? std::optional<QString>(m_activeYear->id) : std::nullopt;
+    QSet<int> offered;
+    for (const BranchInfo& info : BranchCatalog::current().offered()) {
+        offered.insert(info.number);
+    }
+    const AcademicYear created { Uuid::generate(), trimmed, true };
+
+    QPointer<YearService> self(this);
+    auto job = [created, previous, offered](Database& db) {
+        db.execute(QStringLiteral("UPDATE academic_years SET is_active = 0"));
+        Records::insert(db, created);
+        if (!previous) {
+            return;
+        }
+        const QList<Row> counts = db.fetchAll(
+            QStringLiteral(
+                "SELECT branch, level, group_count FROM year_level_groups WHERE year_id = ? ORDER BY branch, level"),
+            { *previous });
+        for (const Row& row : counts) {
+            const QVariant branch = row.value(QStringLiteral("branch"));
+            if (!offered.contains(int(branch.toLongLong()))) {
+                continue;
+            }
+            db.execute(
+                QStringLiteral(
+                    "INSERT INTO year_level_groups (id, year_id, branch, level, group_count) VALUES (?, ?, ?, ?, ?)"),
+                { Uuid::generate(),
+                    created.id,
+                    branch,
+                    row.value(QStringLiteral("level")),
+                    row.value(QStringLiteral("group_count")) });
+        }
+        const QList<TeamLink> links = CourseTeamStore::links(db, *previous);
+        const QSet<QString> inactive = CourseTeamStore::inactiveTeacherIds(db);
+        insertLinks(db, CourseTeam::carryOver(links, created.id, inactive, {}));
+    };
+    co_await m_queue().write(job);
+    if (!self) {
+        co_return created;
+    }
+    co_await loadYears();
+    if (self && previous) {
+        const QList<TeamLink> pending = co_await pendingSuppleants(*previous);
+        if (self && !pending.isEmpty()) {
+            setSuppleantOffer(SuppleantOffer { *previous, created.id });
+        }
+    }
+    co_return created;
+}
+
+QCoro::Task<QList<TeamLink>> YearService::pendingSuppleants(QString fromYear)
+{
+    try {
+        auto job1 = [fromYear](Database& db) {
+            const QSet<QString> inactive = CourseTeamStore::inactiveTeacherIds(db);
+            QList<TeamLink> out;
+            for (const TeamLink& link : CourseTeamStore::links(db, fromYear)) {
+                if (link.role == TeacherRole::Suppleant && !inactive.contains(link.teacherId)) {
+                    out.append(link);
+                }
+            }
+            return out;
+        };
+        co_return co_await m_queue().read(job1);
+    } catch (...) {
+        co_return QList<TeamLink> {};
+    }
+}
+
+QCoro::Task<QList<YearService::SuppleantLine>> YearService::pendingSuppleantLines(QString fromYear)
+{
+    QPointer<YearService> self(this);
+    const QList<TeamLink> links = co_await pendingSuppleants(fromYear);
+    if (links.isEmpty() || !self) {
+        co_return QList<SuppleantLine> {};
+    }
+    const bool lastNameFirst = m_settings.boolValue(DisplayNameSettings::lastNameFirstKey(), false);
+    const bool lastNameUppercase = m_settings.boolValue(DisplayNameSettings::lastNameUppercaseKey(), false);
+    QHash<QString, QString> names;
+    try {
+        auto job2 = [links, lastNameFirst, lastNameUppercase](Database& db) {
+            QHash<QString, QString> map;
+            for (const TeamLink& link : links) {
+                if (const auto t
+                    = db.fetchOne(QStringLiteral("SELECT first_name, last_name FROM teachers WHERE id = ?"),
+                        { link.teacherId })) {
+                    map.insert(QStringLiteral("t:") + link.teacherId,
+                        DisplayNameSettings::compose(t->value(QStringLiteral("first_name")).toString(),
+                            t->value(QStringLiteral("last_name")).toString(),
+                            lastNameFirst,
+                            lastNameUppercase));
+                }
+                if (const auto c
+                    = db.fetchOne(QStringLiteral("SELECT name FROM courses WHERE id = ?"), { link.courseId })) {
+                    map.insert(QStringLiteral("c:") + link.courseId, c->value(QStringLiteral("name")).toString());
+                }
+            }
+            return map;
+        };
+        names = co_await m_queue().read(job2);
+    } catch (...) {
+        names.clear();
+    }
+    QList<SuppleantLine> lines;
+    for (const TeamLink& link : links) {
+        const QString teacher = names.value(QStringLiteral("t:") + link.teacherId, link.teacherId);
+        const QString course = names.value(QStringLiteral("c:") + link.courseId, link.courseId);
+        lines.append(SuppleantLine { link, teacher + QStringLiteral(" — ") + course });
+    }
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    collator.setNumericMode(true);
+    std::stable_sort(lines.begin(), lines.end(), [&collator](const SuppleantLine& a, const SuppleantLine& b) {
+        return collator.compare(a.label, b.label) < 0;
+    });
+    co_return lines;
+}
+
+QCoro::Task<> YearService::carrySuppleants(QSet<TeamLink> links, QString toYear)
+{
+    QList<TeamLink> kept;
+    for (const TeamLink& link : links) {
+        if (link.role == TeacherRole::Suppleant) {
+            kept.append(link);
+        }
+    }
+    if (kept.isEmpty()) {
+        co_return;
+    }
+    const QSet<TeamLink> keep(kept.begin(), kept.end());
+    auto job3 = [kept, keep, toYear](Database& db) {
+        const QSet<QString> inactive = CourseTeamStore::inactiveTeacherIds(db);
+        QSet<QString> linked;
+        for (const TeamLink& link : CourseTeamStore::links(db, toYear)) {
+            linked.insert(link.courseId + QLatin1Char('|') + link.teacherId);
+        }
+        QList<TeamLink> toInsert;
+        for (const TeamLink& link : CourseTeam::carryOver(kept, toYear, inactive, keep)) {
+            const QString key = link.courseId + QLatin1Char('|') + link.teacherId;
+            if (!linked.contains(key)) {
+                linked.insert(key);
+                toInsert.append(link);
+            }
+        }
+        insertLinks(db, toInsert);
+    };
+    co_await m_queue().write(job3);
+}
+
+QCoro::Task<std::optional<YearService::YearDeletionImpact>> YearService::deletionImpact(AcademicYear year)
+{
+    try {
+        auto job4 = [id = year.id](Database& db) {
+            YearDeletionImpact impact;
+            impact.enrollments = int(
+                db.fetchValue(QStringLiteral("SELECT COUNT(*) FROM student_enrollments WHERE year_id = ?"), { id })
+                    .toLongLong());
+            impact.jurySessions
+                = int(db.fetchValue(QStringLiteral("SELECT COUNT(*) FROM jury_sessions WHERE year_id = ?"), { id })
+                          .toLongLong());
+            impact.juryGrades
+                = int(db.fetchValue(QStringLiteral("SELECT COUNT(*) FROM jury_grades jg JOIN jury_sessions js "
+                                                   "ON js.id = jg.jury_session_id WHERE js.year_id = ?"),
+                            { id })
+                          .toLongLong());
+            return std::optional<YearDeletionImpact>(impact);
+        };
+        co_return co_await m_queue().read(job4);
+    } catch (...) {
+        // Unknown, not empty: the confirmation must not claim the year holds nothing.
+        co_return std::nullopt;
+    }
+}
+
+QCoro::Task<> YearService::deleteYear(AcademicYear year)
+{
+    std::optional<QString> other;
+    for (const AcademicYear& candidate : m_years) {
+        if (candidate.id != year.id) {
+            other = candidate.id;
+            break;
+        }
+    }
+    if (!other) {
+        throw LastYearError(QStringLiteral("Impossible de supprimer la derniere annee academique."));
+    }
+    QPointer<YearService> self(this);
+    auto job5 = [id = year.id, target = *other](Database& db) {
+        db.execute(
+            QStringLiteral("UPDATE courses SET created_in_year_id = ? WHERE created_in_year_id = ?"), { target, id });
+        db.execute(QStringLiteral("DELETE FROM academic_years WHERE id = ?"), { id });
+    };
+    co_await m_queue().write(job5);
+    if (!self) {
+        co_return;
+    }
+    if (m_viewingYearId == year.id) {
+        setViewingYearId(std::nullopt);
+    }
+    co_await loadYears();
+}

@@ -1,0 +1,435 @@
+#include "views/lists/CalendarRecordList.h"
+
+#include <QAbstractButton>
+#include <QContextMenuEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include "platform/DateTexts.h"
+#include "views/lists/CalendarLabels.h"
+#include "views/lists/MonthCalendar.h"
+#include "views/style/Colours.h"
+#include "views/style/Icons.h"
+#include "views/widgets/PlainToolTip.h"
+#include "views/widgets/TestId.h"
+
+namespace {
+
+QFont scaled(const QFont& base, double factor, QFont::Weight weight)
+{
+    QFont f = base;
+    f.setPointSizeF(base.pointSizeF() * factor);
+    f.setWeight(weight);
+    return f;
+}
+
+QLabel* secondaryLabel(const QString& text, const QFont& font, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(font);
+    QPalette p = label->palette();
+    p.setColor(QPalette::WindowText, Colours::secondary(p));
+    label->setPalette(p);
+    return label;
+}
+
+QFrame* divider(QWidget* parent)
+{
+    auto* line = new QFrame(parent);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Plain);
+    line->setForegroundRole(QPalette::Mid);
+    return line;
+}
+
+// A record's row: the screen's content on a rounded rectangle tinted while selected.
+class RecordRow : public QWidget
+{
+public:
+    RecordRow(CalendarRecordList* list, const QString& id, QWidget* content, QWidget* parent)
+        : QWidget(parent)
+        , m_list(list)
+        , m_id(id)
+    {
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::StrongFocus);
+        setToolTip(QStringLiteral("Cliquez pour ouvrir, double-cliquez pour modifier"));
+        auto* layout = new QHBoxLayout(this);
+        layout->setContentsMargins(8, 4, 8, 4);
+        if (content) {
+            content->setAttribute(Qt::WA_TransparentForMouseEvents);
+            layout->addWidget(content);
+        }
+    }
+
+    const QString& id() const { return m_id; }
+    void setSelected(bool selected)
+    {
+        if (selected != m_selected) {
+            m_selected = selected;
+            update();
+        }
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        if (!m_selected) {
+            return;
+        }
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()), 6, 6);
+        painter.fillPath(shape, Colours::withOpacity(palette().color(QPalette::Highlight), 0.25));
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        // The first click of a double-click selects; a triple click selects again.
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
+            if (m_skipRelease) {
+                m_skipRelease = false;
+                return;
+            }
+            m_list->activateRecord(m_id);
+        }
+    }
+    void mouseDoubleClickEvent(QMouseEvent* event) override
+    {
+        if (event->button() == Qt::LeftButton) {
+            m_skipRelease = true; // the release closing the double-click is not a new activation
+            const QString id = m_id;
+            CalendarRecordList* list = m_list;
+            list->activateRecord(id); // the first click selects, whatever events announced it
+            list->editRecord(id);
+        }
+    }
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+            m_list->activateRecord(m_id);
+            return;
+        }
+        QWidget::keyPressEvent(event);
+    }
+    void contextMenuEvent(QContextMenuEvent* event) override { m_list->showMenu(m_id, event->globalPos()); }
+
+private:
+    CalendarRecordList* m_list;
+    QString m_id;
+    bool m_selected = false;
+    bool m_skipRelease = false;
+};
+
+// The header of a month section: chevron, month label, count.
+class MonthHeader : public QAbstractButton
+{
+public:
+    MonthHeader(const QString& label, const QString& count, bool open, QWidget* parent)
+        : QAbstractButton(parent)
+        , m_count(count)
+        , m_open(open)
+    {
+        setText(label);
+        setCursor(Qt::PointingHandCursor);
+        setToolTip(PlainToolTip::from((open ? QStringLiteral("Replier ") : QStringLiteral("Afficher ")) + label));
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+    QSize sizeHint() const override
+    {
+        const QFontMetrics metrics(scaled(font(), 0.95, QFont::DemiBold));
+        return { 16 + metrics.horizontalAdvance(text()) + 60, metrics.height() + 12 };
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QColor secondary = Colours::secondary(palette());
+        const QPixmap chevron = Icons::drawn(QStringLiteral("chevron.right"), secondary).pixmap(10, 10);
+        painter.save();
+        painter.translate(5, height() / 2.0);
+        painter.rotate(m_open ? 90 : 0);
+        painter.drawPixmap(-5, -5, chevron);
+        painter.restore();
+        const QFont title = scaled(font(), 0.95, QFont::DemiBold);
+        painter.setFont(title);
+        painter.setPen(palette().color(QPalette::WindowText));
+        painter.drawText(rect().adjusted(16, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, text());
+        painter.setFont(scaled(font(), 0.85, QFont::Normal));
+        painter.setPen(secondary);
+        painter.drawText(rect(), Qt::AlignVCenter | Qt::AlignRight, m_count);
+    }
+
+private:
+    QString m_count;
+    bool m_open;
+};
+
+} // namespace
+
+CalendarRecordList::CalendarRecordList(const QString& testIdPrefix,
+    FutureMonths futureMonths,
+    CountLabel countLabel,
+    RowFactory row,
+    MenuFiller menu,
+    QWidget* parent)
+    : QWidget(parent)
+    , m_prefix(testIdPrefix)
+    , m_countLabel(std::move(countLabel))
+    , m_row(std::move(row))
+    , m_menu(std::move(menu))
+    , m_today([]() { return DateTexts::today(); })
+{
+    m_state.futureMonths = futureMonths;
+    m_state.today = currentToday();
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_scroll = new QScrollArea(this);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    layout->addWidget(m_scroll);
+    rebuild();
+}
+
+void CalendarRecordList::setTodayProvider(Today today)
+{
+    m_today = std::move(today);
+    m_state.today = currentToday();
+    m_dirty = true;
+    if (m_shown) {
+        const auto before = m_state.selectedId;
+        CalendarGrouping::reset(m_state);
+        commit(before);
+    }
+}
+
+QString CalendarRecordList::currentToday() const
+{
+    return m_today ? m_today() : DateTexts::today();
+}
+
+void CalendarRecordList::setRecords(const QList<CalendarRecord>& records, const QList<CalendarRecord>& allRecords)
+{
+    const QString openBefore = CalendarGrouping::openMonth(m_state.allRecords, m_state.currentMonth());
+    const auto countBefore = m_state.allRecords.size();
+    m_state.records = records;
+    m_state.allRecords = allRecords;
+    m_state.today = currentToday();
+    m_dirty = true;
+    const auto selectionBefore = m_state.selectedId;
+    if (m_shown) {
+        const QString openAfter = CalendarGrouping::openMonth(m_state.allRecords, m_state.currentMonth());
+        if (openAfter != openBefore || (countBefore == 0 && !allRecords.isEmpty())) {
+            CalendarGrouping::reset(m_state);
+        } else if (countBefore != allRecords.size()) {
+            CalendarGrouping::revealSelection(m_state);
+        }
+    }
+    commit(selectionBefore);
+}
+
+void CalendarRecordList::setSelectedId(const std::optional<QString>& id)
+{
+    if (id == m_state.selectedId) {
+        return;
+    }
+    m_state.selectedId = id;
+    CalendarGrouping::revealSelection(m_state);
+    commit(id); // the screen's own change is not reported back
+}
+
+void CalendarRecordList::activateRecord(const QString& id)
+{
+    const auto before = m_state.selectedId;
+    m_state.selectedId = id;
+    CalendarGrouping::revealSelection(m_state);
+    commit(before);
+}
+
+void CalendarRecordList::editRecord(const QString& id)
+{
+    Q_EMIT editRequested(id);
+}
+
+void CalendarRecordList::showMenu(const QString& id, const QPoint& globalPos)
+{
+    if (!m_menu) {
+        return;
+    }
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    m_menu(*menu, id);
+    if (menu->isEmpty()) {
+        delete menu;
+        return;
+    }
+    menu->popup(globalPos);
+}
+
+void CalendarRecordList::toggleMonth(const QString& month)
+{
+    const auto before = m_state.selectedId;
+    CalendarGrouping::toggleMonth(m_state, month);
+    commit(before);
+}
+
+void CalendarRecordList::chooseDay(const QString& day)
+{
+    const auto before = m_state.selectedId;
+    CalendarGrouping::selectDay(m_state, day);
+    if (m_state.selectedId != before) {
+        CalendarGrouping::revealSelection(m_state);
+    }
+    commit(before);
+}
+
+void CalendarRecordList::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (event->spontaneous()) {
+        return;
+    }
+    m_shown = true;
+    m_state.today = currentToday();
+    const auto before = m_state.selectedId;
+    CalendarGrouping::reset(m_state);
+    m_dirty = true;
+    commit(before);
+}
+
+void CalendarRecordList::commit(const std::optional<QString>& selectionBefore)
+{
+    if (m_dirty || m_builtMonths != m_state.expandedMonths || m_builtDay != m_state.selectedDay) {
+        rebuild();
+    } else {
+        refreshSelection();
+    }
+    if (m_state.selectedId != selectionBefore) {
+        Q_EMIT selectedIdChanged(m_state.selectedId.value_or(QString()));
+    }
+}
+
+QWidget* CalendarRecordList::makeRow(const CalendarRecord& record, QWidget* parent)
+{
+    QWidget* content = m_row ? m_row(record.id) : nullptr;
+    auto* row = new RecordRow(this, record.id, content, parent);
+    TestId::set(row, { m_prefix, QStringLiteral("record"), record.id });
+    row->setSelected(m_state.selectedId == record.id);
+    return row;
+}
+
+void CalendarRecordList::refreshSelection()
+{
+    if (!m_content) {
+        return;
+    }
+    for (QWidget* child : m_content->findChildren<QWidget*>()) {
+        if (auto* row = dynamic_cast<RecordRow*>(child)) {
+            row->setSelected(m_state.selectedId == row->id());
+        }
+    }
+}
+
+void CalendarRecordList::rebuild()
+{
+    m_dirty = false;
+    m_builtMonths = m_state.expandedMonths;
+    m_builtDay = m_state.selectedDay;
+
+    // The old sections may be handling the click that led here: delete them later.
+    const int scrolled = m_scroll->verticalScrollBar() ? m_scroll->verticalScrollBar()->value() : 0;
+    if (QWidget* old = m_scroll->takeWidget()) {
+        old->hide();
+        old->deleteLater();
+    }
+    m_content = new QWidget;
+    m_column = new QVBoxLayout(m_content);
+    m_column->setContentsMargins(12, 8, 12, 8 + 64);
+    m_column->setSpacing(4);
+
+    const auto byDay = CalendarGrouping::recordsByDay(m_state.records);
+    const QList<CalendarRecord> undated = CalendarGrouping::undated(m_state.records);
+    const QString open = CalendarGrouping::openMonth(m_state.allRecords, m_state.currentMonth());
+    const QFont subheadline = scaled(font(), 0.95, QFont::DemiBold);
+    const QFont caption = scaled(font(), 0.85, QFont::Normal);
+
+    if (!undated.isEmpty()) {
+        auto* header = new QWidget(m_content);
+        auto* headerRow = new QHBoxLayout(header);
+        headerRow->setContentsMargins(0, 6, 0, 6);
+        auto* title = new QLabel(QStringLiteral("Sans date"), header);
+        title->setFont(subheadline);
+        headerRow->addWidget(title);
+        headerRow->addStretch(1);
+        headerRow->addWidget(secondaryLabel(m_countLabel(int(undated.size())), caption, header));
+        m_column->addWidget(header);
+        for (const CalendarRecord& record : undated) {
+            m_column->addWidget(makeRow(record, m_content));
+        }
+        m_column->addSpacing(2);
+        m_column->addWidget(divider(m_content));
+    }
+
+    for (const QString& month : CalendarGrouping::visibleMonths(byDay, open, m_state.futureMonths)) {
+        const bool isOpen = m_state.expandedMonths.contains(month);
+        auto* section = new QWidget(m_content);
+        auto* sectionColumn = new QVBoxLayout(section);
+        sectionColumn->setContentsMargins(0, 0, 0, 0);
+        sectionColumn->setSpacing(6);
+
+        auto* header = new MonthHeader(CalendarLabels::monthLabel(month),
+            m_countLabel(CalendarGrouping::countInMonth(m_state.records, month)),
+            isOpen,
+            section);
+        TestId::set(header, { m_prefix, QStringLiteral("month"), month });
+        connect(header, &QAbstractButton::clicked, this, [this, month]() { toggleMonth(month); });
+        sectionColumn->addWidget(header);
+
+        if (isOpen) {
+            auto* calendar = new MonthCalendar(
+                m_prefix,
+                month,
+                CalendarGrouping::marks(byDay, month),
+                m_state.today,
+                m_state.selectedDay,
+                [byDay, count = m_countLabel](
+                    const QString& day) { return CalendarGrouping::dayHelp(byDay, day, count); },
+                section);
+            connect(calendar, &MonthCalendar::daySelected, this, &CalendarRecordList::chooseDay);
+            sectionColumn->addWidget(calendar);
+
+            if (m_state.selectedDay && m_state.selectedDay->startsWith(month) && byDay.contains(*m_state.selectedDay)) {
+                auto* dayBlock = new QWidget(section);
+                auto* dayColumn = new QVBoxLayout(dayBlock);
+                dayColumn->setContentsMargins(0, 0, 0, 6);
+                dayColumn->setSpacing(4);
+                dayColumn->addSpacing(4);
+                dayColumn->addWidget(secondaryLabel(
+                    CalendarLabels::dayLabel(*m_state.selectedDay), scaled(font(), 0.85, QFont::DemiBold), dayBlock));
+                for (const CalendarRecord& record : byDay.value(*m_state.selectedDay)) {
+                    dayColumn->addWidget(makeRow(record, dayBlock));
+                }
+                sectionColumn->addWidget(dayBlock);
+            }
+        }
+        sectionColumn->addWidget(divider(section));
+        m_column->addWidget(section);
+    }
+    m_column->addStretch(1);
+    m_scroll->setWidget(m_content);
+    if (m_scroll->verticalScrollBar()) {
+        m_scroll->verticalScrollBar()->setValue(scrolled);
+    }
+}

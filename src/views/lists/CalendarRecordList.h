@@ -1,0 +1,95 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include "views/lists/CalendarGrouping.h"
+#include "views/lists/CalendarRecord.h"
+
+class QMenu;
+class QScrollArea;
+class QVBoxLayout;
+
+// The list column of screens whose records are dated: undated records first,
+// then one collapsible section per month, newest first; an open month shows its
+// calendar, and choosing a marked day lists that day's records under it. The
+// screen owns the selection: it passes it in with setSelectedId and follows
+// selectedIdChanged, which the list emits when it changes the selection itself
+// (a click on a row, choosing a day, or dropping a selection that no longer
+// exists). A double-click on a row asks to edit the record.
+class CalendarRecordList : public QWidget
+{
+    Q_OBJECT
+
+public:
+    using CountLabel = CalendarGrouping::CountLabel;
+    // The content of a record's row; the list owns the returned widget.
+    using RowFactory = std::function<QWidget*(const QString& id)>;
+    // Fills the context menu of a record's row (an empty menu is not shown).
+    using MenuFiller = std::function<void(QMenu& menu, const QString& id)>;
+    // Today's local day key; replaceable in tests.
+    using Today = std::function<QString()>;
+
+    CalendarRecordList(const QString& testIdPrefix,
+        FutureMonths futureMonths,
+        CountLabel countLabel,
+        RowFactory row,
+        MenuFiller menu,
+        QWidget* parent = nullptr);
+
+    // `records` are those shown (after the screen's filters); `allRecords` every
+    // record of the screen (a screen without filters passes the same list twice).
+    void setRecords(const QList<CalendarRecord>& records, const QList<CalendarRecord>& allRecords);
+    void setSelectedId(const std::optional<QString>& id);
+    std::optional<QString> selectedId() const { return m_state.selectedId; }
+    void setTodayProvider(Today today);
+
+    // View state, for the screen's tests and for restoring nothing else.
+    const QSet<QString>& expandedMonths() const { return m_state.expandedMonths; }
+    std::optional<QString> selectedDay() const { return m_state.selectedDay; }
+
+    // Row activation, as the rows report it.
+    void activateRecord(const QString& id);
+    void editRecord(const QString& id);
+    void showMenu(const QString& id, const QPoint& globalPos);
+    void toggleMonth(const QString& month);
+    void chooseDay(const QString& day);
+
+Q_SIGNALS:
+    // The list changed the selection; empty when it cleared it.
+    void selectedIdChanged(const QString& id);
+    void editRequested(const QString& id);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    // Applies a change made by one of the list's actions: rebuilds what the
+    // change touched and reports a selection the list changed.
+    void commit(const std::optional<QString>& selectionBefore);
+    void rebuild();
+    void refreshSelection();
+    QString currentToday() const;
+    QWidget* makeRow(const CalendarRecord& record, QWidget* parent);
+
+    QString m_prefix;
+    CountLabel m_countLabel;
+    RowFactory m_row;
+    MenuFiller m_menu;
+    Today m_today;
+    CalendarGrouping::State m_state;
+    bool m_shown = false;
+
+    QScrollArea* m_scroll;
+    QWidget* m_content = nullptr;
+    QVBoxLayout* m_column = nullptr;
+    // What the sections on screen were built from.
+    QSet<QString> m_builtMonths;
+    std::optional<QString> m_builtDay;
+    bool m_dirty = true;
+};

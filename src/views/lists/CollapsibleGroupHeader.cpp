@@ -1,0 +1,100 @@
+#include "views/lists/CollapsibleGroupHeader.h"
+
+#include <QPainter>
+
+#include "views/style/Colours.h"
+#include "views/style/Icons.h"
+#include "views/widgets/PlainToolTip.h"
+
+namespace {
+
+QFont headline(const QFont& base)
+{
+    QFont f = base;
+    f.setWeight(QFont::DemiBold);
+    return f;
+}
+
+QFont caption(const QFont& base)
+{
+    QFont f = base;
+    f.setPointSizeF(base.pointSizeF() * 0.85);
+    return f;
+}
+
+} // namespace
+
+CollapsibleGroupHeader::CollapsibleGroupHeader(const QString& testId,
+    const QString& title,
+    const QString& countLabel,
+    bool isCollapsed,
+    bool isSearching,
+    QWidget* parent)
+    : QAbstractButton(parent)
+    , m_count(countLabel)
+    , m_collapsed(isCollapsed)
+    , m_searching(isSearching)
+{
+    setObjectName(testId);
+    setText(title);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    connect(this, &QAbstractButton::clicked, this, [this]() {
+        if (!m_searching) {
+            Q_EMIT toggleRequested();
+        }
+    });
+    refresh();
+}
+
+void CollapsibleGroupHeader::setState(const QString& countLabel, bool isCollapsed, bool isSearching)
+{
+    m_count = countLabel;
+    m_collapsed = isCollapsed;
+    m_searching = isSearching;
+    refresh();
+}
+
+void CollapsibleGroupHeader::refresh()
+{
+    if (m_searching) {
+        setToolTip(QString());
+        unsetCursor();
+        setFocusPolicy(Qt::NoFocus);
+    } else {
+        setToolTip(
+            PlainToolTip::from((m_collapsed ? QStringLiteral("Afficher ") : QStringLiteral("Replier ")) + text()));
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::TabFocus);
+    }
+    update();
+}
+
+QSize CollapsibleGroupHeader::sizeHint() const
+{
+    const QFontMetrics metrics(headline(font()));
+    return { 16 + metrics.horizontalAdvance(text()) + 80, metrics.height() + 8 };
+}
+
+void CollapsibleGroupHeader::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor secondary = Colours::secondary(palette());
+    int left = 0;
+    if (!m_searching) {
+        const QPixmap chevron = Icons::drawn(QStringLiteral("chevron.right"), secondary).pixmap(10, 10);
+        painter.save();
+        painter.translate(5, height() / 2.0);
+        painter.rotate(m_collapsed ? 0 : 90);
+        painter.drawPixmap(-5, -5, chevron);
+        painter.restore();
+        left = 16;
+    }
+    painter.setFont(headline(font()));
+    painter.setPen(secondary);
+    painter.drawText(rect().adjusted(left, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, text());
+    if (!m_searching && m_collapsed) {
+        painter.setFont(caption(font()));
+        painter.drawText(rect(), Qt::AlignVCenter | Qt::AlignRight, m_count);
+    }
+}

@@ -1,0 +1,46 @@
+#include "views/widgets/ApplicationQuit.h"
+
+#include <cstdlib>
+
+#include <QApplication>
+#include <QDialog>
+#include <QPointer>
+#include <QTimer>
+
+namespace ApplicationQuit {
+
+QList<QDialog*> attachedSheets()
+{
+    QList<QDialog*> sheets;
+    const QList<QWidget*> windows = QApplication::topLevelWidgets();
+    for (QWidget* window : windows) {
+        if (qobject_cast<QDialog*>(window) || !window->isVisible()) {
+            continue;
+        }
+        for (QWidget* candidate : windows) {
+            auto* dialog = qobject_cast<QDialog*>(candidate);
+            if (dialog && dialog->isVisible() && dialog->windowModality() == Qt::WindowModal && dialog->parentWidget()
+                && dialog->parentWidget()->window() == window) {
+                sheets.append(dialog);
+                break; // only the sheet directly attached to this window
+            }
+        }
+    }
+    return sheets;
+}
+
+void terminateClosingSheets(std::function<void()> exitNow, std::chrono::milliseconds delay)
+{
+    const QList<QDialog*> sheets = attachedSheets();
+    for (QDialog* sheet : sheets) {
+        sheet->reject();
+    }
+    QCoreApplication::quit();
+    if (!exitNow) {
+        exitNow = []() { std::_Exit(0); };
+    }
+    // Quitting returns at once in Qt; the forced exit only runs if we are still here.
+    QTimer::singleShot(delay, qApp, std::move(exitNow));
+}
+
+} // namespace ApplicationQuit

@@ -1,0 +1,70 @@
+#include "views/widgets/EmptyState.h"
+
+#include <algorithm>
+
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "views/style/Colours.h"
+#include "views/style/Icons.h"
+
+EmptyState::EmptyState(const QString& icon,
+    const QString& title,
+    const QString& subtitle,
+    const QString& actionTitle,
+    std::function<void()> action,
+    const QString& actionTestId,
+    QWidget* parent)
+    : QWidget(parent)
+{
+    setAutoFillBackground(true);
+    setBackgroundRole(QPalette::Base); // the control background
+    setAccessibleName(title + QStringLiteral(". ") + subtitle);
+
+    auto* outer = new QVBoxLayout(this);
+    outer->addStretch(1);
+    auto* stack = new QVBoxLayout;
+    stack->setSpacing(16);
+    stack->setAlignment(Qt::AlignHCenter);
+
+    const QColor tertiary = Colours::withOpacity(Colours::secondary(palette()), 0.5);
+    auto* symbol = new QLabel(this);
+    symbol->setPixmap(Icons::drawn(icon, tertiary).pixmap(48, 48));
+    symbol->setAlignment(Qt::AlignCenter);
+    stack->addWidget(symbol, 0, Qt::AlignHCenter);
+
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(6);
+    auto* titleLabel = new QLabel(title, this);
+    titleLabel->setTextFormat(Qt::PlainText);
+    QFont title3 = titleLabel->font();
+    title3.setPointSizeF(title3.pointSizeF() * 1.25);
+    title3.setWeight(QFont::DemiBold);
+    titleLabel->setFont(title3);
+    titleLabel->setAlignment(Qt::AlignCenter);
+    texts->addWidget(titleLabel, 0, Qt::AlignHCenter);
+
+    auto* subtitleLabel = new QLabel(subtitle, this);
+    subtitleLabel->setTextFormat(Qt::PlainText);
+    subtitleLabel->setWordWrap(true);
+    subtitleLabel->setAlignment(Qt::AlignCenter);
+    // Wraps within 320; a short subtitle keeps its own width.
+    subtitleLabel->setFixedWidth(std::min(320, subtitleLabel->fontMetrics().horizontalAdvance(subtitle) + 4));
+    QPalette p = subtitleLabel->palette();
+    p.setColor(QPalette::WindowText, Colours::secondary(p));
+    subtitleLabel->setPalette(p);
+    texts->addWidget(subtitleLabel, 0, Qt::AlignHCenter);
+    stack->addLayout(texts);
+
+    if (!actionTitle.isEmpty() && action) {
+        m_button = new QPushButton(actionTitle, this);
+        m_button->setObjectName(actionTestId);
+        m_button->setDefault(true); // the prominent style
+        connect(m_button, &QPushButton::clicked, this, [action = std::move(action)]() { action(); });
+        stack->addSpacing(4);
+        stack->addWidget(m_button, 0, Qt::AlignHCenter);
+    }
+    outer->addLayout(stack);
+    outer->addStretch(1);
+}

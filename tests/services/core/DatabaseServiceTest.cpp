@@ -1,0 +1,145 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include "db/Database.h"
+#include "platform/Settings.h"
+#include "services/core/DatabaseService.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+// A small migrator: two good migrations, and optionally a third that leaves a
+// foreign-key violation behind.
+Migrator smallMigrator(bool thirdFails)
+{
+    Migrator m;
+    m.registerMigration(QStringLiteral("v1"), [](Database& db) {
+        db.execute(QStringLiteral("CREATE TABLE parent (id TEXT PRIMARY KEY NOT NULL)"));
+    });
+    m.registerMigration(QStringLiteral("v2"), [](Database& db) {
+        db.execute(QStringLiteral("CREATE TABLE child (id TEXT PRIMARY KEY NOT NULL, "
+                                  "parent_id TEXT NOT NULL REFERENCES parent(id) ON DELETE CASCADE)"));
+    });
+    m.registerMigration(QStringLiteral("v3"), [thirdFails](Database& db) {
+        db.execute(QStringLiteral("ALTER TABLE child ADD COLUMN note TEXT"));
+        if (thirdFails) {
+            db.execute(QStringLiteral("INSERT INTO child (id, parent_id) VALUES ('c', 'missing')"));
+        }
+    });
+    return m;
+}
+
+QStringList recorded(const QString& path)
+{
+    Database db(path);
+    return Migrator::recordedIdentifiers(db);
+}
+
+class DatabaseServiceTest : public ::testing::Test
+{
+protected:
+    QString path() const { return m_dir.filePath(QStringLiteral("new/folder/quillbrook.db")); }
+
+    QTemporaryDir m_dir;
+};
+
+TEST_F(DatabaseServiceTest, FirstSetupCreatesTheFolderAndFileAndAppliesEveryMigration)
+{
+    DatabaseService service(path(), []() { return smallMigrator(false); });
+    QSignalSpy ready(&service, &DatabaseService::isReadyChanged);
+    TestSupport::await(service.setup());
+    EXPECT_TRUE(service.isReady());
+    EXPECT_FALSE(service.setupError().has_value());
+    EXPECT_EQ(ready.count(), 1);
+    EXPECT_EQ(recorded(path()), (QStringList{"v1", "v2", "v3"}));
+
+    const QString mode = TestSupport::await(service.queue().read(
+        [](Database& db) { return db.fetchValue(QStringLiteral("PRAGMA journal_mode")).toString(); }));
+    EXPECT_EQ(mode, QStringLiteral("wal"));
+    const qint64 keys = TestSupport::await(service.queue().read(
+        [](Database& db) { return db.fetchValue(QStringLiteral("PRAGMA foreign_keys")).toLongLong(); }));
+    EXPECT_EQ(keys, 1);
+}
+
+TEST_F(DatabaseServiceTest, FailedMigrationKeepsEarlierOnesAndRunsAgainOnTheNextStart)
+{
+    {
+        DatabaseService service(path(), []() { return smallMigrator(true); });
+        TestSupport::await(service.setup());
+        EXPECT_FALSE(service.isReady());
+        ASSERT_TRUE(service.setupError().has_value());
+        EXPECT_TRUE(service.setupError()->contains(QStringLiteral("v3")));
+    }
+    EXPECT_EQ(recorded(path()), (QStringList{"v1", "v2"}));
+    {
+        Database db(path());
+        EXPECT_FALSE(db.columns(QStringLiteral("child")).contains(QStringLiteral("note")));
+    }
+    DatabaseService again(path(), []() { return smallMigrator(false); });
+    TestSupport::await(again.setup());
+    EXPECT_TRUE(again.isReady());
+    EXPECT_EQ(recorded(path()), (QStringList{"v1", "v2", "v3"}));
+}
+
+TEST_F(DatabaseServiceTest, FileWrittenByANewerVersionOpensAndIsRecognised)
+{
+    const QString file = m_dir.filePath(QStringLiteral("newer.db"));
+    {
+        Database db(file);
+        smallMigrator(false).migrate(db, QStringLiteral("v1"));
+        db.execute(QStringLiteral("INSERT INTO qb_migrations (identifier) VALUES ('v99')"));
+    }
+    DatabaseService service(file, []() { return smallMigrator(false); });
+    TestSupport::await(service.setup());
+    EXPECT_TRUE(service.isReady());
+    EXPECT_EQ(recorded(file), (QStringList{"v1", "v99", "v2", "v3"}));
+    const bool newer = TestSupport::await(service.queue().read([](Database& db) {
+        return smallMigrator(false).hasUnknownIdentifiers(db);
+    }));
+    EXPECT_TRUE(newer);
+}
+
+TEST_F(DatabaseServiceTest, CloseThenSetupReopensTheSameFile)
+{
+    DatabaseService service(path(), []() { return smallMigrator(false); });
+    TestSupport::await(service.setup());
+    QSignalSpy ready(&service, &DatabaseService::isReadyChanged);
+    service.close();
+    EXPECT_FALSE(service.isReady());
+    EXPECT_THROW(service.queue(), DatabaseError);
+    TestSupport::await(service.setup());
+    EXPECT_TRUE(service.isReady());
+    EXPECT_EQ(ready.count(), 2);
+}
+
+TEST_F(DatabaseServiceTest, SecondSetupWhileReadyKeepsTheOpenQueue)
+{
+    DatabaseService service(path(), []() { return smallMigrator(false); });
+    TestSupport::await(service.setup());
+    const auto first = service.queuePointer();
+    TestSupport::await(service.setup());
+    EXPECT_EQ(service.queuePointer(), first);
+}
+
+TEST_F(DatabaseServiceTest, AccessWithoutAQueueFailsAsADatabaseError)
+{
+    DatabaseService service(path(), []() { return smallMigrator(false); });
+    EXPECT_THROW(service.queue(), DatabaseError);
+}
+
+TEST_F(DatabaseServiceTest, UnopenableFileSetsTheErrorAndStaysNotReady)
+{
+    // A folder where the file should be cannot be opened as a database.
+    QDir().mkpath(m_dir.filePath(QStringLiteral("blocked/quillbrook.db")));
+    DatabaseService service(m_dir.filePath(QStringLiteral("blocked/quillbrook.db")), []() { return smallMigrator(false); });
+    QSignalSpy error(&service, &DatabaseService::setupErrorChanged);
+    TestSupport::await(service.setup());
+    EXPECT_FALSE(service.isReady());
+    EXPECT_TRUE(service.setupError().has_value());
+    EXPECT_EQ(error.count(), 1);
+}
+
+} // namespace

@@ -1,0 +1,158 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "views/lists/CalendarRecordList.h"
+
+namespace {
+
+CalendarRecord rec(const QString& id, std::optional<QString> day, const QString& sortKey = {})
+{
+    return CalendarRecord { id, std::move(day), QStringLiteral("k-") + id, QColor(Qt::blue), sortKey };
+}
+
+QString evaluations(int n)
+{
+    return QString::number(n) + (n < 2 ? QStringLiteral(" évaluation") : QStringLiteral(" évaluations"));
+}
+
+class CalendarList : public ::testing::Test
+{
+protected:
+    QList<CalendarRecord> records {
+        rec("today", QStringLiteral("2025-03-10")),
+        rec("a", QStringLiteral("2025-03-04"), "1"),
+        rec("b", QStringLiteral("2025-03-04T14:00:00Z"), "2"),
+        rec("feb", QStringLiteral("2025-02-12")),
+        rec("undated", std::nullopt),
+    };
+    CalendarRecordList list { QStringLiteral("grades.list"),
+        FutureMonths::Collapsed,
+        evaluations,
+        [](const QString& id) { return new QLabel(QStringLiteral("Évaluation ") + id); },
+        {} };
+    QSignalSpy selections { &list, &CalendarRecordList::selectedIdChanged };
+    QSignalSpy edits { &list, &CalendarRecordList::editRequested };
+
+    void SetUp() override
+    {
+        list.setTodayProvider([]() { return QStringLiteral("2025-03-10"); });
+        list.setRecords(records, records);
+        list.resize(360, 900);
+        list.show();
+        QCoreApplication::processEvents();
+    }
+
+    template <typename T = QWidget> T* find(const QString& id) { return list.findChild<T*>(id); }
+};
+
+} // namespace
+
+TEST_F(CalendarList, ComingOnScreenOpensTheMonthAndSelectsTodaysOnlyRecord)
+{
+    EXPECT_EQ(list.expandedMonths(), QSet<QString> { "2025-03" });
+    EXPECT_EQ(list.selectedDay(), QString("2025-03-10"));
+    EXPECT_EQ(list.selectedId(), QString("today"));
+    ASSERT_EQ(selections.count(), 1);
+    EXPECT_EQ(selections.at(0).at(0).toString(), QStringLiteral("today"));
+
+    auto* header = find<QAbstractButton>("grades.list.month.2025-03");
+    ASSERT_NE(header, nullptr);
+    EXPECT_EQ(header->toolTip(), QStringLiteral("Replier Mars 2025"));
+    EXPECT_EQ(find<QAbstractButton>("grades.list.month.2025-02")->toolTip(), QStringLiteral("Afficher Février 2025"));
+    EXPECT_NE(find("grades.list.record.undated"), nullptr);
+    EXPECT_NE(find("grades.list.record.today"), nullptr);
+    EXPECT_EQ(find("grades.list.record.feb"), nullptr); // reached only through its month's calendar
+    EXPECT_EQ(find("grades.list.day.2025-03-04")->toolTip(), QStringLiteral("4 mars — 2 évaluations"));
+    EXPECT_EQ(find("grades.list.day.2025-03-05")->toolTip(), QStringLiteral("5 mars — rien ce jour-là"));
+}
+
+TEST_F(CalendarList, ChoosingADayListsItsRecordsAndClickSelectsDoubleClickEdits)
+{
+    QTest::mouseClick(find("grades.list.day.2025-03-04"), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(list.selectedDay(), QString("2025-03-04"));
+    EXPECT_FALSE(list.selectedId()); // two records, none selected
+    ASSERT_NE(find("grades.list.record.a"), nullptr);
+    ASSERT_NE(find("grades.list.record.b"), nullptr);
+
+    QWidget* rowA = find("grades.list.record.a");
+    QTest::mouseClick(rowA, Qt::LeftButton);
+    EXPECT_EQ(list.selectedId(), QString("a"));
+    EXPECT_EQ(selections.last().at(0).toString(), QStringLiteral("a"));
+    EXPECT_EQ(edits.count(), 0);
+
+    QTest::mouseDClick(find("grades.list.record.b"), Qt::LeftButton);
+    EXPECT_EQ(list.selectedId(), QString("b"));
+    ASSERT_EQ(edits.count(), 1);
+    EXPECT_EQ(edits.at(0).at(0).toString(), QStringLiteral("b"));
+
+    // A third click of the same burst selects again without editing.
+    QTest::mouseClick(find("grades.list.record.a"), Qt::LeftButton);
+    EXPECT_EQ(list.selectedId(), QString("a"));
+    EXPECT_EQ(edits.count(), 1);
+}
+
+TEST_F(CalendarList, ADayWithoutMarksDoesNothing)
+{
+    const int before = int(selections.count());
+    QTest::mouseClick(find("grades.list.day.2025-03-05"), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(list.selectedDay(), QString("2025-03-10"));
+    EXPECT_EQ(selections.count(), before);
+}
+
+TEST_F(CalendarList, TheScreensSelectionOpensItsMonthWithoutBeingReportedBack)
+{
+    const int before = int(selections.count());
+    list.setSelectedId(QStringLiteral("feb"));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(list.expandedMonths().contains("2025-02"));
+    EXPECT_EQ(list.selectedDay(), QString("2025-02-12"));
+    EXPECT_NE(find("grades.list.record.feb"), nullptr);
+    EXPECT_EQ(selections.count(), before);
+
+    QTest::mouseClick(find("grades.list.month.2025-02"), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(list.expandedMonths().contains("2025-02"));
+}
+
+TEST_F(CalendarList, RemovedSelectionIsDroppedWhenRecordsFirstArrive)
+{
+    CalendarRecordList late { QStringLiteral("attendance.list"), FutureMonths::Hidden, evaluations, {}, {} };
+    late.setTodayProvider([]() { return QStringLiteral("2025-03-10"); });
+    late.setSelectedId(QStringLiteral("gone"));
+    late.show();
+    QSignalSpy spy(&late, &CalendarRecordList::selectedIdChanged);
+    late.setRecords(records, records);
+    EXPECT_EQ(late.selectedId(), QString("today")); // cleared, then today's only record chosen
+    ASSERT_EQ(spy.count(), 1);
+}
+
+TEST(CalendarListRender, SavesAPicture)
+{
+    const QList<CalendarRecord> records {
+        CalendarRecord { "a", QStringLiteral("2025-03-04"), "math", QColor("#FF9500"), "1" },
+        CalendarRecord { "b", QStringLiteral("2025-03-04"), "bio", QColor("#34C759"), "2" },
+        CalendarRecord { "c", QStringLiteral("2025-03-12"), "math", QColor("#FF9500"), "1" },
+        CalendarRecord { "d", QStringLiteral("2025-02-20"), "math", QColor("#FF9500"), "1" },
+        CalendarRecord { "u", std::nullopt, "x", QColor("#007AFF"), "1" },
+    };
+    CalendarRecordList list { QStringLiteral("attendance.list"),
+        FutureMonths::Hidden,
+        evaluations,
+        [](const QString& id) { return new QLabel(QStringLiteral("Séance ") + id); },
+        {} };
+    list.setTodayProvider([]() { return QStringLiteral("2025-03-12"); });
+    list.setRecords(records, records);
+    list.resize(340, 640);
+    list.show();
+    QCoreApplication::processEvents();
+    const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/renders");
+    QDir().mkpath(dir);
+    EXPECT_TRUE(list.grab().save(dir + QStringLiteral("/calendar-record-list.png")));
+}
