@@ -13,6 +13,7 @@
 #include "app/BackupOpening.h"
 #include "app/DatabaseErrorView.h"
 #include "app/OpenedInvitations.h"
+#include "app/Sections.h"
 #include "app/WindowPositionBridge.h"
 #include "db/Database.h"
 #include "platform/AppError.h"
@@ -316,7 +317,10 @@ void ContentView::rebuildScreen()
         bannerColumn->setSpacing(0);
         column->addWidget(banners);
         m_bannerBox = banners;
-        auto* navigation = new MainNavigationView(main);
+        MainNavigationView::Dependencies navigationDependencies;
+        navigationDependencies.makeSection
+            = [environment = m_env](SidebarItem item, QWidget* parent) { return Sections::make(item, environment, parent); };
+        auto* navigation = new MainNavigationView(std::move(navigationDependencies), main);
         column->addWidget(navigation, 1);
         m_navigation = navigation;
         screen = main;

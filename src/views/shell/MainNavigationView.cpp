@@ -155,8 +155,11 @@ void MainNavigationView::showContent(SidebarItem item)
         m_content->removeWidget(old);
         old->deleteLater();
     }
-    auto* placeholder = new EmptyState(SidebarItems::icon(item), SidebarItems::title(item), QString());
-    TestId::set(placeholder, { QStringLiteral("nav.section"), SidebarItems::rawValue(item) });
-    m_content->addWidget(placeholder);
-    m_content->setCurrentWidget(placeholder);
+    QWidget* section = m_deps.makeSection ? m_deps.makeSection(item, m_content) : nullptr;
+    if (!section) {
+        section = new EmptyState(SidebarItems::icon(item), SidebarItems::title(item), QString());
+    }
+    TestId::set(section, { QStringLiteral("nav.section"), SidebarItems::rawValue(item) });
+    m_content->addWidget(section);
+    m_content->setCurrentWidget(section);
 }

@@ -29,6 +29,8 @@ public:
         // Holds the one-shot request to open on the timetable (default: the shared one).
         InvitationOpenRequest* invitations = nullptr;
         AppNotifications* notifications = nullptr; // default: the shared instance
+        // The screen of a section, made for `parent`; none shows the section's empty state.
+        std::function<QWidget*(SidebarItem item, QWidget* parent)> makeSection;
     };
 
     explicit MainNavigationView(QWidget* parent = nullptr);
