@@ -21,6 +21,7 @@
 #include "services/access/EditAccess.h"
 #include "services/auth/AuthenticationService.h"
 #include "services/core/AppNotifications.h"
+#include "services/core/StoreLoads.h"
 #include "services/core/DatabaseService.h"
 #include "services/invitations/InvitationOpenRequest.h"
 #include "services/invitations/InvitationRules.h"
@@ -463,22 +464,16 @@ QCoro::Task<> ContentView::unlockTask()
     co_await loadEverything();
 }
 
-// Both loads work on the shared stores, not on this view: they run to their end even
-// when the window closes meanwhile, so they hold copies of the store pointers.
+// Both loads work on the stores, not on this view: they run to their end even when
+// the window closes meanwhile.
 QCoro::Task<> ContentView::loadEverything()
 {
-    const AppEnvironment env = m_env;
-    co_await Branches::shared().load();
-    co_await env.years->loadYears();
-    // The feature stores add their loads here as their subsystems arrive.
+    co_await StoreLoads::shared().loadAfterUnlock();
 }
 
 QCoro::Task<> ContentView::reloadAfterImport()
 {
-    const AppEnvironment env = m_env;
-    ActiveOptions::shared().reloadFromDefaults();
-    co_await Branches::shared().load();
-    co_await env.years->loadYears();
+    co_await StoreLoads::shared().reloadAfterImport();
 }
 
 // ---- data presence and restored server --------------------------------------------

@@ -19,6 +19,7 @@
 #include "services/core/DatabaseService.h"
 #include "services/courses/CoursesViewModel.h"
 #include "services/grades/GradesViewModel.h"
+#include "services/programme/Branches.h"
 #include "services/programme/YearService.h"
 #include "services/reports/ReportsViewModel.h"
 #include "services/rooms/RoomsViewModel.h"
@@ -67,6 +68,8 @@ QuillbrookApp::QuillbrookApp(Services services, QObject* parent)
     wireUpdateService();
     m_env.database = services.database ? services.database : &DatabaseService::shared();
     m_env.auth = services.auth ? services.auth : &AuthenticationService::shared();
+    // The options store is shared by every window; making it now registers its loads.
+    Branches::shared();
     m_env.years = services.years ? services.years : &YearService::shared();
     m_env.settings = services.settings ? services.settings : &Settings::shared();
 

@@ -1,24 +1,39 @@
 #pragma once
 
+#include <qcoro/qcorotask.h>
+
 #include <QObject>
+
+#include "services/core/StoreLoads.h"
 
 class DatabaseService;
 
 // What every feature store shares: it lives on the main thread, holds the database
-// service, and starts empty (creating it reads nothing).
+// service, and starts empty (creating it reads nothing). It registers its loads: the
+// root view runs them once the application is unlocked, and again after an import.
 class StoreBase : public QObject
 {
     Q_OBJECT
 
 public:
-    explicit StoreBase(DatabaseService& database, QObject* parent = nullptr)
+    explicit StoreBase(DatabaseService& database, QObject* parent = nullptr, StoreLoads& loads = StoreLoads::shared())
         : QObject(parent)
         , m_database(database)
     {
+        loads.add(
+            this,
+            StoreLoads::Stage::Areas,
+            [this]() { return loadAfterUnlock(); },
+            [this]() { return reloadAfterImport(); });
     }
 
     DatabaseService& database() const { return m_database; }
     bool isLoading() const { return m_loading; }
+
+    // What the store reads once the application is unlocked; nothing by default.
+    virtual QCoro::Task<> loadAfterUnlock() { co_return; }
+    // What it reads again after an import; the unlock load by default.
+    virtual QCoro::Task<> reloadAfterImport() { return loadAfterUnlock(); }
 
 Q_SIGNALS:
     void loadingChanged(bool loading);

@@ -10,6 +10,7 @@
 #include "models/programme/BranchCatalog.h"
 #include "platform/DateTexts.h"
 #include "platform/Uuid.h"
+#include "services/core/StoreLoads.h"
 
 Branches& Branches::shared()
 {
@@ -23,6 +24,15 @@ Branches::Branches(QueueSource queue, EditAccess& access, ActiveOptions& activeO
     , m_access(access)
     , m_activeOptions(activeOptions)
 {
+    StoreLoads::shared().add(
+        this, StoreLoads::Stage::Options, [this]() { return load(); }, [this]() { return reloadAfterImport(); });
+}
+
+// An import may bring other options: the active ones start again from the defaults.
+QCoro::Task<> Branches::reloadAfterImport()
+{
+    m_activeOptions.reloadFromDefaults();
+    co_await load();
 }
 
 QList<BranchInfo> Branches::fetchAll(Database& db)

@@ -37,6 +37,8 @@ public:
 
     // Reads the table into the catalogue, then reconciles the shown options; never fails.
     QCoro::Task<> load();
+    // The load after an import: the active options from the defaults, then load().
+    QCoro::Task<> reloadAfterImport();
     // Creates the option (empty id) or edits it; `position` is its 0-based place
     // among the other options. Throws Failure or a database error.
     QCoro::Task<> save(BranchInfo info, std::optional<int> position = std::nullopt);

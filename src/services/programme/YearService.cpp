@@ -5,6 +5,7 @@
 #include "db/Database.h"
 #include "db/Record.h"
 #include "platform/Uuid.h"
+#include "services/core/StoreLoads.h"
 
 YearService& YearService::shared()
 {
@@ -17,6 +18,7 @@ YearService::YearService(QueueSource queue, Settings& settings, QObject* parent)
     , m_queue(std::move(queue))
     , m_settings(settings)
 {
+    StoreLoads::shared().add(this, StoreLoads::Stage::Years, [this]() { return loadYears(); });
 }
 
 void YearService::setViewingYearId(const std::optional<QString>& id)

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <functional>
+
+#include <qcoro/qcorotask.h>
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+
+// The loads that fill the stores once the application is unlocked, and again after an
+// import. Each store registers its own when it is made; the registration ends with the
+// store. The root view only asks for all of them, so a new area adds no line there.
+class StoreLoads : public QObject
+{
+    Q_OBJECT
+
+public:
+    using Load = std::function<QCoro::Task<>()>;
+
+    // When a load runs: the options, then the years, then the areas' stores, which
+    // read the current year.
+    enum class Stage {
+        Options,
+        Years,
+        Areas,
+    };
+
+    static StoreLoads& shared();
+
+    explicit StoreLoads(QObject* parent = nullptr);
+
+    // `afterImport` may be empty: the unlock load then runs again.
+    void add(QObject* owner, Stage stage, Load afterUnlock, Load afterImport = {});
+    int count() const;
+
+    // Every living store's load, by stage and then in the order of registration. A
+    // failing load is logged by its store; the others still run.
+    QCoro::Task<> loadAfterUnlock();
+    QCoro::Task<> reloadAfterImport();
+
+private:
+    struct Entry
+    {
+        QPointer<QObject> owner;
+        Stage stage;
+        Load afterUnlock;
+        Load afterImport;
+    };
+
+    QList<Entry> living() const;
+    static QCoro::Task<> runAll(QList<Entry> entries, bool afterImport);
+
+    QList<Entry> m_entries;
+};

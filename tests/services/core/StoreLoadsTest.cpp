@@ -1,0 +1,66 @@
+#include <memory>
+#include <stdexcept>
+
+#include <gtest/gtest.h>
+
+#include <QObject>
+#include <QStringList>
+
+#include "services/core/StoreLoads.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+QCoro::Task<> note(QStringList* log, QString what)
+{
+    log->append(what);
+    co_return;
+}
+
+QCoro::Task<> fail(QStringList* log, QString what)
+{
+    log->append(what);
+    throw std::runtime_error("no database");
+    co_return;
+}
+
+} // namespace
+
+TEST(StoreLoadsTest, RunsByStageThenRegistrationAndSkipsStoresThatAreGone)
+{
+    StoreLoads loads;
+    QStringList log;
+    QObject students;
+    QObject years;
+    QObject options;
+    auto courses = std::make_unique<QObject>();
+    loads.add(&students, StoreLoads::Stage::Areas, [&log]() { return note(&log, QStringLiteral("students")); });
+    loads.add(courses.get(), StoreLoads::Stage::Areas, [&log]() { return note(&log, QStringLiteral("courses")); });
+    loads.add(&years, StoreLoads::Stage::Years, [&log]() { return note(&log, QStringLiteral("years")); });
+    loads.add(
+        &options,
+        StoreLoads::Stage::Options,
+        [&log]() { return note(&log, QStringLiteral("options")); },
+        [&log]() { return note(&log, QStringLiteral("options after import")); });
+    courses.reset();
+
+    TestSupport::await(loads.loadAfterUnlock());
+    EXPECT_EQ(log, (QStringList { "options", "years", "students" }));
+    EXPECT_EQ(loads.count(), 3);
+
+    log.clear();
+    TestSupport::await(loads.reloadAfterImport());
+    EXPECT_EQ(log, (QStringList { "options after import", "years", "students" }));
+}
+
+TEST(StoreLoadsTest, AFailingLoadDoesNotStopTheOthers)
+{
+    StoreLoads loads;
+    QStringList log;
+    QObject a;
+    QObject b;
+    loads.add(&a, StoreLoads::Stage::Years, [&log]() { return fail(&log, QStringLiteral("years")); });
+    loads.add(&b, StoreLoads::Stage::Areas, [&log]() { return note(&log, QStringLiteral("students")); });
+    TestSupport::await(loads.loadAfterUnlock());
+    EXPECT_EQ(log, (QStringList { "years", "students" }));
+}
