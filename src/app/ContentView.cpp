@@ -12,19 +12,19 @@
 
 #include "app/BackupOpening.h"
 #include "app/DatabaseErrorView.h"
-#include "app/OpenedInvitations.h"
 #include "app/Sections.h"
 #include "app/WindowPositionBridge.h"
-#include "db/Database.h"
 #include "platform/AppError.h"
 #include "platform/Settings.h"
 #include "services/access/EditAccess.h"
 #include "services/auth/AuthenticationService.h"
 #include "services/core/AppNotifications.h"
-#include "services/core/StoreLoads.h"
 #include "services/core/DatabaseService.h"
+#include "services/core/LocalDataReads.h"
+#include "services/core/StoreLoads.h"
 #include "services/invitations/InvitationOpenRequest.h"
 #include "services/invitations/InvitationRules.h"
+#include "services/invitations/OpenedInvitations.h"
 #include "services/programme/ActiveOptions.h"
 #include "services/programme/Branches.h"
 #include "services/programme/YearService.h"
@@ -485,12 +485,7 @@ QCoro::Task<> ContentView::readHasStudentsOrCourses(LoadGuard::Ticket ticket)
     }
     bool present = true;
     try {
-        auto queue = m_env.database->queuePointer();
-        present = co_await queue->read([](Database& db) {
-            const QVariant value =
-                db.fetchValue(QStringLiteral("SELECT EXISTS(SELECT 1 FROM students) OR EXISTS(SELECT 1 FROM courses)"));
-            return value.isValid() && value.toLongLong() != 0;
-        });
+        present = co_await LocalDataReads(*m_env.database).hasStudentsOrCourses();
     } catch (const std::exception&) {
         present = true; // the doors stay hidden
     }
@@ -520,15 +515,7 @@ QCoro::Task<> ContentView::readRestoredServer(LoadGuard::Ticket ticket)
     }
     std::optional<QString> joined;
     try {
-        auto queue = m_env.database->queuePointer();
-        joined = co_await queue->read([](Database& db) -> std::optional<QString> {
-            const QVariant value =
-                db.fetchValue(QStringLiteral("SELECT value FROM sync_state WHERE key = 'joined_server'"));
-            if (!value.isValid() || value.isNull()) {
-                return std::nullopt;
-            }
-            return value.toString();
-        });
+        joined = co_await LocalDataReads(*m_env.database).joinedServer();
     } catch (const std::exception&) {
         joined.reset();
     }

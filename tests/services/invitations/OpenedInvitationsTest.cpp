@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/OpenedInvitations.h"
+#include "services/invitations/OpenedInvitations.h"
 #include "support/TestSupport.h"
 
 namespace {
