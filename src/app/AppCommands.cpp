@@ -8,6 +8,7 @@
 #include <QMenuBar>
 
 #include "services/access/EditAccess.h"
+#include "services/auth/AuthenticationService.h"
 #include "services/core/AppNotifications.h"
 #include "services/core/ShareCenter.h"
 #include "services/courses/CoursesViewModel.h"
@@ -90,8 +91,14 @@ AppCommands::AppCommands(QMainWindow* window, CoursesViewModel& courses, Depende
     if (!m_deps.notifications) {
         m_deps.notifications = &AppNotifications::shared();
     }
+    if (!m_deps.auth) {
+        m_deps.auth = &AuthenticationService::shared();
+    }
     if (!m_deps.quit) {
         m_deps.quit = []() { QCoreApplication::quit(); };
+    }
+    if (!m_deps.hasTransferPane) {
+        m_deps.hasTransferPane = []() { return false; };
     }
 
     QMenuBar* bar = window->menuBar();
@@ -138,10 +145,11 @@ AppCommands::AppCommands(QMainWindow* window, CoursesViewModel& courses, Depende
         QStringLiteral("sync-report"), "quillbrookShowSyncReport");
     report->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
     file->addSeparator();
-    // Every change is written at once, so saving has nothing left to do; the item
-    // keeps the usual shortcut from reaching anything else.
+    // Every change is written at once, so saving has nothing left to do: the item
+    // stays disabled.
     QAction* save = addAction(file, QStringLiteral("Sauvegarder"), QStringLiteral("save"), []() {});
     save->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    save->setEnabled(false);
 
     // The window menu: one item per section (the rooms section has none).
     QMenu* windows = TestId::set(bar->addMenu(QStringLiteral("Fenêtre")), menuId(QStringLiteral("window")));
@@ -161,6 +169,8 @@ AppCommands::AppCommands(QMainWindow* window, CoursesViewModel& courses, Depende
     connect(m_deps.updates, &UpdateService::canCheckChanged, this, &AppCommands::refreshEnabled);
     connect(m_deps.shareCenter, &ShareCenter::providerChanged, this, &AppCommands::refreshEnabled);
     connect(m_deps.sync, &SyncService::hasLastReportChanged, this, &AppCommands::refreshEnabled);
+    connect(m_deps.auth, &AuthenticationService::authStateChanged, this, &AppCommands::refreshEnabled);
+    connect(m_deps.notifications, &AppNotifications::receiversChanged, this, &AppCommands::refreshEnabled);
     refreshEnabled();
 }
 
@@ -176,9 +186,16 @@ QAction* AppCommands::addPosting(
     QMenu* menu, const QString& title, const QString& testId, const char* notification, const QVariant& object)
 {
     AppNotifications* notifications = m_deps.notifications;
+    m_postings.insert(testId, notification);
     return addAction(menu, title, testId, [notifications, notification, object]() {
         notifications->post(notification, object);
     });
+}
+
+bool AppCommands::observed(const QString& testId) const
+{
+    const char* notification = m_postings.value(testId);
+    return notification && m_deps.notifications->hasReceivers(notification);
 }
 
 bool AppCommands::canCreateActivity(const QString& table) const
@@ -194,12 +211,22 @@ bool AppCommands::canCreateActivity(const QString& table) const
 void AppCommands::refreshEnabled()
 {
     const EditAccess& access = *m_deps.editAccess;
+    const bool unlocked = m_deps.auth->authState() == AuthState::unlocked;
+    // Posting items: only while unlocked (but "À propos") and while observed.
+    for (auto it = m_postings.cbegin(); it != m_postings.cend(); ++it) {
+        const bool always = it.key() == QLatin1String("about");
+        if (QAction* action = m_actions.value(it.key())) {
+            action->setEnabled((always || unlocked) && observed(it.key()));
+        }
+    }
     const auto enable = [this](const char* id, bool enabled) {
-        if (QAction* action = m_actions.value(QString::fromLatin1(id))) {
+        if (QAction* action = m_actions.value(QString::fromLatin1(id)); action && action->isEnabled()) {
             action->setEnabled(enabled);
         }
     };
-    enable("checkForUpdates", m_deps.updates->canCheck());
+    if (QAction* check = m_actions.value(QStringLiteral("checkForUpdates"))) {
+        check->setEnabled(m_deps.updates->canCheck());
+    }
     enable("new-student", access.canEditShared(QStringLiteral("students")));
     enable("new-teacher", access.canEditShared(QStringLiteral("teachers")));
     enable("new-course", access.canEditShared(QStringLiteral("courses")));
@@ -207,7 +234,8 @@ void AppCommands::refreshEnabled()
     enable("new-evaluation", canCreateActivity(QStringLiteral("evaluations")));
     enable("new-attendance", canCreateActivity(QStringLiteral("attendance_sessions")));
     enable("new-jury", access.canEditShared(QStringLiteral("jury_sessions")));
-    enable("import", !access.locksAnything());
+    enable("import", !access.locksAnything() && m_deps.hasTransferPane());
+    enable("export-settings", m_deps.hasTransferPane());
     const ShareProvider* provider = m_deps.shareCenter->provider();
     enable("share", provider && !provider->unavailableReason());
     enable("sync-report", m_deps.sync->hasLastReport());

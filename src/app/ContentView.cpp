@@ -88,6 +88,7 @@ ContentView::ContentView(AppEnvironment environment, RootServices services, QWid
     : QWidget(parent)
     , m_env(environment)
     , m_services(std::move(services))
+    , m_wasUnlocked(m_env.auth->authState() == AuthState::unlocked)
 {
     setObjectName(QStringLiteral("root"));
     m_layout = new QVBoxLayout(this);
@@ -95,7 +96,14 @@ ContentView::ContentView(AppEnvironment environment, RootServices services, QWid
     m_layout->setSpacing(0);
 
     connect(m_env.auth, &AuthenticationService::authStateChanged, this, [this](AuthState state) {
-        if (state == AuthState::unlocked) {
+        const bool unlocked = state == AuthState::unlocked;
+        if (m_wasUnlocked && !unlocked) {
+            // Nothing opened while unlocked stays on screen over the lock.
+            m_curtain.coverWindowsOver(window());
+        }
+        m_wasUnlocked = unlocked;
+        if (unlocked) {
+            m_curtain.lift();
             unlockTask();
         }
         reevaluate();
@@ -258,8 +266,14 @@ void ContentView::reevaluate()
 void ContentView::rebuildScreen()
 {
     if (m_screen) {
-        m_layout->removeWidget(m_screen);
-        m_screen->deleteLater();
+        // The screen leaves the window at once, with its fields and buttons: nothing
+        // of it stays in the focus chain or under the next screen while it waits to
+        // be deleted (its own slot may be what brought us here).
+        QWidget* old = m_screen;
+        m_layout->removeWidget(old);
+        old->hide();
+        old->setParent(nullptr);
+        old->deleteLater();
     }
     m_bannerBox.clear();
     m_navigation.clear();
@@ -324,6 +338,14 @@ void ContentView::rebuildScreen()
         auto* navigation = new MainNavigationView(std::move(navigationDependencies), main);
         column->addWidget(navigation, 1);
         m_navigation = navigation;
+        // The window keeps its section across a lock.
+        if (m_section) {
+            navigation->select(*m_section);
+        }
+        connect(navigation, &MainNavigationView::selectedItemChanged, this, [this](SidebarItem item) {
+            m_section = item;
+        });
+        main->setFocusProxy(navigation);
         screen = main;
         EditAccess::shared().refresh();
         break;
@@ -340,9 +362,9 @@ void ContentView::rebuildScreen()
         refreshBanners();
     }
     screen->show();
-    if (m_route == RootRoute::lockScreen || m_route == RootRoute::setupPassword) {
-        screen->setFocus();
-    }
+    // Each screen hands the focus to its first field or control, so that typing
+    // starts at once.
+    screen->setFocus();
 }
 
 void ContentView::refreshBanners()

@@ -4,14 +4,17 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <QList>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
 
 #include "app/AppEnvironment.h"
+#include "app/LockCurtain.h"
 #include "app/RootRouting.h"
 #include "app/RootServices.h"
 #include "services/core/LoadGuard.h"
+#include "views/shell/SidebarItem.h"
 
 class QVBoxLayout;
 class MainNavigationView;
@@ -85,6 +88,11 @@ private:
     QVBoxLayout* m_layout = nullptr;
     QPointer<QWidget> m_bannerBox;
     QPointer<MainNavigationView> m_navigation;
+    // The section the user was on, kept while the main content is replaced (lock).
+    std::optional<SidebarItem> m_section;
+    // The sheets that a lock hid, shown again at the next unlock.
+    LockCurtain m_curtain;
+    bool m_wasUnlocked = false;
 
     bool m_started = false;
     // Opened files and links wait until this window has set the lock up (a window made

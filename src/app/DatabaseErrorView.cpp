@@ -59,6 +59,7 @@ DatabaseErrorView::DatabaseErrorView(const QString& errorText, std::function<voi
 
     m_quit = TestId::set(new QPushButton(QStringLiteral("Quitter"), this), QStringLiteral("app.database-error.quit"));
     m_quit->setDefault(true);
+    setFocusProxy(m_quit);
     connect(m_quit, &QPushButton::clicked, this, [quit = std::move(quit)]() { quit(); });
     stack->addWidget(m_quit, 0, Qt::AlignHCenter);
 

@@ -3,6 +3,8 @@
 #include <qcoro/qcorosignal.h>
 
 #include <QApplication>
+#include <QDialog>
+#include <QKeyEvent>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
@@ -112,6 +114,8 @@ void QuillbrookApp::start()
 {
     QApplication::setQuitOnLastWindowClosed(false);
     qApp->installEventFilter(this);
+    m_wasUnlocked = isUnlocked();
+    connect(m_env.auth, &AuthenticationService::authStateChanged, this, &QuillbrookApp::onAuthStateChanged);
     m_updatePrompts = std::make_unique<WidgetUpdatePrompts>();
     UpdateService::shared().setPrompts(m_updatePrompts.get());
     connect(m_env.settings, &Settings::changed, this, [this](const QString& key) {
@@ -128,6 +132,13 @@ bool QuillbrookApp::eventFilter(QObject* watched, QEvent* event)
 {
     switch (event->type()) {
     case QEvent::KeyPress:
+        if (watched->isWidgetType() || watched->isWindowType()) {
+            m_env.auth->noteUserActivity();
+        }
+        if (closeWindowFromKey(watched, static_cast<const QKeyEvent&>(*event))) {
+            return true;
+        }
+        break;
     case QEvent::MouseButtonPress:
     case QEvent::Wheel:
     case QEvent::TouchBegin:
@@ -139,6 +150,55 @@ bool QuillbrookApp::eventFilter(QObject* watched, QEvent* event)
         break;
     }
     return QObject::eventFilter(watched, event);
+}
+
+bool QuillbrookApp::closeWindowFromKey(QObject* watched, const QKeyEvent& key)
+{
+    // Only the first delivery of a key counts (to the focus widget, else the window),
+    // and a menu or popup on screen takes its keys itself.
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget || QApplication::activePopupWidget()) {
+        return false;
+    }
+    QWidget* focus = QApplication::focusWidget();
+    if (focus ? widget != focus : !widget->isWindow()) {
+        return false;
+    }
+    QWidget* window = widget->window();
+    const bool closeKey = key.matches(QKeySequence::Close)
+        || (key.key() == Qt::Key_W && key.modifiers() == Qt::ControlModifier);
+    const bool escape = key.key() == Qt::Key_Escape && key.modifiers() == Qt::NoModifier
+        && (window == m_settingsWindow || window == m_aboutWindow);
+    if (!closeKey && !escape) {
+        return false;
+    }
+    if (auto* dialog = qobject_cast<QDialog*>(window)) {
+        dialog->reject();
+    } else {
+        window->close();
+    }
+    return true;
+}
+
+bool QuillbrookApp::isUnlocked() const
+{
+    return m_env.auth->authState() == AuthState::unlocked;
+}
+
+// While the application is not unlocked, the windows that show or change the
+// school's data are off the screen; they come back as they were at the unlock.
+void QuillbrookApp::onAuthStateChanged()
+{
+    const bool unlocked = isUnlocked();
+    if (m_wasUnlocked && !unlocked) {
+        m_curtain.cover(m_settingsWindow);
+        for (const QPointer<QWidget>& rollCall : std::as_const(m_rollCalls)) {
+            m_curtain.cover(rollCall);
+        }
+    } else if (unlocked) {
+        m_curtain.lift();
+    }
+    m_wasUnlocked = unlocked;
 }
 
 QCoro::Task<> QuillbrookApp::waitForDatabaseThenUpgrade()
@@ -195,6 +255,9 @@ void QuillbrookApp::activate()
 
 void QuillbrookApp::openSettings()
 {
+    if (!isUnlocked()) {
+        return;
+    }
     if (!m_settingsWindow) {
         auto* window = new PreferencesView(*m_env.settings, *m_env.auth);
         window->setAttribute(Qt::WA_DeleteOnClose);
@@ -234,6 +297,9 @@ void QuillbrookApp::openAbout()
 // the window stays empty.
 void QuillbrookApp::openAttendanceCheck(const std::optional<QString>& sessionId)
 {
+    if (!isUnlocked()) {
+        return;
+    }
     const QString key = sessionId.value_or(QString());
     QPointer<QWidget>& slot = m_rollCalls[key];
     if (!slot) {

@@ -12,9 +12,11 @@
 #include <QUrl>
 
 #include "app/AppEnvironment.h"
+#include "app/LockCurtain.h"
 #include "app/MainWindow.h"
 #include "app/RootServices.h"
 
+class QKeyEvent;
 class QWidget;
 class WidgetUpdatePrompts;
 
@@ -65,6 +67,10 @@ protected:
 
 private:
     QCoro::Task<> waitForDatabaseThenUpgrade();
+    bool isUnlocked() const;
+    void onAuthStateChanged();
+    // Escape closes the settings and About windows, Ctrl+W the active window.
+    bool closeWindowFromKey(QObject* watched, const QKeyEvent& key);
     // Main, settings and roll-call windows take a grey accent in monochrome mode.
     void applyNeutralAccent(QWidget* window) const;
     void applyNeutralAccentEverywhere() const;
@@ -85,5 +91,8 @@ private:
     QPointer<QWidget> m_settingsWindow;
     QPointer<QWidget> m_aboutWindow;
     QHash<QString, QPointer<QWidget>> m_rollCalls;
+    // The settings and roll-call windows that a lock hid.
+    LockCurtain m_curtain;
+    bool m_wasUnlocked = false;
     bool m_upgradeStarted = false;
 };

@@ -1,10 +1,13 @@
 #include <array>
+#include <memory>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QMetaMethod>
 #include <QSignalSpy>
 
 #include "app/AppCommands.h"
@@ -18,6 +21,7 @@
 #include "services/courses/CoursesViewModel.h"
 #include "services/sync/SyncService.h"
 #include "services/updates/UpdateService.h"
+#include "support/AuthFixture.h"
 
 namespace {
 
@@ -53,8 +57,28 @@ protected:
         deps.shareCenter = &share;
         deps.sync = &sync;
         deps.notifications = &notifications;
+        deps.auth = &lock.auth;
         deps.quit = [this]() { ++quitCount; };
-        new AppCommands(&window, courses, deps);
+        deps.hasTransferPane = [this]() { return transferPane; };
+        lock.storePassword(QStringLiteral("motdepasse"));
+        TestSupport::await(lock.auth.unlockWithPassword(QStringLiteral("motdepasse")));
+        EXPECT_TRUE(lock.waitForState(AuthState::unlocked));
+        commands = new AppCommands(&window, courses, deps);
+        observeAll();
+    }
+
+    // Something observes every notification, as the main window's screens do.
+    void observeAll()
+    {
+        const QMetaObject& meta = AppNotifications::staticMetaObject;
+        for (int i = meta.methodOffset(); i < meta.methodCount(); ++i) {
+            const QMetaMethod method = meta.method(i);
+            if (method.methodType() == QMetaMethod::Signal && method.name().startsWith("quillbrook")) {
+                observers.push_back(
+                    std::make_unique<QSignalSpy>(&notifications, QByteArray("2") + method.methodSignature()));
+            }
+        }
+        commands->refreshEnabled();
     }
 
     QAction* action(const QString& name) const
@@ -83,7 +107,11 @@ protected:
     AppNotifications notifications;
     DatabaseService database { QStringLiteral("/nonexistent/unused.db") };
     CoursesViewModel courses { database };
+    AuthFixture lock;
     QMainWindow window;
+    AppCommands* commands = nullptr;
+    std::vector<std::unique_ptr<QSignalSpy>> observers;
+    bool transferPane = true;
     int quitCount = 0;
 };
 
@@ -257,8 +285,68 @@ TEST_F(AppCommandsTest, UpdateCheckAndSyncReportStartDisabled)
 {
     EXPECT_FALSE(action(QStringLiteral("checkForUpdates"))->isEnabled());
     EXPECT_FALSE(action(QStringLiteral("sync-report"))->isEnabled());
-    EXPECT_TRUE(action(QStringLiteral("save"))->isEnabled());
+    EXPECT_FALSE(action(QStringLiteral("save"))->isEnabled());
     EXPECT_TRUE(action(QStringLiteral("about"))->isEnabled());
+}
+
+// What each command offers while locked, unlocked before anything observes the
+// notifications (no screen built), and unlocked with every screen there.
+TEST_F(AppCommandsTest, CommandsNeedTheUnlockAndSomethingThatObservesThem)
+{
+    access.publish(EditAccess::Loaded { offlineContext() }, std::nullopt);
+    const struct
+    {
+        const char* name;
+        bool locked;
+        bool observed;
+    } states[] = { { "locked", true, true }, { "unobserved", false, false }, { "observed", false, true } };
+    const struct
+    {
+        const char* action;
+        bool locked;
+        bool unobserved;
+        bool observed;
+    } rows[] = {
+        { "about", true, false, true },
+        { "preferences", false, false, true },
+        { "quit", true, true, true },
+        { "new-student", false, false, true },
+        { "new-report", false, false, true },
+        { "import", false, false, true },
+        { "export-settings", false, false, true },
+        { "navigate.students", false, false, true },
+        { "save", false, false, false },
+    };
+    for (const auto& state : states) {
+        if (state.locked) {
+            lock.auth.lock();
+            ASSERT_TRUE(lock.waitForState(AuthState::locked));
+        } else if (lock.auth.authState() != AuthState::unlocked) {
+            TestSupport::await(lock.auth.unlockWithPassword(QStringLiteral("motdepasse")));
+            ASSERT_TRUE(lock.waitForState(AuthState::unlocked));
+        }
+        if (state.observed) {
+            if (observers.empty()) {
+                observeAll();
+            }
+        } else {
+            observers.clear();
+        }
+        commands->refreshEnabled();
+        for (const auto& row : rows) {
+            const bool expected = state.locked ? row.locked : (state.observed ? row.observed : row.unobserved);
+            EXPECT_EQ(action(QString::fromLatin1(row.action))->isEnabled(), expected) << state.name << " " << row.action;
+        }
+    }
+}
+
+TEST_F(AppCommandsTest, ImportAndExportSettingsWaitForTheirPane)
+{
+    access.publish(EditAccess::Loaded { offlineContext() }, std::nullopt);
+    transferPane = false;
+    commands->refreshEnabled();
+    EXPECT_FALSE(action(QStringLiteral("import"))->isEnabled());
+    EXPECT_FALSE(action(QStringLiteral("export-settings"))->isEnabled());
 }
 
 } // namespace

@@ -21,6 +21,13 @@ public:
     // The sixteen names, as texts equal to the signal names.
     static QStringList names();
 
+    // Whether anything observes `name` now: a command that posts it does something.
+    bool hasReceivers(const char* name) const;
+
+protected:
+    void connectNotify(const QMetaMethod& signal) override;
+    void disconnectNotify(const QMetaMethod& signal) override;
+
 Q_SIGNALS:
     void quillbrookCreateStudent();
     void quillbrookCreateTeacher();
@@ -38,4 +45,12 @@ Q_SIGNALS:
     void quillbrookImportCompleted();
     void quillbrookOpenSharePanel();
     void quillbrookRoomsChanged();
+
+    // Not a notification: an observer came or went (announced once per event-loop turn).
+    void receiversChanged();
+
+private:
+    void announceReceivers();
+
+    bool m_receiversAnnounced = false;
 };

@@ -119,6 +119,8 @@ LockScreenView::LockScreenView(AuthenticationService& auth, QWidget* parent)
         shortcut->setContext(Qt::WidgetWithChildrenShortcut);
         connect(shortcut, &QShortcut::activated, this, &LockScreenView::unlock);
     }
+    // Arriving on the lock screen, the user types the password at once.
+    setFocusProxy(m_password);
     connect(m_password, &QLineEdit::returnPressed, this, &LockScreenView::unlock);
     connect(m_password, &QLineEdit::textChanged, this, &LockScreenView::refresh);
     connect(m_unlock, &QPushButton::clicked, this, &LockScreenView::unlock);
@@ -174,6 +176,9 @@ QCoro::Task<> LockScreenView::runUnlock(QString password, LoadGuard::Ticket tick
         triggerShake();
     }
     refresh();
+    if (failed) {
+        m_password->setFocus();
+    }
 }
 
 void LockScreenView::unlockWithBiometrics()

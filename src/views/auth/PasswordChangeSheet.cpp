@@ -82,6 +82,10 @@ PasswordChangeSheet::PasswordChangeSheet(Mode mode, AuthenticationService& auth,
     QFormLayout* askingForm = formLayout(m_asking);
     m_current = TestId::set(secureField(m_asking), QStringLiteral("auth.password.current"));
     askingForm->addRow(QStringLiteral("Mot de passe actuel"), m_current);
+    m_currentError = TestId::set(AuthLook::label(QString(), caption, AuthLook::red(), m_asking),
+        QStringLiteral("auth.password.current-error"));
+    m_currentError->setWordWrap(true);
+    askingForm->addRow(QString(), m_currentError);
     auto* forgotRow = new QHBoxLayout;
     forgotRow->addStretch(1);
     m_forgot = TestId::set(
@@ -149,8 +153,21 @@ PasswordChangeSheet::PasswordChangeSheet(Mode mode, AuthenticationService& auth,
     for (QLineEdit* field : { m_current, m_newPassword, m_confirmation }) {
         connect(field, &QLineEdit::textChanged, this, &PasswordChangeSheet::refresh);
     }
+    // A message about a typed value goes away as soon as that value is edited.
+    connect(m_current, &QLineEdit::textEdited, this, [this]() {
+        m_currentErrorMessage.reset();
+        refresh();
+    });
+    for (QLineEdit* field : { m_newPassword, m_confirmation }) {
+        connect(field, &QLineEdit::textEdited, this, [this]() {
+            m_errorMessage.reset();
+            refresh();
+        });
+    }
     // Return in any field presses the default button "Enregistrer" (when enabled).
     refresh();
+    // The sheet opens with the keyboard in its first field.
+    (m_mode == Mode::change && !m_verifiedBySystem ? m_current : m_newPassword)->setFocus();
 }
 
 PasswordChangeSheet::~PasswordChangeSheet()
@@ -217,6 +234,7 @@ void PasswordChangeSheet::save()
         return;
     }
     m_errorMessage.reset();
+    m_currentErrorMessage.reset();
     m_saving = true;
     refresh();
     const bool reset = m_mode == Mode::recover || m_verifiedBySystem;
@@ -250,8 +268,12 @@ QCoro::Task<> PasswordChangeSheet::runSave(bool reset, QString current, QString 
         co_return;
     }
     if (kind == AuthError::Kind::wrongPassword) {
+        // Said under the field it is about, which gets the keyboard back.
         m_current->clear();
-        m_errorMessage = failure;
+        m_currentErrorMessage = failure;
+        refresh();
+        m_current->setFocus();
+        co_return;
     } else if (kind == AuthError::Kind::systemCheckRequired) {
         m_verifiedBySystem = false;
         m_errorMessage = m_mode == Mode::change
@@ -285,10 +307,13 @@ void PasswordChangeSheet::refresh()
     m_confirmed->setVisible(!asking);
     m_forgot->setEnabled(!m_checking);
 
-    const QString hintText = hint(m_newPassword->text(), m_confirmation->text());
+    // One message at a time under the new password: a failure, else the hint.
+    const QString hintText = m_errorMessage ? QString() : hint(m_newPassword->text(), m_confirmation->text());
     m_hint->setText(hintText);
     m_hint->setVisible(!hintText.isEmpty());
     m_error->setText(m_errorMessage.value_or(QString()));
     m_error->setVisible(m_errorMessage.has_value());
+    m_currentError->setText(m_currentErrorMessage.value_or(QString()));
+    m_currentError->setVisible(asking && m_currentErrorMessage.has_value());
     m_footer->setCanSave(canSave() && !m_saving);
 }

@@ -98,6 +98,7 @@ SetupPasswordView::SetupPasswordView(AuthenticationService& auth, QWidget* paren
     column->addWidget(m_create, 0, Qt::AlignHCenter);
     column->addStretch(1);
 
+    setFocusProxy(m_password);
     connect(m_password, &QLineEdit::textChanged, this, &SetupPasswordView::refresh);
     connect(m_confirmation, &QLineEdit::textChanged, this, &SetupPasswordView::refresh);
     connect(m_confirmation, &QLineEdit::returnPressed, this, &SetupPasswordView::submit);

@@ -212,6 +212,8 @@ FirstLaunchDoorsView::FirstLaunchDoorsView(
         later->setEnabled(false);
         later->setToolTip(laterVersionNote());
     }
+    // The one door open today takes the keyboard on arrival.
+    setFocusProxy(offline);
     connect(offline, &DoorButton::clicked, this, [this]() {
         if (m_onOffline) {
             m_onOffline();

@@ -64,6 +64,7 @@ MainNavigationView::MainNavigationView(Dependencies dependencies, QWidget* paren
         m_sidebar->addItem(entry);
     }
     m_sidebarColumn->addWidget(m_sidebar, 1);
+    setFocusProxy(m_sidebar);
 
     m_lockButton = TestId::set(new QToolButton(sidebarPane), QStringLiteral("nav.sidebar-lock"));
     m_lockButton->setIcon(Icons::icon(QStringLiteral("lock.fill")));

@@ -5,7 +5,7 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "AuthFixture.h"
+#include "support/AuthFixture.h"
 #include "views/auth/LockScreenView.h"
 #include "views/auth/PasswordChangeSheet.h"
 

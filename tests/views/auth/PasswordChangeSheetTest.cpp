@@ -6,7 +6,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "AuthFixture.h"
+#include "support/AuthFixture.h"
 #include "views/auth/PasswordChangeSheet.h"
 
 namespace {
@@ -149,20 +149,45 @@ TEST_F(PasswordChangeSheetTest, ModesShowTheirTitleAndIdentitySection)
     TestSupport::saveRender(*recover, QStringLiteral("password-sheet-recover"));
 }
 
-TEST_F(PasswordChangeSheetTest, WrongCurrentPasswordEmptiesOnlyThatField)
+TEST_F(PasswordChangeSheetTest, WrongCurrentPasswordIsSaidUnderThatFieldUntilItIsEdited)
 {
     auto sheet = openSheet(Mode::change);
+    EXPECT_EQ(sheet->focusWidget(), field(*sheet, "auth.password.current"));
     type(*sheet, QStringLiteral("pas-le-bon"), kNew, kNew);
     saveButton(*sheet)->click();
-    ASSERT_TRUE(TestSupport::waitUntil([&]() { return sheet->errorMessage().has_value(); }));
+    ASSERT_TRUE(TestSupport::waitUntil([&]() { return sheet->currentPasswordError().has_value(); }));
 
-    EXPECT_EQ(shown(label(*sheet, "auth.password.error")), QStringLiteral("Mot de passe incorrect."));
+    QLabel* under = label(*sheet, "auth.password.current-error");
+    EXPECT_EQ(shown(under), QStringLiteral("Mot de passe incorrect."));
+    EXPECT_FALSE(label(*sheet, "auth.password.error")->isVisible());
+    EXPECT_FALSE(label(*sheet, "auth.password.hint")->isVisible());
     EXPECT_TRUE(field(*sheet, "auth.password.current")->text().isEmpty());
+    EXPECT_EQ(sheet->focusWidget(), field(*sheet, "auth.password.current"));
     EXPECT_EQ(field(*sheet, "auth.password.new")->text(), kNew);
     EXPECT_EQ(field(*sheet, "auth.password.confirm")->text(), kNew);
     EXPECT_TRUE(sheet->isVisible());
     EXPECT_FALSE(saveButton(*sheet)->isEnabled());
     EXPECT_TRUE(fixture.verifies(kCurrent));
+
+    QTest::keyClicks(field(*sheet, "auth.password.current"), QStringLiteral("a"));
+    EXPECT_FALSE(sheet->currentPasswordError().has_value());
+    EXPECT_FALSE(under->isVisible());
+}
+
+TEST_F(PasswordChangeSheetTest, AFailureAndTheHintNeverStack)
+{
+    auto sheet = openSheet(Mode::recover);
+    EXPECT_EQ(sheet->focusWidget(), field(*sheet, "auth.password.new"));
+    fixture.auth.setSystemCheckAt(fixture.now);
+    fixture.now = fixture.now.addSecs(AuthenticationService::systemCheckValiditySeconds);
+    type(*sheet, QString(), kNew, kNew);
+    saveButton(*sheet)->click();
+    ASSERT_TRUE(TestSupport::waitUntil([&]() { return sheet->errorMessage().has_value(); }));
+    QTest::keyClicks(field(*sheet, "auth.password.confirm"), QStringLiteral("x"));
+
+    // The edit clears the failure; only the hint about the new value is left.
+    EXPECT_FALSE(label(*sheet, "auth.password.error")->isVisible());
+    EXPECT_EQ(shown(label(*sheet, "auth.password.hint")), QStringLiteral("Les deux mots de passe ne correspondent pas."));
 }
 
 TEST_F(PasswordChangeSheetTest, ChangeWithTheCurrentPasswordSavesOnceAndCloses)

@@ -4,7 +4,7 @@
 #include <QLineEdit>
 #include <QTest>
 
-#include "AuthFixture.h"
+#include "support/AuthFixture.h"
 #include "views/auth/BusyButton.h"
 #include "views/auth/SetupPasswordView.h"
 
