@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QLabel>
 #include <QMessageBox>
 #include <QSemaphore>
@@ -170,6 +172,37 @@ TEST_F(ContentViewTest, InvalidLinkAlertShowsOverTheLockScreenAndOkClearsTheErro
 
     MessageBoxes::current(view.get())->buttons().first()->click();
     ASSERT_TRUE(TestSupport::waitUntil([] { return !InvitationOpenRequest::shared().error().has_value(); }));
+}
+
+// A file that is not a database: once unlocked, the error view alone, with the keyboard
+// on "Quitter"; the lock screen does not stay usable beneath it.
+TEST_F(ContentViewTest, DatabaseErrorViewReplacesTheLockScreen)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("quillbrook.db"));
+    QFile garbage(path);
+    ASSERT_TRUE(garbage.open(QIODevice::WriteOnly));
+    garbage.write(QByteArray(4096, 'x'));
+    garbage.close();
+    DatabaseService broken(path);
+    AppEnvironment env;
+    env.database = &broken;
+    env.auth = auth.get();
+    env.years = &YearService::shared();
+    env.courses = courses.get();
+    env.settings = &settings;
+    ContentView root(env, RootServices {});
+    root.resize(900, 700);
+    root.show();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return broken.setupError() && auth->authState() == AuthState::locked; }));
+    TestSupport::await(auth->unlockWithPassword(password));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return root.route() == RootRoute::databaseError; }));
+
+    for (const char* name : { "auth.lock.password", "auth.lock.unlock", "auth.lock.forgot" }) {
+        EXPECT_EQ(root.findChild<QWidget*>(QString::fromLatin1(name)), nullptr) << name;
+    }
+    ASSERT_TRUE(root.focusWidget());
+    EXPECT_EQ(root.focusWidget()->objectName(), QStringLiteral("app.database-error.quit"));
 }
 
 TEST_F(ContentViewTest, OpenSettingsStoresAnIntegerPaneOnly)

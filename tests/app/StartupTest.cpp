@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -16,10 +17,12 @@
 #include "platform/secrets/MemorySecretStore.h"
 #include "platform/secrets/SecretStore.h"
 #include "services/auth/AuthenticationService.h"
+#include "services/core/AppNotifications.h"
 #include "services/core/DatabaseService.h"
 #include "support/FakeOwnerAuthenticator.h"
 #include "support/TemporaryAppFolders.h"
 #include "support/TestSupport.h"
+#include "views/shell/MainNavigationView.h"
 
 namespace {
 
@@ -151,6 +154,93 @@ TEST_F(StartupTest, FirstLaunchThenRelaunch)
     ASSERT_TRUE(timer->fire);
     timer->fire();
     ASSERT_TRUE(waitForRoute(content, RootRoute::lockScreen));
+}
+
+// The window's widgets with one of these names; a replaced screen leaves none behind,
+// even before its deferred deletion has run.
+QStringList namesUnder(QWidget* window, const QStringList& names)
+{
+    QStringList found;
+    for (QWidget* widget : window->findChildren<QWidget*>()) {
+        if (names.contains(widget->objectName())) {
+            found.append(widget->objectName());
+        }
+    }
+    return found;
+}
+
+QString focusName(QWidget* window)
+{
+    QWidget* focus = window->focusWidget();
+    return focus ? focus->objectName() : QStringLiteral("(none)");
+}
+
+// The routes a new user walks, from the keyboard: creation, doors, main window, a
+// lock and an unlock. After each step the first field has the keyboard, nothing of
+// the earlier screen is left under the window, and while locked no window that
+// shows the school's data is on screen or can be opened.
+TEST_F(StartupTest, WalkingTheRoutesFromTheKeyboard)
+{
+    const QStringList lockScreen = { "auth.lock.password", "auth.lock.unlock", "auth.lock.forgot" };
+    const QStringList creation = { "auth.setup.password", "auth.setup.confirm-password", "auth.setup.create" };
+    const QStringList doors = { "onboarding.doors.offline" };
+    const QStringList mainContent = { "nav.sidebar" };
+    // A first launch on this computer, whatever an earlier test did to the settings.
+    Settings::shared().setBool(QStringLiteral("app.setupDoorsDone"), false);
+
+    ContentView* content = launch();
+    MainWindow* window = app->mainWindow();
+    ASSERT_TRUE(waitForRoute(content, RootRoute::setupPassword));
+    EXPECT_EQ(focusName(window), QStringLiteral("auth.setup.password"));
+    EXPECT_EQ(namesUnder(window, lockScreen), QStringList());
+
+    QTest::keyClicks(window->focusWidget(), QStringLiteral("eleve-1"));
+    QTest::keyClick(window->focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(focusName(window), QStringLiteral("auth.setup.confirm-password"));
+    QTest::keyClicks(window->focusWidget(), QStringLiteral("eleve-1"));
+    QTest::keyClick(window->focusWidget(), Qt::Key_Return);
+
+    ASSERT_TRUE(waitForRoute(content, RootRoute::doors));
+    EXPECT_EQ(focusName(window), QStringLiteral("onboarding.doors.offline"));
+    EXPECT_EQ(namesUnder(window, lockScreen + creation), QStringList());
+    QTest::keyClick(window->focusWidget(), Qt::Key_Space);
+
+    ASSERT_TRUE(waitForRoute(content, RootRoute::mainWindow));
+    EXPECT_EQ(focusName(window), QStringLiteral("nav.sidebar"));
+    EXPECT_EQ(namesUnder(window, lockScreen + creation + doors), QStringList());
+    AppNotifications::shared().post("quillbrookNavigateTo", QStringLiteral("courses"));
+    app->openSettings();
+    QPointer<QWidget> settingsWindow = app->settingsWindow();
+    ASSERT_TRUE(settingsWindow);
+    EXPECT_TRUE(settingsWindow->isVisible());
+
+    auth->lock();
+    ASSERT_TRUE(waitForRoute(content, RootRoute::lockScreen));
+    EXPECT_EQ(focusName(window), QStringLiteral("auth.lock.password"));
+    EXPECT_EQ(namesUnder(window, mainContent), QStringList());
+    EXPECT_FALSE(settingsWindow->isVisible());
+    app->openSettings();
+    EXPECT_FALSE(settingsWindow->isVisible());
+    app->openAttendanceCheck(std::nullopt);
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top != window && top != app->aboutWindow()) {
+            EXPECT_FALSE(top->isVisible()) << top->objectName().toStdString();
+        }
+    }
+
+    QTest::keyClicks(window->focusWidget(), QStringLiteral("faux"));
+    QTest::keyClick(window->focusWidget(), Qt::Key_Return);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return find<QLineEdit>(window, "auth.lock.password")->text().isEmpty(); }));
+    EXPECT_EQ(focusName(window), QStringLiteral("auth.lock.password"));
+    QTest::keyClicks(window->focusWidget(), QStringLiteral("eleve-1"));
+    QTest::keyClick(window->focusWidget(), Qt::Key_Return);
+
+    ASSERT_TRUE(waitForRoute(content, RootRoute::mainWindow));
+    EXPECT_EQ(namesUnder(window, lockScreen), QStringList());
+    auto* navigation = content->currentScreen()->findChild<MainNavigationView*>();
+    ASSERT_TRUE(navigation);
+    EXPECT_EQ(navigation->selectedItem(), SidebarItem::courses);
+    EXPECT_TRUE(settingsWindow && settingsWindow->isVisible());
 }
 
 TEST_F(StartupTest, UnreadableSecretStoreKeepsTheLockShut)
