@@ -127,6 +127,13 @@ void DoorButton::paintEvent(QPaintEvent*)
     painter.fillPath(path, Colours::withOpacity(m_main ? accent : secondary, fill));
     painter.setPen(QPen(m_main ? accent : Colours::withOpacity(secondary, 0.3), border));
     painter.drawPath(path);
+    // The door with the keyboard focus wears an accent ring.
+    if (hasFocus()) {
+        QPainterPath ring;
+        ring.addRoundedRect(QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5), 9, 9);
+        painter.setPen(QPen(accent, 2.0));
+        painter.drawPath(ring);
+    }
 }
 
 QString FirstLaunchDoorsView::laterVersionNote()
