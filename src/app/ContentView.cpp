@@ -16,6 +16,7 @@
 #include "app/Sections.h"
 #include "app/WindowPositionBridge.h"
 #include "db/Database.h"
+#include "models/common/TextRules.h"
 #include "platform/AppError.h"
 #include "platform/Settings.h"
 #include "services/access/EditAccess.h"
@@ -514,7 +515,7 @@ QCoro::Task<> ContentView::readRestoredServer(LoadGuard::Ticket ticket)
             refreshBanners();
         }
     };
-    if (!unlockedAndReady() || m_hasStudentsOrCourses != true || !RootRouting::trimBlanks(serverURL()).isEmpty()) {
+    if (!unlockedAndReady() || m_hasStudentsOrCourses != true || !TextRules::trimHorizontal(serverURL()).isEmpty()) {
         clear();
         co_return;
     }

@@ -1,6 +1,6 @@
 #include "app/OpenedInvitations.h"
 
-#include "app/RootRouting.h"
+#include "models/common/TextRules.h"
 #include "platform/AppError.h"
 #include "services/invitations/InvitationRules.h"
 
@@ -20,7 +20,7 @@ QString serverName(const QString& capturedServer)
     if (const std::optional<QUrl> root = InvitationRules::base(capturedServer)) {
         return root->host();
     }
-    const QUrl asUrl(RootRouting::trimBlanks(capturedServer));
+    const QUrl asUrl(TextRules::trimHorizontal(capturedServer));
     if (asUrl.isValid() && !asUrl.host().isEmpty()) {
         return asUrl.host();
     }
@@ -47,7 +47,7 @@ QCoro::Task<Outcome> route(InvitationLink link,
     withRoot.serverBase = webRoot;
 
     const QString invitationSync = InvitationRules::endpoint(QStringLiteral("sync.php"), *webRoot).toString();
-    if (RootRouting::trimBlanks(capturedServer).isEmpty()) {
+    if (TextRules::trimHorizontal(capturedServer).isEmpty()) {
         co_return Outcome{request(withRoot, joinMode), std::nullopt};
     }
     if (InvitationRules::canonical(capturedServer) != InvitationRules::canonical(invitationSync)) {

@@ -5,9 +5,9 @@
 #include <QCryptographicHash>
 #include <QPointer>
 #include <QStringDecoder>
-#include <QTextBoundaryFinder>
 #include <QTimer>
 
+#include "models/common/TextRules.h"
 #include "platform/SecureRandom.h"
 #include "platform/Settings.h"
 #include "platform/auth/BiometricAuthenticator.h"
@@ -238,7 +238,7 @@ QCoro::Task<> AuthenticationService::initialize()
 
 QCoro::Task<> AuthenticationService::setupPassword(QString password)
 {
-    if (perceivedLength(password) < minimumPasswordLength) {
+    if (TextRules::graphemeCount(password) < minimumPasswordLength) {
         throw AuthError(AuthError::Kind::passwordTooShort);
     }
     co_await storeNewPassword(password);
@@ -282,7 +282,7 @@ QCoro::Task<> AuthenticationService::changePassword(QString current, QString new
     if (!right) {
         throw AuthError(AuthError::Kind::wrongPassword);
     }
-    if (perceivedLength(newPassword) < minimumPasswordLength) {
+    if (TextRules::graphemeCount(newPassword) < minimumPasswordLength) {
         throw AuthError(AuthError::Kind::passwordTooShort);
     }
     co_await storeNewPassword(newPassword);
@@ -326,7 +326,7 @@ QCoro::Task<> AuthenticationService::resetPassword(QString newPassword)
         m_systemCheckAt.reset();
         throw AuthError(AuthError::Kind::systemCheckRequired);
     }
-    if (perceivedLength(newPassword) < minimumPasswordLength) {
+    if (TextRules::graphemeCount(newPassword) < minimumPasswordLength) {
         throw AuthError(AuthError::Kind::passwordTooShort);
     }
     co_await storeNewPassword(newPassword);
@@ -360,16 +360,6 @@ void AuthenticationService::noteUserActivity()
 void AuthenticationService::setInactivityTimeout(double seconds)
 {
     m_inactivityTimeout = seconds;
-}
-
-int AuthenticationService::perceivedLength(const QString& text)
-{
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    int count = 0;
-    while (finder.toNextBoundary() > 0) {
-        ++count;
-    }
-    return count;
 }
 
 QString AuthenticationService::hashPassword(const QString& password, const QString& salt)
