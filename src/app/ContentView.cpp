@@ -19,6 +19,7 @@
 #include "models/common/TextRules.h"
 #include "platform/AppError.h"
 #include "platform/Settings.h"
+#include "platform/SettingsKeys.h"
 #include "services/access/EditAccess.h"
 #include "services/auth/AuthenticationService.h"
 #include "services/core/AppNotifications.h"
@@ -45,9 +46,9 @@
 namespace {
 
 const QString setupDoorsDoneKey = QStringLiteral("app.setupDoorsDone");
-const QString serverURLKey = QStringLiteral("sync.serverURL");
+const QString serverURLKey = SettingsKeys::syncServerURL;
 const QString colorSchemeKey = QStringLiteral("preferences.colorScheme");
-const QString selectedTabKey = QStringLiteral("preferences.selectedTab");
+const QString selectedTabKey = SettingsKeys::preferencesSelectedTab;
 const QString restoreInviteOfferedKey = QStringLiteral("app.restoreInviteOffered");
 
 QString flagText(bool value)

@@ -10,13 +10,14 @@
 #include "models/common/TextRules.h"
 #include "platform/SecureRandom.h"
 #include "platform/Settings.h"
+#include "platform/SettingsKeys.h"
 #include "platform/auth/BiometricAuthenticator.h"
 #include "platform/auth/OwnerAuthenticator.h"
 #include "platform/secrets/SecretStore.h"
 
 namespace {
 
-const QString autoLockTimeoutKey = QStringLiteral("preferences.security.autoLockTimeout");
+const QString autoLockTimeoutKey = SettingsKeys::autoLockTimeout;
 const QString biometricReason = QStringLiteral("Déverrouillez Quillbrook pour accéder à vos données.");
 const QString systemCheckReason
     = QStringLiteral("Confirmez votre identité pour choisir un nouveau mot de passe Quillbrook.");
