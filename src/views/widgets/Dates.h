@@ -1,9 +1,6 @@
 #pragma once
 
-#include <optional>
-
 #include <QDate>
-#include <QDateTime>
 #include <QString>
 #include <QTimeZone>
 
