@@ -14,8 +14,10 @@
 #include "app/DatabaseErrorView.h"
 #include "app/Sections.h"
 #include "app/WindowPositionBridge.h"
+#include "models/common/TextRules.h"
 #include "platform/AppError.h"
 #include "platform/Settings.h"
+#include "platform/SettingsKeys.h"
 #include "services/access/EditAccess.h"
 #include "services/auth/AuthenticationService.h"
 #include "services/core/AppNotifications.h"
@@ -44,9 +46,9 @@
 namespace {
 
 const QString setupDoorsDoneKey = QStringLiteral("app.setupDoorsDone");
-const QString serverURLKey = QStringLiteral("sync.serverURL");
+const QString serverURLKey = SettingsKeys::syncServerURL;
 const QString colorSchemeKey = QStringLiteral("preferences.colorScheme");
-const QString selectedTabKey = QStringLiteral("preferences.selectedTab");
+const QString selectedTabKey = SettingsKeys::preferencesSelectedTab;
 const QString restoreInviteOfferedKey = QStringLiteral("app.restoreInviteOffered");
 
 QString flagText(bool value)
@@ -531,7 +533,7 @@ QCoro::Task<> ContentView::readRestoredServer(LoadGuard::Ticket ticket)
             refreshBanners();
         }
     };
-    if (!unlockedAndReady() || m_hasStudentsOrCourses != true || !RootRouting::trimBlanks(serverURL()).isEmpty()) {
+    if (!unlockedAndReady() || m_hasStudentsOrCourses != true || !TextRules::trimHorizontal(serverURL()).isEmpty()) {
         clear();
         co_return;
     }

@@ -1,20 +1,8 @@
 #include "app/RootRouting.h"
 
-namespace RootRouting {
+#include "models/common/TextRules.h"
 
-QString trimBlanks(const QString& text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    const auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
-    while (begin < end && blank(text.at(begin))) {
-        ++begin;
-    }
-    while (end > begin && blank(text.at(end - 1))) {
-        --end;
-    }
-    return text.mid(begin, end - begin);
-}
+namespace RootRouting {
 
 bool showsDoors(const RootRoutingInputs& in)
 {
@@ -24,7 +12,7 @@ bool showsDoors(const RootRoutingInputs& in)
     if (!in.hasStudentsOrCourses.has_value() || *in.hasStudentsOrCourses) {
         return false;
     }
-    return trimBlanks(in.serverURL).isEmpty() && !in.setupDoorsDone;
+    return TextRules::trimHorizontal(in.serverURL).isEmpty() && !in.setupDoorsDone;
 }
 
 RootRoute route(const RootRoutingInputs& in)

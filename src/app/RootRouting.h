@@ -38,7 +38,4 @@ bool showsDoors(const RootRoutingInputs& in);
 // The first rule that matches.
 RootRoute route(const RootRoutingInputs& in);
 
-// Blanks are spaces and tabs.
-QString trimBlanks(const QString& text);
-
 } // namespace RootRouting

@@ -1,11 +1,10 @@
 #include "platform/BuildInfo.h"
 
 #include <QLocale>
-#include <QRegularExpression>
 #include <QStringList>
-#include <QTimeZone>
 
 #include "platform/BuildValues.h"
+#include "platform/DateTexts.h"
 
 namespace {
 
@@ -53,34 +52,7 @@ QByteArray BuildInfo::updatePublicKey()
 
 std::optional<QDateTime> BuildInfo::parseDate(const QString& text)
 {
-    static const QRegularExpression pattern(
-        QStringLiteral("^(\\d{4})-(\\d{2})-(\\d{2})T(\\d{2}):(\\d{2}):(\\d{2})(Z|[+-]\\d{4}|[+-]\\d{2}:\\d{2})$"));
-    const QRegularExpressionMatch match = pattern.match(text);
-    if (!match.hasMatch()) {
-        return std::nullopt;
-    }
-    const QDate day(match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt());
-    const QTime time(match.captured(4).toInt(), match.captured(5).toInt(), match.captured(6).toInt());
-    if (!day.isValid() || !time.isValid()) {
-        return std::nullopt;
-    }
-    int offsetSeconds = 0;
-    const QString zone = match.captured(7);
-    if (zone != QLatin1String("Z")) {
-        QString digits = zone.mid(1);
-        digits.remove(QLatin1Char(':'));
-        const int hours = digits.left(2).toInt();
-        const int minutes = digits.mid(2, 2).toInt();
-        if (hours > 23 || minutes > 59) {
-            return std::nullopt;
-        }
-        offsetSeconds = (hours * 3600 + minutes * 60) * (zone.startsWith(QLatin1Char('-')) ? -1 : 1);
-    }
-    const QDateTime at(day, time, QTimeZone(offsetSeconds));
-    if (!at.isValid()) {
-        return std::nullopt;
-    }
-    return at.toUTC();
+    return DateTexts::parseIsoInstant(text);
 }
 
 QString BuildInfo::detailLine() const

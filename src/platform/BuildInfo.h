@@ -27,7 +27,7 @@ public:
     // empty when the build has none.
     static QByteArray updatePublicKey();
 
-    // The build date text parsed, or none when it does not match the pattern.
+    // The build date text read as a stored instant (DateTexts::parseIsoInstant), or none.
     static std::optional<QDateTime> parseDate(const QString& text);
 
     QString version() const { return versionOr(missing()); }

@@ -80,10 +80,11 @@ TEST(RootRoutingRules, DoorsAreHiddenUntilPresenceIsKnownEvenWhenLatchIsOff)
     EXPECT_TRUE(RootRouting::showsDoors(latched(std::nullopt)));
 }
 
+// The trim itself is tested with TextRules.
 TEST(RootRoutingRules, BlanksAreSpacesAndTabsOnly)
 {
-    EXPECT_EQ(RootRouting::trimBlanks(QStringLiteral(" \tabc\t ")), QStringLiteral("abc"));
-    EXPECT_EQ(RootRouting::trimBlanks(QStringLiteral("\nabc")), QStringLiteral("\nabc"));
+    EXPECT_TRUE(RootRouting::showsDoors(unlocked(false, QStringLiteral(" \t\u00A0 "))));
+    EXPECT_FALSE(RootRouting::showsDoors(unlocked(false, QStringLiteral("\n"))));
 }
 
 } // namespace

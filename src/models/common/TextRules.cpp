@@ -101,7 +101,15 @@ QString leadingGraphemes(const QString& text, int count)
 
 int graphemeCount(const QString& text)
 {
-    return int(graphemes(text).size());
+    if (text.isEmpty()) {
+        return 0;
+    }
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    int count = 0;
+    while (finder.toNextBoundary() > 0) {
+        ++count;
+    }
+    return count;
 }
 
 QString upper(const QString& text)

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <limits>
 
-#include <QTextBoundaryFinder>
+#include "models/common/TextRules.h"
 
 namespace {
 
@@ -18,16 +18,6 @@ BranchInfo builtIn(int number, const char* label, const char* code, const char* 
         number,
         std::nullopt,
     };
-}
-
-int graphemeCount(const QString& text)
-{
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    int count = 0;
-    while (finder.toNextBoundary() > 0) {
-        ++count;
-    }
-    return count;
 }
 
 } // namespace
@@ -136,7 +126,7 @@ std::optional<QString> BranchCatalog::validate(
     if (name.isEmpty()) {
         return QStringLiteral("Le nom est obligatoire.");
     }
-    if (graphemeCount(name) > 100) {
+    if (TextRules::graphemeCount(name) > 100) {
         return QStringLiteral("Le nom est trop long (100 caractères au plus).");
     }
     const QString upper = normalizedCode(code);

@@ -1,7 +1,6 @@
 #include "models/students/NoteStamp.h"
 
-#include <QDateTime>
-#include <QRegularExpression>
+#include "platform/DateTexts.h"
 
 namespace NoteStamp {
 
@@ -24,23 +23,13 @@ QString text(const std::optional<QString>& authorName, bool isMine, const std::o
 QString displayDate(const QString& stored)
 {
     const QString format = QStringLiteral("dd/MM/yy");
-    // An internet date-time: date, "T", time to the second, optional fraction, zone.
-    static const QRegularExpression internet(
-        QStringLiteral("^\\d{4}-\\d{2}-\\d{2}[Tt]\\d{2}:\\d{2}:\\d{2}(\\.\\d+)?([Zz]|[+-]\\d{2}:\\d{2})$"));
-    if (internet.match(stored).hasMatch()) {
-        QString normalized = stored;
-        normalized[10] = QLatin1Char('T');
-        if (normalized.endsWith(QLatin1Char('z'))) {
-            normalized.back() = QLatin1Char('Z');
-        }
-        const QDateTime instant = QDateTime::fromString(normalized, Qt::ISODateWithMs);
-        if (instant.isValid()) {
-            return instant.toLocalTime().toString(format);
-        }
+    // Notes come from this computer and from the server, whose times may carry a
+    // fraction of a second; a time that does not read as an instant still shows its day.
+    if (const std::optional<QDateTime> instant = DateTexts::parseIsoInstant(stored, DateTexts::Fraction::accepted)) {
+        return instant->toLocalTime().toString(format);
     }
-    const QDate day = QDate::fromString(stored.left(10), QStringLiteral("yyyy-MM-dd"));
-    if (day.isValid()) {
-        return day.toString(format);
+    if (const std::optional<QDate> day = DateTexts::parsePlainDay(stored, DateTexts::DayTail::ignored)) {
+        return day->toString(format);
     }
     return stored;
 }

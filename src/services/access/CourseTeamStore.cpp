@@ -1,9 +1,9 @@
 #include "services/access/CourseTeamStore.h"
 
-#include <QDate>
 #include <QVariantList>
 
 #include "db/Record.h"
+#include "platform/DateTexts.h"
 
 namespace CourseTeamStore {
 
@@ -61,8 +61,7 @@ QList<YearSpan> yearSpans(Database& db)
 
 QString today()
 {
-    const QDate date = QDate::currentDate();
-    return QString::asprintf("%04d-%02d-%02d", date.year(), date.month(), date.day());
+    return DateTexts::today();
 }
 
 } // namespace CourseTeamStore

@@ -21,7 +21,7 @@ QSet<QString> inactiveTeacherIds(Database& db);
 // One span per academic year, from the earliest start and latest end of its periods.
 QList<YearSpan> yearSpans(Database& db);
 
-// Today's local calendar day as "yyyy-MM-dd".
+// Today's local calendar day as "yyyy-MM-dd" (DateTexts::today).
 QString today();
 
 } // namespace CourseTeamStore

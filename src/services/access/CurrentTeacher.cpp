@@ -2,6 +2,7 @@
 
 #include "db/Database.h"
 #include "platform/Settings.h"
+#include "platform/SettingsKeys.h"
 #include "services/sync/SyncService.h"
 
 namespace CurrentTeacher {
@@ -21,7 +22,7 @@ std::optional<QString> id(const SyncService& sync, const Settings& settings)
             return sync.callerTeacherId();
         }
     }
-    const auto personal = settings.stringValue(QStringLiteral("app.personalTeacherId"));
+    const auto personal = settings.stringValue(SettingsKeys::personalTeacherId);
     if (personal && !personal->isEmpty()) {
         return personal;
     }

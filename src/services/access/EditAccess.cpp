@@ -7,6 +7,7 @@
 
 #include "db/Database.h"
 #include "models/students/Student.h"
+#include "platform/SettingsKeys.h"
 #include "services/access/CourseTeamStore.h"
 #include "services/access/CurrentTeacher.h"
 #include "services/programme/YearService.h"
@@ -148,7 +149,7 @@ QCoro::Task<> EditAccess::refresh()
 {
     const quint64 token = ++m_generation;
     const bool synchronised = m_inputs.synchronised();
-    const std::optional<QString> personal = m_settings.stringValue(QStringLiteral("app.personalTeacherId"));
+    const std::optional<QString> personal = m_settings.stringValue(SettingsKeys::personalTeacherId);
     const std::optional<QString> labelsYear = m_inputs.labelsYearId();
     const QString today = m_inputs.today();
     const bool lastNameFirst = m_settings.boolValue(DisplayNameSettings::lastNameFirstKey(), false);

@@ -5,18 +5,19 @@
 #include <QCryptographicHash>
 #include <QPointer>
 #include <QStringDecoder>
-#include <QTextBoundaryFinder>
 #include <QTimer>
 
+#include "models/common/TextRules.h"
 #include "platform/SecureRandom.h"
 #include "platform/Settings.h"
+#include "platform/SettingsKeys.h"
 #include "platform/auth/BiometricAuthenticator.h"
 #include "platform/auth/OwnerAuthenticator.h"
 #include "platform/secrets/SecretStore.h"
 
 namespace {
 
-const QString autoLockTimeoutKey = QStringLiteral("preferences.security.autoLockTimeout");
+const QString autoLockTimeoutKey = SettingsKeys::autoLockTimeout;
 const QString biometricReason = QStringLiteral("Déverrouillez Quillbrook pour accéder à vos données.");
 const QString systemCheckReason
     = QStringLiteral("Confirmez votre identité pour choisir un nouveau mot de passe Quillbrook.");
@@ -238,7 +239,7 @@ QCoro::Task<> AuthenticationService::initialize()
 
 QCoro::Task<> AuthenticationService::setupPassword(QString password)
 {
-    if (perceivedLength(password) < minimumPasswordLength) {
+    if (TextRules::graphemeCount(password) < minimumPasswordLength) {
         throw AuthError(AuthError::Kind::passwordTooShort);
     }
     co_await storeNewPassword(password);
@@ -282,7 +283,7 @@ QCoro::Task<> AuthenticationService::changePassword(QString current, QString new
     if (!right) {
         throw AuthError(AuthError::Kind::wrongPassword);
     }
-    if (perceivedLength(newPassword) < minimumPasswordLength) {
+    if (TextRules::graphemeCount(newPassword) < minimumPasswordLength) {
         throw AuthError(AuthError::Kind::passwordTooShort);
     }
     co_await storeNewPassword(newPassword);
@@ -326,7 +327,7 @@ QCoro::Task<> AuthenticationService::resetPassword(QString newPassword)
         m_systemCheckAt.reset();
         throw AuthError(AuthError::Kind::systemCheckRequired);
     }
-    if (perceivedLength(newPassword) < minimumPasswordLength) {
+    if (TextRules::graphemeCount(newPassword) < minimumPasswordLength) {
         throw AuthError(AuthError::Kind::passwordTooShort);
     }
     co_await storeNewPassword(newPassword);
@@ -360,16 +361,6 @@ void AuthenticationService::noteUserActivity()
 void AuthenticationService::setInactivityTimeout(double seconds)
 {
     m_inactivityTimeout = seconds;
-}
-
-int AuthenticationService::perceivedLength(const QString& text)
-{
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    int count = 0;
-    while (finder.toNextBoundary() > 0) {
-        ++count;
-    }
-    return count;
 }
 
 QString AuthenticationService::hashPassword(const QString& password, const QString& salt)

@@ -148,9 +148,6 @@ public:
 
     std::optional<QDateTime> systemCheckAt() const { return m_systemCheckAt; }
     void setSystemCheckAt(std::optional<QDateTime> at) { m_systemCheckAt = std::move(at); }
-
-    // Password rule: user-perceived characters, no trimming.
-    static int perceivedLength(const QString& text);
     // Salted SHA-256 as 64 lower-case hex digits.
     static QString hashPassword(const QString& password, const QString& salt);
 

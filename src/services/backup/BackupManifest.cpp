@@ -9,6 +9,7 @@
 #include "platform/BuildInfo.h"
 #include "platform/DateTexts.h"
 #include "platform/Settings.h"
+#include "platform/SettingsKeys.h"
 
 namespace {
 
@@ -95,7 +96,7 @@ BackupManifest BackupManifest::current(const std::optional<QString>& schemaVersi
     manifest.appVersion = appVersion.isEmpty() ? QStringLiteral("?") : appVersion;
     manifest.appBuild = appBuild.isEmpty() ? QStringLiteral("?") : appBuild;
     manifest.schemaVersion = schemaVersion;
-    manifest.server = trimmedSetting(settings, QStringLiteral("sync.serverURL"));
+    manifest.server = trimmedSetting(settings, SettingsKeys::syncServerURL);
     manifest.schoolName = trimmedSetting(settings, QStringLiteral("preferences.institution.name"));
     return manifest;
 }

@@ -6,6 +6,8 @@
 #include <QStringView>
 #include <QUrlQuery>
 
+#include "models/common/TextRules.h"
+
 NotAnInvitationError::NotAnInvitationError()
     : InvitationLinkError(Kind::NotAnInvitation, QStringLiteral("Ce lien ne contient pas d'invitation Quillbrook."))
 {
@@ -196,15 +198,7 @@ QUrl endpoint(const QString& name, const QUrl& base)
 
 QString canonical(const QString& text)
 {
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && (text[start] == u' ' || text[start] == u'\t')) {
-        ++start;
-    }
-    while (end > start && (text[end - 1] == u' ' || text[end - 1] == u'\t')) {
-        --end;
-    }
-    const QString trimmed = text.mid(start, end - start);
+    const QString trimmed = TextRules::trimHorizontal(text);
     const QUrl url(trimmed, QUrl::StrictMode);
     QString form = (!trimmed.isEmpty() && url.isValid()) ? url.toString(QUrl::FullyEncoded) : trimmed;
     form = form.toLower();

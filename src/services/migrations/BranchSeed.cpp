@@ -1,52 +1,10 @@
 #include "services/migrations/BranchSeed.h"
 
 #include "db/Record.h"
+#include "models/programme/BranchCatalog.h"
 #include "services/sync/SyncOutboxTriggers.h"
 
 namespace BranchSeed {
-
-const QList<SeededBranch>& seeds()
-{
-    static const QList<SeededBranch> s {
-        { QStringLiteral("00000000-0000-4000-8000-000000000001"),
-            1,
-            QStringLiteral("Création d'Intérieurs"),
-            QStringLiteral("CI"),
-            QStringLiteral("#8C45D1"),
-            1 },
-        { QStringLiteral("00000000-0000-4000-8000-000000000002"),
-            2,
-            QStringLiteral("Graphisme"),
-            QStringLiteral("GR"),
-            QStringLiteral("#1A66E6"),
-            2 },
-        { QStringLiteral("00000000-0000-4000-8000-000000000003"),
-            3,
-            QStringLiteral("Photo/Vidéo"),
-            QStringLiteral("PH"),
-            QStringLiteral("#129970"),
-            3 },
-        { QStringLiteral("00000000-0000-4000-8000-000000000004"),
-            4,
-            QStringLiteral("Publicité"),
-            QStringLiteral("PB"),
-            QStringLiteral("#C76114"),
-            4 },
-        { QStringLiteral("00000000-0000-4000-8000-000000000005"),
-            5,
-            QStringLiteral("Stylisme de Vêtement"),
-            QStringLiteral("SV"),
-            QStringLiteral("#D93380"),
-            5 },
-        { QStringLiteral("00000000-0000-4000-8000-000000000006"),
-            6,
-            QStringLiteral("Stylisme de l'Objet"),
-            QStringLiteral("SO"),
-            QStringLiteral("#5E852E"),
-            6 },
-    };
-    return s;
-}
 
 const QStringList& columns()
 {
@@ -76,7 +34,9 @@ QStringList v50Statements(const QStringList& pushedColumns)
                        ")"),
         QStringLiteral("CREATE UNIQUE INDEX idx_branches_number ON branches(number)"),
     };
-    for (const SeededBranch& b : seeds()) {
+    const QString insert
+        = QStringLiteral("INSERT INTO branches (%1) VALUES (").arg(columns().join(QStringLiteral(", ")));
+    for (const BranchInfo& b : BranchCatalog::launchValues()) {
         const QStringList values {
             quoteLiteral(b.id),
             QString::number(b.number),
@@ -84,10 +44,9 @@ QStringList v50Statements(const QStringList& pushedColumns)
             quoteLiteral(b.code),
             quoteLiteral(b.color),
             QString::number(b.sortOrder),
+            b.archivedAt ? quoteLiteral(*b.archivedAt) : QStringLiteral("NULL"),
         };
-        statements.append(
-            QStringLiteral("INSERT INTO branches (id, number, label, code, color, sort_order, archived_at) VALUES (")
-            + values.join(QStringLiteral(", ")) + QStringLiteral(", NULL)"));
+        statements.append(insert + values.join(QStringLiteral(", ")) + QLatin1Char(')'));
     }
     statements.append(SyncOutboxTriggers::rowTable(QStringLiteral("branches"), pushedColumns));
     return statements;

@@ -1,7 +1,6 @@
 #include "services/migrations/MigrationContext.h"
 
-#include <QDate>
-
+#include "platform/DateTexts.h"
 #include "platform/Settings.h"
 #include "platform/Uuid.h"
 
@@ -17,7 +16,7 @@ MigrationContext MigrationContext::completed() const
         c.settings = &Settings::shared();
     }
     if (!c.today) {
-        c.today = []() { return QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")); };
+        c.today = []() { return DateTexts::today(); };
     }
     if (!c.newIdentifier) {
         c.newIdentifier = []() { return Uuid::generate(); };

@@ -6,6 +6,7 @@
 
 #include "db/Database.h"
 #include "db/Record.h"
+#include "models/common/TextRules.h"
 #include "models/programme/BranchCatalog.h"
 #include "models/students/Student.h"
 #include "platform/Uuid.h"
@@ -29,16 +30,8 @@ void YearService::insertLinks(Database& db, const QList<TeamLink>& links)
 
 QCoro::Task<AcademicYear> YearService::createYear(QString label)
 {
-    // Blanks and tabs only: line breaks stay.
-    qsizetype start = 0;
-    qsizetype end = label.size();
-    while (start < end && (label.at(start) == u' ' || label.at(start) == u'\t')) {
-        ++start;
-    }
-    while (end > start && (label.at(end - 1) == u' ' || label.at(end - 1) == u'\t')) {
-        --end;
-    }
-    const QString trimmed = label.mid(start, end - start);
+    // Spaces and tabs only: line breaks stay.
+    const QString trimmed = TextRules::trimHorizontal(label);
     for (const AcademicYear& year : m_years) {
         if (year.label.toLower() == trimmed.toLower()) {
             throw YearAlreadyExistsError(year);

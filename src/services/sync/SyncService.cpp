@@ -3,13 +3,14 @@
 #include <QPointer>
 
 #include "db/Database.h"
+#include "platform/SettingsKeys.h"
 #include "services/access/CurrentTeacher.h"
 #include "services/sync/SyncExchange.h"
 
 namespace {
 
 const QString enabledKey = QStringLiteral("sync.enabled");
-const QString serverURLKey = QStringLiteral("sync.serverURL");
+const QString serverURLKey = SettingsKeys::syncServerURL;
 const QString legacyKeySetting = QStringLiteral("sync.apiKey");
 
 // What the start-up upgrade reads from the database.

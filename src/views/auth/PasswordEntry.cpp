@@ -1,5 +1,6 @@
 #include "views/auth/PasswordEntry.h"
 
+#include "models/common/TextRules.h"
 #include "services/auth/AuthenticationService.h"
 
 namespace PasswordEntry {
@@ -11,7 +12,7 @@ bool same(const QString& first, const QString& second)
 
 bool longEnough(const QString& password)
 {
-    return AuthenticationService::perceivedLength(password) >= AuthenticationService::minimumPasswordLength;
+    return TextRules::graphemeCount(password) >= AuthenticationService::minimumPasswordLength;
 }
 
 } // namespace PasswordEntry

@@ -4,6 +4,8 @@
 #include <QLocale>
 #include <QRegularExpression>
 
+#include "platform/DateTexts.h"
+
 namespace CalendarLabels {
 
 namespace {
@@ -14,15 +16,14 @@ const QLocale& french()
     return locale;
 }
 
-QDate parse(const QString& key, const QString& pattern, const QString& format)
+// A month key "yyyy-MM" as the first day of its month, or an invalid date.
+QDate monthStart(const QString& key)
 {
-    static const QRegularExpression monthPattern(QStringLiteral("^\\d{4}-\\d{2}$"));
-    static const QRegularExpression dayPattern(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}$"));
-    const QRegularExpression& shape = pattern == QLatin1String("month") ? monthPattern : dayPattern;
+    static const QRegularExpression shape(QStringLiteral("^\\d{4}-\\d{2}$"));
     if (!shape.match(key).hasMatch()) {
         return {};
     }
-    return QDate::fromString(key, format);
+    return QDate::fromString(key, QStringLiteral("yyyy-MM"));
 }
 
 QString capitaliseFirst(const QString& text)
@@ -37,7 +38,7 @@ QString capitaliseFirst(const QString& text)
 
 QString monthLabel(const QString& monthKey)
 {
-    const QDate date = parse(monthKey, QStringLiteral("month"), QStringLiteral("yyyy-MM"));
+    const QDate date = monthStart(monthKey);
     if (!date.isValid()) {
         return monthKey;
     }
@@ -50,7 +51,7 @@ QString monthLabel(const QString& monthKey)
 
 QString dayLabel(const QString& dayKey)
 {
-    const QDate date = parse(dayKey, QStringLiteral("day"), QStringLiteral("yyyy-MM-dd"));
+    const QDate date = DateTexts::parsePlainDay(dayKey).value_or(QDate());
     if (!date.isValid()) {
         return dayKey;
     }
@@ -59,7 +60,7 @@ QString dayLabel(const QString& dayKey)
 
 QString dayShort(const QString& dayKey)
 {
-    const QDate date = parse(dayKey, QStringLiteral("day"), QStringLiteral("yyyy-MM-dd"));
+    const QDate date = DateTexts::parsePlainDay(dayKey).value_or(QDate());
     if (!date.isValid()) {
         return dayKey;
     }

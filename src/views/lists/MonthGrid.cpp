@@ -4,6 +4,8 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+#include "platform/DateTexts.h"
+
 namespace MonthGrid {
 
 QList<Cell> cells(const QString& monthKey)
@@ -26,7 +28,7 @@ QList<Cell> cells(const QString& monthKey)
     for (int i = 0; i < squares; ++i) {
         const QDate date = first.addDays(i - leading);
         result.append(Cell {
-            date.toString(QStringLiteral("yyyy-MM-dd")),
+            DateTexts::plainDay(date),
             date.day(),
             i >= leading && i < leading + daysInMonth,
             date.dayOfWeek() >= 6,

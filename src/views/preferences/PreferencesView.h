@@ -6,6 +6,8 @@
 #include <QString>
 #include <QWidget>
 
+#include "platform/SettingsKeys.h"
+
 class AuthenticationService;
 class QButtonGroup;
 class QComboBox;
@@ -40,8 +42,8 @@ class PreferencesView : public QWidget
     Q_OBJECT
 
 public:
-    static constexpr const char* selectedTabKey = "preferences.selectedTab";
-    static constexpr const char* autoLockKey = "preferences.security.autoLockTimeout";
+    static constexpr const char* selectedTabKey = SettingsKeys::preferencesSelectedTab.data();
+    static constexpr const char* autoLockKey = SettingsKeys::autoLockTimeout.data();
     static constexpr int defaultAutoLockSeconds = 900;
 
     struct AutoLockChoice

@@ -1,7 +1,6 @@
 #include "views/widgets/Dates.h"
 
 #include <QLocale>
-#include <QRegularExpression>
 
 #include "platform/DateTexts.h"
 
@@ -35,75 +34,18 @@ const QString kDateTimePattern = QStringLiteral("d MMM yyyy 'à' HH:mm");
 
 } // namespace
 
-std::optional<QDateTime> parseInstant(const QString& text)
-{
-    static const QRegularExpression form(
-        QStringLiteral(R"(^(\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2})(?:(Z)|([+-])(\d{2}):?(\d{2}))$)"));
-    const QRegularExpressionMatch match = form.match(text);
-    if (!match.hasMatch()) {
-        return std::nullopt;
-    }
-    QDateTime local = QDateTime::fromString(match.captured(1), QStringLiteral("yyyy-MM-dd'T'HH:mm:ss"));
-    if (!local.isValid()) {
-        return std::nullopt;
-    }
-    int offsetSeconds = 0;
-    if (match.captured(2).isEmpty()) {
-        const int hours = match.captured(4).toInt();
-        const int minutes = match.captured(5).toInt();
-        if (hours > 23 || minutes > 59) {
-            return std::nullopt;
-        }
-        offsetSeconds = (hours * 3600 + minutes * 60) * (match.captured(3) == QLatin1String("-") ? -1 : 1);
-    }
-    local.setOffsetFromUtc(offsetSeconds);
-    return local.toUTC();
-}
-
-std::optional<QDate> parsePlainDay(const QString& text)
-{
-    static const QRegularExpression form(QStringLiteral(R"(^\d{4}-\d{2}-\d{2}$)"));
-    if (!form.match(text).hasMatch()) {
-        return std::nullopt;
-    }
-    const QDate day = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
-    if (!day.isValid()) {
-        return std::nullopt;
-    }
-    return day;
-}
-
-QString backupTimestamp(const QDateTime& instant)
-{
-    return DateTexts::backupTimestamp(instant);
-}
-
-std::optional<QDateTime> parseBackupTimestamp(const QString& text)
-{
-    return DateTexts::parseBackupTimestamp(text);
-}
-
-QString dayKey(const QDate& day)
-{
-    return DateTexts::plainDay(day);
-}
-
 QString monthKey(const QDate& day)
 {
     return day.toString(QStringLiteral("yyyy-MM"));
 }
 
-QString todayKey()
-{
-    return DateTexts::today();
-}
-
 QString formattedDate(const QString& stored, Style style, const QTimeZone& zone)
 {
     QDate day;
-    if (const std::optional<QDateTime> instant = parseInstant(stored)) {
+    // Fractions of a second are not read here: such a text is shown as it stands.
+    if (const std::optional<QDateTime> instant = DateTexts::parseIsoInstant(stored)) {
         day = instant->toTimeZone(zone).date();
-    } else if (const std::optional<QDate> plain = parsePlainDay(stored)) {
+    } else if (const std::optional<QDate> plain = DateTexts::parsePlainDay(stored)) {
         day = *plain;
     } else {
         return stored;
@@ -113,7 +55,7 @@ QString formattedDate(const QString& stored, Style style, const QTimeZone& zone)
 
 QString formattedDateTime(const QString& stored, const QTimeZone& zone)
 {
-    const std::optional<QDateTime> instant = parseInstant(stored);
+    const std::optional<QDateTime> instant = DateTexts::parseIsoInstant(stored);
     if (!instant) {
         return stored;
     }
@@ -122,7 +64,7 @@ QString formattedDateTime(const QString& stored, const QTimeZone& zone)
 
 QString formattedDay(const QString& stored, bool withYear)
 {
-    const std::optional<QDate> day = parsePlainDay(stored);
+    const std::optional<QDate> day = DateTexts::parsePlainDay(stored);
     if (!day) {
         return stored;
     }

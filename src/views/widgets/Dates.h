@@ -1,14 +1,11 @@
 #pragma once
 
-#include <optional>
-
 #include <QDate>
-#include <QDateTime>
 #include <QString>
 #include <QTimeZone>
 
-// Stored dates and their French display. Calendar days are stored "yyyy-MM-dd",
-// instants as ISO 8601 in UTC ("2025-03-01T23:30:00Z"). Display texts use fixed
+// The French display of stored dates (read with DateTexts: calendar days "yyyy-MM-dd",
+// instants ISO 8601 in UTC, "2025-03-01T23:30:00Z"). Display texts use fixed
 // French patterns (they never follow the user's regional settings); an instant is
 // shown in the local time zone. Text that is not a recognised date is shown as it is.
 namespace Dates {
@@ -21,20 +18,9 @@ enum class Style {
     Full, // shown as Short
 };
 
-// Instant: date, "T", time with seconds, then "Z" or an offset; no fractional seconds.
-std::optional<QDateTime> parseInstant(const QString& text);
-// Exactly "yyyy-MM-dd", Gregorian, Western digits.
-std::optional<QDate> parsePlainDay(const QString& text);
-
-// Backup file-name time stamp "yyyy-MM-dd_HHmmss" in local time.
-QString backupTimestamp(const QDateTime& instant);
-std::optional<QDateTime> parseBackupTimestamp(const QString& text);
-
-// Day key "yyyy-MM-dd" and month key "yyyy-MM"; as plain text they sort chronologically.
-QString dayKey(const QDate& day);
+// Month key "yyyy-MM"; as plain text month keys sort chronologically. Day keys and
+// today are DateTexts::plainDay and DateTexts::today.
 QString monthKey(const QDate& day);
-// Today's local calendar day, as a day key.
-QString todayKey();
 
 // The date part of a stored instant or day, in French at `style`.
 QString formattedDate(const QString& stored, Style style, const QTimeZone& zone = QTimeZone::systemTimeZone());

@@ -8,6 +8,8 @@
 
 #include "db/Database.h"
 #include "db/Migrator.h"
+#include "db/Record.h"
+#include "models/programme/BranchCatalog.h"
 #include "platform/Settings.h"
 #include "services/migrations/AlertEventsSchema.h"
 #include "services/migrations/BranchSeed.h"
@@ -366,6 +368,10 @@ TEST_F(MigrationsV49ToV54Test, V50SeedsTheSixOptionsWithoutQueuingThem)
     EXPECT_EQ(
         db().fetchValue(text("SELECT label FROM branches WHERE number = 1")).toString(), text("Création d'Intérieurs"));
     EXPECT_EQ(count("SELECT COUNT(*) FROM branches WHERE archived_at IS NULL"), 6);
+    // The seeded rows are the catalogue's built-in options, field for field.
+    EXPECT_EQ(BranchInfo::schema().encodedColumnNames(), BranchSeed::columns());
+    EXPECT_EQ(Records::fetchAll<BranchInfo>(db(), text("SELECT * FROM branches ORDER BY rowid")),
+        BranchCatalog::launchValues());
     EXPECT_THROW(sql("INSERT INTO branches (id, number, label, code, color, sort_order)"
                      " VALUES ('x', 3, 'Autre', 'CI', '#000000', 7)"),
         DatabaseError);

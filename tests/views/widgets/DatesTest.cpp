@@ -56,34 +56,15 @@ TEST(DatesTest, DateTimeNeedsAnInstantAndDayNeedsAPlainDay)
     EXPECT_EQ(Dates::formattedDay(QStringLiteral("texte libre"), true), QStringLiteral("texte libre"));
 }
 
-TEST(DatesTest, StoredFormsIgnoreTheUserLocale)
+TEST(DatesTest, DisplayAndMonthKeysIgnoreTheUserLocale)
 {
     const QLocale saved;
     QLocale::setDefault(QLocale(QLocale::Arabic, QLocale::Egypt));
-    const QDateTime instant(QDate(2026, 1, 5), QTime(7, 8, 9));
-    const QString stamp = Dates::backupTimestamp(instant);
-    const QString day = Dates::dayKey(QDate(2026, 1, 5));
     const QString month = Dates::monthKey(QDate(2026, 1, 5));
     const QString shown = Dates::formattedDate(QStringLiteral("2026-01-05"), Dates::Style::Short);
     QLocale::setDefault(saved);
-    EXPECT_EQ(stamp, QStringLiteral("2026-01-05_070809"));
-    EXPECT_EQ(Dates::parseBackupTimestamp(stamp), instant);
-    EXPECT_FALSE(Dates::parseBackupTimestamp(QStringLiteral("2026-01-05 070809")).has_value());
-    EXPECT_EQ(day, QStringLiteral("2026-01-05"));
     EXPECT_EQ(month, QStringLiteral("2026-01"));
     EXPECT_EQ(shown, QStringLiteral("05/01/2026"));
-}
-
-TEST(DatesTest, InstantsParseWithZoneAndWithoutFractions)
-{
-    EXPECT_EQ(Dates::parseInstant(QStringLiteral("2025-03-01T23:30:00Z")),
-        QDateTime(QDate(2025, 3, 1), QTime(23, 30), Qt::UTC));
-    EXPECT_EQ(Dates::parseInstant(QStringLiteral("2025-03-01T23:30:00-0130")),
-        QDateTime(QDate(2025, 3, 2), QTime(1, 0), Qt::UTC));
-    for (const char* bad : { "2025-03-01T23:30:00", "2025-03-01T23:30Z", "2025-03-01T23:30:00.5Z", "2025-03-01", "" }) {
-        EXPECT_FALSE(Dates::parseInstant(QString::fromLatin1(bad)).has_value()) << bad;
-    }
-    EXPECT_EQ(Dates::todayKey(), QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
 }
 
 } // namespace
