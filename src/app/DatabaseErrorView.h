@@ -18,7 +18,8 @@ class DatabaseErrorView : public QWidget
 
 public:
     // `errorText` is the database service's set-up error: the sentence, then on a
-    // second line the technical text (DatabaseErrorText). `quit` defaults to closing the attached sheets and quitting the application.
+    // second line the technical text (DatabaseErrorText). `quit` defaults to closing
+    // the attached sheets and quitting the application.
     explicit DatabaseErrorView(const QString& errorText, std::function<void()> quit = {}, QWidget* parent = nullptr);
 
     QLabel* messageLabel() const { return m_message; }

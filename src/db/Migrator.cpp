@@ -34,9 +34,8 @@ void Migrator::migrate(Database& db, const QString& lastIdentifier) const
     // The migrations table is made in the transaction of the first migration that runs:
     // a file that this runner refuses keeps no trace of it.
     bool hasTable = db.tableExists(tableName());
-    const QSet<QString> recorded = hasTable
-        ? db.fetchStringSet(QStringLiteral("SELECT identifier FROM %1").arg(tableName()))
-        : QSet<QString>();
+    const QSet<QString> recorded
+        = hasTable ? db.fetchStringSet(QStringLiteral("SELECT identifier FROM %1").arg(tableName())) : QSet<QString>();
     for (const auto& entry : m_migrations) {
         if (!recorded.contains(entry.identifier)) {
             apply(db, entry, !hasTable);
@@ -54,8 +53,8 @@ void Migrator::apply(Database& db, const Entry& entry, bool createTable) const
     try {
         db.beginTransaction();
         if (createTable) {
-            db.execute(
-                QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (identifier TEXT NOT NULL PRIMARY KEY)").arg(tableName()));
+            db.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (identifier TEXT NOT NULL PRIMARY KEY)")
+                           .arg(tableName()));
         }
         entry.run(db);
         db.execute(QStringLiteral("INSERT INTO %1 (identifier) VALUES (?)").arg(tableName()), {entry.identifier});
@@ -89,8 +88,8 @@ bool Migrator::holdsUnrecordedTables(Database& db)
     if (db.tableExists(tableName())) {
         return false;
     }
-    const QVariant tables = db.fetchValue(
-        QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'"));
+    const QVariant tables = db.fetchValue(QStringLiteral(
+        "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'"));
     return tables.toLongLong() > 0;
 }
 

@@ -5,10 +5,10 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
-#include <QProcess>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
+#include <QProcess>
 #include <QTest>
 
 #include "app/ContentView.h"
@@ -19,11 +19,11 @@
 #include "platform/secrets/SecretStore.h"
 #include "services/auth/AuthenticationService.h"
 #include "services/core/DatabaseService.h"
-#include "views/widgets/MessageBoxes.h"
 #include "support/FakeOwnerAuthenticator.h"
 #include "support/PrivateKeyring.h"
 #include "support/TemporaryAppFolders.h"
 #include "support/TestSupport.h"
+#include "views/widgets/MessageBoxes.h"
 
 namespace {
 
@@ -176,7 +176,7 @@ void runInsidePrivateKeyring(const QString& test)
     process.setProcessEnvironment(PrivateKeyring::insideEnvironment(insideKeyringFlag));
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(QDir(root).absoluteFilePath(QStringLiteral("scripts/with-keyring")),
-        {QCoreApplication::applicationFilePath(), QStringLiteral("--gtest_filter=") + test});
+        { QCoreApplication::applicationFilePath(), QStringLiteral("--gtest_filter=") + test });
     ASSERT_TRUE(process.waitForStarted()) << process.errorString().toStdString();
     process.waitForFinished(150000);
     const QString output = QString::fromUtf8(process.readAll());
@@ -211,17 +211,23 @@ TEST_F(StartupTest, LockedKeyringKeepsTheLockShutUntilItOpens)
         GTEST_SKIP() << "runs only inside scripts/with-keyring";
     }
     const QString salt = QStringLiteral("c2VsLWRlLXRlc3Q=");
-    const QByteArray value = (salt + QLatin1Char(':') + AuthenticationService::hashPassword(QStringLiteral("eleve-1"), salt)).toUtf8();
-    ASSERT_TRUE(TestSupport::await(SecretStore::shared()->write(QString::fromLatin1(AuthenticationService::keychainService),
-        QString::fromLatin1(AuthenticationService::keychainAccount), value)).ok());
+    const QByteArray value
+        = (salt + QLatin1Char(':') + AuthenticationService::hashPassword(QStringLiteral("eleve-1"), salt)).toUtf8();
+    ASSERT_TRUE(
+        TestSupport::await(SecretStore::shared()->write(QString::fromLatin1(AuthenticationService::keychainService),
+                               QString::fromLatin1(AuthenticationService::keychainAccount),
+                               value))
+            .ok());
     ASSERT_TRUE(PrivateKeyring::lockLogin());
 
     ContentView* content = launch();
     QList<RootRoute> routes;
-    QObject::connect(content, &ContentView::routeChanged, content, [&routes](RootRoute route) { routes.append(route); });
+    QObject::connect(
+        content, &ContentView::routeChanged, content, [&routes](RootRoute route) { routes.append(route); });
     const auto keyringBox = [&] {
         QMessageBox* box = MessageBoxes::current(content);
-        return box && box->informativeText().contains(QStringLiteral("Le trousseau de clés du système est inaccessible"))
+        return box
+                && box->informativeText().contains(QStringLiteral("Le trousseau de clés du système est inaccessible"))
             ? box
             : nullptr;
     };
@@ -247,7 +253,8 @@ TEST_F(StartupTest, LockedKeyringKeepsTheLockShutUntilItOpens)
 
     ASSERT_TRUE(PrivateKeyring::unlockLogin());
     ASSERT_TRUE(retry(keyringBox()));
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return auth->authState() == AuthState::locked && keyringBox() == nullptr; }));
+    ASSERT_TRUE(
+        TestSupport::waitUntil([&] { return auth->authState() == AuthState::locked && keyringBox() == nullptr; }));
     QWidget* screen = content->currentScreen();
     QTest::keyClicks(find<QLineEdit>(screen, "auth.lock.password"), QStringLiteral("eleve-1"));
     find<QAbstractButton>(screen, "auth.lock.unlock")->click();

@@ -94,10 +94,10 @@ TEST(SettingsTest, ADamagedFileIsKeptAsideOnceBeforeTheFirstWrite)
         QByteArray bytes;
         bool damaged;
     } cases[] = {
-        {"random", random, true},
-        {"truncated", healthy.left(healthy.size() - 3), true},
-        {"empty", QByteArray(), true},
-        {"healthy", healthy, false},
+        { "random", random, true },
+        { "truncated", healthy.left(healthy.size() - 3), true },
+        { "empty", QByteArray(), true },
+        { "healthy", healthy, false },
     };
     for (const auto& c : cases) {
         QTemporaryDir dir;

@@ -84,7 +84,7 @@ TEST(KeychainSecretStoreInside, LockedCollectionIsNeverEmpty)
     ASSERT_TRUE(TestSupport::await(store.write(service, stored, "sel:empreinte")).ok());
     ASSERT_TRUE(PrivateKeyring::lockLogin());
 
-    for (const QString& account : {stored, missing}) {
+    for (const QString& account : { stored, missing }) {
         const SecretStore::ReadResult read = TestSupport::await(store.read(service, account));
         EXPECT_EQ(read.status, SecretStore::Status::failed) << read.detail.toStdString();
         EXPECT_TRUE(read.locked);

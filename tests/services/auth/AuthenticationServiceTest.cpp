@@ -200,7 +200,7 @@ TEST_F(AuthenticationServiceTest, FailedReadKeepsAnOpenApplicationAsItWasAndCarr
 // the store to unlock before it reads again (the first read never does).
 TEST_F(AuthenticationServiceTest, LockedStoreKeepsTheLockShutAndTheRetryAsksToUnlock)
 {
-    for (const bool stored : {true, false}) {
+    for (const bool stored : { true, false }) {
         SCOPED_TRACE(stored ? "password stored" : "nothing stored");
         auto locked = std::make_shared<MemorySecretStore>();
         if (stored) {
