@@ -6,10 +6,31 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "db/DatabaseErrorText.h"
 #include "views/style/Colours.h"
 #include "views/style/Icons.h"
 #include "views/widgets/ApplicationQuit.h"
 #include "views/widgets/TestId.h"
+
+namespace {
+
+// Plain text in the secondary colour, centred: a short text keeps its own width, a
+// long one wraps within the maximum.
+void fitCentred(QLabel* label, const QString& text)
+{
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignCenter);
+    const int natural = label->fontMetrics().horizontalAdvance(text) + 4;
+    const int width = std::min(DatabaseErrorView::maximumMessageWidth, natural);
+    label->setFixedWidth(width);
+    label->setMinimumHeight(label->heightForWidth(width));
+    QPalette secondary = label->palette();
+    secondary.setColor(QPalette::WindowText, Colours::secondary(secondary));
+    label->setPalette(secondary);
+}
+
+} // namespace
 
 DatabaseErrorView::DatabaseErrorView(const QString& errorText, std::function<void()> quit, QWidget* parent)
     : QWidget(parent)
@@ -42,20 +63,21 @@ DatabaseErrorView::DatabaseErrorView(const QString& errorText, std::function<voi
     title->setAlignment(Qt::AlignCenter);
     stack->addWidget(title, 0, Qt::AlignHCenter);
 
-    m_message = TestId::set(new QLabel(errorText, this), QStringLiteral("app.database-error.message"));
-    m_message->setTextFormat(Qt::PlainText);
-    m_message->setWordWrap(true);
-    m_message->setAlignment(Qt::AlignCenter);
+    // The French sentence, then the technical text on a smaller line that can be copied.
+    const DatabaseErrorText text = DatabaseErrorText::split(errorText);
+    m_message = TestId::set(new QLabel(text.sentence, this), QStringLiteral("app.database-error.message"));
     m_message->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    // A short text keeps its own width; a long one wraps within the maximum.
-    const int natural = m_message->fontMetrics().horizontalAdvance(errorText) + 4;
-    const int width = std::min(maximumMessageWidth, natural);
-    m_message->setFixedWidth(width);
-    m_message->setMinimumHeight(m_message->heightForWidth(width));
-    QPalette secondary = m_message->palette();
-    secondary.setColor(QPalette::WindowText, Colours::secondary(secondary));
-    m_message->setPalette(secondary);
+    fitCentred(m_message, text.sentence);
     stack->addWidget(m_message, 0, Qt::AlignHCenter);
+
+    m_details = TestId::set(new QLabel(text.technical, this), QStringLiteral("app.database-error.details"));
+    QFont small = m_details->font();
+    small.setPointSizeF(small.pointSizeF() * 0.85);
+    m_details->setFont(small);
+    m_details->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    fitCentred(m_details, text.technical);
+    m_details->setVisible(!text.technical.isEmpty());
+    stack->addWidget(m_details, 0, Qt::AlignHCenter);
 
     m_quit = TestId::set(new QPushButton(QStringLiteral("Quitter"), this), QStringLiteral("app.database-error.quit"));
     m_quit->setDefault(true);

@@ -15,7 +15,7 @@ namespace {
     if (!sql.isEmpty()) {
         message += QStringLiteral(" (") + sql.left(200) + QStringLiteral(")");
     }
-    throw DatabaseError(message);
+    throw DatabaseError(message, e.getExtendedErrorCode());
 }
 
 void bindAll(SQLite::Statement& statement, const QVariantList& args)
@@ -385,7 +385,7 @@ void Database::backupTo(const QString& path)
     if (rc != SQLITE_OK) {
         const QString message = target ? QString::fromUtf8(sqlite3_errmsg(target)) : QString::fromUtf8(sqlite3_errstr(rc));
         sqlite3_close(target);
-        throw DatabaseError(message + QStringLiteral(" (") + path + QStringLiteral(")"));
+        throw DatabaseError(message + QStringLiteral(" (") + path + QStringLiteral(")"), rc);
     }
     sqlite3_backup* backup = sqlite3_backup_init(target, "main", source, "main");
     if (!backup) {
@@ -399,7 +399,7 @@ void Database::backupTo(const QString& path)
     if (failure != SQLITE_DONE && failure != SQLITE_OK) {
         const QString message = QString::fromUtf8(sqlite3_errstr(failure));
         sqlite3_close(target);
-        throw DatabaseError(message + QStringLiteral(" (") + path + QStringLiteral(")"));
+        throw DatabaseError(message + QStringLiteral(" (") + path + QStringLiteral(")"), failure);
     }
     if (sqlite3_close(target) != SQLITE_OK) {
         throw DatabaseError(QStringLiteral("Impossible de fermer la copie de la base de données (") + path + QStringLiteral(")"));

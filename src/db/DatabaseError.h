@@ -4,4 +4,18 @@
 
 // A failure of the database itself: opening, a statement, a constraint, or a
 // row that does not decode into its record.
-QB_DECLARE_ERROR(DatabaseError, AppError)
+class DatabaseError : public AppError
+{
+public:
+    explicit DatabaseError(const QString& message, int sqliteCode = 0)
+        : AppError(message)
+        , m_sqliteCode(sqliteCode)
+    {
+    }
+
+    // SQLite's extended result code, 0 when the failure is not one of SQLite's own.
+    int sqliteCode() const { return m_sqliteCode; }
+
+private:
+    int m_sqliteCode;
+};

@@ -1,5 +1,7 @@
 #include "db/DatabaseQueue.h"
 
+#include <sqlite3.h>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -90,7 +92,7 @@ void DatabaseQueue::openOnWorker(const QString& path,
     try {
         const QString folder = QFileInfo(path).absolutePath();
         if (!QDir().mkpath(folder)) {
-            throw DatabaseError(QStringLiteral("Impossible de créer le dossier « %1 ».").arg(folder));
+            throw DatabaseError(QStringLiteral("Impossible de créer le dossier « %1 ».").arg(folder), SQLITE_CANTOPEN);
         }
         auto db = std::make_unique<Database>(path);
         if (prepare) {

@@ -31,11 +31,15 @@ void Migrator::migrate(Database& db) const
 
 void Migrator::migrate(Database& db, const QString& lastIdentifier) const
 {
-    db.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (identifier TEXT NOT NULL PRIMARY KEY)").arg(tableName()));
-    const QSet<QString> recorded = db.fetchStringSet(QStringLiteral("SELECT identifier FROM %1").arg(tableName()));
+    // The migrations table is made in the transaction of the first migration that runs:
+    // a file that this runner refuses keeps no trace of it.
+    bool hasTable = db.tableExists(tableName());
+    const QSet<QString> recorded
+        = hasTable ? db.fetchStringSet(QStringLiteral("SELECT identifier FROM %1").arg(tableName())) : QSet<QString>();
     for (const auto& entry : m_migrations) {
         if (!recorded.contains(entry.identifier)) {
-            apply(db, entry);
+            apply(db, entry, !hasTable);
+            hasTable = true;
         }
         if (entry.identifier == lastIdentifier) {
             break;
@@ -43,11 +47,15 @@ void Migrator::migrate(Database& db, const QString& lastIdentifier) const
     }
 }
 
-void Migrator::apply(Database& db, const Entry& entry) const
+void Migrator::apply(Database& db, const Entry& entry, bool createTable) const
 {
     db.execute(QStringLiteral("PRAGMA foreign_keys = OFF"));
     try {
         db.beginTransaction();
+        if (createTable) {
+            db.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (identifier TEXT NOT NULL PRIMARY KEY)")
+                           .arg(tableName()));
+        }
         entry.run(db);
         db.execute(QStringLiteral("INSERT INTO %1 (identifier) VALUES (?)").arg(tableName()), {entry.identifier});
         const auto violation = db.fetchOne(QStringLiteral("PRAGMA foreign_key_check"));
@@ -73,6 +81,16 @@ QStringList Migrator::recordedIdentifiers(Database& db)
         return {};
     }
     return db.fetchStrings(QStringLiteral("SELECT identifier FROM %1 ORDER BY rowid").arg(tableName()));
+}
+
+bool Migrator::holdsUnrecordedTables(Database& db)
+{
+    if (db.tableExists(tableName())) {
+        return false;
+    }
+    const QVariant tables = db.fetchValue(QStringLiteral(
+        "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'"));
+    return tables.toLongLong() > 0;
 }
 
 bool Migrator::hasUnknownIdentifiers(Database& db) const

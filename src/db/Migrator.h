@@ -28,6 +28,9 @@ public:
 
     // Identifiers recorded in the database, in the order they were applied.
     static QStringList recordedIdentifiers(Database& db);
+    // Whether the file already holds tables but no migrations table: another program's
+    // file, or one this runner has not accepted yet.
+    static bool holdsUnrecordedTables(Database& db);
     // Whether the database records an identifier this migrator does not know,
     // that is, whether a newer version of the application wrote it.
     bool hasUnknownIdentifiers(Database& db) const;
@@ -40,7 +43,7 @@ private:
         QString identifier;
         Migration run;
     };
-    void apply(Database& db, const Entry& entry) const;
+    void apply(Database& db, const Entry& entry, bool createTable) const;
 
     QList<Entry> m_migrations;
 };

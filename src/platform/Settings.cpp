@@ -39,9 +39,14 @@ Settings::Settings(const QString& filePath, QObject* parent)
 void Settings::reload()
 {
     m_entries.clear();
-    if (m_filePath.isEmpty()) {
+    m_damaged = false;
+    if (m_filePath.isEmpty() || !QFileInfo::exists(m_filePath)) {
         return;
     }
+    // From here on, a file that does not read to its end as a whole is damaged: the
+    // entries read before the damage are kept, and the file itself is kept aside
+    // before the next write replaces it.
+    m_damaged = true;
     QFile file(m_filePath);
     if (!file.open(QIODevice::ReadOnly)) {
         return;
@@ -56,6 +61,9 @@ void Settings::reload()
     }
     qint32 count = 0;
     in >> count;
+    if (count < 0) {
+        return;
+    }
     for (qint32 i = 0; i < count && in.status() == QDataStream::Ok; ++i) {
         QString key;
         qint32 kind = 0;
@@ -111,12 +119,40 @@ void Settings::reload()
             m_entries.insert(key, entry);
         }
     }
+    m_damaged = in.status() != QDataStream::Ok || !in.atEnd();
 }
 
-void Settings::persist() const
+QString Settings::damagedCopyPath() const
+{
+    return m_filePath + QStringLiteral(".damaged");
+}
+
+// Moves the damaged file aside, in place of an older copy; false when it stays where
+// it is (it must then not be replaced).
+bool Settings::keepDamagedFile() const
+{
+    if (!QFileInfo::exists(m_filePath)) {
+        return true;
+    }
+    const QString copy = damagedCopyPath();
+    QFile::remove(copy);
+    if (QFile::rename(m_filePath, copy)) {
+        return true;
+    }
+    qWarning("Settings: the damaged settings file could not be kept aside; it is not replaced");
+    return false;
+}
+
+void Settings::persist()
 {
     if (m_filePath.isEmpty()) {
         return;
+    }
+    if (m_damaged) {
+        if (!keepDamagedFile()) {
+            return;
+        }
+        m_damaged = false;
     }
     QDir().mkpath(QFileInfo(m_filePath).absolutePath());
     QSaveFile file(m_filePath);

@@ -12,6 +12,8 @@
 // The program's typed settings store. Every value keeps the kind it was written
 // with, so rules can ask whether a key "holds a Boolean" or "is a list of
 // integers". Each write replaces the file atomically; `changed` names the key.
+// A file that cannot be read as a whole (random, truncated, empty, unreadable) is
+// moved aside as "settings.dat.damaged" before the first write replaces it.
 class Settings : public QObject
 {
     Q_OBJECT
@@ -35,6 +37,8 @@ public:
     explicit Settings(const QString& filePath = {}, QObject* parent = nullptr);
 
     QString filePath() const { return m_filePath; }
+    // Where a damaged file is kept: the file's path followed by ".damaged".
+    QString damagedCopyPath() const;
 
     bool contains(const QString& key) const;
     std::optional<Kind> kind(const QString& key) const;
@@ -81,9 +85,12 @@ private:
     };
 
     void put(const QString& key, Kind kind, const QVariant& value);
-    void persist() const;
+    void persist();
+    bool keepDamagedFile() const;
     std::optional<QVariant> valueOf(const QString& key, Kind kind) const;
 
     QString m_filePath;
     QMap<QString, Entry> m_entries;
+    // The file on disk could not be read as a whole and has not been kept aside yet.
+    bool m_damaged = false;
 };

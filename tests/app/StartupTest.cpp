@@ -6,8 +6,10 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
-#include <QProcess>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QProcess>
 #include <QTest>
 
 #include "app/ContentView.h"
@@ -20,9 +22,11 @@
 #include "services/core/AppNotifications.h"
 #include "services/core/DatabaseService.h"
 #include "support/FakeOwnerAuthenticator.h"
+#include "support/PrivateKeyring.h"
 #include "support/TemporaryAppFolders.h"
 #include "support/TestSupport.h"
 #include "views/shell/MainNavigationView.h"
+#include "views/widgets/MessageBoxes.h"
 
 namespace {
 
@@ -253,6 +257,23 @@ TEST_F(StartupTest, UnreadableSecretStoreKeepsTheLockShut)
     EXPECT_NE(auth->authState(), AuthState::needsSetup);
 }
 
+// Runs one test of this program inside a private D-Bus session with a throw-away
+// keyring; true when it passed there.
+void runInsidePrivateKeyring(const QString& test)
+{
+    const QString root = QFileInfo(QStringLiteral(QB_TEST_DATA_DIR)).dir().absoluteFilePath(QStringLiteral(".."));
+    QProcess process;
+    process.setProcessEnvironment(PrivateKeyring::insideEnvironment(insideKeyringFlag));
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(QDir(root).absoluteFilePath(QStringLiteral("scripts/with-keyring")),
+        { QCoreApplication::applicationFilePath(), QStringLiteral("--gtest_filter=") + test });
+    ASSERT_TRUE(process.waitForStarted()) << process.errorString().toStdString();
+    process.waitForFinished(150000);
+    const QString output = QString::fromUtf8(process.readAll());
+    EXPECT_EQ(process.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
+}
+
 // The same first launch and relaunch over the desktop's secret service, in a private
 // D-Bus session with a throw-away keyring.
 TEST(StartupOverARealKeyring, FirstLaunchThenRelaunch)
@@ -260,19 +281,75 @@ TEST(StartupOverARealKeyring, FirstLaunchThenRelaunch)
     if (qEnvironmentVariableIsSet(insideKeyringFlag)) {
         GTEST_SKIP() << "this is the outer run";
     }
-    const QString root = QFileInfo(QStringLiteral(QB_TEST_DATA_DIR)).dir().absoluteFilePath(QStringLiteral(".."));
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QString::fromLatin1(insideKeyringFlag), QStringLiteral("1"));
-    process.setProcessEnvironment(environment);
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(QDir(root).absoluteFilePath(QStringLiteral("scripts/with-keyring")),
-        {QCoreApplication::applicationFilePath(), QStringLiteral("--gtest_filter=StartupTest.FirstLaunchThenRelaunch")});
-    ASSERT_TRUE(process.waitForStarted()) << process.errorString().toStdString();
-    process.waitForFinished(150000);
-    const QString output = QString::fromUtf8(process.readAll());
-    EXPECT_EQ(process.exitCode(), 0) << output.toStdString();
-    EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
+    runInsidePrivateKeyring(QStringLiteral("StartupTest.FirstLaunchThenRelaunch"));
+}
+
+TEST(StartupOverARealKeyring, LockedKeyring)
+{
+    if (qEnvironmentVariableIsSet(insideKeyringFlag)) {
+        GTEST_SKIP() << "this is the outer run";
+    }
+    runInsidePrivateKeyring(QStringLiteral("StartupTest.LockedKeyringKeepsTheLockShutUntilItOpens"));
+}
+
+// A stored password in a locked login keyring whose unlock dialogue cannot be shown:
+// never the creation screen; the lock stays shut with the keyring message, "Réessayer"
+// asks the keyring to unlock, and once it is open the lock screen takes the password.
+TEST_F(StartupTest, LockedKeyringKeepsTheLockShutUntilItOpens)
+{
+    if (!qEnvironmentVariableIsSet(insideKeyringFlag)) {
+        GTEST_SKIP() << "runs only inside scripts/with-keyring";
+    }
+    const QString salt = QStringLiteral("c2VsLWRlLXRlc3Q=");
+    const QByteArray value
+        = (salt + QLatin1Char(':') + AuthenticationService::hashPassword(QStringLiteral("eleve-1"), salt)).toUtf8();
+    ASSERT_TRUE(
+        TestSupport::await(SecretStore::shared()->write(QString::fromLatin1(AuthenticationService::keychainService),
+                               QString::fromLatin1(AuthenticationService::keychainAccount),
+                               value))
+            .ok());
+    ASSERT_TRUE(PrivateKeyring::lockLogin());
+
+    ContentView* content = launch();
+    QList<RootRoute> routes;
+    QObject::connect(
+        content, &ContentView::routeChanged, content, [&routes](RootRoute route) { routes.append(route); });
+    const auto keyringBox = [&] {
+        QMessageBox* box = MessageBoxes::current(content);
+        return box
+                && box->informativeText().contains(QStringLiteral("Le trousseau de clés du système est inaccessible"))
+            ? box
+            : nullptr;
+    };
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return keyringBox() != nullptr; }));
+    EXPECT_EQ(content->route(), RootRoute::lockScreen);
+
+    // "Réessayer" while nobody can answer the unlock dialogue: shut again.
+    const auto retry = [&](QMessageBox* box) {
+        for (QAbstractButton* button : box->buttons()) {
+            if (button->text() == QStringLiteral("Réessayer")) {
+                button->click();
+                return true;
+            }
+        }
+        return false;
+    };
+    QPointer<QMessageBox> first = keyringBox();
+    ASSERT_TRUE(retry(first));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return keyringBox() != nullptr && keyringBox() != first.data(); }));
+    EXPECT_EQ(PrivateKeyring::loginLocked(), true);
+    EXPECT_FALSE(routes.contains(RootRoute::setupPassword));
+    EXPECT_NE(auth->authState(), AuthState::needsSetup);
+
+    ASSERT_TRUE(PrivateKeyring::unlockLogin());
+    ASSERT_TRUE(retry(keyringBox()));
+    ASSERT_TRUE(
+        TestSupport::waitUntil([&] { return auth->authState() == AuthState::locked && keyringBox() == nullptr; }));
+    QWidget* screen = content->currentScreen();
+    QTest::keyClicks(find<QLineEdit>(screen, "auth.lock.password"), QStringLiteral("eleve-1"));
+    find<QAbstractButton>(screen, "auth.lock.unlock")->click();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return auth->authState() == AuthState::unlocked; }));
+    EXPECT_FALSE(routes.contains(RootRoute::setupPassword));
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -66,6 +68,69 @@ TEST(SettingsTest, ACorruptFileReadsAsEmpty)
     f.close();
     Settings s(file);
     EXPECT_TRUE(s.keys().isEmpty());
+}
+
+// A damaged file is kept aside, byte for byte, before the first write replaces it,
+// and only then: later writes and a healthy file make no copy.
+TEST(SettingsTest, ADamagedFileIsKeptAsideOnceBeforeTheFirstWrite)
+{
+    QByteArray healthy;
+    {
+        QTemporaryDir dir;
+        Settings s(dir.filePath(QStringLiteral("settings.dat")));
+        s.setString(QStringLiteral("sync.serverURL"), QStringLiteral("https://ecole.example"));
+        s.setInt(QStringLiteral("preferences.security.autoLockTimeout"), 300);
+        QFile f(s.filePath());
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        healthy = f.readAll();
+    }
+    QByteArray random(300, Qt::Uninitialized);
+    for (int i = 0; i < random.size(); ++i) {
+        random[i] = char((i * 97 + 13) % 256);
+    }
+    const struct
+    {
+        const char* name;
+        QByteArray bytes;
+        bool damaged;
+    } cases[] = {
+        { "random", random, true },
+        { "truncated", healthy.left(healthy.size() - 3), true },
+        { "empty", QByteArray(), true },
+        { "healthy", healthy, false },
+    };
+    for (const auto& c : cases) {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("settings.dat"));
+        {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(c.bytes);
+        }
+        Settings s(file);
+        const QString copy = s.damagedCopyPath();
+        EXPECT_EQ(copy, file + QStringLiteral(".damaged"));
+        EXPECT_FALSE(QFileInfo::exists(copy)) << c.name << ": nothing is moved before a write";
+
+        s.setBool(QStringLiteral("app.setupDoorsDone"), true);
+        EXPECT_EQ(QFileInfo::exists(copy), c.damaged) << c.name;
+        if (c.damaged) {
+            QFile kept(copy);
+            ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+            EXPECT_EQ(kept.readAll(), c.bytes) << c.name;
+        }
+        s.setBool(QStringLiteral("app.setupDoorsDone"), false);
+        s.setString(QStringLiteral("k"), QStringLiteral("v"));
+        if (c.damaged) {
+            QFile kept(copy);
+            ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+            EXPECT_EQ(kept.readAll(), c.bytes) << c.name << ": later writes leave the copy alone";
+        }
+        Settings reopened(file);
+        EXPECT_EQ(reopened.stringValue(QStringLiteral("k")), QStringLiteral("v")) << c.name;
+        EXPECT_EQ(reopened.boolValue(QStringLiteral("app.setupDoorsDone")), false) << c.name;
+        EXPECT_EQ(reopened.stringValue(QStringLiteral("sync.serverURL")).has_value(), !c.damaged) << c.name;
+    }
 }
 
 } // namespace

@@ -21,6 +21,11 @@ QCoro::Task<SecretStore::ReadResult> MemorySecretStore::read(QString service, QS
         m_nextReadFailure.reset();
         co_return failure<ReadResult>(code, m_readDetail);
     }
+    if (m_locked) {
+        ReadResult locked = failure<ReadResult>(lockedCode, QStringLiteral("collection locked"));
+        locked.locked = true;
+        co_return locked;
+    }
     ReadResult result;
     const std::optional<QByteArray> found = item(service, account);
     if (!found) {
@@ -36,6 +41,9 @@ QCoro::Task<SecretStore::ReadResult> MemorySecretStore::read(QString service, QS
 QCoro::Task<SecretStore::WriteResult> MemorySecretStore::write(QString service, QString account, QByteArray data)
 {
     ++m_writes;
+    if (m_locked) {
+        co_return failure<WriteResult>(lockedCode, QStringLiteral("collection locked"));
+    }
     if (m_writeFailure) {
         co_return failure<WriteResult>(*m_writeFailure, m_writeDetail);
     }
@@ -53,6 +61,26 @@ QCoro::Task<SecretStore::WriteResult> MemorySecretStore::remove(QString service,
     WriteResult result;
     result.status = m_items.remove(Key(service, account)) > 0 ? Status::ok : Status::notFound;
     co_return result;
+}
+
+QCoro::Task<SecretStore::WriteResult> MemorySecretStore::unlock(QString, QString)
+{
+    ++m_unlocks;
+    if (m_unlockOpens) {
+        m_locked = false;
+    }
+    if (m_locked) {
+        co_return failure<WriteResult>(lockedCode, QStringLiteral("unlock dismissed"));
+    }
+    WriteResult result;
+    result.status = Status::ok;
+    co_return result;
+}
+
+void MemorySecretStore::setLocked(bool locked, bool unlockOpens)
+{
+    m_locked = locked;
+    m_unlockOpens = unlockOpens;
 }
 
 std::optional<QByteArray> MemorySecretStore::item(const QString& service, const QString& account) const

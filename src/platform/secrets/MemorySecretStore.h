@@ -15,6 +15,10 @@ public:
     QCoro::Task<ReadResult> read(QString service, QString account) override;
     QCoro::Task<WriteResult> write(QString service, QString account, QByteArray data) override;
     QCoro::Task<WriteResult> remove(QString service, QString account) override;
+    QCoro::Task<WriteResult> unlock(QString service, QString account) override;
+
+    // The code of reads and writes refused while the store is locked.
+    static constexpr int lockedCode = 4;
 
     // Direct access, without going through the asynchronous calls.
     std::optional<QByteArray> item(const QString& service, const QString& account) const;
@@ -25,7 +29,12 @@ public:
     // Every write (and remove) fails with this code until cleared with nullopt.
     void failWrites(std::optional<int> code, const QString& detail = QStringLiteral("write refused"));
 
+    // While locked, reads and writes fail as locked; unlock() opens the store only
+    // when `unlockOpens` (the user answered the unlock dialogue).
+    void setLocked(bool locked, bool unlockOpens = false);
+
     int readCount() const { return m_reads; }
+    int unlockCount() const { return m_unlocks; }
     int writeCount() const { return m_writes; }
 
 private:
@@ -35,6 +44,9 @@ private:
     QString m_readDetail;
     std::optional<int> m_writeFailure;
     QString m_writeDetail;
+    bool m_locked = false;
+    bool m_unlockOpens = false;
     int m_reads = 0;
+    int m_unlocks = 0;
     int m_writes = 0;
 };

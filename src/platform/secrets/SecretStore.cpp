@@ -3,6 +3,8 @@
 #include <qcoro/qcorosignal.h>
 #include <qt6keychain/keychain.h>
 
+#include "platform/secrets/SecretServiceBus.h"
+
 namespace {
 
 SecretStore::Status statusOf(QKeychain::Error error)
@@ -38,6 +40,13 @@ template <typename Result> QCoro::Task<Result> run(QKeychain::Job* job, QString 
 
 } // namespace
 
+QCoro::Task<SecretStore::WriteResult> SecretStore::unlock(QString, QString)
+{
+    WriteResult result;
+    result.status = Status::ok;
+    co_return result;
+}
+
 std::shared_ptr<SecretStore> SecretStore::shared()
 {
     static const std::shared_ptr<SecretStore> instance = std::make_shared<KeychainSecretStore>();
@@ -50,6 +59,23 @@ QCoro::Task<SecretStore::ReadResult> KeychainSecretStore::read(QString service, 
     ReadResult result = co_await run<ReadResult>(job.get(), account);
     if (result.ok()) {
         result.data = job->binaryData();
+    } else if (result.status == Status::notFound) {
+        // Only a store that is reachable and open may say that no such item exists.
+        switch (co_await SecretServiceBus::state(service, account)) {
+        case SecretServiceBus::State::open:
+            break;
+        case SecretServiceBus::State::locked:
+            result.status = Status::failed;
+            result.code = lockedCode;
+            result.detail = QStringLiteral("the secret service collection is locked");
+            result.locked = true;
+            break;
+        case SecretServiceBus::State::unreachable:
+            result.status = Status::failed;
+            result.code = unreachableCode;
+            result.detail = QStringLiteral("the secret service does not answer on the session bus");
+            break;
+        }
     }
     co_return result;
 }
@@ -71,4 +97,19 @@ QCoro::Task<SecretStore::WriteResult> KeychainSecretStore::remove(QString servic
 {
     std::unique_ptr<QKeychain::DeletePasswordJob> job(new QKeychain::DeletePasswordJob(service));
     co_return co_await run<WriteResult>(job.get(), account);
+}
+
+QCoro::Task<SecretStore::WriteResult> KeychainSecretStore::unlock(QString service, QString account)
+{
+    // The unlock dialogue waits for the user; past this the caller reads again anyway.
+    constexpr std::chrono::minutes promptTimeout(5);
+    WriteResult result;
+    if (co_await SecretServiceBus::unlock(service, account, promptTimeout)) {
+        result.status = Status::ok;
+    } else {
+        result.status = Status::failed;
+        result.code = lockedCode;
+        result.detail = QStringLiteral("the secret service collection stays locked");
+    }
+    co_return result;
 }

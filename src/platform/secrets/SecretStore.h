@@ -22,6 +22,8 @@ public:
         // The store's own error code and text when status is not ok.
         int code = 0;
         QString detail;
+        // A failure because the store is locked: unlock() may open it.
+        bool locked = false;
 
         bool ok() const { return status == Status::ok; }
     };
@@ -46,14 +48,26 @@ public:
     virtual QCoro::Task<WriteResult> write(QString service, QString account, QByteArray data) = 0;
     // Deletes the item; a missing item answers notFound.
     virtual QCoro::Task<WriteResult> remove(QString service, QString account) = 0;
+    // Asks the store to open what keeps the item locked (the desktop's unlock
+    // dialogue); ok when nothing is left locked. A store that never locks answers ok.
+    virtual QCoro::Task<WriteResult> unlock(QString service, QString account);
 };
 
 // The desktop's Secret Service (gnome-keyring, KWallet, ...) through QtKeychain.
 // There is no plain-text fallback: without a secret service every call fails.
+// "Not found" is answered only when the service is reachable and nothing that could
+// hold the item is locked: the keychain library reports an item in a locked
+// collection whose unlock dialogue was dismissed (or could not be shown) as missing.
 class KeychainSecretStore : public SecretStore
 {
 public:
+    // The store's code of a read refused because the collection is locked.
+    static constexpr int lockedCode = 4;
+    // The store's code when no secret service answers.
+    static constexpr int unreachableCode = 5;
+
     QCoro::Task<ReadResult> read(QString service, QString account) override;
     QCoro::Task<WriteResult> write(QString service, QString account, QByteArray data) override;
     QCoro::Task<WriteResult> remove(QString service, QString account) override;
+    QCoro::Task<WriteResult> unlock(QString service, QString account) override;
 };

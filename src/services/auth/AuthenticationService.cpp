@@ -221,12 +221,20 @@ QCoro::Task<> AuthenticationService::initialize()
         Q_EMIT biometricsChanged();
     }
 
-    const SecretStore::ReadResult read
-        = co_await m_deps.secrets->read(QString::fromLatin1(keychainService), QString::fromLatin1(keychainAccount));
+    const QString service = QString::fromLatin1(keychainService);
+    const QString account = QString::fromLatin1(keychainAccount);
+    if (m_storeUnreadable) {
+        // Trying again: ask the store to open first (the desktop's unlock dialogue of a
+        // locked keyring); whatever it answers, the read below decides.
+        co_await m_deps.secrets->unlock(service, account);
+    }
+    const SecretStore::ReadResult read = co_await m_deps.secrets->read(service, account);
     if (read.status == SecretStore::Status::failed) {
         // A locked or refusing store is not an empty one: stay on the lock screen.
+        m_storeUnreadable = true;
         throw SecretStoreUnavailableError(read.code, read.detail);
     }
+    m_storeUnreadable = false;
 
     if (const auto seconds = m_deps.settings->intValue(autoLockTimeoutKey)) {
         m_inactivityTimeout = double(*seconds);

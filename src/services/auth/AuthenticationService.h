@@ -125,7 +125,9 @@ public:
 
     // Reads the stored item and the auto-lock setting; locked when an item exists,
     // needsSetup only when the store says there is no such item. Any other store
-    // failure throws SecretStoreUnavailableError and leaves the state as it was.
+    // failure (a locked keyring among them) throws SecretStoreUnavailableError and
+    // leaves the state as it was; the next call, the user's retry, first asks the
+    // store to unlock.
     QCoro::Task<> initialize();
 
     // The operations below that store a value run against the secret store and are
@@ -181,4 +183,6 @@ private:
     std::optional<QString> m_authError;
     std::optional<QDateTime> m_systemCheckAt;
     double m_inactivityTimeout = 900;
+    // The last initialisation could not read the store.
+    bool m_storeUnreadable = false;
 };

@@ -1,7 +1,7 @@
 #include "services/core/DatabaseService.h"
 
 #include "db/DatabaseError.h"
-#include "platform/AppError.h"
+#include "db/DatabaseErrorText.h"
 #include "platform/AppPaths.h"
 #include "services/migrations/Migrations.h"
 
@@ -28,6 +28,16 @@ Migrator DatabaseService::makeMigrator(const MigrationContext& context)
 void DatabaseService::prepareConnection(Database& db)
 {
     db.execute(QStringLiteral("PRAGMA foreign_keys = ON"));
+    // Switching the journal rewrites the file's header. A file holding another
+    // program's tables keeps its own journal until the migrations have accepted it,
+    // so that a file they refuse stays as it was.
+    if (!Migrator::holdsUnrecordedTables(db)) {
+        useWriteAheadLog(db);
+    }
+}
+
+void DatabaseService::useWriteAheadLog(Database& db)
+{
     db.execute(QStringLiteral("PRAGMA journal_mode = WAL"));
 }
 
@@ -40,7 +50,10 @@ QCoro::Task<std::shared_ptr<DatabaseQueue>> openAndMigrate(QString path, Migrato
 {
     std::shared_ptr<DatabaseQueue> queue = co_await DatabaseQueue::open(path, &DatabaseService::prepareConnection);
     *opened = queue;
-    co_await queue->read([migrator](Database& db) { migrator.migrate(db); });
+    co_await queue->read([migrator](Database& db) {
+        migrator.migrate(db);
+        DatabaseService::useWriteAheadLog(db);
+    });
     co_return queue;
 }
 
@@ -65,7 +78,7 @@ QCoro::Task<> DatabaseService::setup()
         m_queue = opened;
     }
     if (error) {
-        setSetupError(AppError::messageOf(error));
+        setSetupError(DatabaseErrorText::describe(error, m_path).joined());
     } else {
         setReady(true);
     }

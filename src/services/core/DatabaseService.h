@@ -35,7 +35,8 @@ public:
     QString databasePath() const { return m_path; }
 
     bool isReady() const { return m_ready; }
-    // The message of the last setup that failed.
+    // What the last setup that failed tells the user: a French sentence saying what to
+    // do, then on a second line the technical text (DatabaseErrorText::split).
     std::optional<QString> setupError() const { return m_setupError; }
 
     // Creates the folder, opens the file, applies the missing migrations. Never
@@ -50,8 +51,10 @@ public:
     DatabaseQueue& queue() const;
     std::shared_ptr<DatabaseQueue> queuePointer() const { return m_queue; }
 
-    // Connection preparation: foreign keys on, write-ahead journal.
+    // Connection preparation: foreign keys on, write-ahead journal (for a file holding
+    // another program's tables, only once the migrations have accepted it).
     static void prepareConnection(Database& db);
+    static void useWriteAheadLog(Database& db);
 
 Q_SIGNALS:
     void isReadyChanged(bool ready);

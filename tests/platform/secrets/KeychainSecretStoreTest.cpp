@@ -7,6 +7,7 @@
 
 #include "platform/Uuid.h"
 #include "platform/secrets/SecretStore.h"
+#include "support/PrivateKeyring.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -24,9 +25,7 @@ TEST(KeychainSecretStore, WorksAgainstARealSecretService)
     ASSERT_TRUE(QFileInfo(script).isExecutable()) << script.toStdString();
 
     QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QString::fromLatin1(insideKeyringFlag), QStringLiteral("1"));
-    process.setProcessEnvironment(environment);
+    process.setProcessEnvironment(PrivateKeyring::insideEnvironment(insideKeyringFlag));
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(script,
         { QCoreApplication::applicationFilePath(), QStringLiteral("--gtest_filter=KeychainSecretStoreInside.*") });
@@ -37,7 +36,7 @@ TEST(KeychainSecretStore, WorksAgainstARealSecretService)
     EXPECT_EQ(process.exitCode(), 0) << "the private gnome-keyring session failed (are dbus and gnome-keyring "
                                         "installed? see scripts/install-deps):\n"
                                      << output.toStdString();
-    EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 2 tests"))) << output.toStdString();
 }
 
 TEST(KeychainSecretStoreInside, WriteReadOverwriteAndMissing)
@@ -67,6 +66,40 @@ TEST(KeychainSecretStoreInside, WriteReadOverwriteAndMissing)
 
     EXPECT_TRUE(TestSupport::await(store.remove(service, account)).ok());
     EXPECT_EQ(TestSupport::await(store.read(service, account)).status, SecretStore::Status::notFound);
+}
+
+// A locked collection whose unlock dialogue cannot be shown: the keychain library
+// answers "not found" for the stored item as for a missing one; the store says locked
+// for both, unlock() fails while nobody can answer, and once the collection is open
+// again every answer is the real one.
+TEST(KeychainSecretStoreInside, LockedCollectionIsNeverEmpty)
+{
+    if (!qEnvironmentVariableIsSet(insideKeyringFlag)) {
+        GTEST_SKIP() << "runs only inside scripts/with-keyring";
+    }
+    KeychainSecretStore store;
+    const QString service = QStringLiteral("org.quillbrook.tests");
+    const QString stored = Uuid::generate();
+    const QString missing = Uuid::generate();
+    ASSERT_TRUE(TestSupport::await(store.write(service, stored, "sel:empreinte")).ok());
+    ASSERT_TRUE(PrivateKeyring::lockLogin());
+
+    for (const QString& account : { stored, missing }) {
+        const SecretStore::ReadResult read = TestSupport::await(store.read(service, account));
+        EXPECT_EQ(read.status, SecretStore::Status::failed) << read.detail.toStdString();
+        EXPECT_TRUE(read.locked);
+        EXPECT_EQ(read.code, KeychainSecretStore::lockedCode);
+    }
+    EXPECT_FALSE(TestSupport::await(store.unlock(service, stored)).ok());
+    EXPECT_EQ(PrivateKeyring::loginLocked(), true);
+
+    ASSERT_TRUE(PrivateKeyring::unlockLogin());
+    EXPECT_TRUE(TestSupport::await(store.unlock(service, stored)).ok());
+    const SecretStore::ReadResult read = TestSupport::await(store.read(service, stored));
+    ASSERT_TRUE(read.ok()) << read.detail.toStdString();
+    EXPECT_EQ(read.data, QByteArray("sel:empreinte"));
+    EXPECT_EQ(TestSupport::await(store.read(service, missing)).status, SecretStore::Status::notFound);
+    EXPECT_TRUE(TestSupport::await(store.remove(service, stored)).ok());
 }
 
 } // namespace

@@ -196,6 +196,42 @@ TEST_F(AuthenticationServiceTest, FailedReadKeepsAnOpenApplicationAsItWasAndCarr
     EXPECT_EQ(auth->authState(), AuthState::locked);
 }
 
+// A locked keyring is never an empty one: the lock stays shut, and the retry asks
+// the store to unlock before it reads again (the first read never does).
+TEST_F(AuthenticationServiceTest, LockedStoreKeepsTheLockShutAndTheRetryAsksToUnlock)
+{
+    for (const bool stored : { true, false }) {
+        SCOPED_TRACE(stored ? "password stored" : "nothing stored");
+        auto locked = std::make_shared<MemorySecretStore>();
+        if (stored) {
+            locked->setItem(service, account, "abc:def");
+        }
+        locked->setLocked(true);
+        AuthenticationService::Dependencies deps;
+        deps.secrets = locked;
+        deps.settings = &settings;
+        deps.timer = std::make_shared<FakeLockTimer>();
+        AuthenticationService lock(deps);
+        QSignalSpy changes(&lock, &AuthenticationService::authStateChanged);
+
+        EXPECT_THROW(TestSupport::await(lock.initialize()), SecretStoreUnavailableError);
+        EXPECT_EQ(locked->unlockCount(), 0);
+        // The unlock dialogue dismissed: still shut.
+        EXPECT_THROW(TestSupport::await(lock.initialize()), SecretStoreUnavailableError);
+        EXPECT_EQ(locked->unlockCount(), 1);
+        EXPECT_EQ(lock.authState(), AuthState::locked);
+        EXPECT_EQ(changes.count(), 0);
+
+        // Answered: the read tells the truth.
+        locked->setLocked(true, true);
+        TestSupport::await(lock.initialize());
+        EXPECT_EQ(locked->unlockCount(), 2);
+        EXPECT_EQ(lock.authState(), stored ? AuthState::locked : AuthState::needsSetup);
+        TestSupport::await(lock.initialize());
+        EXPECT_EQ(locked->unlockCount(), 2) << "a successful read asks nothing more";
+    }
+}
+
 TEST_F(AuthenticationServiceTest, InitializeReadsTheAutoLockSetting)
 {
     TestSupport::await(auth->initialize());
