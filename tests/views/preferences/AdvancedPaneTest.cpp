@@ -89,18 +89,20 @@ TEST_F(AdvancedPaneTest, OrphanedStudentsAreCountedThenDeletedAndEnrolledOnesSta
 
 TEST_F(AdvancedPaneTest, DeleteMarkersOfEveryEntityArePurgedWithAFullPullRequested)
 {
-    exec(QStringLiteral("INSERT OR REPLACE INTO sync_outbox (entity, record_id, op, seq) VALUES "
-                        "('students', 'a', 'delete', 1), ('courses', 'b', 'delete', 2), ('teachers', 'c', 'upsert', 3)"));
+    exec(QStringLiteral(
+        "INSERT OR REPLACE INTO sync_outbox (entity, record_id, op, seq) VALUES "
+        "('students', 'a', 'delete', 1), ('courses', 'b', 'delete', 2), ('teachers', 'c', 'upsert', 3)"));
     AdvancedPane pane(services());
     QSignalSpy counted(&pane, &AdvancedPane::countsChanged);
     TestSupport::await(pane.loadTombstoneCount());
     EXPECT_EQ(pane.tombstoneCount(), 2);
-    EXPECT_EQ(find<QPushButton>(pane, QStringLiteral("prefs.sync.tombstones-purge"))->text(),
-        QStringLiteral("2 à purger…"));
+    EXPECT_EQ(
+        find<QPushButton>(pane, QStringLiteral("prefs.sync.tombstones-purge"))->text(), QStringLiteral("2 à purger…"));
     TestSupport::await(pane.clearTombstones());
     EXPECT_EQ(pane.tombstoneCount(), 0);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM sync_outbox")), 1);
-    EXPECT_EQ(value(QStringLiteral("SELECT value FROM sync_state WHERE key = 'full_next'")).toString(), QStringLiteral("1"));
+    EXPECT_EQ(
+        value(QStringLiteral("SELECT value FROM sync_state WHERE key = 'full_next'")).toString(), QStringLiteral("1"));
     EXPECT_EQ(shownControl(pane, QStringLiteral("prefs.sync.tombstones-check")),
         QStringLiteral("prefs.sync.tombstones-none"));
 }

@@ -42,12 +42,16 @@ TEST_F(DisplayPaneTest, AFreshSchoolColoursTheFiveFixedGroupsInTheirBuiltInColou
     pane.show();
     TestSupport::await(pane.loadEnrolledGroups());
     EXPECT_EQ(cellIds(pane),
-        (QStringList { QStringLiteral("BAC 1"), QStringLiteral("BAC 1A"), QStringLiteral("BAC 1B"),
-            QStringLiteral("BAC 2"), QStringLiteral("BAC 3") }));
+        (QStringList { QStringLiteral("BAC 1"),
+            QStringLiteral("BAC 1A"),
+            QStringLiteral("BAC 1B"),
+            QStringLiteral("BAC 2"),
+            QStringLiteral("BAC 3") }));
     EXPECT_EQ(wellIds(pane).size(), 5);
     auto* well = find<QPushButton>(pane, QStringLiteral("prefs.display.group-color.BAC1A"));
     ASSERT_NE(well, nullptr);
-    EXPECT_EQ(well->property("colour").value<QColor>(), Colours::defaultBadgeColor(QStringLiteral("BAC1A"), pane.palette()));
+    EXPECT_EQ(
+        well->property("colour").value<QColor>(), Colours::defaultBadgeColor(QStringLiteral("BAC1A"), pane.palette()));
     EXPECT_EQ(well->toolTip(), QStringLiteral("Couleur du groupe BAC 1A"));
 }
 
@@ -67,9 +71,15 @@ TEST_F(DisplayPaneTest, GroupCountsOfAnyYearAndEnrolledGroupsAddTheirGroups)
     TestSupport::await(pane.loadEnrolledGroups());
     TestSupport::await(m_years->loadYears()); // the pane follows the year service
     EXPECT_EQ(cellIds(pane),
-        (QStringList { QStringLiteral("BAC 1"), QStringLiteral("BAC 1A"), QStringLiteral("BAC 1B"),
-            QStringLiteral("BAC 2"), QStringLiteral("BAC 2A"), QStringLiteral("BAC 2B"), QStringLiteral("BAC 2C"),
-            QStringLiteral("BAC 3"), QStringLiteral("BAC 3D") }));
+        (QStringList { QStringLiteral("BAC 1"),
+            QStringLiteral("BAC 1A"),
+            QStringLiteral("BAC 1B"),
+            QStringLiteral("BAC 2"),
+            QStringLiteral("BAC 2A"),
+            QStringLiteral("BAC 2B"),
+            QStringLiteral("BAC 2C"),
+            QStringLiteral("BAC 3"),
+            QStringLiteral("BAC 3D") }));
     EXPECT_EQ(wellIds(pane).size(), 9);
 }
 
@@ -78,14 +88,17 @@ TEST_F(DisplayPaneTest, APickedColourIsStoredAsUpperCaseHexAndTheWellReadsItBack
     DisplayPane pane(services());
     pane.setGroupColour(ClassGroup::bac2(), QColor(255, 0, 0));
     EXPECT_EQ(m_settings.stringValue(QStringLiteral("preferences.color.BAC2")), QStringLiteral("#FF0000"));
-    EXPECT_EQ(find<QPushButton>(pane, QStringLiteral("prefs.display.group-color.BAC2"))->property("colour").value<QColor>(),
+    EXPECT_EQ(
+        find<QPushButton>(pane, QStringLiteral("prefs.display.group-color.BAC2"))->property("colour").value<QColor>(),
         QColor(255, 0, 0));
     // A stored text that is not six digits gives the built-in colour; one without "#" is read.
     m_settings.setString(QStringLiteral("preferences.color.BAC3"), QStringLiteral("#FF00"));
     m_settings.setString(QStringLiteral("preferences.color.BAC1"), QStringLiteral("00FF00"));
-    EXPECT_EQ(find<QPushButton>(pane, QStringLiteral("prefs.display.group-color.BAC3"))->property("colour").value<QColor>(),
+    EXPECT_EQ(
+        find<QPushButton>(pane, QStringLiteral("prefs.display.group-color.BAC3"))->property("colour").value<QColor>(),
         Colours::defaultBadgeColor(QStringLiteral("BAC3"), pane.palette()));
-    EXPECT_EQ(find<QPushButton>(pane, QStringLiteral("prefs.display.group-color.BAC1"))->property("colour").value<QColor>(),
+    EXPECT_EQ(
+        find<QPushButton>(pane, QStringLiteral("prefs.display.group-color.BAC1"))->property("colour").value<QColor>(),
         QColor(0, 255, 0));
 }
 
@@ -123,7 +136,8 @@ TEST_F(DisplayPaneTest, EveryControlWritesItsSettingAndFollowsTheStore)
     EXPECT_FALSE(find<QRadioButton>(pane, QStringLiteral("prefs.display.theme.system"))->isChecked());
     m_settings.setString(QStringLiteral("preferences.colorScheme"), QStringLiteral("sepia"));
     for (const char* raw : { "system", "light", "dark" }) {
-        EXPECT_FALSE(find<QRadioButton>(pane, QStringLiteral("prefs.display.theme.") + QLatin1String(raw))->isChecked());
+        EXPECT_FALSE(
+            find<QRadioButton>(pane, QStringLiteral("prefs.display.theme.") + QLatin1String(raw))->isChecked());
     }
 
     auto* startup = find<QComboBox>(pane, QStringLiteral("prefs.display.startup-view"));

@@ -53,7 +53,8 @@ protected:
     EditAccess::Inputs inputs()
     {
         return { [this]() { return m_sync && m_sync->mode() == SyncMode::Synchronised; },
-            []() { return std::optional<QString>(); }, []() { return QStringLiteral("2025-10-01"); } };
+            []() { return std::optional<QString>(); },
+            []() { return QStringLiteral("2025-10-01"); } };
     }
 
     // Switches to synchronised mode with the caller rows given, then reloads the caller fields.
@@ -93,11 +94,7 @@ protected:
         return s;
     }
 
-    template<typename T>
-    static T* find(QWidget& root, const QString& id)
-    {
-        return root.findChild<T*>(id);
-    }
+    template <typename T> static T* find(QWidget& root, const QString& id) { return root.findChild<T*>(id); }
 
     QTemporaryDir m_appFolder;
     std::shared_ptr<MemorySecretStore> m_secrets;
