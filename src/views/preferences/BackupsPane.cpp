@@ -96,6 +96,7 @@ BackupsPane::BackupsPane(const PreferencesServices& services, QWidget* parent)
     auto* copiesForm = new QFormLayout;
     m_copies = TestId::set(new QSpinBox(destination), QStringLiteral("prefs.backups.max-copies"));
     m_copies->setRange(1, 20);
+    m_copies->setMaximumWidth(90);
     copiesForm->addRow(QStringLiteral("Copies à conserver : "), m_copies);
     PreferencesForm::column(destination)->addLayout(copiesForm);
     connect(m_copies, &QSpinBox::valueChanged, this, [this](int value) {
@@ -112,11 +113,13 @@ BackupsPane::BackupsPane(const PreferencesServices& services, QWidget* parent)
         new QPushButton(QStringLiteral("Sauvegarder maintenant"), manual), QStringLiteral("prefs.backups.run"));
     m_run->setToolTip(QStringLiteral("Créer une sauvegarde maintenant dans le dossier choisi"));
     connect(m_run, &QPushButton::clicked, this, [this]() { runBackup(); });
+    m_run->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     runRow->addWidget(m_run);
     m_statusLabel = TestId::set(new QLabel(manual), QStringLiteral("prefs.backups.status"));
     m_statusLabel->setTextFormat(Qt::PlainText);
     m_statusLabel->setWordWrap(true);
     runRow->addWidget(m_statusLabel, 1);
+    runRow->addStretch(0);
     manualColumn->addLayout(runRow);
     m_keptLabel = TestId::set(PreferencesForm::caption(QString(), manual), QStringLiteral("prefs.backups.kept"));
     manualColumn->addWidget(m_keptLabel);
@@ -135,6 +138,7 @@ BackupsPane::BackupsPane(const PreferencesServices& services, QWidget* parent)
     m_restore->setToolTip(QStringLiteral(
         "Remplacer les données actuelles par celles d'une sauvegarde — un récapitulatif précède la restauration"));
     connect(m_restore, &QPushButton::clicked, this, &BackupsPane::chooseRestoreFile);
+    m_restore->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     restoreRow->addWidget(m_restore);
     m_verifying = TestId::set(new QWidget(restore), QStringLiteral("prefs.backups.verifying"));
     auto* verifyingRow = new QHBoxLayout(m_verifying);
@@ -151,6 +155,7 @@ BackupsPane::BackupsPane(const PreferencesServices& services, QWidget* parent)
             QStringLiteral("prefs.backups.restore-error"));
     m_restoreErrorLabel->setWordWrap(true);
     restoreRow->addWidget(m_restoreErrorLabel, 1);
+    restoreRow->addStretch(0);
     PreferencesForm::column(restore)->addLayout(restoreRow);
     m_restoreFooter = PreferencesForm::caption(QString(), restore);
     PreferencesForm::column(restore)->addWidget(m_restoreFooter);
