@@ -207,6 +207,7 @@ void LevelGroupsSection::rebuildGrid()
         name->setToolTip(option.label);
         line->addWidget(name);
         line->addWidget(PreferencesForm::secondary(QStringLiteral("(") + option.code + QStringLiteral(")"), cell));
+        line->addStretch(1);
         m_grid->addWidget(cell, r, 0);
         col = 1;
         for (StudyLevel level : StudyLevels::all()) {

@@ -11,6 +11,7 @@
 #include "db/DatabaseError.h"
 #include "views/preferences/AdvancedPane.h"
 #include "views/preferences/BackupsPane.h"
+#include "views/preferences/DisplayPane.h"
 #include "views/preferences/InstitutionPane.h"
 #include "views/preferences/PreferencesFixture.h"
 #include "views/preferences/PreferencesView.h"
@@ -115,6 +116,11 @@ TEST_F(PreferencesWindowTest, EveryPaneRendersInLightAndDark)
             EXPECT_TRUE(TestSupport::saveRender(
                 view, QStringLiteral("prefs-%1-%2").arg(static_cast<int>(pane)).arg(QString::fromLatin1(name)), false));
         }
+        // The whole of the two long panes, beyond the window's height.
+        EXPECT_TRUE(TestSupport::saveRender(
+            *view.institutionPane(), QStringLiteral("prefs-0-full-%1").arg(QString::fromLatin1(name))));
+        EXPECT_TRUE(
+            TestSupport::saveRender(*view.displayPane(), QStringLiteral("prefs-1-full-%1").arg(QString::fromLatin1(name))));
     }
     QApplication::setPalette(original);
 }
