@@ -259,7 +259,14 @@ void QuillbrookApp::openSettings()
         return;
     }
     if (!m_settingsWindow) {
-        auto* window = new PreferencesView(*m_env.settings, *m_env.auth);
+        PreferencesServices services;
+        services.settings = m_env.settings;
+        services.auth = m_env.auth;
+        services.years = m_env.years;
+        DatabaseService* database = m_env.database;
+        services.queue = [database]() -> DatabaseQueue& { return database->queue(); };
+        services.backup.queue = [database]() { return database->queuePointer(); };
+        auto* window = new PreferencesView(services);
         window->setAttribute(Qt::WA_DeleteOnClose);
         connect(window, &PreferencesView::passwordChangeRequested, window, [this, window]() {
             auto* sheet = new PasswordChangeSheet(PasswordChangeSheet::Mode::change, *m_env.auth, window);

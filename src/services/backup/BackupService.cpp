@@ -326,8 +326,8 @@ void writeArchive(const ArchiveJob& job)
 
 // Moves all but the newest `maxCopies` copies of `folder` to the Trash, never the one
 // just written (after a clock change it may sort below older names). A copy that
-// cannot be moved stays where it is.
-void pruneOldCopies(const QString& folder,
+// cannot be moved stays where it is; the names of those are returned.
+QStringList pruneOldCopies(const QString& folder,
     int maxCopies,
     const QString& justWritten,
     const std::function<bool(const QString&)>& moveToTrash)
@@ -346,9 +346,13 @@ void pruneOldCopies(const QString& folder,
     if (copies.removeAll(justWritten) > 0) {
         copies.prepend(justWritten);
     }
+    QStringList kept;
     for (qsizetype i = maxCopies; i < copies.size(); ++i) {
-        moveToTrash(QDir(folder).filePath(copies.at(i)));
+        if (!moveToTrash(QDir(folder).filePath(copies.at(i)))) {
+            kept.append(copies.at(i));
+        }
     }
+    return kept;
 }
 
 } // namespace
@@ -401,6 +405,12 @@ QCoro::Task<> BackupService::performBackup(QString folder, int maxCopies)
 
 QCoro::Task<> BackupService::performBackup(QString folder, int maxCopies, BackupEnvironment environment)
 {
+    co_await performBackupReporting(std::move(folder), maxCopies, std::move(environment));
+}
+
+QCoro::Task<BackupService::BackupOutcome> BackupService::performBackupReporting(
+    QString folder, int maxCopies, BackupEnvironment environment)
+{
     const BackupEnvironment env = completed(std::move(environment));
     const QString archiveName = BackupFiles::archiveBaseName(env.now());
 
@@ -438,8 +448,11 @@ QCoro::Task<> BackupService::performBackup(QString folder, int maxCopies, Backup
     const int kept = std::max(1, maxCopies);
     const auto moveToTrash = env.moveToTrash;
     const QString written = archiveName + QLatin1Char('.') + BackupFiles::archiveExtension();
-    co_await OffThread<void>(
-        [folder, kept, written, moveToTrash]() { pruneOldCopies(folder, kept, written, moveToTrash); });
+    BackupOutcome outcome;
+    outcome.archivePath = QDir(folder).filePath(written);
+    outcome.keptOverLimit = co_await OffThread<QStringList>(
+        [folder, kept, written, moveToTrash]() { return pruneOldCopies(folder, kept, written, moveToTrash); });
+    co_return outcome;
 }
 
 QCoro::Task<std::optional<BackupService::ScheduledBackupFailure>> BackupService::checkScheduledBackup()

@@ -8,6 +8,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 #include "platform/AppError.h"
 
@@ -88,6 +89,18 @@ public:
     // is open, else the error of the step that failed.
     static QCoro::Task<> performBackup(QString folder, int maxCopies);
     static QCoro::Task<> performBackup(QString folder, int maxCopies, BackupEnvironment environment);
+
+    // What a backup left behind it.
+    struct BackupOutcome
+    {
+        QString archivePath;
+        // Copies beyond `maxCopies` that could not be moved to the Trash (no Trash on
+        // this desktop, or the move failed): they stay in the folder, never deleted.
+        QStringList keptOverLimit;
+    };
+    // performBackup, telling which extra copies stayed in the folder.
+    static QCoro::Task<BackupOutcome> performBackupReporting(
+        QString folder, int maxCopies, BackupEnvironment environment = {});
 
     // The backup due by preferences.backup.schedule, into the remembered folder.
     // Absent when nothing was due or the backup succeeded. Never throws.

@@ -1,28 +1,29 @@
 #include "views/preferences/PreferencesView.h"
 
 #include <QButtonGroup>
-#include <QComboBox>
-#include <QFormLayout>
-#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPushButton>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include "platform/Settings.h"
 #include "services/auth/AuthenticationService.h"
+#include "views/preferences/AdvancedPane.h"
+#include "views/preferences/BackupsPane.h"
+#include "views/preferences/DisplayPane.h"
+#include "views/preferences/InstitutionPane.h"
+#include "views/preferences/PreferencesForm.h"
 #include "views/style/Colours.h"
 #include "views/style/Icons.h"
+#include "views/widgets/FailureAlert.h"
 #include "views/widgets/TestId.h"
 
 namespace {
 
-constexpr int kSidebarWidth = 230;
 constexpr int kTileSize = 22;
 
 struct PaneEntry
@@ -99,70 +100,81 @@ QString symbol(PreferencesPane pane)
 
 } // namespace PreferencesPanes
 
-const QList<PreferencesView::AutoLockChoice>& PreferencesView::autoLockChoices()
-{
-    static const QList<AutoLockChoice> choices = {
-        { "1 minute", 60 },
-        { "5 minutes", 300 },
-        { "15 minutes", 900 },
-        { "30 minutes", 1800 },
-        { "1 heure", 3600 },
-        { "Jamais", 0 },
-    };
-    return choices;
-}
-
 PreferencesView::PreferencesView(QWidget* parent)
-    : PreferencesView(Settings::shared(), AuthenticationService::shared(), parent)
+    : PreferencesView(PreferencesServices(), parent)
 {
 }
 
 PreferencesView::PreferencesView(Settings& settings, AuthenticationService& auth, QWidget* parent)
+    : PreferencesView(
+        [&]() {
+            PreferencesServices services;
+            services.settings = &settings;
+            services.auth = &auth;
+            return services;
+        }(),
+        parent)
+{
+}
+
+PreferencesView::PreferencesView(const PreferencesServices& services, QWidget* parent)
     : QWidget(parent)
-    , m_settings(settings)
-    , m_auth(auth)
+    , m_services(services.completed())
 {
     TestId::set(this, QStringLiteral("prefs.window"));
     setMinimumSize(720, 460);
+    setMaximumHeight(maximumContentHeight);
     resize(820, 640);
+    m_alert = new FailureAlert(this);
 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
 
-    auto* sidebar = TestId::set(new QWidget(this), QStringLiteral("prefs.sidebar"));
-    sidebar->setFixedWidth(kSidebarWidth);
-    sidebar->setAutoFillBackground(true);
-    sidebar->setBackgroundRole(QPalette::AlternateBase);
-    buildSidebar(sidebar);
-    row->addWidget(sidebar);
+    m_sidebar = TestId::set(new QWidget(this), QStringLiteral("prefs.sidebar"));
+    m_sidebar->setFixedWidth(sidebarWidth);
+    m_sidebar->setAutoFillBackground(true);
+    m_sidebar->setBackgroundRole(QPalette::AlternateBase);
+    buildSidebar(m_sidebar);
+    row->addWidget(m_sidebar);
 
     auto* detail = new QWidget(this);
     auto* detailColumn = new QVBoxLayout(detail);
-    detailColumn->setContentsMargins(20, 16, 20, 16);
+    detailColumn->setContentsMargins(20, 12, 20, 16);
     detailColumn->setSpacing(12);
+    auto* titleRow = new QHBoxLayout;
+    m_sidebarToggle = TestId::set(new QToolButton(detail), QStringLiteral("prefs.toolbar.sidebar-toggle"));
+    m_sidebarToggle->setIcon(Icons::icon(QStringLiteral("sidebar.left")));
+    m_sidebarToggle->setAutoRaise(true);
+    m_sidebarToggle->setToolTip(QStringLiteral("Masquer la barre latérale"));
+    connect(m_sidebarToggle, &QToolButton::clicked, this, &PreferencesView::toggleSidebar);
+    titleRow->addWidget(m_sidebarToggle);
     m_paneTitle = TestId::set(new QLabel(detail), QStringLiteral("prefs.title"));
     m_paneTitle->setTextFormat(Qt::PlainText);
     QFont titleFont = m_paneTitle->font();
     titleFont.setPointSizeF(titleFont.pointSizeF() * 1.3);
     titleFont.setWeight(QFont::DemiBold);
     m_paneTitle->setFont(titleFont);
-    detailColumn->addWidget(m_paneTitle);
+    titleRow->addWidget(m_paneTitle, 1);
+    detailColumn->addLayout(titleRow);
 
     m_panes = new QStackedWidget(detail);
     for (PreferencesPane pane : PreferencesPanes::all()) {
-        QWidget* page = pane == PreferencesPane::advanced ? buildAdvancedPane() : new QWidget;
-        if (pane != PreferencesPane::advanced) {
-            TestId::set(page, { QStringLiteral("prefs.pane"), QString::number(static_cast<int>(pane)) });
-        }
-        m_panes->addWidget(page);
+        // Each page is a scrolling holder of its pane.
+        auto* holder = new QWidget;
+        auto* holderLayout = new QVBoxLayout(holder);
+        holderLayout->setContentsMargins(0, 0, 0, 0);
+        m_pages.insert(static_cast<int>(pane), holder);
+        m_panes->addWidget(holder);
     }
     detailColumn->addWidget(m_panes, 1);
     row->addWidget(detail, 1);
 
-    connect(&m_settings, &Settings::changed, this, &PreferencesView::onSettingChanged);
+    for (PreferencesPane pane : PreferencesPanes::all()) {
+        ensurePane(pane);
+    }
+    connect(m_services.settings, &Settings::changed, this, &PreferencesView::onSettingChanged);
     showStoredPane();
-    showStoredAutoLock();
 }
 
 void PreferencesView::buildSidebar(QWidget* column)
@@ -189,75 +201,110 @@ void PreferencesView::buildSidebar(QWidget* column)
     connect(m_paneButtons, &QButtonGroup::idClicked, this, &PreferencesView::onPanePicked);
 }
 
-QWidget* PreferencesView::buildAdvancedPane()
+QWidget* PreferencesView::pane(PreferencesPane pane) const
 {
-    auto* page = TestId::set(new QWidget, QStringLiteral("prefs.pane.5"));
-    auto* column = new QVBoxLayout(page);
-    column->setContentsMargins(0, 0, 0, 0);
+    return m_built.value(static_cast<int>(pane), nullptr);
+}
 
-    auto* security = new QGroupBox(QStringLiteral("Sécurité"), page);
-    auto* form = new QFormLayout(security);
-    m_autoLock = TestId::set(new QComboBox(security), QStringLiteral("prefs.advanced.auto-lock"));
-    for (const AutoLockChoice& choice : autoLockChoices()) {
-        m_autoLock->addItem(QString::fromUtf8(choice.label), choice.seconds);
+InstitutionPane* PreferencesView::institutionPane() const
+{
+    return qobject_cast<InstitutionPane*>(pane(PreferencesPane::institution));
+}
+
+DisplayPane* PreferencesView::displayPane() const
+{
+    return qobject_cast<DisplayPane*>(pane(PreferencesPane::display));
+}
+
+BackupsPane* PreferencesView::backupsPane() const
+{
+    return qobject_cast<BackupsPane*>(pane(PreferencesPane::backups));
+}
+
+AdvancedPane* PreferencesView::advancedPane() const
+{
+    return qobject_cast<AdvancedPane*>(pane(PreferencesPane::advanced));
+}
+
+QWidget* PreferencesView::ensurePane(PreferencesPane which)
+{
+    const int raw = static_cast<int>(which);
+    if (QWidget* built = m_built.value(raw, nullptr)) {
+        return built;
     }
-    auto* autoLockLabel = new QLabel(QStringLiteral("Verrouillage automatique"), security);
-    autoLockLabel->setBuddy(m_autoLock);
-    form->addRow(autoLockLabel, m_autoLock);
-    connect(m_autoLock, &QComboBox::currentIndexChanged, this, &PreferencesView::onAutoLockPicked);
+    QWidget* holder = m_pages.value(raw);
+    QWidget* content = buildPane(which);
+    m_built.insert(raw, content);
+    holder->layout()->addWidget(PreferencesForm::scrolling(content, holder));
+    return content;
+}
 
-    auto* caption = new QLabel(
-        QStringLiteral("Durée d'inactivité avant que l'application se verrouille automatiquement."), security);
-    caption->setWordWrap(true);
-    QFont small = caption->font();
-    small.setPointSizeF(small.pointSizeF() * 0.85);
-    caption->setFont(small);
-    QPalette secondary = caption->palette();
-    secondary.setColor(QPalette::WindowText, Colours::secondary(secondary));
-    caption->setPalette(secondary);
-    form->addRow(caption);
-
-    auto* passwordRow = new QHBoxLayout;
-    auto* change = TestId::set(
-        new QPushButton(QStringLiteral("Changer le mot de passe…"), security), QStringLiteral("prefs.advanced.change-password"));
-    connect(change, &QPushButton::clicked, this, &PreferencesView::openPasswordChange);
-    passwordRow->addWidget(change);
-    // The green confirmation, shown once a change has been saved.
-    m_passwordChangedMark = TestId::set(new QWidget(security), QStringLiteral("prefs.advanced.password-changed"));
-    auto* markRow = new QHBoxLayout(m_passwordChangedMark);
-    markRow->setContentsMargins(0, 0, 0, 0);
-    markRow->setSpacing(4);
-    const QColor green = Colours::named(Colours::Named::Green, palette());
-    auto* markIcon = new QLabel(m_passwordChangedMark);
-    markIcon->setPixmap(Icons::drawn(QStringLiteral("checkmark.circle.fill"), green).pixmap(14, 14));
-    markRow->addWidget(markIcon);
-    auto* markText = new QLabel(QStringLiteral("Mot de passe modifié"), m_passwordChangedMark);
-    QPalette greenText = markText->palette();
-    greenText.setColor(QPalette::WindowText, green);
-    markText->setPalette(greenText);
-    markRow->addWidget(markText);
-    m_passwordChangedMark->setVisible(false);
-    passwordRow->addWidget(m_passwordChangedMark);
-    passwordRow->addStretch(1);
-    form->addRow(passwordRow);
-
-    column->addWidget(security);
+QWidget* PreferencesView::buildPane(PreferencesPane which)
+{
+    switch (which) {
+    case PreferencesPane::institution: {
+        auto* pane = new InstitutionPane(m_services);
+        connect(pane, &InstitutionPane::actionFailed, this, &PreferencesView::reportFailure);
+        return pane;
+    }
+    case PreferencesPane::display:
+        return new DisplayPane(m_services);
+    case PreferencesPane::backups:
+        return new BackupsPane(m_services);
+    case PreferencesPane::advanced: {
+        auto* pane = new AdvancedPane(m_services);
+        connect(pane, &AdvancedPane::passwordChangeRequested, this, &PreferencesView::openPasswordChange);
+        connect(pane, &AdvancedPane::actionFailed, this, &PreferencesView::reportFailure);
+        if (m_passwordChanged) {
+            pane->markPasswordChanged();
+        }
+        return pane;
+    }
+    case PreferencesPane::transfer:
+    case PreferencesPane::sync:
+        break;
+    }
+    if (m_services.paneFactory) {
+        if (QWidget* given = m_services.paneFactory(which, nullptr)) {
+            if (given->objectName().isEmpty()) {
+                TestId::set(given, { QStringLiteral("prefs.pane"), QString::number(static_cast<int>(which)) });
+            }
+            return given;
+        }
+    }
+    auto* later = TestId::set(new QWidget, { QStringLiteral("prefs.pane"), QString::number(static_cast<int>(which)) });
+    auto* column = new QVBoxLayout(later);
+    column->setContentsMargins(0, 0, 0, 0);
+    QLabel* sentence = PreferencesForm::secondary(QStringLiteral("La fonction « ") + PreferencesPanes::title(which)
+            + QStringLiteral(" » arrive dans une prochaine version de Quillbrook."),
+        later);
+    sentence->setObjectName(TestId::id(
+        { QStringLiteral("prefs.pane"), QString::number(static_cast<int>(which)), QStringLiteral("later") }));
+    sentence->setWordWrap(true);
+    column->addWidget(sentence);
     column->addStretch(1);
-    return page;
+    return later;
 }
 
 void PreferencesView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     showStoredPane();
-    showStoredAutoLock();
+    // The remembered folder and the logo are read again each time the window appears.
+    if (BackupsPane* backups = backupsPane()) {
+        backups->refreshPath();
+    }
+    if (InstitutionPane* institution = institutionPane()) {
+        institution->loadLogoImage();
+    }
 }
 
 void PreferencesView::showStoredPane()
 {
-    const qint64 stored = m_settings.intValue(QString::fromLatin1(selectedTabKey), 0);
+    const qint64 stored = m_services.settings->intValue(QString::fromLatin1(selectedTabKey), 0);
     m_shown = PreferencesPanes::fromRawValue(stored).value_or(PreferencesPane::institution);
     const int raw = static_cast<int>(m_shown);
+    ensurePane(m_shown);
     m_panes->setCurrentIndex(raw);
     if (QAbstractButton* button = m_paneButtons->button(raw)) {
         button->setChecked(true);
@@ -269,47 +316,41 @@ void PreferencesView::showStoredPane()
 
 void PreferencesView::onPanePicked(int raw)
 {
-    // The stored number changes only when the user picks a pane; showStoredPane
-    // follows through the settings' change signal.
-    m_settings.setInt(QString::fromLatin1(selectedTabKey), raw);
+    m_services.settings->setInt(QString::fromLatin1(selectedTabKey), raw);
     showStoredPane();
-}
-
-void PreferencesView::showStoredAutoLock()
-{
-    const qint64 stored = m_settings.intValue(QString::fromLatin1(autoLockKey), defaultAutoLockSeconds);
-    const int index = m_autoLock->findData(static_cast<int>(stored));
-    m_applying = true;
-    m_autoLock->setCurrentIndex(index);
-    m_applying = false;
-}
-
-void PreferencesView::onAutoLockPicked(int index)
-{
-    if (m_applying || index < 0) {
-        return;
-    }
-    const int seconds = m_autoLock->itemData(index).toInt();
-    m_settings.setInt(QString::fromLatin1(autoLockKey), seconds);
-    m_auth.setInactivityTimeout(seconds);
-    if (m_auth.authState() == AuthState::unlocked) {
-        m_auth.startInactivityTimer();
-    }
 }
 
 void PreferencesView::onSettingChanged(const QString& key)
 {
     if (key == QLatin1String(selectedTabKey)) {
         showStoredPane();
-    } else if (key == QLatin1String(autoLockKey)) {
-        showStoredAutoLock();
     }
+}
+
+bool PreferencesView::sidebarShown() const
+{
+    return !m_sidebar->isHidden();
+}
+
+void PreferencesView::toggleSidebar()
+{
+    const bool show = m_sidebar->isHidden();
+    m_sidebar->setVisible(show);
+    m_sidebarToggle->setToolTip(
+        show ? QStringLiteral("Masquer la barre latérale") : QStringLiteral("Afficher la barre latérale"));
+}
+
+void PreferencesView::reportFailure(const QString& message)
+{
+    m_alert->setMessage(message);
 }
 
 void PreferencesView::markPasswordChanged()
 {
     m_passwordChanged = true;
-    m_passwordChangedMark->setVisible(true);
+    if (AdvancedPane* advanced = advancedPane()) {
+        advanced->markPasswordChanged();
+    }
 }
 
 void PreferencesView::openPasswordChange()

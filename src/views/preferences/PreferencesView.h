@@ -2,17 +2,24 @@
 
 #include <optional>
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QWidget>
 
-#include "platform/SettingsKeys.h"
+#include "services/preferences/PreferenceKeys.h"
+#include "views/preferences/PreferencesServices.h"
 
 class AuthenticationService;
 class QButtonGroup;
-class QComboBox;
 class QLabel;
 class QStackedWidget;
+class QToolButton;
+class AdvancedPane;
+class BackupsPane;
+class DisplayPane;
+class FailureAlert;
+class InstitutionPane;
 class Settings;
 
 // The preferences panes; the raw value is the number stored in
@@ -34,31 +41,39 @@ QString title(PreferencesPane pane);
 QString symbol(PreferencesPane pane);
 } // namespace PreferencesPanes
 
-// The content of the settings window: a sidebar of the six panes bound to
-// "preferences.selectedTab" (read when shown and whenever the setting changes,
-// written when the user picks a pane) and the selected pane on the right.
+// The settings window: a sidebar of the six panes bound to "preferences.selectedTab"
+// (read when shown and whenever the setting changes, written when the user picks a
+// pane), the selected pane on the right and the window's one failure alert. Each
+// pane follows the services it shows.
 class PreferencesView : public QWidget
 {
     Q_OBJECT
 
 public:
-    static constexpr const char* selectedTabKey = SettingsKeys::preferencesSelectedTab.data();
-    static constexpr const char* autoLockKey = SettingsKeys::autoLockTimeout.data();
+    static constexpr const char* selectedTabKey = PreferenceKeys::selectedTab;
+    static constexpr const char* autoLockKey = PreferenceKeys::autoLockTimeout;
     static constexpr int defaultAutoLockSeconds = 900;
+    static constexpr int sidebarWidth = 230;
+    static constexpr int maximumContentHeight = 780;
 
-    struct AutoLockChoice
-    {
-        const char* label; // UTF-8
-        int seconds;
-    };
-    static const QList<AutoLockChoice>& autoLockChoices();
-
+    explicit PreferencesView(const PreferencesServices& services, QWidget* parent = nullptr);
+    // The given settings and authentication service, the shared rest.
     explicit PreferencesView(Settings& settings, AuthenticationService& auth, QWidget* parent = nullptr);
-    // The shared settings and authentication service.
+    // Every service shared.
     explicit PreferencesView(QWidget* parent = nullptr);
 
     // The pane on display: the stored one, or the institution pane for any other number.
     PreferencesPane shownPane() const { return m_shown; }
+    // The pane's content.
+    QWidget* pane(PreferencesPane pane) const;
+    InstitutionPane* institutionPane() const;
+    DisplayPane* displayPane() const;
+    BackupsPane* backupsPane() const;
+    AdvancedPane* advancedPane() const;
+    FailureAlert* failureAlert() const { return m_alert; }
+
+    bool sidebarShown() const;
+    void toggleSidebar();
 
     // After a successful password change: shows "Mot de passe modifié" for the
     // rest of this view's life.
@@ -76,21 +91,22 @@ protected:
 
 private:
     void buildSidebar(QWidget* column);
-    QWidget* buildAdvancedPane();
+    QWidget* ensurePane(PreferencesPane pane);
+    QWidget* buildPane(PreferencesPane pane);
     void showStoredPane();
     void onPanePicked(int raw);
-    void showStoredAutoLock();
-    void onAutoLockPicked(int index);
     void onSettingChanged(const QString& key);
+    void reportFailure(const QString& message);
 
-    Settings& m_settings;
-    AuthenticationService& m_auth;
+    PreferencesServices m_services;
     PreferencesPane m_shown = PreferencesPane::institution;
     bool m_passwordChanged = false;
-    bool m_applying = false;
+    QHash<int, QWidget*> m_built;
+    QHash<int, QWidget*> m_pages;
+    QWidget* m_sidebar = nullptr;
+    QToolButton* m_sidebarToggle = nullptr;
     QButtonGroup* m_paneButtons = nullptr;
     QStackedWidget* m_panes = nullptr;
     QLabel* m_paneTitle = nullptr;
-    QComboBox* m_autoLock = nullptr;
-    QWidget* m_passwordChangedMark = nullptr;
+    FailureAlert* m_alert = nullptr;
 };

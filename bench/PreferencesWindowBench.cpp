@@ -1,0 +1,130 @@
+// Opening the settings window on each pane over the large school, until it is laid out.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QLayout>
+#include <QTemporaryDir>
+
+#include "db/DatabaseQueue.h"
+#include "models/programme/BranchCatalog.h"
+#include "platform/MemoryTuning.h"
+#include "platform/Settings.h"
+#include "platform/secrets/MemorySecretStore.h"
+#include "services/access/EditAccess.h"
+#include "services/auth/AuthenticationService.h"
+#include "services/core/DatabaseService.h"
+#include "services/programme/ActiveOptions.h"
+#include "services/programme/Branches.h"
+#include "services/programme/YearService.h"
+#include "services/sync/SyncService.h"
+#include "support/LargeSchool.h"
+#include "views/preferences/PreferencesView.h"
+
+namespace {
+
+// Runs `task` to its end on the event loop.
+void finish(QCoro::Task<>&& task)
+{
+    bool done = false;
+    auto driver = [](QCoro::Task<> inner, bool* finished) -> QCoro::Task<> {
+        co_await std::move(inner);
+        *finished = true;
+    }(std::move(task), &done);
+    while (!done) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+}
+
+struct Services
+{
+    Services()
+    {
+        LargeSchool::copyDatabase(LargeSchool::largeFile(), dir.filePath(QStringLiteral("quillbrook.db")));
+        queue = DatabaseQueue::openBlocking(
+            dir.filePath(QStringLiteral("quillbrook.db")), DatabaseService::prepareConnection);
+        secrets = std::make_shared<MemorySecretStore>();
+        sync = std::make_unique<SyncService>(settings, fixedQueue(*queue), secrets);
+        EditAccess::Inputs inputs { []() { return false; },
+            []() { return std::optional<QString>(); },
+            []() { return QStringLiteral("2025-10-01"); } };
+        access = std::make_unique<EditAccess>(fixedQueue(*queue), settings, inputs);
+        finish(access->refresh());
+        options = std::make_unique<ActiveOptions>(settings);
+        branches = std::make_unique<Branches>(fixedQueue(*queue), *access, *options);
+        finish(branches->load());
+        years = std::make_unique<YearService>(fixedQueue(*queue), settings);
+        finish(years->loadYears());
+        AuthenticationService::Dependencies dependencies;
+        dependencies.secrets = secrets;
+        dependencies.settings = &settings;
+        auth = std::make_unique<AuthenticationService>(dependencies);
+    }
+
+    PreferencesServices forWindow()
+    {
+        PreferencesServices s;
+        s.settings = &settings;
+        s.auth = auth.get();
+        s.years = years.get();
+        s.branches = branches.get();
+        s.options = options.get();
+        s.access = access.get();
+        s.sync = sync.get();
+        s.queue = fixedQueue(*queue);
+        s.applicationFolder = dir.path();
+        return s;
+    }
+
+    QTemporaryDir dir;
+    Settings settings;
+    std::shared_ptr<DatabaseQueue> queue;
+    std::shared_ptr<MemorySecretStore> secrets;
+    std::unique_ptr<SyncService> sync;
+    std::unique_ptr<EditAccess> access;
+    std::unique_ptr<ActiveOptions> options;
+    std::unique_ptr<Branches> branches;
+    std::unique_ptr<YearService> years;
+    std::unique_ptr<AuthenticationService> auth;
+};
+
+Services& services()
+{
+    static Services s;
+    return s;
+}
+
+void BM_OpenSettingsOnPane(benchmark::State& state)
+{
+    Services& s = services();
+    s.settings.setInt(QStringLiteral("preferences.selectedTab"), state.range(0));
+    for (auto _ : state) {
+        PreferencesView view(s.forWindow());
+        view.resize(820, 640);
+        view.show();
+        view.layout()->activate();
+        QCoreApplication::processEvents();
+        benchmark::DoNotOptimize(view.shownPane());
+    }
+    QCoreApplication::processEvents();
+}
+BENCHMARK(BM_OpenSettingsOnPane)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+// Widgets need a GUI application: this program brings its own main.
+int main(int argc, char** argv)
+{
+    MemoryTuning::keepHeapForLargeReads();
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    QApplication app(argc, argv);
+    qputenv("QUILLBROOK_CONFIG_DIR", (QCoreApplication::applicationDirPath() + "/bench-data/config").toUtf8());
+    qputenv("QUILLBROOK_DATA_DIR", (QCoreApplication::applicationDirPath() + "/bench-data/data").toUtf8());
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

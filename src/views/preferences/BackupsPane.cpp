@@ -1,0 +1,360 @@
+#include "views/preferences/BackupsPane.h"
+
+#include <qcoro/qcorofuture.h>
+
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <QButtonGroup>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "platform/AppError.h"
+#include "platform/Settings.h"
+#include "services/preferences/PreferenceKeys.h"
+#include "views/preferences/PreferencesForm.h"
+#include "views/style/Colours.h"
+#include "views/widgets/TestId.h"
+
+namespace {
+
+QString errorText(const std::exception& error)
+{
+    if (const auto* ours = dynamic_cast<const AppError*>(&error)) {
+        return ours->message();
+    }
+    return QString::fromUtf8(error.what());
+}
+
+} // namespace
+
+const QList<BackupsPane::ScheduleChoice>& BackupsPane::scheduleChoices()
+{
+    static const QList<ScheduleChoice> choices = {
+        { "Jamais", "never" },
+        { "Quotidienne", "daily" },
+        { "Hebdomadaire", "weekly" },
+        { "Mensuelle", "monthly" },
+    };
+    return choices;
+}
+
+BackupsPane::BackupsPane(const PreferencesServices& services, QWidget* parent)
+    : QWidget(parent)
+    , m_services(services)
+{
+    TestId::set(this, QStringLiteral("prefs.pane.2"));
+    auto* page = new QVBoxLayout(this);
+    page->setContentsMargins(0, 0, 0, 0);
+    page->setSpacing(12);
+
+    QGroupBox* planning = PreferencesForm::section(QStringLiteral("Planification"), this);
+    auto* scheduleRow = new QHBoxLayout;
+    scheduleRow->addWidget(new QLabel(QStringLiteral("Fréquence"), planning));
+    auto* choices = TestId::set(new QWidget(planning), QStringLiteral("prefs.backups.schedule"));
+    auto* radios = new QHBoxLayout(choices);
+    radios->setContentsMargins(0, 0, 0, 0);
+    m_schedule = new QButtonGroup(this);
+    m_schedule->setExclusive(false);
+    for (int i = 0; i < scheduleChoices().size(); ++i) {
+        const ScheduleChoice& choice = scheduleChoices().at(i);
+        auto* radio = TestId::set(new QRadioButton(QString::fromUtf8(choice.title), choices),
+            { QStringLiteral("prefs.backups.schedule"), QString::fromLatin1(choice.raw) });
+        m_schedule->addButton(radio, i);
+        radios->addWidget(radio);
+    }
+    scheduleRow->addWidget(choices);
+    scheduleRow->addStretch(1);
+    PreferencesForm::column(planning)->addLayout(scheduleRow);
+    connect(m_schedule, &QButtonGroup::idClicked, this, [this](int id) {
+        m_services.settings->setString(
+            QString::fromLatin1(PreferenceKeys::backupSchedule), QString::fromLatin1(scheduleChoices().at(id).raw));
+        showStoredSettings();
+    });
+    page->addWidget(planning);
+
+    QGroupBox* destination = PreferencesForm::section(QStringLiteral("Destination"), this);
+    auto* folderRow = new QHBoxLayout;
+    m_path = TestId::set(PreferencesForm::secondary(QString(), destination), QStringLiteral("prefs.backups.folder"));
+    m_path->setMinimumWidth(80);
+    m_path->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    folderRow->addWidget(m_path, 1);
+    auto* choose = TestId::set(
+        new QPushButton(QStringLiteral("Choisir…"), destination), QStringLiteral("prefs.backups.choose-folder"));
+    choose->setToolTip(QStringLiteral("Choisir le dossier où enregistrer les sauvegardes"));
+    connect(choose, &QPushButton::clicked, this, &BackupsPane::chooseBackupFolder);
+    folderRow->addWidget(choose);
+    PreferencesForm::column(destination)->addLayout(folderRow);
+    auto* copiesForm = new QFormLayout;
+    m_copies = TestId::set(new QSpinBox(destination), QStringLiteral("prefs.backups.max-copies"));
+    m_copies->setRange(1, 20);
+    m_copies->setMaximumWidth(90);
+    copiesForm->addRow(QStringLiteral("Copies à conserver : "), m_copies);
+    PreferencesForm::column(destination)->addLayout(copiesForm);
+    connect(m_copies, &QSpinBox::valueChanged, this, [this](int value) {
+        if (!m_applying) {
+            m_services.settings->setInt(QString::fromLatin1(PreferenceKeys::backupMaxCopies), value);
+        }
+    });
+    page->addWidget(destination);
+
+    auto* manual = new QGroupBox(this);
+    auto* manualColumn = new QVBoxLayout(manual);
+    auto* runRow = new QHBoxLayout;
+    m_run = TestId::set(
+        new QPushButton(QStringLiteral("Sauvegarder maintenant"), manual), QStringLiteral("prefs.backups.run"));
+    m_run->setToolTip(QStringLiteral("Créer une sauvegarde maintenant dans le dossier choisi"));
+    connect(m_run, &QPushButton::clicked, this, [this]() { runBackup(); });
+    m_run->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    runRow->addWidget(m_run);
+    m_statusLabel = TestId::set(new QLabel(manual), QStringLiteral("prefs.backups.status"));
+    m_statusLabel->setTextFormat(Qt::PlainText);
+    m_statusLabel->setWordWrap(true);
+    runRow->addWidget(m_statusLabel, 1);
+    runRow->addStretch(0);
+    manualColumn->addLayout(runRow);
+    m_keptLabel = TestId::set(PreferencesForm::caption(QString(), manual), QStringLiteral("prefs.backups.kept"));
+    manualColumn->addWidget(m_keptLabel);
+    manualColumn->addWidget(PreferencesForm::caption(
+        QStringLiteral("Chaque sauvegarde est un fichier .qbbackup contenant la base de données, les photos, les "
+                       "documents des étudiants et le logo ; un double-clic dessus propose de la restaurer. Les "
+                       "préférences et la clé de synchronisation n'y figurent pas. Les copies au-delà du nombre à "
+                       "conserver sont placées dans la Corbeille."),
+        manual));
+    page->addWidget(manual);
+
+    QGroupBox* restore = PreferencesForm::section(QStringLiteral("Restauration"), this);
+    auto* restoreRow = new QHBoxLayout;
+    m_restore = TestId::set(
+        new QPushButton(QStringLiteral("Restaurer une sauvegarde…"), restore), QStringLiteral("prefs.backups.restore"));
+    m_restore->setToolTip(QStringLiteral(
+        "Remplacer les données actuelles par celles d'une sauvegarde — un récapitulatif précède la restauration"));
+    connect(m_restore, &QPushButton::clicked, this, &BackupsPane::chooseRestoreFile);
+    m_restore->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    restoreRow->addWidget(m_restore);
+    m_verifying = TestId::set(new QWidget(restore), QStringLiteral("prefs.backups.verifying"));
+    auto* verifyingRow = new QHBoxLayout(m_verifying);
+    verifyingRow->setContentsMargins(0, 0, 0, 0);
+    auto* spinner = new QProgressBar(m_verifying);
+    spinner->setRange(0, 0);
+    spinner->setMaximumWidth(60);
+    spinner->setTextVisible(false);
+    verifyingRow->addWidget(spinner);
+    verifyingRow->addWidget(PreferencesForm::secondary(QStringLiteral("Vérification…"), m_verifying));
+    restoreRow->addWidget(m_verifying);
+    m_restoreErrorLabel
+        = TestId::set(PreferencesForm::coloured(QString(), Colours::named(Colours::Named::Red, palette()), restore),
+            QStringLiteral("prefs.backups.restore-error"));
+    m_restoreErrorLabel->setWordWrap(true);
+    restoreRow->addWidget(m_restoreErrorLabel, 1);
+    restoreRow->addStretch(0);
+    PreferencesForm::column(restore)->addLayout(restoreRow);
+    m_restoreFooter = PreferencesForm::caption(QString(), restore);
+    PreferencesForm::column(restore)->addWidget(m_restoreFooter);
+    page->addWidget(restore);
+    page->addStretch(1);
+
+    connect(m_services.settings, &Settings::changed, this, &BackupsPane::onSettingChanged);
+    showStoredSettings();
+    refreshPath();
+}
+
+void BackupsPane::onSettingChanged(const QString& key)
+{
+    if (key == QLatin1String(PreferenceKeys::backupSchedule) || key == QLatin1String(PreferenceKeys::backupMaxCopies)) {
+        showStoredSettings();
+    }
+}
+
+void BackupsPane::showStoredSettings()
+{
+    m_applying = true;
+    const QString schedule = m_services.settings->stringValue(QString::fromLatin1(PreferenceKeys::backupSchedule))
+                                 .value_or(QStringLiteral("never"));
+    for (int i = 0; i < scheduleChoices().size(); ++i) {
+        m_schedule->button(i)->setChecked(schedule == QLatin1String(scheduleChoices().at(i).raw));
+    }
+    m_copies->setValue(PreferenceKeys::intValue(*m_services.settings, PreferenceKeys::backupMaxCopies));
+    m_applying = false;
+}
+
+void BackupsPane::refreshPath()
+{
+    if (const std::optional<QString> folder = BackupService::resolveBookmark(
+            QString::fromLatin1(PreferenceKeys::backupDestination), *m_services.settings)) {
+        m_folderPath = *folder;
+    }
+    showState();
+}
+
+void BackupsPane::showState()
+{
+    const bool chosen = m_folderPath.has_value();
+    if (chosen) {
+        m_path->setText(QFontMetrics(m_path->font()).elidedText(*m_folderPath, Qt::ElideMiddle, 420));
+        m_path->setToolTip(*m_folderPath);
+    } else {
+        m_path->setText(QStringLiteral("Aucun dossier sélectionné"));
+        m_path->setToolTip(QString());
+    }
+    m_run->setEnabled(chosen && !m_running);
+    m_statusLabel->setVisible(m_status.has_value());
+    if (m_status) {
+        m_statusLabel->setText(*m_status);
+        const bool success = m_status->startsWith(QStringLiteral("✓"));
+        PreferencesForm::setTextColour(
+            m_statusLabel, Colours::named(success ? Colours::Named::Green : Colours::Named::Red, palette()));
+    }
+    m_keptLabel->setVisible(m_keptNote.has_value());
+    m_keptLabel->setText(m_keptNote.value_or(QString()));
+    m_restore->setEnabled(chosen && !m_preparing);
+    m_verifying->setVisible(m_preparing);
+    m_restoreErrorLabel->setVisible(m_restoreError.has_value());
+    m_restoreErrorLabel->setText(m_restoreError.value_or(QString()));
+    m_restoreFooter->setText(chosen
+            ? QStringLiteral(
+                "Accepte les sauvegardes .qbbackup, ainsi que les anciennes sauvegardes .zip et .db. L'état "
+                "actuel est sauvegardé avant la restauration, puis Quillbrook redémarre.")
+            : QStringLiteral("Choisissez d'abord un dossier de sauvegarde : l'état actuel y est sauvegardé avant toute "
+                             "restauration."));
+}
+
+void BackupsPane::chooseBackupFolder()
+{
+    const std::optional<QString> folder = m_services.chooseFolder(
+        this, QStringLiteral("Choisir"), QStringLiteral("Choisissez le dossier de destination pour les sauvegardes"));
+    if (!folder || folder->isEmpty()) {
+        return;
+    }
+    try {
+        BackupService::saveBookmark(
+            *folder, QString::fromLatin1(PreferenceKeys::backupDestination), *m_services.settings);
+    } catch (const std::exception&) {
+        m_status = QStringLiteral("✗ Impossible d'enregistrer le dossier");
+        showState();
+        return;
+    }
+    m_folderPath = QFileInfo(*folder).absoluteFilePath();
+    m_status.reset();
+    m_keptNote.reset();
+    showState();
+}
+
+QCoro::Task<> BackupsPane::runBackup()
+{
+    const LoadGuard::Ticket ticket = LoadGuard::watch(this);
+    const std::optional<QString> folder
+        = BackupService::resolveBookmark(QString::fromLatin1(PreferenceKeys::backupDestination), *m_services.settings);
+    if (!folder) {
+        m_status = QStringLiteral("✗ Dossier de destination introuvable");
+        showState();
+        Q_EMIT backupFinished();
+        co_return;
+    }
+    const QFileInfo info(*folder);
+    if (!info.isReadable() || !info.isWritable() || !info.isExecutable()) {
+        m_status = QStringLiteral("✗ Accès au dossier refusé");
+        showState();
+        Q_EMIT backupFinished();
+        co_return;
+    }
+    // One backup at a time from this pane: the button waits for the running one.
+    m_running = true;
+    showState();
+    std::optional<QString> status;
+    std::optional<QString> kept;
+    try {
+        const BackupService::BackupOutcome outcome = co_await BackupService::performBackupReporting(*folder,
+            PreferenceKeys::intValue(*m_services.settings, PreferenceKeys::backupMaxCopies),
+            m_services.backup);
+        status = QStringLiteral("✓ Sauvegarde réussie");
+        if (!outcome.keptOverLimit.isEmpty()) {
+            const qsizetype n = outcome.keptOverLimit.size();
+            kept = QStringLiteral("Corbeille indisponible : ") + QString::number(n)
+                + (n > 1 ? QStringLiteral(" anciennes copies restent dans le dossier.")
+                         : QStringLiteral(" ancienne copie reste dans le dossier."));
+        }
+    } catch (const std::exception& error) {
+        status = QStringLiteral("✗ ") + errorText(error);
+    }
+    if (!ticket.isCurrent()) {
+        co_return;
+    }
+    m_running = false;
+    m_status = status;
+    m_keptNote = kept;
+    showState();
+    Q_EMIT backupFinished();
+}
+
+void BackupsPane::chooseRestoreFile()
+{
+    m_restoreError.reset();
+    showState();
+    if (m_preparing) {
+        return;
+    }
+    const std::optional<QString> file = m_services.chooseFile(this,
+        QStringLiteral("Restaurer"),
+        QStringLiteral("Choisissez une sauvegarde Quillbrook (.qbbackup, ou ancienne sauvegarde .zip ou .db)"),
+        QStringLiteral("Sauvegardes Quillbrook (*.qbbackup *.zip *.db)"));
+    if (!file || file->isEmpty()) {
+        return;
+    }
+    m_preparing = true;
+    showState();
+    prepareRestore(*file, LoadGuard::watch(this));
+}
+
+namespace {
+
+struct Prepared
+{
+    std::optional<RestoreCandidate> candidate;
+    QString error;
+};
+
+} // namespace
+
+QCoro::Task<> BackupsPane::prepareRestore(QString file, LoadGuard::Ticket ticket)
+{
+    std::shared_ptr<RestorePreparer> preparer = m_services.restore;
+    // Unpacking and checking the backup runs off the GUI thread.
+    const Prepared outcome = co_await QtConcurrent::run([preparer, file]() {
+        Prepared prepared;
+        try {
+            prepared.candidate = preparer->prepare(QUrl::fromLocalFile(file));
+        } catch (const std::exception& error) {
+            prepared.error = errorText(error);
+        }
+        return prepared;
+    });
+    if (!ticket.isCurrent()) {
+        co_return;
+    }
+    m_preparing = false;
+    if (outcome.candidate) {
+        m_candidate = outcome.candidate;
+        if (m_services.presentRestore) {
+            m_services.presentRestore(this, *m_candidate, [this, guard = LoadGuard::watch(this)]() {
+                if (guard.isCurrent()) {
+                    m_candidate.reset();
+                }
+            });
+        } else {
+            m_candidate.reset();
+        }
+    } else {
+        m_restoreError = outcome.error;
+    }
+    showState();
+    Q_EMIT restorePrepared();
+}

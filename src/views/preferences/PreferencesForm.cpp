@@ -1,0 +1,87 @@
+#include "views/preferences/PreferencesForm.h"
+
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "views/style/Colours.h"
+#include "views/style/Icons.h"
+
+namespace PreferencesForm {
+
+QGroupBox* section(const QString& header, QWidget* parent)
+{
+    auto* box = new QGroupBox(header, parent);
+    auto* layout = new QVBoxLayout(box);
+    layout->setSpacing(8);
+    return box;
+}
+
+QVBoxLayout* column(QGroupBox* section)
+{
+    return static_cast<QVBoxLayout*>(section->layout());
+}
+
+void setTextColour(QWidget* widget, const QColor& colour)
+{
+    QPalette tinted = widget->palette();
+    tinted.setColor(QPalette::WindowText, colour);
+    tinted.setColor(QPalette::Text, colour);
+    widget->setPalette(tinted);
+}
+
+QLabel* caption(const QString& text, QWidget* parent)
+{
+    QLabel* label = secondary(text, parent);
+    label->setWordWrap(true);
+    QFont small = label->font();
+    small.setPointSizeF(small.pointSizeF() * 0.85);
+    label->setFont(small);
+    return label;
+}
+
+QLabel* secondary(const QString& text, QWidget* parent)
+{
+    return coloured(text, Colours::secondary(parent ? parent->palette() : QPalette()), parent);
+}
+
+QLabel* coloured(const QString& text, const QColor& colour, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    setTextColour(label, colour);
+    return label;
+}
+
+QWidget* symbolRow(const QString& symbol, const QString& text, QWidget* parent, int spacing, QColor colour)
+{
+    if (!colour.isValid()) {
+        colour = Colours::secondary(parent ? parent->palette() : QPalette());
+    }
+    auto* row = new QWidget(parent);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    auto* icon = new QLabel(row);
+    const int side = QFontMetrics(row->font()).height() - 2;
+    icon->setPixmap(Icons::drawn(symbol, colour).pixmap(side, side));
+    layout->addWidget(icon);
+    QLabel* label = coloured(text, colour, row);
+    label->setWordWrap(true);
+    layout->addWidget(label, 1);
+    return row;
+}
+
+QWidget* scrolling(QWidget* content, QWidget* parent)
+{
+    auto* area = new QScrollArea(parent);
+    area->setWidgetResizable(true);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setWidget(content);
+    return area;
+}
+
+} // namespace PreferencesForm

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QColor>
+#include <QString>
+
+class QGroupBox;
+class QLabel;
+class QVBoxLayout;
+class QWidget;
+
+// The small pieces every pane of the settings window is built from.
+namespace PreferencesForm {
+
+// A titled section; its layout is a QVBoxLayout.
+QGroupBox* section(const QString& header, QWidget* parent);
+QVBoxLayout* column(QGroupBox* section);
+// An explanation under a control: caption size, secondary colour, wrapping, plain text.
+QLabel* caption(const QString& text, QWidget* parent);
+// A plain-text label in the secondary colour.
+QLabel* secondary(const QString& text, QWidget* parent);
+// A plain-text label in `colour`.
+QLabel* coloured(const QString& text, const QColor& colour, QWidget* parent);
+// A symbol and a text side by side, both in `colour` (secondary when invalid).
+QWidget* symbolRow(const QString& symbol, const QString& text, QWidget* parent, int spacing = 6, QColor colour = {});
+void setTextColour(QWidget* widget, const QColor& colour);
+// A page that scrolls vertically when the window is too short for it.
+QWidget* scrolling(QWidget* content, QWidget* parent);
+
+} // namespace PreferencesForm

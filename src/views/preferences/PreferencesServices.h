@@ -1,0 +1,62 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include <QString>
+
+#include "services/backup/BackupService.h"
+#include "services/core/QueueSource.h"
+
+class ActiveOptions;
+class AuthenticationService;
+class Branches;
+class EditAccess;
+class QWidget;
+class RestorePreparer;
+class Settings;
+class SyncService;
+class YearService;
+struct RestoreCandidate;
+enum class PreferencesPane;
+
+// What the settings window works with. Every member left empty takes the
+// application's own: the shared services, the real file panels, this build's
+// restore service and the data folder.
+struct PreferencesServices
+{
+    Settings* settings = nullptr;
+    AuthenticationService* auth = nullptr;
+    YearService* years = nullptr;
+    Branches* branches = nullptr;
+    ActiveOptions* options = nullptr;
+    EditAccess* access = nullptr;
+    SyncService* sync = nullptr;
+    QueueSource queue;
+
+    // A modal folder panel; none when cancelled.
+    std::function<std::optional<QString>(QWidget* parent, const QString& prompt, const QString& message)> chooseFolder;
+    // A modal file panel restricted to `filter` (QFileDialog syntax); none when cancelled.
+    std::function<std::optional<QString>(
+        QWidget* parent, const QString& prompt, const QString& message, const QString& filter)>
+        chooseFile;
+
+    // Panes of other areas (import and export, synchronisation), built by the
+    // window's owner; none, or a null widget, shows that the feature comes later.
+    std::function<QWidget*(PreferencesPane pane, QWidget* parent)> paneFactory;
+    // Shows the restore sheet for a prepared backup and calls `closed` when it goes.
+    std::function<void(QWidget* parent, const RestoreCandidate& candidate, std::function<void()> closed)>
+        presentRestore;
+    // Shows the local-data reset sheet.
+    std::function<void(QWidget* parent)> presentReset;
+
+    std::shared_ptr<RestorePreparer> restore;
+    // The manual backup's environment (its settings default to `settings`).
+    BackupEnvironment backup;
+    // Where the logo copy is kept.
+    QString applicationFolder;
+
+    // A copy with every empty member filled in.
+    PreferencesServices completed() const;
+};

@@ -1,0 +1,217 @@
+#include <map>
+
+#include <zip.h>
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSemaphore>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QTest>
+
+#include "services/backup/BackupManifest.h"
+#include "services/backup/BackupService.h"
+#include "services/backup/RestoreService.h"
+#include "views/preferences/BackupsPane.h"
+#include "views/preferences/PreferencesFixture.h"
+#include "views/style/Colours.h"
+
+namespace {
+
+std::map<QString, QByteArray> unzip(const QString& path)
+{
+    std::map<QString, QByteArray> entries;
+    int error = 0;
+    zip_t* archive = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error);
+    if (!archive) {
+        return entries;
+    }
+    for (zip_int64_t i = 0; i < zip_get_num_entries(archive, 0); ++i) {
+        zip_stat_t stat;
+        zip_stat_index(archive, zip_uint64_t(i), 0, &stat);
+        QByteArray bytes(qsizetype(stat.size), '\0');
+        if (zip_file_t* file = zip_fopen_index(archive, zip_uint64_t(i), 0)) {
+            zip_fread(file, bytes.data(), stat.size);
+            zip_fclose(file);
+        }
+        entries[QString::fromUtf8(stat.name)] = bytes;
+    }
+    zip_close(archive);
+    return entries;
+}
+
+QStringList archives(const QString& folder)
+{
+    return QDir(folder).entryList({ QStringLiteral("*.qbbackup") }, QDir::Files, QDir::Name);
+}
+
+// Refuses every file once the test lets it go on.
+class RefusingPreparer : public RestorePreparer
+{
+public:
+    QSemaphore release;
+    RestoreCandidate prepare(const QUrl&) override
+    {
+        release.acquire();
+        throw RestoreError(QStringLiteral("Ce fichier n'est pas une sauvegarde Quillbrook."));
+    }
+};
+
+class BackupsPaneTest : public PreferencesFixture
+{
+protected:
+    void SetUp() override
+    {
+        PreferencesFixture::SetUp();
+        ASSERT_TRUE(m_target.isValid());
+    }
+
+    bool runBackup(BackupsPane& pane)
+    {
+        QSignalSpy finished(&pane, &BackupsPane::backupFinished);
+        QTest::mouseClick(find<QPushButton>(pane, QStringLiteral("prefs.backups.run")), Qt::LeftButton);
+        return TestSupport::waitUntil([&]() { return finished.count() > 0; });
+    }
+
+    QTemporaryDir m_target;
+};
+
+TEST_F(BackupsPaneTest, WithoutAFolderNothingCanBeWrittenOrRestored)
+{
+    BackupsPane pane(services());
+    pane.show();
+    EXPECT_EQ(find<QLabel>(pane, QStringLiteral("prefs.backups.folder"))->text(),
+        QStringLiteral("Aucun dossier sélectionné"));
+    EXPECT_FALSE(find<QPushButton>(pane, QStringLiteral("prefs.backups.run"))->isEnabled());
+    EXPECT_FALSE(find<QPushButton>(pane, QStringLiteral("prefs.backups.restore"))->isEnabled());
+    EXPECT_TRUE(find<QRadioButton>(pane, QStringLiteral("prefs.backups.schedule.never"))->isChecked());
+    EXPECT_EQ(find<QSpinBox>(pane, QStringLiteral("prefs.backups.max-copies"))->value(), 5);
+
+    // Cancelling the panel changes nothing; a folder that cannot be kept says so.
+    QTest::mouseClick(find<QPushButton>(pane, QStringLiteral("prefs.backups.choose-folder")), Qt::LeftButton);
+    EXPECT_FALSE(pane.folderPath());
+    EXPECT_FALSE(pane.status());
+    m_nextChoice = m_target.filePath(QStringLiteral("absent"));
+    BackupsPane failing(services());
+    failing.chooseBackupFolder();
+    EXPECT_EQ(failing.status(), QStringLiteral("✗ Impossible d'enregistrer le dossier"));
+    EXPECT_FALSE(failing.folderPath());
+}
+
+TEST_F(BackupsPaneTest, ABackupOnDemandGoesIntoTheChosenFolderAndAChoiceClearsAFailure)
+{
+    BackupsPane pane(services());
+    pane.show();
+    auto* copies = find<QSpinBox>(pane, QStringLiteral("prefs.backups.max-copies"));
+    copies->setValue(25);
+    EXPECT_EQ(copies->value(), 20);
+    EXPECT_EQ(m_settings.intValue(QStringLiteral("preferences.backup.maxCopies")), 20);
+
+    m_nextChoice = m_target.path();
+    pane.chooseBackupFolder();
+    ASSERT_EQ(pane.folderPath(), QDir(m_target.path()).absolutePath());
+    ASSERT_TRUE(runBackup(pane));
+    EXPECT_EQ(pane.status(), QStringLiteral("✓ Sauvegarde réussie"));
+    EXPECT_EQ(archives(m_target.path()).size(), 1);
+
+    // The folder went away: the backup is refused, and a new choice clears the line.
+    QTemporaryDir other;
+    m_nextChoice = other.path();
+    pane.chooseBackupFolder();
+    ASSERT_TRUE(other.remove());
+    ASSERT_TRUE(runBackup(pane));
+    EXPECT_EQ(pane.status(), QStringLiteral("✗ Dossier de destination introuvable"));
+    EXPECT_NE(find<QLabel>(pane, QStringLiteral("prefs.backups.status"))->palette().color(QPalette::WindowText),
+        Colours::named(Colours::Named::Green, pane.palette()));
+    m_nextChoice = m_target.path();
+    pane.chooseBackupFolder();
+    EXPECT_FALSE(pane.status());
+}
+
+TEST_F(BackupsPaneTest, CopiesThatCannotGoToTheTrashStayAndThePaneSaysSo)
+{
+    for (const char* old : { "quillbrook_2020-01-01_080000.qbbackup", "quillbrook_2020-01-02_080000.qbbackup" }) {
+        QFile file(QDir(m_target.path()).filePath(QString::fromLatin1(old)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    m_settings.setInt(QStringLiteral("preferences.backup.maxCopies"), 1);
+    PreferencesServices s = services();
+    s.backup.moveToTrash = [](const QString&) { return false; };
+    BackupsPane pane(s);
+    m_nextChoice = m_target.path();
+    pane.chooseBackupFolder();
+    ASSERT_TRUE(runBackup(pane));
+    EXPECT_EQ(pane.status(), QStringLiteral("✓ Sauvegarde réussie"));
+    EXPECT_EQ(archives(m_target.path()).size(), 3); // nothing deleted
+    auto* kept = find<QLabel>(pane, QStringLiteral("prefs.backups.kept"));
+    EXPECT_FALSE(kept->isHidden());
+    EXPECT_EQ(kept->text(), QStringLiteral("Corbeille indisponible : 2 anciennes copies restent dans le dossier."));
+}
+
+TEST_F(BackupsPaneTest, AScheduleSetInThePaneMakesTheBackupAtUnlockAndItsArchiveReadsBack)
+{
+    m_settings.setString(QStringLiteral("preferences.institution.name"), QStringLiteral("École des arts"));
+    BackupsPane pane(services());
+    pane.show();
+    QTest::mouseClick(find<QRadioButton>(pane, QStringLiteral("prefs.backups.schedule.daily")), Qt::LeftButton);
+    EXPECT_EQ(m_settings.stringValue(QStringLiteral("preferences.backup.schedule")), QStringLiteral("daily"));
+    EXPECT_FALSE(find<QRadioButton>(pane, QStringLiteral("prefs.backups.schedule.never"))->isChecked());
+    m_nextChoice = m_target.path();
+    pane.chooseBackupFolder();
+
+    // What the unlock path runs.
+    BackupEnvironment environment = services().backup;
+    environment.settings = &m_settings;
+    const std::optional<BackupService::ScheduledBackupFailure> failure
+        = TestSupport::await(BackupService::checkScheduledBackup(environment));
+    EXPECT_FALSE(failure);
+    const QStringList written = archives(m_target.path());
+    ASSERT_EQ(written.size(), 1);
+    const std::map<QString, QByteArray> entries = unzip(QDir(m_target.path()).filePath(written.first()));
+    const QString base = written.first().chopped(QStringLiteral(".qbbackup").size()) + QLatin1Char('/');
+    ASSERT_TRUE(entries.count(base + BackupFiles::manifestEntry()));
+    ASSERT_TRUE(entries.count(base + BackupFiles::databaseEntry()));
+    const std::optional<BackupManifest> manifest
+        = BackupManifest::fromJson(entries.at(base + BackupFiles::manifestEntry()));
+    ASSERT_TRUE(manifest);
+    EXPECT_EQ(manifest->schoolName, QStringLiteral("École des arts"));
+    EXPECT_GT(entries.at(base + BackupFiles::databaseEntry()).size(), 0);
+
+    // Not due again the same day.
+    EXPECT_FALSE(TestSupport::await(BackupService::checkScheduledBackup(environment)));
+    EXPECT_EQ(archives(m_target.path()).size(), 1);
+}
+
+TEST_F(BackupsPaneTest, ARefusedRestoreFileShowsItsMessageAndCancellingClearsIt)
+{
+    PreferencesServices s = services();
+    auto preparer = std::make_shared<RefusingPreparer>();
+    s.restore = preparer;
+    BackupsPane pane(s);
+    pane.show();
+    m_nextChoice = m_target.path();
+    pane.chooseBackupFolder();
+    m_nextChoice = m_target.filePath(QStringLiteral("ancienne.zip"));
+    QSignalSpy prepared(&pane, &BackupsPane::restorePrepared);
+    pane.chooseRestoreFile();
+    EXPECT_TRUE(pane.isPreparingRestore());
+    EXPECT_FALSE(find<QPushButton>(pane, QStringLiteral("prefs.backups.restore"))->isEnabled());
+    EXPECT_FALSE(find<QWidget>(pane, QStringLiteral("prefs.backups.verifying"))->isHidden());
+    preparer->release.release();
+    ASSERT_TRUE(TestSupport::waitUntil([&]() { return prepared.count() > 0; }));
+    auto* error = find<QLabel>(pane, QStringLiteral("prefs.backups.restore-error"));
+    EXPECT_FALSE(error->isHidden());
+    EXPECT_EQ(error->text(), QStringLiteral("Ce fichier n'est pas une sauvegarde Quillbrook."));
+    EXPECT_TRUE(find<QPushButton>(pane, QStringLiteral("prefs.backups.restore"))->isEnabled());
+
+    m_nextChoice.reset();
+    pane.chooseRestoreFile();
+    EXPECT_TRUE(error->isHidden());
+}
+
+} // namespace
