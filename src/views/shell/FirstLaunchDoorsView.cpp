@@ -168,8 +168,8 @@ FirstLaunchDoorsView::FirstLaunchDoorsView(
     symbol->setAlignment(Qt::AlignCenter);
     stack->addWidget(symbol);
 
-    auto* title = TestId::set(
-        plainLabel(QStringLiteral("Bienvenue dans Quillbrook"), column), QStringLiteral("onboarding.doors.title"));
+    auto* title = TestId::set(plainLabel(QStringLiteral("Bienvenue dans Quillbrook"), column),
+        QStringLiteral("onboarding.doors.title"));
     QFont large = title->font();
     large.setPointSizeF(large.pointSizeF() * 2.0);
     large.setWeight(QFont::Bold);
@@ -193,22 +193,20 @@ FirstLaunchDoorsView::FirstLaunchDoorsView(
                                        true,
                                        column),
         QStringLiteral("onboarding.doors.invitation"));
-    auto* restore
-        = TestId::set(new DoorButton(QStringLiteral("clock.arrow.circlepath"),
-                          QStringLiteral("Restaurer une sauvegarde"),
-                          QStringLiteral("Un fichier .qbbackup. Pour équiper un deuxième ordinateur, préférez "
-                                         "une invitation : demandez-la à votre administrateur."),
-                          false,
-                          column),
-            QStringLiteral("onboarding.doors.restore"));
-    auto* offline
-        = TestId::set(new DoorButton(QStringLiteral("square.dashed"),
-                          QStringLiteral("Commencer sans serveur"),
-                          QStringLiteral("Hors ligne : une application vide, à remplir vous-même. Vous pourrez "
-                                         "rejoindre un serveur plus tard."),
-                          false,
-                          column),
-            QStringLiteral("onboarding.doors.offline"));
+    auto* restore = TestId::set(new DoorButton(QStringLiteral("clock.arrow.circlepath"),
+                                    QStringLiteral("Restaurer une sauvegarde"),
+                                    QStringLiteral("Un fichier .qbbackup. Pour équiper un deuxième ordinateur, préférez "
+                                                   "une invitation : demandez-la à votre administrateur."),
+                                    false,
+                                    column),
+        QStringLiteral("onboarding.doors.restore"));
+    auto* offline = TestId::set(new DoorButton(QStringLiteral("square.dashed"),
+                                    QStringLiteral("Commencer sans serveur"),
+                                    QStringLiteral("Hors ligne : une application vide, à remplir vous-même. Vous pourrez "
+                                                   "rejoindre un serveur plus tard."),
+                                    false,
+                                    column),
+        QStringLiteral("onboarding.doors.offline"));
     // Joining by invitation and restoring a backup arrive with their own screens.
     for (DoorButton* later : { invitation, restore }) {
         later->setEnabled(false);

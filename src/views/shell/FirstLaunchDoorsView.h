@@ -14,8 +14,7 @@ class DoorButton : public QAbstractButton
     Q_OBJECT
 
 public:
-    DoorButton(
-        const QString& symbol, const QString& title, const QString& detail, bool main, QWidget* parent = nullptr);
+    DoorButton(const QString& symbol, const QString& title, const QString& detail, bool main, QWidget* parent = nullptr);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
