@@ -109,6 +109,8 @@ StatCard::StatCard(const Content& content, std::function<void()> action, Setting
         m_figure->setForegroundRole(QPalette::PlaceholderText);
     }
     m_figure->setFont(figureFont);
+    // Narrow windows elide the texts rather than widen the row of cards.
+    m_figure->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     texts->addWidget(m_figure);
     m_title = new QLabel(content.title, this);
     m_title->setTextFormat(Qt::PlainText);
@@ -116,6 +118,7 @@ StatCard::StatCard(const Content& content, std::function<void()> action, Setting
     QFont small = m_title->font();
     small.setPointSizeF(small.pointSizeF() * 0.85);
     m_title->setFont(small);
+    m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     texts->addWidget(m_title);
     header->addLayout(texts, 1);
     header->addSpacing(4);
@@ -168,6 +171,11 @@ QString StatCard::figureText() const
 QSize StatCard::sizeHint() const
 {
     return QWidget::sizeHint().expandedTo(QSize(160, 0));
+}
+
+QSize StatCard::minimumSizeHint() const
+{
+    return { 96, QWidget::minimumSizeHint().height() };
 }
 
 QColor StatCard::accent() const
@@ -348,7 +356,7 @@ void CourseAveragesChart::paintEvent(QPaintEvent*)
     for (const CourseAvg& average : m_averages) {
         nameWidth = std::max(nameWidth, metrics.horizontalAdvance(average.courseName));
     }
-    nameWidth = std::min(nameWidth + 8, width() / 3);
+    nameWidth = std::min(nameWidth + 16, width() / 3);
     const double top = DashboardTexts::scaleTop(m_averages);
     const int axisHeight = 24;
     const QRect plot(nameWidth, 0, std::max(width() - nameWidth - 40, 10), height() - axisHeight);

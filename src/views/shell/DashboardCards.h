@@ -56,6 +56,7 @@ public:
     bool isHovering() const { return m_hovering; }
     QString figureText() const;
     QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

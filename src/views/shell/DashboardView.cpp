@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFrame>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -24,6 +25,7 @@
 #include "views/style/Icons.h"
 #include "views/widgets/EmptyState.h"
 #include "views/widgets/FloatingActionButton.h"
+#include "views/widgets/FlowLayout.h"
 #include "views/widgets/LoadingState.h"
 #include "views/widgets/TestId.h"
 
@@ -85,6 +87,57 @@ QLabel* headline(const QString& text, QWidget* parent, double scale = 1.1)
 }
 
 const QString kDayFormat = QStringLiteral("yyyy-MM-dd");
+
+// The four statistic cards: one row, or two rows of two when a row would leave a
+// card too narrow for its figure and title.
+class CardsRow : public QWidget
+{
+public:
+    explicit CardsRow(QWidget* parent)
+        : QWidget(parent)
+        , m_grid(new QGridLayout(this))
+    {
+        m_grid->setContentsMargins(0, 0, 0, 0);
+        m_grid->setSpacing(12);
+    }
+    void add(QWidget* card)
+    {
+        m_cards.append(card);
+        place();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QWidget::resizeEvent(event);
+        place();
+    }
+
+private:
+    void place()
+    {
+        const int columns = width() > 0 && width() < 4 * 170 + 36 ? 2 : 4;
+        if (columns == m_columns && m_placed == m_cards.size()) {
+            return;
+        }
+        m_columns = columns;
+        m_placed = int(m_cards.size());
+        for (QWidget* card : m_cards) {
+            m_grid->removeWidget(card);
+        }
+        for (int i = 0; i < m_cards.size(); ++i) {
+            m_grid->addWidget(m_cards.at(i), i / columns, i % columns, Qt::AlignTop);
+        }
+        for (int c = 0; c < 4; ++c) {
+            m_grid->setColumnStretch(c, c < columns ? 1 : 0);
+        }
+    }
+
+    QGridLayout* m_grid;
+    QList<QWidget*> m_cards;
+    int m_columns = 0;
+    int m_placed = -1;
+};
 
 } // namespace
 
@@ -203,6 +256,7 @@ QWidget* DashboardView::buildContent()
     area->setObjectName(QStringLiteral("dashboard.scroll"));
     area->setWidgetResizable(true);
     area->setFrameShape(QFrame::NoFrame);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* body = new QWidget(area);
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(24, 24, 24, 24);
@@ -253,8 +307,9 @@ QWidget* DashboardView::buildQuickActions(QWidget* parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
     column->addWidget(headline(QStringLiteral("Actions rapides"), block));
-    auto* row = new QHBoxLayout;
-    row->setSpacing(20);
+    // The buttons gather on the leading side and wrap in a narrow window.
+    auto* rowBox = new QWidget(block);
+    auto* row = new FlowLayout(20, 12, rowBox);
     QList<QString> courseIds;
     if (m_deps.courses) {
         for (const Course& course : m_deps.courses->courses()) {
@@ -300,7 +355,7 @@ QWidget* DashboardView::buildQuickActions(QWidget* parent)
         if (!action.shown) {
             continue;
         }
-        auto* cell = new QWidget(block);
+        auto* cell = new QWidget(rowBox);
         auto* stack = new QVBoxLayout(cell);
         stack->setContentsMargins(0, 0, 0, 0);
         stack->setSpacing(6);
@@ -321,10 +376,9 @@ QWidget* DashboardView::buildQuickActions(QWidget* parent)
         caption->setFixedWidth(96);
         caption->setForegroundRole(QPalette::PlaceholderText);
         stack->addWidget(caption);
-        row->addWidget(cell, 0, Qt::AlignTop);
+        row->addWidget(cell);
     }
-    row->addStretch(1);
-    column->addLayout(row);
+    column->addWidget(rowBox);
     return block;
 }
 
@@ -399,8 +453,7 @@ QWidget* DashboardView::buildStatistics(QWidget* parent)
     column->addLayout(header);
 
     // The four cards.
-    auto* cards = new QHBoxLayout;
-    cards->setSpacing(12);
+    auto* cards = new CardsRow(block);
     const auto action = [this](SidebarItem item) -> std::function<void()> {
         if (!m_onNavigateTo) {
             return {};
@@ -440,9 +493,9 @@ QWidget* DashboardView::buildStatistics(QWidget* parent)
     const SidebarItem targets[]
         = { SidebarItem::students, SidebarItem::courses, SidebarItem::attendance, SidebarItem::grades };
     for (int i = 0; i < 4; ++i) {
-        cards->addWidget(new StatCard(contents[i], action(targets[i]), *m_deps.settings, block), 1, Qt::AlignTop);
+        cards->add(new StatCard(contents[i], action(targets[i]), *m_deps.settings, cards));
     }
-    column->addLayout(cards);
+    column->addWidget(cards);
 
     if (!stats.courseAverages.isEmpty()) {
         const QColor purple = Colours::named(Colours::Named::Purple, palette());

@@ -986,11 +986,9 @@ void MainNavigationView::setCalendarDay(const QString& day)
 
 void MainNavigationView::routeCreate(CreateKind kind)
 {
-    const bool same = m_model.selectedItem() == NavigationModel::section(kind);
+    // The section comes on screen first, then its list receives the command.
     m_model.routeCreate(kind);
-    if (same) {
-        deliverPendingCreate();
-    }
+    deliverPendingCreate();
 }
 
 // A list screen that is on screen receives the create commands of its section.

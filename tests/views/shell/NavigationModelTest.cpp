@@ -21,20 +21,21 @@ struct Step
     std::function<void(const NavigationModel&)> check;
 };
 
-
 TEST(NavigationModelTest, WalksOfTheWindowState)
 {
     const std::vector<std::pair<const char*, std::vector<Step>>> walks = {
         { "two selected students give no current entry, so opening pushes nothing",
             {
-                { "select two", [](NavigationModel& m) {
-                     m.choose(SidebarItem::students);
-                     NavSelections s;
-                     s.students = { "a", "b" };
-                     m.setSelections(s);
-                 },
+                { "select two",
+                    [](NavigationModel& m) {
+                        m.choose(SidebarItem::students);
+                        NavSelections s;
+                        s.students = { "a", "b" };
+                        m.setSelections(s);
+                    },
                     [](const NavigationModel& m) { EXPECT_FALSE(m.currentEntry()); } },
-                { "open a course", [](NavigationModel& m) { m.openInPlace(entry(Kind::course, "c")); },
+                { "open a course",
+                    [](NavigationModel& m) { m.openInPlace(entry(Kind::course, "c")); },
                     [](const NavigationModel& m) {
                         EXPECT_TRUE(m.backStack().isEmpty());
                         EXPECT_EQ(m.selectedItem(), SidebarItem::courses);
@@ -44,34 +45,40 @@ TEST(NavigationModelTest, WalksOfTheWindowState)
             } },
         { "teacher, then course link, then Back",
             {
-                { "open teacher", [](NavigationModel& m) { m.apply(entry(Kind::teacher, "t")); },
+                { "open teacher",
+                    [](NavigationModel& m) { m.apply(entry(Kind::teacher, "t")); },
                     [](const NavigationModel& m) { EXPECT_EQ(m.currentEntry(), entry(Kind::teacher, "t")); } },
-                { "follow course", [](NavigationModel& m) { m.openInPlace(entry(Kind::course, "c")); },
+                { "follow course",
+                    [](NavigationModel& m) { m.openInPlace(entry(Kind::course, "c")); },
                     [](const NavigationModel& m) {
                         ASSERT_EQ(m.backStack().size(), 1);
                         EXPECT_EQ(NavEntry::kindWord(m.backStack().last().kind), QStringLiteral("Enseignant"));
                         EXPECT_EQ(m.selectedCourseId(), QStringLiteral("c"));
                     } },
-                { "back", [](NavigationModel& m) { m.back(); },
+                { "back",
+                    [](NavigationModel& m) { m.back(); },
                     [](const NavigationModel& m) {
                         EXPECT_TRUE(m.backStack().isEmpty());
                         EXPECT_EQ(m.selectedTeacherId(), QStringLiteral("t"));
                         EXPECT_TRUE(m.selections().courses.isEmpty());
                     } },
-                { "back on an empty stack does nothing", [](NavigationModel& m) { m.back(); },
+                { "back on an empty stack does nothing",
+                    [](NavigationModel& m) { m.back(); },
                     [](const NavigationModel& m) { EXPECT_EQ(m.selectedItem(), SidebarItem::teachers); } },
             } },
         { "grades: the evaluation wins, a jury entry empties it",
             {
-                { "both selected", [](NavigationModel& m) {
-                     m.choose(SidebarItem::grades);
-                     NavSelections s;
-                     s.evaluationId = QStringLiteral("e");
-                     s.jurySessionId = QStringLiteral("j");
-                     m.setSelections(s);
-                 },
+                { "both selected",
+                    [](NavigationModel& m) {
+                        m.choose(SidebarItem::grades);
+                        NavSelections s;
+                        s.evaluationId = QStringLiteral("e");
+                        s.jurySessionId = QStringLiteral("j");
+                        m.setSelections(s);
+                    },
                     [](const NavigationModel& m) { EXPECT_EQ(m.currentEntry(), entry(Kind::evaluation, "e")); } },
-                { "open jury", [](NavigationModel& m) { m.apply(entry(Kind::jurySession, "j2")); },
+                { "open jury",
+                    [](NavigationModel& m) { m.apply(entry(Kind::jurySession, "j2")); },
                     [](const NavigationModel& m) {
                         EXPECT_FALSE(m.selections().evaluationId);
                         EXPECT_EQ(m.selections().jurySessionId, QStringLiteral("j2"));
@@ -79,38 +86,42 @@ TEST(NavigationModelTest, WalksOfTheWindowState)
             } },
         { "a section change empties the search and the other sections, the sidebar empties the stack",
             {
-                { "course with search", [](NavigationModel& m) {
-                     m.apply(entry(Kind::unit, "u"));
-                     m.openInPlace(entry(Kind::course, "c"));
-                     m.setSearchText(QStringLiteral("math"));
-                 },
+                { "course with search",
+                    [](NavigationModel& m) {
+                        m.apply(entry(Kind::unit, "u"));
+                        m.openInPlace(entry(Kind::course, "c"));
+                        m.setSearchText(QStringLiteral("math"));
+                    },
                     [](const NavigationModel& m) { EXPECT_EQ(m.backStack().size(), 1); } },
-                { "dashboard card", [](NavigationModel& m) { m.show(SidebarItem::students); },
+                { "dashboard card",
+                    [](NavigationModel& m) { m.show(SidebarItem::students); },
                     [](const NavigationModel& m) {
                         EXPECT_TRUE(m.searchText().isEmpty());
                         EXPECT_TRUE(m.selections().courses.isEmpty());
                         EXPECT_FALSE(m.selections().unitId);
                         EXPECT_EQ(m.backStack().size(), 1);
                     } },
-                { "sidebar", [](NavigationModel& m) { m.choose(SidebarItem::rooms); },
+                { "sidebar",
+                    [](NavigationModel& m) { m.choose(SidebarItem::rooms); },
                     [](const NavigationModel& m) { EXPECT_TRUE(m.backStack().isEmpty()); } },
             } },
         { "a year change keeps teacher, unit, report and room but not the records of the year",
             {
-                { "select everything", [](NavigationModel& m) {
-                     m.choose(SidebarItem::teachers);
-                     NavSelections s;
-                     s.students = { "s" };
-                     s.courses = { "c" };
-                     s.teachers = { "t" };
-                     s.unitId = QStringLiteral("u");
-                     s.sessionId = QStringLiteral("x");
-                     s.evaluationId = QStringLiteral("e");
-                     s.reportId = QStringLiteral("r");
-                     s.rooms = NavSelections::Rooms { true, QStringLiteral("eq") };
-                     m.setSelections(s);
-                     m.yearChanged();
-                 },
+                { "select everything",
+                    [](NavigationModel& m) {
+                        m.choose(SidebarItem::teachers);
+                        NavSelections s;
+                        s.students = { "s" };
+                        s.courses = { "c" };
+                        s.teachers = { "t" };
+                        s.unitId = QStringLiteral("u");
+                        s.sessionId = QStringLiteral("x");
+                        s.evaluationId = QStringLiteral("e");
+                        s.reportId = QStringLiteral("r");
+                        s.rooms = NavSelections::Rooms { true, QStringLiteral("eq") };
+                        m.setSelections(s);
+                        m.yearChanged();
+                    },
                     [](const NavigationModel& m) {
                         EXPECT_TRUE(m.selections().students.isEmpty());
                         EXPECT_TRUE(m.selections().courses.isEmpty());
@@ -126,21 +137,24 @@ TEST(NavigationModelTest, WalksOfTheWindowState)
         { "an evaluation of another year waits for the year switch, then pushes the surviving teacher",
             {
                 { "teacher shown", [](NavigationModel& m) { m.apply(entry(Kind::teacher, "t")); }, {} },
-                { "navigate into the active year from a past one", [](NavigationModel& m) {
-                     const auto change = m.navigate(
-                         entry(Kind::evaluation, "e"), QStringLiteral("active"), QStringLiteral("past"),
-                         QStringLiteral("active"));
-                     ASSERT_TRUE(change);
-                     EXPECT_FALSE(change->viewingYearId); // the active year is viewed as none
-                 },
+                { "navigate into the active year from a past one",
+                    [](NavigationModel& m) {
+                        const auto change = m.navigate(entry(Kind::evaluation, "e"),
+                            QStringLiteral("active"),
+                            QStringLiteral("past"),
+                            QStringLiteral("active"));
+                        ASSERT_TRUE(change);
+                        EXPECT_FALSE(change->viewingYearId); // the active year is viewed as none
+                    },
                     [](const NavigationModel& m) {
                         EXPECT_EQ(m.pendingNavigation(), entry(Kind::evaluation, "e"));
                         EXPECT_EQ(m.selectedItem(), SidebarItem::teachers);
                     } },
-                { "year changed and reloaded", [](NavigationModel& m) {
-                     m.yearChanged();
-                     m.yearReloaded();
-                 },
+                { "year changed and reloaded",
+                    [](NavigationModel& m) {
+                        m.yearChanged();
+                        m.yearReloaded();
+                    },
                     [](const NavigationModel& m) {
                         EXPECT_FALSE(m.pendingNavigation());
                         ASSERT_EQ(m.backStack().size(), 1);
@@ -151,18 +165,20 @@ TEST(NavigationModelTest, WalksOfTheWindowState)
             } },
         { "without any year every navigate switches, to a past year by its id",
             {
-                { "navigate", [](NavigationModel& m) {
-                     const auto change
-                         = m.navigate(entry(Kind::student, "s"), QStringLiteral("y"), std::nullopt, std::nullopt);
-                     ASSERT_TRUE(change);
-                     EXPECT_EQ(change->viewingYearId, QStringLiteral("y"));
-                 },
+                { "navigate",
+                    [](NavigationModel& m) {
+                        const auto change
+                            = m.navigate(entry(Kind::student, "s"), QStringLiteral("y"), std::nullopt, std::nullopt);
+                        ASSERT_TRUE(change);
+                        EXPECT_EQ(change->viewingYearId, QStringLiteral("y"));
+                    },
                     {} },
-                { "same year opens in place", [](NavigationModel& m) {
-                     m.yearReloaded();
-                     EXPECT_FALSE(m.navigate(entry(Kind::student, "s2"), QStringLiteral("y"), QStringLiteral("y"),
-                         QStringLiteral("y")));
-                 },
+                { "same year opens in place",
+                    [](NavigationModel& m) {
+                        m.yearReloaded();
+                        EXPECT_FALSE(m.navigate(
+                            entry(Kind::student, "s2"), QStringLiteral("y"), QStringLiteral("y"), QStringLiteral("y")));
+                    },
                     [](const NavigationModel& m) {
                         EXPECT_EQ(m.backStack().size(), 1);
                         EXPECT_EQ(m.selections().students, QSet<QString> { "s2" });
@@ -170,28 +186,31 @@ TEST(NavigationModelTest, WalksOfTheWindowState)
             } },
         { "create commands select the section and raise only their flag",
             {
-                { "jury from the students", [](NavigationModel& m) {
-                     m.choose(SidebarItem::students);
-                     m.routeCreate(CreateKind::jury);
-                 },
+                { "jury from the students",
+                    [](NavigationModel& m) {
+                        m.choose(SidebarItem::students);
+                        m.routeCreate(CreateKind::jury);
+                    },
                     [](const NavigationModel& m) {
                         EXPECT_EQ(m.selectedItem(), SidebarItem::grades);
                         EXPECT_TRUE(m.isPendingCreate(CreateKind::jury));
                         EXPECT_FALSE(m.isPendingCreate(CreateKind::evaluation));
                     } },
-                { "the list takes it once", [](NavigationModel& m) {
-                     EXPECT_TRUE(m.takePendingCreate(CreateKind::jury));
-                     EXPECT_FALSE(m.takePendingCreate(CreateKind::jury));
-                     m.routeCreate(CreateKind::report);
-                 },
+                { "the list takes it once",
+                    [](NavigationModel& m) {
+                        EXPECT_TRUE(m.takePendingCreate(CreateKind::jury));
+                        EXPECT_FALSE(m.takePendingCreate(CreateKind::jury));
+                        m.routeCreate(CreateKind::report);
+                    },
                     [](const NavigationModel& m) { EXPECT_EQ(m.selectedItem(), SidebarItem::reminders); } },
             } },
         { "the dashboard's evaluation shortcut pushes nothing",
             {
-                { "shortcut", [](NavigationModel& m) {
-                     m.apply(entry(Kind::student, "s"));
-                     m.openEvaluationFromDashboard(QStringLiteral("e"));
-                 },
+                { "shortcut",
+                    [](NavigationModel& m) {
+                        m.apply(entry(Kind::student, "s"));
+                        m.openEvaluationFromDashboard(QStringLiteral("e"));
+                    },
                     [](const NavigationModel& m) {
                         EXPECT_TRUE(m.backStack().isEmpty());
                         EXPECT_EQ(m.currentEntry(), entry(Kind::evaluation, "e"));
@@ -241,8 +260,8 @@ TEST(NavigationModelTest, SidebarWidthRules)
     for (const auto& [stored, expected] : initial) {
         EXPECT_EQ(NavigationModel::initialSidebarWidth(stored), expected) << stored;
     }
-    const std::pair<double, double> settled[] = { { 100, 88 }, { 89.5, 88 }, { 89, 89 }, { 88, 88 }, { 123, 88 },
-        { 124, 124 }, { 200, 200 } };
+    const std::pair<double, double> settled[]
+        = { { 100, 88 }, { 89.5, 88 }, { 89, 89 }, { 88, 88 }, { 123, 88 }, { 124, 124 }, { 200, 200 } };
     for (const auto& [width, expected] : settled) {
         EXPECT_EQ(NavigationModel::settledSidebarWidth(width), expected) << width;
     }

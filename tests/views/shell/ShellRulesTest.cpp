@@ -38,7 +38,8 @@ TEST(SidebarRulesTest, HintsTooltipsAndShortcuts)
     EXPECT_EQ(SidebarRules::alertsHint(3), QStringLiteral("3 alerte(s) active(s)"));
     EXPECT_EQ(SidebarRules::attendanceHint(1, 1), QStringLiteral("1 liste à confirmer depuis 1 jour ou plus"));
     EXPECT_EQ(SidebarRules::attendanceHint(2, 2), QStringLiteral("2 listes à confirmer depuis 2 jours ou plus"));
-    EXPECT_EQ(SidebarRules::attendanceHint(3, std::nullopt), QStringLiteral("3 listes à confirmer depuis 7 jours ou plus"));
+    EXPECT_EQ(
+        SidebarRules::attendanceHint(3, std::nullopt), QStringLiteral("3 listes à confirmer depuis 7 jours ou plus"));
     EXPECT_EQ(SidebarRules::deadlineDays(0), 1);
     EXPECT_EQ(SidebarRules::deadlineDays(90), 60);
 
@@ -101,8 +102,16 @@ TEST(YearActionsTest, MenuEntriesFollowTheYearsAndTheRights)
         texts << (entry.kind == Kind::separator ? QStringLiteral("—") : entry.text);
     }
     EXPECT_EQ(texts,
-        (QStringList { "2025-2026", "2024-2025 (active)", "2023-2024", "—", "Nouvelle année académique…", "—",
-            "2025-2026", "2023-2024 — année antérieure", "—", "Supprimer « 2024-2025 »…" }));
+        (QStringList { "2025-2026",
+            "2024-2025 (active)",
+            "2023-2024",
+            "—",
+            "Nouvelle année académique…",
+            "—",
+            "2025-2026",
+            "2023-2024 — année antérieure",
+            "—",
+            "Supprimer « 2024-2025 »…" }));
     EXPECT_TRUE(entries.at(1).checked);
     EXPECT_EQ(entries.at(1).testId, QStringLiteral("nav.toolbar.year-item.a"));
     EXPECT_EQ(entries.at(7).symbol, QStringLiteral("exclamationmark.triangle"));
@@ -119,7 +128,8 @@ TEST(SyncButtonTest, ModeHoldAndStateDecideTheButton)
     Inputs offline;
     EXPECT_FALSE(enabled(offline));
     EXPECT_EQ(look(offline), Look::offline);
-    EXPECT_EQ(help(offline), QStringLiteral("Hors ligne — rien ne quitte cet ordinateur (Préférences › Synchronisation)"));
+    EXPECT_EQ(
+        help(offline), QStringLiteral("Hors ligne — rien ne quitte cet ordinateur (Préférences › Synchronisation)"));
 
     Inputs tooOld { true, Hold::appTooOld, State::idle, {}, {}, {} };
     EXPECT_FALSE(enabled(tooOld));
@@ -193,7 +203,8 @@ TEST(DetailTextsTest, SummariesPromptsAndEmptyStates)
     EXPECT_EQ(DetailTexts::summaryTitle(SidebarItem::courses, 3), QStringLiteral("3 cours sélectionnés"));
     EXPECT_EQ(DetailTexts::empty(SidebarItem::reminders).title, QStringLiteral("Sélectionnez un rapport"));
     EXPECT_EQ(DetailTexts::empty(SidebarItem::alerts).title, QStringLiteral("Aucune sélection"));
-    for (SidebarItem item : { SidebarItem::attendance, SidebarItem::grades, SidebarItem::alerts, SidebarItem::reminders }) {
+    for (SidebarItem item :
+        { SidebarItem::attendance, SidebarItem::grades, SidebarItem::alerts, SidebarItem::reminders }) {
         EXPECT_TRUE(DetailTexts::searchPrompt(item).isEmpty());
     }
     EXPECT_EQ(DetailTexts::searchPrompt(SidebarItem::rooms), QStringLiteral("Rechercher un local, un équipement…"));
