@@ -38,6 +38,7 @@
 #include "views/shell/DetailTexts.h"
 #include "views/shell/HistoricalYearBanner.h"
 #include "views/shell/SidebarView.h"
+#include "views/shell/StudentExportChoice.h"
 #include "views/shell/SyncButtonPresentation.h"
 #include "views/shell/YearActions.h"
 #include "views/style/Icons.h"
@@ -217,6 +218,7 @@ MainNavigationView::MainNavigationView(Dependencies dependencies, QWidget* paren
     m_lastDataRevision = m_deps.sync->dataRevision();
     m_lastBranchesRevision = m_deps.branches->revision();
     m_failure = new FailureAlert(this);
+    m_studentExport = new StudentExportChoice(this);
 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
@@ -971,7 +973,7 @@ void MainNavigationView::scheduleEditAccessRefresh()
 void MainNavigationView::armMidnight()
 {
     const QDateTime now = QDateTime::currentDateTime();
-    const QDateTime next(now.date().addDays(1), QTime(0, 0, 1));
+    const QDateTime next = NavigationModel::nextLocalDay(now);
     m_midnight->start(int(std::clamp<qint64>(now.msecsTo(next), 1000, 24LL * 3600 * 1000)));
 }
 

@@ -30,6 +30,7 @@ class QVBoxLayout;
 class SectionColumns;
 class Settings;
 class SidebarView;
+class StudentExportChoice;
 class SyncService;
 
 // The main window's content below the banners: the sidebar of sections, the toolbar
@@ -88,6 +89,8 @@ public:
     // The day of the edit-access key, "yyyy-MM-dd" (local).
     QString calendarDay() const { return m_calendarDay; }
     QString editAccessKey() const;
+    // The pane of the student record on screen, for the share panel.
+    StudentExportChoice* studentExport() const { return m_studentExport; }
 
     // Window-level reactions, public for the window and for tests.
     QCoro::Task<> reloadAllViewModels();
@@ -156,6 +159,7 @@ private:
     QPointer<DashboardView> m_dashboard;
     QPointer<QWidget> m_carryOver;
     FailureAlert* m_failure = nullptr;
+    StudentExportChoice* m_studentExport = nullptr;
     QTimer* m_editAccessTimer = nullptr;
     QTimer* m_midnight = nullptr;
     QTimer* m_settle = nullptr;

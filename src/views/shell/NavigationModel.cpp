@@ -56,6 +56,12 @@ double NavigationModel::initialSidebarWidth(double stored)
     return stored >= labelsWidth ? stored : compactWidth;
 }
 
+QDateTime NavigationModel::nextLocalDay(const QDateTime& now)
+{
+    const QDateTime local = now.toLocalTime();
+    return QDateTime(local.date().addDays(1), QTime(0, 0, 1));
+}
+
 double NavigationModel::settledSidebarWidth(double width)
 {
     if (width > compactWidth + 1 && width < labelsWidth) {

@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 
+#include <QDateTime>
 #include <QList>
 #include <QObject>
 #include <QSet>
@@ -67,6 +68,9 @@ public:
     // The width a drag of the sidebar's edge settles at: the compact width when let go
     // strictly between 89 and 124, else unchanged.
     static double settledSidebarWidth(double width);
+
+    // The first second of the local day after `now`'s: when "today" changes.
+    static QDateTime nextLocalDay(const QDateTime& now);
 
     static constexpr double compactWidth = 88;
     static constexpr double labelsWidth = 124;

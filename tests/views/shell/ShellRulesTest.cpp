@@ -211,3 +211,51 @@ TEST(DetailTextsTest, SummariesPromptsAndEmptyStates)
 }
 
 } // namespace
+
+#include <QSignalSpy>
+
+#include "views/shell/FixedExportAlert.h"
+#include "views/shell/NavigationModel.h"
+#include "views/shell/StudentExportChoice.h"
+
+namespace {
+
+TEST(FixedExportAlertTest, SavedNamesTheFileAndFailedShowsOnlyOk)
+{
+    const auto saved = FixedExportAlert::request(
+        { FixedExportResult::Kind::saved, QStringLiteral("/home/a/Exports/liste.csv"), {} });
+    EXPECT_EQ(saved.title, QStringLiteral("Export enregistré"));
+    EXPECT_EQ(saved.message, QStringLiteral("Enregistré sous « liste.csv »."));
+    ASSERT_EQ(saved.buttons.size(), 2);
+    EXPECT_EQ(saved.buttons.first().text, QStringLiteral("Afficher dans le gestionnaire de fichiers"));
+
+    const auto failed
+        = FixedExportAlert::request({ FixedExportResult::Kind::failed, {}, QStringLiteral("Disque plein") });
+    EXPECT_EQ(failed.title, QStringLiteral("Échec de l'export"));
+    EXPECT_EQ(failed.message, QStringLiteral("Disque plein"));
+    ASSERT_EQ(failed.buttons.size(), 1);
+    EXPECT_EQ(failed.buttons.first().text, QStringLiteral("OK"));
+}
+
+TEST(StudentExportChoiceTest, TheSamePaneTwiceNotifiesOnce)
+{
+    StudentExportChoice choice;
+    QSignalSpy panes(&choice, &StudentExportChoice::paneChanged);
+    const StudentExportChoice::Pane pane { QStringLiteral("s"), 2, QStringLiteral("y"), QStringLiteral("2024-2025") };
+    choice.setPane(pane);
+    choice.setPane(pane);
+    EXPECT_EQ(panes.count(), 1);
+    EXPECT_EQ(StudentExportChoice::key(pane), QStringLiteral("s|y"));
+    EXPECT_EQ(StudentExportChoice::key({ QStringLiteral("s"), 0, std::nullopt, {} }), QStringLiteral("s|"));
+}
+
+TEST(CalendarDayTest, TheNextDayStartsAtTheNextLocalMidnight)
+{
+    const QDateTime lateEvening(QDate(2025, 3, 29), QTime(23, 59, 30)); // a change of hour follows in Europe
+    const QDateTime next = NavigationModel::nextLocalDay(lateEvening);
+    EXPECT_EQ(next.date(), QDate(2025, 3, 30));
+    EXPECT_EQ(next.time(), QTime(0, 0, 1));
+    EXPECT_EQ(NavigationModel::nextLocalDay(QDateTime(QDate(2025, 12, 31), QTime(0, 0))).date(), QDate(2026, 1, 1));
+}
+
+} // namespace
