@@ -104,6 +104,7 @@ StatCard::StatCard(const Content& content, std::function<void()> action, Setting
         figureFont.setPointSizeF(figureFont.pointSizeF() * 1.35);
         figureFont.setBold(true);
         m_figure->setText(*content.value);
+        m_figure->setForegroundRole(QPalette::Text); // on the card's base colour
     } else {
         m_figure->setText(content.placeholder);
         m_figure->setForegroundRole(QPalette::PlaceholderText);

@@ -449,6 +449,15 @@ void MainNavigationView::showEvent(QShowEvent* event)
     }
 }
 
+void MainNavigationView::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    // The toolbar's tint is mixed into the current palette: a change of theme mixes it again.
+    if (event->type() == QEvent::PaletteChange && m_toolbar) {
+        refreshToolbar();
+    }
+}
+
 void MainNavigationView::onNavigateTo(const QVariant& object)
 {
     if (object.metaType().id() != QMetaType::QString) {

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
@@ -23,6 +24,7 @@
 #include "views/lists/SectionColumns.h"
 #include "views/lists/SelectionSummary.h"
 #include "views/lists/SelectionSummaryModel.h"
+#include "views/shell/CarryOverSuppleantsSheet.h"
 #include "views/shell/DashboardCards.h"
 #include "views/shell/MainNavigationView.h"
 #include "views/shell/SidebarView.h"
@@ -319,6 +321,117 @@ TEST_F(MainWindowTest, SidebarShowsBadgesAndTooltipsByWidth)
         sidebar.resize(width == 0 ? 220 : width, 600);
         sidebar.setMetricsWidth(width);
         EXPECT_TRUE(TestSupport::saveRender(sidebar, QStringLiteral("sidebar-%1").arg(width), false));
+    }
+}
+
+TEST_F(MainWindowTest, CarryOverSheetCopiesOnlyTheTickedSubstitutesAndClearsTheOffer)
+{
+    const QString course = addCourse(m_past, QStringLiteral("Chimie"), QStringLiteral("C1"));
+    const QString sub = addTeacher(QStringLiteral("Ada"), QStringLiteral("Lovelace"));
+    const QString other = addTeacher(QStringLiteral("Alan"), QStringLiteral("Turing"));
+    link(course, sub, m_past, QStringLiteral("suppleant"), QStringLiteral("2023-10-01"), QStringLiteral("2023-12-01"));
+    link(course, other, m_past, QStringLiteral("suppleant"));
+    const YearService::SuppleantOffer offer { m_past, m_active };
+    m_years->setSuppleantOffer(offer);
+    int carried = 0;
+    {
+        CarryOverSuppleantsSheet sheet(offer, *m_years, [&carried]() -> QCoro::Task<> {
+            ++carried;
+            co_return;
+        });
+        sheet.show();
+        auto* confirm = sheet.findChild<QPushButton*>(QStringLiteral("nav.carry-over.confirm"));
+        ASSERT_TRUE(confirm);
+        EXPECT_FALSE(confirm->isEnabled());
+        const QString lineId = QStringLiteral("nav.carry-over.line.") + sub + QLatin1Char(':') + course;
+        ASSERT_TRUE(TestSupport::waitUntil([&]() { return sheet.findChild<QAbstractButton*>(lineId) != nullptr; }));
+        auto* line = sheet.findChild<QAbstractButton*>(lineId);
+        EXPECT_FALSE(line->isChecked());
+        line->click();
+        EXPECT_TRUE(confirm->isEnabled());
+        line->click();
+        EXPECT_FALSE(confirm->isEnabled());
+        line->click();
+        TestSupport::await(sheet.confirm());
+        EXPECT_EQ(carried, 1);
+        EXPECT_FALSE(sheet.isVisible());
+    }
+    EXPECT_FALSE(m_years->suppleantOffer());
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM course_teachers WHERE year_id = ? AND role = 'suppleant' "
+                                   "AND start_date IS NULL AND end_date IS NULL"),
+                  { m_active }),
+        1);
+
+    // Declining writes nothing and clears the offer as well.
+    m_years->setSuppleantOffer(offer);
+    {
+        CarryOverSuppleantsSheet sheet(offer, *m_years, {});
+        sheet.show();
+        sheet.findChild<QPushButton*>(QStringLiteral("nav.carry-over.skip"))->click();
+    }
+    EXPECT_FALSE(m_years->suppleantOffer());
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM course_teachers WHERE year_id = ?"), { m_active }), 1);
+}
+
+TEST_F(MainWindowTest, EmptySchoolDarkAndMonochromeDashboardsRender)
+{
+    {
+        auto view = makeView();
+        view->show();
+        ASSERT_TRUE(TestSupport::waitUntil(
+            [&]() { return view->findChild<StatCard*>(QStringLiteral("dashboard.stat.average")) != nullptr; }));
+        QPalette dark;
+        dark.setColor(QPalette::Window, QColor(30, 30, 32));
+        dark.setColor(QPalette::WindowText, QColor(235, 235, 235));
+        dark.setColor(QPalette::Base, QColor(44, 44, 46));
+        dark.setColor(QPalette::Text, QColor(235, 235, 235));
+        dark.setColor(QPalette::PlaceholderText, QColor(160, 160, 165));
+        view->setPalette(dark);
+        m_settings.setBool(QStringLiteral("preferences.display.monochromeIcons"), true);
+        QApplication::processEvents();
+        EXPECT_TRUE(TestSupport::saveRender(*view, QStringLiteral("mainwin-dashboard-dark-monochrome"), false));
+        m_settings.setBool(QStringLiteral("preferences.display.monochromeIcons"), false);
+    }
+    // No year at all: the dashboard says so, the year menu reads "Aucune année".
+    exec(QStringLiteral("PRAGMA foreign_keys = OFF"));
+    for (const char* table : { "grades",
+             "evaluations",
+             "student_enrollments",
+             "students",
+             "courses",
+             "academic_periods",
+             "year_level_groups",
+             "academic_years" }) {
+        exec(QStringLiteral("DELETE FROM ") + QString::fromLatin1(table));
+    }
+    TestSupport::await(m_years->loadYears());
+    for (const QSize size : { QSize(1200, 800), QSize(720, 600) }) {
+        auto view = makeView();
+        view->resize(size);
+        view->show();
+        ASSERT_TRUE(TestSupport::waitUntil([&]() {
+            return view->currentContent()->findChild<QWidget*>(QStringLiteral("nav.empty-state.action")) != nullptr
+                || view->currentContent()->findChildren<QLabel*>().size() > 0;
+        }));
+        QApplication::processEvents();
+        EXPECT_EQ(
+            view->findChild<QToolButton*>(QStringLiteral("nav.toolbar.year"))->text(), QStringLiteral("Aucune année"));
+        bool saysNoYear = false;
+        for (QLabel* label : view->currentContent()->findChildren<QLabel*>()) {
+            saysNoYear = saysNoYear || label->text() == QStringLiteral("Aucune année active");
+        }
+        EXPECT_TRUE(saysNoYear);
+        auto* list = view->findChild<QListWidget*>(QStringLiteral("nav.sidebar"));
+        for (int row = 0; row < list->count(); ++row) {
+            list->setCurrentRow(row);
+            QApplication::processEvents();
+            EXPECT_TRUE(TestSupport::saveRender(*view,
+                QStringLiteral("mainwin-empty-%1x%2-%3")
+                    .arg(size.width())
+                    .arg(size.height())
+                    .arg(SidebarItems::rawValue(SidebarItems::all().at(row))),
+                false));
+        }
     }
 }
 
