@@ -83,7 +83,6 @@ StatCard::StatCard(const Content& content, std::function<void()> action, Setting
         ClickableCursor::apply(this);
         connect(this, &QAbstractButton::clicked, this, [this]() { m_action(); });
     } else {
-        setEnabled(true);
         setFocusPolicy(Qt::NoFocus);
     }
 
@@ -161,7 +160,6 @@ StatCard::StatCard(const Content& content, std::function<void()> action, Setting
             }
         }
     });
-    connect(this, &QAbstractButton::toggled, this, recolour);
 }
 
 QString StatCard::figureText() const
