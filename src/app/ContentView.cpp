@@ -342,7 +342,7 @@ void ContentView::rebuildScreen()
         m_navigation = navigation;
         // The window keeps its section across a lock.
         if (m_section) {
-            navigation->select(*m_section);
+            navigation->resume(*m_section);
         }
         connect(navigation, &MainNavigationView::selectedItemChanged, this, [this](SidebarItem item) {
             m_section = item;

@@ -56,6 +56,14 @@ QCoro::Task<> StoreLoads::reloadAfterImport()
     co_await runAll(living(), true);
 }
 
+QCoro::Task<> StoreLoads::reloadAreas()
+{
+    m_entries.removeIf([](const Entry& entry) { return !entry.owner; });
+    QList<Entry> areas = living();
+    areas.removeIf([](const Entry& entry) { return entry.stage != Stage::Areas; });
+    co_await runAll(areas, false);
+}
+
 // The entries are copies: a store may die while an earlier one loads, and the list
 // may grow meanwhile.
 QCoro::Task<> StoreLoads::runAll(QList<Entry> entries, bool afterImport)

@@ -38,6 +38,9 @@ public:
     // failing load is logged by its store; the others still run.
     QCoro::Task<> loadAfterUnlock();
     QCoro::Task<> reloadAfterImport();
+    // The unlock loads of the areas' stores alone, for the year on screen (after a
+    // change of year, a year created or deleted); options and years are not read.
+    QCoro::Task<> reloadAreas();
 
 private:
     struct Entry

@@ -51,6 +51,8 @@ EmptyState::EmptyState(const QString& icon,
     subtitleLabel->setAlignment(Qt::AlignCenter);
     // Wraps within 320; a short subtitle keeps its own width.
     subtitleLabel->setFixedWidth(std::min(320, subtitleLabel->fontMetrics().horizontalAdvance(subtitle) + 4));
+    // A centred item gets its size hint, whose height is not that of the wrapped lines.
+    subtitleLabel->setMinimumHeight(subtitleLabel->heightForWidth(subtitleLabel->width()));
     QPalette p = subtitleLabel->palette();
     p.setColor(QPalette::WindowText, Colours::secondary(p));
     subtitleLabel->setPalette(p);

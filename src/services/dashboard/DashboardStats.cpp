@@ -1,0 +1,208 @@
+#include "services/dashboard/DashboardStats.h"
+
+#include <algorithm>
+
+#include "db/Database.h"
+#include "db/Record.h"
+#include "platform/Uuid.h"
+
+namespace {
+
+const QString kFirstDay = QStringLiteral("0001-01-01");
+const QString kLastDay = QStringLiteral("9999-12-31");
+
+std::optional<QString> optionalText(const QVariant& value)
+{
+    if (!value.isValid() || value.isNull()) {
+        return std::nullopt;
+    }
+    return value.toString();
+}
+
+int countOf(Database& db, const QString& sql, const QVariantList& args)
+{
+    const QVariant value = db.fetchValue(sql, args);
+    return value.isValid() && !value.isNull() ? int(value.toLongLong()) : 0;
+}
+
+} // namespace
+
+std::optional<double> DashboardStats::presentRate() const
+{
+    int counted = 0;
+    int attended = 0;
+    for (const AttendanceSlice& slice : attendanceTotals) {
+        if (slice.status == AttendanceStatus::Excused) {
+            continue;
+        }
+        counted += slice.count;
+        if (slice.status == AttendanceStatus::Present || slice.status == AttendanceStatus::Late) {
+            attended += slice.count;
+        }
+    }
+    if (counted <= 0) {
+        return std::nullopt;
+    }
+    return double(attended) / double(counted) * 100.0;
+}
+
+namespace DashboardStatsRead {
+
+QString periodKey()
+{
+    return QStringLiteral("preferences.dashboard.statsPeriod");
+}
+
+DashboardRange ordered(const DashboardRange& range)
+{
+    if (range.to < range.from) {
+        return { range.to, range.from };
+    }
+    return range;
+}
+
+QString effectivePeriod(
+    const QString& statsPeriod, const std::optional<DashboardRange>& range, const QList<AcademicPeriod>& periods)
+{
+    if (range) {
+        return QStringLiteral("custom");
+    }
+    const bool known = std::any_of(periods.begin(), periods.end(), [&](const AcademicPeriod& period) {
+        return enumText(period.type) == statsPeriod;
+    });
+    return known ? statsPeriod : QStringLiteral("year");
+}
+
+QString loadKey(const std::optional<QString>& yearId,
+    const QSet<int>& options,
+    const QString& statsPeriod,
+    const std::optional<DashboardRange>& range)
+{
+    QList<int> numbers(options.begin(), options.end());
+    std::sort(numbers.begin(), numbers.end());
+    QStringList written;
+    for (int number : numbers) {
+        written << QString::number(number);
+    }
+    const QString rangeText = range ? range->from + QChar(0x2026) + range->to : QString(QChar(0x2026));
+    return yearId.value_or(QString()) + QLatin1Char('|') + QLatin1Char('[') + written.join(QStringLiteral(", "))
+        + QLatin1Char(']') + QLatin1Char('|') + statsPeriod + QLatin1Char('|') + rangeText;
+}
+
+DashboardStats read(Database& db,
+    const QString& yearId,
+    const QString& statsPeriod,
+    const std::optional<DashboardRange>& range,
+    const OptionFilter& filter)
+{
+    DashboardStats stats;
+    stats.periods = Records::fetchAll<AcademicPeriod>(
+        db, QStringLiteral("SELECT * FROM academic_periods WHERE year_id = ? ORDER BY start_date ASC"), { yearId });
+
+    const std::optional<Row> span = db.fetchOne(
+        QStringLiteral("SELECT MIN(start_date) AS s, MAX(end_date) AS e FROM academic_periods WHERE year_id = ?"),
+        { yearId });
+    const std::optional<QString> spanStart = span ? optionalText(span->value(QStringLiteral("s"))) : std::nullopt;
+    const std::optional<QString> spanEnd = span ? optionalText(span->value(QStringLiteral("e"))) : std::nullopt;
+
+    if (range) {
+        const DashboardRange ends = ordered(*range);
+        stats.windowStart = ends.from;
+        stats.windowEnd = ends.to;
+    } else {
+        const auto period = std::find_if(stats.periods.begin(), stats.periods.end(), [&](const AcademicPeriod& p) {
+            return enumText(p.type) == statsPeriod;
+        });
+        if (period != stats.periods.end()) {
+            stats.windowStart = period->startDate;
+            stats.windowEnd = period->endDate;
+        } else {
+            stats.windowStart = spanStart;
+            stats.windowEnd = spanEnd;
+        }
+    }
+    const QVariantList window { stats.windowStart.value_or(kFirstDay), stats.windowEnd.value_or(kLastDay) };
+    const QVariantList yearSpan { spanStart.value_or(kFirstDay), spanEnd.value_or(kLastDay) };
+    const QString courses = filter.courseClause(QStringLiteral("c.id"));
+
+    stats.studentCount = countOf(db,
+        QStringLiteral("SELECT COUNT(DISTINCT se.student_id) as cnt\nFROM student_enrollments se\n"
+                       "JOIN students s ON s.id = se.student_id\nWHERE se.year_id = ? AND ")
+            + filter.studentClause(QStringLiteral("s")),
+        { yearId });
+    stats.courseCount = countOf(db, QStringLiteral("SELECT COUNT(*) as cnt FROM courses c\nWHERE ") + courses, {});
+    stats.evaluationCount = countOf(db,
+        QStringLiteral("SELECT COUNT(*) as cnt FROM evaluations e\nJOIN courses c ON e.course_id = c.id\n"
+                       "WHERE e.date BETWEEN ? AND ?\n  AND ")
+            + courses,
+        window);
+
+    const QVariant average = db.fetchValue(
+        QStringLiteral("SELECT AVG(g.score * 20.0 / e.max_score) as avg\nFROM grades g\n"
+                       "JOIN evaluations e ON g.evaluation_id = e.id\nJOIN courses c ON e.course_id = c.id\n"
+                       "JOIN students s ON s.id = g.student_id\nWHERE e.date BETWEEN ? AND ?\n  AND ")
+            + courses + QStringLiteral(" AND ") + filter.studentClause(QStringLiteral("s")),
+        window);
+    if (average.isValid() && !average.isNull()) {
+        stats.globalAverage = average.toDouble();
+    }
+
+    const QList<Row> slices = db.fetchAll(
+        QStringLiteral("SELECT ar.status, COUNT(*) as cnt\nFROM attendance_records ar\n"
+                       "JOIN attendance_sessions s ON ar.session_id = s.id\nJOIN courses c ON s.course_id = c.id\n"
+                       "JOIN students st ON st.id = ar.student_id\nWHERE s.date BETWEEN ? AND ?\n  AND ")
+            + courses + QStringLiteral(" AND ") + filter.studentClause(QStringLiteral("st"))
+            + QStringLiteral("\nGROUP BY ar.status"),
+        window);
+    for (const Row& row : slices) {
+        const std::optional<QString> text = optionalText(row.value(QStringLiteral("status")));
+        const std::optional<AttendanceStatus> status
+            = text ? enumFromText<AttendanceStatus>(*text) : std::optional<AttendanceStatus>();
+        const QVariant count = row.value(QStringLiteral("cnt"));
+        if (!status || !count.isValid() || count.isNull()) {
+            continue;
+        }
+        stats.attendanceTotals.append({ *status, int(count.toLongLong()) });
+    }
+
+    const QList<Row> averages
+        = db.fetchAll(QStringLiteral("SELECT c.name, MAX(c.color) as color, AVG(g.score * 20.0 / e.max_score) as avg\n"
+                                     "FROM grades g\nJOIN evaluations e ON g.evaluation_id = e.id\n"
+                                     "JOIN courses c ON e.course_id = c.id\nJOIN students s ON s.id = g.student_id\n"
+                                     "WHERE e.date BETWEEN ? AND ?\n  AND ")
+                + courses + QStringLiteral(" AND ") + filter.studentClause(QStringLiteral("s"))
+                + QStringLiteral("\nGROUP BY c.name ORDER BY c.name"),
+            window);
+    for (const Row& row : averages) {
+        const std::optional<QString> name = optionalText(row.value(QStringLiteral("name")));
+        const QVariant avg = row.value(QStringLiteral("avg"));
+        if (!name || !avg.isValid() || avg.isNull()) {
+            continue;
+        }
+        const QString colour = optionalText(row.value(QStringLiteral("color"))).value_or(QStringLiteral("#007AFF"));
+        stats.courseAverages.append({ Uuid::generate(), *name, colour, avg.toDouble() });
+    }
+
+    const QList<Row> recent = db.fetchAll(
+        QStringLiteral("SELECT e.id, e.name, e.date, e.eval_type, c.name as course_name\nFROM evaluations e\n"
+                       "JOIN courses c ON e.course_id = c.id\nWHERE e.date BETWEEN ? AND ?\n  AND ")
+            + courses + QStringLiteral("\nORDER BY e.date DESC LIMIT 5"),
+        yearSpan);
+    for (const Row& row : recent) {
+        const std::optional<QString> id = optionalText(row.value(QStringLiteral("id")));
+        const std::optional<QString> name = optionalText(row.value(QStringLiteral("name")));
+        const std::optional<QString> typeText = optionalText(row.value(QStringLiteral("eval_type")));
+        const std::optional<EvalType> type = typeText ? enumFromText<EvalType>(*typeText) : std::optional<EvalType>();
+        if (!id || !name || !type) {
+            continue;
+        }
+        stats.recentEvaluations.append({ *id,
+            *name,
+            optionalText(row.value(QStringLiteral("course_name"))).value_or(QString()),
+            optionalText(row.value(QStringLiteral("date"))),
+            *type });
+    }
+    return stats;
+}
+
+} // namespace DashboardStatsRead

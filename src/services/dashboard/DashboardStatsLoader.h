@@ -1,0 +1,42 @@
+#pragma once
+
+#include <optional>
+
+#include <qcoro/qcorotask.h>
+
+#include <QObject>
+
+#include "services/core/LoadGuard.h"
+#include "services/core/QueueSource.h"
+#include "services/dashboard/DashboardStats.h"
+
+// The statistics of one dashboard screen: the figures, whether a load runs and
+// whether one has published. Each load reads everything in one read on the database
+// queue; when loads overlap only the newest publishes, so a change of year or period
+// during a read never shows the older figures.
+class DashboardStatsLoader : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit DashboardStatsLoader(QueueSource queue = sharedQueue(), QObject* parent = nullptr);
+
+    const DashboardStats& stats() const { return m_stats; }
+    bool isLoading() const { return m_loading; }
+    bool hasLoaded() const { return m_hasLoaded; }
+
+    // Without a year nothing is read and only `isLoading` falls. A failed read
+    // publishes the empty figures.
+    QCoro::Task<> load(
+        std::optional<QString> yearId, QString statsPeriod, std::optional<DashboardRange> range, OptionFilter filter);
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    QueueSource m_queue;
+    LoadGuard m_loads;
+    DashboardStats m_stats;
+    bool m_loading = true;
+    bool m_hasLoaded = false;
+};

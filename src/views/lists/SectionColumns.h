@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QStringList>
+#include <QWidget>
+
+// A section's list screen as the main window's list column. The window shows it
+// beside its detail column, keeps the list's selection (record ids) and passes the
+// toolbar's search text and the create commands to it. A section screen that is a
+// plain widget fills the whole content column instead.
+class SectionColumns : public QWidget
+{
+    Q_OBJECT
+
+public:
+    using QWidget::QWidget;
+
+    // The ids chosen in the list.
+    virtual QStringList selection() const { return {}; }
+    virtual void setSelection(const QStringList& ids) { Q_UNUSED(ids); }
+    virtual void setSearchText(const QString& text) { Q_UNUSED(text); }
+    // A create command for this section arrived: open the creation form when the
+    // user may create such a record. `kind` is "evaluation" or "jury" in the grades
+    // section, empty elsewhere.
+    virtual void createRequested(const QString& kind) { Q_UNUSED(kind); }
+    // The detail screen of the selection, made for `parent`; none shows the window's
+    // empty state or summary.
+    virtual QWidget* makeDetail(const QStringList& ids, QWidget* parent)
+    {
+        Q_UNUSED(ids);
+        Q_UNUSED(parent);
+        return nullptr;
+    }
+
+Q_SIGNALS:
+    void selectionChanged(const QStringList& ids);
+};

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+
+#include <QWidget>
+
+#include "services/core/QueueSource.h"
+#include "services/dashboard/DashboardStats.h"
+#include "views/shell/SidebarItem.h"
+
+class ActiveOptions;
+class AppNotifications;
+class CoursesViewModel;
+class DashboardStatsLoader;
+class EditAccess;
+class QComboBox;
+class QStackedLayout;
+class QVBoxLayout;
+class Settings;
+class YearService;
+
+// The dashboard of the year on screen: the alerts banner, the heading, the quick
+// actions, the statistics with their period and the latest evaluations. It never
+// navigates by itself: it calls the window's callbacks.
+class DashboardView : public QWidget
+{
+    Q_OBJECT
+
+public:
+    struct Dependencies
+    {
+        QueueSource queue;
+        YearService* years = nullptr;
+        ActiveOptions* options = nullptr;
+        EditAccess* access = nullptr;
+        AppNotifications* notifications = nullptr;
+        Settings* settings = nullptr;
+        CoursesViewModel* courses = nullptr; // none: no course to ask the rights of
+        // The number of alerts waiting (none: no alert centre yet).
+        std::function<int()> alertCount;
+    };
+
+    DashboardView(Dependencies dependencies,
+        std::function<void(SidebarItem)> onNavigateTo,
+        std::function<void(const QString&)> onNavigateToEvaluation,
+        QWidget* parent = nullptr);
+
+    DashboardStatsLoader* loader() const { return m_loader; }
+    const std::optional<DashboardRange>& customRange() const { return m_range; }
+    QString statsPeriod() const;
+    // The key of the figures asked for last.
+    QString loadKey() const;
+
+    // Re-reads the figures when the key changed since the last load (or `force`).
+    void reloadIfNeeded(bool force = false);
+    // The alert count changed.
+    void refreshBanner();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void rebuild();
+    QWidget* buildContent();
+    QWidget* buildQuickActions(QWidget* parent);
+    QWidget* buildStatistics(QWidget* parent);
+    QWidget* buildRecent(QWidget* parent);
+    void onPeriodPicked(int index);
+    std::optional<QString> yearId() const;
+
+    Dependencies m_deps;
+    std::function<void(SidebarItem)> m_onNavigateTo;
+    std::function<void(const QString&)> m_onNavigateToEvaluation;
+    DashboardStatsLoader* m_loader = nullptr;
+    std::optional<DashboardRange> m_range;
+    std::optional<QString> m_lastYearId;
+    QString m_loadedKey;
+    bool m_everLoaded = false;
+    QStackedLayout* m_stack = nullptr;
+    QWidget* m_page = nullptr;
+};

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+
+#include <QString>
+
+#include "views/widgets/MessageBoxes.h"
+
+class QWidget;
+
+// Where an export went when the export settings write straight into a fixed folder,
+// or why writing failed.
+struct FixedExportResult
+{
+    enum class Kind {
+        saved,
+        failed,
+    };
+    Kind kind = Kind::saved;
+    QString path; // saved: the file written
+    QString failure; // failed: the failure's description
+};
+
+namespace FixedExportAlert {
+
+// "Export enregistré" with the file's name and a button that shows it in the file
+// manager, or "Échec de l'export" with the failure; "OK" closes either.
+MessageBoxes::Request request(const FixedExportResult& result);
+QString revealText(); // "Afficher dans le gestionnaire de fichiers"
+
+// Opens the alert over `parent`; `reveal` (default: open the file's folder) runs when
+// the user asks to see the saved file; `dismissed` runs when the alert closes.
+void show(QWidget* parent,
+    const FixedExportResult& result,
+    std::function<void()> dismissed = {},
+    std::function<void(const QString& path)> reveal = {});
+
+} // namespace FixedExportAlert

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <optional>
+
+#include <QString>
+
+#include "views/shell/SidebarItem.h"
+
+// One record the main window can show, kept in its back stack. A line of a
+// synchronisation report names its record with the same cases.
+struct NavEntry
+{
+    enum class Kind {
+        teacher,
+        course,
+        unit,
+        student,
+        session,
+        evaluation,
+        jurySession,
+    };
+
+    Kind kind = Kind::student;
+    QString id;
+
+    friend bool operator==(const NavEntry&, const NavEntry&) = default;
+
+    // The section that shows this kind of record.
+    static SidebarItem section(Kind kind);
+    // The word of the Back button: "Enseignant", "Cours", "Unité d'enseignement"…
+    static QString kindWord(Kind kind);
+};

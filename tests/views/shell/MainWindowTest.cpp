@@ -1,0 +1,438 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTest>
+#include <QToolButton>
+
+#include "platform/secrets/MemorySecretStore.h"
+#include "services/access/EditAccess.h"
+#include "services/core/AppNotifications.h"
+#include "services/invitations/InvitationOpenRequest.h"
+#include "services/programme/ActiveOptions.h"
+#include "services/programme/Branches.h"
+#include "services/sync/SyncService.h"
+#include "support/ProgrammeFixture.h"
+#include "support/TestSupport.h"
+#include "views/lists/SectionColumns.h"
+#include "views/lists/SelectionSummary.h"
+#include "views/lists/SelectionSummaryModel.h"
+#include "views/shell/CarryOverSuppleantsSheet.h"
+#include "views/shell/DashboardCards.h"
+#include "views/shell/MainNavigationView.h"
+#include "views/shell/SidebarView.h"
+#include "views/widgets/MessageBoxes.h"
+
+namespace {
+
+// A list screen standing in for a section's own: it records what the window tells it.
+class FakeColumns : public SectionColumns
+{
+public:
+    using SectionColumns::SectionColumns;
+    QStringList selection() const override { return m_ids; }
+    void setSelection(const QStringList& ids) override { m_ids = ids; }
+    void createRequested(const QString& kind) override { created << kind; }
+    void choose(const QStringList& ids)
+    {
+        m_ids = ids;
+        Q_EMIT selectionChanged(ids);
+    }
+    QStringList created;
+
+private:
+    QStringList m_ids;
+};
+
+// The window over a small school in a temporary database, offline (nothing locked).
+class MainWindowTest : public ProgrammeFixture
+{
+protected:
+    void SetUp() override
+    {
+        ProgrammeFixture::SetUp();
+        m_active = addYear(QStringLiteral("2024-2025"), true);
+        m_past = addYear(QStringLiteral("2023-2024"), false);
+        const QString course = addCourse(m_active, QStringLiteral("Maths"), QStringLiteral("M1"));
+        const QString student = addStudent(QStringLiteral("Durand"), QStringLiteral("Zoé"), {});
+        enrol(student, m_active, {});
+        exec(QStringLiteral("INSERT INTO evaluations (id, course_id, name, eval_type, date, max_score) VALUES "
+                            "('e1', ?, 'Interro 1', 'formal', '2024-10-01', 20)"),
+            { course });
+        exec(QStringLiteral("INSERT INTO grades (id, evaluation_id, student_id, score, graded_at) VALUES "
+                            "('g1', 'e1', ?, 14, '2024-10-02T10:00:00Z')"),
+            { student });
+        m_options = std::make_unique<ActiveOptions>(m_settings);
+        m_access = std::make_unique<EditAccess>(fixedQueue(*m_queue),
+            m_settings,
+            EditAccess::Inputs {
+                []() { return false; }, []() { return std::nullopt; }, []() { return QStringLiteral("2024-10-01"); } });
+        m_branches = std::make_unique<Branches>(fixedQueue(*m_queue), *m_access, *m_options);
+        m_years = std::make_unique<YearService>(fixedQueue(*m_queue), m_settings);
+        m_sync = std::make_unique<SyncService>(m_settings, fixedQueue(*m_queue), std::make_shared<MemorySecretStore>());
+        TestSupport::await(m_years->loadYears());
+        TestSupport::await(m_access->refresh());
+    }
+
+    std::unique_ptr<MainNavigationView> makeView(std::function<QWidget*(SidebarItem, QWidget*)> sections = {})
+    {
+        MainNavigationView::Dependencies d;
+        d.lock = []() {};
+        d.invitations = &m_invitations;
+        d.notifications = &m_notifications;
+        d.makeSection = std::move(sections);
+        d.settings = &m_settings;
+        d.years = m_years.get();
+        d.options = m_options.get();
+        d.branches = m_branches.get();
+        d.access = m_access.get();
+        d.sync = m_sync.get();
+        d.queue = fixedQueue(*m_queue);
+        d.reloadStores = []() -> QCoro::Task<> { co_return; };
+        auto view = std::make_unique<MainNavigationView>(std::move(d));
+        view->resize(1200, 800);
+        return view;
+    }
+
+    static QString shown(const MainNavigationView& view)
+    {
+        return view.currentContent() ? view.currentContent()->objectName() : QString();
+    }
+
+    QString m_active;
+    QString m_past;
+    InvitationOpenRequest m_invitations;
+    AppNotifications m_notifications;
+    std::unique_ptr<ActiveOptions> m_options;
+    std::unique_ptr<EditAccess> m_access;
+    std::unique_ptr<Branches> m_branches;
+    std::unique_ptr<YearService> m_years;
+    std::unique_ptr<SyncService> m_sync;
+};
+
+TEST_F(MainWindowTest, WalksEverySectionAtBothSizesAndRendersIt)
+{
+    for (const QSize size : { QSize(1200, 800), QSize(720, 600) }) {
+        auto view = makeView();
+        view->resize(size);
+        view->show();
+        auto* list = view->findChild<QListWidget*>(QStringLiteral("nav.sidebar"));
+        ASSERT_TRUE(list);
+        for (int row = 0; row < list->count(); ++row) {
+            list->setCurrentRow(row);
+            const SidebarItem item = SidebarItems::all().at(row);
+            EXPECT_EQ(view->selectedItem(), item);
+            EXPECT_EQ(shown(*view), QStringLiteral("nav.section.") + SidebarItems::rawValue(item));
+            if (item == SidebarItem::dashboard) {
+                ASSERT_TRUE(TestSupport::waitUntil([&]() {
+                    auto* card = view->findChild<StatCard*>(QStringLiteral("dashboard.stat.students"));
+                    return card && card->figureText() == QStringLiteral("1");
+                }));
+            }
+            QApplication::processEvents();
+            EXPECT_TRUE(TestSupport::saveRender(*view,
+                QStringLiteral("mainwin-%1x%2-%3")
+                    .arg(size.width())
+                    .arg(size.height())
+                    .arg(SidebarItems::rawValue(item)),
+                false));
+        }
+    }
+}
+
+TEST_F(MainWindowTest, TabNeverStopsOnAHiddenOrEmptyWidget)
+{
+    auto view = makeView();
+    view->show();
+    QApplication::setActiveWindow(view.get());
+    for (SidebarItem item : { SidebarItem::dashboard, SidebarItem::students, SidebarItem::mySchedule }) {
+        view->select(item);
+        QApplication::processEvents();
+        view->findChild<QListWidget*>(QStringLiteral("nav.sidebar"))->setFocus();
+        for (int step = 0; step < 40; ++step) {
+            QWidget* focus = QApplication::focusWidget();
+            ASSERT_TRUE(focus) << SidebarItems::rawValue(item).toStdString();
+            EXPECT_TRUE(focus->isVisible()) << focus->objectName().toStdString();
+            EXPECT_FALSE(focus->rect().isEmpty()) << focus->objectName().toStdString();
+            QTest::keyClick(focus, Qt::Key_Tab);
+        }
+    }
+}
+
+TEST_F(MainWindowTest, FirstAppearanceHonoursTheStartupSectionAndTheHiddenSidebar)
+{
+    m_settings.setString(QStringLiteral("preferences.startupView"), QStringLiteral("rooms"));
+    {
+        auto view = makeView();
+        view->show();
+        EXPECT_EQ(view->selectedItem(), SidebarItem::rooms);
+        auto* toggle = view->findChild<QToolButton*>(QStringLiteral("nav.toolbar.sidebar-toggle"));
+        EXPECT_EQ(toggle->toolTip(), QStringLiteral("Masquer la barre latérale"));
+        toggle->click();
+        EXPECT_TRUE(view->isSidebarHidden());
+        EXPECT_EQ(m_settings.boolValue(QStringLiteral("sidebar.hidden")), true);
+        EXPECT_EQ(toggle->toolTip(), QStringLiteral("Afficher la barre latérale"));
+    }
+    m_settings.setString(QStringLiteral("preferences.startupView"), QStringLiteral("reports"));
+    auto next = makeView();
+    next->show();
+    EXPECT_TRUE(next->isSidebarHidden());
+    EXPECT_EQ(next->selectedItem(), SidebarItem::dashboard);
+}
+
+TEST_F(MainWindowTest, BackButtonNamesTheRecordAndGoesAway)
+{
+    auto view = makeView();
+    view->show();
+    auto* back = view->findChild<QToolButton*>(QStringLiteral("nav.toolbar.back"));
+    EXPECT_FALSE(back->isVisible());
+    view->model().apply({ NavEntry::Kind::unit, QStringLiteral("u") });
+    view->model().openInPlace({ NavEntry::Kind::course, QStringLiteral("c") });
+    EXPECT_TRUE(back->isVisible());
+    EXPECT_EQ(back->text(), QStringLiteral("Unité d'enseignement"));
+    EXPECT_EQ(back->toolTip(), QStringLiteral("Retour : Unité d'enseignement"));
+    back->click();
+    EXPECT_FALSE(back->isVisible());
+    EXPECT_EQ(view->selectedItem(), SidebarItem::teachingUnits);
+
+    // The search field shows for the lists that have one and is emptied on a change of section.
+    auto* search = view->findChild<QLineEdit*>(QStringLiteral("nav.toolbar.search"));
+    EXPECT_EQ(search->placeholderText(), QStringLiteral("Rechercher une UE…"));
+    search->setText(QStringLiteral("algo"));
+    view->select(SidebarItem::grades);
+    EXPECT_FALSE(search->isVisible());
+    EXPECT_TRUE(search->text().isEmpty());
+}
+
+TEST_F(MainWindowTest, ListColumnsKeepTheirSelectionAndReceiveTheirCreateCommands)
+{
+    QPointer<FakeColumns> grades;
+    QPointer<FakeColumns> courses;
+    auto view = makeView([&](SidebarItem item, QWidget* parent) -> QWidget* {
+        if (item != SidebarItem::grades && item != SidebarItem::courses) {
+            return nullptr;
+        }
+        auto* fake = new FakeColumns(parent);
+        (item == SidebarItem::grades ? grades : courses) = fake;
+        return fake;
+    });
+    view->show();
+    view->select(SidebarItem::students);
+    m_notifications.post("quillbrookCreateJury");
+    EXPECT_EQ(view->selectedItem(), SidebarItem::grades);
+    ASSERT_TRUE(grades);
+    EXPECT_EQ(grades->created, QStringList { QStringLiteral("jury") });
+    m_notifications.post("quillbrookCreateEvaluation");
+    EXPECT_EQ(grades->created, (QStringList { QStringLiteral("jury"), QStringLiteral("evaluation") }));
+
+    grades->choose({ QStringLiteral("e1") });
+    EXPECT_EQ(view->model().selections().evaluationId, QStringLiteral("e1"));
+    EXPECT_EQ(view->model().currentEntry(), (NavEntry { NavEntry::Kind::evaluation, QStringLiteral("e1") }));
+
+    view->select(SidebarItem::courses);
+    ASSERT_TRUE(courses);
+    courses->choose({ QStringLiteral("a"), QStringLiteral("b") });
+    EXPECT_EQ(view->model().selections().courses.size(), 2);
+    QApplication::processEvents();
+    auto* summary = view->currentContent()->findChild<SelectionSummary*>();
+    ASSERT_TRUE(summary);
+    EXPECT_EQ(summary->model()->rowCount(), 0); // ids the store does not hold give no row
+}
+
+TEST_F(MainWindowTest, YearDeletionWithAnUnreadableImpactSaysSoAndDeletesNothingOnCancel)
+{
+    auto view = makeView();
+    view->show();
+    exec(QStringLiteral("DROP TABLE jury_grades"));
+    const AcademicYear past { m_past, QStringLiteral("2023-2024"), false };
+    TestSupport::await(view->askToDeleteYear(past));
+    QMessageBox* box = MessageBoxes::current(view.get());
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->windowTitle(), QStringLiteral("Supprimer « 2023-2024 » ?"));
+    EXPECT_TRUE(box->informativeText().contains(QStringLiteral("Impossible de déterminer ce que contient cette année"))
+        || box->text().contains(QStringLiteral("Impossible de déterminer ce que contient cette année")));
+    box->reject();
+    QApplication::processEvents();
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM academic_years WHERE id = ?"), { m_past }), 1);
+}
+
+TEST_F(MainWindowTest, CreatingAnExistingLabelOffersToShowThatYear)
+{
+    auto view = makeView();
+    view->show();
+    TestSupport::await(view->createYear(QStringLiteral("   ")));
+    EXPECT_FALSE(MessageBoxes::current(view.get()));
+
+    TestSupport::await(view->createYear(QStringLiteral("  2023-2024 ")));
+    QMessageBox* box = MessageBoxes::current(view.get());
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->windowTitle(), QStringLiteral("Année déjà existante"));
+    QAbstractButton* select = nullptr;
+    for (QAbstractButton* button : box->buttons()) {
+        if (button->text() == QStringLiteral("Sélectionner « 2023-2024 »")) {
+            select = button;
+        }
+    }
+    ASSERT_TRUE(select);
+    select->click();
+    ASSERT_TRUE(TestSupport::waitUntil([&]() { return m_years->viewingYearId() == m_past; }));
+    auto* year = view->findChild<QToolButton*>(QStringLiteral("nav.toolbar.year"));
+    EXPECT_EQ(year->text(), QStringLiteral("2023-2024"));
+    EXPECT_TRUE(year->toolTip().startsWith(QStringLiteral("Année consultée")));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM academic_years")), 2);
+}
+
+TEST_F(MainWindowTest, ChangingTheYearUnselectsItsRecordsAndOpensAWaitingEntry)
+{
+    auto view = makeView();
+    view->show();
+    view->model().apply({ NavEntry::Kind::teacher, QStringLiteral("t") });
+    const auto change
+        = view->model().navigate({ NavEntry::Kind::evaluation, QStringLiteral("e1") }, m_past, m_active, m_active);
+    ASSERT_TRUE(change);
+    m_years->setViewingYearId(change->viewingYearId);
+    ASSERT_TRUE(TestSupport::waitUntil([&]() { return view->selectedItem() == SidebarItem::grades; }));
+    EXPECT_EQ(view->model().selections().evaluationId, QStringLiteral("e1"));
+    ASSERT_EQ(view->model().backStack().size(), 1);
+    EXPECT_TRUE(view->findChild<QWidget*>(QStringLiteral("nav.toolbar"))->property("historical").toBool());
+}
+
+TEST_F(MainWindowTest, SidebarShowsBadgesAndTooltipsByWidth)
+{
+    SidebarView sidebar(m_settings, {});
+    sidebar.setCounts(3, 2);
+    sidebar.setMetricsWidth(88);
+    EXPECT_EQ(sidebar.rowToolTip(SidebarItem::dashboard), QStringLiteral("Tableau de bord (Ctrl+1)"));
+    sidebar.setMetricsWidth(200);
+    EXPECT_EQ(sidebar.rowToolTip(SidebarItem::alerts), QStringLiteral("3 alerte(s) active(s)"));
+    EXPECT_EQ(
+        sidebar.rowToolTip(SidebarItem::attendance), QStringLiteral("2 listes à confirmer depuis 7 jours ou plus"));
+    sidebar.setCounts(0, 0);
+    EXPECT_TRUE(sidebar.rowToolTip(SidebarItem::alerts).isEmpty());
+    for (int width : { 0, 88, 131, 220 }) {
+        sidebar.setCounts(width == 88 ? 4 : 1, 1);
+        sidebar.resize(width == 0 ? 220 : width, 600);
+        sidebar.setMetricsWidth(width);
+        EXPECT_TRUE(TestSupport::saveRender(sidebar, QStringLiteral("sidebar-%1").arg(width), false));
+    }
+}
+
+TEST_F(MainWindowTest, CarryOverSheetCopiesOnlyTheTickedSubstitutesAndClearsTheOffer)
+{
+    const QString course = addCourse(m_past, QStringLiteral("Chimie"), QStringLiteral("C1"));
+    const QString sub = addTeacher(QStringLiteral("Ada"), QStringLiteral("Lovelace"));
+    const QString other = addTeacher(QStringLiteral("Alan"), QStringLiteral("Turing"));
+    link(course, sub, m_past, QStringLiteral("suppleant"), QStringLiteral("2023-10-01"), QStringLiteral("2023-12-01"));
+    link(course, other, m_past, QStringLiteral("suppleant"));
+    const YearService::SuppleantOffer offer { m_past, m_active };
+    m_years->setSuppleantOffer(offer);
+    int carried = 0;
+    {
+        CarryOverSuppleantsSheet sheet(offer, *m_years, [&carried]() -> QCoro::Task<> {
+            ++carried;
+            co_return;
+        });
+        sheet.show();
+        auto* confirm = sheet.findChild<QPushButton*>(QStringLiteral("nav.carry-over.confirm"));
+        ASSERT_TRUE(confirm);
+        EXPECT_FALSE(confirm->isEnabled());
+        const QString lineId = QStringLiteral("nav.carry-over.line.") + sub + QLatin1Char(':') + course;
+        ASSERT_TRUE(TestSupport::waitUntil([&]() { return sheet.findChild<QAbstractButton*>(lineId) != nullptr; }));
+        auto* line = sheet.findChild<QAbstractButton*>(lineId);
+        EXPECT_FALSE(line->isChecked());
+        line->click();
+        EXPECT_TRUE(confirm->isEnabled());
+        line->click();
+        EXPECT_FALSE(confirm->isEnabled());
+        line->click();
+        TestSupport::await(sheet.confirm());
+        EXPECT_EQ(carried, 1);
+        EXPECT_FALSE(sheet.isVisible());
+    }
+    EXPECT_FALSE(m_years->suppleantOffer());
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM course_teachers WHERE year_id = ? AND role = 'suppleant' "
+                                   "AND start_date IS NULL AND end_date IS NULL"),
+                  { m_active }),
+        1);
+
+    // Declining writes nothing and clears the offer as well.
+    m_years->setSuppleantOffer(offer);
+    {
+        CarryOverSuppleantsSheet sheet(offer, *m_years, {});
+        sheet.show();
+        sheet.findChild<QPushButton*>(QStringLiteral("nav.carry-over.skip"))->click();
+    }
+    EXPECT_FALSE(m_years->suppleantOffer());
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM course_teachers WHERE year_id = ?"), { m_active }), 1);
+}
+
+TEST_F(MainWindowTest, EmptySchoolDarkAndMonochromeDashboardsRender)
+{
+    {
+        auto view = makeView();
+        view->show();
+        ASSERT_TRUE(TestSupport::waitUntil(
+            [&]() { return view->findChild<StatCard*>(QStringLiteral("dashboard.stat.average")) != nullptr; }));
+        QPalette dark;
+        dark.setColor(QPalette::Window, QColor(30, 30, 32));
+        dark.setColor(QPalette::WindowText, QColor(235, 235, 235));
+        dark.setColor(QPalette::Base, QColor(44, 44, 46));
+        dark.setColor(QPalette::Text, QColor(235, 235, 235));
+        dark.setColor(QPalette::PlaceholderText, QColor(160, 160, 165));
+        view->setPalette(dark);
+        m_settings.setBool(QStringLiteral("preferences.display.monochromeIcons"), true);
+        QApplication::processEvents();
+        EXPECT_TRUE(TestSupport::saveRender(*view, QStringLiteral("mainwin-dashboard-dark-monochrome"), false));
+        m_settings.setBool(QStringLiteral("preferences.display.monochromeIcons"), false);
+    }
+    // No year at all: the dashboard says so, the year menu reads "Aucune année".
+    exec(QStringLiteral("PRAGMA foreign_keys = OFF"));
+    for (const char* table : { "grades",
+             "evaluations",
+             "student_enrollments",
+             "students",
+             "courses",
+             "academic_periods",
+             "year_level_groups",
+             "academic_years" }) {
+        exec(QStringLiteral("DELETE FROM ") + QString::fromLatin1(table));
+    }
+    TestSupport::await(m_years->loadYears());
+    for (const QSize size : { QSize(1200, 800), QSize(720, 600) }) {
+        auto view = makeView();
+        view->resize(size);
+        view->show();
+        ASSERT_TRUE(TestSupport::waitUntil([&]() {
+            return view->currentContent()->findChild<QWidget*>(QStringLiteral("nav.empty-state.action")) != nullptr
+                || view->currentContent()->findChildren<QLabel*>().size() > 0;
+        }));
+        QApplication::processEvents();
+        EXPECT_EQ(
+            view->findChild<QToolButton*>(QStringLiteral("nav.toolbar.year"))->text(), QStringLiteral("Aucune année"));
+        bool saysNoYear = false;
+        for (QLabel* label : view->currentContent()->findChildren<QLabel*>()) {
+            saysNoYear = saysNoYear || label->text() == QStringLiteral("Aucune année active");
+        }
+        EXPECT_TRUE(saysNoYear);
+        auto* list = view->findChild<QListWidget*>(QStringLiteral("nav.sidebar"));
+        for (int row = 0; row < list->count(); ++row) {
+            list->setCurrentRow(row);
+            QApplication::processEvents();
+            EXPECT_TRUE(TestSupport::saveRender(*view,
+                QStringLiteral("mainwin-empty-%1x%2-%3")
+                    .arg(size.width())
+                    .arg(size.height())
+                    .arg(SidebarItems::rawValue(SidebarItems::all().at(row))),
+                false));
+        }
+    }
+}
+
+} // namespace
