@@ -262,3 +262,44 @@ TEST_F(StudentsListViewTest, DuplicatingGivesANewCodeSelectsTheCopyAndOpensItsFo
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM students WHERE internal_code = 'DUPM02'")), 1);
     EXPECT_FALSE(m_view->form()->isCreating());
 }
+
+// Pictures of the list (empty, small, large school), the form and the bulk menu, for a look by eye.
+TEST_F(StudentsListViewTest, RendersTheScreensForALook)
+{
+    load();
+    EXPECT_TRUE(TestSupport::saveRender(*m_view, QStringLiteral("students-list-empty"), false));
+
+    const QString lea = enrolled(QStringLiteral("Dubois"), QStringLiteral("Léa"), QStringLiteral("BAC1A"));
+    enrolled(QStringLiteral("Adam"), QStringLiteral("Tom"), QStringLiteral("BAC1A"));
+    enrolled(QStringLiteral("Martin"), QStringLiteral("Zoé"), QStringLiteral("BAC2"), true);
+    const QString noGroup = enrolled(QStringLiteral("Petit"), QStringLiteral("Noé"), QVariant());
+    exec(QStringLiteral("UPDATE students SET branch = 1 WHERE id = ?"), { noGroup });
+    exec(QStringLiteral("UPDATE student_enrollments SET outcome = 'passed' WHERE student_id = ?"), { lea });
+    m_settings.setString(StudentListModel::expandedGroupsKey(), QStringLiteral("BAC 1A\nBAC 2\nSans promotion"));
+    load();
+    EXPECT_TRUE(TestSupport::saveRender(*m_view, QStringLiteral("students-list-small"), false));
+
+    auto menu = m_view->bulkMenu({ lea });
+    menu->popup(m_view->mapToGlobal(QPoint(40, 80)));
+    EXPECT_TRUE(TestSupport::saveRender(*menu, QStringLiteral("students-bulk-menu"), false));
+    menu->hide();
+
+    m_view->openEditForm(*rosterStudent(lea));
+    ASSERT_NE(m_view->form(), nullptr);
+    EXPECT_TRUE(TestSupport::saveRender(*m_view->form(), QStringLiteral("students-form-edit"), true));
+    m_view->form()->close();
+
+    exec(QStringLiteral(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5000) "
+        "INSERT INTO students (id, internal_code, last_name, first_name, created_at, is_archived) "
+        "SELECT lower(hex(randomblob(16))), 'L' || i, 'Nom' || i, 'Prénom' || i, '2025-09-01T08:00:00Z', 0 FROM n"));
+    exec(QStringLiteral(
+             "INSERT INTO student_enrollments (id, student_id, year_id, class_group, outcome) SELECT "
+             "lower(hex(randomblob(16))), id, ?, CASE abs(random()) % 4 WHEN 0 THEN 'BAC1A' WHEN 1 THEN 'BAC1B' "
+             "WHEN 2 THEN 'BAC2' ELSE 'BAC3' END, 'pending' FROM students WHERE internal_code LIKE 'L%'"),
+        { m_year });
+    load();
+    m_settings.setString(StudentListModel::expandedGroupsKey(), QStringLiteral("BAC 2"));
+    EXPECT_GT(m_view->model().rowCount(), 1000);
+    EXPECT_TRUE(TestSupport::saveRender(*m_view, QStringLiteral("students-list-large"), false));
+}
