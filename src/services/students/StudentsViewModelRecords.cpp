@@ -153,22 +153,17 @@ QCoro::Task<> StudentsViewModel::deleteStudent(Student student)
     co_await afterWrite(true);
 }
 
+// Archiving reports its failure, so that the record screen can show it.
 QCoro::Task<> StudentsViewModel::archiveStudent(Student student)
 {
     student.isArchived = true;
-    try {
-        co_await updateStudent(student);
-    } catch (...) {
-    }
+    co_await updateStudent(student);
 }
 
 QCoro::Task<> StudentsViewModel::unarchiveStudent(Student student)
 {
     student.isArchived = false;
-    try {
-        co_await updateStudent(student);
-    } catch (...) {
-    }
+    co_await updateStudent(student);
 }
 
 QCoro::Task<QString> StudentsViewModel::generateCode(QString lastName, QString firstName)

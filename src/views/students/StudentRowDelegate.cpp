@@ -236,7 +236,10 @@ std::optional<QImage> StudentRowDelegate::portrait(const QString& storedPath) co
     if (const auto file = ApplicationFolder::portraitFile(storedPath)) {
         QImageReader reader(*file);
         reader.setAutoTransform(true);
-        reader.setScaledSize(QSize(kAvatar * 2, kAvatar * 2));
+        const QSize full = reader.size();
+        if (full.isValid()) {
+            reader.setScaledSize(full.scaled(kAvatar * 2, kAvatar * 2, Qt::KeepAspectRatioByExpanding));
+        }
         const QImage read = reader.read();
         if (!read.isNull()) {
             image = read;

@@ -117,7 +117,7 @@ TEST_F(StudentsWritesTest, EditingNeverTouchesThePhotoColumnsAndFailsForAMissing
     EXPECT_THROW(await(m_store->updateStudent(s)), DatabaseError);
 }
 
-TEST_F(StudentsWritesTest, ArchivingReportsNothingEvenWhenRefused)
+TEST_F(StudentsWritesTest, ArchivingReportsARefusedWrite)
 {
     const QString id = addCodedStudent(QStringLiteral("C1"), QStringLiteral("Dubois"), QStringLiteral("Léa"));
     enrol(id, m_year, QVariant());
@@ -128,7 +128,7 @@ TEST_F(StudentsWritesTest, ArchivingReportsNothingEvenWhenRefused)
     EXPECT_FALSE(rosterStudent(id)->isArchived);
 
     exec(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON students BEGIN SELECT RAISE(ABORT, 'non'); END"));
-    EXPECT_NO_THROW(await(m_store->archiveStudent(*rosterStudent(id))));
+    EXPECT_THROW(await(m_store->archiveStudent(*rosterStudent(id))), DatabaseError);
     EXPECT_EQ(count(QStringLiteral("SELECT is_archived FROM students WHERE id = ?"), { id }), 0);
 }
 
