@@ -244,6 +244,8 @@ QVariant StudentListModel::studentData(const Student& s, int role) const
         parts << s.classGroup->displayName();
         return parts.join(QStringLiteral(" \u2014 "));
     }
+    case HasGroupRole:
+        return s.classGroup.has_value();
     case OutcomeRole:
         return int(m_students.outcome(s.id));
     case ArchivedRole:

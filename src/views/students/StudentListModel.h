@@ -36,6 +36,7 @@ public:
         GroupBadgeRole,
         GroupBadgeColorRole,
         GroupBadgeHelpRole,
+        HasGroupRole,
         OutcomeRole,
         ArchivedRole,
         AtRiskRole,

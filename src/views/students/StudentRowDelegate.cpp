@@ -118,8 +118,13 @@ void StudentRowDelegate::paintStudent(QPainter* p, const QStyleOptionViewItem& o
 {
     const bool archived = index.data(StudentListModel::ArchivedRole).toBool();
     if (option.state & QStyle::State_Selected) {
+        // The selection takes the colour of the student's class group.
+        const QVariant tint = index.data(StudentListModel::GroupBadgeColorRole);
+        const QColor highlight = tint.isValid() && index.data(StudentListModel::HasGroupRole).toBool()
+            ? tint.value<QColor>()
+            : option.palette.color(QPalette::Highlight);
         p->setPen(Qt::NoPen);
-        p->setBrush(Colours::withOpacity(option.palette.color(QPalette::Highlight), 0.25));
+        p->setBrush(Colours::withOpacity(highlight, 0.25));
         p->drawRoundedRect(QRectF(option.rect).adjusted(4, 1, -4, -1), 6, 6);
     }
     p->setOpacity(archived ? 0.45 : 1.0);
@@ -157,7 +162,7 @@ void StudentRowDelegate::paintStudent(QPainter* p, const QStyleOptionViewItem& o
         x += drawBadge(p,
                  x,
                  nameCentre,
-                 Badge { QStringLiteral("Local"), Colours::secondary(option.palette), 0.15 },
+                 Badge { QStringLiteral("local"), Colours::secondary(option.palette), 0.15 },
                  badgeFont)
             + 5;
     }

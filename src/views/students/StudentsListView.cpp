@@ -596,8 +596,12 @@ QCoro::Task<> StudentsListView::save(
     std::optional<QString> failure;
     try {
         if (!editing) {
-            co_await store->createStudent(draft);
+            const Student created = co_await store->createStudent(draft);
             rememberChoices(*settings, draft);
+            if (self) {
+                // The new student is selected, which opens its section.
+                self->setSelection({ created.id });
+            }
         } else {
             const Student updated = draft.editedStudent(*editing);
             co_await store->updateStudent(updated);

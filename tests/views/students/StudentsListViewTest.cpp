@@ -122,6 +122,8 @@ TEST_F(StudentsListViewTest, TheFormCreatesAStudentFromTheKeyboardWithAProposedC
     EXPECT_EQ(m_store->students().first().firstName, QStringLiteral("Marie"));
     EXPECT_TRUE(waitUntil([&]() { return m_view->form() == nullptr || !m_view->form()->isVisible(); }));
     EXPECT_EQ(m_settings.intValue(QStringLiteral("students.form.lastBranch")), 0);
+    EXPECT_EQ(m_view->selection(), (QSet<QString> { m_store->students().first().id }));
+    EXPECT_GE(m_view->model().rowOf(m_store->students().first().id), 0) << "its section is open";
 }
 
 TEST_F(StudentsListViewTest, ARefusedRightWritesNothingAndSaysSo)
