@@ -601,7 +601,7 @@ void StudentFormDialog::refreshBanner()
             show->setEnabled(!match.hiddenByActiveOptions && m_canOpenStudents);
             connect(show, &QPushButton::clicked, this, [this, id = match.student.id]() {
                 accept();
-                Q_EMIT openStudentRequested(id);
+                Q_EMIT openStudentRequested(id, std::nullopt);
             });
             actions->addWidget(show);
         } else if (m_services.hasYear) {
@@ -614,6 +614,17 @@ void StudentFormDialog::refreshBanner()
                 + QStringLiteral(" avec la promotion et l'option choisies ici, puis ouvre sa fiche"));
             connect(enroll, &QPushButton::clicked, this, [this, match]() { Q_EMIT enrollRequested(match, m_draft); });
             actions->addWidget(enroll);
+            if (match.lastYearId && !match.hiddenByActiveOptions && m_canOpenStudents) {
+                auto* open = new QPushButton(QStringLiteral("Ouvrir sa fiche"));
+                TestId::set(open, QStringLiteral("students.form.existing.open"));
+                open->setToolTip(QStringLiteral("Ouvre sa fiche dans l'année ")
+                    + match.lastYearLabel.value_or(QString()) + QStringLiteral(" pour la mettre à jour"));
+                connect(open, &QPushButton::clicked, this, [this, id = match.student.id, year = match.lastYearId]() {
+                    accept();
+                    Q_EMIT openStudentRequested(id, year);
+                });
+                actions->addWidget(open);
+            }
         }
         auto* other = new QPushButton(QStringLiteral("C'est une autre personne"));
         TestId::set(other, QStringLiteral("students.form.existing.other"));

@@ -76,7 +76,8 @@ Q_SIGNALS:
     void submitted(const StudentDraft& draft);
     // Enrol the matched student in the viewed year with the draft's group and option.
     void enrollRequested(const ExistingStudentMatch& match, const StudentDraft& draft);
-    void openStudentRequested(const QString& studentId);
+    // Open a stored student's record, in the given year when one is given.
+    void openStudentRequested(const QString& studentId, const std::optional<QString>& yearId);
 
 private:
     void build();

@@ -569,12 +569,15 @@ void StudentsListView::openForm(std::optional<Student> editing)
         this,
         [this, form](
             const ExistingStudentMatch& match, const StudentDraft& d) { enroll(this, form, match.student.id, d); });
-    connect(form, &StudentFormDialog::openStudentRequested, this, [this](const QString& id) {
-        m_settings.setString(StudentListSettings::groupsKey(), QString());
-        m_settings.setBool(StudentListSettings::myOnlyKey(), false);
-        m_settings.setBool(StudentListSettings::archivedKey(), false);
-        Q_EMIT openStudentRequested(id, std::nullopt);
-    });
+    connect(form,
+        &StudentFormDialog::openStudentRequested,
+        this,
+        [this](const QString& id, const std::optional<QString>& year) {
+            m_settings.setString(StudentListSettings::groupsKey(), QString());
+            m_settings.setBool(StudentListSettings::myOnlyKey(), false);
+            m_settings.setBool(StudentListSettings::archivedKey(), false);
+            Q_EMIT openStudentRequested(id, year);
+        });
     form->open();
 }
 

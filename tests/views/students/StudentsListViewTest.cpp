@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 
 #include "services/students/StudentsFixture.h"
@@ -304,4 +305,30 @@ TEST_F(StudentsListViewTest, RendersTheScreensForALook)
     m_settings.setString(StudentListModel::expandedGroupsKey(), QStringLiteral("BAC 2"));
     EXPECT_GT(m_view->model().rowCount(), 1000);
     EXPECT_TRUE(TestSupport::saveRender(*m_view, QStringLiteral("students-list-large"), false));
+}
+
+TEST_F(StudentsListViewTest, ANameMatchOffersToEnrolTheStoredStudentInsteadOfADuplicate)
+{
+    const QString old = addStudent(QStringLiteral("Dupont"), QStringLiteral("Jean Pierre"), QVariant(), true);
+    enrol(old, m_lastYear, QStringLiteral("BAC1A"), QStringLiteral("failed"));
+    load();
+    QSignalSpy opened(m_view.get(), &StudentsListView::openStudentRequested);
+    m_view->openCreateForm();
+    StudentFormDialog* form = m_view->form();
+    QTest::keyClicks(form->findChild<QLineEdit*>(QStringLiteral("students.form.last-name")), QStringLiteral("DUPONT"));
+    QTest::keyClicks(
+        form->findChild<QLineEdit*>(QStringLiteral("students.form.first-name")), QStringLiteral("jean-pierre"));
+    ASSERT_TRUE(waitUntil([&]() { return form->existing().has_value(); }));
+    EXPECT_EQ(form->existing()->reason, ExistingStudentMatch::Reason::Name);
+    EXPECT_TRUE(form->findChild<QPushButton*>(QStringLiteral("students.form.save"))->isEnabled());
+    auto* enroll = form->findChild<QPushButton*>(QStringLiteral("students.form.existing.enroll"));
+    ASSERT_NE(enroll, nullptr);
+    EXPECT_EQ(enroll->text(), QStringLiteral("Réactiver et inscrire en 2025-2026"));
+    ASSERT_NE(form->findChild<QPushButton*>(QStringLiteral("students.form.existing.open")), nullptr);
+    QTest::mouseClick(enroll, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&]() { return opened.count() == 1; }));
+    EXPECT_EQ(opened.first().first().toString(), old);
+    EXPECT_TRUE(m_store->isEnrolled(old));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM students")), 1) << "no duplicate";
+    EXPECT_EQ(count(QStringLiteral("SELECT is_archived FROM students")), 0);
 }
