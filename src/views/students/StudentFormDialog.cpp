@@ -22,6 +22,7 @@
 #include "views/students/StudentPhoto.h"
 #include "views/style/Colours.h"
 #include "views/widgets/PersonAvatarView.h"
+#include "views/widgets/PlainToolTip.h"
 #include "views/widgets/SegmentedPicker.h"
 #include "views/widgets/TestId.h"
 
@@ -610,15 +611,15 @@ void StudentFormDialog::refreshBanner()
                                                                      : QStringLiteral("L'inscrire en "))
                 + year);
             TestId::set(enroll, QStringLiteral("students.form.existing.enroll"));
-            enroll->setToolTip(QStringLiteral("Ajoute une inscription en ") + year
-                + QStringLiteral(" avec la promotion et l'option choisies ici, puis ouvre sa fiche"));
+            enroll->setToolTip(PlainToolTip::from(QStringLiteral("Ajoute une inscription en ") + year
+                + QStringLiteral(" avec la promotion et l'option choisies ici, puis ouvre sa fiche")));
             connect(enroll, &QPushButton::clicked, this, [this, match]() { Q_EMIT enrollRequested(match, m_draft); });
             actions->addWidget(enroll);
             if (match.lastYearId && !match.hiddenByActiveOptions && m_canOpenStudents) {
                 auto* open = new QPushButton(QStringLiteral("Ouvrir sa fiche"));
                 TestId::set(open, QStringLiteral("students.form.existing.open"));
-                open->setToolTip(QStringLiteral("Ouvre sa fiche dans l'année ")
-                    + match.lastYearLabel.value_or(QString()) + QStringLiteral(" pour la mettre à jour"));
+                open->setToolTip(PlainToolTip::from(QStringLiteral("Ouvre sa fiche dans l'année ")
+                    + match.lastYearLabel.value_or(QString()) + QStringLiteral(" pour la mettre à jour")));
                 connect(open, &QPushButton::clicked, this, [this, id = match.student.id, year = match.lastYearId]() {
                     accept();
                     Q_EMIT openStudentRequested(id, year);

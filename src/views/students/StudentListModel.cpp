@@ -7,6 +7,7 @@
 #include "services/students/StudentsViewModel.h"
 #include "views/lists/ExpandedGroups.h"
 #include "views/style/Colours.h"
+#include "views/widgets/PlainToolTip.h"
 #include "views/widgets/TestId.h"
 
 QString StudentListModel::expandedGroupsKey()
@@ -263,8 +264,18 @@ QVariant StudentListModel::studentData(const Student& s, int role) const
         return level ? QVariant(StudentTexts::repeatHelp(*level)) : QVariant();
     }
     case Qt::ToolTipRole: {
-        const auto level = m_students.repeatedLevel(s.id);
-        return level ? QVariant(StudentTexts::repeatHelp(*level)) : QVariant();
+        // The helps of the row's marks, one a line: repeat, annual path, group badge.
+        QStringList helps;
+        if (const auto level = m_students.repeatedLevel(s.id)) {
+            helps << StudentTexts::repeatHelp(*level);
+        }
+        if (m_students.hasPAE(s.id)) {
+            helps << StudentTexts::pathHelp(s.gender);
+        }
+        if (const QVariant badge = studentData(s, GroupBadgeHelpRole); badge.isValid()) {
+            helps << badge.toString();
+        }
+        return helps.isEmpty() ? QVariant() : QVariant(PlainToolTip::from(helps.join(QLatin1Char('\n'))));
     }
     case TestIdRole:
         return QStringLiteral("students.list.row.") + s.id;
