@@ -1,12 +1,236 @@
 #pragma once
 
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include <qcoro/qcorotask.h>
+
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QString>
+
+#include "models/programme/Branch.h"
+#include "models/programme/ClassGroup.h"
+#include "models/programme/OptionFilter.h"
+#include "models/programme/StudyLevel.h"
+#include "models/students/EnrollmentHistoryItem.h"
+#include "models/students/ExistingStudentMatch.h"
+#include "models/students/Student.h"
+#include "models/students/StudentAttachment.h"
+#include "models/students/StudentDraft.h"
+#include "models/students/StudentEnrollment.h"
+#include "models/students/StudentListFilter.h"
+#include "models/students/StudentNote.h"
+#include "services/core/LoadGuard.h"
 #include "services/core/StoreBase.h"
 
-// The students store of the main window. It starts empty; its loads come with its screens.
+class ActiveOptions;
+class Database;
+class DatabaseQueue;
+class Settings;
+class YearService;
+
+// What the students store asks of the rest of the application; empty members take
+// the shared instances.
+struct StudentsCollaborators
+{
+    YearService* years = nullptr;
+    ActiveOptions* options = nullptr;
+    Settings* settings = nullptr;
+    std::function<std::optional<QString>()> currentTeacherId;
+};
+
+// The students store: the roster of the viewed year, the enrolment facts of every
+// year, the notes of the open student, and every write to students, enrolments,
+// annual paths, notes and documents. It is the only writer of these tables.
+//
+// A write that succeeds asks the alerts for a recomputation (alertsNeedRefresh) where
+// the change can alter an alert, then reloads what the store shows. A failed write
+// passes its error on and changes nothing here. Loads never fail towards callers: a
+// failed read leaves its part empty. Overlapping loads publish only the newest.
 class StudentsViewModel : public StoreBase
 {
     Q_OBJECT
 
 public:
-    using StoreBase::StoreBase;
+    using Collaborators = StudentsCollaborators;
+
+    template <typename K, typename V> using PerYear = QHash<QString, QHash<K, V>>;
+
+    // The enrolment facts of every year, as one read gives them.
+    struct PAEState
+    {
+        QHash<QString, QSet<QString>> pae;
+        QHash<QString, QSet<QString>> enrolled;
+        PerYear<QString, ClassGroup> groups;
+        PerYear<QString, QSet<QString>> paths;
+    };
+
+    explicit StudentsViewModel(DatabaseService& database,
+        QObject* parent = nullptr,
+        StoreLoads& loads = StoreLoads::shared(),
+        Collaborators collaborators = {});
+    ~StudentsViewModel() override;
+
+    QCoro::Task<> loadAfterUnlock() override;
+
+    // State.
+    const QList<Student>& students() const { return m_students; }
+    const QSet<QString>& personalTeacherStudentIds() const { return m_personal; }
+    const QSet<QString>& atRiskStudentIds() const { return m_atRisk; }
+    const QSet<QString>& localOnlyStudentIds() const { return m_localOnly; }
+    const PerYear<QString, EnrollmentOutcome>& outcomesByYear() const { return m_outcomes; }
+    const PerYear<QString, QString>& outcomeCommentsByYear() const { return m_comments; }
+    const PerYear<QString, QSet<QString>>& pathsByYear() const { return m_state.paths; }
+    const QHash<QString, QSet<QString>>& paeByYear() const { return m_state.pae; }
+    const PerYear<QString, ClassGroup>& groupsByYear() const { return m_state.groups; }
+    const QHash<QString, QSet<QString>>& enrolledByYear() const { return m_state.enrolled; }
+    const QList<StudentNote>& notes() const { return m_notes; }
+    const QHash<QString, QString>& noteAuthorNames() const { return m_authorNames; }
+    const std::optional<QString>& myTeacherId() const { return m_myTeacherId; }
+
+    // The viewed year, else the active year, else none.
+    std::optional<QString> viewedYearId() const;
+    YearService& years() const { return *m_years; }
+    Settings& settings() const { return *m_settings; }
+
+    // Per-year lookups (the viewed year when none is given).
+    bool isEnrolled(const QString& studentId, const std::optional<QString>& yearId = std::nullopt) const;
+    std::optional<ClassGroup> classGroup(
+        const QString& studentId, const std::optional<QString>& yearId = std::nullopt) const;
+    bool hasPAE(const QString& studentId, const std::optional<QString>& yearId = std::nullopt) const;
+    QSet<QString> pathCourseIds(const QString& studentId, const std::optional<QString>& yearId = std::nullopt) const;
+    EnrollmentOutcome outcome(const QString& studentId, const std::optional<QString>& yearId = std::nullopt) const;
+    QString outcomeComment(const QString& studentId, const std::optional<QString>& yearId = std::nullopt) const;
+    // The level a student repeats in the year: an earlier year (by label) held a
+    // group of the same level. None on an annual path or without a group.
+    std::optional<StudyLevel> repeatedLevel(
+        const QString& studentId, const std::optional<QString>& yearId = std::nullopt) const;
+
+    // Loads.
+    QCoro::Task<> loadStudents();
+    QCoro::Task<> loadPersonalTeacherStudentIds();
+    QCoro::Task<> loadAtRiskStudentIds();
+
+    // The list: the roster filtered, searched and sorted by the four list settings.
+    QList<Student> visibleStudents(const QString& searchText) const;
+
+    // Records.
+    QCoro::Task<Student> createStudent(StudentDraft draft);
+    QCoro::Task<> updateStudent(Student student);
+    QCoro::Task<> deleteStudent(Student student);
+    QCoro::Task<> archiveStudent(Student student);
+    QCoro::Task<> unarchiveStudent(Student student);
+    QCoro::Task<QString> generateCode(QString lastName, QString firstName);
+    QCoro::Task<> removePhoto(QString studentId);
+    // Stores the prepared JPEG as the student's photo; returns the stored path.
+    QCoro::Task<QString> setPhoto(QString studentId, QByteArray jpeg);
+
+    // Enrolments, outcomes and annual paths.
+    QCoro::Task<> upsertEnrollment(QString studentId, QString yearId, std::optional<ClassGroup> group);
+    QCoro::Task<> setOutcome(EnrollmentOutcome outcome,
+        QStringList studentIds,
+        std::optional<QString> comment,
+        bool preserveDecidedAt,
+        std::optional<QString> yearId = std::nullopt);
+    QCoro::Task<> activatePAE(QString studentId, QString yearId);
+    QCoro::Task<> deactivatePAE(QString studentId, QString yearId);
+    QCoro::Task<> setPathCourse(QString courseId, bool included, QString studentId, QString yearId);
+    QCoro::Task<> prefillPath(StudyLevel level, QString studentId, QString yearId);
+    QCoro::Task<QList<EnrollmentHistoryItem>> enrollmentHistory(QString studentId);
+
+    // Notes and documents.
+    QCoro::Task<> loadNotes(QString studentId);
+    QCoro::Task<> addNote(QString studentId, QString content, NoteType type, bool isPrivate);
+    QCoro::Task<> updateNote(StudentNote note, QString content, NoteType type);
+    QCoro::Task<> setNotePrivate(StudentNote note, bool isPrivate);
+    QCoro::Task<> deleteNote(StudentNote note);
+    QCoro::Task<QList<StudentAttachment>> loadAttachments(QString studentId);
+    QCoro::Task<StudentAttachment> addAttachment(QString sourceFile, QString studentId);
+    QCoro::Task<> deleteAttachment(StudentAttachment attachment);
+    // The stored file of a document; none when it is missing or its stored name is unsafe.
+    std::optional<QString> attachmentPath(const StudentAttachment& attachment) const;
+
+    // Bulk changes.
+    QCoro::Task<> setClassGroup(ClassGroup group, QSet<QString> studentIds, QString yearId);
+    QCoro::Task<int> setBranch(std::optional<Branch> branch, QSet<QString> studentIds, std::optional<QString> yearId);
+    QCoro::Task<> setArchived(bool archived, QSet<QString> studentIds);
+    QCoro::Task<> deleteStudents(QSet<QString> studentIds);
+    QCoro::Task<QString> deletionImpact(QSet<QString> studentIds);
+
+    // Existing students.
+    QCoro::Task<std::optional<ExistingStudentMatch>> findExisting(
+        QString code, QString lastName, QString firstName, std::optional<QString> excludingId);
+    QCoro::Task<> enrollExisting(
+        QString studentId, QString yearId, std::optional<ClassGroup> group, std::optional<Branch> branch);
+    // Puts a known student into a year inside the caller's write.
+    static void writeEnrollment(Database& db,
+        const QString& studentId,
+        const QString& yearId,
+        const std::optional<ClassGroup>& group,
+        const std::optional<Branch>& branch);
+    static QString nameKey(const QString& text);
+
+    // The students of the teacher in the year (every year when none), optionally
+    // restricted to courses; runs inside the caller's read.
+    static QSet<QString> personalStudentIds(Database& db,
+        const QString& teacherId,
+        const std::optional<QString>& yearId,
+        const std::optional<QSet<QString>>& courseIds,
+        const OptionFilter& filter);
+    static PAEState readPAEState(Database& db);
+
+Q_SIGNALS:
+    void studentsChanged();
+    void personalTeacherStudentIdsChanged();
+    void atRiskStudentIdsChanged();
+    void localOnlyStudentIdsChanged();
+    // One of the six per-year maps changed.
+    void enrolmentFactsChanged();
+    void notesChanged();
+    void noteAuthorNamesChanged();
+    void myTeacherIdChanged();
+    // A change that can alter an alert was written.
+    void alertsNeedRefresh();
+
+private:
+    DatabaseQueue& queue() const;
+    std::optional<QString> yearOr(const std::optional<QString>& yearId) const;
+    OptionFilter optionFilter() const;
+    void setStudents(QList<Student> students);
+    void setPersonal(QSet<QString> ids);
+    void setAtRisk(QSet<QString> ids);
+    void setLocalOnly(QSet<QString> ids);
+    void setOutcomeMaps(PerYear<QString, EnrollmentOutcome> outcomes, PerYear<QString, QString> comments);
+    void setPAEState(PAEState state);
+    void clearPerYear();
+    void setNotes(QList<StudentNote> notes);
+    QCoro::Task<> afterWrite(bool refreshAlerts);
+    void requireNoteAuthor(const StudentNote& note) const;
+
+    YearService* m_years;
+    ActiveOptions* m_options;
+    Settings* m_settings;
+    std::function<std::optional<QString>()> m_teacherId;
+
+    LoadGuard m_rosterLoads;
+    LoadGuard m_personalLoads;
+    LoadGuard m_riskLoads;
+    LoadGuard m_noteLoads;
+
+    QList<Student> m_students;
+    StudentNameKeys m_nameKeys;
+    QSet<QString> m_personal;
+    QSet<QString> m_atRisk;
+    QSet<QString> m_localOnly;
+    PerYear<QString, EnrollmentOutcome> m_outcomes;
+    PerYear<QString, QString> m_comments;
+    PAEState m_state;
+    QList<StudentNote> m_notes;
+    QHash<QString, QString> m_authorNames;
+    std::optional<QString> m_myTeacherId;
+    // Name keys by text, touched only inside reads (which run one at a time).
+    std::shared_ptr<QHash<QString, QString>> m_nameKeyCache;
 };

@@ -1,0 +1,182 @@
+#include "models/students/StudentListFilter.h"
+
+#include <algorithm>
+
+#include <QStringList>
+
+#include "models/students/StudentTextOrder.h"
+#include "platform/Settings.h"
+
+QString StudentListSettings::groupsKey()
+{
+    return QStringLiteral("filter.students.groups");
+}
+
+QString StudentListSettings::myOnlyKey()
+{
+    return QStringLiteral("filter.students.myOnly");
+}
+
+QString StudentListSettings::archivedKey()
+{
+    return QStringLiteral("filter.students.archived");
+}
+
+QString StudentListSettings::sortKey()
+{
+    return QStringLiteral("filter.students.sort");
+}
+
+StudentListSettings StudentListSettings::read(const Settings& settings)
+{
+    StudentListSettings s;
+    s.groups = StudentListFilter::parseGroups(settings.stringValue(groupsKey(), QString()));
+    s.myOnly = settings.boolValue(myOnlyKey(), false);
+    s.hideArchived = settings.boolValue(archivedKey(), false);
+    s.sort = StudentSortOrders::fromRaw(settings.stringValue(sortKey(), QString()));
+    return s;
+}
+
+StudentNameKeys::StudentNameKeys(const QList<Student>& roster)
+{
+    m_keys.reserve(size_t(roster.size()));
+    for (const Student& s : roster) {
+        m_index.insert(s.id, int(m_keys.size()));
+        m_keys.push_back(
+            Keys { StudentTextOrder::nameSortKey(s.lastName), StudentTextOrder::nameSortKey(s.effectiveFirstName()) });
+    }
+}
+
+StudentNameKeys::Keys StudentNameKeys::keysOf(const Student& student) const
+{
+    const auto it = m_index.constFind(student.id);
+    if (it != m_index.constEnd()) {
+        return m_keys[size_t(*it)];
+    }
+    return Keys { StudentTextOrder::nameSortKey(student.lastName),
+        StudentTextOrder::nameSortKey(student.effectiveFirstName()) };
+}
+
+namespace StudentListFilter {
+
+QList<ClassGroup> parseGroups(const QString& raw)
+{
+    QList<ClassGroup> groups;
+    for (const QString& piece : raw.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        if (const auto group = ClassGroup::parse(piece)) {
+            groups.append(*group);
+        }
+    }
+    return groups;
+}
+
+QString encodeGroups(const QSet<ClassGroup>& groups)
+{
+    QStringList raws;
+    for (const ClassGroup& g : groups) {
+        raws.append(g.rawValue());
+    }
+    std::sort(raws.begin(), raws.end());
+    return raws.join(QLatin1Char(','));
+}
+
+namespace {
+
+bool matchesSearch(const Student& s, const QString& search)
+{
+    if (search.isEmpty()) {
+        return true;
+    }
+    return StudentTextOrder::containsIgnoringCase(s.lastName, search)
+        || StudentTextOrder::containsIgnoringCase(s.firstName, search)
+        || StudentTextOrder::containsIgnoringCase(s.effectiveFirstName(), search)
+        || StudentTextOrder::containsIgnoringCase(s.internalCode, search);
+}
+
+struct Entry
+{
+    const Student* student;
+    StudentNameKeys::Keys keys;
+};
+
+int compareGroups(const std::optional<ClassGroup>& a, const std::optional<ClassGroup>& b, bool ascending)
+{
+    if (a && b) {
+        if (*a < *b) {
+            return ascending ? -1 : 1;
+        }
+        if (*b < *a) {
+            return ascending ? 1 : -1;
+        }
+        return 0;
+    }
+    if (!a && !b) {
+        return 0;
+    }
+    // Students without a group come last going up and first going down.
+    const int missingA = a ? 0 : 1;
+    const int missingB = b ? 0 : 1;
+    return ascending ? missingA - missingB : missingB - missingA;
+}
+
+} // namespace
+
+QList<Student> apply(const QList<Student>& roster,
+    const StudentListSettings& settings,
+    const QString& searchText,
+    const QSet<QString>& myStudentIds,
+    const StudentNameKeys& keys)
+{
+    QSet<QString> groupTexts;
+    for (const ClassGroup& g : settings.groups) {
+        groupTexts.insert(g.rawValue());
+    }
+    std::vector<Entry> kept;
+    kept.reserve(size_t(roster.size()));
+    for (const Student& s : roster) {
+        if (!groupTexts.isEmpty() && (!s.classGroup || !groupTexts.contains(s.classGroup->rawValue()))) {
+            continue;
+        }
+        if (settings.myOnly && !myStudentIds.contains(s.id)) {
+            continue;
+        }
+        if (!matchesSearch(s, searchText)) {
+            continue;
+        }
+        if (settings.hideArchived && s.isArchived) {
+            continue;
+        }
+        kept.push_back(Entry { &s, keys.keysOf(s) });
+    }
+
+    const StudentSortOrder order = settings.sort;
+    std::stable_sort(kept.begin(), kept.end(), [order](const Entry& a, const Entry& b) {
+        if (StudentSortOrders::groupsByLevel(order)) {
+            const int byGroup
+                = compareGroups(a.student->classGroup, b.student->classGroup, order == StudentSortOrder::BacAscending);
+            if (byGroup != 0) {
+                return byGroup < 0;
+            }
+            const int byLast = a.keys.last.compare(b.keys.last);
+            if (byLast != 0) {
+                return byLast < 0;
+            }
+            return a.keys.first.compare(b.keys.first) < 0;
+        }
+        const int byLast = a.keys.last.compare(b.keys.last);
+        const int byFirst = a.keys.first.compare(b.keys.first);
+        if (order == StudentSortOrder::NameAscending) {
+            return byLast != 0 ? byLast < 0 : byFirst < 0;
+        }
+        return byLast != 0 ? byLast > 0 : byFirst > 0;
+    });
+
+    QList<Student> out;
+    out.reserve(qsizetype(kept.size()));
+    for (const Entry& e : kept) {
+        out.append(*e.student);
+    }
+    return out;
+}
+
+} // namespace StudentListFilter

@@ -1,0 +1,580 @@
+#include "services/students/StudentsViewModel.h"
+
+#include "db/Database.h"
+#include "db/DatabaseQueue.h"
+#include "db/Record.h"
+#include "models/students/RosterSQL.h"
+#include "models/students/StudentTextOrder.h"
+#include "platform/Settings.h"
+#include "services/access/CurrentTeacher.h"
+#include "services/core/DatabaseService.h"
+#include "services/programme/ActiveOptions.h"
+#include "services/programme/YearService.h"
+#include "services/sync/LocalOnly.h"
+
+namespace {
+
+bool samePAEState(const StudentsViewModel::PAEState& a, const StudentsViewModel::PAEState& b)
+{
+    return a.pae == b.pae && a.enrolled == b.enrolled && a.groups == b.groups && a.paths == b.paths;
+}
+
+QString studentColumns()
+{
+    return QStringLiteral(
+        "s.id, s.internal_code, s.last_name, s.first_name, s.chosen_first_name, s.email, s.phone, "
+        "s.street_address, s.zip_code, s.city, s.country, e.class_group, s.gender, s.pronouns, s.photo_path, "
+        "s.photo_hash, s.photo_local_hash, s.notes, s.created_at, s.is_archived, s.branch, s.is_erasmus");
+}
+
+QList<Student> keepShown(QList<Student> rows, const OptionFilter& filter)
+{
+    if (filter.active().isEmpty()) {
+        return rows;
+    }
+    QList<Student> kept;
+    kept.reserve(rows.size());
+    for (Student& s : rows) {
+        if (filter.isVisible(s.branch ? std::optional<int>(s.branch->number) : std::nullopt)) {
+            kept.append(std::move(s));
+        }
+    }
+    return kept;
+}
+
+QList<Student> readRoster(Database& db, const QString& yearId, const OptionFilter& filter)
+{
+    const QString sql = QStringLiteral("SELECT ") + studentColumns()
+        + QStringLiteral(" FROM students s JOIN student_enrollments e ON e.student_id = s.id AND e.year_id = ? "
+                         "ORDER BY s.last_name, s.first_name");
+    return keepShown(Records::fetchAll<Student>(db, sql, { yearId }), filter);
+}
+
+QList<Student> readAllStudents(Database& db, const OptionFilter& filter)
+{
+    return keepShown(
+        Records::fetchAll<Student>(db, QStringLiteral("SELECT * FROM students ORDER BY last_name, first_name")),
+        filter);
+}
+
+struct OutcomeMaps
+{
+    StudentsViewModel::PerYear<QString, EnrollmentOutcome> outcomes;
+    StudentsViewModel::PerYear<QString, QString> comments;
+};
+
+OutcomeMaps readOutcomes(Database& db)
+{
+    OutcomeMaps maps;
+    db.visitRows(QStringLiteral("SELECT year_id, student_id, outcome, outcome_comment FROM student_enrollments"),
+        {},
+        [&maps](const RowValues& row) {
+            const QString year = row.textAt(0);
+            const QString student = row.textAt(1);
+            const auto outcome
+                = row.kindAt(2) == ValueKind::Text ? enumFromText<EnrollmentOutcome>(row.textViewAt(2)) : std::nullopt;
+            maps.outcomes[year].insert(student, outcome.value_or(EnrollmentOutcome::Pending));
+            if (row.kindAt(3) == ValueKind::Text) {
+                const QString comment = row.textAt(3);
+                if (!comment.isEmpty()) {
+                    maps.comments[year].insert(student, comment);
+                }
+            }
+            return true;
+        });
+    return maps;
+}
+
+QSet<QString> idSet(Database& db, const QString& sql, const QVariantList& args)
+{
+    QSet<QString> ids;
+    db.visitRows(sql, args, [&ids](const RowValues& row) {
+        if (row.kindAt(0) != ValueKind::Null) {
+            ids.insert(row.textAt(0));
+        }
+        return true;
+    });
+    return ids;
+}
+
+struct RiskThresholds
+{
+    double grade = 10.0;
+    double absence = 20.0;
+    qint64 notes = 3;
+};
+
+QSet<QString> readAtRisk(Database& db, const QString& yearId, const RiskThresholds& t, const OptionFilter& filter)
+{
+    const auto window = db.fetchOne(
+        QStringLiteral("SELECT MIN(start_date) AS s, MAX(end_date) AS e FROM academic_periods WHERE year_id = ?"),
+        { yearId });
+    QString start = QStringLiteral("0001-01-01");
+    QString end = QStringLiteral("9999-12-31");
+    if (window) {
+        if (window->value(QStringLiteral("s")).isValid()) {
+            start = window->value(QStringLiteral("s")).toString();
+        }
+        if (window->value(QStringLiteral("e")).isValid()) {
+            end = window->value(QStringLiteral("e")).toString();
+        }
+    }
+    const QString students = filter.studentClause(QStringLiteral("s"));
+    QSet<QString> ids = idSet(db,
+        QStringLiteral("SELECT s.id FROM grades g "
+                       "JOIN evaluations ev ON ev.id = g.evaluation_id "
+                       "JOIN courses c ON c.id = ev.course_id "
+                       "JOIN students s ON s.id = g.student_id "
+                       "JOIN student_enrollments e ON e.student_id = s.id AND e.year_id = ? "
+                       "WHERE s.is_archived = 0 AND ")
+            + students + QStringLiteral(" AND ") + filter.courseClause(QStringLiteral("c.id"))
+            + QStringLiteral(" AND ev.date BETWEEN ? AND ? "
+                             "GROUP BY s.id, c.id HAVING AVG(g.score * 20.0 / ev.max_score) < ?"),
+        { yearId, start, end, t.grade });
+    ids.unite(idSet(db,
+        QStringLiteral("SELECT s.id FROM students s "
+                       "JOIN student_enrollments e ON e.student_id = s.id AND e.year_id = ? "
+                       "JOIN attendance_records r ON r.student_id = s.id "
+                       "JOIN attendance_sessions se ON se.id = r.session_id "
+                       "WHERE s.is_archived = 0 AND ")
+            + students + QStringLiteral(" AND ") + filter.courseClause(QStringLiteral("se.course_id"))
+            + QStringLiteral(" AND se.date BETWEEN ? AND ? GROUP BY s.id "
+                             "HAVING CAST(SUM(CASE WHEN r.status = 'absent' THEN 1 ELSE 0 END) AS REAL) "
+                             "/ COUNT(*) * 100.0 > ?"),
+        { yearId, start, end, t.absence }));
+    ids.unite(idSet(db,
+        QStringLiteral("SELECT s.id FROM student_notes n "
+                       "JOIN students s ON s.id = n.student_id "
+                       "JOIN student_enrollments e ON e.student_id = s.id AND e.year_id = ? "
+                       "WHERE n.type = 'concerning' AND s.is_archived = 0 AND ")
+            + students + QStringLiteral(" GROUP BY s.id HAVING COUNT(*) >= ?"),
+        { yearId, t.notes }));
+    return ids;
+}
+
+template <typename K, typename V>
+V lookup(const QHash<QString, QHash<K, V>>& map, const QString& year, const K& key, V fallback)
+{
+    const auto y = map.constFind(year);
+    if (y == map.constEnd()) {
+        return fallback;
+    }
+    return y->value(key, fallback);
+}
+
+} // namespace
+
+StudentsViewModel::StudentsViewModel(
+    DatabaseService& database, QObject* parent, StoreLoads& loads, Collaborators collaborators)
+    : StoreBase(database, parent, loads)
+    , m_years(collaborators.years ? collaborators.years : &YearService::shared())
+    , m_options(collaborators.options ? collaborators.options : &ActiveOptions::shared())
+    , m_settings(collaborators.settings ? collaborators.settings : &Settings::shared())
+    , m_teacherId(collaborators.currentTeacherId
+              ? collaborators.currentTeacherId
+              : std::function<std::optional<QString>()>([]() { return CurrentTeacher::id(); }))
+    , m_nameKeyCache(std::make_shared<QHash<QString, QString>>())
+{
+}
+
+StudentsViewModel::~StudentsViewModel() = default;
+
+QCoro::Task<> StudentsViewModel::loadAfterUnlock()
+{
+    return loadStudents();
+}
+
+DatabaseQueue& StudentsViewModel::queue() const
+{
+    return database().queue();
+}
+
+std::optional<QString> StudentsViewModel::viewedYearId() const
+{
+    if (m_years->viewingYearId()) {
+        return m_years->viewingYearId();
+    }
+    if (m_years->activeYear()) {
+        return m_years->activeYear()->id;
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> StudentsViewModel::yearOr(const std::optional<QString>& yearId) const
+{
+    return yearId ? yearId : viewedYearId();
+}
+
+OptionFilter StudentsViewModel::optionFilter() const
+{
+    return m_options->filter();
+}
+
+// --- state ---
+
+void StudentsViewModel::setStudents(QList<Student> students)
+{
+    m_students = std::move(students);
+    m_nameKeys = StudentNameKeys(m_students);
+    Q_EMIT studentsChanged();
+}
+
+void StudentsViewModel::setPersonal(QSet<QString> ids)
+{
+    if (ids != m_personal) {
+        m_personal = std::move(ids);
+        Q_EMIT personalTeacherStudentIdsChanged();
+    }
+}
+
+void StudentsViewModel::setAtRisk(QSet<QString> ids)
+{
+    if (ids != m_atRisk) {
+        m_atRisk = std::move(ids);
+        Q_EMIT atRiskStudentIdsChanged();
+    }
+}
+
+void StudentsViewModel::setLocalOnly(QSet<QString> ids)
+{
+    if (ids != m_localOnly) {
+        m_localOnly = std::move(ids);
+        Q_EMIT localOnlyStudentIdsChanged();
+    }
+}
+
+void StudentsViewModel::setOutcomeMaps(PerYear<QString, EnrollmentOutcome> outcomes, PerYear<QString, QString> comments)
+{
+    if (outcomes != m_outcomes || comments != m_comments) {
+        m_outcomes = std::move(outcomes);
+        m_comments = std::move(comments);
+        Q_EMIT enrolmentFactsChanged();
+    }
+}
+
+void StudentsViewModel::setPAEState(PAEState state)
+{
+    if (!samePAEState(state, m_state)) {
+        m_state = std::move(state);
+        Q_EMIT enrolmentFactsChanged();
+    }
+}
+
+void StudentsViewModel::clearPerYear()
+{
+    setOutcomeMaps({}, {});
+    setPAEState({});
+}
+
+void StudentsViewModel::setNotes(QList<StudentNote> notes)
+{
+    m_notes = std::move(notes);
+    Q_EMIT notesChanged();
+}
+
+// --- lookups ---
+
+bool StudentsViewModel::isEnrolled(const QString& studentId, const std::optional<QString>& yearId) const
+{
+    const auto year = yearOr(yearId);
+    return year && m_state.enrolled.value(*year).contains(studentId);
+}
+
+std::optional<ClassGroup> StudentsViewModel::classGroup(
+    const QString& studentId, const std::optional<QString>& yearId) const
+{
+    const auto year = yearOr(yearId);
+    if (!year) {
+        return std::nullopt;
+    }
+    const auto y = m_state.groups.constFind(*year);
+    if (y == m_state.groups.constEnd()) {
+        return std::nullopt;
+    }
+    const auto g = y->constFind(studentId);
+    if (g == y->constEnd()) {
+        return std::nullopt;
+    }
+    return *g;
+}
+
+bool StudentsViewModel::hasPAE(const QString& studentId, const std::optional<QString>& yearId) const
+{
+    const auto year = yearOr(yearId);
+    return year && m_state.pae.value(*year).contains(studentId);
+}
+
+QSet<QString> StudentsViewModel::pathCourseIds(const QString& studentId, const std::optional<QString>& yearId) const
+{
+    const auto year = yearOr(yearId);
+    if (!year) {
+        return {};
+    }
+    return lookup(m_state.paths, *year, studentId, QSet<QString>());
+}
+
+EnrollmentOutcome StudentsViewModel::outcome(const QString& studentId, const std::optional<QString>& yearId) const
+{
+    const auto year = yearOr(yearId);
+    if (!year) {
+        return EnrollmentOutcome::Pending;
+    }
+    return lookup(m_outcomes, *year, studentId, EnrollmentOutcome::Pending);
+}
+
+QString StudentsViewModel::outcomeComment(const QString& studentId, const std::optional<QString>& yearId) const
+{
+    const auto year = yearOr(yearId);
+    if (!year) {
+        return {};
+    }
+    return lookup(m_comments, *year, studentId, QString());
+}
+
+std::optional<StudyLevel> StudentsViewModel::repeatedLevel(
+    const QString& studentId, const std::optional<QString>& yearId) const
+{
+    const auto year = yearOr(yearId);
+    if (!year) {
+        return std::nullopt;
+    }
+    const auto group = classGroup(studentId, year);
+    if (!group || hasPAE(studentId, year)) {
+        return std::nullopt;
+    }
+    QString label;
+    bool found = false;
+    for (const AcademicYear& y : m_years->years()) {
+        if (y.id == *year) {
+            label = y.label;
+            found = true;
+            break;
+        }
+    }
+    if (!found) {
+        return std::nullopt;
+    }
+    for (const AcademicYear& y : m_years->years()) {
+        if (!StudentTextOrder::codePointLess(y.label, label)) {
+            continue;
+        }
+        const auto earlier = classGroup(studentId, y.id);
+        if (earlier && earlier->level() == group->level()) {
+            return group->level();
+        }
+    }
+    return std::nullopt;
+}
+
+// --- loads ---
+
+QCoro::Task<> StudentsViewModel::loadStudents()
+{
+    const LoadGuard::Ticket ticket = m_rosterLoads.begin(this);
+    setLoading(true);
+    const OptionFilter filter = optionFilter();
+    const std::optional<QString> year = viewedYearId();
+
+    bool rosterFailed = false;
+    if (year) {
+        std::optional<QList<Student>> roster;
+        try {
+            roster = co_await queue().read([y = *year, filter](Database& db) { return readRoster(db, y, filter); });
+        } catch (...) {
+            rosterFailed = true;
+        }
+        if (!ticket) {
+            co_return;
+        }
+        if (roster) {
+            setStudents(std::move(*roster));
+            OutcomeMaps maps;
+            try {
+                maps = co_await queue().read([](Database& db) { return readOutcomes(db); });
+            } catch (...) {
+                maps = {};
+            }
+            if (!ticket) {
+                co_return;
+            }
+            setOutcomeMaps(std::move(maps.outcomes), std::move(maps.comments));
+            std::optional<PAEState> state;
+            try {
+                state = co_await queue().read([](Database& db) { return readPAEState(db); });
+            } catch (...) {
+                rosterFailed = true;
+            }
+            if (!ticket) {
+                co_return;
+            }
+            if (state) {
+                setPAEState(std::move(*state));
+            }
+        }
+    } else {
+        std::optional<QList<Student>> roster;
+        try {
+            roster = co_await queue().read([filter](Database& db) { return readAllStudents(db, filter); });
+        } catch (...) {
+            rosterFailed = true;
+        }
+        if (!ticket) {
+            co_return;
+        }
+        if (roster) {
+            setStudents(std::move(*roster));
+            clearPerYear();
+        }
+    }
+    if (rosterFailed) {
+        setStudents({});
+        clearPerYear();
+    }
+
+    co_await loadPersonalTeacherStudentIds();
+    if (!ticket) {
+        co_return;
+    }
+    co_await loadAtRiskStudentIds();
+    if (!ticket) {
+        co_return;
+    }
+    QSet<QString> local;
+    try {
+        local = co_await queue().read([](Database& db) { return LocalOnly::localIds(db, QStringLiteral("students")); });
+    } catch (...) {
+        local = {};
+    }
+    if (!ticket) {
+        co_return;
+    }
+    setLocalOnly(std::move(local));
+    setLoading(false);
+}
+
+QCoro::Task<> StudentsViewModel::loadPersonalTeacherStudentIds()
+{
+    const LoadGuard::Ticket ticket = m_personalLoads.begin(this);
+    const auto teacher = m_teacherId();
+    if (!teacher) {
+        setPersonal({});
+        co_return;
+    }
+    const auto year = viewedYearId();
+    const OptionFilter filter = optionFilter();
+    QSet<QString> ids;
+    try {
+        ids = co_await queue().read([t = *teacher, year, filter](Database& db) {
+            return personalStudentIds(db, t, year, std::nullopt, filter);
+        });
+    } catch (...) {
+        ids = {};
+    }
+    if (ticket) {
+        setPersonal(std::move(ids));
+    }
+}
+
+QCoro::Task<> StudentsViewModel::loadAtRiskStudentIds()
+{
+    const LoadGuard::Ticket ticket = m_riskLoads.begin(this);
+    const auto year = viewedYearId();
+    if (!year) {
+        setAtRisk({});
+        co_return;
+    }
+    RiskThresholds t;
+    if (m_settings->kind(QStringLiteral("alerts.gradeThreshold")) == Settings::Kind::Double) {
+        t.grade = *m_settings->doubleValue(QStringLiteral("alerts.gradeThreshold"));
+    }
+    if (m_settings->kind(QStringLiteral("alerts.absenceThreshold")) == Settings::Kind::Double) {
+        t.absence = *m_settings->doubleValue(QStringLiteral("alerts.absenceThreshold"));
+    }
+    if (m_settings->kind(QStringLiteral("alerts.concerningNotesThreshold")) == Settings::Kind::Int) {
+        t.notes = *m_settings->intValue(QStringLiteral("alerts.concerningNotesThreshold"));
+    }
+    const OptionFilter filter = optionFilter();
+    QSet<QString> ids;
+    try {
+        ids = co_await queue().read([y = *year, t, filter](Database& db) { return readAtRisk(db, y, t, filter); });
+    } catch (...) {
+        ids = {};
+    }
+    if (ticket) {
+        setAtRisk(std::move(ids));
+    }
+}
+
+QList<Student> StudentsViewModel::visibleStudents(const QString& searchText) const
+{
+    return StudentListFilter::apply(
+        m_students, StudentListSettings::read(*m_settings), searchText, m_personal, m_nameKeys);
+}
+
+// --- queries ---
+
+QSet<QString> StudentsViewModel::personalStudentIds(Database& db,
+    const QString& teacherId,
+    const std::optional<QString>& yearId,
+    const std::optional<QSet<QString>>& courseIds,
+    const OptionFilter& filter)
+{
+    if (courseIds && courseIds->isEmpty()) {
+        return {};
+    }
+    const QVariant year = yearId ? QVariant(*yearId) : QVariant();
+    QVariantList args { teacherId, year, year };
+    QString courses;
+    if (courseIds) {
+        QStringList sorted(courseIds->begin(), courseIds->end());
+        std::sort(sorted.begin(), sorted.end());
+        QStringList marks;
+        for (const QString& id : sorted) {
+            marks << QStringLiteral("?");
+            args << id;
+        }
+        courses = QStringLiteral(" AND c.id IN (") + marks.join(QStringLiteral(", ")) + QStringLiteral(")");
+    }
+    const QString sql = QStringLiteral("SELECT DISTINCT s.id FROM students s "
+                                       "JOIN student_enrollments e ON e.student_id = s.id "
+                                       "JOIN course_teachers ct ON ct.teacher_id = ? AND ct.year_id = e.year_id "
+                                       "JOIN courses c ON c.id = ct.course_id "
+                                       "LEFT JOIN teaching_units tu ON tu.id = c.teaching_unit_id "
+                                       "WHERE (? IS NULL OR e.year_id = ?)")
+        + courses + QStringLiteral(" AND ") + filter.studentClause(QStringLiteral("s")) + QStringLiteral(" AND ")
+        + filter.courseClause(QStringLiteral("c.id"))
+        + QStringLiteral(" AND ((e.has_pae = 0 AND (tu.id IS NULL OR tu.study_level IS NULL OR e.class_group IS NULL "
+                         "OR ")
+        + RosterSQL::groupClause(QStringLiteral("tu.study_level"), QStringLiteral("e.class_group"))
+        + QStringLiteral(")) OR (e.has_pae = 1 AND EXISTS (SELECT 1 FROM student_path_courses p "
+                         "WHERE p.student_id = e.student_id AND p.year_id = e.year_id AND p.course_id = c.id)))");
+    return idSet(db, sql, args);
+}
+
+StudentsViewModel::PAEState StudentsViewModel::readPAEState(Database& db)
+{
+    PAEState state;
+    db.visitRows(QStringLiteral("SELECT year_id, student_id, class_group, has_pae FROM student_enrollments"),
+        {},
+        [&state](const RowValues& row) {
+            const QString year = row.textAt(0);
+            const QString student = row.textAt(1);
+            state.enrolled[year].insert(student);
+            if (row.kindAt(3) != ValueKind::Null && row.integerAt(3) != 0) {
+                state.pae[year].insert(student);
+            }
+            if (row.kindAt(2) == ValueKind::Text) {
+                if (const auto group = ClassGroup::parse(row.textAt(2))) {
+                    state.groups[year].insert(student, *group);
+                }
+            }
+            return true;
+        });
+    db.visitRows(QStringLiteral("SELECT year_id, student_id, course_id FROM student_path_courses"),
+        {},
+        [&state](const RowValues& row) {
+            state.paths[row.textAt(0)][row.textAt(1)].insert(row.textAt(2));
+            return true;
+        });
+    return state;
+}

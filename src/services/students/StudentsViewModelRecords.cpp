@@ -1,0 +1,403 @@
+// The store's writes on one student, its enrolments, outcomes and annual paths.
+
+#include "services/students/StudentsViewModel.h"
+
+#include "db/Database.h"
+#include "db/DatabaseQueue.h"
+#include "db/Record.h"
+#include "models/students/StudentCode.h"
+#include "platform/DateTexts.h"
+#include "platform/Uuid.h"
+#include "services/core/DatabaseService.h"
+#include "services/programme/ActiveOptions.h"
+#include "services/students/StudentFiles.h"
+
+namespace {
+
+QVariant groupValue(const std::optional<ClassGroup>& group)
+{
+    return group ? QVariant(group->rawValue()) : QVariant();
+}
+
+// Inserts the student row with its own class group (the record mapping leaves it out).
+void insertStudent(Database& db, const Student& student)
+{
+    Records::insert(db, student);
+    db.execute(QStringLiteral("UPDATE students SET class_group = ? WHERE id = ?"),
+        { groupValue(student.classGroup), student.id });
+}
+
+void insertEnrollment(
+    Database& db, const QString& studentId, const QString& yearId, const std::optional<ClassGroup>& group)
+{
+    StudentEnrollment e;
+    e.id = Uuid::generate();
+    e.studentId = studentId;
+    e.yearId = yearId;
+    e.classGroup = group;
+    e.outcome = EnrollmentOutcome::Pending;
+    Records::insert(db, e);
+}
+
+QStringList portraitlessColumns(Database& db)
+{
+    QStringList columns = db.columns(QStringLiteral("students"));
+    columns.removeAll(QStringLiteral("photo_path"));
+    columns.removeAll(QStringLiteral("photo_hash"));
+    columns.removeAll(QStringLiteral("photo_local_hash"));
+    return columns;
+}
+
+std::optional<QVariant> columnValue(const Student& s, const QString& column)
+{
+    static const QHash<QString, std::function<QVariant(const Student&)>> values {
+        { QStringLiteral("id"), [](const Student& x) { return QVariant(x.id); } },
+        { QStringLiteral("internal_code"), [](const Student& x) { return QVariant(x.internalCode); } },
+        { QStringLiteral("last_name"), [](const Student& x) { return QVariant(x.lastName); } },
+        { QStringLiteral("first_name"), [](const Student& x) { return QVariant(x.firstName); } },
+        { QStringLiteral("chosen_first_name"),
+            [](const Student& x) { return RecordCodec::encode(x.chosenFirstName); } },
+        { QStringLiteral("email"), [](const Student& x) { return RecordCodec::encode(x.email); } },
+        { QStringLiteral("phone"), [](const Student& x) { return RecordCodec::encode(x.phone); } },
+        { QStringLiteral("street_address"), [](const Student& x) { return RecordCodec::encode(x.streetAddress); } },
+        { QStringLiteral("zip_code"), [](const Student& x) { return RecordCodec::encode(x.zipCode); } },
+        { QStringLiteral("city"), [](const Student& x) { return RecordCodec::encode(x.city); } },
+        { QStringLiteral("country"), [](const Student& x) { return RecordCodec::encode(x.country); } },
+        { QStringLiteral("class_group"), [](const Student& x) { return groupValue(x.classGroup); } },
+        { QStringLiteral("gender"), [](const Student& x) { return RecordCodec::encode(x.gender); } },
+        { QStringLiteral("pronouns"), [](const Student& x) { return RecordCodec::encode(x.pronouns); } },
+        { QStringLiteral("notes"), [](const Student& x) { return RecordCodec::encode(x.notes); } },
+        { QStringLiteral("created_at"), [](const Student& x) { return QVariant(x.createdAt); } },
+        { QStringLiteral("is_archived"), [](const Student& x) { return QVariant(qint64(x.isArchived ? 1 : 0)); } },
+        { QStringLiteral("branch"),
+            [](const Student& x) { return x.branch ? QVariant(qint64(x.branch->number)) : QVariant(); } },
+        { QStringLiteral("is_erasmus"), [](const Student& x) { return QVariant(qint64(x.isErasmus ? 1 : 0)); } },
+    };
+    const auto it = values.constFind(column);
+    if (it == values.constEnd()) {
+        return std::nullopt;
+    }
+    return (*it)(s);
+}
+
+// Every column but the portrait ones; columns this program does not know keep their value.
+void updateStudentRow(Database& db, const Student& s)
+{
+    QStringList sets;
+    QVariantList args;
+    for (const QString& column : portraitlessColumns(db)) {
+        const auto value = columnValue(s, column);
+        if (column == QStringLiteral("id") || !value) {
+            continue;
+        }
+        sets << QLatin1Char('"') + column + QStringLiteral("\" = ?");
+        args << *value;
+    }
+    args << s.id;
+    db.execute(
+        QStringLiteral("UPDATE students SET ") + sets.join(QStringLiteral(", ")) + QStringLiteral(" WHERE id = ?"),
+        args);
+    if (db.changes() == 0) {
+        throw DatabaseError(QStringLiteral("Étudiant introuvable."));
+    }
+}
+
+} // namespace
+
+QCoro::Task<> StudentsViewModel::afterWrite(bool refreshAlerts)
+{
+    if (refreshAlerts) {
+        Q_EMIT alertsNeedRefresh();
+    }
+    co_await loadStudents();
+}
+
+// --- records ---
+
+QCoro::Task<Student> StudentsViewModel::createStudent(StudentDraft draft)
+{
+    const Student student = draft.newStudent(Uuid::generate(), DateTexts::isoNow());
+    const std::optional<QString> year = viewedYearId();
+    // The student and its enrolment are one write: a failed enrolment leaves no
+    // student behind whose code would block the next try.
+    co_await queue().write([student, year](Database& db) {
+        insertStudent(db, student);
+        if (year) {
+            insertEnrollment(db, student.id, *year, student.classGroup);
+        }
+    });
+    Student result = student;
+    if (!draft.selectedPhotoJpeg.isEmpty()) {
+        co_await setPhoto(student.id, draft.selectedPhotoJpeg);
+        const auto stored
+            = co_await queue().read([id = student.id](Database& db) { return Records::find<Student>(db, id); });
+        if (stored) {
+            result = *stored;
+        }
+    }
+    co_await afterWrite(true);
+    co_return result;
+}
+
+QCoro::Task<> StudentsViewModel::updateStudent(Student student)
+{
+    co_await queue().write([student](Database& db) { updateStudentRow(db, student); });
+    co_await afterWrite(true);
+}
+
+QCoro::Task<> StudentsViewModel::deleteStudent(Student student)
+{
+    co_await queue().write(
+        [id = student.id](Database& db) { db.execute(QStringLiteral("DELETE FROM students WHERE id = ?"), { id }); });
+    StudentFiles::removePhoto(student.photoPath);
+    co_await afterWrite(true);
+}
+
+// Archiving reports its failure, so that the record screen can show it.
+QCoro::Task<> StudentsViewModel::archiveStudent(Student student)
+{
+    student.isArchived = true;
+    co_await updateStudent(student);
+}
+
+QCoro::Task<> StudentsViewModel::unarchiveStudent(Student student)
+{
+    student.isArchived = false;
+    co_await updateStudent(student);
+}
+
+QCoro::Task<QString> StudentsViewModel::generateCode(QString lastName, QString firstName)
+{
+    QStringList codes;
+    try {
+        codes = co_await queue().read([](Database& db) { return StudentCode::existingCodes(db); });
+    } catch (...) {
+        codes = {};
+    }
+    co_return InitialsIncrementStrategy().generate(lastName, firstName, codes);
+}
+
+QCoro::Task<QString> StudentsViewModel::setPhoto(QString studentId, QByteArray jpeg)
+{
+    const StudentFiles::StoredPhoto photo = StudentFiles::writePhoto(studentId, jpeg);
+    co_await queue().write([studentId, photo](Database& db) {
+        db.execute(QStringLiteral("UPDATE students SET photo_path = ?, photo_hash = ? WHERE id = ?"),
+            { photo.relativePath, photo.hash, studentId });
+    });
+    QString path = photo.relativePath;
+    co_return path;
+}
+
+QCoro::Task<> StudentsViewModel::removePhoto(QString studentId)
+{
+    std::optional<QString> stored;
+    for (const Student& s : m_students) {
+        if (s.id == studentId) {
+            stored = s.photoPath;
+        }
+    }
+    StudentFiles::removeStudentPhotos(studentId, stored);
+    co_await queue().write([studentId](Database& db) {
+        db.execute(
+            QStringLiteral("UPDATE students SET photo_path = NULL, photo_hash = NULL WHERE id = ?"), { studentId });
+    });
+    co_await loadStudents();
+}
+
+// --- enrolments, outcomes, annual paths ---
+
+QCoro::Task<> StudentsViewModel::upsertEnrollment(QString studentId, QString yearId, std::optional<ClassGroup> group)
+{
+    co_await queue().write([studentId, yearId, group](Database& db) {
+        const auto existing = Records::fetchOne<StudentEnrollment>(db,
+            QStringLiteral("SELECT * FROM student_enrollments WHERE student_id = ? AND year_id = ?"),
+            { studentId, yearId });
+        if (!existing) {
+            insertEnrollment(db, studentId, yearId, group);
+            return;
+        }
+        StudentEnrollment e = *existing;
+        e.classGroup = group;
+        Records::update(db, e);
+    });
+    co_await afterWrite(true);
+}
+
+QCoro::Task<> StudentsViewModel::setOutcome(EnrollmentOutcome outcome,
+    QStringList studentIds,
+    std::optional<QString> comment,
+    bool preserveDecidedAt,
+    std::optional<QString> yearId)
+{
+    const auto year = yearOr(yearId);
+    if (!year || studentIds.isEmpty()) {
+        co_return;
+    }
+    const QVariant decidedAt = outcome == EnrollmentOutcome::Pending ? QVariant() : QVariant(DateTexts::isoNow());
+    QStringList sets { QStringLiteral("outcome = ?") };
+    QVariantList args { enumText(outcome) };
+    if (!preserveDecidedAt) {
+        sets << QStringLiteral("outcome_decided_at = ?");
+        args << decidedAt;
+    }
+    if (comment) {
+        sets << QStringLiteral("outcome_comment = ?");
+        args << (comment->isEmpty() ? QVariant() : QVariant(*comment));
+    }
+    args << *year;
+    QStringList marks;
+    for (const QString& id : studentIds) {
+        marks << QStringLiteral("?");
+        args << id;
+    }
+    const QString sql = QStringLiteral("UPDATE student_enrollments SET ") + sets.join(QStringLiteral(", "))
+        + QStringLiteral(" WHERE year_id = ? AND student_id IN (") + marks.join(QStringLiteral(", "))
+        + QStringLiteral(")");
+    co_await queue().write([sql, args](Database& db) { db.execute(sql, args); });
+    co_await loadStudents();
+}
+
+QCoro::Task<> StudentsViewModel::activatePAE(QString studentId, QString yearId)
+{
+    try {
+        co_await queue().write([studentId, yearId](Database& db) {
+            const auto row = db.fetchOne(
+                QStringLiteral("SELECT class_group FROM student_enrollments WHERE student_id = ? AND year_id = ?"),
+                { studentId, yearId });
+            QVariant group;
+            if (row && row->value(QStringLiteral("class_group")).isValid()) {
+                const QString text = row->value(QStringLiteral("class_group")).toString();
+                const auto parsed = ClassGroup::parse(text);
+                group = parsed ? StudyLevels::rawText(parsed->level()) : text;
+            }
+            db.execute(
+                QStringLiteral(
+                    "UPDATE student_enrollments SET has_pae = 1, class_group = ? WHERE student_id = ? AND year_id = ?"),
+                { group, studentId, yearId });
+        });
+    } catch (...) {
+        co_return;
+    }
+    co_await afterWrite(true);
+}
+
+QCoro::Task<> StudentsViewModel::deactivatePAE(QString studentId, QString yearId)
+{
+    try {
+        co_await queue().write([studentId, yearId](Database& db) {
+            db.execute(QStringLiteral("DELETE FROM student_path_courses WHERE student_id = ? AND year_id = ?"),
+                { studentId, yearId });
+            db.execute(
+                QStringLiteral("UPDATE student_enrollments SET has_pae = 0 WHERE student_id = ? AND year_id = ?"),
+                { studentId, yearId });
+        });
+    } catch (...) {
+        co_return;
+    }
+    co_await afterWrite(true);
+}
+
+QCoro::Task<> StudentsViewModel::setPathCourse(QString courseId, bool included, QString studentId, QString yearId)
+{
+    try {
+        co_await queue().write([courseId, included, studentId, yearId](Database& db) {
+            if (included) {
+                db.execute(
+                    QStringLiteral("INSERT OR IGNORE INTO student_path_courses (id, student_id, year_id, course_id) "
+                                   "VALUES (?, ?, ?, ?)"),
+                    { Uuid::generate(), studentId, yearId, courseId });
+            } else {
+                db.execute(
+                    QStringLiteral(
+                        "DELETE FROM student_path_courses WHERE student_id = ? AND year_id = ? AND course_id = ?"),
+                    { studentId, yearId, courseId });
+            }
+        });
+    } catch (...) {
+        co_return;
+    }
+    co_await afterWrite(true);
+}
+
+QCoro::Task<> StudentsViewModel::prefillPath(StudyLevel level, QString studentId, QString yearId)
+{
+    const OptionFilter filter = optionFilter();
+    try {
+        co_await queue().write([level, studentId, yearId, filter](Database& db) {
+            const QList<Row> courses = db.fetchAll(
+                QStringLiteral("SELECT c.id AS id, tu.branch AS unit_branch FROM courses c "
+                               "JOIN teaching_units tu ON tu.id = c.teaching_unit_id WHERE tu.study_level = ?"),
+                { StudyLevels::rawText(level) });
+            QStringList ids;
+            for (const Row& r : courses) {
+                ids << r.value(QStringLiteral("id")).toString();
+            }
+            QHash<QString, QSet<int>> options;
+            if (!ids.isEmpty()) {
+                QStringList marks;
+                QVariantList args;
+                for (const QString& id : ids) {
+                    marks << QStringLiteral("?");
+                    args << id;
+                }
+                for (const Row& r : db.fetchAll(QStringLiteral("SELECT course_id, branch_id FROM course_branches WHERE "
+                                                               "course_id IN (")
+                             + marks.join(QStringLiteral(", ")) + QStringLiteral(")"),
+                         args)) {
+                    options[r.value(QStringLiteral("course_id")).toString()].insert(
+                        r.value(QStringLiteral("branch_id")).toInt());
+                }
+            }
+            for (const Row& r : courses) {
+                const QString id = r.value(QStringLiteral("id")).toString();
+                bool fits = filter.active().isEmpty();
+                if (!fits) {
+                    if (options.contains(id)) {
+                        for (int number : options.value(id)) {
+                            fits = fits || filter.shows(number);
+                        }
+                    } else {
+                        const QVariant unit = r.value(QStringLiteral("unit_branch"));
+                        fits = !unit.isValid() || filter.shows(unit.toInt());
+                    }
+                }
+                if (fits) {
+                    db.execute(QStringLiteral("INSERT OR IGNORE INTO student_path_courses (id, student_id, year_id, "
+                                              "course_id) VALUES (?, ?, ?, ?)"),
+                        { Uuid::generate(), studentId, yearId, id });
+                }
+            }
+        });
+    } catch (...) {
+        co_return;
+    }
+    co_await afterWrite(true);
+}
+
+QCoro::Task<QList<EnrollmentHistoryItem>> StudentsViewModel::enrollmentHistory(QString studentId)
+{
+    QList<EnrollmentHistoryItem> items;
+    try {
+        items = co_await queue().read([studentId](Database& db) {
+            QList<EnrollmentHistoryItem> out;
+            for (const Row& r : db.fetchAll(QStringLiteral("SELECT e.year_id, y.label, e.class_group, y.is_active "
+                                                           "FROM student_enrollments e JOIN academic_years y ON y.id = "
+                                                           "e.year_id WHERE e.student_id = ? ORDER BY y.label"),
+                     { studentId })) {
+                EnrollmentHistoryItem item;
+                item.yearId = r.value(QStringLiteral("year_id")).toString();
+                item.yearLabel = r.value(QStringLiteral("label")).toString();
+                const QVariant group = r.value(QStringLiteral("class_group"));
+                if (group.isValid()) {
+                    item.classGroup = ClassGroup::parse(group.toString());
+                }
+                item.isActive = r.value(QStringLiteral("is_active")).toLongLong() == 1;
+                out.append(item);
+            }
+            return out;
+        });
+    } catch (...) {
+        items = {};
+    }
+    co_return items;
+}

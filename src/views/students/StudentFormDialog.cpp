@@ -1,0 +1,677 @@
+#include "views/students/StudentFormDialog.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QFormLayout>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "models/common/TextRules.h"
+#include "models/students/StudentTexts.h"
+#include "views/students/StudentPhoto.h"
+#include "views/style/Colours.h"
+#include "views/widgets/PersonAvatarView.h"
+#include "views/widgets/PlainToolTip.h"
+#include "views/widgets/SegmentedPicker.h"
+#include "views/widgets/TestId.h"
+
+namespace {
+
+QLabel* plainLabel(const QString& text, QWidget* parent = nullptr)
+{
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+QLineEdit* field(const QString& testId, QWidget* parent = nullptr)
+{
+    auto* edit = new QLineEdit(parent);
+    TestId::set(edit, testId);
+    return edit;
+}
+
+QWidget* captioned(const QString& caption, QWidget* control, QLabel** captionOut = nullptr)
+{
+    auto* box = new QWidget;
+    auto* layout = new QVBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(3);
+    QLabel* label = plainLabel(caption);
+    QFont small = label->font();
+    small.setPointSizeF(small.pointSizeF() * 0.85);
+    label->setFont(small);
+    QPalette pal = label->palette();
+    pal.setColor(QPalette::WindowText, Colours::secondary(pal));
+    label->setPalette(pal);
+    layout->addWidget(label);
+    layout->addWidget(control);
+    if (captionOut) {
+        *captionOut = label;
+    }
+    return box;
+}
+
+QString genderId(const std::optional<Gender>& g)
+{
+    return g ? enumText(*g) : QStringLiteral("none");
+}
+
+} // namespace
+
+StudentFormDialog::StudentFormDialog(std::optional<Student> editing,
+    StudentDraft draft,
+    StudentFormServices services,
+    bool canOpenStudents,
+    QWidget* parent)
+    : QDialog(parent)
+    , m_editing(std::move(editing))
+    , m_draft(std::move(draft))
+    , m_services(std::move(services))
+    , m_canOpenStudents(canOpenStudents)
+{
+    setWindowModality(Qt::WindowModal);
+    TestId::set(this, QStringLiteral("students.form"));
+    m_existingTimer = new QTimer(this);
+    m_existingTimer->setSingleShot(true);
+    m_existingTimer->setInterval(300);
+    connect(m_existingTimer, &QTimer::timeout, this, &StudentFormDialog::runExistingCheck);
+    build();
+    m_settingUp = false;
+    if (m_editing) {
+        // Loading the stored code runs the check once for it.
+        scheduleExistingCheck();
+    }
+}
+
+StudentFormDialog::~StudentFormDialog() = default;
+
+void StudentFormDialog::build()
+{
+    setFixedWidth(600);
+    auto* outer = new QVBoxLayout(this);
+    m_content = new QVBoxLayout;
+    m_content->setSpacing(10);
+    outer->addLayout(m_content);
+
+    m_content->addWidget(buildIdentity());
+    m_banner = new QFrame(this);
+    TestId::set(m_banner, QStringLiteral("students.form.existing"));
+    m_banner->hide();
+    m_content->addWidget(m_banner);
+
+    auto* rows = new QFormLayout;
+    rows->setLabelAlignment(Qt::AlignLeft);
+    rows->setHorizontalSpacing(10);
+    auto* branchBox = new QWidget(this);
+    m_branchGrid = new QGridLayout(branchBox);
+    m_branchGrid->setContentsMargins(0, 0, 0, 0);
+    m_branchGroup = new QButtonGroup(this);
+    buildBranchRadios();
+    rows->addRow(plainLabel(QStringLiteral("Option")), branchBox);
+
+    auto* groupBox = new QWidget(this);
+    m_groupRow = new QHBoxLayout(groupBox);
+    m_groupRow->setContentsMargins(0, 0, 0, 0);
+    rebuildGroupControl();
+    const QString promotion = m_editing ? QStringLiteral("Promotion\n(")
+            + (m_services.hasYear ? m_services.viewedYearLabel : QStringLiteral("année active")) + QStringLiteral(")")
+                                        : QStringLiteral("Promotion");
+    rows->addRow(plainLabel(promotion), groupBox);
+
+    auto* genderBox = new QWidget(this);
+    auto* genderGrid = new QGridLayout(genderBox);
+    genderGrid->setContentsMargins(0, 0, 0, 0);
+    m_genderGroup = new QButtonGroup(this);
+    struct GenderChoice
+    {
+        QString text;
+        std::optional<Gender> gender;
+        int row;
+        int column;
+    };
+    QList<GenderChoice> genders { { QStringLiteral("Féminin"), Gender::Female, 0, 0 },
+        { QStringLiteral("Masculin"), Gender::Male, 0, 1 },
+        { QStringLiteral("Non-binaire"), Gender::NonBinary, 1, 0 },
+        { QStringLiteral("Non précisé"), std::nullopt, 1, 1 },
+        { QStringLiteral("Autre"), Gender::Other, 1, 2 } };
+    if (m_draft.gender == Gender::PreferNotToSay) {
+        genders.append({ QStringLiteral("Préfère ne pas préciser"), Gender::PreferNotToSay, 2, 0 });
+    }
+    for (const GenderChoice& g : genders) {
+        auto* radio = new QRadioButton(g.text, genderBox);
+        TestId::set(radio, { QStringLiteral("students.form.gender"), genderId(g.gender) });
+        radio->setChecked(m_draft.gender == g.gender);
+        genderGrid->addWidget(radio, g.row, g.column);
+        m_genderGroup->addButton(radio);
+        const std::optional<Gender> value = g.gender;
+        connect(radio, &QRadioButton::toggled, this, [this, value](bool on) {
+            if (on) {
+                m_draft.gender = value;
+                refreshTitle();
+            }
+        });
+    }
+    rows->addRow(plainLabel(QStringLiteral("Genre")), genderBox);
+
+    auto* pronounsBox = new QWidget(this);
+    auto* pronounsRow = new QHBoxLayout(pronounsBox);
+    pronounsRow->setContentsMargins(0, 0, 0, 0);
+    m_pronouns = field(QStringLiteral("students.form.pronouns"), pronounsBox);
+    m_pronouns->setPlaceholderText(QStringLiteral("il/lui, elle, iel…"));
+    m_pronouns->setToolTip(QStringLiteral("Ex : il/lui, elle, iel/ellui…"));
+    m_pronouns->setFixedWidth(200);
+    m_pronouns->setText(m_draft.pronouns);
+    connect(m_pronouns, &QLineEdit::textChanged, this, [this](const QString& t) { m_draft.pronouns = t; });
+    m_erasmus = new QCheckBox(QStringLiteral("Erasmus+"), pronounsBox);
+    TestId::set(m_erasmus, QStringLiteral("students.form.erasmus"));
+    m_erasmus->setToolTip(QStringLiteral("Programme Erasmus+"));
+    m_erasmus->setChecked(m_draft.isErasmus);
+    connect(m_erasmus, &QCheckBox::toggled, this, [this](bool on) { m_draft.isErasmus = on; });
+    pronounsRow->addWidget(m_pronouns);
+    pronounsRow->addStretch();
+    pronounsRow->addWidget(m_erasmus);
+    rows->addRow(plainLabel(QStringLiteral("Pronoms")), pronounsBox);
+    m_content->addLayout(rows);
+
+    m_content->addWidget(buildContact());
+
+    m_error = plainLabel(QString(), this);
+    TestId::set(m_error, QStringLiteral("students.form.error"));
+    m_error->setWordWrap(true);
+    QPalette errorPalette = m_error->palette();
+    errorPalette.setColor(QPalette::WindowText, Colours::named(Colours::Named::Red));
+    m_error->setPalette(errorPalette);
+    m_error->hide();
+    m_content->addWidget(m_error);
+    m_content->addStretch();
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    auto* cancel = new QPushButton(QStringLiteral("Annuler"), this);
+    TestId::set(cancel, QStringLiteral("students.form.cancel"));
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    m_save = new QPushButton(QStringLiteral("Enregistrer"), this);
+    TestId::set(m_save, QStringLiteral("students.form.save"));
+    m_save->setDefault(true);
+    connect(m_save, &QPushButton::clicked, this, [this]() {
+        if (m_save->isEnabled()) {
+            Q_EMIT submitted(m_draft);
+        }
+    });
+    buttons->addWidget(cancel);
+    buttons->addWidget(m_save);
+    outer->addLayout(buttons);
+
+    refreshTitle();
+    refreshCodeCaption();
+    refreshSaveButton();
+}
+
+QWidget* StudentFormDialog::buildIdentity()
+{
+    auto* box = new QWidget(this);
+    auto* row = new QHBoxLayout(box);
+    row->setContentsMargins(0, 4, 0, 4);
+    row->setSpacing(14);
+    auto* photoButton = new QToolButton(box);
+    TestId::set(photoButton, QStringLiteral("students.form.photo"));
+    photoButton->setAutoRaise(true);
+    photoButton->setToolTip(QStringLiteral("Choisir une photo"));
+    m_photo = new PersonAvatarView(photoButton);
+    m_photo->setAvatarSize(64);
+    m_photo->setAttribute(Qt::WA_TransparentForMouseEvents);
+    photoButton->setFixedSize(64, 64);
+    const QColor accent = palette().color(QPalette::Highlight);
+    m_photo->setColors(Colours::withOpacity(accent, 0.2), accent);
+    if (m_editing) {
+        m_photo->setInitials(m_editing->initials());
+        m_photo->setStoredPhotoPath(m_editing->photoPath);
+    }
+    connect(photoButton, &QToolButton::clicked, this, &StudentFormDialog::onPhotoClicked);
+    row->addWidget(photoButton, 0, Qt::AlignVCenter);
+
+    auto* grid = new QGridLayout;
+    grid->setHorizontalSpacing(10);
+    m_lastName = field(QStringLiteral("students.form.last-name"), box);
+    m_firstName = field(QStringLiteral("students.form.first-name"), box);
+    m_chosenFirstName = field(QStringLiteral("students.form.chosen-first-name"), box);
+    m_chosenFirstName->setToolTip(QStringLiteral(
+        "Le prénom utilisé partout dans l'application. Laissez vide si l'étudiant·e utilise son prénom officiel."));
+    m_code = field(QStringLiteral("students.form.code"), box);
+    m_code->setToolTip(
+        QStringLiteral("Le code officiel utilisé par l'école — il sert à retrouver l'étudiant sur le serveur"));
+    m_lastName->setText(m_draft.lastName);
+    m_firstName->setText(m_draft.firstName);
+    m_chosenFirstName->setText(m_draft.chosenFirstName);
+    m_code->setText(m_draft.internalCode);
+    grid->addWidget(captioned(QStringLiteral("Nom *"), m_lastName), 0, 0);
+    grid->addWidget(captioned(QStringLiteral("Prénom officiel *"), m_firstName), 0, 1);
+    grid->addWidget(captioned(QStringLiteral("Prénom d'usage"), m_chosenFirstName), 1, 0);
+    grid->addWidget(captioned(QStringLiteral("Code de l'école"), m_code, &m_codeCaption), 1, 1);
+    row->addLayout(grid, 1);
+
+    connect(m_lastName, &QLineEdit::textChanged, this, [this](const QString& t) {
+        m_draft.lastName = t;
+        onNamesEdited();
+    });
+    connect(m_firstName, &QLineEdit::textChanged, this, [this](const QString& t) {
+        m_draft.firstName = t;
+        onNamesEdited();
+    });
+    connect(
+        m_chosenFirstName, &QLineEdit::textChanged, this, [this](const QString& t) { m_draft.chosenFirstName = t; });
+    connect(m_code, &QLineEdit::textEdited, this, &StudentFormDialog::onCodeEdited);
+    return box;
+}
+
+QWidget* StudentFormDialog::buildContact()
+{
+    auto* box = new QWidget(this);
+    auto* layout = new QVBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_contactToggle = new QToolButton(box);
+    TestId::set(m_contactToggle, QStringLiteral("students.form.contact"));
+    m_contactToggle->setText(QStringLiteral("Contact, adresse et notes (facultatif)"));
+    m_contactToggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_contactToggle->setAutoRaise(true);
+    m_contactToggle->setCheckable(true);
+    layout->addWidget(m_contactToggle);
+
+    m_contact = new QWidget(box);
+    auto* form = new QFormLayout(m_contact);
+    const auto bind = [this](QLineEdit* edit, QString StudentDraft::*member) {
+        edit->setText(m_draft.*member);
+        connect(edit, &QLineEdit::textChanged, this, [this, member](const QString& t) { m_draft.*member = t; });
+    };
+    QLineEdit* email = field(QStringLiteral("students.form.email"));
+    QLineEdit* phone = field(QStringLiteral("students.form.phone"));
+    QLineEdit* street = field(QStringLiteral("students.form.street"));
+    QLineEdit* zip = field(QStringLiteral("students.form.zip"));
+    QLineEdit* city = field(QStringLiteral("students.form.city"));
+    QLineEdit* country = field(QStringLiteral("students.form.country"));
+    bind(email, &StudentDraft::email);
+    bind(phone, &StudentDraft::phone);
+    bind(street, &StudentDraft::streetAddress);
+    bind(zip, &StudentDraft::zipCode);
+    bind(city, &StudentDraft::city);
+    bind(country, &StudentDraft::country);
+    zip->setFixedWidth(100);
+    country->setFixedWidth(150);
+    form->addRow(plainLabel(QStringLiteral("Email")), email);
+    form->addRow(plainLabel(QStringLiteral("Téléphone")), phone);
+    form->addRow(plainLabel(QStringLiteral("Rue")), street);
+    auto* three = new QHBoxLayout;
+    three->setSpacing(10);
+    three->addWidget(captioned(QStringLiteral("Code postal"), zip));
+    three->addWidget(captioned(QStringLiteral("Ville"), city), 1);
+    three->addWidget(captioned(QStringLiteral("Pays"), country));
+    form->addRow(three);
+    auto* notes = new QPlainTextEdit;
+    TestId::set(notes, QStringLiteral("students.form.notes"));
+    notes->setPlainText(m_draft.notes);
+    notes->setFixedHeight(notes->fontMetrics().lineSpacing() * 4 + 12);
+    connect(notes, &QPlainTextEdit::textChanged, this, [this, notes]() { m_draft.notes = notes->toPlainText(); });
+    form->addRow(plainLabel(QStringLiteral("Notes")), notes);
+    layout->addWidget(m_contact);
+
+    bool open = false;
+    for (const QString& text : { m_draft.email,
+             m_draft.phone,
+             m_draft.streetAddress,
+             m_draft.zipCode,
+             m_draft.city,
+             m_draft.country,
+             m_draft.notes }) {
+        if (m_editing && !TextRules::trimHorizontal(text).isEmpty()) {
+            open = true;
+            break;
+        }
+    }
+    const auto apply = [this](bool on) {
+        m_contact->setVisible(on);
+        m_contactToggle->setArrowType(on ? Qt::DownArrow : Qt::RightArrow);
+        m_contactToggle->setAccessibleDescription(on ? QStringLiteral("ouvert") : QStringLiteral("fermé"));
+        setMinimumHeight(on ? 680 : 450);
+    };
+    m_contactToggle->setChecked(open);
+    apply(open);
+    connect(m_contactToggle, &QToolButton::toggled, this, apply);
+    return box;
+}
+
+void StudentFormDialog::buildBranchRadios()
+{
+    const QList<Branch> offered = m_services.offeredOptions(m_draft.branch);
+    int i = 0;
+    const auto add = [this, &i](const QString& text, std::optional<Branch> branch, const QString& testId) {
+        auto* radio = new QRadioButton(text);
+        TestId::set(radio, testId);
+        radio->setChecked(m_draft.branch == branch);
+        m_branchGrid->addWidget(radio, i / 3, i % 3);
+        m_branchGroup->addButton(radio);
+        ++i;
+        connect(radio, &QRadioButton::toggled, this, [this, branch](bool on) {
+            if (on) {
+                onBranchChosen(branch);
+            }
+        });
+        return radio;
+    };
+    for (const Branch& b : offered) {
+        add(m_services.optionLabel(b.number),
+            b,
+            TestId::id({ QStringLiteral("students.form.branch"), QString::number(b.number) }));
+    }
+    add(QStringLiteral("Non définie"), std::nullopt, QStringLiteral("students.form.branch.none"))
+        ->setToolTip(QStringLiteral("Non définie"));
+}
+
+QList<ClassGroup> StudentFormDialog::groupChoices() const
+{
+    QList<ClassGroup> groups = ClassGroupRules::groups(m_services.groupCounts(m_draft.branch), m_draft.hasPae);
+    if (m_draft.classGroup && !groups.contains(*m_draft.classGroup)) {
+        groups.append(*m_draft.classGroup);
+        std::sort(groups.begin(), groups.end());
+    }
+    return groups;
+}
+
+void StudentFormDialog::rebuildGroupControl()
+{
+    if (m_groupControl) {
+        m_groupControl->deleteLater();
+        m_groupControl = nullptr;
+    }
+    const QList<ClassGroup> choices = groupChoices();
+    const int selected = m_draft.classGroup ? int(choices.indexOf(*m_draft.classGroup)) + 1 : 0;
+    if (choices.size() <= 5) {
+        QStringList labels { QStringLiteral("Aucune") };
+        for (const ClassGroup& g : choices) {
+            labels << g.shortName();
+        }
+        auto* picker = new SegmentedPicker(QStringLiteral("students.form.class-group"), labels);
+        picker->setSelection(selected);
+        connect(picker, &SegmentedPicker::selectionChanged, this, [this, choices](int index) {
+            m_draft.classGroup = index <= 0 || index > choices.size()
+                ? std::nullopt
+                : std::optional<ClassGroup>(choices.at(index - 1));
+        });
+        m_groupControl = picker;
+    } else {
+        auto* combo = new QComboBox;
+        TestId::set(combo, QStringLiteral("students.form.class-group"));
+        combo->addItem(QStringLiteral("Non définie"));
+        for (const ClassGroup& g : choices) {
+            combo->addItem(g.displayName());
+        }
+        combo->setCurrentIndex(selected);
+        connect(combo, &QComboBox::currentIndexChanged, this, [this, choices](int index) {
+            m_draft.classGroup = index <= 0 || index > choices.size()
+                ? std::nullopt
+                : std::optional<ClassGroup>(choices.at(index - 1));
+        });
+        m_groupControl = combo;
+    }
+    m_groupRow->insertWidget(0, m_groupControl);
+}
+
+void StudentFormDialog::refreshTitle()
+{
+    setWindowTitle(StudentTexts::formTitle(isCreating(), m_draft.gender));
+}
+
+void StudentFormDialog::refreshSaveButton()
+{
+    const bool codeTaken = m_existing && m_existing->reason == ExistingStudentMatch::Reason::Code;
+    m_save->setEnabled(m_draft.isValid() && !m_saving && !codeTaken);
+}
+
+void StudentFormDialog::refreshCodeCaption()
+{
+    const bool provisional
+        = m_services.offline && !m_codeManuallyEdited && !TextRules::trimHorizontal(m_draft.internalCode).isEmpty();
+    m_codeCaption->setText(
+        isCreating() && provisional ? QStringLiteral("Code provisoire") : QStringLiteral("Code de l'école"));
+}
+
+void StudentFormDialog::setCodeText(const QString& code)
+{
+    m_draft.internalCode = code;
+    m_code->setText(code); // not an edit by the user: textEdited is not emitted
+    refreshCodeCaption();
+    scheduleExistingCheck();
+}
+
+void StudentFormDialog::onNamesEdited()
+{
+    refreshSaveButton();
+    if (m_settingUp || !isCreating()) {
+        return;
+    }
+    scheduleCodeUpdate();
+    scheduleExistingCheck();
+}
+
+void StudentFormDialog::onCodeEdited(const QString& text)
+{
+    m_draft.internalCode = text;
+    m_codeManuallyEdited = !TextRules::trimHorizontal(text).isEmpty();
+    refreshCodeCaption();
+    if (!m_codeManuallyEdited) {
+        scheduleCodeUpdate();
+    }
+    scheduleExistingCheck();
+}
+
+void StudentFormDialog::onBranchChosen(std::optional<Branch> branch)
+{
+    const std::optional<Branch> previous = m_draft.branch;
+    m_draft.branch = branch;
+    if (previous && m_draft.classGroup) {
+        const QList<ClassGroup> offered = ClassGroupRules::groups(m_services.groupCounts(branch), m_draft.hasPae);
+        if (!offered.contains(*m_draft.classGroup)) {
+            m_draft.classGroup.reset();
+        }
+    }
+    rebuildGroupControl();
+}
+
+void StudentFormDialog::onPhotoClicked()
+{
+    const QString file = QFileDialog::getOpenFileName(
+        this, QStringLiteral("Choisir une photo"), QString(), QStringLiteral("Images (*.png *.jpg *.jpeg)"));
+    if (file.isEmpty()) {
+        return;
+    }
+    if (const auto chosen = StudentPhoto::read(file)) {
+        m_draft.selectedPhotoPath = file;
+        m_draft.selectedPhotoJpeg = chosen->jpeg;
+        m_photo->setPhoto(chosen->image);
+    }
+}
+
+void StudentFormDialog::scheduleCodeUpdate()
+{
+    if (m_codeManuallyEdited || (m_draft.lastName.isEmpty() && m_draft.firstName.isEmpty())) {
+        return;
+    }
+    proposeCode(this, ++m_codeGeneration, m_draft.lastName, m_draft.firstName);
+}
+
+QCoro::Task<> StudentFormDialog::proposeCode(
+    QPointer<StudentFormDialog> self, quint64 generation, QString last, QString first)
+{
+    const QString code = co_await self->m_services.proposeCode(last, first);
+    // A newer proposal, a closed form or a code the user began to type wins over this one.
+    if (!self || generation != self->m_codeGeneration || self->m_codeManuallyEdited) {
+        co_return;
+    }
+    self->setCodeText(code);
+}
+
+void StudentFormDialog::scheduleExistingCheck()
+{
+    ++m_existingGeneration;
+    m_existingTimer->start();
+}
+
+void StudentFormDialog::runExistingCheck()
+{
+    const std::optional<QString> excluding = m_editing ? std::optional<QString>(m_editing->id) : std::nullopt;
+    findExisting(this,
+        m_existingGeneration,
+        m_draft.internalCode,
+        isCreating() ? m_draft.lastName : QString(),
+        isCreating() ? m_draft.firstName : QString(),
+        excluding);
+}
+
+QCoro::Task<> StudentFormDialog::findExisting(QPointer<StudentFormDialog> self,
+    quint64 generation,
+    QString code,
+    QString last,
+    QString first,
+    std::optional<QString> excluding)
+{
+    std::optional<ExistingStudentMatch> match = co_await self->m_services.findExisting(code, last, first, excluding);
+    if (!self || generation != self->m_existingGeneration) {
+        co_return;
+    }
+    if (match && match->reason == ExistingStudentMatch::Reason::Name
+        && self->m_dismissedMatches.contains(match->student.id)) {
+        match.reset();
+    }
+    self->m_existing = match;
+    self->refreshBanner();
+    self->refreshSaveButton();
+}
+
+void StudentFormDialog::refreshBanner()
+{
+    qDeleteAll(m_banner->children());
+    if (!m_existing) {
+        m_banner->hide();
+        return;
+    }
+    const ExistingStudentMatch& match = *m_existing;
+    const QColor colour = match.reason == ExistingStudentMatch::Reason::Code ? Colours::named(Colours::Named::Orange)
+                                                                             : palette().color(QPalette::Highlight);
+    m_banner->setStyleSheet(QStringLiteral("#students\\.form\\.existing { background: %1; border: 1px solid %2; "
+                                           "border-radius: 8px; }")
+                                .arg(Colours::withOpacity(colour, 0.08).name(QColor::HexArgb),
+                                    Colours::withOpacity(colour, 0.35).name(QColor::HexArgb)));
+    auto* row = new QHBoxLayout(m_banner);
+    row->setContentsMargins(10, 10, 10, 10);
+    row->setSpacing(10);
+    auto* avatar = new PersonAvatarView(m_banner);
+    avatar->setAvatarSize(36);
+    avatar->setInitials(match.student.initials());
+    const QColor accent = palette().color(QPalette::Highlight);
+    avatar->setColors(Colours::withOpacity(accent, 0.2), accent);
+    avatar->setStoredPhotoPath(match.student.photoPath);
+    row->addWidget(avatar, 0, Qt::AlignTop);
+    auto* column = new QVBoxLayout;
+    column->setSpacing(5);
+    QLabel* title = plainLabel(StudentTexts::bannerTitle(isCreating(), match.student.gender));
+    QFont bold = title->font();
+    bold.setWeight(QFont::DemiBold);
+    title->setFont(bold);
+    column->addWidget(title);
+    column->addWidget(plainLabel(StudentTexts::bannerIdentity(match)));
+    QLabel* detail = plainLabel(StudentTexts::bannerDetail(match, m_services.viewedYearLabel));
+    detail->setWordWrap(true);
+    column->addWidget(detail);
+    if (isCreating()) {
+        auto* actions = new QHBoxLayout;
+        actions->setSpacing(8);
+        if (match.enrolledInViewedYear) {
+            auto* show = new QPushButton(QStringLiteral("Afficher sa fiche"));
+            TestId::set(show, QStringLiteral("students.form.existing.show"));
+            show->setEnabled(!match.hiddenByActiveOptions && m_canOpenStudents);
+            connect(show, &QPushButton::clicked, this, [this, id = match.student.id]() {
+                accept();
+                Q_EMIT openStudentRequested(id, std::nullopt);
+            });
+            actions->addWidget(show);
+        } else if (m_services.hasYear) {
+            const QString year = m_services.viewedYearLabel;
+            auto* enroll = new QPushButton((match.student.isArchived ? QStringLiteral("Réactiver et inscrire en ")
+                                                                     : QStringLiteral("L'inscrire en "))
+                + year);
+            TestId::set(enroll, QStringLiteral("students.form.existing.enroll"));
+            enroll->setToolTip(PlainToolTip::from(QStringLiteral("Ajoute une inscription en ") + year
+                + QStringLiteral(" avec la promotion et l'option choisies ici, puis ouvre sa fiche")));
+            connect(enroll, &QPushButton::clicked, this, [this, match]() { Q_EMIT enrollRequested(match, m_draft); });
+            actions->addWidget(enroll);
+            if (match.lastYearId && !match.hiddenByActiveOptions && m_canOpenStudents) {
+                auto* open = new QPushButton(QStringLiteral("Ouvrir sa fiche"));
+                TestId::set(open, QStringLiteral("students.form.existing.open"));
+                open->setToolTip(PlainToolTip::from(QStringLiteral("Ouvre sa fiche dans l'année ")
+                    + match.lastYearLabel.value_or(QString()) + QStringLiteral(" pour la mettre à jour")));
+                connect(open, &QPushButton::clicked, this, [this, id = match.student.id, year = match.lastYearId]() {
+                    accept();
+                    Q_EMIT openStudentRequested(id, year);
+                });
+                actions->addWidget(open);
+            }
+        }
+        auto* other = new QPushButton(QStringLiteral("C'est une autre personne"));
+        TestId::set(other, QStringLiteral("students.form.existing.other"));
+        other->setToolTip(match.reason == ExistingStudentMatch::Reason::Code
+                ? QStringLiteral("Deux étudiants ne peuvent pas partager un code : saisissez-en un autre")
+                : QStringLiteral("Ignorer cet avertissement et créer un nouvel étudiant"));
+        connect(other, &QPushButton::clicked, this, &StudentFormDialog::onNotThisStudent);
+        actions->addWidget(other);
+        actions->addStretch();
+        column->addLayout(actions);
+    }
+    row->addLayout(column, 1);
+    m_banner->show();
+}
+
+void StudentFormDialog::onNotThisStudent()
+{
+    if (!m_existing) {
+        return;
+    }
+    if (m_existing->reason == ExistingStudentMatch::Reason::Name) {
+        m_dismissedMatches.insert(m_existing->student.id);
+        m_existing.reset();
+        refreshBanner();
+        refreshSaveButton();
+        return;
+    }
+    m_codeManuallyEdited = false;
+    setCodeText(QString());
+    scheduleCodeUpdate();
+    m_code->setFocus();
+}
+
+void StudentFormDialog::showError(const QString& message)
+{
+    m_error->setText(message);
+    m_error->setVisible(!message.isEmpty());
+}
+
+void StudentFormDialog::setSaving(bool saving)
+{
+    m_saving = saving;
+    for (QWidget* w : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (w != m_save) {
+            w->setEnabled(!saving);
+        }
+    }
+    refreshSaveButton();
+}

@@ -1,0 +1,285 @@
+#include "views/students/StudentListModel.h"
+
+#include "models/programme/BranchCatalog.h"
+#include "models/students/StudentListFilter.h"
+#include "models/students/StudentTexts.h"
+#include "platform/Settings.h"
+#include "services/students/StudentsViewModel.h"
+#include "views/lists/ExpandedGroups.h"
+#include "views/style/Colours.h"
+#include "views/widgets/PlainToolTip.h"
+#include "views/widgets/TestId.h"
+
+QString StudentListModel::expandedGroupsKey()
+{
+    return QStringLiteral("students.expandedGroups");
+}
+
+StudentListModel::StudentListModel(StudentsViewModel& students, Settings& settings, QObject* parent)
+    : QAbstractListModel(parent)
+    , m_students(students)
+    , m_settings(settings)
+{
+    connect(&m_students, &StudentsViewModel::studentsChanged, this, &StudentListModel::refresh);
+    connect(&m_students, &StudentsViewModel::personalTeacherStudentIdsChanged, this, &StudentListModel::refresh);
+    const auto repaint = [this]() {
+        if (!m_rows.isEmpty()) {
+            Q_EMIT dataChanged(index(0), index(int(m_rows.size()) - 1));
+        }
+    };
+    connect(&m_students, &StudentsViewModel::atRiskStudentIdsChanged, this, repaint);
+    connect(&m_students, &StudentsViewModel::localOnlyStudentIdsChanged, this, repaint);
+    connect(&m_students, &StudentsViewModel::enrolmentFactsChanged, this, repaint);
+    connect(&m_settings, &Settings::changed, this, &StudentListModel::onSettingsChanged);
+    refresh();
+}
+
+void StudentListModel::onSettingsChanged(const QString& key)
+{
+    if (key == StudentListSettings::groupsKey() || key == StudentListSettings::myOnlyKey()
+        || key == StudentListSettings::archivedKey() || key == StudentListSettings::sortKey()
+        || key == expandedGroupsKey() || key == QStringLiteral("preferences.display.lastNameFirst")
+        || key == QStringLiteral("preferences.display.lastNameUppercase")) {
+        refresh();
+    }
+}
+
+void StudentListModel::setSearchText(const QString& text)
+{
+    if (text != m_search) {
+        m_search = text;
+        refresh();
+    }
+}
+
+void StudentListModel::refresh()
+{
+    m_visible = m_students.visibleStudents(m_search);
+    m_expanded = ExpandedGroups::decode(m_settings.stringValue(expandedGroupsKey(), QString()));
+    const bool byLevel = StudentSortOrders::groupsByLevel(StudentListSettings::read(m_settings).sort);
+    const bool searching = !m_search.isEmpty();
+
+    QList<Row> rows;
+    QSet<QString> shown;
+    rows.reserve(m_visible.size() + 16);
+    if (!byLevel) {
+        for (const Student& s : m_visible) {
+            rows.append(Row { false, {}, {}, 0, s });
+            shown.insert(s.id);
+        }
+    } else {
+        int headerAt = -1;
+        bool open = true;
+        for (const Student& s : m_visible) {
+            const QString title = s.classGroup ? s.classGroup->shortName() : QStringLiteral("Sans promotion");
+            if (headerAt < 0 || rows[headerAt].title != title) {
+                headerAt = int(rows.size());
+                rows.append(
+                    Row { true, title, s.classGroup ? s.classGroup->rawValue() : QStringLiteral("none"), 0, {} });
+                open = searching || m_expanded.contains(title);
+            }
+            ++rows[headerAt].count;
+            if (open) {
+                rows.append(Row { false, {}, {}, 0, s });
+                shown.insert(s.id);
+            }
+        }
+    }
+    beginResetModel();
+    m_rows = std::move(rows);
+    endResetModel();
+    if (shown != m_shown) {
+        m_shown = std::move(shown);
+        Q_EMIT shownStudentIdsChanged();
+    }
+}
+
+void StudentListModel::toggleSection(int row)
+{
+    if (row < 0 || row >= m_rows.size() || !m_rows[row].header || !m_search.isEmpty()) {
+        return;
+    }
+    m_settings.setString(expandedGroupsKey(),
+        ExpandedGroups::toggled(m_settings.stringValue(expandedGroupsKey(), QString()), m_rows[row].title));
+}
+
+void StudentListModel::expandSectionsOf(const QSet<QString>& ids)
+{
+    if (!m_search.isEmpty() || ids.isEmpty()) {
+        return;
+    }
+    QSet<QString> expanded = m_expanded;
+    bool changed = false;
+    if (!StudentSortOrders::groupsByLevel(StudentListSettings::read(m_settings).sort)) {
+        return;
+    }
+    for (const Student& s : m_visible) {
+        if (!ids.contains(s.id)) {
+            continue;
+        }
+        const QString title = s.classGroup ? s.classGroup->shortName() : QStringLiteral("Sans promotion");
+        if (!expanded.contains(title)) {
+            expanded.insert(title);
+            changed = true;
+        }
+    }
+    if (changed) {
+        m_settings.setString(expandedGroupsKey(), ExpandedGroups::encode(expanded));
+    }
+}
+
+int StudentListModel::rowOf(const QString& studentId) const
+{
+    for (int i = 0; i < m_rows.size(); ++i) {
+        if (!m_rows[i].header && m_rows[i].student.id == studentId) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+int StudentListModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+Qt::ItemFlags StudentListModel::flags(const QModelIndex& index) const
+{
+    if (!index.isValid()) {
+        return Qt::NoItemFlags;
+    }
+    if (m_rows[index.row()].header) {
+        return Qt::ItemIsEnabled;
+    }
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+}
+
+QHash<int, QByteArray> StudentListModel::roleNames() const
+{
+    QHash<int, QByteArray> names = QAbstractListModel::roleNames();
+    names.insert(IdRole, "id");
+    names.insert(IsHeaderRole, "isHeader");
+    return names;
+}
+
+QVariant StudentListModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_rows.size()) {
+        return {};
+    }
+    const Row& row = m_rows[index.row()];
+    switch (role) {
+    case IsHeaderRole:
+        return row.header;
+    case SearchingRole:
+        return !m_search.isEmpty();
+    default:
+        break;
+    }
+    if (row.header) {
+        switch (role) {
+        case Qt::DisplayRole:
+        case SectionTitleRole:
+            return row.title;
+        case SectionKeyRole:
+            return row.key;
+        case CountLabelRole:
+            return StudentTexts::studentCount(row.count);
+        case CollapsedRole:
+            return m_search.isEmpty() && !m_expanded.contains(row.title);
+        case TestIdRole:
+            return TestId::id({ QStringLiteral("students"), QStringLiteral("list"), QStringLiteral("group"), row.key });
+        default:
+            return {};
+        }
+    }
+    return studentData(row.student, role);
+}
+
+QVariant StudentListModel::studentData(const Student& s, int role) const
+{
+    switch (role) {
+    case IdRole:
+        return s.id;
+    case Qt::DisplayRole:
+        return Student::formatDisplayName(s.effectiveFirstName(), s.lastName, m_settings);
+    case Qt::AccessibleTextRole: {
+        QString text = Student::formatDisplayName(s.effectiveFirstName(), s.lastName, m_settings)
+            + QStringLiteral(", code ") + s.internalCode;
+        if (s.classGroup) {
+            text += QStringLiteral(", ") + s.classGroup->displayName();
+        }
+        return text;
+    }
+    case InitialsRole:
+        return s.initials();
+    case PhotoPathRole:
+        return s.photoPath ? QVariant(*s.photoPath) : QVariant();
+    case CodeRole:
+        return s.internalCode;
+    case GroupBadgeRole:
+        if (s.classGroup) {
+            return s.classGroup->cohortLabel(s.branch);
+        }
+        if (s.branch) {
+            return BranchCatalog::current().info(s.branch->number).code;
+        }
+        return {};
+    case GroupBadgeColorRole:
+        if (s.classGroup) {
+            return Colours::badgeColor(s.classGroup->rawValue());
+        }
+        if (s.branch) {
+            return Colours::fromHex(BranchCatalog::current().info(s.branch->number).color,
+                Colours::fromHex(QStringLiteral("#8E8E93"), QColor(Qt::gray)));
+        }
+        return {};
+    case GroupBadgeHelpRole: {
+        if (!s.classGroup) {
+            return {};
+        }
+        QStringList parts;
+        if (s.branch) {
+            parts << BranchCatalog::current().info(s.branch->number).label;
+        }
+        parts << s.classGroup->displayName();
+        return parts.join(QStringLiteral(" \u2014 "));
+    }
+    case HasGroupRole:
+        return s.classGroup.has_value();
+    case OutcomeRole:
+        return int(m_students.outcome(s.id));
+    case ArchivedRole:
+        return s.isArchived;
+    case AtRiskRole:
+        return m_students.atRiskStudentIds().contains(s.id);
+    case LocalOnlyRole:
+        return m_students.localOnlyStudentIds().contains(s.id);
+    case PathRole:
+        return m_students.hasPAE(s.id);
+    case PathHelpRole:
+        return StudentTexts::pathHelp(s.gender);
+    case RepeatHelpRole: {
+        const auto level = m_students.repeatedLevel(s.id);
+        return level ? QVariant(StudentTexts::repeatHelp(*level)) : QVariant();
+    }
+    case Qt::ToolTipRole: {
+        // The helps of the row's marks, one a line: repeat, annual path, group badge.
+        QStringList helps;
+        if (const auto level = m_students.repeatedLevel(s.id)) {
+            helps << StudentTexts::repeatHelp(*level);
+        }
+        if (m_students.hasPAE(s.id)) {
+            helps << StudentTexts::pathHelp(s.gender);
+        }
+        if (const QVariant badge = studentData(s, GroupBadgeHelpRole); badge.isValid()) {
+            helps << badge.toString();
+        }
+        return helps.isEmpty() ? QVariant() : QVariant(PlainToolTip::from(helps.join(QLatin1Char('\n'))));
+    }
+    case TestIdRole:
+        return QStringLiteral("students.list.row.") + s.id;
+    default:
+        return {};
+    }
+}

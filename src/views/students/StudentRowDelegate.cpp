@@ -1,0 +1,258 @@
+#include "views/students/StudentRowDelegate.h"
+
+#include <QApplication>
+#include <QImageReader>
+#include <QPainter>
+#include <QPainterPath>
+
+#include "models/students/StudentEnrollment.h"
+#include "services/core/ApplicationFolder.h"
+#include "views/students/StudentListModel.h"
+#include "views/style/Colours.h"
+#include "views/widgets/PersonAvatarView.h"
+
+namespace {
+
+constexpr int kRowHeight = 48;
+constexpr int kHeaderHeight = 30;
+constexpr int kAvatar = 36;
+
+struct Badge
+{
+    QString text;
+    QColor colour;
+    double opacity;
+};
+
+std::optional<Badge> outcomeBadge(EnrollmentOutcome outcome)
+{
+    switch (outcome) {
+    case EnrollmentOutcome::Pending:
+        return std::nullopt;
+    case EnrollmentOutcome::Passed:
+        return Badge { label(outcome), Colours::named(Colours::Named::Green), 0.18 };
+    case EnrollmentOutcome::Deferred:
+        return Badge { label(outcome), Colours::named(Colours::Named::Orange), 0.18 };
+    case EnrollmentOutcome::Failed:
+        return Badge { label(outcome), Colours::named(Colours::Named::Red), 0.18 };
+    case EnrollmentOutcome::Dropped:
+        return Badge { label(outcome), Colours::named(Colours::Named::Grey), 0.18 };
+    }
+    return std::nullopt;
+}
+
+// Draws a capsule badge at `x`, vertically centred on `centreY`; returns its width.
+int drawBadge(QPainter* p, int x, int centreY, const Badge& badge, const QFont& font)
+{
+    const QFontMetrics m(font);
+    const int w = m.horizontalAdvance(badge.text) + 12;
+    const int h = m.height() + 4;
+    const QRectF r(x, centreY - h / 2.0, w, h);
+    p->setPen(Qt::NoPen);
+    p->setBrush(Colours::withOpacity(badge.colour, badge.opacity));
+    p->drawRoundedRect(r, h / 2.0, h / 2.0);
+    p->setPen(badge.colour);
+    p->setFont(font);
+    p->drawText(r, Qt::AlignCenter, badge.text);
+    return w;
+}
+
+} // namespace
+
+QSize StudentRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    const bool header = index.data(StudentListModel::IsHeaderRole).toBool();
+    return { option.rect.width(), header ? kHeaderHeight : kRowHeight };
+}
+
+void StudentRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    if (index.data(StudentListModel::IsHeaderRole).toBool()) {
+        paintHeader(painter, option, index);
+    } else {
+        paintStudent(painter, option, index);
+    }
+    painter->restore();
+}
+
+void StudentRowDelegate::paintHeader(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    const QRect r = option.rect.adjusted(10, 0, -10, 0);
+    const bool collapsed = index.data(StudentListModel::CollapsedRole).toBool();
+    const bool searching = index.data(StudentListModel::SearchingRole).toBool();
+    const QColor secondary = Colours::secondary(option.palette);
+    // The chevron, pointing right while collapsed and down while open.
+    if (!searching) {
+        QPainterPath chevron;
+        const QPointF c(r.left() + 6, r.center().y() + 0.5);
+        if (collapsed) {
+            chevron.moveTo(c + QPointF(-2, -4));
+            chevron.lineTo(c + QPointF(2, 0));
+            chevron.lineTo(c + QPointF(-2, 4));
+        } else {
+            chevron.moveTo(c + QPointF(-4, -2));
+            chevron.lineTo(c + QPointF(0, 2));
+            chevron.lineTo(c + QPointF(4, -2));
+        }
+        p->setPen(QPen(secondary, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p->setBrush(Qt::NoBrush);
+        p->drawPath(chevron);
+    }
+    QFont bold = option.font;
+    bold.setWeight(QFont::DemiBold);
+    p->setFont(bold);
+    p->setPen(option.palette.color(QPalette::Text));
+    const QRect titleRect = r.adjusted(18, 0, 0, 0);
+    const QString title = index.data(StudentListModel::SectionTitleRole).toString();
+    p->drawText(titleRect, Qt::AlignVCenter | Qt::AlignLeft, title);
+    QFont small = option.font;
+    small.setPointSizeF(option.font.pointSizeF() * 0.9);
+    p->setFont(small);
+    p->setPen(secondary);
+    p->drawText(r, Qt::AlignVCenter | Qt::AlignRight, index.data(StudentListModel::CountLabelRole).toString());
+}
+
+void StudentRowDelegate::paintStudent(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    const bool archived = index.data(StudentListModel::ArchivedRole).toBool();
+    if (option.state & QStyle::State_Selected) {
+        // The selection takes the colour of the student's class group.
+        const QVariant tint = index.data(StudentListModel::GroupBadgeColorRole);
+        const QColor highlight = tint.isValid() && index.data(StudentListModel::HasGroupRole).toBool()
+            ? tint.value<QColor>()
+            : option.palette.color(QPalette::Highlight);
+        p->setPen(Qt::NoPen);
+        p->setBrush(Colours::withOpacity(highlight, 0.25));
+        p->drawRoundedRect(QRectF(option.rect).adjusted(4, 1, -4, -1), 6, 6);
+    }
+    p->setOpacity(archived ? 0.45 : 1.0);
+    const QRect r = option.rect.adjusted(12, 2, -12, -2);
+    const QColor accent = option.palette.color(QPalette::Highlight);
+    const QRectF avatar(r.left(), r.center().y() - kAvatar / 2.0, kAvatar, kAvatar);
+    const QVariant photo = index.data(StudentListModel::PhotoPathRole);
+    PersonAvatarView::paint(p,
+        avatar,
+        index.data(StudentListModel::InitialsRole).toString(),
+        Colours::withOpacity(accent, 0.2),
+        accent,
+        photo.isValid() ? portrait(photo.toString()) : std::nullopt,
+        option.palette.color(QPalette::Mid));
+
+    const int textLeft = int(avatar.right()) + 12;
+    const bool atRisk = index.data(StudentListModel::AtRiskRole).toBool();
+    QFont nameFont = option.font;
+    nameFont.setWeight(QFont::Medium);
+    nameFont.setItalic(index.data(StudentListModel::RepeatHelpRole).isValid());
+    const QFontMetrics nameMetrics(nameFont);
+    const int nameY = r.top() + 3;
+    const QString name = index.data(Qt::DisplayRole).toString();
+    p->setFont(nameFont);
+    p->setPen(atRisk ? Colours::named(Colours::Named::Red, option.palette) : option.palette.color(QPalette::Text));
+    const int maxName = r.right() - textLeft - 30;
+    const QString shownName = nameMetrics.elidedText(name, Qt::ElideRight, maxName);
+    p->drawText(QRect(textLeft, nameY, maxName, nameMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter, shownName);
+    int x = textLeft + nameMetrics.horizontalAdvance(shownName) + 5;
+    QFont badgeFont = option.font;
+    badgeFont.setPointSizeF(option.font.pointSizeF() * 0.8);
+    badgeFont.setWeight(QFont::Medium);
+    const int nameCentre = nameY + nameMetrics.height() / 2;
+    if (index.data(StudentListModel::LocalOnlyRole).toBool()) {
+        x += drawBadge(p,
+                 x,
+                 nameCentre,
+                 Badge { QStringLiteral("local"), Colours::secondary(option.palette), 0.15 },
+                 badgeFont)
+            + 5;
+    }
+    if (index.data(StudentListModel::PathRole).toBool()) {
+        const QVariant groupColour = index.data(StudentListModel::GroupBadgeColorRole);
+        const QColor c = groupColour.isValid() ? groupColour.value<QColor>() : accent;
+        const QRectF circle(x, nameCentre - 8, 16, 16);
+        p->setPen(Qt::NoPen);
+        p->setBrush(Colours::withOpacity(c, 0.15));
+        p->drawEllipse(circle);
+        p->setPen(QPen(c, 1.5));
+        p->drawLine(QPointF(circle.center().x(), circle.bottom() - 3), QPointF(circle.center().x(), circle.top() + 4));
+        p->drawLine(QPointF(circle.center().x(), circle.center().y()), QPointF(circle.right() - 4, circle.top() + 4));
+    }
+
+    // Second line: code and badges.
+    QFont caption = option.font;
+    caption.setPointSizeF(option.font.pointSizeF() * 0.85);
+    const QFontMetrics captionMetrics(caption);
+    const int lineCentre = nameY + nameMetrics.height() + 2 + captionMetrics.height() / 2 + 2;
+    const QString code = index.data(StudentListModel::CodeRole).toString();
+    p->setFont(caption);
+    p->setPen(Colours::secondary(option.palette));
+    p->drawText(QRect(textLeft,
+                    lineCentre - captionMetrics.height() / 2,
+                    captionMetrics.horizontalAdvance(code) + 2,
+                    captionMetrics.height()),
+        Qt::AlignLeft | Qt::AlignVCenter,
+        code);
+    x = textLeft + captionMetrics.horizontalAdvance(code) + 6;
+    const QVariant group = index.data(StudentListModel::GroupBadgeRole);
+    if (group.isValid()) {
+        x += drawBadge(p,
+                 x,
+                 lineCentre,
+                 Badge { group.toString(), index.data(StudentListModel::GroupBadgeColorRole).value<QColor>(), 0.15 },
+                 badgeFont)
+            + 6;
+    }
+    if (const auto badge = outcomeBadge(EnrollmentOutcome(index.data(StudentListModel::OutcomeRole).toInt()))) {
+        x += drawBadge(p, x, lineCentre, *badge, badgeFont) + 6;
+    }
+    if (archived) {
+        drawBadge(p,
+            x,
+            lineCentre,
+            Badge { QStringLiteral("Archivée"), Colours::secondary(option.palette), 0.15 },
+            badgeFont);
+    }
+
+    if (atRisk) {
+        // The warning triangle at the end of the row.
+        const QColor red = Colours::named(Colours::Named::Red, option.palette);
+        const QPointF c(r.right() - 8, r.center().y());
+        QPainterPath triangle;
+        triangle.moveTo(c + QPointF(0, -7));
+        triangle.lineTo(c + QPointF(7, 6));
+        triangle.lineTo(c + QPointF(-7, 6));
+        triangle.closeSubpath();
+        p->setPen(Qt::NoPen);
+        p->setBrush(red);
+        p->drawPath(triangle);
+        p->setPen(QPen(Qt::white, 1.6, Qt::SolidLine, Qt::RoundCap));
+        p->drawLine(c + QPointF(0, -3), c + QPointF(0, 1.5));
+        p->drawPoint(c + QPointF(0, 4));
+    }
+}
+
+std::optional<QImage> StudentRowDelegate::portrait(const QString& storedPath) const
+{
+    const auto it = m_portraits.constFind(storedPath);
+    if (it != m_portraits.constEnd()) {
+        return *it;
+    }
+    std::optional<QImage> image;
+    if (const auto file = ApplicationFolder::portraitFile(storedPath)) {
+        QImageReader reader(*file);
+        reader.setAutoTransform(true);
+        const QSize full = reader.size();
+        if (full.isValid()) {
+            reader.setScaledSize(full.scaled(kAvatar * 2, kAvatar * 2, Qt::KeepAspectRatioByExpanding));
+        }
+        const QImage read = reader.read();
+        if (!read.isNull()) {
+            image = read;
+        }
+    }
+    if (m_portraits.size() > 500) {
+        m_portraits.clear();
+    }
+    m_portraits.insert(storedPath, image);
+    return image;
+}

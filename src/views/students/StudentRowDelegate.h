@@ -1,0 +1,27 @@
+#pragma once
+
+#include <optional>
+
+#include <QHash>
+#include <QImage>
+#include <QStyledItemDelegate>
+
+// Draws the rows of the students list from the model's roles: a class-group header,
+// or a student with its avatar, name, marks and badges.
+class StudentRowDelegate : public QStyledItemDelegate
+{
+    Q_OBJECT
+
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+private:
+    void paintHeader(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const;
+    void paintStudent(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const;
+    std::optional<QImage> portrait(const QString& storedPath) const;
+
+    mutable QHash<QString, std::optional<QImage>> m_portraits;
+};

@@ -1,0 +1,700 @@
+#include "views/students/StudentsListView.h"
+
+#include <QActionGroup>
+#include <QCheckBox>
+#include <QContextMenuEvent>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QListView>
+#include <QMenu>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "models/programme/BranchCatalog.h"
+#include "models/programme/ClassGroupRules.h"
+#include "models/students/StudentListFilter.h"
+#include "platform/AppError.h"
+#include "platform/Settings.h"
+#include "services/access/CurrentTeacher.h"
+#include "services/access/EditAccess.h"
+#include "services/core/AppNotifications.h"
+#include "services/programme/ActiveOptions.h"
+#include "services/programme/YearService.h"
+#include "services/students/StudentsViewModel.h"
+#include "services/sync/SyncService.h"
+#include "views/lists/BulkActionPresentation.h"
+#include "views/lists/BulkActionState.h"
+#include "views/lists/BulkText.h"
+#include "views/lists/FilterChip.h"
+#include "views/lists/FiltersButton.h"
+#include "views/students/StudentBulkMenu.h"
+#include "views/students/StudentFormDialog.h"
+#include "views/students/StudentListModel.h"
+#include "views/students/StudentRowDelegate.h"
+#include "views/style/Colours.h"
+#include "views/style/Icons.h"
+#include "views/widgets/EmptyState.h"
+#include "views/widgets/FailureAlert.h"
+#include "views/widgets/FloatingActionButton.h"
+#include "views/widgets/FlowLayout.h"
+#include "views/widgets/LoadingState.h"
+#include "views/widgets/TestId.h"
+
+namespace {
+
+const QString kLastBranch = QStringLiteral("students.form.lastBranch");
+const QString kLastClassGroup = QStringLiteral("students.form.lastClassGroup");
+const QString kAdminOnly = QStringLiteral("Modification réservée à l'administration — rien n'a été enregistré.");
+
+enum Page {
+    LoadingPage,
+    EmptyPage,
+    ListPage,
+};
+
+void rememberChoices(Settings& settings, const StudentDraft& draft)
+{
+    settings.setInt(kLastBranch, draft.branch ? draft.branch->number : 0);
+    settings.setString(kLastClassGroup, draft.classGroup ? draft.classGroup->rawValue() : QString());
+}
+
+} // namespace
+
+StudentsListView::StudentsListView(
+    StudentsViewModel& students, Settings& settings, ActiveOptions& options, Access access, QWidget* parent)
+    : QWidget(parent)
+    , m_students(students)
+    , m_settings(settings)
+    , m_options(options)
+    , m_access(std::move(access))
+    , m_bulk(new BulkActionState(this))
+    , m_model(new StudentListModel(students, settings, this))
+    , m_delegate(new StudentRowDelegate(this))
+{
+    if (!m_access.canEditStudents) {
+        m_access.canEditStudents = [](const std::optional<QString>& id) {
+            return EditAccess::shared().canEditShared(QStringLiteral("students"), id);
+        };
+    }
+    if (!m_access.synchronised) {
+        m_access.synchronised = []() { return SyncService::shared().mode() == SyncMode::Synchronised; };
+    }
+    if (!m_access.currentTeacherId) {
+        m_access.currentTeacherId = []() { return CurrentTeacher::id(); };
+    }
+    TestId::set(this, QStringLiteral("students"));
+    m_failure = new FailureAlert(this);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(buildControlBar());
+    auto* line = new QFrame(this);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Sunken);
+    layout->addWidget(line);
+
+    m_stack = new QStackedWidget(this);
+    m_stack->addWidget(new LoadingState(QStringLiteral("Chargement des étudiants…"), m_stack));
+    m_stack->addWidget(new EmptyState(
+        QStringLiteral("person.2.fill"),
+        QStringLiteral("Aucun étudiant"),
+        QStringLiteral("Ajoutez des étudiants pour commencer."),
+        QStringLiteral("Ajouter un étudiant"),
+        [this]() { openCreateForm(); },
+        QStringLiteral("nav.empty-state.action"),
+        m_stack));
+
+    auto* page = new QWidget(m_stack);
+    auto* pageLayout = new QVBoxLayout(page);
+    pageLayout->setContentsMargins(0, 0, 0, 0);
+    pageLayout->setSpacing(0);
+    m_list = new QListView(page);
+    TestId::set(m_list, QStringLiteral("students.list"));
+    m_list->setModel(m_model);
+    m_list->setItemDelegate(m_delegate);
+    m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_list->setUniformItemSizes(false);
+    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_list->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setMouseTracking(true);
+    pageLayout->addWidget(m_list, 1);
+    m_noResult = new EmptyState(QStringLiteral("magnifyingglass"),
+        QStringLiteral("Aucun résultat"),
+        QStringLiteral("Modifiez votre recherche ou le filtre de promotion."),
+        QString(),
+        {},
+        QStringLiteral("nav.empty-state.action"),
+        m_list->viewport());
+    m_noResult->hide();
+    auto* bottomLine = new QFrame(page);
+    bottomLine->setFrameShape(QFrame::HLine);
+    bottomLine->setFrameShadow(QFrame::Sunken);
+    pageLayout->addWidget(bottomLine);
+    auto* bottom = new QWidget(page);
+    auto* bottomLayout = new QHBoxLayout(bottom);
+    bottomLayout->setContentsMargins(12, 8, 12, 8);
+    m_hideArchived = new QCheckBox(QStringLiteral("Masquer les archivés"), bottom);
+    TestId::set(m_hideArchived, QStringLiteral("students.list.hide-archived"));
+    m_hideArchived->setToolTip(QStringLiteral("Masquer les archivés"));
+    m_hideArchived->setChecked(m_settings.boolValue(StudentListSettings::archivedKey(), false));
+    connect(m_hideArchived, &QCheckBox::toggled, this, [this](bool on) {
+        m_settings.setBool(StudentListSettings::archivedKey(), on);
+    });
+    bottomLayout->addWidget(m_hideArchived);
+    bottomLayout->addStretch();
+    pageLayout->addWidget(bottom);
+    m_stack->addWidget(page);
+    layout->addWidget(m_stack, 1);
+
+    m_add = new FloatingActionButton(QStringLiteral("students.list.add"),
+        Colours::named(Colours::Named::Indigo),
+        QStringLiteral("Ajouter un étudiant"),
+        QStringLiteral("plus"),
+        16,
+        m_settings,
+        this);
+    connect(m_add, &FloatingActionButton::clicked, this, &StudentsListView::openCreateForm);
+
+    attachBulkActionPresentation(*m_bulk, this);
+
+    connect(m_model, &QAbstractItemModel::modelReset, this, &StudentsListView::onModelReset);
+    connect(m_model, &StudentListModel::shownStudentIdsChanged, this, &StudentsListView::onShownStudentIdsChanged);
+    connect(m_list->selectionModel(),
+        &QItemSelectionModel::selectionChanged,
+        this,
+        &StudentsListView::onListSelectionChanged);
+    connect(m_list, &QListView::activated, this, &StudentsListView::onActivated);
+    connect(m_list, &QListView::clicked, this, &StudentsListView::onClicked);
+    connect(m_list, &QListView::customContextMenuRequested, this, &StudentsListView::onContextMenu);
+    connect(&m_students, &StudentsViewModel::loadingChanged, this, &StudentsListView::refreshContent);
+    connect(&m_students, &StudentsViewModel::studentsChanged, this, &StudentsListView::refreshContent);
+    connect(&m_settings, &Settings::changed, this, [this](const QString& key) {
+        if (key == StudentListSettings::archivedKey()) {
+            m_hideArchived->setChecked(m_settings.boolValue(key, false));
+        }
+        refreshFiltersButton();
+    });
+    connect(&AppNotifications::shared(),
+        &AppNotifications::quillbrookCreateStudent,
+        this,
+        &StudentsListView::onCreateRequested);
+    refreshContent();
+    refreshFiltersButton();
+}
+
+StudentsListView::~StudentsListView() = default;
+
+StudentFormDialog* StudentsListView::form() const
+{
+    return m_form.data();
+}
+
+QWidget* StudentsListView::buildControlBar()
+{
+    auto* bar = new QWidget(this);
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(12, 5, 12, 5);
+    row->setSpacing(6);
+    row->addWidget(new QLabel(QStringLiteral("Tri :"), bar));
+    auto* sort = new QToolButton(bar);
+    TestId::set(sort, QStringLiteral("students.list.sort"));
+    sort->setIcon(Icons::icon(QStringLiteral("arrow.up.arrow.down")));
+    sort->setToolTip(QStringLiteral("Trier la liste"));
+    sort->setPopupMode(QToolButton::InstantPopup);
+    auto* menu = new QMenu(sort);
+    TestId::set(menu, QStringLiteral("students.list.sort.order"));
+    auto* orders = new QActionGroup(menu);
+    menu->addSection(QStringLiteral("Tri"));
+    for (StudentSortOrder order : StudentSortOrders::all()) {
+        QAction* a = menu->addAction(StudentSortOrders::label(order));
+        a->setObjectName(
+            TestId::id({ QStringLiteral("students.list.sort.order"), StudentSortOrders::rawValue(order) }));
+        a->setCheckable(true);
+        orders->addAction(a);
+        connect(a, &QAction::triggered, this, [this, order]() {
+            m_settings.setString(StudentListSettings::sortKey(), StudentSortOrders::rawValue(order));
+        });
+    }
+    connect(menu, &QMenu::aboutToShow, this, [this, orders]() {
+        const StudentSortOrder current = StudentListSettings::read(m_settings).sort;
+        orders->actions().at(int(StudentSortOrders::all().indexOf(current)))->setChecked(true);
+    });
+    sort->setMenu(menu);
+    row->addWidget(sort);
+    auto* divider = new QFrame(bar);
+    divider->setFrameShape(QFrame::VLine);
+    divider->setFixedHeight(16);
+    row->addWidget(divider);
+    m_filters = new FiltersButton(
+        QStringLiteral("students.list.filters"),
+        QStringLiteral("Filtres"),
+        QStringLiteral("Filtres"),
+        320,
+        true,
+        [this]() { return buildFilters(); },
+        bar);
+    connect(m_filters, &FiltersButton::resetRequested, this, [this]() {
+        m_settings.setString(StudentListSettings::groupsKey(), QString());
+        m_settings.setBool(StudentListSettings::myOnlyKey(), false);
+    });
+    row->addWidget(m_filters);
+    row->addStretch();
+    return bar;
+}
+
+QWidget* StudentsListView::buildFilters()
+{
+    auto* box = new QWidget;
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    auto* label = new QLabel(QStringLiteral("Promotion"), box);
+    QFont bold = label->font();
+    bold.setWeight(QFont::DemiBold);
+    label->setFont(bold);
+    column->addWidget(label);
+
+    const QSet<ClassGroup> chosen = [this]() {
+        const QList<ClassGroup> list
+            = StudentListFilter::parseGroups(m_settings.stringValue(StudentListSettings::groupsKey(), QString()));
+        return QSet<ClassGroup>(list.begin(), list.end());
+    }();
+    QSet<ClassGroup> present = chosen;
+    for (const Student& s : m_students.students()) {
+        if (s.classGroup) {
+            present.insert(*s.classGroup);
+        }
+    }
+    QList<LevelCounts> counts;
+    const auto year = m_students.viewedYearId();
+    for (const Branch& b : m_options.offered()) {
+        counts.append(m_students.years().groupCounts(year, b.number));
+    }
+    if (counts.isEmpty()) {
+        counts.append(m_students.years().groupCounts(year, std::nullopt));
+    }
+    const QList<QList<ClassGroup>> rows = rowsByLevel(ClassGroupRules::offeredGroups(counts, present));
+    bool first = true;
+    for (const QList<ClassGroup>& groups : rows.isEmpty() ? QList<QList<ClassGroup>> { {} } : rows) {
+        auto* line = new QWidget(box);
+        auto* flow = new FlowLayout(6, 6, line);
+        if (first) {
+            auto* all = new FilterChip(chosen.isEmpty(),
+                QStringLiteral("Toutes"),
+                palette().color(QPalette::Highlight),
+                QStringLiteral("students.list.filters.group.all"),
+                line);
+            connect(all, &FilterChip::clicked, this, [this]() {
+                m_settings.setString(StudentListSettings::groupsKey(), QString());
+            });
+            flow->addWidget(all);
+            first = false;
+        }
+        for (const ClassGroup& g : groups) {
+            auto* chip = new FilterChip(chosen.contains(g),
+                g.shortName(),
+                Colours::badgeColor(g.rawValue()),
+                TestId::id({ QStringLiteral("students.list.filters.group"), g.rawValue() }),
+                line);
+            connect(chip, &FilterChip::clicked, this, [this, g]() {
+                const QList<ClassGroup> list = StudentListFilter::parseGroups(
+                    m_settings.stringValue(StudentListSettings::groupsKey(), QString()));
+                QSet<ClassGroup> set(list.begin(), list.end());
+                if (QGuiApplication::keyboardModifiers() & Qt::ShiftModifier) {
+                    if (set.contains(g)) {
+                        set.remove(g);
+                    } else {
+                        set.insert(g);
+                    }
+                } else if (set.size() == 1 && set.contains(g)) {
+                    set.clear();
+                } else {
+                    set = { g };
+                }
+                m_settings.setString(StudentListSettings::groupsKey(), StudentListFilter::encodeGroups(set));
+            });
+            flow->addWidget(chip);
+        }
+        column->addWidget(line);
+    }
+    auto* note = new QLabel(QStringLiteral("Maj + clic pour sélectionner plusieurs promotions"), box);
+    QFont small = note->font();
+    small.setPointSizeF(small.pointSizeF() * 0.8);
+    note->setFont(small);
+    column->addWidget(note);
+    const auto teacher = m_access.currentTeacherId();
+    if (teacher && !teacher->isEmpty()) {
+        auto* line = new QFrame(box);
+        line->setFrameShape(QFrame::HLine);
+        column->addWidget(line);
+        auto* mine = new QCheckBox(QStringLiteral("Mes étudiants uniquement"), box);
+        TestId::set(mine, QStringLiteral("students.list.filters.my-only"));
+        mine->setToolTip(QStringLiteral("Mes étudiants uniquement"));
+        mine->setChecked(m_settings.boolValue(StudentListSettings::myOnlyKey(), false));
+        connect(mine, &QCheckBox::toggled, this, [this](bool on) {
+            m_settings.setBool(StudentListSettings::myOnlyKey(), on);
+        });
+        column->addWidget(mine);
+    }
+    return box;
+}
+
+void StudentsListView::refreshFiltersButton()
+{
+    const bool active
+        = !StudentListFilter::parseGroups(m_settings.stringValue(StudentListSettings::groupsKey(), QString())).isEmpty()
+        || m_settings.boolValue(StudentListSettings::myOnlyKey(), false);
+    m_filters->setHasActiveFilters(active);
+}
+
+void StudentsListView::refreshContent()
+{
+    const bool loading = m_students.isLoading();
+    if (loading && m_students.students().isEmpty()) {
+        m_stack->setCurrentIndex(LoadingPage);
+    } else if (m_students.students().isEmpty()) {
+        m_stack->setCurrentIndex(EmptyPage);
+        auto* empty = static_cast<EmptyState*>(m_stack->widget(EmptyPage));
+        if (empty->actionButton()) {
+            empty->actionButton()->setVisible(m_access.canEditStudents(std::nullopt));
+        }
+    } else {
+        m_stack->setCurrentIndex(ListPage);
+    }
+    m_add->setVisible(!loading && m_access.canEditStudents(std::nullopt));
+    m_noResult->setVisible(m_model->visibleStudents().isEmpty() && !m_students.students().isEmpty());
+    m_noResult->resize(m_list->viewport()->size());
+    placeAddButton();
+}
+
+void StudentsListView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    placeAddButton();
+    m_noResult->resize(m_list->viewport()->size());
+}
+
+void StudentsListView::placeAddButton()
+{
+    const QSize size = m_add->sizeHint();
+    m_add->resize(size);
+    m_add->move(width() - size.width() - 16, height() - size.height() - 16 - 40);
+    m_add->raise();
+}
+
+// --- selection ---
+
+void StudentsListView::setSelection(const QSet<QString>& ids)
+{
+    if (ids == m_selection) {
+        return;
+    }
+    m_selection = ids;
+    m_model->expandSectionsOf(ids);
+    onModelReset();
+    Q_EMIT selectionChanged(m_selection);
+}
+
+void StudentsListView::setSearchText(const QString& text)
+{
+    m_model->setSearchText(text);
+    refreshContent();
+}
+
+void StudentsListView::onModelReset()
+{
+    // A reset clears the view's selection: put back the chosen students still shown.
+    m_applyingSelection = true;
+    QItemSelection selection;
+    for (const QString& id : m_selection) {
+        const int row = m_model->rowOf(id);
+        if (row >= 0) {
+            selection.select(m_model->index(row), m_model->index(row));
+        }
+    }
+    m_list->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+    m_applyingSelection = false;
+    refreshContent();
+}
+
+void StudentsListView::onShownStudentIdsChanged()
+{
+    const QSet<QString> kept = m_selection & m_model->shownStudentIds();
+    if (kept != m_selection) {
+        m_selection = kept;
+        Q_EMIT selectionChanged(m_selection);
+    }
+}
+
+void StudentsListView::onListSelectionChanged()
+{
+    if (m_applyingSelection) {
+        return;
+    }
+    QSet<QString> ids;
+    for (const QModelIndex& index : m_list->selectionModel()->selectedIndexes()) {
+        ids.insert(index.data(StudentListModel::IdRole).toString());
+    }
+    if (ids != m_selection) {
+        m_selection = ids;
+        Q_EMIT selectionChanged(m_selection);
+    }
+}
+
+void StudentsListView::onClicked(const QModelIndex& index)
+{
+    if (index.data(StudentListModel::IsHeaderRole).toBool()) {
+        m_model->toggleSection(index.row());
+    }
+}
+
+void StudentsListView::onActivated(const QModelIndex& index)
+{
+    if (index.data(StudentListModel::IsHeaderRole).toBool() || m_selection.size() != 1) {
+        return;
+    }
+    const QString id = *m_selection.begin();
+    for (const Student& s : m_model->visibleStudents()) {
+        if (s.id == id && !s.isArchived && m_access.canEditStudents(s.id)) {
+            openEditForm(s);
+        }
+    }
+}
+
+// --- bulk menu ---
+
+std::unique_ptr<QMenu> StudentsListView::bulkMenu(const QSet<QString>& ids)
+{
+    auto menu = std::make_unique<QMenu>(this);
+    StudentBulkMenu::Inputs in;
+    in.ids = ids;
+    in.bulk = m_bulk;
+    in.store = &m_students;
+    in.options = &m_options;
+    in.onEdit = [this](const Student& s) { openEditForm(s); };
+    in.onDuplicate = [this](const Student& s) { duplicate(s); };
+    in.canEditStudents = m_access.canEditStudents;
+    in.synchronised = m_access.synchronised();
+    StudentBulkMenu::populate(*menu, in);
+    return menu;
+}
+
+void StudentsListView::onContextMenu(const QPoint& position)
+{
+    const QModelIndex index = m_list->indexAt(position);
+    if (!index.isValid() || index.data(StudentListModel::IsHeaderRole).toBool()) {
+        return;
+    }
+    const QString id = index.data(StudentListModel::IdRole).toString();
+    const QSet<QString> ids = m_selection.contains(id) ? m_selection : QSet<QString> { id };
+    std::unique_ptr<QMenu> menu = bulkMenu(ids);
+    if (!menu->isEmpty()) {
+        menu->exec(m_list->viewport()->mapToGlobal(position));
+    }
+}
+
+// --- the form ---
+
+void StudentsListView::onCreateRequested()
+{
+    if (isVisible() && m_access.canEditStudents(std::nullopt)) {
+        openCreateForm();
+    }
+}
+
+void StudentsListView::openCreateForm()
+{
+    openForm(std::nullopt);
+}
+
+void StudentsListView::openEditForm(const Student& student)
+{
+    openForm(student);
+}
+
+void StudentsListView::openForm(std::optional<Student> editing)
+{
+    if (m_form) {
+        m_form->close();
+        m_form->deleteLater();
+    }
+    StudentFormServices services;
+    StudentsViewModel* store = &m_students;
+    services.proposeCode = [store](QString last, QString first) { return store->generateCode(last, first); };
+    services.findExisting = [store](QString code, QString last, QString first, std::optional<QString> excluding) {
+        return store->findExisting(code, last, first, excluding);
+    };
+    services.groupCounts = [store](std::optional<Branch> branch) {
+        return store->years().groupCounts(
+            store->viewedYearId(), branch ? std::optional<int>(branch->number) : std::nullopt);
+    };
+    ActiveOptions* options = &m_options;
+    services.offeredOptions = [options](std::optional<Branch> including) { return options->offered(including); };
+    services.optionLabel = [](int number) { return BranchCatalog::current().info(number).label; };
+    services.hasYear = m_students.viewedYearId().has_value();
+    const auto viewed = m_students.years().viewingYear();
+    services.viewedYearLabel = viewed ? viewed->label : QStringLiteral("cette année");
+    services.offline = !m_access.synchronised();
+
+    StudentDraft draft;
+    if (editing) {
+        draft = StudentDraft::from(*editing);
+        draft.hasPae = m_students.hasPAE(editing->id);
+    } else {
+        const qint64 lastBranch = m_settings.intValue(kLastBranch).value_or(0);
+        for (const Branch& b : m_options.offered()) {
+            if (lastBranch > 0 && b.number == lastBranch) {
+                draft.branch = b;
+            }
+        }
+        if (const auto group = ClassGroup::parse(m_settings.stringValue(kLastClassGroup, QString()))) {
+            if (ClassGroupRules::groups(services.groupCounts(draft.branch), false).contains(*group)) {
+                draft.classGroup = group;
+            }
+        }
+    }
+    auto* form = new StudentFormDialog(editing, draft, services, !editing.has_value(), this);
+    form->setAttribute(Qt::WA_DeleteOnClose);
+    m_form = form;
+    connect(form, &StudentFormDialog::submitted, this, [this, form](const StudentDraft& d) { save(this, form, d); });
+    connect(form,
+        &StudentFormDialog::enrollRequested,
+        this,
+        [this, form](
+            const ExistingStudentMatch& match, const StudentDraft& d) { enroll(this, form, match.student.id, d); });
+    connect(form,
+        &StudentFormDialog::openStudentRequested,
+        this,
+        [this](const QString& id, const std::optional<QString>& year) {
+            m_settings.setString(StudentListSettings::groupsKey(), QString());
+            m_settings.setBool(StudentListSettings::myOnlyKey(), false);
+            m_settings.setBool(StudentListSettings::archivedKey(), false);
+            Q_EMIT openStudentRequested(id, year);
+        });
+    form->open();
+}
+
+QCoro::Task<> StudentsListView::save(
+    QPointer<StudentsListView> self, QPointer<StudentFormDialog> form, StudentDraft draft)
+{
+    if (!self || !form) {
+        co_return;
+    }
+    const std::optional<Student> editing = form->editedStudent();
+    if (!self->m_access.canEditStudents(editing ? std::optional<QString>(editing->id) : std::nullopt)) {
+        form->showError(kAdminOnly);
+        co_return;
+    }
+    form->setSaving(true);
+    form->showError(QString());
+    StudentsViewModel* store = &self->m_students;
+    Settings* settings = &self->m_settings;
+    std::optional<QString> failure;
+    try {
+        if (!editing) {
+            const Student created = co_await store->createStudent(draft);
+            rememberChoices(*settings, draft);
+            if (self) {
+                // The new student is selected, which opens its section.
+                self->setSelection({ created.id });
+            }
+        } else {
+            const Student updated = draft.editedStudent(*editing);
+            co_await store->updateStudent(updated);
+            if (!draft.selectedPhotoJpeg.isEmpty()) {
+                co_await store->setPhoto(updated.id, draft.selectedPhotoJpeg);
+                co_await store->loadStudents();
+            }
+            if (const auto year = store->viewedYearId()) {
+                co_await store->upsertEnrollment(updated.id, *year, draft.classGroup);
+            }
+        }
+    } catch (const std::exception& error) {
+        failure = AppError::messageOf(error);
+    }
+    if (!form) {
+        co_return;
+    }
+    if (failure) {
+        form->showError(*failure);
+        form->setSaving(false);
+        co_return;
+    }
+    form->accept();
+}
+
+QCoro::Task<> StudentsListView::enroll(
+    QPointer<StudentsListView> self, QPointer<StudentFormDialog> form, QString studentId, StudentDraft draft)
+{
+    if (!self || !form) {
+        co_return;
+    }
+    const auto year = self->m_students.viewedYearId();
+    if (!year) {
+        co_return;
+    }
+    form->setSaving(true);
+    StudentsViewModel* store = &self->m_students;
+    std::optional<QString> failure;
+    try {
+        co_await store->enrollExisting(studentId, *year, draft.classGroup, draft.branch);
+    } catch (const std::exception& error) {
+        failure = AppError::messageOf(error);
+    }
+    if (!self) {
+        co_return;
+    }
+    if (failure) {
+        self->m_failure->report(QStringLiteral("Inscription non créée : ") + *failure);
+        if (form) {
+            form->setSaving(false);
+        }
+        co_return;
+    }
+    rememberChoices(self->m_settings, draft);
+    if (form) {
+        form->accept();
+    }
+    self->m_settings.setString(StudentListSettings::groupsKey(), QString());
+    self->m_settings.setBool(StudentListSettings::myOnlyKey(), false);
+    self->m_settings.setBool(StudentListSettings::archivedKey(), false);
+    Q_EMIT self->openStudentRequested(studentId, std::nullopt);
+}
+
+void StudentsListView::duplicate(const Student& student)
+{
+    runDuplicate(this, student);
+}
+
+QCoro::Task<> StudentsListView::runDuplicate(QPointer<StudentsListView> self, Student student)
+{
+    if (!self) {
+        co_return;
+    }
+    StudentsViewModel* store = &self->m_students;
+    StudentDraft draft = StudentDraft::from(student);
+    std::optional<Student> copy;
+    std::optional<QString> failure;
+    try {
+        draft.internalCode = co_await store->generateCode(student.lastName, student.firstName);
+        copy = co_await store->createStudent(draft);
+    } catch (const std::exception& error) {
+        failure = AppError::messageOf(error);
+    }
+    if (!self) {
+        co_return;
+    }
+    if (failure) {
+        self->m_bulk->setMessage(QStringLiteral("La duplication a échoué : ") + *failure);
+        co_return;
+    }
+    self->setSelection({ copy->id });
+    self->openEditForm(*copy);
+}

@@ -1,0 +1,115 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include <qcoro/qcorotask.h>
+
+#include <QPointer>
+#include <QSet>
+#include <QWidget>
+
+#include "models/students/Student.h"
+#include "models/students/StudentDraft.h"
+
+class ActiveOptions;
+class BulkActionState;
+class EmptyState;
+class FailureAlert;
+class FiltersButton;
+class FloatingActionButton;
+class QCheckBox;
+class QListView;
+class QMenu;
+class QStackedWidget;
+class Settings;
+class StudentFormDialog;
+class StudentListModel;
+class StudentRowDelegate;
+class StudentsViewModel;
+class YearService;
+
+// The list of the students section: a control bar (sort, filters), the students of
+// the viewed year grouped by class group, the archived checkbox, the add button, the
+// bulk menu of the selection and the student form.
+class StudentsListView : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // What the screen asks of the access rules; empty members take the shared ones.
+    struct Access
+    {
+        std::function<bool(const std::optional<QString>&)> canEditStudents; // table "students"
+        std::function<bool()> synchronised;
+        std::function<std::optional<QString>()> currentTeacherId;
+    };
+
+    StudentsListView(StudentsViewModel& students,
+        Settings& settings,
+        ActiveOptions& options,
+        Access access = {},
+        QWidget* parent = nullptr);
+    ~StudentsListView() override;
+
+    StudentListModel& model() const { return *m_model; }
+    QListView* list() const { return m_list; }
+    BulkActionState& bulk() const { return *m_bulk; }
+    const QSet<QString>& selection() const { return m_selection; }
+    void setSelection(const QSet<QString>& ids);
+    void setSearchText(const QString& text);
+    // The sheet open over the list, if any.
+    StudentFormDialog* form() const;
+
+    // The bulk menu for these ids (empty when it would show nothing); the caller owns it.
+    std::unique_ptr<QMenu> bulkMenu(const QSet<QString>& ids);
+    void openCreateForm();
+    void openEditForm(const Student& student);
+    void duplicate(const Student& student);
+
+Q_SIGNALS:
+    void selectionChanged(const QSet<QString>& ids);
+    void openStudentRequested(const QString& studentId, const std::optional<QString>& yearId);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QWidget* buildControlBar();
+    QWidget* buildFilters();
+    void refreshContent();
+    void refreshFiltersButton();
+    void onModelReset();
+    void onListSelectionChanged();
+    void onShownStudentIdsChanged();
+    void onActivated(const QModelIndex& index);
+    void onClicked(const QModelIndex& index);
+    void onContextMenu(const QPoint& position);
+    void onCreateRequested();
+    void openForm(std::optional<Student> editing);
+    void placeAddButton();
+
+    static QCoro::Task<> save(QPointer<StudentsListView> self, QPointer<StudentFormDialog> form, StudentDraft draft);
+    static QCoro::Task<> enroll(
+        QPointer<StudentsListView> self, QPointer<StudentFormDialog> form, QString studentId, StudentDraft draft);
+    static QCoro::Task<> runDuplicate(QPointer<StudentsListView> self, Student student);
+
+    StudentsViewModel& m_students;
+    Settings& m_settings;
+    ActiveOptions& m_options;
+    Access m_access;
+    BulkActionState* m_bulk;
+    StudentListModel* m_model;
+    StudentRowDelegate* m_delegate;
+    QStackedWidget* m_stack = nullptr;
+    QListView* m_list = nullptr;
+    EmptyState* m_noResult = nullptr;
+    QCheckBox* m_hideArchived = nullptr;
+    FiltersButton* m_filters = nullptr;
+    FloatingActionButton* m_add = nullptr;
+    FailureAlert* m_failure = nullptr;
+    QPointer<StudentFormDialog> m_form;
+    QSet<QString> m_selection;
+    bool m_applyingSelection = false;
+};

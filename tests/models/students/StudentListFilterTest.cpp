@@ -1,0 +1,156 @@
+#include <gtest/gtest.h>
+
+#include "models/students/StudentDraft.h"
+#include "models/students/StudentListFilter.h"
+#include "models/students/StudentTextOrder.h"
+#include "models/students/StudentTexts.h"
+#include "platform/Settings.h"
+
+namespace {
+
+Student student(const QString& last, const QString& first, const QString& group, bool archived = false)
+{
+    Student s;
+    s.id = last + first;
+    s.lastName = last;
+    s.firstName = first;
+    s.internalCode = last.left(3).toUpper() + QStringLiteral("01");
+    s.classGroup = ClassGroup::parse(group);
+    s.isArchived = archived;
+    return s;
+}
+
+QStringList names(const QList<Student>& list)
+{
+    QStringList out;
+    for (const Student& s : list) {
+        out << s.lastName + QLatin1Char(' ') + s.firstName;
+    }
+    return out;
+}
+
+const QList<Student>& roster()
+{
+    static const QList<Student> r { student(QStringLiteral("Zoé"), QStringLiteral("Anne"), QStringLiteral("BAC1A")),
+        student(QStringLiteral("éric"), QStringLiteral("Bob"), QStringLiteral("BAC1A")),
+        student(QStringLiteral("Dupont"), QStringLiteral("Marc"), QStringLiteral("BAC1")),
+        student(QStringLiteral("Martin"), QStringLiteral("Ana Lou"), QStringLiteral("BAC2"), true),
+        student(QStringLiteral("Adam"), QStringLiteral("Tom"), QString()) };
+    return r;
+}
+
+} // namespace
+
+struct FilterCase
+{
+    const char* name;
+    const char* groups;
+    const char* sort;
+    bool hideArchived;
+    const char* search;
+    QStringList expected;
+};
+
+class StudentListFilterTest : public ::testing::TestWithParam<FilterCase>
+{
+};
+
+TEST_P(StudentListFilterTest, FiltersSearchesAndSortsTheRoster)
+{
+    const FilterCase c = GetParam();
+    Settings settings(QString {});
+    settings.setString(StudentListSettings::groupsKey(), QString::fromUtf8(c.groups));
+    settings.setString(StudentListSettings::sortKey(), QString::fromUtf8(c.sort));
+    settings.setBool(StudentListSettings::archivedKey(), c.hideArchived);
+    const StudentNameKeys keys(roster());
+    const auto list = StudentListFilter::apply(
+        roster(), StudentListSettings::read(settings), QString::fromUtf8(c.search), {}, keys);
+    EXPECT_EQ(names(list), c.expected) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases,
+    StudentListFilterTest,
+    ::testing::Values(FilterCase { "level ascending: groups in order, no group last, names collated",
+                          "",
+                          "",
+                          false,
+                          "",
+                          { "Dupont Marc", "éric Bob", "Zoé Anne", "Martin Ana Lou", "Adam Tom" } },
+        FilterCase { "level descending keeps names ascending within a group",
+            "",
+            "bacDescending",
+            false,
+            "",
+            { "Adam Tom", "Martin Ana Lou", "éric Bob", "Zoé Anne", "Dupont Marc" } },
+        FilterCase { "names descending",
+            "",
+            "nameDescending",
+            false,
+            "",
+            { "Zoé Anne", "Martin Ana Lou", "éric Bob", "Dupont Marc", "Adam Tom" } },
+        FilterCase { "an unknown sort reads as level ascending",
+            "",
+            "sideways",
+            true,
+            "",
+            { "Dupont Marc", "éric Bob", "Zoé Anne", "Adam Tom" } },
+        FilterCase { "two groups with an empty piece; no group dropped",
+            "BAC1A,,BAC2",
+            "nameAscending",
+            false,
+            "",
+            { "éric Bob", "Martin Ana Lou", "Zoé Anne" } },
+        FilterCase { "the bare level keeps only the bare level", "BAC1", "", false, "", { "Dupont Marc" } },
+        FilterCase { "pieces that do not read, or lead with a space, are ignored",
+            " BAC1,nope",
+            "nameAscending",
+            true,
+            "",
+            { "Adam Tom", "Dupont Marc", "éric Bob", "Zoé Anne" } },
+        FilterCase { "search in capitals, accents kept", "", "nameAscending", false, "ERIC", {} },
+        FilterCase { "search finds the accented text", "", "nameAscending", false, "ÉRI", { "éric Bob" } },
+        FilterCase { "a space finds only names with a space", "", "nameAscending", false, " ", { "Martin Ana Lou" } },
+        FilterCase { "the code is searched", "", "nameAscending", false, "dup01", { "Dupont Marc" } }));
+
+TEST(StudentListFilterRules, MyStudentsOnlyKeepsTheTeachersStudents)
+{
+    StudentListSettings s;
+    s.myOnly = true;
+    const StudentNameKeys keys(roster());
+    EXPECT_TRUE(StudentListFilter::apply(roster(), s, {}, {}, keys).isEmpty());
+    EXPECT_EQ(names(StudentListFilter::apply(roster(), s, {}, { roster()[4].id }, keys)), (QStringList { "Adam Tom" }));
+    EXPECT_EQ(
+        StudentListFilter::encodeGroups({ ClassGroup::bac2(), ClassGroup::bac1A() }), QStringLiteral("BAC1A,BAC2"));
+}
+
+TEST(StudentDraftRules, ValidityTrimsOnlySpacesAndTabs)
+{
+    StudentDraft d;
+    d.lastName = QStringLiteral("  ");
+    d.firstName = QStringLiteral("Léa  ");
+    EXPECT_FALSE(d.isValid());
+    d.lastName = QStringLiteral("\u00a0Dubois");
+    EXPECT_TRUE(d.isValid());
+    d.lastName = QStringLiteral("\n");
+    EXPECT_TRUE(d.isValid()) << "a line break counts as filled";
+}
+
+TEST(StudentTextRules, GenderedAndCountedTexts)
+{
+    EXPECT_EQ(StudentTexts::formTitle(false, Gender::NonBinary), QStringLiteral("Modifier l'étudiant·e"));
+    EXPECT_EQ(StudentTexts::formTitle(false, Gender::Female), QStringLiteral("Modifier l'étudiante"));
+    EXPECT_EQ(StudentTexts::skippedNotice(QStringLiteral("2025-2026"), 2),
+        QStringLiteral("2 étudiants ignorés : non inscrits en 2025-2026, ou archivés."));
+    EXPECT_FALSE(StudentTexts::skippedNotice(QStringLiteral("x"), 0).has_value());
+    Student archived;
+    archived.isArchived = true;
+    archived.gender = Gender::Female;
+    EXPECT_EQ(StudentTexts::noTargetText(archived, false, QString()),
+        QStringLiteral("Étudiante archivée \u2014 à réactiver d'abord"));
+    Student plain;
+    EXPECT_EQ(StudentTexts::noTargetText(plain, true, QStringLiteral("2025-2026")),
+        QStringLiteral("Non inscrit·e en 2025-2026"));
+    EXPECT_EQ(StudentTexts::deleteTitle(std::nullopt, 3), QStringLiteral("Supprimer 3 étudiants ?"));
+    EXPECT_EQ(StudentTextOrder::nameKey(QStringLiteral("Anne-Marie O'Brien")),
+        StudentTextOrder::nameKey(QStringLiteral("ANNE MARIE OBRIEN")));
+}

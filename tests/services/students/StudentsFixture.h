@@ -1,0 +1,94 @@
+#pragma once
+
+#include <memory>
+
+#include <QDir>
+#include <QFile>
+
+#include "services/core/ApplicationFolder.h"
+#include "services/core/DatabaseService.h"
+#include "services/core/StoreLoads.h"
+#include "services/programme/ActiveOptions.h"
+#include "services/programme/YearService.h"
+#include "services/students/StudentsViewModel.h"
+#include "support/ProgrammeFixture.h"
+#include "support/TemporaryAppFolders.h"
+#include "support/TestSupport.h"
+
+// A small school: two years (2024-2025 and the active 2025-2026), the students store
+// over its own database service, year service, options and settings, and a data
+// folder of its own for photos and documents.
+class StudentsFixture : public ProgrammeFixture
+{
+protected:
+    void SetUp() override
+    {
+        ProgrammeFixture::SetUp();
+        m_lastYear = addYear(QStringLiteral("2024-2025"), false);
+        m_year = addYear(QStringLiteral("2025-2026"), true);
+        m_service = std::make_unique<DatabaseService>(m_dir.filePath(QStringLiteral("quillbrook.db")), [this]() {
+            MigrationContext context;
+            context.settings = &m_settings;
+            context.today = []() { return QStringLiteral("2025-10-01"); };
+            return DatabaseService::makeMigrator(context);
+        });
+        TestSupport::await(m_service->setup());
+        ASSERT_TRUE(m_service->isReady());
+        m_years = std::make_unique<YearService>(fixedQueue(m_service->queue()), m_settings);
+        TestSupport::await(m_years->loadYears());
+        m_options = std::make_unique<ActiveOptions>(m_settings);
+        StudentsCollaborators c;
+        c.years = m_years.get();
+        c.options = m_options.get();
+        c.settings = &m_settings;
+        c.currentTeacherId = [this]() { return m_teacher; };
+        m_store = std::make_unique<StudentsViewModel>(*m_service, nullptr, m_loads, c);
+    }
+
+    void TearDown() override
+    {
+        m_store.reset();
+        m_years.reset();
+        m_service.reset();
+    }
+
+    void load() { TestSupport::await(m_store->loadStudents()); }
+
+    QString addCodedStudent(const QString& code, const QString& last, const QString& first, const QVariant& gender = {})
+    {
+        const QString id = addStudent(last, first, QVariant());
+        exec(QStringLiteral("UPDATE students SET internal_code = ?, gender = ? WHERE id = ?"), { code, gender, id });
+        return id;
+    }
+
+    // A file in the data folder, with some bytes.
+    QString writeDataFile(const QString& relative)
+    {
+        const QString path = ApplicationFolder::fileFor(relative);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write("x");
+        return path;
+    }
+
+    const Student* rosterStudent(const QString& id) const
+    {
+        for (const Student& s : m_store->students()) {
+            if (s.id == id) {
+                return &s;
+            }
+        }
+        return nullptr;
+    }
+
+    TemporaryAppFolders m_folders;
+    QString m_lastYear;
+    QString m_year;
+    std::optional<QString> m_teacher;
+    StoreLoads m_loads;
+    std::unique_ptr<DatabaseService> m_service;
+    std::unique_ptr<YearService> m_years;
+    std::unique_ptr<ActiveOptions> m_options;
+    std::unique_ptr<StudentsViewModel> m_store;
+};

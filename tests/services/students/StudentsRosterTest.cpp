@@ -1,0 +1,238 @@
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+
+#include "services/students/StudentsFixture.h"
+
+using TestSupport::await;
+
+class StudentsRosterTest : public StudentsFixture
+{
+};
+
+TEST_F(StudentsRosterTest, RosterHoldsTheViewedYearsEnrolmentsWithTheirGroupsAndEveryYearsFacts)
+{
+    const QString lea = addStudent(QStringLiteral("Dubois"), QStringLiteral("Léa"), QVariant());
+    const QString tom = addStudent(QStringLiteral("Adam"), QStringLiteral("Tom"), 2);
+    const QString old = addStudent(QStringLiteral("Zed"), QStringLiteral("Old"), QVariant(), true);
+    const QString away = addStudent(QStringLiteral("Away"), QStringLiteral("Only"), QVariant());
+    exec(QStringLiteral("UPDATE students SET class_group = 'BAC3' WHERE id = ?"), { tom });
+    enrol(lea, m_year, QStringLiteral("BAC1A"), QStringLiteral("bogus"));
+    enrol(tom, m_year, QVariant());
+    enrol(old, m_year, QVariant());
+    enrol(old, m_lastYear, QStringLiteral("not-a-group"));
+    enrol(away, m_lastYear, QStringLiteral("BAC2"), QStringLiteral("passed"));
+    exec(QStringLiteral("UPDATE student_enrollments SET outcome_comment = '' WHERE student_id = ?"), { away });
+    exec(QStringLiteral("UPDATE student_enrollments SET has_pae = 1 WHERE student_id = ?"), { lea });
+
+    load();
+
+    QStringList names;
+    for (const Student& s : m_store->students()) {
+        names << s.lastName;
+    }
+    EXPECT_EQ(names, (QStringList { "Adam", "Dubois", "Zed" })); // archived kept, other year absent
+    EXPECT_FALSE(rosterStudent(tom)->classGroup.has_value()) << "the group is the enrolment's, not the row's";
+    EXPECT_EQ(m_store->outcome(lea), EnrollmentOutcome::Pending) << "unknown outcome text";
+    EXPECT_EQ(m_store->outcome(away, m_lastYear), EnrollmentOutcome::Passed);
+    EXPECT_TRUE(m_store->outcomeComment(away, m_lastYear).isEmpty());
+    EXPECT_FALSE(m_store->outcomeCommentsByYear().value(m_lastYear).contains(away));
+    EXPECT_TRUE(m_store->isEnrolled(old, m_lastYear));
+    EXPECT_FALSE(m_store->classGroup(old, m_lastYear).has_value()) << "a group text that does not parse";
+    EXPECT_TRUE(m_store->hasPAE(lea));
+    EXPECT_FALSE(m_store->hasPAE(lea, m_lastYear));
+    EXPECT_EQ(m_store->classGroup(away, m_lastYear)->rawValue(), QStringLiteral("BAC2"));
+    EXPECT_FALSE(m_store->isLoading());
+}
+
+TEST_F(StudentsRosterTest, WithoutAnyYearEveryStudentIsListedWithTheRowsGroupAndNoFacts)
+{
+    exec(QStringLiteral("UPDATE academic_years SET is_active = 0"));
+    await(m_years->loadYears());
+    const QString tom = addStudent(QStringLiteral("Adam"), QStringLiteral("Tom"), QVariant());
+    exec(QStringLiteral("UPDATE students SET class_group = 'BAC3' WHERE id = ?"), { tom });
+    enrol(tom, m_year, QStringLiteral("BAC1"));
+
+    load();
+
+    ASSERT_EQ(m_store->students().size(), 1);
+    EXPECT_EQ(m_store->students().first().classGroup->rawValue(), QStringLiteral("BAC3"));
+    EXPECT_TRUE(m_store->enrolledByYear().isEmpty());
+    EXPECT_FALSE(m_store->isEnrolled(tom));
+    EXPECT_TRUE(m_store->atRiskStudentIds().isEmpty());
+}
+
+TEST_F(StudentsRosterTest, HiddenOptionsDropTheirStudentsButNeverThoseWithoutOption)
+{
+    m_options->setActive(Branch { 1 }, true); // only option 1 shown
+    const QString one = addStudent(QStringLiteral("A"), QStringLiteral("One"), 1);
+    const QString two = addStudent(QStringLiteral("B"), QStringLiteral("Two"), 2);
+    const QString none = addStudent(QStringLiteral("C"), QStringLiteral("None"), QVariant());
+    for (const QString& id : { one, two, none }) {
+        enrol(id, m_year, QVariant());
+    }
+    load();
+    EXPECT_NE(rosterStudent(one), nullptr);
+    EXPECT_EQ(rosterStudent(two), nullptr);
+    EXPECT_NE(rosterStudent(none), nullptr);
+}
+
+TEST_F(StudentsRosterTest, AFailedReadEmptiesTheRosterAndTheFactsWithoutFailingTheLoad)
+{
+    const QString lea = addStudent(QStringLiteral("Dubois"), QStringLiteral("Léa"), QVariant());
+    enrol(lea, m_year, QStringLiteral("BAC1A"));
+    load();
+    ASSERT_EQ(m_store->students().size(), 1);
+
+    exec(QStringLiteral("ALTER TABLE student_path_courses RENAME TO spc_gone"));
+    QSignalSpy roster(m_store.get(), &StudentsViewModel::studentsChanged);
+    load();
+    EXPECT_TRUE(m_store->students().isEmpty()) << "the enrolment-state read failed";
+    EXPECT_TRUE(m_store->enrolledByYear().isEmpty());
+    EXPECT_TRUE(m_store->outcomesByYear().isEmpty());
+    EXPECT_FALSE(m_store->isLoading());
+    EXPECT_GE(roster.count(), 1);
+}
+
+TEST_F(StudentsRosterTest, OnlyTheNewestOfTwoOverlappingLoadsPublishes)
+{
+    const QString lea = addStudent(QStringLiteral("Dubois"), QStringLiteral("Léa"), QVariant());
+    enrol(lea, m_year, QVariant());
+    const QString tom = addStudent(QStringLiteral("Adam"), QStringLiteral("Tom"), QVariant());
+    enrol(tom, m_lastYear, QVariant());
+
+    auto first = m_store->loadStudents();
+    m_years->setViewingYearId(m_lastYear);
+    await(m_store->loadStudents());
+    await(std::move(first));
+    ASSERT_EQ(m_store->students().size(), 1);
+    EXPECT_EQ(m_store->students().first().id, tom);
+    EXPECT_FALSE(m_store->isLoading());
+}
+
+TEST_F(StudentsRosterTest, RepeatedLevelComesFromAnEarlierYearsGroupOfTheSameLevel)
+{
+    const QString older = addYear(QStringLiteral("2023-2024"), false);
+    await(m_years->loadYears());
+    const QString a = addStudent(QStringLiteral("A"), QStringLiteral("Repeats"), QVariant());
+    enrol(a, older, QStringLiteral("BAC2"));
+    enrol(a, m_year, QStringLiteral("BAC2A"));
+    const QString b = addStudent(QStringLiteral("B"), QStringLiteral("OnPath"), QVariant());
+    enrol(b, m_lastYear, QStringLiteral("BAC2"));
+    enrol(b, m_year, QStringLiteral("BAC2"));
+    exec(QStringLiteral("UPDATE student_enrollments SET has_pae = 1 WHERE student_id = ? AND year_id = ?"),
+        { b, m_year });
+    const QString c = addStudent(QStringLiteral("C"), QStringLiteral("Moves"), QVariant());
+    enrol(c, m_lastYear, QStringLiteral("BAC1"));
+    enrol(c, m_year, QStringLiteral("BAC2"));
+    load();
+    EXPECT_EQ(m_store->repeatedLevel(a), StudyLevel::Bac2);
+    EXPECT_FALSE(m_store->repeatedLevel(b).has_value());
+    EXPECT_FALSE(m_store->repeatedLevel(c).has_value());
+}
+
+// --- my students ---
+
+TEST_F(StudentsRosterTest, TeachersStudentsFollowTheCourseLevelOrTheirAnnualPath)
+{
+    const QString teacher = addTeacher(QStringLiteral("Ada"), QStringLiteral("Prof"));
+    const QString unit = Uuid::generate();
+    exec(QStringLiteral("INSERT INTO teaching_units (id, code, name, study_level, year_id) VALUES (?, 'UE1', "
+                        "'UE', 'BAC1', ?)"),
+        { unit, m_year });
+    const QString course = addCourse(m_year, QStringLiteral("Maths"), QStringLiteral("M1"));
+    exec(QStringLiteral("UPDATE courses SET teaching_unit_id = ? WHERE id = ?"), { unit, course });
+    link(course, teacher, m_year, QStringLiteral("titulaire"));
+
+    const QString level = addStudent(QStringLiteral("A"), QStringLiteral("Level"), QVariant());
+    enrol(level, m_year, QStringLiteral("BAC1B"));
+    const QString other = addStudent(QStringLiteral("B"), QStringLiteral("OtherLevel"), QVariant());
+    enrol(other, m_year, QStringLiteral("BAC2"));
+    const QString noGroup = addStudent(QStringLiteral("C"), QStringLiteral("NoGroup"), QVariant());
+    enrol(noGroup, m_year, QVariant());
+    const QString pathWithout = addStudent(QStringLiteral("D"), QStringLiteral("PathWithout"), QVariant());
+    enrol(pathWithout, m_year, QStringLiteral("BAC1"));
+    const QString pathWith = addStudent(QStringLiteral("E"), QStringLiteral("PathWith"), QVariant());
+    enrol(pathWith, m_year, QStringLiteral("BAC2"));
+    exec(QStringLiteral("UPDATE student_enrollments SET has_pae = 1 WHERE student_id IN (?, ?)"),
+        { pathWithout, pathWith });
+    exec(QStringLiteral("INSERT INTO student_path_courses (id, student_id, year_id, course_id) VALUES (?, ?, ?, ?)"),
+        { Uuid::generate(), pathWith, m_year, course });
+
+    m_teacher = teacher;
+    load();
+    EXPECT_EQ(m_store->personalTeacherStudentIds(), (QSet<QString> { level, noGroup, pathWith }));
+
+    const QSet<QString> none = m_service->queue().readBlocking([teacher](Database& db) {
+        return StudentsViewModel::personalStudentIds(db, teacher, std::nullopt, QSet<QString>(), OptionFilter());
+    });
+    EXPECT_TRUE(none.isEmpty());
+
+    m_teacher.reset();
+    load();
+    EXPECT_TRUE(m_store->personalTeacherStudentIds().isEmpty());
+}
+
+// --- students at risk ---
+
+struct RiskCase
+{
+    const char* name;
+    double score; // on 20
+    int absent; // of 10 records
+    int concerning;
+    bool atRisk;
+};
+
+class StudentsAtRiskTest : public StudentsFixture, public ::testing::WithParamInterface<RiskCase>
+{
+};
+
+TEST_P(StudentsAtRiskTest, ThresholdsAreStrictForGradesAndAbsencesAndReachedForNotes)
+{
+    const RiskCase c = GetParam();
+    addPeriod(Uuid::generate(), m_year, QStringLiteral("2025-09-01"), QStringLiteral("2026-06-30"));
+    const QString course = addCourse(m_year, QStringLiteral("Maths"), QStringLiteral("M1"));
+    const QString s = addStudent(QStringLiteral("Risk"), QStringLiteral("Case"), QVariant());
+    enrol(s, m_year, QStringLiteral("BAC1"));
+    const QString eval = Uuid::generate();
+    exec(QStringLiteral("INSERT INTO evaluations (id, course_id, name, eval_type, date, max_score) VALUES (?, ?, 'E', "
+                        "'formal', '2025-10-10', 40)"),
+        { eval, course });
+    exec(QStringLiteral("INSERT INTO grades (id, evaluation_id, student_id, score, graded_at) VALUES (?, ?, ?, ?, "
+                        "'2025-10-10T10:00:00Z')"),
+        { Uuid::generate(), eval, s, c.score * 2 });
+    // An evaluation outside the window never counts.
+    const QString outside = Uuid::generate();
+    exec(QStringLiteral("INSERT INTO evaluations (id, course_id, name, eval_type, date, max_score) VALUES (?, ?, 'O', "
+                        "'formal', '2027-01-01', 20)"),
+        { outside, course });
+    exec(QStringLiteral("INSERT INTO grades (id, evaluation_id, student_id, score, graded_at) VALUES (?, ?, ?, 0, "
+                        "'2025-10-10T10:00:00Z')"),
+        { Uuid::generate(), outside, s });
+    for (int i = 0; i < 10; ++i) {
+        const QString session = Uuid::generate();
+        exec(QStringLiteral(
+                 "INSERT INTO attendance_sessions (id, course_id, date, label) VALUES (?, ?, '2025-10-01', 'S')"),
+            { session, course });
+        exec(QStringLiteral("INSERT INTO attendance_records (id, session_id, student_id, status) VALUES (?, ?, ?, ?)"),
+            { Uuid::generate(), session, s, i < c.absent ? QStringLiteral("absent") : QStringLiteral("late") });
+    }
+    for (int i = 0; i < c.concerning; ++i) {
+        exec(QStringLiteral("INSERT INTO student_notes (id, student_id, content, type, created_at, is_private) VALUES "
+                            "(?, ?, 'n', 'concerning', '2020-01-01T00:00:00Z', 0)"),
+            { Uuid::generate(), s });
+    }
+    load();
+    EXPECT_EQ(m_store->atRiskStudentIds().contains(s), c.atRisk) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Thresholds,
+    StudentsAtRiskTest,
+    ::testing::Values(RiskCase { "all fine", 12, 1, 0, false },
+        RiskCase { "average equal to the grade threshold", 10, 0, 0, false },
+        RiskCase { "average below", 9.5, 0, 0, true },
+        RiskCase { "absences equal to the threshold", 15, 2, 0, false },
+        RiskCase { "absences above", 15, 3, 0, true },
+        RiskCase { "notes reaching the threshold", 15, 0, 3, true },
+        RiskCase { "notes below", 15, 0, 2, false }));

@@ -1,0 +1,334 @@
+#include <gtest/gtest.h>
+
+#include <qcoro/qcorotimer.h>
+
+#include <QAbstractItemModelTester>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "services/students/StudentsFixture.h"
+#include "views/lists/BulkActionState.h"
+#include "views/students/StudentFormDialog.h"
+#include "views/students/StudentListModel.h"
+#include "views/students/StudentsListView.h"
+
+using TestSupport::await;
+using TestSupport::waitUntil;
+
+namespace {
+
+QAction* findAction(QMenu& menu, const QString& name)
+{
+    return menu.findChild<QAction*>(name);
+}
+
+} // namespace
+
+class StudentsListViewTest : public StudentsFixture
+{
+protected:
+    void SetUp() override
+    {
+        StudentsFixture::SetUp();
+        StudentsListView::Access access;
+        access.canEditStudents = [this](const std::optional<QString>&) { return m_canEdit; };
+        access.synchronised = []() { return false; };
+        access.currentTeacherId = [this]() { return m_teacher; };
+        m_view = std::make_unique<StudentsListView>(*m_store, m_settings, *m_options, access);
+        m_view->resize(520, 640);
+        m_view->show();
+    }
+
+    void TearDown() override
+    {
+        m_view.reset();
+        StudentsFixture::TearDown();
+    }
+
+    QString enrolled(const QString& last, const QString& first, const QVariant& group, bool archived = false)
+    {
+        const QString id = addStudent(last, first, QVariant(), archived);
+        enrol(id, m_year, group);
+        return id;
+    }
+
+    bool m_canEdit = true;
+    std::unique_ptr<StudentsListView> m_view;
+};
+
+TEST_F(StudentsListViewTest, SectionsStartCollapsedOpenOnClickAndASearchOpensThemAll)
+{
+    enrolled(QStringLiteral("Dubois"), QStringLiteral("Léa"), QStringLiteral("BAC1A"));
+    enrolled(QStringLiteral("Adam"), QStringLiteral("Tom"), QStringLiteral("BAC1A"));
+    enrolled(QStringLiteral("Zed"), QStringLiteral("Old"), QVariant(), true);
+    load();
+    StudentListModel& model = m_view->model();
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+
+    ASSERT_EQ(model.rowCount(), 2) << "two collapsed headers";
+    EXPECT_EQ(model.index(0).data(StudentListModel::SectionTitleRole).toString(), QStringLiteral("BAC 1A"));
+    EXPECT_EQ(model.index(0).data(StudentListModel::CountLabelRole).toString(), QStringLiteral("2 étudiants"));
+    EXPECT_EQ(model.index(1).data(StudentListModel::CountLabelRole).toString(), QStringLiteral("1 étudiant"));
+    EXPECT_EQ(model.index(1).data(StudentListModel::TestIdRole).toString(), QStringLiteral("students.list.group.none"));
+
+    model.toggleSection(0);
+    ASSERT_EQ(model.rowCount(), 4);
+    EXPECT_EQ(model.index(1).data(Qt::DisplayRole).toString(), QStringLiteral("Tom Adam"));
+
+    m_view->setSearchText(QStringLiteral("zed"));
+    ASSERT_EQ(model.rowCount(), 2);
+    EXPECT_TRUE(model.index(1).data(StudentListModel::ArchivedRole).toBool());
+    m_view->setSearchText(QString());
+
+    m_settings.setString(QStringLiteral("filter.students.sort"), QStringLiteral("nameAscending"));
+    EXPECT_EQ(model.rowCount(), 3) << "no headers when sorted by name";
+    m_settings.setBool(QStringLiteral("filter.students.archived"), true);
+    EXPECT_EQ(model.rowCount(), 2);
+}
+
+TEST_F(StudentsListViewTest, CollapsingASectionDeselectsItsStudentsAndSelectingFromElsewhereOpensIt)
+{
+    const QString lea = enrolled(QStringLiteral("Dubois"), QStringLiteral("Léa"), QStringLiteral("BAC2"));
+    load();
+    m_view->setSelection({ lea });
+    EXPECT_GE(m_view->model().rowOf(lea), 0) << "its section opened";
+    EXPECT_EQ(m_view->list()->selectionModel()->selectedIndexes().size(), 1);
+    m_view->model().toggleSection(0);
+    EXPECT_TRUE(m_view->selection().isEmpty());
+}
+
+TEST_F(StudentsListViewTest, TheFormCreatesAStudentFromTheKeyboardWithAProposedCode)
+{
+    load();
+    m_view->openCreateForm();
+    StudentFormDialog* form = m_view->form();
+    ASSERT_NE(form, nullptr);
+    auto* save = form->findChild<QPushButton*>(QStringLiteral("students.form.save"));
+    EXPECT_FALSE(save->isEnabled());
+    QTest::keyClicks(form->findChild<QLineEdit*>(QStringLiteral("students.form.last-name")), QStringLiteral("Dupont"));
+    QTest::keyClicks(form->findChild<QLineEdit*>(QStringLiteral("students.form.first-name")), QStringLiteral("Marie"));
+    auto* code = form->findChild<QLineEdit*>(QStringLiteral("students.form.code"));
+    ASSERT_TRUE(waitUntil([&]() { return code->text() == QStringLiteral("DUPM01"); }));
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Nouvel étudiant"));
+    ASSERT_TRUE(save->isEnabled());
+    QTest::mouseClick(save, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&]() { return m_store->students().size() == 1; }));
+    EXPECT_EQ(m_store->students().first().internalCode, QStringLiteral("DUPM01"));
+    EXPECT_EQ(m_store->students().first().firstName, QStringLiteral("Marie"));
+    EXPECT_TRUE(waitUntil([&]() { return m_view->form() == nullptr || !m_view->form()->isVisible(); }));
+    EXPECT_EQ(m_settings.intValue(QStringLiteral("students.form.lastBranch")), 0);
+    EXPECT_EQ(m_view->selection(), (QSet<QString> { m_store->students().first().id }));
+    EXPECT_GE(m_view->model().rowOf(m_store->students().first().id), 0) << "its section is open";
+}
+
+TEST_F(StudentsListViewTest, ARefusedRightWritesNothingAndSaysSo)
+{
+    load();
+    m_view->openCreateForm();
+    StudentFormDialog* form = m_view->form();
+    QTest::keyClicks(form->findChild<QLineEdit*>(QStringLiteral("students.form.last-name")), QStringLiteral("A"));
+    QTest::keyClicks(form->findChild<QLineEdit*>(QStringLiteral("students.form.first-name")), QStringLiteral("B"));
+    m_canEdit = false;
+    QTest::mouseClick(form->findChild<QPushButton*>(QStringLiteral("students.form.save")), Qt::LeftButton);
+    auto* error = form->findChild<QLabel*>(QStringLiteral("students.form.error"));
+    ASSERT_TRUE(waitUntil([&]() { return error->isVisible(); }));
+    EXPECT_EQ(error->text(), QStringLiteral("Modification réservée à l'administration — rien n'a été enregistré."));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM students")), 0);
+}
+
+TEST_F(StudentsListViewTest, AStoredCodeDisablesSavingAndAnotherPersonTakesTheCodeBack)
+{
+    addCodedStudent(QStringLiteral("ABC01"), QStringLiteral("Martin"), QStringLiteral("Paul"), QStringLiteral("male"));
+    load();
+    m_view->openCreateForm();
+    StudentFormDialog* form = m_view->form();
+    QTest::keyClicks(form->findChild<QLineEdit*>(QStringLiteral("students.form.last-name")), QStringLiteral("Autre"));
+    QTest::keyClicks(form->findChild<QLineEdit*>(QStringLiteral("students.form.first-name")), QStringLiteral("Nom"));
+    auto* code = form->findChild<QLineEdit*>(QStringLiteral("students.form.code"));
+    ASSERT_TRUE(waitUntil([&]() { return !code->text().isEmpty(); }));
+    code->selectAll();
+    QTest::keyClicks(code, QStringLiteral("abc01"));
+    ASSERT_TRUE(waitUntil([&]() { return form->existing().has_value(); }));
+    EXPECT_EQ(form->existing()->reason, ExistingStudentMatch::Reason::Code);
+    EXPECT_FALSE(form->findChild<QPushButton*>(QStringLiteral("students.form.save"))->isEnabled());
+    QTest::mouseClick(form->findChild<QPushButton*>(QStringLiteral("students.form.existing.other")), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&]() { return code->text() == QStringLiteral("AUTN01"); }));
+    EXPECT_FALSE(form->codeManuallyEdited());
+    ASSERT_TRUE(waitUntil([&]() { return !form->existing().has_value(); }));
+}
+
+// A proposal still running when the user types a code never overwrites it.
+namespace {
+QCoro::Task<QString> slowProposal(QString last, QString first)
+{
+    co_await QCoro::sleepFor(std::chrono::milliseconds(150));
+    co_return last.left(3).toUpper() + first.left(1).toUpper() + QStringLiteral("01");
+}
+
+QCoro::Task<std::optional<ExistingStudentMatch>> noMatch(QString, QString, QString, std::optional<QString>)
+{
+    co_return std::nullopt;
+}
+} // namespace
+
+TEST(StudentFormRace, ARunningProposalLeavesATypedCodeAlone)
+{
+    StudentFormServices services;
+    services.proposeCode = slowProposal;
+    services.findExisting = noMatch;
+    services.groupCounts = [](std::optional<Branch>) { return LevelCounts {}; };
+    services.offeredOptions = [](std::optional<Branch>) { return QList<Branch> {}; };
+    services.optionLabel = [](int) { return QString(); };
+    StudentFormDialog form(std::nullopt, StudentDraft(), services, false, nullptr);
+    form.show();
+    QTest::keyClicks(form.findChild<QLineEdit*>(QStringLiteral("students.form.last-name")), QStringLiteral("Dupont"));
+    auto* code = form.findChild<QLineEdit*>(QStringLiteral("students.form.code"));
+    QTest::keyClicks(code, QStringLiteral("MINE"));
+    QTest::qWait(400);
+    EXPECT_EQ(code->text(), QStringLiteral("MINE"));
+    EXPECT_TRUE(form.codeManuallyEdited());
+
+    code->clear();
+    QTest::keyClick(code, Qt::Key_Space);
+    QTest::keyClick(code, Qt::Key_Backspace); // emptied by hand: proposals come back
+    EXPECT_TRUE(waitUntil([&]() { return code->text() == QStringLiteral("DUP01"); }));
+}
+
+TEST_F(StudentsListViewTest, TheBulkMenuFollowsTheSelectionAndReportsSkippedStudents)
+{
+    const QString a = enrolled(QStringLiteral("A"), QStringLiteral("Enrolled"), QStringLiteral("BAC1"));
+    const QString b = enrolled(QStringLiteral("B"), QStringLiteral("Archived"), QStringLiteral("BAC1"), true);
+    const QString c = addStudent(QStringLiteral("C"), QStringLiteral("Elsewhere"), QVariant());
+    enrol(c, m_lastYear, QVariant());
+    exec(QStringLiteral("UPDATE students SET gender = 'female' WHERE id = ?"), { b });
+    load();
+
+    auto single = m_view->bulkMenu({ b });
+    ASSERT_NE(findAction(*single, QStringLiteral("students.bulk.edit")), nullptr);
+    EXPECT_FALSE(findAction(*single, QStringLiteral("students.bulk.edit"))->isEnabled());
+    EXPECT_NE(findAction(*single, QStringLiteral("students.bulk.unarchive")), nullptr);
+    EXPECT_EQ(findAction(*single, QStringLiteral("students.bulk.archive")), nullptr);
+    auto* groups = single->findChild<QMenu*>(QStringLiteral("students.bulk.group"));
+    ASSERT_NE(groups, nullptr);
+    ASSERT_EQ(groups->actions().size(), 1);
+    EXPECT_EQ(groups->actions().first()->text(), QStringLiteral("Étudiante archivée \u2014 à réactiver d'abord"));
+
+    auto three = m_view->bulkMenu({ a, b, c });
+    EXPECT_EQ(findAction(*three, QStringLiteral("students.bulk.edit")), nullptr);
+    findAction(*three, QStringLiteral("students.bulk.outcome.passed"))->trigger();
+    ASSERT_TRUE(waitUntil([&]() { return m_view->bulk().message().has_value(); }));
+    EXPECT_EQ(
+        *m_view->bulk().message(), QStringLiteral("2 étudiants ignorés : non inscrits en 2025-2026, ou archivés."));
+    EXPECT_EQ(m_store->outcome(a), EnrollmentOutcome::Passed);
+    EXPECT_EQ(m_store->outcome(b), EnrollmentOutcome::Pending);
+    m_view->bulk().setMessage(std::nullopt);
+
+    m_canEdit = false;
+    EXPECT_TRUE(m_view->bulkMenu({ a })->isEmpty());
+}
+
+TEST_F(StudentsListViewTest, DeletingAsksWithTheImpactAndDeletesOnConfirmation)
+{
+    const QString a = enrolled(QStringLiteral("Dubois"), QStringLiteral("Léa"), QStringLiteral("BAC1"));
+    load();
+    auto menu = m_view->bulkMenu({ a });
+    findAction(*menu, QStringLiteral("students.bulk.delete"))->trigger();
+    ASSERT_TRUE(waitUntil([&]() { return m_view->bulk().confirmation().has_value(); }));
+    EXPECT_EQ(m_view->bulk().confirmation()->title, QStringLiteral("Supprimer « Léa Dubois » ?"));
+    EXPECT_EQ(m_view->bulk().confirmation()->message, QStringLiteral("Cette action est irréversible."));
+    QPushButton* confirm = nullptr;
+    ASSERT_TRUE(waitUntil([&]() {
+        confirm = m_view->window()->findChild<QPushButton*>(QStringLiteral("nav.bulk-confirm.confirm"));
+        return confirm != nullptr;
+    }));
+    confirm->click();
+    ASSERT_TRUE(waitUntil([&]() { return m_store->students().isEmpty(); }));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM students")), 0);
+}
+
+TEST_F(StudentsListViewTest, DuplicatingGivesANewCodeSelectsTheCopyAndOpensItsForm)
+{
+    const QString a = enrolled(QStringLiteral("Dupont"), QStringLiteral("Marie"), QStringLiteral("BAC1"));
+    exec(QStringLiteral("UPDATE students SET internal_code = 'DUPM01' WHERE id = ?"), { a });
+    load();
+    m_view->duplicate(*rosterStudent(a));
+    ASSERT_TRUE(waitUntil([&]() { return m_store->students().size() == 2; }));
+    ASSERT_TRUE(waitUntil([&]() { return m_view->form() != nullptr; }));
+    EXPECT_EQ(m_view->selection().size(), 1);
+    EXPECT_FALSE(m_view->selection().contains(a));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM students WHERE internal_code = 'DUPM02'")), 1);
+    EXPECT_FALSE(m_view->form()->isCreating());
+}
+
+// Pictures of the list (empty, small, large school), the form and the bulk menu, for a look by eye.
+TEST_F(StudentsListViewTest, RendersTheScreensForALook)
+{
+    load();
+    EXPECT_TRUE(TestSupport::saveRender(*m_view, QStringLiteral("students-list-empty"), false));
+
+    const QString lea = enrolled(QStringLiteral("Dubois"), QStringLiteral("Léa"), QStringLiteral("BAC1A"));
+    enrolled(QStringLiteral("Adam"), QStringLiteral("Tom"), QStringLiteral("BAC1A"));
+    enrolled(QStringLiteral("Martin"), QStringLiteral("Zoé"), QStringLiteral("BAC2"), true);
+    const QString noGroup = enrolled(QStringLiteral("Petit"), QStringLiteral("Noé"), QVariant());
+    exec(QStringLiteral("UPDATE students SET branch = 1 WHERE id = ?"), { noGroup });
+    exec(QStringLiteral("UPDATE student_enrollments SET outcome = 'passed' WHERE student_id = ?"), { lea });
+    m_settings.setString(StudentListModel::expandedGroupsKey(), QStringLiteral("BAC 1A\nBAC 2\nSans promotion"));
+    load();
+    EXPECT_TRUE(TestSupport::saveRender(*m_view, QStringLiteral("students-list-small"), false));
+
+    auto menu = m_view->bulkMenu({ lea });
+    menu->popup(m_view->mapToGlobal(QPoint(40, 80)));
+    EXPECT_TRUE(TestSupport::saveRender(*menu, QStringLiteral("students-bulk-menu"), false));
+    menu->hide();
+
+    m_view->openEditForm(*rosterStudent(lea));
+    ASSERT_NE(m_view->form(), nullptr);
+    EXPECT_TRUE(TestSupport::saveRender(*m_view->form(), QStringLiteral("students-form-edit"), true));
+    m_view->form()->close();
+
+    exec(QStringLiteral(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5000) "
+        "INSERT INTO students (id, internal_code, last_name, first_name, created_at, is_archived) "
+        "SELECT lower(hex(randomblob(16))), 'L' || i, 'Nom' || i, 'Prénom' || i, '2025-09-01T08:00:00Z', 0 FROM n"));
+    exec(QStringLiteral(
+             "INSERT INTO student_enrollments (id, student_id, year_id, class_group, outcome) SELECT "
+             "lower(hex(randomblob(16))), id, ?, CASE abs(random()) % 4 WHEN 0 THEN 'BAC1A' WHEN 1 THEN 'BAC1B' "
+             "WHEN 2 THEN 'BAC2' ELSE 'BAC3' END, 'pending' FROM students WHERE internal_code LIKE 'L%'"),
+        { m_year });
+    load();
+    m_settings.setString(StudentListModel::expandedGroupsKey(), QStringLiteral("BAC 2"));
+    EXPECT_GT(m_view->model().rowCount(), 1000);
+    EXPECT_TRUE(TestSupport::saveRender(*m_view, QStringLiteral("students-list-large"), false));
+}
+
+TEST_F(StudentsListViewTest, ANameMatchOffersToEnrolTheStoredStudentInsteadOfADuplicate)
+{
+    const QString old = addStudent(QStringLiteral("Dupont"), QStringLiteral("Jean Pierre"), QVariant(), true);
+    enrol(old, m_lastYear, QStringLiteral("BAC1A"), QStringLiteral("failed"));
+    load();
+    QSignalSpy opened(m_view.get(), &StudentsListView::openStudentRequested);
+    m_view->openCreateForm();
+    StudentFormDialog* form = m_view->form();
+    QTest::keyClicks(form->findChild<QLineEdit*>(QStringLiteral("students.form.last-name")), QStringLiteral("DUPONT"));
+    QTest::keyClicks(
+        form->findChild<QLineEdit*>(QStringLiteral("students.form.first-name")), QStringLiteral("jean-pierre"));
+    ASSERT_TRUE(waitUntil([&]() { return form->existing().has_value(); }));
+    EXPECT_EQ(form->existing()->reason, ExistingStudentMatch::Reason::Name);
+    EXPECT_TRUE(form->findChild<QPushButton*>(QStringLiteral("students.form.save"))->isEnabled());
+    auto* enroll = form->findChild<QPushButton*>(QStringLiteral("students.form.existing.enroll"));
+    ASSERT_NE(enroll, nullptr);
+    EXPECT_EQ(enroll->text(), QStringLiteral("Réactiver et inscrire en 2025-2026"));
+    ASSERT_NE(form->findChild<QPushButton*>(QStringLiteral("students.form.existing.open")), nullptr);
+    QTest::mouseClick(enroll, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&]() { return opened.count() == 1; }));
+    EXPECT_EQ(opened.first().first().toString(), old);
+    EXPECT_TRUE(m_store->isEnrolled(old));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM students")), 1) << "no duplicate";
+    EXPECT_EQ(count(QStringLiteral("SELECT is_archived FROM students")), 0);
+}
