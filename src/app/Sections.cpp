@@ -1,14 +1,25 @@
 #include "app/Sections.h"
 
 #include "app/AppEnvironment.h"
+#include "platform/Settings.h"
+#include "services/access/EditAccess.h"
+#include "services/programme/YearService.h"
+#include "views/teachers/TeachersScreen.h"
 
 namespace Sections {
 
 QWidget* make(SidebarItem item, const AppEnvironment& environment, QWidget* parent)
 {
-    Q_UNUSED(environment);
-    Q_UNUSED(parent);
     switch (item) {
+    case SidebarItem::teachers:
+        if (environment.teachers) {
+            return new TeachersScreen(*environment.teachers,
+                EditAccess::shared(),
+                environment.years ? *environment.years : YearService::shared(),
+                environment.settings ? *environment.settings : Settings::shared(),
+                parent);
+        }
+        return nullptr;
     default:
         return nullptr;
     }
