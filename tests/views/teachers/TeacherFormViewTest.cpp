@@ -113,7 +113,7 @@ TEST_F(TeacherFormViewTest, RefusedSaveWritesNothingAndPersonalProfileIsKept)
 {
     const QString id = addTeacher(QStringLiteral("Ana"), QStringLiteral("Bel"));
     load();
-    makeAccess(true); // synchronised, caller unknown: shared records locked
+    setSynchronised(true); // synchronised, caller unknown: shared records locked
     QPointer<TeacherFormView> form
         = TeacherSheets::openForm(&m_host, *m_store->teacher(id), *m_store, *m_access, m_settings);
     type(*form, QStringLiteral("Autre"), QStringLiteral("Nom"));
@@ -150,7 +150,7 @@ TEST_F(TeacherFormViewTest, MarkInactiveSheetWritesTodayAndRefusesWithoutRights)
     EXPECT_EQ(m_store->teacher(id)->inactiveSince, DateTexts::today());
 
     TestSupport::await(m_store->reactivate(*m_store->teacher(id)));
-    makeAccess(true);
+    setSynchronised(true);
     sheet = TeacherSheets::openMarkInactive(&m_host, *m_store->teacher(id), *m_store, *m_access, m_settings);
     find<QPushButton>(*sheet, QStringLiteral("teachers.mark-inactive.confirm"))->click();
     auto* error = find<QLabel>(*sheet, QStringLiteral("teachers.mark-inactive.error"));

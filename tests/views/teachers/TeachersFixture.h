@@ -29,16 +29,18 @@ protected:
         inputs.currentTeacher = [this]() { return m_settings.stringValue(QStringLiteral("app.personalTeacherId")); };
         inputs.today = []() { return DateTexts::today(); };
         m_store = std::make_unique<TeachersViewModel>(*m_service, inputs, nullptr, m_loads);
-        makeAccess(false);
+        EditAccess::Inputs rights;
+        rights.synchronised = [this]() { return m_synchronised; };
+        rights.labelsYearId = [this]() { return m_year; };
+        rights.today = []() { return QStringLiteral("2025-10-01"); };
+        m_access = std::make_unique<EditAccess>(fixedQueue(*m_queue), m_settings, rights);
+        TestSupport::await(m_access->refresh());
     }
 
-    void makeAccess(bool synchronised)
+    // Synchronised with no known caller: shared records are locked.
+    void setSynchronised(bool synchronised)
     {
-        EditAccess::Inputs inputs;
-        inputs.synchronised = [synchronised]() { return synchronised; };
-        inputs.labelsYearId = [this]() { return m_year; };
-        inputs.today = []() { return QStringLiteral("2025-10-01"); };
-        m_access = std::make_unique<EditAccess>(fixedQueue(*m_queue), m_settings, inputs);
+        m_synchronised = synchronised;
         TestSupport::await(m_access->refresh());
     }
 
@@ -52,4 +54,5 @@ protected:
     std::unique_ptr<TeachersViewModel> m_store;
     std::unique_ptr<EditAccess> m_access;
     std::optional<QString> m_year;
+    bool m_synchronised = false;
 };
