@@ -9,9 +9,12 @@
 #include <QTabWidget>
 
 #include "TeachersFixture.h"
+#include "services/core/AppNotifications.h"
 #include "services/programme/YearService.h"
 #include "views/teachers/TeacherDetailView.h"
+#include "views/teachers/TeacherFormView.h"
 #include "views/teachers/TeachersListModel.h"
+#include "views/teachers/TeachersScreen.h"
 #include "views/teachers/TeachersView.h"
 #include "views/widgets/FailureAlert.h"
 #include "views/widgets/MessageBoxes.h"
@@ -162,6 +165,29 @@ TEST_F(TeachersViewTest, TeacherPageShowsItsActionsAndTabs)
     setSynchronised(true);
     EXPECT_TRUE(find(page, QStringLiteral("teachers.detail.lock"))->isVisibleTo(&page));
     EXPECT_FALSE(find(page, QStringLiteral("teachers.detail.edit"))->isVisibleTo(&page));
+}
+
+TEST_F(TeachersViewTest, ScreenShowsThePageOfOneSelectedTeacherAndTakesTheCreateCommand)
+{
+    const QString ana = addTeacher(QStringLiteral("Ana"), QStringLiteral("Bel"));
+    const QString bob = addTeacher(QStringLiteral("Bob"), QStringLiteral("Cru"));
+    load();
+    YearService years(fixedQueue(*m_queue), m_settings);
+    TeachersScreen screen(*m_store, *m_access, years, m_settings);
+    screen.resize(900, 600);
+    screen.show();
+    EXPECT_TRUE(AppNotifications::shared().hasReceivers("quillbrookCreateTeacher"));
+    screen.list()->setSelection({ ana });
+    ASSERT_TRUE(screen.page());
+    EXPECT_EQ(screen.page()->teacherId(), ana);
+    screen.list()->setSelection({ ana, bob });
+    EXPECT_FALSE(screen.page());
+
+    AppNotifications::shared().post("quillbrookCreateTeacher");
+    auto* form = screen.findChild<TeacherFormView*>();
+    ASSERT_TRUE(form);
+    EXPECT_FALSE(form->isEditing());
+    form->reject();
 }
 
 } // namespace
