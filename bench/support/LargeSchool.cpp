@@ -196,6 +196,42 @@ QString largeFile(const Size& size)
     return path;
 }
 
+QString largeFileWithTeachers(int teachers)
+{
+    const QString path = cacheFolder() + QStringLiteral("/large-school-teachers-%1.db").arg(teachers);
+    if (!QFile::exists(path)) {
+        const QString partial = path + QStringLiteral(".partial");
+        copyDatabase(largeFile(), partial);
+        {
+            Database db(partial);
+            db.beginTransaction();
+            QStringList ids;
+            for (int i = 0; i < teachers; ++i) {
+                const QString id = QStringLiteral("00000000-0000-4000-8000-%1").arg(i, 12, 10, QLatin1Char('0'));
+                db.execute(QStringLiteral("INSERT INTO teachers (id, first_name, last_name) VALUES (?, ?, ?)"),
+                    {id, QStringLiteral("Prenom%1").arg(i), QStringLiteral("Nom%1").arg(i)});
+                ids.append(id);
+            }
+            const QStringList courses = db.fetchStrings(QStringLiteral("SELECT id FROM courses ORDER BY id"));
+            const QStringList years = db.fetchStrings(QStringLiteral("SELECT id FROM academic_years ORDER BY label"));
+            for (const QString& year : years) {
+                for (int c = 0; c < courses.size(); ++c) {
+                    db.execute(QStringLiteral("INSERT INTO course_teachers (course_id, teacher_id, year_id, role) "
+                                              "VALUES (?, ?, ?, 'titulaire')"),
+                        {courses[c], ids[c % teachers], year});
+                    db.execute(QStringLiteral("INSERT INTO course_teachers (course_id, teacher_id, year_id, role) "
+                                              "VALUES (?, ?, ?, 'suppleant')"),
+                        {courses[c], ids[(c + 1) % teachers], year});
+                }
+            }
+            db.commit();
+            db.execute(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+        }
+        QFile::rename(partial, path);
+    }
+    return path;
+}
+
 void copyDatabase(const QString& source, const QString& target)
 {
     for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")}) {

@@ -27,6 +27,9 @@ MigrationContext benchContext();
 QString emptyFile();
 // The large school at the current schema.
 QString largeFile(const Size& size = {});
+// The large school with `teachers` teachers, each course taught every year by one
+// titulaire (round robin) and one suppleant; cached like the large school.
+QString largeFileWithTeachers(int teachers = 40);
 // Migrates `path` (created when missing) to the current schema.
 void migrate(const QString& path);
 

@@ -1,8 +1,12 @@
 #include "app/Sections.h"
 
 #include "app/AppEnvironment.h"
+#include "platform/Settings.h"
+#include "services/access/EditAccess.h"
 #include "services/programme/ActiveOptions.h"
+#include "services/programme/YearService.h"
 #include "views/students/StudentsListView.h"
+#include "views/teachers/TeachersScreen.h"
 
 namespace Sections {
 
@@ -13,6 +17,15 @@ QWidget* make(SidebarItem item, const AppEnvironment& environment, QWidget* pare
         if (environment.students && environment.settings) {
             return new StudentsListView(
                 *environment.students, *environment.settings, ActiveOptions::shared(), {}, parent);
+        }
+        return nullptr;
+    case SidebarItem::teachers:
+        if (environment.teachers) {
+            return new TeachersScreen(*environment.teachers,
+                EditAccess::shared(),
+                environment.years ? *environment.years : YearService::shared(),
+                environment.settings ? *environment.settings : Settings::shared(),
+                parent);
         }
         return nullptr;
     default:

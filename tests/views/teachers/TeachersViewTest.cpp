@@ -1,0 +1,193 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractItemModelTester>
+#include <QAction>
+#include <QLabel>
+#include <QListView>
+#include <QMenu>
+#include <QStandardItemModel>
+#include <QTabWidget>
+
+#include "TeachersFixture.h"
+#include "services/core/AppNotifications.h"
+#include "services/programme/YearService.h"
+#include "views/teachers/TeacherDetailView.h"
+#include "views/teachers/TeacherFormView.h"
+#include "views/teachers/TeachersListModel.h"
+#include "views/teachers/TeachersScreen.h"
+#include "views/teachers/TeachersView.h"
+#include "views/widgets/FailureAlert.h"
+#include "views/widgets/MessageBoxes.h"
+
+namespace {
+
+class TeachersViewTest : public TeachersFixture
+{
+protected:
+    QStringList menuOf(TeachersView& view, const QString& id)
+    {
+        std::unique_ptr<QMenu> menu(view.contextMenuFor(id, nullptr));
+        QStringList texts;
+        if (menu) {
+            for (QAction* action : menu->actions()) {
+                if (!action->isSeparator()) {
+                    texts.append(action->text());
+                }
+            }
+        }
+        return texts;
+    }
+
+    MessageBoxes::ScopedAnswers m_answers;
+};
+
+TEST_F(TeachersViewTest, ContextMenusFollowHistoryInactivityAndTheOwnProfile)
+{
+    const QString year = addYear(QStringLiteral("2025-2026"), true);
+    const QString course = addCourse(year, QStringLiteral("Algèbre"), QStringLiteral("AL"));
+    const QString withHistory = addTeacher(QStringLiteral("A"), QStringLiteral("Histoire"));
+    const QString free = addTeacher(QStringLiteral("B"), QStringLiteral("Libre"));
+    const QString inactiveWith = addTeacher(QStringLiteral("C"), QStringLiteral("Parti"), QStringLiteral("2025-01-10"));
+    const QString inactiveFree = addTeacher(QStringLiteral("D"), QStringLiteral("Passé"), QStringLiteral("2025-01-10"));
+    const QString mine = addTeacher(QStringLiteral("E"), QStringLiteral("Moi"));
+    for (const QString& t : { withHistory, inactiveWith, mine }) {
+        link(course, t, year, QStringLiteral("titulaire"));
+    }
+    m_settings.setString(QStringLiteral("app.personalTeacherId"), mine);
+    m_settings.setBool(QStringLiteral("filter.teachers.showInactive"), true);
+    load();
+    TeachersView view(*m_store, *m_access, m_settings);
+    QAbstractItemModelTester tester(view.model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    view.resize(360, 500);
+    view.show();
+    ASSERT_TRUE(TestSupport::waitUntil([&]() { return !m_store->isLoading(); }));
+
+    const QString edit = QStringLiteral("Modifier");
+    const struct
+    {
+        QString id;
+        QStringList expected;
+    } cases[] = {
+        { withHistory, { edit, QStringLiteral("Marquer inactif…") } },
+        { free, { edit, QStringLiteral("Supprimer") } },
+        { inactiveWith, { edit, QStringLiteral("Réactiver") } },
+        { inactiveFree, { edit, QStringLiteral("Réactiver"), QStringLiteral("Supprimer") } },
+        { mine, { edit } },
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(menuOf(view, c.id), c.expected) << c.id.toStdString();
+    }
+    // The personal teacher comes first with the badge; inactive rows carry their day.
+    EXPECT_EQ(view.model()->index(0).data(TeachersListModel::IdRole).toString(), mine);
+    EXPECT_TRUE(view.model()->index(0).data(TeachersListModel::PersonalRole).toBool());
+    const int parti = view.model()->rowOf(inactiveWith);
+    EXPECT_EQ(view.model()->index(parti).data(TeachersListModel::InactiveLineRole).toString(),
+        QStringLiteral("inactif depuis le 10/01/2025"));
+    TestSupport::saveRender(view, QStringLiteral("teachers-list"), false);
+
+    setSynchronised(true); // no rights: no menu at all
+    EXPECT_TRUE(menuOf(view, withHistory).isEmpty());
+}
+
+TEST_F(TeachersViewTest, SearchAndInactiveFilterPruneTheSelection)
+{
+    const QString ana = addTeacher(QStringLiteral("Ana"), QStringLiteral("Bel"));
+    const QString old = addTeacher(QStringLiteral("Old"), QStringLiteral("Timer"), QStringLiteral("2024-01-01"));
+    load();
+    TeachersView view(*m_store, *m_access, m_settings);
+    view.show();
+    EXPECT_EQ(view.model()->rowCount(), 1);
+    EXPECT_TRUE(find(view, QStringLiteral("teachers.list.show-inactive"))->isVisibleTo(&view));
+    m_settings.setBool(QStringLiteral("filter.teachers.showInactive"), true);
+    EXPECT_EQ(view.model()->rowCount(), 2);
+    view.setSelection({ ana, old });
+    view.setSearchText(QStringLiteral("tim"));
+    EXPECT_EQ(view.selection(), QStringList { old });
+    view.setSearchText(QString());
+    EXPECT_EQ(view.selection(), QStringList { old });
+    view.setSearchText(QStringLiteral("zzz"));
+    EXPECT_TRUE(find(view, QStringLiteral("teachers.list.no-results"))->isVisibleTo(&view));
+}
+
+TEST_F(TeachersViewTest, FailedDeletionShowsTheStoreRefusal)
+{
+    const QString id = addTeacher(QStringLiteral("Ana"), QStringLiteral("Bel"));
+    load();
+    TeachersView view(*m_store, *m_access, m_settings);
+    view.show();
+    // History appears after the list computed what may be deleted.
+    const QString year = addYear(QStringLiteral("2025-2026"), true);
+    link(addCourse(year, QStringLiteral("C"), QStringLiteral("C")), id, year, QStringLiteral("titulaire"));
+    MessageBoxes::pushNextAnswer(QMessageBox::DestructiveRole);
+    view.confirmDeletion(*m_store->teacher(id));
+    ASSERT_TRUE(TestSupport::waitUntil([&]() { return view.failureAlert()->message().has_value(); }));
+    EXPECT_EQ(*view.failureAlert()->message(), TeachersViewModel::deletionRefusal());
+    EXPECT_TRUE(m_store->teacher(id));
+}
+
+TEST_F(TeachersViewTest, TeacherPageShowsItsActionsAndTabs)
+{
+    const QString year = addYear(QStringLiteral("2025-2026"), true);
+    const QString oldYear = addYear(QStringLiteral("2024-2025"), false);
+    const QString c1 = addCourse(year, QStringLiteral("Algèbre"), QStringLiteral("AL"));
+    const QString c2 = addCourse(year, QStringLiteral("Biologie"), QStringLiteral("BI"));
+    const QString id = addTeacher(QStringLiteral("Ana"), QStringLiteral("Bel"));
+    exec(QStringLiteral("UPDATE teachers SET email = 'ana@ecole.be' WHERE id = ?"), { id });
+    link(c1, id, year, QStringLiteral("titulaire"), QStringLiteral("2025-09-01"), QStringLiteral("2026-01-31"));
+    link(c1, id, oldYear, QStringLiteral("suppleant"));
+    link(c2, id, oldYear, QStringLiteral("titulaire"));
+    m_year = year;
+    load();
+    YearService years(fixedQueue(*m_queue), m_settings);
+    QString opened;
+    TeacherDetailView::Navigation navigation;
+    navigation.toCourse = [&](const QString& course) { opened = course; };
+    TeacherDetailView page(
+        id, []() {}, *m_store, *m_access, years, m_settings, navigation);
+    page.resize(760, 520);
+    page.show();
+    ASSERT_TRUE(TestSupport::waitUntil([&]() { return page.hasLoaded(); }));
+    EXPECT_EQ(find<QLabel>(page, QStringLiteral("teachers.detail.email"))->text(), QStringLiteral("ana@ecole.be"));
+    EXPECT_TRUE(find(page, QStringLiteral("teachers.detail.mark-inactive"))->isVisibleTo(&page));
+    EXPECT_FALSE(find(page, QStringLiteral("teachers.detail.delete"))->isVisibleTo(&page));
+    EXPECT_FALSE(find(page, QStringLiteral("teachers.detail.lock"))->isVisibleTo(&page));
+
+    QStandardItemModel* courses = page.coursesModel();
+    ASSERT_EQ(courses->rowCount(), 3); // the year's header, its course, the other years
+    EXPECT_EQ(courses->item(0)->text(), QStringLiteral("2025-2026"));
+    EXPECT_EQ(courses->item(1)->text(), QStringLiteral("Algèbre\nAL · titulaire · du 01/09 au 31/01"));
+    EXPECT_EQ(courses->item(2)->text(), QStringLiteral("Autres années (2)"));
+    EXPECT_EQ(TeacherDetailView::studentCount(0), QStringLiteral("0 étudiant"));
+    EXPECT_EQ(TeacherDetailView::studentCount(2), QStringLiteral("2 étudiants"));
+    page.tabs()->setCurrentIndex(0);
+    TestSupport::saveRender(page, QStringLiteral("teachers-page"), false);
+
+    setSynchronised(true);
+    EXPECT_TRUE(find(page, QStringLiteral("teachers.detail.lock"))->isVisibleTo(&page));
+    EXPECT_FALSE(find(page, QStringLiteral("teachers.detail.edit"))->isVisibleTo(&page));
+}
+
+TEST_F(TeachersViewTest, ScreenShowsThePageOfOneSelectedTeacherAndTakesTheCreateCommand)
+{
+    const QString ana = addTeacher(QStringLiteral("Ana"), QStringLiteral("Bel"));
+    const QString bob = addTeacher(QStringLiteral("Bob"), QStringLiteral("Cru"));
+    load();
+    YearService years(fixedQueue(*m_queue), m_settings);
+    TeachersScreen screen(*m_store, *m_access, years, m_settings);
+    screen.resize(900, 600);
+    screen.show();
+    EXPECT_TRUE(AppNotifications::shared().hasReceivers("quillbrookCreateTeacher"));
+    screen.list()->setSelection({ ana });
+    ASSERT_TRUE(screen.page());
+    EXPECT_EQ(screen.page()->teacherId(), ana);
+    screen.list()->setSelection({ ana, bob });
+    EXPECT_FALSE(screen.page());
+
+    AppNotifications::shared().post("quillbrookCreateTeacher");
+    auto* form = screen.findChild<TeacherFormView*>();
+    ASSERT_TRUE(form);
+    EXPECT_FALSE(form->isEditing());
+    form->reject();
+}
+
+} // namespace
