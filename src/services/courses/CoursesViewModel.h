@@ -89,6 +89,12 @@ public:
     bool teacherNamesLoaded() const { return m_teacherNamesLoaded; }
     int teamRevision() const { return m_teamRevision; }
     int prerequisitesRevision() const { return m_prerequisitesRevision; }
+    // Publishes courses without reading them (tests and tools seed the store with it).
+    void setCourses(QList<Course> courses)
+    {
+        m_courses = std::move(courses);
+        Q_EMIT coursesChanged();
+    }
     // The main navigation adds one after carrying substitutes into a new year.
     void bumpTeamRevision();
 
