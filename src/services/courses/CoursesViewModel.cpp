@@ -56,13 +56,6 @@ QSet<int> shownOptionNumbers(const ActiveOptions& options)
     return numbers;
 }
 
-struct CatalogueRead
-{
-    QList<Course> courses;
-    QHash<QString, QList<CourseBranch>> branches;
-    QList<TeachingUnit> units;
-};
-
 QList<TeachingUnit> shownUnits(const QList<TeachingUnit>& units, const QSet<int>& shown)
 {
     QList<TeachingUnit> kept;
@@ -154,17 +147,35 @@ QCoro::Task<> CoursesViewModel::loadCourses()
     QPointer<CoursesViewModel> self(this);
     setLoading(true);
     const QSet<int> shown = shownOptionNumbers(m_options);
+    const std::optional<QString> year = workingYearId();
+    const bool lastNameFirst = m_settings.boolValue(DisplayNameSettings::lastNameFirstKey(), false);
+    const bool uppercase = m_settings.boolValue(DisplayNameSettings::lastNameUppercaseKey(), false);
     CatalogueRead read;
     bool readFailed = false;
     try {
-        auto job = [](Database& db) {
+        // One visit of the queue for the courses, their option rows, the units, the
+        // local-only marks and the teams; the last two fail on their own.
+        auto job = [year, lastNameFirst, uppercase](Database& db) {
             CatalogueRead out;
             out.courses = Records::fetchAll<Course>(db, QStringLiteral("SELECT * FROM courses ORDER BY name"));
             for (const CourseBranch& row :
                 Records::fetchAll<CourseBranch>(db, QStringLiteral("SELECT * FROM course_branches"))) {
                 out.branches[row.courseId].append(row);
             }
-            out.units = Records::fetchAll<TeachingUnit>(db, QStringLiteral("SELECT * FROM teaching_units"));
+            out.units
+                = Records::fetchAll<TeachingUnit>(db, QStringLiteral("SELECT * FROM teaching_units ORDER BY code"));
+            try {
+                out.local = LocalOnly::localIds(db, QStringLiteral("courses"));
+            } catch (...) {
+                out.local.clear();
+            }
+            if (year) {
+                try {
+                    out.teams = buildTeamMaps(db, *year, lastNameFirst, uppercase);
+                } catch (...) {
+                    out.teamsFailed = true;
+                }
+            }
             return out;
         };
         read = co_await database().queue().read(job);
@@ -207,30 +218,32 @@ QCoro::Task<> CoursesViewModel::loadCourses()
     }
     m_courses = kept;
     Q_EMIT coursesChanged();
-
-    QSet<QString> local;
-    try {
-        auto job = [](Database& db) { return LocalOnly::localIds(db, QStringLiteral("courses")); };
-        local = co_await database().queue().read(job);
-    } catch (...) {
-        local.clear();
-    }
-    if (!self) {
-        co_return;
-    }
-    if (local != m_localOnly) {
-        m_localOnly = local;
+    if (read.local != m_localOnly) {
+        m_localOnly = read.local;
         Q_EMIT localOnlyCourseIdsChanged();
     }
-    co_await loadTeachingUnits();
-    if (!self) {
-        co_return;
-    }
-    co_await loadTeacherNames();
-    if (!self) {
-        co_return;
+    publishUnits(shownUnits(read.units, shown));
+    if (read.teamsFailed) {
+        publishTeams(TeamMaps(), false);
+    } else {
+        publishTeams(read.teams, true);
     }
     setLoading(false);
+}
+
+void CoursesViewModel::publishTeams(const TeamMaps& maps, bool loaded)
+{
+    const bool changed = maps.names != m_teacherNames || maps.coursesByTeacher != m_coursesByTeacher
+        || maps.avatars != m_avatars || (loaded && !m_teacherNamesLoaded);
+    m_teacherNames = maps.names;
+    m_coursesByTeacher = maps.coursesByTeacher;
+    m_avatars = maps.avatars;
+    if (loaded) {
+        m_teacherNamesLoaded = true;
+    }
+    if (changed) {
+        Q_EMIT teamsChanged();
+    }
 }
 
 CoursesViewModel::TeamMaps CoursesViewModel::buildTeamMaps(
@@ -271,48 +284,6 @@ CoursesViewModel::TeamMaps CoursesViewModel::buildTeamMaps(
         maps.names.insert(it.key(), it.value().join(QStringLiteral(" · ")));
     }
     return maps;
-}
-
-QCoro::Task<> CoursesViewModel::loadTeacherNames()
-{
-    QPointer<CoursesViewModel> self(this);
-    const std::optional<QString> year = workingYearId();
-    TeamMaps maps;
-    if (year) {
-        const bool lastNameFirst = m_settings.boolValue(DisplayNameSettings::lastNameFirstKey(), false);
-        const bool uppercase = m_settings.boolValue(DisplayNameSettings::lastNameUppercaseKey(), false);
-        bool failed = false;
-        try {
-            const QString yearId = *year;
-            auto job = [yearId, lastNameFirst, uppercase](
-                           Database& db) { return buildTeamMaps(db, yearId, lastNameFirst, uppercase); };
-            maps = co_await database().queue().read(job);
-        } catch (...) {
-            failed = true;
-        }
-        if (!self) {
-            co_return;
-        }
-        if (failed) {
-            const bool changed = !m_teacherNames.isEmpty() || !m_coursesByTeacher.isEmpty() || !m_avatars.isEmpty();
-            m_teacherNames.clear();
-            m_coursesByTeacher.clear();
-            m_avatars.clear();
-            if (changed) {
-                Q_EMIT teamsChanged();
-            }
-            co_return;
-        }
-    }
-    const bool changed = maps.names != m_teacherNames || maps.coursesByTeacher != m_coursesByTeacher
-        || maps.avatars != m_avatars || !m_teacherNamesLoaded;
-    m_teacherNames = maps.names;
-    m_coursesByTeacher = maps.coursesByTeacher;
-    m_avatars = maps.avatars;
-    m_teacherNamesLoaded = true;
-    if (changed) {
-        Q_EMIT teamsChanged();
-    }
 }
 
 QCoro::Task<> CoursesViewModel::loadTeachingUnits()

@@ -207,7 +207,17 @@ private:
         QHash<QString, QList<TeacherAvatar>> avatars;
     };
 
-    QCoro::Task<> loadTeacherNames();
+    struct CatalogueRead
+    {
+        QList<Course> courses;
+        QHash<QString, QList<CourseBranch>> branches;
+        QList<TeachingUnit> units; // by code
+        QSet<QString> local;
+        TeamMaps teams;
+        bool teamsFailed = false;
+    };
+
+    void publishTeams(const TeamMaps& maps, bool loaded);
     QCoro::Task<QString> uniqueCode(QString base, QString table);
     void gate(const QString& table, const std::optional<QString>& recordId) const;
     void gateCourses(const QSet<QString>& ids) const;
