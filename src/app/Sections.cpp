@@ -1,6 +1,7 @@
 #include "app/Sections.h"
 
 #include "app/AppEnvironment.h"
+#include "views/courses/CourseSheet.h"
 #include "views/courses/CoursesView.h"
 #include "views/courses/TeachingUnitsSection.h"
 
@@ -10,7 +11,19 @@ QWidget* make(SidebarItem item, const AppEnvironment& environment, QWidget* pare
 {
     switch (item) {
     case SidebarItem::courses:
-        return environment.courses ? new CoursesView(*environment.courses, {}, {}, parent) : nullptr;
+        if (!environment.courses) {
+            return nullptr;
+        }
+        {
+            CoursesViewModel* store = environment.courses;
+            return new CoursesView(
+                *store,
+                [store](const std::optional<Course>& course, QWidget* host) {
+                    return new CourseSheet(*store, course, host);
+                },
+                {},
+                parent);
+        }
     case SidebarItem::teachingUnits:
         return environment.courses ? new TeachingUnitsSection(*environment.courses, parent) : nullptr;
     default:

@@ -15,6 +15,8 @@
 #include "services/courses/CoursesFixture.h"
 #include "views/courses/CourseBulkMenu.h"
 #include "views/courses/CourseListModel.h"
+#include "views/courses/CourseSheet.h"
+#include "views/courses/CourseTeamEditor.h"
 #include "views/courses/CoursesControlBar.h"
 #include "views/courses/CoursesView.h"
 #include "views/courses/PeriodsSheet.h"
@@ -304,4 +306,35 @@ TEST_F(CoursesViewsTest, TeachingUnitListAndPageFollowTheStore)
     for (const Course& course : m_vm->courses()) {
         EXPECT_FALSE(course.teachingUnitId.has_value()) << "the courses were read again";
     }
+}
+
+TEST_F(CoursesViewsTest, CourseSheetSavesTheCourseWithItsTeamAndKeepsItsValuesOnFailure)
+{
+    const QString t = addTeacher(QStringLiteral("Ana"), QStringLiteral("Zorn"));
+    load();
+    CourseSheet sheet(*m_vm, std::nullopt);
+    sheet.show();
+    auto* save = find<QPushButton>(sheet, "courses.form.save");
+    ASSERT_TRUE(waitUntil([&]() { return sheet.teamEditor() != nullptr; }));
+    Teacher ana;
+    ana.id = t;
+    ana.firstName = QStringLiteral("Ana");
+    ana.lastName = QStringLiteral("Zorn");
+    sheet.teamEditor()->appendTeacher(ana, QString(), m_year);
+    QTest::keyClicks(find<QLineEdit>(sheet, "courses.form.name"), "Dessin");
+    QTest::keyClicks(find<QLineEdit>(sheet, "courses.form.code"), "DES");
+    ASSERT_TRUE(waitUntil([&]() { return save->isEnabled(); }));
+
+    addCourse(QStringLiteral("Autre"), QStringLiteral("DES"));
+    save->click();
+    ASSERT_TRUE(waitUntil([&]() { return sheet.failureAlert()->message().has_value(); }));
+    EXPECT_EQ(*sheet.failureAlert()->message(), QStringLiteral("Le code « DES » est déjà utilisé."));
+    EXPECT_TRUE(save->isEnabled());
+
+    sheet.failureAlert()->setMessage(std::nullopt);
+    find<QLineEdit>(sheet, "courses.form.code")->setText(QStringLiteral("DES2"));
+    save->click();
+    ASSERT_TRUE(waitUntil([&]() { return sheet.result() == QDialog::Accepted; }));
+    EXPECT_EQ(m_vm->teacherNamesByCourseId().size(), 1);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM course_teachers")), 1);
 }
