@@ -93,7 +93,8 @@ void CourseRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     const QFontMetricsF captionMetrics(caption);
     const qreal lines = nameMetrics.height() + 3 + captionMetrics.height() + 4 + (showTeacher ? 3 + 16 : 0);
     qreal y = r.center().y() - lines / 2;
-    const QColor secondary = Colours::secondary(option.palette);
+    const bool isSelected = option.state & QStyle::State_Selected;
+    const QColor secondary = isSelected ? option.palette.highlightedText().color() : Colours::secondary(option.palette);
     const bool selected = option.state & QStyle::State_Selected;
     const QColor primary = selected ? option.palette.highlightedText().color() : option.palette.text().color();
 

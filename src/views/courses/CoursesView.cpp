@@ -72,6 +72,8 @@ CoursesView::CoursesView(
     m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_list->setUniformItemSizes(false);
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list->setResizeMode(QListView::Adjust);
     m_list->installEventFilter(this);
     m_stack->addWidget(m_list);
     m_noResults = new EmptyState(QStringLiteral("magnifyingglass"),

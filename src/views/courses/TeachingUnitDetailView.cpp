@@ -188,6 +188,7 @@ void TeachingUnitDetailView::rebuild()
     auto* scroll = new QScrollArea(m_page);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* body = new QWidget(scroll);
     auto* sections = new QVBoxLayout(body);
     sections->setContentsMargins(20, 20, 20, 20);

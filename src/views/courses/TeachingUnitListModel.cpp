@@ -193,7 +193,10 @@ void TeachingUnitRowDelegate::paint(
     const QFontMetricsF captionMetrics(caption);
     const qreal top = r.center().y() - (titleMetrics.height() + 3 + captionMetrics.height() + 4) / 2;
     painter->setFont(title);
-    painter->setPen(archived ? secondary : option.palette.text().color());
+    const bool selected = option.state & QStyle::State_Selected;
+    painter->setPen(selected ? option.palette.highlightedText().color()
+            : archived       ? secondary
+                             : option.palette.text().color());
     const QString text = index.data(Qt::DisplayRole).toString();
     const qreal textWidth = std::min(titleMetrics.horizontalAdvance(text), r.right() - x0 - 80);
     painter->drawText(QRectF(x0, top, textWidth + 1, titleMetrics.height()),
@@ -213,7 +216,7 @@ void TeachingUnitRowDelegate::paint(
             + 6;
     }
     painter->setFont(caption);
-    painter->setPen(secondary);
+    painter->setPen(selected ? option.palette.highlightedText().color() : secondary);
     const QString count = QStringLiteral("%1 cours").arg(index.data(TeachingUnitListModel::CourseCountRole).toInt());
     painter->drawText(QRectF(x, y, captionMetrics.horizontalAdvance(count) + 2, captionMetrics.height() + 4),
         Qt::AlignLeft | Qt::AlignVCenter,

@@ -21,6 +21,10 @@ TeachingUnitsSection::TeachingUnitsSection(CoursesViewModel& store, QWidget* par
     split->addWidget(m_detailHolder);
     split->setStretchFactor(0, 2);
     split->setStretchFactor(1, 3);
+    split->setSizes({ 400, 600 });
+    split->setChildrenCollapsible(false);
+    m_list->setMinimumWidth(300);
+    m_detailHolder->setMinimumWidth(320);
     column->addWidget(split);
     connect(m_list, &TeachingUnitsView::selectedUnitIdChanged, this, &TeachingUnitsSection::onSelectionChanged);
 }
@@ -36,4 +40,5 @@ void TeachingUnitsSection::onSelectionChanged()
     m_detail = new TeachingUnitDetailView(
         m_store, *id, [this]() { m_list->setSelectedUnitId(std::nullopt); }, {}, m_detailHolder);
     m_detailHolder->layout()->addWidget(m_detail);
+    m_detail->show();
 }

@@ -129,6 +129,8 @@ TeachingUnitsView::TeachingUnitsView(CoursesViewModel& store, QWidget* parent)
     m_list->setModel(m_model);
     m_list->setItemDelegate(new TeachingUnitRowDelegate(m_list));
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list->setResizeMode(QListView::Adjust);
     m_stack->addWidget(m_list);
     column->addWidget(m_stack, 1);
     m_noResults = new EmptyState(QStringLiteral("magnifyingglass"),
