@@ -7,6 +7,7 @@
 #include <sqlite3.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QHash>
 #include <QTemporaryDir>
@@ -107,28 +108,12 @@ QList<QStringList> rows(sqlite3* db, const char* sql, const QByteArray& arg = {}
     return out;
 }
 
-void BM_CoursesLoad(benchmark::State& state)
-{
-    Bench& b = bench();
-    for (auto _ : state) {
-        wait(b.store->loadCourses());
-        auto groups = b.store->groupedByLevel(b.store->courses());
-        benchmark::DoNotOptimize(groups);
-        state.counters["courses"] = double(b.store->courses().size());
-        state.counters["teams"] = double(b.store->teacherAvatarsByCourseId().size());
-    }
-}
-BENCHMARK(BM_CoursesLoad)->Unit(benchmark::kMillisecond);
 
 // The same rows by hand: courses, option rows, units (twice, as the store reads them),
 // the local-only marks and the year's teams, then the name lines, faces and groups.
-void BM_CoursesPlainQuery(benchmark::State& state)
+qsizetype plainRead(sqlite3* db, const QByteArray& year)
 {
-    Bench& b = bench();
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(b.path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-    const QByteArray year = b.yearId.toUtf8();
-    for (auto _ : state) {
+    {
         auto courses = rows(db, "SELECT * FROM courses ORDER BY name");
         auto branches = rows(db, "SELECT * FROM course_branches");
         auto units = rows(db, "SELECT * FROM teaching_units");
@@ -159,11 +144,50 @@ void BM_CoursesPlainQuery(benchmark::State& state)
         benchmark::DoNotOptimize(names);
         benchmark::DoNotOptimize(faces);
         benchmark::DoNotOptimize(groups);
-        state.counters["courses"] = double(courses.size());
+        return courses.size();
+    }
+}
+
+void BM_CoursesPlainQuery(benchmark::State& state)
+{
+    Bench& b = bench();
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(b.path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    const QByteArray year = b.yearId.toUtf8();
+    for (auto _ : state) {
+        state.counters["courses"] = double(plainRead(db, year));
     }
     sqlite3_close(db);
 }
 BENCHMARK(BM_CoursesPlainQuery)->Unit(benchmark::kMillisecond);
+
+// The store's load; "ratio" is its mean time over the plain reader's (goal: 1.5 at most).
+void BM_CoursesLoad(benchmark::State& state)
+{
+    Bench& b = bench();
+    QElapsedTimer clock;
+    qint64 loadNs = 0;
+    for (auto _ : state) {
+        clock.start();
+        wait(b.store->loadCourses());
+        auto groups = b.store->groupedByLevel(b.store->courses());
+        benchmark::DoNotOptimize(groups);
+        loadNs += clock.nsecsElapsed();
+        state.counters["courses"] = double(b.store->courses().size());
+    }
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(b.path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    const QByteArray year = b.yearId.toUtf8();
+    clock.start();
+    const int rounds = 50;
+    for (int i = 0; i < rounds; ++i) {
+        plainRead(db, year);
+    }
+    const double plainNs = double(clock.nsecsElapsed()) / rounds;
+    sqlite3_close(db);
+    state.counters["ratio"] = state.iterations() ? double(loadNs) / double(state.iterations()) / plainNs : 0.0;
+}
+BENCHMARK(BM_CoursesLoad)->Unit(benchmark::kMillisecond);
 
 // One change of the sort or the filters as the list screen sees it: the visible list
 // and its level groups computed again.

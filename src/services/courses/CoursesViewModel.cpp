@@ -251,6 +251,14 @@ CoursesViewModel::TeamMaps CoursesViewModel::buildTeamMaps(
 {
     TeamMaps maps;
     QHash<QString, QStringList> names;
+    // A teacher is in many teams: the name, initials and surname are made once each.
+    struct Faces
+    {
+        QString name;
+        QString initials;
+        QString surname;
+    };
+    QHash<QString, Faces> faces;
     db.visitRows(QStringLiteral("SELECT ct.course_id, ct.teacher_id, t.first_name, t.last_name, t.photo\n"
                                 "FROM course_teachers ct\n"
                                 "JOIN teachers t ON t.id = ct.teacher_id\n"
@@ -264,19 +272,25 @@ CoursesViewModel::TeamMaps CoursesViewModel::buildTeamMaps(
             }
             const QString courseId = row.textAt(0);
             const QString teacherId = row.textAt(1);
-            const QString first = row.kindAt(2) == ValueKind::Null ? QString() : row.textAt(2);
-            const QString last = row.kindAt(3) == ValueKind::Null ? QString() : row.textAt(3);
-            const QString name = DisplayNameSettings::compose(first, last, lastNameFirst, uppercase);
-            names[courseId].append(name);
+            auto face = faces.constFind(teacherId);
+            if (face == faces.constEnd()) {
+                const QString first = row.kindAt(2) == ValueKind::Null ? QString() : row.textAt(2);
+                const QString last = row.kindAt(3) == ValueKind::Null ? QString() : row.textAt(3);
+                face = faces.insert(teacherId,
+                    { DisplayNameSettings::compose(first, last, lastNameFirst, uppercase),
+                        TextRules::upper(TextRules::firstGrapheme(first) + TextRules::firstGrapheme(last)),
+                        uppercase ? TextRules::upper(last) : last });
+            }
+            names[courseId].append(face->name);
             maps.coursesByTeacher[teacherId].insert(courseId);
             TeacherAvatar avatar;
             avatar.id = teacherId;
-            avatar.name = name;
-            avatar.initials = TextRules::upper(TextRules::firstGrapheme(first) + TextRules::firstGrapheme(last));
+            avatar.name = face->name;
+            avatar.initials = face->initials;
             if (row.kindAt(4) != ValueKind::Null) {
                 avatar.photoPath = row.textAt(4);
             }
-            avatar.surname = uppercase ? TextRules::upper(last) : last;
+            avatar.surname = face->surname;
             maps.avatars[courseId].append(avatar);
             return true;
         });
