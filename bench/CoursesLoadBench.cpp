@@ -108,7 +108,6 @@ QList<QStringList> rows(sqlite3* db, const char* sql, const QByteArray& arg = {}
     return out;
 }
 
-
 // The same rows by hand: courses, option rows, units (twice, as the store reads them),
 // the local-only marks and the year's teams, then the name lines, faces and groups.
 qsizetype plainRead(sqlite3* db, const QByteArray& year)
