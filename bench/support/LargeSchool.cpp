@@ -240,4 +240,94 @@ void copyDatabase(const QString& source, const QString& target)
     QFile::copy(source, target);
 }
 
+void addCourseTeams(const QString& path, int teachers, int units)
+{
+    sqlite3* db = nullptr;
+    sqlite3_open(path.toUtf8().constData(), &db);
+    sqlite3_exec(db,
+        "PRAGMA foreign_keys = ON; BEGIN; UPDATE sync_state SET value = '1' WHERE key = 'applying_pull';",
+        nullptr,
+        nullptr,
+        nullptr);
+    QList<QByteArray> years;
+    {
+        sqlite3_stmt* stmt = nullptr;
+        sqlite3_prepare_v2(db, "SELECT id FROM academic_years ORDER BY label", -1, &stmt, nullptr);
+        while (sqlite3_step(stmt) == SQLITE_ROW) {
+            years.append(QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0))));
+        }
+        sqlite3_finalize(stmt);
+    }
+    QList<QByteArray> teacherIds;
+    {
+        Insert teacher(db, "INSERT INTO teachers (id, first_name, last_name, email) VALUES (?, ?, ?, ?)");
+        for (int t = 0; t < teachers; ++t) {
+            const QByteArray id = newId();
+            teacherIds.append(id);
+            teacher.text(1, id)
+                .text(2, QStringLiteral("Prénom%1").arg(t).toUtf8())
+                .text(3, QStringLiteral("Enseignant%1").arg(t, 3, 10, QLatin1Char('0')).toUtf8())
+                .text(4, QStringLiteral("e%1@ecole.be").arg(t).toUtf8())
+                .run();
+        }
+    }
+    QList<QByteArray> unitIds;
+    {
+        Insert unit(db, "INSERT INTO teaching_units (id, code, name, study_level, branch) VALUES (?, ?, ?, ?, ?)");
+        const char* levels[] = { "BAC1", "BAC2", "BAC3" };
+        for (int u = 0; u < units; ++u) {
+            const QByteArray id = newId();
+            unitIds.append(id);
+            const int branch = 1 + u % 6;
+            unit.text(1, id)
+                .text(2, QStringLiteral("%1%2UE%3").arg(branch).arg(1 + u % 3).arg(u, 2, 10, QLatin1Char('0')).toUtf8())
+                .text(3, QStringLiteral("Unité %1").arg(u).toUtf8())
+                .text(4, levels[u % 3])
+                .integer(5, branch)
+                .run();
+        }
+    }
+    QList<QByteArray> courses;
+    {
+        sqlite3_stmt* stmt = nullptr;
+        sqlite3_prepare_v2(db, "SELECT id FROM courses ORDER BY code", -1, &stmt, nullptr);
+        while (sqlite3_step(stmt) == SQLITE_ROW) {
+            courses.append(QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0))));
+        }
+        sqlite3_finalize(stmt);
+    }
+    {
+        sqlite3_stmt* setUnit = nullptr;
+        sqlite3_prepare_v2(db, "UPDATE courses SET teaching_unit_id = ?, ects = ? WHERE id = ?", -1, &setUnit, nullptr);
+        Insert branch(db, "INSERT INTO course_branches (course_id, branch_id, branch_code) VALUES (?, ?, ?)");
+        Insert member(db, "INSERT INTO course_teachers (course_id, teacher_id, year_id, role) VALUES (?, ?, ?, ?)");
+        for (int c = 0; c < courses.size(); ++c) {
+            const QByteArray& unitId = unitIds[c % unitIds.size()];
+            sqlite3_bind_text(setUnit, 1, unitId.constData(), int(unitId.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_int64(setUnit, 2, 1 + c % 6);
+            sqlite3_bind_text(setUnit, 3, courses[c].constData(), int(courses[c].size()), SQLITE_TRANSIENT);
+            sqlite3_step(setUnit);
+            sqlite3_reset(setUnit);
+            if (c % 4 != 0) {
+                branch.text(1, courses[c]).integer(2, 1 + c % 6).text(3, "X").run();
+            }
+            for (const QByteArray& year : years) {
+                const int members = 2 + c % 3;
+                for (int m = 0; m < members; ++m) {
+                    const QByteArray& t = teacherIds[(c * 7 + m * 13) % teacherIds.size()];
+                    member.text(1, courses[c])
+                        .text(2, t)
+                        .text(3, year)
+                        .text(4, m == 0 ? "titulaire" : "suppleant")
+                        .run();
+                }
+            }
+        }
+        sqlite3_finalize(setUnit);
+    }
+    sqlite3_exec(
+        db, "UPDATE sync_state SET value = '0' WHERE key = 'applying_pull'; COMMIT;", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+}
+
 } // namespace LargeSchool

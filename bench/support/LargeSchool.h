@@ -37,4 +37,9 @@ void migrate(const QString& path);
 // removed first (the cached files are checkpointed when they are built).
 void copyDatabase(const QString& source, const QString& target);
 
+// Gives the courses of the school at `path` (a copy of the large school) teaching
+// units of the three levels, option rows and, in every year, a team of two to four
+// of `teachers` teachers. Leaves the cached large school as it is.
+void addCourseTeams(const QString& path, int teachers = 80, int units = 40);
+
 } // namespace LargeSchool

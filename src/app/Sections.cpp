@@ -5,10 +5,26 @@
 #include "services/access/EditAccess.h"
 #include "services/programme/ActiveOptions.h"
 #include "services/programme/YearService.h"
+#include "views/courses/CourseSheet.h"
+#include "views/courses/CoursesView.h"
+#include "views/courses/TeachingUnitsSection.h"
 #include "views/students/StudentsListView.h"
 #include "views/teachers/TeachersScreen.h"
 
 namespace Sections {
+
+namespace {
+
+QWidget* coursesScreen(CoursesViewModel* store, QWidget* parent)
+{
+    return new CoursesView(
+        *store,
+        [store](const std::optional<Course>& course, QWidget* host) { return new CourseSheet(*store, course, host); },
+        {},
+        parent);
+}
+
+} // namespace
 
 QWidget* make(SidebarItem item, const AppEnvironment& environment, QWidget* parent)
 {
@@ -28,6 +44,10 @@ QWidget* make(SidebarItem item, const AppEnvironment& environment, QWidget* pare
                 parent);
         }
         return nullptr;
+    case SidebarItem::courses:
+        return environment.courses ? coursesScreen(environment.courses, parent) : nullptr;
+    case SidebarItem::teachingUnits:
+        return environment.courses ? new TeachingUnitsSection(*environment.courses, parent) : nullptr;
     default:
         return nullptr;
     }

@@ -1,29 +1,245 @@
 #pragma once
 
+#include <functional>
+#include <optional>
+
+#include <qcoro/qcorotask.h>
+
+#include <QHash>
 #include <QList>
+#include <QSet>
+#include <QString>
 
 #include "models/courses/Course.h"
+#include "models/courses/CourseBranch.h"
+#include "models/courses/CourseDraft.h"
+#include "models/courses/CourseListing.h"
+#include "models/courses/CoursePrerequisite.h"
+#include "models/courses/CourseTeam.h"
+#include "models/courses/PeriodDraft.h"
+#include "models/courses/TeacherAvatar.h"
+#include "models/courses/TeachingUnit.h"
+#include "models/programme/AcademicPeriod.h"
+#include "models/rooms/Building.h"
+#include "models/rooms/Room.h"
+#include "models/teachers/Teacher.h"
 #include "services/core/StoreBase.h"
 
-// The courses store of the main window. It starts empty; its loads come with its screens.
+class ActiveOptions;
+class Database;
+class EditAccess;
+class Settings;
+class YearService;
+
+// A course team member with its teacher record.
+struct TeamMember
+{
+    TeamLink link;
+    Teacher teacher;
+};
+
+// The team of a course for one year, as the course form hands it to the save.
+struct CourseTeamDraft
+{
+    QString yearId;
+    QList<TeamLink> links;
+};
+
+// The rooms that a course may use, under their buildings, in the rooms store's order.
+struct RoomChoices
+{
+    QList<Building> buildings; // by sort order, then name
+    QList<Room> rooms; // by level, then name
+};
+
+// The store of the course catalogue: the courses of the options shown on this
+// computer with their option rows, the teaching units, the periods of the viewed year
+// and, for the working year (the viewed year, else the active one), each course's
+// team. It is the only writer of these tables; every write is one transaction, and
+// the edit rights are asked before it starts.
 class CoursesViewModel : public StoreBase
 {
     Q_OBJECT
 
 public:
-    using StoreBase::StoreBase;
+    struct Dependencies
+    {
+        YearService* years = nullptr; // the shared instances when left empty
+        ActiveOptions* options = nullptr;
+        EditAccess* access = nullptr;
+        Settings* settings = nullptr;
+        StoreLoads* loads = nullptr;
+        std::function<std::optional<QString>()> personalTeacherId; // CurrentTeacher::id()
+    };
 
-    // The courses currently loaded, in the store's order.
+    explicit CoursesViewModel(DatabaseService& database, QObject* parent = nullptr);
+    CoursesViewModel(DatabaseService& database, Dependencies dependencies, QObject* parent = nullptr);
+
+    QCoro::Task<> loadAfterUnlock() override;
+
+    // --- state
     const QList<Course>& courses() const { return m_courses; }
+    const QList<AcademicPeriod>& periods() const { return m_periods; }
+    const QList<TeachingUnit>& teachingUnits() const { return m_units; }
+    const QHash<QString, QString>& teacherNamesByCourseId() const { return m_teacherNames; }
+    const QHash<QString, QSet<QString>>& courseIdsByTeacherId() const { return m_coursesByTeacher; }
+    const QHash<QString, QList<TeacherAvatar>>& teacherAvatarsByCourseId() const { return m_avatars; }
+    const QHash<QString, QList<CourseBranch>>& courseBranchesByCourseId() const { return m_branches; }
+    const QSet<QString>& localOnlyCourseIds() const { return m_localOnly; }
+    bool teacherNamesLoaded() const { return m_teacherNamesLoaded; }
+    int teamRevision() const { return m_teamRevision; }
+    int prerequisitesRevision() const { return m_prerequisitesRevision; }
+    // Publishes courses without reading them (tests and tools seed the store with it).
     void setCourses(QList<Course> courses)
     {
         m_courses = std::move(courses);
         Q_EMIT coursesChanged();
     }
+    // The main navigation adds one after carrying substitutes into a new year.
+    void bumpTeamRevision();
+
+    // The viewed year's id, else the active year's; none without either.
+    std::optional<QString> workingYearId() const;
+    // The courses whose team includes the teacher using this computer.
+    QSet<QString> personalTeacherCourseIds() const;
+    EditAccess& access() const { return m_access; }
+    Settings& settings() const { return m_settings; }
+    YearService& years() const { return m_years; }
+    ActiveOptions& options() const { return m_options; }
+
+    // --- loads (never fail)
+    QCoro::Task<> loadCourses();
+    QCoro::Task<> loadPeriods();
+    QCoro::Task<> loadTeachingUnits();
+
+    // --- list query (memory only)
+    // The list's courses after the settings' filters, the search and the sort.
+    QList<Course> visibleCourses(const QString& searchText) const;
+    CourseListing::Choices listChoices() const;
+    QList<StudyLevels::Section<Course>> groupedByLevel(const QList<Course>& courses) const;
+    // Groups for course pickers; `personalOnly` keeps only the user's courses.
+    QList<std::pair<QString, QList<Course>>> pickerGroups(const QList<Course>& courses, bool personalOnly) const;
+    const QHash<QString, TeachingUnit>& unitsById() const { return m_unitsById; }
+    std::optional<TeachingUnit> teachingUnit(const std::optional<QString>& id) const;
+
+    // --- course form
+    QCoro::Task<Course> saveCourseForm(std::optional<Course> editing,
+        CourseDraft draft,
+        std::optional<CourseTeamDraft> team,
+        QList<std::pair<int, QString>> branches,
+        QList<PrerequisiteTarget> prerequisites);
+    QCoro::Task<Course> duplicateCourse(Course course);
+    QCoro::Task<QList<CourseBranch>> loadBranchesForCourse(QString courseId);
+
+    // --- teams
+    QCoro::Task<QList<TeamMember>> loadTeam(QString courseId, QString yearId);
+    QCoro::Task<std::optional<YearSpan>> yearSpan(QString yearId);
+    QCoro::Task<Teacher> createTeacher(QString firstName, QString lastName, std::optional<QString> email);
+    // Every teacher, by last name then first name; empty on failure.
+    QCoro::Task<QList<Teacher>> loadAllTeachers();
+    static QList<Teacher> fetchAllTeachers(Database& db);
+    // Checks the links, then writes the difference with the stored team of the year.
+    static void writeTeam(Database& db, const QString& courseId, const QString& yearId, const QList<TeamLink>& links);
+
+    // --- prerequisites
+    struct Candidates
+    {
+        QList<TeachingUnit> units;
+        QList<Course> courses;
+    };
+    Candidates prerequisiteCandidates(std::optional<StudyLevel> level, std::optional<QString> excludingCourse) const;
+    QCoro::Task<QList<CoursePrerequisite>> loadPrerequisites(QString courseId);
+    static void writePrerequisites(Database& db, const QList<PrerequisiteTarget>& targets, const QString& courseId);
+
+    // --- periods
+    QCoro::Task<AcademicPeriod> createPeriod(PeriodDraft draft);
+    QCoro::Task<> updatePeriod(AcademicPeriod period, PeriodDraft draft);
+    QCoro::Task<> deletePeriod(AcademicPeriod period);
+
+    // --- teaching units
+    QCoro::Task<TeachingUnit> createTeachingUnit(
+        QString code, QString name, std::optional<StudyLevel> level, std::optional<Branch> branch);
+    QCoro::Task<> updateTeachingUnit(TeachingUnit unit,
+        QString code,
+        QString name,
+        std::optional<StudyLevel> level,
+        bool isArchived,
+        std::optional<Branch> branch);
+    QCoro::Task<TeachingUnit> duplicateTeachingUnit(TeachingUnit unit);
+    QCoro::Task<> deleteTeachingUnit(TeachingUnit unit);
+    QCoro::Task<std::optional<QString>> suggestUECode(Branch branch, StudyLevel level);
+
+    // --- bulk operations on a set of course ids
+    enum class Column {
+        Color, // "color = ?"
+        Type, // "type = ?"
+        Room, // "room_id = ?"
+    };
+    QCoro::Task<> deleteCourses(QSet<QString> ids);
+    QCoro::Task<> updateCourses(QSet<QString> ids, Column column, std::optional<QString> value);
+    QCoro::Task<> addTeacher(QString teacherId, QSet<QString> courseIds);
+    QCoro::Task<> removeTeacher(QString teacherId, QSet<QString> courseIds);
+    // What deleting the courses also deletes, one piece per kind ("3 séances"), for
+    // the confirmation sentence; empty when nothing depends on them.
+    QCoro::Task<QStringList> deletionImpact(QSet<QString> courseIds);
+    // The rooms offered for courses, for the bulk menu; empty on failure.
+    QCoro::Task<RoomChoices> loadRoomChoices();
+
+    // "?, ?, ?" for `count` values.
+    static QString placeholders(qsizetype count);
 
 Q_SIGNALS:
     void coursesChanged();
+    void periodsChanged();
+    void teachingUnitsChanged();
+    void teamsChanged(); // the three team maps or teacherNamesLoaded
+    void localOnlyCourseIdsChanged();
+    void teamRevisionChanged(int revision);
+    void prerequisitesRevisionChanged(int revision);
+    // A write that the alert centre should recompute after.
+    void alertRefreshRequested();
 
 private:
+    struct TeamMaps
+    {
+        QHash<QString, QString> names;
+        QHash<QString, QSet<QString>> coursesByTeacher;
+        QHash<QString, QList<TeacherAvatar>> avatars;
+    };
+
+    struct CatalogueRead
+    {
+        QList<Course> courses;
+        QHash<QString, QList<CourseBranch>> branches;
+        QList<TeachingUnit> units; // by code
+        QSet<QString> local;
+        TeamMaps teams;
+        bool teamsFailed = false;
+    };
+
+    void publishTeams(const TeamMaps& maps, bool loaded);
+    QCoro::Task<QString> uniqueCode(QString base, QString table);
+    void gate(const QString& table, const std::optional<QString>& recordId) const;
+    void gateCourses(const QSet<QString>& ids) const;
+    void publishUnits(QList<TeachingUnit> units);
+    static TeamMaps buildTeamMaps(Database& db, const QString& yearId, bool lastNameFirst, bool uppercase);
+
+    YearService& m_years;
+    ActiveOptions& m_options;
+    EditAccess& m_access;
+    Settings& m_settings;
+    std::function<std::optional<QString>()> m_personalTeacherId;
+
     QList<Course> m_courses;
+    QList<AcademicPeriod> m_periods;
+    QList<TeachingUnit> m_units;
+    QHash<QString, TeachingUnit> m_unitsById;
+    QHash<QString, QString> m_teacherNames;
+    QHash<QString, QSet<QString>> m_coursesByTeacher;
+    QHash<QString, QList<TeacherAvatar>> m_avatars;
+    QHash<QString, QList<CourseBranch>> m_branches;
+    QSet<QString> m_localOnly;
+    bool m_teacherNamesLoaded = false;
+    int m_teamRevision = 0;
+    int m_prerequisitesRevision = 0;
 };

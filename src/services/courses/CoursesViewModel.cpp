@@ -1,0 +1,908 @@
+#include "services/courses/CoursesViewModel.h"
+
+#include <algorithm>
+
+#include <QPointer>
+
+#include "db/Database.h"
+#include "db/DatabaseError.h"
+#include "db/Record.h"
+#include "models/common/TextRules.h"
+#include "models/courses/TeachingUnitCodes.h"
+#include "models/students/Student.h"
+#include "platform/DateTexts.h"
+#include "platform/Settings.h"
+#include "platform/Uuid.h"
+#include "services/access/CourseTeamStore.h"
+#include "services/access/CurrentTeacher.h"
+#include "services/access/EditAccess.h"
+#include "services/core/DatabaseService.h"
+#include "services/courses/CoursesError.h"
+#include "services/programme/ActiveOptions.h"
+#include "services/programme/YearService.h"
+#include "services/sync/LocalOnly.h"
+
+namespace {
+
+CoursesViewModel::Dependencies filled(CoursesViewModel::Dependencies d)
+{
+    if (!d.years) {
+        d.years = &YearService::shared();
+    }
+    if (!d.options) {
+        d.options = &ActiveOptions::shared();
+    }
+    if (!d.access) {
+        d.access = &EditAccess::shared();
+    }
+    if (!d.settings) {
+        d.settings = &Settings::shared();
+    }
+    if (!d.loads) {
+        d.loads = &StoreLoads::shared();
+    }
+    if (!d.personalTeacherId) {
+        d.personalTeacherId = []() { return CurrentTeacher::id(); };
+    }
+    return d;
+}
+
+QSet<int> shownOptionNumbers(const ActiveOptions& options)
+{
+    QSet<int> numbers;
+    for (const Branch& branch : options.branches()) {
+        numbers.insert(branch.number);
+    }
+    return numbers;
+}
+
+QList<TeachingUnit> shownUnits(const QList<TeachingUnit>& units, const QSet<int>& shown)
+{
+    QList<TeachingUnit> kept;
+    kept.reserve(units.size());
+    for (const TeachingUnit& unit : units) {
+        if (shown.isEmpty() || !unit.branch || shown.contains(unit.branch->number)) {
+            kept.append(unit);
+        }
+    }
+    return kept;
+}
+
+QVariant optionalText(const std::optional<QString>& text)
+{
+    return text ? QVariant(*text) : QVariant();
+}
+
+} // namespace
+
+CoursesViewModel::CoursesViewModel(DatabaseService& database, QObject* parent)
+    : CoursesViewModel(database, Dependencies {}, parent)
+{
+}
+
+CoursesViewModel::CoursesViewModel(DatabaseService& database, Dependencies dependencies, QObject* parent)
+    : StoreBase(database, parent, *filled(dependencies).loads)
+    , m_years(*filled(dependencies).years)
+    , m_options(*filled(dependencies).options)
+    , m_access(*filled(dependencies).access)
+    , m_settings(*filled(dependencies).settings)
+    , m_personalTeacherId(filled(dependencies).personalTeacherId)
+{
+}
+
+QCoro::Task<> CoursesViewModel::loadAfterUnlock()
+{
+    QPointer<CoursesViewModel> self(this);
+    co_await loadPeriods();
+    if (!self) {
+        co_return;
+    }
+    co_await loadCourses();
+}
+
+void CoursesViewModel::bumpTeamRevision()
+{
+    ++m_teamRevision;
+    Q_EMIT teamRevisionChanged(m_teamRevision);
+}
+
+std::optional<QString> CoursesViewModel::workingYearId() const
+{
+    if (m_years.viewingYearId()) {
+        return m_years.viewingYearId();
+    }
+    if (m_years.activeYear()) {
+        return m_years.activeYear()->id;
+    }
+    return std::nullopt;
+}
+
+QSet<QString> CoursesViewModel::personalTeacherCourseIds() const
+{
+    const std::optional<QString> teacher = m_personalTeacherId();
+    if (!teacher || teacher->isEmpty()) {
+        return {};
+    }
+    return m_coursesByTeacher.value(*teacher);
+}
+
+void CoursesViewModel::gate(const QString& table, const std::optional<QString>& recordId) const
+{
+    if (!m_access.canEditShared(table, recordId)) {
+        throw CoursesError::refused();
+    }
+}
+
+void CoursesViewModel::gateCourses(const QSet<QString>& ids) const
+{
+    for (const QString& id : ids) {
+        gate(QStringLiteral("courses"), id);
+    }
+}
+
+// ---------------------------------------------------------------- loads
+
+QCoro::Task<> CoursesViewModel::loadCourses()
+{
+    QPointer<CoursesViewModel> self(this);
+    setLoading(true);
+    const QSet<int> shown = shownOptionNumbers(m_options);
+    const std::optional<QString> year = workingYearId();
+    const bool lastNameFirst = m_settings.boolValue(DisplayNameSettings::lastNameFirstKey(), false);
+    const bool uppercase = m_settings.boolValue(DisplayNameSettings::lastNameUppercaseKey(), false);
+    CatalogueRead read;
+    bool readFailed = false;
+    try {
+        // One visit of the queue for the courses, their option rows, the units, the
+        // local-only marks and the teams; the last two fail on their own.
+        auto job = [year, lastNameFirst, uppercase](Database& db) {
+            CatalogueRead out;
+            out.courses = Records::fetchAll<Course>(db, QStringLiteral("SELECT * FROM courses ORDER BY name"));
+            for (const CourseBranch& row :
+                Records::fetchAll<CourseBranch>(db, QStringLiteral("SELECT * FROM course_branches"))) {
+                out.branches[row.courseId].append(row);
+            }
+            out.units
+                = Records::fetchAll<TeachingUnit>(db, QStringLiteral("SELECT * FROM teaching_units ORDER BY code"));
+            try {
+                out.local = LocalOnly::localIds(db, QStringLiteral("courses"));
+            } catch (...) {
+                out.local.clear();
+            }
+            if (year) {
+                try {
+                    out.teams = buildTeamMaps(db, *year, lastNameFirst, uppercase);
+                } catch (...) {
+                    out.teamsFailed = true;
+                }
+            }
+            return out;
+        };
+        read = co_await database().queue().read(job);
+    } catch (...) {
+        readFailed = true;
+    }
+    if (!self) {
+        co_return;
+    }
+    if (readFailed) {
+        m_courses.clear();
+        Q_EMIT coursesChanged();
+        setLoading(false);
+        co_return;
+    }
+    m_branches = read.branches;
+    QHash<QString, std::optional<int>> unitOption;
+    for (const TeachingUnit& unit : read.units) {
+        unitOption.insert(unit.id, unit.branch ? std::optional<int>(unit.branch->number) : std::nullopt);
+    }
+    QList<Course> kept;
+    kept.reserve(read.courses.size());
+    for (const Course& course : read.courses) {
+        bool keep = shown.isEmpty();
+        if (!keep) {
+            const auto rows = m_branches.constFind(course.id);
+            if (rows != m_branches.constEnd() && !rows->isEmpty()) {
+                keep = std::any_of(
+                    rows->begin(), rows->end(), [&](const CourseBranch& row) { return shown.contains(row.branchId); });
+            } else if (!course.teachingUnitId || !unitOption.contains(*course.teachingUnitId)) {
+                keep = true;
+            } else {
+                const std::optional<int> option = unitOption.value(*course.teachingUnitId);
+                keep = !option || shown.contains(*option);
+            }
+        }
+        if (keep) {
+            kept.append(course);
+        }
+    }
+    m_courses = kept;
+    Q_EMIT coursesChanged();
+    if (read.local != m_localOnly) {
+        m_localOnly = read.local;
+        Q_EMIT localOnlyCourseIdsChanged();
+    }
+    publishUnits(shownUnits(read.units, shown));
+    if (read.teamsFailed) {
+        publishTeams(TeamMaps(), false);
+    } else {
+        publishTeams(read.teams, true);
+    }
+    setLoading(false);
+}
+
+void CoursesViewModel::publishTeams(const TeamMaps& maps, bool loaded)
+{
+    const bool changed = maps.names != m_teacherNames || maps.coursesByTeacher != m_coursesByTeacher
+        || maps.avatars != m_avatars || (loaded && !m_teacherNamesLoaded);
+    m_teacherNames = maps.names;
+    m_coursesByTeacher = maps.coursesByTeacher;
+    m_avatars = maps.avatars;
+    if (loaded) {
+        m_teacherNamesLoaded = true;
+    }
+    if (changed) {
+        Q_EMIT teamsChanged();
+    }
+}
+
+CoursesViewModel::TeamMaps CoursesViewModel::buildTeamMaps(
+    Database& db, const QString& yearId, bool lastNameFirst, bool uppercase)
+{
+    TeamMaps maps;
+    QHash<QString, QStringList> names;
+    // A teacher is in many teams: the name, initials and surname are made once each.
+    struct Faces
+    {
+        QString name;
+        QString initials;
+        QString surname;
+    };
+    QHash<QString, Faces> faces;
+    db.visitRows(QStringLiteral("SELECT ct.course_id, ct.teacher_id, t.first_name, t.last_name, t.photo\n"
+                                "FROM course_teachers ct\n"
+                                "JOIN teachers t ON t.id = ct.teacher_id\n"
+                                "WHERE ct.year_id = ?\n"
+                                "ORDER BY ct.course_id, ct.role = 'suppleant', ct.start_date IS NOT NULL, "
+                                "ct.start_date, t.last_name"),
+        { yearId },
+        [&](const RowValues& row) {
+            if (row.kindAt(0) == ValueKind::Null || row.kindAt(1) == ValueKind::Null) {
+                return true;
+            }
+            const QString courseId = row.textAt(0);
+            const QString teacherId = row.textAt(1);
+            auto face = faces.constFind(teacherId);
+            if (face == faces.constEnd()) {
+                const QString first = row.kindAt(2) == ValueKind::Null ? QString() : row.textAt(2);
+                const QString last = row.kindAt(3) == ValueKind::Null ? QString() : row.textAt(3);
+                face = faces.insert(teacherId,
+                    { DisplayNameSettings::compose(first, last, lastNameFirst, uppercase),
+                        TextRules::upper(TextRules::firstGrapheme(first) + TextRules::firstGrapheme(last)),
+                        uppercase ? TextRules::upper(last) : last });
+            }
+            names[courseId].append(face->name);
+            maps.coursesByTeacher[teacherId].insert(courseId);
+            TeacherAvatar avatar;
+            avatar.id = teacherId;
+            avatar.name = face->name;
+            avatar.initials = face->initials;
+            if (row.kindAt(4) != ValueKind::Null) {
+                avatar.photoPath = row.textAt(4);
+            }
+            avatar.surname = face->surname;
+            maps.avatars[courseId].append(avatar);
+            return true;
+        });
+    for (auto it = names.cbegin(); it != names.cend(); ++it) {
+        maps.names.insert(it.key(), it.value().join(QStringLiteral(" · ")));
+    }
+    return maps;
+}
+
+QCoro::Task<> CoursesViewModel::loadTeachingUnits()
+{
+    QPointer<CoursesViewModel> self(this);
+    const QSet<int> shown = shownOptionNumbers(m_options);
+    QList<TeachingUnit> units;
+    try {
+        auto job = [](Database& db) {
+            return Records::fetchAll<TeachingUnit>(db, QStringLiteral("SELECT * FROM teaching_units ORDER BY code"));
+        };
+        units = shownUnits(co_await database().queue().read(job), shown);
+    } catch (...) {
+        units.clear();
+    }
+    if (!self) {
+        co_return;
+    }
+    publishUnits(units);
+}
+
+void CoursesViewModel::publishUnits(QList<TeachingUnit> units)
+{
+    m_units = std::move(units);
+    m_unitsById.clear();
+    m_unitsById.reserve(m_units.size());
+    for (const TeachingUnit& unit : m_units) {
+        m_unitsById.insert(unit.id, unit);
+    }
+    Q_EMIT teachingUnitsChanged();
+}
+
+QCoro::Task<> CoursesViewModel::loadPeriods()
+{
+    QPointer<CoursesViewModel> self(this);
+    const std::optional<QString> year = workingYearId();
+    QList<AcademicPeriod> periods;
+    try {
+        auto job = [year](Database& db) {
+            if (year) {
+                return Records::fetchAll<AcademicPeriod>(db,
+                    QStringLiteral("SELECT * FROM academic_periods WHERE year_id = ? ORDER BY start_date"),
+                    { *year });
+            }
+            return Records::fetchAll<AcademicPeriod>(
+                db, QStringLiteral("SELECT * FROM academic_periods ORDER BY start_date"));
+        };
+        periods = co_await database().queue().read(job);
+    } catch (...) {
+        periods.clear();
+    }
+    if (!self) {
+        co_return;
+    }
+    m_periods = periods;
+    Q_EMIT periodsChanged();
+}
+
+// ---------------------------------------------------------------- free codes
+
+QCoro::Task<QString> CoursesViewModel::uniqueCode(QString base, QString table)
+{
+    // Only the two tables of the store reach this, never a caller's text.
+    const QString sql = table == QLatin1String("teaching_units")
+        ? QStringLiteral("SELECT COUNT(*) FROM teaching_units WHERE code = ?")
+        : QStringLiteral("SELECT COUNT(*) FROM courses WHERE code = ?");
+    for (int n = 2;; ++n) {
+        const QString candidate = base + QLatin1Char('-') + QString::number(n);
+        auto job = [sql, candidate](Database& db) { return db.fetchValue(sql, { candidate }).toLongLong(); };
+        const qint64 count = co_await database().queue().read(job);
+        if (count == 0) {
+            co_return QString(candidate);
+        }
+    }
+}
+
+// ---------------------------------------------------------------- periods
+
+QCoro::Task<AcademicPeriod> CoursesViewModel::createPeriod(PeriodDraft draft)
+{
+    gate(QStringLiteral("academic_periods"), std::nullopt);
+    const std::optional<QString> year = workingYearId();
+    if (!year) {
+        throw CoursesError::noActiveYear();
+    }
+    AcademicPeriod period;
+    period.id = Uuid::generate();
+    period.yearId = *year;
+    period.name = TextRules::trimHorizontal(draft.name);
+    period.type = draft.type;
+    period.startDate = DateTexts::plainDay(draft.startDate.date());
+    period.endDate = DateTexts::plainDay(draft.endDate.date());
+    period.isActive = draft.isActive;
+    auto job = [period](Database& db) { Records::insert(db, period); };
+    co_await database().queue().write(job);
+    co_await loadPeriods();
+    co_return AcademicPeriod(period);
+}
+
+QCoro::Task<> CoursesViewModel::updatePeriod(AcademicPeriod period, PeriodDraft draft)
+{
+    gate(QStringLiteral("academic_periods"), period.id);
+    period.name = TextRules::trimHorizontal(draft.name);
+    period.type = draft.type;
+    period.startDate = DateTexts::plainDay(draft.startDate.date());
+    period.endDate = DateTexts::plainDay(draft.endDate.date());
+    period.isActive = draft.isActive;
+    auto job = [period](Database& db) {
+        if (!Records::update(db, period)) {
+            throw DatabaseError(QStringLiteral("Cette période n'existe plus."));
+        }
+    };
+    co_await database().queue().write(job);
+    co_await loadPeriods();
+}
+
+QCoro::Task<> CoursesViewModel::deletePeriod(AcademicPeriod period)
+{
+    gate(QStringLiteral("academic_periods"), period.id);
+    const QString id = period.id;
+    auto job = [id](Database& db) { db.execute(QStringLiteral("DELETE FROM academic_periods WHERE id = ?"), { id }); };
+    co_await database().queue().write(job);
+    QPointer<CoursesViewModel> self(this);
+    co_await loadPeriods();
+    if (!self) {
+        co_return;
+    }
+    co_await loadCourses();
+}
+
+// ---------------------------------------------------------------- teaching units
+
+std::optional<TeachingUnit> CoursesViewModel::teachingUnit(const std::optional<QString>& id) const
+{
+    if (!id) {
+        return std::nullopt;
+    }
+    const auto it = m_unitsById.constFind(*id);
+    return it == m_unitsById.constEnd() ? std::nullopt : std::optional<TeachingUnit>(*it);
+}
+
+QCoro::Task<TeachingUnit> CoursesViewModel::createTeachingUnit(
+    QString code, QString name, std::optional<StudyLevel> level, std::optional<Branch> branch)
+{
+    gate(QStringLiteral("teaching_units"), std::nullopt);
+    TeachingUnit unit;
+    unit.id = Uuid::generate();
+    unit.code = code;
+    unit.name = name;
+    unit.studyLevel = level;
+    unit.branch = branch;
+    auto job = [unit](Database& db) { Records::insert(db, unit); };
+    co_await database().queue().write(job);
+    co_await loadTeachingUnits();
+    co_return TeachingUnit(unit);
+}
+
+QCoro::Task<> CoursesViewModel::updateTeachingUnit(TeachingUnit unit,
+    QString code,
+    QString name,
+    std::optional<StudyLevel> level,
+    bool isArchived,
+    std::optional<Branch> branch)
+{
+    gate(QStringLiteral("teaching_units"), unit.id);
+    unit.code = TextRules::trimHorizontal(code);
+    unit.name = TextRules::trimHorizontal(name);
+    unit.studyLevel = level;
+    unit.isArchived = isArchived;
+    unit.branch = branch;
+    auto job = [unit](Database& db) {
+        if (!Records::update(db, unit)) {
+            throw DatabaseError(QStringLiteral("Cette unité d'enseignement n'existe plus."));
+        }
+    };
+    co_await database().queue().write(job);
+    co_await loadTeachingUnits();
+}
+
+QCoro::Task<TeachingUnit> CoursesViewModel::duplicateTeachingUnit(TeachingUnit unit)
+{
+    gate(QStringLiteral("teaching_units"), std::nullopt);
+    const QString code = co_await uniqueCode(unit.code, QStringLiteral("teaching_units"));
+    TeachingUnit copy;
+    copy.id = Uuid::generate();
+    copy.code = code;
+    copy.name = unit.name;
+    copy.studyLevel = unit.studyLevel;
+    copy.branch = unit.branch;
+    auto job = [copy](Database& db) { Records::insert(db, copy); };
+    co_await database().queue().write(job);
+    co_await loadTeachingUnits();
+    co_return TeachingUnit(copy);
+}
+
+QCoro::Task<> CoursesViewModel::deleteTeachingUnit(TeachingUnit unit)
+{
+    gate(QStringLiteral("teaching_units"), unit.id);
+    const QString id = unit.id;
+    auto job = [id](Database& db) { db.execute(QStringLiteral("DELETE FROM teaching_units WHERE id = ?"), { id }); };
+    co_await database().queue().write(job);
+    // The database cleared the unit from its courses: those in memory are read again
+    // too, so that no course keeps the id of a unit that is gone.
+    co_await loadCourses();
+}
+
+QCoro::Task<std::optional<QString>> CoursesViewModel::suggestUECode(Branch branch, StudyLevel level)
+{
+    const QString prefix = TeachingUnitCodes::prefix(branch.number, level);
+    try {
+        auto job = [prefix](Database& db) {
+            return db.fetchStrings(
+                QStringLiteral("SELECT code FROM teaching_units WHERE code LIKE ?"), { prefix + QLatin1Char('%') });
+        };
+        const QStringList codes = co_await database().queue().read(job);
+        co_return std::optional<QString>(TeachingUnitCodes::next(prefix, codes));
+    } catch (...) {
+        co_return std::optional<QString>();
+    }
+}
+
+// ---------------------------------------------------------------- list query
+
+CourseListing::Choices CoursesViewModel::listChoices() const
+{
+    CourseListing::Choices choices;
+    choices.periodId = m_settings.stringValue(QStringLiteral("filter.courses.periodId"), QString());
+    choices.type = enumFromText<CourseType>(m_settings.stringValue(QStringLiteral("filter.courses.type"), QString()));
+    choices.branch = m_settings.intValue(QStringLiteral("filter.courses.branch"), 0);
+    choices.myOnly = m_settings.boolValue(QStringLiteral("filter.courses.myOnly"), false);
+    choices.ascending = m_settings.boolValue(QStringLiteral("filter.courses.sortAsc"), true);
+    choices.sortKey
+        = CourseListing::sortKeyFromRaw(m_settings.stringValue(QStringLiteral("filter.courses.sortKey"), QString()))
+              .value_or(CourseListing::SortKey::Name);
+    return choices;
+}
+
+QList<Course> CoursesViewModel::visibleCourses(const QString& searchText) const
+{
+    const CourseListing::Choices choices = listChoices();
+    CourseListing::Inputs inputs;
+    inputs.courses = &m_courses;
+    inputs.branchesByCourseId = &m_branches;
+    inputs.teacherNamesByCourseId = &m_teacherNames;
+    inputs.unitsById = &m_unitsById;
+    if (choices.branch >= 1) {
+        inputs.shownOptions = shownOptionNumbers(m_options);
+    }
+    if (choices.myOnly) {
+        inputs.personalCourseIds = personalTeacherCourseIds();
+        inputs.endedCourseIds = m_access.endedCourseIds();
+    }
+    return CourseListing::visible(inputs, choices, searchText);
+}
+
+QList<StudyLevels::Section<Course>> CoursesViewModel::groupedByLevel(const QList<Course>& courses) const
+{
+    return CourseListing::groupedByLevel(courses, m_unitsById);
+}
+
+QList<std::pair<QString, QList<Course>>> CoursesViewModel::pickerGroups(
+    const QList<Course>& courses, bool personalOnly) const
+{
+    QList<Course> input = courses;
+    if (personalOnly) {
+        const QSet<QString> mine = personalTeacherCourseIds();
+        QList<Course> kept;
+        for (const Course& course : courses) {
+            if (mine.contains(course.id)) {
+                kept.append(course);
+            }
+        }
+        input = CourseListing::endedLast(kept, m_access.endedCourseIds());
+    }
+    QList<std::pair<QString, QList<Course>>> out;
+    for (const auto& section : groupedByLevel(input)) {
+        out.append({ section.title, section.items });
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------- prerequisites
+
+CoursesViewModel::Candidates CoursesViewModel::prerequisiteCandidates(
+    std::optional<StudyLevel> level, std::optional<QString> excludingCourse) const
+{
+    Candidates out;
+    if (!level || *level == StudyLevel::Bac1) {
+        return out;
+    }
+    const StudyLevel previous = *level == StudyLevel::Bac3 ? StudyLevel::Bac2 : StudyLevel::Bac1;
+    for (const TeachingUnit& unit : m_units) {
+        if (unit.studyLevel == previous && !unit.isArchived) {
+            out.units.append(unit);
+        }
+    }
+    for (const Course& course : m_courses) {
+        if (excludingCourse && course.id == *excludingCourse) {
+            continue;
+        }
+        const auto unit = teachingUnit(course.teachingUnitId);
+        if (unit && unit->studyLevel == previous) {
+            out.courses.append(course);
+        }
+    }
+    // Code points, not the locale: upper case before lower case.
+    std::stable_sort(out.units.begin(), out.units.end(), [](const TeachingUnit& a, const TeachingUnit& b) {
+        return a.code.toUcs4() < b.code.toUcs4();
+    });
+    std::stable_sort(out.courses.begin(), out.courses.end(), [](const Course& a, const Course& b) {
+        return a.code.toUcs4() < b.code.toUcs4();
+    });
+    return out;
+}
+
+QCoro::Task<QList<CoursePrerequisite>> CoursesViewModel::loadPrerequisites(QString courseId)
+{
+    try {
+        auto job = [courseId](Database& db) {
+            return Records::fetchAll<CoursePrerequisite>(
+                db, QStringLiteral("SELECT * FROM course_prerequisites WHERE course_id = ?"), { courseId });
+        };
+        co_return co_await database().queue().read(job);
+    } catch (...) {
+        co_return QList<CoursePrerequisite>();
+    }
+}
+
+void CoursesViewModel::writePrerequisites(
+    Database& db, const QList<PrerequisiteTarget>& targets, const QString& courseId)
+{
+    QSet<PrerequisiteTarget> wanted(targets.begin(), targets.end());
+    const QList<CoursePrerequisite> current = Records::fetchAll<CoursePrerequisite>(
+        db, QStringLiteral("SELECT * FROM course_prerequisites WHERE course_id = ?"), { courseId });
+    QSet<PrerequisiteTarget> kept;
+    for (const CoursePrerequisite& row : current) {
+        const auto target = row.target();
+        if (!target || !wanted.contains(*target) || kept.contains(*target)) {
+            db.execute(QStringLiteral("DELETE FROM course_prerequisites WHERE id = ?"), { row.id });
+        } else {
+            kept.insert(*target);
+        }
+    }
+    // Inserted in the order asked, so that the rows follow the form's list.
+    for (const PrerequisiteTarget& target : targets) {
+        if (kept.contains(target)) {
+            continue;
+        }
+        kept.insert(target);
+        Records::insert(db, CoursePrerequisite::make(Uuid::generate(), courseId, target));
+    }
+}
+
+// ---------------------------------------------------------------- teams
+
+QList<Teacher> CoursesViewModel::fetchAllTeachers(Database& db)
+{
+    return Records::fetchAll<Teacher>(db, QStringLiteral("SELECT * FROM teachers ORDER BY last_name, first_name"));
+}
+
+QCoro::Task<QList<Teacher>> CoursesViewModel::loadAllTeachers()
+{
+    try {
+        auto job = [](Database& db) { return fetchAllTeachers(db); };
+        co_return co_await database().queue().read(job);
+    } catch (...) {
+        co_return QList<Teacher>();
+    }
+}
+
+QCoro::Task<QList<TeamMember>> CoursesViewModel::loadTeam(QString courseId, QString yearId)
+{
+    try {
+        auto job = [courseId, yearId](Database& db) {
+            QList<TeamLink> links;
+            for (const TeamLink& link : CourseTeamStore::links(db, yearId)) {
+                if (link.courseId == courseId) {
+                    links.append(link);
+                }
+            }
+            QHash<QString, Teacher> teachers;
+            if (!links.isEmpty()) {
+                QVariantList ids;
+                for (const TeamLink& link : links) {
+                    ids.append(link.teacherId);
+                }
+                for (const Teacher& t : Records::fetchAll<Teacher>(db,
+                         QStringLiteral("SELECT * FROM teachers WHERE id IN (%1)").arg(placeholders(ids.size())),
+                         ids)) {
+                    teachers.insert(t.id, t);
+                }
+            }
+            QList<TeamMember> members;
+            for (const TeamLink& link : CourseTeam::ordered(links)) {
+                const auto it = teachers.constFind(link.teacherId);
+                if (it != teachers.constEnd()) {
+                    members.append({ link, *it });
+                }
+            }
+            return members;
+        };
+        co_return co_await database().queue().read(job);
+    } catch (...) {
+        co_return QList<TeamMember>();
+    }
+}
+
+QCoro::Task<std::optional<YearSpan>> CoursesViewModel::yearSpan(QString yearId)
+{
+    try {
+        auto job = [yearId](Database& db) {
+            for (const YearSpan& span : CourseTeamStore::yearSpans(db)) {
+                if (span.id == yearId) {
+                    return std::optional<YearSpan>(span);
+                }
+            }
+            return std::optional<YearSpan>();
+        };
+        co_return co_await database().queue().read(job);
+    } catch (...) {
+        co_return std::optional<YearSpan>();
+    }
+}
+
+QCoro::Task<Teacher> CoursesViewModel::createTeacher(QString firstName, QString lastName, std::optional<QString> email)
+{
+    gate(QStringLiteral("teachers"), std::nullopt);
+    Teacher teacher;
+    teacher.id = Uuid::generate();
+    teacher.firstName = firstName;
+    teacher.lastName = lastName;
+    teacher.email = email;
+    auto job = [teacher](Database& db) { Records::insert(db, teacher); };
+    co_await database().queue().write(job);
+    co_return Teacher(teacher);
+}
+
+void CoursesViewModel::writeTeam(
+    Database& db, const QString& courseId, const QString& yearId, const QList<TeamLink>& links)
+{
+    for (const TeamLink& link : links) {
+        if (link.courseId != courseId || link.yearId != yearId
+            || (link.startDate && link.endDate && *link.endDate < *link.startDate)) {
+            throw CoursesError::invalidTeam();
+        }
+    }
+    std::optional<YearSpan> span;
+    for (const YearSpan& s : CourseTeamStore::yearSpans(db)) {
+        if (s.id == yearId) {
+            span = s;
+            break;
+        }
+    }
+    if (span) {
+        for (const TeamLink& link : links) {
+            for (const auto& day : { link.startDate, link.endDate }) {
+                if (!day) {
+                    continue;
+                }
+                if ((span->start && *day < *span->start) || (span->end && *day > *span->end)) {
+                    throw CoursesError::teamOutsideYear();
+                }
+            }
+        }
+    }
+    QHash<QString, TeamLink> current;
+    for (const TeamLink& link : CourseTeamStore::links(db, yearId)) {
+        if (link.courseId == courseId) {
+            current.insert(link.teacherId, link);
+        }
+    }
+    QVariantList args { courseId, yearId };
+    for (const TeamLink& link : links) {
+        args.append(link.teacherId);
+    }
+    db.execute(
+        QStringLiteral("DELETE FROM course_teachers\nWHERE course_id = ? AND year_id = ? AND teacher_id NOT IN (%1)")
+            .arg(placeholders(links.size())),
+        args);
+    for (const TeamLink& link : links) {
+        const QString role = enumText(link.role);
+        const auto it = current.constFind(link.teacherId);
+        if (it != current.constEnd()) {
+            if (*it == link) {
+                continue;
+            }
+            db.execute(QStringLiteral("UPDATE course_teachers SET role = ?, start_date = ?, end_date = ?\n"
+                                      "WHERE course_id = ? AND teacher_id = ? AND year_id = ?"),
+                { role, optionalText(link.startDate), optionalText(link.endDate), courseId, link.teacherId, yearId });
+        } else {
+            db.execute(QStringLiteral("INSERT INTO course_teachers (course_id, teacher_id, year_id, role, start_date, "
+                                      "end_date)\nVALUES (?, ?, ?, ?, ?, ?)"),
+                { courseId, link.teacherId, yearId, role, optionalText(link.startDate), optionalText(link.endDate) });
+        }
+    }
+}
+
+// ---------------------------------------------------------------- course form
+
+QCoro::Task<QList<CourseBranch>> CoursesViewModel::loadBranchesForCourse(QString courseId)
+{
+    try {
+        auto job = [courseId](Database& db) {
+            return Records::fetchAll<CourseBranch>(
+                db, QStringLiteral("SELECT * FROM course_branches WHERE course_id = ?"), { courseId });
+        };
+        co_return co_await database().queue().read(job);
+    } catch (...) {
+        co_return QList<CourseBranch>();
+    }
+}
+
+QCoro::Task<Course> CoursesViewModel::saveCourseForm(std::optional<Course> editing,
+    CourseDraft draft,
+    std::optional<CourseTeamDraft> team,
+    QList<std::pair<int, QString>> branches,
+    QList<PrerequisiteTarget> prerequisites)
+{
+    QPointer<CoursesViewModel> self(this);
+    gate(QStringLiteral("courses"), editing ? std::optional<QString>(editing->id) : std::nullopt);
+    const std::optional<QString> year = workingYearId();
+    auto job = [editing, draft, team, branches, prerequisites, year](Database& db) {
+        Course saved;
+        if (!editing) {
+            if (!year) {
+                throw CoursesError::noActiveYear();
+            }
+            const QString code = TextRules::trimHorizontal(draft.code);
+            if (db.fetchValue(QStringLiteral("SELECT COUNT(*) FROM courses WHERE code = ?"), { code }).toLongLong()
+                > 0) {
+                throw CourseCodeAlreadyExistsError(code);
+            }
+            Course fresh;
+            fresh.id = Uuid::generate();
+            fresh.createdInYearId = *year;
+            fresh.code = code;
+            saved = CourseDraft::applying(draft, fresh);
+            Records::insert(db, saved);
+        } else {
+            saved = CourseDraft::applying(draft, *editing);
+            if (!Records::update(db, saved)) {
+                throw DatabaseError(QStringLiteral("Ce cours n'existe plus."));
+            }
+        }
+        if (team) {
+            QList<TeamLink> links = team->links;
+            for (TeamLink& link : links) {
+                link.courseId = saved.id;
+            }
+            writeTeam(db, saved.id, team->yearId, links);
+        }
+        db.execute(QStringLiteral("DELETE FROM course_branches WHERE course_id = ?"), { saved.id });
+        for (const auto& [number, code] : branches) {
+            db.execute(
+                QStringLiteral("INSERT INTO course_branches (course_id, branch_id, branch_code) VALUES (?, ?, ?)"),
+                { saved.id, number, code });
+        }
+        writePrerequisites(db, prerequisites, saved.id);
+        return saved;
+    };
+    const Course saved = co_await database().queue().write(job);
+    if (!self) {
+        co_return Course(saved);
+    }
+    if (team) {
+        bumpTeamRevision();
+    }
+    ++m_prerequisitesRevision;
+    Q_EMIT prerequisitesRevisionChanged(m_prerequisitesRevision);
+    Q_EMIT alertRefreshRequested();
+    co_await loadCourses();
+    co_return Course(saved);
+}
+
+QCoro::Task<Course> CoursesViewModel::duplicateCourse(Course course)
+{
+    gate(QStringLiteral("courses"), std::nullopt);
+    const std::optional<QString> year = workingYearId();
+    if (!year) {
+        throw CoursesError::noActiveYear();
+    }
+    const QString code = co_await uniqueCode(course.code, QStringLiteral("courses"));
+    const QList<CourseBranch> rows = m_branches.value(course.id);
+    Course copy = course;
+    copy.id = Uuid::generate();
+    copy.createdInYearId = *year;
+    copy.code = code;
+    auto job = [copy, rows](Database& db) {
+        Records::insert(db, copy);
+        for (CourseBranch row : rows) {
+            row.courseId = copy.id;
+            Records::insert(db, row);
+        }
+    };
+    co_await database().queue().write(job);
+    co_await loadCourses();
+    co_return Course(copy);
+}
+
+QString CoursesViewModel::placeholders(qsizetype count)
+{
+    QStringList marks;
+    marks.reserve(count);
+    for (qsizetype i = 0; i < count; ++i) {
+        marks.append(QStringLiteral("?"));
+    }
+    return marks.join(QStringLiteral(", "));
+}

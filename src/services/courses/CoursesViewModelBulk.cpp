@@ -1,0 +1,164 @@
+#include <QPointer>
+
+#include "db/Database.h"
+#include "db/Record.h"
+#include "services/core/DatabaseService.h"
+#include "services/courses/CoursesError.h"
+#include "services/courses/CoursesViewModel.h"
+
+// The operations on a set of courses at once. Each is one transaction whatever the
+// size of the set, and ends with a reload of the courses.
+
+namespace {
+
+QVariantList idList(const QSet<QString>& ids)
+{
+    QVariantList out;
+    out.reserve(ids.size());
+    for (const QString& id : ids) {
+        out.append(id);
+    }
+    return out;
+}
+
+QString piece(qint64 count, const QString& singular, const QString& plural)
+{
+    return QString::number(count) + QLatin1Char(' ') + (count == 1 ? singular : plural);
+}
+
+} // namespace
+
+QCoro::Task<> CoursesViewModel::deleteCourses(QSet<QString> ids)
+{
+    if (ids.isEmpty()) {
+        co_return;
+    }
+    gateCourses(ids);
+    const QVariantList args = idList(ids);
+    auto job = [args](Database& db) {
+        db.execute(QStringLiteral("DELETE FROM courses WHERE id IN (%1)").arg(placeholders(args.size())), args);
+    };
+    co_await database().queue().write(job);
+    Q_EMIT alertRefreshRequested();
+    co_await loadCourses();
+}
+
+QCoro::Task<> CoursesViewModel::updateCourses(QSet<QString> ids, Column column, std::optional<QString> value)
+{
+    if (ids.isEmpty()) {
+        co_return;
+    }
+    gateCourses(ids);
+    // One of three fixed fragments; the value itself is always bound.
+    QString assignment;
+    switch (column) {
+    case Column::Color:
+        assignment = QStringLiteral("color = ?");
+        break;
+    case Column::Type:
+        assignment = QStringLiteral("type = ?");
+        break;
+    case Column::Room:
+        assignment = QStringLiteral("room_id = ?");
+        break;
+    }
+    QVariantList args { value ? QVariant(*value) : QVariant() };
+    args.append(idList(ids));
+    const QString sql
+        = QStringLiteral("UPDATE courses SET %1 WHERE id IN (%2)").arg(assignment, placeholders(ids.size()));
+    auto job = [sql, args](Database& db) { db.execute(sql, args); };
+    co_await database().queue().write(job);
+    co_await loadCourses();
+}
+
+QCoro::Task<> CoursesViewModel::addTeacher(QString teacherId, QSet<QString> courseIds)
+{
+    if (courseIds.isEmpty()) {
+        co_return;
+    }
+    gateCourses(courseIds);
+    const std::optional<QString> year = workingYearId();
+    if (!year) {
+        throw CoursesError::noActiveYear();
+    }
+    const QString yearId = *year;
+    const QVariantList ids = idList(courseIds);
+    auto job = [teacherId, yearId, ids](Database& db) {
+        for (const QVariant& id : ids) {
+            db.execute(QStringLiteral("INSERT INTO course_teachers (course_id, teacher_id, year_id, role) VALUES (?, "
+                                      "?, ?, ?)\nON CONFLICT (course_id, teacher_id, year_id) DO NOTHING"),
+                { id, teacherId, yearId, QStringLiteral("titulaire") });
+        }
+    };
+    co_await database().queue().write(job);
+    Q_EMIT alertRefreshRequested();
+    co_await loadCourses();
+}
+
+QCoro::Task<> CoursesViewModel::removeTeacher(QString teacherId, QSet<QString> courseIds)
+{
+    if (courseIds.isEmpty()) {
+        co_return;
+    }
+    gateCourses(courseIds);
+    const std::optional<QString> year = workingYearId();
+    if (!year) {
+        throw CoursesError::noActiveYear();
+    }
+    QVariantList args { teacherId, *year };
+    args.append(idList(courseIds));
+    const QString sql = QStringLiteral("DELETE FROM course_teachers WHERE teacher_id = ? AND year_id = ? AND course_id "
+                                       "IN (%1)")
+                            .arg(placeholders(courseIds.size()));
+    auto job = [sql, args](Database& db) { db.execute(sql, args); };
+    co_await database().queue().write(job);
+    Q_EMIT alertRefreshRequested();
+    co_await loadCourses();
+}
+
+QCoro::Task<QStringList> CoursesViewModel::deletionImpact(QSet<QString> courseIds)
+{
+    const QVariantList args = idList(courseIds);
+    const QString list = placeholders(args.size());
+    auto job = [args, list](Database& db) {
+        const auto count = [&](const QString& sql) { return db.fetchValue(sql.arg(list), args).toLongLong(); };
+        QStringList pieces;
+        const qint64 sessions
+            = count(QStringLiteral("SELECT COUNT(*) FROM attendance_sessions WHERE course_id IN (%1)"));
+        const qint64 evaluations = count(QStringLiteral("SELECT COUNT(*) FROM evaluations WHERE course_id IN (%1)"));
+        const qint64 grades = count(QStringLiteral("SELECT COUNT(*) FROM grades JOIN evaluations e ON e.id = "
+                                                   "grades.evaluation_id\nWHERE e.course_id IN (%1)"));
+        const qint64 slots
+            = count(QStringLiteral("SELECT COUNT(*) FROM teaching_schedule_slots WHERE course_id IN (%1)"));
+        if (sessions > 0) {
+            pieces.append(piece(sessions, QStringLiteral("séance"), QStringLiteral("séances")));
+        }
+        if (evaluations > 0) {
+            pieces.append(piece(evaluations, QStringLiteral("évaluation"), QStringLiteral("évaluations")));
+        }
+        if (grades > 0) {
+            pieces.append(piece(grades, QStringLiteral("note"), QStringLiteral("notes")));
+        }
+        if (slots > 0) {
+            pieces.append(piece(slots, QStringLiteral("créneau d'horaire"), QStringLiteral("créneaux d'horaire")));
+        }
+        return pieces;
+    };
+    co_return co_await database().queue().read(job);
+}
+
+QCoro::Task<RoomChoices> CoursesViewModel::loadRoomChoices()
+{
+    try {
+        auto job = [](Database& db) {
+            RoomChoices out;
+            out.buildings
+                = Records::fetchAll<Building>(db, QStringLiteral("SELECT * FROM buildings ORDER BY sort_order, name"));
+            out.rooms = Records::fetchAll<Room>(db, QStringLiteral("SELECT * FROM rooms ORDER BY level, name"));
+            return out;
+        };
+        co_return co_await database().queue().read(job);
+    } catch (...) {
+        co_return RoomChoices();
+    }
+}

@@ -1,0 +1,264 @@
+#include "views/courses/CourseBulkMenu.h"
+
+#include <QActionGroup>
+#include <QMenu>
+#include <QPointer>
+
+#include "services/access/EditAccess.h"
+#include "views/lists/BulkActionState.h"
+#include "views/lists/BulkText.h"
+#include "views/style/Icons.h"
+#include "views/widgets/ColorPaletteMenu.h"
+#include "views/widgets/TestId.h"
+
+namespace {
+
+QSet<QString> idsOf(const QList<Course>& courses)
+{
+    QSet<QString> ids;
+    for (const Course& c : courses) {
+        ids.insert(c.id);
+    }
+    return ids;
+}
+
+QAction* addEntry(QMenu* menu, const QString& text, const QString& icon, const QString& testId)
+{
+    QAction* action = menu->addAction(text);
+    if (!icon.isEmpty()) {
+        action->setIcon(Icons::icon(icon));
+    }
+    action->setObjectName(testId);
+    return action;
+}
+
+QCoro::Task<std::optional<QString>> runUpdate(
+    CoursesViewModel* store, QSet<QString> ids, CoursesViewModel::Column column, std::optional<QString> value)
+{
+    co_await store->updateCourses(ids, column, value);
+    co_return std::optional<QString>();
+}
+
+QCoro::Task<std::optional<QString>> runTeacher(CoursesViewModel* store, QString teacherId, QSet<QString> ids, bool add)
+{
+    if (add) {
+        co_await store->addTeacher(teacherId, ids);
+    } else {
+        co_await store->removeTeacher(teacherId, ids);
+    }
+    co_await store->access().refresh();
+    co_return std::optional<QString>();
+}
+
+// The rights may have changed since the confirmation was shown.
+QCoro::Task<> deleteListed(CoursesViewModel* store, QSet<QString> ids)
+{
+    const QList<Course> listed = CourseBulkMenu::listedCourses(*store, ids);
+    if (listed.isEmpty() || !CourseBulkMenu::canEdit(*store, listed)) {
+        co_return;
+    }
+    co_await store->deleteCourses(idsOf(listed));
+}
+
+QCoro::Task<> confirmDeletion(QPointer<CoursesViewModel> store, QPointer<BulkActionState> bulk, QSet<QString> ids)
+{
+    QStringList pieces;
+    try {
+        pieces = co_await store->deletionImpact(ids);
+    } catch (...) {
+        co_return;
+    }
+    if (!store || !bulk) {
+        co_return;
+    }
+    const QString title = CourseBulkMenu::deletionTitle(CourseBulkMenu::listedCourses(*store, ids));
+    CoursesViewModel* s = store.data();
+    bulk->setConfirmation(BulkActionState::makeConfirmation(
+        title, BulkText::alsoDeletes(pieces), QStringLiteral("Supprimer"), [s, ids]() {
+            return deleteListed(s, ids);
+        }));
+}
+
+} // namespace
+
+QList<Course> CourseBulkMenu::listedCourses(const CoursesViewModel& store, const QSet<QString>& ids)
+{
+    QList<Course> out;
+    for (const Course& course : store.courses()) {
+        if (ids.contains(course.id)) {
+            out.append(course);
+        }
+    }
+    return out;
+}
+
+bool CourseBulkMenu::canEdit(const CoursesViewModel& store, const QList<Course>& listed)
+{
+    return std::all_of(listed.begin(), listed.end(), [&](const Course& c) {
+        return store.access().canEditShared(QStringLiteral("courses"), c.id);
+    });
+}
+
+CourseBulkMenu::TeacherState CourseBulkMenu::teacherState(
+    const QHash<QString, QSet<QString>>& coursesByTeacher, const QString& teacherId, const QSet<QString>& ids)
+{
+    const QSet<QString> taught = coursesByTeacher.value(teacherId);
+    qsizetype n = 0;
+    for (const QString& id : ids) {
+        n += taught.contains(id) ? 1 : 0;
+    }
+    if (n == 0) {
+        return TeacherState::Off;
+    }
+    return n == ids.size() ? TeacherState::On : TeacherState::Mixed;
+}
+
+QString CourseBulkMenu::deletionTitle(const QList<Course>& listed)
+{
+    if (listed.size() == 1) {
+        return QStringLiteral("Supprimer « %1 » ?").arg(listed.first().name);
+    }
+    return QStringLiteral("Supprimer %1 cours ?").arg(listed.size());
+}
+
+void CourseBulkMenu::populate(QMenu* menu, CoursesViewModel& store, BulkActionState& bulk, const Inputs& inputs)
+{
+    const QList<Course> listed = listedCourses(store, inputs.ids);
+    if (listed.isEmpty() || !canEdit(store, listed)) {
+        return;
+    }
+    const QSet<QString> ids = idsOf(listed);
+    const bool edits = inputs.part != BulkMenuPart::Record;
+    CoursesViewModel* s = &store;
+    BulkActionState* b = &bulk;
+    const auto update = [s, b, ids](CoursesViewModel::Column column, std::optional<QString> value) {
+        b->run([s, ids, column, value]() { return runUpdate(s, ids, column, value); });
+    };
+
+    if (edits) {
+        if (listed.size() == 1 && inputs.onEdit) {
+            const Course course = listed.first();
+            auto onEdit = inputs.onEdit;
+            QObject::connect(
+                addEntry(
+                    menu, QStringLiteral("Modifier…"), QStringLiteral("pencil"), QStringLiteral("courses.bulk.edit")),
+                &QAction::triggered,
+                menu,
+                [onEdit, course]() { onEdit(course); });
+            if (inputs.onDuplicate && store.access().canEditShared(QStringLiteral("courses"))) {
+                auto onDuplicate = inputs.onDuplicate;
+                QObject::connect(addEntry(menu,
+                                     QStringLiteral("Dupliquer"),
+                                     QStringLiteral("doc.on.doc"),
+                                     QStringLiteral("courses.bulk.duplicate")),
+                    &QAction::triggered,
+                    menu,
+                    [onDuplicate, course]() { onDuplicate(course); });
+            }
+            menu->addSeparator();
+        }
+
+        auto* colours = new ColorPaletteMenu(QStringLiteral("courses.bulk.color"), menu);
+        colours->setTitle(QStringLiteral("Couleur"));
+        colours->menuAction()->setObjectName(QStringLiteral("courses.bulk.color"));
+        QObject::connect(colours, &ColorPaletteMenu::picked, menu, [update](const QString& hex) {
+            update(CoursesViewModel::Column::Color, hex);
+        });
+        menu->addMenu(colours);
+
+        QMenu* rooms = menu->addMenu(QStringLiteral("Local habituel"));
+        rooms->menuAction()->setObjectName(QStringLiteral("courses.bulk.room"));
+        QObject::connect(addEntry(rooms, QStringLiteral("Aucun"), {}, QStringLiteral("courses.bulk.room.none")),
+            &QAction::triggered,
+            menu,
+            [update]() { update(CoursesViewModel::Column::Room, std::nullopt); });
+        for (const Building& building : inputs.rooms.buildings) {
+            QList<Room> offered;
+            for (const Room& room : inputs.rooms.rooms) {
+                if (room.buildingId == building.id && room.offeredForCourses) {
+                    offered.append(room);
+                }
+            }
+            if (offered.isEmpty()) {
+                continue;
+            }
+            rooms->addSection(building.label());
+            for (const Room& room : offered) {
+                const QString roomId = room.id;
+                QObject::connect(
+                    addEntry(rooms, room.name, {}, TestId::id({ QStringLiteral("courses.bulk.room"), roomId })),
+                    &QAction::triggered,
+                    menu,
+                    [update, roomId]() { update(CoursesViewModel::Column::Room, roomId); });
+            }
+        }
+
+        QMenu* teachers = menu->addMenu(QStringLiteral("Enseignants"));
+        teachers->menuAction()->setObjectName(QStringLiteral("courses.bulk.teachers"));
+        for (const Teacher& teacher : inputs.teachers) {
+            if (teacher.isInactive()) {
+                continue;
+            }
+            QAction* entry = addEntry(teachers,
+                Teacher::formatDisplayName(teacher.firstName, teacher.lastName, std::nullopt, store.settings()),
+                {},
+                TestId::id({ QStringLiteral("courses.bulk.teacher"), teacher.id }));
+            entry->setCheckable(true);
+            const TeacherState state = teacherState(store.courseIdsByTeacherId(), teacher.id, ids);
+            entry->setChecked(state == TeacherState::On);
+            if (state == TeacherState::Mixed) {
+                entry->setText(entry->text() + QStringLiteral(" (–)"));
+            }
+            const QString teacherId = teacher.id;
+            // A mixed entry, unchecked when shown, becomes checked: the teacher is added.
+            QObject::connect(entry, &QAction::triggered, menu, [s, b, ids, teacherId](bool checked) {
+                b->run([s, teacherId, ids, checked]() { return runTeacher(s, teacherId, ids, checked); });
+            });
+        }
+
+        QMenu* types = menu->addMenu(QStringLiteral("Type"));
+        types->menuAction()->setObjectName(QStringLiteral("courses.bulk.type"));
+        for (const auto& [type, raw] : EnumTexts<CourseType>::all()) {
+            const QString value = raw;
+            QObject::connect(addEntry(types, label(type), {}, TestId::id({ QStringLiteral("courses.bulk.type"), raw })),
+                &QAction::triggered,
+                menu,
+                [update, value]() { update(CoursesViewModel::Column::Type, value); });
+        }
+
+        const QSet<QString>& local = store.localOnlyCourseIds();
+        const bool canLink = inputs.synchronised
+            && std::all_of(listed.begin(), listed.end(), [&](const Course& c) { return local.contains(c.id); });
+        if (canLink) {
+            if (inputs.part == BulkMenuPart::All) {
+                menu->addSeparator();
+            }
+            QObject::connect(addEntry(menu,
+                                 QStringLiteral("Rattacher au serveur…"),
+                                 QStringLiteral("link"),
+                                 QStringLiteral("sync.link.bulk.courses")),
+                &QAction::triggered,
+                menu,
+                [b, ids]() {
+                    QSet<QString> selection;
+                    for (const QString& id : ids) {
+                        selection.insert(QStringLiteral("courses:") + id);
+                    }
+                    b->setLinkRequest(BulkActionState::makeLinkRequest(selection));
+                });
+        }
+    }
+    if (inputs.part != BulkMenuPart::Edits) {
+        if (inputs.part == BulkMenuPart::All) {
+            menu->addSeparator();
+        }
+        QPointer<CoursesViewModel> storeRef(s);
+        QPointer<BulkActionState> bulkRef(b);
+        QObject::connect(
+            addEntry(
+                menu, QStringLiteral("Supprimer…"), QStringLiteral("trash"), QStringLiteral("courses.bulk.delete")),
+            &QAction::triggered,
+            menu,
+            [storeRef, bulkRef, ids]() { confirmDeletion(storeRef, bulkRef, ids); });
+    }
+}

@@ -1,0 +1,181 @@
+#include "views/courses/CourseRowDelegate.h"
+
+#include <QApplication>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QPainter>
+
+#include "models/common/TextRules.h"
+#include "models/courses/Course.h"
+#include "models/programme/AcademicPeriod.h"
+#include "platform/Settings.h"
+#include "views/courses/CourseListModel.h"
+#include "views/courses/RowPainting.h"
+#include "views/style/Colours.h"
+#include "views/widgets/PersonAvatarView.h"
+
+namespace {
+
+QColor typeColour(CourseType type)
+{
+    switch (type) {
+    case CourseType::Atelier:
+        return Colours::named(Colours::Named::Indigo);
+    case CourseType::Technique:
+        return Colours::named(Colours::Named::Blue);
+    case CourseType::Theorique:
+        break;
+    }
+    return Colours::named(Colours::Named::Teal);
+}
+
+} // namespace
+
+CourseRowDelegate::CourseRowDelegate(Settings& settings, QObject* parent)
+    : QStyledItemDelegate(parent)
+    , m_settings(settings)
+{
+}
+
+QString CourseRowDelegate::squareText(int type, const QString& code, bool iconShowsType)
+{
+    if (iconShowsType) {
+        switch (CourseType(type)) {
+        case CourseType::Atelier:
+            return QStringLiteral("AT");
+        case CourseType::Technique:
+            return QStringLiteral("TC");
+        case CourseType::Theorique:
+            return QStringLiteral("TH");
+        }
+    }
+    return TextRules::leadingGraphemes(code, 2);
+}
+
+QSize CourseRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    if (index.data(CourseListModel::IsHeaderRole).toBool()) {
+        return { option.rect.width(), 30 };
+    }
+    const bool team = m_settings.boolValue(QStringLiteral("preferences.showTeacherInCourseList"), false);
+    return { option.rect.width(), team ? 64 : 46 };
+}
+
+void CourseRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    if (index.data(CourseListModel::IsHeaderRole).toBool()) {
+        return; // the header widget placed over the row draws it
+    }
+    QStyleOptionViewItem base = option;
+    initStyleOption(&base, index);
+    base.text.clear();
+    base.icon = {};
+    QStyle* style = option.widget ? option.widget->style() : QApplication::style();
+    style->drawPrimitive(QStyle::PE_PanelItemViewItem, &base, painter, option.widget);
+
+    painter->save();
+    const QRectF r = QRectF(option.rect).adjusted(10, 2, -10, -2);
+    const bool showTeacher = m_settings.boolValue(QStringLiteral("preferences.showTeacherInCourseList"), false);
+    const bool iconShowsType = m_settings.boolValue(QStringLiteral("preferences.courseIconShowsType"), false);
+    const QString code = index.data(CourseListModel::CodeRole).toString();
+    const int type = index.data(CourseListModel::TypeRole).toInt();
+
+    const QRectF square(r.left(), r.center().y() - 16, 32, 32);
+    const QColor fill = Colours::fromHex(index.data(CourseListModel::ColorRole).toString())
+                            .value_or(Colours::named(Colours::Named::Blue));
+    RowPainting::badge(painter, square, 6, fill, squareText(type, code, iconShowsType), 10 * 0.75);
+
+    const qreal x0 = square.right() + 12;
+    QFont nameFont = QGuiApplication::font();
+    nameFont.setWeight(QFont::Medium);
+    const QFontMetricsF nameMetrics(nameFont);
+    const QFont caption = RowPainting::captionFont();
+    const QFontMetricsF captionMetrics(caption);
+    const qreal lines = nameMetrics.height() + 3 + captionMetrics.height() + 4 + (showTeacher ? 3 + 16 : 0);
+    qreal y = r.center().y() - lines / 2;
+    const bool isSelected = option.state & QStyle::State_Selected;
+    const QColor secondary = isSelected ? option.palette.highlightedText().color() : Colours::secondary(option.palette);
+    const bool selected = option.state & QStyle::State_Selected;
+    const QColor primary = selected ? option.palette.highlightedText().color() : option.palette.text().color();
+
+    // Name line.
+    painter->setFont(nameFont);
+    painter->setPen(primary);
+    const QString name = index.data(Qt::DisplayRole).toString();
+    const qreal nameWidth = std::min(nameMetrics.horizontalAdvance(name), r.right() - x0 - 150);
+    painter->drawText(QRectF(x0, y, nameWidth + 1, nameMetrics.height()),
+        Qt::AlignLeft | Qt::AlignVCenter,
+        nameMetrics.elidedText(name, Qt::ElideRight, nameWidth + 1));
+    qreal x = x0 + nameWidth + 6;
+    const qreal nameCentre = y + nameMetrics.height() / 2;
+    if (index.data(CourseListModel::LocalOnlyRole).toBool()) {
+        x += RowPainting::pill(painter, x, nameCentre, QStringLiteral("local"), secondary) + 6;
+    }
+    if (index.data(CourseListModel::EndedRole).toBool()) {
+        painter->setFont(caption);
+        painter->setPen(secondary);
+        const QString ended = QStringLiteral("(suppléance terminée)");
+        painter->drawText(QRectF(x, y, captionMetrics.horizontalAdvance(ended) + 2, nameMetrics.height()),
+            Qt::AlignLeft | Qt::AlignVCenter,
+            ended);
+    }
+    y += nameMetrics.height() + 3;
+
+    // Code line.
+    const qreal codeCentre = y + (captionMetrics.height() + 4) / 2;
+    painter->setFont(caption);
+    painter->setPen(secondary);
+    const qreal codeWidth = captionMetrics.horizontalAdvance(code);
+    painter->drawText(
+        QRectF(x0, y, codeWidth + 2, captionMetrics.height() + 4), Qt::AlignLeft | Qt::AlignVCenter, code);
+    x = x0 + codeWidth + 6;
+    const QString periodName = index.data(CourseListModel::PeriodNameRole).toString();
+    if (!periodName.isEmpty()) {
+        const bool q2 = PeriodType(index.data(CourseListModel::PeriodTypeRole).toInt()) == PeriodType::Q2;
+        x += RowPainting::pill(
+                 painter, x, codeCentre, periodName, Colours::named(q2 ? Colours::Named::Orange : Colours::Named::Blue))
+            + 6;
+    }
+    RowPainting::pill(painter, x, codeCentre, label(CourseType(type)), typeColour(CourseType(type)));
+    y += captionMetrics.height() + 4 + 3;
+
+    // Team line.
+    if (showTeacher) {
+        const auto avatars = index.data(CourseListModel::AvatarsRole).value<QList<TeacherAvatar>>();
+        const qreal size = 16;
+        x = x0;
+        const QColor mint = Colours::withOpacity(Colours::named(Colours::Named::Mint), 0.8);
+        for (int i = 0; i < std::min<qsizetype>(3, avatars.size()); ++i) {
+            PersonAvatarView::paint(painter,
+                QRectF(x, y, size, size),
+                avatars.at(i).initials,
+                mint,
+                Qt::white,
+                std::nullopt,
+                option.palette.window().color());
+            x += size * 0.7;
+        }
+        if (!avatars.isEmpty()) {
+            x += size * 0.3;
+        }
+        if (avatars.size() > 3) {
+            QFont more = QGuiApplication::font();
+            more.setPointSizeF(9 * 0.75);
+            more.setWeight(QFont::DemiBold);
+            painter->setFont(more);
+            painter->setPen(secondary);
+            const QString plus = QStringLiteral("+%1").arg(avatars.size() - 3);
+            x += 7;
+            painter->drawText(QRectF(x, y, 30, size), Qt::AlignLeft | Qt::AlignVCenter, plus);
+            x += QFontMetricsF(more).horizontalAdvance(plus) + 2;
+        }
+        x += avatars.isEmpty() ? 0 : 6;
+        painter->setFont(caption);
+        painter->setPen(secondary);
+        const QString line = index.data(CourseListModel::TeacherLineRole).toString();
+        painter->drawText(QRectF(x, y, r.right() - x, size),
+            Qt::AlignLeft | Qt::AlignVCenter,
+            captionMetrics.elidedText(line, Qt::ElideRight, r.right() - x));
+    }
+    painter->restore();
+}

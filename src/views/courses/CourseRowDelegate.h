@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QStyledItemDelegate>
+
+class Settings;
+
+// Draws a course row (coloured square, name with its marks, code line with the period
+// and type pills, and the team line with faces when the setting asks for it) and the
+// level headers of the courses list.
+class CourseRowDelegate : public QStyledItemDelegate
+{
+    Q_OBJECT
+
+public:
+    explicit CourseRowDelegate(Settings& settings, QObject* parent = nullptr);
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+    // "AT", "TC", "TH", or the first two characters of the code.
+    static QString squareText(int type, const QString& code, bool iconShowsType);
+
+private:
+    Settings& m_settings;
+};

@@ -1,0 +1,75 @@
+#include <gtest/gtest.h>
+
+#include "models/courses/CourseDraft.h"
+#include "models/courses/PeriodDraft.h"
+#include "models/courses/TeachingUnitCodes.h"
+
+TEST(CourseDraftTest, ValidityTrimsSpacesButNotLineBreaks)
+{
+    struct Case
+    {
+        QString name;
+        QString code;
+        bool valid;
+    };
+    const QList<Case> cases {
+        { "Dessin", "DES", true },
+        { " \t\u00A0", "DES", false },
+        { "Dessin", "  ", false },
+        { "\n", "DES", true },
+    };
+    for (const Case& c : cases) {
+        CourseDraft draft;
+        draft.name = c.name;
+        draft.code = c.code;
+        EXPECT_EQ(draft.isValid(), c.valid) << c.name.toStdString();
+    }
+}
+
+TEST(CourseDraftTest, ApplyingKeepsIdentityAndCodeAndTurnsEmptyTextsIntoNone)
+{
+    Course stored;
+    stored.id = QStringLiteral("c1");
+    stored.createdInYearId = QStringLiteral("y1");
+    stored.code = QStringLiteral("OLD");
+    stored.language = QStringLiteral("fr");
+    CourseDraft draft = CourseDraft::from(stored);
+    EXPECT_EQ(draft.language, QStringLiteral("fr"));
+    EXPECT_EQ(draft.description, QString());
+    draft.code = QStringLiteral("NEW");
+    draft.name = QStringLiteral(" Nom ");
+    draft.language.clear();
+    draft.description = QStringLiteral("   ");
+    const Course out = CourseDraft::applying(draft, stored);
+    EXPECT_EQ(out.id, QStringLiteral("c1"));
+    EXPECT_EQ(out.code, QStringLiteral("OLD"));
+    EXPECT_EQ(out.name, QStringLiteral("Nom"));
+    EXPECT_FALSE(out.language.has_value());
+    EXPECT_EQ(out.description, QStringLiteral("   "));
+}
+
+TEST(TeachingUnitCodesTest, PrefixNextAndDigits)
+{
+    EXPECT_EQ(TeachingUnitCodes::prefix(12, StudyLevel::Bac1), QStringLiteral("121UE"));
+    EXPECT_EQ(
+        TeachingUnitCodes::next("22UE", { "22UE04", "22UE09", "22UE09-2", "22UEx", "22UE" }), QStringLiteral("22UE10"));
+    EXPECT_EQ(TeachingUnitCodes::next("22UE", { "22UE+3" }), QStringLiteral("22UE04"));
+    EXPECT_EQ(TeachingUnitCodes::digits("22UE04"), QStringLiteral("2204"));
+    EXPECT_EQ(TeachingUnitCodes::digits("UE"), QString());
+}
+
+TEST(PeriodDraftTest, FreshAndStoredDrafts)
+{
+    const QDateTime now(QDate(2025, 9, 1), QTime(10, 0));
+    const PeriodDraft fresh = PeriodDraft::fresh(now);
+    EXPECT_EQ(fresh.endDate, now.addSecs(7776000));
+    EXPECT_EQ(fresh.type, PeriodType::Q1);
+    EXPECT_FALSE(fresh.isActive);
+    AcademicPeriod stored;
+    stored.startDate = QStringLiteral("2025-09-16");
+    stored.endDate = QStringLiteral("16/09/2025");
+    const PeriodDraft draft = PeriodDraft::from(stored, now);
+    EXPECT_EQ(draft.startDate, QDateTime(QDate(2025, 9, 16), QTime(0, 0)));
+    EXPECT_EQ(draft.endDate, now.addSecs(7776000));
+    EXPECT_TRUE(draft.datesInOrder());
+}

@@ -1,0 +1,119 @@
+// Pictures of the courses screens, empty and on a large school, written to renders/
+// for a look by eye; each also checks that the screen shows what it should.
+#include <gtest/gtest.h>
+
+#include <QListView>
+
+#include "services/courses/CoursesFixture.h"
+#include "views/courses/CourseListModel.h"
+#include "views/courses/CourseSheet.h"
+#include "views/courses/CourseTeamEditor.h"
+#include "views/courses/CoursesView.h"
+#include "views/courses/PeriodsSheet.h"
+#include "views/courses/TeacherPickerDialog.h"
+#include "views/courses/TeachingUnitsSection.h"
+#include "views/courses/TeachingUnitsView.h"
+#include "views/lists/ExpandedGroups.h"
+
+using TestSupport::await;
+using TestSupport::saveRender;
+using TestSupport::waitUntil;
+
+class CoursesRendersTest : public CoursesFixture
+{
+protected:
+    void fillSchool()
+    {
+        QStringList teachers;
+        for (int t = 0; t < 30; ++t) {
+            teachers.append(addTeacher(QStringLiteral("Prénom%1").arg(t), QStringLiteral("Nom%1").arg(t)));
+        }
+        const char* levels[] = { "BAC1", "BAC2", "BAC3" };
+        QStringList units;
+        for (int u = 0; u < 12; ++u) {
+            units.append(
+                addUnit(QStringLiteral("%1%2UE%3").arg(1 + u % 3).arg(1 + u % 3).arg(u + 1, 2, 10, QLatin1Char('0')),
+                    levels[u % 3],
+                    1 + u % 3,
+                    u == 11));
+        }
+        const char* colours[] = { "#FF3B30", "#34C759", "#007AFF", "#AF52DE", "#FF9500" };
+        const char* types[] = { "atelier", "technique", "theorique" };
+        for (int c = 0; c < 120; ++c) {
+            const QString id = addCourse(QStringLiteral("Cours %1").arg(c, 3, 10, QLatin1Char('0')),
+                QStringLiteral("C%1").arg(c, 3, 10, QLatin1Char('0')),
+                c % 7 == 6 ? QVariant() : units.at(c % 12),
+                c % 2 ? m_q1 : m_q2);
+            exec(QStringLiteral("UPDATE courses SET color = ?, type = ?, ects = ? WHERE id = ?"),
+                { colours[c % 5], types[c % 3], 1 + c % 5, id });
+            for (int m = 0; m < 1 + c % 5; ++m) {
+                link(id, teachers.at((c + m * 7) % teachers.size()), m == 0 ? "titulaire" : "suppleant");
+            }
+        }
+        m_settings.setBool(QStringLiteral("preferences.showTeacherInCourseList"), true);
+        m_settings.setString(QStringLiteral("courses.expandedLevels"), ExpandedGroups::encode({ "BAC 1", "BAC 2" }));
+        m_settings.setString(
+            QStringLiteral("units.expandedLevels"), ExpandedGroups::encode({ "BAC 1", "BAC 2", "BAC 3" }));
+        load();
+    }
+};
+
+TEST_F(CoursesRendersTest, EmptySchool)
+{
+    exec(QStringLiteral("DELETE FROM academic_periods"));
+    load();
+    CoursesView courses(*m_vm);
+    courses.resize(520, 640);
+    courses.show();
+    EXPECT_NE(courses.findChild<QWidget*>("courses.list.empty"), nullptr);
+    EXPECT_TRUE(saveRender(courses, "courses-empty", false));
+    PeriodsSheet periods(*m_vm);
+    periods.resize(460, 380);
+    periods.show();
+    EXPECT_TRUE(saveRender(periods, "periods-empty", false));
+    TeachingUnitsSection units(*m_vm);
+    units.resize(900, 600);
+    units.show();
+    EXPECT_NE(units.findChild<QWidget*>("units.list.empty"), nullptr);
+    EXPECT_TRUE(saveRender(units, "units-empty", false));
+}
+
+TEST_F(CoursesRendersTest, LargeSchool)
+{
+    fillSchool();
+    CoursesView courses(*m_vm);
+    courses.resize(560, 820);
+    courses.show();
+    ASSERT_GT(courses.model()->rowCount(), 20);
+    EXPECT_TRUE(saveRender(courses, "courses-large", false));
+
+    PeriodsSheet periods(*m_vm);
+    periods.resize(460, 380);
+    periods.show();
+    EXPECT_TRUE(saveRender(periods, "periods-large", false));
+    periods.openForm(m_vm->periods().first());
+    periods.form()->resize(420, 380);
+    EXPECT_TRUE(saveRender(*periods.form(), "period-form", false));
+
+    TeachingUnitsSection units(*m_vm);
+    units.resize(1000, 700);
+    units.show();
+    units.list()->setSelectedUnitId(m_vm->teachingUnits().at(2).id);
+    EXPECT_NE(units.detail(), nullptr);
+    EXPECT_TRUE(saveRender(units, "units-large", false));
+
+    const Course course = m_vm->courses().at(4);
+    CourseSheet sheet(*m_vm, course);
+    sheet.resize(520, 720);
+    sheet.show();
+    ASSERT_TRUE(waitUntil([&]() { return !sheet.teamEditor()->members().isEmpty(); }));
+    EXPECT_TRUE(saveRender(sheet, "course-sheet", false));
+
+    TeacherPickerDialog::Sources sources { [this]() { return m_vm->loadAllTeachers(); }, {}, []() { return true; } };
+    TeacherPickerDialog picker({}, sources);
+    picker.resize(380, 420);
+    picker.show();
+    ASSERT_TRUE(waitUntil(
+        [&]() { return picker.findChild<QListView*>("courses.teacher-picker.list")->model()->rowCount() == 30; }));
+    EXPECT_TRUE(saveRender(picker, "teacher-picker", false));
+}
