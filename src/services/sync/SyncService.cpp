@@ -424,6 +424,9 @@ QUrl SyncService::siblingURL(const QString& endpoint) const
     } else {
         out = base;
         QString path = base.path();
+        if (path.size() > 1 && path.endsWith(QLatin1Char('/'))) {
+            path.chop(1); // "/api/" has "api" as its last component
+        }
         const int slash = int(path.lastIndexOf(QLatin1Char('/')));
         path = (slash >= 0 ? path.left(slash + 1) : QStringLiteral("/")) + endpoint;
         out.setPath(path);
