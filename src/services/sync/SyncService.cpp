@@ -538,6 +538,12 @@ std::optional<QDateTime> SyncService::lastSyncDate() const
     return date.isValid() ? std::optional<QDateTime>(date) : std::nullopt;
 }
 
+QCoro::Task<QString> SyncService::readDeviceKey()
+{
+    const KeyRead read = co_await readKey();
+    co_return read.status == SecretStore::Status::ok ? read.key : QString();
+}
+
 QCoro::Task<bool> SyncService::storeDeviceKey(QString key)
 {
     QPointer<SyncService> self(this);

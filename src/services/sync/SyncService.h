@@ -114,6 +114,8 @@ public:
     // Stores a device key typed by the user (trimmed) in the secret store; an empty
     // text removes it. False when the store refused.
     QCoro::Task<bool> storeDeviceKey(QString key);
+    // The stored device key (trimmed) for the key field; empty when none or unreadable.
+    QCoro::Task<QString> readDeviceKey();
 
     // State for the toolbar and the preferences.
     const State& state() const { return m_state; }
