@@ -159,7 +159,7 @@ std::optional<QJsonObject> SchoolServer::row(const QString& table, const QString
     return found.value();
 }
 
-QJsonObject SchoolServer::push(const QJsonObject& body, const Caller& caller)
+QJsonObject SchoolServer::push(const QJsonObject& body, const QString& key)
 {
     QJsonObject correctionRows;
     QJsonObject correctionDeleted;
@@ -179,7 +179,7 @@ QJsonObject SchoolServer::push(const QJsonObject& body, const Caller& caller)
                 }
                 continue;
             }
-            record({ Change::Kind::deletion, it.key(), id.toString(), {}, {} });
+            record({ Change::Kind::deletion, it.key(), id.toString(), {}, {}, key });
         }
     }
     const QJsonObject rows = body.value(QLatin1String("rows")).toObject();
@@ -208,18 +208,17 @@ QJsonObject SchoolServer::push(const QJsonObject& body, const Caller& caller)
                     }
                 }
             }
-            record({ Change::Kind::row, it.key(), id, incoming, {} });
+            record({ Change::Kind::row, it.key(), id, incoming, {}, key });
         }
     }
     const QJsonObject pivots = body.value(QLatin1String("pivots")).toObject();
     for (auto it = pivots.begin(); it != pivots.end(); ++it) {
         const QJsonObject parents = it.value().toObject();
         for (auto p = parents.begin(); p != parents.end(); ++p) {
-            record({ Change::Kind::links, it.key(), p.key(), {}, p.value().toArray() });
+            record({ Change::Kind::links, it.key(), p.key(), {}, p.value().toArray(), key });
         }
     }
     m_refused.clear();
-    Q_UNUSED(caller);
     QJsonObject reply { { QStringLiteral("protocol"), m_protocol },
         { QStringLiteral("stats"), QJsonObject { { QStringLiteral("rejected"), rejected } } } };
     if (!correctionRows.isEmpty() || !correctionDeleted.isEmpty()) {
@@ -234,7 +233,7 @@ QJsonObject SchoolServer::push(const QJsonObject& body, const Caller& caller)
     return reply;
 }
 
-QJsonObject SchoolServer::pullReply(qint64 since, bool full, const Caller& caller) const
+QJsonObject SchoolServer::pullReply(qint64 since, bool full, const Caller& caller, const QString& key) const
 {
     QJsonObject rows;
     QJsonObject deleted;
@@ -268,6 +267,9 @@ QJsonObject SchoolServer::pullReply(qint64 since, bool full, const Caller& calle
         }
         for (const auto& [table, id] : order) {
             const Change* change = latest.value(table).value(id);
+            if (!change->origin.isEmpty() && change->origin == key) {
+                continue; // the computer's own latest change
+            }
             switch (change->kind) {
             case Change::Kind::row: {
                 QJsonArray list = rows.value(change->table).toArray();
@@ -344,7 +346,7 @@ bool SchoolServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* 
             reply(json({ { QStringLiteral("required_protocol"), m_protocol } }), 426);
             return true;
         }
-        reply(json(push(body, caller.value())), 200);
+        reply(json(push(body, caller.key())), 200);
         return true;
     }
     if (seen.endpoint == QLatin1String("pull.php")) {
@@ -354,7 +356,7 @@ bool SchoolServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* 
         }
         const bool full = query.queryItemValue(QStringLiteral("full")) == QLatin1String("1");
         const qint64 since = query.queryItemValue(QStringLiteral("since")).toLongLong();
-        reply(json(pullReply(since, full, caller.value())), 200);
+        reply(json(pullReply(since, full, caller.value(), caller.key())), 200);
         return true;
     }
     if (seen.endpoint == QLatin1String("portrait.php")) {

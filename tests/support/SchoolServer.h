@@ -90,10 +90,11 @@ private:
         QString id; // the record, or the parent of a link set
         QJsonObject row;
         QJsonArray links;
+        QString origin; // the key that pushed it; a computer is not sent back its own changes
     };
 
-    QJsonObject push(const QJsonObject& body, const Caller& caller);
-    QJsonObject pullReply(qint64 since, bool full, const Caller& caller) const;
+    QJsonObject push(const QJsonObject& body, const QString& key);
+    QJsonObject pullReply(qint64 since, bool full, const Caller& caller, const QString& key) const;
     void record(const Change& change);
 
     QSslCertificate m_certificate;

@@ -47,6 +47,45 @@ void appendTo(QHash<QString, QJsonArray>& byTable, const QString& table, const Q
     byTable[table].append(value);
 }
 
+// The outbox in push order: deletions first, children before parents; then the other
+// changes, parents before children; then the rows of unlisted tables; by sequence
+// number within each table. At most `window` rows (-1: all).
+QList<QueuedRow> readOutbox(Database& db, qint64 window)
+{
+    static const QString order = []() {
+        QStringList ranks;
+        QStringList names;
+        const QList<SyncTable>& tables = SyncTables::all();
+        for (int i = 0; i < tables.size(); ++i) {
+            // Our own table names, written as SQL string literals.
+            ranks.append(QStringLiteral("WHEN '%1' THEN %2").arg(tables.at(i).name).arg(i));
+            names.append(QStringLiteral("'%1'").arg(tables.at(i).name));
+        }
+        const QString rank = QStringLiteral("CASE entity %1 ELSE 0 END").arg(ranks.join(QLatin1Char(' ')));
+        return QStringLiteral("ORDER BY CASE WHEN entity NOT IN (%1) THEN 2 WHEN op = 'delete' THEN 0 ELSE 1 END, "
+                              "CASE WHEN op = 'delete' THEN -(%2) ELSE %2 END, seq")
+            .arg(names.join(QStringLiteral(", ")), rank);
+    }();
+    QList<QueuedRow> out;
+    db.visitRows(
+        QStringLiteral("SELECT entity, record_id, op, seq FROM sync_outbox ") + order + QStringLiteral(" LIMIT ?"),
+        { window },
+        [&out](const RowValues& row) {
+            out.append({ row.textAt(0), row.textAt(1), row.textAt(2) == QLatin1String("delete"), row.integerAt(3) });
+            return true;
+        });
+    return out;
+}
+
+PushBatch fillBatch(Database& db,
+    const QList<QueuedRow>& queued,
+    int limit,
+    const QSet<QString>& skip,
+    const QSet<QString>& carried,
+    bool seed,
+    const PortraitSync::ReconcileScope& scope,
+    bool& full);
+
 } // namespace
 
 QString quoted(const QString& identifier)
@@ -88,13 +127,31 @@ QJsonObject rowToDict(const Row& row)
     return out;
 }
 
+namespace {
+
+// The pushed columns of each table, read once per batch (the schema does not change
+// inside the batch's transaction).
+thread_local QHash<QString, QStringList>* batchColumns = nullptr;
+
+} // namespace
+
 QStringList pushedColumnNames(Database& db, const SyncTable& table)
 {
+    if (batchColumns) {
+        const auto found = batchColumns->constFind(table.name);
+        if (found != batchColumns->constEnd()) {
+            return found.value();
+        }
+    }
     const QStringList names = db.fetchStrings(QStringLiteral("SELECT name FROM pragma_table_info(?)"), { table.name });
     if (names.isEmpty()) {
         throw SyncError::unknownTable(table.name);
     }
-    return table.pushedColumns(names);
+    const QStringList pushed = table.pushedColumns(names);
+    if (batchColumns) {
+        batchColumns->insert(table.name, pushed);
+    }
+    return pushed;
 }
 
 QList<QJsonObject> fetchRows(
@@ -143,19 +200,38 @@ bool portraitPending(Database& db, const QString& table, const QString& id)
 
 PushBatch buildPush(Database& db, int limit, const QSet<QString>& skip, const QSet<QString>& carried, bool seed)
 {
-    QList<QueuedRow> queued;
-    db.visitRows(QStringLiteral("SELECT entity, record_id, op, seq FROM sync_outbox ORDER BY seq"),
-        {},
-        [&queued](const RowValues& row) {
-            queued.append({ row.textAt(0), row.textAt(1), row.textAt(2) == QLatin1String("delete"), row.integerAt(3) });
-            return true;
-        });
-    queued = SyncTables::pushOrder(
-        std::move(queued),
-        [](const QueuedRow& r) { return r.entity; },
-        [](const QueuedRow& r) { return r.isDelete; },
-        [](const QueuedRow& r) { return r.seq; });
     const PortraitSync::ReconcileScope scope = PortraitSync::reconcileScope(db);
+    // The outbox is read in push order a window at a time: a batch needs only its first
+    // entries, and a long outbox is not read and sorted again for every batch.
+    qint64 window = limit == unlimited ? -1 : qint64(limit) + carried.size() + 16;
+    QHash<QString, QStringList> columns;
+    batchColumns = &columns;
+    struct Reset
+    {
+        ~Reset() { batchColumns = nullptr; }
+    } reset;
+    for (;;) {
+        const QList<QueuedRow> queued = readOutbox(db, window);
+        bool full = false;
+        PushBatch batch = fillBatch(db, queued, limit, skip, carried, seed, scope, full);
+        if (full || window < 0 || queued.size() < window) {
+            return batch;
+        }
+        window *= 4;
+    }
+}
+
+namespace {
+
+PushBatch fillBatch(Database& db,
+    const QList<QueuedRow>& queued,
+    int limit,
+    const QSet<QString>& skip,
+    const QSet<QString>& carried,
+    bool seed,
+    const PortraitSync::ReconcileScope& scope,
+    bool& full)
+{
 
     QHash<QString, QJsonArray> rows;
     QHash<QString, QJsonArray> deletedIds;
@@ -165,6 +241,7 @@ PushBatch buildPush(Database& db, int limit, const QSet<QString>& skip, const QS
     std::optional<bool> marks;
     for (const QueuedRow& entry : queued) {
         if (limit != unlimited && count >= limit) {
+            full = true;
             break;
         }
         const QString key = LocalOnlyRules::recordKey(entry.entity, entry.recordId);
@@ -266,12 +343,24 @@ PushBatch buildPush(Database& db, int limit, const QSet<QString>& skip, const QS
     return batch;
 }
 
+} // namespace
+
 qint64 clearSent(Database& db, const QList<OutboxEntry>& entries)
 {
+    // Up to 200 entries a statement: a row goes only when its sequence number is unchanged.
     qint64 total = 0;
-    for (const OutboxEntry& entry : entries) {
-        db.execute(QStringLiteral("DELETE FROM sync_outbox WHERE entity = ? AND record_id = ? AND seq = ?"),
-            { entry.entity, entry.recordId, entry.seq });
+    constexpr qsizetype chunk = 200;
+    for (qsizetype start = 0; start < entries.size(); start += chunk) {
+        const qsizetype end = std::min(entries.size(), start + chunk);
+        QStringList tuples;
+        QVariantList args;
+        for (qsizetype i = start; i < end; ++i) {
+            tuples.append(QStringLiteral("(?, ?, ?)"));
+            args << entries.at(i).entity << entries.at(i).recordId << entries.at(i).seq;
+        }
+        db.execute(QStringLiteral("DELETE FROM sync_outbox WHERE (entity, record_id, seq) IN (VALUES %1)")
+                       .arg(tuples.join(QStringLiteral(", "))),
+            args);
         total += db.changes();
     }
     return total;
