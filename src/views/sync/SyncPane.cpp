@@ -67,6 +67,7 @@ SyncPane::SyncPane(SyncService& sync, Settings& settings, QueueSource queue, QWi
     , m_queue(std::move(queue))
 {
     TestId::set(this, QStringLiteral("prefs.sync"));
+    setMinimumWidth(480);
     auto* layout = new QVBoxLayout(this);
 
     // État

@@ -55,7 +55,8 @@ TEST_F(SyncPaneTest, SwitchingOnAnEmptyDatabaseJoinsThenTheCertificateIsApproved
     EXPECT_TRUE(find<QLabel>("prefs.sync.certificate")
                     ->text()
                     .contains(SyncTransport::formatFingerprint(server.fingerprint())));
-    TestSupport::saveRender(*pane, QStringLiteral("sync-pane-certificate"));
+    pane->resize(600, 900);
+    TestSupport::saveRender(*pane, QStringLiteral("sync-pane-certificate"), false);
 
     approve->click();
     find<QPushButton>("prefs.sync.run")->click();
@@ -63,7 +64,7 @@ TEST_F(SyncPaneTest, SwitchingOnAnEmptyDatabaseJoinsThenTheCertificateIsApproved
         TestSupport::waitUntil([this] { return computer->sync->state().phase == SyncService::State::Phase::success; }));
     EXPECT_TRUE(find<QLabel>("prefs.sync.status")->text().startsWith(QStringLiteral("Synchronisé le ")));
     EXPECT_FALSE(approve->isVisible());
-    TestSupport::saveRender(*pane, QStringLiteral("sync-pane-synchronised"));
+    TestSupport::saveRender(*pane, QStringLiteral("sync-pane-synchronised"), false);
 }
 
 TEST_F(SyncPaneTest, LocalDataAsksForTheJoinAndEditsForgetTheCaller)
