@@ -227,7 +227,7 @@ void BM_InsertSameRowsByHand(benchmark::State& state)
                 marks.append(QStringLiteral("?"));
                 values.append(SyncExchange::toDatabaseValue(it.value()));
             }
-            db.execute(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+            db.execute(QStringLiteral("INSERT OR IGNORE INTO %1 (%2) VALUES (%3)")
                            .arg(SyncExchange::quoted(table),
                                names.join(QStringLiteral(", ")),
                                marks.join(QStringLiteral(", "))),

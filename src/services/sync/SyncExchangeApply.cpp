@@ -13,13 +13,23 @@ namespace SyncExchange {
 
 namespace {
 
-bool pendingInOutbox(Database& db, const QString& table, const QString& id)
+// The records with a pending outbox entry, read once: the apply itself never queues
+// anything (its guard silences the triggers), so the set holds for the whole apply.
+class PendingOutbox
 {
-    return db.fetchValue(QStringLiteral("SELECT EXISTS(SELECT 1 FROM sync_outbox WHERE entity = ? AND record_id = ?)"),
-                 { table, id })
-               .toLongLong()
-        != 0;
-}
+public:
+    explicit PendingOutbox(Database& db)
+    {
+        db.visitRows(QStringLiteral("SELECT entity, record_id FROM sync_outbox"), {}, [this](const RowValues& row) {
+            m_keys.insert(row.textAt(0) + QChar(0x1f) + row.textAt(1));
+            return true;
+        });
+    }
+    bool contains(const QString& table, const QString& id) const { return m_keys.contains(table + QChar(0x1f) + id); }
+
+private:
+    QSet<QString> m_keys;
+};
 
 // Runs one item in its own savepoint; a failure rolls the item back and is counted.
 template <typename Work>
@@ -158,6 +168,7 @@ ApplyResult apply(Database& db,
     const QSet<QString>& keepIfRefused)
 {
     db.execute(QStringLiteral("UPDATE sync_state SET value = '1' WHERE key = 'applying_pull'"));
+    const PendingOutbox pending(db);
     ApplyResult result;
     SyncReportCollector collector(reverting, full);
     const QList<SyncTable>& tables = SyncTables::all();
@@ -175,7 +186,7 @@ ApplyResult apply(Database& db,
         }
         const QString name = quoted(table.name);
         for (const QString& id : ids.value()) {
-            if (pendingInOutbox(db, table.name, id)) {
+            if (pending.contains(table.name, id)) {
                 continue;
             }
             if (table.name != notes && LocalOnly::isLocalOnly(db, table.name, id)) {
@@ -238,7 +249,7 @@ ApplyResult apply(Database& db,
                 = QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(name, quoted(table.importRule.parent()));
             for (auto set = sets->begin(); set != sets->end(); ++set) {
                 const QString parentId = set.key();
-                if (pendingInOutbox(db, table.name, parentId)) {
+                if (pending.contains(table.name, parentId)) {
                     continue;
                 }
                 const QList<QJsonObject>& links = set.value();
@@ -265,11 +276,13 @@ ApplyResult apply(Database& db,
                 continue;
             }
             const QString id = idValue.toString();
-            if (pendingInOutbox(db, table.name, id)) {
+            if (pending.contains(table.name, id)) {
                 continue;
             }
             attempt(db, collector, result, table.name, id, [&]() {
-                const std::optional<Row> before = db.fetchOne(select, { id });
+                // A full snapshot only counts its rows: whether each one changed is not asked.
+                const bool counted = full && !reverting;
+                const std::optional<Row> before = counted ? std::nullopt : db.fetchOne(select, { id });
                 if (table.name == QLatin1String("year_level_groups")) {
                     db.execute(QStringLiteral("DELETE FROM year_level_groups\n"
                                               "WHERE year_id = ? AND branch = ? AND level = ? AND id <> ?\n"
@@ -284,7 +297,7 @@ ApplyResult apply(Database& db,
                                               "year_level_groups)"));
                 }
                 upsertRow(db, table, row);
-                const std::optional<Row> after = db.fetchOne(select, { id });
+                const std::optional<Row> after = counted ? std::nullopt : db.fetchOne(select, { id });
                 const bool changed = before.has_value() != after.has_value()
                     || (before && after && before->values() != after->values());
                 return collector.describeRow(db, table.name, row, changed);
