@@ -155,6 +155,16 @@ bool isEndpointRefusal(const QByteArray& body)
 
 } // namespace
 
+QString placeFile(const QString& table, const QString& id, const QString& ext, const QByteArray& bytes)
+{
+    return place(table, id, ext, bytes);
+}
+
+bool deletePersonFiles(const QString& table, const QString& id)
+{
+    return deleteFiles(table, id);
+}
+
 QList<Person> fetchPeople(Database& db, const QString& where, bool queuedOnly)
 {
     QList<Person> out;
@@ -609,3 +619,55 @@ QCoro::Task<> reconcile(QueueSource queue, bool isAdmin, bool seeded, QSet<QStri
 }
 
 } // namespace PortraitSync
+
+namespace PortraitStore {
+
+QCoro::Task<QString> set(QueueSource queue, QString table, QString id, QString fromFile)
+{
+    if (!PortraitImage::isPersonTable(table)) {
+        throw AppError(QStringLiteral("Nom de portrait invalide."));
+    }
+    const PortraitImage::WebCopy copy = PortraitImage::webCopy(fromFile);
+    const QString hash = PortraitImage::hash(copy.data);
+    QString ext = QFileInfo(fromFile).suffix().toLower();
+    if (ext.isEmpty()) {
+        ext = QStringLiteral("jpg");
+    }
+    QFile source(fromFile);
+    if (!source.open(QIODevice::ReadOnly)) {
+        throw AppError(QStringLiteral("Le fichier du portrait ne peut pas être lu : ") + source.fileName());
+    }
+    const QString path = PortraitSync::placeFile(table, id, ext, source.readAll());
+    co_await queue().write([table, id, path, hash](Database& db) {
+        db.execute(QStringLiteral("UPDATE %1 SET %2 = ?, photo_hash = ? WHERE id = ?")
+                       .arg(table, PortraitImage::portraitColumn(table)),
+            { path, hash, id });
+        QSet<QString> removed = PortraitSync::removedBeforeReconcile(db);
+        removed.remove(table + QLatin1Char(':') + id);
+        PortraitSync::storeRemoved(db, removed);
+    });
+    co_return path;
+}
+
+QCoro::Task<> remove(QueueSource queue, QString table, QString id)
+{
+    if (!PortraitImage::isPersonTable(table)) {
+        co_return;
+    }
+    PortraitSync::deletePersonFiles(table, id);
+    co_await queue().write([table, id](Database& db) {
+        db.execute(QStringLiteral("UPDATE %1 SET %2 = NULL, photo_hash = NULL WHERE id = ?")
+                       .arg(table, PortraitImage::portraitColumn(table)),
+            { id });
+        QSet<QString> removed = PortraitSync::removedBeforeReconcile(db);
+        const QString key = table + QLatin1Char(':') + id;
+        if (PortraitSync::reconcileScope(db).covers(key)) {
+            removed.insert(key);
+        } else {
+            removed.remove(key);
+        }
+        PortraitSync::storeRemoved(db, removed);
+    });
+}
+
+} // namespace PortraitStore

@@ -83,8 +83,25 @@ QCoro::Task<FollowResult> follow(QueueSource queue, Endpoint endpoint, QSet<QStr
 QCoro::Task<> reconcile(QueueSource queue, bool isAdmin, bool seeded, QSet<QString> unknown);
 QSet<QString> settleRemoved(Database& db, bool isAdmin, const QSet<QString>& unknown);
 
+// Writes the bytes as the person's one file in the photos folder ("photos/<stem>.<ext>",
+// the stem from the record id, which must make a plain file name).
+QString placeFile(const QString& table, const QString& id, const QString& ext, const QByteArray& bytes);
+// Removes the person's files from the photos folder; false when one stays.
+bool deletePersonFiles(const QString& table, const QString& id);
+
 // Installs a portrait received from the server (not queued for the push).
 void storeDownloaded(
     Database& db, const QString& table, const QString& id, const QString& relativePath, const QString& hash);
 
 } // namespace PortraitSync
+
+// The writes of a person's portrait made on this computer (recorded for the push).
+namespace PortraitStore {
+
+// Copies the chosen image into the photos folder as the person's portrait; its hash is
+// that of the web copy. The stored relative path ("photos/<name>").
+QCoro::Task<QString> set(QueueSource queue, QString table, QString id, QString fromFile);
+// Removes the person's portrait files and columns.
+QCoro::Task<> remove(QueueSource queue, QString table, QString id);
+
+} // namespace PortraitStore
