@@ -13,21 +13,32 @@ namespace SyncExchange {
 
 namespace {
 
-// The records with a pending outbox entry, read once: the apply itself never queues
-// anything (its guard silences the triggers), so the set holds for the whole apply.
+// The records with a pending outbox entry, read once when first asked: the apply itself
+// never queues anything (its guard silences the triggers), so the set holds for the
+// whole apply. An apply with nothing to write (most push corrections) never reads it.
 class PendingOutbox
 {
 public:
     explicit PendingOutbox(Database& db)
+        : m_db(db)
     {
-        db.visitRows(QStringLiteral("SELECT entity, record_id FROM sync_outbox"), {}, [this](const RowValues& row) {
-            m_keys.insert(row.textAt(0) + QChar(0x1f) + row.textAt(1));
-            return true;
-        });
     }
-    bool contains(const QString& table, const QString& id) const { return m_keys.contains(table + QChar(0x1f) + id); }
+    bool contains(const QString& table, const QString& id)
+    {
+        if (!m_loaded) {
+            m_db.visitRows(
+                QStringLiteral("SELECT entity, record_id FROM sync_outbox"), {}, [this](const RowValues& row) {
+                    m_keys.insert(row.textAt(0) + QChar(0x1f) + row.textAt(1));
+                    return true;
+                });
+            m_loaded = true;
+        }
+        return m_keys.contains(table + QChar(0x1f) + id);
+    }
 
 private:
+    Database& m_db;
+    bool m_loaded = false;
     QSet<QString> m_keys;
 };
 
@@ -168,7 +179,7 @@ ApplyResult apply(Database& db,
     const QSet<QString>& keepIfRefused)
 {
     db.execute(QStringLiteral("UPDATE sync_state SET value = '1' WHERE key = 'applying_pull'"));
-    const PendingOutbox pending(db);
+    PendingOutbox pending(db);
     ApplyResult result;
     SyncReportCollector collector(reverting, full);
     const QList<SyncTable>& tables = SyncTables::all();

@@ -52,28 +52,38 @@ void appendTo(QHash<QString, QJsonArray>& byTable, const QString& table, const Q
 // number within each table. At most `window` rows (-1: all).
 QList<QueuedRow> readOutbox(Database& db, qint64 window)
 {
-    static const QString order = []() {
-        QStringList ranks;
-        QStringList names;
-        const QList<SyncTable>& tables = SyncTables::all();
-        for (int i = 0; i < tables.size(); ++i) {
-            // Our own table names, written as SQL string literals.
-            ranks.append(QStringLiteral("WHEN '%1' THEN %2").arg(tables.at(i).name).arg(i));
-            names.append(QStringLiteral("'%1'").arg(tables.at(i).name));
-        }
-        const QString rank = QStringLiteral("CASE entity %1 ELSE 0 END").arg(ranks.join(QLatin1Char(' ')));
-        return QStringLiteral("ORDER BY CASE WHEN entity NOT IN (%1) THEN 2 WHEN op = 'delete' THEN 0 ELSE 1 END, "
-                              "CASE WHEN op = 'delete' THEN -(%2) ELSE %2 END, seq")
-            .arg(names.join(QStringLiteral(", ")), rank);
-    }();
-    QList<QueuedRow> out;
+    // The groups (table, deletion or not) present, put in push order; then each group's
+    // rows by sequence number, until the window is full.
+    struct Group
+    {
+        QString entity;
+        bool isDelete = false;
+    };
+    QList<Group> groups;
     db.visitRows(
-        QStringLiteral("SELECT entity, record_id, op, seq FROM sync_outbox ") + order + QStringLiteral(" LIMIT ?"),
-        { window },
-        [&out](const RowValues& row) {
-            out.append({ row.textAt(0), row.textAt(1), row.textAt(2) == QLatin1String("delete"), row.integerAt(3) });
+        QStringLiteral("SELECT DISTINCT entity, op = 'delete' FROM sync_outbox"), {}, [&groups](const RowValues& row) {
+            groups.append({ row.textAt(0), row.integerAt(1) != 0 });
             return true;
         });
+    groups = SyncTables::pushOrder(
+        std::move(groups),
+        [](const Group& g) { return g.entity; },
+        [](const Group& g) { return g.isDelete; },
+        [](const Group&) { return qint64(0); });
+    QList<QueuedRow> out;
+    for (const Group& group : groups) {
+        const qint64 left = window < 0 ? -1 : window - out.size();
+        if (left == 0) {
+            break;
+        }
+        db.visitRows(QStringLiteral("SELECT record_id, seq FROM sync_outbox WHERE entity = ? AND (op = 'delete') = ? "
+                                    "ORDER BY seq LIMIT ?"),
+            { group.entity, group.isDelete ? 1 : 0, left },
+            [&out, &group](const RowValues& row) {
+                out.append({ group.entity, row.textAt(0), group.isDelete, row.integerAt(1) });
+                return true;
+            });
+    }
     return out;
 }
 
