@@ -2,9 +2,19 @@
 
 #include <optional>
 
+#include <QHash>
+#include <QJsonObject>
+#include <QList>
+#include <QSet>
 #include <QString>
+#include <QVariant>
+
+#include "services/sync/ServerChanges.h"
+#include "services/sync/SyncReport.h"
 
 class Database;
+class Row;
+struct SyncTable;
 
 // Readers of the synchronisation state kept in `sync_state`. Each runs on the
 // connection of the caller's read or write, writes nothing and passes database
@@ -39,5 +49,71 @@ std::optional<bool> callerIsAdmin(Database& db);
 // "caller_permissions": "all" every permission, a decimal integer its bits.
 Permissions callerPermissions(Database& db);
 LocalData localDataToProtect(Database& db);
+// "full_next": true only for "1".
+bool fullNext(Database& db);
+
+// An SQL identifier in double quotes, inner double quotes doubled.
+QString quoted(const QString& identifier);
+
+// One outbox row as a batch took it.
+struct OutboxEntry
+{
+    QString entity;
+    QString recordId; // for a link table, the parent's id
+    qint64 seq = 0;
+
+    friend bool operator==(const OutboxEntry&, const OutboxEntry&) = default;
+};
+
+// One push request body and the outbox entries it consumes.
+struct PushBatch
+{
+    QJsonObject body;
+    QList<OutboxEntry> entries;
+    QSet<QString> heldKeys; // persons sent without their portrait hash, left queued
+    QHash<QString, std::optional<QString>> sentHashes; // person key -> hash sent (none: removed)
+    QSet<QString> sentKeys; // every record with a row in "rows"
+};
+
+constexpr int unlimited = -1;
+
+// Reads the outbox in push order into at most `limit` entries (unlimited: all).
+// Runs inside a write: drops the outbox rows of local-only records on the way.
+PushBatch buildPush(Database& db, int limit, const QSet<QString>& skip, const QSet<QString>& carried, bool seed);
+// Deletes each entry whose sequence number is unchanged; the number deleted.
+qint64 clearSent(Database& db, const QList<OutboxEntry>& entries);
+// The pushed columns of the rows of `table` whose `column` equals `equals`.
+QList<QJsonObject> fetchRows(
+    Database& db, const SyncTable& table, const QString& column, const QString& equals, bool dropLocalOnly);
+// The table's columns less its local-only ones; SyncError::unknownTable when it is missing.
+QStringList pushedColumnNames(Database& db, const SyncTable& table);
+// A fetched row as JSON: integers exact, blobs left out.
+QJsonObject rowToDict(const Row& row);
+// Whether the person's portrait hash differs from the one agreed with the server.
+bool portraitPending(Database& db, const QString& table, const QString& id);
+
+// What one application of server changes gives back.
+struct ApplyResult
+{
+    QHash<QString, qint64> skips; // table -> items rolled back
+    SyncReport report;
+    QHash<QString, QStringList> skippedIds; // table -> ids of rows that failed
+};
+
+// Writes a change set inside the caller's write transaction, each item in its own
+// savepoint. Local changes not yet sent, local-only records and their parents are
+// spared; columns that never travel are dropped from incoming rows.
+ApplyResult apply(Database& db,
+    const ServerChanges& changes,
+    std::optional<qint64> cursor,
+    bool full,
+    const std::optional<QJsonObject>& caller,
+    bool reverting,
+    const QSet<QString>& keepIfRefused);
+void upsertRow(Database& db, const SyncTable& table, const QJsonObject& row);
+void insertRow(Database& db, const QString& table, const QJsonObject& row);
+// JSON null -> NULL; whole 64-bit numbers and Booleans -> INTEGER; other numbers ->
+// REAL; strings -> TEXT; arrays and objects -> NULL.
+QVariant toDatabaseValue(const QJsonValue& value);
 
 } // namespace SyncExchange

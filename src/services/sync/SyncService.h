@@ -5,16 +5,57 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <QDateTime>
+#include <QHash>
+#include <QJsonObject>
+#include <QNetworkRequest>
 #include <QObject>
+#include <QSet>
 #include <QString>
+#include <QStringList>
+#include <QUrl>
 
 #include "platform/Settings.h"
 #include "platform/secrets/SecretStore.h"
 #include "services/core/QueueSource.h"
+#include "services/sync/PortraitSyncState.h"
+#include "services/sync/ServerChanges.h"
+#include "services/sync/SyncReport.h"
+
+class SyncTransport;
+namespace SyncExchange {
+struct ApplyResult;
+}
 
 enum class SyncMode {
     Offline, // the computer works alone
     Synchronised, // switched on, with a server address and a device key
+};
+
+// The protocol hold: the server speaks another protocol than this application.
+struct SyncHold
+{
+    enum class Kind {
+        appTooOld, // the server requires a newer protocol: rounds are refused
+        serverBehind, // the server speaks an older one: rounds run, and fail
+    };
+    Kind kind = Kind::appTooOld;
+    qint64 number = 0; // the server's protocol
+
+    QString message() const;
+    friend bool operator==(const SyncHold&, const SyncHold&) = default;
+};
+
+// The server's whole data set, unapplied, for the join and link flows.
+struct JoinSnapshot
+{
+    ServerChanges changes;
+    qint64 cursor = 0;
+    std::optional<QString> callerTeacherId;
+    bool callerIsAdmin = false;
+
+    // SyncError::invalidResponse without a numeric "cursor".
+    static JoinSnapshot fromJson(const QJsonObject& json);
 };
 
 // The one object through which the application synchronises with the school
@@ -30,6 +71,21 @@ public:
         QueueSource queue = sharedQueue(),
         std::shared_ptr<SecretStore> secrets = SecretStore::shared(),
         QObject* parent = nullptr);
+
+    static constexpr int protocolVersion = 12;
+
+    // The phase of the running round, or the outcome of the last one.
+    struct State
+    {
+        enum class Phase { idle, pushing, pulling, success, failure };
+        Phase phase = Phase::idle;
+        QDateTime at; // success
+        QString message; // failure, shown unchanged
+
+        friend bool operator==(const State&, const State&) = default;
+    };
+
+    ~SyncService() override;
 
     // The secret-store item of the device's key; the key is never kept in the settings.
     static QString keyService(); // "org.quillbrook.Quillbrook"
@@ -51,10 +107,59 @@ public:
     qint64 dataRevision() const { return m_dataRevision; }
     void raiseDataRevision();
     // Whether a synchronisation round of this launch left a report.
-    bool hasLastReport() const { return m_hasLastReport; }
+    bool hasLastReport() const { return m_lastReport.has_value(); }
 
     // Reads whether the secret store holds a device key. A failed read counts as none.
     QCoro::Task<> loadDeviceKey();
+    // Stores a device key typed by the user (trimmed) in the secret store; an empty
+    // text removes it. False when the store refused.
+    QCoro::Task<bool> storeDeviceKey(QString key);
+    // The stored device key (trimmed) for the key field; empty when none or unreadable.
+    QCoro::Task<QString> readDeviceKey();
+
+    // State for the toolbar and the preferences.
+    const State& state() const { return m_state; }
+    bool isSyncing() const { return m_running; }
+    const std::optional<SyncHold>& hold() const { return m_hold; }
+    qint64 holdRevision() const { return m_holdRevision; }
+    qint64 joinRevision() const { return m_joinRevision; }
+    qint64 reportRevision() const { return m_reportRevision; }
+    const std::optional<SyncReport>& lastReport() const { return m_lastReport; }
+    // The date of the last round that ended well.
+    std::optional<QDateTime> lastSyncDate() const;
+
+    // The warnings of the running or last round, as French lines.
+    QStringList reportWarnings() const;
+    std::optional<QString> quarantineSummary() const;
+    std::optional<QString> rejectedSummary() const;
+    std::optional<QString> importSkipSummary() const;
+    std::optional<QString> portraitSummary() const;
+    // The text a screen shows before removing a portrait.
+    QCoro::Task<QString> portraitRemovalMessage();
+
+    // A full round (push, pull), or nothing when offline, held or already running.
+    QCoro::Task<> syncBothWays();
+    // A pull-only round.
+    QCoro::Task<> pull();
+    // Starts a full round without waiting for it (the toolbar's button).
+    void syncNow();
+    // The server's whole data set for the join; writes nothing.
+    QCoro::Task<JoinSnapshot> fetchFullSnapshot();
+
+    // The protocol number of a refusal body: "required_protocol", else "protocol".
+    static std::optional<qint64> serverProtocol(const QByteArray& body);
+    // Records the protocol the server announced for the current address.
+    void storeServerProtocol(qint64 protocol);
+
+    // Caller identity.
+    QCoro::Task<> forgetCaller();
+    void adoptCaller(const std::optional<QString>& teacherId);
+
+    SyncTransport& transport() { return *m_transport; }
+
+    // The endpoint beside sync.php ("pull.php", "portrait.php"); throws notConfigured.
+    QUrl siblingURL(const QString& endpoint) const;
+    QUrl syncURL() const;
 
     // Once at start-up, with the database open; never throws. Moves a key left in the
     // settings into the secret store, loads the caller fields from the database and,
@@ -67,6 +172,13 @@ Q_SIGNALS:
     void callerPendingChanged();
     void dataRevisionChanged(qint64 revision);
     void hasLastReportChanged(bool has);
+    void stateChanged();
+    void syncingChanged(bool syncing);
+    void holdChanged();
+    void holdRevisionChanged(qint64 revision);
+    void joinRevisionChanged(qint64 revision);
+    void reportRevisionChanged(qint64 revision);
+    void lastReportChanged();
 
 private:
     struct KeyRead
@@ -77,6 +189,36 @@ private:
     QCoro::Task<KeyRead> readKey();
     void setCallerTeacherId(const std::optional<QString>& id);
     void setCallerPending(bool pending);
+    void setState(const State& state);
+    void setRunning(bool running);
+    void setHold(const std::optional<SyncHold>& hold);
+    void bumpHoldRevision();
+
+    // The hold.
+    void recomputeHold();
+    bool refusedByHold();
+    void clearProtocolKeys();
+    [[noreturn]] void throwProtocolError();
+
+    // Rounds.
+    enum class Admission { refused, pushAndPull, pullOnly };
+    QCoro::Task<Admission> admitted();
+    QCoro::Task<> runRound(bool bothWays);
+    void beginSync();
+    void endSync(const std::optional<QString>& error);
+    void finish();
+    QCoro::Task<> notePortraitsWaiting();
+    void noteApplied(const SyncExchange::ApplyResult& result);
+
+    // Exchanges.
+    QCoro::Task<QString> requestKey();
+    QCoro::Task<QByteArray> send(QNetworkRequest request, QByteArray method, QByteArray body);
+    QJsonObject protocolTwoJSON(const QByteArray& body);
+    QCoro::Task<> pushOutbox();
+    QCoro::Task<bool> pullChanges();
+    QCoro::Task<> followServer();
+    QCoro::Task<> rememberCaller();
+    QCoro::Task<> clearCallerPending();
 
     Settings& m_settings;
     QueueSource m_queue;
@@ -85,5 +227,32 @@ private:
     std::optional<QString> m_callerTeacherId;
     bool m_callerPending = false;
     qint64 m_dataRevision = 0;
-    bool m_hasLastReport = false;
+
+    SyncTransport* m_transport = nullptr;
+    State m_state;
+    bool m_running = false;
+    bool m_writingProtocol = false;
+    std::optional<SyncHold> m_hold;
+    qint64 m_holdRevision = 0;
+    qint64 m_joinRevision = 0;
+    qint64 m_reportRevision = 0;
+    std::optional<SyncReport> m_lastReport;
+    SyncReport m_report;
+    QString m_roundKey; // the device key read at the start of the round
+
+    // The round's counters, cleared by beginSync.
+    qint64 m_lastPushQuarantined = 0;
+    qint64 m_lastPushRejected = 0;
+    qint64 m_lastPushPortraitFailed = 0;
+    QHash<QString, qint64> m_lastImportSkips;
+    QSet<QString> m_portraitTried;
+    QSet<QString> m_portraitUploadFailed;
+    QSet<QString> m_portraitMissing;
+    QSet<QString> m_portraitHeld;
+    QSet<QString> m_portraitDownloadFailed;
+    QSet<QString> m_portraitInstallFailed;
+    QSet<QString> m_portraitUndoFailed;
+    bool m_portraitFilesChanged = false;
+    PortraitSync::ReconcileScope m_portraitReconcileWaiting;
+    QStringList m_serverPortraitWarnings;
 };

@@ -1,0 +1,253 @@
+// Synchronisation against the test school server on this machine: pushing 10,000
+// pending changes beside POSTing the same bytes with a bare HTTPS client, a full pull
+// beside inserting the same rows by hand-written SQL in one transaction, and an empty round.
+#include <benchmark/benchmark.h>
+
+#include <QEventLoop>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QSslError>
+#include <QTemporaryDir>
+
+#include "db/Database.h"
+#include "db/DatabaseQueue.h"
+#include "platform/secrets/MemorySecretStore.h"
+#include "services/core/DatabaseService.h"
+#include "services/migrations/Migrations.h"
+#include "services/sync/SyncExchange.h"
+#include "services/sync/SyncService.h"
+#include "services/sync/SyncTables.h"
+#include "services/sync/SyncTransport.h"
+#include "support/LargeSchool.h"
+#include "support/SchoolServer.h"
+
+namespace {
+
+const QString key = QStringLiteral("cle-banc-essai");
+
+QCoro::Task<> runFlagged(QCoro::Task<> task, bool* done)
+{
+    co_await std::move(task);
+    *done = true;
+}
+
+// One computer joined to the server, its certificate approved.
+struct Computer
+{
+    explicit Computer(SchoolServer& server)
+        : settings(dir.filePath(QStringLiteral("settings.dat")))
+    {
+        LargeSchool::copyDatabase(LargeSchool::emptyFile(), dir.filePath(QStringLiteral("q.db")));
+        queue = DatabaseQueue::openBlocking(dir.filePath(QStringLiteral("q.db")), DatabaseService::prepareConnection);
+        queue->writeBlocking([&server](Database& db) {
+            db.execute(QStringLiteral("INSERT OR REPLACE INTO sync_state (key, value) VALUES ('joined_server', ?)"),
+                { server.syncAddress() });
+            db.execute(QStringLiteral("DELETE FROM sync_state WHERE key IN ('portraits_reconcile', 'full_next')"));
+        });
+        settings.setBool(QStringLiteral("sync.enabled"), true);
+        settings.setString(QStringLiteral("sync.serverURL"), server.syncAddress());
+        settings.setBool(SyncTransport::selfSignedKey(), true);
+        secrets->setItem(SyncService::keyService(), SyncService::keyAccount(), key.toUtf8());
+        sync = std::make_unique<SyncService>(settings, fixedQueue(*queue), secrets);
+        sync->transport().approve(QStringLiteral("127.0.0.1"), server.fingerprint());
+        wait(sync->loadDeviceKey());
+    }
+
+    static void wait(QCoro::Task<> task)
+    {
+        bool done = false;
+        auto driver = runFlagged(std::move(task), &done);
+        while (!done) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        }
+    }
+    void round()
+    {
+        wait(sync->syncBothWays());
+        if (sync->state().phase != SyncService::State::Phase::success) {
+            qFatal("round failed: %s", qPrintable(sync->state().message));
+        }
+    }
+
+    QTemporaryDir dir;
+    Settings settings;
+    std::shared_ptr<DatabaseQueue> queue;
+    std::shared_ptr<MemorySecretStore> secrets = std::make_shared<MemorySecretStore>();
+    std::unique_ptr<SyncService> sync;
+};
+
+void queueBuildings(Computer& c, int count)
+{
+    c.queue->writeBlocking([count](Database& db) {
+        db.execute(QStringLiteral("DELETE FROM buildings"));
+        for (int i = 0; i < count; ++i) {
+            db.execute(
+                QStringLiteral("INSERT INTO buildings (id, code, name, created_at) VALUES (?, ?, ?, '2025-09-01')"),
+                { QStringLiteral("b%1").arg(i), QStringLiteral("B%1").arg(i), QStringLiteral("Bâtiment %1").arg(i) });
+        }
+    });
+}
+
+void BM_PushTenThousandChanges(benchmark::State& state)
+{
+    SchoolServer server;
+    server.addKey(key, SchoolServer::Caller(QStringLiteral("t1")));
+    Computer computer(server);
+    for (auto _ : state) {
+        state.PauseTiming();
+        queueBuildings(computer, 10000);
+        state.ResumeTiming();
+        computer.round();
+    }
+}
+BENCHMARK(BM_PushTenThousandChanges)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The same batches POSTed with a bare client, one after the other.
+void BM_PostSameBytesBare(benchmark::State& state)
+{
+    SchoolServer server;
+    server.addKey(key, SchoolServer::Caller(QStringLiteral("t1")));
+    Computer computer(server);
+    queueBuildings(computer, 10000);
+    const QList<QByteArray> bodies = computer.queue->writeBlocking([](Database& db) {
+        QList<QByteArray> out;
+        QSet<QString> none;
+        for (;;) {
+            const SyncExchange::PushBatch batch = SyncExchange::buildPush(db, 100, none, none, false);
+            if (batch.entries.isEmpty()) {
+                break;
+            }
+            out.append(QJsonDocument(batch.body).toJson(QJsonDocument::Compact));
+            SyncExchange::clearSent(db, batch.entries);
+        }
+        return out;
+    });
+    QNetworkAccessManager network;
+    const QByteArray fingerprint = server.fingerprint();
+    for (auto _ : state) {
+        for (const QByteArray& body : bodies) {
+            QNetworkRequest request(QUrl(server.syncAddress()));
+            request.setRawHeader("X-Api-Key", key.toUtf8());
+            request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+            request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+            QNetworkReply* reply = network.post(request, body);
+            QObject::connect(reply, &QNetworkReply::sslErrors, reply, [reply](const QList<QSslError>& errors) {
+                reply->ignoreSslErrors(errors);
+            });
+            QEventLoop loop;
+            QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+            loop.exec();
+            benchmark::DoNotOptimize(reply->readAll());
+            reply->deleteLater();
+        }
+    }
+    Q_UNUSED(fingerprint);
+}
+BENCHMARK(BM_PostSameBytesBare)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The synchronised rows of a school, as the server holds them.
+struct Rows
+{
+    QList<std::pair<QString, QJsonObject>> rows; // table, row, in dependency order
+};
+
+const Rows& schoolRows()
+{
+    static const Rows rows = []() {
+        LargeSchool::Size size;
+        size.students = 1000;
+        size.gradesPerEvaluation = 50; // 100,000 grades
+        size.recordsPerSession = 50;
+        Database db(LargeSchool::largeFile(size));
+        Rows out;
+        for (const SyncTable& table : SyncTables::all()) {
+            if (table.importRule.isPivot()) {
+                continue;
+            }
+            const QStringList columns = SyncExchange::pushedColumnNames(db, table);
+            QStringList quoted;
+            for (const QString& c : columns) {
+                quoted.append(SyncExchange::quoted(c));
+            }
+            for (const Row& row :
+                db.fetchAll(QStringLiteral("SELECT %1 FROM %2")
+                                .arg(quoted.join(QStringLiteral(", ")), SyncExchange::quoted(table.name)))) {
+                out.rows.append({ table.name, SyncExchange::rowToDict(row) });
+            }
+        }
+        return out;
+    }();
+    return rows;
+}
+
+void BM_FullPullOfASchool(benchmark::State& state)
+{
+    SchoolServer server;
+    server.addKey(key, SchoolServer::Caller(QStringLiteral("t1")));
+    for (const auto& [table, row] : schoolRows().rows) {
+        server.putRow(table, row);
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto computer = std::make_unique<Computer>(server);
+        computer->queue->writeBlocking([](Database& db) {
+            db.execute(QStringLiteral("INSERT OR REPLACE INTO sync_state (key, value) VALUES ('full_next', '1')"));
+        });
+        state.ResumeTiming();
+        computer->round();
+        state.PauseTiming();
+        computer.reset();
+        state.ResumeTiming();
+    }
+    state.counters["rows"] = double(schoolRows().rows.size());
+}
+BENCHMARK(BM_FullPullOfASchool)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// The same rows inserted by hand-written SQL in one transaction.
+void BM_InsertSameRowsByHand(benchmark::State& state)
+{
+    const Rows& rows = schoolRows();
+    for (auto _ : state) {
+        state.PauseTiming();
+        QTemporaryDir dir;
+        LargeSchool::copyDatabase(LargeSchool::emptyFile(), dir.filePath(QStringLiteral("q.db")));
+        Database db(dir.filePath(QStringLiteral("q.db")));
+        DatabaseService::prepareConnection(db);
+        state.ResumeTiming();
+        db.beginTransaction();
+        db.execute(QStringLiteral("UPDATE sync_state SET value = '1' WHERE key = 'applying_pull'"));
+        for (const auto& [table, row] : rows.rows) {
+            QStringList names;
+            QStringList marks;
+            QVariantList values;
+            for (auto it = row.begin(); it != row.end(); ++it) {
+                names.append(SyncExchange::quoted(it.key()));
+                marks.append(QStringLiteral("?"));
+                values.append(SyncExchange::toDatabaseValue(it.value()));
+            }
+            db.execute(QStringLiteral("INSERT OR IGNORE INTO %1 (%2) VALUES (%3)")
+                           .arg(SyncExchange::quoted(table),
+                               names.join(QStringLiteral(", ")),
+                               marks.join(QStringLiteral(", "))),
+                values);
+        }
+        db.commit();
+    }
+}
+BENCHMARK(BM_InsertSameRowsByHand)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+void BM_EmptyRound(benchmark::State& state)
+{
+    SchoolServer server;
+    server.addKey(key, SchoolServer::Caller(QStringLiteral("t1")));
+    Computer computer(server);
+    computer.round();
+    for (auto _ : state) {
+        computer.round();
+    }
+}
+BENCHMARK(BM_EmptyRound)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+} // namespace

@@ -1,0 +1,673 @@
+#include "services/sync/PortraitSync.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QUrlQuery>
+#include <QUuid>
+
+#include "db/Database.h"
+#include "services/core/ApplicationFolder.h"
+#include "services/sync/PortraitImage.h"
+#include "services/sync/SyncTransport.h"
+
+namespace PortraitSync {
+
+namespace {
+
+const QString notQueued
+    = QStringLiteral("NOT EXISTS (SELECT 1 FROM sync_outbox o WHERE o.entity = ? AND o.record_id = p.id)");
+
+std::optional<QString> text(const QVariant& value)
+{
+    return value.isValid() && !value.isNull() ? std::optional<QString>(value.toString()) : std::nullopt;
+}
+
+QVariant bound(const std::optional<QString>& value)
+{
+    return value ? QVariant(*value) : QVariant();
+}
+
+// (table, id) of a person key, or none when it names no person.
+std::optional<std::pair<QString, QString>> split(const QString& key)
+{
+    const int colon = int(key.indexOf(QLatin1Char(':')));
+    if (colon <= 0 || colon == key.size() - 1) {
+        return std::nullopt;
+    }
+    const QString table = key.left(colon);
+    if (!PortraitImage::isPersonTable(table)) {
+        return std::nullopt;
+    }
+    return std::pair<QString, QString>(table, key.mid(colon + 1));
+}
+
+void guard(Database& db, bool on)
+{
+    db.execute(on ? QStringLiteral("UPDATE sync_state SET value = '1' WHERE key = 'applying_pull'")
+                  : QStringLiteral("UPDATE sync_state SET value = '0' WHERE key = 'applying_pull'"));
+}
+
+QString photosFolder()
+{
+    return ApplicationFolder::fileFor(QStringLiteral("photos"));
+}
+
+// Removes every file of the person from the photos folder; false when one stays.
+bool deleteFiles(const QString& table, const QString& id)
+{
+    const QString stem = PortraitImage::fileStem(table, id);
+    if (!ApplicationFolder::isPlainFileName(stem)) {
+        return true;
+    }
+    QDir folder(photosFolder());
+    if (!folder.exists()) {
+        return true;
+    }
+    bool ok = true;
+    for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden)) {
+        const int dot = int(name.lastIndexOf(QLatin1Char('.')));
+        const QString base = dot > 0 ? name.left(dot) : name;
+        if (base == stem && !folder.remove(name)) {
+            ok = false;
+        }
+    }
+    return ok;
+}
+
+// Writes the bytes as the person's one portrait file; the stored relative path.
+QString place(const QString& table, const QString& id, const QString& ext, const QByteArray& bytes)
+{
+    const QString name = PortraitImage::fileStem(table, id) + QLatin1Char('.') + ext;
+    if (!ApplicationFolder::isPlainFileName(PortraitImage::fileStem(table, id))
+        || !ApplicationFolder::isPlainFileName(name)) {
+        throw AppError(QStringLiteral("Nom de portrait invalide."));
+    }
+    if (!QDir().mkpath(photosFolder())) {
+        throw AppError(QStringLiteral("Le dossier des portraits ne peut pas être créé."));
+    }
+    deleteFiles(table, id);
+    QFile file(QDir(photosFolder()).filePath(name));
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush()) {
+        throw AppError(QStringLiteral("Le portrait ne peut pas être enregistré : ") + file.errorString());
+    }
+    return QStringLiteral("photos/") + name;
+}
+
+void deleteLocalRow(Database& db, const QString& table, const QString& id)
+{
+    guard(db, true);
+    db.execute(QStringLiteral("UPDATE %1 SET %2 = NULL, photo_local_hash = NULL WHERE id = ?")
+                   .arg(table, PortraitImage::portraitColumn(table)),
+        { id });
+    guard(db, false);
+}
+
+bool stillHolds(Database& db, const Person& person)
+{
+    return db.fetchValue(
+                 QStringLiteral("SELECT EXISTS (SELECT 1 FROM %1 p\n"
+                                "               WHERE id = ? AND photo_hash IS ? AND photo_local_hash IS ? AND ")
+                         .arg(person.table)
+                     + notQueued + QStringLiteral(")"),
+                 { person.id, bound(person.hash), bound(person.localHash), person.table })
+               .toLongLong()
+        != 0;
+}
+
+std::optional<QString> fileExtension(const QByteArray& contentType)
+{
+    const QByteArray type = contentType.split(';').value(0).trimmed().toLower();
+    if (type == "image/jpeg") {
+        return QStringLiteral("jpg");
+    }
+    if (type == "image/png") {
+        return QStringLiteral("png");
+    }
+    if (type == "image/webp") {
+        return QStringLiteral("webp");
+    }
+    return std::nullopt;
+}
+
+QByteArray multipartBody(const QByteArray& bytes, const QString& ext, const QByteArray& boundary)
+{
+    const QString lower = ext.toLower();
+    const QByteArray media = lower == QLatin1String("png") ? "image/png"
+        : lower == QLatin1String("webp")                   ? "image/webp"
+                                                           : "image/jpeg";
+    QByteArray body;
+    body += "--" + boundary + "\r\n";
+    body += "Content-Disposition: form-data; name=\"portrait\"; filename=\"portrait." + lower.toUtf8() + "\"\r\n";
+    body += "Content-Type: " + media + "\r\n\r\n";
+    body += bytes;
+    body += "\r\n--" + boundary + "--\r\n";
+    return body;
+}
+
+bool isEndpointRefusal(const QByteArray& body)
+{
+    const QJsonDocument doc = QJsonDocument::fromJson(body);
+    return doc.isObject() && doc.object().value(QLatin1String("error")).isString();
+}
+
+} // namespace
+
+QString placeFile(const QString& table, const QString& id, const QString& ext, const QByteArray& bytes)
+{
+    return place(table, id, ext, bytes);
+}
+
+bool deletePersonFiles(const QString& table, const QString& id)
+{
+    return deleteFiles(table, id);
+}
+
+QList<Person> fetchPeople(Database& db, const QString& where, bool queuedOnly)
+{
+    QList<Person> out;
+    const QString queued = queuedOnly
+        ? QStringLiteral(
+            "EXISTS (SELECT 1 FROM sync_outbox o WHERE o.entity = ? AND o.record_id = p.id AND o.op = 'upsert')")
+        : notQueued;
+    for (const QString& table : { QStringLiteral("students"), QStringLiteral("teachers") }) {
+        const QString sql
+            = QStringLiteral("SELECT p.id, p.%1 AS path, p.photo_hash, p.photo_local_hash\nFROM %2 p WHERE ")
+                  .arg(PortraitImage::portraitColumn(table), table)
+            + queued + QStringLiteral(" AND ") + where;
+        for (const Row& row : db.fetchAll(sql, { table })) {
+            out.append({ table, row.at(0).toString(), text(row.at(1)), text(row.at(2)), text(row.at(3)) });
+        }
+    }
+    return out;
+}
+
+std::optional<QString> existingFile(const std::optional<QString>& path)
+{
+    if (!path || path->isEmpty()) {
+        return std::nullopt;
+    }
+    const auto file = ApplicationFolder::portraitFile(*path);
+    if (!file || !QFileInfo(*file).isFile()) {
+        return std::nullopt;
+    }
+    return file;
+}
+
+void storeDownloaded(
+    Database& db, const QString& table, const QString& id, const QString& relativePath, const QString& hash)
+{
+    guard(db, true);
+    db.execute(QStringLiteral("UPDATE %1 SET %2 = ?, photo_hash = ?, photo_local_hash = ? WHERE id = ?")
+                   .arg(table, PortraitImage::portraitColumn(table)),
+        { relativePath, hash, hash, id });
+    guard(db, false);
+}
+
+QCoro::Task<UploadResult> uploadQueued(QueueSource queue, Endpoint endpoint, QSet<QString> tried)
+{
+    struct Read
+    {
+        QList<Person> people;
+        ReconcileScope scope;
+    };
+    const Read read = co_await queue().read([](Database& db) {
+        return Read { fetchPeople(db,
+                          QStringLiteral("p.photo_hash IS NOT NULL AND p.photo_hash IS NOT p.photo_local_hash"),
+                          true),
+            reconcileScope(db) };
+    });
+    UploadResult out;
+    out.tried = tried;
+    for (const Person& person : read.people) {
+        const QString key = person.key();
+        if (out.tried.contains(key) || read.scope.covers(key)) {
+            continue;
+        }
+        out.tried.insert(key);
+        const auto file = existingFile(person.path);
+        if (!file) {
+            out.missing.insert(key);
+            continue;
+        }
+        PortraitImage::WebCopy copy;
+        try {
+            copy = PortraitImage::webCopy(*file);
+        } catch (const std::exception&) {
+            out.missing.insert(key);
+            continue;
+        }
+        const QString h = PortraitImage::hash(copy.data);
+        if (person.hash != h) {
+            try {
+                const QString table = person.table;
+                const QString id = person.id;
+                co_await queue().write([table, id, h](Database& db) {
+                    db.execute(QStringLiteral("UPDATE %1 SET photo_hash = ? WHERE id = ?").arg(table), { h, id });
+                });
+            } catch (const std::exception&) {
+                out.failed.insert(key);
+                continue;
+            }
+        }
+        QUrl url = endpoint.url;
+        url.setQuery(QUrlQuery { { QStringLiteral("hash"), h } });
+        const QByteArray boundary
+            = "Quillbrook-" + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toLatin1();
+        QNetworkRequest request(url);
+        request.setTransferTimeout(60000);
+        request.setRawHeader("X-Api-Key", endpoint.key.toUtf8());
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("multipart/form-data; boundary=" + boundary));
+        try {
+            const SyncTransport::Reply reply = co_await endpoint.transport->send(
+                request, QByteArrayLiteral("POST"), multipartBody(copy.data, copy.ext, boundary));
+            if (reply.status == 200 || (reply.status == 403 && isEndpointRefusal(reply.body))) {
+                continue;
+            }
+            out.failed.insert(key);
+        } catch (const std::exception&) {
+            out.failed.insert(key);
+        }
+    }
+    co_return out;
+}
+
+void noteAccepted(Database& db, const QHash<QString, std::optional<QString>>& sent, const ServerChanges& corrections)
+{
+    if (sent.isEmpty()) {
+        return;
+    }
+    QSet<QString> corrected;
+    for (const QString& table : { QStringLiteral("students"), QStringLiteral("teachers") }) {
+        for (const QJsonObject& row : corrections.rows.value(table)) {
+            if (row.value(QLatin1String("id")).isString()) {
+                corrected.insert(table + QLatin1Char(':') + row.value(QLatin1String("id")).toString());
+            }
+        }
+        for (const QString& id : corrections.deleted.value(table)) {
+            corrected.insert(table + QLatin1Char(':') + id);
+        }
+    }
+    guard(db, true);
+    for (auto it = sent.begin(); it != sent.end(); ++it) {
+        const auto person = split(it.key());
+        if (corrected.contains(it.key()) || !person) {
+            continue;
+        }
+        db.execute(
+            QStringLiteral("UPDATE %1 AS p SET photo_local_hash = photo_hash\nWHERE id = ? AND photo_hash IS ? AND ")
+                    .arg(person->first)
+                + notQueued,
+            { person->second, bound(it.value()), person->first });
+    }
+    guard(db, false);
+}
+
+void requeue(Database& db, const QSet<QString>& keys)
+{
+    for (const QString& key : keys) {
+        const auto person = split(key);
+        if (!person) {
+            continue;
+        }
+        const QVariant has
+            = db.fetchValue(QStringLiteral("SELECT photo_hash IS NOT NULL FROM %1 WHERE id = ?").arg(person->first),
+                { person->second });
+        if (!has.isValid() || has.toLongLong() == 0) {
+            continue;
+        }
+        db.execute(QStringLiteral("UPDATE sync_state SET value = CAST(value AS INTEGER) + 1 WHERE key = 'outbox_seq'"));
+        db.execute(QStringLiteral("INSERT OR REPLACE INTO sync_outbox (entity, record_id, op, seq)\n"
+                                  "VALUES (?, ?, 'upsert', (SELECT CAST(value AS INTEGER) FROM sync_state WHERE key = "
+                                  "'outbox_seq'))"),
+            { person->first, person->second });
+    }
+}
+
+QList<std::pair<QString, QString>> refusedNewPortraits(Database& db, const ServerChanges& corrections, bool mayChange)
+{
+    QList<std::pair<QString, QString>> out;
+    if (mayChange) {
+        return out;
+    }
+    for (const QString& table : { QStringLiteral("students"), QStringLiteral("teachers") }) {
+        for (const QJsonObject& row : corrections.rows.value(table)) {
+            if (!row.value(QLatin1String("id")).isString() || !row.contains(QLatin1String("photo_hash"))) {
+                continue;
+            }
+            const QString id = row.value(QLatin1String("id")).toString();
+            const QJsonValue server = row.value(QLatin1String("photo_hash"));
+            const QVariant local = db.fetchValue(
+                QStringLiteral("SELECT photo_hash FROM %1 p WHERE id = ? AND ").arg(table) + notQueued, { id, table });
+            if (!local.isValid() || local.isNull()) {
+                continue;
+            }
+            if (server.isString() && server.toString() == local.toString()) {
+                continue;
+            }
+            out.append({ table, id });
+        }
+    }
+    return out;
+}
+
+QCoro::Task<UndoResult> undoRefused(QueueSource queue, QList<std::pair<QString, QString>> refused)
+{
+    UndoResult out;
+    for (const auto& [table, id] : refused) {
+        bool ok = deleteFiles(table, id);
+        if (ok) {
+            try {
+                const QString t = table;
+                const QString i = id;
+                co_await queue().write([t, i](Database& db) { deleteLocalRow(db, t, i); });
+            } catch (const std::exception&) {
+                ok = false;
+            }
+        }
+        if (ok) {
+            out.filesChanged = true;
+            continue;
+        }
+        out.failed.insert(table + QLatin1Char(':') + id);
+        try {
+            const QString t = table;
+            const QString i = id;
+            co_await queue().write([t, i](Database& db) {
+                guard(db, true);
+                db.execute(
+                    QStringLiteral("UPDATE %1 SET photo_local_hash = NULL WHERE id = ? AND photo_hash IS NOT NULL")
+                        .arg(t),
+                    { i });
+                guard(db, false);
+            });
+        } catch (const std::exception&) {
+        }
+    }
+    co_return out;
+}
+
+QCoro::Task<FollowResult> follow(QueueSource queue, Endpoint endpoint, QSet<QString> failedBefore)
+{
+    FollowResult out;
+    struct Read
+    {
+        QList<Person> people;
+        ReconcileScope scope;
+    };
+    Read read;
+    try {
+        read = co_await queue().read([](Database& db) {
+            return Read {
+                fetchPeople(db, QStringLiteral("(p.photo_hash IS NOT NULL OR p.photo_local_hash IS NOT NULL)"), false),
+                reconcileScope(db)
+            };
+        });
+    } catch (const std::exception&) {
+        co_return out;
+    }
+    for (const Person& person : read.people) {
+        const QString key = person.key();
+        if (failedBefore.contains(key) || read.scope.covers(key)) {
+            continue;
+        }
+        const bool present = existingFile(person.path).has_value();
+        if (!person.hash) {
+            if (present) {
+                bool holds = false;
+                try {
+                    holds = co_await queue().read([person](Database& db) { return stillHolds(db, person); });
+                } catch (const std::exception&) {
+                    holds = false;
+                }
+                if (!holds) {
+                    continue;
+                }
+                bool ok = deleteFiles(person.table, person.id);
+                if (ok) {
+                    try {
+                        co_await queue().write([person](Database& db) { deleteLocalRow(db, person.table, person.id); });
+                    } catch (const std::exception&) {
+                        ok = false;
+                    }
+                }
+                if (ok) {
+                    out.filesChanged = true;
+                } else {
+                    out.failed.insert(key);
+                }
+            } else {
+                try {
+                    co_await queue().write([person](Database& db) {
+                        guard(db, true);
+                        db.execute(
+                            QStringLiteral(
+                                "UPDATE %1 AS p SET photo_local_hash = NULL\nWHERE id = ? AND photo_hash IS NULL AND ")
+                                    .arg(person.table)
+                                + notQueued,
+                            { person.id, person.table });
+                        guard(db, false);
+                    });
+                } catch (const std::exception&) {
+                }
+            }
+            continue;
+        }
+        const QString h = *person.hash;
+        if (present && person.localHash == h) {
+            continue;
+        }
+        QUrl url = endpoint.url;
+        url.setQuery(QUrlQuery { { QStringLiteral("type"), person.table }, { QStringLiteral("id"), person.id } });
+        QNetworkRequest request(url);
+        request.setTransferTimeout(60000);
+        request.setRawHeader("X-Api-Key", endpoint.key.toUtf8());
+        QByteArray bytes;
+        QString ext;
+        try {
+            const SyncTransport::Reply reply = co_await endpoint.transport->send(request, QByteArrayLiteral("GET"));
+            const auto extension = fileExtension(reply.header("Content-Type"));
+            if (reply.status != 200 || QString::fromLatin1(reply.header("X-Portrait-Hash")).toLower() != h
+                || PortraitImage::hash(reply.body) != h || !extension) {
+                out.failed.insert(key);
+                continue;
+            }
+            bytes = reply.body;
+            ext = *extension;
+        } catch (const std::exception&) {
+            out.failed.insert(key);
+            continue;
+        }
+        bool holds = false;
+        try {
+            holds = co_await queue().read([person](Database& db) { return stillHolds(db, person); });
+        } catch (const std::exception&) {
+            out.failed.insert(key);
+            continue;
+        }
+        if (!holds) {
+            continue;
+        }
+        try {
+            const QString path = place(person.table, person.id, ext, bytes);
+            co_await queue().write(
+                [person, path, h](Database& db) { storeDownloaded(db, person.table, person.id, path, h); });
+            out.filesChanged = true;
+        } catch (const std::exception&) {
+            out.failed.insert(key);
+        }
+    }
+    co_return out;
+}
+
+QSet<QString> settleRemoved(Database& db, bool isAdmin, const QSet<QString>& unknown)
+{
+    QSet<QString> waiting;
+    for (const QString& key : removedBeforeReconcile(db)) {
+        const auto person = split(key);
+        if (!person) {
+            continue;
+        }
+        const auto& [table, id] = *person;
+        const std::optional<Row> row = db.fetchOne(
+            QStringLiteral("SELECT p.%1 AS path, p.photo_hash, ").arg(PortraitImage::portraitColumn(table)) + notQueued
+                + QStringLiteral(" AS settled\nFROM %1 p WHERE p.id = ?").arg(table),
+            { table, id });
+        if (!row) {
+            continue;
+        }
+        const auto path = text(row->at(0));
+        if (path && !path->isEmpty()) {
+            continue;
+        }
+        if (unknown.contains(key) || row->at(2).toLongLong() == 0) {
+            waiting.insert(key);
+            continue;
+        }
+        const auto serverHash = text(row->at(1));
+        if (isAdmin && serverHash) {
+            guard(db, true);
+            db.execute(
+                QStringLiteral("UPDATE %1 SET photo_local_hash = ? WHERE id = ?").arg(table), { *serverHash, id });
+            guard(db, false);
+            db.execute(QStringLiteral("UPDATE %1 SET photo_hash = NULL WHERE id = ?").arg(table), { id });
+        }
+    }
+    storeRemoved(db, waiting);
+    return waiting;
+}
+
+QCoro::Task<> reconcile(QueueSource queue, bool isAdmin, bool seeded, QSet<QString> unknown)
+{
+    struct Read
+    {
+        QList<Person> candidates;
+        bool seeder = false;
+        ReconcileScope scope;
+    };
+    const Read read = co_await queue().read([](Database& db) {
+        Read out;
+        out.candidates = fetchPeople(db, QStringLiteral("p.photo_local_hash IS NULL"), false);
+        out.seeder
+            = db.fetchValue(QStringLiteral("SELECT value FROM sync_state WHERE key = 'portraits_seeder'")).toString()
+            == QLatin1String("1");
+        out.scope = reconcileScope(db);
+        return out;
+    });
+    const bool seededElsewhere = seeded && !(isAdmin && read.seeder);
+    struct Decision
+    {
+        Person person;
+        bool adopt = false;
+        QString hash;
+    };
+    QSet<QString> missing;
+    QList<Decision> decisions;
+    for (const Person& person : read.candidates) {
+        const QString key = person.key();
+        if (read.scope.kind == ReconcileScope::Kind::only && !read.scope.persons.contains(key)) {
+            continue;
+        }
+        const auto file = existingFile(person.path);
+        if (unknown.contains(key)) {
+            if (file) {
+                missing.insert(key);
+            }
+            continue;
+        }
+        if (!file) {
+            continue;
+        }
+        QString h;
+        try {
+            h = PortraitImage::hash(PortraitImage::webCopy(*file).data);
+        } catch (const std::exception&) {
+            continue;
+        }
+        if (person.hash == h) {
+            decisions.append({ person, true, h });
+        } else if (isAdmin && (!person.hash || !seededElsewhere)) {
+            decisions.append({ person, false, h });
+        }
+    }
+    co_await queue().write([decisions, missing, isAdmin, seededElsewhere, unknown](Database& db) {
+        QSet<QString> waiting = missing + settleRemoved(db, isAdmin, unknown);
+        for (const Decision& d : decisions) {
+            const QString condition
+                = QStringLiteral("id = ? AND photo_local_hash IS NULL AND photo_hash IS ? AND ") + notQueued;
+            const QVariantList args { d.hash, d.person.id, bound(d.person.hash), d.person.table };
+            if (d.adopt) {
+                guard(db, true);
+                db.execute(
+                    QStringLiteral("UPDATE %1 AS p SET photo_local_hash = ? WHERE ").arg(d.person.table) + condition,
+                    args);
+                guard(db, false);
+            } else {
+                db.execute(
+                    QStringLiteral("UPDATE %1 AS p SET photo_hash = ? WHERE ").arg(d.person.table) + condition, args);
+            }
+        }
+        storeWaiting(db, waiting);
+        if (isAdmin && !seededElsewhere) {
+            db.execute(QStringLiteral("INSERT OR REPLACE INTO sync_state (key, value) VALUES ('portraits_seed', '1')"));
+            db.execute(
+                QStringLiteral("INSERT OR REPLACE INTO sync_state (key, value) VALUES ('portraits_seeder', '1')"));
+        }
+    });
+}
+
+} // namespace PortraitSync
+
+namespace PortraitStore {
+
+QCoro::Task<QString> set(QueueSource queue, QString table, QString id, QString fromFile)
+{
+    if (!PortraitImage::isPersonTable(table)) {
+        throw AppError(QStringLiteral("Nom de portrait invalide."));
+    }
+    const PortraitImage::WebCopy copy = PortraitImage::webCopy(fromFile);
+    const QString hash = PortraitImage::hash(copy.data);
+    QString ext = QFileInfo(fromFile).suffix().toLower();
+    if (ext.isEmpty()) {
+        ext = QStringLiteral("jpg");
+    }
+    QFile source(fromFile);
+    if (!source.open(QIODevice::ReadOnly)) {
+        throw AppError(QStringLiteral("Le fichier du portrait ne peut pas être lu : ") + source.fileName());
+    }
+    const QString path = PortraitSync::placeFile(table, id, ext, source.readAll());
+    co_await queue().write([table, id, path, hash](Database& db) {
+        db.execute(QStringLiteral("UPDATE %1 SET %2 = ?, photo_hash = ? WHERE id = ?")
+                       .arg(table, PortraitImage::portraitColumn(table)),
+            { path, hash, id });
+        QSet<QString> removed = PortraitSync::removedBeforeReconcile(db);
+        removed.remove(table + QLatin1Char(':') + id);
+        PortraitSync::storeRemoved(db, removed);
+    });
+    co_return path;
+}
+
+QCoro::Task<> remove(QueueSource queue, QString table, QString id)
+{
+    if (!PortraitImage::isPersonTable(table)) {
+        co_return;
+    }
+    PortraitSync::deletePersonFiles(table, id);
+    co_await queue().write([table, id](Database& db) {
+        db.execute(QStringLiteral("UPDATE %1 SET %2 = NULL, photo_hash = NULL WHERE id = ?")
+                       .arg(table, PortraitImage::portraitColumn(table)),
+            { id });
+        QSet<QString> removed = PortraitSync::removedBeforeReconcile(db);
+        const QString key = table + QLatin1Char(':') + id;
+        if (PortraitSync::reconcileScope(db).covers(key)) {
+            removed.insert(key);
+        } else {
+            removed.remove(key);
+        }
+        PortraitSync::storeRemoved(db, removed);
+    });
+}
+
+} // namespace PortraitStore

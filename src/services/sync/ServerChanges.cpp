@@ -1,0 +1,78 @@
+#include "services/sync/ServerChanges.h"
+
+#include <optional>
+
+#include <QJsonArray>
+#include <QJsonValue>
+
+namespace {
+
+// The array's elements when every one is an object.
+std::optional<QList<QJsonObject>> objects(const QJsonValue& value)
+{
+    if (!value.isArray()) {
+        return std::nullopt;
+    }
+    QList<QJsonObject> out;
+    const QJsonArray array = value.toArray();
+    out.reserve(array.size());
+    for (const QJsonValue& element : array) {
+        if (!element.isObject()) {
+            return std::nullopt;
+        }
+        out.append(element.toObject());
+    }
+    return out;
+}
+
+} // namespace
+
+ServerChanges ServerChanges::fromJson(const QJsonObject& json)
+{
+    ServerChanges out;
+    const QJsonObject rows = json.value(QLatin1String("rows")).toObject();
+    for (auto it = rows.begin(); it != rows.end(); ++it) {
+        if (auto list = objects(it.value())) {
+            out.rows.insert(it.key(), std::move(*list));
+        }
+    }
+    const QJsonObject deleted = json.value(QLatin1String("deleted")).toObject();
+    for (auto it = deleted.begin(); it != deleted.end(); ++it) {
+        if (!it.value().isArray()) {
+            continue;
+        }
+        QStringList ids;
+        bool allTexts = true;
+        for (const QJsonValue& element : it.value().toArray()) {
+            if (!element.isString()) {
+                allTexts = false;
+                break;
+            }
+            ids.append(element.toString());
+        }
+        if (allTexts) {
+            out.deleted.insert(it.key(), ids);
+        }
+    }
+    const QJsonObject pivots = json.value(QLatin1String("pivots")).toObject();
+    for (auto it = pivots.begin(); it != pivots.end(); ++it) {
+        if (!it.value().isObject()) {
+            continue;
+        }
+        QHash<QString, QList<QJsonObject>> parents;
+        const QJsonObject byParent = it.value().toObject();
+        for (auto p = byParent.begin(); p != byParent.end(); ++p) {
+            if (auto list = objects(p.value())) {
+                parents.insert(p.key(), std::move(*list));
+            }
+        }
+        out.pivots.insert(it.key(), std::move(parents));
+    }
+    return out;
+}
+
+ServerChanges ServerChanges::member(const QJsonObject& reply, const QString& key)
+{
+    const QJsonValue value = reply.value(key);
+    return value.isObject() ? fromJson(value.toObject()) : ServerChanges();
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QHash>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// A change set sent by the server: rows to write, ids to delete and, for link
+// tables, the complete links of each parent. Read leniently: a member of the wrong
+// shape is left out and costs only itself.
+struct ServerChanges
+{
+    QHash<QString, QList<QJsonObject>> rows;
+    QHash<QString, QStringList> deleted;
+    QHash<QString, QHash<QString, QList<QJsonObject>>> pivots;
+
+    static ServerChanges fromJson(const QJsonObject& json);
+    // The member `key` of `reply` when it is an object, else an empty change set.
+    static ServerChanges member(const QJsonObject& reply, const QString& key);
+};

@@ -1,0 +1,363 @@
+#include <algorithm>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include "db/Database.h"
+#include "services/sync/LocalOnly.h"
+#include "services/sync/SyncExchange.h"
+#include "services/sync/SyncReportCollector.h"
+#include "services/sync/SyncTables.h"
+
+namespace SyncExchange {
+
+namespace {
+
+// The records with a pending outbox entry, read once when first asked: the apply itself
+// never queues anything (its guard silences the triggers), so the set holds for the
+// whole apply. An apply with nothing to write (most push corrections) never reads it.
+class PendingOutbox
+{
+public:
+    explicit PendingOutbox(Database& db)
+        : m_db(db)
+    {
+    }
+    bool contains(const QString& table, const QString& id)
+    {
+        if (!m_loaded) {
+            m_db.visitRows(
+                QStringLiteral("SELECT entity, record_id FROM sync_outbox"), {}, [this](const RowValues& row) {
+                    m_keys.insert(row.textAt(0) + QChar(0x1f) + row.textAt(1));
+                    return true;
+                });
+            m_loaded = true;
+        }
+        return m_keys.contains(table + QChar(0x1f) + id);
+    }
+
+private:
+    Database& m_db;
+    bool m_loaded = false;
+    QSet<QString> m_keys;
+};
+
+// Runs one item in its own savepoint; a failure rolls the item back and is counted.
+template <typename Work>
+void attempt(Database& db,
+    SyncReportCollector& collector,
+    ApplyResult& result,
+    const QString& table,
+    const std::optional<QString>& rowId,
+    Work work)
+{
+    std::optional<SyncReportCollector::Pending> pending;
+    try {
+        Savepoint savepoint(db, QStringLiteral("qb_apply_item"));
+        pending = work();
+        savepoint.release();
+    } catch (const std::exception&) {
+        result.skips[table] += 1;
+        if (rowId) {
+            result.skippedIds[table].append(*rowId);
+        }
+        return;
+    }
+    if (pending) {
+        collector.fold(*pending);
+    }
+}
+
+// The incoming row's keys in ascending order, less the columns that never travel.
+QStringList incomingColumns(const SyncTable* table, const QJsonObject& row)
+{
+    QStringList keys = row.keys();
+    std::sort(keys.begin(), keys.end());
+    if (table) {
+        keys.erase(std::remove_if(
+                       keys.begin(), keys.end(), [table](const QString& k) { return table->localOnly.contains(k); }),
+            keys.end());
+    }
+    return keys;
+}
+
+// The stored links as comparable texts.
+QSet<QByteArray> linkSet(const QList<Row>& rows)
+{
+    QSet<QByteArray> out;
+    for (const Row& row : rows) {
+        out.insert(QJsonDocument(rowToDict(row)).toJson(QJsonDocument::Compact));
+    }
+    return out;
+}
+
+} // namespace
+
+QVariant toDatabaseValue(const QJsonValue& value)
+{
+    switch (value.type()) {
+    case QJsonValue::Null:
+    case QJsonValue::Undefined:
+    case QJsonValue::Array:
+    case QJsonValue::Object:
+        return QVariant();
+    case QJsonValue::Bool:
+        return QVariant(qint64(value.toBool() ? 1 : 0));
+    case QJsonValue::Double: {
+        // Integers keep their exact 64-bit value: they never pass through a double.
+        const QVariant v = value.toVariant();
+        if (v.typeId() == QMetaType::LongLong) {
+            return QVariant(v.toLongLong());
+        }
+        return QVariant(value.toDouble());
+    }
+    case QJsonValue::String:
+        return QVariant(value.toString());
+    }
+    return QVariant();
+}
+
+void upsertRow(Database& db, const SyncTable& table, const QJsonObject& row)
+{
+    if (!row.contains(QLatin1String("id"))) {
+        return;
+    }
+    const QStringList columns = incomingColumns(&table, row);
+    QStringList names;
+    QStringList marks;
+    QStringList assignments;
+    QVariantList values;
+    for (const QString& column : columns) {
+        const QString name = quoted(column);
+        names.append(name);
+        marks.append(QStringLiteral("?"));
+        values.append(toDatabaseValue(row.value(column)));
+        if (column == QLatin1String("id")) {
+            continue;
+        }
+        if (table.neverLowered.contains(column)) {
+            const QString stored = quoted(table.name) + QLatin1Char('.') + name;
+            assignments.append(
+                QStringLiteral("%1 = MAX(COALESCE(excluded.%1, %2), COALESCE(%2, excluded.%1))").arg(name, stored));
+        } else {
+            assignments.append(QStringLiteral("%1 = excluded.%1").arg(name));
+        }
+    }
+    const QString clause = assignments.isEmpty()
+        ? QStringLiteral("DO NOTHING")
+        : QStringLiteral("DO UPDATE SET ") + assignments.join(QStringLiteral(", "));
+    db.execute(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) ON CONFLICT(\"id\") %4")
+                   .arg(quoted(table.name), names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")), clause),
+        values);
+}
+
+void insertRow(Database& db, const QString& table, const QJsonObject& row)
+{
+    const QStringList columns = incomingColumns(SyncTables::find(table), row);
+    if (columns.isEmpty()) {
+        return;
+    }
+    QStringList names;
+    QStringList marks;
+    QVariantList values;
+    for (const QString& column : columns) {
+        names.append(quoted(column));
+        marks.append(QStringLiteral("?"));
+        values.append(toDatabaseValue(row.value(column)));
+    }
+    db.execute(QStringLiteral("INSERT OR REPLACE INTO %1 (%2) VALUES (%3)")
+                   .arg(quoted(table), names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
+        values);
+}
+
+ApplyResult apply(Database& db,
+    const ServerChanges& changes,
+    std::optional<qint64> cursor,
+    bool full,
+    const std::optional<QJsonObject>& caller,
+    bool reverting,
+    const QSet<QString>& keepIfRefused)
+{
+    db.execute(QStringLiteral("UPDATE sync_state SET value = '1' WHERE key = 'applying_pull'"));
+    PendingOutbox pending(db);
+    ApplyResult result;
+    SyncReportCollector collector(reverting, full);
+    const QList<SyncTable>& tables = SyncTables::all();
+    const QString notes = QStringLiteral("student_notes");
+
+    // Deletions, children before their parents.
+    for (auto t = tables.rbegin(); t != tables.rend(); ++t) {
+        const SyncTable& table = *t;
+        if (table.importRule.isPivot()) {
+            continue;
+        }
+        const auto ids = changes.deleted.constFind(table.name);
+        if (ids == changes.deleted.constEnd()) {
+            continue;
+        }
+        const QString name = quoted(table.name);
+        for (const QString& id : ids.value()) {
+            if (pending.contains(table.name, id)) {
+                continue;
+            }
+            if (table.name != notes && LocalOnly::isLocalOnly(db, table.name, id)) {
+                continue;
+            }
+            if (reverting && table.name != notes && keepIfRefused.contains(table.name + QLatin1Char(':') + id)) {
+                attempt(db,
+                    collector,
+                    result,
+                    table.name,
+                    std::nullopt,
+                    [&]() -> std::optional<SyncReportCollector::Pending> {
+                        const bool exists
+                            = db.fetchValue(
+                                    QStringLiteral("SELECT EXISTS(SELECT 1 FROM %1 WHERE id = ?)").arg(name), { id })
+                                  .toLongLong()
+                            != 0;
+                        if (!exists) {
+                            return std::nullopt;
+                        }
+                        LocalOnly::mark(db, table.name, { id });
+                        return collector.describeKept(db, table.name, id, SyncReport::Section::keptRefused);
+                    });
+                continue;
+            }
+            if (LocalOnly::hasLocalOnlyDescendant(db, table.name, id)) {
+                attempt(db,
+                    collector,
+                    result,
+                    table.name,
+                    std::nullopt,
+                    [&]() -> std::optional<SyncReportCollector::Pending> {
+                        return collector.describeKept(db, table.name, id, SyncReport::Section::keptParent);
+                    });
+                continue;
+            }
+            attempt(
+                db, collector, result, table.name, std::nullopt, [&]() -> std::optional<SyncReportCollector::Pending> {
+                    SyncReportCollector::Pending described = collector.describeDeletion(db, table.name, id);
+                    db.execute(QStringLiteral("DELETE FROM %1 WHERE id = ?").arg(name), { id });
+                    if (db.changes() == 0) {
+                        return std::nullopt;
+                    }
+                    return described;
+                });
+        }
+    }
+
+    // Rows and link sets, parents before their children.
+    for (const SyncTable& table : tables) {
+        const QString name = quoted(table.name);
+        if (table.importRule.isPivot()) {
+            const auto sets = changes.pivots.constFind(table.name);
+            if (sets == changes.pivots.constEnd()) {
+                continue;
+            }
+            const QString select
+                = QStringLiteral("SELECT * FROM %1 WHERE %2 = ?").arg(name, quoted(table.importRule.parent()));
+            const QString remove
+                = QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(name, quoted(table.importRule.parent()));
+            for (auto set = sets->begin(); set != sets->end(); ++set) {
+                const QString parentId = set.key();
+                if (pending.contains(table.name, parentId)) {
+                    continue;
+                }
+                const QList<QJsonObject>& links = set.value();
+                attempt(db, collector, result, table.name, std::nullopt, [&]() {
+                    const QSet<QByteArray> before = linkSet(db.fetchAll(select, { parentId }));
+                    db.execute(remove, { parentId });
+                    for (const QJsonObject& link : links) {
+                        insertRow(db, table.name, link);
+                    }
+                    const QSet<QByteArray> after = linkSet(db.fetchAll(select, { parentId }));
+                    return collector.describeLinkSet(db, table.name, parentId, before != after);
+                });
+            }
+            continue;
+        }
+        const auto rows = changes.rows.constFind(table.name);
+        if (rows == changes.rows.constEnd()) {
+            continue;
+        }
+        const QString select = QStringLiteral("SELECT * FROM %1 WHERE id = ?").arg(name);
+        for (const QJsonObject& row : rows.value()) {
+            const QJsonValue idValue = row.value(QLatin1String("id"));
+            if (row.isEmpty() || !idValue.isString()) {
+                continue;
+            }
+            const QString id = idValue.toString();
+            if (pending.contains(table.name, id)) {
+                continue;
+            }
+            attempt(db, collector, result, table.name, id, [&]() {
+                // A full snapshot only counts its rows: whether each one changed is not asked.
+                const bool counted = full && !reverting;
+                const std::optional<Row> before = counted ? std::nullopt : db.fetchOne(select, { id });
+                if (table.name == QLatin1String("year_level_groups")) {
+                    db.execute(QStringLiteral("DELETE FROM year_level_groups\n"
+                                              "WHERE year_id = ? AND branch = ? AND level = ? AND id <> ?\n"
+                                              "  AND NOT EXISTS (SELECT 1 FROM sync_outbox o WHERE o.entity = "
+                                              "'year_level_groups' AND o.record_id = year_level_groups.id)"),
+                        { toDatabaseValue(row.value(QLatin1String("year_id"))),
+                            toDatabaseValue(row.value(QLatin1String("branch"))),
+                            toDatabaseValue(row.value(QLatin1String("level"))),
+                            id });
+                    db.execute(QStringLiteral("DELETE FROM local_only\n"
+                                              "WHERE entity = 'year_level_groups' AND record_id NOT IN (SELECT id FROM "
+                                              "year_level_groups)"));
+                }
+                upsertRow(db, table, row);
+                const std::optional<Row> after = counted ? std::nullopt : db.fetchOne(select, { id });
+                const bool changed = before.has_value() != after.has_value()
+                    || (before && after && before->values() != after->values());
+                return collector.describeRow(db, table.name, row, changed);
+            });
+        }
+    }
+
+    if (cursor && (full || result.skips.isEmpty())) {
+        db.execute(QStringLiteral("INSERT OR REPLACE INTO sync_state (key, value) VALUES ('cursor', ?)"),
+            { QString::number(*cursor) });
+        if (full) {
+            db.execute(QStringLiteral("DELETE FROM sync_state WHERE key = 'full_next'"));
+        }
+    }
+
+    if (caller) {
+        const QJsonValue teacher = caller->value(QLatin1String("teacher_id"));
+        db.execute(QStringLiteral("INSERT OR REPLACE INTO sync_state (key, value) VALUES ('caller_teacher_id', ?)"),
+            { teacher.isString() ? QVariant(teacher.toString()) : QVariant() });
+        if (teacher.isString()) {
+            db.execute(QStringLiteral("DELETE FROM student_notes\n"
+                                      "WHERE is_private = 1 AND author_teacher_id IS NOT NULL AND author_teacher_id IS "
+                                      "NOT ?\n"
+                                      "  AND id NOT IN (SELECT record_id FROM sync_outbox WHERE entity = "
+                                      "'student_notes')"),
+                { teacher.toString() });
+        }
+        const QJsonValue admin = caller->value(QLatin1String("is_admin"));
+        const bool isAdmin = (admin.isBool() && admin.toBool()) || (admin.isDouble() && admin.toDouble() != 0);
+        db.execute(QStringLiteral("INSERT OR REPLACE INTO sync_state (key, value) VALUES ('caller_is_admin', ?)"),
+            { isAdmin ? QStringLiteral("1") : QStringLiteral("0") });
+        const QJsonValue permissions = caller->value(QLatin1String("permissions"));
+        if (permissions.isNull()) {
+            db.execute(
+                QStringLiteral("INSERT OR REPLACE INTO sync_state (key, value) VALUES ('caller_permissions', 'all')"));
+        } else if (permissions.isDouble()) {
+            const QVariant bits = toDatabaseValue(permissions);
+            db.execute(
+                QStringLiteral("INSERT OR REPLACE INTO sync_state (key, value) VALUES ('caller_permissions', ?)"),
+                { bits.typeId() == QMetaType::LongLong ? QString::number(bits.toLongLong())
+                                                       : QString::number(qint64(permissions.toDouble())) });
+        } else {
+            db.execute(QStringLiteral("DELETE FROM sync_state WHERE key = 'caller_permissions'"));
+        }
+    }
+
+    db.execute(QStringLiteral("UPDATE sync_state SET value = '0' WHERE key = 'applying_pull'"));
+    result.report = collector.report();
+    return result;
+}
+
+} // namespace SyncExchange

@@ -1,0 +1,153 @@
+#include "services/sync/SyncTransport.h"
+
+#include <QCryptographicHash>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPointer>
+#include <QSslCertificate>
+#include <QSslError>
+#include <qcoro/qcoronetworkreply.h>
+
+#include "services/sync/SyncError.h"
+
+namespace {
+
+bool sameOrigin(const QUrl& a, const QUrl& b)
+{
+    return a.scheme() == QLatin1String("https") && b.scheme() == QLatin1String("https")
+        && a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && a.port(443) == b.port(443);
+}
+
+} // namespace
+
+QByteArray SyncTransport::Reply::header(const QByteArray& name) const
+{
+    for (const auto& [key, value] : headers) {
+        if (key.compare(name, Qt::CaseInsensitive) == 0) {
+            return value;
+        }
+    }
+    return {};
+}
+
+SyncTransport::SyncTransport(Settings& settings, QObject* parent)
+    : QObject(parent)
+    , m_settings(settings)
+    , m_network(new QNetworkAccessManager(this))
+{
+    m_network->setStrictTransportSecurityEnabled(false);
+}
+
+SyncTransport::~SyncTransport() = default;
+
+QString SyncTransport::approvalsKey()
+{
+    return QStringLiteral("sync.approvedCertificates");
+}
+
+QString SyncTransport::selfSignedKey()
+{
+    return QStringLiteral("sync.allowSelfSignedCert");
+}
+
+QString SyncTransport::formatFingerprint(const QByteArray& sha256)
+{
+    return QString::fromLatin1(sha256.toHex(':').toUpper());
+}
+
+std::optional<QByteArray> SyncTransport::approvedFingerprint(const QString& host) const
+{
+    const QString prefix = host.toLower() + QLatin1Char('=');
+    for (const QString& entry : m_settings.stringListValue(approvalsKey()).value_or(QStringList())) {
+        if (entry.startsWith(prefix)) {
+            const QByteArray bytes = QByteArray::fromHex(entry.mid(prefix.size()).toLatin1());
+            if (bytes.size() == 32) {
+                return bytes;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+void SyncTransport::approve(const QString& host, const QByteArray& sha256)
+{
+    const QString prefix = host.toLower() + QLatin1Char('=');
+    QStringList entries;
+    for (const QString& entry : m_settings.stringListValue(approvalsKey()).value_or(QStringList())) {
+        if (!entry.startsWith(prefix)) {
+            entries.append(entry);
+        }
+    }
+    entries.append(prefix + QString::fromLatin1(sha256.toHex()));
+    m_settings.setStringList(approvalsKey(), entries);
+    if (m_lastRefused && m_lastRefused->host.compare(host, Qt::CaseInsensitive) == 0) {
+        m_lastRefused.reset();
+    }
+}
+
+QCoro::Task<SyncTransport::Reply> SyncTransport::send(QNetworkRequest request, QByteArray method, QByteArray body)
+{
+    const QUrl origin = request.url();
+    if (!origin.isValid() || origin.scheme() != QLatin1String("https") || origin.host().isEmpty()) {
+        throw SyncError::notConfigured();
+    }
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
+    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+
+    QPointer<SyncTransport> self(this);
+    QNetworkReply* reply = m_network->sendCustomRequest(request, method, body);
+    auto redirectRefused = std::make_shared<bool>(false);
+    connect(reply, &QNetworkReply::redirected, reply, [reply, origin, redirectRefused](const QUrl& target) {
+        if (sameOrigin(origin, origin.resolved(target))) {
+            Q_EMIT reply->redirectAllowed();
+        } else {
+            *redirectRefused = true;
+            reply->abort();
+        }
+    });
+    const bool allowSelfSigned = m_settings.boolValue(selfSignedKey(), false);
+    const std::optional<QByteArray> approved = approvedFingerprint(origin.host());
+    auto refused = std::make_shared<std::optional<RefusedCertificate>>();
+    connect(reply,
+        &QNetworkReply::sslErrors,
+        reply,
+        [reply, allowSelfSigned, approved, origin, refused](const QList<QSslError>& errors) {
+            const QList<QSslCertificate> chain = reply->sslConfiguration().peerCertificateChain();
+            const QSslCertificate leaf = chain.isEmpty() ? reply->sslConfiguration().peerCertificate() : chain.first();
+            if (leaf.isNull()) {
+                return;
+            }
+            const QByteArray fingerprint = leaf.digest(QCryptographicHash::Sha256);
+            if (allowSelfSigned && approved && *approved == fingerprint) {
+                reply->ignoreSslErrors(errors);
+                return;
+            }
+            *refused = RefusedCertificate {
+                origin.host(), fingerprint, leaf.subjectInfo(QSslCertificate::CommonName).join(QStringLiteral(", "))
+            };
+        });
+
+    co_await qCoro(reply).waitForFinished();
+    reply->deleteLater();
+    if (self && refused->has_value()) {
+        m_lastRefused = *refused;
+        Q_EMIT certificateRefused();
+    }
+    if (*redirectRefused) {
+        throw SyncConnectionError(QNetworkReply::InsecureRedirectError,
+            QStringLiteral("Le serveur a redirigé la demande vers une autre adresse : elle n'a pas été suivie."));
+    }
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid()) {
+        const int code
+            = reply->error() == QNetworkReply::NoError ? int(QNetworkReply::UnknownNetworkError) : int(reply->error());
+        throw SyncConnectionError(code, syncConnectionText(code));
+    }
+    Reply out;
+    out.status = status.toInt();
+    out.body = reply->readAll();
+    for (const auto& pair : reply->rawHeaderPairs()) {
+        out.headers.append({ pair.first, pair.second });
+    }
+    co_return out;
+}

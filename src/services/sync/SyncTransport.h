@@ -1,0 +1,68 @@
+#pragma once
+
+#include <optional>
+
+#include <qcoro/qcorotask.h>
+
+#include <QByteArray>
+#include <QNetworkRequest>
+#include <QObject>
+#include <QString>
+
+#include "platform/Settings.h"
+
+class QNetworkAccessManager;
+
+// The HTTPS connection under every exchange with the school server. Only https
+// addresses are used; a redirect is followed only to the same host and port over
+// https; with "sync.allowSelfSignedCert" a certificate the system does not trust is
+// accepted only when its SHA-256 fingerprint is the one approved for that host.
+// Nothing here logs a request, a header or a body.
+class SyncTransport : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit SyncTransport(Settings& settings, QObject* parent = nullptr);
+    ~SyncTransport() override;
+
+    struct Reply
+    {
+        int status = 0;
+        QByteArray body;
+        QList<std::pair<QByteArray, QByteArray>> headers;
+
+        QByteArray header(const QByteArray& name) const;
+    };
+
+    // A certificate that was refused for lack of approval.
+    struct RefusedCertificate
+    {
+        QString host;
+        QByteArray sha256; // raw bytes
+        QString subject;
+    };
+
+    // The settings key of the approved fingerprints ("host=hex" texts).
+    static QString approvalsKey(); // "sync.approvedCertificates"
+    static QString selfSignedKey(); // "sync.allowSelfSignedCert"
+
+    // Any HTTP answer comes back; a request that got none throws SyncConnectionError
+    // with a French description. An address that is not https throws SyncError::notConfigured.
+    QCoro::Task<Reply> send(QNetworkRequest request, QByteArray method, QByteArray body = {});
+
+    std::optional<QByteArray> approvedFingerprint(const QString& host) const;
+    void approve(const QString& host, const QByteArray& sha256);
+    const std::optional<RefusedCertificate>& lastRefused() const { return m_lastRefused; }
+
+    // "AB:CD:..." as shown to the user.
+    static QString formatFingerprint(const QByteArray& sha256);
+
+Q_SIGNALS:
+    void certificateRefused();
+
+private:
+    Settings& m_settings;
+    QNetworkAccessManager* m_network;
+    std::optional<RefusedCertificate> m_lastRefused;
+};

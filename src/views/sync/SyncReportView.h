@@ -1,0 +1,51 @@
+#pragma once
+
+#include <functional>
+
+#include <QWidget>
+
+#include "services/core/QueueSource.h"
+#include "services/sync/SyncReport.h"
+#include "services/sync/SyncReportReach.h"
+
+class QListView;
+class SyncReportModel;
+
+// The panel of the last synchronisation report: the title, the error, the changes by
+// section, the full-pull note and the warnings. Lines whose record the main window can
+// show open it; the others say why in their tooltip. It only reads.
+class SyncReportView : public QWidget
+{
+    Q_OBJECT
+
+public:
+    SyncReportView(const SyncReport& report,
+        const QString& title,
+        const QStringList& warnings,
+        std::function<bool(const ReportTarget&)> canOpen,
+        const QString& yearOnScreen,
+        std::function<void(const ReportTarget&)> onOpen,
+        QueueSource queue,
+        QWidget* parent = nullptr);
+
+    // "Synchronisé · 14:05" or "Synchronisation interrompue · 14:05".
+    static QString titleFor(const SyncReport& report);
+    // "Synchronisation complète — 1 enregistrement vérifié".
+    static QString fullPullText(qint64 count);
+
+    SyncReportModel* model() const { return m_model; }
+    QListView* list() const { return m_list; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    QCoro::Task<> loadReasons();
+
+    SyncReportModel* m_model = nullptr;
+    QListView* m_list = nullptr;
+    std::function<void(const ReportTarget&)> m_onOpen;
+    QueueSource m_queue;
+    QString m_yearOnScreen;
+    quint64 m_generation = 0;
+};

@@ -1,0 +1,86 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QImageReader>
+#include <QImageWriter>
+
+#include "services/sync/PortraitImage.h"
+#include "services/sync/PortraitSync.h"
+#include "support/ProgrammeFixture.h"
+#include "support/TemporaryAppFolders.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+class PortraitStoreTest : public ProgrammeFixture
+{
+protected:
+    TemporaryAppFolders folders;
+};
+
+TEST_F(PortraitStoreTest, ASetPortraitIsCopiedHashedByItsWebCopyAndQueued)
+{
+    const QString student = addStudent(QStringLiteral("Dubois"), QStringLiteral("Léa"), QVariant());
+    exec(QStringLiteral("DELETE FROM sync_outbox"));
+    exec(QStringLiteral("DELETE FROM sync_state WHERE key = 'portraits_reconcile'"));
+    const QString chosen = folders.filePath(QStringLiteral("choisie.jpg"));
+    QImage image(4000, 3000, QImage::Format_RGB32);
+    image.fill(Qt::darkMagenta);
+    QImageWriter writer(chosen, "jpeg");
+    writer.setTransformation(QImageIOHandler::TransformationRotate90);
+    ASSERT_TRUE(writer.write(image));
+
+    const QString path
+        = TestSupport::await(PortraitStore::set(fixedQueue(*m_queue), QStringLiteral("students"), student, chosen));
+    EXPECT_EQ(path, QStringLiteral("photos/") + student + QStringLiteral(".jpg"));
+    const auto file = PortraitSync::existingFile(path);
+    ASSERT_TRUE(file);
+    const PortraitImage::WebCopy copy = PortraitImage::webCopy(*file);
+    EXPECT_EQ(QImage::fromData(copy.data).size(), QSize(300, 400));
+    EXPECT_EQ(value(QStringLiteral("SELECT photo_hash FROM students WHERE id = ?"), { student }).toString(),
+        PortraitImage::hash(copy.data));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM sync_outbox WHERE entity = 'students'")), 1);
+
+    TestSupport::await(PortraitStore::remove(fixedQueue(*m_queue), QStringLiteral("students"), student));
+    EXPECT_FALSE(PortraitSync::existingFile(path));
+    EXPECT_FALSE(value(QStringLiteral("SELECT photo_hash FROM students WHERE id = ?"), { student }).isValid());
+}
+
+TEST_F(PortraitStoreTest, OnlyPlainNamesInThePhotosFolderAreRead)
+{
+    QDir().mkpath(folders.filePath(QStringLiteral("data/photos")));
+    QFile inside(folders.filePath(QStringLiteral("data/photos/a.jpg")));
+    ASSERT_TRUE(inside.open(QIODevice::WriteOnly));
+    inside.write("x");
+    inside.close();
+    QFile outside(folders.filePath(QStringLiteral("data/secret.jpg")));
+    ASSERT_TRUE(outside.open(QIODevice::WriteOnly));
+    outside.close();
+    const struct
+    {
+        QString path;
+        bool read;
+    } cases[] = {
+        { QStringLiteral("photos/a.jpg"), true },
+        { QStringLiteral("photos/../secret.jpg"), false },
+        { QStringLiteral("../data/secret.jpg"), false },
+        { folders.filePath(QStringLiteral("data/secret.jpg")), false },
+        { QStringLiteral("photos/missing.jpg"), false },
+        { QString(), false },
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(PortraitSync::existingFile(c.path).has_value(), c.read) << c.path.toStdString();
+    }
+    EXPECT_THROW(
+        PortraitSync::placeFile(QStringLiteral("students"), QStringLiteral("../x"), QStringLiteral("jpg"), "x"),
+        AppError);
+    EXPECT_THROW(PortraitImage::webCopy(QByteArray("pas une image"), QStringLiteral("jpg")), PortraitImageError);
+    EXPECT_EQ(PortraitImage::webSize(400, 300, QStringLiteral("JPG")), std::nullopt);
+    EXPECT_EQ(PortraitImage::webSize(300, 200, QStringLiteral("tiff")), std::optional<QSize>(QSize(300, 200)));
+    // WEBP portraits are read through the image-formats plugin the setup installs.
+    EXPECT_TRUE(QImageReader::supportedImageFormats().contains("webp"));
+}
+
+} // namespace

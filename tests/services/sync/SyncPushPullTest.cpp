@@ -1,0 +1,190 @@
+#include <gtest/gtest.h>
+
+#include <QJsonDocument>
+
+#include "services/sync/SyncExchange.h"
+#include "support/SchoolServer.h"
+#include "support/SyncComputer.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+const QString key = QStringLiteral("cle-poste-1");
+
+class SyncPushPullTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        server.addKey(key, SchoolServer::Caller(QStringLiteral("t1")));
+        computer = std::make_unique<SyncComputer>(server, key);
+        computer->exec(QStringLiteral("INSERT OR REPLACE INTO sync_state (key, value) VALUES ('joined_server', ?)"),
+            { server.syncAddress() });
+        computer->exec(
+            QStringLiteral("INSERT INTO academic_years (id, label, is_active) VALUES ('y1', '2025-2026', 1)"));
+        computer->exec(QStringLiteral(
+            "INSERT INTO courses (id, created_in_year_id, name, code) VALUES ('c1', 'y1', 'Chimie', 'CHI1')"));
+    }
+
+    void round()
+    {
+        qputenv("QUILLBROOK_DATA_DIR", computer->dir.filePath(QStringLiteral("data")).toUtf8());
+        TestSupport::await(computer->sync->syncBothWays());
+    }
+    QList<SchoolServer::Request> pushes() const
+    {
+        QList<SchoolServer::Request> out;
+        for (const auto& r : server.requests()) {
+            if (r.endpoint == QLatin1String("sync.php")) {
+                out.append(r);
+            }
+        }
+        return out;
+    }
+    const SyncReport::Entry* entry(SyncReport::Section section, const QString& table, const QString& id)
+    {
+        const auto& report = computer->sync->lastReport();
+        if (!report) {
+            return nullptr;
+        }
+        const auto at = report->index.constFind(SyncReport::entryKey(section, table, id));
+        return at == report->index.constEnd() ? nullptr : &report->entries.at(at.value());
+    }
+
+    SchoolServer server;
+    std::unique_ptr<SyncComputer> computer;
+};
+
+TEST_F(SyncPushPullTest, TheOutboxGoesInBatchesOfAHundred)
+{
+    for (int i = 0; i < 248; ++i) {
+        computer->exec(
+            QStringLiteral("INSERT INTO buildings (id, code, name, created_at) VALUES (?, ?, ?, '2025-09-01')"),
+            { QStringLiteral("b%1").arg(i), QStringLiteral("B%1").arg(i), QStringLiteral("Bâtiment %1").arg(i) });
+    }
+    ASSERT_EQ(computer->count(QStringLiteral("SELECT COUNT(*) FROM sync_outbox")), 250);
+    round();
+    ASSERT_EQ(computer->sync->state().phase, SyncService::State::Phase::success)
+        << computer->sync->state().message.toStdString();
+    const auto sent = pushes();
+    ASSERT_EQ(sent.size(), 3);
+    const QJsonObject first = QJsonDocument::fromJson(sent.first().body).object();
+    EXPECT_EQ(first.value(QLatin1String("protocol")).toInt(), 12);
+    EXPECT_EQ(first.value(QLatin1String("rows")).toObject().value(QLatin1String("buildings")).toArray().size()
+            + first.value(QLatin1String("rows")).toObject().value(QLatin1String("academic_years")).toArray().size()
+            + first.value(QLatin1String("rows")).toObject().value(QLatin1String("courses")).toArray().size(),
+        100);
+    EXPECT_EQ(sent.first().headers.value("content-type"), QByteArrayLiteral("application/json"));
+    EXPECT_EQ(computer->count(QStringLiteral("SELECT COUNT(*) FROM sync_outbox")), 0);
+    EXPECT_TRUE(server.row(QStringLiteral("buildings"), QStringLiteral("b247")));
+}
+
+TEST_F(SyncPushPullTest, RefusedChangesAreRevertedOrKeptOnThisComputer)
+{
+    round();
+    ASSERT_EQ(computer->sync->state().phase, SyncService::State::Phase::success);
+    computer->exec(QStringLiteral("UPDATE courses SET name = 'Physique' WHERE id = 'c1'"));
+    computer->exec(QStringLiteral(
+        "INSERT INTO courses (id, created_in_year_id, name, code) VALUES ('c2', 'y1', 'Biologie', 'BIO1')"));
+    server.refuseNextPushOf(QStringLiteral("courses"), QStringLiteral("c1"));
+    server.refuseNextPushOf(QStringLiteral("courses"), QStringLiteral("c2"));
+    server.setNextPushReply({ { QStringLiteral("stats"),
+        QJsonObject { { QStringLiteral("quarantined"), 2 }, { QStringLiteral("rejected"), 2 } } } });
+    round();
+    ASSERT_EQ(computer->sync->state().phase, SyncService::State::Phase::success)
+        << computer->sync->state().message.toStdString();
+
+    EXPECT_EQ(computer->value(QStringLiteral("SELECT name FROM courses WHERE id = 'c1'")).toString(),
+        QStringLiteral("Chimie"));
+    const auto* reverted = entry(SyncReport::Section::reverted, QStringLiteral("courses"), QStringLiteral("c1"));
+    ASSERT_TRUE(reverted);
+    EXPECT_EQ(reverted->label, QStringLiteral("Cours CHI1 · Chimie"));
+
+    // The refused new course stays here, kept on this computer only.
+    EXPECT_EQ(computer->count(QStringLiteral("SELECT COUNT(*) FROM courses WHERE id = 'c2'")), 1);
+    EXPECT_EQ(computer->count(
+                  QStringLiteral("SELECT COUNT(*) FROM local_only WHERE entity = 'courses' AND record_id = 'c2'")),
+        1);
+    EXPECT_TRUE(entry(SyncReport::Section::keptRefused, QStringLiteral("courses"), QStringLiteral("c2")));
+
+    const QStringList warnings = computer->sync->lastReport()->warnings;
+    EXPECT_TRUE(warnings.contains(QStringLiteral("2 enregistrement(s) refusé(s) par le serveur — voir synclog.php")));
+    EXPECT_TRUE(warnings.contains(QStringLiteral("2 modification(s) refusée(s) (droits insuffisants)")));
+}
+
+TEST_F(SyncPushPullTest, ADeltaWithAFailingRowAppliesTheRestAndKeepsItsCursor)
+{
+    computer->exec(QStringLiteral(
+        "INSERT INTO evaluations (id, course_id, name, eval_type) VALUES ('e1', 'c1', 'Examen', 'formal')"));
+    computer->exec(QStringLiteral("INSERT INTO students (id, internal_code, last_name, first_name, created_at) VALUES "
+                                  "('s1', 'S1', 'Dubois', 'Léa', '2025-09-01T08:00:00Z')"));
+    computer->exec(
+        QStringLiteral("INSERT INTO grades (id, evaluation_id, student_id, score, graded_at, private_comment, "
+                       "graded_by) VALUES ('g1', 'e1', 's1', 10, '2025-10-01', 'mon avis', 'moi')"));
+    round();
+    ASSERT_EQ(computer->sync->state().phase, SyncService::State::Phase::success)
+        << computer->sync->state().message.toStdString();
+    const auto cursor = computer->state(QStringLiteral("cursor"));
+
+    // Another computer's changes: one good, one the local table cannot take, one with
+    // a column name that tries to leave its quotes, and one with columns that never travel.
+    server.putRow(QStringLiteral("buildings"),
+        { { QStringLiteral("id"), QStringLiteral("b1") },
+            { QStringLiteral("code"), QStringLiteral("A") },
+            { QStringLiteral("name"), QStringLiteral("Aile A") },
+            { QStringLiteral("created_at"), QStringLiteral("2025-09-01") } });
+    server.putRow(QStringLiteral("buildings"),
+        { { QStringLiteral("id"), QStringLiteral("b2") },
+            { QStringLiteral("name"), QStringLiteral("Aile B") },
+            { QStringLiteral("code"), QStringLiteral("B") },
+            { QStringLiteral("created_at"), QStringLiteral("2025-09-01") },
+            { QStringLiteral("colonne_inconnue"), 1 } });
+    server.putRow(QStringLiteral("buildings"),
+        { { QStringLiteral("id"), QStringLiteral("b3") },
+            { QStringLiteral("code"), QStringLiteral("C") },
+            { QStringLiteral("created_at"), QStringLiteral("2025-09-01") },
+            { QStringLiteral("name"), QStringLiteral("Aile C") },
+            { QStringLiteral("name\" = 'x', \"id"), QStringLiteral("b1") } });
+    server.putRow(QStringLiteral("grades"),
+        { { QStringLiteral("id"), QStringLiteral("g1") },
+            { QStringLiteral("evaluation_id"), QStringLiteral("e1") },
+            { QStringLiteral("student_id"), QStringLiteral("s1") },
+            { QStringLiteral("score"), 17 },
+            { QStringLiteral("graded_at"), QStringLiteral("2025-10-02") },
+            { QStringLiteral("private_comment"), QStringLiteral("du serveur") },
+            { QStringLiteral("graded_by"), QStringLiteral("autre") } });
+    round();
+    ASSERT_EQ(computer->sync->state().phase, SyncService::State::Phase::success)
+        << computer->sync->state().message.toStdString();
+
+    EXPECT_EQ(computer->value(QStringLiteral("SELECT name FROM buildings WHERE id = 'b1'")).toString(),
+        QStringLiteral("Aile A"));
+    EXPECT_EQ(computer->count(QStringLiteral("SELECT COUNT(*) FROM buildings WHERE id IN ('b2', 'b3')")), 0);
+    EXPECT_EQ(computer->value(QStringLiteral("SELECT score FROM grades WHERE id = 'g1'")).toDouble(), 17.0);
+    EXPECT_EQ(computer->value(QStringLiteral("SELECT private_comment FROM grades WHERE id = 'g1'")).toString(),
+        QStringLiteral("mon avis"));
+    EXPECT_EQ(computer->value(QStringLiteral("SELECT graded_by FROM grades WHERE id = 'g1'")).toString(),
+        QStringLiteral("moi"));
+    EXPECT_EQ(computer->state(QStringLiteral("cursor")), cursor);
+    EXPECT_TRUE(
+        computer->sync->lastReport()->warnings.contains(QStringLiteral("2 ligne(s) ignorée(s) — buildings : 2")));
+    EXPECT_EQ(computer->count(QStringLiteral("SELECT COUNT(*) FROM sync_outbox")), 0);
+}
+
+TEST(SyncExchangeValuesTest, IntegersNeverPassThroughADouble)
+{
+    const QJsonDocument doc = QJsonDocument::fromJson(R"({"big": 9007199254740993, "max": 9223372036854775807,
+        "real": 12.5, "yes": true, "list": [1], "none": null, "text": "12"})");
+    const QJsonObject o = doc.object();
+    EXPECT_EQ(SyncExchange::toDatabaseValue(o.value(QLatin1String("big"))).toLongLong(), 9007199254740993LL);
+    EXPECT_EQ(
+        SyncExchange::toDatabaseValue(o.value(QLatin1String("max"))).toLongLong(), std::numeric_limits<qint64>::max());
+    EXPECT_EQ(SyncExchange::toDatabaseValue(o.value(QLatin1String("real"))).typeId(), QMetaType::Double);
+    EXPECT_EQ(SyncExchange::toDatabaseValue(o.value(QLatin1String("yes"))).toLongLong(), 1);
+    EXPECT_FALSE(SyncExchange::toDatabaseValue(o.value(QLatin1String("list"))).isValid());
+    EXPECT_FALSE(SyncExchange::toDatabaseValue(o.value(QLatin1String("none"))).isValid());
+    EXPECT_EQ(SyncExchange::toDatabaseValue(o.value(QLatin1String("text"))).typeId(), QMetaType::QString);
+    EXPECT_EQ(SyncExchange::quoted(QStringLiteral("a\"b")), QStringLiteral("\"a\"\"b\""));
+}
+
+} // namespace

@@ -1,0 +1,152 @@
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QDir>
+#include <QImage>
+#include <QImageWriter>
+
+#include "services/sync/PortraitImage.h"
+#include "services/sync/SyncError.h"
+#include "support/SchoolServer.h"
+#include "support/SyncComputer.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+const QString keyA = QStringLiteral("cle-a-0123456789");
+const QString keyB = QStringLiteral("cle-b-9876543210");
+
+class SyncRoundTripTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        server.addKey(keyA, { QStringLiteral("t-a"), true, QJsonValue::Null });
+        server.addKey(keyB, { QStringLiteral("t-b"), true, QJsonValue::Null });
+        ASSERT_NE(server.port(), 0);
+    }
+
+    // Each computer keeps its portraits in its own data folder.
+    void round(SyncComputer& computer)
+    {
+        qputenv("QUILLBROOK_DATA_DIR", computer.dir.filePath(QStringLiteral("data")).toUtf8());
+        TestSupport::await(computer.sync->syncBothWays());
+        ASSERT_EQ(computer.sync->state().phase, SyncService::State::Phase::success)
+            << computer.sync->state().message.toStdString();
+    }
+
+    // A year, a course with an evaluation and a student, typed on `computer`.
+    void seedSchool(SyncComputer& c)
+    {
+        c.exec(QStringLiteral("INSERT INTO academic_years (id, label, is_active) VALUES ('y1', '2025-2026', 1)"));
+        c.exec(QStringLiteral(
+            "INSERT INTO courses (id, created_in_year_id, name, code) VALUES ('c1', 'y1', 'Chimie', 'CHI1')"));
+        c.exec(QStringLiteral(
+            "INSERT INTO evaluations (id, course_id, name, eval_type) VALUES ('e1', 'c1', 'Examen', 'formal')"));
+        c.exec(QStringLiteral("INSERT INTO students (id, internal_code, last_name, first_name, created_at) VALUES "
+                              "('s1', 'S1', 'Dubois', 'Léa', '2025-09-01T08:00:00Z')"));
+    }
+
+    SchoolServer server;
+};
+
+TEST_F(SyncRoundTripTest, AGradeTypedOnOneComputerAppearsOnTheOtherAndADeletionTravels)
+{
+    SyncComputer a(server, keyA);
+    SyncComputer b(server, keyB);
+    round(a); // both join while empty
+    round(b);
+    EXPECT_EQ(a.state(QStringLiteral("joined_server")), server.syncAddress());
+
+    seedSchool(a);
+    a.exec(
+        QStringLiteral("INSERT INTO grades (id, evaluation_id, student_id, score, graded_at, private_comment) VALUES "
+                       "('g1', 'e1', 's1', 14.5, '2025-10-01T08:00:00Z', 'entre nous')"));
+    round(a);
+    EXPECT_EQ(a.count(QStringLiteral("SELECT COUNT(*) FROM sync_outbox")), 0);
+    // What never travels stays on the computer that typed it.
+    ASSERT_TRUE(server.row(QStringLiteral("grades"), QStringLiteral("g1")));
+    EXPECT_FALSE(
+        server.row(QStringLiteral("grades"), QStringLiteral("g1"))->contains(QLatin1String("private_comment")));
+
+    round(b);
+    EXPECT_DOUBLE_EQ(b.value(QStringLiteral("SELECT score FROM grades WHERE id = 'g1'")).toDouble(), 14.5);
+    EXPECT_EQ(
+        b.value(QStringLiteral("SELECT last_name FROM students WHERE id = 's1'")).toString(), QStringLiteral("Dubois"));
+    // Applying the server's rows queues nothing to send back.
+    EXPECT_EQ(b.count(QStringLiteral("SELECT COUNT(*) FROM sync_outbox")), 0);
+    ASSERT_TRUE(b.sync->lastReport());
+    EXPECT_EQ(b.sync->callerTeacherId(), std::optional<QString>(QStringLiteral("t-b")));
+
+    b.exec(QStringLiteral("UPDATE grades SET score = 16 WHERE id = 'g1'"));
+    b.exec(QStringLiteral("DELETE FROM students WHERE id = 's1'"));
+    round(b);
+    round(a);
+    EXPECT_EQ(a.count(QStringLiteral("SELECT COUNT(*) FROM students WHERE id = 's1'")), 0);
+    EXPECT_EQ(a.count(QStringLiteral("SELECT COUNT(*) FROM grades")), 0);
+    // The deletion is reported under the removed record.
+    ASSERT_TRUE(a.sync->lastReport());
+    bool reported = false;
+    for (const SyncReport::Entry& entry : a.sync->lastReport()->entries) {
+        reported = reported
+            || (entry.section == SyncReport::Section::deleted && entry.table == QLatin1String("students")
+                && entry.parentRemoved && entry.label.contains(QLatin1String("Dubois")));
+    }
+    EXPECT_TRUE(reported);
+    ASSERT_TRUE(a.sync->lastSyncDate());
+}
+
+TEST_F(SyncRoundTripTest, APortraitTravelsWithItsOrientationApplied)
+{
+    SyncComputer a(server, keyA);
+    SyncComputer b(server, keyB);
+    round(a);
+    round(b);
+    seedSchool(a);
+
+    // A 4000x3000 photo whose EXIF orientation turns it a quarter.
+    QImage landscape(4000, 3000, QImage::Format_RGB32);
+    landscape.fill(Qt::darkCyan);
+    QByteArray jpeg;
+    {
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, "jpeg");
+        writer.setTransformation(QImageIOHandler::TransformationRotate90);
+        ASSERT_TRUE(writer.write(landscape));
+    }
+    const PortraitImage::WebCopy copy = PortraitImage::webCopy(jpeg, QStringLiteral("jpg"));
+    const QImage web = QImage::fromData(copy.data);
+    EXPECT_EQ(web.size(), QSize(300, 400));
+
+    QDir().mkpath(a.dir.filePath(QStringLiteral("data/photos")));
+    QFile file(a.dir.filePath(QStringLiteral("data/photos/s1.jpg")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(jpeg);
+    file.close();
+    a.exec(QStringLiteral("UPDATE students SET photo_path = 'photos/s1.jpg', photo_hash = ? WHERE id = 's1'"),
+        { PortraitImage::hash(copy.data) });
+    round(a);
+    EXPECT_TRUE(server.portraits().contains(PortraitImage::hash(copy.data)));
+    EXPECT_EQ(a.value(QStringLiteral("SELECT photo_local_hash FROM students WHERE id = 's1'")).toString(),
+        PortraitImage::hash(copy.data));
+
+    round(b);
+    const QString path = b.value(QStringLiteral("SELECT photo_path FROM students WHERE id = 's1'")).toString();
+    ASSERT_TRUE(path.startsWith(QLatin1String("photos/"))) << path.toStdString();
+    EXPECT_EQ(QImage(b.dir.filePath(QStringLiteral("data/") + path)).size(), QSize(300, 400));
+    EXPECT_EQ(b.count(QStringLiteral("SELECT COUNT(*) FROM sync_outbox")), 0);
+}
+
+TEST_F(SyncRoundTripTest, ADatabaseWithDataIsNotJoinedWithoutTheJoin)
+{
+    SyncComputer a(server, keyA);
+    seedSchool(a);
+    const qint64 before = a.sync->joinRevision();
+    TestSupport::await(a.sync->syncBothWays());
+    EXPECT_EQ(a.sync->joinRevision(), before + 1);
+    EXPECT_EQ(a.sync->state().phase, SyncService::State::Phase::idle);
+    EXPECT_TRUE(server.requests().isEmpty());
+}
+
+} // namespace

@@ -1,0 +1,215 @@
+#include <functional>
+
+#include <gtest/gtest.h>
+
+#include <QLoggingCategory>
+
+#include "services/sync/SyncError.h"
+#include "services/sync/SyncTransport.h"
+#include "support/SchoolServer.h"
+#include "support/SyncComputer.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+const QString key = QStringLiteral("cle-secrete-4f1c9a");
+
+QString messageOf(const SyncError& error)
+{
+    return error.message();
+}
+
+class SyncTransportTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { server.addKey(key, SchoolServer::Caller(QStringLiteral("t1"))); }
+    SchoolServer server;
+};
+
+// Every refusal ends the round in failure with its French text, and the outbox,
+// the data and the last synchronisation date stay as they were.
+TEST_F(SyncTransportTest, RefusalsEndTheRoundWithTheirText)
+{
+    const QString redirected
+        = QStringLiteral("Le serveur a redirigé la demande vers une autre adresse : elle n'a pas été suivie.");
+    const QString untrusted
+        = QStringLiteral("La connexion sécurisée a échoué : le certificat du serveur n'est pas approuvé.");
+    const struct
+    {
+        const char* name;
+        std::function<void(SchoolServer&, SyncComputer&)> setup;
+        QString message;
+        int requestsReached; // -1: not checked
+    } cases[] = {
+        { "plain http address",
+            [](SchoolServer& s, SyncComputer& c) {
+                c.settings.setString(
+                    QStringLiteral("sync.serverURL"), QStringLiteral("http://127.0.0.1:%1/api/sync.php").arg(s.port()));
+            },
+            messageOf(SyncError::notConfigured()),
+            0 },
+        { "redirect to another host",
+            [](SchoolServer& s, SyncComputer&) {
+                s.setRedirect(QStringLiteral("https://localhost:%1/api/pull.php").arg(s.port()));
+            },
+            redirected,
+            1 },
+        { "redirect to plain http on the same host",
+            [](SchoolServer& s, SyncComputer&) {
+                s.setRedirect(QStringLiteral("http://127.0.0.1:%1/api/pull.php").arg(s.port()));
+            },
+            redirected,
+            1 },
+        { "another fingerprint approved",
+            [](SchoolServer&, SyncComputer& c) {
+                c.sync->transport().approve(QStringLiteral("127.0.0.1"), QByteArray(32, '\x42'));
+            },
+            untrusted,
+            0 },
+        { "self-signed certificates not allowed",
+            [](SchoolServer&, SyncComputer& c) { c.settings.setBool(SyncTransport::selfSignedKey(), false); },
+            untrusted,
+            0 },
+        { "key revoked",
+            [](SchoolServer& s, SyncComputer&) { s.setForcedStatus(401); },
+            messageOf(SyncError::accessRevoked()),
+            1 },
+        { "server busy",
+            [](SchoolServer& s, SyncComputer&) { s.setForcedStatus(503); },
+            messageOf(SyncError::serverBusy()),
+            1 },
+        { "server error",
+            [](SchoolServer& s, SyncComputer&) { s.setForcedStatus(500, "panne"); },
+            QStringLiteral("Erreur serveur (500)"),
+            1 },
+        { "reply that is a JSON array",
+            [](SchoolServer& s, SyncComputer&) { s.setForcedStatus(200, "[1]"); },
+            messageOf(SyncError::invalidResponse()),
+            1 },
+        { "older server protocol",
+            [](SchoolServer& s, SyncComputer&) { s.setProtocol(11); },
+            messageOf(SyncError::protocolMismatch()),
+            1 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SchoolServer fresh;
+        fresh.addKey(key);
+        SyncComputer computer(fresh, key);
+        c.setup(fresh, computer);
+        TestSupport::await(computer.sync->syncBothWays());
+        EXPECT_EQ(computer.sync->state().phase, SyncService::State::Phase::failure);
+        EXPECT_EQ(computer.sync->state().message, c.message);
+        EXPECT_FALSE(computer.sync->lastSyncDate());
+        if (c.requestsReached >= 0) {
+            EXPECT_EQ(fresh.requests().size(), c.requestsReached);
+        }
+        EXPECT_FALSE(computer.sync->isSyncing());
+    }
+}
+
+TEST_F(SyncTransportTest, AnUnapprovedCertificateIsOfferedForApprovalThenAccepted)
+{
+    SyncComputer computer(server, key);
+    computer.settings.setStringList(SyncTransport::approvalsKey(), {});
+    TestSupport::await(computer.sync->syncBothWays());
+    ASSERT_EQ(computer.sync->state().phase, SyncService::State::Phase::failure);
+    const auto refused = computer.sync->transport().lastRefused();
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->host, QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(refused->sha256, server.fingerprint());
+
+    computer.sync->transport().approve(refused->host, refused->sha256);
+    TestSupport::await(computer.sync->syncBothWays());
+    EXPECT_EQ(computer.sync->state().phase, SyncService::State::Phase::success);
+    EXPECT_FALSE(computer.sync->transport().lastRefused());
+}
+
+TEST_F(SyncTransportTest, ANewerServerProtocolHoldsRoundsUntilTheServerSpeaksTwelve)
+{
+    SyncComputer computer(server, key);
+    server.setForcedStatus(426, R"({"required_protocol": 13, "protocol": 12})");
+    TestSupport::await(computer.sync->syncBothWays());
+    ASSERT_TRUE(computer.sync->hold());
+    EXPECT_EQ(computer.sync->hold()->kind, SyncHold::Kind::appTooOld);
+    EXPECT_EQ(computer.sync->hold()->number, 13);
+    EXPECT_TRUE(computer.sync->state().message.startsWith(
+        QStringLiteral("Cette version de Quillbrook est trop ancienne pour le serveur.")));
+
+    // Held: the next round does not reach the server.
+    const qsizetype sent = server.requests().size();
+    const qint64 revision = computer.sync->holdRevision();
+    TestSupport::await(computer.sync->syncBothWays());
+    EXPECT_EQ(server.requests().size(), sent);
+    EXPECT_EQ(computer.sync->holdRevision(), revision + 1);
+
+    // Another server address drops the hold at once.
+    computer.settings.setString(QStringLiteral("sync.serverURL"), server.syncAddress() + QStringLiteral("?x"));
+    EXPECT_FALSE(computer.sync->hold());
+    EXPECT_FALSE(computer.settings.contains(QStringLiteral("sync.serverProtocol")));
+}
+
+TEST_F(SyncTransportTest, TheDeviceKeyTravelsOnlyInItsHeaderAndIsNeverLogged)
+{
+    static QStringList logged;
+    logged.clear();
+    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=true"));
+    const QtMessageHandler previous
+        = qInstallMessageHandler([](QtMsgType, const QMessageLogContext& context, const QString& text) {
+              // The test server's own request log is the server's business, not this computer's.
+              if (!QByteArray(context.category ? context.category : "").startsWith("qt.httpserver")) {
+                  logged.append(text);
+              }
+          });
+    {
+        SyncComputer computer(server, key);
+        computer.exec(QStringLiteral("INSERT INTO academic_years (id, label, is_active) VALUES ('y1', '2025', 1)"));
+        computer.exec(QStringLiteral("INSERT OR REPLACE INTO sync_state (key, value) VALUES ('joined_server', ?)"),
+            { server.syncAddress() });
+        TestSupport::await(computer.sync->syncBothWays());
+        server.setForcedStatus(500, "panne");
+        TestSupport::await(computer.sync->syncBothWays());
+    }
+    qInstallMessageHandler(previous);
+    QLoggingCategory::setFilterRules(QString());
+    for (const QString& line : logged) {
+        EXPECT_FALSE(line.contains(key)) << line.toStdString();
+    }
+    ASSERT_FALSE(server.requests().isEmpty());
+    for (const SchoolServer::Request& request : server.requests()) {
+        EXPECT_EQ(request.headers.value("x-api-key"), key.toUtf8());
+        EXPECT_FALSE(request.url.toString().contains(key));
+        EXPECT_FALSE(request.body.contains(key.toUtf8()));
+    }
+}
+
+TEST(SyncAddressTest, EndpointsLieBesideSyncPhp)
+{
+    QTemporaryDir dir;
+    Settings settings(dir.filePath(QStringLiteral("settings.dat")));
+    SyncService service(settings, QueueSource(), std::make_shared<MemorySecretStore>());
+    const struct
+    {
+        QString address;
+        QString pull; // empty: not configured
+    } cases[] = {
+        { QStringLiteral("https://ecole.example:8443/api/sync.php"),
+            QStringLiteral("https://ecole.example:8443/api/pull.php") },
+        { QStringLiteral("https://ecole.example/api/sync"), QStringLiteral("https://ecole.example/api/pull.php") },
+        { QStringLiteral("https://ecole.example/api/"), QStringLiteral("https://ecole.example/pull.php") },
+        { QStringLiteral("http://ecole.example/api/sync.php"), QString() },
+        { QStringLiteral("ftp://ecole.example/sync.php"), QString() },
+        { QString(), QString() },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.address.toStdString());
+        settings.setString(QStringLiteral("sync.serverURL"), c.address);
+        if (c.pull.isEmpty()) {
+            EXPECT_THROW(service.siblingURL(QStringLiteral("pull.php")), SyncError);
+        } else {
+            EXPECT_EQ(service.siblingURL(QStringLiteral("pull.php")).toString(), c.pull);
+        }
+    }
+}
+
+} // namespace

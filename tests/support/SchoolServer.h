@@ -1,0 +1,117 @@
+#pragma once
+
+#include <optional>
+
+#include <QAbstractHttpServer>
+#include <QByteArray>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QList>
+#include <QSslCertificate>
+#include <QSslKey>
+#include <QString>
+#include <QUrl>
+
+// A small school server for the tests: sync.php, pull.php and portrait.php of
+// protocol 12 over TLS on 127.0.0.1, with a self-signed certificate made when it
+// starts. It keeps every accepted change in a log numbered by its cursor, answers
+// delta and full pulls from it, stores portraits by hash, and can be told to refuse
+// (a status, another protocol, a redirect, corrections) to exercise the client.
+class SchoolServer : public QAbstractHttpServer
+{
+    Q_OBJECT
+
+public:
+    struct Caller
+    {
+        std::optional<QString> teacherId;
+        bool isAdmin;
+        QJsonValue permissions; // null: every permission
+        Caller(std::optional<QString> teacher = std::nullopt, bool admin = true, QJsonValue rights = QJsonValue::Null)
+            : teacherId(std::move(teacher))
+            , isAdmin(admin)
+            , permissions(std::move(rights))
+        {
+        }
+    };
+
+    // One request as it arrived.
+    struct Request
+    {
+        QString endpoint; // "sync.php", "pull.php", "portrait.php"
+        QByteArray method;
+        QUrl url;
+        QHash<QByteArray, QByteArray> headers; // lower-case names
+        QByteArray body;
+    };
+
+    explicit SchoolServer(QObject* parent = nullptr);
+
+    quint16 port() const { return m_port; }
+    // https://127.0.0.1:<port>/api/sync.php
+    QString syncAddress() const;
+    // SHA-256 of the certificate, raw bytes.
+    QByteArray fingerprint() const;
+    const QSslCertificate& certificate() const { return m_certificate; }
+
+    void addKey(const QString& key, const Caller& caller);
+    void addKey(const QString& key) { addKey(key, Caller()); }
+
+    // Refusals and answers to come.
+    void setProtocol(int protocol) { m_protocol = protocol; } // announced in every reply
+    void setForcedStatus(int status, const QByteArray& body = {}) { m_forcedStatus = status, m_forcedBody = body; }
+    void setRedirect(const QString& location) { m_redirect = location; }
+    void refusePortraits(bool refuse) { m_refusePortraits = refuse; }
+    // Merged into the next push reply: "corrections", "stats", "warnings", "portrait_failed".
+    void setNextPushReply(const QJsonObject& extra) { m_nextPushExtra = extra; }
+    // Ids the next push may not change: they are answered with corrections.
+    void refuseNextPushOf(const QString& table, const QString& id) { m_refused.append({ table, id }); }
+
+    // Server data set directly (as another computer would have pushed).
+    void putRow(const QString& table, const QJsonObject& row);
+    void deleteRow(const QString& table, const QString& id);
+
+    const QList<Request>& requests() const { return m_requests; }
+    qint64 cursor() const { return m_log.size(); }
+    std::optional<QJsonObject> row(const QString& table, const QString& id) const;
+    QHash<QString, QByteArray> portraits() const { return m_portraits; }
+
+protected:
+    bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override;
+    void missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) override;
+
+private:
+    struct Change
+    {
+        enum class Kind { row, deletion, links };
+        Kind kind = Kind::row;
+        QString table;
+        QString id; // the record, or the parent of a link set
+        QJsonObject row;
+        QJsonArray links;
+        QString origin; // the key that pushed it; a computer is not sent back its own changes
+    };
+
+    QJsonObject push(const QJsonObject& body, const QString& key);
+    QJsonObject pullReply(qint64 since, bool full, const Caller& caller, const QString& key) const;
+    void record(const Change& change);
+
+    QSslCertificate m_certificate;
+    QSslKey m_key;
+    quint16 m_port = 0;
+    QHash<QString, Caller> m_keys;
+    int m_protocol = 12;
+    int m_forcedStatus = 0;
+    QByteArray m_forcedBody;
+    QString m_redirect;
+    bool m_refusePortraits = false;
+    QJsonObject m_nextPushExtra;
+    QList<std::pair<QString, QString>> m_refused;
+
+    QList<Change> m_log;
+    QHash<QString, QHash<QString, QJsonObject>> m_rows;
+    QHash<QString, QHash<QString, QJsonArray>> m_links;
+    QHash<QString, QByteArray> m_portraits; // hash -> bytes
+    QList<Request> m_requests;
+};
