@@ -32,6 +32,7 @@
 #include "services/updates/UpdateService.h"
 #include "views/auth/PasswordChangeSheet.h"
 #include "views/preferences/PreferencesView.h"
+#include "views/sync/SyncPane.h"
 #include "views/shell/AboutView.h"
 #include "views/style/Colours.h"
 #include "views/updates/WidgetUpdatePrompts.h"
@@ -266,6 +267,14 @@ void QuillbrookApp::openSettings()
         DatabaseService* database = m_env.database;
         services.queue = [database]() -> DatabaseQueue& { return database->queue(); };
         services.backup.queue = [database]() { return database->queuePointer(); };
+        // The synchronisation pane belongs to the synchronisation screens.
+        Settings* settings = m_env.settings;
+        services.paneFactory = [settings, database](PreferencesPane pane, QWidget* parent) -> QWidget* {
+            if (pane != PreferencesPane::sync) {
+                return nullptr;
+            }
+            return new SyncPane(SyncService::shared(), *settings, [database]() -> DatabaseQueue& { return database->queue(); }, parent);
+        };
         auto* window = new PreferencesView(services);
         window->setAttribute(Qt::WA_DeleteOnClose);
         connect(window, &PreferencesView::passwordChangeRequested, window, [this, window]() {

@@ -303,6 +303,8 @@ MainNavigationView::MainNavigationView(Dependencies dependencies, QWidget* paren
         scheduleEditAccessRefresh();
     });
     connect(m_deps.sync, &SyncService::callerTeacherIdChanged, this, &MainNavigationView::scheduleEditAccessRefresh);
+    connect(m_deps.sync, &SyncService::stateChanged, this, &MainNavigationView::refreshSyncButton);
+    connect(m_deps.sync, &SyncService::holdChanged, this, &MainNavigationView::refreshSyncButton);
     connect(m_deps.sync, &SyncService::callerPendingChanged, this, &MainNavigationView::scheduleEditAccessRefresh);
     connect(m_deps.access, &EditAccess::snapshotChanged, this, &MainNavigationView::refreshToolbar);
     connect(m_deps.settings, &Settings::changed, this, [this](const QString& key) {
@@ -392,6 +394,8 @@ void MainNavigationView::buildToolbar(QWidget* bar)
     connect(m_syncButton, &QToolButton::clicked, this, [this]() {
         if (m_deps.startSync) {
             m_deps.startSync();
+        } else {
+            m_deps.sync->syncNow();
         }
     });
     row->addWidget(m_syncButton);
@@ -680,6 +684,31 @@ void MainNavigationView::refreshSyncButton()
 {
     SyncButtonPresentation::Inputs inputs;
     inputs.synchronised = m_deps.sync->mode() == SyncMode::Synchronised;
+    if (const std::optional<SyncHold>& hold = m_deps.sync->hold()) {
+        inputs.hold = hold->kind == SyncHold::Kind::appTooOld ? SyncButtonPresentation::Hold::appTooOld
+                                                              : SyncButtonPresentation::Hold::serverBehind;
+    }
+    const SyncService::State& state = m_deps.sync->state();
+    switch (state.phase) {
+    case SyncService::State::Phase::idle:
+        inputs.state = SyncButtonPresentation::State::idle;
+        break;
+    case SyncService::State::Phase::pushing:
+        inputs.state = SyncButtonPresentation::State::pushing;
+        break;
+    case SyncService::State::Phase::pulling:
+        inputs.state = SyncButtonPresentation::State::pulling;
+        break;
+    case SyncService::State::Phase::success:
+        inputs.state = SyncButtonPresentation::State::success;
+        inputs.succeededAt = state.at;
+        break;
+    case SyncService::State::Phase::failure:
+        inputs.state = SyncButtonPresentation::State::failure;
+        inputs.failureMessage = state.message;
+        break;
+    }
+    inputs.warnings = m_deps.sync->reportWarnings();
     m_syncButton->setEnabled(SyncButtonPresentation::enabled(inputs));
     m_syncButton->setToolTip(SyncButtonPresentation::help(inputs));
     switch (SyncButtonPresentation::look(inputs)) {

@@ -17,6 +17,7 @@
 #include "support/TestSupport.h"
 #include "views/auth/PasswordChangeSheet.h"
 #include "views/preferences/PreferencesView.h"
+#include "views/sync/SyncPane.h"
 #include "views/style/Colours.h"
 
 namespace {
@@ -99,6 +100,21 @@ TEST_F(SettingsWindowTest, ThePasswordButtonOpensTheChangeSheetOverTheWindow)
     Q_EMIT sheet->saved();
     EXPECT_TRUE(window->passwordChanged());
     sheet->close();
+}
+
+} // namespace
+
+namespace {
+
+// The synchronisation pane comes from the synchronisation screens.
+TEST_F(SettingsWindowTest, TheSynchronisationPaneIsTheSyncScreensOwn)
+{
+    Settings::shared().setInt(QStringLiteral("preferences.selectedTab"), 4);
+    app->openSettings();
+    auto* window = qobject_cast<PreferencesView*>(app->settingsWindow());
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(window->shownPane(), PreferencesPane::sync);
+    EXPECT_NE(window->findChild<SyncPane*>(), nullptr);
 }
 
 } // namespace
