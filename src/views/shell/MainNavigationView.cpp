@@ -494,6 +494,9 @@ void MainNavigationView::onModelChanged()
         const QSignalBlocker block(m_search);
         m_search->setText(m_model.searchText());
     }
+    if (m_searchTarget) {
+        QMetaObject::invokeMethod(m_searchTarget, "setSearchText", Q_ARG(QString, m_model.searchText()));
+    }
     if (m_columns) {
         m_columns->setSearchText(m_model.searchText());
         const QStringList ids = selectionOf(m_model.selections(), selectedItem());
@@ -531,12 +534,18 @@ void MainNavigationView::rebuildContent()
         m_dashboard = dashboard;
         screen = dashboard;
     } else {
+        m_searchTarget.clear();
         QWidget* own = m_deps.makeSection ? m_deps.makeSection(section, m_content) : nullptr;
         m_section = own;
         auto* columns = qobject_cast<SectionColumns*>(own);
         if (own && (!columns || section == SidebarItem::mySchedule)) {
-            // A screen of its own fills the content column.
+            // A screen of its own fills the content column; the toolbar's search
+            // reaches it when it takes one (a "setSearchText(QString)" slot).
             screen = own;
+            if (own->metaObject()->indexOfMethod("setSearchText(QString)") >= 0) {
+                m_searchTarget = own;
+                QMetaObject::invokeMethod(own, "setSearchText", Q_ARG(QString, m_model.searchText()));
+            }
         } else if (section == SidebarItem::mySchedule) {
             screen = new EmptyState(SidebarItems::icon(section),
                 SidebarItems::title(section),
@@ -674,7 +683,8 @@ void MainNavigationView::refreshToolbar()
     m_toolbar->setProperty("historical", past);
 
     const QString prompt = DetailTexts::searchPrompt(m_model.selectedItem());
-    m_search->setVisible(!prompt.isEmpty());
+    // No search field that nothing would read.
+    m_search->setVisible(!prompt.isEmpty() && (m_columns || m_searchTarget));
     m_search->setPlaceholderText(prompt);
     m_search->setAccessibleName(prompt);
     refreshSyncButton();

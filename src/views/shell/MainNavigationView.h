@@ -158,6 +158,7 @@ private:
     QStackedWidget* m_content = nullptr;
     QPointer<QWidget> m_section; // the section's own screen, if any
     QPointer<SectionColumns> m_columns; // the same, when it offers a list column
+    QPointer<QWidget> m_searchTarget; // the same, when it fills the column and takes a search
     QPointer<QWidget> m_detailHolder;
     QPointer<DashboardView> m_dashboard;
     QPointer<QWidget> m_carryOver;

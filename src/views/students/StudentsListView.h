@@ -58,7 +58,8 @@ public:
     BulkActionState& bulk() const { return *m_bulk; }
     const QSet<QString>& selection() const { return m_selection; }
     void setSelection(const QSet<QString>& ids);
-    void setSearchText(const QString& text);
+    // The main window's search text (also reached as a slot).
+    Q_INVOKABLE void setSearchText(const QString& text);
     // The sheet open over the list, if any.
     StudentFormDialog* form() const;
 

@@ -61,3 +61,8 @@ void TeachersScreen::onSelectionChanged(const QStringList& ids)
     m_detail->addWidget(m_page);
     m_detail->setCurrentWidget(m_page);
 }
+
+void TeachersScreen::setSearchText(const QString& text)
+{
+    m_list->setSearchText(text);
+}

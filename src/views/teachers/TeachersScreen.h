@@ -27,6 +27,12 @@ public:
         QWidget* parent = nullptr);
 
     TeachersView* list() const { return m_list; }
+
+public Q_SLOTS:
+    // The main window's search text.
+    void setSearchText(const QString& text);
+
+public:
     TeacherDetailView* page() const { return m_page; }
 
 private:

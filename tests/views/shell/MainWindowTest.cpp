@@ -52,6 +52,19 @@ private:
 };
 
 // The window over a small school in a temporary database, offline (nothing locked).
+// A section screen that fills the content column and takes the window's search.
+class SearchingScreen : public QWidget
+{
+    Q_OBJECT
+
+public:
+    using QWidget::QWidget;
+    QStringList searched;
+
+public Q_SLOTS:
+    void setSearchText(const QString& text) { searched.append(text); }
+};
+
 class MainWindowTest : public ProgrammeFixture
 {
 protected:
@@ -246,6 +259,33 @@ TEST_F(MainWindowTest, ListColumnsKeepTheirSelectionAndReceiveTheirCreateCommand
     EXPECT_EQ(summary->model()->rowCount(), 0); // ids the store does not hold give no row
 }
 
+// The toolbar's search shows only where a screen reads it, and reaches a screen that
+// fills the content column through its search slot.
+TEST_F(MainWindowTest, TheSearchFieldShowsOnlyWhereSomethingReadsIt)
+{
+    QPointer<SearchingScreen> teachers;
+    auto view = makeView([&](SidebarItem item, QWidget* parent) -> QWidget* {
+        if (item == SidebarItem::teachers) {
+            return teachers = new SearchingScreen(parent);
+        }
+        if (item == SidebarItem::courses) {
+            return new QWidget(parent);
+        }
+        return nullptr;
+    });
+    view->show();
+    auto* search = view->findChild<QLineEdit*>(QStringLiteral("nav.toolbar.search"));
+    ASSERT_TRUE(search);
+    view->select(SidebarItem::courses);
+    EXPECT_FALSE(search->isVisible());
+    view->select(SidebarItem::teachers);
+    EXPECT_TRUE(search->isVisible());
+    QTest::keyClicks(search, QStringLiteral("du"));
+    ASSERT_TRUE(teachers);
+    ASSERT_FALSE(teachers->searched.isEmpty());
+    EXPECT_EQ(teachers->searched.last(), QStringLiteral("du"));
+}
+
 TEST_F(MainWindowTest, YearDeletionWithAnUnreadableImpactSaysSoAndDeletesNothingOnCancel)
 {
     auto view = makeView();
@@ -436,3 +476,5 @@ TEST_F(MainWindowTest, EmptySchoolDarkAndMonochromeDashboardsRender)
 }
 
 } // namespace
+
+#include "MainWindowTest.moc"
