@@ -89,6 +89,8 @@ StudentFormDialog::StudentFormDialog(std::optional<Student> editing,
     connect(m_existingTimer, &QTimer::timeout, this, &StudentFormDialog::runExistingCheck);
     build();
     m_settingUp = false;
+    // The form opens with the keyboard in its first field.
+    m_lastName->setFocus();
     if (m_editing) {
         // Loading the stored code runs the check once for it.
         scheduleExistingCheck();

@@ -111,8 +111,13 @@ TEST_F(StudentsListViewTest, TheFormCreatesAStudentFromTheKeyboardWithAProposedC
     ASSERT_NE(form, nullptr);
     auto* save = form->findChild<QPushButton*>(QStringLiteral("students.form.save"));
     EXPECT_FALSE(save->isEnabled());
-    QTest::keyClicks(form->findChild<QLineEdit*>(QStringLiteral("students.form.last-name")), QStringLiteral("Dupont"));
-    QTest::keyClicks(form->findChild<QLineEdit*>(QStringLiteral("students.form.first-name")), QStringLiteral("Marie"));
+    // The keyboard starts in the name, and Tab goes on to the first name.
+    ASSERT_TRUE(form->focusWidget());
+    EXPECT_EQ(form->focusWidget()->objectName(), QStringLiteral("students.form.last-name"));
+    QTest::keyClicks(form->focusWidget(), QStringLiteral("Dupont"));
+    QTest::keyClick(form->focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(form->focusWidget()->objectName(), QStringLiteral("students.form.first-name"));
+    QTest::keyClicks(form->focusWidget(), QStringLiteral("Marie"));
     auto* code = form->findChild<QLineEdit*>(QStringLiteral("students.form.code"));
     ASSERT_TRUE(waitUntil([&]() { return code->text() == QStringLiteral("DUPM01"); }));
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Nouvel étudiant"));
