@@ -58,6 +58,7 @@ CourseSheet::CourseSheet(CoursesViewModel& store, const std::optional<Course>& c
 
     auto* fields = new QFormLayout();
     m_name = TestId::set(new QLineEdit(initial.name, this), QStringLiteral("courses.form.name"));
+    m_name->setFocus(); // the form opens with the keyboard in its first field
     fields->addRow(QStringLiteral("Nom *"), m_name);
     m_code = TestId::set(new QLineEdit(initial.code, this), QStringLiteral("courses.form.code"));
     m_code->setReadOnly(course.has_value()); // a stored course keeps its code

@@ -88,6 +88,7 @@ TeachingUnitFormDialog::TeachingUnitFormDialog(
     auto* fields = new QFormLayout();
     auto* codeRow = new QHBoxLayout();
     m_code = TestId::set(new QLineEdit(unit ? unit->code : QString(), this), QStringLiteral("units.form.code"));
+    m_code->setFocus(); // the form opens with the keyboard in its first field
     m_code->setPlaceholderText(QStringLiteral("Code (ex. 22UE06)"));
     codeRow->addWidget(m_code);
     m_busy = new QProgressBar(this);

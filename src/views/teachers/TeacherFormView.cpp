@@ -109,6 +109,7 @@ TeacherFormView::TeacherFormView(std::optional<Teacher> editing,
     auto* identity = new QGroupBox(QStringLiteral("Identité"), this);
     auto* identityForm = new QFormLayout(identity);
     m_first = new QLineEdit(identity);
+    m_first->setFocus(); // the form opens with the keyboard in its first field
     TestId::set(m_first, QStringLiteral("teachers.form.first-name"));
     identityForm->addRow(QStringLiteral("Prénom"), m_first);
     m_last = new QLineEdit(identity);

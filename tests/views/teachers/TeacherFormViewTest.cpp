@@ -70,6 +70,8 @@ TEST_F(TeacherFormViewTest, CreatesOneTrimmedTeacherAndCloses)
 {
     QPointer<TeacherFormView> form = TeacherSheets::openForm(&m_host, std::nullopt, *m_store, *m_access, m_settings);
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Nouvel enseignant"));
+    ASSERT_TRUE(form->focusWidget());
+    EXPECT_EQ(form->focusWidget()->objectName(), QStringLiteral("teachers.form.first-name"));
     EXPECT_FALSE(find<QWidget>(*form, QStringLiteral("teachers.form.set-personal"))->isVisibleTo(form));
     type(*form, QStringLiteral(" \t"), QStringLiteral("Bel"));
     EXPECT_FALSE(saveButton(*form)->isEnabled());
