@@ -66,6 +66,17 @@ Permissions callerPermissions(Database& db)
     return {};
 }
 
+JoinFacts joinFacts(Database& db)
+{
+    JoinFacts out;
+    const QVariant joined = db.fetchValue(QStringLiteral("SELECT value FROM sync_state WHERE key = 'joined_server'"));
+    if (joined.isValid()) {
+        out.joined = joined.toString();
+    }
+    out.local = localDataToProtect(db);
+    return out;
+}
+
 LocalData localDataToProtect(Database& db)
 {
     LocalData out;

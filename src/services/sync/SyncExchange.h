@@ -49,6 +49,15 @@ std::optional<bool> callerIsAdmin(Database& db);
 // "caller_permissions": "all" every permission, a decimal integer its bits.
 Permissions callerPermissions(Database& db);
 LocalData localDataToProtect(Database& db);
+
+// What decides whether a computer may start synchronising: the server its data joined
+// ("joined_server", none without a row) and the local data that joining would touch.
+struct JoinFacts
+{
+    std::optional<QString> joined;
+    LocalData local;
+};
+JoinFacts joinFacts(Database& db);
 // "full_next": true only for "1".
 bool fullNext(Database& db);
 

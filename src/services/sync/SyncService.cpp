@@ -829,23 +829,9 @@ QCoro::Task<SyncService::Admission> SyncService::admitted()
 {
     QPointer<SyncService> self(this);
     const QString address = m_settings.stringValue(serverURLKey, QString());
-    struct Read
-    {
-        std::optional<QString> joined;
-        SyncExchange::LocalData local;
-    };
-    Read read;
+    SyncExchange::JoinFacts read;
     try {
-        read = co_await m_queue().read([](Database& db) {
-            Read out;
-            const QVariant joined
-                = db.fetchValue(QStringLiteral("SELECT value FROM sync_state WHERE key = 'joined_server'"));
-            if (joined.isValid()) {
-                out.joined = joined.toString();
-            }
-            out.local = SyncExchange::localDataToProtect(db);
-            return out;
-        });
+        read = co_await m_queue().read([](Database& db) { return SyncExchange::joinFacts(db); });
     } catch (const std::exception& error) {
         if (self) {
             setState({ State::Phase::failure, {}, AppError::messageOf(error) });

@@ -762,44 +762,40 @@ void TeacherDetailView::storePortrait(const QString& file)
 
 void TeacherDetailView::confirmDeletion()
 {
-    const auto t = teacher();
-    if (!t) {
-        return;
-    }
-    const QString name = Teacher::formatDisplayName(t->firstName, t->lastName, std::nullopt, m_settings);
-    const Teacher shown = *t;
-    MessageBoxes::open(this,
-        { QStringLiteral("Supprimer « ") + name + QStringLiteral(" » ?"),
+    if (const auto t = teacher()) {
+        const QString name = Teacher::formatDisplayName(t->firstName, t->lastName, std::nullopt, m_settings);
+        confirmThenRun(QStringLiteral("Supprimer « ") + name + QStringLiteral(" » ?"),
             QStringLiteral("Il n'a ni cours, ni notes, ni alertes : rien d'autre n'est supprimé."),
-            { { QStringLiteral("Supprimer"), QMessageBox::DestructiveRole },
-                { QStringLiteral("Annuler"), QMessageBox::RejectRole } },
-            QMessageBox::Warning },
-        [this, shown](QMessageBox::ButtonRole role) {
-            if (role == QMessageBox::DestructiveRole
-                && m_access.canEditShared(QStringLiteral("teachers"), m_teacherId)) {
-                runAction(Delete, shown, QString(), LoadGuard::watch(this));
-            }
-        });
+            QStringLiteral("Supprimer"),
+            Delete);
+    }
 }
 
 void TeacherDetailView::confirmPhotoRemoval()
 {
-    const auto t = teacher();
-    if (!t) {
-        return;
-    }
-    const QString name = Teacher::formatDisplayName(t->firstName, t->lastName, std::nullopt, m_settings);
-    const Teacher shown = *t;
-    MessageBoxes::open(this,
-        { QStringLiteral("Supprimer la photo de ") + name + QStringLiteral(" ?"),
+    if (const auto t = teacher()) {
+        const QString name = Teacher::formatDisplayName(t->firstName, t->lastName, std::nullopt, m_settings);
+        confirmThenRun(QStringLiteral("Supprimer la photo de ") + name + QStringLiteral(" ?"),
             QStringLiteral("La photo sera supprimée de cet ordinateur."),
-            { { QStringLiteral("Supprimer la photo"), QMessageBox::DestructiveRole },
-                { QStringLiteral("Annuler"), QMessageBox::RejectRole } },
+            QStringLiteral("Supprimer la photo"),
+            RemovePhoto);
+    }
+}
+
+// A destructive action on the teacher on display, once confirmed; the rights are
+// checked again when the answer comes.
+void TeacherDetailView::confirmThenRun(const QString& title, const QString& detail, const QString& button, int kind)
+{
+    const Teacher shown = *teacher();
+    MessageBoxes::open(this,
+        { title,
+            detail,
+            { { button, QMessageBox::DestructiveRole }, { QStringLiteral("Annuler"), QMessageBox::RejectRole } },
             QMessageBox::Warning },
-        [this, shown](QMessageBox::ButtonRole role) {
+        [this, shown, kind](QMessageBox::ButtonRole role) {
             if (role == QMessageBox::DestructiveRole
                 && m_access.canEditShared(QStringLiteral("teachers"), m_teacherId)) {
-                runAction(RemovePhoto, shown, QString(), LoadGuard::watch(this));
+                runAction(kind, shown, QString(), LoadGuard::watch(this));
             }
         });
 }

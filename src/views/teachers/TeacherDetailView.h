@@ -79,6 +79,7 @@ public:
     void storePortrait(const QString& file);
     void confirmDeletion();
     void confirmPhotoRemoval();
+    void confirmThenRun(const QString& title, const QString& detail, const QString& button, int kind);
     void reactivate();
 
     // "Autres années (5)" and the other tab texts, for tests and the page alike.
