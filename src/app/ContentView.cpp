@@ -40,6 +40,7 @@
 #include "views/shell/FirstLaunchDoorsView.h"
 #include "views/shell/HistoricalYearBanner.h"
 #include "views/shell/MainNavigationView.h"
+#include "views/style/Colours.h"
 #include "views/widgets/LoadingState.h"
 #include "views/widgets/MessageBoxes.h"
 
@@ -766,23 +767,7 @@ void ContentView::applyAppearance(const QString& preference)
 {
     static const QPalette systemPalette = QApplication::palette();
     if (preference == QStringLiteral("dark")) {
-        QPalette dark;
-        dark.setColor(QPalette::Window, QColor(0x2b, 0x2b, 0x2b));
-        dark.setColor(QPalette::WindowText, QColor(0xee, 0xee, 0xee));
-        dark.setColor(QPalette::Base, QColor(0x1e, 0x1e, 0x1e));
-        dark.setColor(QPalette::AlternateBase, QColor(0x33, 0x33, 0x33));
-        dark.setColor(QPalette::Text, QColor(0xee, 0xee, 0xee));
-        dark.setColor(QPalette::Button, QColor(0x3a, 0x3a, 0x3a));
-        dark.setColor(QPalette::ButtonText, QColor(0xee, 0xee, 0xee));
-        dark.setColor(QPalette::ToolTipBase, QColor(0x3a, 0x3a, 0x3a));
-        dark.setColor(QPalette::ToolTipText, QColor(0xee, 0xee, 0xee));
-        dark.setColor(QPalette::PlaceholderText, QColor(0x99, 0x99, 0x99));
-        dark.setColor(QPalette::Highlight, QColor(0x2f, 0x7c, 0xf6));
-        dark.setColor(QPalette::HighlightedText, Qt::white);
-        dark.setColor(QPalette::Disabled, QPalette::Text, QColor(0x77, 0x77, 0x77));
-        dark.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0x77, 0x77, 0x77));
-        dark.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x77, 0x77, 0x77));
-        QApplication::setPalette(dark);
+        QApplication::setPalette(Colours::darkPalette());
     } else if (preference == QStringLiteral("light")) {
         QApplication::setPalette(QApplication::style()->standardPalette());
     } else {

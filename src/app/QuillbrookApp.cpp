@@ -32,9 +32,9 @@
 #include "services/updates/UpdateService.h"
 #include "views/auth/PasswordChangeSheet.h"
 #include "views/preferences/PreferencesView.h"
-#include "views/sync/SyncPane.h"
 #include "views/shell/AboutView.h"
 #include "views/style/Colours.h"
+#include "views/sync/SyncPane.h"
 #include "views/updates/WidgetUpdatePrompts.h"
 
 namespace {

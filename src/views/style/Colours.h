@@ -50,6 +50,9 @@ bool isDark(const QPalette& palette);
 QColor named(Named colour, const QPalette& palette);
 QColor named(Named colour); // with the application's palette
 // The secondary text colour (labels of lesser weight, neutral pills).
+// The dark appearance of the whole application ("preferences.colorScheme" = "dark").
+QPalette darkPalette();
+
 QColor secondary(const QPalette& palette);
 QColor secondary();
 // `colour` with the given opacity (0..1).

@@ -17,8 +17,8 @@
 #include "support/TestSupport.h"
 #include "views/auth/PasswordChangeSheet.h"
 #include "views/preferences/PreferencesView.h"
-#include "views/sync/SyncPane.h"
 #include "views/style/Colours.h"
+#include "views/sync/SyncPane.h"
 
 namespace {
 

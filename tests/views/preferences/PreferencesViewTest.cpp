@@ -15,6 +15,7 @@
 #include "views/preferences/InstitutionPane.h"
 #include "views/preferences/PreferencesFixture.h"
 #include "views/preferences/PreferencesView.h"
+#include "views/style/Colours.h"
 #include "views/widgets/FailureAlert.h"
 
 namespace {
@@ -89,18 +90,7 @@ TEST_F(PreferencesWindowTest, EveryPaneRendersInLightAndDark)
 {
     const std::pair<const char*, QPalette> looks[] = {
         { "light", QApplication::style()->standardPalette() },
-        { "dark",
-            [] {
-                QPalette dark;
-                dark.setColor(QPalette::Window, QColor(0x2b, 0x2b, 0x2b));
-                dark.setColor(QPalette::WindowText, QColor(0xee, 0xee, 0xee));
-                dark.setColor(QPalette::Base, QColor(0x1e, 0x1e, 0x1e));
-                dark.setColor(QPalette::AlternateBase, QColor(0x33, 0x33, 0x33));
-                dark.setColor(QPalette::Text, QColor(0xee, 0xee, 0xee));
-                dark.setColor(QPalette::Button, QColor(0x3a, 0x3a, 0x3a));
-                dark.setColor(QPalette::ButtonText, QColor(0xee, 0xee, 0xee));
-                return dark;
-            }() },
+        { "dark", Colours::darkPalette() },
     };
     const QPalette original = QApplication::palette();
     addTeacher(QStringLiteral("Léa"), QStringLiteral("Dubois"));
