@@ -32,16 +32,7 @@ EditAccess::EditAccess(QueueSource queue, Settings& settings, Inputs inputs, QOb
         m_inputs.synchronised = []() { return SyncService::shared().mode() == SyncMode::Synchronised; };
     }
     if (!m_inputs.labelsYearId) {
-        m_inputs.labelsYearId = []() -> std::optional<QString> {
-            const YearService& years = YearService::shared();
-            if (years.viewingYearId()) {
-                return years.viewingYearId();
-            }
-            if (years.activeYear()) {
-                return years.activeYear()->id;
-            }
-            return std::nullopt;
-        };
+        m_inputs.labelsYearId = []() { return YearService::shared().yearOnScreenId(); };
     }
     if (!m_inputs.today) {
         m_inputs.today = []() { return CourseTeamStore::today(); };

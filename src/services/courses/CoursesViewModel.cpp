@@ -108,13 +108,7 @@ void CoursesViewModel::bumpTeamRevision()
 
 std::optional<QString> CoursesViewModel::workingYearId() const
 {
-    if (m_years.viewingYearId()) {
-        return m_years.viewingYearId();
-    }
-    if (m_years.activeYear()) {
-        return m_years.activeYear()->id;
-    }
-    return std::nullopt;
+    return m_years.yearOnScreenId();
 }
 
 QSet<QString> CoursesViewModel::personalTeacherCourseIds() const

@@ -30,6 +30,17 @@ void YearService::setViewingYearId(const std::optional<QString>& id)
     Q_EMIT viewingYearIdChanged();
 }
 
+std::optional<QString> YearService::yearOnScreenId() const
+{
+    if (m_viewingYearId) {
+        return m_viewingYearId;
+    }
+    if (m_activeYear) {
+        return m_activeYear->id;
+    }
+    return std::nullopt;
+}
+
 std::optional<AcademicYear> YearService::viewingYear() const
 {
     if (!m_viewingYearId) {

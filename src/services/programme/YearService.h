@@ -83,6 +83,8 @@ public:
     // The viewed year: the active one when no id is set, else the loaded year with
     // that id (none when no loaded year has it).
     std::optional<AcademicYear> viewingYear() const;
+    // The id of the year on screen: the one viewed, else the active one; none without either.
+    std::optional<QString> yearOnScreenId() const;
     const GroupCountMap& groupCountsByYear() const { return m_groupCounts; }
     const std::optional<SuppleantOffer>& suppleantOffer() const { return m_suppleantOffer; }
     void setSuppleantOffer(const std::optional<SuppleantOffer>& offer);

@@ -191,13 +191,7 @@ DatabaseQueue& StudentsViewModel::queue() const
 
 std::optional<QString> StudentsViewModel::viewedYearId() const
 {
-    if (m_years->viewingYearId()) {
-        return m_years->viewingYearId();
-    }
-    if (m_years->activeYear()) {
-        return m_years->activeYear()->id;
-    }
-    return std::nullopt;
+    return m_years->yearOnScreenId();
 }
 
 std::optional<QString> StudentsViewModel::yearOr(const std::optional<QString>& yearId) const

@@ -40,16 +40,7 @@ TeachersViewModel::Inputs completed(TeachersViewModel::Inputs inputs, DatabaseSe
         inputs.filter = []() { return ActiveOptions::shared().filter(); };
     }
     if (!inputs.yearId) {
-        inputs.yearId = []() -> std::optional<QString> {
-            const YearService& years = YearService::shared();
-            if (years.viewingYearId()) {
-                return years.viewingYearId();
-            }
-            if (years.activeYear()) {
-                return years.activeYear()->id;
-            }
-            return std::nullopt;
-        };
+        inputs.yearId = []() { return YearService::shared().yearOnScreenId(); };
     }
     if (!inputs.currentTeacher) {
         inputs.currentTeacher = []() { return CurrentTeacher::id(); };

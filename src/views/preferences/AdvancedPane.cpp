@@ -29,14 +29,6 @@ namespace {
 const QString kOrphanWhere
     = QStringLiteral("NOT EXISTS (SELECT 1 FROM student_enrollments e WHERE e.student_id = students.id)");
 
-QString errorText(const std::exception& error)
-{
-    if (const auto* ours = dynamic_cast<const AppError*>(&error)) {
-        return ours->message();
-    }
-    return QString::fromUtf8(error.what());
-}
-
 // A title and its explanation on the left, one control on the right.
 QWidget* maintenanceRow(const QString& title, const QString& explanation, QWidget* control, QWidget* parent)
 {
@@ -317,7 +309,7 @@ QCoro::Task<> AdvancedPane::deleteOrphanedStudents()
         co_await m_services.queue().write(
             [](Database& db) { db.execute(QStringLiteral("DELETE FROM students WHERE ") + kOrphanWhere); });
     } catch (const std::exception& error) {
-        failure = QStringLiteral("Étudiants non supprimés : ") + errorText(error);
+        failure = QStringLiteral("Étudiants non supprimés : ") + AppError::messageOf(error);
     }
     if (!ticket.isCurrent()) {
         co_return;
@@ -357,7 +349,7 @@ QCoro::Task<> AdvancedPane::clearTombstones()
             db.execute(QStringLiteral("INSERT OR REPLACE INTO sync_state (key, value) VALUES ('full_next', '1')"));
         });
     } catch (const std::exception& error) {
-        failure = QStringLiteral("Marqueurs non supprimés : ") + errorText(error);
+        failure = QStringLiteral("Marqueurs non supprimés : ") + AppError::messageOf(error);
     }
     if (!ticket.isCurrent()) {
         co_return;

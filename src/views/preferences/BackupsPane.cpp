@@ -26,14 +26,6 @@
 
 namespace {
 
-QString errorText(const std::exception& error)
-{
-    if (const auto* ours = dynamic_cast<const AppError*>(&error)) {
-        return ours->message();
-    }
-    return QString::fromUtf8(error.what());
-}
-
 } // namespace
 
 const QList<BackupsPane::ScheduleChoice>& BackupsPane::scheduleChoices()
@@ -283,7 +275,7 @@ QCoro::Task<> BackupsPane::runBackup()
                          : QStringLiteral(" ancienne copie reste dans le dossier."));
         }
     } catch (const std::exception& error) {
-        status = QStringLiteral("✗ ") + errorText(error);
+        status = QStringLiteral("✗ ") + AppError::messageOf(error);
     }
     if (!ticket.isCurrent()) {
         co_return;
@@ -333,7 +325,7 @@ QCoro::Task<> BackupsPane::prepareRestore(QString file, LoadGuard::Ticket ticket
         try {
             prepared.candidate = preparer->prepare(QUrl::fromLocalFile(file));
         } catch (const std::exception& error) {
-            prepared.error = errorText(error);
+            prepared.error = AppError::messageOf(error);
         }
         return prepared;
     });

@@ -30,30 +30,6 @@ QString levelName(StudyLevel level)
     return QStringLiteral("BAC ") + QString::number(StudyLevels::digit(level));
 }
 
-QString errorText(const std::exception& error)
-{
-    if (const auto* ours = dynamic_cast<const AppError*>(&error)) {
-        return ours->message();
-    }
-    return QString::fromUtf8(error.what());
-}
-
-QLabel* dot(const QString& colourText, QWidget* parent)
-{
-    const QColor colour = Colours::fromHex(colourText, Colours::fromHex(Colours::pillGreyHex(), Qt::gray));
-    QPixmap pixmap(10, 10);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(colour);
-    painter.drawEllipse(QRectF(0, 0, 10, 10));
-    painter.end();
-    auto* label = new QLabel(parent);
-    label->setPixmap(pixmap);
-    return label;
-}
-
 } // namespace
 
 QString LevelGroupsSection::countText(int count)
@@ -118,11 +94,7 @@ void LevelGroupsSection::showEvent(QShowEvent* event)
 {
     QGroupBox::showEvent(event);
     if (m_yearId.isEmpty()) {
-        std::optional<QString> start = m_services.years->viewingYearId();
-        if (!start && m_services.years->activeYear()) {
-            start = m_services.years->activeYear()->id;
-        }
-        if (start) {
+        if (const std::optional<QString> start = m_services.years->yearOnScreenId()) {
             setYearId(*start);
         }
     }
@@ -201,7 +173,7 @@ void LevelGroupsSection::rebuildGrid()
         auto* line = new QHBoxLayout(cell);
         line->setContentsMargins(0, 0, 0, 0);
         line->setSpacing(8);
-        line->addWidget(dot(option.color, cell));
+        line->addWidget(PreferencesForm::colourDot(option.color, cell));
         auto* name = new QLabel(option.label, cell);
         name->setTextFormat(Qt::PlainText);
         name->setToolTip(option.label);
@@ -263,7 +235,7 @@ QCoro::Task<> LevelGroupsSection::setLevelGroupCount(int count, int branch, Stud
         co_await m_services.years->setGroupCount(count, yearId, branch, level);
     } catch (const std::exception& error) {
         if (ticket.isCurrent()) {
-            m_notice = QStringLiteral("Nombre de groupes non enregistré : ") + errorText(error);
+            m_notice = QStringLiteral("Nombre de groupes non enregistré : ") + AppError::messageOf(error);
             showNotice();
             Q_EMIT changeSettled();
         }

@@ -33,31 +33,6 @@ namespace {
 
 const QString kBranchesTable = QStringLiteral("branches");
 
-QString errorText(const std::exception& error)
-{
-    if (const auto* ours = dynamic_cast<const AppError*>(&error)) {
-        return ours->message();
-    }
-    return QString::fromUtf8(error.what());
-}
-
-QLabel* dot(const QString& colourText, QWidget* parent)
-{
-    const QColor colour = Colours::fromHex(colourText, Colours::fromHex(Colours::pillGreyHex(), Qt::gray));
-    QPixmap pixmap(10, 10);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(colour);
-    painter.drawEllipse(QRectF(0, 0, 10, 10));
-    painter.end();
-    auto* label = new QLabel(parent);
-    label->setPixmap(pixmap);
-    label->setProperty("colour", colour);
-    return label;
-}
-
 } // namespace
 
 QString OptionsSection::infoText()
@@ -189,7 +164,7 @@ QWidget* OptionsSection::row(const BranchInfo& option)
     auto* layout = new QHBoxLayout(line);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
-    layout->addWidget(TestId::set(dot(BranchCatalog::current().info(option.number).color, line),
+    layout->addWidget(TestId::set(PreferencesForm::colourDot(BranchCatalog::current().info(option.number).color, line),
         { QStringLiteral("prefs.options.dot"), option.id }));
     auto* name = new QLabel(option.label, line);
     name->setTextFormat(Qt::PlainText);
@@ -288,7 +263,7 @@ QCoro::Task<> OptionsSection::saveForm(BranchInfo draft, std::optional<int> posi
     try {
         co_await m_services.branches->save(draft, position);
     } catch (const std::exception& error) {
-        failure = errorText(error);
+        failure = AppError::messageOf(error);
     }
     if (sheet) {
         if (failure) {
@@ -345,10 +320,7 @@ QCoro::Task<> OptionsSection::requestDeactivation(Branch branch)
         m_inFlight = false;
         co_return;
     }
-    std::optional<QString> yearId = m_services.years->viewingYearId();
-    if (!yearId && m_services.years->activeYear()) {
-        yearId = m_services.years->activeYear()->id;
-    }
+    const std::optional<QString> yearId = m_services.years->yearOnScreenId();
     const QString personal = CurrentTeacher::id(*m_services.sync, *m_services.settings).value_or(QString());
     std::optional<OptionImpact> impact;
     try {
@@ -393,7 +365,7 @@ QCoro::Task<> OptionsSection::deleteOption(BranchInfo option)
         co_await m_services.branches->remove(option.number);
     } catch (const std::exception& error) {
         if (ticket.isCurrent()) {
-            Q_EMIT actionFailed(QStringLiteral("Option non supprimée : ") + errorText(error));
+            Q_EMIT actionFailed(QStringLiteral("Option non supprimée : ") + AppError::messageOf(error));
         }
     }
     if (!ticket.isCurrent()) {
@@ -414,7 +386,7 @@ QCoro::Task<> OptionsSection::setArchived(BranchInfo option, bool archived)
         }
     } catch (const std::exception& error) {
         failure = (archived ? QStringLiteral("Option non archivée : ") : QStringLiteral("Option non réactivée : "))
-            + errorText(error);
+            + AppError::messageOf(error);
     }
     if (!ticket.isCurrent()) {
         co_return;

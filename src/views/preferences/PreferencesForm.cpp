@@ -3,6 +3,8 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
+#include <QPixmap>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -82,6 +84,23 @@ QWidget* scrolling(QWidget* content, QWidget* parent)
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     area->setWidget(content);
     return area;
+}
+
+QLabel* colourDot(const QString& colourText, QWidget* parent)
+{
+    const QColor colour = Colours::fromHex(colourText, Colours::fromHex(Colours::pillGreyHex(), Qt::gray));
+    QPixmap pixmap(10, 10);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(colour);
+    painter.drawEllipse(QRectF(0, 0, 10, 10));
+    painter.end();
+    auto* label = new QLabel(parent);
+    label->setPixmap(pixmap);
+    label->setProperty("colour", colour);
+    return label;
 }
 
 } // namespace PreferencesForm

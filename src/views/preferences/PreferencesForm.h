@@ -25,5 +25,8 @@ QWidget* symbolRow(const QString& symbol, const QString& text, QWidget* parent, 
 void setTextColour(QWidget* widget, const QColor& colour);
 // A page that scrolls vertically when the window is too short for it.
 QWidget* scrolling(QWidget* content, QWidget* parent);
+// A 10 px dot in an option's stored colour (grey when the text is no colour); the
+// colour is kept in the label's "colour" property.
+QLabel* colourDot(const QString& colourText, QWidget* parent);
 
 } // namespace PreferencesForm
