@@ -46,11 +46,9 @@ bool StudentDraft::isValid() const
     return !TextRules::trimHorizontal(lastName).isEmpty() && !TextRules::trimHorizontal(firstName).isEmpty();
 }
 
-Student StudentDraft::newStudent(const QString& id, const QString& createdAt) const
+// The fields the form edits, cleaned as they are stored.
+void StudentDraft::applyFormFields(Student& s) const
 {
-    Student s;
-    s.id = id;
-    s.internalCode = internalCode;
     s.lastName = TextRules::trimHorizontal(lastName);
     s.firstName = TextRules::trimHorizontal(firstName);
     s.chosenFirstName = noneWhenEmpty(TextRules::trimHorizontal(chosenFirstName));
@@ -61,37 +59,31 @@ Student StudentDraft::newStudent(const QString& id, const QString& createdAt) co
     s.city = noneWhenEmpty(city);
     s.country = noneWhenEmpty(country);
     s.classGroup = classGroup;
+    s.branch = branch;
     s.gender = gender;
     s.pronouns = noneWhenEmpty(pronouns);
+    s.isErasmus = isErasmus;
     s.notes = noneWhenEmpty(notes);
+}
+
+Student StudentDraft::newStudent(const QString& id, const QString& createdAt) const
+{
+    Student s;
+    s.id = id;
+    s.internalCode = internalCode;
     s.createdAt = createdAt;
     s.isArchived = false;
-    s.branch = branch;
-    s.isErasmus = isErasmus;
+    applyFormFields(s);
     return s;
 }
 
 Student StudentDraft::editedStudent(const Student& stored) const
 {
     Student s = stored;
-    s.lastName = TextRules::trimHorizontal(lastName);
     const QString code = TextRules::trimHorizontal(internalCode);
     if (!code.isEmpty()) {
         s.internalCode = code;
     }
-    s.firstName = TextRules::trimHorizontal(firstName);
-    s.chosenFirstName = noneWhenEmpty(TextRules::trimHorizontal(chosenFirstName));
-    s.email = noneWhenEmpty(email);
-    s.phone = noneWhenEmpty(phone);
-    s.streetAddress = noneWhenEmpty(streetAddress);
-    s.zipCode = noneWhenEmpty(zipCode);
-    s.city = noneWhenEmpty(city);
-    s.country = noneWhenEmpty(country);
-    s.classGroup = classGroup;
-    s.branch = branch;
-    s.gender = gender;
-    s.pronouns = noneWhenEmpty(pronouns);
-    s.isErasmus = isErasmus;
-    s.notes = noneWhenEmpty(notes);
+    applyFormFields(s);
     return s;
 }

@@ -46,4 +46,7 @@ struct StudentDraft
     // `stored` with the draft's fields written over it, as the form's edit saves them:
     // an empty code keeps the stored one; id, photo, creation date and archived flag stay.
     Student editedStudent(const Student& stored) const;
+
+private:
+    void applyFormFields(Student& s) const;
 };
