@@ -376,7 +376,10 @@ void AttendanceView::refresh()
         m_courseFilter->setCurrentIndex(at >= 0 ? at : 0);
         m_mine->setChecked(f.myCoursesOnly);
         const std::optional<QString> teacher = currentTeacher();
-        m_mine->setVisible(teacher && !teacher->isEmpty());
+        // Shown only with a current teacher; the filter itself keeps applying.
+        const bool teacherKnown = teacher && !teacher->isEmpty();
+        m_mine->setVisible(teacherKnown);
+        m_mineDivider->setVisible(teacherKnown);
         m_toConfirm->setChecked(f.toConfirmOnly);
         m_updatingFilters = false;
     }
@@ -423,9 +426,7 @@ QWidget* AttendanceView::makeRow(const QString& sessionId)
         }
         return CohortPills::OptionInfo { *found, QStringLiteral("Option %1").arg(number), Colours::pillGreyHex() };
     };
-    auto* widget = new AttendanceListRow(*row, cohort, lookup);
-    widget->setToolTip(QStringLiteral("Cliquez pour ouvrir, double-cliquez pour modifier"));
-    return widget;
+    return new AttendanceListRow(*row, cohort, lookup);
 }
 
 QWidget* AttendanceView::makeFiltersContent()
@@ -441,13 +442,12 @@ QWidget* AttendanceView::makeFiltersContent()
     row->addWidget(m_courseFilter);
     row->addStretch(1);
     column->addLayout(row);
-    auto* mineDivider = new QFrame(content);
-    mineDivider->setFrameShape(QFrame::HLine);
-    column->addWidget(mineDivider);
+    m_mineDivider = new QFrame(content);
+    m_mineDivider->setFrameShape(QFrame::HLine);
+    column->addWidget(m_mineDivider);
     m_mine = TestId::set(
         new QCheckBox(QStringLiteral("Mes cours uniquement"), content), QStringLiteral("attendance.list.filter-mine"));
     column->addWidget(m_mine);
-    connect(m_mine, &QCheckBox::toggled, mineDivider, &QWidget::setVisible);
     auto* divider = new QFrame(content);
     divider->setFrameShape(QFrame::HLine);
     column->addWidget(divider);
@@ -474,7 +474,6 @@ QWidget* AttendanceView::makeFiltersContent()
     });
     rebuildFilterCourses();
     refresh();
-    mineDivider->setVisible(!m_mine->isHidden());
     return content;
 }
 

@@ -21,6 +21,7 @@ class FiltersButton;
 class FloatingActionButton;
 class QCheckBox;
 class QComboBox;
+class QFrame;
 class QStackedWidget;
 class Settings;
 class YearService;
@@ -118,6 +119,7 @@ private:
     AttendanceListModel* m_model;
     QPointer<QComboBox> m_courseFilter;
     QPointer<QCheckBox> m_mine;
+    QPointer<QFrame> m_mineDivider;
     QPointer<QCheckBox> m_toConfirm;
 
     QHash<QString, Indexed> m_index;
