@@ -39,6 +39,11 @@ TEST_F(AttendanceStoreTest, LoadKeepsTheViewedYearsSpanAndSessionsOutsideEveryPe
     m_years->setViewingYearId(other);
     TestSupport::await(m_vm->loadSessions());
     EXPECT_EQ(datesOf(m_vm->sessions()), QStringList({ "2027-08-01", "2026-10-05", "2026-02-01", "2025-09-14" }));
+
+    // A year without periods has no span: only the sessions in no period are listed.
+    m_years->setViewingYearId(addYear(QStringLiteral("2030-2031"), false));
+    TestSupport::await(m_vm->loadSessions());
+    EXPECT_EQ(datesOf(m_vm->sessions()), QStringList({ "2027-08-01", "2026-02-01", "2025-09-14" }));
     EXPECT_FALSE(m_vm->isLoading());
 }
 
