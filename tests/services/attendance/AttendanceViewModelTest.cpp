@@ -282,6 +282,20 @@ TEST_F(AttendanceStoreTest, DefaultPresentAndAStatusMeetOnTheKeyInEitherOrder)
     EXPECT_TRUE(TestSupport::await(m_vm->recordsForSession(QStringLiteral("nothing"))).isEmpty());
 }
 
+TEST_F(AttendanceStoreTest, TwoStatusWritesIssuedTogetherLeaveOneRecordWithTheLastStatus)
+{
+    const QString session = addSession(QStringLiteral("2025-09-20"));
+    load();
+    exec(QStringLiteral("DELETE FROM attendance_records"));
+    QCoro::Task<> first = m_vm->upsertRecord(session, m_students[0], AttendanceStatus::Absent);
+    QCoro::Task<> second = m_vm->upsertRecord(session, m_students[0], AttendanceStatus::Late);
+    TestSupport::await(std::move(first));
+    TestSupport::await(std::move(second));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM attendance_records")), 1);
+    EXPECT_EQ(statusOf(session, m_students[0]), QStringLiteral("late"));
+    EXPECT_EQ(m_vm->recordsRevision(), 2);
+}
+
 TEST_F(AttendanceStoreTest, AFailingStatusWriteIsReportedAndChangesNothing)
 {
     const QString session = addSession(QStringLiteral("2025-09-20"));
