@@ -1,5 +1,9 @@
 #pragma once
 
+#include <QString>
+
+#include <functional>
+
 class AttendanceViewModel;
 class AuthenticationService;
 class CoursesViewModel;
@@ -28,4 +32,6 @@ struct AppEnvironment
     ScheduleViewModel* schedule = nullptr;
     RoomsViewModel* rooms = nullptr;
     Settings* settings = nullptr;
+    // Opens the roll-call window of a session (none opens nothing).
+    std::function<void(const QString& sessionId)> openRollCall;
 };

@@ -336,6 +336,7 @@ void ContentView::rebuildScreen()
         column->addWidget(banners);
         m_bannerBox = banners;
         MainNavigationView::Dependencies navigationDependencies;
+        navigationDependencies.attendance = m_env.attendance;
         navigationDependencies.makeSection
             = [environment = m_env](SidebarItem item, QWidget* parent) { return Sections::make(item, environment, parent); };
         auto* navigation = new MainNavigationView(std::move(navigationDependencies), main);

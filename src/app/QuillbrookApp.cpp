@@ -93,6 +93,7 @@ QuillbrookApp::QuillbrookApp(Services services, QObject* parent)
     m_env.reports = m_reports.get();
     m_env.schedule = m_schedule.get();
     m_env.rooms = m_rooms.get();
+    m_env.openRollCall = [this](const QString& sessionId) { openAttendanceCheck(sessionId); };
 }
 
 QuillbrookApp::~QuillbrookApp()

@@ -56,6 +56,7 @@ QWidget* make(SidebarItem item, const AppEnvironment& environment, QWidget* pare
             deps.courses = environment.courses;
             deps.settings = environment.settings;
             deps.years = environment.years;
+            deps.openRollCall = environment.openRollCall;
             return new AttendanceView(deps, parent);
         }
         return nullptr;

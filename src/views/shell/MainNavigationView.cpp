@@ -20,6 +20,7 @@
 #include "platform/AppError.h"
 #include "platform/DateTexts.h"
 #include "platform/Settings.h"
+#include "services/attendance/AttendanceViewModel.h"
 #include "services/access/EditAccess.h"
 #include "services/auth/AuthenticationService.h"
 #include "services/core/AppNotifications.h"
@@ -232,6 +233,13 @@ MainNavigationView::MainNavigationView(Dependencies dependencies, QWidget* paren
         *m_deps.settings, [this]() { m_deps.lock(); }, m_split);
     m_split->addWidget(m_sidebar);
     connect(m_sidebar, &SidebarView::chosen, this, [this](SidebarItem item) { m_model.choose(item); });
+    if (m_deps.attendance) {
+        // No alert centre yet: the alerts badge stays empty.
+        m_sidebar->setCounts(0, m_deps.attendance->overdueSessionCount());
+        connect(m_deps.attendance, &AttendanceViewModel::overdueSessionCountChanged, m_sidebar, [this](int count) {
+            m_sidebar->setCounts(0, count);
+        });
+    }
 
     auto* column = new QWidget(m_split);
     auto* columnLayout = new QVBoxLayout(column);

@@ -16,6 +16,7 @@
 class ActiveOptions;
 class AppNotifications;
 class Branches;
+class AttendanceViewModel;
 class CoursesViewModel;
 class DashboardView;
 class EditAccess;
@@ -60,6 +61,7 @@ public:
         EditAccess* access = nullptr;
         SyncService* sync = nullptr;
         CoursesViewModel* courses = nullptr; // none: no course store
+        AttendanceViewModel* attendance = nullptr; // none: no overdue badge
         QueueSource queue;
         // Reloads the areas' stores for the year on screen (default: every store's load).
         std::function<QCoro::Task<>()> reloadStores;
