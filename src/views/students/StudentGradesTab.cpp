@@ -14,7 +14,6 @@
 #include "platform/Settings.h"
 #include "services/access/EditAccess.h"
 #include "services/programme/ActiveOptions.h"
-#include "views/students/StudentGradeComment.h"
 #include "views/students/StudentRecordStyle.h"
 #include "views/students/StudentTabLoadKey.h"
 #include "views/style/Colours.h"
@@ -22,6 +21,7 @@
 #include "views/widgets/CourseOwnerLabel.h"
 #include "views/widgets/Dates.h"
 #include "views/widgets/EmptyState.h"
+#include "views/widgets/GradeCommentLine.h"
 #include "views/widgets/MyCoursesSwitch.h"
 #include "views/widgets/TestId.h"
 
@@ -455,7 +455,12 @@ QWidget* StudentGradesTab::gradeRow(const StudentGradeSheet::Line& grade, QWidge
     main->addLayout(right);
     column->addLayout(main);
     if (!grade.comment.isEmpty()) {
-        column->addWidget(studentGradeCommentLine(grade.id, grade.comment, grade.commentIsPrivate, row));
+        GradeCommentLine::Inputs inputs;
+        inputs.idPrefix = QStringLiteral("students.grades.comment");
+        inputs.idKey = grade.id;
+        inputs.text = grade.comment;
+        inputs.isPrivate = grade.commentIsPrivate;
+        column->addWidget(new GradeCommentLine(inputs, {}, row)); // read only: no save action
     }
     return row;
 }

@@ -22,6 +22,7 @@
 #include "views/students/StudentInfoTab.h"
 #include "views/students/StudentNotesTab.h"
 #include "views/style/Colours.h"
+#include "views/widgets/GradeCommentLine.h"
 #include "views/widgets/MyCoursesSwitch.h"
 
 using TestSupport::waitUntil;
@@ -214,7 +215,16 @@ TEST_F(StudentRecordTabsTest, GradesGroupByCourseWithJuriesAndComments)
     QLabel* noMax = named<QLabel>(tab, QStringLiteral("students.grades.score.") + g3);
     EXPECT_EQ(noMax->palette().color(QPalette::WindowText), Colours::secondary(tab.palette())) << "neutral colour";
     EXPECT_TRUE(named<QWidget>(tab, QStringLiteral("students.grades.jury-row.") + jury));
-    EXPECT_EQ(labelText(tab, QStringLiteral("students.grades.comment-line.") + g1), QStringLiteral("À revoir | Bien"));
+    ASSERT_TRUE(named<QWidget>(tab, QStringLiteral("students.grades.comment-line.") + g1));
+    GradeCommentLine* line = nullptr;
+    for (GradeCommentLine* each : tab.findChildren<GradeCommentLine*>()) {
+        if (each->inputs().idKey == g1) {
+            line = each;
+        }
+    }
+    ASSERT_TRUE(line);
+    EXPECT_EQ(line->inputs().text, QStringLiteral("À revoir | Bien"));
+    EXPECT_FALSE(line->inputs().isEditable);
     EXPECT_TRUE(named<QWidget>(tab, QStringLiteral("students.grades.comment-lock.") + g1));
     EXPECT_FALSE(named<QWidget>(tab, QStringLiteral("students.grades.comment-line.") + g2)) << "no comment, no line";
 
