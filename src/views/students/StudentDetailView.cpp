@@ -51,6 +51,15 @@ int levelRank(StudyLevel level)
     return 0;
 }
 
+// Takes a widget off the screen now and deletes it once the current event is over.
+void retire(QWidget* widget)
+{
+    if (widget) {
+        widget->hide(); // a hidden widget takes no room in its layout
+        widget->deleteLater();
+    }
+}
+
 } // namespace
 
 StudentDetailView::StudentDetailView(
@@ -357,7 +366,8 @@ void StudentDetailView::refresh()
     const Student& s = *found;
     const std::optional<QString> year = shownYearId();
 
-    delete m_header;
+    // The old band and bar may be the senders of the signal that led here.
+    retire(m_header);
     m_header = new StudentHeader(headerInputs(s), m_content);
     connect(m_header, &StudentHeader::archiveRequested, this, &StudentDetailView::requestArchive);
     connect(m_header, &StudentHeader::unarchiveRequested, this, &StudentDetailView::unarchive);
@@ -372,7 +382,7 @@ void StudentDetailView::refresh()
     connect(m_header, &StudentHeader::photoDropped, this, [this](const QString& file) { storePhoto(file, true); });
     m_headerSlot->addWidget(m_header);
 
-    delete m_yearBar;
+    retire(m_yearBar);
     m_yearBar = nullptr;
     const QList<AcademicYear> enrolled = enrolledYears();
     if (!enrolled.isEmpty()) {

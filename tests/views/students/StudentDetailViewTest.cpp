@@ -243,3 +243,48 @@ TEST_F(StudentDetailViewTest, GenderedTexts)
         EXPECT_EQ(StudentDetailView::footerText(s), c.footer);
     }
 }
+
+TEST_F(StudentDetailViewTest, HeaderActionsFollowTheRecordAndTheRight)
+{
+    struct Case
+    {
+        const char* name;
+        bool archived;
+        bool canEdit;
+        QStringList actions;
+    };
+    const QList<Case> cases = {
+        { "active student",
+            false,
+            true,
+            { QStringLiteral("students.detail.archive"),
+                QStringLiteral("students.detail.edit"),
+                QStringLiteral("students.detail.delete") } },
+        { "archived student",
+            true,
+            true,
+            { QStringLiteral("students.detail.unarchive"), QStringLiteral("students.detail.delete") } },
+        { "no edit right", false, false, {} },
+    };
+    const QStringList all = { QStringLiteral("students.detail.archive"),
+        QStringLiteral("students.detail.unarchive"),
+        QStringLiteral("students.detail.edit"),
+        QStringLiteral("students.detail.delete") };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        exec(QStringLiteral("UPDATE students SET is_archived = ? WHERE id = ?"), { c.archived ? 1 : 0, m_student });
+        load();
+        publish(!c.canEdit, std::nullopt, {});
+        auto screen = view(m_student);
+        QStringList shown;
+        for (const QString& id : all) {
+            if (screen->header()->findChild<QWidget*>(id)) {
+                shown.append(id);
+            }
+        }
+        EXPECT_EQ(shown, c.actions);
+        EXPECT_EQ(screen->header()->photoMenu() != nullptr, c.canEdit);
+        EXPECT_EQ(
+            screen->header()->findChild<QWidget*>(QStringLiteral("students.detail.archived")) != nullptr, c.archived);
+    }
+}
