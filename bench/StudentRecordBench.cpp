@@ -3,13 +3,15 @@
 // every tab has read its data (goal: under 100 ms), and switching between two such
 // students in the students section with the record open, until the tabs of the new
 // student are read (goal: under 100 ms per switch). The median and the worst time
-// are printed as counters.
+// are printed as counters. Each tab of the record is also rendered, for a student
+// with data and for one without, into bench/renders for a look by eye.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 
 #include <QApplication>
+#include <QDir>
 #include <QTemporaryDir>
 
 #include "db/Database.h"
@@ -82,10 +84,12 @@ struct School
     std::unique_ptr<StudentsViewModel> store;
     StudentRecordContext context;
     QStringList students;
+    QString emptyStudent; // enrolled in the active year, with nothing else
+    QString path;
 
     School()
     {
-        const QString path = dir.filePath(QStringLiteral("quillbrook.db"));
+        path = dir.filePath(QStringLiteral("quillbrook.db"));
         LargeSchool::copyDatabase(LargeSchool::largeFile(), path);
         {
             Database db(path);
@@ -101,6 +105,39 @@ struct School
             for (const QString& student : students) {
                 prepare(db, student, active);
             }
+            emptyStudent = QStringLiteral("00000000-0000-4000-8000-000000000001");
+            db.execute(
+                QStringLiteral("INSERT INTO students (id, internal_code, last_name, first_name, created_at) VALUES "
+                               "(?, 'VIDE01', 'Vide', 'Noa', '2023-09-01')"),
+                { emptyStudent });
+            db.execute(QStringLiteral("INSERT INTO student_enrollments (id, student_id, year_id, class_group, outcome) "
+                                      "VALUES (lower(hex(randomblob(16))), ?, ?, NULL, 'pending')"),
+                { emptyStudent, active });
+            // Something in every tab of the first student, for the renders.
+            const QString first = students.first();
+            db.execute(QStringLiteral("UPDATE students SET email = 'lea.dubois@example.org', phone = '0470 12 34 56', "
+                                      "city = 'Liège', gender = 'female', pronouns = 'elle', notes = 'Allergie aux "
+                                      "arachides.' WHERE id = ?"),
+                { first });
+            db.execute(
+                QStringLiteral("UPDATE attendance_records SET status = CASE abs(random()) % 6 WHEN 0 THEN 'absent' "
+                               "WHEN 1 THEN 'late' WHEN 2 THEN 'excused' ELSE 'present' END WHERE student_id = ?"),
+                { first });
+            db.execute(
+                QStringLiteral("UPDATE grades SET comment = 'Bon travail', private_comment = 'À suivre' WHERE id = "
+                               "(SELECT id FROM grades WHERE student_id = ? ORDER BY id LIMIT 1)"),
+                { first });
+            db.execute(
+                QStringLiteral("INSERT INTO student_notes (id, student_id, content, type, created_at, is_private) "
+                               "VALUES (lower(hex(randomblob(16))), ?, 'Très investie en atelier.', 'positive', "
+                               "'2023-10-02T08:00:00Z', 0), (lower(hex(randomblob(16))), ?, 'Absences répétées "
+                               "le lundi.', 'concerning', '2023-11-05T08:00:00Z', 1)"),
+                { first, first });
+            db.execute(
+                QStringLiteral("INSERT INTO student_attachments (id, student_id, filename, original_name, created_at) "
+                               "VALUES (lower(hex(randomblob(16))), ?, 'A.pdf', 'Certificat médical.pdf', "
+                               "'2023-10-10T08:00:00Z')"),
+                { first });
         }
         service = std::make_unique<DatabaseService>(
             path, []() { return DatabaseService::makeMigrator(LargeSchool::benchContext()); });
@@ -135,12 +172,12 @@ School& school()
 }
 
 // Until every tab of `view` holds the data of its student.
-void waitForTabs(StudentDetailView& view)
+void waitForTabs(StudentDetailView& view, int years = 3)
 {
-    const auto read = [&view]() {
+    const auto read = [&view, years]() {
         return view.attendanceTab() && !view.attendanceTab()->isLoading() && !view.gradesTab()->isLoading()
-            && !view.documentsTab()->isLoading() && view.enrollmentHistory().size() == 3
-            && view.infoTab()->enrollmentHistory().size() == 3;
+            && !view.documentsTab()->isLoading() && view.enrollmentHistory().size() == years
+            && view.infoTab()->enrollmentHistory().size() == years;
     };
     while (!read()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
@@ -212,6 +249,33 @@ void BM_SwitchStudentsWithTheRecordOpen(benchmark::State& state)
 }
 BENCHMARK(BM_SwitchStudentsWithTheRecordOpen)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40);
 
+void renderEveryTab()
+{
+    School& s = school();
+    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/renders");
+    QDir().mkpath(folder);
+    const QString empty = s.emptyStudent;
+    const QList<std::pair<QString, QString>> who
+        = { { s.students.first(), QStringLiteral("with-data") }, { empty, QStringLiteral("without-data") } };
+    for (const auto& [id, name] : who) {
+        if (id.isEmpty()) {
+            continue;
+        }
+        StudentDetailView view(s.context, id);
+        view.resize(1000, 760);
+        view.show();
+        waitForTabs(view, id == s.emptyStudent ? 1 : 3);
+        for (int tab = 0; tab < 5; ++tab) {
+            view.setSelectedTab(tab);
+            for (int pass = 0; pass < 3; ++pass) {
+                QCoreApplication::processEvents();
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            }
+            view.grab().save(folder + QStringLiteral("/student-record-%1-tab%2.png").arg(name).arg(tab));
+        }
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -225,6 +289,7 @@ int main(int argc, char** argv)
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;
     }
+    renderEveryTab();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

@@ -27,6 +27,7 @@ QLabel* footerLabel(const QString& text, const QColor& colour, QWidget* parent)
     label->setFont(font);
     QPalette tinted = label->palette();
     tinted.setColor(QPalette::WindowText, colour);
+    tinted.setColor(QPalette::Text, tinted.color(QPalette::WindowText));
     label->setPalette(tinted);
     return label;
 }

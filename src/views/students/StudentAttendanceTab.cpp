@@ -228,6 +228,7 @@ void StudentAttendanceTab::refresh()
         m_rate->setText(StudentRecordStyle::percent(*rate));
         QPalette tinted = m_rate->palette();
         tinted.setColor(QPalette::WindowText, StudentRecordStyle::rateColour(*rate, palette()));
+        tinted.setColor(QPalette::Text, tinted.color(QPalette::WindowText));
         m_rate->setPalette(tinted);
         const std::optional<QString> counts = StudentAttendanceSheet::breakdown(statuses);
         m_breakdown->setVisible(counts.has_value());
@@ -235,6 +236,7 @@ void StudentAttendanceTab::refresh()
         QPalette countsPalette = m_breakdown->palette();
         countsPalette.setColor(QPalette::WindowText,
             late > 0 ? Colours::named(Colours::Named::Orange, palette()) : Colours::secondary(palette()));
+        countsPalette.setColor(QPalette::Text, countsPalette.color(QPalette::WindowText));
         m_breakdown->setPalette(countsPalette);
     }
     m_stack->setCurrentWidget(m_listPage);

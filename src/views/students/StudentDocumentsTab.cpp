@@ -220,6 +220,7 @@ QWidget* StudentDocumentsTab::attachmentRow(const StudentAttachment& attachment,
     added->setFont(caption);
     QPalette secondary = added->palette();
     secondary.setColor(QPalette::WindowText, Colours::secondary(palette()));
+    secondary.setColor(QPalette::Text, secondary.color(QPalette::WindowText));
     added->setPalette(secondary);
     texts->addWidget(added);
     line->addLayout(texts, 1);

@@ -93,6 +93,7 @@ void colour(QLabel* label, const QColor& colour)
 {
     QPalette tinted = label->palette();
     tinted.setColor(QPalette::WindowText, colour);
+    tinted.setColor(QPalette::Text, tinted.color(QPalette::WindowText));
     label->setPalette(tinted);
 }
 

@@ -32,6 +32,7 @@ QLabel* tinted(const QString& text, const QColor& colour, double scale, QWidget*
     label->setFont(font);
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, colour);
+    palette.setColor(QPalette::Text, palette.color(QPalette::WindowText));
     label->setPalette(palette);
     return label;
 }

@@ -33,6 +33,7 @@ void tint(QWidget* widget, const QColor& colour)
 {
     QPalette tinted = widget->palette();
     tinted.setColor(QPalette::WindowText, colour);
+    tinted.setColor(QPalette::Text, tinted.color(QPalette::WindowText));
     widget->setPalette(tinted);
 }
 

@@ -46,6 +46,7 @@ StudentYearOutcome::StudentYearOutcome(QWidget* parent)
     title->setFont(caption);
     QPalette secondary = title->palette();
     secondary.setColor(QPalette::WindowText, Colours::secondary(palette()));
+    secondary.setColor(QPalette::Text, secondary.color(QPalette::WindowText));
     title->setPalette(secondary);
     column->addWidget(title);
 
