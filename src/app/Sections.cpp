@@ -9,7 +9,7 @@
 #include "views/courses/CourseSheet.h"
 #include "views/courses/CoursesView.h"
 #include "views/courses/TeachingUnitsSection.h"
-#include "views/students/StudentsListView.h"
+#include "views/students/StudentsSection.h"
 #include "views/teachers/TeachersScreen.h"
 
 namespace Sections {
@@ -32,8 +32,11 @@ QWidget* make(SidebarItem item, const AppEnvironment& environment, QWidget* pare
     switch (item) {
     case SidebarItem::students:
         if (environment.students && environment.settings) {
-            return new StudentsListView(
-                *environment.students, *environment.settings, ActiveOptions::shared(), {}, parent);
+            return new StudentsSection(*environment.students,
+                *environment.settings,
+                ActiveOptions::shared(),
+                StudentRecordContext::shared(*environment.students, *environment.settings, environment.courses),
+                parent);
         }
         return nullptr;
     case SidebarItem::teachers:

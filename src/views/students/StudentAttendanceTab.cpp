@@ -1,0 +1,243 @@
+#include "views/students/StudentAttendanceTab.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListView>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include "db/DatabaseQueue.h"
+#include "platform/Settings.h"
+#include "services/access/EditAccess.h"
+#include "services/programme/ActiveOptions.h"
+#include "services/students/StudentsViewModel.h"
+#include "views/students/StudentAttendanceListModel.h"
+#include "views/students/StudentAttendanceRowDelegate.h"
+#include "views/students/StudentRecordStyle.h"
+#include "views/students/StudentTabLoadKey.h"
+#include "views/style/Colours.h"
+#include "views/style/Icons.h"
+#include "views/widgets/EmptyState.h"
+#include "views/widgets/MyCoursesSwitch.h"
+#include "views/widgets/TestId.h"
+
+namespace {
+
+QWidget* loadingPage(QWidget* parent)
+{
+    auto* page = new QWidget(parent);
+    auto* column = new QVBoxLayout(page);
+    auto* label = new QLabel(QStringLiteral("Chargement…"), page);
+    label->setAlignment(Qt::AlignCenter);
+    column->addWidget(label);
+    return page;
+}
+
+} // namespace
+
+StudentAttendanceTab::StudentAttendanceTab(const StudentRecordContext& context,
+    const QString& studentId,
+    const std::optional<QString>& yearId,
+    QWidget* parent)
+    : QWidget(parent)
+    , m_context(context)
+    , m_studentId(studentId)
+    , m_yearId(yearId)
+{
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    m_switch = new MyCoursesSwitch(*m_context.settings, this);
+    m_switch->followEditAccess(*m_context.access);
+    m_switchLine = StudentRecordStyle::divider(this);
+    column->addWidget(m_switch);
+    column->addWidget(m_switchLine);
+
+    m_stack = new QStackedWidget(this);
+    column->addWidget(m_stack, 1);
+    m_loadingPage = loadingPage(m_stack);
+
+    m_listPage = new QWidget(m_stack);
+    auto* listColumn = new QVBoxLayout(m_listPage);
+    listColumn->setContentsMargins(0, 0, 0, 0);
+    listColumn->setSpacing(0);
+    m_rateBlock = new QWidget(m_listPage);
+    m_rateBlock->setAutoFillBackground(true);
+    m_rateBlock->setBackgroundRole(QPalette::Base);
+    auto* rateColumn = new QVBoxLayout(m_rateBlock);
+    rateColumn->setContentsMargins(12, 10, 12, 10);
+    rateColumn->setSpacing(2);
+    auto* rateLine = new QHBoxLayout;
+    auto* pie = new QLabel(m_rateBlock);
+    pie->setPixmap(Icons::icon(QStringLiteral("chart.pie.fill")).pixmap(14, 14));
+    m_rateTitle = new QLabel(m_rateBlock);
+    m_rate = TestId::set(new QLabel(m_rateBlock), QStringLiteral("students.attendance.rate"));
+    QFont semibold = m_rate->font();
+    semibold.setWeight(QFont::DemiBold);
+    m_rate->setFont(semibold);
+    rateLine->addWidget(pie);
+    rateLine->addWidget(m_rateTitle);
+    rateLine->addStretch(1);
+    rateLine->addWidget(m_rate);
+    rateColumn->addLayout(rateLine);
+    m_breakdown = TestId::set(new QLabel(m_rateBlock), QStringLiteral("students.attendance.breakdown"));
+    QFont caption = m_breakdown->font();
+    caption.setPointSizeF(caption.pointSizeF() * 0.85);
+    m_breakdown->setFont(caption);
+    rateColumn->addWidget(m_breakdown);
+    listColumn->addWidget(m_rateBlock);
+    listColumn->addWidget(StudentRecordStyle::divider(m_listPage));
+    m_model = new StudentAttendanceListModel(this);
+    m_list = TestId::set(new QListView(m_listPage), QStringLiteral("students.attendance.list"));
+    m_list->setModel(m_model);
+    m_list->setItemDelegate(new StudentAttendanceRowDelegate(m_list));
+    m_list->setUniformItemSizes(true);
+    m_list->setSelectionMode(QAbstractItemView::NoSelection);
+    m_list->setFrameShape(QFrame::NoFrame);
+    listColumn->addWidget(m_list, 1);
+
+    m_noData = new EmptyState(QStringLiteral("calendar.badge.clock"),
+        QStringLiteral("Aucune présence"),
+        QStringLiteral("Les données de présence apparaîtront ici."),
+        {},
+        {},
+        QStringLiteral("nav.empty-state.action"),
+        m_stack);
+    m_filteredAway = new EmptyState(QStringLiteral("calendar.badge.clock"),
+        QStringLiteral("Aucune présence"),
+        QStringLiteral("Aucune présence dans vos cours."),
+        {},
+        {},
+        QStringLiteral("nav.empty-state.action"),
+        m_stack);
+    for (QWidget* page : std::initializer_list<QWidget*> { m_loadingPage, m_listPage, m_noData, m_filteredAway }) {
+        m_stack->addWidget(page);
+    }
+
+    // Every input of the screen: the shown options reload, the rest only redraws.
+    connect(m_context.options, &ActiveOptions::branchesChanged, this, &StudentAttendanceTab::reloadIfNeeded);
+    connect(m_context.access, &EditAccess::contextChanged, this, &StudentAttendanceTab::refresh);
+    connect(m_context.access, &EditAccess::snapshotChanged, this, &StudentAttendanceTab::refresh);
+    connect(m_context.students, &StudentsViewModel::studentsChanged, this, &StudentAttendanceTab::refresh);
+    connect(m_context.settings, &Settings::changed, this, [this](const QString& key) {
+        if (key == MyCoursesSwitch::settingsKey()) {
+            refresh();
+        }
+    });
+    refresh();
+    reloadIfNeeded();
+}
+
+void StudentAttendanceTab::setInputs(const QString& studentId, const std::optional<QString>& yearId)
+{
+    m_studentId = studentId;
+    m_yearId = yearId;
+    reloadIfNeeded();
+}
+
+QString StudentAttendanceTab::loadKey() const
+{
+    return studentTabLoadKey(m_studentId, m_yearId, m_context.options->filter().active());
+}
+
+void StudentAttendanceTab::reloadIfNeeded()
+{
+    const QString key = loadKey();
+    if (key == m_loadedKey) {
+        return;
+    }
+    m_loadedKey = key;
+    load(m_studentId, m_yearId, m_context.options->filter());
+}
+
+QCoro::Task<> StudentAttendanceTab::load(QString studentId, std::optional<QString> yearId, OptionFilter filter)
+{
+    const LoadGuard::Ticket ticket = m_loads.begin(this);
+    m_loading = true;
+    refresh();
+    StudentAttendanceSheet sheet;
+    try {
+        sheet = co_await m_context.queue().read([studentId, yearId, filter](Database& db) {
+            return StudentAttendanceSheet::load(studentId, yearId, filter, db);
+        });
+    } catch (...) {
+        sheet = {};
+    }
+    if (!ticket.isCurrent()) {
+        co_return;
+    }
+    m_sheet = std::move(sheet);
+    m_loading = false;
+    refresh();
+    Q_EMIT loaded();
+}
+
+QList<StudentAttendanceSheet::Line> StudentAttendanceTab::records() const
+{
+    const bool mineOnly = m_context.settings->boolValue(MyCoursesSwitch::settingsKey(), false);
+    if (!mineOnly || !m_context.access->context().labelMe) {
+        return m_sheet.lines;
+    }
+    const QSet<QString> mine = m_context.access->myCourseIds(m_yearId);
+    QList<StudentAttendanceSheet::Line> out;
+    for (const auto& line : m_sheet.lines) {
+        if (mine.contains(line.courseId)) {
+            out.append(line);
+        }
+    }
+    return out;
+}
+
+void StudentAttendanceTab::refresh()
+{
+    const bool hasLines = !m_loading && !m_sheet.lines.isEmpty();
+    m_switch->setVisible(hasLines && m_switch->isTeacherKnown());
+    m_switchLine->setVisible(hasLines);
+    if (m_loading) {
+        m_stack->setCurrentWidget(m_loadingPage);
+        return;
+    }
+    const QList<StudentAttendanceSheet::Line> shown = records();
+    if (shown.isEmpty()) {
+        m_model->setLines({}, std::nullopt, *m_context.access, m_yearId);
+        m_stack->setCurrentWidget(m_sheet.lines.isEmpty() ? m_noData : m_filteredAway);
+        return;
+    }
+    std::optional<Student> student;
+    for (const Student& s : m_context.students->students()) {
+        if (s.id == m_studentId) {
+            student = s;
+            break;
+        }
+    }
+    m_model->setLines(shown, student, *m_context.access, m_yearId);
+
+    QStringList statuses;
+    int late = 0;
+    for (const auto& line : shown) {
+        statuses.append(line.status);
+        late += line.status == QLatin1String("late") ? 1 : 0;
+    }
+    const std::optional<double> rate = StudentAttendanceSheet::rate(statuses);
+    m_rateBlock->setVisible(rate.has_value());
+    if (rate) {
+        const int excused = StudentAttendanceSheet::excusedCount(statuses);
+        m_rateTitle->setText(excused == 0 ? QStringLiteral("Taux de présence")
+                                          : QStringLiteral("Taux de présence (") + QString::number(excused)
+                    + (excused == 1 ? QStringLiteral(" excusé)") : QStringLiteral(" excusés)")));
+        m_rate->setText(StudentRecordStyle::percent(*rate));
+        QPalette tinted = m_rate->palette();
+        tinted.setColor(QPalette::WindowText, StudentRecordStyle::rateColour(*rate, palette()));
+        tinted.setColor(QPalette::Text, tinted.color(QPalette::WindowText));
+        m_rate->setPalette(tinted);
+        const std::optional<QString> counts = StudentAttendanceSheet::breakdown(statuses);
+        m_breakdown->setVisible(counts.has_value());
+        m_breakdown->setText(counts.value_or(QString()));
+        QPalette countsPalette = m_breakdown->palette();
+        countsPalette.setColor(QPalette::WindowText,
+            late > 0 ? Colours::named(Colours::Named::Orange, palette()) : Colours::secondary(palette()));
+        countsPalette.setColor(QPalette::Text, countsPalette.color(QPalette::WindowText));
+        m_breakdown->setPalette(countsPalette);
+    }
+    m_stack->setCurrentWidget(m_listPage);
+}

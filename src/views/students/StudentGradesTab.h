@@ -1,0 +1,107 @@
+#pragma once
+
+#include <optional>
+
+#include <qcoro/qcorotask.h>
+
+#include <QList>
+#include <QWidget>
+
+#include "services/core/LoadGuard.h"
+#include "services/exports/StudentGradeSheet.h"
+#include "views/students/StudentRecordContext.h"
+
+class EmptyState;
+class MyCoursesSwitch;
+class QLabel;
+class QScrollArea;
+class QStackedWidget;
+class QVBoxLayout;
+
+// The "Cotations" tab of the student record: the student's grades of the shown year
+// grouped by course, the weighted global average on 20, and the global jury grades.
+// Read only. "Mes cours" narrows the grades to the user's own courses.
+class StudentGradesTab : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // A global jury grade (given for no particular course).
+    struct JuryRow
+    {
+        QString id;
+        QString juryName;
+        QString date;
+        double score = 0;
+        double maxScore = 20;
+    };
+
+    struct CourseGroup
+    {
+        QString courseId;
+        QString courseName;
+        QList<StudentGradeSheet::Line> grades;
+    };
+
+    StudentGradesTab(const StudentRecordContext& context,
+        const QString& studentId,
+        const std::optional<QString>& yearId,
+        QWidget* parent = nullptr);
+
+    void setInputs(const QString& studentId, const std::optional<QString>& yearId);
+
+    bool isLoading() const { return m_loading; }
+    const QList<StudentGradeSheet::Line>& grades() const { return m_grades; }
+    const QList<JuryRow>& juryGrades() const { return m_jury; }
+    QList<StudentGradeSheet::Line> shownGrades() const;
+    // The user's own courses first, then by name (numbers by value).
+    QList<CourseGroup> gradesByCourse() const;
+    QString loadKey() const;
+
+    // Each grade brought to 20 and weighted by its coefficient. Lines whose maximum is
+    // not above 0 have no share to give and stay out; none when nothing is left or
+    // the coefficients add up to 0 or less.
+    static std::optional<double> weightedAverage(const QList<StudentGradeSheet::Line>& lines);
+    // The global jury grades of the student (of the year when given), newest first;
+    // runs inside the caller's read.
+    static QList<JuryRow> loadJuryGrades(const QString& studentId, const std::optional<QString>& yearId, Database& db);
+
+Q_SIGNALS:
+    void loaded();
+
+private:
+    struct Loaded
+    {
+        StudentGradeSheet sheet;
+        QList<JuryRow> jury;
+    };
+
+    void refresh();
+    void reloadIfNeeded();
+    void rebuildList(const QList<CourseGroup>& groups);
+    QWidget* gradeRow(const StudentGradeSheet::Line& line, QWidget* parent) const;
+    QWidget* juryRow(const JuryRow& row, QWidget* parent) const;
+    QCoro::Task<> load(QString studentId, std::optional<QString> yearId, OptionFilter filter);
+
+    StudentRecordContext m_context;
+    QString m_studentId;
+    std::optional<QString> m_yearId;
+    QString m_loadedKey;
+    LoadGuard m_loads;
+    QList<StudentGradeSheet::Line> m_grades;
+    QList<JuryRow> m_jury;
+    bool m_loading = true;
+
+    MyCoursesSwitch* m_switch;
+    QWidget* m_switchLine;
+    QStackedWidget* m_stack;
+    QWidget* m_loadingPage;
+    QWidget* m_listPage;
+    QWidget* m_averageBar;
+    QWidget* m_averageLine;
+    QLabel* m_average;
+    QScrollArea* m_scroll;
+    QWidget* m_listBody = nullptr;
+    EmptyState* m_noData;
+    EmptyState* m_filteredAway;
+};

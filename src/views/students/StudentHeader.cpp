@@ -1,0 +1,265 @@
+#include "views/students/StudentHeader.h"
+
+#include <QContextMenuEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QVBoxLayout>
+
+#include "models/students/StudentTexts.h"
+#include "views/students/StudentRecordStyle.h"
+#include "views/style/Colours.h"
+#include "views/style/Icons.h"
+#include "views/widgets/AdminOnlyNote.h"
+#include "views/widgets/DroppedImage.h"
+#include "views/widgets/FlowLayout.h"
+#include "views/widgets/HoverRevealButton.h"
+#include "views/widgets/PersonAvatarView.h"
+#include "views/widgets/TestId.h"
+
+namespace {
+
+QLabel* tinted(const QString& text, const QColor& colour, double scale, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    QFont font = label->font();
+    font.setPointSizeF(font.pointSizeF() * scale);
+    label->setFont(font);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    palette.setColor(QPalette::Text, palette.color(QPalette::WindowText));
+    label->setPalette(palette);
+    return label;
+}
+
+} // namespace
+
+QString StudentHeader::pathHelp(const std::optional<Gender>& gender)
+{
+    return StudentTexts::byGender(gender,
+        QStringLiteral("Parcours annuel (PAE) — cet étudiant suit un programme individuel."),
+        QStringLiteral("Parcours annuel (PAE) — cette étudiante suit un programme individuel."),
+        QStringLiteral("Parcours annuel (PAE) — cet·te étudiant·e suit un programme individuel."));
+}
+
+StudentHeader::StudentHeader(const Inputs& inputs, QWidget* parent)
+    : QWidget(parent)
+    , m_canEdit(inputs.canEdit)
+{
+    const Student& s = inputs.student;
+    setAutoFillBackground(true);
+    if (inputs.hasPath && inputs.pathTint.isValid()) {
+        QPalette back = palette();
+        const QColor base = back.color(QPalette::Window);
+        const QColor tint = inputs.pathTint;
+        back.setColor(QPalette::Window,
+            QColor::fromRgbF(base.redF() * 0.93 + tint.redF() * 0.07,
+                base.greenF() * 0.93 + tint.greenF() * 0.07,
+                base.blueF() * 0.93 + tint.blueF() * 0.07));
+        setPalette(back);
+    }
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(16, 6, 16, 12);
+    row->setSpacing(16);
+
+    m_avatar = TestId::set(new PersonAvatarView(this), QStringLiteral("students.detail.avatar"));
+    m_avatar->setAvatarSize(80);
+    m_avatar->setInitials(s.initials());
+    const QColor accent = palette().color(QPalette::Highlight);
+    m_avatar->setColors(Colours::withOpacity(accent, 0.2), accent);
+    m_avatar->setStoredPhotoPath(s.photoPath);
+    if (m_canEdit) {
+        m_avatar->setCursor(Qt::PointingHandCursor);
+        m_avatar->setToolTip(QStringLiteral("Changer la photo (cliquer ou déposer une image)"));
+        m_avatar->setAcceptDrops(true);
+        m_avatar->installEventFilter(this);
+        m_drops = new DroppedImageReceiver(this);
+        connect(m_drops, &DroppedImageReceiver::imageReady, this, &StudentHeader::photoDropped);
+        m_menu = new QMenu(this);
+        QAction* choose = m_menu->addAction(QStringLiteral("Choisir une photo…"));
+        choose->setObjectName(QStringLiteral("students.detail.photo-choose"));
+        connect(choose, &QAction::triggered, this, &StudentHeader::choosePhotoRequested);
+        if (s.photoPath && !s.photoPath->isEmpty()) {
+            QAction* remove = m_menu->addAction(QStringLiteral("Supprimer la photo…"));
+            remove->setObjectName(QStringLiteral("students.detail.photo-remove"));
+            connect(remove, &QAction::triggered, this, &StudentHeader::removePhotoRequested);
+        }
+    }
+    row->addWidget(m_avatar);
+
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(4);
+    auto* name = TestId::set(new QLabel(inputs.displayName, this), QStringLiteral("students.detail.name"));
+    name->setTextFormat(Qt::PlainText);
+    QFont title = name->font();
+    title.setPointSizeF(title.pointSizeF() * 1.4);
+    title.setWeight(QFont::DemiBold);
+    name->setFont(title);
+    texts->addWidget(name);
+    auto* badges = new QHBoxLayout;
+    badges->setSpacing(8);
+    auto* code = tinted(s.internalCode, Colours::secondary(palette()), 0.95, this);
+    code->setObjectName(QStringLiteral("students.detail.code"));
+    QFont mono = code->font();
+    mono.setStyleHint(QFont::Monospace);
+    mono.setFamily(QStringLiteral("monospace"));
+    code->setFont(mono);
+    badges->addWidget(code);
+    if (inputs.group) {
+        QWidget* pill = StudentRecordStyle::pill(inputs.group->cohortLabel(s.branch), inputs.groupColour, 0.15, this);
+        pill->setObjectName(QStringLiteral("students.detail.group"));
+        pill->setToolTip(inputs.groupHelp);
+        badges->addWidget(pill);
+    }
+    if (inputs.localOnly) {
+        QWidget* local = StudentRecordStyle::pill(QStringLiteral("local"), Colours::secondary(palette()), 0.15, this);
+        local->setObjectName(QStringLiteral("students.detail.local"));
+        local->setToolTip(QStringLiteral("Sur cet ordinateur uniquement — inconnu du serveur"));
+        local->setAccessibleName(QStringLiteral("Sur cet ordinateur uniquement"));
+        badges->addWidget(local);
+    }
+    if (s.isArchived) {
+        QWidget* archived
+            = StudentRecordStyle::pill(QStringLiteral("Archivée"), Colours::secondary(palette()), 0.15, this);
+        archived->setObjectName(QStringLiteral("students.detail.archived"));
+        badges->addWidget(archived);
+    }
+    badges->addStretch(1);
+    texts->addLayout(badges);
+    if (inputs.hasPath) {
+        texts->addWidget(buildPathLine(inputs));
+    }
+    row->addLayout(texts, 1);
+    if (m_canEdit) {
+        row->addWidget(buildActions(inputs));
+    } else {
+        row->addWidget(new AdminOnlyNote(this));
+    }
+}
+
+QWidget* StudentHeader::buildPathLine(const Inputs& inputs)
+{
+    // The path editor belongs to the enrolment sheets, not built yet: the line only informs.
+    auto* line = TestId::set(new QWidget(this), QStringLiteral("students.detail.pae-line"));
+    line->setToolTip(pathHelp(inputs.student.gender));
+    auto* flow = new FlowLayout(6, 3, line);
+    const QColor tint = inputs.pathTint.isValid() ? inputs.pathTint : palette().color(QPalette::Highlight);
+    auto* icon = new QLabel(line);
+    icon->setPixmap(Icons::drawn(QStringLiteral("arrow.triangle.branch"), tint).pixmap(12, 12));
+    flow->addWidget(icon);
+    QLabel* title = tinted(QStringLiteral("Parcours annuel (PAE)"), tint, 0.85, line);
+    QFont medium = title->font();
+    medium.setWeight(QFont::Medium);
+    title->setFont(medium);
+    flow->addWidget(title);
+    const QColor secondary = Colours::secondary(palette());
+    const auto segment = [&](const QString& text, const QString& id) {
+        QLabel* label = tinted(QStringLiteral("\u00B7 ") + text, secondary, 0.85, line);
+        label->setObjectName(id);
+        flow->addWidget(label);
+    };
+    segment(
+        QString::number(inputs.counts.total) + QStringLiteral(" cours"), QStringLiteral("students.detail.pae-total"));
+    if (inputs.counts.retakes >= 1) {
+        segment(QString::number(inputs.counts.retakes) + QStringLiteral(" à représenter"),
+            QStringLiteral("students.detail.pae-retakes"));
+    }
+    if (inputs.counts.advances >= 1) {
+        segment(QString::number(inputs.counts.advances)
+                + (inputs.counts.advances == 1 ? QStringLiteral(" anticipé") : QStringLiteral(" anticipés")),
+            QStringLiteral("students.detail.pae-advances"));
+    }
+    return line;
+}
+
+QWidget* StudentHeader::buildActions(const Inputs& inputs)
+{
+    const Student& s = inputs.student;
+    auto* column = new QWidget(this);
+    auto* layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    const auto button = [&](const QString& title, const QString& symbol, const QString& id, const QString& help) {
+        auto* b = TestId::set(new HoverRevealButton(title, symbol, column), id);
+        b->setToolTip(help);
+        layout->addWidget(b, 0, Qt::AlignRight);
+        return b;
+    };
+    const auto byGender = [&](const QString& verb) {
+        return StudentTexts::byGender(s.gender,
+            verb + QStringLiteral(" l'étudiant"),
+            verb + QStringLiteral(" l'étudiante"),
+            verb + QStringLiteral(" l'étudiant·e"));
+    };
+    if (s.isArchived) {
+        connect(button(QStringLiteral("Réactiver"),
+                    QStringLiteral("arrow.uturn.left"),
+                    QStringLiteral("students.detail.unarchive"),
+                    byGender(QStringLiteral("Réactiver"))),
+            &QAbstractButton::clicked,
+            this,
+            &StudentHeader::unarchiveRequested);
+    } else {
+        connect(button(QStringLiteral("Archiver"),
+                    QStringLiteral("archivebox"),
+                    QStringLiteral("students.detail.archive"),
+                    byGender(QStringLiteral("Archiver"))),
+            &QAbstractButton::clicked,
+            this,
+            &StudentHeader::archiveRequested);
+        connect(button(QStringLiteral("Modifier"),
+                    QStringLiteral("pencil"),
+                    QStringLiteral("students.detail.edit"),
+                    byGender(QStringLiteral("Modifier"))),
+            &QAbstractButton::clicked,
+            this,
+            &StudentHeader::editRequested);
+    }
+    connect(button(QStringLiteral("Supprimer"),
+                QStringLiteral("trash"),
+                QStringLiteral("students.detail.delete"),
+                byGender(QStringLiteral("Supprimer"))),
+        &QAbstractButton::clicked,
+        this,
+        &StudentHeader::deleteRequested);
+    return column;
+}
+
+bool StudentHeader::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_avatar && m_canEdit) {
+        switch (event->type()) {
+        case QEvent::MouseButtonRelease:
+            if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+                Q_EMIT choosePhotoRequested();
+                return true;
+            }
+            break;
+        case QEvent::ContextMenu:
+            m_menu->popup(static_cast<QContextMenuEvent*>(event)->globalPos());
+            return true;
+        case QEvent::DragEnter: {
+            auto* drag = static_cast<QDragEnterEvent*>(event);
+            if (DroppedImageReceiver::canAccept(drag->mimeData())) {
+                drag->acceptProposedAction();
+            }
+            return true;
+        }
+        case QEvent::Drop: {
+            auto* drop = static_cast<QDropEvent*>(event);
+            if (m_drops->receive(drop->mimeData())) {
+                drop->acceptProposedAction();
+            }
+            return true;
+        }
+        default:
+            break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <optional>
+
+#include <QColor>
+#include <QWidget>
+
+#include "models/programme/ClassGroup.h"
+#include "models/students/Student.h"
+
+class DroppedImageReceiver;
+class QMenu;
+class PersonAvatarView;
+
+// The band at the top of the student record: portrait, name, code, class group of the
+// shown year, local and archived marks, the annual path of the shown year, and the
+// record actions. It only reports what the user asks for.
+class StudentHeader : public QWidget
+{
+    Q_OBJECT
+
+public:
+    struct PathCounts
+    {
+        int total = 0;
+        int retakes = 0;
+        int advances = 0;
+    };
+
+    struct Inputs
+    {
+        Student student;
+        QString displayName;
+        bool canEdit = false;
+        std::optional<ClassGroup> group; // in the shown year
+        QColor groupColour;
+        QString groupHelp;
+        bool localOnly = false;
+        bool hasPath = false; // an annual path in the shown year
+        QColor pathTint;
+        PathCounts counts;
+    };
+
+    explicit StudentHeader(const Inputs& inputs, QWidget* parent = nullptr);
+
+    // The portrait's menu (choose, and remove when a photo is stored); none without the edit right.
+    QMenu* photoMenu() const { return m_menu; }
+
+    // "Parcours annuel (PAE) — cet étudiant suit un programme individuel." by gender.
+    static QString pathHelp(const std::optional<Gender>& gender);
+
+Q_SIGNALS:
+    void archiveRequested();
+    void unarchiveRequested();
+    void editRequested();
+    void deleteRequested();
+    void choosePhotoRequested();
+    void removePhotoRequested();
+    void photoDropped(const QString& file);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QWidget* buildPathLine(const Inputs& inputs);
+    QWidget* buildActions(const Inputs& inputs);
+
+    PersonAvatarView* m_avatar = nullptr;
+    QMenu* m_menu = nullptr;
+    DroppedImageReceiver* m_drops = nullptr;
+    bool m_canEdit = false;
+};

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+
+#include <QString>
+
+#include "services/core/QueueSource.h"
+
+class ActiveOptions;
+class CoursesViewModel;
+class EditAccess;
+class QWidget;
+class Settings;
+class StudentsViewModel;
+class SyncService;
+class YearService;
+
+// What the student record and its tabs work with. The stores and services must
+// outlive every screen built over them; the two desktop hooks are replaced in tests.
+struct StudentRecordContext
+{
+    StudentsViewModel* students = nullptr;
+    QueueSource queue; // the database reads of the attendance and grades tabs
+    EditAccess* access = nullptr;
+    ActiveOptions* options = nullptr;
+    Settings* settings = nullptr;
+    YearService* years = nullptr;
+    CoursesViewModel* courses = nullptr; // optional: the annual-path counts of the header
+    SyncService* sync = nullptr; // optional: the note shown before a portrait is removed
+
+    // A modal file panel; none when cancelled. Empty: the platform's panel.
+    std::function<std::optional<QString>(QWidget* parent, const QString& title, const QString& filter)> chooseFile;
+    // Hands a local file to the desktop. Empty: QDesktopServices::openUrl(QUrl::fromLocalFile).
+    std::function<void(const QString& path)> openFile;
+
+    // The context of the running application over `students` and `settings`.
+    static StudentRecordContext shared(StudentsViewModel& students, Settings& settings, CoursesViewModel* courses);
+
+    std::optional<QString> pickFile(QWidget* parent, const QString& title, const QString& filter) const;
+    void open(const QString& path) const;
+};

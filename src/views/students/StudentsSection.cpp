@@ -1,0 +1,90 @@
+#include "views/students/StudentsSection.h"
+
+#include <QVBoxLayout>
+
+#include "services/access/EditAccess.h"
+#include "services/sync/SyncService.h"
+#include "views/students/StudentsListView.h"
+
+StudentsSection::StudentsSection(StudentsViewModel& students,
+    Settings& settings,
+    ActiveOptions& options,
+    const StudentRecordContext& context,
+    QWidget* parent)
+    : SectionColumns(parent)
+    , m_context(context)
+{
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    m_list = new StudentsListView(students, settings, options, {}, this);
+    column->addWidget(m_list);
+    m_revision = [sync = context.sync]() { return sync ? sync->dataRevision() : 0; };
+    connect(m_list, &StudentsListView::selectionChanged, this, [this]() { Q_EMIT selectionChanged(selection()); });
+    connect(m_list, &StudentsListView::openStudentRequested, this, [this](const QString& id) {
+        m_list->setSelection({ id });
+    });
+}
+
+QStringList StudentsSection::selection() const
+{
+    QStringList ids(m_list->selection().begin(), m_list->selection().end());
+    ids.sort();
+    return ids;
+}
+
+void StudentsSection::setSelection(const QStringList& ids)
+{
+    m_list->setSelection(QSet<QString>(ids.begin(), ids.end()));
+}
+
+void StudentsSection::setSearchText(const QString& text)
+{
+    m_list->setSearchText(text);
+}
+
+void StudentsSection::createRequested(const QString&)
+{
+    // The list may already have opened the form for the same command.
+    if (!m_list->form() && m_context.access->canEditShared(QStringLiteral("students"))) {
+        m_list->openCreateForm();
+    }
+}
+
+QWidget* StudentsSection::makeDetail(const QStringList& ids, QWidget* parent)
+{
+    if (ids.size() != 1) {
+        // The record goes with the column that holds it.
+        m_detail.clear();
+        m_pane.reset();
+        return nullptr;
+    }
+    auto* holder = new QWidget(parent);
+    auto* layout = new QVBoxLayout(holder);
+    layout->setContentsMargins(0, 0, 0, 0);
+    const qint64 revision = m_revision();
+    if (m_detail && m_detailRevision == revision) {
+        // The window replaces its detail column at every change of selection: the
+        // record moves into the new column and keeps its state.
+        m_detail->setParent(holder);
+        layout->addWidget(m_detail);
+        m_detail->setStudentId(ids.first());
+        m_detail->show();
+        return holder;
+    }
+    StudentDetailView::Callbacks callbacks;
+    callbacks.onDeleted = [list = QPointer<StudentsListView>(m_list)]() {
+        if (list) {
+            list->setSelection({});
+        }
+    };
+    callbacks.onPaneChange = [this](const StudentDetailView::Pane& pane) { m_pane = pane; };
+    callbacks.onEdit = [list = QPointer<StudentsListView>(m_list)](const Student& student) {
+        if (list) {
+            list->openEditForm(student);
+        }
+    };
+    m_detail = new StudentDetailView(m_context, ids.first(), callbacks, holder);
+    m_detailRevision = revision;
+    layout->addWidget(m_detail);
+    return holder;
+}

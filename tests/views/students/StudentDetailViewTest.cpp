@@ -1,0 +1,290 @@
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QMenu>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QTest>
+#include <QToolButton>
+
+#include "StudentRecordFixture.h"
+#include "views/students/StudentAttendanceTab.h"
+#include "views/students/StudentDetailView.h"
+#include "views/students/StudentYearBar.h"
+#include "views/students/StudentYearOutcome.h"
+#include "views/students/StudentsListView.h"
+#include "views/students/StudentsSection.h"
+
+using TestSupport::waitUntil;
+
+class StudentDetailViewTest : public StudentRecordFixture
+{
+protected:
+    void SetUp() override
+    {
+        StudentRecordFixture::SetUp();
+        m_student = addCodedStudent(
+            QStringLiteral("LD01"), QStringLiteral("Dubois"), QStringLiteral("Léa"), QStringLiteral("female"));
+        enrol(m_student, m_year, QStringLiteral("BAC1A"));
+        enrol(m_student, m_lastYear, QStringLiteral("BAC1A"));
+        m_other = addCodedStudent(
+            QStringLiteral("TM01"), QStringLiteral("Martin"), QStringLiteral("Tom"), QStringLiteral("male"));
+        enrol(m_other, m_year, QStringLiteral("BAC2"));
+        load();
+    }
+
+    std::unique_ptr<StudentDetailView> view(const QString& id)
+    {
+        StudentDetailView::Callbacks callbacks;
+        callbacks.onDeleted = [this]() { ++m_deleted; };
+        callbacks.onPaneChange = [this](const StudentDetailView::Pane& pane) { m_panes.append(pane); };
+        auto screen = std::make_unique<StudentDetailView>(m_context, id, callbacks);
+        screen->resize(900, 700);
+        screen->show();
+        return screen;
+    }
+
+    static bool historyIn(StudentDetailView& screen, int size)
+    {
+        return waitUntil([&]() { return screen.enrollmentHistory().size() == size; });
+    }
+
+    QString m_student;
+    QString m_other;
+    int m_deleted = 0;
+    QList<StudentDetailView::Pane> m_panes;
+};
+
+TEST_F(StudentDetailViewTest, AStudentMissingFromTheRosterShowsTheEmptyStateUntilItArrives)
+{
+    const QString later = addCodedStudent(QStringLiteral("NV01"), QStringLiteral("Neuf"), QStringLiteral("Noa"));
+    auto screen = view(later);
+    EXPECT_TRUE(m_panes.isEmpty());
+    EXPECT_EQ(screen->tabs(), nullptr);
+
+    enrol(later, m_year, QVariant());
+    load();
+    ASSERT_NE(screen->tabs(), nullptr);
+    ASSERT_EQ(m_panes.size(), 1);
+    EXPECT_EQ(m_panes.first(), (StudentDetailView::Pane { later, 0, m_year, QStringLiteral("2025-2026") }));
+}
+
+TEST_F(StudentDetailViewTest, TheYearBarPicksTheShownYear)
+{
+    auto screen = view(m_student);
+    ASSERT_TRUE(historyIn(*screen, 2));
+    ASSERT_NE(screen->yearBar(), nullptr);
+    QMenu* menu = screen->yearBar()->menuButton()->menu();
+    QAction* active = menu->findChild<QAction*>(QStringLiteral("students.detail.year-item.") + m_year);
+    ASSERT_TRUE(active);
+    EXPECT_EQ(active->text(), QStringLiteral("2025-2026 (active)"));
+    EXPECT_TRUE(active->isChecked());
+    EXPECT_FALSE(screen->yearBar()->findChild<QWidget*>(QStringLiteral("students.detail.historical-badge")));
+
+    menu->findChild<QAction*>(QStringLiteral("students.detail.year-item.") + m_lastYear)->trigger();
+    EXPECT_EQ(screen->profileYearId(), m_lastYear);
+    EXPECT_TRUE(screen->yearBar()->findChild<QWidget*>(QStringLiteral("students.detail.historical-badge")));
+    EXPECT_TRUE(screen->attendanceTab()->loadKey().contains(m_lastYear)) << "the tabs follow the picked year";
+    EXPECT_EQ(m_panes.last().yearLabel, QStringLiteral("2024-2025"));
+
+    screen->chooseYear(m_year);
+    EXPECT_FALSE(screen->profileYearId().has_value()) << "the default year clears the choice";
+    EXPECT_FALSE(screen->yearBar()->findChild<QWidget*>(QStringLiteral("students.detail.historical-badge")));
+}
+
+// The host rebuilds its detail column at every change of selection; the section keeps
+// the record (and its tab) for another student and starts a new one after a data change.
+TEST_F(StudentDetailViewTest, RebuildRules)
+{
+    struct Step
+    {
+        const char* name;
+        QStringList ids;
+        bool dataChanged;
+        bool sameScreen;
+        int tab;
+        bool pickedYearKept;
+    };
+    const QList<Step> steps = {
+        { "the same student again", { m_student }, false, true, 2, true },
+        { "another student", { m_other }, false, true, 2, false },
+        { "the data changed", { m_other }, true, false, 0, false },
+        { "no selection, then one", {}, false, false, 0, false },
+        { "one student after none", { m_student }, false, false, 0, false },
+    };
+    StudentsSection section(*m_store, m_settings, *m_options, m_context);
+    qint64 revision = 1;
+    section.setRevisionSource([&]() { return revision; });
+    QWidget column;
+    QPointer<QWidget> holder = section.makeDetail({ m_student }, &column);
+    QPointer<StudentDetailView> shown = section.detail();
+    ASSERT_TRUE(shown);
+    ASSERT_TRUE(waitUntil([&]() { return shown->enrollmentHistory().size() == 2; }));
+    shown->setSelectedTab(2);
+    shown->chooseYear(m_lastYear);
+
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        if (step.dataChanged) {
+            ++revision;
+        }
+        QPointer<QWidget> old = holder;
+        holder = section.makeDetail(step.ids, &column);
+        if (old) {
+            old->hide();
+            old->deleteLater();
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (step.ids.isEmpty()) {
+            EXPECT_EQ(holder, nullptr);
+            EXPECT_EQ(section.detail(), nullptr);
+            continue;
+        }
+        ASSERT_TRUE(section.detail());
+        EXPECT_EQ(section.detail() == shown.data(), step.sameScreen);
+        EXPECT_EQ(section.detail()->studentId(), step.ids.first());
+        EXPECT_EQ(section.detail()->selectedTab(), step.tab);
+        EXPECT_EQ(section.detail()->profileYearId().has_value(), step.pickedYearKept);
+        EXPECT_EQ(section.pane()->tab, step.tab);
+        shown = section.detail();
+    }
+}
+
+TEST_F(StudentDetailViewTest, FailedWritesAreShown)
+{
+    auto screen = view(m_student);
+    MessageBoxes::ScopedAnswers answers;
+
+    refuse(QStringLiteral("BEFORE DELETE"), QStringLiteral("students"));
+    MessageBoxes::pushNextAnswer(QMessageBox::DestructiveRole);
+    screen->requestDelete();
+    ASSERT_TRUE(waitUntil([&]() { return screen->failure().message().has_value(); }));
+    EXPECT_TRUE(screen->failure().message()->startsWith(QStringLiteral("Étudiante non supprimée : ")));
+    EXPECT_EQ(m_deleted, 0);
+    screen->failure().setMessage(std::nullopt);
+
+    refuse(QStringLiteral("BEFORE UPDATE"), QStringLiteral("students"));
+    MessageBoxes::pushNextAnswer(QMessageBox::DestructiveRole);
+    screen->requestArchive();
+    ASSERT_TRUE(waitUntil([&]() { return screen->failure().message().has_value(); }));
+    EXPECT_TRUE(screen->failure().message()->startsWith(QStringLiteral("Archivage non enregistré : ")));
+    screen->failure().setMessage(std::nullopt);
+
+    refuse(QStringLiteral("BEFORE UPDATE"), QStringLiteral("student_enrollments"));
+    screen->setOutcome(EnrollmentOutcome::Passed);
+    ASSERT_TRUE(waitUntil([&]() { return screen->failure().message().has_value(); }));
+    EXPECT_TRUE(screen->failure().message()->startsWith(QStringLiteral("Résultat non enregistré : ")));
+    EXPECT_EQ(m_store->outcome(m_student, m_year), EnrollmentOutcome::Pending);
+}
+
+TEST_F(StudentDetailViewTest, RefusedRightsDoNothingAndDeletionReportsBack)
+{
+    auto screen = view(m_student);
+    MessageBoxes::ScopedAnswers answers;
+    publish(true, std::nullopt, {}); // synchronised, caller unknown: shared records are locked
+    EXPECT_EQ(screen->outcome()->commentField()->isVisibleTo(screen.get()), false) << "read-only outcome";
+    MessageBoxes::pushNextAnswer(QMessageBox::DestructiveRole);
+    screen->requestDelete();
+    QTest::qWait(50);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM students WHERE id = ?"), { m_student }), 1);
+    EXPECT_FALSE(screen->failure().message().has_value());
+
+    publish(false, std::nullopt, {});
+    MessageBoxes::pushNextAnswer(QMessageBox::DestructiveRole);
+    screen->requestDelete();
+    ASSERT_TRUE(waitUntil([&]() { return m_deleted == 1; }));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM students WHERE id = ?"), { m_student }), 0);
+}
+
+TEST_F(StudentDetailViewTest, OutcomeChipWritesTheTypedComment)
+{
+    auto screen = view(m_student);
+    screen->outcome()->commentField()->setText(QStringLiteral("  Bon travail  "));
+    screen->outcome()->chip(EnrollmentOutcome::Passed)->click();
+    ASSERT_TRUE(waitUntil([&]() { return m_store->outcome(m_student, m_year) == EnrollmentOutcome::Passed; }));
+    EXPECT_EQ(m_store->outcomeComment(m_student, m_year), QStringLiteral("Bon travail"));
+    EXPECT_TRUE(screen->outcome()->chip(EnrollmentOutcome::Passed)->isChecked());
+
+    screen->outcome()->commentField()->clear();
+    screen->submitComment();
+    ASSERT_TRUE(waitUntil([&]() { return m_store->outcomeComment(m_student, m_year).isEmpty(); }));
+    EXPECT_EQ(m_store->outcome(m_student, m_year), EnrollmentOutcome::Passed) << "the outcome stays";
+}
+
+TEST_F(StudentDetailViewTest, GenderedTexts)
+{
+    struct Case
+    {
+        std::optional<Gender> gender;
+        QString createdAt;
+        QString archive;
+        QString footer;
+    };
+    const QList<Case> cases = {
+        { Gender::Male,
+            QStringLiteral("2025-09-03"),
+            QStringLiteral("Archiver l'étudiant ?"),
+            QStringLiteral("Ajouté le 3 septembre 2025") },
+        { Gender::Female,
+            QStringLiteral("2025-09-03"),
+            QStringLiteral("Archiver l'étudiante ?"),
+            QStringLiteral("Ajoutée le 3 septembre 2025") },
+        { Gender::NonBinary,
+            QStringLiteral("pas une date"),
+            QStringLiteral("Archiver l'étudiant·e ?"),
+            QStringLiteral("Ajouté·e le pas une date") },
+        { std::nullopt, QStringLiteral("   "), QStringLiteral("Archiver l'étudiant·e ?"), QString() },
+    };
+    for (const Case& c : cases) {
+        Student s;
+        s.gender = c.gender;
+        s.createdAt = c.createdAt;
+        EXPECT_EQ(StudentDetailView::archiveTitle(c.gender), c.archive);
+        EXPECT_EQ(StudentDetailView::footerText(s), c.footer);
+    }
+}
+
+TEST_F(StudentDetailViewTest, HeaderActionsFollowTheRecordAndTheRight)
+{
+    struct Case
+    {
+        const char* name;
+        bool archived;
+        bool canEdit;
+        QStringList actions;
+    };
+    const QList<Case> cases = {
+        { "active student",
+            false,
+            true,
+            { QStringLiteral("students.detail.archive"),
+                QStringLiteral("students.detail.edit"),
+                QStringLiteral("students.detail.delete") } },
+        { "archived student",
+            true,
+            true,
+            { QStringLiteral("students.detail.unarchive"), QStringLiteral("students.detail.delete") } },
+        { "no edit right", false, false, {} },
+    };
+    const QStringList all = { QStringLiteral("students.detail.archive"),
+        QStringLiteral("students.detail.unarchive"),
+        QStringLiteral("students.detail.edit"),
+        QStringLiteral("students.detail.delete") };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        exec(QStringLiteral("UPDATE students SET is_archived = ? WHERE id = ?"), { c.archived ? 1 : 0, m_student });
+        load();
+        publish(!c.canEdit, std::nullopt, {});
+        auto screen = view(m_student);
+        QStringList shown;
+        for (const QString& id : all) {
+            if (screen->header()->findChild<QWidget*>(id)) {
+                shown.append(id);
+            }
+        }
+        EXPECT_EQ(shown, c.actions);
+        EXPECT_EQ(screen->header()->photoMenu() != nullptr, c.canEdit);
+        EXPECT_EQ(
+            screen->header()->findChild<QWidget*>(QStringLiteral("students.detail.archived")) != nullptr, c.archived);
+    }
+}
