@@ -1,0 +1,574 @@
+#include "services/attendance/AttendanceViewModel.h"
+
+#include <QPointer>
+
+#include "db/Database.h"
+#include "db/DatabaseError.h"
+#include "db/Record.h"
+#include "models/programme/AcademicYear.h"
+#include "platform/DateTexts.h"
+#include "platform/Settings.h"
+#include "platform/Uuid.h"
+#include "services/access/EditAccess.h"
+#include "services/core/DatabaseService.h"
+#include "services/programme/ActiveOptions.h"
+#include "services/programme/YearService.h"
+#include "services/sync/LocalOnly.h"
+
+namespace {
+
+const QString kSessionsTable = QStringLiteral("attendance_sessions");
+const QString kRecordsTable = QStringLiteral("attendance_records");
+
+AttendanceViewModel::Dependencies filled(AttendanceViewModel::Dependencies d)
+{
+    if (!d.years) {
+        d.years = &YearService::shared();
+    }
+    if (!d.options) {
+        d.options = &ActiveOptions::shared();
+    }
+    if (!d.access) {
+        d.access = &EditAccess::shared();
+    }
+    if (!d.settings) {
+        d.settings = &Settings::shared();
+    }
+    if (!d.loads) {
+        d.loads = &StoreLoads::shared();
+    }
+    if (!d.clock) {
+        d.clock = []() { return QDateTime::currentDateTime(); };
+    }
+    return d;
+}
+
+QStringList idsOf(const QList<AttendanceSession>& sessions)
+{
+    QStringList ids;
+    ids.reserve(sessions.size());
+    for (const AttendanceSession& session : sessions) {
+        ids.append(session.id);
+    }
+    return ids;
+}
+
+// The session row a draft describes; `id` and `confirmed` come from the caller.
+AttendanceSession rowOf(const QString& id, const SessionDraft& draft, bool confirmed)
+{
+    AttendanceSession row;
+    row.id = id;
+    row.courseId = draft.courseId.value_or(QString());
+    row.date = DateTexts::plainDay(draft.date);
+    row.label = AttendanceRules::trimLabel(draft.label);
+    row.isExam = draft.isExam;
+    row.isConfirmed = confirmed;
+    return row;
+}
+
+struct SessionsRead
+{
+    QList<AttendanceSession> sessions;
+    QSet<QString> localOnly;
+};
+
+} // namespace
+
+AttendanceViewModel::AttendanceViewModel(DatabaseService& database, QObject* parent)
+    : AttendanceViewModel(database, Dependencies {}, parent)
+{
+}
+
+AttendanceViewModel::AttendanceViewModel(DatabaseService& database, Dependencies dependencies, QObject* parent)
+    : StoreBase(database, parent, *filled(dependencies).loads)
+    , m_years(*filled(dependencies).years)
+    , m_options(*filled(dependencies).options)
+    , m_access(*filled(dependencies).access)
+    , m_settings(*filled(dependencies).settings)
+    , m_clock(filled(dependencies).clock)
+{
+}
+
+QCoro::Task<> AttendanceViewModel::loadAfterUnlock()
+{
+    QPointer<AttendanceViewModel> self(this);
+    co_await loadCourses();
+    if (!self) {
+        co_return;
+    }
+    co_await loadSessions();
+}
+
+QList<CourseSessions> AttendanceViewModel::sessionsByCourse() const
+{
+    return AttendanceRules::groupByCourse(m_sessions, m_courses);
+}
+
+OptionFilter AttendanceViewModel::shownOptions() const
+{
+    return m_options.filter();
+}
+
+std::optional<QString> AttendanceViewModel::fallbackYearId() const
+{
+    return m_years.yearOnScreenId();
+}
+
+void AttendanceViewModel::gate(const QString& table, const QString& courseId, bool rowLocalOnly) const
+{
+    if (!m_access.canEditActivity(table, courseId, rowLocalOnly)) {
+        throw AttendanceError::refused();
+    }
+}
+
+void AttendanceViewModel::setOverdueSessionCount(int count)
+{
+    if (m_overdueSessionCount != count) {
+        m_overdueSessionCount = count;
+        Q_EMIT overdueSessionCountChanged(count);
+    }
+}
+
+void AttendanceViewModel::setLocalOnlySessionIds(QSet<QString> ids)
+{
+    if (m_localOnlySessionIds != ids) {
+        m_localOnlySessionIds = std::move(ids);
+        Q_EMIT localOnlySessionIdsChanged();
+    }
+}
+
+// ---------------------------------------------------------------- loads
+
+QCoro::Task<> AttendanceViewModel::loadCourses()
+{
+    const LoadGuard::Ticket ticket = m_courseLoads.begin(this);
+    const QString clause = shownOptions().courseClause(QStringLiteral("c.id"));
+    QList<Course> courses;
+    try {
+        courses = co_await database().queue().read([clause](Database& db) {
+            return Records::fetchAll<Course>(
+                db, QStringLiteral("SELECT c.* FROM courses c WHERE ") + clause + QStringLiteral(" ORDER BY c.name"));
+        });
+    } catch (...) {
+        courses.clear();
+    }
+    if (!ticket.isCurrent()) {
+        co_return;
+    }
+    m_courses = courses;
+    Q_EMIT coursesChanged();
+}
+
+QCoro::Task<> AttendanceViewModel::loadSessions()
+{
+    const LoadGuard::Ticket ticket = m_sessionLoads.begin(this);
+    setLoading(true);
+    const std::optional<QString> year = fallbackYearId();
+    const QString clause = shownOptions().courseClause(QStringLiteral("s.course_id"));
+    SessionsRead read;
+    try {
+        read = co_await database().queue().read([year, clause](Database& db) {
+            SessionsRead out;
+            if (year) {
+                // In the span of the year's periods, or in no period of any year.
+                out.sessions = Records::fetchAll<AttendanceSession>(db,
+                    QStringLiteral("SELECT s.* FROM attendance_sessions s WHERE ("
+                                   "date(s.date) BETWEEN (SELECT MIN(date(start_date)) FROM academic_periods "
+                                   "WHERE year_id = ?) AND (SELECT MAX(date(end_date)) FROM academic_periods "
+                                   "WHERE year_id = ?) "
+                                   "OR NOT EXISTS (SELECT 1 FROM academic_periods p WHERE date(s.date) "
+                                   "BETWEEN date(p.start_date) AND date(p.end_date))) AND ")
+                        + clause + QStringLiteral(" ORDER BY s.date DESC"),
+                    { *year, *year });
+            } else {
+                out.sessions = Records::fetchAll<AttendanceSession>(db,
+                    QStringLiteral("SELECT s.* FROM attendance_sessions s WHERE ") + clause
+                        + QStringLiteral(" ORDER BY s.date DESC"));
+            }
+            try {
+                out.localOnly = LocalOnly::localIds(db, kSessionsTable, idsOf(out.sessions));
+            } catch (...) {
+                out.localOnly.clear();
+            }
+            return out;
+        });
+    } catch (...) {
+        read = SessionsRead {};
+    }
+    if (!ticket.isCurrent()) {
+        co_return;
+    }
+    m_sessions = read.sessions;
+    setLocalOnlySessionIds(read.localOnly);
+    Q_EMIT sessionsChanged();
+
+    co_await backfillSessionsWithoutRecords();
+    if (!ticket.ownerAlive()) {
+        co_return;
+    }
+    co_await refreshOverdue();
+    if (!ticket.isCurrent()) {
+        co_return;
+    }
+    setLoading(false);
+}
+
+QCoro::Task<> AttendanceViewModel::backfillSessionsWithoutRecords()
+{
+    QPointer<AttendanceViewModel> self(this);
+    QStringList ids;
+    try {
+        ids = co_await database().queue().read([](Database& db) {
+            return db.fetchStrings(
+                QStringLiteral("SELECT s.id FROM attendance_sessions s LEFT JOIN attendance_records r "
+                               "ON r.session_id = s.id WHERE r.id IS NULL"));
+        });
+    } catch (...) {
+        co_return;
+    }
+    for (const QString& id : std::as_const(ids)) {
+        if (!self) {
+            co_return;
+        }
+        std::optional<AttendanceSession> session;
+        for (const AttendanceSession& loaded : std::as_const(m_sessions)) {
+            if (loaded.id == id) {
+                session = loaded;
+                break;
+            }
+        }
+        if (!session
+            || !m_access.canEditActivity(kRecordsTable, session->courseId, m_localOnlySessionIds.contains(id))) {
+            continue;
+        }
+        const QList<Student> roster = co_await studentsForSession(*session, OptionFilter::unfiltered());
+        if (!self) {
+            co_return;
+        }
+        QStringList studentIds;
+        studentIds.reserve(roster.size());
+        for (const Student& student : roster) {
+            studentIds.append(student.id);
+        }
+        co_await insertDefaultPresent(id, studentIds);
+    }
+}
+
+// ---------------------------------------------------------------- session writes
+
+QCoro::Task<AttendanceSession> AttendanceViewModel::createSession(SessionDraft draft)
+{
+    if (!draft.courseId) {
+        throw AttendanceError::noCourseSelected();
+    }
+    gate(kSessionsTable, *draft.courseId, false);
+    const AttendanceSession row = rowOf(Uuid::generate(), draft, false);
+    co_await database().queue().write([row](Database& db) { Records::insert(db, row); });
+    QPointer<AttendanceViewModel> self(this);
+    co_await loadSessions();
+    if (!self) {
+        co_return row;
+    }
+    const QList<Student> roster = co_await studentsForSession(row, OptionFilter::unfiltered());
+    if (!self) {
+        co_return row;
+    }
+    QStringList studentIds;
+    studentIds.reserve(roster.size());
+    for (const Student& student : roster) {
+        studentIds.append(student.id);
+    }
+    co_await insertDefaultPresent(row.id, studentIds);
+    co_return row;
+}
+
+QCoro::Task<> AttendanceViewModel::updateSession(AttendanceSession session, SessionDraft draft)
+{
+    if (!draft.courseId) {
+        throw AttendanceError::noCourseSelected();
+    }
+    const bool local = m_localOnlySessionIds.contains(session.id);
+    gate(kSessionsTable, session.courseId, local);
+    gate(kSessionsTable, *draft.courseId, local && *draft.courseId == session.courseId);
+    const AttendanceSession row = rowOf(session.id, draft, session.isConfirmed);
+    co_await database().queue().write([row](Database& db) {
+        if (!Records::update(db, row)) {
+            throw DatabaseError(QStringLiteral("Cette séance n'existe plus."));
+        }
+    });
+    QPointer<AttendanceViewModel> self(this);
+    Q_EMIT alertRefreshRequested();
+    if (self) {
+        co_await loadSessions();
+    }
+}
+
+QCoro::Task<> AttendanceViewModel::confirmSession(AttendanceSession session)
+{
+    return setConfirmed(std::move(session), true);
+}
+
+QCoro::Task<> AttendanceViewModel::unconfirmSession(AttendanceSession session)
+{
+    return setConfirmed(std::move(session), false);
+}
+
+QCoro::Task<> AttendanceViewModel::setConfirmed(AttendanceSession session, bool confirmed)
+{
+    gate(kRecordsTable, session.courseId, m_localOnlySessionIds.contains(session.id));
+    const QString id = session.id;
+    co_await database().queue().write([id, confirmed](Database& db) {
+        db.execute(
+            QStringLiteral("UPDATE attendance_sessions SET is_confirmed = ? WHERE id = ?"), { confirmed ? 1 : 0, id });
+        if (db.changes() == 0) {
+            throw DatabaseError(QStringLiteral("Cette séance n'existe plus."));
+        }
+    });
+    for (AttendanceSession& loaded : m_sessions) {
+        if (loaded.id == id) {
+            if (loaded.isConfirmed != confirmed) {
+                loaded.isConfirmed = confirmed;
+                Q_EMIT sessionsChanged();
+            }
+            break;
+        }
+    }
+    co_await refreshOverdue();
+}
+
+QCoro::Task<> AttendanceViewModel::deleteSession(AttendanceSession session)
+{
+    gate(kSessionsTable, session.courseId, m_localOnlySessionIds.contains(session.id));
+    const QString id = session.id;
+    co_await database().queue().write([id](Database& db) { Records::removeByKey<AttendanceSession>(db, { id }); });
+    QPointer<AttendanceViewModel> self(this);
+    Q_EMIT alertRefreshRequested();
+    if (self) {
+        co_await loadSessions();
+    }
+}
+
+// ---------------------------------------------------------------- rosters and records
+
+QCoro::Task<QList<Student>> AttendanceViewModel::studentsForSession(AttendanceSession session, OptionFilter filter)
+{
+    const std::optional<QString> fallback = fallbackYearId();
+    QList<Student> students;
+    try {
+        students = co_await database().queue().read([session, filter, fallback](Database& db) {
+            std::optional<QString> year = AcademicYear::idContaining(session.date, db);
+            if (!year) {
+                year = fallback;
+            }
+            if (!year) {
+                return QList<Student> {};
+            }
+            return Student::fetchEnrolled(session.courseId, *year, filter, true, db);
+        });
+    } catch (...) {
+        students.clear();
+    }
+    co_return students;
+}
+
+QCoro::Task<std::optional<QString>> AttendanceViewModel::courseOfSession(QString sessionId)
+{
+    for (const AttendanceSession& loaded : std::as_const(m_sessions)) {
+        if (loaded.id == sessionId) {
+            co_return std::optional<QString>(loaded.courseId);
+        }
+    }
+    const std::optional<AttendanceSession> stored = co_await fetchSession(sessionId);
+    co_return stored ? std::optional<QString>(stored->courseId) : std::nullopt;
+}
+
+QCoro::Task<> AttendanceViewModel::insertDefaultPresent(QString sessionId, QStringList studentIds)
+{
+    if (studentIds.isEmpty()) {
+        co_return;
+    }
+    QPointer<AttendanceViewModel> self(this);
+    try {
+        const std::optional<QString> course = co_await courseOfSession(sessionId);
+        if (!self || !course) {
+            co_return;
+        }
+        gate(kRecordsTable, *course, m_localOnlySessionIds.contains(sessionId));
+        co_await database().queue().write([sessionId, studentIds](Database& db) {
+            for (const QString& studentId : studentIds) {
+                db.execute(
+                    QStringLiteral("INSERT INTO attendance_records (id, session_id, student_id, status, comment) "
+                                   "VALUES (?, ?, ?, 'present', NULL) "
+                                   "ON CONFLICT (session_id, student_id) DO NOTHING"),
+                    { Uuid::generate(), sessionId, studentId });
+            }
+        });
+    } catch (...) {
+        co_return;
+    }
+    if (self) {
+        Q_EMIT alertRefreshRequested();
+    }
+}
+
+QCoro::Task<QList<AttendanceRecord>> AttendanceViewModel::recordsForSession(QString sessionId)
+{
+    QList<AttendanceRecord> records;
+    try {
+        records = co_await database().queue().read([sessionId](Database& db) {
+            return Records::fetchAll<AttendanceRecord>(
+                db, QStringLiteral("SELECT * FROM attendance_records WHERE session_id = ?"), { sessionId });
+        });
+    } catch (...) {
+        records.clear();
+    }
+    co_return records;
+}
+
+QCoro::Task<> AttendanceViewModel::upsertRecord(QString sessionId, QString studentId, AttendanceStatus status)
+{
+    QPointer<AttendanceViewModel> self(this);
+    const std::optional<QString> course = co_await courseOfSession(sessionId);
+    if (!self) {
+        co_return;
+    }
+    if (!course) {
+        throw DatabaseError(QStringLiteral("Cette séance n'existe plus."));
+    }
+    gate(kRecordsTable, *course, m_localOnlySessionIds.contains(sessionId));
+    const QString raw = enumText(status);
+    co_await database().queue().write([sessionId, studentId, raw](Database& db) {
+        db.execute(QStringLiteral("INSERT INTO attendance_records (id, session_id, student_id, status, comment) "
+                                  "VALUES (?, ?, ?, ?, NULL) "
+                                  "ON CONFLICT (session_id, student_id) DO UPDATE SET status = excluded.status"),
+            { Uuid::generate(), sessionId, studentId, raw });
+    });
+    if (!self) {
+        co_return;
+    }
+    Q_EMIT alertRefreshRequested();
+    ++m_recordsRevision;
+    Q_EMIT recordsRevisionChanged(m_recordsRevision);
+}
+
+QCoro::Task<std::optional<AttendanceSession>> AttendanceViewModel::fetchSession(QString sessionId)
+{
+    std::optional<AttendanceSession> found;
+    try {
+        found = co_await database().queue().read(
+            [sessionId](Database& db) { return Records::find<AttendanceSession>(db, sessionId); });
+    } catch (...) {
+        found.reset();
+    }
+    co_return found;
+}
+
+QCoro::Task<bool> AttendanceViewModel::isSessionLocalOnly(QString sessionId)
+{
+    bool local = false;
+    try {
+        local = co_await database().queue().read(
+            [sessionId](Database& db) { return LocalOnly::isLocalOnly(db, kSessionsTable, sessionId); });
+    } catch (...) {
+        local = false;
+    }
+    co_return local;
+}
+
+// ---------------------------------------------------------------- overdue sessions
+
+QString AttendanceViewModel::confirmDeadlineDaysKey()
+{
+    return QStringLiteral("attendance.confirmDeadlineDays");
+}
+
+int AttendanceViewModel::confirmDeadlineDays(const Settings& settings)
+{
+    return AttendanceRules::deadlineDays(settings.intValue(confirmDeadlineDaysKey()));
+}
+
+int AttendanceViewModel::confirmDeadlineDays()
+{
+    return confirmDeadlineDays(Settings::shared());
+}
+
+QString AttendanceViewModel::overdueCutoff(int days, const QDate& today)
+{
+    return AttendanceRules::overdueCutoff(days, today);
+}
+
+QString AttendanceViewModel::overdueCutoff(int days) const
+{
+    return AttendanceRules::overdueCutoff(days, today());
+}
+
+int AttendanceViewModel::daysSince(const QString& day, const QDate& today)
+{
+    return AttendanceRules::daysSince(day, today);
+}
+
+int AttendanceViewModel::daysSince(const QString& day)
+{
+    return AttendanceRules::daysSince(day, QDate::currentDate());
+}
+
+QDate AttendanceViewModel::today() const
+{
+    return m_clock().toLocalTime().date();
+}
+
+QList<std::pair<QString, QString>> AttendanceViewModel::fetchUnconfirmedUntil(
+    Database& db, const QString& cutoff, const OptionFilter& filter)
+{
+    QList<std::pair<QString, QString>> rows;
+    db.visitRows(QStringLiteral("SELECT s.id, s.course_id FROM attendance_sessions s "
+                                "WHERE s.is_confirmed = 0 AND s.date <= ? AND ")
+            + filter.courseClause(QStringLiteral("s.course_id")),
+        { cutoff },
+        [&rows](const RowValues& row) {
+            if (row.kindAt(0) != ValueKind::Text || row.kindAt(1) != ValueKind::Text) {
+                throw DatabaseError(QStringLiteral("Séance illisible."));
+            }
+            rows.append({ row.textAt(0), row.textAt(1) });
+            return true;
+        });
+    return rows;
+}
+
+QCoro::Task<> AttendanceViewModel::refreshOverdue()
+{
+    const LoadGuard::Ticket ticket = m_overdueLoads.begin(this);
+    const OptionFilter filter = shownOptions();
+    const QString cutoff = overdueCutoff(confirmDeadlineDays(m_settings));
+    struct OverdueRead
+    {
+        QList<std::pair<QString, QString>> rows;
+        QSet<QString> local;
+    };
+    OverdueRead read;
+    try {
+        read = co_await database().queue().read([cutoff, filter](Database& db) {
+            OverdueRead out;
+            out.rows = fetchUnconfirmedUntil(db, cutoff, filter);
+            QStringList ids;
+            ids.reserve(out.rows.size());
+            for (const auto& row : std::as_const(out.rows)) {
+                ids.append(row.first);
+            }
+            out.local = LocalOnly::localIds(db, kSessionsTable, ids);
+            return out;
+        });
+    } catch (...) {
+        co_return;
+    }
+    if (!ticket.isCurrent()) {
+        co_return;
+    }
+    int count = 0;
+    for (const auto& [id, courseId] : std::as_const(read.rows)) {
+        if (m_access.canEditActivity(kRecordsTable, courseId, read.local.contains(id))) {
+            ++count;
+        }
+    }
+    setOverdueSessionCount(count);
+}

@@ -1,0 +1,184 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+#include <QTemporaryDir>
+
+#include "db/Database.h"
+#include "platform/Settings.h"
+#include "platform/Uuid.h"
+#include "services/access/EditAccess.h"
+#include "services/attendance/AttendanceViewModel.h"
+#include "services/core/DatabaseService.h"
+#include "services/core/StoreLoads.h"
+#include "services/programme/ActiveOptions.h"
+#include "services/programme/YearService.h"
+#include "services/sync/LocalOnly.h"
+#include "support/TestSupport.h"
+
+// A small school for the attendance store: a database at the current schema, an
+// active year 2025-2026 (Q1 from 15 September to 31 January, Q2 from 3 February to
+// 30 June), one BAC1 course "Algèbre" with three BAC1 students, and the store with the
+// services it reads, each made for the test alone. Offline unless `m_synchronised` is
+// set before `refreshAccess()`, so every write is allowed by default. The store's clock
+// reads `m_now`.
+class AttendanceFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        m_database = std::make_unique<DatabaseService>(m_dir.filePath(QStringLiteral("quillbrook.db")));
+        TestSupport::await(m_database->setup());
+        ASSERT_TRUE(m_database->isReady());
+        m_year = addYear(QStringLiteral("2025-2026"), true);
+        addPeriod(m_year, QStringLiteral("Q1"), QStringLiteral("2025-09-15"), QStringLiteral("2026-01-31"));
+        addPeriod(m_year, QStringLiteral("Q2"), QStringLiteral("2026-02-03"), QStringLiteral("2026-06-30"));
+        m_unit = addUnit(QStringLiteral("UE101"), QStringLiteral("BAC1"));
+        m_course = addCourse(QStringLiteral("Algèbre"), m_unit);
+        m_students = {
+            addStudent(QStringLiteral("Dubois"), QStringLiteral("Léa"), QStringLiteral("BAC1A")),
+            addStudent(QStringLiteral("Martin"), QStringLiteral("Hugo"), QStringLiteral("BAC1B")),
+            addStudent(QStringLiteral("Petit"), QStringLiteral("Inès"), QStringLiteral("BAC1A")),
+        };
+        m_years = std::make_unique<YearService>(fixedQueue(m_database->queue()), m_settings);
+        TestSupport::await(m_years->loadYears());
+        m_options = std::make_unique<ActiveOptions>(m_settings);
+        EditAccess::Inputs inputs {
+            [this]() { return m_synchronised; },
+            [this]() { return std::optional<QString>(m_year); },
+            []() { return QStringLiteral("2025-10-01"); },
+        };
+        m_access = std::make_unique<EditAccess>(fixedQueue(m_database->queue()), m_settings, inputs);
+        refreshAccess();
+        AttendanceViewModel::Dependencies deps;
+        deps.years = m_years.get();
+        deps.options = m_options.get();
+        deps.access = m_access.get();
+        deps.settings = &m_settings;
+        deps.loads = &m_loads;
+        deps.clock = [this]() { return m_now; };
+        m_vm = std::make_unique<AttendanceViewModel>(*m_database, deps);
+    }
+
+    void TearDown() override
+    {
+        m_vm.reset();
+        m_access.reset();
+        m_database->close();
+    }
+
+    void refreshAccess() { TestSupport::await(m_access->refresh()); }
+    void load() { TestSupport::await(m_vm->loadAfterUnlock()); }
+
+    void exec(const QString& sql, const QVariantList& args = {})
+    {
+        m_database->queue().writeBlocking([sql, args](Database& db) { db.execute(sql, args); });
+    }
+    QVariant value(const QString& sql, const QVariantList& args = {})
+    {
+        return m_database->queue().readBlocking([sql, args](Database& db) { return db.fetchValue(sql, args); });
+    }
+    qint64 count(const QString& sql, const QVariantList& args = {}) { return value(sql, args).toLongLong(); }
+    QStringList strings(const QString& sql, const QVariantList& args = {})
+    {
+        return m_database->queue().readBlocking([sql, args](Database& db) { return db.fetchStrings(sql, args); });
+    }
+
+    QString addYear(const QString& label, bool active)
+    {
+        const QString id = Uuid::generate();
+        exec(QStringLiteral("INSERT INTO academic_years (id, label, is_active) VALUES (?, ?, ?)"),
+            { id, label, active ? 1 : 0 });
+        return id;
+    }
+    void addPeriod(const QString& year, const QString& type, const QString& start, const QString& end)
+    {
+        exec(QStringLiteral("INSERT INTO academic_periods (id, year_id, name, type, start_date, end_date) VALUES "
+                            "(?, ?, ?, ?, ?, ?)"),
+            { Uuid::generate(), year, type, type, start, end });
+    }
+    QString addUnit(const QString& code, const QVariant& level)
+    {
+        const QString id = Uuid::generate();
+        exec(QStringLiteral("INSERT INTO teaching_units (id, code, name, study_level) VALUES (?, ?, ?, ?)"),
+            { id, code, QStringLiteral("UE ") + code, level });
+        return id;
+    }
+    QString addCourse(const QString& name, const QVariant& unit = {})
+    {
+        const QString id = Uuid::generate();
+        exec(QStringLiteral("INSERT INTO courses (id, created_in_year_id, name, code, teaching_unit_id) "
+                            "VALUES (?, ?, ?, ?, ?)"),
+            { id, m_year, name, id.left(8), unit });
+        return id;
+    }
+    QString addStudent(const QString& last, const QString& first, const QString& group)
+    {
+        const QString id = Uuid::generate();
+        exec(QStringLiteral("INSERT INTO students (id, internal_code, last_name, first_name, created_at) "
+                            "VALUES (?, ?, ?, ?, '2025-09-01T08:00:00Z')"),
+            { id, id.left(8), last, first });
+        exec(QStringLiteral("INSERT INTO student_enrollments (id, student_id, year_id, class_group, outcome) VALUES "
+                            "(?, ?, ?, ?, 'pending')"),
+            { Uuid::generate(), id, m_year, group });
+        return id;
+    }
+    QString addSession(const QString& date,
+        const QString& course = {},
+        bool confirmed = false,
+        const QString& label = QStringLiteral("Séance"))
+    {
+        const QString id = Uuid::generate();
+        exec(QStringLiteral("INSERT INTO attendance_sessions (id, course_id, date, label, is_exam, is_confirmed) "
+                            "VALUES (?, ?, ?, ?, 0, ?)"),
+            { id, course.isEmpty() ? m_course : course, date, label, confirmed ? 1 : 0 });
+        return id;
+    }
+    void markLocalOnly(const QString& table, const QString& id)
+    {
+        m_database->queue().writeBlocking([table, id](Database& db) { LocalOnly::mark(db, table, { id }); });
+    }
+    QString statusOf(const QString& session, const QString& student)
+    {
+        return value(QStringLiteral("SELECT status FROM attendance_records WHERE session_id = ? AND student_id = ?"),
+            { session, student })
+            .toString();
+    }
+    SessionDraft draft(const QDate& day, const QString& label = {}) const
+    {
+        SessionDraft d;
+        d.courseId = m_course;
+        d.date = day;
+        d.label = label;
+        return d;
+    }
+    std::optional<AttendanceSession> loaded(const QString& id) const
+    {
+        for (const AttendanceSession& s : m_vm->sessions()) {
+            if (s.id == id) {
+                return s;
+            }
+        }
+        return std::nullopt;
+    }
+
+    QTemporaryDir m_dir;
+    Settings m_settings;
+    StoreLoads m_loads;
+    std::unique_ptr<DatabaseService> m_database;
+    std::unique_ptr<YearService> m_years;
+    std::unique_ptr<ActiveOptions> m_options;
+    std::unique_ptr<EditAccess> m_access;
+    std::unique_ptr<AttendanceViewModel> m_vm;
+    QString m_year;
+    QString m_unit;
+    QString m_course;
+    QStringList m_students; // Dubois, Martin, Petit
+    bool m_synchronised = false;
+    QDateTime m_now = QDateTime(QDate(2025, 10, 1), QTime(10, 0), Qt::UTC);
+};
