@@ -51,8 +51,8 @@ const QHash<QString, QString>& drawings()
             QStringLiteral(R"(<path d="M4.5 6L8 2.5 11.5 6M4.5 10L8 13.5 11.5 10"/>)"));
         s.insert(QStringLiteral("triangle-left"), QStringLiteral(R"(<path d="M11 3v10L4 8z" fill="currentColor"/>)"));
         s.insert(QStringLiteral("triangle-right"), QStringLiteral(R"(<path d="M5 3v10l7-5z" fill="currentColor"/>)"));
-        s.insert(QStringLiteral("clock"),
-            QStringLiteral(R"(<circle cx="8" cy="8" r="6.5"/><path d="M8 4.5V8l2.5 1.5"/>)"));
+        s.insert(
+            QStringLiteral("clock"), QStringLiteral(R"(<circle cx="8" cy="8" r="6.5"/><path d="M8 4.5V8l2.5 1.5"/>)"));
         s.insert(QStringLiteral("exclaim-circle"),
             QStringLiteral(R"(<circle cx="8" cy="8" r="6.5"/><path d="M8 4.5v4.5M8 11.2v.1"/>)"));
         s.insert(QStringLiteral("arrow-up"), QStringLiteral(R"(<path d="M8 14V2.5M3.5 7L8 2.5 12.5 7"/>)"));
