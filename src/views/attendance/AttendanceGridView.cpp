@@ -37,6 +37,9 @@ AttendanceGridView::AttendanceGridView(RosterModel& model, Settings& settings, Q
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setFrameShape(QFrame::NoFrame);
     setMouseTracking(true);
+    // The padding around the cards takes the cards' background.
+    setBackgroundRole(QPalette::Base);
+    setAutoFillBackground(true);
     setViewportMargins(PortraitGrid::padding, PortraitGrid::padding, PortraitGrid::padding, PortraitGrid::padding);
     setContextMenuPolicy(Qt::CustomContextMenu);
     connect(this, &QWidget::customContextMenuRequested, this, &AttendanceGridView::onContextMenu);
