@@ -2,11 +2,13 @@
 
 #include <cmath>
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QScrollBar>
 #include <QSlider>
+#include <QStyle>
 
 #include "platform/Settings.h"
 #include "views/attendance/AttendanceStatusStyle.h"
@@ -65,16 +67,29 @@ void AttendanceGridView::resizeEvent(QResizeEvent* event)
     relayout();
 }
 
+bool AttendanceGridView::viewportEvent(QEvent* event)
+{
+    const bool handled = QListView::viewportEvent(event);
+    if (event->type() == QEvent::Resize) {
+        relayout();
+    }
+    return handled;
+}
+
 void AttendanceGridView::relayout()
 {
     const double size = m_settings.doubleValue(PortraitGrid::portraitSizeKey(), PortraitGrid::defaultPortraitSize);
-    const double available = std::max(0, viewport()->width() - PortraitGrid::columnSpacing);
+    // The list keeps room for its scroll bar when it lays the cards out in rows.
+    const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    // Two pixels of slack: the list wraps a row that would end on its last pixel.
+    const double available = std::max(0, viewport()->width() - scrollBar - 2 - PortraitGrid::columnSpacing);
     m_columnWidth = int(std::floor(PortraitGrid::columnWidth(available, size)));
     m_delegate->setLayout(size, m_columnWidth);
     const QSize grid(
         m_columnWidth + PortraitGrid::columnSpacing, m_delegate->cardHeight(font()) + PortraitGrid::rowSpacing);
     if (grid != gridSize()) {
         setGridSize(grid);
+        doItemsLayout(); // at once, so that the cards never show in the old columns
     }
     viewport()->update();
 }

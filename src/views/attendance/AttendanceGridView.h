@@ -42,6 +42,8 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    // The viewport narrows when the scroll bar appears: the columns follow.
+    bool viewportEvent(QEvent* event) override;
 
 private:
     void relayout();
