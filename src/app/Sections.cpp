@@ -5,6 +5,7 @@
 #include "services/access/EditAccess.h"
 #include "services/programme/ActiveOptions.h"
 #include "services/programme/YearService.h"
+#include "views/attendance/AttendanceView.h"
 #include "views/courses/CourseSheet.h"
 #include "views/courses/CoursesView.h"
 #include "views/courses/TeachingUnitsSection.h"
@@ -48,6 +49,16 @@ QWidget* make(SidebarItem item, const AppEnvironment& environment, QWidget* pare
         return environment.courses ? coursesScreen(environment.courses, parent) : nullptr;
     case SidebarItem::teachingUnits:
         return environment.courses ? new TeachingUnitsSection(*environment.courses, parent) : nullptr;
+    case SidebarItem::attendance:
+        if (environment.attendance && environment.courses) {
+            AttendanceView::Dependencies deps;
+            deps.store = environment.attendance;
+            deps.courses = environment.courses;
+            deps.settings = environment.settings;
+            deps.years = environment.years;
+            return new AttendanceView(deps, parent);
+        }
+        return nullptr;
     default:
         return nullptr;
     }

@@ -95,4 +95,46 @@ QList<CourseSessions> groupByCourse(const QList<AttendanceSession>& sessions, co
     return sorted;
 }
 
+QList<CourseSessions> filterGroups(
+    const QList<CourseSessions>& groups, const SessionListFilters& filters, const QString& today)
+{
+    QList<CourseSessions> kept;
+    for (const CourseSessions& group : groups) {
+        if (filters.courseId && group.course.id != *filters.courseId) {
+            continue;
+        }
+        if (filters.myCoursesOnly && !filters.personalCourseIds.contains(group.course.id)) {
+            continue;
+        }
+        if (!filters.toConfirmOnly) {
+            kept.append(group);
+            continue;
+        }
+        CourseSessions toConfirm { group.course, {} };
+        for (const AttendanceSession& session : group.sessions) {
+            if (!session.isConfirmed && session.date <= today) {
+                toConfirm.sessions.append(session);
+            }
+        }
+        kept.append(toConfirm);
+    }
+    return kept;
+}
+
+SessionTone toneOf(const AttendanceSession& session, const QString& today)
+{
+    if (session.date > today) {
+        return SessionTone::Future;
+    }
+    if (session.isConfirmed) {
+        return SessionTone::Confirmed;
+    }
+    return session.isExam ? SessionTone::Exam : SessionTone::Pending;
+}
+
+QString countLabel(int count)
+{
+    return QString::number(count) + (count < 2 ? QStringLiteral(" séance") : QStringLiteral(" séances"));
+}
+
 } // namespace AttendanceRules

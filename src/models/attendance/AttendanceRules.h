@@ -4,6 +4,7 @@
 
 #include <QDate>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QVariant>
 
@@ -42,5 +43,31 @@ int daysSince(const QString& day, const QDate& today);
 // composition), sessions of a group by day, both stable; sessions whose course is
 // not among `courses` are left out.
 QList<CourseSessions> groupByCourse(const QList<AttendanceSession>& sessions, const QList<Course>& courses);
+
+// The sessions list's three filters.
+struct SessionListFilters
+{
+    std::optional<QString> courseId; // one course only
+    bool myCoursesOnly = false; // only the courses in `personalCourseIds`
+    QSet<QString> personalCourseIds;
+    bool toConfirmOnly = false; // unconfirmed sessions of today or earlier
+};
+
+// The groups after the filters, in their order; a group may end with no session.
+QList<CourseSessions> filterGroups(
+    const QList<CourseSessions>& groups, const SessionListFilters& filters, const QString& today);
+
+// How a session's row icon looks, the first rule that applies: a later day, confirmed,
+// an exam, anything else.
+enum class SessionTone {
+    Future,
+    Confirmed,
+    Exam,
+    Pending,
+};
+SessionTone toneOf(const AttendanceSession& session, const QString& today);
+
+// "0 séance", "1 séance", "2 séances".
+QString countLabel(int count);
 
 } // namespace AttendanceRules

@@ -103,3 +103,62 @@ TEST(AttendanceRulesTest, ADraftOfAStoredSessionKeepsItsValues)
     stored.date = QStringLiteral("02/10/2025");
     EXPECT_EQ(SessionDraft::fromSession(stored, QDate(2030, 1, 1)).date, QDate(2030, 1, 1));
 }
+
+TEST(AttendanceRulesTest, ListFiltersKeepTheAskedGroupsAndSessions)
+{
+    AttendanceSession confirmed = session("c", "a", "2025-03-01");
+    confirmed.isConfirmed = true;
+    const QList<CourseSessions> groups {
+        { course("a", QStringLiteral("Algèbre")),
+            { session("old", "a", "2024-01-01"),
+                confirmed,
+                session("today", "a", "2025-03-10"),
+                session("tomorrow", "a", "2025-03-11") } },
+        { course("b", QStringLiteral("Biologie")), { session("b1", "b", "2025-03-02") } },
+    };
+    const QString today = QStringLiteral("2025-03-10");
+    const auto ids = [](const QList<CourseSessions>& kept) {
+        QStringList out;
+        for (const CourseSessions& g : kept) {
+            out.append(g.course.id + QLatin1Char(':'));
+            for (const AttendanceSession& s : g.sessions) {
+                out.last() += s.id + QLatin1Char(' ');
+            }
+        }
+        return out;
+    };
+    struct Case
+    {
+        AttendanceRules::SessionListFilters filters;
+        QStringList expected;
+    };
+    const QList<Case> cases {
+        { {}, { "a:old c today tomorrow ", "b:b1 " } },
+        { { QStringLiteral("b"), false, {}, false }, { "b:b1 " } },
+        { { std::nullopt, true, { QStringLiteral("a") }, false }, { "a:old c today tomorrow " } },
+        { { std::nullopt, true, {}, false }, {} }, // no current teacher: nothing
+        { { std::nullopt, false, {}, true }, { "a:old today ", "b:b1 " } },
+        { { QStringLiteral("a"), false, {}, true }, { "a:old today " } },
+    };
+    for (qsizetype i = 0; i < cases.size(); ++i) {
+        EXPECT_EQ(ids(AttendanceRules::filterGroups(groups, cases[i].filters, today)), cases[i].expected) << i;
+    }
+}
+
+TEST(AttendanceRulesTest, RowToneAndCountLabel)
+{
+    const QString today = QStringLiteral("2025-03-10");
+    AttendanceSession s = session("1", "a", "2025-03-11");
+    s.isExam = true;
+    s.isConfirmed = true;
+    EXPECT_EQ(AttendanceRules::toneOf(s, today), AttendanceRules::SessionTone::Future);
+    s.date = today;
+    EXPECT_EQ(AttendanceRules::toneOf(s, today), AttendanceRules::SessionTone::Confirmed);
+    s.isConfirmed = false;
+    EXPECT_EQ(AttendanceRules::toneOf(s, today), AttendanceRules::SessionTone::Exam);
+    s.isExam = false;
+    EXPECT_EQ(AttendanceRules::toneOf(s, today), AttendanceRules::SessionTone::Pending);
+    EXPECT_EQ(AttendanceRules::countLabel(0), QStringLiteral("0 séance"));
+    EXPECT_EQ(AttendanceRules::countLabel(1), QStringLiteral("1 séance"));
+    EXPECT_EQ(AttendanceRules::countLabel(2), QStringLiteral("2 séances"));
+}
