@@ -633,6 +633,8 @@ void AttendanceCheckView::applyScale()
     setPixelFont(m_goneTitle, 17 * s, QFont::DemiBold);
     setPixelFont(m_goneText, 12 * s);
     refreshPanel();
+    m_buttonsRow->layout()->activate();
+    m_panelLayout->activate();
 }
 
 void AttendanceCheckView::refresh()
@@ -683,6 +685,7 @@ void AttendanceCheckView::refreshPanel()
         const AttendanceStatus status = button->status();
         const QString text = label(status, student);
         button->setText(text);
+        button->setScale(m_scale); // its width follows the label
         button->setCurrent(status == current);
         button->setToolTip(PlainToolTip::from(text + QStringLiteral(" — touche ")
             + QString(AttendanceStatusStyle::key(status).toUpper())

@@ -55,7 +55,7 @@ void RollCallPortrait::setFlash(std::optional<AttendanceStatus> flash)
 void RollCallPortrait::setScale(double scale)
 {
     m_scale = scale;
-    updateGeometry();
+    setFixedSize(sizeHint());
     update();
 }
 
@@ -145,7 +145,7 @@ void StatusKeyButton::setCurrent(bool current)
 void StatusKeyButton::setScale(double scale)
 {
     m_scale = scale;
-    updateGeometry();
+    setFixedSize(sizeHint());
     update();
 }
 

@@ -159,6 +159,18 @@ TEST_F(AttendanceCheckViewTest, TheKeyboardWalksTheRosterAndWritesEachStatus)
     EXPECT_EQ(view.flow().index(), 0);
     EXPECT_TRUE(shown(QStringLiteral("attendance.check.status.") + m_students[0] + QStringLiteral(":absent")));
     TestSupport::saveRender(*m_window, QStringLiteral("attendance-check-panel"), false);
+
+    // Everything grows with the window, from its base size up to three times it.
+    m_window->resize(320, 440);
+    QCoreApplication::processEvents();
+    EXPECT_DOUBLE_EQ(view.scale(), 1.0);
+    m_window->resize(640, 880);
+    QCoreApplication::processEvents();
+    EXPECT_DOUBLE_EQ(view.scale(), 2.0);
+    TestSupport::saveRender(*m_window, QStringLiteral("attendance-check-panel-large"), false);
+    m_window->resize(2000, 2000);
+    QCoreApplication::processEvents();
+    EXPECT_DOUBLE_EQ(view.scale(), 3.0);
 }
 
 TEST_F(AttendanceCheckViewTest, AFailedWritePutsTheStoredStatusBackAndSaysWhy)
