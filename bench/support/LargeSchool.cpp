@@ -330,4 +330,79 @@ void addCourseTeams(const QString& path, int teachers, int units)
     sqlite3_close(db);
 }
 
+QString addLevelSession(const QString& path, int students)
+{
+    sqlite3* db = nullptr;
+    sqlite3_open(path.toUtf8().constData(), &db);
+    sqlite3_exec(db, "PRAGMA foreign_keys = ON; BEGIN; UPDATE sync_state SET value = '1' WHERE key = 'applying_pull';",
+        nullptr, nullptr, nullptr);
+    QByteArray year;
+    QList<QByteArray> level;
+    {
+        sqlite3_stmt* read = nullptr;
+        sqlite3_prepare_v2(db, "SELECT id FROM academic_years WHERE is_active = 1", -1, &read, nullptr);
+        if (sqlite3_step(read) == SQLITE_ROW) {
+            year = QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(read, 0)));
+        }
+        sqlite3_finalize(read);
+        sqlite3_prepare_v2(db,
+            "SELECT student_id FROM student_enrollments WHERE year_id = ? AND class_group LIKE 'BAC1%' "
+            "ORDER BY student_id",
+            -1,
+            &read,
+            nullptr);
+        sqlite3_bind_text(read, 1, year.constData(), int(year.size()), SQLITE_TRANSIENT);
+        while (sqlite3_step(read) == SQLITE_ROW) {
+            level.append(QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(read, 0))));
+        }
+        sqlite3_finalize(read);
+    }
+    {
+        Insert student(db,
+            "INSERT INTO students (id, internal_code, last_name, first_name, class_group, created_at, is_archived, "
+            "branch) VALUES (?, ?, ?, ?, 'BAC1A', '2025-09-01T08:00:00Z', 0, 1)");
+        Insert enrollment(db,
+            "INSERT INTO student_enrollments (id, student_id, year_id, class_group, outcome) "
+            "VALUES (?, ?, ?, 'BAC1A', 'pending')");
+        for (int s = int(level.size()); s < students; ++s) {
+            const QByteArray id = newId();
+            student.text(1, id)
+                .text(2, QStringLiteral("LVL%1").arg(s, 5, 10, QLatin1Char('0')).toUtf8())
+                .text(3, QStringLiteral("Niveau%1").arg(s).toUtf8())
+                .text(4, QStringLiteral("Prénom%1").arg(s).toUtf8())
+                .run();
+            enrollment.text(1, newId()).text(2, id).text(3, year).run();
+            level.append(id);
+        }
+    }
+    const QByteArray unit = newId();
+    const QByteArray course = newId();
+    const QByteArray session = newId();
+    Insert(db, "INSERT INTO teaching_units (id, code, name, study_level) VALUES (?, 'UE-NIV1', 'Tronc commun', 'BAC1')")
+        .text(1, unit)
+        .run();
+    Insert(db,
+        "INSERT INTO courses (id, created_in_year_id, name, code, type, teaching_unit_id) "
+        "VALUES (?, ?, 'Cours du niveau', 'NIV1', 'theorique', ?)")
+        .text(1, course)
+        .text(2, year)
+        .text(3, unit)
+        .run();
+    Insert(db, "INSERT INTO attendance_sessions (id, course_id, date, label) VALUES (?, ?, '2025-11-05', 'Amphi')")
+        .text(1, session)
+        .text(2, course)
+        .run();
+    {
+        Insert record(db, "INSERT INTO attendance_records (id, session_id, student_id, status) VALUES (?, ?, ?, ?)");
+        const char* statuses[] = { "present", "present", "present", "absent", "late", "excused" };
+        for (int s = 0; s < level.size(); ++s) {
+            record.text(1, newId()).text(2, session).text(3, level.at(s)).text(4, statuses[s % 6]).run();
+        }
+    }
+    sqlite3_exec(db, "UPDATE sync_state SET value = '0' WHERE key = 'applying_pull'; COMMIT; "
+                     "PRAGMA wal_checkpoint(TRUNCATE);", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    return QString::fromUtf8(session);
+}
+
 } // namespace LargeSchool

@@ -42,4 +42,9 @@ void copyDatabase(const QString& source, const QString& target);
 // of `teachers` teachers. Leaves the cached large school as it is.
 void addCourseTeams(const QString& path, int teachers = 80, int units = 40);
 
+// Gives the school at `path` (a copy of the large school) a BAC1 course of the active
+// year followed by the whole level, topped up to `students` BAC1 students, and one
+// session of that course with a record for each of them. Returns the session's id.
+QString addLevelSession(const QString& path, int students = 1000);
+
 } // namespace LargeSchool

@@ -15,12 +15,14 @@
 #include "app/MainWindow.h"
 #include "platform/BuildInfo.h"
 #include "platform/Settings.h"
+#include "services/access/EditAccess.h"
 #include "services/attendance/AttendanceViewModel.h"
 #include "services/auth/AuthenticationService.h"
 #include "services/backup/BackupService.h"
 #include "services/core/DatabaseService.h"
 #include "services/courses/CoursesViewModel.h"
 #include "services/grades/GradesViewModel.h"
+#include "services/programme/ActiveOptions.h"
 #include "services/programme/Branches.h"
 #include "services/programme/YearService.h"
 #include "services/reports/ReportsViewModel.h"
@@ -30,6 +32,7 @@
 #include "services/teachers/TeachersViewModel.h"
 #include "services/timetable/ScheduleViewModel.h"
 #include "services/updates/UpdateService.h"
+#include "views/attendance/AttendanceCheckView.h"
 #include "views/auth/PasswordChangeSheet.h"
 #include "views/preferences/PreferencesView.h"
 #include "views/shell/AboutView.h"
@@ -310,8 +313,7 @@ void QuillbrookApp::openAbout()
 }
 
 // The roll-call window of a session: one per session, brought forward when open.
-// The roll-call screen itself comes with the attendance screens; without a session
-// the window stays empty.
+// Without a session the window stays empty.
 void QuillbrookApp::openAttendanceCheck(const std::optional<QString>& sessionId)
 {
     if (!isUnlocked()) {
@@ -324,6 +326,12 @@ void QuillbrookApp::openAttendanceCheck(const std::optional<QString>& sessionId)
         window->setAttribute(Qt::WA_DeleteOnClose);
         window->setObjectName(QStringLiteral("attendanceCheck"));
         window->setWindowTitle(QStringLiteral("Contrôle des présences"));
+        if (sessionId) {
+            auto* layout = new QVBoxLayout(window);
+            layout->setContentsMargins(0, 0, 0, 0);
+            layout->addWidget(new AttendanceCheckView(
+                *sessionId, *m_env.attendance, EditAccess::shared(), ActiveOptions::shared(), window));
+        }
         window->resize(340, 460);
         applyNeutralAccent(window);
         centre(window);

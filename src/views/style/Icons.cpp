@@ -50,6 +50,11 @@ const QHash<QString, QString>& drawings()
         s.insert(QStringLiteral("chevron-up-down"),
             QStringLiteral(R"(<path d="M4.5 6L8 2.5 11.5 6M4.5 10L8 13.5 11.5 10"/>)"));
         s.insert(QStringLiteral("triangle-left"), QStringLiteral(R"(<path d="M11 3v10L4 8z" fill="currentColor"/>)"));
+        s.insert(QStringLiteral("triangle-right"), QStringLiteral(R"(<path d="M5 3v10l7-5z" fill="currentColor"/>)"));
+        s.insert(
+            QStringLiteral("clock"), QStringLiteral(R"(<circle cx="8" cy="8" r="6.5"/><path d="M8 4.5V8l2.5 1.5"/>)"));
+        s.insert(QStringLiteral("exclaim-circle"),
+            QStringLiteral(R"(<circle cx="8" cy="8" r="6.5"/><path d="M8 4.5v4.5M8 11.2v.1"/>)"));
         s.insert(QStringLiteral("arrow-up"), QStringLiteral(R"(<path d="M8 14V2.5M3.5 7L8 2.5 12.5 7"/>)"));
         s.insert(QStringLiteral("arrow-down"), QStringLiteral(R"(<path d="M8 2v11.5M3.5 9L8 13.5 12.5 9"/>)"));
         s.insert(QStringLiteral("arrow-up-down"),
@@ -272,6 +277,7 @@ constexpr Entry kTable[] = {
     { "arrow.up.right.square", "external-link", "arrow-out" },
     { "arrow.uturn.backward", "edit-undo", "undo" },
     { "arrowtriangle.left.fill", "pan-start-symbolic", "triangle-left" },
+    { "arrowtriangle.right.fill", "pan-end-symbolic", "triangle-right" },
     { "bell.fill", "preferences-system-notifications", "bell" },
     { "book.closed", "accessories-dictionary", "book" },
     { "book.closed.fill", "accessories-dictionary", "book" },
@@ -300,7 +306,9 @@ constexpr Entry kTable[] = {
     { "chevron.right", "go-next", "chevron-right" },
     { "chevron.up.chevron.down", "pan-up-down", "chevron-up-down" },
     { "circle", "radio", "circle" },
+    { "clock", "appointment-soon", "clock" },
     { "clock.arrow.circlepath", "document-open-recent", "history" },
+    { "clock.fill", "appointment-soon", "clock" },
     { "doc.on.clipboard", "edit-paste", "clipboard" },
     { "doc.on.doc", "edit-copy", "copy" },
     { "doc.text.fill", "x-office-document", "doc-text" },
@@ -308,6 +316,7 @@ constexpr Entry kTable[] = {
     { "envelope.open", "mail-read", "envelope" },
     { "envelope.open.fill", "mail-read", "envelope" },
     { "exception", "appointment-missed", "exception" },
+    { "exclamationmark.circle.fill", "dialog-information", "exclaim-circle" },
     { "exclamationmark.triangle", "dialog-warning", "warning" },
     { "exclamationmark.triangle.fill", "dialog-warning", "warning" },
     { "externaldrive.fill", "drive-harddisk", "drive" },

@@ -1,0 +1,159 @@
+#pragma once
+
+#include <optional>
+
+#include <qcoro/qcorotask.h>
+
+#include <QHash>
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include "models/attendance/AttendanceRecord.h"
+#include "models/attendance/AttendanceSession.h"
+#include "models/students/Student.h"
+#include "services/core/LoadGuard.h"
+#include "views/attendance/RollCallFlow.h"
+
+class ActiveOptions;
+class AttendanceViewModel;
+class CourseAccessStrip;
+class EditAccess;
+class QLabel;
+class QMessageBox;
+class QProgressBar;
+class QPushButton;
+class QStackedWidget;
+class QToolButton;
+class QVBoxLayout;
+class RollCallPortrait;
+class StatusKeyButton;
+class WindowCloseGuard;
+class WindowHandle;
+
+// The roll-call window's content: one student of a session at a time, given a
+// status with one key ("p", "a", "r", "e") or one click, the status written at once
+// and, after a short pause, the next student; after the last one, the counts. Left
+// and right arrows move between students, Escape leaves (asking first while marking
+// is in progress). A write that fails puts the stored status back and says why in
+// the window. Statuses written elsewhere show here through the store's revision.
+class AttendanceCheckView : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // The stores must outlive the view.
+    AttendanceCheckView(const QString& sessionId,
+        AttendanceViewModel& store,
+        EditAccess& access,
+        ActiveOptions& options,
+        QWidget* parent = nullptr);
+
+    const QString& sessionId() const { return m_sessionId; }
+    bool isLoaded() const { return m_loaded; }
+    bool isSessionGone() const { return m_sessionGone; }
+    bool canMark() const;
+    // Loaded, students to mark, no summary, the session still there and marking allowed.
+    bool markingInProgress() const;
+    const RollCallFlow& flow() const { return m_flow; }
+    const QList<Student>& students() const { return m_students; }
+    const QHash<QString, AttendanceStatus>& statuses() const { return m_statuses; }
+    // The message of the last failed write, empty when none is shown.
+    QString errorText() const;
+    double scale() const { return m_scale; }
+    WindowHandle* handle() const { return m_handle; }
+
+    // Same as the arrows and the status buttons (tests use them as the keys do).
+    void move(int delta);
+    void choose(AttendanceStatus status);
+
+    QSize minimumSizeHint() const override { return { 320, 440 }; }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    enum Page {
+        Loading,
+        Gone,
+        Empty,
+        Summary,
+        Panel,
+    };
+
+    std::optional<AttendanceSession> session() const;
+    bool confirmed() const;
+    void startLoad();
+    QCoro::Task<> load(LoadGuard::Ticket ticket);
+    void startStatusReload();
+    QCoro::Task<> reloadStatuses(LoadGuard::Ticket ticket);
+    QCoro::Task<> checkSessionStillExists(LoadGuard::Ticket ticket);
+    QCoro::Task<> write(
+        QString studentId, AttendanceStatus status, std::optional<AttendanceStatus> previous, LoadGuard::Ticket ticket);
+    void onSessionsChanged();
+    void review();
+    void askToQuit();
+    void closeWindow();
+    void refresh();
+    void refreshPanel();
+    void applyScale();
+    QWidget* buildPanel();
+    QWidget* buildSummary();
+    QWidget* buildGone();
+
+    QString m_sessionId;
+    AttendanceViewModel& m_store;
+    EditAccess& m_access;
+    ActiveOptions& m_options;
+
+    QList<Student> m_students;
+    QHash<QString, AttendanceStatus> m_statuses;
+    RollCallFlow m_flow;
+    bool m_loaded = false;
+    bool m_sessionGone = false;
+    bool m_loadStarted = false;
+    std::optional<QString> m_courseId;
+    bool m_sessionLocalOnly = false;
+    bool m_loadedConfirmed = false;
+    QStringList m_sessionIds;
+    QString m_error;
+    double m_scale = 1.0;
+    QPointer<QMessageBox> m_quitBox;
+    LoadGuard m_loads;
+    LoadGuard m_statusLoads;
+
+    WindowHandle* m_handle = nullptr;
+    WindowCloseGuard* m_closeGuard = nullptr;
+    CourseAccessStrip* m_accessStrip = nullptr;
+    QLabel* m_lockedStrip = nullptr;
+    QStackedWidget* m_pages = nullptr;
+    QProgressBar* m_progress = nullptr;
+    QLabel* m_empty = nullptr;
+    // Panel
+    RollCallPortrait* m_portrait = nullptr;
+    QToolButton* m_previous = nullptr;
+    QToolButton* m_next = nullptr;
+    QLabel* m_name = nullptr;
+    QLabel* m_counter = nullptr;
+    QWidget* m_buttonsRow = nullptr;
+    QList<StatusKeyButton*> m_buttons;
+    QLabel* m_readOnly = nullptr;
+    QLabel* m_notTaken = nullptr;
+    QLabel* m_errorLabel = nullptr;
+    QVBoxLayout* m_panelLayout = nullptr;
+    // Summary
+    QLabel* m_summaryIcon = nullptr;
+    QLabel* m_summaryTitle = nullptr;
+    QLabel* m_summaryLine = nullptr;
+    QPushButton* m_review = nullptr;
+    QPushButton* m_finish = nullptr;
+    // Gone
+    QLabel* m_goneIcon = nullptr;
+    QLabel* m_goneTitle = nullptr;
+    QLabel* m_goneText = nullptr;
+    QPushButton* m_close = nullptr;
+};
