@@ -22,10 +22,12 @@
 #include "services/attendance/AttendanceViewModel.h"
 #include "services/courses/CoursesViewModel.h"
 #include "services/preferences/PreferenceKeys.h"
+#include "services/programme/ActiveOptions.h"
 #include "services/programme/YearService.h"
 #include "views/attendance/AttendanceListModel.h"
 #include "views/attendance/AttendanceListRow.h"
 #include "views/attendance/AttendanceSessionFormView.h"
+#include "views/attendance/SessionDetailView.h"
 #include "views/lists/CalendarRecordList.h"
 #include "views/lists/FiltersButton.h"
 #include "views/style/Colours.h"
@@ -280,10 +282,33 @@ void AttendanceView::createRequested(const QString& kind)
 
 QWidget* AttendanceView::makeDetail(const QStringList& ids, QWidget* parent)
 {
-    if (ids.size() != 1 || !m_deps.detail) {
+    if (ids.size() != 1) {
         return nullptr;
     }
-    return m_deps.detail(ids.first(), parent);
+    if (m_deps.detail) {
+        return m_deps.detail(ids.first(), parent);
+    }
+    QPointer<AttendanceView> self(this);
+    SessionDetailView::Actions actions;
+    actions.openRollCall = m_deps.openRollCall;
+    actions.onDeleted = [self]() {
+        if (self) {
+            self->setSelection({});
+        }
+    };
+    actions.editSession = [self](const AttendanceSession& session, QWidget* host) {
+        if (self && self->mayChange(session)) {
+            AttendanceSessionFormView::Context context { &self->m_store,
+                &self->m_courses,
+                &self->m_access,
+                &self->m_settings,
+                self->m_deps.currentTeacherId,
+                self->m_deps.openRollCall };
+            AttendanceSessionFormView::open(context, session, host);
+        }
+    };
+    return new SessionDetailView(
+        ids.first(), m_store, std::move(actions), m_settings, m_access, ActiveOptions::shared(), parent);
 }
 
 // ---------------------------------------------------------------- rights and filters

@@ -48,7 +48,7 @@ public:
         YearService* years = nullptr;
         std::function<std::optional<QString>()> currentTeacherId; // CurrentTeacher::id
         std::function<void(const QString& sessionId)> openRollCall; // none opens nothing
-        DetailFactory detail; // none: the window's empty state
+        DetailFactory detail; // none: the session's detail screen
     };
 
     explicit AttendanceView(Dependencies dependencies, QWidget* parent = nullptr);

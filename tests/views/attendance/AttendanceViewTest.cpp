@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <QAbstractItemModelTester>
 #include <QComboBox>
 #include <QLabel>
@@ -10,6 +12,7 @@
 #include "views/attendance/AttendanceListModel.h"
 #include "views/attendance/AttendanceView.h"
 #include "views/attendance/AttendanceViewsFixture.h"
+#include "views/attendance/SessionDetailView.h"
 #include "views/lists/CalendarRecordList.h"
 #include "views/lists/FiltersButton.h"
 #include "views/style/Colours.h"
@@ -225,4 +228,19 @@ TEST_F(AttendanceViewTest, ACreatedSessionIsSelected)
     ASSERT_EQ(m_view->selection().size(), 1);
     EXPECT_TRUE(loaded(m_view->selection().first()));
     EXPECT_TRUE(m_rollCalls.isEmpty()); // the roll-call option is off by default
+}
+
+TEST_F(AttendanceViewTest, OneSelectedSessionShowsItsDetailScreen)
+{
+    const QString first = addSession(QStringLiteral("2025-09-20"));
+    const QString second = addSession(QStringLiteral("2025-09-22"));
+    load();
+    makeView();
+    QWidget host;
+    std::unique_ptr<QWidget> detail(m_view->makeDetail({ first }, &host));
+    auto* screen = qobject_cast<SessionDetailView*>(detail.get());
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->sessionId(), first);
+    EXPECT_EQ(m_view->makeDetail({ first, second }, &host), nullptr);
+    EXPECT_EQ(m_view->makeDetail({}, &host), nullptr);
 }
