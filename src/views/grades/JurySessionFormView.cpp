@@ -6,11 +6,17 @@
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 #include "models/common/TextRules.h"
+#include "platform/AppError.h"
+#include "services/access/EditAccess.h"
+#include "services/grades/GradesViewModel.h"
+#include "services/programme/YearService.h"
 #include "views/style/Colours.h"
+#include "views/widgets/FailureAlert.h"
 #include "views/widgets/TestId.h"
 
 namespace {
@@ -25,6 +31,28 @@ void choose(QComboBox* box, const std::optional<QString>& id)
 {
     const int at = id ? box->findData(*id) : 0;
     box->setCurrentIndex(at < 0 ? 0 : at);
+}
+
+QCoro::Task<> saveSession(QPointer<JurySessionFormView> form, GradesViewModel* store, FailureAlert* failure)
+{
+    const JurySessionDraft draft = form->values();
+    const std::optional<JurySession> session = form->session();
+    try {
+        if (session) {
+            co_await store->updateJurySession(*session, draft);
+        } else {
+            co_await store->createJurySession(draft);
+        }
+        if (form) {
+            form->accept();
+        }
+    } catch (const std::exception& error) {
+        if (form) {
+            form->setSaving(false);
+            const QString verdict = session ? QStringLiteral("Jury non modifié") : QStringLiteral("Jury non créé");
+            failure->report(verdict + QStringLiteral(" : ") + AppError::messageOf(error));
+        }
+    }
 }
 
 } // namespace
@@ -166,4 +194,33 @@ void JurySessionFormView::onYearChanged()
 void JurySessionFormView::refresh()
 {
     m_save->setEnabled(canSave());
+}
+
+JurySessionFormView* JurySessionFormView::open(
+    GradesViewModel& store, const YearService& years, const std::optional<JurySession>& session, QWidget* parent)
+{
+    Years choices;
+    choices.years = years.years();
+    if (years.activeYear()) {
+        choices.activeYearId = years.activeYear()->id;
+    }
+    choices.viewingYearId = years.viewingYearId();
+    GradesViewModel* s = &store;
+    auto* form = new JurySessionFormView(
+        session, choices, [s](const QString& yearId) { return s->periodsForYear(yearId); }, parent);
+    form->setAttribute(Qt::WA_DeleteOnClose);
+    form->setWindowModality(Qt::WindowModal);
+    auto* failure = new FailureAlert(form);
+    connect(form, &JurySessionFormView::submitted, form, [form, s, failure]() {
+        const std::optional<QString> id = form->session() ? std::optional<QString>(form->session()->id) : std::nullopt;
+        if (!s->access().canEditShared(QStringLiteral("jury_sessions"), id)) {
+            form->setRefused(true);
+            return;
+        }
+        form->setRefused(false);
+        form->setSaving(true);
+        saveSession(form, s, failure);
+    });
+    form->QDialog::open();
+    return form;
 }

@@ -8,14 +8,17 @@
 #include <QList>
 
 #include "models/grades/JurySession.h"
+#include "models/grades/JurySessionDraft.h"
 #include "models/programme/AcademicPeriod.h"
 #include "models/programme/AcademicYear.h"
 
+class GradesViewModel;
 class QComboBox;
 class QDateEdit;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class YearService;
 
 // The form of a jury session, to create one (no session) or change one. It edits
 // its values and hands them back through `submitted`; it never saves.
@@ -24,14 +27,7 @@ class JurySessionFormView : public QDialog
     Q_OBJECT
 
 public:
-    struct Values
-    {
-        std::optional<QString> yearId;
-        std::optional<QString> periodId;
-        QString name; // as typed
-        QDate date;
-        JuryType type = JuryType::MidYear;
-    };
+    using Values = JurySessionDraft; // the name as typed
     struct Years
     {
         QList<AcademicYear> years; // labels descending
@@ -50,6 +46,11 @@ public:
     bool canSave() const;
     void setRefused(bool refused);
     void setSaving(bool saving);
+
+    // Opens the form over `parent` and saves through the store: the rights are asked
+    // at each save; a failure is shown and the form stays open with its values.
+    static JurySessionFormView* open(
+        GradesViewModel& store, const YearService& years, const std::optional<JurySession>& session, QWidget* parent);
 
 Q_SIGNALS:
     void submitted();
