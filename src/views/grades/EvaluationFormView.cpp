@@ -1,7 +1,5 @@
 #include "views/grades/EvaluationFormView.h"
 
-#include <cmath>
-
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDialogButtonBox>
@@ -16,6 +14,7 @@
 #include <QStandardItemModel>
 #include <QVBoxLayout>
 
+#include "models/grades/ScoreText.h"
 #include "platform/AppError.h"
 #include "platform/Settings.h"
 #include "services/access/CurrentTeacher.h"
@@ -33,36 +32,16 @@ namespace {
 
 const QString evaluationsTable = QStringLiteral("evaluations");
 
-// A number as the user's locale writes it, at most three decimals, no trailing zeros.
+// A number as the user's locale writes it, at most three decimals.
 QString numberText(double value)
 {
-    const QLocale locale;
-    QString text = locale.toString(value, 'f', 3);
-    const QString point = locale.decimalPoint();
-    if (text.contains(point)) {
-        while (text.endsWith(QLatin1Char('0'))) {
-            text.chop(1);
-        }
-        if (text.endsWith(point)) {
-            text.chop(point.size());
-        }
-    }
-    return text;
+    return ScoreText::display(value);
 }
 
-// A typed number in the user's locale, or with a point; finite numbers only.
+// A typed number, with a decimal comma or point; finite plain decimals only.
 std::optional<double> readNumber(const QString& text)
 {
-    bool ok = false;
-    double value = QLocale().toDouble(text.trimmed(), &ok);
-    if (!ok) {
-        QString dotted = text.trimmed();
-        value = dotted.replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
-    }
-    if (!ok || !std::isfinite(value)) {
-        return std::nullopt;
-    }
-    return value;
+    return ScoreText::parseTrimmed(text);
 }
 
 QLineEdit* numberField(double value, const QString& testId, QWidget* parent)

@@ -1,40 +1,19 @@
 #include "views/grades/JuryScores.h"
 
-#include <cmath>
-#include <limits>
+#include "models/grades/ScoreText.h"
 
-#include <QRegularExpression>
 #include <QSet>
 
 namespace JuryScores {
 
-std::optional<double> read(const QString& text)
-{
-    static const QRegularExpression number(QStringLiteral("^[+-]?([0-9]+\\.?[0-9]*|\\.[0-9]+)([eE][+-]?[0-9]+)?$"));
-    if (!number.match(text).hasMatch()) {
-        return std::nullopt;
-    }
-    bool ok = false;
-    const double value = text.toDouble(&ok); // QString::toDouble reads the C locale
-    if (!ok || !std::isfinite(value)) {
-        return std::nullopt;
-    }
-    return value;
-}
-
 std::optional<double> readTyped(const QString& text)
 {
-    QString dotted = text;
-    return read(dotted.replace(QLatin1Char(','), QLatin1Char('.')));
+    return ScoreText::parse(text);
 }
 
 QString text(double score)
 {
-    constexpr double lowest = -9223372036854775808.0; // -2^63, exact
-    if (std::isfinite(score) && score == std::trunc(score) && score >= lowest && score < -lowest) {
-        return QString::number(static_cast<qint64>(score));
-    }
-    return QString::number(score, 'g', QLocale::FloatingPointShortest);
+    return ScoreText::shortest(score);
 }
 
 Tier tier(const QString& typed)

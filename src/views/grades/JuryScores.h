@@ -12,13 +12,11 @@
 // The rules of the jury page's global scores out of 20.
 namespace JuryScores {
 
-// The whole text as a finite C-locale decimal number (sign, digits with at most one
-// point, optional exponent); nothing for any other text, spaces included.
-std::optional<double> read(const QString& text);
-// The typed text of a field as a score: "," read as ".".
+// The typed text of a field as a score: "," read as ".", then the whole text a
+// finite plain decimal (the grade entry's rule); nothing for any other text.
 std::optional<double> readTyped(const QString& text);
-// The field text of a stored score: whole numbers in the 64-bit range without
-// decimals, any other number in its shortest form with a point.
+// The field text of a stored score: whole numbers without decimals, any other
+// number in its shortest form with a point.
 QString text(double score);
 
 enum class Tier {

@@ -32,7 +32,7 @@ TEST(JuryScores, ReadsOnlyWholeFiniteDecimalTexts)
         { "-1", -1 },
         { "+3.", 3 },
         { ".5", 0.5 },
-        { "1e1", 10 },
+        { "1e1", std::nullopt }, // no exponent, as in grade entry
         { "", std::nullopt },
         { " 7", std::nullopt },
         { "7 ", std::nullopt },
@@ -55,8 +55,8 @@ TEST(JuryScores, WritesStoredScoresShortest)
     EXPECT_EQ(text(12.5), "12.5");
     EXPECT_EQ(text(-0.25), "-0.25");
     EXPECT_EQ(text(0.1 + 0.2), "0.30000000000000004");
-    const QString beyond = text(1e20); // past the 64-bit range: shortest form, reads back
-    EXPECT_EQ(read(beyond), 1e20) << beyond.toStdString();
+    const QString beyond = text(1e20); // past the 64-bit range: still a number that reads back
+    EXPECT_EQ(readTyped(beyond), 1e20) << beyond.toStdString();
 }
 
 TEST(JuryScores, ColoursByShareOfTwenty)
