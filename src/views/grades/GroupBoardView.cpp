@@ -437,13 +437,13 @@ void GroupBoardView::rebuildWells()
         well->setObjectName(TestId::id({ QStringLiteral("grades.board.group"), groupId }));
         well->setMinimumWidth(wellMinWidth);
         well->setMaximumWidth(wellMaxWidth);
-        const QString frameStyle = QStringLiteral("#%1 { background: palette(base); border: %2px solid %3; "
-                                                  "border-radius: 8px; }");
-        const QString name = well->objectName();
-        well->setStyleSheet(frameStyle.arg(name, QStringLiteral("1.5"), colourText(colour)));
-        well->onHover = [well, frameStyle, name, colour](bool on) {
-            well->setStyleSheet(
-                frameStyle.arg(name, on ? QStringLiteral("3") : QStringLiteral("1.5"), colourText(colour)));
+        // Selected by a property: the identifier holds dots, and labels are frames too.
+        well->setProperty("boardWell", true);
+        const QString frameStyle = QStringLiteral("QFrame[boardWell=\"true\"] { background: palette(base); "
+                                                  "border: %1px solid %2; border-radius: 8px; }");
+        well->setStyleSheet(frameStyle.arg(QStringLiteral("1.5"), colourText(colour)));
+        well->onHover = [well, frameStyle, colour](bool on) {
+            well->setStyleSheet(frameStyle.arg(on ? QStringLiteral("3") : QStringLiteral("1.5"), colourText(colour)));
             if (on) {
                 auto* shadow = new QGraphicsDropShadowEffect(well);
                 shadow->setBlurRadius(12);
@@ -473,6 +473,7 @@ void GroupBoardView::rebuildWells()
         QFont bold = title->font();
         bold.setWeight(QFont::DemiBold);
         title->setFont(bold);
+        title->setStyleSheet(QStringLiteral("color: white;"));
         headRow->addWidget(title);
         auto* count = new QLabel(head);
         QFont countFont = count->font();
@@ -536,6 +537,9 @@ void GroupBoardView::rebuildWells()
     button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     button->setIcon(Icons::icon(QStringLiteral("plus")));
     button->setIconSize(QSize(26, 26));
+    QFont caption = button->font();
+    caption.setPointSizeF(caption.pointSizeF() * 0.85);
+    button->setFont(caption);
     button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     button->setToolTip(QStringLiteral("Créer un groupe — ou déposez-y des étudiants"));
     const QString dashed = QStringLiteral("QToolButton { border: 1.5px dashed %1; border-radius: 8px; color: %2; }");

@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPointer>
 #include <QStackedWidget>
 #include <QStyledItemDelegate>
@@ -28,6 +29,7 @@
 #include "views/widgets/FailureAlert.h"
 #include "views/widgets/HoverRevealButton.h"
 #include "views/widgets/MessageBoxes.h"
+#include "views/widgets/PersonAvatarView.h"
 #include "views/widgets/TestId.h"
 
 namespace {
@@ -57,6 +59,29 @@ public:
         QObject::connect(
             field, &QLineEdit::textEdited, field, [model, id](const QString& text) { model->setTyped(id, text); });
         return field;
+    }
+
+    // An editable score is drawn as a field, so that the user sees where to type.
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        if (index.data(JuryStudentModel::IsHeaderRole).toBool()) {
+            return;
+        }
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        const QRectF field = QRectF(option.rect).adjusted(4, 8, -4, -8);
+        if (index.flags() & Qt::ItemIsEditable) {
+            painter->setPen(option.palette.mid().color());
+            painter->setBrush(option.palette.base());
+            painter->drawRoundedRect(field, 4, 4);
+        }
+        QFont digits = option.font;
+        digits.setStyleHint(QFont::Monospace);
+        digits.setFixedPitch(true);
+        painter->setFont(digits);
+        painter->setPen(option.palette.text().color());
+        painter->drawText(field.adjusted(4, 0, -4, 0), Qt::AlignRight | Qt::AlignVCenter, index.data().toString());
+        painter->restore();
     }
 
     void setEditorData(QWidget* editor, const QModelIndex& index) const override
@@ -92,6 +117,55 @@ protected:
 private:
     JuryStudentModel* m_model;
     std::function<void(const QString&, int)> m_onLeave;
+};
+
+// A student's row: the avatar and the display name; a class-group header row in
+// small semibold secondary text.
+class NameDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const bool header = index.data(JuryStudentModel::IsHeaderRole).toBool();
+        return { option.rect.width(), header ? 28 : 42 };
+    }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        const QRect rect = option.rect;
+        if (index.data(JuryStudentModel::IsHeaderRole).toBool()) {
+            QFont font = option.font;
+            font.setPointSizeF(font.pointSizeF() * 0.85);
+            font.setWeight(QFont::DemiBold);
+            painter->setFont(font);
+            painter->setPen(Colours::secondary(option.palette));
+            painter->drawText(rect.adjusted(12, 6, -12, 0), Qt::AlignLeft | Qt::AlignVCenter, index.data().toString());
+            painter->restore();
+            return;
+        }
+        const QColor accent = option.palette.highlight().color();
+        const QRectF avatar(rect.left() + 12, rect.center().y() - 17, 34, 34);
+        PersonAvatarView::paint(painter,
+            avatar,
+            index.data(JuryStudentModel::InitialsRole).toString(),
+            Colours::withOpacity(accent, 0.2),
+            accent,
+            std::nullopt,
+            option.palette.mid().color());
+        QFont font = option.font;
+        font.setWeight(QFont::Medium);
+        painter->setFont(font);
+        painter->setPen(option.palette.text().color());
+        const QRect text(int(avatar.right()) + 12, rect.top(), rect.right() - int(avatar.right()) - 12, rect.height());
+        painter->drawText(text,
+            Qt::AlignLeft | Qt::AlignVCenter,
+            QFontMetrics(font).elidedText(index.data().toString(), Qt::ElideRight, text.width()));
+        painter->restore();
+    }
 };
 
 QLabel* badge(const QString& text, const QColor& colour, const QString& testId, QWidget* parent)
@@ -267,13 +341,15 @@ JurySessionDetailView::JurySessionDetailView(GradesViewModel& store,
     m_list->setModel(m_model);
     m_list->setRootIsDecorated(false);
     m_list->setItemsExpandable(false);
-    m_list->setUniformRowHeights(true);
     m_list->setHeaderHidden(true);
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
     m_list->setEditTriggers(QAbstractItemView::AllEditTriggers);
     m_list->setItemDelegateForColumn(JuryStudentModel::ScoreColumn,
         new ScoreDelegate(
             m_model, [this](const QString& id, int step) { onFieldLeft(id, step); }, m_list));
+    m_list->setItemDelegateForColumn(JuryStudentModel::NameColumn, new NameDelegate(m_list));
+    m_list->setUniformRowHeights(false);
+    m_list->setFrameShape(QFrame::NoFrame);
     m_list->header()->setStretchLastSection(false);
     m_list->header()->setSectionResizeMode(JuryStudentModel::NameColumn, QHeaderView::Stretch);
     m_list->header()->setSectionResizeMode(JuryStudentModel::ScoreColumn, QHeaderView::Fixed);

@@ -100,6 +100,8 @@ QVariant JuryStudentModel::data(const QModelIndex& index, int role) const
         return false;
     case TierRole:
         return int(JuryScores::tier(text));
+    case InitialsRole:
+        return student.initials();
     case Qt::DisplayRole:
         if (index.column() == NameColumn) {
             return student.displayName();

@@ -19,6 +19,7 @@ public:
         IdRole = Qt::UserRole + 1,
         IsHeaderRole,
         TierRole,
+        InitialsRole,
     };
     enum Column {
         NameColumn,
