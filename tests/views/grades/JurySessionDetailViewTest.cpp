@@ -173,3 +173,16 @@ TEST_F(JurySessionDetailViewTest, DeletingAfterConfirmationCallsBackAndShowsNotF
     EXPECT_TRUE(find<QWidget>(*view, "juries.detail.not-found")->isVisible());
     EXPECT_EQ(view->windowTitle(), "Jury");
 }
+
+TEST_F(JurySessionDetailViewTest, ShowingOnlyOneOptionReloadsTheStudents)
+{
+    exec("UPDATE students SET branch = 2 WHERE id = ?", { m_dan });
+    exec("UPDATE students SET branch = 1 WHERE id = ?", { m_anna });
+    auto view = page();
+    ASSERT_EQ(view->model()->students().size(), 4);
+    m_options->setActive(Branch { 1 }, true);
+    m_options->setActive(Branch { 2 }, false);
+    ASSERT_TRUE(waitUntil([&]() { return view->model()->students().size() == 3; }));
+    EXPECT_EQ(view->model()->rowOf(m_dan), -1);
+    EXPECT_EQ(find<QLabel>(*view, "juries.detail.stat-graded")->text(), QStringLiteral("1 / 3 noté(s)"));
+}
