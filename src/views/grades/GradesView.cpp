@@ -362,7 +362,7 @@ GradesView::Mode GradesView::mode() const
 
 void GradesView::setMode(Mode mode)
 {
-    if (m_settings.stringValue(modeKey()) != GradesBrowserRules::rawText(mode)) {
+    if (this->mode() != mode) {
         m_settings.setString(modeKey(), GradesBrowserRules::rawText(mode));
     } else {
         m_modePicker->setSelection(mode == Mode::JurySessions ? 1 : 0);
