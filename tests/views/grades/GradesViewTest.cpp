@@ -132,7 +132,13 @@ TEST_F(GradesViewTest, FiltersNarrowTheEvaluationsAndShowNoResult)
     ASSERT_TRUE(waitUntil([&]() { return !row(*view, "grades.list", m_oral); }));
     EXPECT_TRUE(filters->hasActiveFilters());
     EXPECT_TRUE(noResultShown(*view)) << "a course that is gone leaves nothing";
-    // Switching the mode clears the course filter.
+    // A change of the viewed year clears the course filter, and so does a switch of the mode.
+    const QString other = Uuid::generate();
+    exec("INSERT INTO academic_years (id, label, is_active) VALUES (?, '2024-2025', 0)", { other });
+    m_years->setViewingYearId(other);
+    EXPECT_EQ(m_settings.stringValue(GradesView::courseFilterKey()), QString(""));
+    m_years->setViewingYearId(std::nullopt);
+    m_settings.setString(GradesView::courseFilterKey(), m_droit);
     view->setMode(GradesView::Mode::JurySessions);
     EXPECT_EQ(m_settings.stringValue(GradesView::courseFilterKey()), QString(""));
     // My courses only, without a personal teacher: nothing in either list.
@@ -162,6 +168,12 @@ TEST_F(GradesViewTest, CreateRequestsSwitchTheModeAndOpenOnlyWhenAllowed)
     ASSERT_TRUE(waitUntil([&]() { return find<QDialog>(*view, "grades.form") == nullptr; }))
         << "a new sheet replaces the one shown";
     EXPECT_TRUE(find<QDialog>(*view, "juries.form"));
+
+    // A double-click asks to edit: the form opens on the evaluation when it may be changed.
+    view->setMode(GradesView::Mode::Evaluations);
+    view->editRecord(m_ds);
+    ASSERT_TRUE(waitUntil([&]() { return find<QDialog>(*view, "grades.form") != nullptr; }));
+    EXPECT_EQ(find<QDialog>(*view, "grades.form")->windowTitle(), QStringLiteral("Modifier l'évaluation"));
 }
 
 TEST_F(GradesViewTest, DeletingTheSelectedEvaluationClearsTheSelectionFirst)

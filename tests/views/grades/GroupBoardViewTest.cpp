@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QDropEvent>
 #include <QLabel>
+#include <QMimeData>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -175,4 +178,25 @@ TEST_F(GroupBoardViewTest, AFailedMoveIsShownThenTheBoardShowsWhatIsStored)
     EXPECT_TRUE(view->selection().isEmpty());
     EXPECT_EQ(m_changes, before + 1);
     EXPECT_EQ(ids(view->members(view->groupIds()[0])), QStringList({ m_zoe }));
+}
+
+TEST_F(GroupBoardViewTest, ACardDroppedOnAWellJoinsItsGroup)
+{
+    auto view = board();
+    await(view->create({}));
+    const QString group = view->groupIds()[0];
+    auto* well = find<QWidget>(*view, "grades.board.group." + group);
+    ASSERT_TRUE(well);
+    QMimeData mime;
+    mime.setText(m_zoe + "," + m_lea);
+    const QPointF at(well->width() / 2.0, well->height() / 2.0);
+    QDragEnterEvent enter(at.toPoint(), Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(well, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(at, Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(well, &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    ASSERT_TRUE(waitUntil([&]() { return members(group).size() == 2; }));
+    ASSERT_TRUE(waitUntil([&]() { return view->members(group).size() == 2; }));
+    EXPECT_EQ(ids(view->members(group)), QStringList({ m_lea, m_zoe })) << "in board order";
 }
