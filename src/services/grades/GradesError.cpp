@@ -1,12 +1,12 @@
 #include "services/grades/GradesError.h"
 
 GradesError::GradesError(Case which)
-    : AppError(message(which))
+    : AppError(text(which))
     , m_case(which)
 {
 }
 
-QString GradesError::message(Case which)
+QString GradesError::text(Case which)
 {
     switch (which) {
     case Case::NoCourseSelected:

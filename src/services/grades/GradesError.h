@@ -25,7 +25,8 @@ public:
     static GradesError missingFields() { return GradesError(Case::MissingFields); }
     static GradesError scoreExceedsMax() { return GradesError(Case::ScoreExceedsMax); }
 
-    static QString message(Case which);
+    // The message of a case.
+    static QString text(Case which);
 
 private:
     Case m_case;

@@ -263,13 +263,22 @@ QCoro::Task<> GradesViewModel::loadJurySessions()
 
 namespace {
 
-// Code point order of the canonical (NFC) forms, no locale: capitals first,
-// accented letters after z.
-bool codePointLess(const QString& a, const QString& b)
+// Sorts stably by name in code point order of the canonical (NFC) forms, no locale:
+// capitals first, accented letters after z. Each name is normalised once.
+template <typename T, typename Name> void sortByName(QList<T>& items, Name name)
 {
-    const QList<uint> left = a.normalized(QString::NormalizationForm_C).toUcs4();
-    const QList<uint> right = b.normalized(QString::NormalizationForm_C).toUcs4();
-    return std::lexicographical_compare(left.begin(), left.end(), right.begin(), right.end());
+    QList<std::pair<QList<uint>, qsizetype>> keys;
+    keys.reserve(items.size());
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        keys.append({ name(items.at(i)).normalized(QString::NormalizationForm_C).toUcs4(), i });
+    }
+    std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    QList<T> sorted;
+    sorted.reserve(items.size());
+    for (const auto& key : keys) {
+        sorted.append(std::move(items[key.second]));
+    }
+    items = std::move(sorted);
 }
 
 } // namespace
@@ -294,14 +303,10 @@ QList<GradesViewModel::CourseEvaluations> GradesViewModel::evaluationsByCourse()
             continue;
         }
         QList<Evaluation> list = byCourse.value(courseId);
-        std::stable_sort(list.begin(), list.end(), [](const Evaluation& a, const Evaluation& b) {
-            return codePointLess(a.name, b.name);
-        });
+        sortByName(list, [](const Evaluation& e) { return e.name; });
         out.append({ *course, std::move(list) });
     }
-    std::stable_sort(out.begin(), out.end(), [](const CourseEvaluations& a, const CourseEvaluations& b) {
-        return codePointLess(a.course.name, b.course.name);
-    });
+    sortByName(out, [](const CourseEvaluations& group) { return group.course.name; });
     return out;
 }
 
@@ -325,14 +330,10 @@ QList<GradesViewModel::PeriodJurySessions> GradesViewModel::jurySessionsByPeriod
             continue;
         }
         QList<JurySession> list = byPeriod.value(periodId);
-        std::stable_sort(list.begin(), list.end(), [](const JurySession& a, const JurySession& b) {
-            return codePointLess(a.name, b.name);
-        });
+        sortByName(list, [](const JurySession& j) { return j.name; });
         out.append({ *period, std::move(list) });
     }
-    std::stable_sort(out.begin(), out.end(), [](const PeriodJurySessions& a, const PeriodJurySessions& b) {
-        return codePointLess(a.period.name, b.period.name);
-    });
+    sortByName(out, [](const PeriodJurySessions& group) { return group.period.name; });
     return out;
 }
 
@@ -350,8 +351,7 @@ QList<Course> GradesViewModel::coursesInJury(const QString& jurySessionId) const
             out.append(course);
         }
     }
-    std::stable_sort(
-        out.begin(), out.end(), [](const Course& a, const Course& b) { return codePointLess(a.name, b.name); });
+    sortByName(out, [](const Course& c) { return c.name; });
     return out;
 }
 

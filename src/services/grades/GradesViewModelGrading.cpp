@@ -4,6 +4,7 @@
 
 #include "db/Database.h"
 #include "db/Record.h"
+#include "models/common/TextRules.h"
 #include "models/programme/AcademicYear.h"
 #include "models/teachers/Teacher.h"
 #include "platform/Settings.h"
@@ -132,7 +133,8 @@ QCoro::Task<QHash<QString, GradesViewModel::GradeAuthor>> GradesViewModel::grade
     }
     QHash<QString, GradeAuthor> out;
     for (const AuthorRow& row : rows) {
-        const QString initials = (row.firstName.left(1) + row.lastName.left(1)).toUpper();
+        const QString initials
+            = TextRules::upper(TextRules::firstGrapheme(row.firstName) + TextRules::firstGrapheme(row.lastName));
         out.insert(row.studentId,
             GradeAuthor { row.teacherId,
                 Teacher::formatDisplayName(row.firstName, row.lastName, std::nullopt, m_settings),
