@@ -1,0 +1,23 @@
+#pragma once
+
+#include <optional>
+
+#include <QDate>
+#include <QString>
+
+#include "models/grades/JurySession.h"
+
+// What the jury-session form edits before the store writes it.
+struct JurySessionDraft
+{
+    std::optional<QString> yearId;
+    std::optional<QString> periodId;
+    QString name;
+    QDate date = QDate::currentDate();
+    JuryType type = JuryType::MidYear;
+
+    bool operator==(const JurySessionDraft& other) const = default;
+
+    // The draft of a stored session; today when its day does not read.
+    static JurySessionDraft from(const JurySession& session);
+};

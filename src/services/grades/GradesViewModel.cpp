@@ -1,0 +1,597 @@
+#include "services/grades/GradesViewModel.h"
+
+#include <algorithm>
+
+#include <QPointer>
+
+#include "db/Database.h"
+#include "db/DatabaseError.h"
+#include "db/Record.h"
+#include "models/common/TextRules.h"
+#include "platform/DateTexts.h"
+#include "platform/Settings.h"
+#include "platform/Uuid.h"
+#include "services/access/EditAccess.h"
+#include "services/core/DatabaseService.h"
+#include "services/grades/GradesError.h"
+#include "services/programme/ActiveOptions.h"
+#include "services/programme/YearService.h"
+#include "services/sync/LocalOnly.h"
+
+namespace {
+
+GradesViewModel::Dependencies filled(GradesViewModel::Dependencies d)
+{
+    if (!d.years) {
+        d.years = &YearService::shared();
+    }
+    if (!d.options) {
+        d.options = &ActiveOptions::shared();
+    }
+    if (!d.access) {
+        d.access = &EditAccess::shared();
+    }
+    if (!d.settings) {
+        d.settings = &Settings::shared();
+    }
+    if (!d.loads) {
+        d.loads = &StoreLoads::shared();
+    }
+    if (!d.now) {
+        d.now = []() { return QDateTime::currentDateTimeUtc(); };
+    }
+    return d;
+}
+
+} // namespace
+
+GradesViewModel::NoGradeToComment::NoGradeToComment()
+    : AppError(QStringLiteral("Saisissez d'abord une note."))
+{
+}
+
+GradesViewModel::NoGroupToComment::NoGroupToComment()
+    : AppError(QStringLiteral("Ce groupe n'existe plus."))
+{
+}
+
+GradesViewModel::GradesViewModel(DatabaseService& database, QObject* parent)
+    : GradesViewModel(database, Dependencies {}, parent)
+{
+}
+
+GradesViewModel::GradesViewModel(DatabaseService& database, Dependencies dependencies, QObject* parent)
+    : StoreBase(database, parent, *filled(dependencies).loads)
+    , m_years(*filled(dependencies).years)
+    , m_options(*filled(dependencies).options)
+    , m_access(*filled(dependencies).access)
+    , m_settings(*filled(dependencies).settings)
+    , m_now(filled(dependencies).now)
+{
+}
+
+QCoro::Task<> GradesViewModel::loadAfterUnlock()
+{
+    QPointer<GradesViewModel> self(this);
+    co_await loadCourses();
+    if (!self) {
+        co_return;
+    }
+    co_await loadPeriods();
+    if (!self) {
+        co_return;
+    }
+    co_await loadEvaluations();
+    if (!self) {
+        co_return;
+    }
+    co_await loadJurySessions();
+}
+
+QCoro::Task<> GradesViewModel::reloadAfterImport()
+{
+    QPointer<GradesViewModel> self(this);
+    co_await loadCourses();
+    if (!self) {
+        co_return;
+    }
+    co_await loadEvaluations();
+    if (!self) {
+        co_return;
+    }
+    co_await loadJurySessions();
+}
+
+std::optional<QString> GradesViewModel::viewedYearId() const
+{
+    return m_years.yearOnScreenId();
+}
+
+OptionFilter GradesViewModel::optionFilter() const
+{
+    return m_options.filter();
+}
+
+QString GradesViewModel::stamp() const
+{
+    return DateTexts::isoInstant(m_now());
+}
+
+void GradesViewModel::setLocalOnly(QSet<QString> ids)
+{
+    if (ids != m_localOnlyEvaluationIds) {
+        m_localOnlyEvaluationIds = std::move(ids);
+        Q_EMIT localOnlyEvaluationIdsChanged();
+    }
+}
+
+void GradesViewModel::gateActivity(const QString& table, const EvaluationReach& reach) const
+{
+    if (!m_access.canEditActivity(table, reach.courseId, reach.localOnly)) {
+        throw GradesError(table == QLatin1String("evaluations") ? GradesError::Case::RefusedEvaluations
+                                                                : GradesError::Case::RefusedGrades);
+    }
+}
+
+void GradesViewModel::gateShared(const QString& table, const std::optional<QString>& recordId) const
+{
+    if (!m_access.canEditShared(table, recordId)) {
+        throw GradesError(GradesError::Case::AdminOnly);
+    }
+}
+
+// ---------------------------------------------------------------- loads
+
+QCoro::Task<> GradesViewModel::loadCourses()
+{
+    QPointer<GradesViewModel> self(this);
+    const QString sql = QStringLiteral("SELECT c.* FROM courses c WHERE ")
+        + optionFilter().courseClause(QStringLiteral("c.id")) + QStringLiteral(" ORDER BY c.name");
+    QList<Course> courses;
+    try {
+        courses = co_await database().queue().read([sql](Database& db) { return Records::fetchAll<Course>(db, sql); });
+    } catch (...) {
+        courses.clear();
+    }
+    if (!self) {
+        co_return;
+    }
+    m_courses = std::move(courses);
+    Q_EMIT coursesChanged();
+}
+
+QCoro::Task<> GradesViewModel::loadPeriods()
+{
+    QPointer<GradesViewModel> self(this);
+    QList<AcademicPeriod> periods;
+    try {
+        periods = co_await database().queue().read([](Database& db) {
+            return Records::fetchAll<AcademicPeriod>(
+                db, QStringLiteral("SELECT * FROM academic_periods ORDER BY name"));
+        });
+    } catch (...) {
+        periods.clear();
+    }
+    if (!self) {
+        co_return;
+    }
+    m_periods = std::move(periods);
+    Q_EMIT periodsChanged();
+}
+
+QCoro::Task<> GradesViewModel::loadEvaluations()
+{
+    QPointer<GradesViewModel> self(this);
+    setLoading(true);
+    const std::optional<QString> year = viewedYearId();
+    const QString courseCondition = optionFilter().courseClause(QStringLiteral("e.course_id"));
+    QString sql;
+    QVariantList args;
+    if (year) {
+        // Within the year's span of periods, or on a day no period of any year covers
+        // (no date, holidays): such evaluations show in every year.
+        sql = QStringLiteral(
+                  "SELECT e.* FROM evaluations e WHERE "
+                  "(date(e.date) BETWEEN (SELECT MIN(date(start_date)) FROM academic_periods WHERE year_id = ?) "
+                  "AND (SELECT MAX(date(end_date)) FROM academic_periods WHERE year_id = ?) "
+                  "OR NOT EXISTS (SELECT 1 FROM academic_periods p "
+                  "WHERE date(e.date) BETWEEN date(p.start_date) AND date(p.end_date))) AND ")
+            + courseCondition + QStringLiteral(" ORDER BY e.date DESC");
+        args = { *year, *year };
+    } else {
+        sql = QStringLiteral("SELECT e.* FROM evaluations e WHERE ") + courseCondition
+            + QStringLiteral(" ORDER BY e.date DESC");
+    }
+    QList<Evaluation> evaluations;
+    bool failed = false;
+    try {
+        evaluations = co_await database().queue().read(
+            [sql, args](Database& db) { return Records::fetchAll<Evaluation>(db, sql, args); });
+    } catch (...) {
+        failed = true;
+    }
+    if (!self) {
+        co_return;
+    }
+    QSet<QString> local;
+    if (!failed && !evaluations.isEmpty()) {
+        QStringList ids;
+        ids.reserve(evaluations.size());
+        for (const Evaluation& evaluation : evaluations) {
+            ids.append(evaluation.id);
+        }
+        try {
+            local = co_await database().queue().read(
+                [ids](Database& db) { return LocalOnly::localIds(db, QStringLiteral("evaluations"), ids); });
+        } catch (...) {
+            local.clear();
+        }
+        if (!self) {
+            co_return;
+        }
+    }
+    m_evaluations = failed ? QList<Evaluation>() : std::move(evaluations);
+    Q_EMIT evaluationsChanged();
+    setLocalOnly(std::move(local));
+    setLoading(false);
+}
+
+QCoro::Task<> GradesViewModel::loadJurySessions()
+{
+    QPointer<GradesViewModel> self(this);
+    const std::optional<QString> year = viewedYearId();
+    QList<JurySession> sessions;
+    try {
+        sessions = co_await database().queue().read([year](Database& db) {
+            if (year) {
+                return Records::fetchAll<JurySession>(
+                    db, QStringLiteral("SELECT * FROM jury_sessions WHERE year_id = ? ORDER BY date DESC"), { *year });
+            }
+            return Records::fetchAll<JurySession>(db, QStringLiteral("SELECT * FROM jury_sessions ORDER BY date DESC"));
+        });
+    } catch (...) {
+        sessions.clear();
+    }
+    if (!self) {
+        co_return;
+    }
+    m_jurySessions = std::move(sessions);
+    Q_EMIT jurySessionsChanged();
+}
+
+// ---------------------------------------------------------------- derived lists
+
+namespace {
+
+// Sorts stably by name in code point order of the canonical (NFC) forms, no locale:
+// capitals first, accented letters after z. Each name is normalised once.
+template <typename T, typename Name> void sortByName(QList<T>& items, Name name)
+{
+    QList<std::pair<QList<uint>, qsizetype>> keys;
+    keys.reserve(items.size());
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        keys.append({ name(items.at(i)).normalized(QString::NormalizationForm_C).toUcs4(), i });
+    }
+    std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    QList<T> sorted;
+    sorted.reserve(items.size());
+    for (const auto& key : keys) {
+        sorted.append(std::move(items[key.second]));
+    }
+    items = std::move(sorted);
+}
+
+} // namespace
+
+QList<GradesViewModel::CourseEvaluations> GradesViewModel::evaluationsByCourse() const
+{
+    QStringList order;
+    QHash<QString, QList<Evaluation>> byCourse;
+    for (const Evaluation& evaluation : m_evaluations) {
+        auto it = byCourse.find(evaluation.courseId);
+        if (it == byCourse.end()) {
+            order.append(evaluation.courseId);
+            it = byCourse.insert(evaluation.courseId, {});
+        }
+        it->append(evaluation);
+    }
+    QList<CourseEvaluations> out;
+    for (const QString& courseId : order) {
+        const auto course = std::find_if(
+            m_courses.cbegin(), m_courses.cend(), [&courseId](const Course& c) { return c.id == courseId; });
+        if (course == m_courses.cend()) {
+            continue;
+        }
+        QList<Evaluation> list = byCourse.value(courseId);
+        sortByName(list, [](const Evaluation& e) { return e.name; });
+        out.append({ *course, std::move(list) });
+    }
+    sortByName(out, [](const CourseEvaluations& group) { return group.course.name; });
+    return out;
+}
+
+QList<GradesViewModel::PeriodJurySessions> GradesViewModel::jurySessionsByPeriod() const
+{
+    QStringList order;
+    QHash<QString, QList<JurySession>> byPeriod;
+    for (const JurySession& session : m_jurySessions) {
+        auto it = byPeriod.find(session.periodId);
+        if (it == byPeriod.end()) {
+            order.append(session.periodId);
+            it = byPeriod.insert(session.periodId, {});
+        }
+        it->append(session);
+    }
+    QList<PeriodJurySessions> out;
+    for (const QString& periodId : order) {
+        const auto period = std::find_if(
+            m_periods.cbegin(), m_periods.cend(), [&periodId](const AcademicPeriod& p) { return p.id == periodId; });
+        if (period == m_periods.cend()) {
+            continue;
+        }
+        QList<JurySession> list = byPeriod.value(periodId);
+        sortByName(list, [](const JurySession& j) { return j.name; });
+        out.append({ *period, std::move(list) });
+    }
+    sortByName(out, [](const PeriodJurySessions& group) { return group.period.name; });
+    return out;
+}
+
+QList<Course> GradesViewModel::coursesInJury(const QString& jurySessionId) const
+{
+    QSet<QString> ids;
+    for (const Evaluation& evaluation : m_evaluations) {
+        if (evaluation.jurySessionId == jurySessionId) {
+            ids.insert(evaluation.courseId);
+        }
+    }
+    QList<Course> out;
+    for (const Course& course : m_courses) {
+        if (ids.contains(course.id)) {
+            out.append(course);
+        }
+    }
+    sortByName(out, [](const Course& c) { return c.name; });
+    return out;
+}
+
+QList<AcademicPeriod> GradesViewModel::periodsForYear(const QString& yearId) const
+{
+    QList<AcademicPeriod> out;
+    for (const AcademicPeriod& period : m_periods) {
+        if (period.yearId == yearId) {
+            out.append(period);
+        }
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------- rights
+
+QCoro::Task<std::optional<GradesViewModel::EvaluationReach>> GradesViewModel::reachOf(QString evaluationId)
+{
+    for (const Evaluation& evaluation : m_evaluations) {
+        if (evaluation.id == evaluationId) {
+            co_return EvaluationReach { evaluation.courseId, m_localOnlyEvaluationIds.contains(evaluationId) };
+        }
+    }
+    // Not among the loaded ones: its course, and its mark, from the database.
+    struct Found
+    {
+        std::optional<QString> courseId;
+        bool local = false;
+    };
+    const Found found = co_await database().queue().read([evaluationId](Database& db) {
+        Found out;
+        const QVariant course
+            = db.fetchValue(QStringLiteral("SELECT course_id FROM evaluations WHERE id = ?"), { evaluationId });
+        if (!course.isNull()) {
+            out.courseId = course.toString();
+            out.local = LocalOnly::isLocalOnly(db, QStringLiteral("evaluations"), evaluationId);
+        }
+        return out;
+    });
+    if (!found.courseId) {
+        co_return std::nullopt;
+    }
+    co_return EvaluationReach { *found.courseId, found.local };
+}
+
+QCoro::Task<> GradesViewModel::gateActivity(QString table, QString evaluationId)
+{
+    const std::optional<EvaluationReach> reach = co_await reachOf(evaluationId);
+    // Without the evaluation there is no row to change; the write finds none (or
+    // fails on its foreign key).
+    if (reach) {
+        gateActivity(table, *reach);
+    }
+}
+
+// ---------------------------------------------------------------- evaluations
+
+namespace {
+
+std::optional<QString> nonEmpty(const QString& text)
+{
+    return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
+}
+
+// The evaluation columns a draft decides.
+void applyDraft(Evaluation& row, const EvaluationDraft& draft)
+{
+    row.courseId = *draft.courseId;
+    row.jurySessionId = draft.evalType == EvalType::Formal ? draft.jurySessionId : std::nullopt;
+    row.name = TextRules::trimHorizontal(draft.name);
+    row.evalType = draft.evalType;
+    row.date = DateTexts::plainDay(draft.date);
+    row.maxScore = draft.effectiveMaxScore();
+    row.coefficient = draft.coefficient;
+    row.description = nonEmpty(draft.description);
+    row.mode = draft.mode;
+}
+
+} // namespace
+
+QCoro::Task<Evaluation> GradesViewModel::createEvaluation(EvaluationDraft draft)
+{
+    if (!draft.courseId) {
+        throw GradesError::noCourseSelected();
+    }
+    gateActivity(QStringLiteral("evaluations"), EvaluationReach { *draft.courseId, false });
+    QPointer<GradesViewModel> self(this);
+    Evaluation row;
+    row.id = Uuid::generate();
+    applyDraft(row, draft);
+    row.sessionId = std::nullopt;
+    row.periodId = std::nullopt;
+    row.isVisibleToExport = true;
+    QList<EvaluationCriterion> criteria;
+    if (draft.mode == EvaluationMode::Multi) {
+        for (qsizetype i = 0; i < draft.criterionDrafts.size(); ++i) {
+            const CriterionDraft& c = draft.criterionDrafts.at(i);
+            criteria.append({ Uuid::generate(), row.id, TextRules::trimHorizontal(c.name), c.maxScore, int(i) });
+        }
+    }
+    co_await database().queue().write([row, criteria](Database& db) {
+        Records::insert(db, row);
+        for (const EvaluationCriterion& criterion : criteria) {
+            Records::insert(db, criterion);
+        }
+    });
+    if (self) {
+        co_await loadEvaluations();
+    }
+    co_return Evaluation(row);
+}
+
+QCoro::Task<> GradesViewModel::updateEvaluation(Evaluation evaluation, EvaluationDraft draft)
+{
+    if (!draft.courseId) {
+        throw GradesError::noCourseSelected();
+    }
+    // The new course, then the stored one; the local-only mark counts for the stored course.
+    const bool local = m_localOnlyEvaluationIds.contains(evaluation.id);
+    gateActivity(QStringLiteral("evaluations"),
+        EvaluationReach { *draft.courseId, local && *draft.courseId == evaluation.courseId });
+    gateActivity(QStringLiteral("evaluations"), EvaluationReach { evaluation.courseId, local });
+    QPointer<GradesViewModel> self(this);
+    Evaluation row = evaluation;
+    applyDraft(row, draft);
+    const bool multi = draft.mode == EvaluationMode::Multi;
+    const QList<CriterionDraft> criteria = draft.criterionDrafts;
+    co_await database().queue().write([row, multi, criteria](Database& db) {
+        if (!Records::update(db, row)) {
+            throw DatabaseError(QStringLiteral("Cette évaluation n'existe plus."));
+        }
+        if (!multi) {
+            return;
+        }
+        const QSet<QString> stored = db.fetchStringSet(
+            QStringLiteral("SELECT id FROM evaluation_criteria WHERE evaluation_id = ?"), { row.id });
+        QSet<QString> kept;
+        for (const CriterionDraft& c : criteria) {
+            kept.insert(c.id);
+        }
+        for (const QString& id : stored) {
+            if (!kept.contains(id)) {
+                db.execute(QStringLiteral("DELETE FROM evaluation_criteria WHERE id = ?"), { id });
+            }
+        }
+        for (qsizetype i = 0; i < criteria.size(); ++i) {
+            const CriterionDraft& c = criteria.at(i);
+            const QString name = TextRules::trimHorizontal(c.name);
+            if (stored.contains(c.id)) {
+                db.execute(QStringLiteral(
+                               "UPDATE evaluation_criteria SET name = ?, max_score = ?, sort_order = ? WHERE id = ?"),
+                    { name, c.maxScore, int(i), c.id });
+            } else {
+                Records::insert(db, EvaluationCriterion { c.id, row.id, name, c.maxScore, int(i) });
+            }
+        }
+    });
+    if (!self) {
+        co_return;
+    }
+    Q_EMIT alertRefreshRequested();
+    co_await loadEvaluations();
+    if (!self) {
+        co_return;
+    }
+    ++m_evaluationsRevision;
+    Q_EMIT evaluationsRevisionChanged(m_evaluationsRevision);
+}
+
+QCoro::Task<> GradesViewModel::deleteEvaluation(Evaluation evaluation)
+{
+    gateActivity(QStringLiteral("evaluations"),
+        EvaluationReach { evaluation.courseId, m_localOnlyEvaluationIds.contains(evaluation.id) });
+    QPointer<GradesViewModel> self(this);
+    const QString id = evaluation.id;
+    co_await database().queue().write(
+        [id](Database& db) { db.execute(QStringLiteral("DELETE FROM evaluations WHERE id = ?"), { id }); });
+    if (!self) {
+        co_return;
+    }
+    Q_EMIT alertRefreshRequested();
+    co_await loadEvaluations();
+}
+
+// ---------------------------------------------------------------- jury sessions
+
+QCoro::Task<JurySession> GradesViewModel::createJurySession(JurySessionDraft draft)
+{
+    if (!draft.yearId || !draft.periodId) {
+        throw GradesError::missingFields();
+    }
+    gateShared(QStringLiteral("jury_sessions"), std::nullopt);
+    QPointer<GradesViewModel> self(this);
+    JurySession row;
+    row.id = Uuid::generate();
+    row.yearId = *draft.yearId;
+    row.periodId = *draft.periodId;
+    row.name = TextRules::trimHorizontal(draft.name);
+    row.type = draft.type;
+    row.date = DateTexts::plainDay(draft.date);
+    row.isExternal = false;
+    row.externalWeight = 0.0;
+    co_await database().queue().write([row](Database& db) { Records::insert(db, row); });
+    if (self) {
+        co_await loadJurySessions();
+    }
+    co_return JurySession(row);
+}
+
+QCoro::Task<> GradesViewModel::updateJurySession(JurySession session, JurySessionDraft draft)
+{
+    if (!draft.yearId || !draft.periodId) {
+        throw GradesError::missingFields();
+    }
+    gateShared(QStringLiteral("jury_sessions"), session.id);
+    QPointer<GradesViewModel> self(this);
+    JurySession row = session;
+    row.yearId = *draft.yearId;
+    row.periodId = *draft.periodId;
+    row.name = TextRules::trimHorizontal(draft.name);
+    row.type = draft.type;
+    row.date = DateTexts::plainDay(draft.date);
+    co_await database().queue().write([row](Database& db) {
+        if (!Records::update(db, row)) {
+            throw DatabaseError(QStringLiteral("Cette séance de jury n'existe plus."));
+        }
+    });
+    if (self) {
+        co_await loadJurySessions();
+    }
+}
+
+QCoro::Task<> GradesViewModel::deleteJurySession(JurySession session)
+{
+    gateShared(QStringLiteral("jury_sessions"), session.id);
+    QPointer<GradesViewModel> self(this);
+    const QString id = session.id;
+    co_await database().queue().write(
+        [id](Database& db) { db.execute(QStringLiteral("DELETE FROM jury_sessions WHERE id = ?"), { id }); });
+    if (self) {
+        co_await loadJurySessions();
+    }
+}

@@ -1,0 +1,329 @@
+#include <cmath>
+
+#include <QPointer>
+
+#include "db/Database.h"
+#include "db/Record.h"
+#include "models/common/TextRules.h"
+#include "models/programme/AcademicYear.h"
+#include "models/teachers/Teacher.h"
+#include "platform/Settings.h"
+#include "platform/Uuid.h"
+#include "services/access/EditAccess.h"
+#include "services/core/DatabaseService.h"
+#include "services/grades/GradesError.h"
+#include "services/grades/GradesViewModel.h"
+
+namespace {
+
+QVariant optionalText(const std::optional<QString>& text)
+{
+    return text ? QVariant(*text) : QVariant();
+}
+
+// Scores travel to the server as JSON numbers and the column refuses NULL.
+void requireFinite(double score)
+{
+    if (!std::isfinite(score)) {
+        throw GradesError(GradesError::Case::NotANumber);
+    }
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- reads
+
+QCoro::Task<QList<Student>> GradesViewModel::studentsForEvaluation(Evaluation evaluation, OptionFilter filter)
+{
+    const std::optional<QString> fallback = viewedYearId();
+    try {
+        co_return co_await database().queue().read([evaluation, filter, fallback](Database& db) {
+            std::optional<QString> year;
+            if (evaluation.date) {
+                year = AcademicYear::idContaining(*evaluation.date, db);
+            }
+            if (!year) {
+                year = fallback;
+            }
+            if (!year) {
+                return QList<Student>();
+            }
+            return Student::fetchEnrolled(evaluation.courseId, *year, filter, false, db);
+        });
+    } catch (...) {
+        co_return QList<Student>();
+    }
+}
+
+QCoro::Task<QList<Grade>> GradesViewModel::gradesForEvaluation(QString evaluationId)
+{
+    try {
+        co_return co_await database().queue().read([evaluationId](Database& db) {
+            return Records::fetchAll<Grade>(
+                db, QStringLiteral("SELECT * FROM grades WHERE evaluation_id = ?"), { evaluationId });
+        });
+    } catch (...) {
+        co_return QList<Grade>();
+    }
+}
+
+QCoro::Task<QList<EvaluationCriterion>> GradesViewModel::fetchCriteria(QString evaluationId)
+{
+    co_return co_await database().queue().read([evaluationId](Database& db) {
+        return Records::fetchAll<EvaluationCriterion>(db,
+            QStringLiteral("SELECT * FROM evaluation_criteria WHERE evaluation_id = ? ORDER BY sort_order"),
+            { evaluationId });
+    });
+}
+
+QCoro::Task<QList<EvaluationCriterion>> GradesViewModel::loadCriteria(QString evaluationId)
+{
+    try {
+        co_return co_await fetchCriteria(evaluationId);
+    } catch (...) {
+        co_return QList<EvaluationCriterion>();
+    }
+}
+
+QCoro::Task<QList<CriterionGrade>> GradesViewModel::criterionGradesForEvaluation(QString evaluationId)
+{
+    try {
+        co_return co_await database().queue().read([evaluationId](Database& db) {
+            return Records::fetchAll<CriterionGrade>(db,
+                QStringLiteral("SELECT cg.* FROM criterion_grades cg "
+                               "JOIN evaluation_criteria c ON c.id = cg.criterion_id WHERE c.evaluation_id = ?"),
+                { evaluationId });
+        });
+    } catch (...) {
+        co_return QList<CriterionGrade>();
+    }
+}
+
+QCoro::Task<QHash<QString, GradesViewModel::GradeAuthor>> GradesViewModel::gradeAuthors(QString evaluationId)
+{
+    struct AuthorRow
+    {
+        QString studentId;
+        QString teacherId;
+        QString firstName;
+        QString lastName;
+        std::optional<QString> photo;
+    };
+    QList<AuthorRow> rows;
+    try {
+        rows = co_await database().queue().read([evaluationId](Database& db) {
+            QList<AuthorRow> out;
+            const QList<Row> found
+                = db.fetchAll(QStringLiteral("SELECT g.student_id, t.id, t.first_name, t.last_name, "
+                                             "t.photo FROM grades g JOIN teachers t ON t.id = g.graded_by "
+                                             "WHERE g.evaluation_id = ?"),
+                    { evaluationId });
+            for (const Row& row : found) {
+                const QVariant photo = row.at(4);
+                out.append({ row.at(0).toString(),
+                    row.at(1).toString(),
+                    row.at(2).toString(),
+                    row.at(3).toString(),
+                    photo.isValid() ? std::optional<QString>(photo.toString()) : std::nullopt });
+            }
+            return out;
+        });
+    } catch (...) {
+        co_return QHash<QString, GradeAuthor>();
+    }
+    QHash<QString, GradeAuthor> out;
+    for (const AuthorRow& row : rows) {
+        const QString initials
+            = TextRules::upper(TextRules::firstGrapheme(row.firstName) + TextRules::firstGrapheme(row.lastName));
+        out.insert(row.studentId,
+            GradeAuthor { row.teacherId,
+                Teacher::formatDisplayName(row.firstName, row.lastName, std::nullopt, m_settings),
+                initials,
+                row.photo });
+    }
+    co_return out;
+}
+
+QCoro::Task<QList<JuryGrade>> GradesViewModel::juryGradesForSession(QString jurySessionId, QString courseId)
+{
+    try {
+        co_return co_await database().queue().read([jurySessionId, courseId](Database& db) {
+            return Records::fetchAll<JuryGrade>(db,
+                QStringLiteral("SELECT * FROM jury_grades WHERE jury_session_id = ? AND course_id = ?"),
+                { jurySessionId, courseId });
+        });
+    } catch (...) {
+        co_return QList<JuryGrade>();
+    }
+}
+
+QCoro::Task<QList<Student>> GradesViewModel::studentsForJurySession(JurySession session, OptionFilter filter)
+{
+    const QString sql
+        = QStringLiteral("SELECT s.id, s.internal_code, s.last_name, s.first_name, s.chosen_first_name, s.email, "
+                         "s.phone, s.street_address, s.zip_code, s.city, s.country, se.class_group, s.gender, "
+                         "s.pronouns, s.photo_path, s.photo_hash, s.photo_local_hash, s.notes, s.created_at, "
+                         "s.is_archived, s.branch, s.is_erasmus "
+                         "FROM students s JOIN student_enrollments se ON se.student_id = s.id AND se.year_id = ? "
+                         "WHERE ")
+        + filter.studentClause(QStringLiteral("s"))
+        + QStringLiteral(" ORDER BY se.class_group, s.last_name, s.first_name");
+    const QString yearId = session.yearId;
+    try {
+        co_return co_await database().queue().read(
+            [sql, yearId](Database& db) { return Records::fetchAll<Student>(db, sql, { yearId }); });
+    } catch (...) {
+        co_return QList<Student>();
+    }
+}
+
+QCoro::Task<QList<JuryGrade>> GradesViewModel::globalJuryGradesForSession(QString jurySessionId)
+{
+    try {
+        co_return co_await database().queue().read([jurySessionId](Database& db) {
+            return Records::fetchAll<JuryGrade>(db,
+                QStringLiteral("SELECT * FROM jury_grades WHERE jury_session_id = ? AND course_id IS NULL"),
+                { jurySessionId });
+        });
+    } catch (...) {
+        co_return QList<JuryGrade>();
+    }
+}
+
+// ---------------------------------------------------------------- writes
+
+QCoro::Task<> GradesViewModel::upsertGrade(
+    QString evaluationId, QString studentId, double score, std::optional<QString> gradedBy)
+{
+    const QString at = stamp();
+    requireFinite(score);
+    QPointer<GradesViewModel> self(this);
+    co_await gateActivity(QStringLiteral("grades"), evaluationId);
+    co_await database().queue().write([evaluationId, studentId, score, gradedBy, at](Database& db) {
+        std::optional<Grade> grade = Records::fetchOne<Grade>(db,
+            QStringLiteral("SELECT * FROM grades WHERE evaluation_id = ? AND student_id = ?"),
+            { evaluationId, studentId });
+        if (grade) {
+            grade->score = score;
+            grade->gradedAt = at;
+            grade->gradedBy = gradedBy;
+            Records::update(db, *grade);
+            return;
+        }
+        Records::insert(
+            db, Grade { Uuid::generate(), evaluationId, studentId, score, std::nullopt, at, gradedBy, std::nullopt });
+    });
+    if (self) {
+        Q_EMIT alertRefreshRequested();
+    }
+}
+
+QCoro::Task<> GradesViewModel::deleteGrade(QString evaluationId, QString studentId)
+{
+    QPointer<GradesViewModel> self(this);
+    co_await gateActivity(QStringLiteral("grades"), evaluationId);
+    co_await database().queue().write([evaluationId, studentId](Database& db) {
+        db.execute(QStringLiteral("DELETE FROM grades WHERE evaluation_id = ? AND student_id = ?"),
+            { evaluationId, studentId });
+    });
+    if (!self) {
+        co_return;
+    }
+    co_await refreshCommentPresence(evaluationId);
+    if (self) {
+        Q_EMIT alertRefreshRequested();
+    }
+}
+
+QCoro::Task<> GradesViewModel::upsertCriterionGrade(
+    QString criterionId, QString studentId, double score, QString evaluationId, std::optional<QString> gradedBy)
+{
+    const QString at = stamp();
+    requireFinite(score);
+    QPointer<GradesViewModel> self(this);
+    co_await gateActivity(QStringLiteral("grades"), evaluationId);
+    co_await database().queue().write([criterionId, studentId, score, evaluationId, gradedBy, at](Database& db) {
+        const QVariant max
+            = db.fetchValue(QStringLiteral("SELECT max_score FROM evaluation_criteria WHERE id = ?"), { criterionId });
+        if (!max.isNull() && !(score <= max.toDouble())) {
+            throw GradesError::scoreExceedsMax();
+        }
+        db.execute(QStringLiteral("INSERT INTO criterion_grades (criterion_id, student_id, score) VALUES (?, ?, ?) "
+                                  "ON CONFLICT(criterion_id, student_id) DO UPDATE SET score = excluded.score"),
+            { criterionId, studentId, score });
+        const double total = db.fetchValue(QStringLiteral("SELECT COALESCE(SUM(cg.score), 0) FROM criterion_grades cg "
+                                                          "JOIN evaluation_criteria c ON c.id = cg.criterion_id "
+                                                          "WHERE c.evaluation_id = ? AND cg.student_id = ?"),
+                                   { evaluationId, studentId })
+                                 .toDouble();
+        db.execute(QStringLiteral("UPDATE grades SET score = ?, graded_at = ?, graded_by = COALESCE(?, graded_by) "
+                                  "WHERE evaluation_id = ? AND student_id = ?"),
+            { total, at, optionalText(gradedBy), evaluationId, studentId });
+        if (db.changes() == 0) {
+            Records::insert(db,
+                Grade { Uuid::generate(), evaluationId, studentId, total, std::nullopt, at, gradedBy, std::nullopt });
+        }
+    });
+    if (self) {
+        Q_EMIT alertRefreshRequested();
+    }
+}
+
+QCoro::Task<> GradesViewModel::deleteCriterionGrade(QString criterionId, QString studentId, QString evaluationId)
+{
+    QPointer<GradesViewModel> self(this);
+    co_await gateActivity(QStringLiteral("grades"), evaluationId);
+    co_await database().queue().write([criterionId, studentId, evaluationId](Database& db) {
+        db.execute(QStringLiteral("DELETE FROM criterion_grades WHERE criterion_id = ? AND student_id = ?"),
+            { criterionId, studentId });
+        const std::optional<Row> rest
+            = db.fetchOne(QStringLiteral("SELECT COUNT(*), COALESCE(SUM(cg.score), 0) FROM criterion_grades cg "
+                                         "JOIN evaluation_criteria c ON c.id = cg.criterion_id "
+                                         "WHERE c.evaluation_id = ? AND cg.student_id = ?"),
+                { evaluationId, studentId });
+        const qint64 remaining = rest ? rest->at(0).toLongLong() : 0;
+        if (remaining == 0) {
+            db.execute(QStringLiteral("DELETE FROM grades WHERE evaluation_id = ? AND student_id = ?"),
+                { evaluationId, studentId });
+        } else {
+            db.execute(QStringLiteral("UPDATE grades SET score = ? WHERE evaluation_id = ? AND student_id = ?"),
+                { rest->at(1).toDouble(), evaluationId, studentId });
+        }
+    });
+    if (self) {
+        Q_EMIT alertRefreshRequested();
+    }
+}
+
+QCoro::Task<> GradesViewModel::upsertGlobalJuryGrade(
+    QString jurySessionId, QString studentId, double score, std::optional<QString> comment)
+{
+    const QString at = stamp();
+    requireFinite(score);
+    gateShared(QStringLiteral("jury_sessions"), jurySessionId);
+    co_await database().queue().write([jurySessionId, studentId, score, comment, at](Database& db) {
+        std::optional<JuryGrade> grade = Records::fetchOne<JuryGrade>(db,
+            QStringLiteral(
+                "SELECT * FROM jury_grades WHERE jury_session_id = ? AND student_id = ? AND course_id IS NULL"),
+            { jurySessionId, studentId });
+        if (grade) {
+            grade->score = score;
+            grade->comment = comment;
+            grade->gradedAt = at;
+            Records::update(db, *grade);
+            return;
+        }
+        JuryGrade row;
+        row.id = Uuid::generate();
+        row.jurySessionId = jurySessionId;
+        row.studentId = studentId;
+        row.courseId = std::nullopt;
+        row.score = score;
+        row.maxScore = 20.0;
+        row.displayScale = 20.0;
+        row.gradeType = JuryGradeType::Global;
+        row.comment = comment;
+        row.gradedAt = at;
+        Records::insert(db, row);
+    });
+}

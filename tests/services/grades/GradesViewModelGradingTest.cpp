@@ -1,0 +1,245 @@
+#include <cmath>
+#include <limits>
+
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+
+#include "db/DatabaseError.h"
+#include "services/grades/GradesError.h"
+#include "services/grades/GradesFixture.h"
+
+using TestSupport::await;
+
+class GradesViewModelGradingTest : public GradesFixture
+{
+protected:
+    std::optional<Grade> gradeOf(const QString& evaluation, const QString& student)
+    {
+        for (const Grade& g : await(m_vm->gradesForEvaluation(evaluation))) {
+            if (g.studentId == student) {
+                return g;
+            }
+        }
+        return std::nullopt;
+    }
+    void setGradedAt(const QString& evaluation, const QString& stamp)
+    {
+        exec(QStringLiteral("UPDATE grades SET graded_at = ? WHERE evaluation_id = ?"), { stamp, evaluation });
+    }
+};
+
+TEST_F(GradesViewModelGradingTest, AScoreIsInsertedThenUpdatedInPlaceWithItsOutboxRow)
+{
+    load();
+    const QString student = m_students.first();
+    const QString teacher = addTeacher(QStringLiteral("Marie"), QStringLiteral("Curie"));
+    QSignalSpy alerts(m_vm.get(), &GradesViewModel::alertRefreshRequested);
+    await(m_vm->upsertGrade(m_evaluation, student, 12.5, teacher));
+    const Grade first = *gradeOf(m_evaluation, student);
+    EXPECT_EQ(first.score, 12.5);
+    EXPECT_EQ(first.gradedAt, QStringLiteral("2025-03-14T09:26:53Z"));
+    EXPECT_EQ(first.gradedBy, teacher);
+    EXPECT_EQ(outbox(QStringLiteral("grades"), first.id), 1);
+    const auto authors = await(m_vm->gradeAuthors(m_evaluation));
+    ASSERT_TRUE(authors.contains(student));
+    EXPECT_EQ(authors.value(student), (GradesViewModel::GradeAuthor { teacher, "Marie Curie", "MC", std::nullopt }));
+
+    exec(QStringLiteral("UPDATE grades SET comment = 'bien', graded_at = 'old' WHERE id = ?"), { first.id });
+    // Scores above the maximum or below 0 are stored as typed.
+    await(m_vm->upsertGrade(m_evaluation, student, 25, std::nullopt));
+    const Grade second = *gradeOf(m_evaluation, student);
+    EXPECT_EQ(second.id, first.id);
+    EXPECT_EQ(second.score, 25.0);
+    EXPECT_EQ(second.comment, QStringLiteral("bien"));
+    EXPECT_EQ(second.gradedAt, QStringLiteral("2025-03-14T09:26:53Z"));
+    EXPECT_FALSE(second.gradedBy.has_value()) << "a re-save without an author clears it";
+    EXPECT_TRUE(await(m_vm->gradeAuthors(m_evaluation)).isEmpty());
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM grades")), 1);
+    EXPECT_EQ(alerts.count(), 2);
+}
+
+TEST_F(GradesViewModelGradingTest, ScoresThatAreNotFiniteNumbersAreRefused)
+{
+    load();
+    const QString criterion = addCriterion(m_evaluation, 10, 0);
+    const QString session = Uuid::generate();
+    exec(QStringLiteral("INSERT INTO jury_sessions (id, year_id, period_id, name, type, date) VALUES (?, ?, ?, 'J', "
+                        "'mid_year', '2026-01-31')"),
+        { session, m_year, m_q1 });
+    const QString student = m_students.first();
+    const QString notANumber = GradesError::text(GradesError::Case::NotANumber);
+    for (double score :
+        { std::nan(""), std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity() }) {
+        EXPECT_EQ(messageOfThrown<GradesError>([&]() { await(m_vm->upsertGrade(m_evaluation, student, score, {})); }),
+            notANumber);
+        EXPECT_EQ(messageOfThrown<GradesError>(
+                      [&]() { await(m_vm->upsertCriterionGrade(criterion, student, score, m_evaluation, {})); }),
+            notANumber);
+        EXPECT_EQ(
+            messageOfThrown<GradesError>([&]() { await(m_vm->upsertGlobalJuryGrade(session, student, score, {})); }),
+            notANumber);
+    }
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM grades")), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM criterion_grades")), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM jury_grades")), 0);
+}
+
+TEST_F(GradesViewModelGradingTest, AFailingWriteIsReportedNotSwallowed)
+{
+    load();
+    // An evaluation deleted on another computer meanwhile: the insert fails on its key.
+    const QString gone = Uuid::generate();
+    EXPECT_THROW(await(m_vm->upsertGrade(gone, m_students.first(), 10, std::nullopt)), DatabaseError);
+    QSignalSpy alerts(m_vm.get(), &GradesViewModel::alertRefreshRequested);
+    m_database->close();
+    EXPECT_THROW(await(m_vm->upsertGrade(m_evaluation, m_students.first(), 10, std::nullopt)), DatabaseError);
+    EXPECT_EQ(alerts.count(), 0);
+}
+
+TEST_F(GradesViewModelGradingTest, ClearingAScoreDeletesTheGradeWithItsCommentsButNotCriterionScores)
+{
+    load();
+    const QString criterion = addCriterion(m_evaluation, 10, 0);
+    const QString student = m_students.first();
+    await(m_vm->upsertCriterionGrade(criterion, student, 6, m_evaluation, std::nullopt));
+    await(m_vm->setGradeComment(m_evaluation, student, QStringLiteral("À revoir"), false, std::nullopt, false));
+    ASSERT_TRUE(m_vm->commentedEvaluationIds().contains(m_evaluation));
+    const QString id = gradeOf(m_evaluation, student)->id;
+
+    await(m_vm->deleteGrade(m_evaluation, student));
+    EXPECT_FALSE(gradeOf(m_evaluation, student).has_value());
+    EXPECT_FALSE(m_vm->commentedEvaluationIds().contains(m_evaluation)) << "its comment went with it";
+    EXPECT_EQ(await(m_vm->criterionGradesForEvaluation(m_evaluation)).size(), 1);
+    EXPECT_EQ(
+        count(QStringLiteral("SELECT COUNT(*) FROM sync_outbox WHERE record_id = ? AND op = 'delete'"), { id }), 1);
+    EXPECT_NO_THROW(await(m_vm->deleteGrade(m_evaluation, student))) << "nothing to delete is no error";
+}
+
+TEST_F(GradesViewModelGradingTest, CriterionScoresMakeTheGradeTheirSum)
+{
+    const QString evaluation = addEvaluation(m_course, QStringLiteral("Oral"), QStringLiteral("2025-11-05"), "multi");
+    const QString a = addCriterion(evaluation, 4, 0);
+    const QString b = addCriterion(evaluation, 6, 1);
+    const QString c = addCriterion(evaluation, 10, 2);
+    const QString other = addCriterion(m_evaluation, 10, 0);
+    const QString student = m_students.first();
+    const QString teacher = addTeacher(QStringLiteral("Ada"), QStringLiteral("Lovelace"));
+    load();
+
+    await(m_vm->upsertCriterionGrade(a, student, 4, evaluation, teacher)); // equal to the maximum
+    await(m_vm->upsertCriterionGrade(b, student, 2.5, evaluation, std::nullopt));
+    await(m_vm->upsertCriterionGrade(other, student, 9, m_evaluation, std::nullopt)); // another evaluation
+    std::optional<Grade> grade = gradeOf(evaluation, student);
+    ASSERT_TRUE(grade);
+    EXPECT_EQ(grade->score, 6.5);
+    EXPECT_EQ(grade->gradedBy, teacher) << "a save without an author keeps the stored one";
+    EXPECT_EQ(outbox(QStringLiteral("grades"), grade->id), 1);
+
+    EXPECT_EQ(
+        messageOfThrown<GradesError>([&]() { await(m_vm->upsertCriterionGrade(c, student, 10.01, evaluation, {})); }),
+        QStringLiteral("La note dépasse le maximum autorisé pour ce critère."));
+    EXPECT_EQ(gradeOf(evaluation, student)->score, 6.5);
+    EXPECT_EQ(await(m_vm->criterionGradesForEvaluation(evaluation)).size(), 2);
+
+    // Removing one lowers the sum and keeps the stamp; removing the last deletes the grade.
+    setGradedAt(evaluation, QStringLiteral("2025-01-01T00:00:00Z"));
+    await(m_vm->deleteCriterionGrade(a, student, evaluation));
+    grade = gradeOf(evaluation, student);
+    EXPECT_EQ(grade->score, 2.5);
+    EXPECT_EQ(grade->gradedAt, QStringLiteral("2025-01-01T00:00:00Z"));
+    await(m_vm->deleteCriterionGrade(b, student, evaluation));
+    EXPECT_FALSE(gradeOf(evaluation, student).has_value());
+    EXPECT_EQ(gradeOf(m_evaluation, student)->score, 9.0);
+}
+
+TEST_F(GradesViewModelGradingTest, GroupGradingWritesOneGradeAndOneOutboxRowPerMember)
+{
+    load();
+    const QString group = await(m_vm->createGroup(m_evaluation, m_students));
+    const auto members = await(m_vm->groupMappingForEvaluation(m_evaluation));
+    for (auto it = members.cbegin(); it != members.cend(); ++it) {
+        ASSERT_EQ(it.value(), group);
+        await(m_vm->upsertGrade(m_evaluation, it.key(), 14, std::nullopt));
+    }
+    const QList<Grade> grades = await(m_vm->gradesForEvaluation(m_evaluation));
+    ASSERT_EQ(grades.size(), 3);
+    for (const Grade& g : grades) {
+        EXPECT_EQ(g.score, 14.0);
+        EXPECT_EQ(outbox(QStringLiteral("grades"), g.id), 1);
+    }
+}
+
+TEST_F(GradesViewModelGradingTest, StudentsOfAnEvaluationComeFromTheYearOfItsDay)
+{
+    // A later year overlapping the active one takes precedence for days in both.
+    const QString later = addYear(QStringLiteral("2026-bis"), false);
+    addPeriod(later, QStringLiteral("Q"), QStringLiteral("2026-03-01"), QStringLiteral("2026-12-31"));
+    const QString lateStudent = addStudent(QStringLiteral("Zed"));
+    enrol(lateStudent, later, QStringLiteral("BAC1B"));
+    const QString archived = addStudent(QStringLiteral("Dubois"), QStringLiteral("Eva"), true);
+    enrol(archived, m_year, QStringLiteral("BAC1B"));
+    const QString otherLevel = addStudent(QStringLiteral("Evrard"));
+    enrol(otherLevel, m_year, QStringLiteral("BAC2A"));
+    const QString pathWithout = addStudent(QStringLiteral("Fabre"));
+    enrol(pathWithout, m_year, QStringLiteral("BAC1A"), true);
+    load();
+
+    auto lastNames = [&](const Evaluation& e) {
+        QStringList out;
+        for (const Student& s : await(m_vm->studentsForEvaluation(e, OptionFilter()))) {
+            out.append(s.lastName);
+        }
+        return out;
+    };
+    Evaluation evaluation = m_vm->evaluations().first();
+    EXPECT_EQ(lastNames(evaluation), (QStringList { "Adam", "Bernard", "Carlier", "Dubois" }));
+    evaluation.date = QStringLiteral("2026-04-01");
+    EXPECT_EQ(lastNames(evaluation), QStringList { "Zed" });
+    evaluation.date = std::nullopt;
+    EXPECT_EQ(lastNames(evaluation).size(), 4) << "undated: the viewed year";
+    exec(QStringLiteral("UPDATE academic_years SET is_active = 0"));
+    await(m_years->loadYears());
+    EXPECT_TRUE(lastNames(evaluation).isEmpty()) << "undated, with no year on screen";
+}
+
+TEST_F(GradesViewModelGradingTest, GlobalJuryGradesAreOnePerStudentAndSession)
+{
+    const QString session = Uuid::generate();
+    exec(QStringLiteral("INSERT INTO jury_sessions (id, year_id, period_id, name, type, date) VALUES (?, ?, ?, 'J', "
+                        "'mid_year', '2026-01-31')"),
+        { session, m_year, m_q1 });
+    const QString early = addStudent(QStringLiteral("Zorro"));
+    enrol(early, m_year, QStringLiteral("BAC1"));
+    load();
+    JurySession jury = m_vm->jurySessions().first();
+    QStringList order;
+    for (const Student& s : await(m_vm->studentsForJurySession(jury, OptionFilter()))) {
+        order.append(s.lastName);
+    }
+    EXPECT_EQ(order, (QStringList { "Zorro", "Adam", "Bernard", "Carlier" })) << "class group first";
+
+    const QString student = m_students.first();
+    await(m_vm->upsertGlobalJuryGrade(session, student, 12, std::nullopt));
+    await(m_vm->upsertGlobalJuryGrade(session, m_students.at(1), 13, std::nullopt));
+    await(m_vm->upsertGlobalJuryGrade(session, student, 14.5, std::nullopt));
+    const QList<JuryGrade> grades = await(m_vm->globalJuryGradesForSession(session));
+    ASSERT_EQ(grades.size(), 2);
+    double sum = 0;
+    for (const JuryGrade& g : grades) {
+        EXPECT_EQ(g.maxScore, 20.0);
+        EXPECT_EQ(g.displayScale, 20.0);
+        EXPECT_EQ(g.gradeType, JuryGradeType::Global);
+        EXPECT_FALSE(g.comment.has_value());
+        EXPECT_EQ(outbox(QStringLiteral("jury_grades"), g.id), 1);
+        sum += g.score;
+    }
+    EXPECT_DOUBLE_EQ(sum / grades.size(), 13.75);
+
+    // A course grade of the session is no global grade.
+    exec(QStringLiteral("INSERT INTO jury_grades (id, jury_session_id, student_id, course_id, score, grade_type, "
+                        "graded_at) VALUES (?, ?, ?, ?, 11, 'course', 'x')"),
+        { Uuid::generate(), session, student, m_course });
+    EXPECT_EQ(await(m_vm->globalJuryGradesForSession(session)).size(), 2);
+    EXPECT_EQ(await(m_vm->juryGradesForSession(session, m_course)).size(), 1);
+}
