@@ -9,6 +9,7 @@
 #include "views/courses/CourseSheet.h"
 #include "views/courses/CoursesView.h"
 #include "views/courses/TeachingUnitsSection.h"
+#include "views/grades/GradesView.h"
 #include "views/students/StudentsSection.h"
 #include "views/teachers/TeachersScreen.h"
 
@@ -61,6 +62,18 @@ QWidget* make(SidebarItem item, const AppEnvironment& environment, QWidget* pare
             deps.years = environment.years;
             deps.openRollCall = environment.openRollCall;
             return new AttendanceView(deps, parent);
+        }
+        return nullptr;
+    case SidebarItem::grades:
+        if (environment.grades && environment.courses) {
+            GradesView::Dependencies deps;
+            deps.grades = environment.grades;
+            deps.courses = environment.courses;
+            deps.years = environment.years ? environment.years : &YearService::shared();
+            deps.options = &ActiveOptions::shared();
+            deps.settings = environment.settings ? environment.settings : &Settings::shared();
+            // The evaluation sheet comes through the factory; until then the placeholder shows.
+            return new GradesView(deps, {}, parent);
         }
         return nullptr;
     default:

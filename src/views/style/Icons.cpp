@@ -169,6 +169,9 @@ const QHash<QString, QString>& drawings()
         s.insert(QStringLiteral("bubble"),
             QStringLiteral(
                 R"(<path d="M2 3.5a1.5 1.5 0 011.5-1.5h9A1.5 1.5 0 0114 3.5v6a1.5 1.5 0 01-1.5 1.5H7l-3.5 3v-3A1.5 1.5 0 012 9.5z"/><path d="M5 5.3h6M5 8h4"/>)"));
+        s.insert(QStringLiteral("bubble-empty"),
+            QStringLiteral(
+                R"(<path d="M2 3.5a1.5 1.5 0 011.5-1.5h9A1.5 1.5 0 0114 3.5v6a1.5 1.5 0 01-1.5 1.5H7l-3.5 3v-3A1.5 1.5 0 012 9.5z"/>)"));
         s.insert(QStringLiteral("note"),
             QStringLiteral(
                 R"(<rect x="2.5" y="1.5" width="11" height="13" rx="1.5"/><path d="M5 5h6M5 8h6M5 11h4"/>)"));
@@ -283,6 +286,7 @@ constexpr Entry kTable[] = {
     { "book.closed.fill", "accessories-dictionary", "book" },
     { "book.fill", "accessories-dictionary", "book" },
     { "books.vertical.fill", "folder-documents", "books" },
+    { "bubble.left", "", "bubble-empty" },
     { "building.2", "go-home", "building" },
     { "building.2.fill", "go-home", "building" },
     { "calendar", "x-office-calendar", "calendar" },

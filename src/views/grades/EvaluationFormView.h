@@ -1,0 +1,111 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+
+#include <QDialog>
+#include <QList>
+#include <QSet>
+
+#include "models/courses/Course.h"
+#include "models/grades/Evaluation.h"
+#include "models/grades/EvaluationCriterion.h"
+#include "models/grades/EvaluationDraft.h"
+#include "models/grades/JurySession.h"
+
+class CoursesViewModel;
+class EditAccess;
+class GradesViewModel;
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QVBoxLayout;
+class QWidget;
+class Settings;
+
+// The form of an evaluation, to create one (no evaluation) or change one. It edits
+// an EvaluationDraft and hands it back through `submitted`; it never saves. In
+// edit mode a criteria evaluation is not saved before its stored criteria have
+// been read: saving from an editor that failed to load them would replace them.
+class EvaluationFormView : public QDialog
+{
+    Q_OBJECT
+
+public:
+    struct CourseGroup
+    {
+        QString title; // "BAC 1" ... "Autres"
+        QList<Course> courses;
+    };
+
+    EvaluationFormView(const std::optional<Evaluation>& evaluation,
+        const QList<CourseGroup>& courses,
+        const QList<JurySession>& jurySessions,
+        QWidget* parent = nullptr);
+
+    const std::optional<Evaluation>& evaluation() const { return m_evaluation; }
+    const EvaluationDraft& draft() const { return m_draft; }
+    // The stored criteria arrived: the editor fills and may be used.
+    void setCriteria(const QList<EvaluationCriterion>& criteria);
+    // They could not be read: the form says so and cannot save.
+    void setCriteriaFailed(const QString& message);
+    bool criteriaReady() const { return m_criteriaReady; }
+    bool canSave() const;
+    void setRefused(bool refused);
+    void setSaving(bool saving);
+
+    // The courses the form offers: those the user may write evaluations for (in
+    // edit mode the evaluation's own too), grouped for the picker.
+    static QList<CourseGroup> groupedCourses(const GradesViewModel& store,
+        const CoursesViewModel& courses,
+        const Settings& settings,
+        const std::optional<Evaluation>& evaluation);
+    // Whether the user may save `draft`: its course and, in edit mode, the
+    // evaluation's stored course (a local-only evaluation always for its own course).
+    static bool mayWrite(const EditAccess& access,
+        const EvaluationDraft& draft,
+        const std::optional<Evaluation>& evaluation,
+        const QSet<QString>& localOnlyEvaluationIds);
+
+    // Opens the form over `parent`, reads the stored criteria in edit mode and saves
+    // through the store: rights asked at each save, a failure shown, the form kept.
+    static EvaluationFormView* open(GradesViewModel& store,
+        const CoursesViewModel& courses,
+        const Settings& settings,
+        const std::optional<Evaluation>& evaluation,
+        QWidget* parent);
+
+Q_SIGNALS:
+    void submitted();
+
+private:
+    void buildCriteriaRows();
+    void onModeOrTypeChanged();
+    void refresh();
+
+    std::optional<Evaluation> m_evaluation;
+    EvaluationDraft m_draft;
+    bool m_criteriaReady = true;
+    bool m_saving = false;
+
+    QComboBox* m_course;
+    QComboBox* m_mode;
+    QComboBox* m_type;
+    QComboBox* m_jury;
+    QLabel* m_juryLabel;
+    QLineEdit* m_name;
+    QDateEdit* m_date;
+    QLineEdit* m_maxScore;
+    QLabel* m_maxScoreLabel;
+    QLineEdit* m_coefficient;
+    QLineEdit* m_description;
+    QLabel* m_refused;
+    QWidget* m_criteria;
+    QVBoxLayout* m_criteriaRows;
+    QLabel* m_criteriaState;
+    QPushButton* m_addCriterion;
+    QLabel* m_total;
+    QPushButton* m_save;
+};

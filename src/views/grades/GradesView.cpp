@@ -1,0 +1,744 @@
+#include "views/grades/GradesView.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QStackedWidget>
+#include <QStandardItemModel>
+#include <QVBoxLayout>
+
+#include "models/programme/BranchCatalog.h"
+#include "platform/AppError.h"
+#include "platform/Settings.h"
+#include "services/access/CurrentTeacher.h"
+#include "services/access/EditAccess.h"
+#include "services/courses/CoursesViewModel.h"
+#include "services/grades/GradesViewModel.h"
+#include "services/preferences/PreferenceKeys.h"
+#include "services/programme/ActiveOptions.h"
+#include "services/programme/YearService.h"
+#include "views/grades/EvaluationFormView.h"
+#include "views/grades/EvaluationRowView.h"
+#include "views/grades/JurySessionDetailView.h"
+#include "views/grades/JurySessionFormView.h"
+#include "views/lists/CalendarRecordList.h"
+#include "views/lists/FiltersButton.h"
+#include "views/style/Colours.h"
+#include "views/style/Icons.h"
+#include "views/widgets/CourseTitleBadges.h"
+#include "views/widgets/EmptyState.h"
+#include "views/widgets/FailureAlert.h"
+#include "views/widgets/FloatingActionButton.h"
+#include "views/widgets/LoadingState.h"
+#include "views/widgets/MessageBoxes.h"
+#include "views/widgets/PopoverSectionLabel.h"
+#include "views/widgets/SegmentedPicker.h"
+#include "views/widgets/TestId.h"
+
+namespace {
+
+const QString evaluationsTable = QStringLiteral("evaluations");
+const QString juryTable = QStringLiteral("jury_sessions");
+
+enum Page {
+    LoadingPage,
+    EmptyPage,
+    EvaluationsPage,
+    JuriesPage,
+};
+
+QCoro::Task<> deleteEvaluation(QPointer<GradesView> view, GradesViewModel* store, FailureAlert* failure, Evaluation e)
+{
+    try {
+        co_await store->deleteEvaluation(e);
+    } catch (const std::exception& error) {
+        if (view) {
+            failure->report(QStringLiteral("Évaluation non supprimée : ") + AppError::messageOf(error));
+        }
+    }
+}
+
+QCoro::Task<> deleteJury(QPointer<GradesView> view, GradesViewModel* store, FailureAlert* failure, JurySession s)
+{
+    try {
+        co_await store->deleteJurySession(s);
+    } catch (const std::exception& error) {
+        if (view) {
+            failure->report(QStringLiteral("Jury non supprimé : ") + AppError::messageOf(error));
+        }
+    }
+}
+
+// Names the confirmation's two buttons "<prefix>.confirm" and "<prefix>.cancel".
+void nameButtons(QMessageBox* box, const QString& prefix)
+{
+    if (!box) {
+        return;
+    }
+    for (QAbstractButton* button : box->buttons()) {
+        const bool confirm = box->buttonRole(button) == QMessageBox::DestructiveRole;
+        button->setObjectName(prefix + (confirm ? QStringLiteral(".confirm") : QStringLiteral(".cancel")));
+    }
+}
+
+QWidget* overlay(const QString& subtitle)
+{
+    return new EmptyState(QStringLiteral("magnifyingglass"), QStringLiteral("Aucun résultat"), subtitle);
+}
+
+} // namespace
+
+QString GradesView::modeKey()
+{
+    return QStringLiteral("filter.grades.mode");
+}
+
+QString GradesView::courseFilterKey()
+{
+    return QStringLiteral("filter.grades.courseId");
+}
+
+QString GradesView::myCoursesOnlyKey()
+{
+    return QStringLiteral("filter.grades.myOnly");
+}
+
+GradesView::GradesView(const Dependencies& dependencies, EvaluationDetailFactory evaluationDetail, QWidget* parent)
+    : SectionColumns(parent)
+    , m_store(*dependencies.grades)
+    , m_courses(*dependencies.courses)
+    , m_years(*dependencies.years)
+    , m_options(*dependencies.options)
+    , m_settings(*dependencies.settings)
+    , m_evaluationDetail(std::move(evaluationDetail))
+{
+    setObjectName(QStringLiteral("grades.list"));
+    setWindowTitle(QStringLiteral("Évaluations"));
+    m_failure = new FailureAlert(this);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    // The control bar.
+    auto* bar = new QWidget(this);
+    bar->setAutoFillBackground(true);
+    bar->setBackgroundRole(QPalette::Window);
+    auto* barRow = new QHBoxLayout(bar);
+    barRow->setContentsMargins(12, 5, 12, 5);
+    barRow->setSpacing(6);
+    m_filters = new FiltersButton(
+        QStringLiteral("grades.list.filters"),
+        QStringLiteral("Filtres"),
+        QStringLiteral("Filtres"),
+        300,
+        true,
+        [this]() {
+            auto* content = new QWidget;
+            auto* box = new QVBoxLayout(content);
+            box->setSpacing(8);
+            box->addWidget(new PopoverSectionLabel(QStringLiteral("Cours"), content));
+            auto* pickerRow = new QHBoxLayout();
+            m_courseFilter = TestId::set(new QComboBox(content), QStringLiteral("grades.list.filter-course"));
+            m_courseFilter->setFixedWidth(220);
+            pickerRow->addWidget(m_courseFilter);
+            pickerRow->addStretch(1);
+            box->addLayout(pickerRow);
+            m_mineDivider = new QFrame(content);
+            m_mineDivider->setFrameShape(QFrame::HLine);
+            box->addWidget(m_mineDivider);
+            m_mine = TestId::set(new QCheckBox(QStringLiteral("Mes cours uniquement"), content),
+                QStringLiteral("grades.list.filter-mine"));
+            box->addWidget(m_mine);
+            connect(m_courseFilter, &QComboBox::activated, this, [this]() {
+                m_settings.setString(courseFilterKey(), m_courseFilter->currentData().toString());
+            });
+            connect(m_mine, &QCheckBox::toggled, this, [this](bool on) {
+                if (on != myCoursesOnly()) {
+                    m_settings.setBool(myCoursesOnlyKey(), on);
+                }
+            });
+            refreshFilters();
+            return content;
+        },
+        bar);
+    connect(m_filters, &FiltersButton::resetRequested, this, [this]() {
+        m_settings.setString(courseFilterKey(), QString());
+        m_settings.setBool(myCoursesOnlyKey(), false);
+    });
+    barRow->addWidget(m_filters);
+    barRow->addStretch(1);
+    m_modePicker = new SegmentedPicker(
+        QStringLiteral("grades.list.mode"), { QStringLiteral("Évaluations"), QStringLiteral("Jurys") }, bar);
+    m_modePicker->setSelection(mode() == Mode::JurySessions ? 1 : 0);
+    m_modePicker->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    connect(m_modePicker, &SegmentedPicker::selectionChanged, this, [this](int index) {
+        setMode(index == 1 ? Mode::JurySessions : Mode::Evaluations);
+    });
+    barRow->addWidget(m_modePicker);
+    column->addWidget(bar);
+    auto* line = new QFrame(this);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Sunken);
+    column->addWidget(line);
+
+    // The content.
+    m_pages = new QStackedWidget(this);
+    m_loading = new LoadingState(QStringLiteral("Chargement des évaluations…"), m_pages);
+    m_pages->addWidget(m_loading);
+    m_emptyHolder = new QWidget(m_pages);
+    auto* emptyLayout = new QVBoxLayout(m_emptyHolder);
+    emptyLayout->setContentsMargins(0, 0, 0, 0);
+    m_pages->addWidget(m_emptyHolder);
+
+    auto* evaluationsPage = new QWidget(m_pages);
+    auto* evaluationsGrid = new QGridLayout(evaluationsPage);
+    evaluationsGrid->setContentsMargins(0, 0, 0, 0);
+    m_evaluationList = new CalendarRecordList(
+        QStringLiteral("grades.list"),
+        FutureMonths::Collapsed,
+        &GradesBrowserRules::evaluationCount,
+        [this](const QString& id) -> QWidget* {
+            const std::optional<Evaluation> e = evaluation(id);
+            if (!e) {
+                return nullptr;
+            }
+            return new EvaluationRowView(
+                *e, m_store.localOnlyEvaluationIds().contains(id), evaluationTitle(e->courseId));
+        },
+        [this](QMenu& menu, const QString& id) { fillMenu(menu, id); },
+        evaluationsPage);
+    evaluationsGrid->addWidget(m_evaluationList, 0, 0);
+    m_noEvaluationResult = overlay(QStringLiteral("Aucune évaluation pour ce cours."));
+    evaluationsGrid->addWidget(m_noEvaluationResult, 0, 0, Qt::AlignCenter);
+    m_pages->addWidget(evaluationsPage);
+
+    auto* juriesPage = new QWidget(m_pages);
+    auto* juriesGrid = new QGridLayout(juriesPage);
+    juriesGrid->setContentsMargins(0, 0, 0, 0);
+    m_juryList = new CalendarRecordList(
+        QStringLiteral("juries.list"),
+        FutureMonths::Collapsed,
+        &GradesBrowserRules::juryCount,
+        [this](const QString& id) -> QWidget* {
+            const std::optional<JurySession> s = jurySession(id);
+            return s ? new JurySessionRowView(*s) : nullptr;
+        },
+        [this](QMenu& menu, const QString& id) { fillMenu(menu, id); },
+        juriesPage);
+    juriesGrid->addWidget(m_juryList, 0, 0);
+    m_noJuryResult = overlay(QStringLiteral("Aucun jury pour ces filtres."));
+    juriesGrid->addWidget(m_noJuryResult, 0, 0, Qt::AlignCenter);
+    m_pages->addWidget(juriesPage);
+    column->addWidget(m_pages, 1);
+
+    const QColor purple = Colours::named(Colours::Named::Purple);
+    m_addEvaluation = new FloatingActionButton(QStringLiteral("grades.list.add"),
+        purple,
+        QStringLiteral("Nouvelle évaluation (Ctrl+N)"),
+        QStringLiteral("plus"),
+        16,
+        m_settings,
+        this);
+    m_addJury = new FloatingActionButton(QStringLiteral("juries.list.add"),
+        purple,
+        QStringLiteral("Nouveau jury (Ctrl+N)"),
+        QStringLiteral("plus"),
+        16,
+        m_settings,
+        this);
+    connect(m_addEvaluation, &QAbstractButton::clicked, this, &GradesView::openCreateEvaluation);
+    connect(m_addJury, &QAbstractButton::clicked, this, &GradesView::openCreateJury);
+
+    for (CalendarRecordList* list : { m_evaluationList, m_juryList }) {
+        connect(list, &CalendarRecordList::selectedIdChanged, this, [this](const QString& id) {
+            select(id.isEmpty() ? std::nullopt : std::optional<QString>(id));
+        });
+        connect(list, &CalendarRecordList::editRequested, this, &GradesView::editRecord);
+    }
+    const auto refreshing = [this]() { refresh(); };
+    connect(&m_store, &GradesViewModel::evaluationsChanged, this, refreshing);
+    connect(&m_store, &GradesViewModel::jurySessionsChanged, this, refreshing);
+    connect(&m_store, &GradesViewModel::coursesChanged, this, refreshing);
+    connect(&m_store, &GradesViewModel::periodsChanged, this, refreshing);
+    connect(&m_store, &GradesViewModel::localOnlyEvaluationIdsChanged, this, refreshing);
+    connect(&m_store, &StoreBase::loadingChanged, this, refreshing);
+    connect(&m_store.access(), &EditAccess::contextChanged, this, refreshing);
+    connect(&m_store.access(), &EditAccess::snapshotChanged, this, refreshing);
+    connect(&m_courses, &CoursesViewModel::teamsChanged, this, refreshing);
+    connect(&m_courses, &CoursesViewModel::teachingUnitsChanged, this, refreshing);
+    connect(&m_settings, &Settings::changed, this, [this](const QString& key) {
+        if (key == modeKey()) {
+            onModeChanged();
+        } else if (key == courseFilterKey() || key == myCoursesOnlyKey()
+            || key == QString::fromLatin1(PreferenceKeys::coursesPersonalOnly)) {
+            refresh();
+        }
+    });
+    m_watchedYear = m_years.viewingYearId() ? m_years.viewingYearId()
+        : m_years.activeYear()              ? std::optional<QString>(m_years.activeYear()->id)
+                                            : std::nullopt;
+    connect(&m_years, &YearService::viewingYearIdChanged, this, &GradesView::onYearChanged);
+    connect(&m_years, &YearService::activeYearChanged, this, &GradesView::onYearChanged);
+    refresh();
+}
+
+// --- the section's selection
+
+QStringList GradesView::selection() const
+{
+    const std::optional<QString>& id = mode() == Mode::JurySessions ? m_selectedJury : m_selectedEvaluation;
+    return id ? QStringList { *id } : QStringList();
+}
+
+void GradesView::setSelection(const QStringList& ids)
+{
+    const std::optional<QString> id = ids.isEmpty() ? std::nullopt : std::optional<QString>(ids.first());
+    if (mode() == Mode::JurySessions) {
+        m_selectedJury = id;
+        m_juryList->setSelectedId(id);
+    } else {
+        m_selectedEvaluation = id;
+        m_evaluationList->setSelectedId(id);
+    }
+}
+
+void GradesView::select(const std::optional<QString>& id)
+{
+    std::optional<QString>& selected = mode() == Mode::JurySessions ? m_selectedJury : m_selectedEvaluation;
+    if (selected == id) {
+        return;
+    }
+    selected = id;
+    (mode() == Mode::JurySessions ? m_juryList : m_evaluationList)->setSelectedId(id);
+    Q_EMIT selectionChanged(selection());
+}
+
+void GradesView::createRequested(const QString& kind)
+{
+    if (kind == QStringLiteral("jury")) {
+        setMode(Mode::JurySessions);
+        if (canEditJuries()) {
+            openCreateJury();
+        }
+    } else if (kind == QStringLiteral("evaluation")) {
+        setMode(Mode::Evaluations);
+        if (canCreateEvaluation()) {
+            openCreateEvaluation();
+        }
+    }
+}
+
+QWidget* GradesView::makeDetail(const QStringList& ids, QWidget* parent)
+{
+    if (ids.isEmpty()) {
+        return nullptr;
+    }
+    const QString id = ids.first();
+    if (evaluation(id)) {
+        return m_evaluationDetail ? m_evaluationDetail(id, parent) : nullptr;
+    }
+    if (jurySession(id)) {
+        QPointer<GradesView> self(this);
+        auto* page = new JurySessionDetailView(m_store, m_options, m_years, id, [self]() {
+            if (self) {
+                self->select(std::nullopt);
+            }
+        });
+        page->setParent(parent);
+        return page;
+    }
+    return nullptr;
+}
+
+// --- mode and filters
+
+GradesView::Mode GradesView::mode() const
+{
+    return GradesBrowserRules::modeFromRaw(m_settings.stringValue(modeKey(), QString()));
+}
+
+void GradesView::setMode(Mode mode)
+{
+    if (this->mode() != mode) {
+        m_settings.setString(modeKey(), GradesBrowserRules::rawText(mode));
+    } else {
+        m_modePicker->setSelection(mode == Mode::JurySessions ? 1 : 0);
+    }
+}
+
+void GradesView::onModeChanged()
+{
+    m_settings.setString(courseFilterKey(), QString());
+    const Mode now = mode();
+    m_modePicker->setSelection(now == Mode::JurySessions ? 1 : 0);
+    // Only the selection of the list shown survives; the detail follows the mode.
+    if (now == Mode::JurySessions) {
+        m_selectedEvaluation.reset();
+    } else {
+        m_selectedJury.reset();
+    }
+    refresh();
+    Q_EMIT selectionChanged(selection());
+}
+
+void GradesView::onYearChanged()
+{
+    const std::optional<QString> year = m_years.viewingYearId() ? m_years.viewingYearId()
+        : m_years.activeYear()                                  ? std::optional<QString>(m_years.activeYear()->id)
+                                                                : std::nullopt;
+    if (year != m_watchedYear) {
+        m_watchedYear = year;
+        m_settings.setString(courseFilterKey(), QString());
+    }
+}
+
+std::optional<QString> GradesView::courseFilter() const
+{
+    const QString id = m_settings.stringValue(courseFilterKey(), QString());
+    return id.isEmpty() ? std::nullopt : std::optional<QString>(id);
+}
+
+bool GradesView::myCoursesOnly() const
+{
+    return m_settings.boolValue(myCoursesOnlyKey(), false);
+}
+
+bool GradesView::personalTeacherSet() const
+{
+    const std::optional<QString> id = CurrentTeacher::id();
+    return id && !id->isEmpty();
+}
+
+// --- rights
+
+bool GradesView::canCreateEvaluation() const
+{
+    QList<QString> ids;
+    for (const Course& course : m_store.courses()) {
+        ids.append(course.id);
+    }
+    return m_store.access().canCreateActivity(evaluationsTable, ids);
+}
+
+bool GradesView::canEditJuries() const
+{
+    return m_store.access().canEditShared(juryTable);
+}
+
+bool GradesView::canEditEvaluation(const Evaluation& e) const
+{
+    return m_store.access().canEditActivity(
+        evaluationsTable, e.courseId, m_store.localOnlyEvaluationIds().contains(e.id));
+}
+
+// --- records
+
+std::optional<Evaluation> GradesView::evaluation(const QString& id) const
+{
+    for (const auto& group : m_store.evaluationsByCourse()) {
+        for (const Evaluation& e : group.evaluations) {
+            if (e.id == id) {
+                return e;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<JurySession> GradesView::jurySession(const QString& id) const
+{
+    for (const JurySession& session : m_store.jurySessions()) {
+        if (session.id == id) {
+            return session;
+        }
+    }
+    return std::nullopt;
+}
+
+QList<GradesBrowserRules::CourseEvaluations> GradesView::allEvaluationGroups() const
+{
+    QList<GradesBrowserRules::CourseEvaluations> groups;
+    for (const auto& group : m_store.evaluationsByCourse()) {
+        groups.append({ group.course, group.evaluations });
+    }
+    return groups;
+}
+
+QList<GradesBrowserRules::CourseEvaluations> GradesView::shownEvaluationGroups() const
+{
+    return GradesBrowserRules::filterEvaluations(
+        allEvaluationGroups(), courseFilter(), myCoursesOnly(), m_courses.personalTeacherCourseIds());
+}
+
+QList<JurySession> GradesView::shownSessions() const
+{
+    QList<GradesBrowserRules::PeriodSessions> groups;
+    for (const auto& group : m_store.jurySessionsByPeriod()) {
+        groups.append({ group.period, group.sessions });
+    }
+    const GradesViewModel* store = &m_store;
+    QList<JurySession> sessions;
+    for (const auto& group : GradesBrowserRules::filterSessions(
+             groups, myCoursesOnly(), m_courses.personalTeacherCourseIds(), [store](const QString& id) {
+                 return store->coursesInJury(id);
+             })) {
+        sessions.append(group.sessions);
+    }
+    return sessions;
+}
+
+QWidget* GradesView::evaluationTitle(const QString& courseId) const
+{
+    auto* title = new CourseTitleBadges;
+    for (const Course& course : m_store.courses()) {
+        if (course.id != courseId) {
+            continue;
+        }
+        CohortPills::Cohort cohort;
+        if (const std::optional<TeachingUnit> unit = m_courses.teachingUnit(course.teachingUnitId)) {
+            if (unit->studyLevel) {
+                cohort.level = StudyLevels::digit(*unit->studyLevel);
+            }
+        }
+        for (const CourseBranch& branch : m_courses.courseBranchesByCourseId().value(course.id)) {
+            cohort.optionNumbers.append(branch.branchId);
+        }
+        title->setCourse(course.name, cohort, [](int number) -> std::optional<CohortPills::OptionInfo> {
+            const BranchInfo info = BranchCatalog::current().info(number);
+            return CohortPills::OptionInfo { info.code, info.label, info.color };
+        });
+        break;
+    }
+    return title;
+}
+
+// --- actions
+
+void GradesView::showSheet(QDialog* sheet)
+{
+    if (m_sheet && m_sheet != sheet) {
+        m_sheet->close(); // a new sheet replaces the one shown
+    }
+    m_sheet = sheet;
+}
+
+void GradesView::openCreateEvaluation()
+{
+    showSheet(EvaluationFormView::open(m_store, m_courses, m_settings, std::nullopt, this));
+}
+
+void GradesView::openCreateJury()
+{
+    showSheet(JurySessionFormView::open(m_store, m_years, std::nullopt, this));
+}
+
+void GradesView::editRecord(const QString& id)
+{
+    if (mode() == Mode::JurySessions) {
+        const std::optional<JurySession> session = jurySession(id);
+        if (session && m_store.access().canEditShared(juryTable, session->id)) {
+            showSheet(JurySessionFormView::open(m_store, m_years, session, this));
+        }
+        return;
+    }
+    const std::optional<Evaluation> e = evaluation(id);
+    if (e && canEditEvaluation(*e)) {
+        showSheet(EvaluationFormView::open(m_store, m_courses, m_settings, e, this));
+    }
+}
+
+void GradesView::fillMenu(QMenu& menu, const QString& id)
+{
+    const bool jury = mode() == Mode::JurySessions;
+    const QString prefix = jury ? QStringLiteral("juries.list") : QStringLiteral("grades.list");
+    if (jury) {
+        const std::optional<JurySession> session = jurySession(id);
+        if (!session || !m_store.access().canEditShared(juryTable, session->id)) {
+            return;
+        }
+    } else {
+        const std::optional<Evaluation> e = evaluation(id);
+        if (!e || !canEditEvaluation(*e)) {
+            return;
+        }
+    }
+    QAction* edit = menu.addAction(Icons::icon(QStringLiteral("pencil")), QStringLiteral("Modifier"));
+    edit->setObjectName(TestId::id({ prefix + QStringLiteral(".edit"), id }));
+    connect(edit, &QAction::triggered, this, [this, id]() { editRecord(id); });
+    menu.addSeparator();
+    QAction* remove = menu.addAction(Icons::icon(QStringLiteral("trash")), QStringLiteral("Supprimer"));
+    remove->setObjectName(TestId::id({ prefix + QStringLiteral(".delete"), id }));
+    connect(remove, &QAction::triggered, this, [this, id, jury]() {
+        if (jury) {
+            if (const std::optional<JurySession> session = jurySession(id)) {
+                confirmDeleteJury(*session);
+            }
+        } else if (const std::optional<Evaluation> e = evaluation(id)) {
+            confirmDeleteEvaluation(*e);
+        }
+    });
+}
+
+void GradesView::confirmDeleteEvaluation(const Evaluation& e)
+{
+    MessageBoxes::Request request;
+    request.title = QStringLiteral("Supprimer « ") + e.name + QStringLiteral(" » ?");
+    request.message = QStringLiteral("Toutes les notes de cette évaluation seront supprimées.");
+    request.buttons = {
+        { QStringLiteral("Supprimer"), QMessageBox::DestructiveRole },
+        { QStringLiteral("Annuler"), QMessageBox::RejectRole },
+    };
+    nameButtons(MessageBoxes::open(this,
+                    request,
+                    [this, e](QMessageBox::ButtonRole role) {
+                        if (role != QMessageBox::DestructiveRole || !canEditEvaluation(e)) {
+                            return;
+                        }
+                        if (m_selectedEvaluation == e.id) {
+                            m_selectedEvaluation.reset();
+                            m_evaluationList->setSelectedId(std::nullopt);
+                            Q_EMIT selectionChanged(selection());
+                        }
+                        deleteEvaluation(this, &m_store, m_failure, e);
+                    }),
+        QStringLiteral("grades.list.delete-confirm"));
+}
+
+void GradesView::confirmDeleteJury(const JurySession& session)
+{
+    MessageBoxes::Request request;
+    request.title = QStringLiteral("Supprimer « ") + session.name + QStringLiteral(" » ?");
+    request.message = QStringLiteral("Toutes les notes de jury de cette séance seront supprimées.");
+    request.buttons = {
+        { QStringLiteral("Supprimer"), QMessageBox::DestructiveRole },
+        { QStringLiteral("Annuler"), QMessageBox::RejectRole },
+    };
+    nameButtons(
+        MessageBoxes::open(this,
+            request,
+            [this, session](QMessageBox::ButtonRole role) {
+                if (role != QMessageBox::DestructiveRole || !m_store.access().canEditShared(juryTable, session.id)) {
+                    return;
+                }
+                if (m_selectedJury == session.id) {
+                    m_selectedJury.reset();
+                    m_juryList->setSelectedId(std::nullopt);
+                    Q_EMIT selectionChanged(selection());
+                }
+                deleteJury(this, &m_store, m_failure, session);
+            }),
+        QStringLiteral("juries.list.delete-confirm"));
+}
+
+// --- drawing
+
+void GradesView::refresh()
+{
+    const Mode shown = mode();
+    const bool jury = shown == Mode::JurySessions;
+    const bool loading = m_store.isLoading() && m_store.evaluations().isEmpty() && m_store.jurySessions().isEmpty();
+    const bool canCreate = canCreateEvaluation();
+    const bool juryAllowed = canEditJuries();
+
+    // The empty state of the mode, rebuilt for its texts and action.
+    QLayout* emptyLayout = m_emptyHolder->layout();
+    while (QLayoutItem* item = emptyLayout->takeAt(0)) {
+        if (QWidget* old = item->widget()) {
+            old->hide();
+            old->deleteLater();
+        }
+        delete item;
+    }
+    if (jury) {
+        emptyLayout->addWidget(new EmptyState(QStringLiteral("rosette"),
+            QStringLiteral("Aucun jury"),
+            QStringLiteral("Ajoutez votre première séance de jury pour commencer."),
+            juryAllowed ? QStringLiteral("Nouveau jury") : QString(),
+            juryAllowed ? std::function<void()>([this]() { openCreateJury(); }) : std::function<void()>()));
+    } else {
+        emptyLayout->addWidget(new EmptyState(QStringLiteral("chart.bar.fill"),
+            QStringLiteral("Aucune évaluation"),
+            canCreate ? QStringLiteral("Ajoutez votre première évaluation pour commencer.")
+                      : QStringLiteral("Aucune évaluation pour l'année affichée."),
+            canCreate ? QStringLiteral("Nouvelle évaluation") : QString(),
+            canCreate ? std::function<void()>([this]() { openCreateEvaluation(); }) : std::function<void()>()));
+    }
+
+    if (loading) {
+        m_pages->setCurrentIndex(LoadingPage);
+    } else if (jury) {
+        if (m_store.jurySessions().isEmpty()) {
+            m_pages->setCurrentIndex(EmptyPage);
+        } else {
+            const QList<JurySession> sessions = shownSessions();
+            m_juryList->setRecords(GradesBrowserRules::sessionRecords(sessions),
+                GradesBrowserRules::sessionRecords(m_store.jurySessions()));
+            m_juryList->setSelectedId(m_selectedJury);
+            m_noJuryResult->setVisible(sessions.isEmpty());
+            m_pages->setCurrentIndex(JuriesPage);
+        }
+    } else {
+        if (m_store.evaluations().isEmpty()) {
+            m_pages->setCurrentIndex(EmptyPage);
+        } else {
+            const QList<GradesBrowserRules::CourseEvaluations> groups = shownEvaluationGroups();
+            m_evaluationList->setRecords(GradesBrowserRules::evaluationRecords(groups),
+                GradesBrowserRules::evaluationRecords(allEvaluationGroups()));
+            m_evaluationList->setSelectedId(m_selectedEvaluation);
+            m_noEvaluationResult->setVisible(groups.isEmpty());
+            m_pages->setCurrentIndex(EvaluationsPage);
+        }
+    }
+    m_addEvaluation->setVisible(!m_store.isLoading() && !jury && canCreate);
+    m_addJury->setVisible(!m_store.isLoading() && jury && juryAllowed);
+    m_filters->setHasActiveFilters(courseFilter().has_value() || myCoursesOnly());
+    refreshFilters();
+    placeButtons();
+}
+
+void GradesView::refreshFilters()
+{
+    if (!m_courseFilter) {
+        return; // the popover is built on first use
+    }
+    const QSignalBlocker blocker(m_courseFilter);
+    m_courseFilter->clear();
+    m_courseFilter->addItem(QStringLiteral("Tous les cours"), QString());
+    auto* items = qobject_cast<QStandardItemModel*>(m_courseFilter->model());
+    const bool personalOnly
+        = m_settings.boolValue(QString::fromLatin1(PreferenceKeys::coursesPersonalOnly), false) && personalTeacherSet();
+    for (const auto& [title, courses] : m_courses.pickerGroups(m_store.courses(), personalOnly)) {
+        m_courseFilter->addItem(title);
+        if (items) {
+            items->item(m_courseFilter->count() - 1)->setFlags(Qt::NoItemFlags);
+        }
+        for (const Course& course : courses) {
+            m_courseFilter->addItem(course.name, course.id);
+        }
+    }
+    const int at = m_courseFilter->findData(courseFilter().value_or(QString()));
+    m_courseFilter->setCurrentIndex(at < 0 ? 0 : at);
+    const bool teacher = personalTeacherSet();
+    m_mineDivider->setVisible(teacher);
+    m_mine->setVisible(teacher);
+    const QSignalBlocker mineBlocker(m_mine);
+    m_mine->setChecked(myCoursesOnly());
+}
+
+void GradesView::resizeEvent(QResizeEvent* event)
+{
+    SectionColumns::resizeEvent(event);
+    placeButtons();
+}
+
+void GradesView::placeButtons()
+{
+    for (FloatingActionButton* button : { m_addEvaluation, m_addJury }) {
+        const QSize size = button->sizeHint();
+        button->setGeometry(width() - size.width() - 16, height() - size.height() - 16, size.width(), size.height());
+        button->raise();
+    }
+}

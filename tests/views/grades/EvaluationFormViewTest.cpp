@@ -1,0 +1,190 @@
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include "views/grades/EvaluationFormView.h"
+#include "views/grades/GradesScreensFixture.h"
+#include "views/widgets/FailureAlert.h"
+
+using TestSupport::waitUntil;
+
+namespace {
+
+template <typename T> T* find(QObject& root, const QString& name)
+{
+    return root.findChild<T*>(name);
+}
+
+void choose(QComboBox* box, const QVariant& data)
+{
+    box->setCurrentIndex(box->findData(data));
+}
+
+} // namespace
+
+class EvaluationFormViewTest : public GradesScreensFixture
+{
+protected:
+    void SetUp() override
+    {
+        GradesScreensFixture::SetUp();
+        m_course = addCourse(QStringLiteral("Chimie"), QStringLiteral("CHI"));
+        load();
+        loadGrades();
+    }
+    EvaluationFormView* open(const std::optional<Evaluation>& evaluation)
+    {
+        return EvaluationFormView::open(*m_grades, *m_vm, m_settings, evaluation, &m_host);
+    }
+    Evaluation stored(const QString& id)
+    {
+        loadGrades();
+        for (const Evaluation& e : m_grades->evaluations()) {
+            if (e.id == id) {
+                return e;
+            }
+        }
+        ADD_FAILURE() << "no evaluation " << id.toStdString();
+        return {};
+    }
+
+    QWidget m_host;
+    QString m_course;
+};
+
+TEST_F(EvaluationFormViewTest, NewFormValidatesAndCreatesOneCriteriaEvaluation)
+{
+    EvaluationFormView* form = open(std::nullopt);
+    auto* save = find<QPushButton>(*form, "grades.form.save");
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Nouvelle évaluation"));
+    EXPECT_EQ(find<QComboBox>(*form, "grades.form.course")->currentText(), "Aucun");
+    EXPECT_EQ(find<QComboBox>(*form, "grades.form.mode")->currentText(), "Note unique");
+    EXPECT_EQ(find<QComboBox>(*form, "grades.form.type")->currentText(), QStringLiteral("Intermédiaire"));
+    EXPECT_TRUE(find<QComboBox>(*form, "grades.form.jury")->isHidden());
+    EXPECT_EQ(find<QLineEdit>(*form, "grades.form.max-score")->text(), "20");
+    EXPECT_FALSE(save->isEnabled());
+
+    choose(find<QComboBox>(*form, "grades.form.course"), m_course);
+    find<QLineEdit>(*form, "grades.form.name")->setText("   ");
+    EXPECT_FALSE(save->isEnabled()) << "a name of spaces";
+    find<QLineEdit>(*form, "grades.form.name")->setText(" DS 1 ");
+    EXPECT_TRUE(save->isEnabled());
+    choose(find<QComboBox>(*form, "grades.form.type"), int(EvalType::Formal));
+    EXPECT_FALSE(find<QComboBox>(*form, "grades.form.jury")->isHidden());
+
+    choose(find<QComboBox>(*form, "grades.form.mode"), int(EvaluationMode::Multi));
+    EXPECT_TRUE(find<QLineEdit>(*form, "grades.form.max-score")->isHidden());
+    EXPECT_EQ(find<QLabel>(*form, "grades.form.total-max")->text(), "0 pts");
+    EXPECT_FALSE(save->isEnabled()) << "criteria mode needs a criterion";
+    find<QPushButton>(*form, "grades.form.criterion-add")->click();
+    find<QPushButton>(*form, "grades.form.criterion-add")->click();
+    ASSERT_EQ(form->draft().criterionDrafts.size(), 2);
+    EXPECT_EQ(find<QLabel>(*form, "grades.form.total-max")->text(), "10 pts");
+    EXPECT_FALSE(save->isEnabled()) << "unnamed criteria";
+    const QString first = form->draft().criterionDrafts[0].id;
+    const QString second = form->draft().criterionDrafts[1].id;
+    find<QLineEdit>(*form, "grades.form.criterion-name." + first)->setText("Oral");
+    find<QLineEdit>(*form, "grades.form.criterion-name." + second)->setText("Écrit");
+    auto* max = find<QLineEdit>(*form, "grades.form.criterion-max." + second);
+    max->selectAll();
+    QTest::keyClicks(max, "0");
+    EXPECT_FALSE(save->isEnabled()) << "a maximum of 0";
+    max->selectAll();
+    QTest::keyClicks(max, "15");
+    EXPECT_TRUE(save->isEnabled());
+    find<QPushButton>(*form, "grades.form.criterion-remove." + first)->click();
+    EXPECT_EQ(find<QLabel>(*form, "grades.form.total-max")->text(), "15 pts");
+
+    QPointer<EvaluationFormView> guard(form);
+    save->click();
+    ASSERT_TRUE(waitUntil([&]() { return guard.isNull() || !guard->isVisible(); }));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM evaluations WHERE name = 'DS 1' AND mode = 'multi' AND max_score = 15"), 1);
+    EXPECT_EQ(strings("SELECT name FROM evaluation_criteria"), QStringList({ QStringLiteral("Écrit") }));
+}
+
+TEST_F(EvaluationFormViewTest, EditWaitsForTheStoredCriteriaThenKeepsThem)
+{
+    const QString id = addEvaluation(m_course, "TP", "2025-10-10", "multi", 12);
+    addCriterion(id, "B", 4, 1);
+    addCriterion(id, "A", 8, 0);
+    EvaluationFormView* form = open(stored(id));
+    auto* save = find<QPushButton>(*form, "grades.form.save");
+    EXPECT_EQ(save->text(), "Enregistrer");
+    EXPECT_FALSE(save->isEnabled()) << "before the criteria are read";
+    ASSERT_TRUE(waitUntil([&]() { return form->criteriaReady(); }));
+    ASSERT_EQ(form->draft().criterionDrafts.size(), 2);
+    EXPECT_EQ(form->draft().criterionDrafts[0].name, "A");
+    EXPECT_EQ(find<QLabel>(*form, "grades.form.total-max")->text(), "12 pts");
+    EXPECT_TRUE(save->isEnabled());
+    QPointer<EvaluationFormView> guard(form);
+    save->click();
+    ASSERT_TRUE(waitUntil([&]() { return guard.isNull() || !guard->isVisible(); }));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM evaluation_criteria WHERE evaluation_id = ?", { id }), 2);
+}
+
+TEST_F(EvaluationFormViewTest, AFailedCriteriaReadNeverLeadsToASave)
+{
+    const QString id = addEvaluation(m_course, "TP", "2025-10-10", "multi", 12);
+    addCriterion(id, "A", 8, 0);
+    const Evaluation evaluation = stored(id);
+    exec("ALTER TABLE evaluation_criteria RENAME TO evaluation_criteria_away");
+    EvaluationFormView* form = open(evaluation);
+    auto* state = find<QLabel>(*form, "grades.form.criteria-state");
+    ASSERT_TRUE(waitUntil([&]() { return state->text().contains(QStringLiteral("n'ont pas pu être lus")); }));
+    auto* save = find<QPushButton>(*form, "grades.form.save");
+    find<QLineEdit>(*form, "grades.form.name")->setText("TP bis");
+    EXPECT_FALSE(save->isEnabled());
+    EXPECT_FALSE(find<QPushButton>(*form, "grades.form.criterion-add")->isEnabled());
+    save->click(); // a disabled button does nothing, and the submit path checks again
+    Q_EMIT form->submitted();
+    QTest::qWait(50);
+    exec("ALTER TABLE evaluation_criteria_away RENAME TO evaluation_criteria");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM evaluation_criteria WHERE evaluation_id = ?", { id }), 1);
+    EXPECT_EQ(value("SELECT name FROM evaluations WHERE id = ?", { id }).toString(), "TP");
+}
+
+TEST_F(EvaluationFormViewTest, RefusedSaveWritesNothingAndAFailedSaveKeepsTheForm)
+{
+    const QString id = addEvaluation(m_course, "DS", "2025-10-10");
+    const Evaluation evaluation = stored(id);
+    lock();
+    EvaluationFormView* form = open(evaluation);
+    EXPECT_EQ(find<QComboBox>(*form, "grades.form.course")->currentData().toString(), m_course)
+        << "the evaluation's own course is listed";
+    find<QLineEdit>(*form, "grades.form.name")->setText("DS modifié");
+    find<QPushButton>(*form, "grades.form.save")->click();
+    EXPECT_FALSE(find<QLabel>(*form, "grades.form.refused")->isHidden());
+    EXPECT_EQ(value("SELECT name FROM evaluations WHERE id = ?", { id }).toString(), "DS");
+    form->close();
+
+    m_synchronised = false;
+    TestSupport::await(m_access->refresh());
+    EvaluationFormView* second = open(evaluation);
+    exec("CREATE TRIGGER no_update BEFORE UPDATE ON evaluations BEGIN SELECT RAISE(ABORT, 'disque plein'); END");
+    find<QLineEdit>(*second, "grades.form.name")->setText("DS modifié");
+    find<QPushButton>(*second, "grades.form.save")->click();
+    auto* failure = second->findChild<FailureAlert*>();
+    ASSERT_TRUE(waitUntil([&]() { return failure->message().has_value(); }));
+    EXPECT_TRUE(failure->message()->startsWith(QStringLiteral("Évaluation non modifiée : ")))
+        << failure->message()->toStdString();
+    EXPECT_TRUE(second->isVisible());
+    EXPECT_EQ(second->draft().name, QStringLiteral("DS modifié"));
+    EXPECT_TRUE(find<QPushButton>(*second, "grades.form.save")->isEnabled());
+}
+
+TEST_F(EvaluationFormViewTest, LocalOnlyEvaluationPassesOnlyForItsOwnCourse)
+{
+    const QString other = addCourse(QStringLiteral("Droit"), QStringLiteral("DRO"));
+    const QString id = addEvaluation(m_course, "DS", "2025-10-10");
+    const Evaluation evaluation = stored(id);
+    lock();
+    EvaluationDraft draft = EvaluationDraft::from(evaluation);
+    EXPECT_TRUE(EvaluationFormView::mayWrite(*m_access, draft, evaluation, { id }));
+    EXPECT_FALSE(EvaluationFormView::mayWrite(*m_access, draft, evaluation, {}));
+    draft.courseId = other;
+    EXPECT_FALSE(EvaluationFormView::mayWrite(*m_access, draft, evaluation, { id }));
+}

@@ -1,0 +1,207 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "views/grades/GradesScreensFixture.h"
+#include "views/grades/GradesView.h"
+#include "views/grades/JurySessionDetailView.h"
+#include "views/lists/CalendarRecordList.h"
+#include "views/lists/FiltersButton.h"
+#include "views/widgets/FailureAlert.h"
+
+using TestSupport::waitUntil;
+
+namespace {
+
+template <typename T> T* find(QObject& root, const QString& name)
+{
+    return root.findChild<T*>(name);
+}
+
+bool noResultShown(QWidget& view)
+{
+    for (QLabel* label : view.findChildren<QLabel*>()) {
+        if (label->text() == QStringLiteral("Aucun résultat") && label->isVisible()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+QAction* action(QMenu& menu, const QString& name)
+{
+    for (QAction* a : menu.actions()) {
+        if (a->objectName() == name) {
+            return a;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+class GradesViewTest : public GradesScreensFixture
+{
+protected:
+    void SetUp() override
+    {
+        GradesScreensFixture::SetUp();
+        m_chimie = addCourse(QStringLiteral("Chimie"), QStringLiteral("CHI"));
+        m_droit = addCourse(QStringLiteral("Droit"), QStringLiteral("DRO"));
+        m_tp = addEvaluation(m_chimie, "TP", "2025-10-10");
+        m_oral = addEvaluation(m_droit, "Oral", QVariant());
+        m_ds = addEvaluation(m_chimie, "DS", QVariant());
+        m_jury = addJury(QStringLiteral("Jury de janvier"));
+        load();
+        loadGrades();
+    }
+    std::unique_ptr<GradesView> browser(GradesView::EvaluationDetailFactory factory = {})
+    {
+        GradesView::Dependencies deps { m_grades.get(), m_vm.get(), m_years.get(), m_options.get(), &m_settings };
+        auto view = std::make_unique<GradesView>(deps, std::move(factory));
+        view->resize(420, 700);
+        view->show();
+        QApplication::setActiveWindow(view.get());
+        EXPECT_TRUE(QTest::qWaitForWindowActive(view.get()));
+        return view;
+    }
+    QWidget* row(GradesView& view, const QString& prefix, const QString& id)
+    {
+        return find<QWidget>(view, prefix + ".record." + id);
+    }
+
+    QString m_chimie, m_droit, m_tp, m_oral, m_ds, m_jury;
+};
+
+TEST_F(GradesViewTest, TheKeyboardWalksTheRowsAndSelectsThem)
+{
+    QWidget detailHost;
+    auto view = browser([](const QString& id, QWidget* parent) {
+        auto* sheet = new QLabel(id, parent);
+        sheet->setObjectName("sheet");
+        return sheet;
+    });
+    QSignalSpy selected(view.get(), &SectionColumns::selectionChanged);
+    // The undated ones first, by course then name: Chimie|DS, then Droit|Oral.
+    QWidget* ds = row(*view, "grades.list", m_ds);
+    QWidget* oral = row(*view, "grades.list", m_oral);
+    ASSERT_TRUE(ds && oral);
+    EXPECT_LT(ds->mapTo(view.get(), QPoint()).y(), oral->mapTo(view.get(), QPoint()).y());
+    ds->setFocus();
+    QTest::keyClick(ds, Qt::Key_Return);
+    ASSERT_EQ(selected.count(), 1);
+    EXPECT_EQ(selected.last().at(0).toStringList(), QStringList({ m_ds }));
+    ASSERT_TRUE(QApplication::focusWidget());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), oral);
+    QTest::keyClick(oral, Qt::Key_Space);
+    EXPECT_EQ(view->selection(), QStringList({ m_oral }));
+
+    // The detail of an evaluation is the sheet the factory makes; of a jury, its page.
+    std::unique_ptr<QWidget> detail(view->makeDetail({ m_oral }, &detailHost));
+    ASSERT_TRUE(detail);
+    EXPECT_EQ(detail->objectName(), "sheet");
+    std::unique_ptr<QWidget> page(view->makeDetail({ m_jury }, &detailHost));
+    EXPECT_TRUE(dynamic_cast<JurySessionDetailView*>(page.get()));
+    EXPECT_EQ(view->makeDetail({ "gone" }, &detailHost), nullptr);
+
+    // Switching to the juries drops the evaluation selection.
+    view->setMode(GradesView::Mode::JurySessions);
+    EXPECT_EQ(view->selection(), QStringList());
+    EXPECT_FALSE(view->selectedEvaluationId());
+    EXPECT_TRUE(row(*view, "juries.list", m_jury) == nullptr) << "a dated jury shows under its chosen day";
+    view->setMode(GradesView::Mode::Evaluations);
+    EXPECT_EQ(m_settings.stringValue(GradesView::modeKey()), QString("evaluations"));
+}
+
+TEST_F(GradesViewTest, FiltersNarrowTheEvaluationsAndShowNoResult)
+{
+    auto view = browser();
+    auto* filters = find<FiltersButton>(*view, "grades.list.filters");
+    ASSERT_TRUE(filters);
+    EXPECT_FALSE(filters->hasActiveFilters());
+    EXPECT_FALSE(noResultShown(*view));
+    m_settings.setString(GradesView::courseFilterKey(), m_droit);
+    EXPECT_TRUE(row(*view, "grades.list", m_oral));
+    EXPECT_FALSE(row(*view, "grades.list", m_ds));
+    m_settings.setString(GradesView::courseFilterKey(), "no-such-course");
+    ASSERT_TRUE(waitUntil([&]() { return !row(*view, "grades.list", m_oral); }));
+    EXPECT_TRUE(filters->hasActiveFilters());
+    EXPECT_TRUE(noResultShown(*view)) << "a course that is gone leaves nothing";
+    // A change of the viewed year clears the course filter, and so does a switch of the mode.
+    const QString other = Uuid::generate();
+    exec("INSERT INTO academic_years (id, label, is_active) VALUES (?, '2024-2025', 0)", { other });
+    m_years->setViewingYearId(other);
+    EXPECT_EQ(m_settings.stringValue(GradesView::courseFilterKey()), QString(""));
+    m_years->setViewingYearId(std::nullopt);
+    m_settings.setString(GradesView::courseFilterKey(), m_droit);
+    view->setMode(GradesView::Mode::JurySessions);
+    EXPECT_EQ(m_settings.stringValue(GradesView::courseFilterKey()), QString(""));
+    // My courses only, without a personal teacher: nothing in either list.
+    m_settings.setBool(GradesView::myCoursesOnlyKey(), true);
+    view->setMode(GradesView::Mode::Evaluations);
+    EXPECT_FALSE(row(*view, "grades.list", m_oral));
+    EXPECT_TRUE(noResultShown(*view));
+    filters->resetRequested();
+    EXPECT_FALSE(m_settings.boolValue(GradesView::myCoursesOnlyKey(), true));
+    EXPECT_TRUE(row(*view, "grades.list", m_oral));
+}
+
+TEST_F(GradesViewTest, CreateRequestsSwitchTheModeAndOpenOnlyWhenAllowed)
+{
+    auto view = browser();
+    lock();
+    view->createRequested("jury");
+    EXPECT_EQ(view->mode(), GradesView::Mode::JurySessions);
+    EXPECT_FALSE(find<QDialog>(*view, "juries.form"));
+    EXPECT_TRUE(find<QWidget>(*view, "juries.list.add")->isHidden());
+    m_synchronised = false;
+    TestSupport::await(m_access->refresh());
+    view->createRequested("evaluation");
+    EXPECT_EQ(view->mode(), GradesView::Mode::Evaluations);
+    EXPECT_TRUE(find<QDialog>(*view, "grades.form"));
+    view->createRequested("jury");
+    ASSERT_TRUE(waitUntil([&]() { return find<QDialog>(*view, "grades.form") == nullptr; }))
+        << "a new sheet replaces the one shown";
+    EXPECT_TRUE(find<QDialog>(*view, "juries.form"));
+
+    // A double-click asks to edit: the form opens on the evaluation when it may be changed.
+    view->setMode(GradesView::Mode::Evaluations);
+    view->editRecord(m_ds);
+    ASSERT_TRUE(waitUntil([&]() { return find<QDialog>(*view, "grades.form") != nullptr; }));
+    EXPECT_EQ(find<QDialog>(*view, "grades.form")->windowTitle(), QStringLiteral("Modifier l'évaluation"));
+}
+
+TEST_F(GradesViewTest, DeletingTheSelectedEvaluationClearsTheSelectionFirst)
+{
+    auto view = browser();
+    view->setSelection({ m_ds });
+    QSignalSpy selected(view.get(), &SectionColumns::selectionChanged);
+    QMenu menu;
+    view->fillMenu(menu, m_ds);
+    ASSERT_TRUE(action(menu, "grades.list.edit." + m_ds));
+    QAction* remove = action(menu, "grades.list.delete." + m_ds);
+    ASSERT_TRUE(remove);
+    MessageBoxes::pushNextAnswer(QMessageBox::DestructiveRole);
+    remove->trigger();
+    ASSERT_TRUE(waitUntil([&]() { return count("SELECT COUNT(*) FROM evaluations WHERE id = ?", { m_ds }) == 0; }));
+    ASSERT_GE(selected.count(), 1);
+    EXPECT_EQ(selected.first().at(0).toStringList(), QStringList());
+    ASSERT_TRUE(waitUntil([&]() { return !row(*view, "grades.list", m_ds); }));
+
+    // Without the right, the menu is empty and nothing is deleted.
+    lock();
+    QMenu locked;
+    view->fillMenu(locked, m_oral);
+    EXPECT_TRUE(locked.actions().isEmpty());
+    MessageBoxes::pushNextAnswer(QMessageBox::DestructiveRole);
+    view->confirmDeleteEvaluation(*std::find_if(m_grades->evaluations().begin(),
+        m_grades->evaluations().end(),
+        [this](const Evaluation& e) { return e.id == m_oral; }));
+    QTest::qWait(50);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM evaluations WHERE id = ?", { m_oral }), 1);
+}
