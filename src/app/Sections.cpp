@@ -5,7 +5,7 @@
 #include "services/access/EditAccess.h"
 #include "services/programme/ActiveOptions.h"
 #include "services/programme/YearService.h"
-#include "views/courses/CourseSheet.h"
+#include "views/courses/CourseFormView.h"
 #include "views/courses/CoursesView.h"
 #include "views/courses/TeachingUnitsSection.h"
 #include "views/students/StudentsListView.h"
@@ -19,7 +19,7 @@ QWidget* coursesScreen(CoursesViewModel* store, QWidget* parent)
 {
     return new CoursesView(
         *store,
-        [store](const std::optional<Course>& course, QWidget* host) { return new CourseSheet(*store, course, host); },
+        [store](const std::optional<Course>& course, QWidget* host) { return new CourseFormView(*store, course, {}, host); },
         {},
         parent);
 }
