@@ -67,7 +67,9 @@ void clearLayout(QLayout* layout)
 {
     while (QLayoutItem* item = layout->takeAt(0)) {
         if (QWidget* widget = item->widget()) {
+            // Out of the tree at once (a control may be rebuilt from its own signal).
             widget->hide();
+            widget->setParent(nullptr);
             widget->deleteLater();
         }
         if (QLayout* child = item->layout()) {
