@@ -662,6 +662,51 @@ QCoro::Task<QList<Teacher>> CoursesViewModel::loadAllTeachers()
     }
 }
 
+int CoursesViewModel::fetchKeptWorkCount(Database& db, const QString& courseId)
+{
+    if (!LocalOnly::hasMarks(db)) {
+        return 0;
+    }
+    const auto quoted = [](const QString& name) {
+        return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+    };
+    int total = 0;
+    for (const QString& table :
+        db.fetchStrings(QStringLiteral("SELECT DISTINCT entity FROM local_only ORDER BY entity"))) {
+        // Only tables of the schema, and only rows with an id, are followed.
+        if (!db.tableExists(table) || !db.columns(table).contains(QStringLiteral("id"))) {
+            continue;
+        }
+        QStringList tests;
+        QVariantList args { table };
+        for (const Row& key : db.fetchAll(QStringLiteral("SELECT * FROM pragma_foreign_key_list(?)"), { table })) {
+            if (key.value(QStringLiteral("table")).toString() == QLatin1String("courses")) {
+                tests.append(quoted(key.value(QStringLiteral("from")).toString()) + QStringLiteral(" = ?"));
+                args.append(courseId);
+            }
+        }
+        if (tests.isEmpty()) {
+            continue;
+        }
+        total += int(db.fetchValue(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE id IN (SELECT record_id FROM "
+                                                  "local_only WHERE entity = ?) AND (%2)")
+                                       .arg(quoted(table), tests.join(QStringLiteral(" OR "))),
+                           args)
+                         .toLongLong());
+    }
+    return total;
+}
+
+QCoro::Task<int> CoursesViewModel::keptWorkCount(QString courseId)
+{
+    try {
+        auto job = [courseId](Database& db) { return fetchKeptWorkCount(db, courseId); };
+        co_return co_await database().queue().read(job);
+    } catch (...) {
+        co_return 0;
+    }
+}
+
 QList<TeamMember> CoursesViewModel::fetchTeam(Database& db, const QString& courseId, const QString& yearId)
 {
     QList<TeamLink> links;

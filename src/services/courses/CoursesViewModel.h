@@ -144,6 +144,12 @@ public:
     };
     QCoro::Task<CourseFormData> readCourseForm(std::optional<QString> courseId, std::optional<QString> yearId);
 
+    // How many records of the course exist on this computer only: over the tables that
+    // hold local-only marks, the marked rows with a column referring to the course.
+    // 0 at once when nothing is marked; 0 when the read fails.
+    QCoro::Task<int> keptWorkCount(QString courseId);
+    static int fetchKeptWorkCount(Database& db, const QString& courseId);
+
     // --- teams
     QCoro::Task<QList<TeamMember>> loadTeam(QString courseId, QString yearId);
     // The course's team of that year, in team order (members whose teacher is gone left out).
