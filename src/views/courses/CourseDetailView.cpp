@@ -138,6 +138,15 @@ QLabel* chevron()
     return label;
 }
 
+QFrame* divider()
+{
+    auto* line = new QFrame;
+    line->setFrameShape(QFrame::NoFrame);
+    line->setFixedHeight(1);
+    line->setStyleSheet(QStringLiteral("background: palette(midlight);"));
+    return line;
+}
+
 void discard(QWidget* widget)
 {
     if (widget) {
@@ -410,14 +419,11 @@ void CourseDetailView::rebuild()
         column->addWidget(new CourseAccessStrip(
             QStringLiteral("teaching_schedule_slots"), m_courseId, false, m_store.access(), m_body));
         buildHeader(*shown, column);
-        auto* divider = new QFrame(m_body);
-        divider->setFrameShape(QFrame::HLine);
-        divider->setFrameShadow(QFrame::Plain);
-        divider->setStyleSheet(QStringLiteral("color: palette(mid);"));
-        column->addWidget(divider);
+        column->addWidget(divider());
         auto* scroll = TestId::set(new QScrollArea(m_body), QStringLiteral("courses.detail.scroll"));
         scroll->setWidgetResizable(true);
         scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         auto* sections = new QWidget(scroll);
         auto* stack = new QVBoxLayout(sections);
         stack->setContentsMargins(20, 20, 20, 20);
@@ -563,9 +569,7 @@ QWidget* CourseDetailView::infoSection(const Course& course)
         column->addLayout(line);
     }
     if (course.description && !course.description->isEmpty()) {
-        auto* divider = new QFrame(content);
-        divider->setFrameShape(QFrame::HLine);
-        column->addWidget(divider);
+        column->addWidget(divider());
         auto* caption = plainLabel(QStringLiteral("Description"), content);
         caption->setStyleSheet(colourStyle(Colours::secondary()) + QStringLiteral(" font-size: 11px;"));
         column->addWidget(caption);
@@ -711,9 +715,7 @@ QWidget* CourseDetailView::horaireSection(const Course& course)
         for (qsizetype i = 0; i < slots.size(); ++i) {
             into->addWidget(slotRow(slots.at(i), course));
             if (i + 1 < slots.size()) {
-                auto* divider = new QFrame;
-                divider->setFrameShape(QFrame::HLine);
-                into->addWidget(divider);
+                into->addWidget(divider());
             }
         }
     };

@@ -163,6 +163,9 @@ TEST_F(CourseDetailViewTest, TheSectionsShowTheFactsOptionsTeamAndSlotsOfTheView
     EXPECT_EQ(view->findChild<QLabel*>(TestId::id({ "courses.detail.slot-exception-count", odd })), nullptr);
     EXPECT_EQ(view->findChild<QWidget*>("courses.detail.slots-empty"), nullptr);
 
+    view->findChild<QToolButton*>("courses.detail.other-years")->click();
+    EXPECT_TRUE(TestSupport::saveRender(*view, "course-page", false));
+
     // Without the right to edit courses: the administration note instead of the actions.
     EXPECT_NE(view->findChild<QWidget*>("courses.detail.edit"), nullptr);
     m_synchronised = true;

@@ -84,6 +84,9 @@ TEST_F(CourseFormViewTest, EditingLoadsTheStoredListsAndSavesThemBackInOneWrite)
     EXPECT_FALSE(find<QCheckBox>(form, "courses.form.option.2") == nullptr);
     EXPECT_TRUE(find<QCheckBox>(form, "courses.form.option.2")->isChecked());
 
+    form.resize(540, 720);
+    QTest::qWait(50);
+    EXPECT_TRUE(TestSupport::saveRender(form, "course-form-edit", false));
     find<QLineEdit>(form, "courses.form.name")->setText(QStringLiteral("Dessin 2"));
     form.addPrerequisite(PrerequisiteTarget::unit(bac1));
     auto* save = find<QPushButton>(form, "courses.form.save");

@@ -5,8 +5,8 @@
 #include <QListView>
 
 #include "services/courses/CoursesFixture.h"
-#include "views/courses/CourseListModel.h"
 #include "views/courses/CourseFormView.h"
+#include "views/courses/CourseListModel.h"
 #include "views/courses/CourseTeamEditor.h"
 #include "views/courses/CoursesView.h"
 #include "views/courses/PeriodsSheet.h"

@@ -14,8 +14,8 @@
 
 #include "services/courses/CoursesFixture.h"
 #include "views/courses/CourseBulkMenu.h"
-#include "views/courses/CourseListModel.h"
 #include "views/courses/CourseFormView.h"
+#include "views/courses/CourseListModel.h"
 #include "views/courses/CourseTeamEditor.h"
 #include "views/courses/CoursesControlBar.h"
 #include "views/courses/CoursesView.h"
