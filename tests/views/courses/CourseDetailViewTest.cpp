@@ -6,9 +6,12 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "services/core/AppNotifications.h"
 #include "services/courses/CoursesFixture.h"
 #include "services/timetable/ScheduleViewModel.h"
 #include "views/courses/CourseDetailView.h"
+#include "views/courses/CourseFormView.h"
+#include "views/courses/CoursesSection.h"
 #include "views/widgets/FailureAlert.h"
 #include "views/widgets/MessageBoxes.h"
 #include "views/widgets/TestId.h"
@@ -344,4 +347,34 @@ TEST_F(CourseDetailViewTest, RecordsKeptOnThisComputerMarkTheCourse)
     ASSERT_NE(badge, nullptr);
     EXPECT_EQ(badge->toolTip(),
         QStringLiteral("2 fiches de ce cours sur cet ordinateur uniquement — inconnue(s) du serveur"));
+}
+
+TEST_F(CourseDetailViewTest, TheCoursesSectionShowsThePageOfOneSelectedCourse)
+{
+    const QString a = addCourse(QStringLiteral("Dessin"), QStringLiteral("DES"));
+    const QString b = addCourse(QStringLiteral("Gravure"), QStringLiteral("GRA"));
+    load();
+    CoursesSection section(*m_vm, *m_schedule);
+    section.resize(900, 700);
+    section.show();
+    QWidget holder;
+    EXPECT_EQ(section.makeDetail({}, &holder), nullptr);
+    EXPECT_EQ(section.makeDetail({ a, b }, &holder), nullptr) << "several courses get the window's summary";
+    auto* page = qobject_cast<CourseDetailView*>(section.makeDetail({ a }, &holder));
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->courseId(), a);
+
+    QStringList announced;
+    QObject::connect(
+        &section, &SectionColumns::selectionChanged, &section, [&](const QStringList& ids) { announced = ids; });
+    section.setSelection({ b });
+    EXPECT_EQ(section.selection(), (QStringList { b }));
+    EXPECT_EQ(announced, (QStringList { b }));
+
+    section.createRequested(QString());
+    ASSERT_TRUE(waitUntil([&]() { return section.findChild<CourseFormView*>() != nullptr; }));
+    EXPECT_EQ(section.findChildren<CourseFormView*>().size(), 1);
+    Q_EMIT AppNotifications::shared().quillbrookCreateCourse();
+    QTest::qWait(20);
+    EXPECT_EQ(section.findChildren<CourseFormView*>().size(), 1) << "the window's command opens one form";
 }
