@@ -6,7 +6,8 @@
 #include "services/programme/ActiveOptions.h"
 #include "services/programme/YearService.h"
 #include "views/attendance/AttendanceView.h"
-#include "views/courses/CourseSheet.h"
+#include "views/courses/CourseFormView.h"
+#include "views/courses/CoursesSection.h"
 #include "views/courses/CoursesView.h"
 #include "views/courses/TeachingUnitsSection.h"
 #include "views/grades/GradesView.h"
@@ -17,11 +18,17 @@ namespace Sections {
 
 namespace {
 
-QWidget* coursesScreen(CoursesViewModel* store, QWidget* parent)
+QWidget* coursesScreen(const AppEnvironment& environment, QWidget* parent)
 {
+    if (environment.schedule) {
+        return new CoursesSection(*environment.courses, *environment.schedule, parent);
+    }
+    CoursesViewModel* store = environment.courses;
     return new CoursesView(
         *store,
-        [store](const std::optional<Course>& course, QWidget* host) { return new CourseSheet(*store, course, host); },
+        [store](const std::optional<Course>& course, QWidget* host) {
+            return new CourseFormView(*store, course, {}, host);
+        },
         {},
         parent);
 }
@@ -50,7 +57,7 @@ QWidget* make(SidebarItem item, const AppEnvironment& environment, QWidget* pare
         }
         return nullptr;
     case SidebarItem::courses:
-        return environment.courses ? coursesScreen(environment.courses, parent) : nullptr;
+        return environment.courses ? coursesScreen(environment, parent) : nullptr;
     case SidebarItem::teachingUnits:
         return environment.courses ? new TeachingUnitsSection(*environment.courses, parent) : nullptr;
     case SidebarItem::attendance:

@@ -662,41 +662,116 @@ QCoro::Task<QList<Teacher>> CoursesViewModel::loadAllTeachers()
     }
 }
 
+int CoursesViewModel::fetchKeptWorkCount(Database& db, const QString& courseId)
+{
+    if (!LocalOnly::hasMarks(db)) {
+        return 0;
+    }
+    const auto quoted = [](const QString& name) {
+        return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+    };
+    int total = 0;
+    for (const QString& table :
+        db.fetchStrings(QStringLiteral("SELECT DISTINCT entity FROM local_only ORDER BY entity"))) {
+        // Only tables of the schema, and only rows with an id, are followed.
+        if (!db.tableExists(table) || !db.columns(table).contains(QStringLiteral("id"))) {
+            continue;
+        }
+        QStringList tests;
+        QVariantList args { table };
+        for (const Row& key : db.fetchAll(QStringLiteral("SELECT * FROM pragma_foreign_key_list(?)"), { table })) {
+            if (key.value(QStringLiteral("table")).toString() == QLatin1String("courses")) {
+                tests.append(quoted(key.value(QStringLiteral("from")).toString()) + QStringLiteral(" = ?"));
+                args.append(courseId);
+            }
+        }
+        if (tests.isEmpty()) {
+            continue;
+        }
+        total += int(db.fetchValue(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE id IN (SELECT record_id FROM "
+                                                  "local_only WHERE entity = ?) AND (%2)")
+                                       .arg(quoted(table), tests.join(QStringLiteral(" OR "))),
+                           args)
+                         .toLongLong());
+    }
+    return total;
+}
+
+QCoro::Task<int> CoursesViewModel::keptWorkCount(QString courseId)
+{
+    try {
+        auto job = [courseId](Database& db) { return fetchKeptWorkCount(db, courseId); };
+        co_return co_await database().queue().read(job);
+    } catch (...) {
+        co_return 0;
+    }
+}
+
+QList<TeamMember> CoursesViewModel::fetchTeam(Database& db, const QString& courseId, const QString& yearId)
+{
+    QList<TeamLink> links;
+    for (const TeamLink& link : CourseTeamStore::links(db, yearId)) {
+        if (link.courseId == courseId) {
+            links.append(link);
+        }
+    }
+    QHash<QString, Teacher> teachers;
+    if (!links.isEmpty()) {
+        QVariantList ids;
+        for (const TeamLink& link : links) {
+            ids.append(link.teacherId);
+        }
+        for (const Teacher& t : Records::fetchAll<Teacher>(
+                 db, QStringLiteral("SELECT * FROM teachers WHERE id IN (%1)").arg(placeholders(ids.size())), ids)) {
+            teachers.insert(t.id, t);
+        }
+    }
+    QList<TeamMember> members;
+    for (const TeamLink& link : CourseTeam::ordered(links)) {
+        const auto it = teachers.constFind(link.teacherId);
+        if (it != teachers.constEnd()) {
+            members.append({ link, *it });
+        }
+    }
+    return members;
+}
+
 QCoro::Task<QList<TeamMember>> CoursesViewModel::loadTeam(QString courseId, QString yearId)
 {
     try {
-        auto job = [courseId, yearId](Database& db) {
-            QList<TeamLink> links;
-            for (const TeamLink& link : CourseTeamStore::links(db, yearId)) {
-                if (link.courseId == courseId) {
-                    links.append(link);
-                }
-            }
-            QHash<QString, Teacher> teachers;
-            if (!links.isEmpty()) {
-                QVariantList ids;
-                for (const TeamLink& link : links) {
-                    ids.append(link.teacherId);
-                }
-                for (const Teacher& t : Records::fetchAll<Teacher>(db,
-                         QStringLiteral("SELECT * FROM teachers WHERE id IN (%1)").arg(placeholders(ids.size())),
-                         ids)) {
-                    teachers.insert(t.id, t);
-                }
-            }
-            QList<TeamMember> members;
-            for (const TeamLink& link : CourseTeam::ordered(links)) {
-                const auto it = teachers.constFind(link.teacherId);
-                if (it != teachers.constEnd()) {
-                    members.append({ link, *it });
-                }
-            }
-            return members;
-        };
+        auto job = [courseId, yearId](Database& db) { return fetchTeam(db, courseId, yearId); };
         co_return co_await database().queue().read(job);
     } catch (...) {
         co_return QList<TeamMember>();
     }
+}
+
+QCoro::Task<CoursesViewModel::CourseFormData> CoursesViewModel::readCourseForm(
+    std::optional<QString> courseId, std::optional<QString> yearId)
+{
+    auto job = [courseId, yearId](Database& db) {
+        CourseFormData out;
+        if (yearId) {
+            for (const YearSpan& span : CourseTeamStore::yearSpans(db)) {
+                if (span.id == *yearId) {
+                    out.yearSpan = span;
+                }
+            }
+        }
+        if (!courseId) {
+            return out;
+        }
+        if (yearId) {
+            out.team = fetchTeam(db, *courseId, *yearId);
+        }
+        out.branches = Records::fetchAll<CourseBranch>(
+            db, QStringLiteral("SELECT * FROM course_branches WHERE course_id = ?"), { *courseId });
+        out.prerequisites = Records::fetchAll<CoursePrerequisite>(
+            db, QStringLiteral("SELECT * FROM course_prerequisites WHERE course_id = ?"), { *courseId });
+        return out;
+    };
+    CourseFormData data = co_await database().queue().read(job);
+    co_return CourseFormData(data);
 }
 
 QCoro::Task<std::optional<YearSpan>> CoursesViewModel::yearSpan(QString yearId)

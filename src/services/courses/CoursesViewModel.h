@@ -131,8 +131,29 @@ public:
     QCoro::Task<Course> duplicateCourse(Course course);
     QCoro::Task<QList<CourseBranch>> loadBranchesForCourse(QString courseId);
 
+    // What the course form starts from, read at once; unlike the single loads it
+    // throws the database error, so that a form never saves over what it could not
+    // read. Without a course only the year's span is read; without a year, no span
+    // and no team.
+    struct CourseFormData
+    {
+        std::optional<YearSpan> yearSpan;
+        QList<TeamMember> team;
+        QList<CourseBranch> branches;
+        QList<CoursePrerequisite> prerequisites;
+    };
+    QCoro::Task<CourseFormData> readCourseForm(std::optional<QString> courseId, std::optional<QString> yearId);
+
+    // How many records of the course exist on this computer only: over the tables that
+    // hold local-only marks, the marked rows with a column referring to the course.
+    // 0 at once when nothing is marked; 0 when the read fails.
+    QCoro::Task<int> keptWorkCount(QString courseId);
+    static int fetchKeptWorkCount(Database& db, const QString& courseId);
+
     // --- teams
     QCoro::Task<QList<TeamMember>> loadTeam(QString courseId, QString yearId);
+    // The course's team of that year, in team order (members whose teacher is gone left out).
+    static QList<TeamMember> fetchTeam(Database& db, const QString& courseId, const QString& yearId);
     QCoro::Task<std::optional<YearSpan>> yearSpan(QString yearId);
     QCoro::Task<Teacher> createTeacher(QString firstName, QString lastName, std::optional<QString> email);
     // Every teacher, by last name then first name; empty on failure.

@@ -5,8 +5,8 @@
 #include <QListView>
 
 #include "services/courses/CoursesFixture.h"
+#include "views/courses/CourseFormView.h"
 #include "views/courses/CourseListModel.h"
-#include "views/courses/CourseSheet.h"
 #include "views/courses/CourseTeamEditor.h"
 #include "views/courses/CoursesView.h"
 #include "views/courses/PeriodsSheet.h"
@@ -103,11 +103,11 @@ TEST_F(CoursesRendersTest, LargeSchool)
     EXPECT_TRUE(saveRender(units, "units-large", false));
 
     const Course course = m_vm->courses().at(4);
-    CourseSheet sheet(*m_vm, course);
+    CourseFormView sheet(*m_vm, course);
     sheet.resize(520, 720);
     sheet.show();
     ASSERT_TRUE(waitUntil([&]() { return !sheet.teamEditor()->members().isEmpty(); }));
-    EXPECT_TRUE(saveRender(sheet, "course-sheet", false));
+    EXPECT_TRUE(saveRender(sheet, "course-form", false));
 
     TeacherPickerDialog::Sources sources { [this]() { return m_vm->loadAllTeachers(); }, {}, []() { return true; } };
     TeacherPickerDialog picker({}, sources);

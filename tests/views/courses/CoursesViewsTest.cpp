@@ -14,8 +14,8 @@
 
 #include "services/courses/CoursesFixture.h"
 #include "views/courses/CourseBulkMenu.h"
+#include "views/courses/CourseFormView.h"
 #include "views/courses/CourseListModel.h"
-#include "views/courses/CourseSheet.h"
 #include "views/courses/CourseTeamEditor.h"
 #include "views/courses/CoursesControlBar.h"
 #include "views/courses/CoursesView.h"
@@ -308,11 +308,11 @@ TEST_F(CoursesViewsTest, TeachingUnitListAndPageFollowTheStore)
     }
 }
 
-TEST_F(CoursesViewsTest, CourseSheetSavesTheCourseWithItsTeamAndKeepsItsValuesOnFailure)
+TEST_F(CoursesViewsTest, CourseFormSavesTheCourseWithItsTeamAndKeepsItsValuesOnFailure)
 {
     const QString t = addTeacher(QStringLiteral("Ana"), QStringLiteral("Zorn"));
     load();
-    CourseSheet sheet(*m_vm, std::nullopt);
+    CourseFormView sheet(*m_vm, std::nullopt);
     sheet.show();
     auto* save = find<QPushButton>(sheet, "courses.form.save");
     ASSERT_TRUE(waitUntil([&]() { return sheet.teamEditor() != nullptr; }));
@@ -320,19 +320,20 @@ TEST_F(CoursesViewsTest, CourseSheetSavesTheCourseWithItsTeamAndKeepsItsValuesOn
     ana.id = t;
     ana.firstName = QStringLiteral("Ana");
     ana.lastName = QStringLiteral("Zorn");
-    sheet.teamEditor()->appendTeacher(ana, QString(), m_year);
+    sheet.addPickedTeacher(ana);
     QTest::keyClicks(find<QLineEdit>(sheet, "courses.form.name"), "Dessin");
     QTest::keyClicks(find<QLineEdit>(sheet, "courses.form.code"), "DES");
     ASSERT_TRUE(waitUntil([&]() { return save->isEnabled(); }));
 
     addCourse(QStringLiteral("Autre"), QStringLiteral("DES"));
     save->click();
-    ASSERT_TRUE(waitUntil([&]() { return sheet.failureAlert()->message().has_value(); }));
-    EXPECT_EQ(*sheet.failureAlert()->message(), QStringLiteral("Le code « DES » est déjà utilisé."));
+    auto* codeError = find<QLabel>(sheet, "courses.form.code-error");
+    ASSERT_TRUE(waitUntil([&]() { return !codeError->isHidden(); }));
+    EXPECT_EQ(codeError->text(), QStringLiteral("Le code « DES » est déjà utilisé."));
     EXPECT_TRUE(save->isEnabled());
 
-    sheet.failureAlert()->setMessage(std::nullopt);
     find<QLineEdit>(sheet, "courses.form.code")->setText(QStringLiteral("DES2"));
+    EXPECT_TRUE(codeError->isHidden()) << "typing in the code clears its message";
     save->click();
     ASSERT_TRUE(waitUntil([&]() { return sheet.result() == QDialog::Accepted; }));
     EXPECT_EQ(m_vm->teacherNamesByCourseId().size(), 1);

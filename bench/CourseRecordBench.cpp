@@ -1,0 +1,188 @@
+// Opening the page of one course on the large school: a course with a team of five in
+// the active year, 300 students enrolled in its level and weekly slots, from building
+// the page until its three loads have finished and it is laid out. Goal: under 100 ms;
+// the median and the worst opening are printed as counters.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QLayout>
+#include <QTemporaryDir>
+
+#include "db/Database.h"
+#include "platform/MemoryTuning.h"
+#include "platform/Settings.h"
+#include "platform/Uuid.h"
+#include "platform/secrets/MemorySecretStore.h"
+#include "services/access/EditAccess.h"
+#include "services/core/DatabaseService.h"
+#include "services/core/StoreLoads.h"
+#include "services/courses/CoursesViewModel.h"
+#include "services/programme/ActiveOptions.h"
+#include "services/programme/YearService.h"
+#include "services/sync/SyncService.h"
+#include "services/timetable/ScheduleViewModel.h"
+#include "support/LargeSchool.h"
+#include "views/courses/CourseDetailView.h"
+
+namespace {
+
+QCoro::Task<> runAndQuit(QCoro::Task<> task, bool* done, QEventLoop* loop)
+{
+    co_await std::move(task);
+    *done = true;
+    loop->quit();
+}
+
+void wait(QCoro::Task<> task)
+{
+    QEventLoop loop;
+    bool done = false;
+    auto driver = runAndQuit(std::move(task), &done, &loop);
+    if (!done) {
+        loop.exec();
+    }
+}
+
+struct Bench
+{
+    QTemporaryDir dir;
+    QString path = dir.filePath(QStringLiteral("quillbrook.db"));
+    Settings settings { dir.filePath(QStringLiteral("settings.dat")) };
+    StoreLoads loads;
+    std::unique_ptr<DatabaseService> database;
+    std::unique_ptr<YearService> years;
+    std::unique_ptr<ActiveOptions> options;
+    std::unique_ptr<EditAccess> access;
+    std::unique_ptr<CoursesViewModel> store;
+    std::unique_ptr<ScheduleViewModel> schedule;
+    std::unique_ptr<SyncService> sync;
+    QString courseId;
+
+    Bench()
+    {
+        LargeSchool::copyDatabase(LargeSchool::largeFile(), path);
+        LargeSchool::addCourseTeams(path);
+        prepare();
+        database = std::make_unique<DatabaseService>(path);
+        wait(database->setup());
+        years = std::make_unique<YearService>(fixedQueue(database->queue()), settings);
+        wait(years->loadYears());
+        options = std::make_unique<ActiveOptions>(settings);
+        access = std::make_unique<EditAccess>(fixedQueue(database->queue()), settings);
+        wait(access->refresh());
+        CoursesViewModel::Dependencies deps { years.get(), options.get(), access.get(), &settings, &loads, []() {
+                                                 return std::optional<QString>();
+                                             } };
+        store = std::make_unique<CoursesViewModel>(*database, deps);
+        wait(store->loadAfterUnlock());
+        schedule = std::make_unique<ScheduleViewModel>(*database, years.get());
+        sync = std::make_unique<SyncService>(
+            settings, fixedQueue(database->queue()), std::make_shared<MemorySecretStore>());
+    }
+
+    // One course of the active year gets a team of exactly five, four weekly slots
+    // with exceptions, a prerequisite, and 300 students enrolled in its level.
+    void prepare()
+    {
+        Database db(path);
+        const QString year
+            = db.fetchValue(QStringLiteral("SELECT id FROM academic_years WHERE is_active = 1")).toString();
+        courseId = db.fetchValue(QStringLiteral("SELECT id FROM courses WHERE teaching_unit_id IN (SELECT id FROM "
+                                                "teaching_units WHERE study_level = 'BAC2') ORDER BY name LIMIT 1"))
+                       .toString();
+        db.execute(
+            QStringLiteral("DELETE FROM course_teachers WHERE course_id = ? AND year_id = ?"), { courseId, year });
+        const QStringList teachers
+            = db.fetchStrings(QStringLiteral("SELECT id FROM teachers ORDER BY last_name LIMIT 5"));
+        for (int i = 0; i < teachers.size(); ++i) {
+            db.execute(
+                QStringLiteral("INSERT INTO course_teachers (course_id, teacher_id, year_id, role) VALUES (?, ?, "
+                               "?, ?)"),
+                { courseId, teachers.at(i), year, i == 0 ? QStringLiteral("titulaire") : QStringLiteral("suppleant") });
+        }
+        const QStringList periods = db.fetchStrings(
+            QStringLiteral("SELECT id FROM academic_periods WHERE year_id = ? ORDER BY start_date"), { year });
+        for (int i = 0; i < 4 && !periods.isEmpty(); ++i) {
+            const QString slot = Uuid::generate();
+            db.execute(QStringLiteral("INSERT INTO teaching_schedule_slots (id, course_id, period_id, day_of_week, "
+                                      "start_time, end_time, created_at) VALUES (?, ?, ?, ?, '08:30', '10:30', "
+                                      "'2025-09-01')"),
+                { slot, courseId, periods.at(i % periods.size()), 1 + i });
+            db.execute(QStringLiteral("INSERT INTO teaching_schedule_exceptions (id, slot_id, exception_date) VALUES "
+                                      "(?, ?, '2025-11-11')"),
+                { Uuid::generate(), slot });
+        }
+        const QString prerequisite
+            = db.fetchValue(QStringLiteral("SELECT id FROM courses WHERE id <> ? LIMIT 1"), { courseId }).toString();
+        db.execute(
+            QStringLiteral("INSERT INTO course_prerequisites (id, course_id, prereq_course_id) VALUES (?, ?, ?)"),
+            { Uuid::generate(), courseId, prerequisite });
+        db.execute(
+            QStringLiteral("UPDATE student_enrollments SET class_group = 'BAC2A' WHERE rowid IN (SELECT rowid FROM "
+                           "student_enrollments WHERE year_id = ? LIMIT 300)"),
+            { year });
+    }
+};
+
+Bench& bench()
+{
+    static Bench* b = new Bench();
+    return *b;
+}
+
+void BM_OpenCoursePage(benchmark::State& state)
+{
+    Bench& b = bench();
+    std::vector<double> times;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        CourseDetailView::Dependencies deps;
+        deps.courses = b.store.get();
+        deps.schedule = b.schedule.get();
+        deps.sync = b.sync.get();
+        CourseDetailView page(deps, b.courseId, {});
+        page.resize(800, 900);
+        page.show();
+        if (!page.isSettled()) {
+            QEventLoop loop;
+            QObject::connect(&page, &CourseDetailView::settled, &loop, &QEventLoop::quit);
+            loop.exec();
+        }
+        page.layout()->activate();
+        QApplication::processEvents();
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.SetIterationTime(seconds);
+        times.push_back(seconds * 1000);
+        if (page.team().size() != 5) {
+            state.SkipWithError("the team of five was not shown");
+            break;
+        }
+    }
+    if (!times.empty()) {
+        std::sort(times.begin(), times.end());
+        state.counters["median_ms"] = times.at(times.size() / 2);
+        state.counters["worst_ms"] = times.back();
+        state.counters["goal_ratio"] = times.at(times.size() / 2) / 100.0;
+    }
+}
+BENCHMARK(BM_OpenCoursePage)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(50);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    MemoryTuning::keepHeapForLargeReads();
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,139 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+
+#include <qcoro/qcorotask.h>
+
+#include <QColor>
+#include <QDialog>
+#include <QHash>
+#include <QList>
+
+#include "models/courses/Course.h"
+#include "models/courses/CourseBranch.h"
+#include "models/courses/CourseDraft.h"
+#include "models/courses/CoursePrerequisite.h"
+#include "services/courses/CoursesViewModel.h"
+
+class CourseTeamEditor;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QSpinBox;
+class QToolButton;
+class QVBoxLayout;
+
+// The course form: creates a course or edits a stored one with its options and
+// their codes, its team of the viewed year and its prerequisites, all saved in one
+// write through the courses store. "Enregistrer" stays off until the opening read
+// has succeeded, so a form never saves lists it could not read over stored ones.
+class CourseFormView : public QDialog
+{
+    Q_OBJECT
+
+public:
+    enum class LoadState {
+        Loading,
+        Loaded,
+        Failed,
+    };
+
+    // `editing` none creates a course. `onSaved` receives the course as stored.
+    CourseFormView(CoursesViewModel& store,
+        std::optional<Course> editing,
+        std::function<void(const Course&)> onSaved = {},
+        QWidget* parent = nullptr);
+
+    const CourseDraft& draft() const { return m_draft; }
+    const QList<CourseBranch>& courseBranches() const { return m_branches; }
+    const QHash<int, QString>& autoBranchCodes() const { return m_autoCodes; }
+    const QList<PrerequisiteTarget>& prerequisites() const { return m_prerequisites; }
+    QList<TeamMember> team() const;
+    const std::optional<QString>& teamYearId() const { return m_teamYearId; }
+    LoadState loadState() const { return m_loadState; }
+    CourseTeamEditor* teamEditor() const { return m_team; }
+    QColor selectedColor() const { return m_selectedColor; }
+
+    // The same paths as the form's controls.
+    void setSelectedColor(const QColor& colour);
+    void setOption(int number, bool on);
+    void addPrerequisite(const PrerequisiteTarget& target);
+    void removePrerequisite(const PrerequisiteTarget& target);
+    void addPickedTeacher(const Teacher& teacher);
+    void openTeacherPicker();
+    // The save rule: the draft is valid, no save runs, the load succeeded, and every
+    // member's days are in order and inside the team year.
+    bool canSave() const;
+
+    // The code offered for option `number` from the draft's code, type and unit.
+    static QString suggestedBranchCode(const CourseDraft& draft, int number, const CoursesViewModel& store);
+    // The colour of a unit's level: BAC1 blue, BAC2 teal, BAC3 orange.
+    static QColor levelColor(StudyLevel level);
+
+private:
+    void buildInformation(QVBoxLayout* column);
+    void buildOrganisation(QVBoxLayout* column);
+    void rebuildOptions();
+    void rebuildPrerequisites();
+    void rebuildTeamSection();
+    void refreshSteppers();
+    void refreshSave();
+    void refreshMessages();
+    void refreshAutoBranchCodes();
+    void onUnitChanged();
+    void fillUnits();
+    void fillRooms();
+    std::optional<StudyLevel> courseLevel() const;
+    QCoro::Task<> load();
+    QCoro::Task<> loadRooms();
+    QCoro::Task<> save();
+
+    CoursesViewModel& m_store;
+    std::optional<Course> m_editing;
+    std::function<void(const Course&)> m_onSaved;
+
+    CourseDraft m_draft;
+    std::optional<QString> m_codeError;
+    bool m_isSaving = false;
+    bool m_refused = false;
+    std::optional<QString> m_saveError;
+    std::optional<QString> m_loadError;
+    QColor m_selectedColor;
+    std::optional<QString> m_teamYearId;
+    std::optional<YearSpan> m_teamYear;
+    QList<CourseBranch> m_branches;
+    QHash<int, QString> m_autoCodes;
+    QList<PrerequisiteTarget> m_prerequisites;
+    std::optional<QColor> m_autoSetColor;
+    LoadState m_loadState = LoadState::Loading;
+    RoomChoices m_rooms;
+
+    QLabel* m_refusedLabel;
+    QLabel* m_errorLabel;
+    QLabel* m_loadLabel;
+    QLineEdit* m_name;
+    QLineEdit* m_code = nullptr;
+    QLabel* m_codeErrorLabel = nullptr;
+    QToolButton* m_color;
+    QComboBox* m_type;
+    QSpinBox* m_ects;
+    QLabel* m_ectsLabel;
+    QSpinBox* m_hours;
+    QLabel* m_hoursLabel;
+    QLineEdit* m_language;
+    QComboBox* m_period;
+    QComboBox* m_unit;
+    QComboBox* m_room;
+    QVBoxLayout* m_options;
+    QVBoxLayout* m_prerequisiteRows;
+    QGroupBox* m_teamBox;
+    CourseTeamEditor* m_team = nullptr;
+    QLineEdit* m_sheetUrl;
+    QPlainTextEdit* m_description;
+    QPushButton* m_save;
+};

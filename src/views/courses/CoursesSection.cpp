@@ -1,0 +1,85 @@
+#include "views/courses/CoursesSection.h"
+
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+#include "services/core/AppNotifications.h"
+#include "views/courses/CourseFormView.h"
+#include "views/courses/CoursesView.h"
+
+CoursesSection::CoursesSection(CoursesViewModel& store, ScheduleViewModel& schedule, QWidget* parent)
+    : SectionColumns(parent)
+    , m_store(store)
+    , m_schedule(schedule)
+    , m_rooms(std::make_shared<CourseDetailView::RoomCache>())
+{
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    CoursesViewModel* courses = &store;
+    m_list = new CoursesView(
+        store,
+        [courses](const std::optional<Course>& course, QWidget* host) {
+            return new CourseFormView(*courses, course, {}, host);
+        },
+        {},
+        this);
+    column->addWidget(m_list);
+    // The window hands this section its create commands; the list would open a second form.
+    disconnect(&AppNotifications::shared(), &AppNotifications::quillbrookCreateCourse, m_list, nullptr);
+    connect(m_list, &CoursesView::selectionChanged, this, [this]() { Q_EMIT selectionChanged(selection()); });
+}
+
+QStringList CoursesSection::selection() const
+{
+    QStringList ids(m_list->selection().begin(), m_list->selection().end());
+    ids.sort();
+    return ids;
+}
+
+void CoursesSection::setSelection(const QStringList& ids)
+{
+    const QSet<QString> wanted(ids.begin(), ids.end());
+    if (wanted != m_list->selection()) {
+        m_list->select(wanted);
+    }
+}
+
+void CoursesSection::setSearchText(const QString& text)
+{
+    // The toolbar's text reaches the list's own field only when it changes, so that
+    // what the user types in the list's field stays.
+    if (text == m_forwardedSearch) {
+        return;
+    }
+    m_forwardedSearch = text;
+    if (auto* field = m_list->findChild<QLineEdit*>(QStringLiteral("courses.list.search"))) {
+        field->setText(text);
+    }
+}
+
+void CoursesSection::createRequested(const QString& kind)
+{
+    Q_UNUSED(kind);
+    m_list->onCreateRequested();
+}
+
+QWidget* CoursesSection::makeDetail(const QStringList& ids, QWidget* parent)
+{
+    if (ids.size() != 1) {
+        return nullptr;
+    }
+    CourseDetailView::Dependencies deps;
+    deps.courses = &m_store;
+    deps.schedule = &m_schedule;
+    deps.rooms = m_rooms;
+    CourseDetailView::Callbacks callbacks;
+    callbacks.onDeleted = [this]() { setSelection({}); };
+    callbacks.navigateToPrerequisite = [this](const PrerequisiteTarget& target) {
+        if (target.kind == PrerequisiteTarget::Kind::Course) {
+            setSelection({ target.id });
+        } else {
+            Q_EMIT AppNotifications::shared().quillbrookNavigateTo(QStringLiteral("teachingUnits"));
+        }
+    };
+    return new CourseDetailView(deps, ids.first(), callbacks, parent);
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <memory>
+
+#include "views/courses/CourseDetailView.h"
+#include "views/lists/SectionColumns.h"
+
+class CoursesView;
+class CoursesViewModel;
+class ScheduleViewModel;
+
+// The courses section of the main window: the courses list in the list column, and
+// the page of the one selected course in the detail column.
+class CoursesSection : public SectionColumns
+{
+    Q_OBJECT
+
+public:
+    CoursesSection(CoursesViewModel& store, ScheduleViewModel& schedule, QWidget* parent = nullptr);
+
+    CoursesView* list() const { return m_list; }
+
+    QStringList selection() const override;
+    void setSelection(const QStringList& ids) override;
+    void setSearchText(const QString& text) override;
+    void createRequested(const QString& kind) override;
+    QWidget* makeDetail(const QStringList& ids, QWidget* parent) override;
+
+private:
+    CoursesViewModel& m_store;
+    ScheduleViewModel& m_schedule;
+    CoursesView* m_list;
+    std::shared_ptr<CourseDetailView::RoomCache> m_rooms;
+    QString m_forwardedSearch;
+};
