@@ -27,6 +27,10 @@ CoursesSection::CoursesSection(CoursesViewModel& store, ScheduleViewModel& sched
     // The window hands this section its create commands; the list would open a second form.
     disconnect(&AppNotifications::shared(), &AppNotifications::quillbrookCreateCourse, m_list, nullptr);
     connect(m_list, &CoursesView::selectionChanged, this, [this]() { Q_EMIT selectionChanged(selection()); });
+    // The window's search field filters the list; the list's own field stays out of sight.
+    if (auto* field = m_list->findChild<QLineEdit*>(QStringLiteral("courses.list.search"))) {
+        field->hide();
+    }
 }
 
 QStringList CoursesSection::selection() const
@@ -46,8 +50,7 @@ void CoursesSection::setSelection(const QStringList& ids)
 
 void CoursesSection::setSearchText(const QString& text)
 {
-    // The toolbar's text reaches the list's own field only when it changes, so that
-    // what the user types in the list's field stays.
+    // The toolbar's text reaches the list through its hidden field, when it changes.
     if (text == m_forwardedSearch) {
         return;
     }
