@@ -172,6 +172,13 @@ void EvaluationDetailView::build()
     connect(m_grid, &GradeGridView::focusLeftGrid, this, [this]() { setFocus(Qt::OtherFocusReason); });
     connect(m_grid, &QWidget::customContextMenuRequested, this, &EvaluationDetailView::onContextMenu);
     connect(m_model, &GradeGridModel::cellTyped, this, &EvaluationDetailView::refreshFooter);
+    connect(m_grid, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
+        // The name opens the student's record, when the sheet was given a way to.
+        if (m_hooks.navigateToStudent && index.isValid() && m_model->columnKind(index.column()) == ColumnKind::Name
+            && m_model->rowKind(index.row()) == RowKind::Student) {
+            m_hooks.navigateToStudent(m_model->rowId(index.row()));
+        }
+    });
     gridColumn->addWidget(m_grid, 1);
     auto* footerDivider = new QFrame(m_gridPage);
     footerDivider->setFrameShape(QFrame::HLine);
