@@ -369,6 +369,10 @@ void GradeGridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
 void GradeGridDelegate::updateEditorGeometry(
     QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
+    if (!qobject_cast<QLineEdit*>(editor)) {
+        editor->setGeometry(option.rect); // a row widget (comment bubble, group header) takes its whole cell
+        return;
+    }
     const int width = fieldWidth(index);
     QRect rect = option.rect;
     if (index.data(GradeGridModel::LastOfGroupRole).toBool()) {

@@ -273,6 +273,7 @@ TEST_F(EvaluationDetailViewTest, CriteriaScoresSumIntoTheGradeAndOverflowsAreNot
     QTest::keyClick(field, Qt::Key_Tab);
     ASSERT_TRUE(settle());
     EXPECT_EQ(stored(multi, m_students[0]), 11.5);
+    TestSupport::saveRender(*m_view, QStringLiteral("evaluation-sheet-criteria"), false);
 }
 
 TEST_F(EvaluationDetailViewTest, AGroupValueIsWrittenToEveryMemberThatFollowsTheGroup)
@@ -295,6 +296,10 @@ TEST_F(EvaluationDetailViewTest, AGroupValueIsWrittenToEveryMemberThatFollowsThe
     EXPECT_EQ(stored(m_evaluation, m_students[0]), 14.0);
     EXPECT_EQ(stored(m_evaluation, m_students[1]), 14.0);
     EXPECT_EQ(stored(m_evaluation, m_students[2]), 15.0) << "an individual value is kept";
+    TestSupport::saveRender(*m_view, QStringLiteral("evaluation-sheet-groups"), false);
+    auto* header = m_view->findChild<QWidget*>(QStringLiteral("grades.eval.group.") + group);
+    ASSERT_NE(header, nullptr);
+    EXPECT_GT(header->width(), 200) << "the header spans the name, comment and jury columns";
     EXPECT_EQ(outbox(QStringLiteral("grades"),
                   value(QStringLiteral("SELECT id FROM grades WHERE student_id = ?"), { m_students[1] }).toString()),
         1);
