@@ -1,0 +1,1501 @@
+#include "views/grades/EvaluationDetailView.h"
+
+#include <algorithm>
+
+#include <QApplication>
+#include <QFrame>
+#include <QHeaderView>
+#include <QHideEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "models/common/TextRules.h"
+#include "models/grades/GradeComment.h"
+#include "models/grades/ScoreText.h"
+#include "platform/AppError.h"
+#include "services/access/CurrentTeacher.h"
+#include "services/access/EditAccess.h"
+#include "services/grades/GradesViewModel.h"
+#include "services/programme/ActiveOptions.h"
+#include "views/grades/EvaluationSheetHeader.h"
+#include "views/grades/GradeGridDelegate.h"
+#include "views/grades/GradeGridModel.h"
+#include "views/grades/GradeGridView.h"
+#include "views/grades/GroupGradingHeader.h"
+#include "views/grades/SheetStatisticsBar.h"
+#include "views/widgets/CourseAccessStrip.h"
+#include "views/widgets/EmptyState.h"
+#include "views/widgets/FailureAlert.h"
+#include "views/widgets/GradeCommentBubble.h"
+#include "views/widgets/MessageBoxes.h"
+#include "views/widgets/TestId.h"
+
+using namespace EvaluationSheetRules;
+using ColumnKind = GradeGridModel::ColumnKind;
+using RowKind = GradeGridModel::RowKind;
+
+// Counts the tasks of the sheet that are still running (tests wait until none is).
+class SheetTaskScope
+{
+public:
+    explicit SheetTaskScope(EvaluationDetailView* view)
+        : m_view(view)
+    {
+        ++view->m_pendingTasks;
+    }
+    ~SheetTaskScope()
+    {
+        if (m_view) {
+            m_view->taskEnded();
+        }
+    }
+    SheetTaskScope(const SheetTaskScope&) = delete;
+    SheetTaskScope& operator=(const SheetTaskScope&) = delete;
+
+private:
+    QPointer<EvaluationDetailView> m_view;
+};
+
+namespace {
+
+const QString kGrades = QStringLiteral("grades");
+const QString kGroups = QStringLiteral("evaluation_groups");
+const QString kEvaluations = QStringLiteral("evaluations");
+const QString kBlocked = QStringLiteral("Saisissez d'abord une note : le commentaire est enregistré avec elle.");
+
+std::optional<QString> authorId()
+{
+    const std::optional<QString> id = CurrentTeacher::id();
+    if (id && !id->isEmpty()) {
+        return id;
+    }
+    return std::nullopt;
+}
+
+QCoro::Task<> nothingToDo()
+{
+    co_return;
+}
+
+QString failureText(const QString& title, const std::exception_ptr& error)
+{
+    return title + QStringLiteral(" : ") + AppError::messageOf(error);
+}
+
+} // namespace
+
+EvaluationDetailView::EvaluationDetailView(GradesViewModel& store, const QString& evaluationId, QWidget* parent)
+    : EvaluationDetailView(store, evaluationId, Hooks(), ActiveOptions::shared(), parent)
+{
+}
+
+EvaluationDetailView::EvaluationDetailView(
+    GradesViewModel& store, const QString& evaluationId, Hooks hooks, ActiveOptions& options, QWidget* parent)
+    : QWidget(parent)
+    , m_store(store)
+    , m_options(options)
+    , m_hooks(std::move(hooks))
+    , m_evaluationId(evaluationId)
+{
+    build();
+    connect(&m_store, &GradesViewModel::evaluationsChanged, this, &EvaluationDetailView::refreshHeader);
+    connect(&m_store, &GradesViewModel::coursesChanged, this, &EvaluationDetailView::refreshHeader);
+    connect(&m_store, &GradesViewModel::evaluationsRevisionChanged, this, &EvaluationDetailView::startLoad);
+    connect(&m_options, &ActiveOptions::branchesChanged, this, &EvaluationDetailView::startLoad);
+    connect(&m_store, &GradesViewModel::localOnlyEvaluationIdsChanged, this, &EvaluationDetailView::onRightsChanged);
+    connect(&m_store.access(), &EditAccess::snapshotChanged, this, &EvaluationDetailView::onRightsChanged);
+    connect(&m_store.access(), &EditAccess::contextChanged, this, &EvaluationDetailView::onRightsChanged);
+    qApp->installEventFilter(this);
+    m_lastMayGrade = mayGrade();
+    refreshHeader();
+    startLoad();
+}
+
+EvaluationDetailView::~EvaluationDetailView()
+{
+    qApp->removeEventFilter(this);
+    commitPending();
+}
+
+void EvaluationDetailView::taskEnded()
+{
+    --m_pendingTasks;
+    if (m_pendingTasks == 0) {
+        Q_EMIT writeFinished();
+    }
+}
+
+void EvaluationDetailView::build()
+{
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    m_strip = new CourseAccessStrip(kEvaluations, QString(), false, m_store.access(), this);
+    column->addWidget(m_strip);
+    m_header = new EvaluationSheetHeader(this);
+    connect(m_header, &EvaluationSheetHeader::editRequested, this, [this]() {
+        if (const auto evaluation = currentEvaluation(); evaluation && m_hooks.openEditForm) {
+            commitPending();
+            m_hooks.openEditForm(*evaluation, this);
+        }
+    });
+    connect(m_header, &EvaluationSheetHeader::deleteRequested, this, &EvaluationDetailView::onDeleteRequested);
+    connect(m_header, &EvaluationSheetHeader::groupsToggled, this, &EvaluationDetailView::onGroupsToggled);
+    column->addWidget(m_header);
+    auto* divider = new QFrame(this);
+    divider->setFrameShape(QFrame::HLine);
+    divider->setFrameShadow(QFrame::Plain);
+    column->addWidget(divider);
+
+    m_body = new QStackedWidget(this);
+    column->addWidget(m_body, 1);
+
+    m_gridPage = new QWidget(m_body);
+    auto* gridColumn = new QVBoxLayout(m_gridPage);
+    gridColumn->setContentsMargins(0, 0, 0, 0);
+    gridColumn->setSpacing(0);
+    m_model = new GradeGridModel(m_state, this);
+    m_grid = new GradeGridView(*m_model, m_gridPage);
+    TestId::set(m_grid, QStringLiteral("grades.eval.grid"));
+    m_grid->setNextCell([this](const QModelIndex& left) { return nextCell(left); });
+    m_grid->setRowWidgets([this](int row) { makeRowWidgets(row); });
+    m_grid->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_grid->viewport()->installEventFilter(this);
+    connect(m_grid, &GradeGridView::cellLeft, this, &EvaluationDetailView::onGridCellLeft);
+    connect(m_grid, &GradeGridView::cellEntered, this, &EvaluationDetailView::onGridCellEntered);
+    connect(m_grid, &GradeGridView::hoveredRowChanged, this, &EvaluationDetailView::onHoveredRowChanged);
+    connect(m_grid, &GradeGridView::focusLeftGrid, this, [this]() { setFocus(Qt::OtherFocusReason); });
+    connect(m_grid, &QWidget::customContextMenuRequested, this, &EvaluationDetailView::onContextMenu);
+    connect(m_model, &GradeGridModel::cellTyped, this, &EvaluationDetailView::refreshFooter);
+    connect(m_grid, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
+        // The name opens the student's record, when the sheet was given a way to.
+        if (m_hooks.navigateToStudent && index.isValid() && m_model->columnKind(index.column()) == ColumnKind::Name
+            && m_model->rowKind(index.row()) == RowKind::Student) {
+            m_hooks.navigateToStudent(m_model->rowId(index.row()));
+        }
+    });
+    gridColumn->addWidget(m_grid, 1);
+    auto* footerDivider = new QFrame(m_gridPage);
+    footerDivider->setFrameShape(QFrame::HLine);
+    footerDivider->setFrameShadow(QFrame::Plain);
+    gridColumn->addWidget(footerDivider);
+    m_footer = new SheetStatisticsBar(m_gridPage);
+    gridColumn->addWidget(m_footer);
+    m_body->addWidget(m_gridPage);
+
+    m_boardPage = new QWidget(m_body);
+    auto* boardColumn = new QVBoxLayout(m_boardPage);
+    boardColumn->setContentsMargins(0, 0, 0, 0);
+    m_body->addWidget(m_boardPage);
+
+    m_notFound = new EmptyState(QStringLiteral("chart.bar.fill"),
+        QStringLiteral("Évaluation introuvable"),
+        QStringLiteral("Cette évaluation n'existe plus."),
+        QString(),
+        {},
+        QString(),
+        m_body);
+    TestId::set(m_notFound, QStringLiteral("grades.eval.not-found"));
+    m_body->addWidget(m_notFound);
+
+    setFocusPolicy(Qt::ClickFocus); // Return past the last cell leaves the focus here
+    m_failure = new FailureAlert(this);
+}
+
+// --- facts about the evaluation shown
+
+std::optional<Evaluation> EvaluationDetailView::currentEvaluation() const
+{
+    for (const Evaluation& evaluation : m_store.evaluations()) {
+        if (evaluation.id == m_evaluationId) {
+            return evaluation;
+        }
+    }
+    return std::nullopt;
+}
+
+QString EvaluationDetailView::courseName(const Evaluation& evaluation) const
+{
+    for (const Course& course : m_store.courses()) {
+        if (course.id == evaluation.courseId) {
+            return course.name;
+        }
+    }
+    return QStringLiteral("Cours inconnu");
+}
+
+bool EvaluationDetailView::isLocalOnly() const
+{
+    return m_store.localOnlyEvaluationIds().contains(m_evaluationId);
+}
+
+bool EvaluationDetailView::mayGrade() const
+{
+    const auto evaluation = currentEvaluation();
+    return evaluation && m_store.access().canEditActivity(kGrades, evaluation->courseId, isLocalOnly());
+}
+
+bool EvaluationDetailView::mayEditGroups() const
+{
+    const auto evaluation = currentEvaluation();
+    return evaluation && m_store.access().canEditActivity(kGroups, evaluation->courseId, isLocalOnly());
+}
+
+bool EvaluationDetailView::mayEditEvaluation() const
+{
+    const auto evaluation = currentEvaluation();
+    return evaluation && m_store.access().canEditActivity(kEvaluations, evaluation->courseId, isLocalOnly());
+}
+
+void EvaluationDetailView::refreshHeader()
+{
+    const auto evaluation = currentEvaluation();
+    setWindowTitle(evaluation ? evaluation->name : QStringLiteral("Évaluation"));
+    m_strip->setVisible(evaluation.has_value());
+    m_header->setVisible(evaluation.has_value());
+    if (!evaluation) {
+        m_body->setCurrentWidget(m_notFound);
+        return;
+    }
+    m_strip->setInputs(kEvaluations, evaluation->courseId, isLocalOnly());
+    EvaluationSheetHeader::Inputs inputs;
+    inputs.evaluation = *evaluation;
+    inputs.courseName = courseName(*evaluation);
+    inputs.localOnly = isLocalOnly();
+    inputs.mayGrade = mayGrade();
+    inputs.mayEditEvaluation = mayEditEvaluation();
+    inputs.groupingMode = m_groupingMode;
+    m_header->setInputs(inputs);
+    m_body->setCurrentWidget(m_groupingMode && inputs.mayGrade ? m_boardPage : m_gridPage);
+}
+
+void EvaluationDetailView::refreshFooter()
+{
+    const auto evaluation = currentEvaluation();
+    m_footer->show(SheetStatisticsBar::texts(
+        gradedScores(m_state), static_cast<int>(m_state.students.size()), evaluation ? evaluation->maxScore : 20.0));
+}
+
+void EvaluationDetailView::onRightsChanged()
+{
+    const bool grade = mayGrade();
+    if (m_lastMayGrade && !grade && m_groupingMode) {
+        setGroupingMode(false);
+    }
+    const bool changed = grade != m_lastMayGrade;
+    m_lastMayGrade = grade;
+    refreshHeader();
+    if (changed || m_model->context().mayGrade != grade) {
+        resetGrid();
+    } else {
+        refreshBubbles();
+        refreshGroupHeaders();
+    }
+}
+
+// --- the grid
+
+void EvaluationDetailView::resetGrid()
+{
+    m_grid->commitEditor(); // a rebuilt grid loses its open field: save it first
+    GradeGridModel::Context context;
+    if (const auto evaluation = currentEvaluation()) {
+        context.evaluation = *evaluation;
+        context.mayGrade = mayGrade();
+        context.jury = evaluation->evalType == EvalType::Formal && evaluation->jurySessionId.has_value();
+    }
+    m_studentBubbles.clear();
+    m_groupHeaders.clear();
+    m_model->reset(context);
+    layoutRows();
+    refreshFooter();
+    m_grid->ensureRowWidgets();
+}
+
+void EvaluationDetailView::refreshGridValues()
+{
+    m_model->refreshValues();
+    refreshFooter();
+    refreshBubbles();
+    refreshGroupHeaders();
+}
+
+void EvaluationDetailView::layoutRows()
+{
+    QHeaderView* columns = m_grid->horizontalHeader();
+    const bool multi = m_model->isMulti();
+    m_grid->clearSpans();
+    int criterionWidth = 60;
+    if (multi) {
+        QFont caption = font();
+        caption.setPointSizeF(caption.pointSizeF() * 0.85);
+        const QFontMetricsF metrics(caption);
+        double widest = 0.0;
+        for (const EvaluationCriterion& criterion : m_state.criteria) {
+            const double whole = metrics.horizontalAdvance(criterion.name);
+            double word = 0.0;
+            for (const QString& piece : criterion.name.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+                word = std::max(word, metrics.horizontalAdvance(piece));
+            }
+            const double scale = metrics.horizontalAdvance(
+                QStringLiteral("(") + ScoreText::display(criterion.maxScore) + QStringLiteral(" pts)"));
+            widest = std::max({ widest, std::min(whole / 2 + 8, whole), word, scale });
+        }
+        criterionWidth = std::clamp(static_cast<int>(std::ceil(widest + 6)), 60, 120);
+    }
+    int others = 0;
+    for (int c = 0; c < m_model->columnCount(); ++c) {
+        int width = 0;
+        switch (m_model->columnKind(c)) {
+        case ColumnKind::Name:
+            continue;
+        case ColumnKind::Comment:
+            width = 26;
+            break;
+        case ColumnKind::Jury:
+            width = m_model->context().jury ? 96 : 0;
+            m_grid->setColumnHidden(c, !m_model->context().jury);
+            break;
+        case ColumnKind::Score:
+            width = 72;
+            break;
+        case ColumnKind::Tail:
+            width = 104;
+            break;
+        case ColumnKind::Criterion:
+            width = criterionWidth;
+            break;
+        case ColumnKind::Total:
+            width = 74;
+            break;
+        }
+        columns->setSectionResizeMode(c, QHeaderView::Fixed);
+        columns->resizeSection(c, width);
+        others += width;
+    }
+    // The grid scrolls sideways when the criteria need more than the width shown.
+    const int needed = multi ? criteriaGridWidth(static_cast<int>(m_state.criteria.size()), criterionWidth) : 0;
+    const int available = m_grid->viewport()->width();
+    columns->setSectionResizeMode(0, QHeaderView::Fixed);
+    columns->resizeSection(0, std::max(multi && available < needed ? 150 + 44 : 200, available - others));
+
+    QHeaderView* rows = m_grid->verticalHeader();
+    const int rowHeight = multi ? 40 : 50;
+    rows->setDefaultSectionSize(rowHeight);
+    for (int r = 0; r < m_model->rowCount(); ++r) {
+        const QModelIndex index = m_model->index(r, 0);
+        if (m_model->rowKind(r) == RowKind::GroupHeader) {
+            m_grid->setSpan(r, 0, 1, 3);
+            rows->resizeSection(r, 42);
+        } else if (index.data(GradeGridModel::LastOfGroupRole).toBool()) {
+            rows->resizeSection(r, rowHeight + 12);
+        } else if (rows->sectionSize(r) != rowHeight) {
+            rows->resizeSection(r, rowHeight);
+        }
+    }
+}
+
+void EvaluationDetailView::makeRowWidgets(int row)
+{
+    if (row < 0 || row >= m_model->rowCount()) {
+        return;
+    }
+    const QString id = m_model->rowId(row);
+    if (m_model->rowKind(row) == RowKind::GroupHeader) {
+        auto* header = new GroupGradingHeader({ id }, makeGroupBubble(id));
+        connect(header, &GroupGradingHeader::renameRequested, this, [this, id]() {
+            m_renameText = m_state.groupNames.value(id);
+            m_renamingGroupId = id;
+            refreshGroupHeaders();
+        });
+        connect(header, &GroupGradingHeader::renameCommitted, this, [this, id](const QString& text) {
+            commitRename(id, text);
+        });
+        connect(header, &GroupGradingHeader::renameCancelled, this, [this]() {
+            m_renamingGroupId.reset();
+            refreshGroupHeaders();
+        });
+        connect(header, &GroupGradingHeader::removeRequested, this, [this, id]() { onRemoveGroupRequested(id); });
+        connect(header, &GroupGradingHeader::hoveredChanged, this, [this, id](bool hovered) {
+            if (hovered) {
+                m_hoveredGroupId = id;
+            } else if (m_hoveredGroupId == id) {
+                m_hoveredGroupId.reset();
+            }
+            refreshGroupHeaders();
+        });
+        m_groupHeaders.insert(id, header);
+        m_grid->setIndexWidget(m_model->index(row, 0), header);
+        refreshGroupHeaders();
+        return;
+    }
+    if (m_groupingMode && mayGrade()) {
+        return; // no student bubble while the groups are being built
+    }
+    GradeCommentBubble* bubble = makeStudentBubble(id);
+    m_studentBubbles.insert(id, bubble);
+    m_grid->setIndexWidget(m_model->index(row, m_model->columnOf(ColumnKind::Comment)), bubble);
+}
+
+void EvaluationDetailView::onHoveredRowChanged(int row)
+{
+    if (row < 0) {
+        m_hoveredRowId.reset();
+        m_hoveredGroupId.reset();
+    } else if (m_model->rowKind(row) == RowKind::GroupHeader) {
+        m_hoveredRowId.reset();
+        m_hoveredGroupId = m_model->rowId(row);
+    } else {
+        m_hoveredRowId = m_model->rowId(row);
+        const QString group = m_state.studentGroupId.value(*m_hoveredRowId);
+        m_hoveredGroupId = group.isEmpty() ? std::nullopt : std::optional<QString>(group);
+    }
+    for (auto it = m_studentBubbles.constBegin(); it != m_studentBubbles.constEnd(); ++it) {
+        if (*it) {
+            (*it)->setRowHovered(m_hoveredRowId == it.key());
+        }
+    }
+    for (auto it = m_groupHeaders.constBegin(); it != m_groupHeaders.constEnd(); ++it) {
+        if (*it && (*it)->bubble()) {
+            (*it)->bubble()->setRowHovered(m_hoveredGroupId == it.key());
+        }
+    }
+}
+
+QModelIndex EvaluationDetailView::nextCell(const QModelIndex& left)
+{
+    if (!left.isValid()) {
+        return {};
+    }
+    const auto evaluation = currentEvaluation();
+    const EvaluationMode mode = evaluation ? evaluation->mode : EvaluationMode::Single;
+    const std::optional<QString> field = m_model->criterionAt(left.column());
+    const EntryTarget target { m_model->rowKind(left.row()) == RowKind::GroupHeader ? EntryTarget::Kind::Group
+                                                                                    : EntryTarget::Kind::Member,
+        m_model->rowId(left.row()) };
+    const FocusMove move = focusNext(entryStops(m_state, m_model->sorted(), mode, mayGrade()), target, field);
+    if (move.studentId) {
+        return m_model->studentCell(*move.studentId, move.criterionId);
+    }
+    if (move.groupFieldKey) {
+        const QString key = *move.groupFieldKey;
+        const int bar = static_cast<int>(key.indexOf(QLatin1Char('|')));
+        const QString part = key.mid(bar + 1);
+        return m_model->groupCell(
+            key.left(bar), part == QStringLiteral("score") ? std::nullopt : std::optional<QString>(part));
+    }
+    return {};
+}
+
+void EvaluationDetailView::onGridCellEntered(const QModelIndex& index)
+{
+    if (m_model->rowKind(index.row()) != RowKind::Student) {
+        return;
+    }
+    const QString student = m_model->rowId(index.row());
+    if (m_state.studentGroupId.contains(student) && !m_state.individualShown.contains(student)) {
+        m_state.individualShown.insert(student);
+        m_model->refreshValues();
+    }
+}
+
+void EvaluationDetailView::onGridCellLeft(const QModelIndex& index)
+{
+    if (!index.isValid()) {
+        return;
+    }
+    const QString id = m_model->rowId(index.row());
+    const std::optional<QString> criterion = m_model->criterionAt(index.column());
+    if (m_model->rowKind(index.row()) == RowKind::GroupHeader) {
+        commitGroupField(groupFieldKey(id, criterion));
+    } else if (criterion) {
+        saveCriterionScore(*criterion, id);
+    } else if (m_model->columnKind(index.column()) == ColumnKind::Score && !m_model->isMulti()) {
+        saveScore(id);
+    }
+}
+
+void EvaluationDetailView::commitPending()
+{
+    if (m_grid) {
+        m_grid->commitEditor();
+    }
+    if (m_renamingGroupId) {
+        const auto header = m_groupHeaders.value(*m_renamingGroupId);
+        commitRename(*m_renamingGroupId, header ? header->renameField()->text() : m_renameText);
+    }
+}
+
+void EvaluationDetailView::hideEvent(QHideEvent* event)
+{
+    commitPending(); // closing the sheet or its window, the lock curtain covering it
+    QWidget::hideEvent(event);
+}
+
+bool EvaluationDetailView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType()) {
+        // A click anywhere else in this window, also on what takes no focus, leaves the cell.
+        auto* target = static_cast<QWidget*>(watched);
+        QWidget* open = m_grid ? m_grid->editor() : nullptr;
+        if (open && target->window() == window() && target != open && !open->isAncestorOf(target)) {
+            m_grid->commitEditor();
+        }
+    } else if (watched == m_grid->viewport() && event->type() == QEvent::Resize) {
+        QTimer::singleShot(0, this, [this]() { layoutRows(); });
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void EvaluationDetailView::onContextMenu(const QPoint& position)
+{
+    const QModelIndex index = m_grid->indexAt(position);
+    if (!index.isValid() || m_model->rowKind(index.row()) != RowKind::Student || !currentEvaluation() || !mayGrade()) {
+        return;
+    }
+    const QString student = m_model->rowId(index.row());
+    const QString group = m_state.studentGroupId.value(student);
+    if (group.isEmpty()) {
+        return;
+    }
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    const auto evaluation = currentEvaluation();
+    if (isIndividual(m_state, m_model->sorted(), evaluation->mode, student)
+        || m_state.individualShown.contains(student)) {
+        QAction* take = menu->addAction(QStringLiteral("Reprendre la note du groupe"));
+        take->setObjectName(TestId::id({ QStringLiteral("grades.eval.take-group-grade"), student }));
+        connect(take, &QAction::triggered, this, [this, student, group]() { takeGroupGrade(student, group); });
+    } else {
+        QAction* own = menu->addAction(QStringLiteral("Note individuelle…"));
+        own->setObjectName(TestId::id({ QStringLiteral("grades.eval.individual-grade"), student }));
+        connect(own, &QAction::triggered, this, [this, student]() { showIndividual(student); });
+    }
+    if (m_state.savedGradeIds.contains(student)) {
+        QAction* comment = menu->addAction(QStringLiteral("Commentaire personnel…"));
+        comment->setObjectName(TestId::id({ QStringLiteral("grades.eval.personal-comment"), student }));
+        connect(comment, &QAction::triggered, this, [this, student]() { requestPersonalComment(student); });
+    }
+    menu->popup(m_grid->viewport()->mapToGlobal(position));
+}
+
+// --- loads
+
+void EvaluationDetailView::showEvaluation(const QString& evaluationId)
+{
+    if (evaluationId == m_evaluationId) {
+        return;
+    }
+    commitPending(); // saved for the evaluation it was typed in
+    m_loads.invalidate();
+    m_evaluationId = evaluationId;
+    m_state = EvaluationSheetState();
+    m_groupingMode = false;
+    m_personalEditRequest.reset();
+    m_renamingGroupId.reset();
+    m_emptyGroupsToConfirm.clear();
+    if (m_board) {
+        delete m_board;
+    }
+    m_lastMayGrade = mayGrade();
+    refreshHeader();
+    resetGrid();
+    startLoad();
+}
+
+void EvaluationDetailView::startLoad()
+{
+    runLoad();
+}
+
+QCoro::Task<> EvaluationDetailView::loadData()
+{
+    return runLoad();
+}
+
+QCoro::Task<> EvaluationDetailView::runLoad()
+{
+    const LoadGuard::Ticket ticket = m_loads.begin(this);
+    SheetTaskScope scope(this);
+    const auto found = currentEvaluation();
+    refreshHeader();
+    if (!found) {
+        co_return;
+    }
+    const Evaluation evaluation = *found;
+    GradesViewModel* store = &m_store;
+    const OptionFilter filter = m_options.filter();
+
+    QList<Student> students = co_await store->studentsForEvaluation(evaluation, filter);
+    if (!ticket) {
+        co_return;
+    }
+    m_state.students = students;
+    const QList<Grade> grades = co_await store->gradesForEvaluation(evaluation.id);
+    if (!ticket) {
+        co_return;
+    }
+    m_state.scores = scoreTexts(grades);
+    m_state.savedGradeIds = gradedStudentIds(grades);
+    if (evaluation.mode == EvaluationMode::Multi) {
+        QList<EvaluationCriterion> criteria = co_await store->loadCriteria(evaluation.id);
+        if (!ticket) {
+            co_return;
+        }
+        m_state.criteria = criteria;
+        const QList<CriterionGrade> criterionGrades = co_await store->criterionGradesForEvaluation(evaluation.id);
+        if (!ticket) {
+            co_return;
+        }
+        m_state.criterionScores = criterionTexts(criterionGrades);
+    } else {
+        m_state.criteria.clear();
+        m_state.criterionScores.clear();
+    }
+    QHash<QString, GradesViewModel::GradeAuthor> authors = co_await store->gradeAuthors(evaluation.id);
+    if (!ticket) {
+        co_return;
+    }
+    m_state.gradeAuthors = authors;
+    m_state.juryScores.clear();
+    if (evaluation.evalType == EvalType::Formal && evaluation.jurySessionId) {
+        const QList<JuryGrade> jury
+            = co_await store->juryGradesForSession(*evaluation.jurySessionId, evaluation.courseId);
+        if (!ticket) {
+            co_return;
+        }
+        for (const JuryGrade& grade : jury) {
+            m_state.juryScores.insert(grade.studentId, grade.score);
+        }
+    }
+    QHash<QString, QString> mapping = co_await store->groupMappingForEvaluation(evaluation.id);
+    if (!ticket) {
+        co_return;
+    }
+    m_state.studentGroupId = mapping;
+    m_state.groupMembers = invertMapping(mapping);
+    resetGrid();
+    co_await reloadComments();
+    if (ticket) {
+        Q_EMIT loaded();
+    }
+}
+
+QCoro::Task<> EvaluationDetailView::reloadGrades(QHash<QString, QString> beforeScores,
+    QHash<QString, QHash<QString, QString>> beforeCriteria,
+    QSet<QString> excluding)
+{
+    const LoadGuard::Ticket alive = LoadGuard::watch(this);
+    SheetTaskScope scope(this);
+    const auto found = currentEvaluation();
+    if (!found) {
+        co_return;
+    }
+    const Evaluation evaluation = *found;
+    GradesViewModel* store = &m_store;
+    const QList<Grade> grades = co_await store->gradesForEvaluation(evaluation.id);
+    if (!alive.ownerAlive() || m_evaluationId != evaluation.id) {
+        co_return;
+    }
+    QList<CriterionGrade> criterionGrades;
+    if (evaluation.mode == EvaluationMode::Multi) {
+        criterionGrades = co_await store->criterionGradesForEvaluation(evaluation.id);
+        if (!alive.ownerAlive() || m_evaluationId != evaluation.id) {
+            co_return;
+        }
+    }
+    QHash<QString, GradesViewModel::GradeAuthor> authors = co_await store->gradeAuthors(evaluation.id);
+    if (!alive.ownerAlive() || m_evaluationId != evaluation.id) {
+        co_return;
+    }
+    std::optional<QString> focusedStudent;
+    std::optional<QPair<QString, QString>> focusedCell;
+    const QModelIndex editing = m_grid->editingIndex();
+    if (editing.isValid() && m_model->rowKind(editing.row()) == RowKind::Student) {
+        const QString student = m_model->rowId(editing.row());
+        if (const auto criterion = m_model->criterionAt(editing.column())) {
+            focusedCell = QPair<QString, QString>(*criterion, student);
+        } else {
+            focusedStudent = student;
+        }
+    }
+    m_state.scores = protectFocusedScore(scoreTexts(grades), m_state.scores, beforeScores, focusedStudent, excluding);
+    if (evaluation.mode == EvaluationMode::Multi) {
+        m_state.criterionScores = protectFocusedCriterion(
+            criterionTexts(criterionGrades), m_state.criterionScores, beforeCriteria, focusedCell, excluding);
+    }
+    m_state.savedGradeIds = gradedStudentIds(grades);
+    m_state.gradeAuthors = authors;
+    refreshGridValues();
+    co_await reloadComments();
+}
+
+QCoro::Task<> EvaluationDetailView::refreshScores(Evaluation evaluation)
+{
+    const LoadGuard::Ticket alive = LoadGuard::watch(this);
+    SheetTaskScope scope(this);
+    GradesViewModel* store = &m_store;
+    const QList<Grade> grades = co_await store->gradesForEvaluation(evaluation.id);
+    if (!alive.ownerAlive() || m_evaluationId != evaluation.id) {
+        co_return;
+    }
+    m_state.scores = scoreTextsTwoDecimals(grades);
+    m_state.savedGradeIds = gradedStudentIds(grades);
+    refreshGridValues();
+    co_await reloadComments();
+}
+
+QCoro::Task<> EvaluationDetailView::reloadComments()
+{
+    const LoadGuard::Ticket alive = LoadGuard::watch(this);
+    SheetTaskScope scope(this);
+    const QString evaluationId = m_evaluationId;
+    GradesViewModel* store = &m_store;
+    auto current = [&]() { return alive.ownerAlive() && m_evaluationId == evaluationId; };
+    std::optional<QHash<QString, GradesViewModel::GradeComments>> grades;
+    try {
+        grades = co_await store->gradeComments(evaluationId);
+    } catch (...) {
+        // a failed read keeps what was shown
+    }
+    if (!current()) {
+        co_return;
+    }
+    if (grades) {
+        m_state.gradeComments = *grades;
+    }
+    std::optional<QHash<QString, GradesViewModel::GradeComments>> groups;
+    try {
+        groups = co_await store->groupComments(evaluationId);
+    } catch (...) {
+    }
+    if (!current()) {
+        co_return;
+    }
+    if (groups) {
+        m_state.groupComments = *groups;
+    }
+    std::optional<QHash<QString, QString>> names;
+    try {
+        names = co_await store->groupNames(evaluationId);
+    } catch (...) {
+    }
+    if (!current()) {
+        co_return;
+    }
+    if (names) {
+        m_state.groupNames = *names;
+    }
+    refreshBubbles();
+    refreshGroupHeaders();
+}
+
+QCoro::Task<> EvaluationDetailView::reloadGroupMapping()
+{
+    const LoadGuard::Ticket alive = LoadGuard::watch(this);
+    SheetTaskScope scope(this);
+    const QString evaluationId = m_evaluationId;
+    GradesViewModel* store = &m_store;
+    QHash<QString, QString> mapping = co_await store->groupMappingForEvaluation(evaluationId);
+    if (!alive.ownerAlive() || m_evaluationId != evaluationId) {
+        co_return;
+    }
+    m_state.studentGroupId = mapping;
+    m_state.groupMembers = invertMapping(mapping);
+    resetGrid();
+    co_await reloadComments();
+}
+
+QCoro::Task<> EvaluationDetailView::report(std::exception_ptr error, QString title)
+{
+    m_failure->setMessage(failureText(title, error));
+    co_await runLoad();
+}
+
+// --- score entry
+
+void EvaluationDetailView::saveScore(const QString& studentId)
+{
+    const auto evaluation = currentEvaluation();
+    if (!evaluation || !mayGrade()) {
+        return; // the typed text stays in the cell
+    }
+    const QString evaluationId = m_model->context().evaluation.id;
+    const QString text = TextRules::trimHorizontal(m_state.scores.value(studentId));
+    if (text.isEmpty()) {
+        runDeleteGrade(evaluationId, studentId);
+        return;
+    }
+    const std::optional<double> value = ScoreText::parse(text);
+    if (!value) {
+        return; // not a number: nothing is written, nothing is said
+    }
+    runSaveGrade(evaluationId, studentId, *value, authorId());
+    m_state.gradeAuthors.remove(studentId);
+    m_model->refreshValues();
+}
+
+QCoro::Task<> EvaluationDetailView::runSaveGrade(
+    QString evaluationId, QString studentId, double value, std::optional<QString> author)
+{
+    const LoadGuard::Ticket alive = LoadGuard::watch(this);
+    SheetTaskScope scope(this);
+    GradesViewModel* store = &m_store;
+    std::exception_ptr error;
+    try {
+        co_await store->upsertGrade(evaluationId, studentId, value, author);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (!alive.ownerAlive() || m_evaluationId != evaluationId) {
+        co_return;
+    }
+    if (error) {
+        co_await report(error, QStringLiteral("Note non enregistrée"));
+        co_return;
+    }
+    m_state.savedGradeIds.insert(studentId);
+    refreshBubbles();
+    co_await reloadComments();
+}
+
+QCoro::Task<> EvaluationDetailView::runDeleteGrade(QString evaluationId, QString studentId)
+{
+    const LoadGuard::Ticket alive = LoadGuard::watch(this);
+    SheetTaskScope scope(this);
+    GradesViewModel* store = &m_store;
+    std::exception_ptr error;
+    try {
+        co_await store->deleteGrade(evaluationId, studentId);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (!alive.ownerAlive() || m_evaluationId != evaluationId) {
+        co_return;
+    }
+    if (error) {
+        co_await report(error, QStringLiteral("Note non supprimée"));
+        co_return;
+    }
+    m_state.savedGradeIds.remove(studentId);
+    m_state.gradeAuthors.remove(studentId);
+    refreshGridValues();
+    co_await reloadComments();
+}
+
+void EvaluationDetailView::saveCriterionScore(const QString& criterionId, const QString& studentId)
+{
+    const auto evaluation = currentEvaluation();
+    if (!evaluation || !mayGrade()) {
+        return;
+    }
+    const QString text = TextRules::trimHorizontal(m_state.criterionScores.value(criterionId).value(studentId));
+    const std::optional<QString> author = authorId();
+    if (text.isEmpty()) {
+        runSaveCriterion(*evaluation, criterionId, studentId, std::nullopt, author);
+        return;
+    }
+    const std::optional<double> value = ScoreText::parse(text);
+    if (!value) {
+        return;
+    }
+    for (const EvaluationCriterion& criterion : m_state.criteria) {
+        if (criterion.id == criterionId && *value > criterion.maxScore) {
+            return; // above its maximum: the cell and the total keep their warnings
+        }
+    }
+    runSaveCriterion(*evaluation, criterionId, studentId, value, author);
+}
+
+QCoro::Task<> EvaluationDetailView::runSaveCriterion(Evaluation evaluation,
+    QString criterionId,
+    QString studentId,
+    std::optional<double> value,
+    std::optional<QString> author)
+{
+    const LoadGuard::Ticket alive = LoadGuard::watch(this);
+    SheetTaskScope scope(this);
+    GradesViewModel* store = &m_store;
+    std::exception_ptr error;
+    try {
+        if (value) {
+            co_await store->upsertCriterionGrade(criterionId, studentId, *value, evaluation.id, author);
+        } else {
+            co_await store->deleteCriterionGrade(criterionId, studentId, evaluation.id);
+        }
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (!alive.ownerAlive() || m_evaluationId != evaluation.id) {
+        co_return;
+    }
+    if (error) {
+        co_await report(error, value ? QStringLiteral("Note non enregistrée") : QStringLiteral("Note non supprimée"));
+        co_return;
+    }
+    co_await refreshScores(evaluation);
+}
+
+void EvaluationDetailView::commitGroupField(const QString& key)
+{
+    const auto draft = m_state.groupDraft.constFind(key);
+    if (draft == m_state.groupDraft.constEnd()) {
+        return;
+    }
+    const QString typed = *draft;
+    m_state.groupDraft.remove(key); // the field shows the group value again, whatever happens next
+    const auto evaluation = currentEvaluation();
+    if (!evaluation || !mayGrade()) {
+        refreshGridValues();
+        return;
+    }
+    const auto commit = groupCommit(m_state, m_model->sorted(), key, typed);
+    refreshGridValues();
+    if (!commit) {
+        return;
+    }
+    runGroupWrites(*evaluation, *commit, authorId(), m_state.scores, m_state.criterionScores);
+}
+
+QCoro::Task<> EvaluationDetailView::runGroupWrites(Evaluation evaluation,
+    GroupCommit commit,
+    std::optional<QString> author,
+    QHash<QString, QString> beforeScores,
+    QHash<QString, QHash<QString, QString>> beforeCriteria)
+{
+    const LoadGuard::Ticket alive = LoadGuard::watch(this);
+    SheetTaskScope scope(this);
+    GradesViewModel* store = &m_store;
+    std::exception_ptr error;
+    // One write per member, one after the other; the screen keeps running meanwhile.
+    for (const QString& member : commit.targets) {
+        try {
+            if (commit.criterionId && commit.value) {
+                co_await store->upsertCriterionGrade(*commit.criterionId, member, *commit.value, evaluation.id, author);
+            } else if (commit.criterionId) {
+                co_await store->deleteCriterionGrade(*commit.criterionId, member, evaluation.id);
+            } else if (commit.value) {
+                co_await store->upsertGrade(evaluation.id, member, *commit.value, author);
+            } else {
+                co_await store->deleteGrade(evaluation.id, member);
+            }
+        } catch (...) {
+            error = std::current_exception();
+        }
+        if (error) {
+            break;
+        }
+    }
+    if (!alive.ownerAlive() || m_evaluationId != evaluation.id) {
+        co_return;
+    }
+    if (error) {
+        co_await report(
+            error, commit.value ? QStringLiteral("Note non enregistrée") : QStringLiteral("Note non supprimée"));
+        if (!alive.ownerAlive() || m_evaluationId != evaluation.id) {
+            co_return;
+        }
+    }
+    const QStringList& targets = commit.targets;
+    co_await reloadGrades(beforeScores, beforeCriteria, QSet<QString>(targets.begin(), targets.end()));
+}
+
+void EvaluationDetailView::showIndividual(const QString& studentId)
+{
+    m_state.individualShown.insert(studentId);
+    refreshGridValues();
+    QTimer::singleShot(0, this, [this, studentId]() {
+        const std::optional<QString> first = m_model->isMulti() && !m_state.criteria.isEmpty()
+            ? std::optional<QString>(m_state.criteria.first().id)
+            : std::nullopt;
+        m_grid->setFocus(Qt::OtherFocusReason);
+        m_grid->editCell(m_model->studentCell(studentId, first));
+    });
+}
+
+void EvaluationDetailView::takeGroupGrade(const QString& studentId, const QString& groupId)
+{
+    const auto evaluation = currentEvaluation();
+    if (!evaluation || !mayGrade()) {
+        return;
+    }
+    m_state.individualShown.remove(studentId);
+    const auto writes = takeGroupGradeWrites(m_state, m_model->sorted(), evaluation->mode, studentId, groupId);
+    refreshGridValues();
+    runTakeGroupGrade(*evaluation, studentId, writes, authorId(), m_state.scores, m_state.criterionScores);
+}
+
+QCoro::Task<> EvaluationDetailView::runTakeGroupGrade(Evaluation evaluation,
+    QString studentId,
+    QList<QPair<std::optional<QString>, double>> writes,
+    std::optional<QString> author,
+    QHash<QString, QString> beforeScores,
+    QHash<QString, QHash<QString, QString>> beforeCriteria)
+{
+    const LoadGuard::Ticket alive = LoadGuard::watch(this);
+    SheetTaskScope scope(this);
+    GradesViewModel* store = &m_store;
+    std::exception_ptr error;
+    for (const auto& [field, value] : writes) {
+        try {
+            if (field) {
+                co_await store->upsertCriterionGrade(*field, studentId, value, evaluation.id, author);
+            } else {
+                co_await store->upsertGrade(evaluation.id, studentId, value, author);
+            }
+        } catch (...) {
+            error = std::current_exception();
+        }
+        if (error) {
+            break;
+        }
+    }
+    if (!alive.ownerAlive() || m_evaluationId != evaluation.id) {
+        co_return;
+    }
+    if (error) {
+        co_await report(error, QStringLiteral("Note non enregistrée"));
+        if (!alive.ownerAlive() || m_evaluationId != evaluation.id) {
+            co_return;
+        }
+    }
+    co_await reloadGrades(beforeScores, beforeCriteria, { studentId });
+}
+
+// --- comments
+
+GradeCommentBubble* EvaluationDetailView::makeStudentBubble(const QString& studentId)
+{
+    auto* bubble = new GradeCommentBubble({}, [this, studentId](QString text, bool isPrivate) {
+        return saveGradeComment(m_evaluationId, studentId, std::move(text), isPrivate);
+    });
+    connect(bubble, &GradeCommentBubble::ended, this, [this, studentId]() {
+        if (m_personalEditRequest == studentId) {
+            m_personalEditRequest.reset();
+            refreshBubbles();
+        }
+    });
+    connect(bubble, &GradeCommentBubble::editingChanged, this, [this, studentId](bool editing) {
+        if (editing) {
+            m_state.commentEditingIds.insert(studentId);
+        } else {
+            m_state.commentEditingIds.remove(studentId);
+        }
+        refreshBubbles();
+    });
+    fillStudentBubble(bubble, studentId);
+    return bubble;
+}
+
+GradeCommentBubble* EvaluationDetailView::makeGroupBubble(const QString& groupId)
+{
+    auto* bubble = new GradeCommentBubble({}, [this, groupId](QString text, bool isPrivate) {
+        return saveGroupComment(groupId, std::move(text), isPrivate);
+    });
+    connect(bubble, &GradeCommentBubble::editingChanged, this, [this, groupId](bool editing) {
+        if (editing) {
+            m_state.commentEditingIds.insert(groupId);
+        } else {
+            m_state.commentEditingIds.remove(groupId);
+        }
+    });
+    fillGroupBubble(bubble, groupId);
+    return bubble;
+}
+
+namespace {
+
+GradeCommentBubble::Inputs bubbleInputs(
+    const QString& prefix, const QString& key, const QHash<QString, GradesViewModel::GradeComments>& comments)
+{
+    GradeCommentBubble::Inputs inputs;
+    inputs.idPrefix = prefix;
+    inputs.idKey = key;
+    const auto it = comments.constFind(key);
+    if (it != comments.constEnd()) {
+        inputs.shared = it->shared;
+        inputs.privateText = it->privateText;
+    }
+    inputs.editText = inputs.privateText.value_or(inputs.shared.value_or(QString()));
+    inputs.editPrivate = inputs.privateText.has_value();
+    return inputs;
+}
+
+} // namespace
+
+void EvaluationDetailView::fillStudentBubble(GradeCommentBubble* bubble, const QString& studentId)
+{
+    GradeCommentBubble::Inputs inputs
+        = bubbleInputs(QStringLiteral("grades.eval.comment"), studentId, m_state.gradeComments);
+    inputs.isEditable = mayGrade();
+    if (!m_state.savedGradeIds.contains(studentId) && !m_state.commentEditingIds.contains(studentId)) {
+        inputs.blockedReason = kBlocked;
+    }
+    inputs.rowHovered = m_hoveredRowId == studentId;
+    inputs.startEditing = m_personalEditRequest == studentId;
+    bubble->setInputs(inputs);
+}
+
+void EvaluationDetailView::fillGroupBubble(GradeCommentBubble* bubble, const QString& groupId)
+{
+    GradeCommentBubble::Inputs inputs
+        = bubbleInputs(QStringLiteral("grades.eval.group-comment"), groupId, m_state.groupComments);
+    inputs.isEditable = mayEditGroups();
+    inputs.rowHovered = m_hoveredGroupId == groupId;
+    bubble->setInputs(inputs);
+}
+
+void EvaluationDetailView::refreshBubbles()
+{
+    for (auto it = m_studentBubbles.constBegin(); it != m_studentBubbles.constEnd(); ++it) {
+        if (*it) {
+            fillStudentBubble(*it, it.key());
+        }
+    }
+}
+
+void EvaluationDetailView::refreshGroupHeaders()
+{
+    const QHash<QString, int> numbers = groupDisplayNumbers(m_state);
+    const bool remove = currentEvaluation().has_value() && mayGrade();
+    const bool rename = currentEvaluation().has_value() && mayEditGroups();
+    for (auto it = m_groupHeaders.constBegin(); it != m_groupHeaders.constEnd(); ++it) {
+        if (!*it) {
+            continue;
+        }
+        GroupGradingHeader::Inputs inputs;
+        inputs.groupId = it.key();
+        inputs.number = numbers.value(it.key(), 1);
+        const auto name = m_state.groupNames.constFind(it.key());
+        inputs.label = GradeComment::groupLabel(
+            name == m_state.groupNames.constEnd() ? std::nullopt : std::optional<QString>(*name), inputs.number);
+        inputs.colour = GradeGridDelegate::groupColour(inputs.number, palette());
+        inputs.mayRemove = remove;
+        inputs.mayRename = rename;
+        inputs.renaming = m_renamingGroupId == it.key();
+        inputs.renameText = m_renameText;
+        (*it)->setInputs(inputs);
+        if ((*it)->bubble()) {
+            fillGroupBubble((*it)->bubble(), it.key());
+        }
+    }
+}
+
+QCoro::Task<> EvaluationDetailView::saveGradeComment(
+    QString evaluationId, QString studentId, QString text, bool isPrivate)
+{
+    const LoadGuard::Ticket alive = LoadGuard::watch(this);
+    SheetTaskScope scope(this);
+    std::optional<QString> editedShared;
+    bool openedOnPrivate = false;
+    const auto it = m_state.gradeComments.constFind(studentId);
+    if (it != m_state.gradeComments.constEnd()) {
+        openedOnPrivate = it->privateText.has_value();
+        editedShared = openedOnPrivate ? std::nullopt : it->shared;
+    }
+    GradesViewModel* store = &m_store;
+    // A failure goes back to the editor, which shows it and keeps the draft.
+    co_await store->setGradeComment(evaluationId, studentId, text, isPrivate, editedShared, openedOnPrivate);
+    if (!alive.ownerAlive() || m_evaluationId != evaluationId) {
+        co_return;
+    }
+    co_await reloadComments();
+}
+
+QCoro::Task<> EvaluationDetailView::saveGroupComment(QString groupId, QString text, bool isPrivate)
+{
+    const LoadGuard::Ticket alive = LoadGuard::watch(this);
+    SheetTaskScope scope(this);
+    std::optional<QString> editedShared;
+    bool openedOnPrivate = false;
+    const auto it = m_state.groupComments.constFind(groupId);
+    if (it != m_state.groupComments.constEnd()) {
+        openedOnPrivate = it->privateText.has_value();
+        editedShared = openedOnPrivate ? std::nullopt : it->shared;
+    }
+    GradesViewModel* store = &m_store;
+    co_await store->setGroupComment(groupId, text, isPrivate, editedShared, openedOnPrivate);
+    if (!alive.ownerAlive()) {
+        co_return;
+    }
+    co_await reloadComments();
+}
+
+void EvaluationDetailView::requestPersonalComment(const QString& studentId)
+{
+    m_personalEditRequest = studentId;
+    const int row = m_model->rowOfStudent(studentId);
+    if (row >= 0) {
+        m_grid->scrollTo(m_model->index(row, 0), QAbstractItemView::PositionAtCenter);
+        m_grid->ensureRowWidgets();
+    }
+    refreshBubbles();
+}
+
+// --- grouping mode, names and removal
+
+void EvaluationDetailView::onGroupsToggled()
+{
+    if (!m_groupingMode) {
+        commitPending();
+        setGroupingMode(true);
+        return;
+    }
+    finishGrouping();
+}
+
+void EvaluationDetailView::setGroupingMode(bool on)
+{
+    m_groupingMode = on;
+    if (m_board) {
+        delete m_board;
+    }
+    if (on && mayGrade() && m_hooks.groupBoard) {
+        QPointer<EvaluationDetailView> self(this);
+        m_board = m_hooks.groupBoard(m_evaluationId, m_state.students, [self]() -> QCoro::Task<> {
+            return self ? self->reloadGroupMapping() : nothingToDo();
+        });
+        if (m_board) {
+            m_board->setParent(m_boardPage);
+            m_boardPage->layout()->addWidget(m_board);
+            m_board->show();
+        }
+    }
+    refreshHeader();
+}
+
+QCoro::Task<> EvaluationDetailView::finishGrouping()
+{
+    const LoadGuard::Ticket alive = LoadGuard::watch(this);
+    SheetTaskScope scope(this);
+    const QString evaluationId = m_evaluationId;
+    GradesViewModel* store = &m_store;
+    const QStringList ids = co_await store->groupIds(evaluationId);
+    if (!alive.ownerAlive() || m_evaluationId != evaluationId) {
+        co_return;
+    }
+    QSet<QString> used;
+    for (const QString& group : m_state.studentGroupId) {
+        used.insert(group);
+    }
+    QStringList toConfirm;
+    QStringList toDelete;
+    for (const QString& id : ids) {
+        if (used.contains(id)) {
+            continue;
+        }
+        const auto comment = m_state.groupComments.constFind(id);
+        const bool commented = comment != m_state.groupComments.constEnd() && (comment->shared || comment->privateText);
+        if (m_state.groupNames.contains(id) || commented) {
+            toConfirm.append(id);
+        } else {
+            toDelete.append(id);
+        }
+    }
+    co_await deleteGroups(toDelete, false);
+    if (!alive.ownerAlive() || m_evaluationId != evaluationId) {
+        co_return;
+    }
+    if (!toConfirm.isEmpty()) {
+        askToDeleteEmptyGroups(toConfirm);
+        co_return;
+    }
+    setGroupingMode(false);
+    co_await reloadGroupMapping();
+}
+
+QCoro::Task<> EvaluationDetailView::deleteGroups(QStringList groupIds, bool endGrouping)
+{
+    const LoadGuard::Ticket alive = LoadGuard::watch(this);
+    SheetTaskScope scope(this);
+    GradesViewModel* store = &m_store;
+    for (const QString& id : groupIds) {
+        std::exception_ptr error;
+        try {
+            co_await store->deleteGroup(id);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        if (!alive.ownerAlive()) {
+            co_return;
+        }
+        if (error) {
+            co_await report(error, QStringLiteral("Groupe non supprimé"));
+            if (!alive.ownerAlive()) {
+                co_return;
+            }
+        }
+    }
+    if (endGrouping) {
+        setGroupingMode(false);
+        co_await reloadGroupMapping();
+    }
+}
+
+void EvaluationDetailView::askToDeleteEmptyGroups(const QStringList& groupIds)
+{
+    m_emptyGroupsToConfirm = groupIds;
+    MessageBoxes::Request request;
+    request.title = QStringLiteral("Supprimer les groupes vides ?");
+    request.message
+        = QStringLiteral("Des groupes sans membres ont un nom ou un commentaire : ils seront supprimés avec eux.");
+    request.buttons = { { QStringLiteral("Supprimer"), QMessageBox::DestructiveRole },
+        { QStringLiteral("Rester sur le tableau"), QMessageBox::RejectRole } };
+    QMessageBox* box = MessageBoxes::open(this, request, [this](QMessageBox::ButtonRole role) {
+        const QStringList list = m_emptyGroupsToConfirm;
+        m_emptyGroupsToConfirm.clear();
+        if (role == QMessageBox::DestructiveRole) {
+            deleteGroups(list, true);
+        }
+    });
+    if (box) {
+        box->buttons().at(0)->setObjectName(QStringLiteral("grades.eval.empty-groups-confirm.confirm"));
+        box->buttons().at(1)->setObjectName(QStringLiteral("grades.eval.empty-groups-confirm.cancel"));
+    }
+}
+
+void EvaluationDetailView::onRemoveGroupRequested(const QString& groupId)
+{
+    if (!m_state.groupComments.contains(groupId)) {
+        removeGroup(groupId);
+        return;
+    }
+    MessageBoxes::Request request;
+    request.title = QStringLiteral("Supprimer le groupe et son commentaire ?");
+    request.message = QStringLiteral("Le commentaire du groupe (partagé et privé) sera supprimé.");
+    request.buttons = { { QStringLiteral("Supprimer"), QMessageBox::DestructiveRole },
+        { QStringLiteral("Annuler"), QMessageBox::RejectRole } };
+    QMessageBox* box = MessageBoxes::open(this, request, [this, groupId](QMessageBox::ButtonRole role) {
+        if (role == QMessageBox::DestructiveRole) {
+            removeGroup(groupId);
+        }
+    });
+    if (box) {
+        box->buttons().at(0)->setObjectName(QStringLiteral("grades.eval.group-delete-confirm.confirm"));
+        box->buttons().at(1)->setObjectName(QStringLiteral("grades.eval.group-delete-confirm.cancel"));
+    }
+}
+
+QCoro::Task<> EvaluationDetailView::removeGroup(QString groupId)
+{
+    if (!currentEvaluation() || !mayGrade()) {
+        co_return;
+    }
+    const LoadGuard::Ticket alive = LoadGuard::watch(this);
+    SheetTaskScope scope(this);
+    GradesViewModel* store = &m_store;
+    std::exception_ptr error;
+    try {
+        co_await store->deleteGroup(groupId);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (!alive.ownerAlive()) {
+        co_return;
+    }
+    if (error) {
+        co_await report(error, QStringLiteral("Groupe non supprimé"));
+        if (!alive.ownerAlive()) {
+            co_return;
+        }
+    }
+    co_await reloadGroupMapping();
+}
+
+void EvaluationDetailView::commitRename(const QString& groupId, const QString& text)
+{
+    if (m_renamingGroupId != groupId) {
+        return; // Return then the loss of focus: one commit
+    }
+    m_renamingGroupId.reset();
+    const std::optional<QString> name = GradeComment::normalizedName(text);
+    const auto stored = m_state.groupNames.constFind(groupId);
+    const std::optional<QString> old = GradeComment::normalizedName(
+        stored == m_state.groupNames.constEnd() ? std::nullopt : std::optional<QString>(*stored));
+    refreshGroupHeaders();
+    if (name == old) {
+        return;
+    }
+    runRename(groupId, name);
+}
+
+QCoro::Task<> EvaluationDetailView::runRename(QString groupId, std::optional<QString> name)
+{
+    const LoadGuard::Ticket alive = LoadGuard::watch(this);
+    SheetTaskScope scope(this);
+    GradesViewModel* store = &m_store;
+    std::exception_ptr error;
+    try {
+        co_await store->setGroupName(groupId, name);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (!alive.ownerAlive()) {
+        co_return;
+    }
+    if (error) {
+        m_failure->setMessage(failureText(QStringLiteral("Nom du groupe non enregistré"), error));
+        m_renameText = name.value_or(QString());
+        m_renamingGroupId = groupId;
+    } else if (name) {
+        m_state.groupNames.insert(groupId, *name);
+    } else {
+        m_state.groupNames.remove(groupId);
+    }
+    refreshGroupHeaders();
+    co_await reloadComments();
+}
+
+// --- the evaluation itself
+
+void EvaluationDetailView::onDeleteRequested()
+{
+    const auto evaluation = currentEvaluation();
+    if (!evaluation) {
+        return;
+    }
+    MessageBoxes::Request request;
+    request.title = QStringLiteral("Supprimer « ") + evaluation->name + QStringLiteral(" » ?");
+    request.message = QStringLiteral("Toutes les notes de cette évaluation seront supprimées.");
+    request.buttons = { { QStringLiteral("Supprimer"), QMessageBox::DestructiveRole },
+        { QStringLiteral("Annuler"), QMessageBox::RejectRole } };
+    request.icon = QMessageBox::Warning;
+    QMessageBox* box = MessageBoxes::open(this, request, [this](QMessageBox::ButtonRole role) {
+        const auto current = currentEvaluation();
+        if (role == QMessageBox::DestructiveRole && current && mayEditEvaluation()) {
+            deleteEvaluation(*current);
+        }
+    });
+    if (box) {
+        box->buttons().at(0)->setObjectName(QStringLiteral("grades.eval.delete-confirm.confirm"));
+        box->buttons().at(1)->setObjectName(QStringLiteral("grades.eval.delete-confirm.cancel"));
+    }
+}
+
+QCoro::Task<> EvaluationDetailView::deleteEvaluation(Evaluation evaluation)
+{
+    const LoadGuard::Ticket alive = LoadGuard::watch(this);
+    SheetTaskScope scope(this);
+    GradesViewModel* store = &m_store;
+    std::exception_ptr error;
+    try {
+        co_await store->deleteEvaluation(evaluation);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (!alive.ownerAlive()) {
+        co_return;
+    }
+    if (error) {
+        co_await report(error, QStringLiteral("Évaluation non supprimée"));
+        co_return;
+    }
+    if (m_hooks.onDeleted) {
+        m_hooks.onDeleted();
+    }
+}

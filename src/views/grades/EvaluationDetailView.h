@@ -1,0 +1,205 @@
+#pragma once
+
+#include <exception>
+#include <functional>
+#include <optional>
+
+#include <qcoro/qcorotask.h>
+
+#include <QHash>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include "services/core/LoadGuard.h"
+#include "views/grades/EvaluationSheetState.h"
+
+class ActiveOptions;
+class CourseAccessStrip;
+class EvaluationSheetHeader;
+class FailureAlert;
+class GradeCommentBubble;
+class GradeGridModel;
+class GradeGridView;
+class GradesViewModel;
+class GroupGradingHeader;
+class QStackedWidget;
+class SheetStatisticsBar;
+
+// The evaluation sheet: the screen on which a teacher types the grades of one
+// evaluation (one score per student, or one per criterion), the group values and the
+// comments. A typed score is saved when its cell is left, whichever way: Tab,
+// Return, a click elsewhere (also on a place that takes no focus), switching to
+// another evaluation, hiding or closing the sheet. Loads carry a generation: a load
+// for an evaluation no longer shown never lands.
+class EvaluationDetailView : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // What the screens around the sheet give it; every member may stay empty.
+    struct Hooks
+    {
+        // Run once the evaluation has been deleted.
+        std::function<void()> onDeleted;
+        // Opens a student's record; without it the names are plain text.
+        std::function<void(const QString& studentId)> navigateToStudent;
+        // The evaluation form in edit mode, presented over the sheet.
+        std::function<void(const Evaluation& evaluation, QWidget* sheet)> openEditForm;
+        // The group board of grouping mode; `onChanged` must be awaited after each change.
+        std::function<QWidget*(
+            const QString& evaluationId, const QList<Student>& students, std::function<QCoro::Task<>()> onChanged)>
+            groupBoard;
+    };
+
+    EvaluationDetailView(GradesViewModel& store, const QString& evaluationId, QWidget* parent = nullptr);
+    EvaluationDetailView(GradesViewModel& store,
+        const QString& evaluationId,
+        Hooks hooks,
+        ActiveOptions& options,
+        QWidget* parent = nullptr);
+    ~EvaluationDetailView() override;
+
+    const QString& evaluationId() const { return m_evaluationId; }
+    // Shows another evaluation; whatever is being typed is saved first.
+    void showEvaluation(const QString& evaluationId);
+
+    // Saves the cell and the group field being typed in (and ends a rename).
+    void commitPending();
+
+    // --- for tests and the benchmark
+    const EvaluationSheetState& state() const { return m_state; }
+    GradeGridView* grid() const { return m_grid; }
+    GradeGridModel* gridModel() const { return m_model; }
+    bool isGroupingMode() const { return m_groupingMode; }
+    FailureAlert* failureAlert() const { return m_failure; }
+    // The current load and every write it started have finished.
+    bool isIdle() const { return m_pendingTasks == 0; }
+    QCoro::Task<> loadData();
+
+Q_SIGNALS:
+    // After every load that reached its end (tests wait on it).
+    void loaded();
+    // A save, delete or group write finished (successfully or not).
+    void writeFinished();
+
+protected:
+    void hideEvent(QHideEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    friend class SheetTaskScope;
+    void taskEnded();
+    void build();
+    std::optional<Evaluation> currentEvaluation() const;
+    QString courseName(const Evaluation& evaluation) const;
+    bool isLocalOnly() const;
+    bool mayGrade() const;
+    bool mayEditGroups() const;
+    bool mayEditEvaluation() const;
+    void refreshHeader();
+    void refreshFooter();
+    void resetGrid();
+    void refreshGridValues();
+    void layoutRows();
+    void makeRowWidgets(int row);
+    void refreshBubbles();
+    void refreshGroupHeaders();
+    void onRightsChanged();
+    void onGridCellLeft(const QModelIndex& index);
+    void onGridCellEntered(const QModelIndex& index);
+    void onHoveredRowChanged(int row);
+    void onContextMenu(const QPoint& position);
+    QModelIndex nextCell(const QModelIndex& left);
+    void startLoad();
+
+    // --- loads
+    QCoro::Task<> runLoad();
+    QCoro::Task<> reloadGrades(QHash<QString, QString> beforeScores,
+        QHash<QString, QHash<QString, QString>> beforeCriteria,
+        QSet<QString> excluding);
+    QCoro::Task<> refreshScores(Evaluation evaluation);
+    QCoro::Task<> reloadComments();
+    QCoro::Task<> reloadGroupMapping();
+    QCoro::Task<> report(std::exception_ptr error, QString title);
+
+    // --- score entry
+    void saveScore(const QString& studentId);
+    void saveCriterionScore(const QString& criterionId, const QString& studentId);
+    void commitGroupField(const QString& key);
+    QCoro::Task<> runSaveGrade(QString evaluationId, QString studentId, double value, std::optional<QString> author);
+    QCoro::Task<> runDeleteGrade(QString evaluationId, QString studentId);
+    QCoro::Task<> runSaveCriterion(Evaluation evaluation,
+        QString criterionId,
+        QString studentId,
+        std::optional<double> value,
+        std::optional<QString> author);
+    QCoro::Task<> runGroupWrites(Evaluation evaluation,
+        EvaluationSheetRules::GroupCommit commit,
+        std::optional<QString> author,
+        QHash<QString, QString> beforeScores,
+        QHash<QString, QHash<QString, QString>> beforeCriteria);
+    QCoro::Task<> runTakeGroupGrade(Evaluation evaluation,
+        QString studentId,
+        QList<QPair<std::optional<QString>, double>> writes,
+        std::optional<QString> author,
+        QHash<QString, QString> beforeScores,
+        QHash<QString, QHash<QString, QString>> beforeCriteria);
+    void showIndividual(const QString& studentId);
+    void takeGroupGrade(const QString& studentId, const QString& groupId);
+
+    // --- comments
+    GradeCommentBubble* makeStudentBubble(const QString& studentId);
+    GradeCommentBubble* makeGroupBubble(const QString& groupId);
+    void fillStudentBubble(GradeCommentBubble* bubble, const QString& studentId);
+    void fillGroupBubble(GradeCommentBubble* bubble, const QString& groupId);
+    QCoro::Task<> saveGradeComment(QString evaluationId, QString studentId, QString text, bool isPrivate);
+    QCoro::Task<> saveGroupComment(QString groupId, QString text, bool isPrivate);
+    void requestPersonalComment(const QString& studentId);
+
+    // --- grouping mode, names and removal
+    void onGroupsToggled();
+    QCoro::Task<> finishGrouping();
+    QCoro::Task<> deleteGroups(QStringList groupIds, bool endGrouping);
+    void askToDeleteEmptyGroups(const QStringList& groupIds);
+    void setGroupingMode(bool on);
+    void onRemoveGroupRequested(const QString& groupId);
+    QCoro::Task<> removeGroup(QString groupId);
+    void commitRename(const QString& groupId, const QString& text);
+    QCoro::Task<> runRename(QString groupId, std::optional<QString> name);
+
+    // --- the evaluation itself
+    void onDeleteRequested();
+    QCoro::Task<> deleteEvaluation(Evaluation evaluation);
+
+    GradesViewModel& m_store;
+    ActiveOptions& m_options;
+    Hooks m_hooks;
+    QString m_evaluationId;
+    EvaluationSheetState m_state;
+    LoadGuard m_loads;
+    int m_pendingTasks = 0;
+
+    bool m_groupingMode = false;
+    bool m_lastMayGrade = false;
+    std::optional<QString> m_hoveredRowId;
+    std::optional<QString> m_hoveredGroupId;
+    std::optional<QString> m_personalEditRequest;
+    std::optional<QString> m_renamingGroupId;
+    QString m_renameText;
+    QStringList m_emptyGroupsToConfirm;
+
+    CourseAccessStrip* m_strip = nullptr;
+    EvaluationSheetHeader* m_header = nullptr;
+    QStackedWidget* m_body = nullptr;
+    QWidget* m_notFound = nullptr;
+    QWidget* m_gridPage = nullptr;
+    QWidget* m_boardPage = nullptr;
+    QPointer<QWidget> m_board;
+    GradeGridModel* m_model = nullptr;
+    GradeGridView* m_grid = nullptr;
+    SheetStatisticsBar* m_footer = nullptr;
+    FailureAlert* m_failure = nullptr;
+    QHash<QString, QPointer<GradeCommentBubble>> m_studentBubbles;
+    QHash<QString, QPointer<GroupGradingHeader>> m_groupHeaders;
+};

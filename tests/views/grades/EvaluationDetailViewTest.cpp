@@ -1,0 +1,389 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTest>
+
+#include "models/grades/ScoreText.h"
+#include "services/grades/GradesFixture.h"
+#include "views/grades/EvaluationDetailView.h"
+#include "views/grades/GradeGridModel.h"
+#include "views/grades/GradeGridView.h"
+#include "views/widgets/GradeCommentBubble.h"
+#include "views/widgets/MessageBoxes.h"
+
+namespace {
+
+class EvaluationDetailViewTest : public GradesFixture
+{
+protected:
+    void SetUp() override
+    {
+        GradesFixture::SetUp();
+        load();
+    }
+
+    void TearDown() override
+    {
+        m_view.reset();
+        GradesFixture::TearDown();
+    }
+
+    EvaluationDetailView& open(const QString& evaluation)
+    {
+        m_view = std::make_unique<EvaluationDetailView>(*m_vm, evaluation, EvaluationDetailView::Hooks(), *m_options);
+        m_view->resize(900, 600);
+        m_view->show();
+        m_view->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(m_view.get()));
+        EXPECT_TRUE(settle());
+        return *m_view;
+    }
+
+    // Every load and write of the sheet has finished.
+    bool settle()
+    {
+        QTest::qWait(5);
+        return TestSupport::waitUntil([&]() { return m_view->isIdle(); });
+    }
+
+    std::optional<double> stored(const QString& evaluation, const QString& student)
+    {
+        const QVariant v = value(QStringLiteral("SELECT score FROM grades WHERE evaluation_id = ? AND student_id = ?"),
+            { evaluation, student });
+        return v.isNull() ? std::nullopt : std::optional<double>(v.toDouble());
+    }
+
+    void store(const QString& student, double score)
+    {
+        TestSupport::await(m_vm->upsertGrade(m_evaluation, student, score, std::nullopt));
+    }
+
+    GradeGridView* grid() const { return m_view->grid(); }
+
+    // Clicks a cell, as a user would, and returns its open field.
+    QLineEdit* clickCell(const QModelIndex& index)
+    {
+        EXPECT_TRUE(index.isValid());
+        if (grid()->editingIndex() == index) {
+            return qobject_cast<QLineEdit*>(grid()->editor()); // Tab has already opened it
+        }
+        grid()->scrollTo(index);
+        QTest::mouseClick(grid()->viewport(), Qt::LeftButton, {}, grid()->visualRect(index).center());
+        QLineEdit* field = nullptr;
+        EXPECT_TRUE(TestSupport::waitUntil([&]() {
+            field = qobject_cast<QLineEdit*>(grid()->editor());
+            return field && field->hasFocus();
+        }));
+        return field;
+    }
+
+    QLineEdit* typeScore(const QString& student, const QString& text)
+    {
+        QLineEdit* field = clickCell(m_view->gridModel()->studentCell(student, std::nullopt));
+        if (field) {
+            EXPECT_EQ(field->objectName(), QStringLiteral("grades.eval.score.") + student);
+            field->selectAll();
+            QTest::keyClick(field, Qt::Key_Delete);
+            if (!text.isEmpty()) {
+                QTest::keyClicks(field, text);
+            }
+        }
+        return field;
+    }
+
+    MessageBoxes::ScopedAnswers m_answers;
+    std::unique_ptr<EvaluationDetailView> m_view;
+};
+
+struct TextCase
+{
+    const char* typed;
+    std::optional<double> stored;
+};
+
+class EvaluationSheetScoreTexts : public EvaluationDetailViewTest, public ::testing::WithParamInterface<TextCase>
+{
+};
+
+TEST_P(EvaluationSheetScoreTexts, SavesOnlyWhatReadsAsAFiniteNumber)
+{
+    const TextCase& c = GetParam();
+    store(m_students[0], 9); // a stored grade, so that a text that does not read leaves it alone
+    open(m_evaluation);
+    QLineEdit* field = typeScore(m_students[0], QString::fromUtf8(c.typed));
+    ASSERT_NE(field, nullptr);
+    QTest::keyClick(field, Qt::Key_Tab);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(stored(m_evaluation, m_students[0]), c.stored) << c.typed;
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts,
+    EvaluationSheetScoreTexts,
+    ::testing::Values(TextCase { "12,5", 12.5 },
+        TextCase { "12.5", 12.5 },
+        TextCase { " 7 ", 7.0 },
+        TextCase { "", std::nullopt }, // clearing deletes
+        TextCase { "nan", 9.0 },
+        TextCase { "inf", 9.0 },
+        TextCase { "1e3", 9.0 },
+        TextCase { "14abc", 9.0 },
+        TextCase { "-1", -1.0 },
+        TextCase { "25", 25.0 })); // above the maximum: saved, only marked
+
+enum class Leave {
+    Tab,
+    Return,
+    OtherCell,
+    EmptyArea,
+    SwitchEvaluation,
+    HideSheet,
+    CloseWindow,
+    DestroySheet,
+};
+
+class EvaluationSheetLeaving : public EvaluationDetailViewTest, public ::testing::WithParamInterface<Leave>
+{
+};
+
+TEST_P(EvaluationSheetLeaving, EveryWayOfLeavingACellSavesIt)
+{
+    const QString other = addEvaluation(m_course, QStringLiteral("Projet"), QStringLiteral("2025-11-02"));
+    load();
+    open(m_evaluation);
+    QLineEdit* field = typeScore(m_students[0], QStringLiteral("13,5"));
+    ASSERT_NE(field, nullptr);
+    switch (GetParam()) {
+    case Leave::Tab:
+        QTest::keyClick(field, Qt::Key_Tab);
+        break;
+    case Leave::Return:
+        QTest::keyClick(field, Qt::Key_Return);
+        // Return also moves on to the next student's field.
+        EXPECT_TRUE(TestSupport::waitUntil([&]() {
+            return grid()->editor()
+                && grid()->editor()->objectName() == QStringLiteral("grades.eval.score.") + m_students[1];
+        }));
+        break;
+    case Leave::OtherCell:
+        clickCell(m_view->gridModel()->studentCell(m_students[2], std::nullopt));
+        break;
+    case Leave::EmptyArea: {
+        auto* title = m_view->findChild<QLabel*>(QStringLiteral("grades.eval.title"));
+        ASSERT_NE(title, nullptr);
+        ASSERT_EQ(title->focusPolicy(), Qt::NoFocus);
+        QTest::mouseClick(title, Qt::LeftButton);
+        break;
+    }
+    case Leave::SwitchEvaluation:
+        m_view->showEvaluation(other);
+        break;
+    case Leave::HideSheet:
+        m_view->hide();
+        break;
+    case Leave::CloseWindow:
+        m_view->close();
+        break;
+    case Leave::DestroySheet:
+        m_view.reset();
+        EXPECT_TRUE(TestSupport::waitUntil([&]() { return stored(m_evaluation, m_students[0]).has_value(); }));
+        EXPECT_EQ(stored(m_evaluation, m_students[0]), 13.5);
+        return;
+    }
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(stored(m_evaluation, m_students[0]), 13.5);
+    EXPECT_EQ(stored(other, m_students[0]), std::nullopt) << "saved for the evaluation it was typed in";
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways,
+    EvaluationSheetLeaving,
+    ::testing::Values(Leave::Tab,
+        Leave::Return,
+        Leave::OtherCell,
+        Leave::EmptyArea,
+        Leave::SwitchEvaluation,
+        Leave::HideSheet,
+        Leave::CloseWindow,
+        Leave::DestroySheet));
+
+TEST_F(EvaluationDetailViewTest, ReturnInTheLastCellLeavesTheGridWithoutWrapping)
+{
+    open(m_evaluation);
+    QLineEdit* field = typeScore(m_students[2], QStringLiteral("11"));
+    ASSERT_NE(field, nullptr);
+    QTest::keyClick(field, Qt::Key_Return);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(grid()->editor(), nullptr);
+    EXPECT_EQ(stored(m_evaluation, m_students[2]), 11.0);
+    EXPECT_EQ(
+        m_view->findChild<QLabel*>(QStringLiteral("grades.eval.stat-graded"))->text(), QStringLiteral("1 / 3 noté(s)"));
+}
+
+TEST_F(EvaluationDetailViewTest, ClearingACellDeletesTheGradeAndItsComments)
+{
+    store(m_students[1], 15);
+    TestSupport::await(
+        m_vm->setGradeComment(m_evaluation, m_students[1], QStringLiteral("Bien"), false, std::nullopt, false));
+    open(m_evaluation);
+    EXPECT_TRUE(m_view->state().savedGradeIds.contains(m_students[1]));
+    EXPECT_TRUE(m_view->state().gradeComments.contains(m_students[1]));
+    QLineEdit* field = typeScore(m_students[1], QString());
+    ASSERT_NE(field, nullptr);
+    QTest::keyClick(field, Qt::Key_Tab);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(stored(m_evaluation, m_students[1]), std::nullopt);
+    EXPECT_FALSE(m_view->state().savedGradeIds.contains(m_students[1]));
+    EXPECT_FALSE(m_view->state().gradeComments.contains(m_students[1]));
+}
+
+TEST_F(EvaluationDetailViewTest, CriteriaScoresSumIntoTheGradeAndOverflowsAreNotSaved)
+{
+    const QString multi = addEvaluation(m_course, QStringLiteral("Oral"), QStringLiteral("2025-11-20"), "multi");
+    const QString a = addCriterion(multi, 5, 0);
+    const QString b = addCriterion(multi, 10, 1);
+    load();
+    open(multi);
+    GradeGridModel* model = m_view->gridModel();
+    auto type = [&](const QString& criterion, const QString& text) {
+        QLineEdit* field = clickCell(model->studentCell(m_students[0], criterion));
+        ASSERT_NE(field, nullptr);
+        EXPECT_EQ(
+            field->objectName(), QStringLiteral("grades.eval.criterion-score.%1:%2").arg(m_students[0], criterion));
+        QTest::keyClicks(field, text);
+        QTest::keyClick(field, Qt::Key_Tab);
+        ASSERT_TRUE(settle());
+    };
+    type(a, QStringLiteral("4"));
+    type(b, QStringLiteral("7,5"));
+    EXPECT_EQ(stored(multi, m_students[0]), 11.5);
+    const QModelIndex total
+        = model->index(model->rowOfStudent(m_students[0]), model->columnOf(GradeGridModel::ColumnKind::Total));
+    EXPECT_EQ(total.data().toString(), ScoreText::display(11.5));
+
+    // Above its criterion's maximum: the total warns and nothing is written.
+    QLineEdit* field = clickCell(model->studentCell(m_students[0], a));
+    ASSERT_NE(field, nullptr);
+    field->selectAll();
+    QTest::keyClicks(field, QStringLiteral("6"));
+    EXPECT_TRUE(total.data(GradeGridModel::TotalOverflowRole).toBool());
+    QTest::keyClick(field, Qt::Key_Tab);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(stored(multi, m_students[0]), 11.5);
+    TestSupport::saveRender(*m_view, QStringLiteral("evaluation-sheet-criteria"), false);
+}
+
+TEST_F(EvaluationDetailViewTest, AGroupValueIsWrittenToEveryMemberThatFollowsTheGroup)
+{
+    store(m_students[2], 15); // an individual value
+    store(m_students[0], 12);
+    const QString group = TestSupport::await(m_vm->createGroup(m_evaluation, m_students));
+    open(m_evaluation);
+    GradeGridModel* model = m_view->gridModel();
+    const QModelIndex cell = model->groupCell(group, std::nullopt);
+    ASSERT_TRUE(cell.isValid());
+    EXPECT_EQ(cell.data().toString(), QStringLiteral("12"));
+    QLineEdit* field = clickCell(cell);
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->objectName(), QStringLiteral("grades.eval.group-score.") + group);
+    field->selectAll();
+    QTest::keyClicks(field, QStringLiteral("14"));
+    QTest::keyClick(field, Qt::Key_Return);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(stored(m_evaluation, m_students[0]), 14.0);
+    EXPECT_EQ(stored(m_evaluation, m_students[1]), 14.0);
+    EXPECT_EQ(stored(m_evaluation, m_students[2]), 15.0) << "an individual value is kept";
+    TestSupport::saveRender(*m_view, QStringLiteral("evaluation-sheet-groups"), false);
+    auto* header = m_view->findChild<QWidget*>(QStringLiteral("grades.eval.group.") + group);
+    ASSERT_NE(header, nullptr);
+    EXPECT_GT(header->width(), 200) << "the header spans the name, comment and jury columns";
+    EXPECT_EQ(outbox(QStringLiteral("grades"),
+                  value(QStringLiteral("SELECT id FROM grades WHERE student_id = ?"), { m_students[1] }).toString()),
+        1);
+}
+
+TEST_F(EvaluationDetailViewTest, ACommentTypedInTheBubbleIsSavedWhenAClickOutsideDismissesIt)
+{
+    store(m_students[0], 12);
+    open(m_evaluation);
+    GradeGridModel* model = m_view->gridModel();
+    GradeCommentBubble* bubble = nullptr;
+    ASSERT_TRUE(TestSupport::waitUntil([&]() {
+        bubble = m_view->findChild<GradeCommentBubble*>(QStringLiteral("grades.eval.comment-bubble.") + m_students[0]);
+        return bubble && bubble->isVisible();
+    }));
+    EXPECT_EQ(bubble->toolTip(), QStringLiteral("Ajouter un commentaire"));
+    auto* blocked
+        = m_view->findChild<GradeCommentBubble*>(QStringLiteral("grades.eval.comment-bubble.") + m_students[1]);
+    ASSERT_NE(blocked, nullptr);
+    EXPECT_EQ(
+        blocked->toolTip(), QStringLiteral("Saisissez d'abord une note : le commentaire est enregistré avec elle."));
+
+    QTest::mouseClick(bubble, Qt::LeftButton);
+    QPlainTextEdit* field = nullptr;
+    ASSERT_TRUE(TestSupport::waitUntil([&]() {
+        field = bubble->popover() ? bubble->popover()->findChild<QPlainTextEdit*>() : nullptr;
+        return field && field->hasFocus();
+    }));
+    QTest::keyClicks(field, QStringLiteral("Progres nets"));
+    QTest::mouseClick(grid()->viewport(),
+        Qt::LeftButton,
+        {},
+        grid()->visualRect(model->studentCell(m_students[2], std::nullopt)).center());
+    ASSERT_TRUE(TestSupport::waitUntil([&]() { return !bubble->isPopoverShown(); }));
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(value(QStringLiteral("SELECT comment FROM grades WHERE student_id = ?"), { m_students[0] }).toString(),
+        QStringLiteral("Progres nets"));
+    EXPECT_EQ(m_view->state().gradeComments.value(m_students[0]).shared, QStringLiteral("Progres nets"));
+}
+
+TEST_F(EvaluationDetailViewTest, ALateLoadForThePreviousEvaluationNeverLands)
+{
+    const QString second = addEvaluation(m_course, QStringLiteral("Projet"), QStringLiteral("2025-11-02"));
+    store(m_students[0], 4);
+    TestSupport::await(m_vm->upsertGrade(second, m_students[1], 17, std::nullopt));
+    load();
+    m_view = std::make_unique<EvaluationDetailView>(*m_vm, m_evaluation, EvaluationDetailView::Hooks(), *m_options);
+    m_view->showEvaluation(second); // while the first load is still reading
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(m_view->state().scores, (QHash<QString, QString> { { m_students[1], QStringLiteral("17") } }));
+
+    // The same with a load of the first evaluation started by hand.
+    m_view->showEvaluation(m_evaluation);
+    auto stale = m_view->loadData();
+    m_view->showEvaluation(second);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(m_view->state().scores, (QHash<QString, QString> { { m_students[1], QStringLiteral("17") } }));
+}
+
+TEST_F(EvaluationDetailViewTest, AMissingEvaluationShowsItsEmptyState)
+{
+    open(QStringLiteral("00000000-0000-0000-0000-000000000000"));
+    auto* empty = m_view->findChild<QWidget*>(QStringLiteral("grades.eval.not-found"));
+    ASSERT_NE(empty, nullptr);
+    EXPECT_TRUE(empty->isVisible());
+    EXPECT_EQ(m_view->windowTitle(), QStringLiteral("Évaluation"));
+}
+
+TEST_F(EvaluationDetailViewTest, FooterStatistics)
+{
+    store(m_students[0], 12);
+    store(m_students[1], 15.5);
+    open(m_evaluation);
+    EXPECT_EQ(
+        m_view->findChild<QLabel*>(QStringLiteral("grades.eval.stat-graded"))->text(), QStringLiteral("2 / 3 noté(s)"));
+    const QWidget* average = m_view->findChild<QWidget*>(QStringLiteral("grades.eval.stat-average"));
+    ASSERT_NE(average, nullptr);
+    EXPECT_EQ(average->findChild<QLabel*>(QString(), Qt::FindDirectChildrenOnly) != nullptr, true);
+    QStringList texts;
+    for (const QLabel* label : average->findChildren<QLabel*>()) {
+        texts.append(label->text());
+    }
+    EXPECT_TRUE(texts.contains(QStringLiteral("Moy. : 13.8 / 20"))) << texts.join('|').toStdString();
+    TestSupport::saveRender(*m_view, QStringLiteral("evaluation-sheet"), false);
+}
+
+} // namespace
