@@ -79,7 +79,6 @@ QWidget* make(SidebarItem item, const AppEnvironment& environment, QWidget* pare
             deps.years = environment.years ? environment.years : &YearService::shared();
             deps.options = &ActiveOptions::shared();
             deps.settings = environment.settings ? environment.settings : &Settings::shared();
-            // The evaluation sheet comes through the factory; until then the placeholder shows.
             return new GradesView(deps, {}, parent);
         }
         return nullptr;

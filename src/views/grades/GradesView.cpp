@@ -20,8 +20,10 @@
 #include "services/preferences/PreferenceKeys.h"
 #include "services/programme/ActiveOptions.h"
 #include "services/programme/YearService.h"
+#include "views/grades/EvaluationDetailView.h"
 #include "views/grades/EvaluationFormView.h"
 #include "views/grades/EvaluationRowView.h"
+#include "views/grades/GroupBoardView.h"
 #include "views/grades/JurySessionDetailView.h"
 #include "views/grades/JurySessionFormView.h"
 #include "views/lists/CalendarRecordList.h"
@@ -338,7 +340,10 @@ QWidget* GradesView::makeDetail(const QStringList& ids, QWidget* parent)
     }
     const QString id = ids.first();
     if (evaluation(id)) {
-        return m_evaluationDetail ? m_evaluationDetail(id, parent) : nullptr;
+        if (m_evaluationDetail) {
+            return m_evaluationDetail(id, parent);
+        }
+        return makeEvaluationSheet(id, parent);
     }
     if (jurySession(id)) {
         QPointer<GradesView> self(this);
@@ -351,6 +356,28 @@ QWidget* GradesView::makeDetail(const QStringList& ids, QWidget* parent)
         return page;
     }
     return nullptr;
+}
+
+// The evaluation sheet of the detail column, with the evaluation form and the group board.
+QWidget* GradesView::makeEvaluationSheet(const QString& evaluationId, QWidget* parent)
+{
+    QPointer<GradesView> self(this);
+    EvaluationDetailView::Hooks hooks;
+    hooks.onDeleted = [self]() {
+        if (self) {
+            self->select(std::nullopt);
+        }
+    };
+    hooks.openEditForm = [self](const Evaluation& evaluation, QWidget* sheet) {
+        if (self) {
+            EvaluationFormView::open(self->m_store, self->m_courses, self->m_settings, evaluation, sheet);
+        }
+    };
+    GradesViewModel* store = &m_store;
+    hooks.groupBoard = [store](const QString& id, const QList<Student>& students, std::function<QCoro::Task<>()> onChanged) {
+        return new GroupBoardView(*store, id, students, std::move(onChanged));
+    };
+    return new EvaluationDetailView(m_store, evaluationId, std::move(hooks), m_options, parent);
 }
 
 // --- mode and filters

@@ -30,7 +30,7 @@ class YearService;
 // The evaluations and juries browser, the list column of the grades section: the
 // evaluations or the jury sessions of the viewed year by month and day, their
 // filters, and their creation, editing and deletion. The detail of a selected
-// evaluation is the evaluation sheet (made by the factory given), that of a jury
+// evaluation is the evaluation sheet (or what the factory given makes), that of a jury
 // session its page.
 class GradesView : public SectionColumns
 {
@@ -100,12 +100,14 @@ private:
     void placeButtons();
     void onModeChanged();
     void onYearChanged();
+    QWidget* makeEvaluationSheet(const QString& evaluationId, QWidget* parent);
 
     GradesViewModel& m_store;
     CoursesViewModel& m_courses;
     YearService& m_years;
     ActiveOptions& m_options;
     Settings& m_settings;
+
     EvaluationDetailFactory m_evaluationDetail;
     std::optional<QString> m_selectedEvaluation;
     std::optional<QString> m_selectedJury;

@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include "views/grades/GradesScreensFixture.h"
+#include "views/grades/EvaluationDetailView.h"
 #include "views/grades/GradesView.h"
 #include "views/grades/JurySessionDetailView.h"
 #include "views/lists/CalendarRecordList.h"
@@ -116,6 +117,16 @@ TEST_F(GradesViewTest, TheKeyboardWalksTheRowsAndSelectsThem)
     EXPECT_TRUE(row(*view, "juries.list", m_jury) == nullptr) << "a dated jury shows under its chosen day";
     view->setMode(GradesView::Mode::Evaluations);
     EXPECT_EQ(m_settings.stringValue(GradesView::modeKey()), QString("evaluations"));
+}
+
+TEST_F(GradesViewTest, WithoutAFactoryTheDetailOfAnEvaluationIsItsSheet)
+{
+    QWidget detailHost;
+    auto view = browser();
+    std::unique_ptr<QWidget> detail(view->makeDetail({ m_oral }, &detailHost));
+    auto* sheet = dynamic_cast<EvaluationDetailView*>(detail.get());
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->parentWidget(), &detailHost);
 }
 
 TEST_F(GradesViewTest, FiltersNarrowTheEvaluationsAndShowNoResult)
