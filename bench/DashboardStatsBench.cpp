@@ -102,15 +102,15 @@ void BM_DashboardPlainSql(benchmark::State& state)
             "SELECT COUNT(*) FROM evaluations e JOIN courses c ON e.course_id = c.id WHERE e.date BETWEEN ? AND ?",
             { from, to });
         run(db,
-            "SELECT name, MAX(color), SUM(total), SUM(marks) FROM (SELECT c.name AS name, c.color AS color, "
-            "SUM(g.score * 20.0 / e.max_score) AS total, COUNT(g.score * 20.0 / e.max_score) AS marks FROM courses c "
-            "CROSS JOIN evaluations e ON e.course_id = c.id CROSS JOIN grades g ON g.evaluation_id = e.id CROSS JOIN "
-            "students s ON s.id = g.student_id WHERE e.date BETWEEN ? AND ? GROUP BY c.id) GROUP BY name ORDER BY name",
+            "SELECT name, MAX(color), SUM(points * 20.0 / max_score), SUM(CASE WHEN points * 20.0 / max_score IS "
+            "NULL THEN 0 ELSE marks END) FROM (SELECT c.name AS name, c.color AS color, e.max_score AS max_score, "
+            "SUM(g.score) AS points, COUNT(*) AS marks FROM courses c CROSS JOIN evaluations e ON e.course_id = c.id "
+            "CROSS JOIN grades g ON g.evaluation_id = e.id WHERE e.date BETWEEN ? AND ? GROUP BY c.id, e.rowid) "
+            "GROUP BY name ORDER BY name",
             { from, to });
         run(db,
             "SELECT ar.status, COUNT(*) FROM courses c CROSS JOIN attendance_sessions s ON s.course_id = c.id CROSS "
-            "JOIN attendance_records ar ON ar.session_id = s.id CROSS JOIN students st ON st.id = ar.student_id WHERE "
-            "s.date BETWEEN ? AND ? GROUP BY ar.status",
+            "JOIN attendance_records ar ON ar.session_id = s.id WHERE s.date BETWEEN ? AND ? GROUP BY ar.status",
             { from, to });
         run(db,
             "SELECT e.id, e.name, e.date, e.eval_type, c.name FROM evaluations e JOIN courses c ON e.course_id = c.id "

@@ -124,6 +124,16 @@ DashboardStats read(Database& db,
     const QVariantList window { stats.windowStart.value_or(kFirstDay), stats.windowEnd.value_or(kLastDay) };
     const QVariantList yearSpan { spanStart.value_or(kFirstDay), spanEnd.value_or(kLastDay) };
     const QString courses = filter.courseClause(QStringLiteral("c.id"));
+    // The marks and the attendance records join their student only to test the
+    // student's option. Without options that join would keep every row: the foreign
+    // keys, enforced on every connection and checked after every migration, remove a
+    // student's grades and records with the student. It is left out then, as its
+    // look-up per row is most of the reading.
+    const auto studentJoin = [&filter](const QString& alias, const QString& rows) {
+        return filter.active().isEmpty()
+            ? QString()
+            : QStringLiteral("CROSS JOIN students %1 ON %1.id = %2.student_id\n").arg(alias, rows);
+    };
 
     stats.studentCount = countOf(db,
         QStringLiteral("SELECT COUNT(DISTINCT se.student_id) as cnt\nFROM student_enrollments se\n"
@@ -137,20 +147,23 @@ DashboardStats read(Database& db,
             + courses,
         window);
 
-    // One pass over the grades of the window: each course's sum and count of marks on
-    // 20 (a mark over a zero maximum counts nowhere), summed per course name; the
-    // global average is the total over the same marks. The joins run in the order
-    // written (course, its evaluations, their grades from the covering index), so
-    // the grades are grouped as they come, never scanned whole nor sorted.
+    // One pass over the grades of the window. Each evaluation's points are summed and
+    // brought to 20 once (an evaluation out of zero counts nowhere); the evaluations
+    // are summed per course name, and the global average is the total over the same
+    // marks. The joins run in the order written (course, its evaluations, their grades
+    // from the covering index), so the grades are grouped as they come, never scanned
+    // whole nor sorted.
     const QList<Row> averages = db.fetchAll(
-        QStringLiteral("SELECT name, MAX(color) AS color, SUM(total) AS total, SUM(marks) AS marks\nFROM (\n"
-                       "  SELECT c.name AS name, c.color AS color, SUM(g.score * 20.0 / e.max_score) AS total,\n"
-                       "    COUNT(g.score * 20.0 / e.max_score) AS marks\n"
+        QStringLiteral("SELECT name, MAX(color) AS color, SUM(points * 20.0 / max_score) AS total,\n"
+                       "  SUM(CASE WHEN points * 20.0 / max_score IS NULL THEN 0 ELSE marks END) AS marks\nFROM (\n"
+                       "  SELECT c.name AS name, c.color AS color, e.max_score AS max_score, SUM(g.score) AS points,\n"
+                       "    COUNT(*) AS marks\n"
                        "  FROM courses c\n  CROSS JOIN evaluations e ON e.course_id = c.id\n"
-                       "  CROSS JOIN grades g ON g.evaluation_id = e.id\n  CROSS JOIN students s ON s.id = g.student_id\n"
-                       "  WHERE e.date BETWEEN ? AND ?\n    AND ")
-            + courses + QStringLiteral(" AND ") + filter.studentClause(QStringLiteral("s"))
-            + QStringLiteral("\n  GROUP BY c.id\n)\nGROUP BY name ORDER BY name"),
+                       "  CROSS JOIN grades g ON g.evaluation_id = e.id\n")
+            + studentJoin(QStringLiteral("s"), QStringLiteral("g"))
+            + QStringLiteral("  WHERE e.date BETWEEN ? AND ?\n    AND ") + courses + QStringLiteral(" AND ")
+            + filter.studentClause(QStringLiteral("s"))
+            + QStringLiteral("\n  GROUP BY c.id, e.rowid\n)\nGROUP BY name ORDER BY name"),
         window);
     double total = 0;
     qint64 marks = 0;
@@ -174,13 +187,12 @@ DashboardStats read(Database& db,
     }
 
     // Attendance the same way: course, its sessions, their records from the covering index.
-    const QList<Row> slices = db.fetchAll(
-        QStringLiteral("SELECT ar.status, COUNT(*) as cnt\nFROM courses c\n"
-                       "CROSS JOIN attendance_sessions s ON s.course_id = c.id\n"
-                       "CROSS JOIN attendance_records ar ON ar.session_id = s.id\n"
-                       "CROSS JOIN students st ON st.id = ar.student_id\nWHERE s.date BETWEEN ? AND ?\n  AND ")
-            + courses + QStringLiteral(" AND ") + filter.studentClause(QStringLiteral("st"))
-            + QStringLiteral("\nGROUP BY ar.status"),
+    const QList<Row> slices = db.fetchAll(QStringLiteral("SELECT ar.status, COUNT(*) as cnt\nFROM courses c\n"
+                                                         "CROSS JOIN attendance_sessions s ON s.course_id = c.id\n"
+                                                         "CROSS JOIN attendance_records ar ON ar.session_id = s.id\n")
+            + studentJoin(QStringLiteral("st"), QStringLiteral("ar"))
+            + QStringLiteral("WHERE s.date BETWEEN ? AND ?\n  AND ") + courses + QStringLiteral(" AND ")
+            + filter.studentClause(QStringLiteral("st")) + QStringLiteral("\nGROUP BY ar.status"),
         window);
     for (const Row& row : slices) {
         const std::optional<QString> text = optionalText(row.value(QStringLiteral("status")));
