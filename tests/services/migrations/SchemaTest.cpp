@@ -359,6 +359,7 @@ table sync_outbox
   record_id TEXT NN PK2
   op TEXT NN
   seq INTEGER NN
+  index idx_sync_outbox_push(entity, seq)
 table sync_state
   key TEXT NN PK1
   value TEXT
