@@ -33,6 +33,8 @@ const School& school()
         auto* out = new School;
         out->path = out->dir.filePath(QStringLiteral("dashboard.db"));
         LargeSchool::copyDatabase(LargeSchool::largeFile(), out->path);
+        // A cached file made before the latest migrations gets them here.
+        LargeSchool::migrate(out->path);
         Database db(out->path);
         db.execute(QStringLiteral(
             "UPDATE evaluations SET date = (SELECT date(p.start_date, '+' || (abs(random()) % 120) || ' days') "
@@ -100,18 +102,15 @@ void BM_DashboardPlainSql(benchmark::State& state)
             "SELECT COUNT(*) FROM evaluations e JOIN courses c ON e.course_id = c.id WHERE e.date BETWEEN ? AND ?",
             { from, to });
         run(db,
-            "SELECT AVG(g.score * 20.0 / e.max_score) FROM grades g JOIN evaluations e ON g.evaluation_id = e.id "
-            "JOIN courses c ON e.course_id = c.id JOIN students s ON s.id = g.student_id WHERE e.date BETWEEN ? AND ?",
+            "SELECT name, MAX(color), SUM(points * 20.0 / max_score), SUM(CASE WHEN points * 20.0 / max_score IS "
+            "NULL THEN 0 ELSE marks END) FROM (SELECT c.name AS name, c.color AS color, e.max_score AS max_score, "
+            "SUM(g.score) AS points, COUNT(*) AS marks FROM courses c CROSS JOIN evaluations e ON e.course_id = c.id "
+            "CROSS JOIN grades g ON g.evaluation_id = e.id WHERE e.date BETWEEN ? AND ? GROUP BY c.id, e.rowid) "
+            "GROUP BY name ORDER BY name",
             { from, to });
         run(db,
-            "SELECT ar.status, COUNT(*) FROM attendance_records ar JOIN attendance_sessions s ON ar.session_id = s.id "
-            "JOIN courses c ON s.course_id = c.id JOIN students st ON st.id = ar.student_id WHERE s.date BETWEEN ? "
-            "AND ? GROUP BY ar.status",
-            { from, to });
-        run(db,
-            "SELECT c.name, MAX(c.color), AVG(g.score * 20.0 / e.max_score) FROM grades g JOIN evaluations e ON "
-            "g.evaluation_id = e.id JOIN courses c ON e.course_id = c.id JOIN students s ON s.id = g.student_id "
-            "WHERE e.date BETWEEN ? AND ? GROUP BY c.name ORDER BY c.name",
+            "SELECT ar.status, COUNT(*) FROM courses c CROSS JOIN attendance_sessions s ON s.course_id = c.id CROSS "
+            "JOIN attendance_records ar ON ar.session_id = s.id WHERE s.date BETWEEN ? AND ? GROUP BY ar.status",
             { from, to });
         run(db,
             "SELECT e.id, e.name, e.date, e.eval_type, c.name FROM evaluations e JOIN courses c ON e.course_id = c.id "

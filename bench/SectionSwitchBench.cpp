@@ -53,6 +53,8 @@ struct Window
     {
         const QString path = dir.filePath(QStringLiteral("switch.db"));
         LargeSchool::copyDatabase(LargeSchool::largeFile(), path);
+        // A cached file made before the latest migrations gets them here.
+        LargeSchool::migrate(path);
         {
             Database db(path);
             db.execute(QStringLiteral(

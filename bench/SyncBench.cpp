@@ -40,6 +40,8 @@ struct Computer
         : settings(dir.filePath(QStringLiteral("settings.dat")))
     {
         LargeSchool::copyDatabase(LargeSchool::emptyFile(), dir.filePath(QStringLiteral("q.db")));
+        // A cached file made before the latest migrations gets them here.
+        LargeSchool::migrate(dir.filePath(QStringLiteral("q.db")));
         queue = DatabaseQueue::openBlocking(dir.filePath(QStringLiteral("q.db")), DatabaseService::prepareConnection);
         queue->writeBlocking([&server](Database& db) {
             db.execute(QStringLiteral("INSERT OR REPLACE INTO sync_state (key, value) VALUES ('joined_server', ?)"),
@@ -213,6 +215,7 @@ void BM_InsertSameRowsByHand(benchmark::State& state)
         state.PauseTiming();
         QTemporaryDir dir;
         LargeSchool::copyDatabase(LargeSchool::emptyFile(), dir.filePath(QStringLiteral("q.db")));
+        LargeSchool::migrate(dir.filePath(QStringLiteral("q.db")));
         Database db(dir.filePath(QStringLiteral("q.db")));
         DatabaseService::prepareConnection(db);
         state.ResumeTiming();

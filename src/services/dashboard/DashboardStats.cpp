@@ -124,6 +124,16 @@ DashboardStats read(Database& db,
     const QVariantList window { stats.windowStart.value_or(kFirstDay), stats.windowEnd.value_or(kLastDay) };
     const QVariantList yearSpan { spanStart.value_or(kFirstDay), spanEnd.value_or(kLastDay) };
     const QString courses = filter.courseClause(QStringLiteral("c.id"));
+    // The marks and the attendance records join their student only to test the
+    // student's option. Without options that join would keep every row: the foreign
+    // keys, enforced on every connection and checked after every migration, remove a
+    // student's grades and records with the student. It is left out then, as its
+    // look-up per row is most of the reading.
+    const auto studentJoin = [&filter](const QString& alias, const QString& rows) {
+        return filter.active().isEmpty()
+            ? QString()
+            : QStringLiteral("CROSS JOIN students %1 ON %1.id = %2.student_id\n").arg(alias, rows);
+    };
 
     stats.studentCount = countOf(db,
         QStringLiteral("SELECT COUNT(DISTINCT se.student_id) as cnt\nFROM student_enrollments se\n"
@@ -137,22 +147,52 @@ DashboardStats read(Database& db,
             + courses,
         window);
 
-    const QVariant average = db.fetchValue(
-        QStringLiteral("SELECT AVG(g.score * 20.0 / e.max_score) as avg\nFROM grades g\n"
-                       "JOIN evaluations e ON g.evaluation_id = e.id\nJOIN courses c ON e.course_id = c.id\n"
-                       "JOIN students s ON s.id = g.student_id\nWHERE e.date BETWEEN ? AND ?\n  AND ")
-            + courses + QStringLiteral(" AND ") + filter.studentClause(QStringLiteral("s")),
+    // One pass over the grades of the window. Each evaluation's points are summed and
+    // brought to 20 once (an evaluation out of zero counts nowhere); the evaluations
+    // are summed per course name, and the global average is the total over the same
+    // marks. The joins run in the order written (course, its evaluations, their grades
+    // from the covering index), so the grades are grouped as they come, never scanned
+    // whole nor sorted.
+    const QList<Row> averages = db.fetchAll(
+        QStringLiteral("SELECT name, MAX(color) AS color, SUM(points * 20.0 / max_score) AS total,\n"
+                       "  SUM(CASE WHEN points * 20.0 / max_score IS NULL THEN 0 ELSE marks END) AS marks\nFROM (\n"
+                       "  SELECT c.name AS name, c.color AS color, e.max_score AS max_score, SUM(g.score) AS points,\n"
+                       "    COUNT(*) AS marks\n"
+                       "  FROM courses c\n  CROSS JOIN evaluations e ON e.course_id = c.id\n"
+                       "  CROSS JOIN grades g ON g.evaluation_id = e.id\n")
+            + studentJoin(QStringLiteral("s"), QStringLiteral("g"))
+            + QStringLiteral("  WHERE e.date BETWEEN ? AND ?\n    AND ") + courses + QStringLiteral(" AND ")
+            + filter.studentClause(QStringLiteral("s"))
+            + QStringLiteral("\n  GROUP BY c.id, e.rowid\n)\nGROUP BY name ORDER BY name"),
         window);
-    if (average.isValid() && !average.isNull()) {
-        stats.globalAverage = average.toDouble();
+    double total = 0;
+    qint64 marks = 0;
+    for (const Row& row : averages) {
+        const qint64 count = row.value(QStringLiteral("marks")).toLongLong();
+        const QVariant sum = row.value(QStringLiteral("total"));
+        if (count <= 0 || !sum.isValid() || sum.isNull()) {
+            continue;
+        }
+        total += sum.toDouble();
+        marks += count;
+        const std::optional<QString> name = optionalText(row.value(QStringLiteral("name")));
+        if (!name) {
+            continue;
+        }
+        const QString colour = optionalText(row.value(QStringLiteral("color"))).value_or(QStringLiteral("#007AFF"));
+        stats.courseAverages.append({ Uuid::generate(), *name, colour, sum.toDouble() / double(count) });
+    }
+    if (marks > 0) {
+        stats.globalAverage = total / double(marks);
     }
 
-    const QList<Row> slices = db.fetchAll(
-        QStringLiteral("SELECT ar.status, COUNT(*) as cnt\nFROM attendance_records ar\n"
-                       "JOIN attendance_sessions s ON ar.session_id = s.id\nJOIN courses c ON s.course_id = c.id\n"
-                       "JOIN students st ON st.id = ar.student_id\nWHERE s.date BETWEEN ? AND ?\n  AND ")
-            + courses + QStringLiteral(" AND ") + filter.studentClause(QStringLiteral("st"))
-            + QStringLiteral("\nGROUP BY ar.status"),
+    // Attendance the same way: course, its sessions, their records from the covering index.
+    const QList<Row> slices = db.fetchAll(QStringLiteral("SELECT ar.status, COUNT(*) as cnt\nFROM courses c\n"
+                                                         "CROSS JOIN attendance_sessions s ON s.course_id = c.id\n"
+                                                         "CROSS JOIN attendance_records ar ON ar.session_id = s.id\n")
+            + studentJoin(QStringLiteral("st"), QStringLiteral("ar"))
+            + QStringLiteral("WHERE s.date BETWEEN ? AND ?\n  AND ") + courses + QStringLiteral(" AND ")
+            + filter.studentClause(QStringLiteral("st")) + QStringLiteral("\nGROUP BY ar.status"),
         window);
     for (const Row& row : slices) {
         const std::optional<QString> text = optionalText(row.value(QStringLiteral("status")));
@@ -163,24 +203,6 @@ DashboardStats read(Database& db,
             continue;
         }
         stats.attendanceTotals.append({ *status, int(count.toLongLong()) });
-    }
-
-    const QList<Row> averages
-        = db.fetchAll(QStringLiteral("SELECT c.name, MAX(c.color) as color, AVG(g.score * 20.0 / e.max_score) as avg\n"
-                                     "FROM grades g\nJOIN evaluations e ON g.evaluation_id = e.id\n"
-                                     "JOIN courses c ON e.course_id = c.id\nJOIN students s ON s.id = g.student_id\n"
-                                     "WHERE e.date BETWEEN ? AND ?\n  AND ")
-                + courses + QStringLiteral(" AND ") + filter.studentClause(QStringLiteral("s"))
-                + QStringLiteral("\nGROUP BY c.name ORDER BY c.name"),
-            window);
-    for (const Row& row : averages) {
-        const std::optional<QString> name = optionalText(row.value(QStringLiteral("name")));
-        const QVariant avg = row.value(QStringLiteral("avg"));
-        if (!name || !avg.isValid() || avg.isNull()) {
-            continue;
-        }
-        const QString colour = optionalText(row.value(QStringLiteral("color"))).value_or(QStringLiteral("#007AFF"));
-        stats.courseAverages.append({ Uuid::generate(), *name, colour, avg.toDouble() });
     }
 
     const QList<Row> recent = db.fetchAll(

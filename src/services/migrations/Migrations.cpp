@@ -9,6 +9,7 @@ Migrator all(const MigrationContext& context)
     registerV1ToV30(migrator, c);
     registerV31ToV48(migrator, c);
     registerV49ToV54(migrator, c);
+    registerV55(migrator, c);
     return migrator;
 }
 

@@ -91,6 +91,8 @@ constexpr int unlimited = -1;
 PushBatch buildPush(Database& db, int limit, const QSet<QString>& skip, const QSet<QString>& carried, bool seed);
 // Deletes each entry whose sequence number is unchanged; the number deleted.
 qint64 clearSent(Database& db, const QList<OutboxEntry>& entries);
+// Whether the outbox holds a deletion, looked up table by table through its index.
+bool hasQueuedDeletion(Database& db);
 // The pushed columns of the rows of `table` whose `column` equals `equals`.
 QList<QJsonObject> fetchRows(
     Database& db, const SyncTable& table, const QString& column, const QString& equals, bool dropLocalOnly);

@@ -1,4 +1,5 @@
 #include <QJsonArray>
+#include <QJsonDocument>
 
 #include "db/Database.h"
 #include "services/sync/LocalOnly.h"
@@ -60,8 +61,19 @@ QList<QueuedRow> readOutbox(Database& db, qint64 window)
         bool isDelete = false;
     };
     QList<Group> groups;
-    db.visitRows(
-        QStringLiteral("SELECT DISTINCT entity, op = 'delete' FROM sync_outbox"), {}, [&groups](const RowValues& row) {
+    // The tables are walked from one to the next through the outbox's index, so a long
+    // outbox of few tables is not read whole for every batch.
+    db.visitRows(QStringLiteral("WITH RECURSIVE tables(entity) AS (\n"
+                                "  SELECT MIN(entity) FROM sync_outbox\n"
+                                "  UNION ALL\n"
+                                "  SELECT (SELECT MIN(o.entity) FROM sync_outbox o WHERE o.entity > tables.entity)\n"
+                                "  FROM tables WHERE tables.entity IS NOT NULL)\n"
+                                "SELECT t.entity, k.d FROM tables t CROSS JOIN (SELECT 0 AS d UNION ALL SELECT 1) k\n"
+                                "WHERE t.entity IS NOT NULL\n"
+                                "  AND EXISTS (SELECT 1 FROM sync_outbox o WHERE o.entity = t.entity AND (o.op = "
+                                "'delete') = k.d)"),
+        {},
+        [&groups](const RowValues& row) {
             groups.append({ row.textAt(0), row.integerAt(1) != 0 });
             return true;
         });
@@ -95,6 +107,61 @@ PushBatch fillBatch(Database& db,
     bool seed,
     const PortraitSync::ReconcileScope& scope,
     bool& full);
+
+// The ids as one JSON array, bound as a single parameter and read back with json_each.
+QString idArray(const QStringList& ids)
+{
+    QJsonArray array;
+    for (const QString& id : ids) {
+        array.append(id);
+    }
+    return QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact));
+}
+
+// The pushed columns of the queued rows that are still there, one statement per table,
+// and for persons whether their portrait waits to be sent; by table, then id.
+struct QueuedRows
+{
+    QHash<QString, QHash<QString, QJsonObject>> rows;
+    QHash<QString, QSet<QString>> portraitPending;
+};
+
+QueuedRows readQueuedRows(Database& db, const QList<QueuedRow>& queued)
+{
+    QHash<QString, QStringList> idsByTable;
+    for (const QueuedRow& entry : queued) {
+        const SyncTable* table = SyncTables::find(entry.entity);
+        if (table && !entry.isDelete && !table->importRule.isPivot()) {
+            idsByTable[entry.entity].append(entry.recordId);
+        }
+    }
+    QueuedRows out;
+    for (auto it = idsByTable.begin(); it != idsByTable.end(); ++it) {
+        const SyncTable* table = SyncTables::find(it.key());
+        const QStringList columns = pushedColumnNames(db, *table);
+        QStringList selected;
+        for (const QString& name : columns) {
+            selected.append(quoted(name));
+        }
+        const QString ids = idArray(it.value());
+        QHash<QString, QJsonObject>& rows = out.rows[it.key()];
+        for (const Row& row :
+            db.fetchAll(QStringLiteral("SELECT %1 FROM %2 WHERE id IN (SELECT value FROM json_each(?))")
+                            .arg(selected.join(QStringLiteral(", ")), quoted(table->name)),
+                { ids })) {
+            QJsonObject dict = rowToDict(row);
+            rows.insert(dict.value(QLatin1String("id")).toString(), std::move(dict));
+        }
+        if (isPerson(table->name)) {
+            out.portraitPending.insert(it.key(),
+                db.fetchStringSet(QStringLiteral("SELECT id FROM %1 WHERE id IN (SELECT value FROM json_each(?)) AND "
+                                                 "photo_hash IS NOT photo_local_hash")
+                                      .arg(quoted(table->name)),
+                    { ids }));
+        }
+    }
+    return out;
+}
 
 } // namespace
 
@@ -246,6 +313,7 @@ PushBatch fillBatch(Database& db,
     QHash<QString, QJsonArray> rows;
     QHash<QString, QJsonArray> deletedIds;
     QHash<QString, QJsonObject> pivots;
+    const QueuedRows stored = readQueuedRows(db, queued);
     PushBatch batch;
     int count = 0;
     std::optional<bool> marks;
@@ -299,13 +367,14 @@ PushBatch fillBatch(Database& db,
             ++count;
             continue;
         }
-        const QList<QJsonObject> found = fetchRows(db, *table, QStringLiteral("id"), entry.recordId, false);
-        if (found.isEmpty()) {
+        // A stored row always has its id: an empty one is a row gone since it was queued.
+        const auto tableRows = stored.rows.constFind(table->name);
+        QJsonObject row = tableRows == stored.rows.constEnd() ? QJsonObject() : tableRows->value(entry.recordId);
+        if (row.isEmpty()) {
             batch.entries.append(consumed);
             ++count;
             continue;
         }
-        QJsonObject row = found.first();
         if (!isPerson(table->name)) {
             appendTo(rows, table->name, row);
             batch.sentKeys.insert(key);
@@ -329,7 +398,7 @@ PushBatch fillBatch(Database& db,
         }
         if (reconciling) {
             row.remove(QStringLiteral("photo_hash"));
-        } else if (portraitPending(db, table->name, entry.recordId)) {
+        } else if (stored.portraitPending.value(table->name).contains(entry.recordId)) {
             const QJsonValue hash = row.value(QLatin1String("photo_hash"));
             batch.sentHashes.insert(key, hash.isString() ? std::optional<QString>(hash.toString()) : std::nullopt);
             if (!row.contains(QLatin1String("photo_hash"))) {
@@ -354,6 +423,21 @@ PushBatch fillBatch(Database& db,
 }
 
 } // namespace
+
+bool hasQueuedDeletion(Database& db)
+{
+    return db.fetchValue(QStringLiteral("WITH RECURSIVE tables(entity) AS (\n"
+                                        "  SELECT MIN(entity) FROM sync_outbox\n"
+                                        "  UNION ALL\n"
+                                        "  SELECT (SELECT MIN(o.entity) FROM sync_outbox o WHERE o.entity > "
+                                        "tables.entity)\n"
+                                        "  FROM tables WHERE tables.entity IS NOT NULL)\n"
+                                        "SELECT EXISTS (SELECT 1 FROM tables t WHERE t.entity IS NOT NULL AND EXISTS "
+                                        "(SELECT 1 FROM sync_outbox o WHERE o.entity = t.entity AND (o.op = 'delete') "
+                                        "= 1))"))
+               .toLongLong()
+        != 0;
+}
 
 qint64 clearSent(Database& db, const QList<OutboxEntry>& entries)
 {

@@ -979,12 +979,13 @@ QCoro::Task<> SyncService::pushOutbox()
     const PortraitSync::Endpoint endpoint { siblingURL(QStringLiteral("portrait.php")), key, m_transport };
     bool seedSent = false;
     int requests = 0;
+    // Only a pull changes the caller's rights: the answer holds for every batch.
+    const bool mayChangePortraits = co_await m_queue().read(
+        [](Database& db) { return SyncExchange::callerIsAdmin(db) != std::optional<bool>(false); });
+    if (!self) {
+        co_return;
+    }
     for (;;) {
-        const bool mayChangePortraits = co_await m_queue().read(
-            [](Database& db) { return SyncExchange::callerIsAdmin(db) != std::optional<bool>(false); });
-        if (!self) {
-            co_return;
-        }
         if (mayChangePortraits) {
             const PortraitSync::UploadResult uploaded
                 = co_await PortraitSync::uploadQueued(m_queue, endpoint, m_portraitTried);
@@ -998,10 +999,7 @@ QCoro::Task<> SyncService::pushOutbox()
         const QSet<QString> skip = m_portraitUploadFailed + m_portraitMissing + m_portraitInstallFailed;
         const QSet<QString> carried = m_portraitHeld;
         BuiltBatch built = co_await m_queue().write([skip, carried, mayChangePortraits](Database& db) {
-            const bool anyDelete
-                = db.fetchValue(QStringLiteral("SELECT EXISTS(SELECT 1 FROM sync_outbox WHERE op = 'delete')"))
-                      .toLongLong()
-                != 0;
+            const bool anyDelete = SyncExchange::hasQueuedDeletion(db);
             int limit = 100;
             bool seed = false;
             if (mayChangePortraits) {

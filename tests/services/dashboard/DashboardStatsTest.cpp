@@ -159,6 +159,22 @@ TEST_F(DashboardStatsTest, OptionFilterRestrictsStudentsAndTheirFigures)
     EXPECT_EQ(countOf(stats, AttendanceStatus::Late), 0);
 }
 
+TEST_F(DashboardStatsTest, OptionFilterHoldingEveryOptionGivesTheUnfilteredFigures)
+{
+    // Without options the students are not joined; with every option they are.
+    const DashboardStats all = read(m_year, QStringLiteral("year"));
+    const DashboardStats both = read(m_year, QStringLiteral("year"), std::nullopt, OptionFilter(QSet<int> { 1, 2 }));
+    EXPECT_EQ(both.studentCount, all.studentCount);
+    ASSERT_TRUE(both.globalAverage && all.globalAverage);
+    EXPECT_NEAR(*both.globalAverage, *all.globalAverage, 1e-9);
+    ASSERT_EQ(both.courseAverages.size(), all.courseAverages.size());
+    for (qsizetype i = 0; i < all.courseAverages.size(); ++i) {
+        EXPECT_EQ(both.courseAverages.at(i).courseName, all.courseAverages.at(i).courseName);
+        EXPECT_NEAR(both.courseAverages.at(i).average, all.courseAverages.at(i).average, 1e-9);
+    }
+    EXPECT_EQ(both.attendanceTotals, all.attendanceTotals);
+}
+
 TEST_F(DashboardStatsTest, EmptyYearHasNoWindowAndEveryBoundOpen)
 {
     const DashboardStats stats = read(m_empty, QStringLiteral("Q1"));

@@ -447,7 +447,7 @@ TEST_F(MigrationsV49ToV54Test, V54WithoutConfirmedSessionsOnlyRemakesTheTrigger)
     migrateAll();
 
     EXPECT_TRUE(outbox().isEmpty());
-    EXPECT_EQ(Migrator::recordedIdentifiers(db()).last(), text("v54"));
+    EXPECT_TRUE(Migrator::recordedIdentifiers(db()).contains(text("v54")));
     sql("UPDATE attendance_sessions SET is_confirmed = 1");
     EXPECT_EQ(outbox(), (QList<Entry> { { "attendance_sessions", "a1", "upsert", 1 } }));
 }

@@ -245,6 +245,7 @@ table attendance_records
   constraint(session_id, student_id)
   index idx_attendance_records_session(session_id)
   index idx_attendance_records_student(student_id)
+  index idx_attendance_records_session_student_status(session_id, student_id, status)
 table evaluations
   id TEXT NN PK1
   course_id TEXT NN FK courses CASCADE
@@ -294,6 +295,7 @@ table grades
   constraint(evaluation_id, student_id)
   index idx_grades_evaluation(evaluation_id)
   index idx_grades_student(student_id)
+  index idx_grades_evaluation_student_score(evaluation_id, student_id, score)
 table jury_sessions
   id TEXT NN PK1
   year_id TEXT NN FK academic_years CASCADE
@@ -357,6 +359,7 @@ table sync_outbox
   record_id TEXT NN PK2
   op TEXT NN
   seq INTEGER NN
+  index idx_sync_outbox_push(entity, seq)
 table sync_state
   key TEXT NN PK1
   value TEXT
@@ -481,7 +484,7 @@ Database* SchemaTest::s_db = nullptr;
 TEST_F(SchemaTest, EveryMigrationIsRecordedInOrder)
 {
     QStringList expected;
-    for (int i = 1; i <= 54; ++i) {
+    for (int i = 1; i <= 55; ++i) {
         expected.append(QStringLiteral("v%1").arg(i));
     }
     EXPECT_EQ(Migrator::recordedIdentifiers(*s_db), expected);
