@@ -2,7 +2,7 @@
 
 #include <QStyledItemDelegate>
 
-#include "views/attendance/RosterPortraits.h"
+#include "views/widgets/PortraitCache.h"
 
 // Draws a card of the portrait grid from the roster model's roles: the portrait
 // ringed in the status colour (greyed when excused, veiled in red when absent), the
@@ -29,7 +29,7 @@ public:
     int diameter() const { return m_diameter; }
 
 private:
-    RosterPortraits m_portraits;
+    PortraitCache m_portraits;
     int m_diameter = 72;
     int m_columnWidth = 128;
 };

@@ -2,7 +2,7 @@
 
 #include <QStyledItemDelegate>
 
-#include "views/attendance/RosterPortraits.h"
+#include "views/widgets/PortraitCache.h"
 
 // Draws a row of the session roster from the roster model's roles: avatar, name,
 // class-group badge and, at the right, the status control. A click on the status
@@ -39,6 +39,6 @@ Q_SIGNALS:
 private:
     QString statusText(const QModelIndex& index) const;
 
-    RosterPortraits m_portraits;
+    PortraitCache m_portraits;
     bool m_nameOpens = false;
 };

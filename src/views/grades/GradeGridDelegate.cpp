@@ -4,14 +4,12 @@
 #include <QEvent>
 #include <QFocusEvent>
 #include <QHelpEvent>
-#include <QImageReader>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
 #include <QToolTip>
 
-#include "services/core/ApplicationFolder.h"
 #include "views/grades/EvaluationSheetState.h"
 #include "views/grades/GradeGridModel.h"
 #include "views/style/Colours.h"
@@ -180,7 +178,7 @@ void GradeGridDelegate::paintName(QPainter* painter, const QStyleOptionViewItem&
         index.data(GradeGridModel::InitialsRole).toString(),
         Colours::withOpacity(accent, 0.2),
         accent,
-        photo.isValid() ? portrait(photo.toString(), size) : std::nullopt,
+        photo.isValid() ? m_portraits.image(photo.toString(), size) : std::nullopt,
         option.palette.color(QPalette::Mid));
     QFont font = option.font;
     font.setWeight(QFont::Medium);
@@ -285,7 +283,7 @@ void GradeGridDelegate::paintTail(QPainter* painter, const QStyleOptionViewItem&
             initials,
             Colours::withOpacity(Colours::named(Colours::Named::Mint, option.palette), 0.8),
             Qt::white,
-            photo.isValid() ? portrait(photo.toString(), 18) : std::nullopt,
+            photo.isValid() ? m_portraits.image(photo.toString(), 18) : std::nullopt,
             option.palette.color(QPalette::Mid));
     }
 }
@@ -308,33 +306,6 @@ void GradeGridDelegate::paintTotal(
     painter->setFont(font);
     painter->setPen(toneColour(index.data(GradeGridModel::ToneRole).toInt(), option.palette));
     painter->drawText(option.rect, Qt::AlignCenter, text);
-}
-
-std::optional<QImage> GradeGridDelegate::portrait(const QString& storedPath, int size) const
-{
-    const QString key = storedPath + QLatin1Char('@') + QString::number(size);
-    const auto it = m_portraits.constFind(key);
-    if (it != m_portraits.constEnd()) {
-        return *it;
-    }
-    std::optional<QImage> image;
-    if (const auto file = ApplicationFolder::portraitFile(storedPath)) {
-        QImageReader reader(*file);
-        reader.setAutoTransform(true);
-        const QSize full = reader.size();
-        if (full.isValid()) {
-            reader.setScaledSize(full.scaled(size * 2, size * 2, Qt::KeepAspectRatioByExpanding));
-        }
-        const QImage read = reader.read();
-        if (!read.isNull()) {
-            image = read;
-        }
-    }
-    if (m_portraits.size() > 500) {
-        m_portraits.clear();
-    }
-    m_portraits.insert(key, image);
-    return image;
 }
 
 QWidget* GradeGridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const

@@ -7,6 +7,8 @@
 #include <QImage>
 #include <QStyledItemDelegate>
 
+#include "views/widgets/PortraitCache.h"
+
 // Draws the cells of the evaluation sheet's grid from the model's roles and gives
 // the one text field of the cell being typed in. Every text typed is handed to the
 // model at once (the live total, blend and colours follow); Return is reported to
@@ -46,7 +48,6 @@ private:
     void paintTail(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const;
     void paintTotal(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const;
     void paintJury(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const;
-    std::optional<QImage> portrait(const QString& storedPath, int size) const;
 
-    mutable QHash<QString, std::optional<QImage>> m_portraits;
+    PortraitCache m_portraits;
 };

@@ -1,12 +1,10 @@
 #include "views/students/StudentRowDelegate.h"
 
 #include <QApplication>
-#include <QImageReader>
 #include <QPainter>
 #include <QPainterPath>
 
 #include "models/students/StudentEnrollment.h"
-#include "services/core/ApplicationFolder.h"
 #include "views/students/StudentListModel.h"
 #include "views/style/Colours.h"
 #include "views/widgets/PersonAvatarView.h"
@@ -137,7 +135,7 @@ void StudentRowDelegate::paintStudent(QPainter* p, const QStyleOptionViewItem& o
         index.data(StudentListModel::InitialsRole).toString(),
         Colours::withOpacity(accent, 0.2),
         accent,
-        photo.isValid() ? portrait(photo.toString()) : std::nullopt,
+        photo.isValid() ? m_portraits.image(photo.toString(), kAvatar) : std::nullopt,
         option.palette.color(QPalette::Mid));
 
     const int textLeft = int(avatar.right()) + 12;
@@ -231,28 +229,3 @@ void StudentRowDelegate::paintStudent(QPainter* p, const QStyleOptionViewItem& o
     }
 }
 
-std::optional<QImage> StudentRowDelegate::portrait(const QString& storedPath) const
-{
-    const auto it = m_portraits.constFind(storedPath);
-    if (it != m_portraits.constEnd()) {
-        return *it;
-    }
-    std::optional<QImage> image;
-    if (const auto file = ApplicationFolder::portraitFile(storedPath)) {
-        QImageReader reader(*file);
-        reader.setAutoTransform(true);
-        const QSize full = reader.size();
-        if (full.isValid()) {
-            reader.setScaledSize(full.scaled(kAvatar * 2, kAvatar * 2, Qt::KeepAspectRatioByExpanding));
-        }
-        const QImage read = reader.read();
-        if (!read.isNull()) {
-            image = read;
-        }
-    }
-    if (m_portraits.size() > 500) {
-        m_portraits.clear();
-    }
-    m_portraits.insert(storedPath, image);
-    return image;
-}

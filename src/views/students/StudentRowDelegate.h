@@ -6,6 +6,8 @@
 #include <QImage>
 #include <QStyledItemDelegate>
 
+#include "views/widgets/PortraitCache.h"
+
 // Draws the rows of the students list from the model's roles: a class-group header,
 // or a student with its avatar, name, marks and badges.
 class StudentRowDelegate : public QStyledItemDelegate
@@ -21,7 +23,6 @@ public:
 private:
     void paintHeader(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const;
     void paintStudent(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const;
-    std::optional<QImage> portrait(const QString& storedPath) const;
 
-    mutable QHash<QString, std::optional<QImage>> m_portraits;
+    PortraitCache m_portraits;
 };

@@ -16,7 +16,7 @@
 #include "views/attendance/AttendanceStatusStyle.h"
 #include "views/attendance/PortraitGrid.h"
 #include "views/attendance/RosterModel.h"
-#include "views/attendance/RosterPortraits.h"
+#include "views/widgets/PortraitCache.h"
 #include "views/attendance/SessionCounts.h"
 
 namespace {
@@ -223,7 +223,7 @@ TEST_F(PortraitGridViewTest, OnlyPlainNamesInThePhotosFolderAreRead)
         ASSERT_TRUE(QDir().mkpath(QFileInfo(file).absolutePath()));
         ASSERT_TRUE(picture.save(file));
     }
-    RosterPortraits portraits;
+    PortraitCache portraits;
     EXPECT_TRUE(portraits.image(QStringLiteral("photos/ok.png"), 34).has_value());
     for (const QString& hostile : { QStringLiteral("../x.png"),
              QStringLiteral("photos/../x.png"),

@@ -6,11 +6,11 @@
 #include <QImage>
 #include <QString>
 
-// The portraits of a roster's delegates, read when a row is first painted and kept
+// The portraits of a list's delegates, read when a row is first painted and kept
 // at the size drawn. Only "photos/<plain file name>" inside the application folder
 // is read; any other stored path, a missing file or an unreadable one gives none
 // (the initials are drawn).
-class RosterPortraits
+class PortraitCache
 {
 public:
     std::optional<QImage> image(const QString& storedPath, int side) const;

@@ -1,10 +1,10 @@
-#include "views/attendance/RosterPortraits.h"
+#include "views/widgets/PortraitCache.h"
 
 #include <QImageReader>
 
 #include "services/core/ApplicationFolder.h"
 
-std::optional<QImage> RosterPortraits::image(const QString& storedPath, int side) const
+std::optional<QImage> PortraitCache::image(const QString& storedPath, int side) const
 {
     const QString key = QString::number(side) + QLatin1Char(':') + storedPath;
     const auto it = m_images.constFind(key);
