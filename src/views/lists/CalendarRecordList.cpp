@@ -83,14 +83,31 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override
     {
-        if (!m_selected) {
+        if (!m_selected && !hasFocus()) {
             return;
         }
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()), 6, 6);
-        painter.fillPath(shape, Colours::withOpacity(palette().color(QPalette::Highlight), 0.25));
+        shape.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 6, 6);
+        if (m_selected) {
+            painter.fillPath(shape, Colours::withOpacity(palette().color(QPalette::Highlight), 0.25));
+        }
+        if (hasFocus()) {
+            // The keyboard's place in the list.
+            painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
+            painter.drawPath(shape);
+        }
+    }
+    void focusInEvent(QFocusEvent* event) override
+    {
+        QWidget::focusInEvent(event);
+        update();
+    }
+    void focusOutEvent(QFocusEvent* event) override
+    {
+        QWidget::focusOutEvent(event);
+        update();
     }
     void mouseReleaseEvent(QMouseEvent* event) override
     {
