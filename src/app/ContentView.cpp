@@ -23,6 +23,7 @@
 #include "services/core/AppNotifications.h"
 #include "services/core/DatabaseService.h"
 #include "services/core/LocalDataReads.h"
+#include "services/core/QueueSource.h"
 #include "services/core/StoreLoads.h"
 #include "services/invitations/InvitationOpenRequest.h"
 #include "services/invitations/InvitationRules.h"
@@ -41,6 +42,7 @@
 #include "views/shell/HistoricalYearBanner.h"
 #include "views/shell/MainNavigationView.h"
 #include "views/style/Colours.h"
+#include "views/sync/SyncReportView.h"
 #include "views/widgets/LoadingState.h"
 #include "views/widgets/MessageBoxes.h"
 
@@ -337,6 +339,21 @@ void ContentView::rebuildScreen()
         m_bannerBox = banners;
         MainNavigationView::Dependencies navigationDependencies;
         navigationDependencies.attendance = m_env.attendance;
+        navigationDependencies.syncReport = [years = m_env.years](QWidget* parent, std::function<void()> close) -> QWidget* {
+            const std::optional<SyncReport>& report = SyncService::shared().lastReport();
+            if (!report) {
+                return nullptr;
+            }
+            // The window has no route yet to the records a line names: lines say so.
+            return new SyncReportView(*report,
+                SyncReportView::titleFor(*report),
+                report->warnings,
+                [](const ReportTarget&) { return false; },
+                years->yearOnScreenId().value_or(QString()),
+                [close](const ReportTarget&) { close(); },
+                sharedQueue(),
+                parent);
+        };
         navigationDependencies.makeSection
             = [environment = m_env](SidebarItem item, QWidget* parent) { return Sections::make(item, environment, parent); };
         auto* navigation = new MainNavigationView(std::move(navigationDependencies), main);

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QFrame>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -11,11 +12,13 @@
 #include <QMenu>
 #include <QMetaType>
 #include <QPushButton>
+#include <QScreen>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include "platform/AppError.h"
 #include "platform/DateTexts.h"
@@ -407,6 +410,61 @@ void MainNavigationView::buildToolbar(QWidget* bar)
         }
     });
     row->addWidget(m_syncButton);
+
+    if (m_deps.syncReport) {
+        // A new report opens at once in the key window, else when the window becomes key.
+        connect(m_deps.sync, &SyncService::reportRevisionChanged, this, [this]() {
+            if (window()->isActiveWindow()) {
+                showSyncReport();
+            } else {
+                m_reportWaiting = true;
+            }
+        });
+        connect(m_deps.notifications, &AppNotifications::quillbrookShowSyncReport, this, &MainNavigationView::showSyncReport);
+        connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* focused) {
+            if (m_reportWaiting && focused && focused == window()->windowHandle()) {
+                QTimer::singleShot(0, this, &MainNavigationView::showSyncReport);
+            }
+        });
+    }
+}
+
+void MainNavigationView::showSyncReport()
+{
+    if (!m_deps.syncReport || !m_deps.sync->lastReport()) {
+        return;
+    }
+    m_reportWaiting = false;
+    if (m_reportPopover) {
+        m_reportPopover->close();
+    }
+    auto* popover = TestId::set(new QFrame(this, Qt::Popup), QStringLiteral("sync.report.popover"));
+    popover->setAttribute(Qt::WA_DeleteOnClose);
+    popover->setFrameShape(QFrame::StyledPanel);
+    auto* layout = new QVBoxLayout(popover);
+    layout->setContentsMargins(0, 0, 0, 0);
+    QPointer<QWidget> guard(popover);
+    QWidget* content = m_deps.syncReport(popover, [guard]() {
+        if (guard) {
+            guard->close();
+        }
+    });
+    if (!content) {
+        delete popover;
+        return;
+    }
+    layout->addWidget(content);
+    popover->resize(popover->sizeHint().expandedTo(QSize(380, 300)));
+    // Below the button, its right edge on the button's, kept on the screen.
+    const QPoint below = m_syncButton->mapToGlobal(QPoint(m_syncButton->width(), m_syncButton->height()));
+    QPoint origin(below.x() - popover->width(), below.y());
+    if (const QScreen* screen = m_syncButton->screen()) {
+        const QRect area = screen->availableGeometry();
+        origin.setX(std::clamp(origin.x(), area.left(), std::max(area.left(), area.right() - popover->width())));
+    }
+    popover->move(origin);
+    m_reportPopover = popover;
+    popover->show();
 }
 
 void MainNavigationView::select(SidebarItem item)

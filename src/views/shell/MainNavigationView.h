@@ -67,6 +67,9 @@ public:
         std::function<QCoro::Task<>()> reloadStores;
         // Starts a synchronisation round (none: the button starts nothing).
         std::function<void()> startSync;
+        // The view of the last round's report for the popover under the sync button,
+        // made for `parent`; `close` closes the popover. None: no report popover.
+        std::function<QWidget*(QWidget* parent, std::function<void()> close)> syncReport;
     };
 
     explicit MainNavigationView(QWidget* parent = nullptr);
@@ -82,6 +85,10 @@ public:
     // True while the root view shows a banner above this view.
     bool hasBannerAbove() const { return m_hasBannerAbove; }
     void setHasBannerAbove(bool hasBannerAbove);
+
+    // Opens the report of the last round under the sync button; nothing without one.
+    void showSyncReport();
+    QWidget* syncReportPopover() const { return m_reportPopover; }
 
     // The widget that fills the content area for the selected section.
     QWidget* currentContent() const;
@@ -157,6 +164,8 @@ private:
     QToolButton* m_year = nullptr;
     QLineEdit* m_search = nullptr;
     QToolButton* m_syncButton = nullptr;
+    QPointer<QWidget> m_reportPopover;
+    bool m_reportWaiting = false;
     QStackedWidget* m_content = nullptr;
     QPointer<QWidget> m_section; // the section's own screen, if any
     QPointer<SectionColumns> m_columns; // the same, when it offers a list column

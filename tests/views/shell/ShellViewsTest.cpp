@@ -11,6 +11,9 @@
 #include "services/auth/AuthenticationService.h"
 #include "services/core/AppNotifications.h"
 #include "services/invitations/InvitationOpenRequest.h"
+#include "services/sync/SyncService.h"
+#include "support/SchoolServer.h"
+#include "support/SyncComputer.h"
 #include "support/TestSupport.h"
 #include "views/auth/PasswordChangeSheet.h"
 #include "views/preferences/PreferencesView.h"
@@ -259,3 +262,60 @@ TEST(FirstLaunchDoorsTest, OfflineDoorCallsOnOfflineAndTheOthersWaitForALaterVer
 }
 
 } // namespace
+
+TEST_F(MainNavigationTest, TheReportCommandOpensNothingBeforeAnyRound)
+{
+    Settings settings;
+    SyncService sync(settings);
+    MainNavigationView::Dependencies d = deps();
+    d.sync = &sync;
+    int made = 0;
+    d.syncReport = [&made](QWidget* parent, std::function<void()>) {
+        ++made;
+        return new QWidget(parent);
+    };
+    MainNavigationView view(std::move(d));
+    ASSERT_FALSE(sync.lastReport());
+    notifications.post("quillbrookShowSyncReport");
+    view.showSyncReport();
+    EXPECT_EQ(made, 0);
+    EXPECT_EQ(view.syncReportPopover(), nullptr);
+}
+
+TEST_F(MainNavigationTest, ARoundsReportOpensUnderTheSyncButtonAndItsLinesCanCloseIt)
+{
+    SchoolServer server;
+    const QString key = QStringLiteral("cle-poste-1");
+    server.addKey(key, SchoolServer::Caller(QStringLiteral("t1")));
+    SyncComputer computer(server, key);
+    computer.exec(QStringLiteral("INSERT OR REPLACE INTO sync_state (key, value) VALUES ('joined_server', ?)"),
+        { server.syncAddress() });
+    // Something to send, so that the round has a report worth showing.
+    computer.exec(QStringLiteral("INSERT INTO academic_years (id, label, is_active) VALUES ('y1', '2025-2026', 1)"));
+    computer.exec(QStringLiteral("INSERT INTO courses (id, created_in_year_id, name, code) VALUES ('c1', 'y1', 'Chimie', 'CHI1')"));
+    MainNavigationView::Dependencies d = deps();
+    d.sync = computer.sync.get();
+    std::function<void()> closePopover;
+    d.syncReport = [&closePopover](QWidget* parent, std::function<void()> close) {
+        closePopover = close;
+        return new QLabel(QStringLiteral("rapport"), parent);
+    };
+    MainNavigationView view(std::move(d));
+    view.show();
+    QApplication::setActiveWindow(&view);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+
+    qputenv("QUILLBROOK_DATA_DIR", computer.dir.filePath(QStringLiteral("data")).toUtf8());
+    TestSupport::await(computer.sync->syncBothWays());
+    ASSERT_TRUE(computer.sync->lastReport());
+    ASSERT_TRUE(TestSupport::waitUntil([&view]() { return view.syncReportPopover() != nullptr; }));
+    EXPECT_TRUE(view.syncReportPopover()->isVisible());
+
+    ASSERT_TRUE(closePopover);
+    closePopover();
+    ASSERT_TRUE(TestSupport::waitUntil([&view]() { return view.syncReportPopover() == nullptr; }));
+
+    // The menu command opens it again while a report exists.
+    notifications.post("quillbrookShowSyncReport");
+    EXPECT_NE(view.syncReportPopover(), nullptr);
+}
