@@ -283,58 +283,54 @@ template <typename T, typename Name> void sortByName(QList<T>& items, Name name)
 
 } // namespace
 
-QList<GradesViewModel::CourseEvaluations> GradesViewModel::evaluationsByCourse() const
+namespace {
+
+// The items under the owner their `ownerKey` names, in the owners' name order and
+// each owner's items in name order; items of an owner not in `owners` are left out.
+template <typename Group, typename Owner, typename Item>
+QList<Group> groupedUnderOwners(const QList<Item>& items, QString Item::*ownerKey, const QList<Owner>& owners)
 {
     QStringList order;
-    QHash<QString, QList<Evaluation>> byCourse;
-    for (const Evaluation& evaluation : m_evaluations) {
-        auto it = byCourse.find(evaluation.courseId);
-        if (it == byCourse.end()) {
-            order.append(evaluation.courseId);
-            it = byCourse.insert(evaluation.courseId, {});
+    QHash<QString, QList<Item>> byOwner;
+    for (const Item& item : items) {
+        const QString& key = item.*ownerKey;
+        auto it = byOwner.find(key);
+        if (it == byOwner.end()) {
+            order.append(key);
+            it = byOwner.insert(key, {});
         }
-        it->append(evaluation);
+        it->append(item);
     }
-    QList<CourseEvaluations> out;
-    for (const QString& courseId : order) {
-        const auto course = std::find_if(
-            m_courses.cbegin(), m_courses.cend(), [&courseId](const Course& c) { return c.id == courseId; });
-        if (course == m_courses.cend()) {
+    QList<std::pair<Owner, QList<Item>>> groups;
+    for (const QString& key : order) {
+        const auto owner
+            = std::find_if(owners.cbegin(), owners.cend(), [&key](const Owner& o) { return o.id == key; });
+        if (owner == owners.cend()) {
             continue;
         }
-        QList<Evaluation> list = byCourse.value(courseId);
-        sortByName(list, [](const Evaluation& e) { return e.name; });
-        out.append({ *course, std::move(list) });
+        QList<Item> list = byOwner.value(key);
+        sortByName(list, [](const Item& i) { return i.name; });
+        groups.append({ *owner, std::move(list) });
     }
-    sortByName(out, [](const CourseEvaluations& group) { return group.course.name; });
+    sortByName(groups, [](const std::pair<Owner, QList<Item>>& group) { return group.first.name; });
+    QList<Group> out;
+    out.reserve(groups.size());
+    for (auto& [owner, list] : groups) {
+        out.append({ std::move(owner), std::move(list) });
+    }
     return out;
+}
+
+} // namespace
+
+QList<GradesViewModel::CourseEvaluations> GradesViewModel::evaluationsByCourse() const
+{
+    return groupedUnderOwners<CourseEvaluations>(m_evaluations, &Evaluation::courseId, m_courses);
 }
 
 QList<GradesViewModel::PeriodJurySessions> GradesViewModel::jurySessionsByPeriod() const
 {
-    QStringList order;
-    QHash<QString, QList<JurySession>> byPeriod;
-    for (const JurySession& session : m_jurySessions) {
-        auto it = byPeriod.find(session.periodId);
-        if (it == byPeriod.end()) {
-            order.append(session.periodId);
-            it = byPeriod.insert(session.periodId, {});
-        }
-        it->append(session);
-    }
-    QList<PeriodJurySessions> out;
-    for (const QString& periodId : order) {
-        const auto period = std::find_if(
-            m_periods.cbegin(), m_periods.cend(), [&periodId](const AcademicPeriod& p) { return p.id == periodId; });
-        if (period == m_periods.cend()) {
-            continue;
-        }
-        QList<JurySession> list = byPeriod.value(periodId);
-        sortByName(list, [](const JurySession& j) { return j.name; });
-        out.append({ *period, std::move(list) });
-    }
-    sortByName(out, [](const PeriodJurySessions& group) { return group.period.name; });
-    return out;
+    return groupedUnderOwners<PeriodJurySessions>(m_jurySessions, &JurySession::periodId, m_periods);
 }
 
 QList<Course> GradesViewModel::coursesInJury(const QString& jurySessionId) const
