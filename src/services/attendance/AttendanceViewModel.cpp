@@ -10,6 +10,7 @@
 #include "platform/Settings.h"
 #include "platform/Uuid.h"
 #include "services/access/EditAccess.h"
+#include "services/access/StoreDefaults.h"
 #include "services/core/DatabaseService.h"
 #include "services/programme/ActiveOptions.h"
 #include "services/programme/YearService.h"
@@ -22,21 +23,7 @@ const QString kRecordsTable = QStringLiteral("attendance_records");
 
 AttendanceViewModel::Dependencies filled(AttendanceViewModel::Dependencies d)
 {
-    if (!d.years) {
-        d.years = &YearService::shared();
-    }
-    if (!d.options) {
-        d.options = &ActiveOptions::shared();
-    }
-    if (!d.access) {
-        d.access = &EditAccess::shared();
-    }
-    if (!d.settings) {
-        d.settings = &Settings::shared();
-    }
-    if (!d.loads) {
-        d.loads = &StoreLoads::shared();
-    }
+    StoreDefaults::fillShared(d);
     if (!d.clock) {
         d.clock = []() { return QDateTime::currentDateTime(); };
     }

@@ -16,6 +16,7 @@
 #include "services/access/CourseTeamStore.h"
 #include "services/access/CurrentTeacher.h"
 #include "services/access/EditAccess.h"
+#include "services/access/StoreDefaults.h"
 #include "services/core/DatabaseService.h"
 #include "services/courses/CoursesError.h"
 #include "services/programme/ActiveOptions.h"
@@ -26,21 +27,7 @@ namespace {
 
 CoursesViewModel::Dependencies filled(CoursesViewModel::Dependencies d)
 {
-    if (!d.years) {
-        d.years = &YearService::shared();
-    }
-    if (!d.options) {
-        d.options = &ActiveOptions::shared();
-    }
-    if (!d.access) {
-        d.access = &EditAccess::shared();
-    }
-    if (!d.settings) {
-        d.settings = &Settings::shared();
-    }
-    if (!d.loads) {
-        d.loads = &StoreLoads::shared();
-    }
+    StoreDefaults::fillShared(d);
     if (!d.personalTeacherId) {
         d.personalTeacherId = []() { return CurrentTeacher::id(); };
     }

@@ -12,6 +12,7 @@
 #include "platform/Settings.h"
 #include "platform/Uuid.h"
 #include "services/access/EditAccess.h"
+#include "services/access/StoreDefaults.h"
 #include "services/core/DatabaseService.h"
 #include "services/grades/GradesError.h"
 #include "services/programme/ActiveOptions.h"
@@ -22,21 +23,7 @@ namespace {
 
 GradesViewModel::Dependencies filled(GradesViewModel::Dependencies d)
 {
-    if (!d.years) {
-        d.years = &YearService::shared();
-    }
-    if (!d.options) {
-        d.options = &ActiveOptions::shared();
-    }
-    if (!d.access) {
-        d.access = &EditAccess::shared();
-    }
-    if (!d.settings) {
-        d.settings = &Settings::shared();
-    }
-    if (!d.loads) {
-        d.loads = &StoreLoads::shared();
-    }
+    StoreDefaults::fillShared(d);
     if (!d.now) {
         d.now = []() { return QDateTime::currentDateTimeUtc(); };
     }
