@@ -12,6 +12,7 @@
 
 #include "app/BackupOpening.h"
 #include "app/DatabaseErrorView.h"
+#include "app/OpenableRecords.h"
 #include "app/Sections.h"
 #include "app/WindowPositionBridge.h"
 #include "models/common/TextRules.h"
@@ -339,18 +340,26 @@ void ContentView::rebuildScreen()
         m_bannerBox = banners;
         MainNavigationView::Dependencies navigationDependencies;
         navigationDependencies.attendance = m_env.attendance;
-        navigationDependencies.syncReport = [years = m_env.years](QWidget* parent, std::function<void()> close) -> QWidget* {
+        navigationDependencies.syncReport = [this](QWidget* parent, std::function<void()> close) -> QWidget* {
             const std::optional<SyncReport>& report = SyncService::shared().lastReport();
             if (!report) {
                 return nullptr;
             }
-            // The window has no route yet to the records a line names: lines say so.
+            // A line opens its record in this window when the window's lists hold it.
+            QPointer<MainNavigationView> navigation = m_navigation;
             return new SyncReportView(*report,
                 SyncReportView::titleFor(*report),
                 report->warnings,
-                [](const ReportTarget&) { return false; },
-                years->yearOnScreenId().value_or(QString()),
-                [close](const ReportTarget&) { close(); },
+                [environment = m_env](const ReportTarget& target) {
+                    return OpenableRecords::canOpen(environment, target);
+                },
+                m_env.years->yearOnScreenId().value_or(QString()),
+                [close, navigation](const ReportTarget& target) {
+                    close();
+                    if (navigation) {
+                        navigation->open(OpenableRecords::entry(target));
+                    }
+                },
                 sharedQueue(),
                 parent);
         };

@@ -291,6 +291,11 @@ QWidget* AttendanceView::makeDetail(const QStringList& ids, QWidget* parent)
     QPointer<AttendanceView> self(this);
     SessionDetailView::Actions actions;
     actions.openRollCall = m_deps.openRollCall;
+    actions.navigateToStudent = [self](const QString& studentId) {
+        if (self) {
+            Q_EMIT self->openRequested(Record::student, studentId);
+        }
+    };
     actions.onDeleted = [self]() {
         if (self) {
             self->setSelection({});

@@ -1,6 +1,7 @@
 #include "views/courses/CoursesSection.h"
 
 #include <QLineEdit>
+#include <QPointer>
 #include <QVBoxLayout>
 
 #include "services/core/AppNotifications.h"
@@ -77,11 +78,16 @@ QWidget* CoursesSection::makeDetail(const QStringList& ids, QWidget* parent)
     deps.rooms = m_rooms;
     CourseDetailView::Callbacks callbacks;
     callbacks.onDeleted = [this]() { setSelection({}); };
-    callbacks.navigateToPrerequisite = [this](const PrerequisiteTarget& target) {
-        if (target.kind == PrerequisiteTarget::Kind::Course) {
-            setSelection({ target.id });
-        } else {
-            Q_EMIT AppNotifications::shared().quillbrookNavigateTo(QStringLiteral("teachingUnits"));
+    QPointer<CoursesSection> self(this);
+    callbacks.navigateToTeacher = [self](const QString& teacherId) {
+        if (self) {
+            Q_EMIT self->openRequested(Record::teacher, teacherId);
+        }
+    };
+    callbacks.navigateToPrerequisite = [self](const PrerequisiteTarget& target) {
+        if (self) {
+            const Record record = target.kind == PrerequisiteTarget::Kind::Course ? Record::course : Record::unit;
+            Q_EMIT self->openRequested(record, target.id);
         }
     };
     return new CourseDetailView(deps, ids.first(), callbacks, parent);

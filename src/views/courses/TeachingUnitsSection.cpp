@@ -1,44 +1,88 @@
 #include "views/courses/TeachingUnitsSection.h"
 
-#include <QSplitter>
+#include <QLineEdit>
 #include <QVBoxLayout>
 
+#include "services/access/EditAccess.h"
+#include "services/core/AppNotifications.h"
+#include "services/courses/CoursesViewModel.h"
 #include "views/courses/TeachingUnitDetailView.h"
 #include "views/courses/TeachingUnitsView.h"
 
+namespace {
+const QString unitsTable = QStringLiteral("teaching_units");
+}
+
 TeachingUnitsSection::TeachingUnitsSection(CoursesViewModel& store, QWidget* parent)
-    : QWidget(parent)
+    : SectionColumns(parent)
     , m_store(store)
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    auto* split = new QSplitter(Qt::Horizontal, this);
-    m_list = new TeachingUnitsView(store, split);
-    m_detailHolder = new QWidget(split);
-    new QVBoxLayout(m_detailHolder);
-    m_detailHolder->layout()->setContentsMargins(0, 0, 0, 0);
-    split->addWidget(m_list);
-    split->addWidget(m_detailHolder);
-    split->setStretchFactor(0, 2);
-    split->setStretchFactor(1, 3);
-    split->setSizes({ 400, 600 });
-    split->setChildrenCollapsible(false);
-    m_list->setMinimumWidth(300);
-    m_detailHolder->setMinimumWidth(320);
-    column->addWidget(split);
-    connect(m_list, &TeachingUnitsView::selectedUnitIdChanged, this, &TeachingUnitsSection::onSelectionChanged);
+    m_list = new TeachingUnitsView(store, this);
+    column->addWidget(m_list);
+    // The window hands this section its create commands; the list would open a second form.
+    disconnect(&AppNotifications::shared(), &AppNotifications::quillbrookCreateTeachingUnit, m_list, nullptr);
+    connect(
+        m_list, &TeachingUnitsView::selectedUnitIdChanged, this, [this]() { Q_EMIT selectionChanged(selection()); });
+    // The window's search field filters the list; the list's own field stays out of sight.
+    if (auto* field = m_list->findChild<QLineEdit*>(QStringLiteral("units.list.search"))) {
+        field->hide();
+    }
 }
 
-void TeachingUnitsSection::onSelectionChanged()
+QStringList TeachingUnitsSection::selection() const
 {
-    delete m_detail;
-    m_detail = nullptr;
-    const auto id = m_list->selectedUnitId();
-    if (!id) {
+    const std::optional<QString>& id = m_list->selectedUnitId();
+    return id ? QStringList { *id } : QStringList();
+}
+
+void TeachingUnitsSection::setSelection(const QStringList& ids)
+{
+    const std::optional<QString> id = ids.isEmpty() ? std::nullopt : std::optional<QString>(ids.first());
+    if (id != m_list->selectedUnitId()) {
+        m_list->setSelectedUnitId(id);
+    }
+}
+
+void TeachingUnitsSection::setSearchText(const QString& text)
+{
+    if (text == m_forwardedSearch) {
         return;
     }
+    m_forwardedSearch = text;
+    if (auto* field = m_list->findChild<QLineEdit*>(QStringLiteral("units.list.search"))) {
+        field->setText(text);
+    }
+}
+
+void TeachingUnitsSection::createRequested(const QString& kind)
+{
+    Q_UNUSED(kind);
+    if (m_store.access().canEditShared(unitsTable)) {
+        m_list->openCreateSheet();
+    }
+}
+
+QWidget* TeachingUnitsSection::makeDetail(const QStringList& ids, QWidget* parent)
+{
+    if (ids.size() != 1) {
+        return nullptr;
+    }
+    QPointer<TeachingUnitsSection> self(this);
     m_detail = new TeachingUnitDetailView(
-        m_store, *id, [this]() { m_list->setSelectedUnitId(std::nullopt); }, {}, m_detailHolder);
-    m_detailHolder->layout()->addWidget(m_detail);
-    m_detail->show();
+        m_store,
+        ids.first(),
+        [self]() {
+            if (self) {
+                self->setSelection({});
+            }
+        },
+        [self](const QString& courseId) {
+            if (self) {
+                Q_EMIT self->openRequested(Record::course, courseId);
+            }
+        },
+        parent);
+    return m_detail;
 }

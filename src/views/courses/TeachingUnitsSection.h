@@ -1,14 +1,16 @@
 #pragma once
 
-#include <QWidget>
+#include <QPointer>
+
+#include "views/courses/TeachingUnitDetailView.h"
+#include "views/lists/SectionColumns.h"
 
 class CoursesViewModel;
-class TeachingUnitDetailView;
 class TeachingUnitsView;
 
-// The teaching-units section of the main window: the list, and beside it the page of
-// the selected unit.
-class TeachingUnitsSection : public QWidget
+// The teaching-units section of the main window: the list in the list column, and
+// the page of the selected unit in the detail column.
+class TeachingUnitsSection : public SectionColumns
 {
     Q_OBJECT
 
@@ -18,11 +20,15 @@ public:
     TeachingUnitsView* list() const { return m_list; }
     TeachingUnitDetailView* detail() const { return m_detail; }
 
-private:
-    void onSelectionChanged();
+    QStringList selection() const override;
+    void setSelection(const QStringList& ids) override;
+    void setSearchText(const QString& text) override;
+    void createRequested(const QString& kind) override;
+    QWidget* makeDetail(const QStringList& ids, QWidget* parent) override;
 
+private:
     CoursesViewModel& m_store;
     TeachingUnitsView* m_list;
-    QWidget* m_detailHolder;
-    TeachingUnitDetailView* m_detail = nullptr;
+    QPointer<TeachingUnitDetailView> m_detail;
+    QString m_forwardedSearch;
 };

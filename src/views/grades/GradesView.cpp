@@ -347,11 +347,21 @@ QWidget* GradesView::makeDetail(const QStringList& ids, QWidget* parent)
     }
     if (jurySession(id)) {
         QPointer<GradesView> self(this);
-        auto* page = new JurySessionDetailView(m_store, m_options, m_years, id, [self]() {
-            if (self) {
-                self->select(std::nullopt);
-            }
-        });
+        auto* page = new JurySessionDetailView(
+            m_store,
+            m_options,
+            m_years,
+            id,
+            [self]() {
+                if (self) {
+                    self->select(std::nullopt);
+                }
+            },
+            [self](const QString& studentId) {
+                if (self) {
+                    Q_EMIT self->openRequested(Record::student, studentId);
+                }
+            });
         page->setParent(parent);
         return page;
     }
@@ -366,6 +376,11 @@ QWidget* GradesView::makeEvaluationSheet(const QString& evaluationId, QWidget* p
     hooks.onDeleted = [self]() {
         if (self) {
             self->select(std::nullopt);
+        }
+    };
+    hooks.navigateToStudent = [self](const QString& studentId) {
+        if (self) {
+            Q_EMIT self->openRequested(Record::student, studentId);
         }
     };
     hooks.openEditForm = [self](const Evaluation& evaluation, QWidget* sheet) {

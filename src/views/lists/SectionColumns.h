@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QList>
 #include <QStringList>
 #include <QWidget>
+
+#include "views/lists/SelectionSummaryModel.h"
 
 // A section's list screen as the main window's list column. The window shows it
 // beside its detail column, keeps the list's selection (record ids) and passes the
@@ -30,7 +33,29 @@ public:
         Q_UNUSED(parent);
         return nullptr;
     }
+    // The rows of the window's summary while several records are chosen, in the
+    // order they are shown.
+    virtual QList<SelectionSummaryModel::Row> summaryRows(const QStringList& ids) const
+    {
+        Q_UNUSED(ids);
+        return {};
+    }
+
+    // The records a detail screen can open in the window, in the order of the
+    // window's own entries.
+    enum class Record {
+        teacher,
+        course,
+        unit,
+        student,
+        session,
+        evaluation,
+        jurySession,
+    };
 
 Q_SIGNALS:
     void selectionChanged(const QStringList& ids);
+    // A detail screen asks the window to open another record; with a year id, the
+    // record of that year (the window switches to it first).
+    void openRequested(SectionColumns::Record record, const QString& id, const QString& yearId = QString());
 };

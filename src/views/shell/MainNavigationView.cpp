@@ -104,6 +104,27 @@ constexpr CreateRoute kCreateRoutes[] = {
     { &AppNotifications::quillbrookCreateReport, CreateKind::report },
 };
 
+NavEntry::Kind entryKind(SectionColumns::Record record)
+{
+    switch (record) {
+    case SectionColumns::Record::teacher:
+        return NavEntry::Kind::teacher;
+    case SectionColumns::Record::course:
+        return NavEntry::Kind::course;
+    case SectionColumns::Record::unit:
+        return NavEntry::Kind::unit;
+    case SectionColumns::Record::student:
+        return NavEntry::Kind::student;
+    case SectionColumns::Record::session:
+        return NavEntry::Kind::session;
+    case SectionColumns::Record::evaluation:
+        return NavEntry::Kind::evaluation;
+    case SectionColumns::Record::jurySession:
+        return NavEntry::Kind::jurySession;
+    }
+    return NavEntry::Kind::student;
+}
+
 // The ids a section's list keeps in the window's selections.
 QStringList selectionOf(const NavSelections& selections, SidebarItem section)
 {
@@ -429,6 +450,21 @@ void MainNavigationView::buildToolbar(QWidget* bar)
     }
 }
 
+void MainNavigationView::open(const NavEntry& entry)
+{
+    m_model.openInPlace(entry);
+}
+
+void MainNavigationView::open(const NavEntry& entry, const QString& yearId)
+{
+    const std::optional<AcademicYear> active = m_deps.years->activeYear();
+    const std::optional<NavigationModel::YearSwitch> change = m_model.navigate(
+        entry, yearId, yearOnScreenId(), active ? std::optional<QString>(active->id) : std::nullopt);
+    if (change) {
+        m_deps.years->setViewingYearId(change->viewingYearId);
+    }
+}
+
 void MainNavigationView::showSyncReport()
 {
     if (!m_deps.syncReport || !m_deps.sync->lastReport()) {
@@ -645,6 +681,17 @@ void MainNavigationView::rebuildContent()
                     assignSelection(selections, section, ids);
                     m_model.setSelections(selections);
                 });
+                connect(columns,
+                    &SectionColumns::openRequested,
+                    this,
+                    [this](SectionColumns::Record record, const QString& id, const QString& yearId) {
+                        const NavEntry entry { entryKind(record), id };
+                        if (yearId.isEmpty()) {
+                            open(entry);
+                        } else {
+                            open(entry, yearId);
+                        }
+                    });
             }
             screen = new ListDetailSplit(
                 kListWidthKey, 380, ListDetailWidth::Bounds {}, list, holder, *m_deps.settings, m_content);
@@ -658,6 +705,7 @@ void MainNavigationView::rebuildContent()
     }
     m_content->addWidget(screen);
     m_content->setCurrentWidget(screen);
+    m_detailKey.clear();
     rebuildDetail();
     refreshToolbar();
     deliverPendingCreate();
@@ -668,6 +716,21 @@ void MainNavigationView::rebuildDetail()
     if (!m_detailHolder) {
         return;
     }
+    // Built from the section and its selection only: a search typed in the toolbar
+    // leaves the record on screen as it is.
+    const SidebarItem section = selectedItem();
+    const NavSelections& selections = m_model.selections();
+    QStringList key { SidebarItems::rawValue(section) };
+    key << selectionOf(selections, section);
+    if (section == SidebarItem::grades) {
+        key << (selections.evaluationId ? QStringLiteral("evaluation") : QStringLiteral("jury"));
+    }
+    key << yearOnScreenId().value_or(QString()) << QString::number(m_deps.sync->dataRevision());
+    const QString detailKey = key.join(QChar(0x1f));
+    if (detailKey == m_detailKey && m_detailHolder->layout()->count() > 0) {
+        return;
+    }
+    m_detailKey = detailKey;
     QLayout* layout = m_detailHolder->layout();
     while (QLayoutItem* child = layout->takeAt(0)) {
         if (QWidget* widget = child->widget()) {
@@ -691,8 +754,8 @@ QWidget* MainNavigationView::makeDetail(QWidget* parent)
     const bool summarised
         = section == SidebarItem::students || section == SidebarItem::courses || section == SidebarItem::teachers;
     if (summarised && ids.size() >= 2) {
-        QList<SelectionSummary::Row> rows;
-        if (section == SidebarItem::courses && m_deps.courses) {
+        QList<SelectionSummary::Row> rows = m_columns ? m_columns->summaryRows(ids) : QList<SelectionSummary::Row>();
+        if (rows.isEmpty() && section == SidebarItem::courses && m_deps.courses) {
             for (const Course& course : m_deps.courses->courses()) {
                 if (ids.contains(course.id)) {
                     rows.append({ course.code, course.name });

@@ -79,6 +79,11 @@ public:
     SidebarItem selectedItem() const { return m_model.selectedItem().value_or(SidebarItem::dashboard); }
     // Empties the back stack and shows `item`.
     void select(SidebarItem item);
+    // Opens a record from a detail screen or a report line: the record on screen goes
+    // on the back stack first. With a year, the record of that year: the window
+    // switches years first when it is not the year on screen.
+    void open(const NavEntry& entry);
+    void open(const NavEntry& entry, const QString& yearId);
     // The window's content built again after a lock: back on the section it showed.
     void resume(SidebarItem item);
 
@@ -171,6 +176,7 @@ private:
     QPointer<SectionColumns> m_columns; // the same, when it offers a list column
     QPointer<QWidget> m_searchTarget; // the same, when it fills the column and takes a search
     QPointer<QWidget> m_detailHolder;
+    QString m_detailKey; // the section and selection the detail column was built for
     QPointer<DashboardView> m_dashboard;
     QPointer<QWidget> m_carryOver;
     FailureAlert* m_failure = nullptr;

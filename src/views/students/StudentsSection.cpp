@@ -2,7 +2,9 @@
 
 #include <QVBoxLayout>
 
+#include "models/students/StudentTextOrder.h"
 #include "services/access/EditAccess.h"
+#include "services/students/StudentsViewModel.h"
 #include "services/sync/SyncService.h"
 #include "views/students/StudentsListView.h"
 
@@ -12,6 +14,8 @@ StudentsSection::StudentsSection(StudentsViewModel& students,
     const StudentRecordContext& context,
     QWidget* parent)
     : SectionColumns(parent)
+    , m_students(students)
+    , m_settings(settings)
     , m_context(context)
 {
     auto* column = new QVBoxLayout(this);
@@ -20,9 +24,12 @@ StudentsSection::StudentsSection(StudentsViewModel& students,
     column->addWidget(m_list);
     m_revision = [sync = context.sync]() { return sync ? sync->dataRevision() : 0; };
     connect(m_list, &StudentsListView::selectionChanged, this, [this]() { Q_EMIT selectionChanged(selection()); });
-    connect(m_list, &StudentsListView::openStudentRequested, this, [this](const QString& id) {
-        m_list->setSelection({ id });
-    });
+    connect(m_list,
+        &StudentsListView::openStudentRequested,
+        this,
+        [this](const QString& id, const std::optional<QString>& yearId) {
+            Q_EMIT openRequested(Record::student, id, yearId.value_or(QString()));
+        });
 }
 
 QStringList StudentsSection::selection() const
@@ -87,4 +94,22 @@ QWidget* StudentsSection::makeDetail(const QStringList& ids, QWidget* parent)
     m_detailRevision = revision;
     layout->addWidget(m_detail);
     return holder;
+}
+
+QList<SelectionSummaryModel::Row> StudentsSection::summaryRows(const QStringList& ids) const
+{
+    const QSet<QString> chosen(ids.begin(), ids.end());
+    QList<SelectionSummaryModel::Row> rows;
+    for (const Student& student : m_students.students()) {
+        if (chosen.contains(student.id)) {
+            rows.append({ std::nullopt,
+                Student::formatDisplayName(student.effectiveFirstName(), student.lastName, m_settings) });
+        }
+    }
+    // By the name text in plain code-point order of the normalised texts.
+    std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) {
+        return StudentTextOrder::codePointLess(
+            a.name.normalized(QString::NormalizationForm_C), b.name.normalized(QString::NormalizationForm_C));
+    });
+    return rows;
 }

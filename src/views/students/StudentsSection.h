@@ -36,6 +36,7 @@ public:
     void setSearchText(const QString& text) override;
     void createRequested(const QString& kind) override;
     QWidget* makeDetail(const QStringList& ids, QWidget* parent) override;
+    QList<SelectionSummaryModel::Row> summaryRows(const QStringList& ids) const override;
 
     // The revision that decides whether the record is kept (tests replace it).
     void setRevisionSource(std::function<qint64()> source) { m_revision = std::move(source); }
@@ -43,6 +44,8 @@ public:
     const std::optional<StudentDetailView::Pane>& pane() const { return m_pane; }
 
 private:
+    StudentsViewModel& m_students;
+    Settings& m_settings;
     StudentsListView* m_list;
     StudentRecordContext m_context;
     std::function<qint64()> m_revision;

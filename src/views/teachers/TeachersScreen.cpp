@@ -1,68 +1,124 @@
 #include "views/teachers/TeachersScreen.h"
 
-#include <QStackedLayout>
+#include <QVBoxLayout>
 
 #include "platform/Settings.h"
-#include "services/core/AppNotifications.h"
-#include "views/lists/ListDetailSplit.h"
-#include "views/teachers/TeacherDetailView.h"
+#include "services/teachers/TeachersViewModel.h"
+#include "views/teachers/TeacherFormView.h"
 #include "views/teachers/TeachersView.h"
-#include "views/widgets/EmptyState.h"
 
 TeachersScreen::TeachersScreen(
     TeachersViewModel& store, EditAccess& access, YearService& years, Settings& settings, QWidget* parent)
-    : QWidget(parent)
+    : SectionColumns(parent)
     , m_store(store)
     , m_access(access)
     , m_years(years)
     , m_settings(settings)
 {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
     m_list = new TeachersView(store, access, settings, this);
-    m_detailHost = new QWidget(this);
-    m_detail = new QStackedLayout(m_detailHost);
-    m_noSelection = new EmptyState(QStringLiteral("person.text.rectangle.fill"),
-        QStringLiteral("Aucun enseignant sélectionné"),
-        QStringLiteral("Choisissez un enseignant dans la liste."),
-        QString(),
-        {},
-        QStringLiteral("nav.empty-state.action"),
-        m_detailHost);
-    m_detail->addWidget(m_noSelection);
-    auto* split = new ListDetailSplit(QStringLiteral("layout.teachers.listWidth"),
-        320,
-        ListDetailWidth::Bounds {},
-        m_list,
-        m_detailHost,
-        settings,
-        this);
-    auto* layout = new QStackedLayout(this);
-    layout->addWidget(split);
-    connect(m_list, &TeachersView::selectionChanged, this, &TeachersScreen::onSelectionChanged);
-    connect(
-        &AppNotifications::shared(), &AppNotifications::quillbrookCreateTeacher, m_list, &TeachersView::requestCreate);
+    column->addWidget(m_list);
+    connect(m_list, &TeachersView::selectionChanged, this, [this]() { Q_EMIT selectionChanged(selection()); });
 }
 
-void TeachersScreen::onSelectionChanged(const QStringList& ids)
+QStringList TeachersScreen::selection() const
 {
-    if (ids.size() != 1) {
-        if (m_page) {
-            m_page->deleteLater();
-            m_page = nullptr;
-        }
-        m_detail->setCurrentWidget(m_noSelection);
-        return;
+    QStringList ids = m_list->selection();
+    ids.sort();
+    return ids;
+}
+
+void TeachersScreen::setSelection(const QStringList& ids)
+{
+    QStringList wanted = ids;
+    wanted.sort();
+    if (wanted != selection()) {
+        m_list->setSelection(ids);
     }
-    if (m_page) {
-        m_page->setTeacherId(ids.first());
-        return;
-    }
-    m_page = new TeacherDetailView(
-        ids.first(), [this]() { m_list->setSelection({}); }, m_store, m_access, m_years, m_settings, {}, m_detailHost);
-    m_detail->addWidget(m_page);
-    m_detail->setCurrentWidget(m_page);
 }
 
 void TeachersScreen::setSearchText(const QString& text)
 {
     m_list->setSearchText(text);
+}
+
+void TeachersScreen::createRequested(const QString& kind)
+{
+    Q_UNUSED(kind);
+    // One creation form at a time.
+    if (!m_list->findChild<TeacherFormView*>()) {
+        m_list->requestCreate();
+    }
+}
+
+QWidget* TeachersScreen::makeDetail(const QStringList& ids, QWidget* parent)
+{
+    if (ids.size() != 1) {
+        // The page goes with the column that holds it.
+        m_page.clear();
+        return nullptr;
+    }
+    auto* holder = new QWidget(parent);
+    auto* layout = new QVBoxLayout(holder);
+    layout->setContentsMargins(0, 0, 0, 0);
+    if (m_page) {
+        // The window replaces its detail column at every change of selection: the
+        // page moves into the new column and keeps its tab.
+        m_page->setParent(holder);
+        layout->addWidget(m_page);
+        m_page->setTeacherId(ids.first());
+        m_page->show();
+        return holder;
+    }
+    QPointer<TeachersScreen> self(this);
+    TeacherDetailView::Navigation navigation;
+    navigation.toCourse = [self](const QString& id) {
+        if (self) {
+            Q_EMIT self->openRequested(Record::course, id);
+        }
+    };
+    navigation.toStudent = [self](const QString& id) {
+        if (self) {
+            Q_EMIT self->openRequested(Record::student, id);
+        }
+    };
+    navigation.toEvaluation = [self](const QString& id) {
+        if (self) {
+            Q_EMIT self->openRequested(Record::evaluation, id);
+        }
+    };
+    navigation.toEvaluationInYear = [self](const QString& id, const QString& yearId) {
+        if (self) {
+            Q_EMIT self->openRequested(Record::evaluation, id, yearId);
+        }
+    };
+    m_page = new TeacherDetailView(
+        ids.first(),
+        [self]() {
+            if (self) {
+                self->m_list->setSelection({});
+            }
+        },
+        m_store,
+        m_access,
+        m_years,
+        m_settings,
+        navigation,
+        holder);
+    layout->addWidget(m_page);
+    return holder;
+}
+
+QList<SelectionSummaryModel::Row> TeachersScreen::summaryRows(const QStringList& ids) const
+{
+    const QSet<QString> chosen(ids.begin(), ids.end());
+    QList<SelectionSummaryModel::Row> rows;
+    for (const Teacher& teacher : m_store.teachers()) {
+        if (chosen.contains(teacher.id)) {
+            rows.append({ std::nullopt,
+                Teacher::formatDisplayName(teacher.firstName, teacher.lastName, std::nullopt, m_settings) });
+        }
+    }
+    return rows;
 }

@@ -1,21 +1,20 @@
 #pragma once
 
 #include <QPointer>
-#include <QWidget>
 
+#include "views/lists/SectionColumns.h"
 #include "views/teachers/TeacherDetailView.h"
 
 class EditAccess;
-class ListDetailSplit;
-class QStackedLayout;
 class Settings;
 class TeachersView;
 class TeachersViewModel;
 class YearService;
 
-// The Teachers section: the list beside the page of the one selected teacher. The
-// application's create-teacher command reaches the list through this screen.
-class TeachersScreen : public QWidget
+// The Teachers section of the main window: the list in the list column, and the
+// page of the one selected teacher in the detail column. Selecting another teacher
+// keeps the page (and its tab) and gives it the new id.
+class TeachersScreen : public SectionColumns
 {
     Q_OBJECT
 
@@ -27,24 +26,20 @@ public:
         QWidget* parent = nullptr);
 
     TeachersView* list() const { return m_list; }
-
-public Q_SLOTS:
-    // The main window's search text.
-    void setSearchText(const QString& text);
-
-public:
     TeacherDetailView* page() const { return m_page; }
 
-private:
-    void onSelectionChanged(const QStringList& ids);
+    QStringList selection() const override;
+    void setSelection(const QStringList& ids) override;
+    void setSearchText(const QString& text) override;
+    void createRequested(const QString& kind) override;
+    QWidget* makeDetail(const QStringList& ids, QWidget* parent) override;
+    QList<SelectionSummaryModel::Row> summaryRows(const QStringList& ids) const override;
 
+private:
     TeachersViewModel& m_store;
     EditAccess& m_access;
     YearService& m_years;
     Settings& m_settings;
     TeachersView* m_list;
-    QWidget* m_detailHost;
-    QStackedLayout* m_detail;
-    QWidget* m_noSelection;
     QPointer<TeacherDetailView> m_page;
 };

@@ -96,11 +96,17 @@ TEST_F(CoursesRendersTest, LargeSchool)
     EXPECT_TRUE(saveRender(*periods.form(), "period-form", false));
 
     TeachingUnitsSection units(*m_vm);
-    units.resize(1000, 700);
+    units.resize(400, 700);
     units.show();
-    units.list()->setSelectedUnitId(m_vm->teachingUnits().at(2).id);
-    EXPECT_NE(units.detail(), nullptr);
+    const QString unitId = m_vm->teachingUnits().at(2).id;
+    units.list()->setSelectedUnitId(unitId);
+    EXPECT_EQ(units.selection(), QStringList { unitId });
+    std::unique_ptr<QWidget> detail(units.makeDetail(units.selection(), nullptr));
+    ASSERT_NE(units.detail(), nullptr);
+    detail->resize(600, 700);
+    detail->show();
     EXPECT_TRUE(saveRender(units, "units-large", false));
+    EXPECT_TRUE(saveRender(*detail, "unit-detail-large", false));
 
     const Course course = m_vm->courses().at(4);
     CourseFormView sheet(*m_vm, course);

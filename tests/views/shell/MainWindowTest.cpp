@@ -40,12 +40,18 @@ public:
     QStringList selection() const override { return m_ids; }
     void setSelection(const QStringList& ids) override { m_ids = ids; }
     void createRequested(const QString& kind) override { created << kind; }
+    QWidget* makeDetail(const QStringList& ids, QWidget* parent) override
+    {
+        ++detailsBuilt;
+        return ids.size() == 1 ? new QWidget(parent) : nullptr;
+    }
     void choose(const QStringList& ids)
     {
         m_ids = ids;
         Q_EMIT selectionChanged(ids);
     }
     QStringList created;
+    int detailsBuilt = 0;
 
 private:
     QStringList m_ids;
@@ -257,6 +263,42 @@ TEST_F(MainWindowTest, ListColumnsKeepTheirSelectionAndReceiveTheirCreateCommand
     auto* summary = view->currentContent()->findChild<SelectionSummary*>();
     ASSERT_TRUE(summary);
     EXPECT_EQ(summary->model()->rowCount(), 0); // ids the store does not hold give no row
+}
+
+// A detail screen opens another record through its section: the record on screen goes
+// on the back stack; one of another year switches the year first. Typing a search
+// leaves the detail column as it is.
+TEST_F(MainWindowTest, DetailScreensOpenOtherRecordsThroughTheirSection)
+{
+    QPointer<FakeColumns> courses;
+    auto view = makeView([&](SidebarItem item, QWidget* parent) -> QWidget* {
+        if (item != SidebarItem::courses) {
+            return nullptr;
+        }
+        return courses = new FakeColumns(parent);
+    });
+    view->show();
+    view->select(SidebarItem::courses);
+    ASSERT_TRUE(courses);
+    courses->choose({ QStringLiteral("c1") });
+    const int built = courses->detailsBuilt;
+    auto* search = view->findChild<QLineEdit*>(QStringLiteral("nav.toolbar.search"));
+    QTest::keyClicks(search, QStringLiteral("ma"));
+    EXPECT_EQ(courses->detailsBuilt, built);
+
+    Q_EMIT courses->openRequested(SectionColumns::Record::teacher, QStringLiteral("t1"));
+    EXPECT_EQ(view->selectedItem(), SidebarItem::teachers);
+    EXPECT_EQ(view->model().currentEntry(), (NavEntry { NavEntry::Kind::teacher, QStringLiteral("t1") }));
+    EXPECT_EQ(view->model().backStack(), (QList<NavEntry> { { NavEntry::Kind::course, QStringLiteral("c1") } }));
+    view->findChild<QToolButton*>(QStringLiteral("nav.toolbar.back"))->click();
+    EXPECT_EQ(view->selectedItem(), SidebarItem::courses);
+    EXPECT_EQ(view->model().currentEntry(), (NavEntry { NavEntry::Kind::course, QStringLiteral("c1") }));
+
+    ASSERT_TRUE(courses);
+    Q_EMIT courses->openRequested(SectionColumns::Record::evaluation, QStringLiteral("e1"), m_past);
+    EXPECT_EQ(m_years->viewingYearId(), m_past);
+    ASSERT_TRUE(TestSupport::waitUntil([&]() { return view->selectedItem() == SidebarItem::grades; }));
+    EXPECT_EQ(view->model().selections().evaluationId, QStringLiteral("e1"));
 }
 
 // The toolbar's search shows only where a screen reads it, and reaches a screen that

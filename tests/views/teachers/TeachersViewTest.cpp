@@ -167,27 +167,49 @@ TEST_F(TeachersViewTest, TeacherPageShowsItsActionsAndTabs)
     EXPECT_FALSE(find(page, QStringLiteral("teachers.detail.edit"))->isVisibleTo(&page));
 }
 
-TEST_F(TeachersViewTest, ScreenShowsThePageOfOneSelectedTeacherAndTakesTheCreateCommand)
+TEST_F(TeachersViewTest, SectionKeepsOnePageAcrossSelectionsAndOpensOtherRecords)
 {
     const QString ana = addTeacher(QStringLiteral("Ana"), QStringLiteral("Bel"));
     const QString bob = addTeacher(QStringLiteral("Bob"), QStringLiteral("Cru"));
     load();
     YearService years(fixedQueue(*m_queue), m_settings);
     TeachersScreen screen(*m_store, *m_access, years, m_settings);
-    screen.resize(900, 600);
+    QWidget column;
+    screen.resize(400, 600);
     screen.show();
-    EXPECT_TRUE(AppNotifications::shared().hasReceivers("quillbrookCreateTeacher"));
-    screen.list()->setSelection({ ana });
-    ASSERT_TRUE(screen.page());
-    EXPECT_EQ(screen.page()->teacherId(), ana);
-    screen.list()->setSelection({ ana, bob });
-    EXPECT_FALSE(screen.page());
 
-    AppNotifications::shared().post("quillbrookCreateTeacher");
-    auto* form = screen.findChild<TeacherFormView*>();
-    ASSERT_TRUE(form);
-    EXPECT_FALSE(form->isEditing());
-    form->reject();
+    QList<QStringList> reported;
+    QObject::connect(&screen, &SectionColumns::selectionChanged, [&](const QStringList& ids) { reported << ids; });
+    screen.list()->setSelection({ ana });
+    ASSERT_FALSE(reported.isEmpty());
+    EXPECT_EQ(reported.last(), QStringList { ana });
+
+    std::unique_ptr<QWidget> first(screen.makeDetail({ ana }, &column));
+    ASSERT_TRUE(screen.page());
+    TeacherDetailView* page = screen.page();
+    EXPECT_EQ(page->teacherId(), ana);
+    // The next column takes the same page with the new id.
+    std::unique_ptr<QWidget> second(screen.makeDetail({ bob }, &column));
+    EXPECT_EQ(screen.page(), page);
+    EXPECT_EQ(page->teacherId(), bob);
+    EXPECT_EQ(page->parentWidget(), second.get());
+
+    // Several teachers: no page, the window's summary lists their names in list order.
+    EXPECT_EQ(screen.makeDetail({ ana, bob }, &column), nullptr);
+    EXPECT_FALSE(screen.page());
+    const QList<SelectionSummaryModel::Row> rows = screen.summaryRows({ bob, ana });
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_FALSE(rows.at(0).code.has_value());
+    EXPECT_EQ(rows.at(0).name, QStringLiteral("Ana Bel"));
+    EXPECT_EQ(rows.at(1).name, QStringLiteral("Bob Cru"));
+
+    // The create command arrives through the window: one form, even when asked twice.
+    screen.createRequested(QString());
+    screen.createRequested(QString());
+    const QList<TeacherFormView*> forms = screen.findChildren<TeacherFormView*>();
+    ASSERT_EQ(forms.size(), 1);
+    EXPECT_FALSE(forms.first()->isEditing());
+    forms.first()->reject();
 }
 
 } // namespace
