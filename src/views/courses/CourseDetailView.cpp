@@ -23,6 +23,7 @@
 #include "views/courses/CourseFormView.h"
 #include "views/courses/CourseSheetLink.h"
 #include "views/courses/PrerequisiteLabel.h"
+#include "views/style/FocusRing.h"
 #include "views/style/Colours.h"
 #include "views/style/Icons.h"
 #include "views/widgets/AdminOnlyNote.h"
@@ -61,7 +62,23 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent*) override { }
+    void paintEvent(QPaintEvent*) override
+    {
+        if (hasFocus()) {
+            QPainter painter(this);
+            FocusRing::paint(&painter, rect(), palette());
+        }
+    }
+    void focusInEvent(QFocusEvent* event) override
+    {
+        QAbstractButton::focusInEvent(event);
+        update();
+    }
+    void focusOutEvent(QFocusEvent* event) override
+    {
+        QAbstractButton::focusOutEvent(event);
+        update();
+    }
 };
 
 QLabel* plainLabel(const QString& text, QWidget* parent = nullptr)

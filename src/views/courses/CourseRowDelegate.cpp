@@ -12,6 +12,7 @@
 #include "views/courses/CourseListModel.h"
 #include "views/courses/RowPainting.h"
 #include "views/style/Colours.h"
+#include "views/style/FocusRing.h"
 #include "views/widgets/PersonAvatarView.h"
 
 namespace {
@@ -63,6 +64,7 @@ QSize CourseRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QMod
 
 void CourseRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
+    FocusRing::paintRow(painter, option);
     if (index.data(CourseListModel::IsHeaderRole).toBool()) {
         return; // the header widget placed over the row draws it
     }

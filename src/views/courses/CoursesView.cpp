@@ -21,6 +21,7 @@
 #include "views/lists/BulkActionPresentation.h"
 #include "views/lists/BulkActionState.h"
 #include "views/lists/CollapsibleGroupHeader.h"
+#include "views/lists/GroupedListKeys.h"
 #include "views/lists/ExpandedGroups.h"
 #include "views/style/Colours.h"
 #include "views/widgets/EmptyState.h"
@@ -75,6 +76,7 @@ CoursesView::CoursesView(
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->setResizeMode(QListView::Adjust);
     m_list->installEventFilter(this);
+    GroupedListKeys::install(m_list);
     m_stack->addWidget(m_list);
     m_noResults = new EmptyState(QStringLiteral("magnifyingglass"),
         QStringLiteral("Aucun résultat"),
@@ -200,6 +202,7 @@ void CoursesView::placeHeaders()
             index.data(CourseListModel::CountLabelRole).toString(),
             index.data(CourseListModel::CollapsedRole).toBool(),
             searching);
+        header->leaveKeyboardToList();
         connect(header, &CollapsibleGroupHeader::toggleRequested, this, [this, title]() {
             Settings& settings = m_store.settings();
             settings.setString(
@@ -228,6 +231,14 @@ void CoursesView::select(const QSet<QString>& ids)
     }
     m_selection = ids;
     refresh();
+    // A course opened from elsewhere comes into view.
+    const QModelIndexList chosen = m_list->selectionModel()->selectedIndexes();
+    if (!chosen.isEmpty()) {
+        m_updatingSelection = true;
+        m_list->selectionModel()->setCurrentIndex(chosen.first(), QItemSelectionModel::NoUpdate);
+        m_updatingSelection = false;
+        m_list->scrollTo(chosen.first());
+    }
     Q_EMIT selectionChanged();
 }
 

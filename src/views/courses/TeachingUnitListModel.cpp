@@ -7,6 +7,7 @@
 #include "models/programme/BranchCatalog.h"
 #include "views/courses/RowPainting.h"
 #include "views/style/Colours.h"
+#include "views/style/FocusRing.h"
 #include "views/widgets/TestId.h"
 
 void TeachingUnitListModel::setContent(QList<Group> groups, QList<Course> courses)
@@ -165,6 +166,7 @@ void TeachingUnitRowDelegate::paint(
     QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     if (index.data(TeachingUnitListModel::IsHeaderRole).toBool()) {
+        FocusRing::paintRow(painter, option);
         return;
     }
     QStyleOptionViewItem base = option;

@@ -21,6 +21,7 @@
 #include "views/courses/TeachingUnitFormDialog.h"
 #include "views/courses/TeachingUnitListModel.h"
 #include "views/lists/CollapsibleGroupHeader.h"
+#include "views/lists/GroupedListKeys.h"
 #include "views/lists/ExpandedGroups.h"
 #include "views/lists/FilterChip.h"
 #include "views/lists/FiltersButton.h"
@@ -128,6 +129,7 @@ TeachingUnitsView::TeachingUnitsView(CoursesViewModel& store, QWidget* parent)
     m_model = new TeachingUnitListModel(this);
     m_list->setModel(m_model);
     m_list->setItemDelegate(new TeachingUnitRowDelegate(m_list));
+    GroupedListKeys::install(m_list);
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->setResizeMode(QListView::Adjust);
@@ -279,6 +281,7 @@ void TeachingUnitsView::refresh()
             index.data(TeachingUnitListModel::CountLabelRole).toString(),
             index.data(TeachingUnitListModel::CollapsedRole).toBool(),
             searching);
+        header->leaveKeyboardToList();
         connect(header, &CollapsibleGroupHeader::toggleRequested, this, [this, title]() {
             m_settings.setString(
                 expandedKey, ExpandedGroups::toggled(m_settings.stringValue(expandedKey, QString()), title));

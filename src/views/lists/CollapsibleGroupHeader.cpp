@@ -2,6 +2,7 @@
 
 #include <QPainter>
 
+#include "views/style/FocusRing.h"
 #include "views/style/Colours.h"
 #include "views/style/Icons.h"
 #include "views/widgets/PlainToolTip.h"
@@ -64,9 +65,15 @@ void CollapsibleGroupHeader::refresh()
         setToolTip(
             PlainToolTip::from((m_collapsed ? QStringLiteral("Afficher ") : QStringLiteral("Replier ")) + text()));
         setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::TabFocus);
+        setFocusPolicy(m_inList ? Qt::NoFocus : Qt::TabFocus);
     }
     update();
+}
+
+void CollapsibleGroupHeader::leaveKeyboardToList()
+{
+    m_inList = true;
+    refresh();
 }
 
 QSize CollapsibleGroupHeader::sizeHint() const
@@ -79,6 +86,9 @@ void CollapsibleGroupHeader::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    if (hasFocus()) {
+        FocusRing::paint(&painter, rect(), palette());
+    }
     const QColor secondary = Colours::secondary(palette());
     int left = 0;
     if (!m_searching) {

@@ -21,6 +21,8 @@ public:
     void setState(const QString& countLabel, bool isCollapsed, bool isSearching);
     bool isCollapsed() const { return m_collapsed; }
     bool isSearching() const { return m_searching; }
+    // Placed over a row of a list that takes the keys itself: no Tab stop of its own.
+    void leaveKeyboardToList();
 
     QSize sizeHint() const override;
 
@@ -36,4 +38,5 @@ private:
     QString m_count;
     bool m_collapsed;
     bool m_searching;
+    bool m_inList = false;
 };

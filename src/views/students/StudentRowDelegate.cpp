@@ -7,6 +7,7 @@
 #include "models/students/StudentEnrollment.h"
 #include "views/students/StudentListModel.h"
 #include "views/style/Colours.h"
+#include "views/style/FocusRing.h"
 #include "views/widgets/PersonAvatarView.h"
 
 namespace {
@@ -73,6 +74,7 @@ void StudentRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
         paintStudent(painter, option, index);
     }
     painter->restore();
+    FocusRing::paintRow(painter, option);
 }
 
 void StudentRowDelegate::paintHeader(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QKeyEvent>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDragEnterEvent>
@@ -248,6 +249,7 @@ TeacherDetailView::TeacherDetailView(QString teacherId,
     m_courses = new QStandardItemModel(this);
     m_coursesView = makeTree(coursesPage, QStringLiteral("teachers.detail.courses"), m_courses);
     connect(m_coursesView, &QAbstractItemView::clicked, this, &TeacherDetailView::onItemActivated);
+    m_coursesView->installEventFilter(this);
     m_coursesStack->addWidget(m_coursesView);
     m_tabs->addTab(coursesPage, Icons::icon(QStringLiteral("book.closed.fill")), QStringLiteral("Cours"));
 
@@ -303,6 +305,7 @@ TeacherDetailView::TeacherDetailView(QString teacherId,
     studentsView->setRootIsDecorated(false);
     studentsView->setIconSize(QSize(34, 34));
     connect(studentsView, &QAbstractItemView::clicked, this, &TeacherDetailView::onItemActivated);
+    studentsView->installEventFilter(this);
     m_studentsStack->addWidget(studentsView);
     studentsColumn->addWidget(studentsHolder, 1);
     m_tabs->addTab(studentsPage, Icons::icon(QStringLiteral("person.2.fill")), QStringLiteral("Étudiants"));
@@ -322,6 +325,7 @@ TeacherDetailView::TeacherDetailView(QString teacherId,
     m_evaluations = new QStandardItemModel(this);
     auto* evaluationsView = makeTree(evaluationsPage, QStringLiteral("teachers.detail.evaluations"), m_evaluations);
     connect(evaluationsView, &QAbstractItemView::clicked, this, &TeacherDetailView::onItemActivated);
+    evaluationsView->installEventFilter(this);
     m_evaluationsStack->addWidget(evaluationsView);
     m_tabs->addTab(evaluationsPage, Icons::icon(QStringLiteral("chart.bar.fill")), QStringLiteral("Évaluations"));
 
@@ -688,6 +692,15 @@ void TeacherDetailView::onItemActivated(const QModelIndex& index)
 
 bool TeacherDetailView::eventFilter(QObject* watched, QEvent* event)
 {
+    // Return opens the record of a tab's current row, as a click does.
+    if (auto* view = qobject_cast<QAbstractItemView*>(watched); view && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && view->currentIndex().isValid()) {
+            onItemActivated(view->currentIndex());
+            return true;
+        }
+        return QWidget::eventFilter(watched, event);
+    }
     if (watched != m_avatar || !m_access.canEditShared(QStringLiteral("teachers"), m_teacherId)) {
         return QWidget::eventFilter(watched, event);
     }

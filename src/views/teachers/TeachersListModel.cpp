@@ -7,6 +7,7 @@
 #include "platform/Settings.h"
 #include "services/core/ApplicationFolder.h"
 #include "views/style/Colours.h"
+#include "views/style/FocusRing.h"
 #include "views/style/Icons.h"
 #include "views/widgets/Dates.h"
 #include "views/widgets/PersonAvatarView.h"
@@ -160,6 +161,7 @@ void TeacherRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
             captionMetrics.elidedText(line, Qt::ElideRight, right - left));
     }
     painter->restore();
+    FocusRing::paintRow(painter, option);
 }
 
 QSize TeacherRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const

@@ -159,6 +159,12 @@ void TeachersView::setSelection(const QStringList& ids)
         }
     }
     m_list->selectionModel()->select(wanted, QItemSelectionModel::ClearAndSelect);
+    // A teacher opened from elsewhere comes into view.
+    if (!wanted.isEmpty()) {
+        const QModelIndex first = wanted.indexes().first();
+        m_list->selectionModel()->setCurrentIndex(first, QItemSelectionModel::NoUpdate);
+        m_list->scrollTo(first);
+    }
 }
 
 void TeachersView::refresh()

@@ -7,6 +7,8 @@
 #include <QMenu>
 #include <QStandardItemModel>
 #include <QTabWidget>
+#include <QTest>
+#include <QTreeView>
 
 #include "TeachersFixture.h"
 #include "services/core/AppNotifications.h"
@@ -161,6 +163,13 @@ TEST_F(TeachersViewTest, TeacherPageShowsItsActionsAndTabs)
     EXPECT_EQ(TeacherDetailView::studentCount(2), QStringLiteral("2 étudiants"));
     page.tabs()->setCurrentIndex(0);
     TestSupport::saveRender(page, QStringLiteral("teachers-page"), false);
+
+    // Return on a course row opens the course, as a click does.
+    auto* tree = page.findChild<QTreeView*>(QStringLiteral("teachers.detail.courses"));
+    ASSERT_TRUE(tree);
+    tree->setCurrentIndex(courses->index(1, 0));
+    QTest::keyClick(tree, Qt::Key_Return);
+    EXPECT_EQ(opened, c1);
 
     setSynchronised(true);
     EXPECT_TRUE(find(page, QStringLiteral("teachers.detail.lock"))->isVisibleTo(&page));
