@@ -1,5 +1,7 @@
 #include "views/grades/GradesView.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
@@ -480,14 +482,18 @@ bool GradesView::canEditEvaluation(const Evaluation& e) const
 
 std::optional<Evaluation> GradesView::evaluation(const QString& id) const
 {
-    for (const auto& group : m_store.evaluationsByCourse()) {
-        for (const Evaluation& e : group.evaluations) {
-            if (e.id == id) {
-                return e;
-            }
-        }
+    // The evaluations the browser lists: those of a course the store holds. Rows ask
+    // for their record one by one, so no grouping here.
+    const QList<Evaluation>& evaluations = m_store.evaluations();
+    const auto found
+        = std::find_if(evaluations.cbegin(), evaluations.cend(), [&id](const Evaluation& e) { return e.id == id; });
+    if (found == evaluations.cend()) {
+        return std::nullopt;
     }
-    return std::nullopt;
+    const QList<Course>& courses = m_store.courses();
+    const bool listed = std::any_of(
+        courses.cbegin(), courses.cend(), [&found](const Course& c) { return c.id == found->courseId; });
+    return listed ? std::optional<Evaluation>(*found) : std::nullopt;
 }
 
 std::optional<JurySession> GradesView::jurySession(const QString& id) const

@@ -103,6 +103,7 @@ protected:
     {
         QWidget::focusInEvent(event);
         update();
+        m_list->rowFocused(this);
     }
     void focusOutEvent(QFocusEvent* event) override
     {
@@ -217,6 +218,7 @@ CalendarRecordList::CalendarRecordList(const QString& testIdPrefix,
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     layout->addWidget(m_scroll);
+    connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, &CalendarRecordList::buildUndatedInView);
     rebuild();
 }
 
@@ -359,9 +361,51 @@ void CalendarRecordList::refreshSelection()
     }
 }
 
+namespace {
+constexpr int kUndatedBatch = 60;
+}
+
+bool CalendarRecordList::buildMoreUndated()
+{
+    if (!m_undatedBlock || m_undatedBuilt >= m_undated.size()) {
+        return false;
+    }
+    const qsizetype end = std::min(m_undated.size(), m_undatedBuilt + kUndatedBatch);
+    for (; m_undatedBuilt < end; ++m_undatedBuilt) {
+        m_undatedBlock->layout()->addWidget(makeRow(m_undated.at(m_undatedBuilt), m_undatedBlock));
+    }
+    return true;
+}
+
+void CalendarRecordList::rowFocused(QWidget* row)
+{
+    // Tab through the undated block reaches the rows not made yet.
+    if (m_undatedBlock && row->parentWidget() == m_undatedBlock
+        && m_undatedBlock->layout()->indexOf(row) >= m_undatedBuilt - 1) {
+        buildMoreUndated();
+    }
+}
+
+void CalendarRecordList::buildUndatedInView()
+{
+    // Enough rows to fill the view below the scrolled position, and one batch more.
+    while (m_undatedBlock && m_undatedBuilt < m_undated.size()) {
+        const int bottom = m_undatedBlock->mapTo(m_content, QPoint(0, m_undatedBlock->height())).y();
+        const int seen = m_scroll->verticalScrollBar()->value() + m_scroll->viewport()->height();
+        if (m_undatedBuilt > 0 && bottom > seen + m_scroll->viewport()->height()) {
+            break;
+        }
+        buildMoreUndated();
+        m_content->layout()->activate();
+    }
+}
+
 void CalendarRecordList::rebuild()
 {
     m_dirty = false;
+    m_undated.clear();
+    m_undatedBuilt = 0;
+    m_undatedBlock = nullptr;
     m_builtMonths = m_state.expandedMonths;
     m_builtDay = m_state.selectedDay;
 
@@ -392,9 +436,16 @@ void CalendarRecordList::rebuild()
         headerRow->addStretch(1);
         headerRow->addWidget(secondaryLabel(m_countLabel(int(undated.size())), caption, header));
         m_column->addWidget(header);
-        for (const CalendarRecord& record : undated) {
-            m_column->addWidget(makeRow(record, m_content));
-        }
+        // Rows are made as they come into view: a list of thousands of undated
+        // records opens at once.
+        m_undated = undated;
+        m_undatedBuilt = 0;
+        m_undatedBlock = new QWidget(m_content);
+        auto* block = new QVBoxLayout(m_undatedBlock);
+        block->setContentsMargins(0, 0, 0, 0);
+        block->setSpacing(4);
+        m_column->addWidget(m_undatedBlock);
+        buildMoreUndated();
         m_column->addSpacing(2);
         m_column->addWidget(divider(m_content));
     }

@@ -59,6 +59,8 @@ public:
     void showMenu(const QString& id, const QPoint& globalPos);
     void toggleMonth(const QString& month);
     void chooseDay(const QString& day);
+    // A row took the keyboard.
+    void rowFocused(QWidget* row);
 
 Q_SIGNALS:
     // The list changed the selection; empty when it cleared it.
@@ -76,6 +78,9 @@ private:
     void refreshSelection();
     QString currentToday() const;
     QWidget* makeRow(const CalendarRecord& record, QWidget* parent);
+    // Adds the next rows of the undated block; false when all are made.
+    bool buildMoreUndated();
+    void buildUndatedInView();
 
     QString m_prefix;
     CountLabel m_countLabel;
@@ -92,4 +97,8 @@ private:
     QSet<QString> m_builtMonths;
     std::optional<QString> m_builtDay;
     bool m_dirty = true;
+    // The undated block, made a batch at a time as it scrolls into view.
+    QList<CalendarRecord> m_undated;
+    qsizetype m_undatedBuilt = 0;
+    QWidget* m_undatedBlock = nullptr;
 };

@@ -3,6 +3,8 @@
 #include <QAbstractButton>
 #include <QDir>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -155,4 +157,51 @@ TEST(CalendarListRender, SavesAPicture)
     const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/renders");
     QDir().mkpath(dir);
     EXPECT_TRUE(list.grab().save(dir + QStringLiteral("/calendar-record-list.png")));
+}
+
+// Thousands of undated records: the rows are made as they come into view, by
+// scrolling or by Tab, and every one can be reached.
+TEST(CalendarListUndated, RowsAreMadeAsTheyComeIntoView)
+{
+    QList<CalendarRecord> many;
+    for (int i = 0; i < 1000; ++i) {
+        const QString key = QStringLiteral("%1").arg(i, 4, 10, QLatin1Char('0'));
+        many.append(rec(QStringLiteral("u") + key, std::nullopt, key));
+    }
+    CalendarRecordList list { QStringLiteral("grades.list"),
+        FutureMonths::Collapsed,
+        evaluations,
+        [](const QString& id) { return new QLabel(QStringLiteral("Évaluation ") + id); },
+        {} };
+    list.setRecords(many, many);
+    list.resize(360, 600);
+    list.show();
+    QCoreApplication::processEvents();
+    const auto made = [&]() {
+        int n = 0;
+        for (QWidget* w : list.findChildren<QWidget*>()) {
+            n += w->objectName().startsWith(QStringLiteral("grades.list.record.")) ? 1 : 0;
+        }
+        return n;
+    };
+    const int first = made();
+    EXPECT_GT(first, 0);
+    EXPECT_LT(first, 200);
+
+    // Tab from the last row made makes the next ones.
+    QWidget* last
+        = list.findChild<QWidget*>(QStringLiteral("grades.list.record.u%1").arg(first - 1, 4, 10, QLatin1Char('0')));
+    ASSERT_TRUE(last);
+    last->setFocus();
+    EXPECT_GT(made(), first);
+
+    // Scrolling to the end makes them all.
+    auto* scroll = list.findChild<QScrollArea*>();
+    ASSERT_TRUE(scroll);
+    for (int i = 0; i < 100 && made() < 1000; ++i) {
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(made(), 1000);
+    EXPECT_TRUE(list.findChild<QWidget*>(QStringLiteral("grades.list.record.u0999")));
 }
