@@ -43,16 +43,19 @@ EmptyState::EmptyState(const QString& icon,
     title3.setWeight(QFont::DemiBold);
     titleLabel->setFont(title3);
     titleLabel->setAlignment(Qt::AlignCenter);
+    titleLabel->setWordWrap(true);
     texts->addWidget(titleLabel, 0, Qt::AlignHCenter);
+    m_title = titleLabel;
+    m_titleWidth = QFontMetrics(title3).horizontalAdvance(title) + 4;
 
     auto* subtitleLabel = new QLabel(subtitle, this);
     subtitleLabel->setTextFormat(Qt::PlainText);
     subtitleLabel->setWordWrap(true);
     subtitleLabel->setAlignment(Qt::AlignCenter);
     // Wraps within 320; a short subtitle keeps its own width.
-    subtitleLabel->setFixedWidth(std::min(320, subtitleLabel->fontMetrics().horizontalAdvance(subtitle) + 4));
-    // A centred item gets its size hint, whose height is not that of the wrapped lines.
-    subtitleLabel->setMinimumHeight(subtitleLabel->heightForWidth(subtitleLabel->width()));
+    m_subtitle = subtitleLabel;
+    m_subtitleWidth = std::min(320, subtitleLabel->fontMetrics().horizontalAdvance(subtitle) + 4);
+    fitTexts(m_subtitleWidth + 40);
     QPalette p = subtitleLabel->palette();
     p.setColor(QPalette::WindowText, Colours::secondary(p));
     subtitleLabel->setPalette(p);
@@ -69,4 +72,27 @@ EmptyState::EmptyState(const QString& icon,
     }
     outer->addLayout(stack);
     outer->addStretch(1);
+}
+
+void EmptyState::fitTexts(int available)
+{
+    // A centred item gets its size hint, whose height is not that of the wrapped
+    // lines: each text gets its width (never more than the room there is) and the
+    // height of its lines at that width.
+    const int room = std::max(40, available - 24);
+    for (const auto& [label, natural] :
+        { std::pair { m_title, m_titleWidth }, std::pair { m_subtitle, m_subtitleWidth } }) {
+        if (!label) {
+            continue;
+        }
+        const int width = std::min(natural, room);
+        label->setFixedWidth(width);
+        label->setMinimumHeight(label->heightForWidth(width));
+    }
+}
+
+void EmptyState::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    fitTexts(width());
 }

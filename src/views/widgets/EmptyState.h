@@ -4,6 +4,7 @@
 
 #include <QWidget>
 
+class QLabel;
 class QPushButton;
 
 // Fills a list or detail area that has nothing to show: a large symbol, a title,
@@ -24,6 +25,15 @@ public:
 
     QPushButton* actionButton() const { return m_button; }
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    void fitTexts(int available);
+
     QPushButton* m_button = nullptr;
+    QLabel* m_title = nullptr;
+    QLabel* m_subtitle = nullptr;
+    int m_titleWidth = 0;
+    int m_subtitleWidth = 0;
 };
