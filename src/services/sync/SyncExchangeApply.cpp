@@ -173,8 +173,7 @@ public:
 private:
     using Shapes = QHash<QStringList, std::shared_ptr<Statement>>;
 
-    template <typename Sql>
-    void run(Shapes& shapes, const QStringList& columns, const QJsonObject& row, Sql sql)
+    template <typename Sql> void run(Shapes& shapes, const QStringList& columns, const QJsonObject& row, Sql sql)
     {
         std::shared_ptr<Statement>& slot = shapes[columns];
         if (!slot) {
