@@ -200,6 +200,13 @@ void BM_FullPullOfASchool(benchmark::State& state)
         state.ResumeTiming();
         computer->round();
         state.PauseTiming();
+        // A pull that skipped rows would be quicker for the wrong reason.
+        const auto& report = computer->sync->lastReport();
+        if (!report || report->fullPull.value_or(0) != schoolRows().rows.size()) {
+            qFatal("the pull applied %lld of %lld rows",
+                qint64(report ? report->fullPull.value_or(0) : 0),
+                qint64(schoolRows().rows.size()));
+        }
         computer.reset();
         state.ResumeTiming();
     }

@@ -1,9 +1,11 @@
 #include <algorithm>
+#include <memory>
 
 #include <QJsonArray>
 #include <QJsonDocument>
 
 #include "db/Database.h"
+#include "db/Statement.h"
 #include "services/sync/LocalOnly.h"
 #include "services/sync/SyncExchange.h"
 #include "services/sync/SyncReportCollector.h"
@@ -28,23 +30,219 @@ public:
         if (!m_loaded) {
             m_db.visitRows(
                 QStringLiteral("SELECT entity, record_id FROM sync_outbox"), {}, [this](const RowValues& row) {
-                    m_keys.insert(row.textAt(0) + QChar(0x1f) + row.textAt(1));
+                    m_ids[row.textAt(0)].insert(row.textAt(1));
                     return true;
                 });
             m_loaded = true;
         }
-        return m_keys.contains(table + QChar(0x1f) + id);
+        if (m_ids.isEmpty()) {
+            return false;
+        }
+        const auto ids = m_ids.constFind(table);
+        return ids != m_ids.constEnd() && ids->contains(id);
     }
 
 private:
     Database& m_db;
     bool m_loaded = false;
-    QSet<QString> m_keys;
+    QHash<QString, QSet<QString>> m_ids; // table -> record ids
+};
+
+// A value of an incoming row bound as toDatabaseValue() converts it.
+void bindJson(Statement& statement, int index, const QJsonValue& value)
+{
+    switch (value.type()) {
+    case QJsonValue::Bool:
+        statement.bindInteger(index, value.toBool() ? 1 : 0);
+        return;
+    case QJsonValue::Double: {
+        // Integers keep their exact 64-bit value: they never pass through a double.
+        const QVariant v = value.toVariant();
+        if (v.typeId() == QMetaType::LongLong) {
+            statement.bindInteger(index, v.toLongLong());
+        } else {
+            statement.bindReal(index, value.toDouble());
+        }
+        return;
+    }
+    case QJsonValue::String:
+        statement.bindText(index, value.toString());
+        return;
+    case QJsonValue::Null:
+    case QJsonValue::Undefined:
+    case QJsonValue::Array:
+    case QJsonValue::Object:
+        break;
+    }
+    statement.bindNull(index);
+}
+
+// The incoming row's keys in ascending order, less the columns that never travel.
+QStringList incomingColumns(const SyncTable* table, const QJsonObject& row)
+{
+    QStringList keys = row.keys();
+    if (!std::is_sorted(keys.cbegin(), keys.cend())) {
+        std::sort(keys.begin(), keys.end());
+    }
+    if (table && !table->localOnly.isEmpty()) {
+        keys.erase(std::remove_if(
+                       keys.begin(), keys.end(), [table](const QString& k) { return table->localOnly.contains(k); }),
+            keys.end());
+    }
+    return keys;
+}
+
+QString upsertSql(const SyncTable& table, const QStringList& columns)
+{
+    QStringList names;
+    QStringList marks;
+    QStringList assignments;
+    for (const QString& column : columns) {
+        const QString name = quoted(column);
+        names.append(name);
+        marks.append(QStringLiteral("?"));
+        if (column == QLatin1String("id")) {
+            continue;
+        }
+        if (table.neverLowered.contains(column)) {
+            const QString stored = quoted(table.name) + QLatin1Char('.') + name;
+            assignments.append(
+                QStringLiteral("%1 = MAX(COALESCE(excluded.%1, %2), COALESCE(%2, excluded.%1))").arg(name, stored));
+        } else {
+            assignments.append(QStringLiteral("%1 = excluded.%1").arg(name));
+        }
+    }
+    const QString clause = assignments.isEmpty()
+        ? QStringLiteral("DO NOTHING")
+        : QStringLiteral("DO UPDATE SET ") + assignments.join(QStringLiteral(", "));
+    return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) ON CONFLICT(\"id\") %4")
+        .arg(quoted(table.name), names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")), clause);
+}
+
+QString insertSql(const QString& table, const QStringList& columns)
+{
+    QStringList names;
+    QStringList marks;
+    for (const QString& column : columns) {
+        names.append(quoted(column));
+        marks.append(QStringLiteral("?"));
+    }
+    return QStringLiteral("INSERT OR REPLACE INTO %1 (%2) VALUES (%3)")
+        .arg(quoted(table), names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+}
+
+// The statements of one apply. A snapshot sends thousands of rows of the same few
+// shapes: each shape (table and column set) is compiled once, the first time it is
+// seen, and run again with each row's values. A shape that cannot be compiled (a
+// column this database lacks) is not kept: each of its rows fails on its own.
+class ApplyStatements
+{
+public:
+    explicit ApplyStatements(Database& db)
+        : m_db(db)
+    {
+    }
+
+    Statement& fixed(const QString& sql)
+    {
+        std::shared_ptr<Statement>& slot = m_fixed[sql];
+        if (!slot) {
+            slot = std::make_shared<Statement>(m_db, sql);
+        }
+        return *slot;
+    }
+
+    void upsert(const SyncTable& table, const QJsonObject& row)
+    {
+        if (!row.contains(QLatin1String("id"))) {
+            return;
+        }
+        const QStringList columns = incomingColumns(&table, row);
+        run(m_upserts[table.name], columns, row, [&table, &columns]() { return upsertSql(table, columns); });
+    }
+
+    void insert(const QString& table, const QJsonObject& row)
+    {
+        const QStringList columns = incomingColumns(SyncTables::find(table), row);
+        if (columns.isEmpty()) {
+            return;
+        }
+        run(m_inserts[table], columns, row, [&table, &columns]() { return insertSql(table, columns); });
+    }
+
+private:
+    using Shapes = QHash<QStringList, std::shared_ptr<Statement>>;
+
+    template <typename Sql> void run(Shapes& shapes, const QStringList& columns, const QJsonObject& row, Sql sql)
+    {
+        std::shared_ptr<Statement>& slot = shapes[columns];
+        if (!slot) {
+            slot = std::make_shared<Statement>(m_db, sql());
+        }
+        Statement& statement = *slot;
+        int index = 1;
+        for (const QString& column : columns) {
+            bindJson(statement, index++, row.value(column));
+        }
+        statement.run();
+    }
+
+    Database& m_db;
+    QHash<QString, std::shared_ptr<Statement>> m_fixed;
+    QHash<QString, Shapes> m_upserts; // table -> shapes
+    QHash<QString, Shapes> m_inserts;
+};
+
+// Each applied item's savepoint, its three statements compiled once for the apply.
+struct ItemSavepoints
+{
+    explicit ItemSavepoints(Database& db)
+        : open(db, QStringLiteral("SAVEPOINT \"qb_apply_item\""))
+        , release(db, QStringLiteral("RELEASE \"qb_apply_item\""))
+        , rollback(db, QStringLiteral("ROLLBACK TO \"qb_apply_item\""))
+    {
+    }
+    Statement open;
+    Statement release;
+    Statement rollback;
+};
+
+// One item's savepoint: released by release(), rolled back when destroyed unreleased.
+class ItemSavepoint
+{
+public:
+    explicit ItemSavepoint(ItemSavepoints& statements)
+        : m_statements(statements)
+    {
+        m_statements.open.run();
+    }
+    ~ItemSavepoint()
+    {
+        if (m_done) {
+            return;
+        }
+        try {
+            m_statements.rollback.run();
+            m_statements.release.run();
+        } catch (...) {
+        }
+    }
+    ItemSavepoint(const ItemSavepoint&) = delete;
+    ItemSavepoint& operator=(const ItemSavepoint&) = delete;
+    void release()
+    {
+        m_statements.release.run();
+        m_done = true;
+    }
+
+private:
+    ItemSavepoints& m_statements;
+    bool m_done = false;
 };
 
 // Runs one item in its own savepoint; a failure rolls the item back and is counted.
 template <typename Work>
-void attempt(Database& db,
+void attempt(ItemSavepoints& savepoints,
     SyncReportCollector& collector,
     ApplyResult& result,
     const QString& table,
@@ -53,7 +251,7 @@ void attempt(Database& db,
 {
     std::optional<SyncReportCollector::Pending> pending;
     try {
-        Savepoint savepoint(db, QStringLiteral("qb_apply_item"));
+        ItemSavepoint savepoint(savepoints);
         pending = work();
         savepoint.release();
     } catch (const std::exception&) {
@@ -66,19 +264,6 @@ void attempt(Database& db,
     if (pending) {
         collector.fold(*pending);
     }
-}
-
-// The incoming row's keys in ascending order, less the columns that never travel.
-QStringList incomingColumns(const SyncTable* table, const QJsonObject& row)
-{
-    QStringList keys = row.keys();
-    std::sort(keys.begin(), keys.end());
-    if (table) {
-        keys.erase(std::remove_if(
-                       keys.begin(), keys.end(), [table](const QString& k) { return table->localOnly.contains(k); }),
-            keys.end());
-    }
-    return keys;
 }
 
 // The stored links as comparable texts.
@@ -119,55 +304,12 @@ QVariant toDatabaseValue(const QJsonValue& value)
 
 void upsertRow(Database& db, const SyncTable& table, const QJsonObject& row)
 {
-    if (!row.contains(QLatin1String("id"))) {
-        return;
-    }
-    const QStringList columns = incomingColumns(&table, row);
-    QStringList names;
-    QStringList marks;
-    QStringList assignments;
-    QVariantList values;
-    for (const QString& column : columns) {
-        const QString name = quoted(column);
-        names.append(name);
-        marks.append(QStringLiteral("?"));
-        values.append(toDatabaseValue(row.value(column)));
-        if (column == QLatin1String("id")) {
-            continue;
-        }
-        if (table.neverLowered.contains(column)) {
-            const QString stored = quoted(table.name) + QLatin1Char('.') + name;
-            assignments.append(
-                QStringLiteral("%1 = MAX(COALESCE(excluded.%1, %2), COALESCE(%2, excluded.%1))").arg(name, stored));
-        } else {
-            assignments.append(QStringLiteral("%1 = excluded.%1").arg(name));
-        }
-    }
-    const QString clause = assignments.isEmpty()
-        ? QStringLiteral("DO NOTHING")
-        : QStringLiteral("DO UPDATE SET ") + assignments.join(QStringLiteral(", "));
-    db.execute(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) ON CONFLICT(\"id\") %4")
-                   .arg(quoted(table.name), names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")), clause),
-        values);
+    ApplyStatements(db).upsert(table, row);
 }
 
 void insertRow(Database& db, const QString& table, const QJsonObject& row)
 {
-    const QStringList columns = incomingColumns(SyncTables::find(table), row);
-    if (columns.isEmpty()) {
-        return;
-    }
-    QStringList names;
-    QStringList marks;
-    QVariantList values;
-    for (const QString& column : columns) {
-        names.append(quoted(column));
-        marks.append(QStringLiteral("?"));
-        values.append(toDatabaseValue(row.value(column)));
-    }
-    db.execute(QStringLiteral("INSERT OR REPLACE INTO %1 (%2) VALUES (%3)")
-                   .arg(quoted(table), names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
-        values);
+    ApplyStatements(db).insert(table, row);
 }
 
 ApplyResult apply(Database& db,
@@ -180,6 +322,8 @@ ApplyResult apply(Database& db,
 {
     db.execute(QStringLiteral("UPDATE sync_state SET value = '1' WHERE key = 'applying_pull'"));
     PendingOutbox pending(db);
+    ApplyStatements statements(db);
+    ItemSavepoints savepoints(db);
     ApplyResult result;
     SyncReportCollector collector(reverting, full);
     const QList<SyncTable>& tables = SyncTables::all();
@@ -204,7 +348,7 @@ ApplyResult apply(Database& db,
                 continue;
             }
             if (reverting && table.name != notes && keepIfRefused.contains(table.name + QLatin1Char(':') + id)) {
-                attempt(db,
+                attempt(savepoints,
                     collector,
                     result,
                     table.name,
@@ -224,7 +368,7 @@ ApplyResult apply(Database& db,
                 continue;
             }
             if (LocalOnly::hasLocalOnlyDescendant(db, table.name, id)) {
-                attempt(db,
+                attempt(savepoints,
                     collector,
                     result,
                     table.name,
@@ -234,10 +378,16 @@ ApplyResult apply(Database& db,
                     });
                 continue;
             }
-            attempt(
-                db, collector, result, table.name, std::nullopt, [&]() -> std::optional<SyncReportCollector::Pending> {
+            attempt(savepoints,
+                collector,
+                result,
+                table.name,
+                std::nullopt,
+                [&]() -> std::optional<SyncReportCollector::Pending> {
                     SyncReportCollector::Pending described = collector.describeDeletion(db, table.name, id);
-                    db.execute(QStringLiteral("DELETE FROM %1 WHERE id = ?").arg(name), { id });
+                    Statement& remove = statements.fixed(QStringLiteral("DELETE FROM %1 WHERE id = ?").arg(name));
+                    remove.bindText(1, id);
+                    remove.run();
                     if (db.changes() == 0) {
                         return std::nullopt;
                     }
@@ -264,11 +414,13 @@ ApplyResult apply(Database& db,
                     continue;
                 }
                 const QList<QJsonObject>& links = set.value();
-                attempt(db, collector, result, table.name, std::nullopt, [&]() {
+                attempt(savepoints, collector, result, table.name, std::nullopt, [&]() {
                     const QSet<QByteArray> before = linkSet(db.fetchAll(select, { parentId }));
-                    db.execute(remove, { parentId });
+                    Statement& clear = statements.fixed(remove);
+                    clear.bindText(1, parentId);
+                    clear.run();
                     for (const QJsonObject& link : links) {
-                        insertRow(db, table.name, link);
+                        statements.insert(table.name, link);
                     }
                     const QSet<QByteArray> after = linkSet(db.fetchAll(select, { parentId }));
                     return collector.describeLinkSet(db, table.name, parentId, before != after);
@@ -290,24 +442,28 @@ ApplyResult apply(Database& db,
             if (pending.contains(table.name, id)) {
                 continue;
             }
-            attempt(db, collector, result, table.name, id, [&]() {
+            attempt(savepoints, collector, result, table.name, id, [&]() {
                 // A full snapshot only counts its rows: whether each one changed is not asked.
                 const bool counted = full && !reverting;
                 const std::optional<Row> before = counted ? std::nullopt : db.fetchOne(select, { id });
                 if (table.name == QLatin1String("year_level_groups")) {
-                    db.execute(QStringLiteral("DELETE FROM year_level_groups\n"
-                                              "WHERE year_id = ? AND branch = ? AND level = ? AND id <> ?\n"
-                                              "  AND NOT EXISTS (SELECT 1 FROM sync_outbox o WHERE o.entity = "
-                                              "'year_level_groups' AND o.record_id = year_level_groups.id)"),
-                        { toDatabaseValue(row.value(QLatin1String("year_id"))),
-                            toDatabaseValue(row.value(QLatin1String("branch"))),
-                            toDatabaseValue(row.value(QLatin1String("level"))),
-                            id });
-                    db.execute(QStringLiteral("DELETE FROM local_only\n"
+                    Statement& others = statements.fixed(
+                        QStringLiteral("DELETE FROM year_level_groups\n"
+                                       "WHERE year_id = ? AND branch = ? AND level = ? AND id <> ?\n"
+                                       "  AND NOT EXISTS (SELECT 1 FROM sync_outbox o WHERE o.entity = "
+                                       "'year_level_groups' AND o.record_id = year_level_groups.id)"));
+                    bindJson(others, 1, row.value(QLatin1String("year_id")));
+                    bindJson(others, 2, row.value(QLatin1String("branch")));
+                    bindJson(others, 3, row.value(QLatin1String("level")));
+                    others.bindText(4, id);
+                    others.run();
+                    statements
+                        .fixed(QStringLiteral("DELETE FROM local_only\n"
                                               "WHERE entity = 'year_level_groups' AND record_id NOT IN (SELECT id FROM "
-                                              "year_level_groups)"));
+                                              "year_level_groups)"))
+                        .run();
                 }
-                upsertRow(db, table, row);
+                statements.upsert(table, row);
                 const std::optional<Row> after = counted ? std::nullopt : db.fetchOne(select, { id });
                 const bool changed = before.has_value() != after.has_value()
                     || (before && after && before->values() != after->values());

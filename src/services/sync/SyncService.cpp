@@ -1162,10 +1162,10 @@ QCoro::Task<bool> SyncService::pullChanges()
     }
     const bool full = flag(reply.value(QLatin1String("full"))).value_or(false);
     const qint64 newCursor = *cursor;
-    const SyncExchange::ApplyResult result = co_await m_queue().write([body, newCursor, full](Database& db) {
-        const QJsonObject parsed = parseObject(body);
-        const ServerChanges changes = ServerChanges::member(parsed, QStringLiteral("changes"));
-        const QJsonValue callerValue = parsed.value(QLatin1String("caller"));
+    // The reply read above is handed over as it is: a snapshot is parsed only once.
+    const SyncExchange::ApplyResult result = co_await m_queue().write([reply, newCursor, full](Database& db) {
+        const ServerChanges changes = ServerChanges::member(reply, QStringLiteral("changes"));
+        const QJsonValue callerValue = reply.value(QLatin1String("caller"));
         const std::optional<QJsonObject> caller
             = callerValue.isObject() ? std::optional<QJsonObject>(callerValue.toObject()) : std::nullopt;
         return SyncExchange::apply(db, changes, newCursor, full, caller, false, {});

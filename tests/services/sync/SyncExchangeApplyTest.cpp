@@ -1,0 +1,123 @@
+#include <gtest/gtest.h>
+
+#include <QJsonDocument>
+
+#include "services/sync/SyncExchange.h"
+#include "support/ProgrammeFixture.h"
+
+namespace {
+
+ServerChanges changesFrom(const QByteArray& json)
+{
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(json, &error);
+    EXPECT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString();
+    return ServerChanges::fromJson(doc.object());
+}
+
+class SyncExchangeApplyTest : public ProgrammeFixture
+{
+protected:
+    SyncExchange::ApplyResult apply(const ServerChanges& changes, bool full)
+    {
+        return m_queue->writeBlocking([changes, full](Database& db) {
+            return SyncExchange::apply(db, changes, 5, full, std::nullopt, false, {});
+        });
+    }
+};
+
+// A snapshot whose rows come in several shapes, some of them failing: rows of one
+// shape share one statement, a shape never serves another table with the same
+// columns, and each failing row costs only itself, wherever it stands.
+TEST_F(SyncExchangeApplyTest, AFullPullWritesEveryShapeAndSkipsOnlyItsFailingRows)
+{
+    exec(QStringLiteral("INSERT INTO teachers (id, first_name, last_name, photo) VALUES ('t1', 'Anne', 'Petit', "
+                        "'ici.jpg')"));
+    exec(QStringLiteral("DELETE FROM sync_outbox"));
+    const auto result = apply(changesFrom(R"({"rows": {
+        "teachers": [{"id": "t1", "first_name": "Anne", "last_name": "Grand", "photo": "la-bas.jpg"}],
+        "buildings": [
+            {"id": "b1", "code": "A", "name": "Aile « A »", "created_at": "2025-09-01", "sort_order": 9007199254740993},
+            {"id": "b2", "code": "B", "name": null, "created_at": "2025-09-01", "sort_order": 2},
+            {"id": "b3", "code": "C", "name": "Aile C", "created_at": "2025-09-01", "sort_order": 3},
+            {"id": "b4", "code": "D", "name": "Aile D", "created_at": "2025-09-01", "designation": ""},
+            {"id": "b5", "code": "E", "name": "Aile E", "created_at": "2025-09-01", "colonne_inconnue": 1},
+            {"id": "b6", "code": "F", "name": "Aile F", "created_at": "2025-09-01", "colonne_inconnue": 2},
+            {"id": "b7", "code": "G", "name": "Aile G", "created_at": "2025-09-01"}],
+        "rooms": [
+            {"id": "r0", "code": "R0", "name": "Sans bâtiment", "created_at": "2025-09-01"},
+            {"id": "r1", "building_id": "b1", "code": "R1", "name": "Salle 1", "created_at": "2025-09-01",
+             "level": 1.5, "capacity": 30, "is_workspace": true}]}})"),
+        true);
+
+    EXPECT_EQ(result.skips.value(QStringLiteral("buildings")), 3);
+    EXPECT_EQ(result.skippedIds.value(QStringLiteral("buildings")),
+        (QStringList { QStringLiteral("b2"), QStringLiteral("b5"), QStringLiteral("b6") }));
+    EXPECT_EQ(result.skippedIds.value(QStringLiteral("rooms")), QStringList { QStringLiteral("r0") });
+    EXPECT_EQ(result.report.fullPull, 6);
+
+    EXPECT_EQ(strings(QStringLiteral("SELECT id FROM buildings ORDER BY id")),
+        (QStringList { QStringLiteral("b1"), QStringLiteral("b3"), QStringLiteral("b4"), QStringLiteral("b7") }));
+    EXPECT_EQ(count(QStringLiteral("SELECT sort_order FROM buildings WHERE id = 'b1'")), 9007199254740993LL);
+    EXPECT_EQ(
+        value(QStringLiteral("SELECT name FROM buildings WHERE id = 'b1'")).toString(), QStringLiteral("Aile « A »"));
+    EXPECT_EQ(count(QStringLiteral("SELECT sort_order FROM buildings WHERE id = 'b7'")), 0);
+    EXPECT_EQ(value(QStringLiteral("SELECT typeof(designation) || '/' || sort_order FROM buildings WHERE id = 'b4'"))
+                  .toString(),
+        QStringLiteral("text/0"));
+    EXPECT_EQ(value(QStringLiteral("SELECT typeof(level) || '/' || level || '/' || capacity || '/' || is_workspace "
+                                   "FROM rooms WHERE id = 'r1'"))
+                  .toString(),
+        QStringLiteral("real/1.5/30/1"));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM rooms")), 1);
+
+    // The photo never travels: the local one stays beside the pulled name.
+    EXPECT_EQ(value(QStringLiteral("SELECT last_name || '/' || photo FROM teachers WHERE id = 't1'")).toString(),
+        QStringLiteral("Grand/ici.jpg"));
+
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM sync_outbox")), 0);
+    EXPECT_EQ(value(QStringLiteral("SELECT value FROM sync_state WHERE key = 'applying_pull'")).toString(),
+        QStringLiteral("0"));
+    // A snapshot moves the cursor on even past its failing rows.
+    EXPECT_EQ(
+        value(QStringLiteral("SELECT value FROM sync_state WHERE key = 'cursor'")).toString(), QStringLiteral("5"));
+}
+
+// Link sets written one parent after the other through one statement: a set that
+// fails is rolled back whole, its stored links intact, and the sets after it land.
+TEST_F(SyncExchangeApplyTest, AFailingLinkSetKeepsItsStoredLinksAndTheOthersLand)
+{
+    const QString year = addYear(QStringLiteral("2025-2026"), true);
+    const QString teacher = addTeacher(QStringLiteral("Anne"), QStringLiteral("Petit"));
+    QStringList courses;
+    for (int i = 0; i < 4; ++i) {
+        courses.append(addCourse(year, QStringLiteral("Cours %1").arg(i), QStringLiteral("C%1").arg(i)));
+        exec(QStringLiteral("INSERT INTO course_teachers (course_id, teacher_id, year_id, role) VALUES (?, ?, ?, "
+                            "'suppleant')"),
+            { courses.last(), teacher, year });
+    }
+    exec(QStringLiteral("DELETE FROM sync_outbox"));
+    QJsonObject sets;
+    for (int i = 0; i < courses.size(); ++i) {
+        const QString role = i == 1 ? QStringLiteral("inconnu") : QStringLiteral("titulaire");
+        sets.insert(courses.at(i),
+            QJsonArray { QJsonObject { { QStringLiteral("course_id"), courses.at(i) },
+                { QStringLiteral("teacher_id"), teacher },
+                { QStringLiteral("year_id"), year },
+                { QStringLiteral("role"), role } } });
+    }
+    const auto result = apply(ServerChanges::fromJson(QJsonObject { { QStringLiteral("pivots"),
+                                  QJsonObject { { QStringLiteral("course_teachers"), sets } } } }),
+        false);
+
+    EXPECT_EQ(result.skips.value(QStringLiteral("course_teachers")), 1);
+    for (int i = 0; i < courses.size(); ++i) {
+        EXPECT_EQ(strings(QStringLiteral("SELECT role FROM course_teachers WHERE course_id = ?"), { courses.at(i) }),
+            QStringList { i == 1 ? QStringLiteral("suppleant") : QStringLiteral("titulaire") })
+            << "course " << i;
+    }
+    EXPECT_EQ(result.report.entries.size(), 3);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM sync_outbox")), 0);
+}
+
+} // namespace
