@@ -123,7 +123,7 @@ TeachingUnitsView::TeachingUnitsView(CoursesViewModel& store, QWidget* parent)
 
     m_stack = new QStackedWidget(this);
     m_emptyHolder = new QWidget(m_stack);
-    new QVBoxLayout(m_emptyHolder);
+    (new QVBoxLayout(m_emptyHolder))->setContentsMargins(0, 0, 0, 0);
     m_stack->addWidget(m_emptyHolder);
     m_list = TestId::set(new QListView(m_stack), QStringLiteral("units.list.view"));
     m_model = new TeachingUnitListModel(this);
