@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <QWidget>
 
+#include "views/lists/RecordKind.h"
 #include "views/lists/SelectionSummaryModel.h"
 
 // A section's list screen as the main window's list column. The window shows it
@@ -41,21 +42,12 @@ public:
         return {};
     }
 
-    // The records a detail screen can open in the window, in the order of the
-    // window's own entries.
-    enum class Record {
-        teacher,
-        course,
-        unit,
-        student,
-        session,
-        evaluation,
-        jurySession,
-    };
+    // The records a detail screen can open in the window.
+    using Record = RecordKind;
 
 Q_SIGNALS:
     void selectionChanged(const QStringList& ids);
     // A detail screen asks the window to open another record; with a year id, the
     // record of that year (the window switches to it first).
-    void openRequested(SectionColumns::Record record, const QString& id, const QString& yearId = QString());
+    void openRequested(RecordKind record, const QString& id, const QString& yearId = QString());
 };

@@ -104,27 +104,6 @@ constexpr CreateRoute kCreateRoutes[] = {
     { &AppNotifications::quillbrookCreateReport, CreateKind::report },
 };
 
-NavEntry::Kind entryKind(SectionColumns::Record record)
-{
-    switch (record) {
-    case SectionColumns::Record::teacher:
-        return NavEntry::Kind::teacher;
-    case SectionColumns::Record::course:
-        return NavEntry::Kind::course;
-    case SectionColumns::Record::unit:
-        return NavEntry::Kind::unit;
-    case SectionColumns::Record::student:
-        return NavEntry::Kind::student;
-    case SectionColumns::Record::session:
-        return NavEntry::Kind::session;
-    case SectionColumns::Record::evaluation:
-        return NavEntry::Kind::evaluation;
-    case SectionColumns::Record::jurySession:
-        return NavEntry::Kind::jurySession;
-    }
-    return NavEntry::Kind::student;
-}
-
 // The ids a section's list keeps in the window's selections.
 QStringList selectionOf(const NavSelections& selections, SidebarItem section)
 {
@@ -684,8 +663,8 @@ void MainNavigationView::rebuildContent()
                 connect(columns,
                     &SectionColumns::openRequested,
                     this,
-                    [this](SectionColumns::Record record, const QString& id, const QString& yearId) {
-                        const NavEntry entry { entryKind(record), id };
+                    [this](RecordKind record, const QString& id, const QString& yearId) {
+                        const NavEntry entry { record, id };
                         if (yearId.isEmpty()) {
                             open(entry);
                         } else {

@@ -4,21 +4,14 @@
 
 #include <QString>
 
+#include "views/lists/RecordKind.h"
 #include "views/shell/SidebarItem.h"
 
 // One record the main window can show, kept in its back stack. A line of a
 // synchronisation report names its record with the same cases.
 struct NavEntry
 {
-    enum class Kind {
-        teacher,
-        course,
-        unit,
-        student,
-        session,
-        evaluation,
-        jurySession,
-    };
+    using Kind = RecordKind;
 
     Kind kind = Kind::student;
     QString id;
