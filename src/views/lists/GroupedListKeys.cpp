@@ -5,15 +5,26 @@
 
 #include "views/lists/CollapsibleGroupHeader.h"
 
-GroupedListKeys::GroupedListKeys(QAbstractItemView* view)
+GroupedListKeys::GroupedListKeys(QAbstractItemView* view, Headers headers)
     : QObject(view)
     , m_view(view)
+    , m_headers(std::move(headers))
 {
+    if (!m_headers.isHeader) {
+        // The header widgets placed over their rows.
+        const auto widget = [view](const QModelIndex& index) {
+            auto* header = qobject_cast<CollapsibleGroupHeader*>(view->indexWidget(index));
+            return header && !header->isSearching() ? header : nullptr;
+        };
+        m_headers.isHeader = [widget](const QModelIndex& index) { return widget(index) != nullptr; };
+        m_headers.isFolded = [widget](const QModelIndex& index) { return widget(index)->isCollapsed(); };
+        m_headers.toggle = [widget](const QModelIndex& index) { widget(index)->click(); };
+    }
 }
 
-void GroupedListKeys::install(QAbstractItemView* view)
+void GroupedListKeys::install(QAbstractItemView* view, Headers headers)
 {
-    view->installEventFilter(new GroupedListKeys(view));
+    view->installEventFilter(new GroupedListKeys(view, std::move(headers)));
 }
 
 bool GroupedListKeys::eventFilter(QObject* watched, QEvent* event)
@@ -21,8 +32,8 @@ bool GroupedListKeys::eventFilter(QObject* watched, QEvent* event)
     if (watched != m_view || event->type() != QEvent::KeyPress) {
         return QObject::eventFilter(watched, event);
     }
-    auto* header = qobject_cast<CollapsibleGroupHeader*>(m_view->indexWidget(m_view->currentIndex()));
-    if (!header || header->isSearching()) {
+    const QModelIndex current = m_view->currentIndex();
+    if (!current.isValid() || !m_headers.isHeader(current)) {
         return QObject::eventFilter(watched, event);
     }
     const auto* key = static_cast<QKeyEvent*>(event);
@@ -33,16 +44,16 @@ bool GroupedListKeys::eventFilter(QObject* watched, QEvent* event)
     case Qt::Key_Space:
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        header->click();
+        m_headers.toggle(current);
         return true;
     case Qt::Key_Left:
-        if (!header->isCollapsed()) {
-            header->click();
+        if (!m_headers.isFolded(current)) {
+            m_headers.toggle(current);
         }
         return true;
     case Qt::Key_Right:
-        if (header->isCollapsed()) {
-            header->click();
+        if (m_headers.isFolded(current)) {
+            m_headers.toggle(current);
         }
         return true;
     default:

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <functional>
+
+#include <QModelIndex>
 #include <QObject>
 
 class QAbstractItemView;
@@ -13,13 +16,24 @@ class GroupedListKeys : public QObject
     Q_OBJECT
 
 public:
+    // A list whose header rows its delegate paints: which rows are headers, whether
+    // one is folded, and how to fold or unfold it.
+    struct Headers
+    {
+        std::function<bool(const QModelIndex&)> isHeader;
+        std::function<bool(const QModelIndex&)> isFolded;
+        std::function<void(const QModelIndex&)> toggle;
+    };
+
     // Installs the keys on `view`; call it after the view's other key filters.
-    static void install(QAbstractItemView* view);
+    // Without `headers`, the header rows are those under a foldable header widget.
+    static void install(QAbstractItemView* view, Headers headers = {});
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    explicit GroupedListKeys(QAbstractItemView* view);
+    GroupedListKeys(QAbstractItemView* view, Headers headers);
     QAbstractItemView* m_view;
+    Headers m_headers;
 };

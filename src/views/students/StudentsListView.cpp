@@ -27,6 +27,7 @@
 #include "services/programme/YearService.h"
 #include "services/students/StudentsViewModel.h"
 #include "services/sync/SyncService.h"
+#include "views/lists/GroupedListKeys.h"
 #include "views/lists/BulkActionPresentation.h"
 #include "views/lists/BulkActionState.h"
 #include "views/lists/BulkText.h"
@@ -172,6 +173,13 @@ StudentsListView::StudentsListView(
         &StudentsListView::onListSelectionChanged);
     connect(m_list, &QListView::activated, this, &StudentsListView::onActivated);
     connect(m_list, &QListView::clicked, this, &StudentsListView::onClicked);
+    GroupedListKeys::install(m_list,
+        { [](const QModelIndex& index) {
+             return index.data(StudentListModel::IsHeaderRole).toBool()
+                 && !index.data(StudentListModel::SearchingRole).toBool();
+         },
+            [](const QModelIndex& index) { return index.data(StudentListModel::CollapsedRole).toBool(); },
+            [this](const QModelIndex& index) { m_model->toggleSection(index.row()); } });
     connect(m_list, &QListView::customContextMenuRequested, this, &StudentsListView::onContextMenu);
     connect(&m_students, &StudentsViewModel::loadingChanged, this, &StudentsListView::refreshContent);
     connect(&m_students, &StudentsViewModel::studentsChanged, this, &StudentsListView::refreshContent);

@@ -63,4 +63,31 @@ INSTANTIATE_TEST_SUITE_P(Keys,
         return name;
     });
 
+// A list whose delegate paints its headers says which rows they are.
+TEST(GroupedListKeysPainted, HeadersNamedByTheListFoldFromTheKeys)
+{
+    QStringListModel model({ QStringLiteral("BAC 1"), QStringLiteral("Zoé") });
+    QListView view;
+    view.setModel(&model);
+    bool folded = true;
+    QList<int> toggled;
+    GroupedListKeys::install(&view,
+        { [](const QModelIndex& index) { return index.row() == 0; },
+            [&](const QModelIndex&) { return folded; },
+            [&](const QModelIndex& index) {
+                toggled << index.row();
+                folded = !folded;
+            } });
+    view.show();
+    view.setCurrentIndex(model.index(0));
+    QTest::keyClick(&view, Qt::Key_Right); // unfolds
+    QTest::keyClick(&view, Qt::Key_Right); // already open: nothing
+    QTest::keyClick(&view, Qt::Key_Left); // folds
+    EXPECT_EQ(toggled, (QList<int> { 0, 0 }));
+    EXPECT_TRUE(folded);
+    view.setCurrentIndex(model.index(1));
+    QTest::keyClick(&view, Qt::Key_Space);
+    EXPECT_EQ(toggled.size(), 2);
+}
+
 } // namespace
