@@ -27,6 +27,17 @@ void GroupedListKeys::install(QAbstractItemView* view, Headers headers)
     view->installEventFilter(new GroupedListKeys(view, std::move(headers)));
 }
 
+void GroupedListKeys::toggle(const QModelIndex& header)
+{
+    // The list may rebuild its rows: the keyboard stays on the header.
+    const int row = header.row();
+    m_headers.toggle(header);
+    const QModelIndex again = m_view->model()->index(row, 0);
+    if (again.isValid() && m_view->currentIndex() != again) {
+        m_view->selectionModel()->setCurrentIndex(again, QItemSelectionModel::NoUpdate);
+    }
+}
+
 bool GroupedListKeys::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched != m_view || event->type() != QEvent::KeyPress) {
@@ -44,16 +55,16 @@ bool GroupedListKeys::eventFilter(QObject* watched, QEvent* event)
     case Qt::Key_Space:
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        m_headers.toggle(current);
+        toggle(current);
         return true;
     case Qt::Key_Left:
         if (!m_headers.isFolded(current)) {
-            m_headers.toggle(current);
+            toggle(current);
         }
         return true;
     case Qt::Key_Right:
         if (m_headers.isFolded(current)) {
-            m_headers.toggle(current);
+            toggle(current);
         }
         return true;
     default:

@@ -34,6 +34,7 @@ protected:
 
 private:
     GroupedListKeys(QAbstractItemView* view, Headers headers);
+    void toggle(const QModelIndex& header);
     QAbstractItemView* m_view;
     Headers m_headers;
 };

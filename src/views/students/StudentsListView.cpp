@@ -125,6 +125,9 @@ StudentsListView::StudentsListView(
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setMouseTracking(true);
+    // Rows take the view's width; they never scroll sideways.
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list->setResizeMode(QListView::Adjust);
     pageLayout->addWidget(m_list, 1);
     m_noResult = new EmptyState(QStringLiteral("magnifyingglass"),
         QStringLiteral("Aucun résultat"),
