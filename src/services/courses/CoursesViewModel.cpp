@@ -152,7 +152,7 @@ QCoro::Task<> CoursesViewModel::loadCourses()
             }
             if (year) {
                 try {
-                    out.teams = buildTeamMaps(db, *year, lastNameFirst, uppercase);
+                    out.teams = buildTeamMaps(db, *year, lastNameFirst, uppercase, out.courses.size());
                 } catch (...) {
                     out.teamsFailed = true;
                 }
@@ -214,11 +214,17 @@ QCoro::Task<> CoursesViewModel::loadCourses()
 
 void CoursesViewModel::publishTeams(const TeamMaps& maps, bool loaded)
 {
+    // The same rows read with the same settings make the same maps: the published ones
+    // stay, and the maps are only compared when the rows differ.
+    if (loaded && m_teacherNamesLoaded && maps.rows == m_teamRows) {
+        return;
+    }
     const bool changed = maps.names != m_teacherNames || maps.coursesByTeacher != m_coursesByTeacher
         || maps.avatars != m_avatars || (loaded && !m_teacherNamesLoaded);
     m_teacherNames = maps.names;
     m_coursesByTeacher = maps.coursesByTeacher;
     m_avatars = maps.avatars;
+    m_teamRows = maps.rows;
     if (loaded) {
         m_teacherNamesLoaded = true;
     }
@@ -228,19 +234,50 @@ void CoursesViewModel::publishTeams(const TeamMaps& maps, bool loaded)
 }
 
 CoursesViewModel::TeamMaps CoursesViewModel::buildTeamMaps(
-    Database& db, const QString& yearId, bool lastNameFirst, bool uppercase)
+    Database& db, const QString& yearId, bool lastNameFirst, bool uppercase, qsizetype courseCount)
 {
     TeamMaps maps;
-    QHash<QString, QStringList> names;
-    // A teacher is in many teams: the name, initials and surname are made once each.
-    struct Faces
-    {
-        QString name;
-        QString initials;
-        QString surname;
+    // The settings and every value read, each behind its length, in reading order.
+    maps.rows.append(char(lastNameFirst ? 1 : 0)).append(char(uppercase ? 1 : 0));
+    const auto keep = [&maps](const RowValues& row, int index) {
+        if (row.kindAt(index) == ValueKind::Null) {
+            maps.rows.append('\0');
+            return;
+        }
+        const QAnyStringView text = row.textViewAt(index);
+        const qint32 size = qint32(text.size_bytes());
+        maps.rows.append(text.size_bytes() == text.size() ? '\1' : '\2'); // 8 or 16 bits a character
+        maps.rows.append(reinterpret_cast<const char*>(&size), sizeof(size));
+        maps.rows.append(static_cast<const char*>(text.data()), size);
     };
-    QHash<QString, Faces> faces;
-    db.visitRows(QStringLiteral("SELECT ct.course_id, ct.teacher_id, t.first_name, t.last_name, t.photo\n"
+    maps.names.reserve(courseCount);
+    maps.avatars.reserve(courseCount);
+    // A teacher is in many teams: the face (id, name, initials, photo, surname) is made
+    // once, and every avatar of the teacher shares its texts. Faces are found by the
+    // teacher's row id, so that no text is made or hashed for a teacher already seen.
+    struct Face
+    {
+        TeacherAvatar avatar;
+        QList<QString> courseIds;
+    };
+    QList<Face> faces;
+    QHash<qint64, qsizetype> faceByRow;
+    // The rows come course by course: a course's names and avatars are gathered, then
+    // stored once when the next course starts.
+    QByteArray courseKey; // the current course's id as stored
+    QString courseId;
+    QStringList names;
+    QList<TeacherAvatar> avatars;
+    const auto closeCourse = [&]() {
+        if (courseId.isNull()) {
+            return;
+        }
+        maps.names.insert(courseId, names.join(QStringLiteral(" · ")));
+        maps.avatars.insert(courseId, avatars);
+        names.clear();
+        avatars.clear();
+    };
+    db.visitRows(QStringLiteral("SELECT ct.course_id, ct.teacher_id, t.first_name, t.last_name, t.photo, t.rowid\n"
                                 "FROM course_teachers ct\n"
                                 "JOIN teachers t ON t.id = ct.teacher_id\n"
                                 "WHERE ct.year_id = ?\n"
@@ -251,32 +288,42 @@ CoursesViewModel::TeamMaps CoursesViewModel::buildTeamMaps(
             if (row.kindAt(0) == ValueKind::Null || row.kindAt(1) == ValueKind::Null) {
                 return true;
             }
-            const QString courseId = row.textAt(0);
-            const QString teacherId = row.textAt(1);
-            auto face = faces.constFind(teacherId);
-            if (face == faces.constEnd()) {
+            for (int i = 0; i < 5; ++i) {
+                keep(row, i);
+            }
+            const QAnyStringView key = row.textViewAt(0);
+            if (courseId.isNull() || !QAnyStringView::equal(key, QUtf8StringView(courseKey))) {
+                closeCourse();
+                courseKey = row.bytesAt(0);
+                courseId = row.textAt(0);
+            }
+            const qint64 teacherRow = row.integerAt(5);
+            auto found = faceByRow.constFind(teacherRow);
+            if (found == faceByRow.constEnd()) {
                 const QString first = row.kindAt(2) == ValueKind::Null ? QString() : row.textAt(2);
                 const QString last = row.kindAt(3) == ValueKind::Null ? QString() : row.textAt(3);
-                face = faces.insert(teacherId,
-                    { DisplayNameSettings::compose(first, last, lastNameFirst, uppercase),
-                        TextRules::upper(TextRules::firstGrapheme(first) + TextRules::firstGrapheme(last)),
-                        uppercase ? TextRules::upper(last) : last });
+                Face face;
+                face.avatar.id = row.textAt(1);
+                face.avatar.name = DisplayNameSettings::compose(first, last, lastNameFirst, uppercase);
+                face.avatar.initials
+                    = TextRules::upper(TextRules::firstGrapheme(first) + TextRules::firstGrapheme(last));
+                if (row.kindAt(4) != ValueKind::Null) {
+                    face.avatar.photoPath = row.textAt(4);
+                }
+                face.avatar.surname = uppercase ? TextRules::upper(last) : last;
+                faces.append(std::move(face));
+                found = faceByRow.insert(teacherRow, faces.size() - 1);
             }
-            names[courseId].append(face->name);
-            maps.coursesByTeacher[teacherId].insert(courseId);
-            TeacherAvatar avatar;
-            avatar.id = teacherId;
-            avatar.name = face->name;
-            avatar.initials = face->initials;
-            if (row.kindAt(4) != ValueKind::Null) {
-                avatar.photoPath = row.textAt(4);
-            }
-            avatar.surname = face->surname;
-            maps.avatars[courseId].append(avatar);
+            Face& face = faces[*found];
+            face.courseIds.append(courseId);
+            names.append(face.avatar.name);
+            avatars.append(face.avatar);
             return true;
         });
-    for (auto it = names.cbegin(); it != names.cend(); ++it) {
-        maps.names.insert(it.key(), it.value().join(QStringLiteral(" · ")));
+    closeCourse();
+    maps.coursesByTeacher.reserve(faces.size());
+    for (const Face& face : std::as_const(faces)) {
+        maps.coursesByTeacher.insert(face.avatar.id, QSet<QString>(face.courseIds.cbegin(), face.courseIds.cend()));
     }
     return maps;
 }
