@@ -1,6 +1,7 @@
 #include "services/courses/CoursesViewModel.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include <QPointer>
 
@@ -54,6 +55,41 @@ QList<TeachingUnit> shownUnits(const QList<TeachingUnit>& units, const QSet<int>
     }
     return kept;
 }
+
+// A read transaction for the life of the object: the statements of one load see one
+// state of the file, and the file's read lock is taken once for all of them.
+class ReadTransaction
+{
+public:
+    explicit ReadTransaction(Database& db)
+        : m_db(db)
+        , m_own(!db.isInTransaction())
+    {
+        if (m_own) {
+            m_db.execute(QStringLiteral("BEGIN"));
+        }
+    }
+    ~ReadTransaction()
+    {
+        if (!m_own) {
+            return;
+        }
+        try {
+            m_db.execute(QStringLiteral("COMMIT"));
+        } catch (...) {
+            try {
+                m_db.rollback();
+            } catch (...) {
+            }
+        }
+    }
+    ReadTransaction(const ReadTransaction&) = delete;
+    ReadTransaction& operator=(const ReadTransaction&) = delete;
+
+private:
+    Database& m_db;
+    bool m_own; // false inside a transaction already open
+};
 
 QVariant optionalText(const std::optional<QString>& text)
 {
@@ -131,12 +167,14 @@ QCoro::Task<> CoursesViewModel::loadCourses()
     const std::optional<QString> year = workingYearId();
     const bool lastNameFirst = m_settings.boolValue(DisplayNameSettings::lastNameFirstKey(), false);
     const bool uppercase = m_settings.boolValue(DisplayNameSettings::lastNameUppercaseKey(), false);
+    const qsizetype teamRowsSize = m_teamRows.size();
     CatalogueRead read;
     bool readFailed = false;
     try {
         // One visit of the queue for the courses, their option rows, the units, the
         // local-only marks and the teams; the last two fail on their own.
-        auto job = [year, lastNameFirst, uppercase](Database& db) {
+        auto job = [year, lastNameFirst, uppercase, teamRowsSize](Database& db) {
+            const ReadTransaction snapshot(db);
             CatalogueRead out;
             out.courses = Records::fetchAll<Course>(db, QStringLiteral("SELECT * FROM courses ORDER BY name"));
             for (const CourseBranch& row :
@@ -152,7 +190,7 @@ QCoro::Task<> CoursesViewModel::loadCourses()
             }
             if (year) {
                 try {
-                    out.teams = buildTeamMaps(db, *year, lastNameFirst, uppercase, out.courses.size());
+                    out.teams = buildTeamMaps(db, *year, lastNameFirst, uppercase, out.courses.size(), teamRowsSize);
                 } catch (...) {
                     out.teamsFailed = true;
                 }
@@ -234,21 +272,24 @@ void CoursesViewModel::publishTeams(const TeamMaps& maps, bool loaded)
 }
 
 CoursesViewModel::TeamMaps CoursesViewModel::buildTeamMaps(
-    Database& db, const QString& yearId, bool lastNameFirst, bool uppercase, qsizetype courseCount)
+    Database& db, const QString& yearId, bool lastNameFirst, bool uppercase, qsizetype courseCount, qsizetype rowsSize)
 {
     TeamMaps maps;
     // The settings and every value read, each behind its length, in reading order.
     maps.rows.append(char(lastNameFirst ? 1 : 0)).append(char(uppercase ? 1 : 0));
+    maps.rows.reserve(rowsSize);
     const auto keep = [&maps](const RowValues& row, int index) {
-        if (row.kindAt(index) == ValueKind::Null) {
-            maps.rows.append('\0');
-            return;
-        }
-        const QAnyStringView text = row.textViewAt(index);
+        const bool null = row.kindAt(index) == ValueKind::Null;
+        const QAnyStringView text = null ? QAnyStringView() : row.textViewAt(index);
         const qint32 size = qint32(text.size_bytes());
-        maps.rows.append(text.size_bytes() == text.size() ? '\1' : '\2'); // 8 or 16 bits a character
-        maps.rows.append(reinterpret_cast<const char*>(&size), sizeof(size));
-        maps.rows.append(static_cast<const char*>(text.data()), size);
+        const qsizetype at = maps.rows.size();
+        maps.rows.resize(at + 1 + qsizetype(sizeof(size)) + size);
+        char* out = maps.rows.data() + at;
+        out[0] = null ? '\0' : (size == text.size() ? '\1' : '\2'); // 8 or 16 bits a character
+        std::memcpy(out + 1, &size, sizeof(size));
+        if (size > 0) {
+            std::memcpy(out + 1 + sizeof(size), text.data(), std::size_t(size));
+        }
     };
     maps.names.reserve(courseCount);
     maps.avatars.reserve(courseCount);

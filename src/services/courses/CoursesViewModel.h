@@ -244,9 +244,14 @@ private:
     void gate(const QString& table, const std::optional<QString>& recordId) const;
     void gateCourses(const QSet<QString>& ids) const;
     void publishUnits(QList<TeachingUnit> units);
-    // The team maps of the year; `courseCount` sizes them (the courses read beside).
-    static TeamMaps buildTeamMaps(
-        Database& db, const QString& yearId, bool lastNameFirst, bool uppercase, qsizetype courseCount);
+    // The team maps of the year; `courseCount` (the courses read beside) and `rowsSize`
+    // (the last read's size of `TeamMaps::rows`) size them.
+    static TeamMaps buildTeamMaps(Database& db,
+        const QString& yearId,
+        bool lastNameFirst,
+        bool uppercase,
+        qsizetype courseCount,
+        qsizetype rowsSize);
 
     YearService& m_years;
     ActiveOptions& m_options;
