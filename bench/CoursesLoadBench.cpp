@@ -1,7 +1,8 @@
 // The courses store on the large school: loading the courses of a year with their
 // option rows, units, teams, teacher faces and level groups, beside the same rows read
-// by hand-written SQL on a plain connection (goal: at most 1.5 times as long); and
-// re-sorting and re-filtering the loaded list (goal: under 16 ms).
+// by hand-written SQL on a plain connection (goal: at most 1.5 times as long), again
+// and with teams that differ from the shown ones; and re-sorting and re-filtering the
+// loaded list (goal: under 16 ms).
 #include <benchmark/benchmark.h>
 
 #include <sqlite3.h>
@@ -198,6 +199,41 @@ void BM_CoursesLoad(benchmark::State& state)
     state.counters["ratio"] = state.iterations() ? double(loadNs) / double(state.iterations()) / plainNs : 0.0;
 }
 BENCHMARK(BM_CoursesLoad)->Unit(benchmark::kMillisecond);
+
+// The same load when the teams differ from the shown ones every time (the name order
+// setting turned over between loads), so that every load builds, compares and
+// publishes its maps anew; "ratio" as above.
+void BM_CoursesLoadChangedTeams(benchmark::State& state)
+{
+    Bench& b = bench();
+    QElapsedTimer clock;
+    qint64 loadNs = 0;
+    bool lastNameFirst = false;
+    for (auto _ : state) {
+        state.PauseTiming();
+        lastNameFirst = !lastNameFirst;
+        b.settings.setBool(QStringLiteral("preferences.display.lastNameFirst"), lastNameFirst);
+        state.ResumeTiming();
+        clock.start();
+        wait(b.store->loadCourses());
+        auto groups = b.store->groupedByLevel(b.store->courses());
+        benchmark::DoNotOptimize(groups);
+        loadNs += clock.nsecsElapsed();
+    }
+    b.settings.setBool(QStringLiteral("preferences.display.lastNameFirst"), false);
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(b.path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    const QByteArray year = b.yearId.toUtf8();
+    clock.start();
+    const int rounds = 50;
+    for (int i = 0; i < rounds; ++i) {
+        plainRead(db, year);
+    }
+    const double plainNs = double(clock.nsecsElapsed()) / rounds;
+    sqlite3_close(db);
+    state.counters["ratio"] = state.iterations() ? double(loadNs) / double(state.iterations()) / plainNs : 0.0;
+}
+BENCHMARK(BM_CoursesLoadChangedTeams)->Unit(benchmark::kMillisecond);
 
 // One change of the sort or the filters as the list screen sees it: the visible list
 // and its level groups computed again.
