@@ -276,8 +276,8 @@ CoursesViewModel::TeamMaps CoursesViewModel::buildTeamMaps(
 {
     TeamMaps maps;
     // The settings and every value read, each behind its length, in reading order.
-    maps.rows.append(char(lastNameFirst ? 1 : 0)).append(char(uppercase ? 1 : 0));
     maps.rows.reserve(rowsSize);
+    maps.rows.append(char(lastNameFirst ? 1 : 0)).append(char(uppercase ? 1 : 0));
     const auto keep = [&maps](const RowValues& row, int index) {
         const bool null = row.kindAt(index) == ValueKind::Null;
         const QAnyStringView text = null ? QAnyStringView() : row.textViewAt(index);
