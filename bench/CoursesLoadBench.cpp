@@ -1,7 +1,8 @@
 // The courses store on the large school: loading the courses of a year with their
 // option rows, units, teams, teacher faces and level groups, beside the same rows read
-// by hand-written SQL on a plain connection (goal: at most 1.5 times as long); and
-// re-sorting and re-filtering the loaded list (goal: under 16 ms).
+// by hand-written SQL on a plain connection (goal: at most 1.5 times as long), again
+// and with teams that differ from the shown ones; and re-sorting and re-filtering the
+// loaded list (goal: under 16 ms).
 #include <benchmark/benchmark.h>
 
 #include <sqlite3.h>
@@ -10,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QHash>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include "platform/Settings.h"
@@ -108,43 +110,53 @@ QList<QStringList> rows(sqlite3* db, const char* sql, const QByteArray& arg = {}
     return out;
 }
 
-// The same rows by hand: courses, option rows, units (twice, as the store reads them),
-// the local-only marks and the year's teams, then the name lines, faces and groups.
+// The same rows by hand, as the list and its rows need them: courses, option rows,
+// units by code, the local-only marks and the year's teams; then each course's option
+// rows, name line and faces (initials and photo), each teacher's courses, and the
+// level groups.
 qsizetype plainRead(sqlite3* db, const QByteArray& year)
 {
-    {
-        auto courses = rows(db, "SELECT * FROM courses ORDER BY name");
-        auto branches = rows(db, "SELECT * FROM course_branches");
-        auto units = rows(db, "SELECT * FROM teaching_units");
-        auto unitsByCode = rows(db, "SELECT * FROM teaching_units ORDER BY code");
-        auto local = rows(db, "SELECT record_id FROM local_only WHERE entity = 'courses'");
-        auto team = rows(db,
-            "SELECT ct.course_id, ct.teacher_id, t.first_name, t.last_name, t.photo FROM course_teachers ct "
-            "JOIN teachers t ON t.id = ct.teacher_id WHERE ct.year_id = ? ORDER BY ct.course_id, "
-            "ct.role = 'suppleant', ct.start_date IS NOT NULL, ct.start_date, t.last_name",
-            year);
-        QHash<QString, QStringList> names;
-        QHash<QString, QStringList> faces;
-        for (const QStringList& row : team) {
-            names[row.at(0)].append(row.at(2) + QLatin1Char(' ') + row.at(3));
-            faces[row.at(0)].append(row.at(2).left(1) + row.at(3).left(1));
-        }
-        QHash<QString, QString> levelOfUnit;
-        for (const QStringList& unit : unitsByCode) {
-            levelOfUnit.insert(unit.at(0), unit.at(4));
-        }
-        QHash<QString, QStringList> groups;
-        for (const QStringList& course : courses) {
-            groups[levelOfUnit.value(course.at(9))].append(course.at(0));
-        }
-        benchmark::DoNotOptimize(branches);
-        benchmark::DoNotOptimize(units);
-        benchmark::DoNotOptimize(local);
-        benchmark::DoNotOptimize(names);
-        benchmark::DoNotOptimize(faces);
-        benchmark::DoNotOptimize(groups);
-        return courses.size();
+    auto courses = rows(db, "SELECT * FROM courses ORDER BY name");
+    auto branches = rows(db, "SELECT * FROM course_branches");
+    auto unitsByCode = rows(db, "SELECT * FROM teaching_units ORDER BY code");
+    auto local = rows(db, "SELECT record_id FROM local_only WHERE entity = 'courses'");
+    auto team = rows(db,
+        "SELECT ct.course_id, ct.teacher_id, t.first_name, t.last_name, t.photo FROM course_teachers ct "
+        "JOIN teachers t ON t.id = ct.teacher_id WHERE ct.year_id = ? ORDER BY ct.course_id, "
+        "ct.role = 'suppleant', ct.start_date IS NOT NULL, ct.start_date, t.last_name",
+        year);
+    QHash<QString, QList<QStringList>> branchesOfCourse;
+    for (const QStringList& row : branches) {
+        branchesOfCourse[row.at(0)].append(row);
     }
+    QHash<QString, QStringList> names;
+    QHash<QString, QList<QStringList>> faces;
+    QHash<QString, QSet<QString>> coursesOfTeacher;
+    for (const QStringList& row : team) {
+        const QString name = row.at(2) + QLatin1Char(' ') + row.at(3);
+        names[row.at(0)].append(name);
+        faces[row.at(0)].append({ row.at(1), name, row.at(2).left(1) + row.at(3).left(1), row.at(4), row.at(3) });
+        coursesOfTeacher[row.at(1)].insert(row.at(0));
+    }
+    QHash<QString, QString> lines;
+    for (auto it = names.cbegin(); it != names.cend(); ++it) {
+        lines.insert(it.key(), it.value().join(QStringLiteral(" · ")));
+    }
+    QHash<QString, QString> levelOfUnit;
+    for (const QStringList& unit : unitsByCode) {
+        levelOfUnit.insert(unit.at(0), unit.at(4));
+    }
+    QHash<QString, QStringList> groups;
+    for (const QStringList& course : courses) {
+        groups[levelOfUnit.value(course.at(9))].append(course.at(0));
+    }
+    benchmark::DoNotOptimize(branchesOfCourse);
+    benchmark::DoNotOptimize(local);
+    benchmark::DoNotOptimize(lines);
+    benchmark::DoNotOptimize(faces);
+    benchmark::DoNotOptimize(coursesOfTeacher);
+    benchmark::DoNotOptimize(groups);
+    return courses.size();
 }
 
 void BM_CoursesPlainQuery(benchmark::State& state)
@@ -187,6 +199,41 @@ void BM_CoursesLoad(benchmark::State& state)
     state.counters["ratio"] = state.iterations() ? double(loadNs) / double(state.iterations()) / plainNs : 0.0;
 }
 BENCHMARK(BM_CoursesLoad)->Unit(benchmark::kMillisecond);
+
+// The same load when the teams differ from the shown ones every time (the name order
+// setting turned over between loads), so that every load builds, compares and
+// publishes its maps anew; "ratio" as above.
+void BM_CoursesLoadChangedTeams(benchmark::State& state)
+{
+    Bench& b = bench();
+    QElapsedTimer clock;
+    qint64 loadNs = 0;
+    bool lastNameFirst = false;
+    for (auto _ : state) {
+        state.PauseTiming();
+        lastNameFirst = !lastNameFirst;
+        b.settings.setBool(QStringLiteral("preferences.display.lastNameFirst"), lastNameFirst);
+        state.ResumeTiming();
+        clock.start();
+        wait(b.store->loadCourses());
+        auto groups = b.store->groupedByLevel(b.store->courses());
+        benchmark::DoNotOptimize(groups);
+        loadNs += clock.nsecsElapsed();
+    }
+    b.settings.setBool(QStringLiteral("preferences.display.lastNameFirst"), false);
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(b.path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    const QByteArray year = b.yearId.toUtf8();
+    clock.start();
+    const int rounds = 50;
+    for (int i = 0; i < rounds; ++i) {
+        plainRead(db, year);
+    }
+    const double plainNs = double(clock.nsecsElapsed()) / rounds;
+    sqlite3_close(db);
+    state.counters["ratio"] = state.iterations() ? double(loadNs) / double(state.iterations()) / plainNs : 0.0;
+}
+BENCHMARK(BM_CoursesLoadChangedTeams)->Unit(benchmark::kMillisecond);
 
 // One change of the sort or the filters as the list screen sees it: the visible list
 // and its level groups computed again.

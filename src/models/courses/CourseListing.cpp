@@ -152,8 +152,25 @@ std::optional<StudyLevel> levelOf(const Course& course, const QHash<QString, Tea
 QList<StudyLevels::Section<Course>> groupedByLevel(
     const QList<Course>& courses, const QHash<QString, TeachingUnit>& unitsById)
 {
-    return StudyLevels::grouped<Course>(
-        courses, [&unitsById](const Course& course) { return levelOf(course, unitsById); });
+    // One pass: each course's unit is looked up once and the course copied once.
+    const QList<StudyLevel>& levels = StudyLevels::all();
+    QList<QList<Course>> parts(levels.size() + 1); // the levels' parts, then "Autres"
+    for (const Course& course : courses) {
+        const std::optional<StudyLevel> level = levelOf(course, unitsById);
+        parts[level ? levels.indexOf(*level) : levels.size()].append(course);
+    }
+    QList<StudyLevels::Section<Course>> sections;
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        if (parts.at(i).isEmpty()) {
+            continue;
+        }
+        if (i < levels.size()) {
+            sections.append({ levels.at(i), StudyLevels::sectionTitle(levels.at(i)), std::move(parts[i]) });
+        } else {
+            sections.append({ std::nullopt, QStringLiteral("Autres"), std::move(parts[i]) });
+        }
+    }
+    return sections;
 }
 
 QList<Course> endedLast(const QList<Course>& courses, const QSet<QString>& ended)

@@ -1,6 +1,7 @@
 #include "services/courses/CoursesViewModel.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include <QPointer>
 
@@ -54,6 +55,41 @@ QList<TeachingUnit> shownUnits(const QList<TeachingUnit>& units, const QSet<int>
     }
     return kept;
 }
+
+// A read transaction for the life of the object: the statements of one load see one
+// state of the file, and the file's read lock is taken once for all of them.
+class ReadTransaction
+{
+public:
+    explicit ReadTransaction(Database& db)
+        : m_db(db)
+        , m_own(!db.isInTransaction())
+    {
+        if (m_own) {
+            m_db.execute(QStringLiteral("BEGIN"));
+        }
+    }
+    ~ReadTransaction()
+    {
+        if (!m_own) {
+            return;
+        }
+        try {
+            m_db.execute(QStringLiteral("COMMIT"));
+        } catch (...) {
+            try {
+                m_db.rollback();
+            } catch (...) {
+            }
+        }
+    }
+    ReadTransaction(const ReadTransaction&) = delete;
+    ReadTransaction& operator=(const ReadTransaction&) = delete;
+
+private:
+    Database& m_db;
+    bool m_own; // false inside a transaction already open
+};
 
 QVariant optionalText(const std::optional<QString>& text)
 {
@@ -131,12 +167,14 @@ QCoro::Task<> CoursesViewModel::loadCourses()
     const std::optional<QString> year = workingYearId();
     const bool lastNameFirst = m_settings.boolValue(DisplayNameSettings::lastNameFirstKey(), false);
     const bool uppercase = m_settings.boolValue(DisplayNameSettings::lastNameUppercaseKey(), false);
+    const qsizetype teamRowsSize = m_teamRows.size();
     CatalogueRead read;
     bool readFailed = false;
     try {
         // One visit of the queue for the courses, their option rows, the units, the
         // local-only marks and the teams; the last two fail on their own.
-        auto job = [year, lastNameFirst, uppercase](Database& db) {
+        auto job = [year, lastNameFirst, uppercase, teamRowsSize](Database& db) {
+            const ReadTransaction snapshot(db);
             CatalogueRead out;
             out.courses = Records::fetchAll<Course>(db, QStringLiteral("SELECT * FROM courses ORDER BY name"));
             for (const CourseBranch& row :
@@ -152,7 +190,7 @@ QCoro::Task<> CoursesViewModel::loadCourses()
             }
             if (year) {
                 try {
-                    out.teams = buildTeamMaps(db, *year, lastNameFirst, uppercase);
+                    out.teams = buildTeamMaps(db, *year, lastNameFirst, uppercase, out.courses.size(), teamRowsSize);
                 } catch (...) {
                     out.teamsFailed = true;
                 }
@@ -214,11 +252,17 @@ QCoro::Task<> CoursesViewModel::loadCourses()
 
 void CoursesViewModel::publishTeams(const TeamMaps& maps, bool loaded)
 {
+    // The same rows read with the same settings make the same maps: the published ones
+    // stay, and the maps are only compared when the rows differ.
+    if (loaded && m_teacherNamesLoaded && maps.rows == m_teamRows) {
+        return;
+    }
     const bool changed = maps.names != m_teacherNames || maps.coursesByTeacher != m_coursesByTeacher
         || maps.avatars != m_avatars || (loaded && !m_teacherNamesLoaded);
     m_teacherNames = maps.names;
     m_coursesByTeacher = maps.coursesByTeacher;
     m_avatars = maps.avatars;
+    m_teamRows = maps.rows;
     if (loaded) {
         m_teacherNamesLoaded = true;
     }
@@ -228,19 +272,53 @@ void CoursesViewModel::publishTeams(const TeamMaps& maps, bool loaded)
 }
 
 CoursesViewModel::TeamMaps CoursesViewModel::buildTeamMaps(
-    Database& db, const QString& yearId, bool lastNameFirst, bool uppercase)
+    Database& db, const QString& yearId, bool lastNameFirst, bool uppercase, qsizetype courseCount, qsizetype rowsSize)
 {
     TeamMaps maps;
-    QHash<QString, QStringList> names;
-    // A teacher is in many teams: the name, initials and surname are made once each.
-    struct Faces
-    {
-        QString name;
-        QString initials;
-        QString surname;
+    // The settings and every value read, each behind its length, in reading order.
+    maps.rows.reserve(rowsSize);
+    maps.rows.append(char(lastNameFirst ? 1 : 0)).append(char(uppercase ? 1 : 0));
+    const auto keep = [&maps](const RowValues& row, int index) {
+        const bool null = row.kindAt(index) == ValueKind::Null;
+        const QAnyStringView text = null ? QAnyStringView() : row.textViewAt(index);
+        const qint32 size = qint32(text.size_bytes());
+        const qsizetype at = maps.rows.size();
+        maps.rows.resize(at + 1 + qsizetype(sizeof(size)) + size);
+        char* out = maps.rows.data() + at;
+        out[0] = null ? '\0' : (size == text.size() ? '\1' : '\2'); // 8 or 16 bits a character
+        std::memcpy(out + 1, &size, sizeof(size));
+        if (size > 0) {
+            std::memcpy(out + 1 + sizeof(size), text.data(), std::size_t(size));
+        }
     };
-    QHash<QString, Faces> faces;
-    db.visitRows(QStringLiteral("SELECT ct.course_id, ct.teacher_id, t.first_name, t.last_name, t.photo\n"
+    maps.names.reserve(courseCount);
+    maps.avatars.reserve(courseCount);
+    // A teacher is in many teams: the face (id, name, initials, photo, surname) is made
+    // once, and every avatar of the teacher shares its texts. Faces are found by the
+    // teacher's row id, so that no text is made or hashed for a teacher already seen.
+    struct Face
+    {
+        TeacherAvatar avatar;
+        QList<QString> courseIds;
+    };
+    QList<Face> faces;
+    QHash<qint64, qsizetype> faceByRow;
+    // The rows come course by course: a course's names and avatars are gathered, then
+    // stored once when the next course starts.
+    QByteArray courseKey; // the current course's id as stored
+    QString courseId;
+    QStringList names;
+    QList<TeacherAvatar> avatars;
+    const auto closeCourse = [&]() {
+        if (courseId.isNull()) {
+            return;
+        }
+        maps.names.insert(courseId, names.join(QStringLiteral(" · ")));
+        maps.avatars.insert(courseId, avatars);
+        names.clear();
+        avatars.clear();
+    };
+    db.visitRows(QStringLiteral("SELECT ct.course_id, ct.teacher_id, t.first_name, t.last_name, t.photo, t.rowid\n"
                                 "FROM course_teachers ct\n"
                                 "JOIN teachers t ON t.id = ct.teacher_id\n"
                                 "WHERE ct.year_id = ?\n"
@@ -251,32 +329,42 @@ CoursesViewModel::TeamMaps CoursesViewModel::buildTeamMaps(
             if (row.kindAt(0) == ValueKind::Null || row.kindAt(1) == ValueKind::Null) {
                 return true;
             }
-            const QString courseId = row.textAt(0);
-            const QString teacherId = row.textAt(1);
-            auto face = faces.constFind(teacherId);
-            if (face == faces.constEnd()) {
+            for (int i = 0; i < 5; ++i) {
+                keep(row, i);
+            }
+            const QAnyStringView key = row.textViewAt(0);
+            if (courseId.isNull() || !QAnyStringView::equal(key, QUtf8StringView(courseKey))) {
+                closeCourse();
+                courseKey = row.bytesAt(0);
+                courseId = row.textAt(0);
+            }
+            const qint64 teacherRow = row.integerAt(5);
+            auto found = faceByRow.constFind(teacherRow);
+            if (found == faceByRow.constEnd()) {
                 const QString first = row.kindAt(2) == ValueKind::Null ? QString() : row.textAt(2);
                 const QString last = row.kindAt(3) == ValueKind::Null ? QString() : row.textAt(3);
-                face = faces.insert(teacherId,
-                    { DisplayNameSettings::compose(first, last, lastNameFirst, uppercase),
-                        TextRules::upper(TextRules::firstGrapheme(first) + TextRules::firstGrapheme(last)),
-                        uppercase ? TextRules::upper(last) : last });
+                Face face;
+                face.avatar.id = row.textAt(1);
+                face.avatar.name = DisplayNameSettings::compose(first, last, lastNameFirst, uppercase);
+                face.avatar.initials
+                    = TextRules::upper(TextRules::firstGrapheme(first) + TextRules::firstGrapheme(last));
+                if (row.kindAt(4) != ValueKind::Null) {
+                    face.avatar.photoPath = row.textAt(4);
+                }
+                face.avatar.surname = uppercase ? TextRules::upper(last) : last;
+                faces.append(std::move(face));
+                found = faceByRow.insert(teacherRow, faces.size() - 1);
             }
-            names[courseId].append(face->name);
-            maps.coursesByTeacher[teacherId].insert(courseId);
-            TeacherAvatar avatar;
-            avatar.id = teacherId;
-            avatar.name = face->name;
-            avatar.initials = face->initials;
-            if (row.kindAt(4) != ValueKind::Null) {
-                avatar.photoPath = row.textAt(4);
-            }
-            avatar.surname = face->surname;
-            maps.avatars[courseId].append(avatar);
+            Face& face = faces[*found];
+            face.courseIds.append(courseId);
+            names.append(face.avatar.name);
+            avatars.append(face.avatar);
             return true;
         });
-    for (auto it = names.cbegin(); it != names.cend(); ++it) {
-        maps.names.insert(it.key(), it.value().join(QStringLiteral(" · ")));
+    closeCourse();
+    maps.coursesByTeacher.reserve(faces.size());
+    for (const Face& face : std::as_const(faces)) {
+        maps.coursesByTeacher.insert(face.avatar.id, QSet<QString>(face.courseIds.cbegin(), face.courseIds.cend()));
     }
     return maps;
 }

@@ -226,6 +226,7 @@ private:
         QHash<QString, QString> names;
         QHash<QString, QSet<QString>> coursesByTeacher;
         QHash<QString, QList<TeacherAvatar>> avatars;
+        QByteArray rows; // what the maps were made from, to tell whether they changed
     };
 
     struct CatalogueRead
@@ -243,7 +244,14 @@ private:
     void gate(const QString& table, const std::optional<QString>& recordId) const;
     void gateCourses(const QSet<QString>& ids) const;
     void publishUnits(QList<TeachingUnit> units);
-    static TeamMaps buildTeamMaps(Database& db, const QString& yearId, bool lastNameFirst, bool uppercase);
+    // The team maps of the year; `courseCount` (the courses read beside) and `rowsSize`
+    // (the last read's size of `TeamMaps::rows`) size them.
+    static TeamMaps buildTeamMaps(Database& db,
+        const QString& yearId,
+        bool lastNameFirst,
+        bool uppercase,
+        qsizetype courseCount,
+        qsizetype rowsSize);
 
     YearService& m_years;
     ActiveOptions& m_options;
@@ -260,6 +268,7 @@ private:
     QHash<QString, QList<TeacherAvatar>> m_avatars;
     QHash<QString, QList<CourseBranch>> m_branches;
     QSet<QString> m_localOnly;
+    QByteArray m_teamRows;
     bool m_teacherNamesLoaded = false;
     int m_teamRevision = 0;
     int m_prerequisitesRevision = 0;

@@ -506,3 +506,80 @@ TEST_F(CoursesViewModelTest, VisibleCoursesFollowTheListSettings)
     EXPECT_EQ(groups.at(2).title, QStringLiteral("Autres"));
     EXPECT_TRUE(m_vm->pickerGroups(m_vm->courses(), true).isEmpty());
 }
+
+// A reload after each change gives the maps a store reading from scratch gives, and
+// announces them only when they differ from the shown ones.
+TEST_F(CoursesViewModelTest, ReloadedTeamMapsFollowEveryChangeOfTheRowsAndTheSettings)
+{
+    const QString dessin = addCourse(QStringLiteral("Dessin"), QStringLiteral("DES"));
+    const QString gravure = addCourse(QStringLiteral("Gravure"), QStringLiteral("GRA"));
+    const QString solo = addCourse(QStringLiteral("Solo"), QStringLiteral("SOL"));
+    const QString ana = addTeacher(QStringLiteral("Ana"), QStringLiteral("Zorn"));
+    const QString bob = addTeacher(QStringLiteral("Bob"), QStringLiteral("Adam"));
+    const QString cy = addTeacher(QStringLiteral("Cy"), QStringLiteral("Mars"));
+    // Ana and Bob in two teams each, so that teams of several courses share a teacher.
+    link(dessin, ana);
+    link(dessin, bob, QStringLiteral("suppleant"));
+    link(gravure, bob);
+    link(gravure, ana, QStringLiteral("suppleant"));
+    link(solo, cy);
+    load();
+    ASSERT_EQ(m_vm->teacherNamesByCourseId().value(gravure), QStringLiteral("Bob Adam · Ana Zorn"));
+    ASSERT_EQ(m_vm->courseIdsByTeacherId().value(ana), QSet<QString>({ dessin, gravure }));
+
+    struct Case
+    {
+        const char* change;
+        std::function<void()> apply;
+        bool announced;
+    };
+    const QList<Case> cases {
+        { "nothing", [] {}, false },
+        { "a first name", [&] { exec("UPDATE teachers SET first_name = 'Anna' WHERE id = ?", { ana }); }, true },
+        { "a photo", [&] { exec("UPDATE teachers SET photo = 'photos/b.jpg' WHERE id = ?", { bob }); }, true },
+        { "the team order",
+            [&] {
+                exec("UPDATE course_teachers SET role = 'suppleant', start_date = '2025-10-01' WHERE course_id = ? AND "
+                     "teacher_id = ?",
+                    { gravure, bob });
+            },
+            true },
+        { "a team left", [&] { exec("DELETE FROM course_teachers WHERE course_id = ?", { solo }); }, true },
+        { "a new member", [&] { link(solo, ana); }, true },
+        { "the upper-case setting",
+            [&] { m_settings.setBool(QStringLiteral("preferences.display.lastNameUppercase"), true); },
+            true },
+        { "the name order",
+            [&] { m_settings.setBool(QStringLiteral("preferences.display.lastNameFirst"), true); },
+            true },
+        { "a last name that upper-cases alike",
+            [&] { exec("UPDATE teachers SET last_name = 'ADAM' WHERE id = ?", { bob }); },
+            false },
+        { "nothing again", [] {}, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
+        c.apply();
+        QSignalSpy announced(m_vm.get(), &CoursesViewModel::teamsChanged);
+        TestSupport::await(m_vm->loadCourses());
+        EXPECT_EQ(announced.size(), c.announced ? 1 : 0);
+
+        CoursesViewModel::Dependencies deps { m_years.get(),
+            m_options.get(),
+            m_access.get(),
+            &m_settings,
+            &m_loads,
+            [this]() { return m_personalTeacher; } };
+        CoursesViewModel fresh(*m_database, deps);
+        TestSupport::await(fresh.loadCourses());
+        EXPECT_EQ(m_vm->teacherNamesByCourseId(), fresh.teacherNamesByCourseId());
+        EXPECT_EQ(m_vm->teacherAvatarsByCourseId(), fresh.teacherAvatarsByCourseId());
+        EXPECT_EQ(m_vm->courseIdsByTeacherId(), fresh.courseIdsByTeacherId());
+    }
+    const QList<TeacherAvatar> solos = m_vm->teacherAvatarsByCourseId().value(solo);
+    ASSERT_EQ(solos.size(), 1);
+    EXPECT_EQ(solos.at(0).name, QStringLiteral("ZORN Anna"));
+    const QList<TeacherAvatar> gravures = m_vm->teacherAvatarsByCourseId().value(gravure);
+    ASSERT_EQ(gravures.size(), 2);
+    EXPECT_EQ(gravures.at(1).photoPath, QStringLiteral("photos/b.jpg"));
+}
