@@ -1,10 +1,12 @@
 #include "views/shell/DashboardCards.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <QEnterEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
@@ -343,7 +345,7 @@ QSize CourseAveragesChart::minimumSizeHint() const
     return { 200, height() };
 }
 
-void CourseAveragesChart::paintEvent(QPaintEvent*)
+void CourseAveragesChart::paintEvent(QPaintEvent* event)
 {
     if (m_averages.isEmpty()) {
         return;
@@ -378,7 +380,13 @@ void CourseAveragesChart::paintEvent(QPaintEvent*)
     painter.drawText(
         QRect(plot.left(), plot.bottom() + 12, plot.width(), 12), Qt::AlignCenter, QStringLiteral("Note / 20"));
 
-    for (int i = 0; i < m_averages.size(); ++i) {
+    // Only the rows in the exposed part: a long chart sits in a scroll area and shows a
+    // few of its bars at a time.
+    const QRect exposed = event->rect();
+    const int first = std::clamp(int(std::floor((exposed.top() - plot.top()) / row)), 0, int(m_averages.size()));
+    const int last
+        = std::clamp(int(std::ceil((exposed.bottom() + 1 - plot.top()) / row)), first, int(m_averages.size()));
+    for (int i = first; i < last; ++i) {
         const CourseAvg& average = m_averages.at(i);
         const double y = plot.top() + row * i;
         painter.setFont(font());
