@@ -335,6 +335,14 @@ CourseAveragesChart::CourseAveragesChart(const QList<CourseAvg>& averages, QWidg
     setFixedHeight(std::max(40 * int(averages.size()), 100) + 24);
 }
 
+void CourseAveragesChart::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange) {
+        m_longestName = -1;
+    }
+}
+
 QSize CourseAveragesChart::sizeHint() const
 {
     return { 400, height() };
@@ -353,11 +361,13 @@ void CourseAveragesChart::paintEvent(QPaintEvent* event)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QFontMetrics metrics(font());
-    int nameWidth = 0;
-    for (const CourseAvg& average : m_averages) {
-        nameWidth = std::max(nameWidth, metrics.horizontalAdvance(average.courseName));
+    if (m_longestName < 0) {
+        m_longestName = 0;
+        for (const CourseAvg& average : m_averages) {
+            m_longestName = std::max(m_longestName, metrics.horizontalAdvance(average.courseName));
+        }
     }
-    nameWidth = std::min(nameWidth + 16, width() / 3);
+    const int nameWidth = std::min(m_longestName + 16, width() / 3);
     const double top = DashboardTexts::scaleTop(m_averages);
     const int axisHeight = 24;
     const QRect plot(nameWidth, 0, std::max(width() - nameWidth - 40, 10), height() - axisHeight);

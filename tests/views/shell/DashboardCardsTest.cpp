@@ -46,4 +46,21 @@ TEST(DashboardCardsTest, ChartPaintsEachExposedPartAsTheWholeChartShowsIt)
     }
 }
 
+// The names' column follows the font: a chart first painted in a small font and then
+// given back the default one paints as a chart that always had the default font.
+TEST(DashboardCardsTest, ChartMeasuresItsNamesAgainAfterAChangeOfFont)
+{
+    CourseAveragesChart changed(averages(3));
+    changed.resize(600, changed.height());
+    QFont small = changed.font();
+    small.setPixelSize(6);
+    changed.setFont(small);
+    rendered(changed, QRegion(changed.rect()));
+    changed.setFont(QFont());
+    CourseAveragesChart fresh(averages(3));
+    fresh.resize(600, fresh.height());
+    const QImage image = rendered(fresh, QRegion(fresh.rect()));
+    EXPECT_TRUE(rendered(changed, QRegion(changed.rect())) == image);
+}
+
 } // namespace
