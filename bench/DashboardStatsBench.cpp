@@ -60,6 +60,23 @@ void BM_DashboardStatsLoad(benchmark::State& state)
 }
 BENCHMARK(BM_DashboardStatsLoad)->Unit(benchmark::kMillisecond);
 
+// The same with two of the six options shown on this computer: every mark and record
+// is then kept or left by its student's option.
+void BM_DashboardStatsLoadWithOptions(benchmark::State& state)
+{
+    auto queue = DatabaseQueue::openBlocking(school().path, &DatabaseService::prepareConnection);
+    DashboardStatsLoader loader(fixedQueue(*queue));
+    for (auto _ : state) {
+        auto task
+            = loader.load(school().yearId, QStringLiteral("year"), std::nullopt, OptionFilter(QSet<int> { 3, 4 }));
+        while (loader.isLoading()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        }
+        state.counters["students"] = double(loader.stats().studentCount);
+    }
+}
+BENCHMARK(BM_DashboardStatsLoadWithOptions)->Unit(benchmark::kMillisecond);
+
 // One statement with text arguments, stepped to the end; the number of rows.
 int run(sqlite3* db, const char* sql, const QList<QByteArray>& args)
 {

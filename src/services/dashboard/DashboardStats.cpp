@@ -129,10 +129,20 @@ DashboardStats read(Database& db,
     // foreign keys, enforced on every connection and checked after every migration,
     // remove a student's enrolments, grades and records with the student. It is left
     // out then, as its look-up per row is most of the reading.
-    const auto studentJoin = [&filter](const QString& alias, const QString& rows) {
-        return filter.active().isEmpty()
-            ? QString()
-            : QStringLiteral("CROSS JOIN students %1 ON %1.id = %2.student_id\n").arg(alias, rows);
+    const bool everyStudent = filter.active().isEmpty();
+    const auto studentJoin = [everyStudent](const QString& alias, const QString& rows) {
+        return everyStudent ? QString()
+                            : QStringLiteral("CROSS JOIN students %1 ON %1.id = %2.student_id\n").arg(alias, rows);
+    };
+    // With options, the many marks and records are kept through the list of the shown
+    // students, made once per statement and searched in memory, rather than through a
+    // look-up of each row's student in the table.
+    const QString shownStudents = everyStudent
+        ? QString()
+        : QStringLiteral("WITH shown(id) AS MATERIALIZED (\n  SELECT st.id FROM students st WHERE ")
+            + filter.studentClause(QStringLiteral("st")) + QStringLiteral("\n)\n");
+    const auto shownJoin = [everyStudent](const QString& rows) {
+        return everyStudent ? QString() : QStringLiteral("  CROSS JOIN shown v ON v.id = %1.student_id\n").arg(rows);
     };
 
     stats.studentCount = countOf(db,
@@ -154,16 +164,15 @@ DashboardStats read(Database& db,
     // with its course, then its grades from the covering index. The grades thus come
     // grouped by evaluation and are summed as they come, never sorted; grouping on the
     // evaluation's row number alone keeps the per-grade work to one integer compare.
-    const QList<Row> averages = db.fetchAll(
-        QStringLiteral("SELECT name, MAX(color) AS color, SUM(points * 20.0 / max_score) AS total,\n"
-                       "  SUM(CASE WHEN points * 20.0 / max_score IS NULL THEN 0 ELSE marks END) AS marks\nFROM (\n"
-                       "  SELECT c.name AS name, c.color AS color, e.max_score AS max_score, SUM(g.score) AS points,\n"
-                       "    COUNT(*) AS marks\n"
-                       "  FROM evaluations e\n  CROSS JOIN courses c ON c.id = e.course_id\n"
-                       "  CROSS JOIN grades g ON g.evaluation_id = e.id\n")
-            + studentJoin(QStringLiteral("s"), QStringLiteral("g"))
-            + QStringLiteral("  WHERE e.date BETWEEN ? AND ?\n    AND ") + courses + QStringLiteral(" AND ")
-            + filter.studentClause(QStringLiteral("s"))
+    const QList<Row> averages = db.fetchAll(shownStudents
+            + QStringLiteral(
+                "SELECT name, MAX(color) AS color, SUM(points * 20.0 / max_score) AS total,\n"
+                "  SUM(CASE WHEN points * 20.0 / max_score IS NULL THEN 0 ELSE marks END) AS marks\nFROM (\n"
+                "  SELECT c.name AS name, c.color AS color, e.max_score AS max_score, SUM(g.score) AS points,\n"
+                "    COUNT(*) AS marks\n"
+                "  FROM evaluations e\n  CROSS JOIN courses c ON c.id = e.course_id\n"
+                "  CROSS JOIN grades g ON g.evaluation_id = e.id\n")
+            + shownJoin(QStringLiteral("g")) + QStringLiteral("  WHERE e.date BETWEEN ? AND ?\n    AND ") + courses
             + QStringLiteral("\n  GROUP BY e.rowid\n)\nGROUP BY name ORDER BY name"),
         window);
     double total = 0;
@@ -191,16 +200,14 @@ DashboardStats read(Database& db,
     // its records from the index ordered by session and status. The records are counted
     // per session and status as they come; only those few counts are then summed by
     // status.
-    const QList<Row> slices
-        = db.fetchAll(QStringLiteral("SELECT status, SUM(n) as cnt\nFROM (\n"
-                                     "  SELECT ar.status AS status, COUNT(*) AS n\n  FROM attendance_sessions s\n"
-                                     "  CROSS JOIN courses c ON c.id = s.course_id\n"
-                                     "  CROSS JOIN attendance_records ar ON ar.session_id = s.id\n")
-                + studentJoin(QStringLiteral("st"), QStringLiteral("ar"))
-                + QStringLiteral("  WHERE s.date BETWEEN ? AND ?\n    AND ") + courses + QStringLiteral(" AND ")
-                + filter.studentClause(QStringLiteral("st"))
-                + QStringLiteral("\n  GROUP BY s.rowid, ar.status\n)\nGROUP BY status"),
-            window);
+    const QList<Row> slices = db.fetchAll(shownStudents
+            + QStringLiteral("SELECT status, SUM(n) as cnt\nFROM (\n"
+                             "  SELECT ar.status AS status, COUNT(*) AS n\n  FROM attendance_sessions s\n"
+                             "  CROSS JOIN courses c ON c.id = s.course_id\n"
+                             "  CROSS JOIN attendance_records ar ON ar.session_id = s.id\n")
+            + shownJoin(QStringLiteral("ar")) + QStringLiteral("  WHERE s.date BETWEEN ? AND ?\n    AND ") + courses
+            + QStringLiteral("\n  GROUP BY s.rowid, ar.status\n)\nGROUP BY status"),
+        window);
     for (const Row& row : slices) {
         const std::optional<QString> text = optionalText(row.value(QStringLiteral("status")));
         const std::optional<AttendanceStatus> status
