@@ -60,6 +60,23 @@ void BM_DashboardStatsLoad(benchmark::State& state)
 }
 BENCHMARK(BM_DashboardStatsLoad)->Unit(benchmark::kMillisecond);
 
+// The same with two of the six options shown on this computer: every mark and record
+// is then kept or left by its student's option.
+void BM_DashboardStatsLoadWithOptions(benchmark::State& state)
+{
+    auto queue = DatabaseQueue::openBlocking(school().path, &DatabaseService::prepareConnection);
+    DashboardStatsLoader loader(fixedQueue(*queue));
+    for (auto _ : state) {
+        auto task
+            = loader.load(school().yearId, QStringLiteral("year"), std::nullopt, OptionFilter(QSet<int> { 3, 4 }));
+        while (loader.isLoading()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        }
+        state.counters["students"] = double(loader.stats().studentCount);
+    }
+}
+BENCHMARK(BM_DashboardStatsLoadWithOptions)->Unit(benchmark::kMillisecond);
+
 // One statement with text arguments, stepped to the end; the number of rows.
 int run(sqlite3* db, const char* sql, const QList<QByteArray>& args)
 {
@@ -93,10 +110,7 @@ void BM_DashboardPlainSql(benchmark::State& state)
         const QByteArray from(reinterpret_cast<const char*>(sqlite3_column_text(span, 0)));
         const QByteArray to(reinterpret_cast<const char*>(sqlite3_column_text(span, 1)));
         sqlite3_finalize(span);
-        run(db,
-            "SELECT COUNT(DISTINCT se.student_id) FROM student_enrollments se JOIN students s ON s.id = "
-            "se.student_id WHERE se.year_id = ?",
-            { year });
+        run(db, "SELECT COUNT(DISTINCT se.student_id) FROM student_enrollments se WHERE se.year_id = ?", { year });
         run(db, "SELECT COUNT(*) FROM courses c", {});
         run(db,
             "SELECT COUNT(*) FROM evaluations e JOIN courses c ON e.course_id = c.id WHERE e.date BETWEEN ? AND ?",
@@ -104,13 +118,14 @@ void BM_DashboardPlainSql(benchmark::State& state)
         run(db,
             "SELECT name, MAX(color), SUM(points * 20.0 / max_score), SUM(CASE WHEN points * 20.0 / max_score IS "
             "NULL THEN 0 ELSE marks END) FROM (SELECT c.name AS name, c.color AS color, e.max_score AS max_score, "
-            "SUM(g.score) AS points, COUNT(*) AS marks FROM courses c CROSS JOIN evaluations e ON e.course_id = c.id "
-            "CROSS JOIN grades g ON g.evaluation_id = e.id WHERE e.date BETWEEN ? AND ? GROUP BY c.id, e.rowid) "
+            "SUM(g.score) AS points, COUNT(*) AS marks FROM evaluations e CROSS JOIN courses c ON c.id = e.course_id "
+            "CROSS JOIN grades g ON g.evaluation_id = e.id WHERE e.date BETWEEN ? AND ? GROUP BY e.rowid) "
             "GROUP BY name ORDER BY name",
             { from, to });
         run(db,
-            "SELECT ar.status, COUNT(*) FROM courses c CROSS JOIN attendance_sessions s ON s.course_id = c.id CROSS "
-            "JOIN attendance_records ar ON ar.session_id = s.id WHERE s.date BETWEEN ? AND ? GROUP BY ar.status",
+            "SELECT status, SUM(n) FROM (SELECT ar.status AS status, COUNT(*) AS n FROM attendance_sessions s CROSS "
+            "JOIN courses c ON c.id = s.course_id CROSS JOIN attendance_records ar ON ar.session_id = s.id WHERE "
+            "s.date BETWEEN ? AND ? GROUP BY s.rowid, ar.status) GROUP BY status",
             { from, to });
         run(db,
             "SELECT e.id, e.name, e.date, e.eval_type, c.name FROM evaluations e JOIN courses c ON e.course_id = c.id "

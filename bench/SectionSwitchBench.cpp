@@ -1,7 +1,8 @@
 // Switching sections and years in an offscreen main window on the large school: the
 // time of each switch until the new content is laid out (the dashboard shows its
 // progress until its figures arrive), and of each change of year on the dashboard
-// until the new figures are shown. Goal: each switch under 100 ms; the median and the
+// until the new figures are shown, also with a students store reloading for each new
+// year as in the application. Goal: each switch under 100 ms; the median and the
 // worst switch are printed as counters. The window is also rendered once per section
 // at 1200×800 and at the minimum size into bench/renders for a look by eye.
 #include <benchmark/benchmark.h>
@@ -22,11 +23,13 @@
 #include "services/access/EditAccess.h"
 #include "services/core/AppNotifications.h"
 #include "services/core/DatabaseService.h"
+#include "services/core/StoreLoads.h"
 #include "services/dashboard/DashboardStatsLoader.h"
 #include "services/invitations/InvitationOpenRequest.h"
 #include "services/programme/ActiveOptions.h"
 #include "services/programme/Branches.h"
 #include "services/programme/YearService.h"
+#include "services/students/StudentsViewModel.h"
 #include "services/sync/SyncService.h"
 #include "support/LargeSchool.h"
 #include "views/shell/DashboardView.h"
@@ -47,9 +50,14 @@ struct Window
     std::unique_ptr<SyncService> sync;
     InvitationOpenRequest invitations;
     AppNotifications notifications;
+    std::unique_ptr<DatabaseService> service;
+    StoreLoads loads;
+    std::unique_ptr<StudentsViewModel> students;
     std::unique_ptr<MainNavigationView> view;
 
-    Window()
+    // With `withStudents`, the window's reload of the stores after a change of year
+    // reloads a students store over the same queue, as the application's does.
+    explicit Window(bool withStudents = false)
     {
         const QString path = dir.filePath(QStringLiteral("switch.db"));
         LargeSchool::copyDatabase(LargeSchool::largeFile(), path);
@@ -61,7 +69,11 @@ struct Window
                 "UPDATE evaluations SET date = (SELECT date(p.start_date, '+' || (abs(random()) % 120) || ' days') "
                 "FROM academic_periods p WHERE p.id = evaluations.period_id)"));
         }
-        queue = DatabaseQueue::openBlocking(path, &DatabaseService::prepareConnection);
+        service = std::make_unique<DatabaseService>(
+            path, []() { return DatabaseService::makeMigrator(LargeSchool::benchContext()); });
+        wait(service->setup());
+        DatabaseQueue* shared = &service->queue();
+        queue = std::shared_ptr<DatabaseQueue>(shared, [](DatabaseQueue*) {});
         access = std::make_unique<EditAccess>(fixedQueue(*queue),
             settings,
             EditAccess::Inputs { []() { return false; }, []() { return std::nullopt; }, {} });
@@ -70,6 +82,15 @@ struct Window
         sync = std::make_unique<SyncService>(settings, fixedQueue(*queue), std::make_shared<MemorySecretStore>());
         wait(years->loadYears());
         wait(access->refresh());
+        if (withStudents) {
+            StudentsCollaborators c;
+            c.years = years.get();
+            c.options = &options;
+            c.settings = &settings;
+            c.currentTeacherId = []() { return std::optional<QString>(); };
+            students = std::make_unique<StudentsViewModel>(*service, nullptr, loads, c);
+            wait(loads.reloadAreas());
+        }
         MainNavigationView::Dependencies d;
         d.lock = []() {};
         d.invitations = &invitations;
@@ -81,7 +102,11 @@ struct Window
         d.access = access.get();
         d.sync = sync.get();
         d.queue = fixedQueue(*queue);
-        d.reloadStores = []() -> QCoro::Task<> { co_return; };
+        if (withStudents) {
+            d.reloadStores = [this]() { return loads.reloadAreas(); };
+        } else {
+            d.reloadStores = []() -> QCoro::Task<> { co_return; };
+        }
         view = std::make_unique<MainNavigationView>(std::move(d));
         view->resize(1200, 800);
         view->show();
@@ -127,6 +152,12 @@ struct Window
 Window& window()
 {
     static Window* w = new Window;
+    return *w;
+}
+
+Window& windowWithStudents()
+{
+    static Window* w = new Window(true);
     return *w;
 }
 
@@ -179,6 +210,34 @@ void BM_SwitchYearsOnTheDashboard(benchmark::State& state)
     report(state, times);
 }
 BENCHMARK(BM_SwitchYearsOnTheDashboard)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
+
+// The same with the students store reloading for each new year, as in the
+// application: the timed part ends with the dashboard's figures laid out; the store's
+// reload is then waited for outside it.
+void BM_SwitchYearsOnTheDashboardWithTheStudentsStore(benchmark::State& state)
+{
+    Window& w = windowWithStudents();
+    w.view->select(SidebarItem::dashboard);
+    w.settle();
+    const QList<AcademicYear> years = w.years->years();
+    std::vector<double> times;
+    int index = 0;
+    for (auto _ : state) {
+        index = (index + 1) % int(years.size());
+        const auto start = std::chrono::steady_clock::now();
+        w.view->chooseYear(years.at(index).id);
+        w.settle();
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        times.push_back(ms);
+        state.SetIterationTime(ms / 1000.0);
+        Window::wait(w.loads.reloadAreas());
+    }
+    report(state, times);
+}
+BENCHMARK(BM_SwitchYearsOnTheDashboardWithTheStudentsStore)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(15);
 
 void renderEverySection()
 {

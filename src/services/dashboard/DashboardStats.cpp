@@ -124,20 +124,30 @@ DashboardStats read(Database& db,
     const QVariantList window { stats.windowStart.value_or(kFirstDay), stats.windowEnd.value_or(kLastDay) };
     const QVariantList yearSpan { spanStart.value_or(kFirstDay), spanEnd.value_or(kLastDay) };
     const QString courses = filter.courseClause(QStringLiteral("c.id"));
-    // The marks and the attendance records join their student only to test the
-    // student's option. Without options that join would keep every row: the foreign
-    // keys, enforced on every connection and checked after every migration, remove a
-    // student's grades and records with the student. It is left out then, as its
-    // look-up per row is most of the reading.
-    const auto studentJoin = [&filter](const QString& alias, const QString& rows) {
-        return filter.active().isEmpty()
-            ? QString()
-            : QStringLiteral("CROSS JOIN students %1 ON %1.id = %2.student_id\n").arg(alias, rows);
+    // The enrolments, the marks and the attendance records join their student only to
+    // test the student's option. Without options that join would keep every row: the
+    // foreign keys, enforced on every connection and checked after every migration,
+    // remove a student's enrolments, grades and records with the student. It is left
+    // out then, as its look-up per row is most of the reading.
+    const bool everyStudent = filter.active().isEmpty();
+    const auto studentJoin = [everyStudent](const QString& alias, const QString& rows) {
+        return everyStudent ? QString()
+                            : QStringLiteral("CROSS JOIN students %1 ON %1.id = %2.student_id\n").arg(alias, rows);
+    };
+    // With options, the many marks and records are kept through the list of the shown
+    // students, made once per statement and searched in memory, rather than through a
+    // look-up of each row's student in the table.
+    const QString shownStudents = everyStudent
+        ? QString()
+        : QStringLiteral("WITH shown(id) AS MATERIALIZED (\n  SELECT st.id FROM students st WHERE ")
+            + filter.studentClause(QStringLiteral("st")) + QStringLiteral("\n)\n");
+    const auto shownJoin = [everyStudent](const QString& rows) {
+        return everyStudent ? QString() : QStringLiteral("  CROSS JOIN shown v ON v.id = %1.student_id\n").arg(rows);
     };
 
     stats.studentCount = countOf(db,
-        QStringLiteral("SELECT COUNT(DISTINCT se.student_id) as cnt\nFROM student_enrollments se\n"
-                       "JOIN students s ON s.id = se.student_id\nWHERE se.year_id = ? AND ")
+        QStringLiteral("SELECT COUNT(DISTINCT se.student_id) as cnt\nFROM student_enrollments se\n")
+            + studentJoin(QStringLiteral("s"), QStringLiteral("se")) + QStringLiteral("WHERE se.year_id = ? AND ")
             + filter.studentClause(QStringLiteral("s")),
         { yearId });
     stats.courseCount = countOf(db, QStringLiteral("SELECT COUNT(*) as cnt FROM courses c\nWHERE ") + courses, {});
@@ -150,20 +160,20 @@ DashboardStats read(Database& db,
     // One pass over the grades of the window. Each evaluation's points are summed and
     // brought to 20 once (an evaluation out of zero counts nowhere); the evaluations
     // are summed per course name, and the global average is the total over the same
-    // marks. The joins run in the order written (course, its evaluations, their grades
-    // from the covering index), so the grades are grouped as they come, never scanned
-    // whole nor sorted.
-    const QList<Row> averages = db.fetchAll(
-        QStringLiteral("SELECT name, MAX(color) AS color, SUM(points * 20.0 / max_score) AS total,\n"
-                       "  SUM(CASE WHEN points * 20.0 / max_score IS NULL THEN 0 ELSE marks END) AS marks\nFROM (\n"
-                       "  SELECT c.name AS name, c.color AS color, e.max_score AS max_score, SUM(g.score) AS points,\n"
-                       "    COUNT(*) AS marks\n"
-                       "  FROM courses c\n  CROSS JOIN evaluations e ON e.course_id = c.id\n"
-                       "  CROSS JOIN grades g ON g.evaluation_id = e.id\n")
-            + studentJoin(QStringLiteral("s"), QStringLiteral("g"))
-            + QStringLiteral("  WHERE e.date BETWEEN ? AND ?\n    AND ") + courses + QStringLiteral(" AND ")
-            + filter.studentClause(QStringLiteral("s"))
-            + QStringLiteral("\n  GROUP BY c.id, e.rowid\n)\nGROUP BY name ORDER BY name"),
+    // marks. The joins run in the order written: the evaluations in table order, each
+    // with its course, then its grades from the covering index. The grades thus come
+    // grouped by evaluation and are summed as they come, never sorted; grouping on the
+    // evaluation's row number alone keeps the per-grade work to one integer compare.
+    const QList<Row> averages = db.fetchAll(shownStudents
+            + QStringLiteral(
+                "SELECT name, MAX(color) AS color, SUM(points * 20.0 / max_score) AS total,\n"
+                "  SUM(CASE WHEN points * 20.0 / max_score IS NULL THEN 0 ELSE marks END) AS marks\nFROM (\n"
+                "  SELECT c.name AS name, c.color AS color, e.max_score AS max_score, SUM(g.score) AS points,\n"
+                "    COUNT(*) AS marks\n"
+                "  FROM evaluations e\n  CROSS JOIN courses c ON c.id = e.course_id\n"
+                "  CROSS JOIN grades g ON g.evaluation_id = e.id\n")
+            + shownJoin(QStringLiteral("g")) + QStringLiteral("  WHERE e.date BETWEEN ? AND ?\n    AND ") + courses
+            + QStringLiteral("\n  GROUP BY e.rowid\n)\nGROUP BY name ORDER BY name"),
         window);
     double total = 0;
     qint64 marks = 0;
@@ -186,13 +196,17 @@ DashboardStats read(Database& db,
         stats.globalAverage = total / double(marks);
     }
 
-    // Attendance the same way: course, its sessions, their records from the covering index.
-    const QList<Row> slices = db.fetchAll(QStringLiteral("SELECT ar.status, COUNT(*) as cnt\nFROM courses c\n"
-                                                         "CROSS JOIN attendance_sessions s ON s.course_id = c.id\n"
-                                                         "CROSS JOIN attendance_records ar ON ar.session_id = s.id\n")
-            + studentJoin(QStringLiteral("st"), QStringLiteral("ar"))
-            + QStringLiteral("WHERE s.date BETWEEN ? AND ?\n  AND ") + courses + QStringLiteral(" AND ")
-            + filter.studentClause(QStringLiteral("st")) + QStringLiteral("\nGROUP BY ar.status"),
+    // Attendance the same way: the sessions in table order, each with its course, then
+    // its records from the index ordered by session and status. The records are counted
+    // per session and status as they come; only those few counts are then summed by
+    // status.
+    const QList<Row> slices = db.fetchAll(shownStudents
+            + QStringLiteral("SELECT status, SUM(n) as cnt\nFROM (\n"
+                             "  SELECT ar.status AS status, COUNT(*) AS n\n  FROM attendance_sessions s\n"
+                             "  CROSS JOIN courses c ON c.id = s.course_id\n"
+                             "  CROSS JOIN attendance_records ar ON ar.session_id = s.id\n")
+            + shownJoin(QStringLiteral("ar")) + QStringLiteral("  WHERE s.date BETWEEN ? AND ?\n    AND ") + courses
+            + QStringLiteral("\n  GROUP BY s.rowid, ar.status\n)\nGROUP BY status"),
         window);
     for (const Row& row : slices) {
         const std::optional<QString> text = optionalText(row.value(QStringLiteral("status")));

@@ -10,6 +10,7 @@ Migrator all(const MigrationContext& context)
     registerV31ToV48(migrator, c);
     registerV49ToV54(migrator, c);
     registerV55(migrator, c);
+    registerV56(migrator, c);
     return migrator;
 }
 

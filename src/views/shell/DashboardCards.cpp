@@ -1,10 +1,12 @@
 #include "views/shell/DashboardCards.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <QEnterEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
@@ -333,6 +335,14 @@ CourseAveragesChart::CourseAveragesChart(const QList<CourseAvg>& averages, QWidg
     setFixedHeight(std::max(40 * int(averages.size()), 100) + 24);
 }
 
+void CourseAveragesChart::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange) {
+        m_longestName = -1;
+    }
+}
+
 QSize CourseAveragesChart::sizeHint() const
 {
     return { 400, height() };
@@ -343,7 +353,7 @@ QSize CourseAveragesChart::minimumSizeHint() const
     return { 200, height() };
 }
 
-void CourseAveragesChart::paintEvent(QPaintEvent*)
+void CourseAveragesChart::paintEvent(QPaintEvent* event)
 {
     if (m_averages.isEmpty()) {
         return;
@@ -351,11 +361,13 @@ void CourseAveragesChart::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QFontMetrics metrics(font());
-    int nameWidth = 0;
-    for (const CourseAvg& average : m_averages) {
-        nameWidth = std::max(nameWidth, metrics.horizontalAdvance(average.courseName));
+    if (m_longestName < 0) {
+        m_longestName = 0;
+        for (const CourseAvg& average : m_averages) {
+            m_longestName = std::max(m_longestName, metrics.horizontalAdvance(average.courseName));
+        }
     }
-    nameWidth = std::min(nameWidth + 16, width() / 3);
+    const int nameWidth = std::min(m_longestName + 16, width() / 3);
     const double top = DashboardTexts::scaleTop(m_averages);
     const int axisHeight = 24;
     const QRect plot(nameWidth, 0, std::max(width() - nameWidth - 40, 10), height() - axisHeight);
@@ -378,7 +390,13 @@ void CourseAveragesChart::paintEvent(QPaintEvent*)
     painter.drawText(
         QRect(plot.left(), plot.bottom() + 12, plot.width(), 12), Qt::AlignCenter, QStringLiteral("Note / 20"));
 
-    for (int i = 0; i < m_averages.size(); ++i) {
+    // Only the rows in the exposed part: a long chart sits in a scroll area and shows a
+    // few of its bars at a time.
+    const QRect exposed = event->rect();
+    const int first = std::clamp(int(std::floor((exposed.top() - plot.top()) / row)), 0, int(m_averages.size()));
+    const int last
+        = std::clamp(int(std::ceil((exposed.bottom() + 1 - plot.top()) / row)), first, int(m_averages.size()));
+    for (int i = first; i < last; ++i) {
         const CourseAvg& average = m_averages.at(i);
         const double y = plot.top() + row * i;
         painter.setFont(font());

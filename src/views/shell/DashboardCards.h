@@ -114,7 +114,11 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     QList<CourseAvg> m_averages;
+    // The width of the longest course name in the current font; measured at the first
+    // paint after a change of font (-1 until then).
+    int m_longestName = -1;
 };

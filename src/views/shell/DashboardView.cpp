@@ -161,16 +161,9 @@ DashboardView::DashboardView(Dependencies dependencies,
             rebuild();
         }
     });
-    const auto yearMoved = [this]() {
-        if (yearId() != m_lastYearId) {
-            m_lastYearId = yearId();
-            m_range.reset();
-        }
-        reloadIfNeeded();
-    };
-    connect(m_deps.years, &YearService::viewingYearIdChanged, this, yearMoved);
-    connect(m_deps.years, &YearService::activeYearChanged, this, yearMoved);
-    connect(m_deps.years, &YearService::yearsChanged, this, yearMoved);
+    connect(m_deps.years, &YearService::viewingYearIdChanged, this, &DashboardView::followYear);
+    connect(m_deps.years, &YearService::activeYearChanged, this, &DashboardView::followYear);
+    connect(m_deps.years, &YearService::yearsChanged, this, &DashboardView::followYear);
     connect(m_deps.options, &ActiveOptions::branchesChanged, this, [this]() { reloadIfNeeded(); });
     connect(m_deps.access, &EditAccess::snapshotChanged, this, &DashboardView::rebuild);
     if (m_deps.courses) {
@@ -193,6 +186,15 @@ QString DashboardView::statsPeriod() const
 QString DashboardView::loadKey() const
 {
     return DashboardStatsRead::loadKey(yearId(), m_deps.options->filter().active(), statsPeriod(), m_range);
+}
+
+void DashboardView::followYear()
+{
+    if (yearId() != m_lastYearId) {
+        m_lastYearId = yearId();
+        m_range.reset();
+    }
+    reloadIfNeeded();
 }
 
 void DashboardView::reloadIfNeeded(bool force)

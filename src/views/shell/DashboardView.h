@@ -52,6 +52,10 @@ public:
     // The key of the figures asked for last.
     QString loadKey() const;
 
+    // Follows the year on screen: a new year drops the custom range, then the figures
+    // are read again when their key changed. Runs on every change of the years; the
+    // window may call it first, so that the figures are read before anything else.
+    void followYear();
     // Re-reads the figures when the key changed since the last load (or `force`).
     void reloadIfNeeded(bool force = false);
     // The alert count changed.

@@ -1048,6 +1048,11 @@ void MainNavigationView::onYearOnScreenMaybeChanged()
         return;
     }
     m_lastYearOnScreen = now;
+    // The dashboard's figures are asked for before the stores reload: reads run one
+    // after the other, and the figures are what the window shows.
+    if (m_dashboard) {
+        m_dashboard->followYear();
+    }
     m_model.yearChanged();
     scheduleEditAccessRefresh();
     runYearChange();

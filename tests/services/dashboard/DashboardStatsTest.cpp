@@ -159,6 +159,26 @@ TEST_F(DashboardStatsTest, OptionFilterRestrictsStudentsAndTheirFigures)
     EXPECT_EQ(countOf(stats, AttendanceStatus::Late), 0);
 }
 
+// A student without an option is shown whatever the options: the filter keeps their
+// marks and records beside those of the chosen option.
+TEST_F(DashboardStatsTest, OptionFilterKeepsTheStudentsWithoutAnOption)
+{
+    const QString cid = addStudent(QStringLiteral("Cid"), QStringLiteral("C"), {});
+    enrol(cid, m_year, {});
+    grade(QStringLiteral("e2"), cid, 8);
+    attendance(QStringLiteral("s1"), cid, QStringLiteral("present"));
+    const DashboardStats stats = read(m_year, QStringLiteral("year"), std::nullopt, OptionFilter(QSet<int> { 1 }));
+    EXPECT_EQ(stats.studentCount, 2);
+    ASSERT_TRUE(stats.globalAverage);
+    EXPECT_NEAR(*stats.globalAverage, (10.0 + 18.0 + 8.0) / 3.0, 1e-9);
+    ASSERT_EQ(stats.courseAverages.size(), 2);
+    EXPECT_NEAR(stats.courseAverages.at(1).average, 9.0, 1e-9); // Maths: Ann 10, Cid 8
+    EXPECT_EQ(countOf(stats, AttendanceStatus::Present), 2);
+    EXPECT_EQ(countOf(stats, AttendanceStatus::Absent), 1);
+    EXPECT_EQ(countOf(stats, AttendanceStatus::Late), 0);
+    EXPECT_EQ(countOf(stats, AttendanceStatus::Excused), 0);
+}
+
 TEST_F(DashboardStatsTest, OptionFilterHoldingEveryOptionGivesTheUnfilteredFigures)
 {
     // Without options the students are not joined; with every option they are.

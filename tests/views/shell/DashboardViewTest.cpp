@@ -1,0 +1,102 @@
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+
+#include "platform/secrets/MemorySecretStore.h"
+#include "services/access/EditAccess.h"
+#include "services/core/AppNotifications.h"
+#include "services/dashboard/DashboardStatsLoader.h"
+#include "services/invitations/InvitationOpenRequest.h"
+#include "services/programme/ActiveOptions.h"
+#include "services/programme/Branches.h"
+#include "services/sync/SyncService.h"
+#include "support/ProgrammeFixture.h"
+#include "support/TestSupport.h"
+#include "views/shell/DashboardView.h"
+#include "views/shell/MainNavigationView.h"
+
+namespace {
+
+// The dashboard in the main window over a school of two years: one student enrolled
+// in the active year, none in the past one.
+class DashboardViewTest : public ProgrammeFixture
+{
+protected:
+    void SetUp() override
+    {
+        ProgrammeFixture::SetUp();
+        m_active = addYear(QStringLiteral("2024-2025"), true);
+        m_past = addYear(QStringLiteral("2023-2024"), false);
+        enrol(addStudent(QStringLiteral("Durand"), QStringLiteral("Zoé"), {}), m_active, {});
+        m_options = std::make_unique<ActiveOptions>(m_settings);
+        m_access = std::make_unique<EditAccess>(fixedQueue(*m_queue),
+            m_settings,
+            EditAccess::Inputs {
+                []() { return false; }, []() { return std::nullopt; }, []() { return QStringLiteral("2024-10-01"); } });
+        m_branches = std::make_unique<Branches>(fixedQueue(*m_queue), *m_access, *m_options);
+        m_years = std::make_unique<YearService>(fixedQueue(*m_queue), m_settings);
+        m_sync = std::make_unique<SyncService>(m_settings, fixedQueue(*m_queue), std::make_shared<MemorySecretStore>());
+        TestSupport::await(m_years->loadYears());
+        TestSupport::await(m_access->refresh());
+
+        MainNavigationView::Dependencies d;
+        d.lock = []() {};
+        d.invitations = &m_invitations;
+        d.notifications = &m_notifications;
+        d.settings = &m_settings;
+        d.years = m_years.get();
+        d.options = m_options.get();
+        d.branches = m_branches.get();
+        d.access = m_access.get();
+        d.sync = m_sync.get();
+        d.queue = fixedQueue(*m_queue);
+        d.reloadStores = [this]() { return storesReload(this); };
+        m_view = std::make_unique<MainNavigationView>(std::move(d));
+        m_view->resize(1200, 800);
+        m_view->show();
+        ASSERT_TRUE(TestSupport::waitUntil([&]() { return dashboard() && !dashboard()->loader()->isLoading(); }));
+    }
+
+    DashboardView* dashboard() const { return qobject_cast<DashboardView*>(m_view->currentContent()); }
+
+    // The stores' reload, as the window starts it: it notes whether the dashboard's
+    // figures were already asked for.
+    static QCoro::Task<> storesReload(DashboardViewTest* self)
+    {
+        self->m_loadingWhenStoresReload.append(self->dashboard() && self->dashboard()->loader()->isLoading());
+        co_return;
+    }
+
+    QString m_active;
+    QString m_past;
+    InvitationOpenRequest m_invitations;
+    AppNotifications m_notifications;
+    std::unique_ptr<ActiveOptions> m_options;
+    std::unique_ptr<EditAccess> m_access;
+    std::unique_ptr<Branches> m_branches;
+    std::unique_ptr<YearService> m_years;
+    std::unique_ptr<SyncService> m_sync;
+    std::unique_ptr<MainNavigationView> m_view;
+    QList<bool> m_loadingWhenStoresReload;
+};
+
+// Reads run one after the other: the figures of the new year are asked for before the
+// stores reload, once, and show the new year's counts.
+TEST_F(DashboardViewTest, ChangingTheYearReadsTheFiguresFirstAndOnce)
+{
+    ASSERT_EQ(dashboard()->loader()->stats().studentCount, 1);
+    m_loadingWhenStoresReload.clear();
+    QSignalSpy changes(dashboard()->loader(), &DashboardStatsLoader::changed);
+
+    m_view->chooseYear(m_past);
+    ASSERT_TRUE(TestSupport::waitUntil([&]() { return !dashboard()->loader()->isLoading(); }));
+    EXPECT_EQ(m_loadingWhenStoresReload, QList<bool> { true });
+    EXPECT_EQ(changes.count(), 2); // one load: started, then published
+    EXPECT_EQ(dashboard()->loader()->stats().studentCount, 0);
+
+    m_view->chooseYear(m_active);
+    ASSERT_TRUE(TestSupport::waitUntil([&]() { return !dashboard()->loader()->isLoading(); }));
+    EXPECT_EQ(dashboard()->loader()->stats().studentCount, 1);
+}
+
+} // namespace
