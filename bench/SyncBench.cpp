@@ -121,7 +121,7 @@ void BM_PostSameBytesBare(benchmark::State& state)
             if (batch.entries.isEmpty()) {
                 break;
             }
-            out.append(QJsonDocument(batch.body).toJson(QJsonDocument::Compact));
+            out.append(batch.body);
             SyncExchange::clearSent(db, batch.entries);
         }
         return out;

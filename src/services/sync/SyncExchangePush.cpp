@@ -1,7 +1,5 @@
-#include <QJsonArray>
-#include <QJsonDocument>
-
 #include "db/Database.h"
+#include "services/sync/JsonWriter.h"
 #include "services/sync/LocalOnly.h"
 #include "services/sync/PortraitSyncState.h"
 #include "services/sync/SyncError.h"
@@ -33,19 +31,81 @@ void dropEntry(Database& db, const QueuedRow& row)
         { row.entity, row.recordId, row.seq });
 }
 
-// Gathered per table, turned into one JSON object at the end.
-template <typename T> QJsonObject toObject(const QHash<QString, T>& byTable)
+// One member of the body ("rows", "deleted_ids" or "pivots"): a JSON value per table,
+// the tables in the order first met.
+class Section
 {
-    QJsonObject out;
-    for (auto it = byTable.begin(); it != byTable.end(); ++it) {
-        out.insert(it.key(), it.value());
+public:
+    // The open array (or object) of the table, begun on first use.
+    JsonWriter& of(const QString& table, bool object = false)
+    {
+        auto found = m_byTable.find(table);
+        if (found == m_byTable.end()) {
+            m_order.append(table);
+            found = m_byTable.insert(table, JsonWriter());
+            if (object) {
+                found->beginObject();
+            } else {
+                found->beginArray();
+            }
+            m_objects.insert(table, object);
+        }
+        return *found;
     }
-    return out;
-}
 
-void appendTo(QHash<QString, QJsonArray>& byTable, const QString& table, const QJsonValue& value)
+    void writeTo(JsonWriter& out)
+    {
+        out.beginObject();
+        for (const QString& table : std::as_const(m_order)) {
+            JsonWriter& values = m_byTable[table];
+            if (m_objects.value(table)) {
+                values.endObject();
+            } else {
+                values.endArray();
+            }
+            out.key(table);
+            out.raw(values.bytes());
+        }
+        out.endObject();
+    }
+
+private:
+    QStringList m_order;
+    QHash<QString, JsonWriter> m_byTable;
+    QHash<QString, bool> m_objects;
+};
+
+// The pushed members of a row, in column order: integers exactly, blobs left out.
+// `include` (when given) tells which columns are pushed.
+void writeMembers(JsonWriter& out, const RowValues& row, int columns, const QList<bool>* include = nullptr)
 {
-    byTable[table].append(value);
+    const QStringList& names = row.names();
+    for (int i = 0; i < columns; ++i) {
+        if (include && !include->at(i)) {
+            continue;
+        }
+        switch (row.kindAt(i)) {
+        case ValueKind::Null:
+            out.key(names.at(i));
+            out.null();
+            break;
+        case ValueKind::Integer:
+            out.key(names.at(i));
+            out.integer(row.integerAt(i));
+            break;
+        case ValueKind::Real:
+            out.key(names.at(i));
+            out.real(row.realAt(i));
+            break;
+        case ValueKind::Text:
+            out.key(names.at(i));
+            out.string(row.textViewAt(i));
+            break;
+        case ValueKind::Blob:
+        case ValueKind::Other:
+            break;
+        }
+    }
 }
 
 // The outbox in push order: deletions first, children before parents; then the other
@@ -109,22 +169,30 @@ PushBatch fillBatch(Database& db,
     bool& full);
 
 // The ids as one JSON array, bound as a single parameter and read back with json_each.
-QString idArray(const QStringList& ids)
+QByteArray idArray(const QStringList& ids)
 {
-    QJsonArray array;
+    JsonWriter out;
+    out.beginArray();
     for (const QString& id : ids) {
-        array.append(id);
+        out.string(id);
     }
-    return QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact));
+    out.endArray();
+    return out.take();
 }
+
+// A stored row of a queued record, already written as the members of its JSON object.
+// For persons "photo_hash" is kept apart: whether it travels is decided per batch.
+struct StoredRow
+{
+    QByteArray members;
+    ValueKind hashKind = ValueKind::Null; // of "photo_hash"; Other when the table has none
+    QString hash;
+    bool portraitPending = false;
+};
 
 // The pushed columns of the queued rows that are still there, one statement per table,
 // and for persons whether their portrait waits to be sent; by table, then id.
-struct QueuedRows
-{
-    QHash<QString, QHash<QString, QJsonObject>> rows;
-    QHash<QString, QSet<QString>> portraitPending;
-};
+using QueuedRows = QHash<QString, QHash<QString, StoredRow>>;
 
 QueuedRows readQueuedRows(Database& db, const QList<QueuedRow>& queued)
 {
@@ -139,28 +207,95 @@ QueuedRows readQueuedRows(Database& db, const QList<QueuedRow>& queued)
     for (auto it = idsByTable.begin(); it != idsByTable.end(); ++it) {
         const SyncTable* table = SyncTables::find(it.key());
         const QStringList columns = pushedColumnNames(db, *table);
+        const bool person = isPerson(table->name);
         QStringList selected;
         for (const QString& name : columns) {
             selected.append(quoted(name));
         }
-        const QString ids = idArray(it.value());
-        QHash<QString, QJsonObject>& rows = out.rows[it.key()];
-        for (const Row& row :
-            db.fetchAll(QStringLiteral("SELECT %1 FROM %2 WHERE id IN (SELECT value FROM json_each(?))")
-                            .arg(selected.join(QStringLiteral(", ")), quoted(table->name)),
-                { ids })) {
-            QJsonObject dict = rowToDict(row);
-            rows.insert(dict.value(QLatin1String("id")).toString(), std::move(dict));
+        const int count = int(columns.size());
+        const int idColumn = int(columns.indexOf(QLatin1String("id")));
+        const int hashColumn = person ? int(columns.indexOf(QLatin1String("photo_hash"))) : -1;
+        if (person) {
+            // Whether the portrait differs from the one agreed with the server, read alongside.
+            selected.append(QStringLiteral("photo_hash IS NOT photo_local_hash"));
         }
-        if (isPerson(table->name)) {
-            out.portraitPending.insert(it.key(),
-                db.fetchStringSet(QStringLiteral("SELECT id FROM %1 WHERE id IN (SELECT value FROM json_each(?)) AND "
-                                                 "photo_hash IS NOT photo_local_hash")
-                                      .arg(quoted(table->name)),
-                    { ids }));
+        QList<bool> include(count, true);
+        if (hashColumn >= 0) {
+            include[hashColumn] = false;
         }
+        QHash<QString, StoredRow>& rows = out[it.key()];
+        rows.reserve(it.value().size());
+        JsonWriter writer;
+        db.visitRows(QStringLiteral("SELECT %1 FROM %2 WHERE id IN (SELECT value FROM json_each(?))")
+                         .arg(selected.join(QStringLiteral(", ")), quoted(table->name)),
+            { QString::fromUtf8(idArray(it.value())) },
+            [&](const RowValues& row) {
+                // A row is found again by its id: one that is not a text cannot be.
+                if (idColumn < 0 || row.kindAt(idColumn) != ValueKind::Text) {
+                    return true;
+                }
+                StoredRow stored;
+                writer.beginObject();
+                writeMembers(writer, row, count, hashColumn >= 0 ? &include : nullptr);
+                writer.endObject();
+                const QByteArray object = writer.take();
+                stored.members = object.sliced(1, object.size() - 2);
+                if (person) {
+                    stored.hashKind = hashColumn >= 0 ? row.kindAt(hashColumn) : ValueKind::Other;
+                    if (stored.hashKind == ValueKind::Text) {
+                        stored.hash = row.textAt(hashColumn);
+                    }
+                    stored.portraitPending = row.kindAt(count) == ValueKind::Integer && row.integerAt(count) == 1;
+                }
+                rows.insert(row.textAt(idColumn), std::move(stored));
+                return true;
+            });
     }
     return out;
+}
+
+// The parent's current links as a JSON array; with local-only records, those that stay
+// on this computer are left out.
+void writeLinks(JsonWriter& out, Database& db, const SyncTable& table, const QString& parentId)
+{
+    const QStringList columns = pushedColumnNames(db, table);
+    const QString column = table.importRule.parent();
+    out.beginArray();
+    if (LocalOnly::hasMarks(db)) {
+        const QList<Row> rows = db.fetchAll(
+            QStringLiteral("SELECT * FROM %1 WHERE %2 = ?").arg(quoted(table.name), quoted(column)), { parentId });
+        QList<bool> include;
+        for (const Row& row : rows) {
+            if (LocalOnly::isLocalOnly(db, table.name, row)) {
+                continue;
+            }
+            if (include.isEmpty()) {
+                for (const QString& name : row.names()) {
+                    include.append(columns.contains(name));
+                }
+            }
+            out.beginObject();
+            writeMembers(out, row, row.size(), &include);
+            out.endObject();
+        }
+        out.endArray();
+        return;
+    }
+    QStringList selected;
+    for (const QString& name : columns) {
+        selected.append(quoted(name));
+    }
+    const int count = int(columns.size());
+    db.visitRows(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
+                     .arg(selected.join(QStringLiteral(", ")), quoted(table.name), quoted(column)),
+        { parentId },
+        [&out, count](const RowValues& row) {
+            out.beginObject();
+            writeMembers(out, row, count);
+            out.endObject();
+            return true;
+        });
+    out.endArray();
 }
 
 } // namespace
@@ -310,13 +445,28 @@ PushBatch fillBatch(Database& db,
     bool& full)
 {
 
-    QHash<QString, QJsonArray> rows;
-    QHash<QString, QJsonArray> deletedIds;
-    QHash<QString, QJsonObject> pivots;
+    Section rows;
+    Section deletedIds;
+    Section pivots;
     const QueuedRows stored = readQueuedRows(db, queued);
     PushBatch batch;
     int count = 0;
     std::optional<bool> marks;
+    // A stored row as the next element of its table's array, with its portrait hash or not.
+    auto sendRow = [&rows](const QString& table, const StoredRow& row, bool withHash) {
+        JsonWriter& out = rows.of(table);
+        out.beginObject();
+        out.rawMembers(row.members);
+        if (withHash) {
+            out.key(QLatin1String("photo_hash"));
+            if (row.hashKind == ValueKind::Text) {
+                out.string(row.hash);
+            } else {
+                out.null();
+            }
+        }
+        out.endObject();
+    };
     for (const QueuedRow& entry : queued) {
         if (limit != unlimited && count >= limit) {
             full = true;
@@ -352,31 +502,33 @@ PushBatch fillBatch(Database& db,
             }
         }
         if (table->importRule.isPivot()) {
-            QJsonArray links;
-            for (const QJsonObject& link : fetchRows(db, *table, table->importRule.parent(), entry.recordId, true)) {
-                links.append(link);
-            }
-            pivots[table->name].insert(entry.recordId, links);
+            JsonWriter& parents = pivots.of(table->name, true);
+            parents.key(entry.recordId);
+            writeLinks(parents, db, *table, entry.recordId);
             batch.entries.append(consumed);
             ++count;
             continue;
         }
         if (entry.isDelete) {
-            appendTo(deletedIds, table->name, entry.recordId);
+            deletedIds.of(table->name).string(entry.recordId);
             batch.entries.append(consumed);
             ++count;
             continue;
         }
-        // A stored row always has its id: an empty one is a row gone since it was queued.
-        const auto tableRows = stored.rows.constFind(table->name);
-        QJsonObject row = tableRows == stored.rows.constEnd() ? QJsonObject() : tableRows->value(entry.recordId);
-        if (row.isEmpty()) {
+        const auto tableRows = stored.constFind(table->name);
+        const StoredRow* row = nullptr;
+        if (tableRows != stored.constEnd()) {
+            const auto found = tableRows->constFind(entry.recordId);
+            row = found == tableRows->constEnd() ? nullptr : &found.value();
+        }
+        if (!row) {
+            // The record is gone since it was queued: the entry is consumed, nothing sent.
             batch.entries.append(consumed);
             ++count;
             continue;
         }
         if (!isPerson(table->name)) {
-            appendTo(rows, table->name, row);
+            sendRow(table->name, *row, false);
             batch.sentKeys.insert(key);
             batch.entries.append(consumed);
             ++count;
@@ -384,41 +536,44 @@ PushBatch fillBatch(Database& db,
         }
         // A person: the portrait hash goes only when it is due and nothing holds it back.
         const bool reconciling = scope.covers(key);
-        const bool held = skip.contains(key) || (reconciling && row.value(QLatin1String("photo_hash")).isString());
+        const bool held = skip.contains(key) || (reconciling && row->hashKind == ValueKind::Text);
         if (held) {
             if (carried.contains(key)) {
                 continue;
             }
-            row.remove(QStringLiteral("photo_hash"));
-            appendTo(rows, table->name, row);
+            sendRow(table->name, *row, false);
             batch.sentKeys.insert(key);
             batch.heldKeys.insert(key);
             ++count;
             continue;
         }
-        if (reconciling) {
-            row.remove(QStringLiteral("photo_hash"));
-        } else if (stored.portraitPending.value(table->name).contains(entry.recordId)) {
-            const QJsonValue hash = row.value(QLatin1String("photo_hash"));
-            batch.sentHashes.insert(key, hash.isString() ? std::optional<QString>(hash.toString()) : std::nullopt);
-            if (!row.contains(QLatin1String("photo_hash"))) {
-                row.insert(QStringLiteral("photo_hash"), QJsonValue::Null);
-            }
-        } else {
-            row.remove(QStringLiteral("photo_hash"));
+        const bool withHash = !reconciling && row->portraitPending;
+        if (withHash) {
+            batch.sentHashes.insert(
+                key, row->hashKind == ValueKind::Text ? std::optional<QString>(row->hash) : std::nullopt);
         }
-        appendTo(rows, table->name, row);
+        sendRow(table->name, *row, withHash);
         batch.sentKeys.insert(key);
         batch.entries.append(consumed);
         ++count;
     }
-    batch.body.insert(QStringLiteral("protocol"), protocolVersion);
-    batch.body.insert(QStringLiteral("rows"), toObject(rows));
-    batch.body.insert(QStringLiteral("deleted_ids"), toObject(deletedIds));
-    batch.body.insert(QStringLiteral("pivots"), toObject(pivots));
+    JsonWriter body;
+    body.beginObject();
+    body.key(QLatin1String("protocol"));
+    body.integer(protocolVersion);
+    body.key(QLatin1String("rows"));
+    rows.writeTo(body);
+    body.key(QLatin1String("deleted_ids"));
+    deletedIds.writeTo(body);
+    body.key(QLatin1String("pivots"));
+    pivots.writeTo(body);
     if (seed) {
-        batch.body.insert(QStringLiteral("portraits_seed"), true);
+        body.key(QLatin1String("portraits_seed"));
+        body.boolean(true);
     }
+    body.endObject();
+    batch.body = body.take();
+    batch.seed = seed;
     return batch;
 }
 
@@ -441,23 +596,28 @@ bool hasQueuedDeletion(Database& db)
 
 qint64 clearSent(Database& db, const QList<OutboxEntry>& entries)
 {
-    // Up to 200 entries a statement: a row goes only when its sequence number is unchanged.
-    qint64 total = 0;
-    constexpr qsizetype chunk = 200;
-    for (qsizetype start = 0; start < entries.size(); start += chunk) {
-        const qsizetype end = std::min(entries.size(), start + chunk);
-        QStringList tuples;
-        QVariantList args;
-        for (qsizetype i = start; i < end; ++i) {
-            tuples.append(QStringLiteral("(?, ?, ?)"));
-            args << entries.at(i).entity << entries.at(i).recordId << entries.at(i).seq;
-        }
-        db.execute(QStringLiteral("DELETE FROM sync_outbox WHERE (entity, record_id, seq) IN (VALUES %1)")
-                       .arg(tuples.join(QStringLiteral(", "))),
-            args);
-        total += db.changes();
+    if (entries.isEmpty()) {
+        return 0;
     }
-    return total;
+    // One statement for the batch: each entry is looked up through the outbox's key, and
+    // its row goes only when its sequence number is unchanged.
+    JsonWriter list;
+    list.beginArray();
+    for (const OutboxEntry& entry : entries) {
+        list.beginArray();
+        list.string(entry.entity);
+        list.string(entry.recordId);
+        list.integer(entry.seq);
+        list.endArray();
+    }
+    list.endArray();
+    db.execute(QStringLiteral("DELETE FROM sync_outbox WHERE rowid IN (\n"
+                              "  SELECT o.rowid FROM json_each(?) AS e\n"
+                              "  JOIN sync_outbox AS o ON o.entity = json_extract(e.value, '$[0]')\n"
+                              "    AND o.record_id = json_extract(e.value, '$[1]')\n"
+                              "    AND o.seq = json_extract(e.value, '$[2]'))"),
+        { QString::fromUtf8(list.take()) });
+    return db.changes();
 }
 
 } // namespace SyncExchange
