@@ -33,6 +33,13 @@ QCoro::Task<> runFlagged(QCoro::Task<> task, bool* done)
     *done = true;
 }
 
+QCoro::Task<> runThenQuit(QCoro::Task<> task, bool* done, QEventLoop* loop)
+{
+    co_await std::move(task);
+    *done = true;
+    loop->quit();
+}
+
 // One computer joined to the server, its certificate approved.
 struct Computer
 {
@@ -72,6 +79,19 @@ struct Computer
             qFatal("round failed: %s", qPrintable(sync->state().message));
         }
     }
+    // The same, the thread sleeping between events as an application's event loop does.
+    void roundInEventLoop()
+    {
+        QEventLoop loop;
+        bool done = false;
+        auto driver = runThenQuit(sync->syncBothWays(), &done, &loop);
+        if (!done) {
+            loop.exec();
+        }
+        if (sync->state().phase != SyncService::State::Phase::success) {
+            qFatal("round failed: %s", qPrintable(sync->state().message));
+        }
+    }
 
     QTemporaryDir dir;
     Settings settings;
@@ -101,7 +121,7 @@ void BM_PushTenThousandChanges(benchmark::State& state)
         state.PauseTiming();
         queueBuildings(computer, 10000);
         state.ResumeTiming();
-        computer.round();
+        computer.roundInEventLoop();
     }
 }
 BENCHMARK(BM_PushTenThousandChanges)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -183,6 +183,14 @@ void JsonWriter::key(QAnyStringView name)
     m_afterKey = true;
 }
 
+void JsonWriter::quotedKey(QByteArrayView json)
+{
+    separate();
+    m_out.append(json);
+    m_out.append(':');
+    m_afterKey = true;
+}
+
 void JsonWriter::null()
 {
     separate();

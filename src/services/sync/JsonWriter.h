@@ -20,6 +20,8 @@ public:
 
     // The name of the next member of the current object.
     void key(QAnyStringView name);
+    // The same, the name already written as a JSON string (appendString).
+    void quotedKey(QByteArrayView json);
 
     void null();
     void boolean(bool value);

@@ -75,30 +75,45 @@ private:
     QHash<QString, bool> m_objects;
 };
 
-// The pushed members of a row, in column order: integers exactly, blobs left out.
-// `include` (when given) tells which columns are pushed.
-void writeMembers(JsonWriter& out, const RowValues& row, int columns, const QList<bool>* include = nullptr)
+// The column names as JSON strings, written once per statement; an empty one for a
+// column that is not pushed.
+QList<QByteArray> columnKeys(const QStringList& names, const QStringList* pushed = nullptr)
 {
-    const QStringList& names = row.names();
-    for (int i = 0; i < columns; ++i) {
-        if (include && !include->at(i)) {
+    QList<QByteArray> out;
+    out.reserve(names.size());
+    for (const QString& name : names) {
+        QByteArray key;
+        if (!pushed || pushed->contains(name)) {
+            JsonWriter::appendString(key, name);
+        }
+        out.append(key);
+    }
+    return out;
+}
+
+// The pushed members of a row, in column order: integers exactly, blobs left out.
+void writeMembers(JsonWriter& out, const RowValues& row, const QList<QByteArray>& keys)
+{
+    for (int i = 0; i < int(keys.size()); ++i) {
+        const QByteArray& key = keys.at(i);
+        if (key.isEmpty()) {
             continue;
         }
         switch (row.kindAt(i)) {
         case ValueKind::Null:
-            out.key(names.at(i));
+            out.quotedKey(key);
             out.null();
             break;
         case ValueKind::Integer:
-            out.key(names.at(i));
+            out.quotedKey(key);
             out.integer(row.integerAt(i));
             break;
         case ValueKind::Real:
-            out.key(names.at(i));
+            out.quotedKey(key);
             out.real(row.realAt(i));
             break;
         case ValueKind::Text:
-            out.key(names.at(i));
+            out.quotedKey(key);
             out.string(row.textViewAt(i));
             break;
         case ValueKind::Blob:
@@ -166,6 +181,7 @@ PushBatch fillBatch(Database& db,
     const QSet<QString>& carried,
     bool seed,
     const PortraitSync::ReconcileScope& scope,
+    bool marks,
     bool& full);
 
 // The ids as one JSON array, bound as a single parameter and read back with json_each.
@@ -219,9 +235,9 @@ QueuedRows readQueuedRows(Database& db, const QList<QueuedRow>& queued)
             // Whether the portrait differs from the one agreed with the server, read alongside.
             selected.append(QStringLiteral("photo_hash IS NOT photo_local_hash"));
         }
-        QList<bool> include(count, true);
+        QList<QByteArray> keys = columnKeys(columns);
         if (hashColumn >= 0) {
-            include[hashColumn] = false;
+            keys[hashColumn].clear();
         }
         QHash<QString, StoredRow>& rows = out[it.key()];
         rows.reserve(it.value().size());
@@ -236,7 +252,7 @@ QueuedRows readQueuedRows(Database& db, const QList<QueuedRow>& queued)
                 }
                 StoredRow stored;
                 writer.beginObject();
-                writeMembers(writer, row, count, hashColumn >= 0 ? &include : nullptr);
+                writeMembers(writer, row, keys);
                 writer.endObject();
                 const QByteArray object = writer.take();
                 stored.members = object.sliced(1, object.size() - 2);
@@ -264,18 +280,16 @@ void writeLinks(JsonWriter& out, Database& db, const SyncTable& table, const QSt
     if (LocalOnly::hasMarks(db)) {
         const QList<Row> rows = db.fetchAll(
             QStringLiteral("SELECT * FROM %1 WHERE %2 = ?").arg(quoted(table.name), quoted(column)), { parentId });
-        QList<bool> include;
+        QList<QByteArray> keys;
         for (const Row& row : rows) {
             if (LocalOnly::isLocalOnly(db, table.name, row)) {
                 continue;
             }
-            if (include.isEmpty()) {
-                for (const QString& name : row.names()) {
-                    include.append(columns.contains(name));
-                }
+            if (keys.isEmpty()) {
+                keys = columnKeys(row.names(), &columns);
             }
             out.beginObject();
-            writeMembers(out, row, row.size(), &include);
+            writeMembers(out, row, keys);
             out.endObject();
         }
         out.endArray();
@@ -285,13 +299,13 @@ void writeLinks(JsonWriter& out, Database& db, const SyncTable& table, const QSt
     for (const QString& name : columns) {
         selected.append(quoted(name));
     }
-    const int count = int(columns.size());
+    const QList<QByteArray> keys = columnKeys(columns);
     db.visitRows(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
                      .arg(selected.join(QStringLiteral(", ")), quoted(table.name), quoted(column)),
         { parentId },
-        [&out, count](const RowValues& row) {
+        [&out, &keys](const RowValues& row) {
             out.beginObject();
-            writeMembers(out, row, count);
+            writeMembers(out, row, keys);
             out.endObject();
             return true;
         });
@@ -413,9 +427,14 @@ bool portraitPending(Database& db, const QString& table, const QString& id)
 PushBatch buildPush(Database& db, int limit, const QSet<QString>& skip, const QSet<QString>& carried, bool seed)
 {
     const PortraitSync::ReconcileScope scope = PortraitSync::reconcileScope(db);
+    // Asked once for the batch: entries of local-only records are dropped only when a
+    // record is marked (the usual state has none).
+    const bool marks = LocalOnly::hasMarks(db);
     // The outbox is read in push order a window at a time: a batch needs only its first
-    // entries, and a long outbox is not read and sorted again for every batch.
-    qint64 window = limit == unlimited ? -1 : qint64(limit) + carried.size() + 16;
+    // entries, and a long outbox is not read and sorted again for every batch. The window
+    // holds the entries the batch can take, those it skips, and one more that tells the
+    // batch is full; with marks, some room for the entries dropped on the way.
+    qint64 window = limit == unlimited ? -1 : qint64(limit) + carried.size() + (marks ? 16 : 1);
     QHash<QString, QStringList> columns;
     batchColumns = &columns;
     struct Reset
@@ -425,7 +444,7 @@ PushBatch buildPush(Database& db, int limit, const QSet<QString>& skip, const QS
     for (;;) {
         const QList<QueuedRow> queued = readOutbox(db, window);
         bool full = false;
-        PushBatch batch = fillBatch(db, queued, limit, skip, carried, seed, scope, full);
+        PushBatch batch = fillBatch(db, queued, limit, skip, carried, seed, scope, marks, full);
         if (full || window < 0 || queued.size() < window) {
             return batch;
         }
@@ -442,6 +461,7 @@ PushBatch fillBatch(Database& db,
     const QSet<QString>& carried,
     bool seed,
     const PortraitSync::ReconcileScope& scope,
+    bool marks,
     bool& full)
 {
 
@@ -451,7 +471,6 @@ PushBatch fillBatch(Database& db,
     const QueuedRows stored = readQueuedRows(db, queued);
     PushBatch batch;
     int count = 0;
-    std::optional<bool> marks;
     // A stored row as the next element of its table's array, with its portrait hash or not.
     auto sendRow = [&rows](const QString& table, const StoredRow& row, bool withHash) {
         JsonWriter& out = rows.of(table);
@@ -480,10 +499,7 @@ PushBatch fillBatch(Database& db,
             ++count;
             continue;
         }
-        if (!marks) {
-            marks = LocalOnly::hasMarks(db);
-        }
-        if (*marks) {
+        if (marks) {
             bool drop = false;
             if (table->importRule.isPivot()) {
                 const auto parent = LocalOnly::parentTable(db, table->name, table->importRule.parent());
@@ -611,11 +627,11 @@ qint64 clearSent(Database& db, const QList<OutboxEntry>& entries)
         list.endArray();
     }
     list.endArray();
+    // CROSS JOIN keeps the list outside: each entry is one lookup through the key.
     db.execute(QStringLiteral("DELETE FROM sync_outbox WHERE rowid IN (\n"
                               "  SELECT o.rowid FROM json_each(?) AS e\n"
-                              "  JOIN sync_outbox AS o ON o.entity = json_extract(e.value, '$[0]')\n"
-                              "    AND o.record_id = json_extract(e.value, '$[1]')\n"
-                              "    AND o.seq = json_extract(e.value, '$[2]'))"),
+                              "  CROSS JOIN sync_outbox AS o ON o.entity = e.value ->> 0\n"
+                              "    AND o.record_id = e.value ->> 1 AND o.seq = e.value ->> 2)"),
         { QString::fromUtf8(list.take()) });
     return db.changes();
 }

@@ -153,6 +153,10 @@ TEST(JsonWriterTest, NestingPlacesEveryCommaAndColon)
     w.endArray();
     w.key(QStringLiteral("clé \"x\"\n"));
     w.real(1.5);
+    QByteArray quoted;
+    JsonWriter::appendString(quoted, QStringLiteral("déjà"));
+    w.quotedKey(quoted);
+    w.integer(-7);
     w.endObject();
 
     QJsonParseError error;
@@ -164,7 +168,8 @@ TEST(JsonWriterTest, NestingPlacesEveryCommaAndColon)
     const QJsonObject expected { { QStringLiteral("empty"), QJsonObject() },
         { QStringLiteral("list"),
             QJsonArray { QJsonArray(), 2, ab, abc, QJsonObject { { QStringLiteral("d"), false } } } },
-        { QStringLiteral("clé \"x\"\n"), 1.5 } };
+        { QStringLiteral("clé \"x\"\n"), 1.5 },
+        { QStringLiteral("déjà"), -7 } };
     EXPECT_EQ(doc.object(), expected);
 }
 
