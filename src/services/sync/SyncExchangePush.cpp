@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "db/Database.h"
 #include "services/sync/JsonWriter.h"
 #include "services/sync/LocalOnly.h"
@@ -615,23 +617,33 @@ qint64 clearSent(Database& db, const QList<OutboxEntry>& entries)
     if (entries.isEmpty()) {
         return 0;
     }
-    // One statement for the batch: each entry is looked up through the outbox's key, and
-    // its row goes only when its sequence number is unchanged.
-    JsonWriter list;
-    list.beginArray();
+    // One statement for the batch, given {entity: {record id: sequence number}}: each
+    // entry is one lookup through the outbox's key (CROSS JOIN keeps the list outside),
+    // and its row goes only when its sequence number is unchanged.
+    QList<std::pair<QString, JsonWriter>> byEntity;
     for (const OutboxEntry& entry : entries) {
-        list.beginArray();
-        list.string(entry.entity);
-        list.string(entry.recordId);
-        list.integer(entry.seq);
-        list.endArray();
+        auto it = std::find_if(
+            byEntity.begin(), byEntity.end(), [&entry](const auto& e) { return e.first == entry.entity; });
+        if (it == byEntity.end()) {
+            byEntity.append({ entry.entity, JsonWriter() });
+            it = byEntity.end() - 1;
+            it->second.beginObject();
+        }
+        it->second.key(entry.recordId);
+        it->second.integer(entry.seq);
     }
-    list.endArray();
-    // CROSS JOIN keeps the list outside: each entry is one lookup through the key.
+    JsonWriter list;
+    list.beginObject();
+    for (auto& [entity, ids] : byEntity) {
+        ids.endObject();
+        list.key(entity);
+        list.raw(ids.bytes());
+    }
+    list.endObject();
     db.execute(QStringLiteral("DELETE FROM sync_outbox WHERE rowid IN (\n"
-                              "  SELECT o.rowid FROM json_each(?) AS e\n"
-                              "  CROSS JOIN sync_outbox AS o ON o.entity = e.value ->> 0\n"
-                              "    AND o.record_id = e.value ->> 1 AND o.seq = e.value ->> 2)"),
+                              "  SELECT o.rowid FROM json_each(?) AS t CROSS JOIN json_each(t.value) AS e\n"
+                              "  CROSS JOIN sync_outbox AS o\n"
+                              "    ON o.entity = t.key AND o.record_id = e.key AND o.seq = e.value)"),
         { QString::fromUtf8(list.take()) });
     return db.changes();
 }

@@ -314,6 +314,12 @@ TEST_F(SyncPushBatchTest, ClearingSentEntriesSparesThoseChangedSince)
         { QStringLiteral("rooms"), QStringLiteral("r1"), 7 },
         { QStringLiteral("rooms"), QStringLiteral("r9"), 8 } };
     EXPECT_EQ(SyncExchange::clearSent(db, sent), 2);
+    // A record named twice goes once, by the sequence number that matches.
+    queue({ { "buildings", "b1", "upsert", 5 }, { "buildings", "b2", "delete", 6 } });
+    EXPECT_EQ(SyncExchange::clearSent(db,
+                  { { QStringLiteral("buildings"), QStringLiteral("b1"), 4 },
+                      { QStringLiteral("buildings"), QStringLiteral("b1"), 5 } }),
+        1);
     EXPECT_EQ(
         db.fetchStrings(QStringLiteral("SELECT record_id FROM sync_outbox")), QStringList { QStringLiteral("b2") });
     EXPECT_EQ(SyncExchange::clearSent(db, {}), 0);
