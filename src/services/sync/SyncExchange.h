@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include <QByteArray>
 #include <QHash>
 #include <QJsonObject>
 #include <QList>

@@ -272,14 +272,14 @@ QueuedRows readQueuedRows(Database& db, const QList<QueuedRow>& queued)
     return out;
 }
 
-// The parent's current links as a JSON array; with local-only records, those that stay
-// on this computer are left out.
-void writeLinks(JsonWriter& out, Database& db, const SyncTable& table, const QString& parentId)
+// The parent's current links as a JSON array; with local-only records (`marks`: some
+// were marked when the batch began), those that stay on this computer are left out.
+void writeLinks(JsonWriter& out, Database& db, const SyncTable& table, const QString& parentId, bool marks)
 {
     const QStringList columns = pushedColumnNames(db, table);
     const QString column = table.importRule.parent();
     out.beginArray();
-    if (LocalOnly::hasMarks(db)) {
+    if (marks && LocalOnly::hasMarks(db)) {
         const QList<Row> rows = db.fetchAll(
             QStringLiteral("SELECT * FROM %1 WHERE %2 = ?").arg(quoted(table.name), quoted(column)), { parentId });
         QList<QByteArray> keys;
@@ -522,7 +522,7 @@ PushBatch fillBatch(Database& db,
         if (table->importRule.isPivot()) {
             JsonWriter& parents = pivots.of(table->name, true);
             parents.key(entry.recordId);
-            writeLinks(parents, db, *table, entry.recordId);
+            writeLinks(parents, db, *table, entry.recordId, marks);
             batch.entries.append(consumed);
             ++count;
             continue;
