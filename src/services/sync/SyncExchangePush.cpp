@@ -186,43 +186,43 @@ PushBatch fillBatch(Database& db,
     bool marks,
     bool& full);
 
-// The ids as one JSON array, bound as a single parameter and read back with json_each.
-QByteArray idArray(const QStringList& ids)
-{
-    JsonWriter out;
-    out.beginArray();
-    for (const QString& id : ids) {
-        out.string(id);
-    }
-    out.endArray();
-    return out.take();
-}
-
-// A stored row of a queued record, already written as the members of its JSON object.
-// For persons "photo_hash" is kept apart: whether it travels is decided per batch.
+// The stored row of a queued record, already written as the members of its JSON
+// object. For persons "photo_hash" is kept apart: whether it travels is decided per
+// batch.
 struct StoredRow
 {
-    QByteArray members;
+    qsizetype begin = 0; // of its members in QueuedRows::members
+    qsizetype size = -1; // -1: no stored row (the record is gone)
     ValueKind hashKind = ValueKind::Null; // of "photo_hash"; Other when the table has none
     QString hash;
     bool portraitPending = false;
 };
 
-// The pushed columns of the queued rows that are still there, one statement per table,
-// and for persons whether their portrait waits to be sent; by table, then id.
-using QueuedRows = QHash<QString, QHash<QString, StoredRow>>;
+// The pushed columns of the queued rows that are still there, read with one statement
+// per table, and for persons whether their portrait waits to be sent.
+struct QueuedRows
+{
+    QByteArray members; // every row's members, one after the other
+    QList<StoredRow> byEntry; // in the order of the queued entries
+
+    QByteArrayView membersOf(const StoredRow& row) const { return QByteArrayView(members).sliced(row.begin, row.size); }
+};
 
 QueuedRows readQueuedRows(Database& db, const QList<QueuedRow>& queued)
 {
-    QHash<QString, QStringList> idsByTable;
-    for (const QueuedRow& entry : queued) {
+    // Per table, the queued entries to read: their ids, and where each goes.
+    QHash<QString, QHash<QString, qsizetype>> entriesByTable;
+    for (qsizetype i = 0; i < queued.size(); ++i) {
+        const QueuedRow& entry = queued.at(i);
         const SyncTable* table = SyncTables::find(entry.entity);
         if (table && !entry.isDelete && !table->importRule.isPivot()) {
-            idsByTable[entry.entity].append(entry.recordId);
+            entriesByTable[entry.entity].insert(entry.recordId, i);
         }
     }
     QueuedRows out;
-    for (auto it = idsByTable.begin(); it != idsByTable.end(); ++it) {
+    out.byEntry.resize(queued.size());
+    JsonWriter writer;
+    for (auto it = entriesByTable.begin(); it != entriesByTable.end(); ++it) {
         const SyncTable* table = SyncTables::find(it.key());
         const QStringList columns = pushedColumnNames(db, *table);
         const bool person = isPerson(table->name);
@@ -241,23 +241,33 @@ QueuedRows readQueuedRows(Database& db, const QList<QueuedRow>& queued)
         if (hashColumn >= 0) {
             keys[hashColumn].clear();
         }
-        QHash<QString, StoredRow>& rows = out[it.key()];
-        rows.reserve(it.value().size());
-        JsonWriter writer;
+        const QHash<QString, qsizetype>& entries = it.value();
+        // The ids as one JSON array, bound as a single parameter and read back with json_each.
+        JsonWriter ids;
+        ids.beginArray();
+        for (auto id = entries.begin(); id != entries.end(); ++id) {
+            ids.string(id.key());
+        }
+        ids.endArray();
         db.visitRows(QStringLiteral("SELECT %1 FROM %2 WHERE id IN (SELECT value FROM json_each(?))")
                          .arg(selected.join(QStringLiteral(", ")), quoted(table->name)),
-            { QString::fromUtf8(idArray(it.value())) },
+            { QString::fromUtf8(ids.bytes()) },
             [&](const RowValues& row) {
                 // A row is found again by its id: one that is not a text cannot be.
                 if (idColumn < 0 || row.kindAt(idColumn) != ValueKind::Text) {
                     return true;
                 }
-                StoredRow stored;
+                const auto at = entries.constFind(row.textAt(idColumn));
+                if (at == entries.constEnd()) {
+                    return true;
+                }
+                StoredRow& stored = out.byEntry[at.value()];
+                const qsizetype start = writer.bytes().size();
                 writer.beginObject();
                 writeMembers(writer, row, keys);
                 writer.endObject();
-                const QByteArray object = writer.take();
-                stored.members = object.sliced(1, object.size() - 2);
+                stored.begin = start + 1;
+                stored.size = writer.bytes().size() - start - 2;
                 if (person) {
                     stored.hashKind = hashColumn >= 0 ? row.kindAt(hashColumn) : ValueKind::Other;
                     if (stored.hashKind == ValueKind::Text) {
@@ -265,10 +275,10 @@ QueuedRows readQueuedRows(Database& db, const QList<QueuedRow>& queued)
                     }
                     stored.portraitPending = row.kindAt(count) == ValueKind::Integer && row.integerAt(count) == 1;
                 }
-                rows.insert(row.textAt(idColumn), std::move(stored));
                 return true;
             });
     }
+    out.members = writer.take();
     return out;
 }
 
@@ -474,10 +484,10 @@ PushBatch fillBatch(Database& db,
     PushBatch batch;
     int count = 0;
     // A stored row as the next element of its table's array, with its portrait hash or not.
-    auto sendRow = [&rows](const QString& table, const StoredRow& row, bool withHash) {
+    auto sendRow = [&rows, &stored](const QString& table, const StoredRow& row, bool withHash) {
         JsonWriter& out = rows.of(table);
         out.beginObject();
-        out.rawMembers(row.members);
+        out.rawMembers(stored.membersOf(row));
         if (withHash) {
             out.key(QLatin1String("photo_hash"));
             if (row.hashKind == ValueKind::Text) {
@@ -488,7 +498,8 @@ PushBatch fillBatch(Database& db,
         }
         out.endObject();
     };
-    for (const QueuedRow& entry : queued) {
+    for (qsizetype index = 0; index < queued.size(); ++index) {
+        const QueuedRow& entry = queued.at(index);
         if (limit != unlimited && count >= limit) {
             full = true;
             break;
@@ -533,12 +544,7 @@ PushBatch fillBatch(Database& db,
             ++count;
             continue;
         }
-        const auto tableRows = stored.constFind(table->name);
-        const StoredRow* row = nullptr;
-        if (tableRows != stored.constEnd()) {
-            const auto found = tableRows->constFind(entry.recordId);
-            row = found == tableRows->constEnd() ? nullptr : &found.value();
-        }
+        const StoredRow* row = stored.byEntry.at(index).size < 0 ? nullptr : &stored.byEntry.at(index);
         if (!row) {
             // The record is gone since it was queued: the entry is consumed, nothing sent.
             batch.entries.append(consumed);
