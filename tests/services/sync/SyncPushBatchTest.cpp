@@ -53,7 +53,7 @@ protected:
         sql(QStringLiteral("DELETE FROM sync_outbox"));
         for (const auto& [entity, id, op, seq] : rows) {
             sql(QStringLiteral("INSERT INTO sync_outbox (entity, record_id, op, seq) VALUES (?, ?, ?, ?)"),
-                { QString::fromLatin1(entity), QString::fromLatin1(id), QString::fromLatin1(op), seq });
+                { QString::fromLatin1(entity), QString::fromUtf8(id), QString::fromLatin1(op), seq });
         }
     }
     qint64 count(const QString& text, const QVariantList& args = {}) { return db.fetchValue(text, args).toLongLong(); }
@@ -308,12 +308,16 @@ TEST_F(SyncPushBatchTest, TheLimitCountsOnlyTheEntriesTheBatchTakes)
 
 TEST_F(SyncPushBatchTest, ClearingSentEntriesSparesThoseChangedSince)
 {
-    queue({ { "buildings", "b1", "upsert", 5 }, { "buildings", "b2", "delete", 6 }, { "rooms", "r1", "upsert", 7 } });
+    queue({ { "buildings", "b1", "upsert", 5 },
+        { "buildings", "b2", "delete", 6 },
+        { "rooms", "r1", "upsert", 7 },
+        { "rooms", "r\"2\\ é", "upsert", 8 } });
     const QList<OutboxEntry> sent { { QStringLiteral("buildings"), QStringLiteral("b1"), 5 },
         { QStringLiteral("buildings"), QStringLiteral("b2"), 4 },
         { QStringLiteral("rooms"), QStringLiteral("r1"), 7 },
-        { QStringLiteral("rooms"), QStringLiteral("r9"), 8 } };
-    EXPECT_EQ(SyncExchange::clearSent(db, sent), 2);
+        { QStringLiteral("rooms"), QStringLiteral("r\"2\\ é"), 8 },
+        { QStringLiteral("rooms"), QStringLiteral("r9"), 9 } };
+    EXPECT_EQ(SyncExchange::clearSent(db, sent), 3);
     // A record named twice goes once, by the sequence number that matches.
     queue({ { "buildings", "b1", "upsert", 5 }, { "buildings", "b2", "delete", 6 } });
     EXPECT_EQ(SyncExchange::clearSent(db,
