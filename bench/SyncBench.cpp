@@ -5,7 +5,6 @@
 
 #include <QEventLoop>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSslError>
@@ -31,6 +30,13 @@ QCoro::Task<> runFlagged(QCoro::Task<> task, bool* done)
 {
     co_await std::move(task);
     *done = true;
+}
+
+QCoro::Task<> runThenQuit(QCoro::Task<> task, bool* done, QEventLoop* loop)
+{
+    co_await std::move(task);
+    *done = true;
+    loop->quit();
 }
 
 // One computer joined to the server, its certificate approved.
@@ -72,6 +78,19 @@ struct Computer
             qFatal("round failed: %s", qPrintable(sync->state().message));
         }
     }
+    // The same, the thread sleeping between events as an application's event loop does.
+    void roundInEventLoop()
+    {
+        QEventLoop loop;
+        bool done = false;
+        auto driver = runThenQuit(sync->syncBothWays(), &done, &loop);
+        if (!done) {
+            loop.exec();
+        }
+        if (sync->state().phase != SyncService::State::Phase::success) {
+            qFatal("round failed: %s", qPrintable(sync->state().message));
+        }
+    }
 
     QTemporaryDir dir;
     Settings settings;
@@ -101,7 +120,7 @@ void BM_PushTenThousandChanges(benchmark::State& state)
         state.PauseTiming();
         queueBuildings(computer, 10000);
         state.ResumeTiming();
-        computer.round();
+        computer.roundInEventLoop();
     }
 }
 BENCHMARK(BM_PushTenThousandChanges)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -121,7 +140,7 @@ void BM_PostSameBytesBare(benchmark::State& state)
             if (batch.entries.isEmpty()) {
                 break;
             }
-            out.append(QJsonDocument(batch.body).toJson(QJsonDocument::Compact));
+            out.append(batch.body);
             SyncExchange::clearSent(db, batch.entries);
         }
         return out;

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include <QByteArray>
 #include <QHash>
 #include <QJsonObject>
 #include <QList>
@@ -77,7 +78,8 @@ struct OutboxEntry
 // One push request body and the outbox entries it consumes.
 struct PushBatch
 {
-    QJsonObject body;
+    QByteArray body; // the JSON object sent, compact
+    bool seed = false; // the body carries "portraits_seed"
     QList<OutboxEntry> entries;
     QSet<QString> heldKeys; // persons sent without their portrait hash, left queued
     QHash<QString, std::optional<QString>> sentHashes; // person key -> hash sent (none: removed)

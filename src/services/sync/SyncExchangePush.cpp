@@ -1,7 +1,7 @@
-#include <QJsonArray>
-#include <QJsonDocument>
+#include <algorithm>
 
 #include "db/Database.h"
+#include "services/sync/JsonWriter.h"
 #include "services/sync/LocalOnly.h"
 #include "services/sync/PortraitSyncState.h"
 #include "services/sync/SyncError.h"
@@ -33,19 +33,96 @@ void dropEntry(Database& db, const QueuedRow& row)
         { row.entity, row.recordId, row.seq });
 }
 
-// Gathered per table, turned into one JSON object at the end.
-template <typename T> QJsonObject toObject(const QHash<QString, T>& byTable)
+// One member of the body ("rows", "deleted_ids" or "pivots"): a JSON value per table,
+// the tables in the order first met.
+class Section
 {
-    QJsonObject out;
-    for (auto it = byTable.begin(); it != byTable.end(); ++it) {
-        out.insert(it.key(), it.value());
+public:
+    // The open array (or object) of the table, begun on first use.
+    JsonWriter& of(const QString& table, bool object = false)
+    {
+        auto found = m_byTable.find(table);
+        if (found == m_byTable.end()) {
+            m_order.append(table);
+            found = m_byTable.insert(table, JsonWriter());
+            if (object) {
+                found->beginObject();
+            } else {
+                found->beginArray();
+            }
+            m_objects.insert(table, object);
+        }
+        return *found;
+    }
+
+    void writeTo(JsonWriter& out)
+    {
+        out.beginObject();
+        for (const QString& table : std::as_const(m_order)) {
+            JsonWriter& values = m_byTable[table];
+            if (m_objects.value(table)) {
+                values.endObject();
+            } else {
+                values.endArray();
+            }
+            out.key(table);
+            out.raw(values.bytes());
+        }
+        out.endObject();
+    }
+
+private:
+    QStringList m_order;
+    QHash<QString, JsonWriter> m_byTable;
+    QHash<QString, bool> m_objects;
+};
+
+// The column names as JSON strings, written once per statement; an empty one for a
+// column that is not pushed.
+QList<QByteArray> columnKeys(const QStringList& names, const QStringList* pushed = nullptr)
+{
+    QList<QByteArray> out;
+    out.reserve(names.size());
+    for (const QString& name : names) {
+        QByteArray key;
+        if (!pushed || pushed->contains(name)) {
+            JsonWriter::appendString(key, name);
+        }
+        out.append(key);
     }
     return out;
 }
 
-void appendTo(QHash<QString, QJsonArray>& byTable, const QString& table, const QJsonValue& value)
+// The pushed members of a row, in column order: integers exactly, blobs left out.
+void writeMembers(JsonWriter& out, const RowValues& row, const QList<QByteArray>& keys)
 {
-    byTable[table].append(value);
+    for (int i = 0; i < int(keys.size()); ++i) {
+        const QByteArray& key = keys.at(i);
+        if (key.isEmpty()) {
+            continue;
+        }
+        switch (row.kindAt(i)) {
+        case ValueKind::Null:
+            out.quotedKey(key);
+            out.null();
+            break;
+        case ValueKind::Integer:
+            out.quotedKey(key);
+            out.integer(row.integerAt(i));
+            break;
+        case ValueKind::Real:
+            out.quotedKey(key);
+            out.real(row.realAt(i));
+            break;
+        case ValueKind::Text:
+            out.quotedKey(key);
+            out.string(row.textViewAt(i));
+            break;
+        case ValueKind::Blob:
+        case ValueKind::Other:
+            break;
+        }
+    }
 }
 
 // The outbox in push order: deletions first, children before parents; then the other
@@ -106,61 +183,145 @@ PushBatch fillBatch(Database& db,
     const QSet<QString>& carried,
     bool seed,
     const PortraitSync::ReconcileScope& scope,
+    bool marks,
     bool& full);
 
-// The ids as one JSON array, bound as a single parameter and read back with json_each.
-QString idArray(const QStringList& ids)
+// The stored row of a queued record, already written as the members of its JSON
+// object. For persons "photo_hash" is kept apart: whether it travels is decided per
+// batch.
+struct StoredRow
 {
-    QJsonArray array;
-    for (const QString& id : ids) {
-        array.append(id);
-    }
-    return QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact));
-}
+    qsizetype begin = 0; // of its members in QueuedRows::members
+    qsizetype size = -1; // -1: no stored row (the record is gone)
+    ValueKind hashKind = ValueKind::Null; // of "photo_hash"; Other when the table has none
+    QString hash;
+    bool portraitPending = false;
+};
 
-// The pushed columns of the queued rows that are still there, one statement per table,
-// and for persons whether their portrait waits to be sent; by table, then id.
+// The pushed columns of the queued rows that are still there, read with one statement
+// per table, and for persons whether their portrait waits to be sent.
 struct QueuedRows
 {
-    QHash<QString, QHash<QString, QJsonObject>> rows;
-    QHash<QString, QSet<QString>> portraitPending;
+    QByteArray members; // every row's members, one after the other
+    QList<StoredRow> byEntry; // in the order of the queued entries
+
+    QByteArrayView membersOf(const StoredRow& row) const { return QByteArrayView(members).sliced(row.begin, row.size); }
 };
 
 QueuedRows readQueuedRows(Database& db, const QList<QueuedRow>& queued)
 {
-    QHash<QString, QStringList> idsByTable;
-    for (const QueuedRow& entry : queued) {
+    // Per table, the queued entries to read: their ids, and where each goes.
+    QHash<QString, QHash<QString, qsizetype>> entriesByTable;
+    for (qsizetype i = 0; i < queued.size(); ++i) {
+        const QueuedRow& entry = queued.at(i);
         const SyncTable* table = SyncTables::find(entry.entity);
         if (table && !entry.isDelete && !table->importRule.isPivot()) {
-            idsByTable[entry.entity].append(entry.recordId);
+            entriesByTable[entry.entity].insert(entry.recordId, i);
         }
     }
     QueuedRows out;
-    for (auto it = idsByTable.begin(); it != idsByTable.end(); ++it) {
+    out.byEntry.resize(queued.size());
+    JsonWriter writer;
+    for (auto it = entriesByTable.begin(); it != entriesByTable.end(); ++it) {
         const SyncTable* table = SyncTables::find(it.key());
         const QStringList columns = pushedColumnNames(db, *table);
+        const bool person = isPerson(table->name);
         QStringList selected;
         for (const QString& name : columns) {
             selected.append(quoted(name));
         }
-        const QString ids = idArray(it.value());
-        QHash<QString, QJsonObject>& rows = out.rows[it.key()];
-        for (const Row& row :
-            db.fetchAll(QStringLiteral("SELECT %1 FROM %2 WHERE id IN (SELECT value FROM json_each(?))")
-                            .arg(selected.join(QStringLiteral(", ")), quoted(table->name)),
-                { ids })) {
-            QJsonObject dict = rowToDict(row);
-            rows.insert(dict.value(QLatin1String("id")).toString(), std::move(dict));
+        const int count = int(columns.size());
+        const int idColumn = int(columns.indexOf(QLatin1String("id")));
+        const int hashColumn = person ? int(columns.indexOf(QLatin1String("photo_hash"))) : -1;
+        if (person) {
+            // Whether the portrait differs from the one agreed with the server, read alongside.
+            selected.append(QStringLiteral("photo_hash IS NOT photo_local_hash"));
         }
-        if (isPerson(table->name)) {
-            out.portraitPending.insert(it.key(),
-                db.fetchStringSet(QStringLiteral("SELECT id FROM %1 WHERE id IN (SELECT value FROM json_each(?)) AND "
-                                                 "photo_hash IS NOT photo_local_hash")
-                                      .arg(quoted(table->name)),
-                    { ids }));
+        QList<QByteArray> keys = columnKeys(columns);
+        if (hashColumn >= 0) {
+            keys[hashColumn].clear();
         }
+        const QHash<QString, qsizetype>& entries = it.value();
+        // The ids as one JSON array, bound as a single parameter and read back with json_each.
+        JsonWriter ids;
+        ids.beginArray();
+        for (auto id = entries.begin(); id != entries.end(); ++id) {
+            ids.string(id.key());
+        }
+        ids.endArray();
+        db.visitRows(QStringLiteral("SELECT %1 FROM %2 WHERE id IN (SELECT value FROM json_each(?))")
+                         .arg(selected.join(QStringLiteral(", ")), quoted(table->name)),
+            { QString::fromUtf8(ids.bytes()) },
+            [&](const RowValues& row) {
+                // A row is found again by its id: one that is not a text cannot be.
+                if (idColumn < 0 || row.kindAt(idColumn) != ValueKind::Text) {
+                    return true;
+                }
+                const auto at = entries.constFind(row.textAt(idColumn));
+                if (at == entries.constEnd()) {
+                    return true;
+                }
+                StoredRow& stored = out.byEntry[at.value()];
+                const qsizetype start = writer.bytes().size();
+                writer.beginObject();
+                writeMembers(writer, row, keys);
+                writer.endObject();
+                stored.begin = start + 1;
+                stored.size = writer.bytes().size() - start - 2;
+                if (person) {
+                    stored.hashKind = hashColumn >= 0 ? row.kindAt(hashColumn) : ValueKind::Other;
+                    if (stored.hashKind == ValueKind::Text) {
+                        stored.hash = row.textAt(hashColumn);
+                    }
+                    stored.portraitPending = row.kindAt(count) == ValueKind::Integer && row.integerAt(count) == 1;
+                }
+                return true;
+            });
     }
+    out.members = writer.take();
     return out;
+}
+
+// The parent's current links as a JSON array; with local-only records (`marks`: some
+// were marked when the batch began), those that stay on this computer are left out.
+void writeLinks(JsonWriter& out, Database& db, const SyncTable& table, const QString& parentId, bool marks)
+{
+    const QStringList columns = pushedColumnNames(db, table);
+    const QString column = table.importRule.parent();
+    out.beginArray();
+    if (marks && LocalOnly::hasMarks(db)) {
+        const QList<Row> rows = db.fetchAll(
+            QStringLiteral("SELECT * FROM %1 WHERE %2 = ?").arg(quoted(table.name), quoted(column)), { parentId });
+        QList<QByteArray> keys;
+        for (const Row& row : rows) {
+            if (LocalOnly::isLocalOnly(db, table.name, row)) {
+                continue;
+            }
+            if (keys.isEmpty()) {
+                keys = columnKeys(row.names(), &columns);
+            }
+            out.beginObject();
+            writeMembers(out, row, keys);
+            out.endObject();
+        }
+        out.endArray();
+        return;
+    }
+    QStringList selected;
+    for (const QString& name : columns) {
+        selected.append(quoted(name));
+    }
+    const QList<QByteArray> keys = columnKeys(columns);
+    db.visitRows(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
+                     .arg(selected.join(QStringLiteral(", ")), quoted(table.name), quoted(column)),
+        { parentId },
+        [&out, &keys](const RowValues& row) {
+            out.beginObject();
+            writeMembers(out, row, keys);
+            out.endObject();
+            return true;
+        });
+    out.endArray();
 }
 
 } // namespace
@@ -278,9 +439,14 @@ bool portraitPending(Database& db, const QString& table, const QString& id)
 PushBatch buildPush(Database& db, int limit, const QSet<QString>& skip, const QSet<QString>& carried, bool seed)
 {
     const PortraitSync::ReconcileScope scope = PortraitSync::reconcileScope(db);
+    // Asked once for the batch: entries of local-only records are dropped only when a
+    // record is marked (the usual state has none).
+    const bool marks = LocalOnly::hasMarks(db);
     // The outbox is read in push order a window at a time: a batch needs only its first
-    // entries, and a long outbox is not read and sorted again for every batch.
-    qint64 window = limit == unlimited ? -1 : qint64(limit) + carried.size() + 16;
+    // entries, and a long outbox is not read and sorted again for every batch. The window
+    // holds the entries the batch can take, those it skips, and one more that tells the
+    // batch is full; with marks, some room for the entries dropped on the way.
+    qint64 window = limit == unlimited ? -1 : qint64(limit) + carried.size() + (marks ? 16 : 1);
     QHash<QString, QStringList> columns;
     batchColumns = &columns;
     struct Reset
@@ -290,7 +456,7 @@ PushBatch buildPush(Database& db, int limit, const QSet<QString>& skip, const QS
     for (;;) {
         const QList<QueuedRow> queued = readOutbox(db, window);
         bool full = false;
-        PushBatch batch = fillBatch(db, queued, limit, skip, carried, seed, scope, full);
+        PushBatch batch = fillBatch(db, queued, limit, skip, carried, seed, scope, marks, full);
         if (full || window < 0 || queued.size() < window) {
             return batch;
         }
@@ -307,17 +473,33 @@ PushBatch fillBatch(Database& db,
     const QSet<QString>& carried,
     bool seed,
     const PortraitSync::ReconcileScope& scope,
+    bool marks,
     bool& full)
 {
 
-    QHash<QString, QJsonArray> rows;
-    QHash<QString, QJsonArray> deletedIds;
-    QHash<QString, QJsonObject> pivots;
+    Section rows;
+    Section deletedIds;
+    Section pivots;
     const QueuedRows stored = readQueuedRows(db, queued);
     PushBatch batch;
     int count = 0;
-    std::optional<bool> marks;
-    for (const QueuedRow& entry : queued) {
+    // A stored row as the next element of its table's array, with its portrait hash or not.
+    auto sendRow = [&rows, &stored](const QString& table, const StoredRow& row, bool withHash) {
+        JsonWriter& out = rows.of(table);
+        out.beginObject();
+        out.rawMembers(stored.membersOf(row));
+        if (withHash) {
+            out.key(QLatin1String("photo_hash"));
+            if (row.hashKind == ValueKind::Text) {
+                out.string(row.hash);
+            } else {
+                out.null();
+            }
+        }
+        out.endObject();
+    };
+    for (qsizetype index = 0; index < queued.size(); ++index) {
+        const QueuedRow& entry = queued.at(index);
         if (limit != unlimited && count >= limit) {
             full = true;
             break;
@@ -330,10 +512,7 @@ PushBatch fillBatch(Database& db,
             ++count;
             continue;
         }
-        if (!marks) {
-            marks = LocalOnly::hasMarks(db);
-        }
-        if (*marks) {
+        if (marks) {
             bool drop = false;
             if (table->importRule.isPivot()) {
                 const auto parent = LocalOnly::parentTable(db, table->name, table->importRule.parent());
@@ -352,31 +531,28 @@ PushBatch fillBatch(Database& db,
             }
         }
         if (table->importRule.isPivot()) {
-            QJsonArray links;
-            for (const QJsonObject& link : fetchRows(db, *table, table->importRule.parent(), entry.recordId, true)) {
-                links.append(link);
-            }
-            pivots[table->name].insert(entry.recordId, links);
+            JsonWriter& parents = pivots.of(table->name, true);
+            parents.key(entry.recordId);
+            writeLinks(parents, db, *table, entry.recordId, marks);
             batch.entries.append(consumed);
             ++count;
             continue;
         }
         if (entry.isDelete) {
-            appendTo(deletedIds, table->name, entry.recordId);
+            deletedIds.of(table->name).string(entry.recordId);
             batch.entries.append(consumed);
             ++count;
             continue;
         }
-        // A stored row always has its id: an empty one is a row gone since it was queued.
-        const auto tableRows = stored.rows.constFind(table->name);
-        QJsonObject row = tableRows == stored.rows.constEnd() ? QJsonObject() : tableRows->value(entry.recordId);
-        if (row.isEmpty()) {
+        const StoredRow* row = stored.byEntry.at(index).size < 0 ? nullptr : &stored.byEntry.at(index);
+        if (!row) {
+            // The record is gone since it was queued: the entry is consumed, nothing sent.
             batch.entries.append(consumed);
             ++count;
             continue;
         }
         if (!isPerson(table->name)) {
-            appendTo(rows, table->name, row);
+            sendRow(table->name, *row, false);
             batch.sentKeys.insert(key);
             batch.entries.append(consumed);
             ++count;
@@ -384,41 +560,44 @@ PushBatch fillBatch(Database& db,
         }
         // A person: the portrait hash goes only when it is due and nothing holds it back.
         const bool reconciling = scope.covers(key);
-        const bool held = skip.contains(key) || (reconciling && row.value(QLatin1String("photo_hash")).isString());
+        const bool held = skip.contains(key) || (reconciling && row->hashKind == ValueKind::Text);
         if (held) {
             if (carried.contains(key)) {
                 continue;
             }
-            row.remove(QStringLiteral("photo_hash"));
-            appendTo(rows, table->name, row);
+            sendRow(table->name, *row, false);
             batch.sentKeys.insert(key);
             batch.heldKeys.insert(key);
             ++count;
             continue;
         }
-        if (reconciling) {
-            row.remove(QStringLiteral("photo_hash"));
-        } else if (stored.portraitPending.value(table->name).contains(entry.recordId)) {
-            const QJsonValue hash = row.value(QLatin1String("photo_hash"));
-            batch.sentHashes.insert(key, hash.isString() ? std::optional<QString>(hash.toString()) : std::nullopt);
-            if (!row.contains(QLatin1String("photo_hash"))) {
-                row.insert(QStringLiteral("photo_hash"), QJsonValue::Null);
-            }
-        } else {
-            row.remove(QStringLiteral("photo_hash"));
+        const bool withHash = !reconciling && row->portraitPending;
+        if (withHash) {
+            batch.sentHashes.insert(
+                key, row->hashKind == ValueKind::Text ? std::optional<QString>(row->hash) : std::nullopt);
         }
-        appendTo(rows, table->name, row);
+        sendRow(table->name, *row, withHash);
         batch.sentKeys.insert(key);
         batch.entries.append(consumed);
         ++count;
     }
-    batch.body.insert(QStringLiteral("protocol"), protocolVersion);
-    batch.body.insert(QStringLiteral("rows"), toObject(rows));
-    batch.body.insert(QStringLiteral("deleted_ids"), toObject(deletedIds));
-    batch.body.insert(QStringLiteral("pivots"), toObject(pivots));
+    JsonWriter body;
+    body.beginObject();
+    body.key(QLatin1String("protocol"));
+    body.integer(protocolVersion);
+    body.key(QLatin1String("rows"));
+    rows.writeTo(body);
+    body.key(QLatin1String("deleted_ids"));
+    deletedIds.writeTo(body);
+    body.key(QLatin1String("pivots"));
+    pivots.writeTo(body);
     if (seed) {
-        batch.body.insert(QStringLiteral("portraits_seed"), true);
+        body.key(QLatin1String("portraits_seed"));
+        body.boolean(true);
     }
+    body.endObject();
+    batch.body = body.take();
+    batch.seed = seed;
     return batch;
 }
 
@@ -441,23 +620,38 @@ bool hasQueuedDeletion(Database& db)
 
 qint64 clearSent(Database& db, const QList<OutboxEntry>& entries)
 {
-    // Up to 200 entries a statement: a row goes only when its sequence number is unchanged.
-    qint64 total = 0;
-    constexpr qsizetype chunk = 200;
-    for (qsizetype start = 0; start < entries.size(); start += chunk) {
-        const qsizetype end = std::min(entries.size(), start + chunk);
-        QStringList tuples;
-        QVariantList args;
-        for (qsizetype i = start; i < end; ++i) {
-            tuples.append(QStringLiteral("(?, ?, ?)"));
-            args << entries.at(i).entity << entries.at(i).recordId << entries.at(i).seq;
-        }
-        db.execute(QStringLiteral("DELETE FROM sync_outbox WHERE (entity, record_id, seq) IN (VALUES %1)")
-                       .arg(tuples.join(QStringLiteral(", "))),
-            args);
-        total += db.changes();
+    if (entries.isEmpty()) {
+        return 0;
     }
-    return total;
+    // One statement for the batch, given {entity: {record id: sequence number}}: each
+    // entry is one lookup through the outbox's key (CROSS JOIN keeps the list outside),
+    // and its row goes only when its sequence number is unchanged.
+    QList<std::pair<QString, JsonWriter>> byEntity;
+    for (const OutboxEntry& entry : entries) {
+        auto it = std::find_if(
+            byEntity.begin(), byEntity.end(), [&entry](const auto& e) { return e.first == entry.entity; });
+        if (it == byEntity.end()) {
+            byEntity.append({ entry.entity, JsonWriter() });
+            it = byEntity.end() - 1;
+            it->second.beginObject();
+        }
+        it->second.key(entry.recordId);
+        it->second.integer(entry.seq);
+    }
+    JsonWriter list;
+    list.beginObject();
+    for (auto& [entity, ids] : byEntity) {
+        ids.endObject();
+        list.key(entity);
+        list.raw(ids.bytes());
+    }
+    list.endObject();
+    db.execute(QStringLiteral("DELETE FROM sync_outbox WHERE rowid IN (\n"
+                              "  SELECT o.rowid FROM json_each(?) AS t CROSS JOIN json_each(t.value) AS e\n"
+                              "  CROSS JOIN sync_outbox AS o\n"
+                              "    ON o.entity = t.key AND o.record_id = e.key AND o.seq = e.value)"),
+        { QString::fromUtf8(list.take()) });
+    return db.changes();
 }
 
 } // namespace SyncExchange

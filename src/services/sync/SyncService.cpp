@@ -924,12 +924,6 @@ QCoro::Task<> SyncService::runRound(bool bothWays)
 
 namespace {
 
-struct BuiltBatch
-{
-    SyncExchange::PushBatch batch;
-    QByteArray bytes;
-};
-
 struct AppliedReply
 {
     qint64 removed = 0;
@@ -998,31 +992,29 @@ QCoro::Task<> SyncService::pushOutbox()
         }
         const QSet<QString> skip = m_portraitUploadFailed + m_portraitMissing + m_portraitInstallFailed;
         const QSet<QString> carried = m_portraitHeld;
-        BuiltBatch built = co_await m_queue().write([skip, carried, mayChangePortraits](Database& db) {
-            const bool anyDelete = SyncExchange::hasQueuedDeletion(db);
-            int limit = 100;
-            bool seed = false;
-            if (mayChangePortraits) {
-                seed = PortraitSync::seedPending(db);
-            } else if (anyDelete) {
-                limit = SyncExchange::unlimited;
-            }
-            BuiltBatch out;
-            out.batch = SyncExchange::buildPush(db, limit, skip, carried, seed);
-            out.bytes = QJsonDocument(out.batch.body).toJson(QJsonDocument::Compact);
-            return out;
-        });
+        const SyncExchange::PushBatch batch
+            = co_await m_queue().write([skip, carried, mayChangePortraits](Database& db) {
+                  int limit = 100;
+                  bool seed = false;
+                  if (mayChangePortraits) {
+                      seed = PortraitSync::seedPending(db);
+                  } else if (SyncExchange::hasQueuedDeletion(db)) {
+                      // Without portrait rights a deletion waits for nothing: all goes at once.
+                      limit = SyncExchange::unlimited;
+                  }
+                  return SyncExchange::buildPush(db, limit, skip, carried, seed);
+              });
         if (!self) {
             co_return;
         }
-        m_portraitHeld.unite(built.batch.heldKeys);
-        const bool carriesSeed = built.batch.body.contains(QLatin1String("portraits_seed"));
-        if (built.batch.entries.isEmpty() && built.batch.heldKeys.isEmpty() && !(carriesSeed && !seedSent)) {
+        m_portraitHeld.unite(batch.heldKeys);
+        const bool carriesSeed = batch.seed;
+        if (batch.entries.isEmpty() && batch.heldKeys.isEmpty() && !(carriesSeed && !seedSent)) {
             break;
         }
         QNetworkRequest request = makeRequest(url, key, 60000);
         request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
-        const QByteArray replyBody = co_await send(request, QByteArrayLiteral("POST"), built.bytes);
+        const QByteArray replyBody = co_await send(request, QByteArrayLiteral("POST"), batch.body);
         if (!self) {
             co_return;
         }
@@ -1039,7 +1031,6 @@ QCoro::Task<> SyncService::pushOutbox()
         const QSet<QString> failures = installFailures(reply);
         m_portraitInstallFailed.unite(failures);
         m_portraitHeld.unite(failures);
-        const SyncExchange::PushBatch batch = built.batch;
         const AppliedReply applied
             = co_await m_queue().write([batch, replyBody, failures, mayChangePortraits](Database& db) {
                   AppliedReply out;
