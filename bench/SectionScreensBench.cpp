@@ -7,7 +7,8 @@
 // Also timed: a change of year with the students, courses and grades sections on
 // screen, and opening a course page, a teacher page and a student record from
 // another section. Goal: each switch under 100 ms; the median and the worst are
-// printed as counters, per section and over all of them.
+// printed as counters, per section and over all of them. Each section is also
+// rendered once into bench/renders for a look by eye.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -245,6 +246,39 @@ BENCHMARK(BM_SwitchYearsOnStudents)->UseManualTime()->Unit(benchmark::kMilliseco
 BENCHMARK(BM_SwitchYearsOnCourses)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(12);
 BENCHMARK(BM_SwitchYearsOnGrades)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(12);
 
+// Where a year switch's time goes: each store's reload for the year on screen, and
+// every registered reload of the areas together (what a year switch waits for).
+void BM_ReloadEachStore(benchmark::State& state)
+{
+    Window& w = window();
+    w.view->select(SidebarItem::rooms);
+    w.settle();
+    const std::vector<std::pair<std::string, StoreBase*>> stores { { "students", w.students.get() },
+        { "courses", w.courses.get() },
+        { "attendance", w.attendance.get() },
+        { "grades", w.grades.get() },
+        { "teachers", w.teachers.get() },
+        { "reports", w.reports.get() },
+        { "schedule", w.schedule.get() },
+        { "rooms", w.rooms.get() } };
+    std::map<std::string, std::vector<double>> byStore;
+    std::vector<double> times;
+    for (auto _ : state) {
+        for (const auto& entry : stores) {
+            StoreBase* store = entry.second;
+            byStore[entry.first].push_back(timed(w, [store]() { wait(store->loadAfterUnlock()); }));
+        }
+        const double ms = timed(w, []() { wait(StoreLoads::shared().reloadAreas()); });
+        times.push_back(ms);
+        state.SetIterationTime(ms / 1000.0);
+    }
+    report(state, times, "areas_");
+    for (const auto& [name, storeTimes] : byStore) {
+        report(state, storeTimes, name + "_");
+    }
+}
+BENCHMARK(BM_ReloadEachStore)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
 // Opening a record from the dashboard: its section with the record in the detail
 // column, until the record's page has read what it shows.
 void openRecords(benchmark::State& state, NavEntry::Kind kind, QStringList ids)
@@ -298,6 +332,20 @@ BENCHMARK(BM_OpenCoursePage)->UseManualTime()->Unit(benchmark::kMillisecond)->It
 BENCHMARK(BM_OpenTeacherPage)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_OpenStudentRecord)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
+// Each section once, with its screen, into bench/renders for a look by eye.
+void renderEverySection()
+{
+    Window& w = window();
+    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/renders");
+    QDir().mkpath(folder);
+    for (int row = 0; row < w.sidebar->count(); ++row) {
+        w.sidebar->setCurrentRow(row);
+        w.settle();
+        w.view->grab().save(
+            folder + QStringLiteral("/screens-%1.png").arg(SidebarItems::rawValue(SidebarItems::all().at(row))));
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -319,6 +367,7 @@ int main(int argc, char** argv)
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;
     }
+    renderEverySection();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;
