@@ -42,6 +42,8 @@
 #include "support/LargeSchool.h"
 #include "views/shell/DashboardView.h"
 #include "views/shell/MainNavigationView.h"
+#include "views/students/StudentListModel.h"
+#include "views/students/StudentsListView.h"
 #include "views/widgets/LoadingState.h"
 
 namespace {
@@ -206,6 +208,36 @@ void BM_SwitchSections(benchmark::State& state)
     }
 }
 BENCHMARK(BM_SwitchSections)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(110);
+
+// The students section with every class group open (hundreds of rows on screen),
+// from the rooms section each time.
+void BM_SwitchToStudentsWithEveryGroupOpen(benchmark::State& state)
+{
+    Window& w = window();
+    w.view->select(SidebarItem::students);
+    w.settle();
+    if (auto* list = w.view->findChild<StudentsListView*>()) {
+        QSet<QString> ids;
+        for (const Student& student : w.students->students()) {
+            ids.insert(student.id);
+        }
+        list->model().expandSectionsOf(ids);
+    }
+    w.settle();
+    std::vector<double> times;
+    for (auto _ : state) {
+        w.sidebar->setCurrentRow(w.rowOf(SidebarItem::rooms));
+        w.settle();
+        const double ms = timed(w, [&]() { w.sidebar->setCurrentRow(w.rowOf(SidebarItem::students)); });
+        times.push_back(ms);
+        state.SetIterationTime(ms / 1000.0);
+    }
+    report(state, times);
+    if (auto* list = w.view->findChild<StudentsListView*>()) {
+        state.counters["rows"] = list->model().rowCount();
+    }
+}
+BENCHMARK(BM_SwitchToStudentsWithEveryGroupOpen)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
 // A change of year with a section's screen on screen, until its new rows are shown.
 void switchYears(benchmark::State& state, SidebarItem section)
