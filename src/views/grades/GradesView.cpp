@@ -563,6 +563,50 @@ QWidget* GradesView::evaluationTitle(const QString& courseId) const
     return title;
 }
 
+GradesView::EvaluationListSources GradesView::evaluationListSources() const
+{
+    EvaluationListSources sources;
+    sources.evaluations = m_store.evaluations();
+    sources.localOnly = m_store.localOnlyEvaluationIds();
+    const QHash<QString, QList<CourseBranch>>& branches = m_courses.courseBranchesByCourseId();
+    for (const Course& course : m_store.courses()) {
+        QStringList title { course.id, course.name, course.color };
+        const std::optional<TeachingUnit> unit = m_courses.teachingUnit(course.teachingUnitId);
+        title.append(unit && unit->studyLevel ? QString::number(StudyLevels::digit(*unit->studyLevel)) : QString());
+        for (const CourseBranch& branch : branches.value(course.id)) {
+            title.append(QString::number(branch.branchId));
+        }
+        sources.courseTitles.append(title.join(QChar(0x1f)));
+    }
+    sources.options = BranchCatalog::current().sorted();
+    sources.courseFilter = courseFilter();
+    sources.myCoursesOnly = myCoursesOnly();
+    sources.personalCourseIds = m_courses.personalTeacherCourseIds();
+    return sources;
+}
+
+namespace {
+
+// Whether two lists of evaluations give the same records and rows: the fields the
+// records and EvaluationRowView read, in the same order.
+bool sameShownEvaluations(const QList<Evaluation>& a, const QList<Evaluation>& b)
+{
+    return a.isSharedWith(b)
+        || std::equal(a.cbegin(), a.cend(), b.cbegin(), b.cend(), [](const Evaluation& x, const Evaluation& y) {
+               return x.id == y.id && x.courseId == y.courseId && x.name == y.name && x.evalType == y.evalType
+                   && x.date == y.date && x.coefficient == y.coefficient;
+           });
+}
+
+} // namespace
+
+bool GradesView::sameSources(const EvaluationListSources& a, const EvaluationListSources& b)
+{
+    return sameShownEvaluations(a.evaluations, b.evaluations) && a.localOnly == b.localOnly
+        && a.courseTitles == b.courseTitles && a.options == b.options && a.courseFilter == b.courseFilter
+        && a.myCoursesOnly == b.myCoursesOnly && a.personalCourseIds == b.personalCourseIds;
+}
+
 // --- actions
 
 void GradesView::showSheet(QDialog* sheet)
@@ -732,11 +776,23 @@ void GradesView::refresh()
         if (m_store.evaluations().isEmpty()) {
             m_pages->setCurrentIndex(EmptyPage);
         } else {
-            const QList<GradesBrowserRules::CourseEvaluations> groups = shownEvaluationGroups();
-            m_evaluationList->setRecords(GradesBrowserRules::evaluationRecords(groups),
-                GradesBrowserRules::evaluationRecords(allEvaluationGroups()));
+            // A store's load announces each of its lists in turn, and the course store's
+            // reload follows: the records and rows are made again only when what they
+            // show has changed.
+            EvaluationListSources sources = evaluationListSources();
+            const bool same = m_evaluationSources && sameSources(*m_evaluationSources, sources);
+            if (!same) {
+                const QList<GradesBrowserRules::CourseEvaluations> groups = shownEvaluationGroups();
+                m_shownEvaluationRecords = GradesBrowserRules::evaluationRecords(groups);
+                m_allEvaluationRecords = GradesBrowserRules::evaluationRecords(allEvaluationGroups());
+                m_noShownEvaluation = groups.isEmpty();
+                m_evaluationSources = std::move(sources);
+            }
+            m_evaluationList->setRecords(m_shownEvaluationRecords,
+                m_allEvaluationRecords,
+                same ? CalendarRecordList::Rows::Same : CalendarRecordList::Rows::MayDiffer);
             m_evaluationList->setSelectedId(m_selectedEvaluation);
-            m_noEvaluationResult->setVisible(groups.isEmpty());
+            m_noEvaluationResult->setVisible(m_noShownEvaluation);
             m_pages->setCurrentIndex(EvaluationsPage);
         }
     }

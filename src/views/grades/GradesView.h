@@ -3,10 +3,13 @@
 #include <functional>
 #include <optional>
 
+#include <QList>
 #include <QPointer>
+#include <QSet>
 
 #include "models/grades/Evaluation.h"
 #include "models/grades/JurySession.h"
+#include "models/programme/BranchInfo.h"
 #include "views/grades/GradesBrowserRules.h"
 #include "views/lists/SectionColumns.h"
 
@@ -93,6 +96,19 @@ private:
     QList<GradesBrowserRules::CourseEvaluations> shownEvaluationGroups() const;
     QList<JurySession> shownSessions() const;
     QWidget* evaluationTitle(const QString& courseId) const;
+    // What the evaluation list is made from: the records and their rows.
+    struct EvaluationListSources
+    {
+        QList<Evaluation> evaluations; // compared by the fields the rows and records show
+        QSet<QString> localOnly;
+        QStringList courseTitles; // per course of the store: id, name, colour, level, options
+        QList<BranchInfo> options;
+        std::optional<QString> courseFilter;
+        bool myCoursesOnly = false;
+        QSet<QString> personalCourseIds;
+    };
+    EvaluationListSources evaluationListSources() const;
+    static bool sameSources(const EvaluationListSources& a, const EvaluationListSources& b);
     void showSheet(QDialog* sheet);
     void select(const std::optional<QString>& id);
     void refresh();
@@ -124,6 +140,11 @@ private:
     QWidget* m_loading;
     QWidget* m_emptyHolder;
     CalendarRecordList* m_evaluationList;
+    // What the evaluation list on screen was made from, and what it was given.
+    std::optional<EvaluationListSources> m_evaluationSources;
+    QList<CalendarRecord> m_shownEvaluationRecords;
+    QList<CalendarRecord> m_allEvaluationRecords;
+    bool m_noShownEvaluation = false;
     CalendarRecordList* m_juryList;
     QWidget* m_noEvaluationResult;
     QWidget* m_noJuryResult;

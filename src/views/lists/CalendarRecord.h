@@ -18,6 +18,8 @@ struct CalendarRecord
     QColor dotColor;
     // Orders the records of one day and the undated records.
     QString sortKey;
+
+    friend bool operator==(const CalendarRecord&, const CalendarRecord&) = default;
 };
 
 // Whether months later than the month opened by default are listed.

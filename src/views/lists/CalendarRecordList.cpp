@@ -239,8 +239,13 @@ QString CalendarRecordList::currentToday() const
     return m_today ? m_today() : DateTexts::today();
 }
 
-void CalendarRecordList::setRecords(const QList<CalendarRecord>& records, const QList<CalendarRecord>& allRecords)
+void CalendarRecordList::setRecords(
+    const QList<CalendarRecord>& records, const QList<CalendarRecord>& allRecords, Rows rows)
 {
+    if (rows == Rows::Same && !m_dirty && m_content && records == m_state.records && allRecords == m_state.allRecords
+        && currentToday() == m_state.today) {
+        return; // nothing on screen would change
+    }
     const QString openBefore = CalendarGrouping::openMonth(m_state.allRecords, m_state.currentMonth());
     const auto countBefore = m_state.allRecords.size();
     m_state.records = records;
@@ -331,7 +336,11 @@ void CalendarRecordList::showEvent(QShowEvent* event)
 void CalendarRecordList::commit(const std::optional<QString>& selectionBefore)
 {
     if (m_dirty || m_builtMonths != m_state.expandedMonths || m_builtDay != m_state.selectedDay) {
-        rebuild();
+        if (isVisible()) {
+            rebuild();
+        } else {
+            m_dirty = true; // made when the list is shown
+        }
     } else {
         refreshSelection();
     }

@@ -42,9 +42,17 @@ public:
         MenuFiller menu,
         QWidget* parent = nullptr);
 
+    // Whether the screen would draw the rows of the same records as before.
+    enum class Rows {
+        MayDiffer,
+        Same,
+    };
+
     // `records` are those shown (after the screen's filters); `allRecords` every
     // record of the screen (a screen without filters passes the same list twice).
-    void setRecords(const QList<CalendarRecord>& records, const QList<CalendarRecord>& allRecords);
+    // With `Rows::Same`, the same records and the same day keep the rows on screen.
+    void setRecords(
+        const QList<CalendarRecord>& records, const QList<CalendarRecord>& allRecords, Rows rows = Rows::MayDiffer);
     void setSelectedId(const std::optional<QString>& id);
     std::optional<QString> selectedId() const { return m_state.selectedId; }
     void setTodayProvider(Today today);

@@ -3,15 +3,17 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 
-#include "views/grades/GradesScreensFixture.h"
 #include "views/grades/EvaluationDetailView.h"
+#include "views/grades/GradesScreensFixture.h"
 #include "views/grades/GradesView.h"
 #include "views/grades/JurySessionDetailView.h"
 #include "views/lists/CalendarRecordList.h"
 #include "views/lists/FiltersButton.h"
+#include "views/widgets/CohortPills.h"
 #include "views/widgets/FailureAlert.h"
 
 using TestSupport::waitUntil;
@@ -215,4 +217,41 @@ TEST_F(GradesViewTest, DeletingTheSelectedEvaluationClearsTheSelectionFirst)
         [this](const Evaluation& e) { return e.id == m_oral; }));
     QTest::qWait(50);
     EXPECT_EQ(count("SELECT COUNT(*) FROM evaluations WHERE id = ?", { m_oral }), 1);
+}
+
+// The stores announce each list they reload: rows stay while what they show is the
+// same, and follow every change of it, from either store.
+TEST_F(GradesViewTest, RowsFollowWhatTheyShowAcrossReloads)
+{
+    auto view = browser();
+    const auto texts = [&]() {
+        QStringList out;
+        if (QWidget* oral = row(*view, "grades.list", m_oral)) {
+            for (const QLabel* label : oral->findChildren<QLabel*>()) {
+                out.append(label->text());
+            }
+        }
+        return out;
+    };
+    const auto pills = [&]() {
+        QWidget* oral = row(*view, "grades.list", m_oral);
+        const CohortPills* cohort = oral ? oral->findChild<CohortPills*>() : nullptr;
+        return cohort ? int(cohort->pills().size()) : -1;
+    };
+    const QPointer<QWidget> before = row(*view, "grades.list", m_oral);
+    ASSERT_TRUE(before);
+    loadGrades();
+    load();
+    EXPECT_EQ(row(*view, "grades.list", m_oral), before.data()) << "nothing changed: the rows stay";
+
+    exec(QStringLiteral("UPDATE evaluations SET coefficient = 3 WHERE id = ?"), { m_oral });
+    loadGrades();
+    EXPECT_TRUE(texts().contains(QStringLiteral("coef 3"))) << texts().join(", ").toStdString();
+
+    // The course's option, from the course store alone.
+    EXPECT_EQ(pills(), 0);
+    exec(QStringLiteral("INSERT INTO course_branches (course_id, branch_id, branch_code) VALUES (?, 2, 'X')"),
+        { m_droit });
+    load();
+    EXPECT_EQ(pills(), 1);
 }

@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QDir>
 #include <QLabel>
+#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -133,6 +134,38 @@ TEST_F(CalendarList, RemovedSelectionIsDroppedWhenRecordsFirstArrive)
     late.setRecords(records, records);
     EXPECT_EQ(late.selectedId(), QString("today")); // cleared, then today's only record chosen
     ASSERT_EQ(spy.count(), 1);
+}
+
+// The screen says when its rows would look the same: then only other records make
+// the rows again. A hidden list shows its latest records when it is shown again.
+TEST_F(CalendarList, RowsAreMadeAgainOnlyWhenSomethingTheyShowChanged)
+{
+    const auto settled = []() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); };
+    const QPointer<QWidget> undated = find("grades.list.record.undated");
+    ASSERT_TRUE(undated);
+    list.setRecords(records, records, CalendarRecordList::Rows::Same);
+    settled();
+    EXPECT_EQ(find("grades.list.record.undated"), undated.data());
+
+    QList<CalendarRecord> more = records;
+    more.append(rec("late", std::nullopt, "9"));
+    list.setRecords(more, more, CalendarRecordList::Rows::Same);
+    settled();
+    const QPointer<QWidget> late = find("grades.list.record.late");
+    EXPECT_TRUE(late);
+    EXPECT_TRUE(undated.isNull());
+
+    list.setRecords(more, more);
+    settled();
+    EXPECT_TRUE(late.isNull()) << "the screen's rows may differ: made again";
+    EXPECT_NE(find("grades.list.record.late"), nullptr);
+
+    list.hide();
+    list.setRecords(records, records);
+    list.show();
+    settled();
+    EXPECT_EQ(find("grades.list.record.late"), nullptr);
+    EXPECT_NE(find("grades.list.record.undated"), nullptr);
 }
 
 TEST(CalendarListRender, SavesAPicture)
