@@ -7,6 +7,8 @@
 
 #include <QHash>
 
+#include "db/BoundValue.h"
+
 namespace {
 
 [[noreturn]] void fail(const SQLite::Exception& e, const QString& sql = {})
@@ -23,34 +25,23 @@ void bindAll(SQLite::Statement& statement, const QVariantList& args)
     for (int i = 0; i < args.size(); ++i) {
         const QVariant& v = args.at(i);
         const int index = i + 1;
-        if (!v.isValid() || v.isNull()) {
+        switch (boundKind(v)) {
+        case BoundKind::null:
             statement.bind(index);
-            continue;
-        }
-        switch (v.metaType().id()) {
-        case QMetaType::Bool:
-            statement.bind(index, v.toBool() ? 1 : 0);
             break;
-        case QMetaType::Int:
-        case QMetaType::UInt:
-        case QMetaType::Long:
-        case QMetaType::LongLong:
-        case QMetaType::Short:
-        case QMetaType::UShort:
-        case QMetaType::ULong:
-        case QMetaType::ULongLong:
+        case BoundKind::integer:
+            // A bool's toLongLong is 0 or 1.
             statement.bind(index, static_cast<int64_t>(v.toLongLong()));
             break;
-        case QMetaType::Double:
-        case QMetaType::Float:
+        case BoundKind::real:
             statement.bind(index, v.toDouble());
             break;
-        case QMetaType::QByteArray: {
+        case BoundKind::blob: {
             const QByteArray bytes = v.toByteArray();
             statement.bind(index, bytes.constData(), int(bytes.size()));
             break;
         }
-        default:
+        case BoundKind::text:
             statement.bind(index, v.toString().toStdString());
             break;
         }

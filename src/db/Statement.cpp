@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include "db/BoundValue.h"
 #include "db/Database.h"
 #include "db/DatabaseError.h"
 
@@ -47,35 +48,23 @@ void Statement::bindText(int index, QStringView text)
 
 void Statement::bindValue(int index, const QVariant& value)
 {
-    if (!value.isValid() || value.isNull()) {
+    switch (boundKind(value)) {
+    case BoundKind::null:
         bindNull(index);
-        return;
-    }
-    switch (value.metaType().id()) {
-    case QMetaType::Bool:
-        bindInteger(index, value.toBool() ? 1 : 0);
         break;
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Long:
-    case QMetaType::LongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::ULong:
-    case QMetaType::ULongLong:
+    case BoundKind::integer:
         bindInteger(index, value.toLongLong());
         break;
-    case QMetaType::Double:
-    case QMetaType::Float:
+    case BoundKind::real:
         bindReal(index, value.toDouble());
         break;
-    case QMetaType::QByteArray: {
+    case BoundKind::blob: {
         m_texts.push_back(value.toByteArray());
         const QByteArray& bytes = m_texts.back();
         check(sqlite3_bind_blob(m_statement, index, bytes.constData(), int(bytes.size()), SQLITE_STATIC));
         break;
     }
-    default:
+    case BoundKind::text:
         bindText(index, value.toString());
         break;
     }
