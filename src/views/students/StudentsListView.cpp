@@ -410,6 +410,14 @@ void StudentsListView::setSelection(const QSet<QString>& ids)
     m_selection = ids;
     m_model->expandSectionsOf(ids);
     onModelReset();
+    // A student opened from elsewhere comes into view.
+    const QModelIndexList chosen = m_list->selectionModel()->selectedIndexes();
+    if (!chosen.isEmpty()) {
+        m_applyingSelection = true;
+        m_list->selectionModel()->setCurrentIndex(chosen.first(), QItemSelectionModel::NoUpdate);
+        m_applyingSelection = false;
+        m_list->scrollTo(chosen.first());
+    }
     Q_EMIT selectionChanged(m_selection);
 }
 
