@@ -5,7 +5,15 @@
 
 PushStatements::PushStatements() = default;
 
-PushStatements::~PushStatements() = default;
+PushStatements::~PushStatements()
+{
+    // Normally cleared by the push's last job. Otherwise this may run on another thread
+    // than the connection's, which SQLite's calls without their own locking do not
+    // allow: the statements are left unfinalised rather than touched from here.
+    for (auto& [text, statement] : m_statements) {
+        static_cast<void>(statement.release());
+    }
+}
 
 Statement& PushStatements::prepared(Database& db, const QString& sql, const QVariantList& args)
 {
