@@ -1,5 +1,7 @@
 #include "db/Statement.h"
 
+#include <optional>
+
 #include <sqlite3.h>
 
 #include "db/BoundValue.h"
@@ -80,6 +82,122 @@ void Statement::run()
         fail();
     }
     reset();
+}
+
+namespace {
+
+// The current row of a running statement, read straight from SQLite.
+class CurrentRow final : public RowValues
+{
+public:
+    explicit CurrentRow(sqlite3_stmt* statement)
+        : m_statement(statement)
+    {
+        const int count = sqlite3_column_count(statement);
+        m_names.reserve(count);
+        for (int i = 0; i < count; ++i) {
+            m_names.append(QString::fromUtf8(sqlite3_column_name(statement, i)));
+        }
+    }
+
+    const QStringList& names() const override { return m_names; }
+    ValueKind kindAt(int index) const override
+    {
+        switch (sqlite3_column_type(m_statement, index)) {
+        case SQLITE_INTEGER:
+            return ValueKind::Integer;
+        case SQLITE_FLOAT:
+            return ValueKind::Real;
+        case SQLITE_TEXT:
+            return ValueKind::Text;
+        case SQLITE_BLOB:
+            return ValueKind::Blob;
+        default:
+            return ValueKind::Null;
+        }
+    }
+    qint64 integerAt(int index) const override { return sqlite3_column_int64(m_statement, index); }
+    double realAt(int index) const override { return sqlite3_column_double(m_statement, index); }
+    QString textAt(int index) const override
+    {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_statement, index));
+        return QString::fromUtf8(text, sqlite3_column_bytes(m_statement, index));
+    }
+    QAnyStringView textViewAt(int index) const override
+    {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_statement, index));
+        return QAnyStringView(QUtf8StringView(text, sqlite3_column_bytes(m_statement, index)));
+    }
+    QByteArray bytesAt(int index) const override
+    {
+        if (sqlite3_column_type(m_statement, index) == SQLITE_TEXT) {
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_statement, index));
+            return QByteArray(text, sqlite3_column_bytes(m_statement, index));
+        }
+        const void* blob = sqlite3_column_blob(m_statement, index);
+        return QByteArray(static_cast<const char*>(blob), sqlite3_column_bytes(m_statement, index));
+    }
+    QVariant valueAt(int index) const override
+    {
+        switch (kindAt(index)) {
+        case ValueKind::Integer:
+            return QVariant(integerAt(index));
+        case ValueKind::Real:
+            return QVariant(realAt(index));
+        case ValueKind::Text:
+            return QVariant(textAt(index));
+        case ValueKind::Blob:
+            return QVariant(bytesAt(index));
+        default:
+            return QVariant();
+        }
+    }
+
+private:
+    sqlite3_stmt* m_statement;
+    QStringList m_names;
+};
+
+} // namespace
+
+void Statement::visit(const std::function<bool(const RowValues&)>& visit)
+{
+    std::optional<CurrentRow> row;
+    for (;;) {
+        const int code = sqlite3_step(m_statement);
+        if (code == SQLITE_DONE) {
+            break;
+        }
+        if (code != SQLITE_ROW) {
+            fail();
+        }
+        if (!row) {
+            row.emplace(m_statement);
+        }
+        bool more = false;
+        try {
+            more = visit(*row);
+        } catch (...) {
+            reset();
+            throw;
+        }
+        if (!more) {
+            break;
+        }
+    }
+    reset();
+}
+
+QVariant Statement::value()
+{
+    QVariant out;
+    visit([&out](const RowValues& row) {
+        if (!row.names().isEmpty()) {
+            out = row.valueAt(0);
+        }
+        return false;
+    });
+    return out;
 }
 
 void Statement::check(int code)

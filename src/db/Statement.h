@@ -1,11 +1,14 @@
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include <QByteArray>
 #include <QString>
 #include <QStringView>
 #include <QVariant>
+
+#include "db/Row.h"
 
 class Database;
 struct sqlite3;
@@ -34,6 +37,12 @@ public:
 
     // Steps to the end, then resets the statement and clears its values.
     void run();
+    // Steps through the rows, handing each to `visit` as it stands in the statement
+    // (valid only during the call); stops early when `visit` returns false. Then
+    // resets the statement and clears its values, as run() does.
+    void visit(const std::function<bool(const RowValues&)>& visit);
+    // The first column of the first row; invalid when there is no row or it is NULL.
+    QVariant value();
 
 private:
     void check(int code);

@@ -11,6 +11,7 @@
 #include "db/Database.h"
 #include "services/core/ApplicationFolder.h"
 #include "services/sync/PortraitImage.h"
+#include "services/sync/PushStatements.h"
 #include "services/sync/SyncTransport.h"
 
 namespace PortraitSync {
@@ -206,24 +207,48 @@ void storeDownloaded(
     guard(db, false);
 }
 
+QList<Person> dueUploads(Database& db, const QSet<QString>& tried, PushStatements* statements)
+{
+    // Usually no person row waits in the outbox: one look through its index says so.
+    const bool queued
+        = PushSql::fetchValue(db,
+              statements,
+              QStringLiteral("SELECT EXISTS (SELECT 1 FROM sync_outbox WHERE entity IN ('students', 'teachers') "
+                             "AND op = 'upsert')"))
+              .toLongLong()
+        != 0;
+    if (!queued) {
+        return {};
+    }
+    const QList<Person> people
+        = fetchPeople(db, QStringLiteral("p.photo_hash IS NOT NULL AND p.photo_hash IS NOT p.photo_local_hash"), true);
+    if (people.isEmpty()) {
+        return {};
+    }
+    const ReconcileScope scope = reconcileScope(db);
+    QList<Person> out;
+    for (const Person& person : people) {
+        const QString key = person.key();
+        if (!tried.contains(key) && !scope.covers(key)) {
+            out.append(person);
+        }
+    }
+    return out;
+}
+
 QCoro::Task<UploadResult> uploadQueued(QueueSource queue, Endpoint endpoint, QSet<QString> tried)
 {
-    struct Read
-    {
-        QList<Person> people;
-        ReconcileScope scope;
-    };
-    const Read read = co_await queue().read([](Database& db) {
-        return Read { fetchPeople(db,
-                          QStringLiteral("p.photo_hash IS NOT NULL AND p.photo_hash IS NOT p.photo_local_hash"),
-                          true),
-            reconcileScope(db) };
-    });
+    const QList<Person> due = co_await queue().read([tried](Database& db) { return dueUploads(db, tried); });
+    co_return co_await uploadDue(queue, endpoint, tried, due);
+}
+
+QCoro::Task<UploadResult> uploadDue(QueueSource queue, Endpoint endpoint, QSet<QString> tried, QList<Person> due)
+{
     UploadResult out;
     out.tried = tried;
-    for (const Person& person : read.people) {
+    for (const Person& person : due) {
         const QString key = person.key();
-        if (out.tried.contains(key) || read.scope.covers(key)) {
+        if (out.tried.contains(key)) {
             continue;
         }
         out.tried.insert(key);

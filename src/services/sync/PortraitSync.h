@@ -17,6 +17,7 @@
 #include "services/sync/ServerChanges.h"
 
 class Database;
+class PushStatements;
 class SyncTransport;
 
 // The portrait traffic of a round: upload of queued portraits, follow of the
@@ -57,6 +58,13 @@ struct UploadResult
     QSet<QString> missing;
 };
 QCoro::Task<UploadResult> uploadQueued(QueueSource queue, Endpoint endpoint, QSet<QString> tried);
+// The first half of uploadQueued, on the caller's connection: the queued persons whose
+// portrait hash the server has not confirmed, less those in `tried` and those the
+// reconciliation handles. With `statements`, its queries run through them; when no
+// person row waits in the outbox, one lookup answers.
+QList<Person> dueUploads(Database& db, const QSet<QString>& tried, PushStatements* statements = nullptr);
+// The second half: uploads each of `due` (from dueUploads) in turn.
+QCoro::Task<UploadResult> uploadDue(QueueSource queue, Endpoint endpoint, QSet<QString> tried, QList<Person> due);
 
 // After a push reply: confirms the hashes the server took.
 void noteAccepted(Database& db, const QHash<QString, std::optional<QString>>& sent, const ServerChanges& corrections);

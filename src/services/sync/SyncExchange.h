@@ -14,6 +14,7 @@
 #include "services/sync/SyncReport.h"
 
 class Database;
+class PushStatements;
 class Row;
 struct SyncTable;
 
@@ -90,11 +91,17 @@ constexpr int unlimited = -1;
 
 // Reads the outbox in push order into at most `limit` entries (unlimited: all).
 // Runs inside a write: drops the outbox rows of local-only records on the way.
-PushBatch buildPush(Database& db, int limit, const QSet<QString>& skip, const QSet<QString>& carried, bool seed);
+// With `statements`, runs its queries through the push's kept statements.
+PushBatch buildPush(Database& db,
+    int limit,
+    const QSet<QString>& skip,
+    const QSet<QString>& carried,
+    bool seed,
+    PushStatements* statements = nullptr);
 // Deletes each entry whose sequence number is unchanged; the number deleted.
-qint64 clearSent(Database& db, const QList<OutboxEntry>& entries);
+qint64 clearSent(Database& db, const QList<OutboxEntry>& entries, PushStatements* statements = nullptr);
 // Whether the outbox holds a deletion, looked up table by table through its index.
-bool hasQueuedDeletion(Database& db);
+bool hasQueuedDeletion(Database& db, PushStatements* statements = nullptr);
 // The pushed columns of the rows of `table` whose `column` equals `equals`.
 QList<QJsonObject> fetchRows(
     Database& db, const SyncTable& table, const QString& column, const QString& equals, bool dropLocalOnly);

@@ -4,6 +4,7 @@
 #include "services/sync/JsonWriter.h"
 #include "services/sync/LocalOnly.h"
 #include "services/sync/PortraitSyncState.h"
+#include "services/sync/PushStatements.h"
 #include "services/sync/SyncError.h"
 #include "services/sync/SyncExchange.h"
 #include "services/sync/SyncTables.h"
@@ -27,9 +28,11 @@ bool isPerson(const QString& table)
     return table == QLatin1String("students") || table == QLatin1String("teachers");
 }
 
-void dropEntry(Database& db, const QueuedRow& row)
+void dropEntry(Database& db, PushStatements* statements, const QueuedRow& row)
 {
-    db.execute(QStringLiteral("DELETE FROM sync_outbox WHERE entity = ? AND record_id = ? AND seq = ?"),
+    PushSql::execute(db,
+        statements,
+        QStringLiteral("DELETE FROM sync_outbox WHERE entity = ? AND record_id = ? AND seq = ?"),
         { row.entity, row.recordId, row.seq });
 }
 
@@ -128,7 +131,7 @@ void writeMembers(JsonWriter& out, const RowValues& row, const QList<QByteArray>
 // The outbox in push order: deletions first, children before parents; then the other
 // changes, parents before children; then the rows of unlisted tables; by sequence
 // number within each table. At most `window` rows (-1: all).
-QList<QueuedRow> readOutbox(Database& db, qint64 window)
+QList<QueuedRow> readOutbox(Database& db, PushStatements* statements, qint64 window)
 {
     // The groups (table, deletion or not) present, put in push order; then each group's
     // rows by sequence number, until the window is full.
@@ -140,15 +143,17 @@ QList<QueuedRow> readOutbox(Database& db, qint64 window)
     QList<Group> groups;
     // The tables are walked from one to the next through the outbox's index, so a long
     // outbox of few tables is not read whole for every batch.
-    db.visitRows(QStringLiteral("WITH RECURSIVE tables(entity) AS (\n"
-                                "  SELECT MIN(entity) FROM sync_outbox\n"
-                                "  UNION ALL\n"
-                                "  SELECT (SELECT MIN(o.entity) FROM sync_outbox o WHERE o.entity > tables.entity)\n"
-                                "  FROM tables WHERE tables.entity IS NOT NULL)\n"
-                                "SELECT t.entity, k.d FROM tables t CROSS JOIN (SELECT 0 AS d UNION ALL SELECT 1) k\n"
-                                "WHERE t.entity IS NOT NULL\n"
-                                "  AND EXISTS (SELECT 1 FROM sync_outbox o WHERE o.entity = t.entity AND (o.op = "
-                                "'delete') = k.d)"),
+    PushSql::visitRows(db,
+        statements,
+        QStringLiteral("WITH RECURSIVE tables(entity) AS (\n"
+                       "  SELECT MIN(entity) FROM sync_outbox\n"
+                       "  UNION ALL\n"
+                       "  SELECT (SELECT MIN(o.entity) FROM sync_outbox o WHERE o.entity > tables.entity)\n"
+                       "  FROM tables WHERE tables.entity IS NOT NULL)\n"
+                       "SELECT t.entity, k.d FROM tables t CROSS JOIN (SELECT 0 AS d UNION ALL SELECT 1) k\n"
+                       "WHERE t.entity IS NOT NULL\n"
+                       "  AND EXISTS (SELECT 1 FROM sync_outbox o WHERE o.entity = t.entity AND (o.op = "
+                       "'delete') = k.d)"),
         {},
         [&groups](const RowValues& row) {
             groups.append({ row.textAt(0), row.integerAt(1) != 0 });
@@ -165,8 +170,10 @@ QList<QueuedRow> readOutbox(Database& db, qint64 window)
         if (left == 0) {
             break;
         }
-        db.visitRows(QStringLiteral("SELECT record_id, seq FROM sync_outbox WHERE entity = ? AND (op = 'delete') = ? "
-                                    "ORDER BY seq LIMIT ?"),
+        PushSql::visitRows(db,
+            statements,
+            QStringLiteral("SELECT record_id, seq FROM sync_outbox WHERE entity = ? AND (op = 'delete') = ? "
+                           "ORDER BY seq LIMIT ?"),
             { group.entity, group.isDelete ? 1 : 0, left },
             [&out, &group](const RowValues& row) {
                 out.append({ group.entity, row.textAt(0), group.isDelete, row.integerAt(1) });
@@ -177,6 +184,7 @@ QList<QueuedRow> readOutbox(Database& db, qint64 window)
 }
 
 PushBatch fillBatch(Database& db,
+    PushStatements* statements,
     const QList<QueuedRow>& queued,
     int limit,
     const QSet<QString>& skip,
@@ -208,7 +216,7 @@ struct QueuedRows
     QByteArrayView membersOf(const StoredRow& row) const { return QByteArrayView(members).sliced(row.begin, row.size); }
 };
 
-QueuedRows readQueuedRows(Database& db, const QList<QueuedRow>& queued)
+QueuedRows readQueuedRows(Database& db, PushStatements* statements, const QList<QueuedRow>& queued)
 {
     // Per table, the queued entries to read: their ids, and where each goes.
     QHash<QString, QHash<QString, qsizetype>> entriesByTable;
@@ -249,8 +257,10 @@ QueuedRows readQueuedRows(Database& db, const QList<QueuedRow>& queued)
             ids.string(id.key());
         }
         ids.endArray();
-        db.visitRows(QStringLiteral("SELECT %1 FROM %2 WHERE id IN (SELECT value FROM json_each(?))")
-                         .arg(selected.join(QStringLiteral(", ")), quoted(table->name)),
+        PushSql::visitRows(db,
+            statements,
+            QStringLiteral("SELECT %1 FROM %2 WHERE id IN (SELECT value FROM json_each(?))")
+                .arg(selected.join(QStringLiteral(", ")), quoted(table->name)),
             { QString::fromUtf8(ids.bytes()) },
             [&](const RowValues& row) {
                 // A row is found again by its id: one that is not a text cannot be.
@@ -284,7 +294,12 @@ QueuedRows readQueuedRows(Database& db, const QList<QueuedRow>& queued)
 
 // The parent's current links as a JSON array; with local-only records (`marks`: some
 // were marked when the batch began), those that stay on this computer are left out.
-void writeLinks(JsonWriter& out, Database& db, const SyncTable& table, const QString& parentId, bool marks)
+void writeLinks(JsonWriter& out,
+    Database& db,
+    PushStatements* statements,
+    const SyncTable& table,
+    const QString& parentId,
+    bool marks)
 {
     const QStringList columns = pushedColumnNames(db, table);
     const QString column = table.importRule.parent();
@@ -312,8 +327,10 @@ void writeLinks(JsonWriter& out, Database& db, const SyncTable& table, const QSt
         selected.append(quoted(name));
     }
     const QList<QByteArray> keys = columnKeys(columns);
-    db.visitRows(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
-                     .arg(selected.join(QStringLiteral(", ")), quoted(table.name), quoted(column)),
+    PushSql::visitRows(db,
+        statements,
+        QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
+            .arg(selected.join(QStringLiteral(", ")), quoted(table.name), quoted(column)),
         { parentId },
         [&out, &keys](const RowValues& row) {
             out.beginObject();
@@ -370,6 +387,8 @@ namespace {
 // The pushed columns of each table, read once per batch (the schema does not change
 // inside the batch's transaction).
 thread_local QHash<QString, QStringList>* batchColumns = nullptr;
+// The push's kept statements while a batch is built, if it has any.
+thread_local PushStatements* batchStatements = nullptr;
 
 } // namespace
 
@@ -381,7 +400,17 @@ QStringList pushedColumnNames(Database& db, const SyncTable& table)
             return found.value();
         }
     }
-    const QStringList names = db.fetchStrings(QStringLiteral("SELECT name FROM pragma_table_info(?)"), { table.name });
+    QStringList names;
+    PushSql::visitRows(db,
+        batchStatements,
+        QStringLiteral("SELECT name FROM pragma_table_info(?)"),
+        { table.name },
+        [&names](const RowValues& row) {
+            if (row.kindAt(0) != ValueKind::Null) {
+                names.append(row.textAt(0));
+            }
+            return true;
+        });
     if (names.isEmpty()) {
         throw SyncError::unknownTable(table.name);
     }
@@ -436,7 +465,12 @@ bool portraitPending(Database& db, const QString& table, const QString& id)
     return value.isValid() && value.toLongLong() == 1;
 }
 
-PushBatch buildPush(Database& db, int limit, const QSet<QString>& skip, const QSet<QString>& carried, bool seed)
+PushBatch buildPush(Database& db,
+    int limit,
+    const QSet<QString>& skip,
+    const QSet<QString>& carried,
+    bool seed,
+    PushStatements* statements)
 {
     const PortraitSync::ReconcileScope scope = PortraitSync::reconcileScope(db);
     // Asked once for the batch: entries of local-only records are dropped only when a
@@ -449,14 +483,19 @@ PushBatch buildPush(Database& db, int limit, const QSet<QString>& skip, const QS
     qint64 window = limit == unlimited ? -1 : qint64(limit) + carried.size() + (marks ? 16 : 1);
     QHash<QString, QStringList> columns;
     batchColumns = &columns;
+    batchStatements = statements;
     struct Reset
     {
-        ~Reset() { batchColumns = nullptr; }
+        ~Reset()
+        {
+            batchColumns = nullptr;
+            batchStatements = nullptr;
+        }
     } reset;
     for (;;) {
-        const QList<QueuedRow> queued = readOutbox(db, window);
+        const QList<QueuedRow> queued = readOutbox(db, statements, window);
         bool full = false;
-        PushBatch batch = fillBatch(db, queued, limit, skip, carried, seed, scope, marks, full);
+        PushBatch batch = fillBatch(db, statements, queued, limit, skip, carried, seed, scope, marks, full);
         if (full || window < 0 || queued.size() < window) {
             return batch;
         }
@@ -467,6 +506,7 @@ PushBatch buildPush(Database& db, int limit, const QSet<QString>& skip, const QS
 namespace {
 
 PushBatch fillBatch(Database& db,
+    PushStatements* statements,
     const QList<QueuedRow>& queued,
     int limit,
     const QSet<QString>& skip,
@@ -476,11 +516,10 @@ PushBatch fillBatch(Database& db,
     bool marks,
     bool& full)
 {
-
     Section rows;
     Section deletedIds;
     Section pivots;
-    const QueuedRows stored = readQueuedRows(db, queued);
+    const QueuedRows stored = readQueuedRows(db, statements, queued);
     PushBatch batch;
     int count = 0;
     // A stored row as the next element of its table's array, with its portrait hash or not.
@@ -526,14 +565,14 @@ PushBatch fillBatch(Database& db,
                 drop = LocalOnly::isLocalOnly(db, table->name, entry.recordId);
             }
             if (drop) {
-                dropEntry(db, entry);
+                dropEntry(db, statements, entry);
                 continue;
             }
         }
         if (table->importRule.isPivot()) {
             JsonWriter& parents = pivots.of(table->name, true);
             parents.key(entry.recordId);
-            writeLinks(parents, db, *table, entry.recordId, marks);
+            writeLinks(parents, db, statements, *table, entry.recordId, marks);
             batch.entries.append(consumed);
             ++count;
             continue;
@@ -603,22 +642,24 @@ PushBatch fillBatch(Database& db,
 
 } // namespace
 
-bool hasQueuedDeletion(Database& db)
+bool hasQueuedDeletion(Database& db, PushStatements* statements)
 {
-    return db.fetchValue(QStringLiteral("WITH RECURSIVE tables(entity) AS (\n"
-                                        "  SELECT MIN(entity) FROM sync_outbox\n"
-                                        "  UNION ALL\n"
-                                        "  SELECT (SELECT MIN(o.entity) FROM sync_outbox o WHERE o.entity > "
-                                        "tables.entity)\n"
-                                        "  FROM tables WHERE tables.entity IS NOT NULL)\n"
-                                        "SELECT EXISTS (SELECT 1 FROM tables t WHERE t.entity IS NOT NULL AND EXISTS "
-                                        "(SELECT 1 FROM sync_outbox o WHERE o.entity = t.entity AND (o.op = 'delete') "
-                                        "= 1))"))
+    return PushSql::fetchValue(db,
+               statements,
+               QStringLiteral("WITH RECURSIVE tables(entity) AS (\n"
+                              "  SELECT MIN(entity) FROM sync_outbox\n"
+                              "  UNION ALL\n"
+                              "  SELECT (SELECT MIN(o.entity) FROM sync_outbox o WHERE o.entity > "
+                              "tables.entity)\n"
+                              "  FROM tables WHERE tables.entity IS NOT NULL)\n"
+                              "SELECT EXISTS (SELECT 1 FROM tables t WHERE t.entity IS NOT NULL AND EXISTS "
+                              "(SELECT 1 FROM sync_outbox o WHERE o.entity = t.entity AND (o.op = 'delete') "
+                              "= 1))"))
                .toLongLong()
         != 0;
 }
 
-qint64 clearSent(Database& db, const QList<OutboxEntry>& entries)
+qint64 clearSent(Database& db, const QList<OutboxEntry>& entries, PushStatements* statements)
 {
     if (entries.isEmpty()) {
         return 0;
@@ -646,10 +687,12 @@ qint64 clearSent(Database& db, const QList<OutboxEntry>& entries)
         list.raw(ids.bytes());
     }
     list.endObject();
-    db.execute(QStringLiteral("DELETE FROM sync_outbox WHERE rowid IN (\n"
-                              "  SELECT o.rowid FROM json_each(?) AS t CROSS JOIN json_each(t.value) AS e\n"
-                              "  CROSS JOIN sync_outbox AS o\n"
-                              "    ON o.entity = t.key AND o.record_id = e.key AND o.seq = e.value)"),
+    PushSql::execute(db,
+        statements,
+        QStringLiteral("DELETE FROM sync_outbox WHERE rowid IN (\n"
+                       "  SELECT o.rowid FROM json_each(?) AS t CROSS JOIN json_each(t.value) AS e\n"
+                       "  CROSS JOIN sync_outbox AS o\n"
+                       "    ON o.entity = t.key AND o.record_id = e.key AND o.seq = e.value)"),
         { QString::fromUtf8(list.take()) });
     return db.changes();
 }

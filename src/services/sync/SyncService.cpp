@@ -12,6 +12,7 @@
 #include "services/access/CurrentTeacher.h"
 #include "services/sync/PortraitSync.h"
 #include "services/sync/PortraitSyncState.h"
+#include "services/sync/PushStatements.h"
 #include "services/sync/SyncError.h"
 #include "services/sync/SyncExchange.h"
 #include "services/sync/SyncTransport.h"
@@ -924,11 +925,58 @@ QCoro::Task<> SyncService::runRound(bool bothWays)
 
 namespace {
 
+// What a batch needs from the service, fixed when its build is asked.
+struct BatchInputs
+{
+    QSet<QString> skip;
+    QSet<QString> carried;
+    QSet<QString> tried; // portraitTried
+    bool mayChangePortraits = false;
+};
+
+// The next batch, built; or the queued portraits to upload before it can be.
+struct NextBatch
+{
+    std::optional<SyncExchange::PushBatch> batch;
+    QList<PortraitSync::Person> due;
+};
+
+SyncExchange::PushBatch buildBatch(Database& db, PushStatements* statements, const BatchInputs& in)
+{
+    int limit = 100;
+    bool seed = false;
+    if (in.mayChangePortraits) {
+        seed = PortraitSync::seedPending(db);
+    } else if (SyncExchange::hasQueuedDeletion(db, statements)) {
+        // Without portrait rights a deletion waits for nothing: all goes at once.
+        limit = SyncExchange::unlimited;
+    }
+    return SyncExchange::buildPush(db, limit, in.skip, in.carried, seed, statements);
+}
+
+// Inside a write: the batch, unless portraits wait for their upload first (which needs
+// the network, so the batch is built in a write of its own after it).
+NextBatch nextBatch(Database& db, PushStatements* statements, const BatchInputs& in)
+{
+    NextBatch out;
+    if (in.mayChangePortraits) {
+        out.due = PortraitSync::dueUploads(db, in.tried, statements);
+        if (!out.due.isEmpty()) {
+            return out;
+        }
+    }
+    out.batch = buildBatch(db, statements, in);
+    return out;
+}
+
 struct AppliedReply
 {
     qint64 removed = 0;
     SyncExchange::ApplyResult result;
     QList<std::pair<QString, QString>> refused;
+    // The following batch, built in the same write when nothing had to happen between.
+    std::optional<NextBatch> next;
+    std::exception_ptr nextFailure; // building it failed; the reply stays written
 };
 
 struct FinalCheck
@@ -963,9 +1011,38 @@ QSet<QString> installFailures(const QJsonObject& reply)
     return out;
 }
 
+// Finalises the push's statements in a job of the queue, the thread they belong to.
+QCoro::Task<> releaseStatements(QueueSource queue, std::shared_ptr<PushStatements> statements)
+{
+    if (statements->size() == 0) {
+        co_return;
+    }
+    try {
+        co_await queue().read([statements](Database&) { statements->clear(); });
+    } catch (const std::exception&) {
+        // The queue is gone or closed: nothing runs on its connection any more.
+    }
+}
+
 } // namespace
 
 QCoro::Task<> SyncService::pushOutbox()
+{
+    const QueueSource queue = m_queue;
+    auto statements = std::make_shared<PushStatements>();
+    std::exception_ptr failure;
+    try {
+        co_await pushBatches(statements);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    co_await releaseStatements(queue, statements);
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+}
+
+QCoro::Task<> SyncService::pushBatches(std::shared_ptr<PushStatements> statements)
 {
     QPointer<SyncService> self(this);
     const QUrl url = syncURL();
@@ -979,34 +1056,41 @@ QCoro::Task<> SyncService::pushOutbox()
     if (!self) {
         co_return;
     }
+    auto inputs = [this, mayChangePortraits]() {
+        return BatchInputs { m_portraitUploadFailed + m_portraitMissing + m_portraitInstallFailed,
+            m_portraitHeld,
+            m_portraitTried,
+            mayChangePortraits };
+    };
+    std::optional<NextBatch> next;
     for (;;) {
-        if (mayChangePortraits) {
+        if (!next) {
+            const BatchInputs in = inputs();
+            next = co_await m_queue().write(
+                [in, statements](Database& db) { return nextBatch(db, statements.get(), in); });
+            if (!self) {
+                co_return;
+            }
+        }
+        if (!next->batch) {
+            // Queued portraits go first, then the batch is built with what they gave.
             const PortraitSync::UploadResult uploaded
-                = co_await PortraitSync::uploadQueued(m_queue, endpoint, m_portraitTried);
+                = co_await PortraitSync::uploadDue(m_queue, endpoint, m_portraitTried, next->due);
             if (!self) {
                 co_return;
             }
             m_portraitTried = uploaded.tried;
             m_portraitUploadFailed.unite(uploaded.failed);
             m_portraitMissing.unite(uploaded.missing);
+            const BatchInputs in = inputs();
+            next->batch = co_await m_queue().write(
+                [in, statements](Database& db) { return buildBatch(db, statements.get(), in); });
+            if (!self) {
+                co_return;
+            }
         }
-        const QSet<QString> skip = m_portraitUploadFailed + m_portraitMissing + m_portraitInstallFailed;
-        const QSet<QString> carried = m_portraitHeld;
-        const SyncExchange::PushBatch batch
-            = co_await m_queue().write([skip, carried, mayChangePortraits](Database& db) {
-                  int limit = 100;
-                  bool seed = false;
-                  if (mayChangePortraits) {
-                      seed = PortraitSync::seedPending(db);
-                  } else if (SyncExchange::hasQueuedDeletion(db)) {
-                      // Without portrait rights a deletion waits for nothing: all goes at once.
-                      limit = SyncExchange::unlimited;
-                  }
-                  return SyncExchange::buildPush(db, limit, skip, carried, seed);
-              });
-        if (!self) {
-            co_return;
-        }
+        const SyncExchange::PushBatch batch = std::move(*next->batch);
+        next.reset();
         m_portraitHeld.unite(batch.heldKeys);
         const bool carriesSeed = batch.seed;
         if (batch.entries.isEmpty() && batch.heldKeys.isEmpty() && !(carriesSeed && !seedSent)) {
@@ -1031,23 +1115,40 @@ QCoro::Task<> SyncService::pushOutbox()
         const QSet<QString> failures = installFailures(reply);
         m_portraitInstallFailed.unite(failures);
         m_portraitHeld.unite(failures);
-        const AppliedReply applied
-            = co_await m_queue().write([batch, replyBody, failures, mayChangePortraits](Database& db) {
-                  AppliedReply out;
-                  out.removed = SyncExchange::clearSent(db, batch.entries);
-                  const ServerChanges corrections
-                      = ServerChanges::member(parseObject(replyBody), QStringLiteral("corrections"));
-                  QHash<QString, std::optional<QString>> accepted = batch.sentHashes;
-                  for (const QString& failed : failures) {
-                      accepted.remove(failed);
-                  }
-                  PortraitSync::noteAccepted(db, accepted, corrections);
-                  PortraitSync::requeue(db, failures);
-                  out.refused = PortraitSync::refusedNewPortraits(db, corrections, mayChangePortraits);
-                  out.result
-                      = SyncExchange::apply(db, corrections, std::nullopt, false, std::nullopt, true, batch.sentKeys);
-                  return out;
-              });
+        // What the following batch is built with, should it come in the same write: the
+        // sets as they stand now, since no portrait upload comes between (or it is not built).
+        const BatchInputs following = inputs();
+        const bool lastRequest = requests == 999;
+        const AppliedReply applied = co_await m_queue().write(
+            [batch, replyBody, failures, mayChangePortraits, statements, following, lastRequest](Database& db) {
+                AppliedReply out;
+                out.removed = SyncExchange::clearSent(db, batch.entries, statements.get());
+                const ServerChanges corrections
+                    = ServerChanges::member(parseObject(replyBody), QStringLiteral("corrections"));
+                QHash<QString, std::optional<QString>> accepted = batch.sentHashes;
+                for (const QString& failed : failures) {
+                    accepted.remove(failed);
+                }
+                PortraitSync::noteAccepted(db, accepted, corrections);
+                PortraitSync::requeue(db, failures);
+                out.refused = PortraitSync::refusedNewPortraits(db, corrections, mayChangePortraits);
+                out.result
+                    = SyncExchange::apply(db, corrections, std::nullopt, false, std::nullopt, true, batch.sentKeys);
+                const bool goesOn = (out.removed > 0 || !batch.heldKeys.isEmpty()) && !lastRequest;
+                // Refused portraits are removed from this computer before the next batch
+                // is built; otherwise nothing stands between this reply and that build.
+                if (goesOn && out.refused.isEmpty()) {
+                    try {
+                        Savepoint savepoint(db, QStringLiteral("push_next_batch"));
+                        out.next = nextBatch(db, statements.get(), following);
+                        savepoint.release();
+                    } catch (...) {
+                        out.next.reset();
+                        out.nextFailure = std::current_exception();
+                    }
+                }
+                return out;
+            });
         if (!self) {
             co_return;
         }
@@ -1061,6 +1162,10 @@ QCoro::Task<> SyncService::pushOutbox()
         seedSent = seedSent || carriesSeed;
         if ((applied.removed > 0 || !batch.heldKeys.isEmpty()) && requests != 999) {
             ++requests;
+            if (applied.nextFailure) {
+                std::rethrow_exception(applied.nextFailure);
+            }
+            next = applied.next;
             continue;
         }
         break;

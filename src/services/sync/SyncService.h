@@ -22,6 +22,7 @@
 #include "services/sync/ServerChanges.h"
 #include "services/sync/SyncReport.h"
 
+class PushStatements;
 class SyncTransport;
 namespace SyncExchange {
 struct ApplyResult;
@@ -215,6 +216,7 @@ private:
     QCoro::Task<QByteArray> send(QNetworkRequest request, QByteArray method, QByteArray body);
     QJsonObject protocolTwoJSON(const QByteArray& body);
     QCoro::Task<> pushOutbox();
+    QCoro::Task<> pushBatches(std::shared_ptr<PushStatements> statements);
     QCoro::Task<bool> pullChanges();
     QCoro::Task<> followServer();
     QCoro::Task<> rememberCaller();

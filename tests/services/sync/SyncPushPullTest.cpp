@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <QJsonDocument>
 
+#include "db/Database.h"
 #include "services/sync/SyncExchange.h"
 #include "support/SchoolServer.h"
 #include "support/SyncComputer.h"
@@ -110,6 +113,59 @@ TEST_F(SyncPushPullTest, RefusedChangesAreRevertedOrKeptOnThisComputer)
     const QStringList warnings = computer->sync->lastReport()->warnings;
     EXPECT_TRUE(warnings.contains(QStringLiteral("2 enregistrement(s) refusé(s) par le serveur — voir synclog.php")));
     EXPECT_TRUE(warnings.contains(QStringLiteral("2 modification(s) refusée(s) (droits insuffisants)")));
+}
+
+// The batch after a reply is built in the reply's write, through statements kept since
+// the first batch: it must see what the reply's corrections changed.
+TEST_F(SyncPushPullTest, TheBatchAfterACorrectionSeesWhatItChanged)
+{
+    for (int i = 0; i < 150; ++i) {
+        computer->exec(
+            QStringLiteral("INSERT INTO buildings (id, code, name, created_at) VALUES (?, ?, ?, '2025-09-01')"),
+            { QStringLiteral("b%1").arg(i), QStringLiteral("B%1").arg(i), QStringLiteral("Bâtiment %1").arg(i) });
+    }
+    // Refused while new: kept on this computer only, from the first reply on.
+    server.refuseNextPushOf(QStringLiteral("buildings"), QStringLiteral("b10"));
+    round();
+    ASSERT_EQ(computer->sync->state().phase, SyncService::State::Phase::success)
+        << computer->sync->state().message.toStdString();
+
+    ASSERT_EQ(pushes().size(), 2);
+    EXPECT_EQ(computer->count(QStringLiteral("SELECT COUNT(*) FROM sync_outbox")), 0);
+    EXPECT_EQ(computer->count(
+                  QStringLiteral("SELECT COUNT(*) FROM local_only WHERE entity = 'buildings' AND record_id = 'b10'")),
+        1);
+    EXPECT_FALSE(server.row(QStringLiteral("buildings"), QStringLiteral("b10")));
+    EXPECT_TRUE(server.row(QStringLiteral("buildings"), QStringLiteral("b149")));
+
+    // A later change of the kept record stays here: the next round sends nothing for it.
+    computer->exec(QStringLiteral("UPDATE buildings SET name = 'Annexe' WHERE id = 'b10'"));
+    round();
+    ASSERT_EQ(computer->sync->state().phase, SyncService::State::Phase::success)
+        << computer->sync->state().message.toStdString();
+    EXPECT_EQ(computer->count(QStringLiteral("SELECT COUNT(*) FROM sync_outbox")), 0);
+    EXPECT_FALSE(server.row(QStringLiteral("buildings"), QStringLiteral("b10")));
+}
+
+// The statements a push keeps would stop the database from closing.
+TEST_F(SyncPushPullTest, APushLeavesNoStatementOpenWhetherItEndsWellOrNot)
+{
+    for (int i = 0; i < 120; ++i) {
+        computer->exec(
+            QStringLiteral("INSERT INTO buildings (id, code, name, created_at) VALUES (?, ?, ?, '2025-09-01')"),
+            { QStringLiteral("b%1").arg(i), QStringLiteral("B%1").arg(i), QStringLiteral("Bâtiment %1").arg(i) });
+    }
+    round();
+    ASSERT_EQ(computer->sync->state().phase, SyncService::State::Phase::success)
+        << computer->sync->state().message.toStdString();
+    computer->queue->readBlocking([](Database& db) { EXPECT_EQ(sqlite3_next_stmt(db.handle(), nullptr), nullptr); });
+
+    computer->exec(QStringLiteral("UPDATE buildings SET name = 'Annexe' WHERE id = 'b1'"));
+    server.setForcedStatus(500);
+    round();
+    EXPECT_EQ(computer->sync->state().phase, SyncService::State::Phase::failure);
+    EXPECT_EQ(computer->count(QStringLiteral("SELECT COUNT(*) FROM sync_outbox")), 1);
+    EXPECT_NO_THROW(computer->queue->close());
 }
 
 TEST_F(SyncPushPullTest, ADeltaWithAFailingRowAppliesTheRestAndKeepsItsCursor)
