@@ -111,22 +111,33 @@ QSet<QString> readAtRisk(Database& db, const QString& yearId, const RiskThreshol
         { yearId });
     QString start = QStringLiteral("0001-01-01");
     QString end = QStringLiteral("9999-12-31");
+    bool bounded = false;
     if (window) {
         if (window->value(QStringLiteral("s")).isValid()) {
             start = window->value(QStringLiteral("s")).toString();
+            bounded = true;
         }
         if (window->value(QStringLiteral("e")).isValid()) {
             end = window->value(QStringLiteral("e")).toString();
+            bounded = true;
         }
     }
     const QString students = filter.studentClause(QStringLiteral("s"));
+    // A year's window holds a fraction of the evaluations: the grades are reached
+    // through the evaluations of the window (a small table) rather than through every
+    // grade of every enrolled student. Without a window every evaluation counts, and
+    // walking the enrolled students' grades is the cheaper order. The CROSS JOIN only
+    // fixes the order of the join; the rows and the groups are the same either way.
+    const QString gradesFrom = bounded ? QStringLiteral("SELECT s.id FROM evaluations ev "
+                                                        "CROSS JOIN grades g ON g.evaluation_id = ev.id ")
+                                       : QStringLiteral("SELECT s.id FROM grades g "
+                                                        "JOIN evaluations ev ON ev.id = g.evaluation_id ");
     QSet<QString> ids = idSet(db,
-        QStringLiteral("SELECT s.id FROM grades g "
-                       "JOIN evaluations ev ON ev.id = g.evaluation_id "
-                       "JOIN courses c ON c.id = ev.course_id "
-                       "JOIN students s ON s.id = g.student_id "
-                       "JOIN student_enrollments e ON e.student_id = s.id AND e.year_id = ? "
-                       "WHERE s.is_archived = 0 AND ")
+        gradesFrom
+            + QStringLiteral("JOIN courses c ON c.id = ev.course_id "
+                             "JOIN students s ON s.id = g.student_id "
+                             "JOIN student_enrollments e ON e.student_id = s.id AND e.year_id = ? "
+                             "WHERE s.is_archived = 0 AND ")
             + students + QStringLiteral(" AND ") + filter.courseClause(QStringLiteral("c.id"))
             + QStringLiteral(" AND ev.date BETWEEN ? AND ? "
                              "GROUP BY s.id, c.id HAVING AVG(g.score * 20.0 / ev.max_score) < ?"),
