@@ -143,13 +143,18 @@ QSet<QString> readAtRisk(Database& db, const QString& yearId, const RiskThreshol
                              "GROUP BY s.id, c.id HAVING AVG(g.score * 20.0 / ev.max_score) < ?"),
         { yearId, start, end, t.grade });
     ids.unite(idSet(db,
+        // The sessions of the window are gathered once, and each student's records are
+        // kept by a look-up among them rather than a search of the sessions table per
+        // record ("+" keeps the look-up off the index, which walks the student's records).
         QStringLiteral("SELECT s.id FROM students s "
                        "JOIN student_enrollments e ON e.student_id = s.id AND e.year_id = ? "
                        "JOIN attendance_records r ON r.student_id = s.id "
-                       "JOIN attendance_sessions se ON se.id = r.session_id "
                        "WHERE s.is_archived = 0 AND ")
-            + students + QStringLiteral(" AND ") + filter.courseClause(QStringLiteral("se.course_id"))
-            + QStringLiteral(" AND se.date BETWEEN ? AND ? GROUP BY s.id "
+            + students
+            + QStringLiteral(" AND +r.session_id IN (SELECT se.id FROM attendance_sessions se "
+                             "WHERE se.date BETWEEN ? AND ? AND ")
+            + filter.courseClause(QStringLiteral("se.course_id"))
+            + QStringLiteral(") GROUP BY s.id "
                              "HAVING CAST(SUM(CASE WHEN r.status = 'absent' THEN 1 ELSE 0 END) AS REAL) "
                              "/ COUNT(*) * 100.0 > ?"),
         { yearId, start, end, t.absence }));

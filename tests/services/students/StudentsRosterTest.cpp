@@ -238,12 +238,13 @@ INSTANTIATE_TEST_SUITE_P(Thresholds,
         RiskCase { "notes below", 15, 0, 2, false }));
 
 // The grades rule is averaged per student and course, over the evaluations dated in
-// the year's window, for the year's unarchived students; with periods and without.
+// the year's window, for the year's unarchived students, and absences count over the
+// window's sessions only; with periods and without.
 struct GradeWindowCase
 {
     const char* name;
     bool periods;
-    bool lateIsAtRisk; // an evaluation of 2027 is outside the periods' window
+    bool lateIsAtRisk; // an evaluation and sessions of 2027 are outside the periods' window
 };
 
 class StudentsAtRiskGradesTest : public StudentsFixture, public ::testing::WithParamInterface<GradeWindowCase>
@@ -299,6 +300,20 @@ TEST_P(StudentsAtRiskGradesTest, AveragesPerCourseOverTheWindowForTheYearsStuden
     grade(p1, lateOnly, 15);
     const QString archived = enrolled("Archived", true);
     grade(m1, archived, 0);
+    // Absences: only the records of the window's sessions make the share.
+    const QString absentLate = enrolled("AbsentLate");
+    grade(p1, absentLate, 15);
+    const auto attend = [this](const QString& course, const char* date, const QString& student, const char* status) {
+        const QString session = Uuid::generate();
+        exec(QStringLiteral("INSERT INTO attendance_sessions (id, course_id, date, label) VALUES (?, ?, ?, 'S')"),
+            { session, course, QString::fromUtf8(date) });
+        exec(QStringLiteral("INSERT INTO attendance_records (id, session_id, student_id, status) VALUES (?, ?, ?, ?)"),
+            { Uuid::generate(), session, student, QString::fromUtf8(status) });
+    };
+    for (int i = 0; i < 4; ++i) {
+        attend(maths, "2025-10-05", absentLate, "present");
+        attend(physics, "2027-02-01", absentLate, "absent");
+    }
     const QString elsewhere = addStudent(QStringLiteral("Elsewhere"), QStringLiteral("X"), QVariant());
     enrol(elsewhere, m_lastYear, QStringLiteral("BAC1"));
     grade(m1, elsewhere, 0);
@@ -308,6 +323,7 @@ TEST_P(StudentsAtRiskGradesTest, AveragesPerCourseOverTheWindowForTheYearsStuden
     QSet<QString> expected { lowInOne };
     if (c.lateIsAtRisk) {
         expected.insert(lateOnly);
+        expected.insert(absentLate);
     }
     EXPECT_EQ(m_store->atRiskStudentIds(), expected) << c.name;
 }
