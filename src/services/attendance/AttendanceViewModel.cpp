@@ -1,5 +1,6 @@
 #include "services/attendance/AttendanceViewModel.h"
 
+#include <QHash>
 #include <QPointer>
 
 #include "db/Database.h"
@@ -207,21 +208,39 @@ QCoro::Task<> AttendanceViewModel::backfillSessionsWithoutRecords()
     try {
         ids = co_await database().queue().read([](Database& db) {
             return db.fetchStrings(
-                QStringLiteral("SELECT s.id FROM attendance_sessions s LEFT JOIN attendance_records r "
-                               "ON r.session_id = s.id WHERE r.id IS NULL"));
+                // Answered from the index of the records by session alone: a session
+                // with a record is left as soon as one is seen, and no record row is read.
+                QStringLiteral("SELECT s.id FROM attendance_sessions s WHERE NOT EXISTS "
+                               "(SELECT 1 FROM attendance_records r WHERE r.session_id = s.id)"));
         });
     } catch (...) {
         co_return;
+    }
+    if (ids.isEmpty()) {
+        co_return;
+    }
+    // The first loaded session of each id, found without walking the list per id.
+    QHash<QString, qsizetype> loadedAt;
+    loadedAt.reserve(m_sessions.size());
+    for (qsizetype i = 0; i < m_sessions.size(); ++i) {
+        if (!loadedAt.contains(m_sessions.at(i).id)) {
+            loadedAt.insert(m_sessions.at(i).id, i);
+        }
     }
     for (const QString& id : std::as_const(ids)) {
         if (!self) {
             co_return;
         }
         std::optional<AttendanceSession> session;
-        for (const AttendanceSession& loaded : std::as_const(m_sessions)) {
-            if (loaded.id == id) {
-                session = loaded;
-                break;
+        const auto at = loadedAt.constFind(id);
+        if (at != loadedAt.constEnd() && *at < m_sessions.size() && m_sessions.at(*at).id == id) {
+            session = m_sessions.at(*at);
+        } else {
+            for (const AttendanceSession& loaded : std::as_const(m_sessions)) {
+                if (loaded.id == id) {
+                    session = loaded;
+                    break;
+                }
             }
         }
         if (!session

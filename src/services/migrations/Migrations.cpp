@@ -11,6 +11,7 @@ Migrator all(const MigrationContext& context)
     registerV49ToV54(migrator, c);
     registerV55(migrator, c);
     registerV56(migrator, c);
+    registerV57(migrator, c);
     return migrator;
 }
 

@@ -3,7 +3,7 @@
 #include "db/Migrator.h"
 #include "services/migrations/MigrationContext.h"
 
-// The 56 schema migrations, registered in order by groups.
+// The 57 schema migrations, registered in order by groups.
 namespace Migrations {
 
 void registerV1ToV30(Migrator& migrator, const MigrationContext& context);
@@ -11,8 +11,9 @@ void registerV31ToV48(Migrator& migrator, const MigrationContext& context);
 void registerV49ToV54(Migrator& migrator, const MigrationContext& context);
 void registerV55(Migrator& migrator, const MigrationContext& context);
 void registerV56(Migrator& migrator, const MigrationContext& context);
+void registerV57(Migrator& migrator, const MigrationContext& context);
 
-// All 56, "v1" to "v56".
+// All 57, "v1" to "v57".
 Migrator all(const MigrationContext& context);
 
 } // namespace Migrations

@@ -111,34 +111,50 @@ QSet<QString> readAtRisk(Database& db, const QString& yearId, const RiskThreshol
         { yearId });
     QString start = QStringLiteral("0001-01-01");
     QString end = QStringLiteral("9999-12-31");
+    bool bounded = false;
     if (window) {
         if (window->value(QStringLiteral("s")).isValid()) {
             start = window->value(QStringLiteral("s")).toString();
+            bounded = true;
         }
         if (window->value(QStringLiteral("e")).isValid()) {
             end = window->value(QStringLiteral("e")).toString();
+            bounded = true;
         }
     }
     const QString students = filter.studentClause(QStringLiteral("s"));
+    // A year's window holds a fraction of the evaluations: the grades are reached
+    // through the evaluations of the window (a small table) rather than through every
+    // grade of every enrolled student. Without a window every evaluation counts, and
+    // walking the enrolled students' grades is the cheaper order. The CROSS JOIN only
+    // fixes the order of the join; the rows and the groups are the same either way.
+    const QString gradesFrom = bounded ? QStringLiteral("SELECT s.id FROM evaluations ev "
+                                                        "CROSS JOIN grades g ON g.evaluation_id = ev.id ")
+                                       : QStringLiteral("SELECT s.id FROM grades g "
+                                                        "JOIN evaluations ev ON ev.id = g.evaluation_id ");
     QSet<QString> ids = idSet(db,
-        QStringLiteral("SELECT s.id FROM grades g "
-                       "JOIN evaluations ev ON ev.id = g.evaluation_id "
-                       "JOIN courses c ON c.id = ev.course_id "
-                       "JOIN students s ON s.id = g.student_id "
-                       "JOIN student_enrollments e ON e.student_id = s.id AND e.year_id = ? "
-                       "WHERE s.is_archived = 0 AND ")
+        gradesFrom
+            + QStringLiteral("JOIN courses c ON c.id = ev.course_id "
+                             "JOIN students s ON s.id = g.student_id "
+                             "JOIN student_enrollments e ON e.student_id = s.id AND e.year_id = ? "
+                             "WHERE s.is_archived = 0 AND ")
             + students + QStringLiteral(" AND ") + filter.courseClause(QStringLiteral("c.id"))
             + QStringLiteral(" AND ev.date BETWEEN ? AND ? "
                              "GROUP BY s.id, c.id HAVING AVG(g.score * 20.0 / ev.max_score) < ?"),
         { yearId, start, end, t.grade });
     ids.unite(idSet(db,
+        // The sessions of the window are gathered once, and each student's records are
+        // kept by a look-up among them rather than a search of the sessions table per
+        // record ("+" keeps the look-up off the index, which walks the student's records).
         QStringLiteral("SELECT s.id FROM students s "
                        "JOIN student_enrollments e ON e.student_id = s.id AND e.year_id = ? "
                        "JOIN attendance_records r ON r.student_id = s.id "
-                       "JOIN attendance_sessions se ON se.id = r.session_id "
                        "WHERE s.is_archived = 0 AND ")
-            + students + QStringLiteral(" AND ") + filter.courseClause(QStringLiteral("se.course_id"))
-            + QStringLiteral(" AND se.date BETWEEN ? AND ? GROUP BY s.id "
+            + students
+            + QStringLiteral(" AND +r.session_id IN (SELECT se.id FROM attendance_sessions se "
+                             "WHERE se.date BETWEEN ? AND ? AND ")
+            + filter.courseClause(QStringLiteral("se.course_id"))
+            + QStringLiteral(") GROUP BY s.id "
                              "HAVING CAST(SUM(CASE WHEN r.status = 'absent' THEN 1 ELSE 0 END) AS REAL) "
                              "/ COUNT(*) * 100.0 > ?"),
         { yearId, start, end, t.absence }));

@@ -244,8 +244,8 @@ table attendance_records
   comment TEXT
   constraint(session_id, student_id)
   index idx_attendance_records_session(session_id)
-  index idx_attendance_records_student(student_id)
   index idx_attendance_records_session_status_student(session_id, status, student_id)
+  index idx_attendance_records_student_session_status(student_id, session_id, status)
 table evaluations
   id TEXT NN PK1
   course_id TEXT NN FK courses CASCADE
@@ -484,7 +484,7 @@ Database* SchemaTest::s_db = nullptr;
 TEST_F(SchemaTest, EveryMigrationIsRecordedInOrder)
 {
     QStringList expected;
-    for (int i = 1; i <= 56; ++i) {
+    for (int i = 1; i <= 57; ++i) {
         expected.append(QStringLiteral("v%1").arg(i));
     }
     EXPECT_EQ(Migrator::recordedIdentifiers(*s_db), expected);

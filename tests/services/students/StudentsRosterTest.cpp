@@ -236,3 +236,99 @@ INSTANTIATE_TEST_SUITE_P(Thresholds,
         RiskCase { "absences above", 15, 3, 0, true },
         RiskCase { "notes reaching the threshold", 15, 0, 3, true },
         RiskCase { "notes below", 15, 0, 2, false }));
+
+// The grades rule is averaged per student and course, over the evaluations dated in
+// the year's window, for the year's unarchived students, and absences count over the
+// window's sessions only; with periods and without.
+struct GradeWindowCase
+{
+    const char* name;
+    bool periods;
+    bool lateIsAtRisk; // an evaluation and sessions of 2027 are outside the periods' window
+};
+
+class StudentsAtRiskGradesTest : public StudentsFixture, public ::testing::WithParamInterface<GradeWindowCase>
+{
+protected:
+    QString addEvaluation(const QString& course, const QVariant& date, double maxScore)
+    {
+        const QString id = Uuid::generate();
+        exec(QStringLiteral("INSERT INTO evaluations (id, course_id, name, eval_type, date, max_score) VALUES (?, ?, "
+                            "'E', 'formal', ?, ?)"),
+            { id, course, date, maxScore });
+        return id;
+    }
+    void grade(const QString& evaluation, const QString& student, double score)
+    {
+        exec(QStringLiteral("INSERT INTO grades (id, evaluation_id, student_id, score, graded_at) VALUES (?, ?, ?, ?, "
+                            "'2025-10-10T10:00:00Z')"),
+            { Uuid::generate(), evaluation, student, score });
+    }
+};
+
+TEST_P(StudentsAtRiskGradesTest, AveragesPerCourseOverTheWindowForTheYearsStudents)
+{
+    const GradeWindowCase c = GetParam();
+    if (c.periods) {
+        addPeriod(Uuid::generate(), m_year, QStringLiteral("2025-09-01"), QStringLiteral("2026-06-30"));
+    }
+    const QString maths = addCourse(m_year, QStringLiteral("Maths"), QStringLiteral("M1"));
+    const QString physics = addCourse(m_year, QStringLiteral("Physique"), QStringLiteral("P1"));
+    const QString m1 = addEvaluation(maths, QStringLiteral("2025-10-01"), 20);
+    const QString m2 = addEvaluation(maths, QStringLiteral("2025-11-01"), 40);
+    const QString p1 = addEvaluation(physics, QStringLiteral("2025-10-02"), 20);
+    const QString undated = addEvaluation(maths, QVariant(), 20);
+    const QString late = addEvaluation(physics, QStringLiteral("2027-01-01"), 20);
+
+    const auto enrolled = [this](const char* name, bool archived = false) {
+        const QString id = addStudent(QString::fromUtf8(name), QStringLiteral("X"), QVariant(), archived);
+        enrol(id, m_year, QStringLiteral("BAC1"));
+        return id;
+    };
+    const QString lowInOne = enrolled("LowInOne"); // Maths 6 and 10 on 20: 8; Physics 18
+    grade(m1, lowInOne, 6);
+    grade(m2, lowInOne, 20);
+    grade(p1, lowInOne, 18);
+    const QString evensOut = enrolled("EvensOut"); // Maths 6 and 14 on 20: exactly 10
+    grade(m1, evensOut, 6);
+    grade(m2, evensOut, 28);
+    const QString undatedOnly = enrolled("UndatedOnly");
+    grade(undated, undatedOnly, 0);
+    grade(p1, undatedOnly, 15);
+    const QString lateOnly = enrolled("LateOnly");
+    grade(late, lateOnly, 0);
+    grade(p1, lateOnly, 15);
+    const QString archived = enrolled("Archived", true);
+    grade(m1, archived, 0);
+    // Absences: only the records of the window's sessions make the share.
+    const QString absentLate = enrolled("AbsentLate");
+    grade(p1, absentLate, 15);
+    const auto attend = [this](const QString& course, const char* date, const QString& student, const char* status) {
+        const QString session = Uuid::generate();
+        exec(QStringLiteral("INSERT INTO attendance_sessions (id, course_id, date, label) VALUES (?, ?, ?, 'S')"),
+            { session, course, QString::fromUtf8(date) });
+        exec(QStringLiteral("INSERT INTO attendance_records (id, session_id, student_id, status) VALUES (?, ?, ?, ?)"),
+            { Uuid::generate(), session, student, QString::fromUtf8(status) });
+    };
+    for (int i = 0; i < 4; ++i) {
+        attend(maths, "2025-10-05", absentLate, "present");
+        attend(physics, "2027-02-01", absentLate, "absent");
+    }
+    const QString elsewhere = addStudent(QStringLiteral("Elsewhere"), QStringLiteral("X"), QVariant());
+    enrol(elsewhere, m_lastYear, QStringLiteral("BAC1"));
+    grade(m1, elsewhere, 0);
+
+    load();
+
+    QSet<QString> expected { lowInOne };
+    if (c.lateIsAtRisk) {
+        expected.insert(lateOnly);
+        expected.insert(absentLate);
+    }
+    EXPECT_EQ(m_store->atRiskStudentIds(), expected) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows,
+    StudentsAtRiskGradesTest,
+    ::testing::Values(GradeWindowCase { "the periods' span", true, false },
+        GradeWindowCase { "no periods: every dated evaluation", false, true }));
