@@ -1,9 +1,13 @@
 #pragma once
 
+#include <sqlite3.h>
+
 #include <QVariant>
 
-// How a QVariant is stored when it is bound to a statement: the one rule every
-// binding in the program follows.
+#include "db/Row.h"
+
+// How values meet statements: how a QVariant is stored when it is bound (the one
+// rule every binding in the program follows) and what a column holds.
 enum class BoundKind { null, integer, real, blob, text };
 
 inline BoundKind boundKind(const QVariant& value)
@@ -29,5 +33,22 @@ inline BoundKind boundKind(const QVariant& value)
         return BoundKind::blob;
     default:
         return BoundKind::text;
+    }
+}
+
+// The storage class of a column of the current row, from SQLite's type code.
+inline ValueKind columnKind(int sqliteType)
+{
+    switch (sqliteType) {
+    case SQLITE_INTEGER:
+        return ValueKind::Integer;
+    case SQLITE_FLOAT:
+        return ValueKind::Real;
+    case SQLITE_TEXT:
+        return ValueKind::Text;
+    case SQLITE_BLOB:
+        return ValueKind::Blob;
+    default:
+        return ValueKind::Null;
     }
 }

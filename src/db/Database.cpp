@@ -84,18 +84,7 @@ public:
 
     ValueKind kindAt(int index) const override
     {
-        switch (cell(index).getType()) {
-        case SQLITE_INTEGER:
-            return ValueKind::Integer;
-        case SQLITE_FLOAT:
-            return ValueKind::Real;
-        case SQLITE_TEXT:
-            return ValueKind::Text;
-        case SQLITE_BLOB:
-            return ValueKind::Blob;
-        default:
-            return ValueKind::Null;
-        }
+        return columnKind(cell(index).getType());
     }
     qint64 integerAt(int index) const override { return cell(index).getInt64(); }
     double realAt(int index) const override { return cell(index).getDouble(); }

@@ -103,18 +103,7 @@ public:
     const QStringList& names() const override { return m_names; }
     ValueKind kindAt(int index) const override
     {
-        switch (sqlite3_column_type(m_statement, index)) {
-        case SQLITE_INTEGER:
-            return ValueKind::Integer;
-        case SQLITE_FLOAT:
-            return ValueKind::Real;
-        case SQLITE_TEXT:
-            return ValueKind::Text;
-        case SQLITE_BLOB:
-            return ValueKind::Blob;
-        default:
-            return ValueKind::Null;
-        }
+        return columnKind(sqlite3_column_type(m_statement, index));
     }
     qint64 integerAt(int index) const override { return sqlite3_column_int64(m_statement, index); }
     double realAt(int index) const override { return sqlite3_column_double(m_statement, index); }
