@@ -21,47 +21,17 @@
 #include "views/widgets/MyCoursesSwitch.h"
 #include "views/widgets/TestId.h"
 
-namespace {
-
-QWidget* loadingPage(QWidget* parent)
-{
-    auto* page = new QWidget(parent);
-    auto* column = new QVBoxLayout(page);
-    auto* label = new QLabel(QStringLiteral("Chargement…"), page);
-    label->setAlignment(Qt::AlignCenter);
-    column->addWidget(label);
-    return page;
-}
-
-} // namespace
-
 StudentAttendanceTab::StudentAttendanceTab(const StudentRecordContext& context,
     const QString& studentId,
     const std::optional<QString>& yearId,
     QWidget* parent)
-    : QWidget(parent)
-    , m_context(context)
-    , m_studentId(studentId)
-    , m_yearId(yearId)
+    : StudentSheetTab(context, studentId, yearId, parent)
 {
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    m_switch = new MyCoursesSwitch(*m_context.settings, this);
-    m_switch->followEditAccess(*m_context.access);
-    m_switchLine = StudentRecordStyle::divider(this);
-    column->addWidget(m_switch);
-    column->addWidget(m_switchLine);
-
-    m_stack = new QStackedWidget(this);
-    column->addWidget(m_stack, 1);
-    m_loadingPage = loadingPage(m_stack);
-
-    m_listPage = new QWidget(m_stack);
-    auto* listColumn = new QVBoxLayout(m_listPage);
+    QWidget* listPage = this->listPage();
+    auto* listColumn = new QVBoxLayout(listPage);
     listColumn->setContentsMargins(0, 0, 0, 0);
     listColumn->setSpacing(0);
-    m_rateBlock = new QWidget(m_listPage);
+    m_rateBlock = new QWidget(listPage);
     m_rateBlock->setAutoFillBackground(true);
     m_rateBlock->setBackgroundRole(QPalette::Base);
     auto* rateColumn = new QVBoxLayout(m_rateBlock);
@@ -86,9 +56,9 @@ StudentAttendanceTab::StudentAttendanceTab(const StudentRecordContext& context,
     m_breakdown->setFont(caption);
     rateColumn->addWidget(m_breakdown);
     listColumn->addWidget(m_rateBlock);
-    listColumn->addWidget(StudentRecordStyle::divider(m_listPage));
+    listColumn->addWidget(StudentRecordStyle::divider(listPage));
     m_model = new StudentAttendanceListModel(this);
-    m_list = TestId::set(new QListView(m_listPage), QStringLiteral("students.attendance.list"));
+    m_list = TestId::set(new QListView(listPage), QStringLiteral("students.attendance.list"));
     m_list->setModel(m_model);
     m_list->setItemDelegate(new StudentAttendanceRowDelegate(m_list));
     m_list->setUniformItemSizes(true);
@@ -96,64 +66,17 @@ StudentAttendanceTab::StudentAttendanceTab(const StudentRecordContext& context,
     m_list->setFrameShape(QFrame::NoFrame);
     listColumn->addWidget(m_list, 1);
 
-    m_noData = new EmptyState(QStringLiteral("calendar.badge.clock"),
+    connect(m_context.students, &StudentsViewModel::studentsChanged, this, &StudentAttendanceTab::refresh);
+    finish(QStringLiteral("calendar.badge.clock"),
         QStringLiteral("Aucune présence"),
         QStringLiteral("Les données de présence apparaîtront ici."),
-        {},
-        {},
-        QStringLiteral("nav.empty-state.action"),
-        m_stack);
-    m_filteredAway = new EmptyState(QStringLiteral("calendar.badge.clock"),
-        QStringLiteral("Aucune présence"),
-        QStringLiteral("Aucune présence dans vos cours."),
-        {},
-        {},
-        QStringLiteral("nav.empty-state.action"),
-        m_stack);
-    for (QWidget* page : std::initializer_list<QWidget*> { m_loadingPage, m_listPage, m_noData, m_filteredAway }) {
-        m_stack->addWidget(page);
-    }
-
-    // Every input of the screen: the shown options reload, the rest only redraws.
-    connect(m_context.options, &ActiveOptions::branchesChanged, this, &StudentAttendanceTab::reloadIfNeeded);
-    connect(m_context.access, &EditAccess::contextChanged, this, &StudentAttendanceTab::refresh);
-    connect(m_context.access, &EditAccess::snapshotChanged, this, &StudentAttendanceTab::refresh);
-    connect(m_context.students, &StudentsViewModel::studentsChanged, this, &StudentAttendanceTab::refresh);
-    connect(m_context.settings, &Settings::changed, this, [this](const QString& key) {
-        if (key == MyCoursesSwitch::settingsKey()) {
-            refresh();
-        }
-    });
-    refresh();
-    reloadIfNeeded();
-}
-
-void StudentAttendanceTab::setInputs(const QString& studentId, const std::optional<QString>& yearId)
-{
-    m_studentId = studentId;
-    m_yearId = yearId;
-    reloadIfNeeded();
-}
-
-QString StudentAttendanceTab::loadKey() const
-{
-    return studentTabLoadKey(m_studentId, m_yearId, m_context.options->filter().active());
-}
-
-void StudentAttendanceTab::reloadIfNeeded()
-{
-    const QString key = loadKey();
-    if (key == m_loadedKey) {
-        return;
-    }
-    m_loadedKey = key;
-    load(m_studentId, m_yearId, m_context.options->filter());
+        QStringLiteral("Aucune présence dans vos cours."));
 }
 
 QCoro::Task<> StudentAttendanceTab::load(QString studentId, std::optional<QString> yearId, OptionFilter filter)
 {
     const LoadGuard::Ticket ticket = m_loads.begin(this);
-    m_loading = true;
+    setLoading(true);
     refresh();
     StudentAttendanceSheet sheet;
     try {
@@ -167,7 +90,7 @@ QCoro::Task<> StudentAttendanceTab::load(QString studentId, std::optional<QStrin
         co_return;
     }
     m_sheet = std::move(sheet);
-    m_loading = false;
+    setLoading(false);
     refresh();
     Q_EMIT loaded();
 }
@@ -190,17 +113,12 @@ QList<StudentAttendanceSheet::Line> StudentAttendanceTab::records() const
 
 void StudentAttendanceTab::refresh()
 {
-    const bool hasLines = !m_loading && !m_sheet.lines.isEmpty();
-    m_switch->setVisible(hasLines && m_switch->isTeacherKnown());
-    m_switchLine->setVisible(hasLines);
-    if (m_loading) {
-        m_stack->setCurrentWidget(m_loadingPage);
-        return;
-    }
-    const QList<StudentAttendanceSheet::Line> shown = records();
-    if (shown.isEmpty()) {
+    const QList<StudentAttendanceSheet::Line> shown = isLoading() ? QList<StudentAttendanceSheet::Line>() : records();
+    const Page page = showPageFor(!m_sheet.lines.isEmpty(), !shown.isEmpty());
+    if (page == Page::empty) {
         m_model->setLines({}, std::nullopt, *m_context.access, m_yearId);
-        m_stack->setCurrentWidget(m_sheet.lines.isEmpty() ? m_noData : m_filteredAway);
+    }
+    if (page != Page::list) {
         return;
     }
     std::optional<Student> student;
@@ -239,5 +157,4 @@ void StudentAttendanceTab::refresh()
         countsPalette.setColor(QPalette::Text, countsPalette.color(QPalette::WindowText));
         m_breakdown->setPalette(countsPalette);
     }
-    m_stack->setCurrentWidget(m_listPage);
 }

@@ -18,6 +18,7 @@
 #include "views/widgets/Dates.h"
 #include "views/widgets/EmptyState.h"
 #include "views/widgets/FailureAlert.h"
+#include "views/widgets/LoadingState.h"
 #include "views/widgets/TestId.h"
 
 StudentDocumentsTab::StudentDocumentsTab(const StudentRecordContext& context, const QString& studentId, QWidget* parent)
@@ -43,11 +44,7 @@ StudentDocumentsTab::StudentDocumentsTab(const StudentRecordContext& context, co
 
     m_stack = new QStackedWidget(this);
     column->addWidget(m_stack, 1);
-    m_loadingPage = new QWidget(m_stack);
-    auto* loadingColumn = new QVBoxLayout(m_loadingPage);
-    auto* loading = new QLabel(QStringLiteral("Chargement…"), m_loadingPage);
-    loading->setAlignment(Qt::AlignCenter);
-    loadingColumn->addWidget(loading);
+    m_loadingPage = new LoadingState(QStringLiteral("Chargement…"), m_stack);
     m_list = TestId::set(new QScrollArea(m_stack), QStringLiteral("students.documents.list"));
     m_list->setWidgetResizable(true);
     m_list->setFrameShape(QFrame::NoFrame);

@@ -103,33 +103,13 @@ StudentGradesTab::StudentGradesTab(const StudentRecordContext& context,
     const QString& studentId,
     const std::optional<QString>& yearId,
     QWidget* parent)
-    : QWidget(parent)
-    , m_context(context)
-    , m_studentId(studentId)
-    , m_yearId(yearId)
+    : StudentSheetTab(context, studentId, yearId, parent)
 {
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    m_switch = new MyCoursesSwitch(*m_context.settings, this);
-    m_switch->followEditAccess(*m_context.access);
-    m_switchLine = StudentRecordStyle::divider(this);
-    column->addWidget(m_switch);
-    column->addWidget(m_switchLine);
-
-    m_stack = new QStackedWidget(this);
-    column->addWidget(m_stack, 1);
-    m_loadingPage = new QWidget(m_stack);
-    auto* loadingColumn = new QVBoxLayout(m_loadingPage);
-    auto* loadingLabel = new QLabel(QStringLiteral("Chargement…"), m_loadingPage);
-    loadingLabel->setAlignment(Qt::AlignCenter);
-    loadingColumn->addWidget(loadingLabel);
-
-    m_listPage = new QWidget(m_stack);
-    auto* listColumn = new QVBoxLayout(m_listPage);
+    QWidget* listPage = this->listPage();
+    auto* listColumn = new QVBoxLayout(listPage);
     listColumn->setContentsMargins(0, 0, 0, 0);
     listColumn->setSpacing(0);
-    m_averageBar = new QWidget(m_listPage);
+    m_averageBar = new QWidget(listPage);
     m_averageBar->setAutoFillBackground(true);
     m_averageBar->setBackgroundRole(QPalette::Base);
     auto* bar = new QHBoxLayout(m_averageBar);
@@ -145,63 +125,17 @@ StudentGradesTab::StudentGradesTab(const StudentRecordContext& context,
     m_average->setFont(semibold);
     bar->addWidget(m_average);
     listColumn->addWidget(m_averageBar);
-    m_averageLine = StudentRecordStyle::divider(m_listPage);
+    m_averageLine = StudentRecordStyle::divider(listPage);
     listColumn->addWidget(m_averageLine);
-    m_scroll = TestId::set(new QScrollArea(m_listPage), QStringLiteral("students.grades.list"));
+    m_scroll = TestId::set(new QScrollArea(listPage), QStringLiteral("students.grades.list"));
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     listColumn->addWidget(m_scroll, 1);
 
-    m_noData = new EmptyState(QStringLiteral("checkmark.seal.fill"),
+    finish(QStringLiteral("checkmark.seal.fill"),
         QStringLiteral("Aucune cotation"),
         QStringLiteral("Les notes apparaîtront ici."),
-        {},
-        {},
-        QStringLiteral("nav.empty-state.action"),
-        m_stack);
-    m_filteredAway = new EmptyState(QStringLiteral("checkmark.seal.fill"),
-        QStringLiteral("Aucune cotation"),
-        QStringLiteral("Aucune cotation dans vos cours."),
-        {},
-        {},
-        QStringLiteral("nav.empty-state.action"),
-        m_stack);
-    for (QWidget* page : std::initializer_list<QWidget*> { m_loadingPage, m_listPage, m_noData, m_filteredAway }) {
-        m_stack->addWidget(page);
-    }
-
-    connect(m_context.options, &ActiveOptions::branchesChanged, this, &StudentGradesTab::reloadIfNeeded);
-    connect(m_context.access, &EditAccess::contextChanged, this, &StudentGradesTab::refresh);
-    connect(m_context.access, &EditAccess::snapshotChanged, this, &StudentGradesTab::refresh);
-    connect(m_context.settings, &Settings::changed, this, [this](const QString& key) {
-        if (key == MyCoursesSwitch::settingsKey()) {
-            refresh();
-        }
-    });
-    refresh();
-    reloadIfNeeded();
-}
-
-void StudentGradesTab::setInputs(const QString& studentId, const std::optional<QString>& yearId)
-{
-    m_studentId = studentId;
-    m_yearId = yearId;
-    reloadIfNeeded();
-}
-
-QString StudentGradesTab::loadKey() const
-{
-    return studentTabLoadKey(m_studentId, m_yearId, m_context.options->filter().active());
-}
-
-void StudentGradesTab::reloadIfNeeded()
-{
-    const QString key = loadKey();
-    if (key == m_loadedKey) {
-        return;
-    }
-    m_loadedKey = key;
-    load(m_studentId, m_yearId, m_context.options->filter());
+        QStringLiteral("Aucune cotation dans vos cours."));
 }
 
 QList<StudentGradesTab::JuryRow> StudentGradesTab::loadJuryGrades(
@@ -238,7 +172,7 @@ QList<StudentGradesTab::JuryRow> StudentGradesTab::loadJuryGrades(
 QCoro::Task<> StudentGradesTab::load(QString studentId, std::optional<QString> yearId, OptionFilter filter)
 {
     const LoadGuard::Ticket ticket = m_loads.begin(this);
-    m_loading = true;
+    setLoading(true);
     refresh();
     Loaded result;
     try {
@@ -256,7 +190,7 @@ QCoro::Task<> StudentGradesTab::load(QString studentId, std::optional<QString> y
     }
     m_grades = std::move(result.sheet.lines);
     m_jury = std::move(result.jury);
-    m_loading = false;
+    setLoading(false);
     refresh();
     Q_EMIT loaded();
 }
@@ -325,17 +259,12 @@ std::optional<double> StudentGradesTab::weightedAverage(const QList<StudentGrade
 
 void StudentGradesTab::refresh()
 {
-    const bool hasLines = !m_loading && !m_grades.isEmpty();
-    m_switch->setVisible(hasLines && m_switch->isTeacherKnown());
-    m_switchLine->setVisible(hasLines);
-    if (m_loading) {
-        m_stack->setCurrentWidget(m_loadingPage);
-        return;
-    }
-    const QList<CourseGroup> groups = gradesByCourse();
-    if (groups.isEmpty() && m_jury.isEmpty()) {
+    const QList<CourseGroup> groups = isLoading() ? QList<CourseGroup>() : gradesByCourse();
+    const Page page = showPageFor(!m_grades.isEmpty(), !groups.isEmpty() || !m_jury.isEmpty());
+    if (page == Page::empty) {
         rebuildList({});
-        m_stack->setCurrentWidget(m_grades.isEmpty() ? m_noData : m_filteredAway);
+    }
+    if (page != Page::list) {
         return;
     }
     const std::optional<double> average = weightedAverage(shownGrades());
@@ -346,7 +275,6 @@ void StudentGradesTab::refresh()
         colour(m_average, StudentRecordStyle::averageColour(*average, palette()));
     }
     rebuildList(groups);
-    m_stack->setCurrentWidget(m_listPage);
 }
 
 void StudentGradesTab::rebuildList(const QList<CourseGroup>& groups)

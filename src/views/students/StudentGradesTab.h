@@ -5,23 +5,18 @@
 #include <qcoro/qcorotask.h>
 
 #include <QList>
-#include <QWidget>
 
-#include "services/core/LoadGuard.h"
 #include "services/exports/StudentGradeSheet.h"
-#include "views/students/StudentRecordContext.h"
+#include "views/students/StudentSheetTab.h"
 
-class EmptyState;
-class MyCoursesSwitch;
 class QLabel;
 class QScrollArea;
-class QStackedWidget;
 class QVBoxLayout;
 
 // The "Cotations" tab of the student record: the student's grades of the shown year
 // grouped by course, the weighted global average on 20, and the global jury grades.
 // Read only. "Mes cours" narrows the grades to the user's own courses.
-class StudentGradesTab : public QWidget
+class StudentGradesTab : public StudentSheetTab
 {
     Q_OBJECT
 
@@ -48,15 +43,11 @@ public:
         const std::optional<QString>& yearId,
         QWidget* parent = nullptr);
 
-    void setInputs(const QString& studentId, const std::optional<QString>& yearId);
-
-    bool isLoading() const { return m_loading; }
     const QList<StudentGradeSheet::Line>& grades() const { return m_grades; }
     const QList<JuryRow>& juryGrades() const { return m_jury; }
     QList<StudentGradeSheet::Line> shownGrades() const;
     // The user's own courses first, then by name (numbers by value).
     QList<CourseGroup> gradesByCourse() const;
-    QString loadKey() const;
 
     // Each grade brought to 20 and weighted by its coefficient. Lines whose maximum is
     // not above 0 have no share to give and stay out; none when nothing is left or
@@ -66,9 +57,6 @@ public:
     // runs inside the caller's read.
     static QList<JuryRow> loadJuryGrades(const QString& studentId, const std::optional<QString>& yearId, Database& db);
 
-Q_SIGNALS:
-    void loaded();
-
 private:
     struct Loaded
     {
@@ -76,32 +64,22 @@ private:
         QList<JuryRow> jury;
     };
 
-    void refresh();
-    void reloadIfNeeded();
+    void refresh() override;
+    void reload(QString studentId, std::optional<QString> yearId, OptionFilter filter) override
+    {
+        load(std::move(studentId), std::move(yearId), std::move(filter));
+    }
     void rebuildList(const QList<CourseGroup>& groups);
     QWidget* gradeRow(const StudentGradeSheet::Line& line, QWidget* parent) const;
     QWidget* juryRow(const JuryRow& row, QWidget* parent) const;
     QCoro::Task<> load(QString studentId, std::optional<QString> yearId, OptionFilter filter);
 
-    StudentRecordContext m_context;
-    QString m_studentId;
-    std::optional<QString> m_yearId;
-    QString m_loadedKey;
-    LoadGuard m_loads;
     QList<StudentGradeSheet::Line> m_grades;
     QList<JuryRow> m_jury;
-    bool m_loading = true;
 
-    MyCoursesSwitch* m_switch;
-    QWidget* m_switchLine;
-    QStackedWidget* m_stack;
-    QWidget* m_loadingPage;
-    QWidget* m_listPage;
     QWidget* m_averageBar;
     QWidget* m_averageLine;
     QLabel* m_average;
     QScrollArea* m_scroll;
     QWidget* m_listBody = nullptr;
-    EmptyState* m_noData;
-    EmptyState* m_filteredAway;
 };
