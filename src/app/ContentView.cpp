@@ -3,12 +3,12 @@
 #include <qcoro/qcorofuture.h>
 
 #include <QApplication>
-#include <QtConcurrent/QtConcurrentRun>
 #include <QPalette>
 #include <QShowEvent>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include "app/BackupOpening.h"
 #include "app/DatabaseErrorView.h"
@@ -124,7 +124,9 @@ ContentView::ContentView(AppEnvironment environment, RootServices services, QWid
         }
     });
     connect(&BackupOpenRequest::shared(), &BackupOpenRequest::urlChanged, this, &ContentView::offerOpenedBackup);
-    connect(&InvitationOpenRequest::shared(), &InvitationOpenRequest::linkChanged, this,
+    connect(&InvitationOpenRequest::shared(),
+        &InvitationOpenRequest::linkChanged,
+        this,
         &ContentView::routeOpenedInvitation);
     connect(&InvitationOpenRequest::shared(), &InvitationOpenRequest::errorChanged, this, &ContentView::showLinkError);
     connect(&SyncService::shared(), &SyncService::dataRevisionChanged, this, [this] {
@@ -347,12 +349,12 @@ void ContentView::rebuildScreen()
             }
             // A line opens its record in this window when the window's lists hold it.
             QPointer<MainNavigationView> navigation = m_navigation;
-            return new SyncReportView(*report,
+            return new SyncReportView(
+                *report,
                 SyncReportView::titleFor(*report),
                 report->warnings,
-                [environment = m_env](const ReportTarget& target) {
-                    return OpenableRecords::canOpen(environment, target);
-                },
+                [environment = m_env](
+                    const ReportTarget& target) { return OpenableRecords::canOpen(environment, target); },
                 m_env.years->yearOnScreenId().value_or(QString()),
                 [close, navigation](const ReportTarget& target) {
                     close();
@@ -363,8 +365,9 @@ void ContentView::rebuildScreen()
                 sharedQueue(),
                 parent);
         };
-        navigationDependencies.makeSection
-            = [environment = m_env](SidebarItem item, QWidget* parent) { return Sections::make(item, environment, parent); };
+        navigationDependencies.makeSection = [environment = m_env](SidebarItem item, QWidget* parent) {
+            return Sections::make(item, environment, parent);
+        };
         auto* navigation = new MainNavigationView(std::move(navigationDependencies), main);
         column->addWidget(navigation, 1);
         m_navigation = navigation;
@@ -372,9 +375,8 @@ void ContentView::rebuildScreen()
         if (m_section) {
             navigation->resume(*m_section);
         }
-        connect(navigation, &MainNavigationView::selectedItemChanged, this, [this](SidebarItem item) {
-            m_section = item;
-        });
+        connect(
+            navigation, &MainNavigationView::selectedItemChanged, this, [this](SidebarItem item) { m_section = item; });
         main->setFocusProxy(navigation);
         screen = main;
         EditAccess::shared().refresh();
@@ -422,8 +424,9 @@ void ContentView::refreshBanners()
     const std::optional<AcademicYear>& active = m_env.years->activeYear();
     if (viewing && active && viewing->id != active->id) {
         auto* banner = new HistoricalYearBanner(*viewing, *active, m_bannerBox);
-        connect(banner, &HistoricalYearBanner::returnRequested, this,
-            [this] { m_env.years->setViewingYearId(std::nullopt); });
+        connect(banner, &HistoricalYearBanner::returnRequested, this, [this] {
+            m_env.years->setViewingYearId(std::nullopt);
+        });
         column->addWidget(banner);
     }
     if (m_restoredServer) {
@@ -486,8 +489,8 @@ QCoro::Task<> ContentView::initializeLock()
     request.title = QStringLiteral("Mot de passe maître illisible");
     request.message = *failure;
     request.icon = QMessageBox::Critical;
-    request.buttons = {{QStringLiteral("Réessayer"), QMessageBox::AcceptRole},
-        {QStringLiteral("Quitter"), QMessageBox::DestructiveRole}};
+    request.buttons = { { QStringLiteral("Réessayer"), QMessageBox::AcceptRole },
+        { QStringLiteral("Quitter"), QMessageBox::DestructiveRole } };
     const QPointer<ContentView> self(this);
     MessageBoxes::open(this, request, [self](QMessageBox::ButtonRole role) {
         if (!self) {
@@ -599,7 +602,8 @@ void ContentView::routeOpenedInvitation()
 {
     InvitationOpenRequest& holder = InvitationOpenRequest::shared();
     const std::optional<InvitationLink> link = holder.link();
-    if (!link || !m_startupDone || !unlockedAndReady() || !m_hasStudentsOrCourses.has_value() || showsDoors() || m_invitationSheet) {
+    if (!link || !m_startupDone || !unlockedAndReady() || !m_hasStudentsOrCourses.has_value() || showsDoors()
+        || m_invitationSheet) {
         return;
     }
     holder.setLink(std::nullopt);
@@ -679,7 +683,7 @@ void ContentView::presentPending()
         MessageBoxes::Request request;
         request.title = title;
         request.message = message;
-        request.buttons = {{QStringLiteral("OK"), QMessageBox::RejectRole}};
+        request.buttons = { { QStringLiteral("OK"), QMessageBox::RejectRole } };
         MessageBoxes::open(this, request, [gone = std::move(gone)](QMessageBox::ButtonRole) { gone(); });
     };
 
@@ -773,7 +777,7 @@ void ContentView::showLinkError()
     MessageBoxes::Request request;
     request.title = QStringLiteral("Lien d'invitation non valable");
     request.message = *error;
-    request.buttons = {{QStringLiteral("OK"), QMessageBox::RejectRole}};
+    request.buttons = { { QStringLiteral("OK"), QMessageBox::RejectRole } };
     const QPointer<ContentView> self(this);
     const QString shown = *error;
     MessageBoxes::open(this, request, [self, shown](QMessageBox::ButtonRole) {

@@ -82,10 +82,7 @@ public:
 
     const QStringList& names() const override { return m_names; }
 
-    ValueKind kindAt(int index) const override
-    {
-        return columnKind(cell(index).getType());
-    }
+    ValueKind kindAt(int index) const override { return columnKind(cell(index).getType()); }
     qint64 integerAt(int index) const override { return cell(index).getInt64(); }
     double realAt(int index) const override { return cell(index).getDouble(); }
     QString textAt(int index) const override
@@ -144,7 +141,8 @@ Database::Database(const QString& path, OpenMode mode)
 {
     // A connection is only ever used by one thread at a time (the queue's worker), so
     // SQLite's own per-call locking is not needed.
-    const int flags = mode == OpenMode::ReadOnly ? SQLite::OPEN_READONLY : (SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+    const int flags
+        = mode == OpenMode::ReadOnly ? SQLite::OPEN_READONLY : (SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
     try {
         m_impl->connection = std::make_unique<SQLite::Database>(path.toStdString(), flags | SQLITE_OPEN_NOMUTEX);
     } catch (const SQLite::Exception& e) {
@@ -159,8 +157,7 @@ void Database::execute(const QString& sql, const QVariantList& args)
     try {
         SQLite::Statement statement(m_impl->db(), sql.toStdString());
         bindAll(statement, args);
-        while (statement.executeStep()) {
-        }
+        while (statement.executeStep()) { }
     } catch (const SQLite::Exception& e) {
         fail(e, sql);
     }
@@ -315,13 +312,13 @@ QList<qint64> Database::fetchIntegers(const QString& sql, const QVariantList& ar
 
 bool Database::tableExists(const QString& table)
 {
-    return fetchValue(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"), {table})
+    return fetchValue(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"), { table })
         .isValid();
 }
 
 QStringList Database::columns(const QString& table)
 {
-    return fetchStrings(QStringLiteral("SELECT name FROM pragma_table_info(?)"), {table});
+    return fetchStrings(QStringLiteral("SELECT name FROM pragma_table_info(?)"), { table });
 }
 
 int Database::changes() const
@@ -363,7 +360,8 @@ void Database::backupTo(const QString& path)
     const QByteArray targetPath = path.toUtf8();
     int rc = sqlite3_open_v2(targetPath.constData(), &target, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc != SQLITE_OK) {
-        const QString message = target ? QString::fromUtf8(sqlite3_errmsg(target)) : QString::fromUtf8(sqlite3_errstr(rc));
+        const QString message
+            = target ? QString::fromUtf8(sqlite3_errmsg(target)) : QString::fromUtf8(sqlite3_errstr(rc));
         sqlite3_close(target);
         throw DatabaseError(message + QStringLiteral(" (") + path + QStringLiteral(")"), rc);
     }
@@ -382,7 +380,8 @@ void Database::backupTo(const QString& path)
         throw DatabaseError(message + QStringLiteral(" (") + path + QStringLiteral(")"), failure);
     }
     if (sqlite3_close(target) != SQLITE_OK) {
-        throw DatabaseError(QStringLiteral("Impossible de fermer la copie de la base de données (") + path + QStringLiteral(")"));
+        throw DatabaseError(
+            QStringLiteral("Impossible de fermer la copie de la base de données (") + path + QStringLiteral(")"));
     }
 }
 
@@ -392,7 +391,8 @@ void Database::close()
         return;
     }
     if (sqlite3_next_stmt(m_impl->connection->getHandle(), nullptr) != nullptr) {
-        throw DatabaseError(QStringLiteral("Impossible de fermer la base de données : une requête est encore ouverte."));
+        throw DatabaseError(
+            QStringLiteral("Impossible de fermer la base de données : une requête est encore ouverte."));
     }
     m_impl->connection.reset();
 }

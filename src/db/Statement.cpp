@@ -101,10 +101,7 @@ public:
     }
 
     const QStringList& names() const override { return m_names; }
-    ValueKind kindAt(int index) const override
-    {
-        return columnKind(sqlite3_column_type(m_statement, index));
-    }
+    ValueKind kindAt(int index) const override { return columnKind(sqlite3_column_type(m_statement, index)); }
     qint64 integerAt(int index) const override { return sqlite3_column_int64(m_statement, index); }
     double realAt(int index) const override { return sqlite3_column_double(m_statement, index); }
     QString textAt(int index) const override

@@ -21,8 +21,9 @@
 #include "views/lists/BulkActionPresentation.h"
 #include "views/lists/BulkActionState.h"
 #include "views/lists/CollapsibleGroupHeader.h"
-#include "views/lists/GroupedListKeys.h"
 #include "views/lists/ExpandedGroups.h"
+#include "views/lists/GroupedListKeys.h"
+#include "views/lists/RevealSelection.h"
 #include "views/style/Colours.h"
 #include "views/widgets/EmptyState.h"
 #include "views/widgets/FloatingActionButton.h"
@@ -231,14 +232,7 @@ void CoursesView::select(const QSet<QString>& ids)
     }
     m_selection = ids;
     refresh();
-    // A course opened from elsewhere comes into view.
-    const QModelIndexList chosen = m_list->selectionModel()->selectedIndexes();
-    if (!chosen.isEmpty()) {
-        m_updatingSelection = true;
-        m_list->selectionModel()->setCurrentIndex(chosen.first(), QItemSelectionModel::NoUpdate);
-        m_updatingSelection = false;
-        m_list->scrollTo(chosen.first());
-    }
+    revealSelection(m_list);
     Q_EMIT selectionChanged();
 }
 

@@ -391,9 +391,10 @@ QWidget* GradesView::makeEvaluationSheet(const QString& evaluationId, QWidget* p
         }
     };
     GradesViewModel* store = &m_store;
-    hooks.groupBoard = [store](const QString& id, const QList<Student>& students, std::function<QCoro::Task<>()> onChanged) {
-        return new GroupBoardView(*store, id, students, std::move(onChanged));
-    };
+    hooks.groupBoard
+        = [store](const QString& id, const QList<Student>& students, std::function<QCoro::Task<>()> onChanged) {
+              return new GroupBoardView(*store, id, students, std::move(onChanged));
+          };
     return new EvaluationDetailView(m_store, evaluationId, std::move(hooks), m_options, parent);
 }
 
@@ -491,8 +492,8 @@ std::optional<Evaluation> GradesView::evaluation(const QString& id) const
         return std::nullopt;
     }
     const QList<Course>& courses = m_store.courses();
-    const bool listed = std::any_of(
-        courses.cbegin(), courses.cend(), [&found](const Course& c) { return c.id == found->courseId; });
+    const bool listed
+        = std::any_of(courses.cbegin(), courses.cend(), [&found](const Course& c) { return c.id == found->courseId; });
     return listed ? std::optional<Evaluation>(*found) : std::nullopt;
 }
 

@@ -2,8 +2,8 @@
 
 #include <QPainter>
 
-#include "views/style/FocusRing.h"
 #include "views/style/Colours.h"
+#include "views/style/FocusRing.h"
 #include "views/style/Icons.h"
 #include "views/widgets/PlainToolTip.h"
 

@@ -23,8 +23,8 @@
 #include "platform/AppError.h"
 #include "platform/DateTexts.h"
 #include "platform/Settings.h"
-#include "services/attendance/AttendanceViewModel.h"
 #include "services/access/EditAccess.h"
+#include "services/attendance/AttendanceViewModel.h"
 #include "services/auth/AuthenticationService.h"
 #include "services/core/AppNotifications.h"
 #include "services/core/LoadGuard.h"
@@ -420,7 +420,10 @@ void MainNavigationView::buildToolbar(QWidget* bar)
                 m_reportWaiting = true;
             }
         });
-        connect(m_deps.notifications, &AppNotifications::quillbrookShowSyncReport, this, &MainNavigationView::showSyncReport);
+        connect(m_deps.notifications,
+            &AppNotifications::quillbrookShowSyncReport,
+            this,
+            &MainNavigationView::showSyncReport);
         connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* focused) {
             if (m_reportWaiting && focused && focused == window()->windowHandle()) {
                 QTimer::singleShot(0, this, &MainNavigationView::showSyncReport);
@@ -437,8 +440,8 @@ void MainNavigationView::open(const NavEntry& entry)
 void MainNavigationView::open(const NavEntry& entry, const QString& yearId)
 {
     const std::optional<AcademicYear> active = m_deps.years->activeYear();
-    const std::optional<NavigationModel::YearSwitch> change = m_model.navigate(
-        entry, yearId, yearOnScreenId(), active ? std::optional<QString>(active->id) : std::nullopt);
+    const std::optional<NavigationModel::YearSwitch> change
+        = m_model.navigate(entry, yearId, yearOnScreenId(), active ? std::optional<QString>(active->id) : std::nullopt);
     if (change) {
         m_deps.years->setViewingYearId(change->viewingYearId);
     }

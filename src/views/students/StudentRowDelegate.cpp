@@ -230,4 +230,3 @@ void StudentRowDelegate::paintStudent(QPainter* p, const QStyleOptionViewItem& o
         p->drawPoint(c + QPointF(0, 4));
     }
 }
-

@@ -27,12 +27,13 @@
 #include "services/programme/YearService.h"
 #include "services/students/StudentsViewModel.h"
 #include "services/sync/SyncService.h"
-#include "views/lists/GroupedListKeys.h"
 #include "views/lists/BulkActionPresentation.h"
 #include "views/lists/BulkActionState.h"
 #include "views/lists/BulkText.h"
 #include "views/lists/FilterChip.h"
 #include "views/lists/FiltersButton.h"
+#include "views/lists/GroupedListKeys.h"
+#include "views/lists/RevealSelection.h"
 #include "views/students/StudentBulkMenu.h"
 #include "views/students/StudentFormDialog.h"
 #include "views/students/StudentListModel.h"
@@ -410,14 +411,7 @@ void StudentsListView::setSelection(const QSet<QString>& ids)
     m_selection = ids;
     m_model->expandSectionsOf(ids);
     onModelReset();
-    // A student opened from elsewhere comes into view.
-    const QModelIndexList chosen = m_list->selectionModel()->selectedIndexes();
-    if (!chosen.isEmpty()) {
-        m_applyingSelection = true;
-        m_list->selectionModel()->setCurrentIndex(chosen.first(), QItemSelectionModel::NoUpdate);
-        m_applyingSelection = false;
-        m_list->scrollTo(chosen.first());
-    }
+    revealSelection(m_list);
     Q_EMIT selectionChanged(m_selection);
 }
 

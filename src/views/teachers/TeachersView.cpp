@@ -13,6 +13,7 @@
 #include "services/access/EditAccess.h"
 #include "services/teachers/TeachersViewModel.h"
 #include "views/lists/ListDoubleClick.h"
+#include "views/lists/RevealSelection.h"
 #include "views/style/Colours.h"
 #include "views/style/Icons.h"
 #include "views/teachers/TeacherSheets.h"
@@ -159,12 +160,7 @@ void TeachersView::setSelection(const QStringList& ids)
         }
     }
     m_list->selectionModel()->select(wanted, QItemSelectionModel::ClearAndSelect);
-    // A teacher opened from elsewhere comes into view.
-    if (!wanted.isEmpty()) {
-        const QModelIndex first = wanted.indexes().first();
-        m_list->selectionModel()->setCurrentIndex(first, QItemSelectionModel::NoUpdate);
-        m_list->scrollTo(first);
-    }
+    revealSelection(m_list);
 }
 
 void TeachersView::refresh()
