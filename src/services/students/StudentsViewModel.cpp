@@ -104,6 +104,69 @@ struct RiskThresholds
     qint64 notes = 3;
 };
 
+struct AbsenceCount
+{
+    qint64 records = 0;
+    qint64 absent = 0;
+};
+
+// The students whose share of absences among the attendance records of the window's
+// sessions is above the threshold. Counted here rather than grouped in SQL: the
+// window's records are walked session by session from the (session, status, student)
+// index, and a hash on the student's id replaces the sort a GROUP BY would need.
+QSet<QString> absentStudents(Database& db,
+    const QString& yearId,
+    const QString& start,
+    const QString& end,
+    double threshold,
+    const OptionFilter& filter)
+{
+    // Only the year's enrolled, unarchived students that the option filter shows count.
+    QHash<QByteArray, AbsenceCount> counts;
+    db.visitRows(QStringLiteral("SELECT s.id FROM students s "
+                                "JOIN student_enrollments e ON e.student_id = s.id AND e.year_id = ? "
+                                "WHERE s.is_archived = 0 AND ")
+            + filter.studentClause(QStringLiteral("s")),
+        { yearId },
+        [&counts](const RowValues& row) {
+            if (row.kindAt(0) == ValueKind::Text) {
+                counts.insert(row.bytesAt(0), {});
+            }
+            return true;
+        });
+    if (counts.isEmpty()) {
+        return {};
+    }
+    db.visitRows(QStringLiteral("SELECT r.student_id, r.status = 'absent' FROM attendance_sessions se "
+                                "CROSS JOIN attendance_records r ON r.session_id = se.id "
+                                "WHERE se.date BETWEEN ? AND ? AND ")
+            + filter.courseClause(QStringLiteral("se.course_id")),
+        { start, end },
+        [&counts](const RowValues& row) {
+            if (row.kindAt(0) != ValueKind::Text) {
+                return true;
+            }
+            const QAnyStringView id = row.textViewAt(0);
+            // A view on the row's bytes: no copy for the look-up.
+            const QByteArray key = QByteArray::fromRawData(static_cast<const char*>(id.data()), id.size_bytes());
+            const auto found = counts.find(key);
+            if (found != counts.end()) {
+                ++found->records;
+                if (row.integerAt(1) != 0) {
+                    ++found->absent;
+                }
+            }
+            return true;
+        });
+    QSet<QString> ids;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        if (it->records > 0 && static_cast<double>(it->absent) / static_cast<double>(it->records) * 100.0 > threshold) {
+            ids.insert(QString::fromUtf8(it.key()));
+        }
+    }
+    return ids;
+}
+
 QSet<QString> readAtRisk(Database& db, const QString& yearId, const RiskThresholds& t, const OptionFilter& filter)
 {
     const auto window = db.fetchOne(
@@ -142,22 +205,7 @@ QSet<QString> readAtRisk(Database& db, const QString& yearId, const RiskThreshol
             + QStringLiteral(" AND ev.date BETWEEN ? AND ? "
                              "GROUP BY s.id, c.id HAVING AVG(g.score * 20.0 / ev.max_score) < ?"),
         { yearId, start, end, t.grade });
-    ids.unite(idSet(db,
-        // The sessions of the window are gathered once, and each student's records are
-        // kept by a look-up among them rather than a search of the sessions table per
-        // record ("+" keeps the look-up off the index, which walks the student's records).
-        QStringLiteral("SELECT s.id FROM students s "
-                       "JOIN student_enrollments e ON e.student_id = s.id AND e.year_id = ? "
-                       "JOIN attendance_records r ON r.student_id = s.id "
-                       "WHERE s.is_archived = 0 AND ")
-            + students
-            + QStringLiteral(" AND +r.session_id IN (SELECT se.id FROM attendance_sessions se "
-                             "WHERE se.date BETWEEN ? AND ? AND ")
-            + filter.courseClause(QStringLiteral("se.course_id"))
-            + QStringLiteral(") GROUP BY s.id "
-                             "HAVING CAST(SUM(CASE WHEN r.status = 'absent' THEN 1 ELSE 0 END) AS REAL) "
-                             "/ COUNT(*) * 100.0 > ?"),
-        { yearId, start, end, t.absence }));
+    ids.unite(absentStudents(db, yearId, start, end, t.absence, filter));
     ids.unite(idSet(db,
         QStringLiteral("SELECT s.id FROM student_notes n "
                        "JOIN students s ON s.id = n.student_id "
