@@ -3,6 +3,7 @@
 // beside inserting the same rows by hand-written SQL in one transaction, and an empty round.
 #include <benchmark/benchmark.h>
 
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QJsonArray>
 #include <QNetworkAccessManager>
@@ -116,14 +117,25 @@ void BM_PushTenThousandChanges(benchmark::State& state)
     SchoolServer server;
     server.addKey(key, SchoolServer::Caller(QStringLiteral("t1")));
     Computer computer(server);
+    // The round's time is the benchmark's; the push alone ends when the round turns to
+    // its pull.
+    QElapsedTimer clock;
+    double pushing = 0;
+    QObject::connect(computer.sync.get(), &SyncService::stateChanged, [&]() {
+        if (computer.sync->state().phase == SyncService::State::Phase::pulling) {
+            pushing += double(clock.nsecsElapsed()) / 1e6;
+        }
+    });
     for (auto _ : state) {
         state.PauseTiming();
         queueBuildings(computer, 10000);
         state.ResumeTiming();
+        clock.start();
         computer.roundInEventLoop();
     }
+    state.counters["push_ms"] = benchmark::Counter(pushing, benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_PushTenThousandChanges)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PushTenThousandChanges)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // The same batches POSTed with a bare client, one after the other.
 void BM_PostSameBytesBare(benchmark::State& state)
@@ -166,7 +178,7 @@ void BM_PostSameBytesBare(benchmark::State& state)
     }
     Q_UNUSED(fingerprint);
 }
-BENCHMARK(BM_PostSameBytesBare)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PostSameBytesBare)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // The synchronised rows of a school, as the server holds them.
 struct Rows

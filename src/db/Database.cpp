@@ -326,6 +326,11 @@ int Database::changes() const
     return sqlite3_changes(handle());
 }
 
+qint64 Database::totalChanges() const
+{
+    return sqlite3_total_changes64(handle());
+}
+
 qint64 Database::lastInsertRowId() const
 {
     return sqlite3_last_insert_rowid(handle());

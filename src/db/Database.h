@@ -57,6 +57,9 @@ public:
     QStringList columns(const QString& table);
     // Rows changed by the last INSERT, UPDATE or DELETE.
     int changes() const;
+    // Rows inserted, updated or deleted on this connection since it opened, triggers
+    // included; a rollback takes nothing off.
+    qint64 totalChanges() const;
     qint64 lastInsertRowId() const;
     bool isInTransaction() const;
 

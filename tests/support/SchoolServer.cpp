@@ -341,6 +341,9 @@ bool SchoolServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* 
     }
     const QUrlQuery query(request.url());
     if (seen.endpoint == QLatin1String("sync.php") && seen.method == "POST") {
+        if (m_pushArrival) {
+            m_pushArrival();
+        }
         const QJsonObject body = QJsonDocument::fromJson(seen.body).object();
         if (body.value(QLatin1String("protocol")).toInt() != 12) {
             reply(json({ { QStringLiteral("required_protocol"), m_protocol } }), 426);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 
 #include <QAbstractHttpServer>
@@ -65,6 +66,8 @@ public:
     void refusePortraits(bool refuse) { m_refusePortraits = refuse; }
     // Merged into the next push reply: "corrections", "stats", "warnings", "portrait_failed".
     void setNextPushReply(const QJsonObject& extra) { m_nextPushExtra = extra; }
+    // Called on each push request as it arrives, before it is answered.
+    void setPushArrival(std::function<void()> arrival) { m_pushArrival = std::move(arrival); }
     // Ids the next push may not change: they are answered with corrections.
     void refuseNextPushOf(const QString& table, const QString& id) { m_refused.append({ table, id }); }
 
@@ -108,6 +111,7 @@ private:
     bool m_refusePortraits = false;
     QJsonObject m_nextPushExtra;
     QList<std::pair<QString, QString>> m_refused;
+    std::function<void()> m_pushArrival;
 
     QList<Change> m_log;
     QHash<QString, QHash<QString, QJsonObject>> m_rows;

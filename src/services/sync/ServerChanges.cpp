@@ -1,5 +1,6 @@
 #include "services/sync/ServerChanges.h"
 
+#include <algorithm>
 #include <optional>
 
 #include <QJsonArray>
@@ -75,4 +76,14 @@ ServerChanges ServerChanges::member(const QJsonObject& reply, const QString& key
 {
     const QJsonValue value = reply.value(key);
     return value.isObject() ? fromJson(value.toObject()) : ServerChanges();
+}
+
+bool ServerChanges::isEmpty() const
+{
+    const auto noRows = [](const QList<QJsonObject>& list) { return list.isEmpty(); };
+    return std::all_of(rows.cbegin(), rows.cend(), noRows)
+        && std::all_of(deleted.cbegin(), deleted.cend(), [](const QStringList& ids) { return ids.isEmpty(); })
+        && std::all_of(pivots.cbegin(), pivots.cend(), [](const QHash<QString, QList<QJsonObject>>& parents) {
+               return parents.isEmpty();
+           });
 }

@@ -18,4 +18,7 @@ struct ServerChanges
     static ServerChanges fromJson(const QJsonObject& json);
     // The member `key` of `reply` when it is an object, else an empty change set.
     static ServerChanges member(const QJsonObject& reply, const QString& key);
+
+    // No row, no deletion and no link set, whatever tables are named.
+    bool isEmpty() const;
 };

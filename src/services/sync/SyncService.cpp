@@ -932,6 +932,8 @@ struct BatchInputs
     QSet<QString> carried;
     QSet<QString> tried; // portraitTried
     bool mayChangePortraits = false;
+
+    bool operator==(const BatchInputs&) const = default;
 };
 
 // The next batch, built; or the queued portraits to upload before it can be.
@@ -969,6 +971,73 @@ NextBatch nextBatch(Database& db, PushStatements* statements, const BatchInputs&
     return out;
 }
 
+// The following batch, built while the request is on its way: the batch's entries are
+// cleared as the reply's write will clear them, the next batch is built, and all of it
+// is rolled back. It is the batch that the reply's write would build when nothing was
+// written in between and that write changes nothing but the same clearing: the
+// connection's change count tells both (and the file's data version tells a write by
+// another connection), and a reply without corrections leaves the rest as it was.
+// Otherwise the write builds the batch itself.
+struct EarlyBatch
+{
+    NextBatch next;
+    BatchInputs inputs;
+    qint64 removed = 0;
+    qint64 changesAfter = 0; // the connection's change count once rolled back
+    qint64 dataVersion = 0;
+};
+
+// The reply's write, as far as the early batch is concerned.
+struct ReplyWrite
+{
+    qint64 changesBefore = 0;
+    qint64 dataVersion = 0;
+    qint64 removed = 0;
+    qint64 changesAfterClearing = 0;
+    qint64 changesBeforeApplying = 0; // after the portrait bookkeeping
+    bool noCorrections = false;
+};
+
+bool standsFor(const EarlyBatch& early, const ReplyWrite& write, const BatchInputs& following)
+{
+    return early.changesAfter == write.changesBefore && early.dataVersion == write.dataVersion
+        && early.removed == write.removed && write.changesAfterClearing - write.changesBefore == write.removed
+        && write.changesBeforeApplying == write.changesAfterClearing && write.noCorrections
+        && early.inputs == following;
+}
+
+qint64 dataVersion(Database& db)
+{
+    return db.fetchValue(QStringLiteral("PRAGMA data_version")).toLongLong();
+}
+
+std::optional<EarlyBatch> buildEarly(
+    Database& db, PushStatements* statements, const QList<SyncExchange::OutboxEntry>& sent, const BatchInputs& in)
+{
+    std::optional<EarlyBatch> out;
+    db.beginTransaction();
+    try {
+        EarlyBatch early;
+        early.inputs = in;
+        early.removed = SyncExchange::clearSent(db, sent, statements);
+        const qint64 cleared = db.totalChanges();
+        early.next = nextBatch(db, statements, in);
+        // A build that writes (it drops the entries of records kept here) is left to
+        // the reply's write.
+        if (db.totalChanges() == cleared) {
+            out = std::move(early);
+        }
+    } catch (...) {
+        out.reset();
+    }
+    db.rollback();
+    if (out) {
+        out->changesAfter = db.totalChanges();
+        out->dataVersion = dataVersion(db);
+    }
+    return out;
+}
+
 struct AppliedReply
 {
     qint64 removed = 0;
@@ -978,6 +1047,64 @@ struct AppliedReply
     std::optional<NextBatch> next;
     std::exception_ptr nextFailure; // building it failed; the reply stays written
 };
+
+// A push reply and what its write needs.
+struct ReplyToWrite
+{
+    SyncExchange::PushBatch batch;
+    QByteArray body;
+    QSet<QString> failures; // portraits the server did not install
+    bool mayChangePortraits = false;
+    // What the following batch is built with, should it come in the same write: the
+    // sets as they stand now, since no portrait upload comes between (or it is not built).
+    BatchInputs following;
+    bool lastRequest = false;
+    std::optional<EarlyBatch> early;
+};
+
+// The reply's write: the sent entries cleared, the corrections applied and, when
+// nothing has to come between, the following batch built (or the early one taken).
+AppliedReply writeReply(Database& db, PushStatements* statements, const ReplyToWrite& reply)
+{
+    const SyncExchange::PushBatch& batch = reply.batch;
+    AppliedReply out;
+    ReplyWrite written;
+    written.changesBefore = db.totalChanges();
+    written.dataVersion = dataVersion(db);
+    out.removed = SyncExchange::clearSent(db, batch.entries, statements);
+    written.removed = out.removed;
+    written.changesAfterClearing = db.totalChanges();
+    const ServerChanges corrections = ServerChanges::member(parseObject(reply.body), QStringLiteral("corrections"));
+    written.noCorrections = corrections.isEmpty();
+    QHash<QString, std::optional<QString>> accepted = batch.sentHashes;
+    for (const QString& failed : reply.failures) {
+        accepted.remove(failed);
+    }
+    PortraitSync::noteAccepted(db, accepted, corrections);
+    PortraitSync::requeue(db, reply.failures);
+    out.refused = PortraitSync::refusedNewPortraits(db, corrections, reply.mayChangePortraits);
+    written.changesBeforeApplying = db.totalChanges();
+    out.result = SyncExchange::apply(db, corrections, std::nullopt, false, std::nullopt, true, batch.sentKeys);
+    const bool goesOn = (out.removed > 0 || !batch.heldKeys.isEmpty()) && !reply.lastRequest;
+    // Refused portraits are removed from this computer before the next batch is built;
+    // otherwise nothing stands between this reply and that build.
+    if (!goesOn || !out.refused.isEmpty()) {
+        return out;
+    }
+    if (reply.early && standsFor(*reply.early, written, reply.following)) {
+        out.next = reply.early->next;
+        return out;
+    }
+    try {
+        Savepoint savepoint(db, QStringLiteral("push_next_batch"));
+        out.next = nextBatch(db, statements, reply.following);
+        savepoint.release();
+    } catch (...) {
+        out.next.reset();
+        out.nextFailure = std::current_exception();
+    }
+    return out;
+}
 
 struct FinalCheck
 {
@@ -1096,9 +1223,25 @@ QCoro::Task<> SyncService::pushBatches(std::shared_ptr<PushStatements> statement
         if (batch.entries.isEmpty() && batch.heldKeys.isEmpty() && !(carriesSeed && !seedSent)) {
             break;
         }
+        const bool lastRequest = requests == 999;
+        // The database is idle while the request travels: the following batch is built
+        // meanwhile, to be used if the reply changes nothing it depends on.
+        std::optional<QCoro::Task<std::optional<EarlyBatch>>> building;
+        if (!lastRequest && (!batch.entries.isEmpty() || !batch.heldKeys.isEmpty())) {
+            building = m_queue().read([entries = batch.entries, in = inputs(), statements](
+                                          Database& db) { return buildEarly(db, statements.get(), entries, in); });
+        }
         QNetworkRequest request = makeRequest(url, key, 60000);
         request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
         const QByteArray replyBody = co_await send(request, QByteArrayLiteral("POST"), batch.body);
+        std::optional<EarlyBatch> early;
+        if (building) {
+            try {
+                early = co_await std::move(*building);
+            } catch (...) {
+                early.reset();
+            }
+        }
         if (!self) {
             co_return;
         }
@@ -1115,40 +1258,12 @@ QCoro::Task<> SyncService::pushBatches(std::shared_ptr<PushStatements> statement
         const QSet<QString> failures = installFailures(reply);
         m_portraitInstallFailed.unite(failures);
         m_portraitHeld.unite(failures);
-        // What the following batch is built with, should it come in the same write: the
-        // sets as they stand now, since no portrait upload comes between (or it is not built).
-        const BatchInputs following = inputs();
-        const bool lastRequest = requests == 999;
-        const AppliedReply applied = co_await m_queue().write(
-            [batch, replyBody, failures, mayChangePortraits, statements, following, lastRequest](Database& db) {
-                AppliedReply out;
-                out.removed = SyncExchange::clearSent(db, batch.entries, statements.get());
-                const ServerChanges corrections
-                    = ServerChanges::member(parseObject(replyBody), QStringLiteral("corrections"));
-                QHash<QString, std::optional<QString>> accepted = batch.sentHashes;
-                for (const QString& failed : failures) {
-                    accepted.remove(failed);
-                }
-                PortraitSync::noteAccepted(db, accepted, corrections);
-                PortraitSync::requeue(db, failures);
-                out.refused = PortraitSync::refusedNewPortraits(db, corrections, mayChangePortraits);
-                out.result
-                    = SyncExchange::apply(db, corrections, std::nullopt, false, std::nullopt, true, batch.sentKeys);
-                const bool goesOn = (out.removed > 0 || !batch.heldKeys.isEmpty()) && !lastRequest;
-                // Refused portraits are removed from this computer before the next batch
-                // is built; otherwise nothing stands between this reply and that build.
-                if (goesOn && out.refused.isEmpty()) {
-                    try {
-                        Savepoint savepoint(db, QStringLiteral("push_next_batch"));
-                        out.next = nextBatch(db, statements.get(), following);
-                        savepoint.release();
-                    } catch (...) {
-                        out.next.reset();
-                        out.nextFailure = std::current_exception();
-                    }
-                }
-                return out;
-            });
+        ReplyToWrite toWrite {
+            batch, replyBody, failures, mayChangePortraits, inputs(), lastRequest, std::move(early)
+        };
+        const AppliedReply applied = co_await m_queue().write([toWrite = std::move(toWrite), statements](Database& db) {
+            return writeReply(db, statements.get(), toWrite);
+        });
         if (!self) {
             co_return;
         }

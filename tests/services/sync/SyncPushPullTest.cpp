@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <QJsonArray>
 #include <QJsonDocument>
 
 #include "db/Database.h"
@@ -145,6 +146,45 @@ TEST_F(SyncPushPullTest, TheBatchAfterACorrectionSeesWhatItChanged)
         << computer->sync->state().message.toStdString();
     EXPECT_EQ(computer->count(QStringLiteral("SELECT COUNT(*) FROM sync_outbox")), 0);
     EXPECT_FALSE(server.row(QStringLiteral("buildings"), QStringLiteral("b10")));
+}
+
+// The batch after a reply is prepared while the request travels; a change made in the
+// meantime must still go with it, as it is now.
+TEST_F(SyncPushPullTest, AChangeMadeWhileABatchTravelsGoesWithTheNextOne)
+{
+    for (int i = 0; i < 150; ++i) {
+        computer->exec(
+            QStringLiteral("INSERT INTO buildings (id, code, name, created_at) VALUES (?, ?, ?, '2025-09-01')"),
+            { QStringLiteral("b%1").arg(i), QStringLiteral("B%1").arg(i), QStringLiteral("Bâtiment %1").arg(i) });
+    }
+    int arrived = 0;
+    server.setPushArrival([this, &arrived]() {
+        if (++arrived == 1) {
+            computer->exec(QStringLiteral("UPDATE buildings SET name = 'Annexe' WHERE id = 'b140'"));
+        }
+    });
+    round();
+    ASSERT_EQ(computer->sync->state().phase, SyncService::State::Phase::success)
+        << computer->sync->state().message.toStdString();
+
+    const auto sent = pushes();
+    ASSERT_EQ(sent.size(), 2);
+    const QJsonArray second = QJsonDocument::fromJson(sent.at(1).body)
+                                  .object()
+                                  .value(QLatin1String("rows"))
+                                  .toObject()
+                                  .value(QLatin1String("buildings"))
+                                  .toArray();
+    QString sentName;
+    for (const QJsonValue& row : second) {
+        if (row.toObject().value(QLatin1String("id")).toString() == QLatin1String("b140")) {
+            sentName = row.toObject().value(QLatin1String("name")).toString();
+        }
+    }
+    EXPECT_EQ(sentName, QStringLiteral("Annexe"));
+    EXPECT_EQ(server.row(QStringLiteral("buildings"), QStringLiteral("b140"))->value(QLatin1String("name")).toString(),
+        QStringLiteral("Annexe"));
+    EXPECT_EQ(computer->count(QStringLiteral("SELECT COUNT(*) FROM sync_outbox")), 0);
 }
 
 // The statements a push keeps would stop the database from closing.
