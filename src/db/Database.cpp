@@ -3,6 +3,7 @@
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <sqlite3.h>
 
+#include <atomic>
 #include <vector>
 
 #include <QHash>
@@ -139,6 +140,8 @@ Database::Database(const QString& path, OpenMode mode)
     : m_impl(std::make_unique<Impl>())
     , m_path(path)
 {
+    static std::atomic<quint64> connections { 0 };
+    m_serial = ++connections;
     // A connection is only ever used by one thread at a time (the queue's worker), so
     // SQLite's own per-call locking is not needed.
     const int flags
@@ -329,6 +332,11 @@ int Database::changes() const
 qint64 Database::totalChanges() const
 {
     return sqlite3_total_changes64(handle());
+}
+
+DataStamp Database::stamp()
+{
+    return { m_serial, totalChanges(), fetchValue(QStringLiteral("PRAGMA data_version")).toLongLong() };
 }
 
 qint64 Database::lastInsertRowId() const

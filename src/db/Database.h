@@ -16,6 +16,17 @@ struct sqlite3;
 
 // One open SQLite connection. Values enter statements only as bound positional
 // parameters ("?"). Every failure throws DatabaseError with SQLite's message.
+// Where a connection's file stands: it differs from an earlier stamp of the same
+// connection once a row was written through it or another connection committed.
+struct DataStamp
+{
+    quint64 connection = 0;
+    qint64 changes = 0;
+    qint64 dataVersion = 0;
+
+    friend bool operator==(const DataStamp&, const DataStamp&) = default;
+};
+
 class Database
 {
 public:
@@ -60,6 +71,7 @@ public:
     // Rows inserted, updated or deleted on this connection since it opened, triggers
     // included; a rollback takes nothing off.
     qint64 totalChanges() const;
+    DataStamp stamp();
     qint64 lastInsertRowId() const;
     bool isInTransaction() const;
 
@@ -81,6 +93,7 @@ private:
     struct Impl;
     std::unique_ptr<Impl> m_impl;
     QString m_path;
+    quint64 m_serial = 0; // distinct for every connection of the process
 };
 
 // A savepoint: released by release(), rolled back when destroyed unreleased.

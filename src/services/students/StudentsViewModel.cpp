@@ -63,6 +63,28 @@ struct OutcomeMaps
     StudentsViewModel::PerYear<QString, QString> comments;
 };
 
+// The enrolment facts of every year; none when the file has not changed since `known`.
+struct EnrolmentFacts
+{
+    DataStamp stamp;
+    std::optional<OutcomeMaps> maps;
+    std::optional<StudentsViewModel::PAEState> state;
+};
+
+OutcomeMaps readOutcomes(Database& db);
+
+EnrolmentFacts readEnrolmentFacts(Database& db, const std::optional<DataStamp>& known)
+{
+    EnrolmentFacts facts;
+    facts.stamp = db.stamp();
+    if (known && *known == facts.stamp) {
+        return facts;
+    }
+    facts.maps = readOutcomes(db);
+    facts.state = StudentsViewModel::readPAEState(db);
+    return facts;
+}
+
 OutcomeMaps readOutcomes(Database& db)
 {
     OutcomeMaps maps;
@@ -320,6 +342,7 @@ void StudentsViewModel::setPAEState(PAEState state)
 
 void StudentsViewModel::clearPerYear()
 {
+    m_enrolmentStamp.reset();
     setOutcomeMaps({}, {});
     setPAEState({});
 }
@@ -446,27 +469,20 @@ QCoro::Task<> StudentsViewModel::loadStudents()
         }
         if (roster) {
             setStudents(std::move(*roster));
-            OutcomeMaps maps;
+            std::optional<EnrolmentFacts> facts;
             try {
-                maps = co_await queue().read([](Database& db) { return readOutcomes(db); });
-            } catch (...) {
-                maps = {};
-            }
-            if (!ticket) {
-                co_return;
-            }
-            setOutcomeMaps(std::move(maps.outcomes), std::move(maps.comments));
-            std::optional<PAEState> state;
-            try {
-                state = co_await queue().read([](Database& db) { return readPAEState(db); });
+                facts = co_await queue().read(
+                    [known = m_enrolmentStamp](Database& db) { return readEnrolmentFacts(db, known); });
             } catch (...) {
                 rosterFailed = true;
             }
             if (!ticket) {
                 co_return;
             }
-            if (state) {
-                setPAEState(std::move(*state));
+            if (facts && facts->maps && facts->state) {
+                setOutcomeMaps(std::move(facts->maps->outcomes), std::move(facts->maps->comments));
+                setPAEState(std::move(*facts->state));
+                m_enrolmentStamp = facts->stamp;
             }
         }
     } else {

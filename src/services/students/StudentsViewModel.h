@@ -11,6 +11,7 @@
 #include <QSet>
 #include <QString>
 
+#include "db/Database.h"
 #include "models/programme/Branch.h"
 #include "models/programme/ClassGroup.h"
 #include "models/programme/OptionFilter.h"
@@ -228,6 +229,9 @@ private:
     PerYear<QString, EnrollmentOutcome> m_outcomes;
     PerYear<QString, QString> m_comments;
     PAEState m_state;
+    // Where the file stood when the enrolment facts above were read: they are read
+    // again only once it changed.
+    std::optional<DataStamp> m_enrolmentStamp;
     QList<StudentNote> m_notes;
     QHash<QString, QString> m_authorNames;
     std::optional<QString> m_myTeacherId;

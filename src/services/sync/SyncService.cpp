@@ -975,23 +975,21 @@ NextBatch nextBatch(Database& db, PushStatements* statements, const BatchInputs&
 // cleared as the reply's write will clear them, the next batch is built, and all of it
 // is rolled back. It is the batch that the reply's write would build when nothing was
 // written in between and that write changes nothing but the same clearing: the
-// connection's change count tells both (and the file's data version tells a write by
-// another connection), and a reply without corrections leaves the rest as it was.
+// connection's stamp and change count tell both, and a reply without corrections
+// leaves the rest as it was.
 // Otherwise the write builds the batch itself.
 struct EarlyBatch
 {
     NextBatch next;
     BatchInputs inputs;
     qint64 removed = 0;
-    qint64 changesAfter = 0; // the connection's change count once rolled back
-    qint64 dataVersion = 0;
+    DataStamp after; // once rolled back
 };
 
 // The reply's write, as far as the early batch is concerned.
 struct ReplyWrite
 {
-    qint64 changesBefore = 0;
-    qint64 dataVersion = 0;
+    DataStamp before;
     qint64 removed = 0;
     qint64 changesAfterClearing = 0;
     qint64 changesBeforeApplying = 0; // after the portrait bookkeeping
@@ -1000,15 +998,10 @@ struct ReplyWrite
 
 bool standsFor(const EarlyBatch& early, const ReplyWrite& write, const BatchInputs& following)
 {
-    return early.changesAfter == write.changesBefore && early.dataVersion == write.dataVersion
-        && early.removed == write.removed && write.changesAfterClearing - write.changesBefore == write.removed
+    return early.after == write.before && early.removed == write.removed
+        && write.changesAfterClearing - write.before.changes == write.removed
         && write.changesBeforeApplying == write.changesAfterClearing && write.noCorrections
         && early.inputs == following;
-}
-
-qint64 dataVersion(Database& db)
-{
-    return db.fetchValue(QStringLiteral("PRAGMA data_version")).toLongLong();
 }
 
 std::optional<EarlyBatch> buildEarly(
@@ -1032,8 +1025,7 @@ std::optional<EarlyBatch> buildEarly(
     }
     db.rollback();
     if (out) {
-        out->changesAfter = db.totalChanges();
-        out->dataVersion = dataVersion(db);
+        out->after = db.stamp();
     }
     return out;
 }
@@ -1069,8 +1061,7 @@ AppliedReply writeReply(Database& db, PushStatements* statements, const ReplyToW
     const SyncExchange::PushBatch& batch = reply.batch;
     AppliedReply out;
     ReplyWrite written;
-    written.changesBefore = db.totalChanges();
-    written.dataVersion = dataVersion(db);
+    written.before = db.stamp();
     out.removed = SyncExchange::clearSent(db, batch.entries, statements);
     written.removed = out.removed;
     written.changesAfterClearing = db.totalChanges();

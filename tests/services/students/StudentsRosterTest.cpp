@@ -332,3 +332,28 @@ INSTANTIATE_TEST_SUITE_P(Windows,
     StudentsAtRiskGradesTest,
     ::testing::Values(GradeWindowCase { "the periods' span", true, false },
         GradeWindowCase { "no periods: every dated evaluation", false, true }));
+
+// The every-year facts are kept between loads while the file is unchanged; a write
+// through the application's connection or another one's commit brings them again.
+TEST_F(StudentsRosterTest, EveryYearsFactsFollowWritesOfEitherConnection)
+{
+    const QString lea = addStudent(QStringLiteral("Dubois"), QStringLiteral("Léa"), QVariant());
+    enrol(lea, m_year, QStringLiteral("BAC1A"));
+    enrol(lea, m_lastYear, QStringLiteral("BAC1A"), QStringLiteral("failed"));
+    load();
+    ASSERT_EQ(m_store->outcome(lea, m_lastYear), EnrollmentOutcome::Failed);
+
+    load();
+    EXPECT_EQ(m_store->outcome(lea, m_lastYear), EnrollmentOutcome::Failed) << "kept";
+
+    exec(QStringLiteral("UPDATE student_enrollments SET outcome = 'passed' WHERE year_id = ?"), { m_lastYear });
+    load();
+    EXPECT_EQ(m_store->outcome(lea, m_lastYear), EnrollmentOutcome::Passed) << "this connection's write";
+
+    {
+        Database other(m_dir.filePath(QStringLiteral("quillbrook.db")));
+        other.execute(QStringLiteral("UPDATE student_enrollments SET has_pae = 1 WHERE year_id = ?"), { m_lastYear });
+    }
+    load();
+    EXPECT_TRUE(m_store->hasPAE(lea, m_lastYear)) << "another connection's commit";
+}
