@@ -63,28 +63,6 @@ struct OutcomeMaps
     StudentsViewModel::PerYear<QString, QString> comments;
 };
 
-// The enrolment facts of every year; none when the file has not changed since `known`.
-struct EnrolmentFacts
-{
-    DataStamp stamp;
-    std::optional<OutcomeMaps> maps;
-    std::optional<StudentsViewModel::PAEState> state;
-};
-
-OutcomeMaps readOutcomes(Database& db);
-
-EnrolmentFacts readEnrolmentFacts(Database& db, const std::optional<DataStamp>& known)
-{
-    EnrolmentFacts facts;
-    facts.stamp = db.stamp();
-    if (known && *known == facts.stamp) {
-        return facts;
-    }
-    facts.maps = readOutcomes(db);
-    facts.state = StudentsViewModel::readPAEState(db);
-    return facts;
-}
-
 OutcomeMaps readOutcomes(Database& db)
 {
     OutcomeMaps maps;
@@ -105,6 +83,26 @@ OutcomeMaps readOutcomes(Database& db)
             return true;
         });
     return maps;
+}
+
+// The enrolment facts of every year; none when the file has not changed since `known`.
+struct EnrolmentFacts
+{
+    DataStamp stamp;
+    std::optional<OutcomeMaps> maps;
+    std::optional<StudentsViewModel::PAEState> state;
+};
+
+EnrolmentFacts readEnrolmentFacts(Database& db, const std::optional<DataStamp>& known)
+{
+    EnrolmentFacts facts;
+    facts.stamp = db.stamp();
+    if (known && *known == facts.stamp) {
+        return facts;
+    }
+    facts.maps = readOutcomes(db);
+    facts.state = StudentsViewModel::readPAEState(db);
+    return facts;
 }
 
 QSet<QString> idSet(Database& db, const QString& sql, const QVariantList& args)
