@@ -18,55 +18,25 @@
 #include "services/core/StoreLoads.h"
 #include "services/programme/ActiveOptions.h"
 #include "services/programme/YearService.h"
+#include "support/BenchSchool.h"
 #include "support/LargeSchool.h"
 
 namespace {
 
-QCoro::Task<> runAndQuit(QCoro::Task<> task, bool* done, QEventLoop* loop)
-{
-    co_await std::move(task);
-    *done = true;
-    loop->quit();
-}
-
-// Awaits the task in an event loop that sleeps until the queue answers, as the
-// application's own loop does.
-void wait(QCoro::Task<> task)
-{
-    QEventLoop loop;
-    bool done = false;
-    auto driver = runAndQuit(std::move(task), &done, &loop);
-    if (!done) {
-        loop.exec();
-    }
-}
+using BenchSchool::waitInLoop;
 
 // The large school in a folder of its own, and the services the store reads. Its
 // sessions are all unconfirmed and past, so every one of them is overdue.
-struct Bench
+struct Bench : BenchSchool::SchoolServices
 {
-    QTemporaryDir dir;
-    QString path = dir.filePath(QStringLiteral("quillbrook.db"));
-    Settings settings { dir.filePath(QStringLiteral("settings.dat")) };
-    StoreLoads loads;
-    std::unique_ptr<DatabaseService> database;
-    std::unique_ptr<YearService> years;
-    std::unique_ptr<ActiveOptions> options;
-    std::unique_ptr<EditAccess> access;
     std::unique_ptr<AttendanceViewModel> store;
     QString sessionId;
     QStringList studentIds;
 
     Bench()
+        : SchoolServices(LargeSchool::largeFile())
     {
-        LargeSchool::copyDatabase(LargeSchool::largeFile(), path);
-        database = std::make_unique<DatabaseService>(path);
-        wait(database->setup());
-        years = std::make_unique<YearService>(fixedQueue(database->queue()), settings);
-        wait(years->loadYears());
-        options = std::make_unique<ActiveOptions>(settings);
-        access = std::make_unique<EditAccess>(fixedQueue(database->queue()), settings);
-        wait(access->refresh());
+        open();
         AttendanceViewModel::Dependencies deps;
         deps.years = years.get();
         deps.options = options.get();
@@ -102,7 +72,7 @@ void BM_AttendanceMarkStatus(benchmark::State& state)
     int turn = 0;
     for (auto _ : state) {
         const QString& student = b.studentIds.at(turn % b.studentIds.size());
-        wait(mark(b.store.get(), b.sessionId, student, statuses[turn % 3]));
+        waitInLoop(mark(b.store.get(), b.sessionId, student, statuses[turn % 3]));
         ++turn;
     }
     state.counters["revision"] = double(b.store->recordsRevision());
@@ -141,7 +111,7 @@ void BM_AttendanceOverdueCount(benchmark::State& state)
     qint64 storeNs = 0;
     for (auto _ : state) {
         clock.start();
-        wait(b.store->refreshOverdue());
+        waitInLoop(b.store->refreshOverdue());
         storeNs += clock.nsecsElapsed();
     }
     state.counters["overdue"] = double(b.store->overdueSessionCount());

@@ -21,6 +21,7 @@
 #include "services/core/StoreLoads.h"
 #include "services/programme/ActiveOptions.h"
 #include "services/programme/YearService.h"
+#include "support/BenchSchool.h"
 #include "support/LargeSchool.h"
 #include "views/attendance/AttendanceGridView.h"
 #include "views/attendance/SessionDetailView.h"
@@ -29,43 +30,20 @@ namespace {
 
 void wait(QCoro::Task<> task)
 {
-    bool done = false;
-    auto driver = [](QCoro::Task<> t, bool* flag) -> QCoro::Task<> {
-        co_await std::move(t);
-        *flag = true;
-    }(std::move(task), &done);
-    while (!done) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
+    BenchSchool::waitPolling(std::move(task), 5);
 }
 
 // The large school with its level session, and the attendance store over it.
-struct School
+struct School : BenchSchool::SchoolServices
 {
-    QTemporaryDir dir;
-    Settings settings;
-    StoreLoads loads;
-    std::unique_ptr<DatabaseService> database;
-    std::unique_ptr<YearService> years;
-    std::unique_ptr<ActiveOptions> options;
-    std::unique_ptr<EditAccess> access;
     std::unique_ptr<AttendanceViewModel> store;
     QString session;
 
     School()
+        : SchoolServices(LargeSchool::largeFile(), QStringLiteral("attendance.db"), SettingsPlace::memory)
     {
-        const QString path = dir.filePath(QStringLiteral("attendance.db"));
-        LargeSchool::copyDatabase(LargeSchool::largeFile(), path);
         session = LargeSchool::addLevelSession(path, 1000);
-        database = std::make_unique<DatabaseService>(path);
-        wait(database->setup());
-        years = std::make_unique<YearService>(fixedQueue(database->queue()), settings);
-        wait(years->loadYears());
-        options = std::make_unique<ActiveOptions>(settings);
-        access = std::make_unique<EditAccess>(fixedQueue(database->queue()),
-            settings,
-            EditAccess::Inputs { []() { return false; }, []() { return std::nullopt; }, {} });
-        wait(access->refresh());
+        open(EditAccess::Inputs { []() { return false; }, []() { return std::nullopt; }, {} });
         AttendanceViewModel::Dependencies deps;
         deps.years = years.get();
         deps.options = options.get();

@@ -25,60 +25,32 @@
 #include "services/programme/YearService.h"
 #include "services/sync/SyncService.h"
 #include "services/timetable/ScheduleViewModel.h"
+#include "support/BenchSchool.h"
 #include "support/LargeSchool.h"
 #include "views/courses/CourseDetailView.h"
 
 namespace {
 
-QCoro::Task<> runAndQuit(QCoro::Task<> task, bool* done, QEventLoop* loop)
-{
-    co_await std::move(task);
-    *done = true;
-    loop->quit();
-}
+using BenchSchool::waitInLoop;
 
-void wait(QCoro::Task<> task)
+struct Bench : BenchSchool::SchoolServices
 {
-    QEventLoop loop;
-    bool done = false;
-    auto driver = runAndQuit(std::move(task), &done, &loop);
-    if (!done) {
-        loop.exec();
-    }
-}
-
-struct Bench
-{
-    QTemporaryDir dir;
-    QString path = dir.filePath(QStringLiteral("quillbrook.db"));
-    Settings settings { dir.filePath(QStringLiteral("settings.dat")) };
-    StoreLoads loads;
-    std::unique_ptr<DatabaseService> database;
-    std::unique_ptr<YearService> years;
-    std::unique_ptr<ActiveOptions> options;
-    std::unique_ptr<EditAccess> access;
     std::unique_ptr<CoursesViewModel> store;
     std::unique_ptr<ScheduleViewModel> schedule;
     std::unique_ptr<SyncService> sync;
     QString courseId;
 
     Bench()
+        : SchoolServices(LargeSchool::largeFile())
     {
-        LargeSchool::copyDatabase(LargeSchool::largeFile(), path);
         LargeSchool::addCourseTeams(path);
         prepare();
-        database = std::make_unique<DatabaseService>(path);
-        wait(database->setup());
-        years = std::make_unique<YearService>(fixedQueue(database->queue()), settings);
-        wait(years->loadYears());
-        options = std::make_unique<ActiveOptions>(settings);
-        access = std::make_unique<EditAccess>(fixedQueue(database->queue()), settings);
-        wait(access->refresh());
+        open();
         CoursesViewModel::Dependencies deps { years.get(), options.get(), access.get(), &settings, &loads, []() {
                                                  return std::optional<QString>();
                                              } };
         store = std::make_unique<CoursesViewModel>(*database, deps);
-        wait(store->loadAfterUnlock());
+        waitInLoop(store->loadAfterUnlock());
         schedule = std::make_unique<ScheduleViewModel>(*database, years.get());
         sync = std::make_unique<SyncService>(
             settings, fixedQueue(database->queue()), std::make_shared<MemorySecretStore>());

@@ -21,55 +21,28 @@
 #include "services/courses/CoursesViewModel.h"
 #include "services/programme/ActiveOptions.h"
 #include "services/programme/YearService.h"
+#include "support/BenchSchool.h"
 #include "support/LargeSchool.h"
 
 namespace {
 
-QCoro::Task<> runAndQuit(QCoro::Task<> task, bool* done, QEventLoop* loop)
-{
-    co_await std::move(task);
-    *done = true;
-    loop->quit();
-}
-
-// Awaits the task in an event loop that sleeps until the queue answers, as the
-// application's own loop does.
-void wait(QCoro::Task<> task)
-{
-    QEventLoop loop;
-    bool done = false;
-    auto driver = runAndQuit(std::move(task), &done, &loop);
-    if (!done) {
-        loop.exec();
-    }
-}
+using BenchSchool::waitInLoop;
 
 // The large school with course teams, in a folder of its own, and the services the
 // store reads.
-struct Bench
+struct Bench : BenchSchool::SchoolServices
 {
-    QTemporaryDir dir;
-    QString path = dir.filePath(QStringLiteral("quillbrook.db"));
-    Settings settings { dir.filePath(QStringLiteral("settings.dat")) };
-    StoreLoads loads;
-    std::unique_ptr<DatabaseService> database;
-    std::unique_ptr<YearService> years;
-    std::unique_ptr<ActiveOptions> options;
-    std::unique_ptr<EditAccess> access;
     std::unique_ptr<CoursesViewModel> store;
     QString yearId;
 
     Bench()
+        : SchoolServices(LargeSchool::largeFile())
     {
-        LargeSchool::copyDatabase(LargeSchool::largeFile(), path);
         LargeSchool::addCourseTeams(path);
-        database = std::make_unique<DatabaseService>(path);
-        wait(database->setup());
-        years = std::make_unique<YearService>(fixedQueue(database->queue()), settings);
-        wait(years->loadYears());
+        openDatabase();
         yearId = years->activeYear()->id;
-        options = std::make_unique<ActiveOptions>(settings);
-        access = std::make_unique<EditAccess>(fixedQueue(database->queue()), settings);
+        // The edit rights are made but never refreshed.
+        openAccess(std::nullopt, false);
         CoursesViewModel::Dependencies deps { years.get(), options.get(), access.get(), &settings, &loads, []() {
                                                  return std::optional<QString>();
                                              } };
@@ -180,7 +153,7 @@ void BM_CoursesLoad(benchmark::State& state)
     qint64 loadNs = 0;
     for (auto _ : state) {
         clock.start();
-        wait(b.store->loadCourses());
+        waitInLoop(b.store->loadCourses());
         auto groups = b.store->groupedByLevel(b.store->courses());
         benchmark::DoNotOptimize(groups);
         loadNs += clock.nsecsElapsed();
@@ -215,7 +188,7 @@ void BM_CoursesLoadChangedTeams(benchmark::State& state)
         b.settings.setBool(QStringLiteral("preferences.display.lastNameFirst"), lastNameFirst);
         state.ResumeTiming();
         clock.start();
-        wait(b.store->loadCourses());
+        waitInLoop(b.store->loadCourses());
         auto groups = b.store->groupedByLevel(b.store->courses());
         benchmark::DoNotOptimize(groups);
         loadNs += clock.nsecsElapsed();
@@ -240,7 +213,7 @@ BENCHMARK(BM_CoursesLoadChangedTeams)->Unit(benchmark::kMillisecond);
 void BM_CoursesResortAndFilter(benchmark::State& state)
 {
     Bench& b = bench();
-    wait(b.store->loadCourses());
+    waitInLoop(b.store->loadCourses());
     const QStringList keys { "name", "unit", "type", "teacher" };
     int turn = 0;
     for (auto _ : state) {

@@ -21,6 +21,7 @@
 #include "services/grades/GradesViewModel.h"
 #include "services/programme/ActiveOptions.h"
 #include "services/programme/YearService.h"
+#include "support/BenchSchool.h"
 #include "support/LargeSchool.h"
 #include "views/grades/EvaluationDetailView.h"
 #include "views/grades/EvaluationSheetState.h"
@@ -32,22 +33,7 @@ namespace {
 constexpr int kStudents = 300;
 constexpr int kCriteria = 10;
 
-QCoro::Task<> runAndQuit(QCoro::Task<> task, bool* done, QEventLoop* loop)
-{
-    co_await std::move(task);
-    *done = true;
-    loop->quit();
-}
-
-void wait(QCoro::Task<> task)
-{
-    QEventLoop loop;
-    bool done = false;
-    auto driver = runAndQuit(std::move(task), &done, &loop);
-    if (!done) {
-        loop.exec();
-    }
-}
+using BenchSchool::waitInLoop;
 
 template <typename T> QCoro::Task<> keep(QCoro::Task<T> task, T* out)
 {
@@ -57,26 +43,16 @@ template <typename T> QCoro::Task<> keep(QCoro::Task<T> task, T* out)
 // The large school with one more course of the viewed year: 300 BAC2 students (the
 // other BAC2 students of that year follow an annual programme without it), one
 // evaluation on 10 criteria, every criterion score typed and the grades summed.
-struct Bench
+struct Bench : BenchSchool::SchoolServices
 {
-    QTemporaryDir dir;
-    QString path = dir.filePath(QStringLiteral("quillbrook.db"));
-    Settings settings { dir.filePath(QStringLiteral("settings.dat")) };
-    StoreLoads loads;
-    std::unique_ptr<DatabaseService> database;
-    std::unique_ptr<YearService> years;
-    std::unique_ptr<ActiveOptions> options;
-    std::unique_ptr<EditAccess> access;
     std::unique_ptr<GradesViewModel> store;
     QString evaluationId;
 
     Bench()
+        : SchoolServices(LargeSchool::largeFile())
     {
-        LargeSchool::copyDatabase(LargeSchool::largeFile(), path);
-        database = std::make_unique<DatabaseService>(path);
-        wait(database->setup());
-        years = std::make_unique<YearService>(fixedQueue(database->queue()), settings);
-        wait(years->loadYears());
+        // The rights are read after the course below is written, so that they know it.
+        openDatabase();
         const QString year = years->yearOnScreenId().value_or(QString());
         evaluationId = Uuid::generate();
         const QString evaluation = evaluationId;
@@ -122,10 +98,7 @@ struct Bench
                     { Uuid::generate(), evaluation, bac2[s], sum });
             }
         });
-        options = std::make_unique<ActiveOptions>(settings);
-        EditAccess::Inputs inputs { []() { return false; }, {}, {} };
-        access = std::make_unique<EditAccess>(fixedQueue(database->queue()), settings, inputs);
-        wait(access->refresh());
+        openAccess(EditAccess::Inputs { []() { return false; }, {}, {} });
         GradesViewModel::Dependencies deps;
         deps.years = years.get();
         deps.options = options.get();
@@ -133,7 +106,7 @@ struct Bench
         deps.settings = &settings;
         deps.loads = &loads;
         store = std::make_unique<GradesViewModel>(*database, deps);
-        wait(store->loadAfterUnlock());
+        waitInLoop(store->loadAfterUnlock());
     }
 
     Evaluation evaluation() const
@@ -185,9 +158,9 @@ void BM_SheetStatistics(benchmark::State& state)
 {
     Bench& b = bench();
     EvaluationSheetState sheet;
-    wait(keep(b.store->studentsForEvaluation(b.evaluation(), OptionFilter()), &sheet.students));
+    waitInLoop(keep(b.store->studentsForEvaluation(b.evaluation(), OptionFilter()), &sheet.students));
     QList<Grade> grades;
-    wait(keep(b.store->gradesForEvaluation(b.evaluationId), &grades));
+    waitInLoop(keep(b.store->gradesForEvaluation(b.evaluationId), &grades));
     sheet.scores = EvaluationSheetRules::scoreTexts(grades);
     QElapsedTimer timer;
     qint64 total = 0;
@@ -209,11 +182,11 @@ void BM_SheetStatisticsWithRead(benchmark::State& state)
 {
     Bench& b = bench();
     EvaluationSheetState sheet;
-    wait(keep(b.store->studentsForEvaluation(b.evaluation(), OptionFilter()), &sheet.students));
+    waitInLoop(keep(b.store->studentsForEvaluation(b.evaluation(), OptionFilter()), &sheet.students));
     SheetStatisticsBar::Texts texts;
     for (auto _ : state) {
         QList<Grade> grades;
-        wait(keep(b.store->gradesForEvaluation(b.evaluationId), &grades));
+        waitInLoop(keep(b.store->gradesForEvaluation(b.evaluationId), &grades));
         sheet.scores = EvaluationSheetRules::scoreTexts(grades);
         texts = SheetStatisticsBar::texts(
             EvaluationSheetRules::gradedScores(sheet), static_cast<int>(sheet.students.size()), 20);
@@ -241,7 +214,7 @@ void BM_StatisticsBySql(benchmark::State& state)
     double average = 0.0;
     for (auto _ : state) {
         timer.start();
-        wait(statisticsBySql(&b.database->queue(), b.evaluationId, &average));
+        waitInLoop(statisticsBySql(&b.database->queue(), b.evaluationId, &average));
         total += timer.nsecsElapsed();
     }
     g_sqlStats = double(total) / double(state.iterations());

@@ -14,57 +14,26 @@
 #include "services/grades/GradesViewModel.h"
 #include "services/programme/ActiveOptions.h"
 #include "services/programme/YearService.h"
+#include "support/BenchSchool.h"
 #include "support/LargeSchool.h"
 
 namespace {
 
-QCoro::Task<> runAndQuit(QCoro::Task<> task, bool* done, QEventLoop* loop)
-{
-    co_await std::move(task);
-    *done = true;
-    loop->quit();
-}
-
-// Awaits the task in an event loop that sleeps until the queue answers, as the
-// application's own loop does.
-void wait(QCoro::Task<> task)
-{
-    QEventLoop loop;
-    bool done = false;
-    auto driver = runAndQuit(std::move(task), &done, &loop);
-    if (!done) {
-        loop.exec();
-    }
-}
+using BenchSchool::waitInLoop;
 
 // The large school in a folder of its own, offline (every write allowed), with the
 // store loaded, one evaluation with its criterion and a student to grade.
-struct Bench
+struct Bench : BenchSchool::SchoolServices
 {
-    QTemporaryDir dir;
-    QString path = dir.filePath(QStringLiteral("quillbrook.db"));
-    Settings settings { dir.filePath(QStringLiteral("settings.dat")) };
-    StoreLoads loads;
-    std::unique_ptr<DatabaseService> database;
-    std::unique_ptr<YearService> years;
-    std::unique_ptr<ActiveOptions> options;
-    std::unique_ptr<EditAccess> access;
     std::unique_ptr<GradesViewModel> store;
     QString evaluationId;
     QString criterionId;
     QString studentId;
 
     Bench()
+        : SchoolServices(LargeSchool::largeFile())
     {
-        LargeSchool::copyDatabase(LargeSchool::largeFile(), path);
-        database = std::make_unique<DatabaseService>(path);
-        wait(database->setup());
-        years = std::make_unique<YearService>(fixedQueue(database->queue()), settings);
-        wait(years->loadYears());
-        options = std::make_unique<ActiveOptions>(settings);
-        EditAccess::Inputs inputs { []() { return false; }, {}, {} };
-        access = std::make_unique<EditAccess>(fixedQueue(database->queue()), settings, inputs);
-        wait(access->refresh());
+        open(EditAccess::Inputs { []() { return false; }, {}, {} });
         GradesViewModel::Dependencies deps;
         deps.years = years.get();
         deps.options = options.get();
@@ -72,7 +41,7 @@ struct Bench
         deps.settings = &settings;
         deps.loads = &loads;
         store = std::make_unique<GradesViewModel>(*database, deps);
-        wait(store->loadAfterUnlock());
+        waitInLoop(store->loadAfterUnlock());
         evaluationId = store->evaluations().first().id;
         const auto picked = database->queue().writeBlocking([this](Database& db) {
             const QString student
@@ -114,7 +83,7 @@ void BM_SaveOneScore(benchmark::State& state)
     Bench& b = bench();
     int turn = 0;
     for (auto _ : state) {
-        wait(b.store->upsertGrade(b.evaluationId, b.studentId, 10.0 + (turn++ % 10), std::nullopt));
+        waitInLoop(b.store->upsertGrade(b.evaluationId, b.studentId, 10.0 + (turn++ % 10), std::nullopt));
     }
     const QString id = b.database->queue().readBlocking([&b](Database& db) {
         return db
@@ -131,7 +100,7 @@ void BM_SaveOneCriterionScore(benchmark::State& state)
     Bench& b = bench();
     int turn = 0;
     for (auto _ : state) {
-        wait(b.store->upsertCriterionGrade(
+        waitInLoop(b.store->upsertCriterionGrade(
             b.criterionId, b.studentId, 5.0 + (turn++ % 10), b.evaluationId, std::nullopt));
     }
 }

@@ -39,6 +39,7 @@
 #include "services/students/StudentsViewModel.h"
 #include "services/teachers/TeachersViewModel.h"
 #include "services/timetable/ScheduleViewModel.h"
+#include "support/BenchSchool.h"
 #include "support/LargeSchool.h"
 #include "views/shell/DashboardView.h"
 #include "views/shell/MainNavigationView.h"
@@ -50,14 +51,7 @@ namespace {
 
 void wait(QCoro::Task<> task)
 {
-    bool done = false;
-    auto driver = [](QCoro::Task<> t, bool* flag) -> QCoro::Task<> {
-        co_await std::move(t);
-        *flag = true;
-    }(std::move(task), &done);
-    while (!done) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
+    BenchSchool::waitPolling(std::move(task), 5);
 }
 
 // The application's stores over the shared services, and the window's content.

@@ -31,6 +31,7 @@
 #include "services/programme/YearService.h"
 #include "services/students/StudentsViewModel.h"
 #include "services/sync/SyncService.h"
+#include "support/BenchSchool.h"
 #include "support/LargeSchool.h"
 #include "views/shell/DashboardView.h"
 #include "views/shell/MainNavigationView.h"
@@ -113,17 +114,7 @@ struct Window
         settle();
     }
 
-    static void wait(QCoro::Task<> task)
-    {
-        bool done = false;
-        auto driver = [](QCoro::Task<> t, bool* flag) -> QCoro::Task<> {
-            co_await std::move(t);
-            *flag = true;
-        }(std::move(task), &done);
-        while (!done) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        }
-    }
+    static void wait(QCoro::Task<> task) { BenchSchool::waitPolling(std::move(task), 5); }
 
     // Until the layout of the new content has run.
     static void layOut()

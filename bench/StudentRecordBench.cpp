@@ -24,6 +24,7 @@
 #include "services/programme/ActiveOptions.h"
 #include "services/programme/YearService.h"
 #include "services/students/StudentsViewModel.h"
+#include "support/BenchSchool.h"
 #include "support/LargeSchool.h"
 #include "views/students/StudentAttendanceTab.h"
 #include "views/students/StudentDetailView.h"
@@ -34,19 +35,9 @@
 
 namespace {
 
-QCoro::Task<> driveVoid(QCoro::Task<> task, bool* done)
-{
-    co_await std::move(task);
-    *done = true;
-}
-
 void run(QCoro::Task<> task)
 {
-    bool done = false;
-    auto driver = driveVoid(std::move(task), &done);
-    while (!done) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-    }
+    BenchSchool::waitPolling(std::move(task), 1);
 }
 
 // Gives `student` enrolments in every year and, in the active year, exactly 100 grades
@@ -72,25 +63,16 @@ void prepare(Database& db, const QString& student, const QString& activeYear)
         { student, activeYear });
 }
 
-struct School
+struct School : BenchSchool::SchoolServices
 {
-    QTemporaryDir dir;
-    Settings settings { QString() };
-    StoreLoads loads;
-    std::unique_ptr<DatabaseService> service;
-    std::unique_ptr<YearService> years;
-    std::unique_ptr<ActiveOptions> options;
-    std::unique_ptr<EditAccess> access;
     std::unique_ptr<StudentsViewModel> store;
     StudentRecordContext context;
     QStringList students;
     QString emptyStudent; // enrolled in the active year, with nothing else
-    QString path;
 
     School()
+        : SchoolServices(LargeSchool::largeFile(), QStringLiteral("quillbrook.db"), SettingsPlace::memory)
     {
-        path = dir.filePath(QStringLiteral("quillbrook.db"));
-        LargeSchool::copyDatabase(LargeSchool::largeFile(), path);
         {
             Database db(path);
             const QString active
@@ -139,25 +121,17 @@ struct School
                                "'2023-10-10T08:00:00Z')"),
                 { first });
         }
-        service = std::make_unique<DatabaseService>(
-            path, []() { return DatabaseService::makeMigrator(LargeSchool::benchContext()); });
-        run(service->setup());
-        years = std::make_unique<YearService>(fixedQueue(service->queue()), settings);
-        run(years->loadYears());
-        options = std::make_unique<ActiveOptions>(settings);
-        access = std::make_unique<EditAccess>(fixedQueue(service->queue()),
-            settings,
-            EditAccess::Inputs { []() { return false; }, []() { return std::nullopt; }, {} });
-        run(access->refresh());
+        openDatabase(BenchSchool::benchMigrators());
+        openAccess(EditAccess::Inputs { []() { return false; }, []() { return std::nullopt; }, {} });
         StudentsCollaborators c;
         c.years = years.get();
         c.options = options.get();
         c.settings = &settings;
         c.currentTeacherId = []() { return std::optional<QString>(); };
-        store = std::make_unique<StudentsViewModel>(*service, nullptr, loads, c);
+        store = std::make_unique<StudentsViewModel>(*database, nullptr, loads, c);
         run(store->loadStudents());
         context.students = store.get();
-        context.queue = fixedQueue(service->queue());
+        context.queue = fixedQueue(database->queue());
         context.access = access.get();
         context.options = options.get();
         context.settings = &settings;

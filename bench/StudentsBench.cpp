@@ -18,32 +18,25 @@
 #include "services/programme/ActiveOptions.h"
 #include "services/programme/YearService.h"
 #include "services/students/StudentsViewModel.h"
+#include "support/BenchSchool.h"
 #include "support/LargeSchool.h"
 
 namespace {
 
-struct Fixture
+struct Fixture : BenchSchool::SchoolServices
 {
-    QTemporaryDir dir;
-    QString path;
     QString yearId;
-    Settings settings { QString() };
-    StoreLoads loads;
-    std::unique_ptr<DatabaseService> service;
-    std::unique_ptr<YearService> years;
-    std::unique_ptr<ActiveOptions> options;
     std::unique_ptr<StudentsViewModel> store;
+
+    Fixture()
+        : SchoolServices(LargeSchool::largeFile(), QStringLiteral("quillbrook.db"), SettingsPlace::memory)
+    {
+    }
 };
 
 template <typename T> QCoro::Task<> drive(QCoro::Task<T> task, bool* done, std::optional<T>* out)
 {
     out->emplace(co_await std::move(task));
-    *done = true;
-}
-
-QCoro::Task<> driveVoid(QCoro::Task<> task, bool* done)
-{
-    co_await std::move(task);
     *done = true;
 }
 
@@ -60,19 +53,13 @@ template <typename T> T run(QCoro::Task<T> task)
 
 void run(QCoro::Task<> task)
 {
-    bool done = false;
-    auto driver = driveVoid(std::move(task), &done);
-    while (!done) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-    }
+    BenchSchool::waitPolling(std::move(task), 1);
 }
 
 Fixture& fixture()
 {
     static Fixture* f = []() {
         auto* made = new Fixture;
-        made->path = made->dir.filePath(QStringLiteral("quillbrook.db"));
-        LargeSchool::copyDatabase(LargeSchool::largeFile(), made->path);
         {
             Database db(made->path);
             made->yearId
@@ -85,18 +72,14 @@ Fixture& fixture()
                                "e.year_id = ?)"),
                 { made->yearId, made->yearId });
         }
-        made->service = std::make_unique<DatabaseService>(
-            made->path, []() { return DatabaseService::makeMigrator(LargeSchool::benchContext()); });
-        run(made->service->setup());
-        made->years = std::make_unique<YearService>(fixedQueue(made->service->queue()), made->settings);
-        run(made->years->loadYears());
+        made->openDatabase(BenchSchool::benchMigrators());
         made->options = std::make_unique<ActiveOptions>(made->settings);
         StudentsCollaborators c;
         c.years = made->years.get();
         c.options = made->options.get();
         c.settings = &made->settings;
         c.currentTeacherId = []() { return std::optional<QString>(); };
-        made->store = std::make_unique<StudentsViewModel>(*made->service, nullptr, made->loads, c);
+        made->store = std::make_unique<StudentsViewModel>(*made->database, nullptr, made->loads, c);
         run(made->store->loadStudents());
         return made;
     }();

@@ -20,18 +20,13 @@
 #include "services/sync/SyncService.h"
 #include "services/sync/SyncTables.h"
 #include "services/sync/SyncTransport.h"
+#include "support/BenchSchool.h"
 #include "support/LargeSchool.h"
 #include "support/SchoolServer.h"
 
 namespace {
 
 const QString key = QStringLiteral("cle-banc-essai");
-
-QCoro::Task<> runFlagged(QCoro::Task<> task, bool* done)
-{
-    co_await std::move(task);
-    *done = true;
-}
 
 QCoro::Task<> runThenQuit(QCoro::Task<> task, bool* done, QEventLoop* loop)
 {
@@ -64,14 +59,7 @@ struct Computer
         wait(sync->loadDeviceKey());
     }
 
-    static void wait(QCoro::Task<> task)
-    {
-        bool done = false;
-        auto driver = runFlagged(std::move(task), &done);
-        while (!done) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        }
-    }
+    static void wait(QCoro::Task<> task) { BenchSchool::waitPolling(std::move(task), 5); }
     void round()
     {
         wait(sync->syncBothWays());
