@@ -145,6 +145,16 @@ QString CoursesControlBar::searchText() const
     return m_search->text();
 }
 
+void CoursesControlBar::setSearchText(const QString& text)
+{
+    m_search->setText(text);
+}
+
+void CoursesControlBar::hideSearch()
+{
+    m_search->hide();
+}
+
 bool CoursesControlBar::hasActiveFilters(const Settings& settings, const ActiveOptions& options)
 {
     if (!settings.stringValue(periodKey, QString()).isEmpty()) {

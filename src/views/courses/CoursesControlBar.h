@@ -19,6 +19,9 @@ public:
     CoursesControlBar(CoursesViewModel& store, QWidget* parent = nullptr);
 
     QString searchText() const;
+    void setSearchText(const QString& text);
+    // The search field is left out when another field (the window's) filters the list.
+    void hideSearch();
 
     // A period, a known type, a shown option or "my courses only" narrows the list.
     static bool hasActiveFilters(const Settings& settings, const ActiveOptions& options);

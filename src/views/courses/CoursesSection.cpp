@@ -1,10 +1,8 @@
 #include "views/courses/CoursesSection.h"
 
-#include <QLineEdit>
 #include <QPointer>
 #include <QVBoxLayout>
 
-#include "services/core/AppNotifications.h"
 #include "views/courses/CourseFormView.h"
 #include "views/courses/CoursesView.h"
 
@@ -25,13 +23,9 @@ CoursesSection::CoursesSection(CoursesViewModel& store, ScheduleViewModel& sched
         {},
         this);
     column->addWidget(m_list);
-    // The window hands this section its create commands; the list would open a second form.
-    disconnect(&AppNotifications::shared(), &AppNotifications::quillbrookCreateCourse, m_list, nullptr);
+    // The window hands this section its create commands and its search text.
+    m_list->placeInWindow();
     connect(m_list, &CoursesView::selectionChanged, this, [this]() { Q_EMIT selectionChanged(selection()); });
-    // The window's search field filters the list; the list's own field stays out of sight.
-    if (auto* field = m_list->findChild<QLineEdit*>(QStringLiteral("courses.list.search"))) {
-        field->hide();
-    }
 }
 
 QStringList CoursesSection::selection() const
@@ -51,14 +45,12 @@ void CoursesSection::setSelection(const QStringList& ids)
 
 void CoursesSection::setSearchText(const QString& text)
 {
-    // The toolbar's text reaches the list through its hidden field, when it changes.
+    // The toolbar's text reaches the list when it changes.
     if (text == m_forwardedSearch) {
         return;
     }
     m_forwardedSearch = text;
-    if (auto* field = m_list->findChild<QLineEdit*>(QStringLiteral("courses.list.search"))) {
-        field->setText(text);
-    }
+    m_list->setSearchText(text);
 }
 
 void CoursesSection::createRequested(const QString& kind)

@@ -122,9 +122,20 @@ CoursesView::CoursesView(
             refresh();
         }
     });
-    connect(
+    m_createCommand = connect(
         &AppNotifications::shared(), &AppNotifications::quillbrookCreateCourse, this, &CoursesView::onCreateRequested);
     refresh();
+}
+
+void CoursesView::placeInWindow()
+{
+    m_bar->hideSearch();
+    disconnect(m_createCommand);
+}
+
+void CoursesView::setSearchText(const QString& text)
+{
+    m_bar->setSearchText(text);
 }
 
 void CoursesView::refresh()

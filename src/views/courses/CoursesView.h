@@ -48,6 +48,11 @@ public:
     void openPeriodsSheet();
     // Consumes a request to create a course: opens the form when the rights allow it.
     void onCreateRequested();
+    // Inside the window's columns the window's search field filters the list and the
+    // window hands create requests on: the list's own field is hidden and it no longer
+    // answers the create command itself.
+    void placeInWindow();
+    void setSearchText(const QString& text);
     QCoro::Task<> duplicate(Course course);
 
 Q_SIGNALS:
@@ -69,6 +74,7 @@ private:
     QCoro::Task<> loadMenuSources();
 
     CoursesViewModel& m_store;
+    QMetaObject::Connection m_createCommand;
     CourseSheetFactory m_courseSheet;
     std::function<bool()> m_synchronised;
     BulkActionState* m_bulk;

@@ -1,10 +1,8 @@
 #include "views/courses/TeachingUnitsSection.h"
 
-#include <QLineEdit>
 #include <QVBoxLayout>
 
 #include "services/access/EditAccess.h"
-#include "services/core/AppNotifications.h"
 #include "services/courses/CoursesViewModel.h"
 #include "views/courses/TeachingUnitDetailView.h"
 #include "views/courses/TeachingUnitsView.h"
@@ -21,14 +19,10 @@ TeachingUnitsSection::TeachingUnitsSection(CoursesViewModel& store, QWidget* par
     column->setContentsMargins(0, 0, 0, 0);
     m_list = new TeachingUnitsView(store, this);
     column->addWidget(m_list);
-    // The window hands this section its create commands; the list would open a second form.
-    disconnect(&AppNotifications::shared(), &AppNotifications::quillbrookCreateTeachingUnit, m_list, nullptr);
+    // The window hands this section its create commands and its search text.
+    m_list->placeInWindow();
     connect(
         m_list, &TeachingUnitsView::selectedUnitIdChanged, this, [this]() { Q_EMIT selectionChanged(selection()); });
-    // The window's search field filters the list; the list's own field stays out of sight.
-    if (auto* field = m_list->findChild<QLineEdit*>(QStringLiteral("units.list.search"))) {
-        field->hide();
-    }
 }
 
 QStringList TeachingUnitsSection::selection() const
@@ -51,9 +45,7 @@ void TeachingUnitsSection::setSearchText(const QString& text)
         return;
     }
     m_forwardedSearch = text;
-    if (auto* field = m_list->findChild<QLineEdit*>(QStringLiteral("units.list.search"))) {
-        field->setText(text);
-    }
+    m_list->setSearchText(text);
 }
 
 void TeachingUnitsSection::createRequested(const QString& kind)

@@ -185,12 +185,24 @@ TeachingUnitsView::TeachingUnitsView(CoursesViewModel& store, QWidget* parent)
             refresh();
         }
     });
-    connect(&AppNotifications::shared(), &AppNotifications::quillbrookCreateTeachingUnit, this, [this]() {
-        if (m_store.access().canEditShared(unitsTable)) {
-            openCreateSheet();
-        }
-    });
+    m_createCommand
+        = connect(&AppNotifications::shared(), &AppNotifications::quillbrookCreateTeachingUnit, this, [this]() {
+              if (m_store.access().canEditShared(unitsTable)) {
+                  openCreateSheet();
+              }
+          });
     refresh();
+}
+
+void TeachingUnitsView::placeInWindow()
+{
+    m_search->hide();
+    disconnect(m_createCommand);
+}
+
+void TeachingUnitsView::setSearchText(const QString& text)
+{
+    m_search->setText(text);
 }
 
 QList<TeachingUnit> TeachingUnitsView::filteredUnits() const

@@ -46,6 +46,11 @@ public:
 
     void openCreateSheet();
     void openEditSheet(const TeachingUnit& unit);
+    // Inside the window's columns the window's search field filters the list and the
+    // window hands create requests on: the list's own field is hidden and it no longer
+    // answers the create command itself.
+    void placeInWindow();
+    void setSearchText(const QString& text);
     QCoro::Task<> duplicate(TeachingUnit unit);
 
 Q_SIGNALS:
@@ -63,6 +68,7 @@ private:
     CoursesViewModel& m_store;
     Settings& m_settings;
     QLineEdit* m_search;
+    QMetaObject::Connection m_createCommand;
     FiltersButton* m_filters;
     QStackedWidget* m_stack;
     QWidget* m_emptyHolder;

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QTest>
 #include <QToolButton>
@@ -10,8 +12,12 @@
 #include "services/courses/CoursesFixture.h"
 #include "services/timetable/ScheduleViewModel.h"
 #include "views/courses/CourseDetailView.h"
+#include "views/courses/CourseListModel.h"
 #include "views/courses/CourseFormView.h"
 #include "views/courses/CoursesSection.h"
+#include "views/courses/CoursesView.h"
+#include "views/courses/TeachingUnitsSection.h"
+#include "views/courses/TeachingUnitsView.h"
 #include "views/widgets/FailureAlert.h"
 #include "views/widgets/MessageBoxes.h"
 #include "views/widgets/TestId.h"
@@ -377,4 +383,52 @@ TEST_F(CourseDetailViewTest, TheCoursesSectionShowsThePageOfOneSelectedCourse)
     Q_EMIT AppNotifications::shared().quillbrookCreateCourse();
     QTest::qWait(20);
     EXPECT_EQ(section.findChildren<CourseFormView*>().size(), 1) << "the window's command opens one form";
+}
+
+// In the window's columns the courses and teaching-units lists are filtered by the
+// window's search text: their own fields are out of sight.
+TEST_F(CourseDetailViewTest, TheSectionsListsFollowTheWindowsSearchText)
+{
+    addCourse(QStringLiteral("Dessin"), QStringLiteral("DES"));
+    addCourse(QStringLiteral("Gravure"), QStringLiteral("GRA"));
+    addUnit(QStringLiteral("UE-DESSIN"));
+    addUnit(QStringLiteral("UE-GRAVURE"));
+    load();
+
+    CoursesSection courses(*m_vm, *m_schedule);
+    courses.resize(900, 700);
+    courses.show();
+    auto* ownCourseSearch = courses.findChild<QLineEdit*>(QStringLiteral("courses.list.search"));
+    ASSERT_NE(ownCourseSearch, nullptr);
+    EXPECT_FALSE(ownCourseSearch->isVisible());
+    courses.setSearchText(QStringLiteral("grav"));
+    EXPECT_EQ(ownCourseSearch->text(), QStringLiteral("grav"));
+    QStringList shown;
+    const QAbstractItemModel* model = courses.findChild<CoursesView*>()->model();
+    for (int row = 0; row < model->rowCount(); ++row) {
+        shown << model->index(row, 0).data().toString();
+    }
+    EXPECT_TRUE(shown.join(QLatin1Char('|')).contains(QStringLiteral("Gravure")))
+        << shown.join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(shown.join(QLatin1Char('|')).contains(QStringLiteral("Dessin")))
+        << shown.join(QLatin1Char('|')).toStdString();
+
+    TeachingUnitsSection units(*m_vm);
+    units.resize(900, 700);
+    units.show();
+    auto* ownUnitSearch = units.findChild<QLineEdit*>(QStringLiteral("units.list.search"));
+    ASSERT_NE(ownUnitSearch, nullptr);
+    EXPECT_FALSE(ownUnitSearch->isVisible());
+    units.setSearchText(QStringLiteral("GRAV"));
+    const QList<TeachingUnit> filtered = units.findChild<TeachingUnitsView*>()->filteredUnits();
+    ASSERT_EQ(filtered.size(), 1);
+    EXPECT_EQ(filtered.first().code, QStringLiteral("UE-GRAVURE"));
+
+    units.createRequested(QString());
+    QTest::qWait(20);
+    const qsizetype forms = units.findChildren<QDialog*>().size();
+    EXPECT_EQ(forms, 1) << "the section opens the form";
+    Q_EMIT AppNotifications::shared().quillbrookCreateTeachingUnit();
+    QTest::qWait(20);
+    EXPECT_EQ(units.findChildren<QDialog*>().size(), forms) << "the window's command alone opens the form";
 }
