@@ -5,7 +5,6 @@
 #include <QPainter>
 
 #include "platform/Settings.h"
-#include "services/core/ApplicationFolder.h"
 #include "views/style/Colours.h"
 #include "views/style/FocusRing.h"
 #include "views/style/Icons.h"
@@ -96,16 +95,9 @@ void TeacherRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     }
     const QRect r = option.rect.adjusted(8, 2, -8, -2);
     const QRectF avatar(r.left(), r.center().y() - 18, 36, 36);
-    std::optional<QImage> portrait;
     const QVariant path = index.data(TeachersListModel::PhotoPathRole);
-    if (path.isValid()) {
-        if (const auto file = ApplicationFolder::portraitFile(path.toString())) {
-            const QImage image(*file);
-            if (!image.isNull()) {
-                portrait = image;
-            }
-        }
-    }
+    const std::optional<QImage> portrait
+        = path.isValid() ? m_portraits.image(path.toString(), int(avatar.width())) : std::nullopt;
     const QPalette& palette = option.palette;
     PersonAvatarView::paint(painter,
         avatar,

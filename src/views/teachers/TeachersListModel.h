@@ -7,6 +7,7 @@
 #include <QStyledItemDelegate>
 
 #include "models/teachers/Teacher.h"
+#include "views/widgets/PortraitCache.h"
 
 class Settings;
 
@@ -53,4 +54,7 @@ public:
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+private:
+    PortraitCache m_portraits;
 };
