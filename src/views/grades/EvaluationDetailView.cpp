@@ -63,6 +63,26 @@ private:
 
 namespace {
 
+// What a store write threw, if anything (a task cannot hand back an exception_ptr
+// itself: it holds one of its own).
+struct WriteFailure
+{
+    std::exception_ptr error;
+};
+
+// Awaits a store write and hands back what it threw; the caller then looks whether the
+// sheet is still there before it reports.
+QCoro::Task<WriteFailure> failureOf(QCoro::Task<> write)
+{
+    WriteFailure failure;
+    try {
+        co_await std::move(write);
+    } catch (...) {
+        failure.error = std::current_exception();
+    }
+    co_return failure;
+}
+
 const QString kGrades = QStringLiteral("grades");
 const QString kGroups = QStringLiteral("evaluation_groups");
 const QString kEvaluations = QStringLiteral("evaluations");
@@ -846,12 +866,8 @@ QCoro::Task<> EvaluationDetailView::runSaveGrade(
     const LoadGuard::Ticket alive = LoadGuard::watch(this);
     SheetTaskScope scope(this);
     GradesViewModel* store = &m_store;
-    std::exception_ptr error;
-    try {
-        co_await store->upsertGrade(evaluationId, studentId, value, author);
-    } catch (...) {
-        error = std::current_exception();
-    }
+    const std::exception_ptr error
+        = (co_await failureOf(store->upsertGrade(evaluationId, studentId, value, author))).error;
     if (!alive.ownerAlive() || m_evaluationId != evaluationId) {
         co_return;
     }
@@ -869,12 +885,7 @@ QCoro::Task<> EvaluationDetailView::runDeleteGrade(QString evaluationId, QString
     const LoadGuard::Ticket alive = LoadGuard::watch(this);
     SheetTaskScope scope(this);
     GradesViewModel* store = &m_store;
-    std::exception_ptr error;
-    try {
-        co_await store->deleteGrade(evaluationId, studentId);
-    } catch (...) {
-        error = std::current_exception();
-    }
+    const std::exception_ptr error = (co_await failureOf(store->deleteGrade(evaluationId, studentId))).error;
     if (!alive.ownerAlive() || m_evaluationId != evaluationId) {
         co_return;
     }
@@ -1315,12 +1326,7 @@ QCoro::Task<> EvaluationDetailView::deleteGroups(QStringList groupIds, bool endG
     SheetTaskScope scope(this);
     GradesViewModel* store = &m_store;
     for (const QString& id : groupIds) {
-        std::exception_ptr error;
-        try {
-            co_await store->deleteGroup(id);
-        } catch (...) {
-            error = std::current_exception();
-        }
+        const std::exception_ptr error = (co_await failureOf(store->deleteGroup(id))).error;
         if (!alive.ownerAlive()) {
             co_return;
         }
@@ -1389,12 +1395,7 @@ QCoro::Task<> EvaluationDetailView::removeGroup(QString groupId)
     const LoadGuard::Ticket alive = LoadGuard::watch(this);
     SheetTaskScope scope(this);
     GradesViewModel* store = &m_store;
-    std::exception_ptr error;
-    try {
-        co_await store->deleteGroup(groupId);
-    } catch (...) {
-        error = std::current_exception();
-    }
+    const std::exception_ptr error = (co_await failureOf(store->deleteGroup(groupId))).error;
     if (!alive.ownerAlive()) {
         co_return;
     }
@@ -1429,12 +1430,7 @@ QCoro::Task<> EvaluationDetailView::runRename(QString groupId, std::optional<QSt
     const LoadGuard::Ticket alive = LoadGuard::watch(this);
     SheetTaskScope scope(this);
     GradesViewModel* store = &m_store;
-    std::exception_ptr error;
-    try {
-        co_await store->setGroupName(groupId, name);
-    } catch (...) {
-        error = std::current_exception();
-    }
+    const std::exception_ptr error = (co_await failureOf(store->setGroupName(groupId, name))).error;
     if (!alive.ownerAlive()) {
         co_return;
     }
@@ -1482,12 +1478,7 @@ QCoro::Task<> EvaluationDetailView::deleteEvaluation(Evaluation evaluation)
     const LoadGuard::Ticket alive = LoadGuard::watch(this);
     SheetTaskScope scope(this);
     GradesViewModel* store = &m_store;
-    std::exception_ptr error;
-    try {
-        co_await store->deleteEvaluation(evaluation);
-    } catch (...) {
-        error = std::current_exception();
-    }
+    const std::exception_ptr error = (co_await failureOf(store->deleteEvaluation(evaluation))).error;
     if (!alive.ownerAlive()) {
         co_return;
     }

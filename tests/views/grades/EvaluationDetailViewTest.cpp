@@ -13,6 +13,7 @@
 #include "views/grades/EvaluationDetailView.h"
 #include "views/grades/GradeGridModel.h"
 #include "views/grades/GradeGridView.h"
+#include "views/widgets/FailureAlert.h"
 #include "views/widgets/GradeCommentBubble.h"
 #include "views/widgets/MessageBoxes.h"
 
@@ -238,6 +239,45 @@ TEST_F(EvaluationDetailViewTest, ClearingACellDeletesTheGradeAndItsComments)
     EXPECT_EQ(stored(m_evaluation, m_students[1]), std::nullopt);
     EXPECT_FALSE(m_view->state().savedGradeIds.contains(m_students[1]));
     EXPECT_FALSE(m_view->state().gradeComments.contains(m_students[1]));
+}
+
+// A write the database refuses is said under its title, and the cell shows what is
+// stored again.
+TEST_F(EvaluationDetailViewTest, ARefusedSaveOrDeletionIsSaidAndTheStoredValueComesBack)
+{
+    store(m_students[1], 15);
+    exec(QStringLiteral("CREATE TRIGGER refuse_grades BEFORE INSERT ON grades "
+                        "BEGIN SELECT RAISE(ABORT, 'refused by the test'); END"));
+    exec(QStringLiteral("CREATE TRIGGER refuse_grade_updates BEFORE UPDATE ON grades "
+                        "BEGIN SELECT RAISE(ABORT, 'refused by the test'); END"));
+    exec(QStringLiteral("CREATE TRIGGER refuse_grade_deletions BEFORE DELETE ON grades "
+                        "BEGIN SELECT RAISE(ABORT, 'refused by the test'); END"));
+    open(m_evaluation);
+    auto* failure = m_view->findChild<FailureAlert*>();
+    ASSERT_NE(failure, nullptr);
+
+    QLineEdit* field = typeScore(m_students[0], QStringLiteral("12"));
+    ASSERT_NE(field, nullptr);
+    QTest::keyClick(field, Qt::Key_Tab);
+    ASSERT_TRUE(settle());
+    ASSERT_TRUE(failure->message().has_value());
+    EXPECT_TRUE(failure->message()->startsWith(QStringLiteral("Note non enregistrée : ")))
+        << failure->message()->toStdString();
+    EXPECT_EQ(stored(m_evaluation, m_students[0]), std::nullopt);
+    EXPECT_FALSE(m_view->state().savedGradeIds.contains(m_students[0]));
+
+    failure->setMessage(std::nullopt);
+    ASSERT_TRUE(TestSupport::waitUntil([&]() { return failure->box() == nullptr; }));
+    m_view->activateWindow();
+    field = typeScore(m_students[1], QString());
+    ASSERT_NE(field, nullptr);
+    QTest::keyClick(field, Qt::Key_Tab);
+    ASSERT_TRUE(settle());
+    ASSERT_TRUE(failure->message().has_value());
+    EXPECT_TRUE(failure->message()->startsWith(QStringLiteral("Note non supprimée : ")))
+        << failure->message()->toStdString();
+    EXPECT_EQ(stored(m_evaluation, m_students[1]), 15.0);
+    EXPECT_TRUE(m_view->state().savedGradeIds.contains(m_students[1]));
 }
 
 TEST_F(EvaluationDetailViewTest, CriteriaScoresSumIntoTheGradeAndOverflowsAreNotSaved)
