@@ -146,6 +146,24 @@ void BM_CoursesPlainQuery(benchmark::State& state)
 BENCHMARK(BM_CoursesPlainQuery)->Unit(benchmark::kMillisecond);
 
 // The store's load; "ratio" is its mean time over the plain reader's (goal: 1.5 at most).
+// The hand-written read of the same year on a plain connection, in nanoseconds per
+// read (the mean of 50).
+double plainReadNs(const Bench& b)
+{
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(b.path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    const QByteArray year = b.yearId.toUtf8();
+    QElapsedTimer clock;
+    clock.start();
+    const int rounds = 50;
+    for (int i = 0; i < rounds; ++i) {
+        plainRead(db, year);
+    }
+    const double plainNs = double(clock.nsecsElapsed()) / rounds;
+    sqlite3_close(db);
+    return plainNs;
+}
+
 void BM_CoursesLoad(benchmark::State& state)
 {
     Bench& b = bench();
@@ -159,16 +177,7 @@ void BM_CoursesLoad(benchmark::State& state)
         loadNs += clock.nsecsElapsed();
         state.counters["courses"] = double(b.store->courses().size());
     }
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(b.path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-    const QByteArray year = b.yearId.toUtf8();
-    clock.start();
-    const int rounds = 50;
-    for (int i = 0; i < rounds; ++i) {
-        plainRead(db, year);
-    }
-    const double plainNs = double(clock.nsecsElapsed()) / rounds;
-    sqlite3_close(db);
+    const double plainNs = plainReadNs(b);
     state.counters["ratio"] = state.iterations() ? double(loadNs) / double(state.iterations()) / plainNs : 0.0;
 }
 BENCHMARK(BM_CoursesLoad)->Unit(benchmark::kMillisecond);
@@ -194,16 +203,7 @@ void BM_CoursesLoadChangedTeams(benchmark::State& state)
         loadNs += clock.nsecsElapsed();
     }
     b.settings.setBool(QStringLiteral("preferences.display.lastNameFirst"), false);
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(b.path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-    const QByteArray year = b.yearId.toUtf8();
-    clock.start();
-    const int rounds = 50;
-    for (int i = 0; i < rounds; ++i) {
-        plainRead(db, year);
-    }
-    const double plainNs = double(clock.nsecsElapsed()) / rounds;
-    sqlite3_close(db);
+    const double plainNs = plainReadNs(b);
     state.counters["ratio"] = state.iterations() ? double(loadNs) / double(state.iterations()) / plainNs : 0.0;
 }
 BENCHMARK(BM_CoursesLoadChangedTeams)->Unit(benchmark::kMillisecond);

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 
 #include <QApplication>
 #include <QDir>
@@ -181,9 +182,10 @@ void BM_SwitchSections(benchmark::State& state)
 }
 BENCHMARK(BM_SwitchSections)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(110);
 
-void BM_SwitchYearsOnTheDashboard(benchmark::State& state)
+// Switches the dashboard's year round the years, timing each switch until the
+// figures are laid out; `afterEach` runs outside the timed part.
+void switchYearsOnTheDashboard(benchmark::State& state, Window& w, const std::function<void()>& afterEach = {})
 {
-    Window& w = window();
     w.view->select(SidebarItem::dashboard);
     w.settle();
     const QList<AcademicYear> years = w.years->years();
@@ -197,8 +199,16 @@ void BM_SwitchYearsOnTheDashboard(benchmark::State& state)
         const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         times.push_back(ms);
         state.SetIterationTime(ms / 1000.0);
+        if (afterEach) {
+            afterEach();
+        }
     }
     report(state, times);
+}
+
+void BM_SwitchYearsOnTheDashboard(benchmark::State& state)
+{
+    switchYearsOnTheDashboard(state, window());
 }
 BENCHMARK(BM_SwitchYearsOnTheDashboard)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
 
@@ -208,22 +218,7 @@ BENCHMARK(BM_SwitchYearsOnTheDashboard)->UseManualTime()->Unit(benchmark::kMilli
 void BM_SwitchYearsOnTheDashboardWithTheStudentsStore(benchmark::State& state)
 {
     Window& w = windowWithStudents();
-    w.view->select(SidebarItem::dashboard);
-    w.settle();
-    const QList<AcademicYear> years = w.years->years();
-    std::vector<double> times;
-    int index = 0;
-    for (auto _ : state) {
-        index = (index + 1) % int(years.size());
-        const auto start = std::chrono::steady_clock::now();
-        w.view->chooseYear(years.at(index).id);
-        w.settle();
-        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-        times.push_back(ms);
-        state.SetIterationTime(ms / 1000.0);
-        Window::wait(w.loads.reloadAreas());
-    }
-    report(state, times);
+    switchYearsOnTheDashboard(state, w, [&w]() { Window::wait(w.loads.reloadAreas()); });
 }
 BENCHMARK(BM_SwitchYearsOnTheDashboardWithTheStudentsStore)
     ->UseManualTime()
