@@ -3,9 +3,15 @@
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <sqlite3.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <vector>
 
+#include <QFile>
 #include <QHash>
 
 #include "db/BoundValue.h"
@@ -357,6 +363,50 @@ void Database::beginTransaction()
 void Database::commit()
 {
     execute(QStringLiteral("COMMIT"));
+}
+
+std::optional<QString> Database::leaveLogUnflushed()
+{
+    const char* name = sqlite3_db_filename(handle(), "main");
+    if (m_flushLevel || !name || !*name
+        || fetchValue(QStringLiteral("PRAGMA journal_mode")).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive)
+            != 0) {
+        return std::nullopt;
+    }
+    // NORMAL: in WAL mode the log is flushed only before a checkpoint.
+    const int level = fetchValue(QStringLiteral("PRAGMA synchronous")).toInt();
+    if (level <= 1) {
+        return std::nullopt;
+    }
+    execute(QStringLiteral("PRAGMA synchronous = NORMAL"));
+    m_flushLevel = level;
+    return QString::fromUtf8(sqlite3_filename_wal(name));
+}
+
+void Database::flushLogAtCommits()
+{
+    if (m_flushLevel) {
+        execute(QStringLiteral("PRAGMA synchronous = %1").arg(*m_flushLevel));
+        m_flushLevel.reset();
+    }
+}
+
+void Database::flushFile(const QString& path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT) {
+        return; // gone, its content elsewhere (a log is removed once copied into its database)
+    }
+    if (fd < 0) {
+        throw DatabaseError(QStringLiteral("%1 : %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+    }
+    const int rc = ::fdatasync(fd);
+    const int error = errno;
+    ::close(fd);
+    if (rc != 0) {
+        throw DatabaseError(QStringLiteral("%1 : %2").arg(path, QString::fromLocal8Bit(std::strerror(error))));
+    }
 }
 
 void Database::rollback()

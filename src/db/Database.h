@@ -14,8 +14,6 @@
 
 struct sqlite3;
 
-// One open SQLite connection. Values enter statements only as bound positional
-// parameters ("?"). Every failure throws DatabaseError with SQLite's message.
 // Where a connection's file stands: it differs from an earlier stamp of the same
 // connection once a row was written through it or another connection committed.
 struct DataStamp
@@ -27,6 +25,8 @@ struct DataStamp
     friend bool operator==(const DataStamp&, const DataStamp&) = default;
 };
 
+// One open SQLite connection. Values enter statements only as bound positional
+// parameters ("?"). Every failure throws DatabaseError with SQLite's message.
 class Database
 {
 public:
@@ -79,6 +79,16 @@ public:
     void commit();
     void rollback();
 
+    // Until `flushLogAtCommits`, commits leave the write-ahead log to the system instead
+    // of flushing it to disk: the file stays whole through a power cut, only those
+    // commits can be lost until the log is flushed (`flushFile`, from any thread, or a
+    // later commit). Gives the log's file, or nothing (and changes nothing) when the file
+    // keeps no such log or its commits never flush it. Both outside a transaction.
+    std::optional<QString> leaveLogUnflushed();
+    void flushLogAtCommits();
+    // Flushes a file's written data to disk; a file no longer there has nothing to flush.
+    static void flushFile(const QString& path);
+
     // Writes a complete copy of the open database to a new file at path (SQLite's
     // online backup, all pages in one step). Any existing file there is replaced.
     void backupTo(const QString& path);
@@ -94,6 +104,7 @@ private:
     std::unique_ptr<Impl> m_impl;
     QString m_path;
     quint64 m_serial = 0; // distinct for every connection of the process
+    std::optional<int> m_flushLevel; // the safety level that flushLogAtCommits gives back
 };
 
 // A savepoint: released by release(), rolled back when destroyed unreleased.

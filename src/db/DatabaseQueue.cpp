@@ -22,7 +22,9 @@ DatabaseQueue::DatabaseQueue(QString path)
     : m_path(std::move(path))
     , m_thread(new QThread)
     , m_worker(new QObject)
+    , m_flusher(std::make_unique<QThreadPool>())
 {
+    m_flusher->setMaxThreadCount(1);
     m_thread->setObjectName(QStringLiteral("DatabaseQueue"));
     m_worker->moveToThread(m_thread);
     m_thread->start();
@@ -55,6 +57,27 @@ void DatabaseQueue::runThenResume(std::function<void()> work, std::coroutine_han
         work();
         if (context) {
             QMetaObject::invokeMethod(context, [handle]() { handle.resume(); }, Qt::QueuedConnection);
+        }
+    });
+}
+
+void DatabaseQueue::restoreLogFlush(Database& db)
+{
+    try {
+        db.flushLogAtCommits();
+    } catch (const DatabaseError& e) {
+        qWarning("database: commits could not be given back their flush: %s", qPrintable(e.message()));
+    }
+}
+
+void DatabaseQueue::flushLater(const QString& path)
+{
+    m_flusher->start([path]() {
+        try {
+            Database::flushFile(path);
+        } catch (const DatabaseError& e) {
+            // The transaction is committed; the next commit flushes the log again.
+            qWarning("database: the write-ahead log could not be flushed: %s", qPrintable(e.message()));
         }
     });
 }

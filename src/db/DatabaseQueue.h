@@ -13,6 +13,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QThreadPool>
 
 #include "db/Database.h"
 
@@ -90,6 +91,17 @@ public:
         co_return co_await Job<T>(this, Kind::Transaction, std::function<T(Database&)>(std::move(fn)));
     }
 
+    // The same as `write`, but the caller resumes as soon as the transaction is
+    // committed while another thread flushes the write-ahead log to disk (the next
+    // commit flushes it too). A power cut within that moment can lose this transaction,
+    // never damage the file: for writes whose loss only makes them happen again.
+    template<typename F>
+    auto writeFlushedLater(F fn) -> QCoro::Task<std::invoke_result_t<F&, Database&>>
+    {
+        using T = std::invoke_result_t<F&, Database&>;
+        co_return co_await Job<T>(this, Kind::TransactionFlushedLater, std::function<T(Database&)>(std::move(fn)));
+    }
+
     // Blocking forms, for code that runs outside any event loop.
     template<typename F>
     auto readBlocking(F fn) -> std::invoke_result_t<F&, Database&>
@@ -114,6 +126,7 @@ private:
     enum class Kind {
         Plain,
         Transaction,
+        TransactionFlushedLater,
     };
 
     explicit DatabaseQueue(QString path);
@@ -123,17 +136,27 @@ private:
     // Runs `work` on the worker thread, then resumes `handle` on the thread that asked,
     // unless that thread's resume context is gone.
     void runThenResume(std::function<void()> work, std::coroutine_handle<> handle);
+    // Flushes the file at `path` on the flushing thread.
+    void flushLater(const QString& path);
+    // Gives the connection's commits back their flush, never throwing.
+    static void restoreLogFlush(Database& db);
 
     template<typename T>
-    static void runJob(Database* db, Kind kind, std::function<T(Database&)>& fn, DatabaseQueueDetail::Outcome<T>& out)
+    static void runJob(Database* db,
+        Kind kind,
+        std::function<T(Database&)>& fn,
+        DatabaseQueueDetail::Outcome<T>& out,
+        std::optional<QString>* leftLog = nullptr)
     {
         try {
             if (!db) {
                 throw DatabaseError(QStringLiteral("La base de données est fermée."));
             }
-            if (kind == Kind::Transaction) {
-                db->beginTransaction();
+            if (kind != Kind::Plain) {
+                const std::optional<QString> log
+                    = kind == Kind::TransactionFlushedLater ? db->leaveLogUnflushed() : std::nullopt;
                 try {
+                    db->beginTransaction();
                     if constexpr (std::is_void_v<T>) {
                         fn(*db);
                     } else {
@@ -145,7 +168,16 @@ private:
                         db->rollback();
                     } catch (...) {
                     }
+                    if (log) {
+                        restoreLogFlush(*db);
+                    }
                     throw;
+                }
+                if (log) {
+                    restoreLogFlush(*db);
+                    if (leftLog) {
+                        *leftLog = log;
+                    }
                 }
             } else if constexpr (std::is_void_v<T>) {
                 fn(*db);
@@ -181,7 +213,14 @@ private:
             const Kind kind = m_kind;
             DatabaseQueue* queue = m_queue;
             queue->runThenResume(
-                [queue, kind, fn, outcome]() { runJob<T>(queue->m_db.get(), kind, *fn, *outcome); }, handle);
+                [queue, kind, fn, outcome]() {
+                    std::optional<QString> leftLog;
+                    runJob<T>(queue->m_db.get(), kind, *fn, *outcome, &leftLog);
+                    if (leftLog) {
+                        queue->flushLater(*leftLog);
+                    }
+                },
+                handle);
         }
 
         T await_resume() { return m_outcome->take(); }
@@ -237,5 +276,6 @@ private:
     std::unique_ptr<Database> m_db; // touched only on the worker thread
     QThread* m_thread = nullptr;
     QObject* m_worker = nullptr; // lives in m_thread
+    std::unique_ptr<QThreadPool> m_flusher; // one thread, waited for on destruction
     std::atomic<bool> m_closed{false};
 };

@@ -65,6 +65,52 @@ TEST_F(DatabaseQueueTest, AccessAfterCloseFailsWithoutCrashing)
     EXPECT_THROW(TestSupport::await(countRows(*m_queue)), DatabaseError);
 }
 
+// A write whose log is flushed after its caller resumed: committed at once (another
+// connection sees it), a failure leaves nothing, and either way the connection's commits
+// keep the safety level they had, in every journal mode.
+TEST(DatabaseQueueFlushedLater, CommitsAtOnceAndLeavesTheSafetyLevelAsItWas)
+{
+    struct Case
+    {
+        const char* journal;
+        int level;
+    };
+    for (const Case& c : { Case { "WAL", 2 }, Case { "WAL", 3 }, Case { "WAL", 1 }, Case { "DELETE", 2 } }) {
+        SCOPED_TRACE(std::string(c.journal) + " " + std::to_string(c.level));
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("w.db"));
+        auto queue = DatabaseQueue::openBlocking(path, [&c](Database& db) {
+            db.execute(QStringLiteral("PRAGMA journal_mode = %1").arg(QLatin1String(c.journal)));
+            db.execute(QStringLiteral("PRAGMA synchronous = %1").arg(c.level));
+        });
+        queue->writeBlocking([](Database& db) { db.execute(QStringLiteral("CREATE TABLE t (id TEXT PRIMARY KEY)")); });
+        auto level = [&queue]() {
+            return queue->readBlocking(
+                [](Database& db) { return db.fetchValue(QStringLiteral("PRAGMA synchronous")).toInt(); });
+        };
+
+        TestSupport::await(
+            queue->writeFlushedLater([](Database& db) { db.execute(QStringLiteral("INSERT INTO t VALUES ('a')")); }));
+        Database other(path);
+        EXPECT_EQ(other.fetchValue(QStringLiteral("SELECT COUNT(*) FROM t")).toInt(), 1);
+        EXPECT_EQ(level(), c.level);
+
+        EXPECT_THROW(TestSupport::await(queue->writeFlushedLater([](Database& db) {
+            db.execute(QStringLiteral("INSERT INTO t VALUES ('b')"));
+            throw SampleError(QStringLiteral("refusé"));
+        })),
+            SampleError);
+        EXPECT_EQ(other.fetchValue(QStringLiteral("SELECT COUNT(*) FROM t")).toInt(), 1);
+        EXPECT_EQ(level(), c.level);
+        // The usual write still commits after both.
+        queue->writeBlocking([](Database& db) { db.execute(QStringLiteral("INSERT INTO t VALUES ('c')")); });
+        EXPECT_EQ(other.fetchValue(QStringLiteral("SELECT COUNT(*) FROM t")).toInt(), 2);
+    }
+    // A log removed before its flush came has nothing left to flush.
+    QTemporaryDir dir;
+    EXPECT_NO_THROW(Database::flushFile(dir.filePath(QStringLiteral("gone.db-wal"))));
+}
+
 TEST(DatabaseQueueOpen, FailingPreparationFailsTheOpen)
 {
     QTemporaryDir dir;

@@ -1252,9 +1252,12 @@ QCoro::Task<> SyncService::pushBatches(std::shared_ptr<PushStatements> statement
         ReplyToWrite toWrite {
             batch, replyBody, failures, mayChangePortraits, inputs(), lastRequest, std::move(early)
         };
-        const AppliedReply applied = co_await m_queue().write([toWrite = std::move(toWrite), statements](Database& db) {
-            return writeReply(db, statements.get(), toWrite);
-        });
+        // Losing this commit to a power cut only sends the batch again: the next request
+        // goes out while it reaches the disk.
+        const AppliedReply applied
+            = co_await m_queue().writeFlushedLater([toWrite = std::move(toWrite), statements](Database& db) {
+                  return writeReply(db, statements.get(), toWrite);
+              });
         if (!self) {
             co_return;
         }
