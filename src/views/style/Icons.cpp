@@ -140,6 +140,9 @@ const QHash<QString, QString>& drawings()
                 R"(<rect x="1.5" y="2.5" width="13" height="11" rx="2"/><circle cx="5.5" cy="6" r="1.3"/><path d="M1.5 12l4-3.5 3 2.5 2.5-2 3.5 3"/>)"));
         s.insert(QStringLiteral("envelope"),
             QStringLiteral(R"(<path d="M1.5 6.5L8 2l6.5 4.5v7.5h-13z"/><path d="M1.5 6.5L8 10.5l6.5-4"/>)"));
+        s.insert(QStringLiteral("eye"),
+            QStringLiteral(
+                R"(<path d="M1.5 8S4 3.5 8 3.5 14.5 8 14.5 8 12 12.5 8 12.5 1.5 8 1.5 8z"/><circle cx="8" cy="8" r="2"/>)"));
         s.insert(QStringLiteral("eye-slash"),
             QStringLiteral(
                 R"(<path d="M1.5 8S4 3.5 8 3.5 14.5 8 14.5 8 12 12.5 8 12.5 1.5 8 1.5 8z"/><circle cx="8" cy="8" r="2"/><path d="M2.5 2.5l11 11"/>)"));
@@ -198,6 +201,9 @@ const QHash<QString, QString>& drawings()
         s.insert(QStringLiteral("calendar-alert"),
             QStringLiteral(
                 R"(<path d="M9 14.5H3a1.5 1.5 0 01-1.5-1.5V4A1.5 1.5 0 013 2.5h10A1.5 1.5 0 0114.5 4v5M1.5 6h13M5 1v3M11 1v3M12.5 10.5v2M12.5 14.5v.1"/>)"));
+        s.insert(QStringLiteral("calendar-check"),
+            QStringLiteral(
+                R"(<path d="M8.5 14.5H3a1.5 1.5 0 01-1.5-1.5V4A1.5 1.5 0 013 2.5h10A1.5 1.5 0 0114.5 4v4.5M1.5 6h13M5 1v3M11 1v3M9.5 12.3l1.7 1.7 3.3-3.5"/>)"));
         s.insert(QStringLiteral("calendar-plus"),
             QStringLiteral(
                 R"(<path d="M8.5 14.5H3a1.5 1.5 0 01-1.5-1.5V4A1.5 1.5 0 013 2.5h10A1.5 1.5 0 0114.5 4v4.5M1.5 6h13M5 1v3M11 1v3M12 10v5M9.5 12.5h5"/>)"));
@@ -290,6 +296,7 @@ constexpr Entry kTable[] = {
     { "building.2", "go-home", "building" },
     { "building.2.fill", "go-home", "building" },
     { "calendar", "x-office-calendar", "calendar" },
+    { "calendar.badge.checkmark", "x-office-calendar", "calendar-check" },
     { "calendar.badge.clock", "appointment-soon", "clock-badge" },
     { "calendar.badge.exclamationmark", "appointment-missed", "calendar-alert" },
     { "calendar.badge.minus", "list-remove", "calendar-minus" },
@@ -324,6 +331,7 @@ constexpr Entry kTable[] = {
     { "exclamationmark.triangle", "dialog-warning", "warning" },
     { "exclamationmark.triangle.fill", "dialog-warning", "warning" },
     { "externaldrive.fill", "drive-harddisk", "drive" },
+    { "eye", "view-visible", "eye" },
     { "eye.slash", "view-hidden", "eye-slash" },
     { "faceid", "", "face" },
     { "gearshape", "preferences-system", "gear" },

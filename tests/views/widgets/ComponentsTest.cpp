@@ -3,11 +3,14 @@
 #include <QAction>
 #include <QDialog>
 #include <QDir>
+#include <QDirIterator>
+#include <QFile>
 #include <QGridLayout>
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -274,6 +277,30 @@ TEST(IconsTest, EverySymbolHasAThemeNameAndADrawing)
     EXPECT_TRUE(Icons::themeName(QStringLiteral("no.such.symbol")).isEmpty());
     EXPECT_FALSE(Icons::icon(QStringLiteral("no.such.symbol")).isNull());
     saveRender(strip, QStringLiteral("icons"));
+}
+
+// A symbol missing from the table is drawn as a plain circle: every name the screens
+// write out must be there.
+TEST(IconsTest, EverySymbolTheScreensNameIsInTheTable)
+{
+    static const QRegularExpression named(QStringLiteral(R"re(Icons::(?:icon|drawn|svg)\(QStringLiteral\("([^"]+)"\))re"));
+    const QStringList known = Icons::symbolNames();
+    int seen = 0;
+    QDirIterator files(QDir::cleanPath(QStringLiteral(QB_TEST_DATA_DIR "/../../src")),
+        { QStringLiteral("*.cpp") },
+        QDir::Files,
+        QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        QFile file(files.next());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(file.readAll());
+        for (auto match = named.globalMatch(text); match.hasNext();) {
+            const QString name = match.next().captured(1);
+            ++seen;
+            EXPECT_TRUE(known.contains(name)) << name.toStdString() << " in " << file.fileName().toStdString();
+        }
+    }
+    EXPECT_GT(seen, 50);
 }
 
 TEST(IconsTest, ScreenSymbolsHaveTheirOwnDrawing)
