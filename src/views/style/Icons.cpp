@@ -56,6 +56,7 @@ const QHash<QString, QString>& drawings()
         s.insert(QStringLiteral("exclaim-circle"),
             QStringLiteral(R"(<circle cx="8" cy="8" r="6.5"/><path d="M8 4.5v4.5M8 11.2v.1"/>)"));
         s.insert(QStringLiteral("arrow-up"), QStringLiteral(R"(<path d="M8 14V2.5M3.5 7L8 2.5 12.5 7"/>)"));
+        s.insert(QStringLiteral("arrow-left"), QStringLiteral(R"(<path d="M14 8H2.5M7 3.5L2.5 8 7 12.5"/>)"));
         s.insert(QStringLiteral("arrow-down"), QStringLiteral(R"(<path d="M8 2v11.5M3.5 9L8 13.5 12.5 9"/>)"));
         s.insert(QStringLiteral("arrow-up-down"),
             QStringLiteral(R"(<path d="M5 13.5V2.5M2 5.5l3-3 3 3M11 2.5v11M8 10.5l3 3 3-3"/>)"));
@@ -193,6 +194,19 @@ const QHash<QString, QString>& drawings()
         s.insert(QStringLiteral("box"),
             QStringLiteral(R"(<path d="M8 1.5l6 3v7l-6 3-6-3v-7z"/><path d="M2 4.5l6 3 6-3M8 7.5v7M5 3l6 3"/>)"));
         s.insert(QStringLiteral("circle"), QStringLiteral(R"(<circle cx="8" cy="8" r="6.5"/>)"));
+        s.insert(QStringLiteral("archive"),
+            QStringLiteral(
+                R"(<rect x="1.5" y="2.5" width="13" height="3" rx="1"/><path d="M2.5 5.5v7a1 1 0 001 1h9a1 1 0 001-1v-7M6.5 8.5h3"/>)"));
+        s.insert(QStringLiteral("star"),
+            QStringLiteral(R"(<path d="M8 1.8l1.9 4 4.3.5-3.2 3 .9 4.3L8 11.4l-3.9 2.2.9-4.3-3.2-3 4.3-.5z"/>)"));
+        s.insert(QStringLiteral("doc"), QStringLiteral(R"(<path d="M3.5 1.5h6l3 3v10h-9z"/><path d="M9.5 1.5v3h3"/>)"));
+        s.insert(QStringLiteral("doc-rich"),
+            QStringLiteral(
+                R"(<path d="M3.5 1.5h6l3 3v10h-9z"/><path d="M9.5 1.5v3h3M5.5 7.5h2v2h-2zM9 8h1.5M9 10h1.5M5.5 12.5h5"/>)"));
+        s.insert(QStringLiteral("doc-chart"),
+            QStringLiteral(R"(<path d="M3.5 1.5h6l3 3v10h-9z"/><path d="M9.5 1.5v3h3M5.5 8h3M5.5 10.3h5M5.5 12.5h2"/>)"));
+        s.insert(QStringLiteral("table"),
+            QStringLiteral(R"(<rect x="1.5" y="2.5" width="13" height="11" rx="1.5"/><path d="M1.5 6h13M1.5 9.7h13M6 2.5v11"/>)"));
         s.insert(QStringLiteral("radio-on"),
             QStringLiteral(R"(<circle cx="8" cy="8" r="6.5"/><circle cx="8" cy="8" r="3" fill="currentColor"/>)"));
         s.insert(QStringLiteral("clock-badge"),
@@ -284,7 +298,11 @@ constexpr Entry kTable[] = {
     { "arrow.up.circle.fill", "go-up", "arrow-up-circle" },
     { "arrow.up.forward", "external-link", "arrow-out" },
     { "arrow.up.right.square", "external-link", "arrow-out" },
+    { "archivebox", "package-x-generic", "archive" },
+    { "archivebox.fill", "package-x-generic", "archive" },
+    { "arrow.left", "go-previous", "arrow-left" },
     { "arrow.uturn.backward", "edit-undo", "undo" },
+    { "arrow.uturn.left", "edit-undo", "undo" },
     { "arrowtriangle.left.fill", "pan-start-symbolic", "triangle-left" },
     { "arrowtriangle.right.fill", "pan-end-symbolic", "triangle-right" },
     { "bell.fill", "preferences-system-notifications", "bell" },
@@ -304,6 +322,7 @@ constexpr Entry kTable[] = {
     { "calendar.day.timeline.left", "view-calendar-day", "timeline" },
     { "chart.bar.doc.horizontal", "x-office-spreadsheet", "report" },
     { "chart.bar.fill", "view-statistics", "chart-bar" },
+    { "chart.bar.doc.horizontal.fill", "x-office-presentation", "doc-chart" },
     { "chart.line.uptrend.xyaxis", "view-statistics", "chart-line" },
     { "chart.pie.fill", "view-statistics", "chart-pie" },
     { "checkmark", "object-select", "check" },
@@ -320,7 +339,9 @@ constexpr Entry kTable[] = {
     { "clock", "appointment-soon", "clock" },
     { "clock.arrow.circlepath", "document-open-recent", "history" },
     { "clock.fill", "appointment-soon", "clock" },
+    { "doc.fill", "text-x-generic", "doc" },
     { "doc.on.clipboard", "edit-paste", "clipboard" },
+    { "doc.richtext.fill", "application-pdf", "doc-rich" },
     { "doc.on.doc", "edit-copy", "copy" },
     { "doc.text.fill", "x-office-document", "doc-text" },
     { "ellipsis", "view-more", "ellipsis" },
@@ -380,7 +401,9 @@ constexpr Entry kTable[] = {
     { "square.dashed", "", "square-dashed" },
     { "square.grid.2x2", "view-grid", "grid" },
     { "square.grid.2x2.fill", "view-grid", "grid" },
+    { "star.fill", "starred", "star" },
     { "studentdesk", "", "desk" },
+    { "tablecells.fill", "x-office-spreadsheet", "table" },
     { "text.bubble.fill", "mail-message", "bubble" },
     { "touchid", "", "fingerprint" },
     { "trash", "edit-delete", "trash" },
