@@ -152,6 +152,7 @@ FirstLaunchDoorsView::FirstLaunchDoorsView(
     outer->setContentsMargins(0, 0, 0, 0);
 
     auto* scroll = new QScrollArea(this);
+    scroll->setFocusPolicy(Qt::NoFocus); // Tab goes to the fields, not to the page that holds them
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

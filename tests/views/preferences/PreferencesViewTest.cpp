@@ -3,7 +3,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QScrollArea>
 #include <QStyle>
 #include <QTest>
 #include <QToolButton>
@@ -60,6 +62,24 @@ TEST_F(PreferencesWindowTest, TheSidebarToggleHidesAndShowsItsColumn)
     EXPECT_EQ(toggle->toolTip(), QStringLiteral("Masquer la barre latérale"));
     EXPECT_EQ(view.minimumSize(), QSize(720, 460));
     EXPECT_EQ(view.maximumHeight(), PreferencesView::maximumContentHeight);
+}
+
+// Every stop of Tab shows where the keyboard is: from the title row's toggle, Tab
+// reaches the pane's first field, never its scrolling holder.
+TEST_F(PreferencesWindowTest, TabGoesFromTheTitleRowToThePanesFirstField)
+{
+    PreferencesView view(services());
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    view.activateWindow();
+    auto* toggle = view.findChild<QToolButton*>(QStringLiteral("prefs.toolbar.sidebar-toggle"));
+    toggle->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(toggle, Qt::Key_Tab);
+    QWidget* focused = QApplication::focusWidget();
+    ASSERT_NE(focused, nullptr);
+    EXPECT_EQ(qobject_cast<QScrollArea*>(focused), nullptr) << focused->metaObject()->className();
+    EXPECT_NE(qobject_cast<QLineEdit*>(focused), nullptr) << focused->metaObject()->className();
+    EXPECT_TRUE(view.pane(PreferencesPane::institution)->isAncestorOf(focused));
 }
 
 TEST_F(PreferencesWindowTest, APanesFailureIsShownInTheWindowsOneAlert)
