@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QKeyEvent>
+#include <QMessageBox>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
@@ -277,7 +278,22 @@ void QuillbrookApp::openSettings()
             if (pane != PreferencesPane::sync) {
                 return nullptr;
             }
-            return new SyncPane(SyncService::shared(), *settings, [database]() -> DatabaseQueue& { return database->queue(); }, parent);
+            auto* syncPane = new SyncPane(
+                SyncService::shared(), *settings, [database]() -> DatabaseQueue& { return database->queue(); }, parent);
+            // Joining the data already on this computer to the server's needs the join
+            // sheet, which comes later: the switch stays off and the user is told why.
+            connect(syncPane, &SyncPane::joinRequested, syncPane, [syncPane]() {
+                auto* box = new QMessageBox(QMessageBox::Information,
+                    QStringLiteral("Rejoindre un serveur"),
+                    QStringLiteral("Cet ordinateur contient déjà des données. Les joindre à celles du serveur sera "
+                                   "possible dans une prochaine version de Quillbrook."),
+                    QMessageBox::Ok,
+                    syncPane->window());
+                box->setObjectName(QStringLiteral("prefs.sync.join-later"));
+                box->setAttribute(Qt::WA_DeleteOnClose);
+                box->open();
+            });
+            return syncPane;
         };
         auto* window = new PreferencesView(services);
         window->setAttribute(Qt::WA_DeleteOnClose);

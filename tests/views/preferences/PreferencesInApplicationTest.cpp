@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QMessageBox>
 #include <QRadioButton>
 #include <QStyle>
 #include <QTest>
@@ -114,7 +115,15 @@ TEST_F(SettingsWindowTest, TheSynchronisationPaneIsTheSyncScreensOwn)
     auto* window = qobject_cast<PreferencesView*>(app->settingsWindow());
     ASSERT_NE(window, nullptr);
     ASSERT_EQ(window->shownPane(), PreferencesPane::sync);
-    EXPECT_NE(window->findChild<SyncPane*>(), nullptr);
+    auto* pane = window->findChild<SyncPane*>();
+    ASSERT_NE(pane, nullptr);
+    // Local data asks for the join sheet, which is not there yet: the user is told so.
+    Q_EMIT pane->joinRequested();
+    auto* notice = window->findChild<QMessageBox*>(QStringLiteral("prefs.sync.join-later"));
+    ASSERT_NE(notice, nullptr);
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_TRUE(notice->text().startsWith(QStringLiteral("Cet ordinateur contient déjà des données.")));
+    notice->close();
 }
 
 } // namespace
