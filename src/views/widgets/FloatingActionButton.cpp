@@ -109,6 +109,13 @@ void FloatingActionButton::paintEvent(QPaintEvent*)
 
     painter.setBrush(Colours::withOpacity(fillColour(), mix(1.0, 0.8)));
     painter.drawEllipse(circle);
+    if (hasFocus()) {
+        // The keyboard's place: a ring around the circle.
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
+        painter.drawEllipse(circle.adjusted(-3.5, -3.5, 3.5, 3.5));
+        painter.setPen(Qt::NoPen);
+    }
     const QPixmap symbol = Icons::drawn(m_icon, Qt::white).pixmap(18, 18);
     painter.drawPixmap(QPointF(-9, -9), symbol);
 }

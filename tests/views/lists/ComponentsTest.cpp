@@ -169,6 +169,33 @@ TEST(FloatingButton, FollowsTheMonochromePreferenceAtOnce)
     EXPECT_EQ(fab.fillColour(), indigo);
 }
 
+// Reached by Tab, the button shows where the keyboard is.
+TEST(FloatingButton, ShowsARingWhileItHasTheKeyboard)
+{
+    Settings settings;
+    FloatingActionButton fab("students.list.add", Colours::named(Colours::Named::Indigo), "Ajouter", "plus", 16, settings);
+    fab.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&fab));
+    fab.activateWindow();
+    const QColor ring = fab.palette().color(QPalette::Highlight);
+    auto ringPixels = [&fab, &ring]() {
+        const QImage image = fab.grab().toImage();
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                count += qAbs(c.red() - ring.red()) + qAbs(c.green() - ring.green()) + qAbs(c.blue() - ring.blue()) < 40;
+            }
+        }
+        return count;
+    };
+    fab.clearFocus();
+    const int without = ringPixels();
+    fab.setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(fab.hasFocus());
+    EXPECT_GT(ringPixels(), without + 60);
+}
+
 TEST(SelectionSummaryWidget, PlacesRowsAndBothActionGroups)
 {
     QList<BulkMenuPart> asked;
