@@ -11,6 +11,7 @@
 #include <QEventLoop>
 #include <QString>
 
+class QColor;
 class QWidget;
 
 namespace TestSupport {
@@ -21,6 +22,9 @@ bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds time
 // Writes a picture of `widget` to renders/<name>.png in the test's working folder,
 // for a look by eye; false when it cannot be written.
 bool saveRender(QWidget& widget, const QString& name, bool adjustSize = true);
+
+// How many pixels of `widget`'s picture are near `colour` (a focus ring, a mark).
+int pixelsNear(QWidget& widget, const QColor& colour);
 
 namespace Detail {
 

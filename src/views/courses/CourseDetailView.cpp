@@ -35,6 +35,7 @@
 #include "views/widgets/HoverRevealButton.h"
 #include "views/widgets/LinkifiedLabel.h"
 #include "views/widgets/MessageBoxes.h"
+#include "views/widgets/PageScrollArea.h"
 #include "views/widgets/PersonAvatarView.h"
 #include "views/widgets/TestId.h"
 
@@ -437,7 +438,7 @@ void CourseDetailView::rebuild()
             QStringLiteral("teaching_schedule_slots"), m_courseId, false, m_store.access(), m_body));
         buildHeader(*shown, column);
         column->addWidget(divider());
-        auto* scroll = TestId::set(new QScrollArea(m_body), QStringLiteral("courses.detail.scroll"));
+        auto* scroll = TestId::set(new PageScrollArea(m_body), QStringLiteral("courses.detail.scroll"));
         scroll->setWidgetResizable(true);
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -24,6 +24,7 @@
 #include "views/widgets/EmptyState.h"
 #include "views/widgets/FailureAlert.h"
 #include "views/widgets/MessageBoxes.h"
+#include "views/widgets/PageScrollArea.h"
 #include "views/widgets/TestId.h"
 
 namespace {
@@ -185,7 +186,7 @@ void TeachingUnitDetailView::rebuild()
     divider->setFrameShape(QFrame::HLine);
     page->addWidget(divider);
 
-    auto* scroll = new QScrollArea(m_page);
+    auto* scroll = new PageScrollArea(m_page);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

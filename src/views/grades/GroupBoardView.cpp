@@ -27,6 +27,7 @@
 #include "views/widgets/ClickableCursor.h"
 #include "views/widgets/FailureAlert.h"
 #include "views/widgets/MessageBoxes.h"
+#include "views/widgets/PageScrollArea.h"
 #include "views/widgets/TestId.h"
 
 namespace {
@@ -187,7 +188,7 @@ GroupBoardView::GroupBoardView(GradesViewModel& store,
     row->addWidget(divider);
 
     // The grid of wells.
-    m_scroll = new QScrollArea(this);
+    m_scroll = new PageScrollArea(this);
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

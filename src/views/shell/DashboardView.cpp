@@ -256,6 +256,7 @@ QWidget* DashboardView::buildContent()
 {
     auto* area = new QScrollArea(this);
     area->setObjectName(QStringLiteral("dashboard.scroll"));
+    area->setFocusPolicy(Qt::NoFocus); // Tab goes to the actions and cards it holds
     area->setWidgetResizable(true);
     area->setFrameShape(QFrame::NoFrame);
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -19,6 +19,7 @@
 #include "views/widgets/EmptyState.h"
 #include "views/widgets/FailureAlert.h"
 #include "views/widgets/LoadingState.h"
+#include "views/widgets/PageScrollArea.h"
 #include "views/widgets/TestId.h"
 
 StudentDocumentsTab::StudentDocumentsTab(const StudentRecordContext& context, const QString& studentId, QWidget* parent)
@@ -45,7 +46,7 @@ StudentDocumentsTab::StudentDocumentsTab(const StudentRecordContext& context, co
     m_stack = new QStackedWidget(this);
     column->addWidget(m_stack, 1);
     m_loadingPage = new LoadingState(QStringLiteral("Chargement…"), m_stack);
-    m_list = TestId::set(new QScrollArea(m_stack), QStringLiteral("students.documents.list"));
+    m_list = TestId::set(new PageScrollArea(m_stack), QStringLiteral("students.documents.list"));
     m_list->setWidgetResizable(true);
     m_list->setFrameShape(QFrame::NoFrame);
     m_empty = new EmptyState(

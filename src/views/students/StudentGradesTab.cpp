@@ -23,6 +23,7 @@
 #include "views/widgets/EmptyState.h"
 #include "views/widgets/GradeCommentLine.h"
 #include "views/widgets/MyCoursesSwitch.h"
+#include "views/widgets/PageScrollArea.h"
 #include "views/widgets/TestId.h"
 
 namespace {
@@ -127,7 +128,7 @@ StudentGradesTab::StudentGradesTab(const StudentRecordContext& context,
     listColumn->addWidget(m_averageBar);
     m_averageLine = StudentRecordStyle::divider(listPage);
     listColumn->addWidget(m_averageLine);
-    m_scroll = TestId::set(new QScrollArea(listPage), QStringLiteral("students.grades.list"));
+    m_scroll = TestId::set(new PageScrollArea(listPage), QStringLiteral("students.grades.list"));
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     listColumn->addWidget(m_scroll, 1);

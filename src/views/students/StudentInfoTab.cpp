@@ -13,6 +13,7 @@
 #include "services/students/StudentsViewModel.h"
 #include "views/students/StudentRecordStyle.h"
 #include "views/style/Colours.h"
+#include "views/widgets/PageScrollArea.h"
 #include "views/widgets/TestId.h"
 
 namespace {
@@ -107,7 +108,7 @@ StudentInfoTab::StudentInfoTab(const StudentRecordContext& context, const Studen
 {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(this);
+    auto* scroll = new PageScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     auto* holder = new QWidget(scroll);

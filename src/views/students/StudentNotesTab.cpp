@@ -22,6 +22,7 @@
 #include "views/widgets/ClickableCursor.h"
 #include "views/widgets/EmptyState.h"
 #include "views/widgets/FailureAlert.h"
+#include "views/widgets/PageScrollArea.h"
 #include "views/widgets/TestId.h"
 
 namespace {
@@ -55,7 +56,7 @@ StudentNotesTab::StudentNotesTab(const StudentRecordContext& context, const QStr
         {},
         QStringLiteral("nav.empty-state.action"),
         m_stack);
-    m_feed = TestId::set(new QScrollArea(m_stack), QStringLiteral("students.notes.feed"));
+    m_feed = TestId::set(new PageScrollArea(m_stack), QStringLiteral("students.notes.feed"));
     m_feed->setWidgetResizable(true);
     m_feed->setFrameShape(QFrame::NoFrame);
     m_stack->addWidget(m_empty);

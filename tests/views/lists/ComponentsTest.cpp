@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "platform/Settings.h"
+#include "support/TestSupport.h"
 #include "views/lists/CollapsibleGroupHeader.h"
 #include "views/lists/FilterChip.h"
 #include "views/lists/MonthCalendar.h"
@@ -178,22 +179,11 @@ TEST(FloatingButton, ShowsARingWhileItHasTheKeyboard)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&fab));
     fab.activateWindow();
     const QColor ring = fab.palette().color(QPalette::Highlight);
-    auto ringPixels = [&fab, &ring]() {
-        const QImage image = fab.grab().toImage();
-        int count = 0;
-        for (int y = 0; y < image.height(); ++y) {
-            for (int x = 0; x < image.width(); ++x) {
-                const QColor c = image.pixelColor(x, y);
-                count += qAbs(c.red() - ring.red()) + qAbs(c.green() - ring.green()) + qAbs(c.blue() - ring.blue()) < 40;
-            }
-        }
-        return count;
-    };
     fab.clearFocus();
-    const int without = ringPixels();
+    const int without = TestSupport::pixelsNear(fab, ring);
     fab.setFocus(Qt::TabFocusReason);
     ASSERT_TRUE(fab.hasFocus());
-    EXPECT_GT(ringPixels(), without + 60);
+    EXPECT_GT(TestSupport::pixelsNear(fab, ring), without + 60);
 }
 
 TEST(SelectionSummaryWidget, PlacesRowsAndBothActionGroups)

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QScrollArea>
 #include <QSignalSpy>
+#include <QTest>
 
 #include "platform/secrets/MemorySecretStore.h"
 #include "services/access/EditAccess.h"
@@ -97,6 +100,25 @@ TEST_F(DashboardViewTest, ChangingTheYearReadsTheFiguresFirstAndOnce)
     m_view->chooseYear(m_active);
     ASSERT_TRUE(TestSupport::waitUntil([&]() { return !dashboard()->loader()->isLoading(); }));
     EXPECT_EQ(dashboard()->loader()->stats().studentCount, 1);
+}
+
+// Tab walks the window without a stop that shows nothing: from the year menu it
+// reaches the first quick action, not the page that scrolls them.
+TEST_F(DashboardViewTest, TabGoesFromTheToolbarToTheFirstAction)
+{
+    m_view->activateWindow();
+    auto* year = m_view->findChild<QWidget*>(QStringLiteral("nav.toolbar.year"));
+    ASSERT_NE(year, nullptr);
+    year->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(year->hasFocus());
+    QWidget* after = year;
+    for (int i = 0; i < 4 && after && after->objectName() != QStringLiteral("dashboard.quick.evaluation"); ++i) {
+        QTest::keyClick(after, Qt::Key_Tab);
+        after = QApplication::focusWidget();
+        ASSERT_NE(after, nullptr);
+        EXPECT_EQ(qobject_cast<QScrollArea*>(after), nullptr) << after->objectName().toStdString();
+    }
+    EXPECT_EQ(after->objectName(), QStringLiteral("dashboard.quick.evaluation"));
 }
 
 } // namespace

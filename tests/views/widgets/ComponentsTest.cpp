@@ -26,6 +26,7 @@
 #include "views/widgets/CourseTitleBadges.h"
 #include "views/widgets/HoverRevealButton.h"
 #include "views/widgets/LinkifiedLabel.h"
+#include "views/widgets/PageScrollArea.h"
 #include "views/widgets/PersonAvatarView.h"
 
 namespace {
@@ -251,6 +252,28 @@ TEST(ClickableCursorTest, DisabledOrInactiveKeepsTheArrow)
     EXPECT_EQ(button.cursor().shape(), Qt::PointingHandCursor);
     ClickableCursor::apply(&button, false);
     EXPECT_EQ(button.cursor().shape(), Qt::ArrowCursor);
+}
+
+// A scrolling page stays a stop of Tab and shows a ring while it has the keyboard.
+TEST(PageScrollAreaTest, ShowsARingWhileItHasTheKeyboard)
+{
+    PageScrollArea page;
+    page.setFrameShape(QFrame::NoFrame);
+    page.setWidgetResizable(true);
+    auto* content = new QLabel(QStringLiteral("Contenu"));
+    content->setAutoFillBackground(true);
+    page.setWidget(content);
+    page.resize(200, 120);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    page.activateWindow();
+    EXPECT_NE(page.focusPolicy(), Qt::NoFocus);
+    const QColor ring = page.palette().color(QPalette::Highlight);
+    page.clearFocus();
+    const int without = TestSupport::pixelsNear(page, ring);
+    page.setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(page.hasFocus());
+    EXPECT_GT(TestSupport::pixelsNear(page, ring), without + 200);
 }
 
 TEST(IconsTest, EverySymbolHasAThemeNameAndADrawing)
