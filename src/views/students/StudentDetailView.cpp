@@ -32,6 +32,7 @@
 #include "views/widgets/EmptyState.h"
 #include "views/widgets/FailureAlert.h"
 #include "views/widgets/MessageBoxes.h"
+#include "views/widgets/TabOrder.h"
 #include "views/widgets/TestId.h"
 
 namespace {
@@ -414,6 +415,10 @@ void StudentDetailView::refresh()
     m_grades->setInputs(s.id, year);
     m_documents->setStudentId(s.id);
     m_notes->setStudentId(s.id);
+
+    // The header and the year bar are made again here: their controls come before the
+    // outcome row and the tabs, as they are read.
+    TabOrder::placeBefore(outcomeShown ? static_cast<QWidget*>(m_outcome) : m_tabs, { m_header, m_yearBar });
 
     const QString footer = footerText(s);
     m_footer->setVisible(!footer.isEmpty());

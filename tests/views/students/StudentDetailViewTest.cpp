@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMenu>
 #include <QStackedWidget>
@@ -241,6 +242,49 @@ TEST_F(StudentDetailViewTest, GenderedTexts)
         s.createdAt = c.createdAt;
         EXPECT_EQ(StudentDetailView::archiveTitle(c.gender), c.archive);
         EXPECT_EQ(StudentDetailView::footerText(s), c.footer);
+    }
+}
+
+// Tab follows the record as it is read, also once the header is made again for another
+// student: header actions, year bar, outcome, tabs.
+TEST_F(StudentDetailViewTest, TabFollowsTheRecordInReadingOrder)
+{
+    // In a window, after the list it shows a record of.
+    QWidget window;
+    auto* row = new QHBoxLayout(&window);
+    auto* list = new QLineEdit(&window);
+    row->addWidget(list);
+    auto* screen = new StudentDetailView(m_context, m_student, {}, &window);
+    row->addWidget(screen, 1);
+    window.resize(1100, 700);
+    window.show();
+    ASSERT_NE(screen->tabs(), nullptr);
+    for (const QString& shown : { m_student, m_other, m_student }) {
+        SCOPED_TRACE(shown.toStdString());
+        screen->setStudentId(shown);
+        // The new header shows once the event loop has run.
+        ASSERT_TRUE(waitUntil([&]() {
+            for (QWidget* archive : screen->findChildren<QWidget*>(QStringLiteral("students.detail.archive"))) {
+                if (archive->isVisible()) {
+                    return true;
+                }
+            }
+            return false;
+        }));
+        QList<QString> order;
+        QWidget* w = list->nextInFocusChain();
+        while (w != list && order.size() < 60) {
+            if (w->isVisible() && (w->focusPolicy() & Qt::TabFocus) && !w->objectName().isEmpty()) {
+                order.append(w->objectName());
+            }
+            w = w->nextInFocusChain();
+        }
+        const auto at = [&order](const char* name) { return order.indexOf(QString::fromLatin1(name)); };
+        ASSERT_EQ(at("students.detail.archive"), 0) << order.join(QLatin1Char(' ')).toStdString();
+        EXPECT_LT(at("students.detail.archive"), at("students.detail.edit"));
+        EXPECT_LT(at("students.detail.edit"), at("students.detail.delete"));
+        EXPECT_LT(at("students.detail.delete"), at("students.detail.outcome.pending"));
+        EXPECT_LT(at("students.detail.outcome.pending"), at("students.detail.tabs"));
     }
 }
 
