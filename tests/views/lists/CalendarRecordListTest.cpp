@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDir>
 #include <QLabel>
 #include <QPointer>
@@ -238,3 +239,36 @@ TEST(CalendarListUndated, RowsAreMadeAsTheyComeIntoView)
     EXPECT_EQ(made(), 1000);
     EXPECT_TRUE(list.findChild<QWidget*>(QStringLiteral("grades.list.record.u0999")));
 }
+
+namespace {
+
+// Tab goes from header to row: the page that scrolls them is no stop of its own.
+TEST(CalendarListKeyboard, TabStopsOnlyOnHeadersAndRows)
+{
+    QList<CalendarRecord> three;
+    for (const char* key : { "a", "b", "c" }) {
+        three.append(rec(QString::fromLatin1(key), std::nullopt, QString::fromLatin1(key)));
+    }
+    CalendarRecordList list { QStringLiteral("grades.list"),
+        FutureMonths::Collapsed,
+        evaluations,
+        [](const QString& id) { return new QLabel(QStringLiteral("Évaluation ") + id); },
+        {} };
+    list.setRecords(three, three);
+    list.resize(360, 400);
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    list.activateWindow();
+    QWidget* first = list.findChild<QWidget*>(QStringLiteral("grades.list.record.a"));
+    ASSERT_TRUE(first);
+    first->setFocus(Qt::TabFocusReason);
+    for (int i = 0; i < 3; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        QWidget* now = QApplication::focusWidget();
+        ASSERT_TRUE(now);
+        EXPECT_EQ(qobject_cast<QScrollArea*>(now), nullptr) << now->objectName().toStdString();
+        EXPECT_TRUE(list.isAncestorOf(now));
+    }
+}
+
+} // namespace
