@@ -4,8 +4,28 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QPalette>
+#include <QTest>
 #include <QThread>
 #include <QWidget>
+
+namespace {
+
+// How many pixels of `widget`'s picture are near `colour`.
+int pixelsNear(QWidget& widget, const QColor& colour)
+{
+    const QImage image = widget.grab().toImage();
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            count += qAbs(c.red() - colour.red()) + qAbs(c.green() - colour.green()) + qAbs(c.blue() - colour.blue()) < 40;
+        }
+    }
+    return count;
+}
+
+} // namespace
 
 namespace TestSupport {
 
@@ -23,17 +43,21 @@ bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds time
     return true;
 }
 
-int pixelsNear(QWidget& widget, const QColor& colour)
+int focusRingPixels(QWidget& widget)
 {
-    const QImage image = widget.grab().toImage();
-    int count = 0;
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            const QColor c = image.pixelColor(x, y);
-            count += qAbs(c.red() - colour.red()) + qAbs(c.green() - colour.green()) + qAbs(c.blue() - colour.blue()) < 40;
-        }
+    widget.show();
+    if (!QTest::qWaitForWindowExposed(&widget)) {
+        return 0;
     }
-    return count;
+    widget.activateWindow();
+    const QColor ring = widget.palette().color(QPalette::Highlight);
+    widget.clearFocus();
+    const int without = pixelsNear(widget, ring);
+    widget.setFocus(Qt::TabFocusReason);
+    if (!widget.hasFocus()) {
+        return 0;
+    }
+    return pixelsNear(widget, ring) - without;
 }
 
 bool saveRender(QWidget& widget, const QString& name, bool adjustSize)

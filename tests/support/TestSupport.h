@@ -11,7 +11,6 @@
 #include <QEventLoop>
 #include <QString>
 
-class QColor;
 class QWidget;
 
 namespace TestSupport {
@@ -23,8 +22,9 @@ bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds time
 // for a look by eye; false when it cannot be written.
 bool saveRender(QWidget& widget, const QString& name, bool adjustSize = true);
 
-// How many pixels of `widget`'s picture are near `colour` (a focus ring, a mark).
-int pixelsNear(QWidget& widget, const QColor& colour);
+// Shows `widget` in its own window and gives it the keyboard: how many more pixels of
+// the highlight colour it shows then than without the keyboard (its focus ring).
+int focusRingPixels(QWidget& widget);
 
 namespace Detail {
 

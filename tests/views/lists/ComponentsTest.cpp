@@ -175,15 +175,7 @@ TEST(FloatingButton, ShowsARingWhileItHasTheKeyboard)
 {
     Settings settings;
     FloatingActionButton fab("students.list.add", Colours::named(Colours::Named::Indigo), "Ajouter", "plus", 16, settings);
-    fab.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&fab));
-    fab.activateWindow();
-    const QColor ring = fab.palette().color(QPalette::Highlight);
-    fab.clearFocus();
-    const int without = TestSupport::pixelsNear(fab, ring);
-    fab.setFocus(Qt::TabFocusReason);
-    ASSERT_TRUE(fab.hasFocus());
-    EXPECT_GT(TestSupport::pixelsNear(fab, ring), without + 60);
+    EXPECT_GT(TestSupport::focusRingPixels(fab), 60);
 }
 
 TEST(SelectionSummaryWidget, PlacesRowsAndBothActionGroups)

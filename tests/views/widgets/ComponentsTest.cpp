@@ -264,16 +264,8 @@ TEST(PageScrollAreaTest, ShowsARingWhileItHasTheKeyboard)
     content->setAutoFillBackground(true);
     page.setWidget(content);
     page.resize(200, 120);
-    page.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
-    page.activateWindow();
     EXPECT_NE(page.focusPolicy(), Qt::NoFocus);
-    const QColor ring = page.palette().color(QPalette::Highlight);
-    page.clearFocus();
-    const int without = TestSupport::pixelsNear(page, ring);
-    page.setFocus(Qt::TabFocusReason);
-    ASSERT_TRUE(page.hasFocus());
-    EXPECT_GT(TestSupport::pixelsNear(page, ring), without + 200);
+    EXPECT_GT(TestSupport::focusRingPixels(page), 200);
 }
 
 TEST(IconsTest, EverySymbolHasAThemeNameAndADrawing)
