@@ -14,6 +14,7 @@
 #include "db/DatabaseQueue.h"
 #include "services/core/DatabaseService.h"
 #include "services/dashboard/DashboardStatsLoader.h"
+#include "support/BenchSchool.h"
 #include "support/LargeSchool.h"
 
 namespace {
@@ -31,6 +32,7 @@ const School& school()
 {
     static School* s = []() {
         auto* out = new School;
+        BenchSchool::removeAtExit(out->dir.path()); // the school is kept for the whole run
         out->path = out->dir.filePath(QStringLiteral("dashboard.db"));
         LargeSchool::copyDatabase(LargeSchool::largeFile(), out->path);
         // A cached file made before the latest migrations gets them here.

@@ -61,6 +61,7 @@ struct Window
     // reloads a students store over the same queue, as the application's does.
     explicit Window(bool withStudents = false)
     {
+        BenchSchool::removeAtExit(dir.path()); // the window is kept for the whole run
         const QString path = dir.filePath(QStringLiteral("switch.db"));
         LargeSchool::copyDatabase(LargeSchool::largeFile(), path);
         // A cached file made before the latest migrations gets them here.

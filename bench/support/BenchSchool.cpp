@@ -1,6 +1,9 @@
 #include "support/BenchSchool.h"
 
+#include <cstdlib>
+
 #include <QCoreApplication>
+#include <QDir>
 #include <QEventLoop>
 
 #include "services/core/QueueSource.h"
@@ -49,6 +52,20 @@ void waitPolling(QCoro::Task<> task, int sliceMs)
     }
 }
 
+void removeAtExit(const QString& folder)
+{
+    static QStringList* folders = []() {
+        auto* list = new QStringList;
+        std::atexit([]() {
+            for (const QString& f : *folders) {
+                QDir(f).removeRecursively();
+            }
+        });
+        return list;
+    }();
+    folders->append(folder);
+}
+
 DatabaseService::MigratorFactory benchMigrators()
 {
     return []() { return DatabaseService::makeMigrator(LargeSchool::benchContext()); };
@@ -58,6 +75,7 @@ SchoolServices::SchoolServices(const QString& source, const QString& fileName, S
     : path(dir.filePath(fileName))
     , settings(settingsFile(dir, place))
 {
+    removeAtExit(dir.path());
     LargeSchool::copyDatabase(source, path);
 }
 

@@ -25,6 +25,10 @@ void waitInLoop(QCoro::Task<> task);
 // Awaits the task by processing events, at most `sliceMs` milliseconds at a time.
 void waitPolling(QCoro::Task<> task, int sliceMs);
 
+// Removes `folder` when the program ends: for the folders of the shared schools that
+// the benchmarks keep for the whole run and never destroy.
+void removeAtExit(const QString& folder);
+
 // Migrations with the benchmarks' own inputs (in-memory settings, a fixed day).
 DatabaseService::MigratorFactory benchMigrators();
 
