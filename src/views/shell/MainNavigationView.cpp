@@ -472,7 +472,7 @@ void MainNavigationView::showSyncReport()
         return;
     }
     layout->addWidget(content);
-    popover->resize(popover->sizeHint().expandedTo(QSize(380, 300)));
+    popover->resize(popover->sizeHint()); // as wide and as high as the report it shows
     // Below the button, its right edge on the button's, kept on the screen.
     const QPoint below = m_syncButton->mapToGlobal(QPoint(m_syncButton->width(), m_syncButton->height()));
     QPoint origin(below.x() - popover->width(), below.y());

@@ -310,6 +310,8 @@ TEST_F(MainNavigationTest, ARoundsReportOpensUnderTheSyncButtonAndItsLinesCanClo
     ASSERT_TRUE(computer.sync->lastReport());
     ASSERT_TRUE(TestSupport::waitUntil([&view]() { return view.syncReportPopover() != nullptr; }));
     EXPECT_TRUE(view.syncReportPopover()->isVisible());
+    // As large as the report: no empty band under a short one.
+    EXPECT_EQ(view.syncReportPopover()->size(), view.syncReportPopover()->sizeHint());
 
     ASSERT_TRUE(closePopover);
     closePopover();
