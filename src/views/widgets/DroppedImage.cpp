@@ -74,8 +74,12 @@ bool DroppedImageReceiver::receive(const QMimeData* mime)
 QCoro::Task<> DroppedImageReceiver::copyAndAnnounce(QList<QUrl> urls, LoadGuard::Ticket ticket)
 {
     const std::optional<QString> path = co_await DroppedImage::copy(std::move(urls));
-    if (!ticket.isCurrent() || !path) {
-        co_return; // receiver gone, or a newer drop supersedes this one
+    if (!path) {
+        co_return;
+    }
+    if (!ticket.isCurrent()) {
+        QFile::remove(*path); // receiver gone, or a newer drop supersedes this one
+        co_return;
     }
     Q_EMIT imageReady(*path);
 }

@@ -4,6 +4,7 @@
 
 #include <qcoro/qcorotimer.h>
 
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QMimeData>
@@ -127,6 +128,20 @@ TEST_F(DroppedImageTest, NoPictureFileGivesNothing)
 
 TEST_F(DroppedImageTest, ReceiverAnnouncesTheNewestDropOnly)
 {
+    // The copies go to a temporary folder of the test's own, to see what is left there.
+    QTemporaryDir temp;
+    struct TempFolder
+    {
+        explicit TempFolder(const QString& path)
+            : had(qEnvironmentVariableIsSet("TMPDIR"))
+            , old(qgetenv("TMPDIR"))
+        {
+            qputenv("TMPDIR", path.toUtf8());
+        }
+        ~TempFolder() { had ? void(qputenv("TMPDIR", old)) : void(qunsetenv("TMPDIR")); }
+        bool had;
+        QByteArray old;
+    } folder(temp.path());
     DroppedImageReceiver receiver;
     QSignalSpy ready(&receiver, &DroppedImageReceiver::imageReady);
     QMimeData first;
@@ -142,6 +157,8 @@ TEST_F(DroppedImageTest, ReceiverAnnouncesTheNewestDropOnly)
     QTest::qWait(50);
     EXPECT_EQ(ready.count(), 1);
     QFile::remove(ready.first().first().toString());
+    // The superseded copy is not left behind.
+    EXPECT_EQ(QDir(temp.path()).entryList(QDir::Files), QStringList());
 }
 
 } // namespace
