@@ -439,8 +439,6 @@ void CourseDetailView::rebuild()
         buildHeader(*shown, column);
         column->addWidget(divider());
         auto* scroll = TestId::set(new PageScrollArea(m_body), QStringLiteral("courses.detail.scroll"));
-        scroll->setWidgetResizable(true);
-        scroll->setFrameShape(QFrame::NoFrame);
         scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         auto* sections = new QWidget(scroll);
         auto* stack = new QVBoxLayout(sections);

@@ -34,6 +34,7 @@
 #include "views/style/CoursePalette.h"
 #include "views/style/Icons.h"
 #include "views/widgets/ClickableCursor.h"
+#include "views/widgets/PageScrollArea.h"
 #include "views/widgets/TestId.h"
 
 namespace {
@@ -106,10 +107,7 @@ CourseFormView::CourseFormView(
     m_selectedColor = Colours::fromHex(m_draft.color, Colours::named(Colours::Named::Blue));
 
     auto* outer = new QVBoxLayout(this);
-    auto* scroll = new QScrollArea(this);
-    scroll->setFocusPolicy(Qt::NoFocus); // Tab goes to the fields, not to the page that holds them
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
+    auto* scroll = new PageScrollArea(this, PageScrollArea::TabStop::contentOnly);
     auto* content = new QWidget(scroll);
     auto* column = new QVBoxLayout(content);
     scroll->setWidget(content);

@@ -187,8 +187,6 @@ void TeachingUnitDetailView::rebuild()
     page->addWidget(divider);
 
     auto* scroll = new PageScrollArea(m_page);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* body = new QWidget(scroll);
     auto* sections = new QVBoxLayout(body);

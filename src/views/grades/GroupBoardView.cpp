@@ -189,8 +189,6 @@ GroupBoardView::GroupBoardView(GradesViewModel& store,
 
     // The grid of wells.
     m_scroll = new PageScrollArea(this);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_grid = new QWidget(m_scroll);
     m_gridLayout = new QGridLayout(m_grid);

@@ -18,6 +18,7 @@
 #include "views/lists/MonthCalendar.h"
 #include "views/style/Colours.h"
 #include "views/style/Icons.h"
+#include "views/widgets/PageScrollArea.h"
 #include "views/widgets/PlainToolTip.h"
 #include "views/widgets/TestId.h"
 
@@ -213,10 +214,7 @@ CalendarRecordList::CalendarRecordList(const QString& testIdPrefix,
     m_state.today = currentToday();
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    m_scroll = new QScrollArea(this);
-    m_scroll->setFocusPolicy(Qt::NoFocus); // Tab goes to the rows, and the page follows it
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll = new PageScrollArea(this, PageScrollArea::TabStop::contentOnly);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     layout->addWidget(m_scroll);
     connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, &CalendarRecordList::buildUndatedInView);

@@ -10,6 +10,7 @@
 
 #include "views/style/Colours.h"
 #include "views/style/Icons.h"
+#include "views/widgets/PageScrollArea.h"
 
 namespace PreferencesForm {
 
@@ -78,13 +79,9 @@ QWidget* symbolRow(const QString& symbol, const QString& text, QWidget* parent, 
 
 QWidget* scrolling(QWidget* content, QWidget* parent)
 {
-    auto* area = new QScrollArea(parent);
-    area->setWidgetResizable(true);
-    area->setFrameShape(QFrame::NoFrame);
+    // Tab goes from the title row straight to the pane's first field.
+    auto* area = new PageScrollArea(parent, PageScrollArea::TabStop::contentOnly);
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // Tab goes from the title row straight to the pane's first field: the area itself
-    // shows no focus, and it still scrolls to the field that takes it.
-    area->setFocusPolicy(Qt::NoFocus);
     area->setWidget(content);
     return area;
 }

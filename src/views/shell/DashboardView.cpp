@@ -27,6 +27,7 @@
 #include "views/widgets/FloatingActionButton.h"
 #include "views/widgets/FlowLayout.h"
 #include "views/widgets/LoadingState.h"
+#include "views/widgets/PageScrollArea.h"
 #include "views/widgets/TestId.h"
 
 namespace {
@@ -254,11 +255,8 @@ void DashboardView::rebuild()
 
 QWidget* DashboardView::buildContent()
 {
-    auto* area = new QScrollArea(this);
+    auto* area = new PageScrollArea(this, PageScrollArea::TabStop::contentOnly); // its actions and cards
     area->setObjectName(QStringLiteral("dashboard.scroll"));
-    area->setFocusPolicy(Qt::NoFocus); // Tab goes to the actions and cards it holds
-    area->setWidgetResizable(true);
-    area->setFrameShape(QFrame::NoFrame);
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* body = new QWidget(area);
     auto* column = new QVBoxLayout(body);

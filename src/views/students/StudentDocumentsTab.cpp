@@ -47,8 +47,6 @@ StudentDocumentsTab::StudentDocumentsTab(const StudentRecordContext& context, co
     column->addWidget(m_stack, 1);
     m_loadingPage = new LoadingState(QStringLiteral("Chargement…"), m_stack);
     m_list = TestId::set(new PageScrollArea(m_stack), QStringLiteral("students.documents.list"));
-    m_list->setWidgetResizable(true);
-    m_list->setFrameShape(QFrame::NoFrame);
     m_empty = new EmptyState(
         QStringLiteral("paperclip"),
         QStringLiteral("Aucun document"),

@@ -129,8 +129,6 @@ StudentGradesTab::StudentGradesTab(const StudentRecordContext& context,
     m_averageLine = StudentRecordStyle::divider(listPage);
     listColumn->addWidget(m_averageLine);
     m_scroll = TestId::set(new PageScrollArea(listPage), QStringLiteral("students.grades.list"));
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
     listColumn->addWidget(m_scroll, 1);
 
     finish(QStringLiteral("checkmark.seal.fill"),

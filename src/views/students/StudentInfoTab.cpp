@@ -109,8 +109,6 @@ StudentInfoTab::StudentInfoTab(const StudentRecordContext& context, const Studen
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto* scroll = new PageScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
     auto* holder = new QWidget(scroll);
     m_column = new QVBoxLayout(holder);
     m_column->setContentsMargins(12, 12, 12, 12);

@@ -57,8 +57,6 @@ StudentNotesTab::StudentNotesTab(const StudentRecordContext& context, const QStr
         QStringLiteral("nav.empty-state.action"),
         m_stack);
     m_feed = TestId::set(new PageScrollArea(m_stack), QStringLiteral("students.notes.feed"));
-    m_feed->setWidgetResizable(true);
-    m_feed->setFrameShape(QFrame::NoFrame);
     m_stack->addWidget(m_empty);
     m_stack->addWidget(m_feed);
     column->addWidget(m_stack, 1);

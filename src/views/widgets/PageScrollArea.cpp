@@ -9,10 +9,16 @@ namespace {
 constexpr int ringRoom = 3;
 } // namespace
 
-PageScrollArea::PageScrollArea(QWidget* parent)
+PageScrollArea::PageScrollArea(QWidget* parent, TabStop stop)
     : QScrollArea(parent)
 {
-    setViewportMargins(ringRoom, ringRoom, ringRoom, ringRoom);
+    setWidgetResizable(true);
+    setFrameShape(QFrame::NoFrame);
+    if (stop == TabStop::contentOnly) {
+        setFocusPolicy(Qt::NoFocus);
+    } else {
+        setViewportMargins(ringRoom, ringRoom, ringRoom, ringRoom);
+    }
 }
 
 bool PageScrollArea::event(QEvent* event)

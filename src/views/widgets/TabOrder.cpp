@@ -3,8 +3,9 @@
 #include <QSet>
 #include <QWidget>
 
-namespace TabOrder {
+namespace {
 
+// The Tab stops of `widget` and its children, in the order they were made.
 QList<QWidget*> stops(QWidget* widget)
 {
     QList<QWidget*> out;
@@ -21,6 +22,10 @@ QList<QWidget*> stops(QWidget* widget)
     }
     return out;
 }
+
+} // namespace
+
+namespace TabOrder {
 
 void placeBefore(QWidget* anchor, const QList<QWidget*>& parts)
 {
