@@ -29,14 +29,18 @@
 #include "services/attendance/AttendanceViewModel.h"
 #include "services/core/DatabaseService.h"
 #include "services/core/StoreLoads.h"
+#include "services/core/AppNotifications.h"
 #include "services/courses/CoursesViewModel.h"
 #include "services/dashboard/DashboardStatsLoader.h"
 #include "services/grades/GradesViewModel.h"
+#include "services/invitations/InvitationOpenRequest.h"
+#include "services/programme/ActiveOptions.h"
 #include "services/programme/Branches.h"
 #include "services/programme/YearService.h"
 #include "services/reports/ReportsViewModel.h"
 #include "services/rooms/RoomsViewModel.h"
 #include "services/students/StudentsViewModel.h"
+#include "services/sync/SyncService.h"
 #include "services/teachers/TeachersViewModel.h"
 #include "services/timetable/ScheduleViewModel.h"
 #include "support/BenchSchool.h"
@@ -99,6 +103,16 @@ struct Window
 
         MainNavigationView::Dependencies d;
         d.lock = []() {};
+        d.invitations = &InvitationOpenRequest::shared();
+        d.notifications = &AppNotifications::shared();
+        d.settings = env.settings;
+        d.years = env.years;
+        d.options = &ActiveOptions::shared();
+        d.branches = &Branches::shared();
+        d.access = &EditAccess::shared();
+        d.sync = &SyncService::shared();
+        d.queue = sharedQueue();
+        d.reloadStores = []() { return StoreLoads::shared().reloadAreas(); };
         d.attendance = env.attendance;
         d.makeSection = [environment = env](
                             SidebarItem item, QWidget* parent) { return Sections::make(item, environment, parent); };

@@ -66,34 +66,11 @@ constexpr int kTransferPane = 3;
 
 } // namespace
 
-AppCommands::AppCommands(QMainWindow* window, CoursesViewModel& courses)
-    : AppCommands(window, courses, Dependencies{})
-{
-}
-
 AppCommands::AppCommands(QMainWindow* window, CoursesViewModel& courses, Dependencies dependencies)
     : QObject(window)
     , m_courses(courses)
     , m_deps(std::move(dependencies))
 {
-    if (!m_deps.editAccess) {
-        m_deps.editAccess = &EditAccess::shared();
-    }
-    if (!m_deps.updates) {
-        m_deps.updates = &UpdateService::shared();
-    }
-    if (!m_deps.shareCenter) {
-        m_deps.shareCenter = &ShareCenter::shared();
-    }
-    if (!m_deps.sync) {
-        m_deps.sync = &SyncService::shared();
-    }
-    if (!m_deps.notifications) {
-        m_deps.notifications = &AppNotifications::shared();
-    }
-    if (!m_deps.auth) {
-        m_deps.auth = &AuthenticationService::shared();
-    }
     if (!m_deps.quit) {
         m_deps.quit = []() { QCoreApplication::quit(); };
     }
@@ -115,7 +92,8 @@ AppCommands::AppCommands(QMainWindow* window, CoursesViewModel& courses, Depende
     preferences->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
     preferences->setMenuRole(QAction::PreferencesRole);
     application->addSeparator();
-    QAction* quit = addAction(application, QStringLiteral("Quitter"), QStringLiteral("quit"), [this]() { m_deps.quit(); });
+    QAction* quit
+        = addAction(application, QStringLiteral("Quitter"), QStringLiteral("quit"), [this]() { m_deps.quit(); });
     quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     quit->setMenuRole(QAction::QuitRole);
 
@@ -124,8 +102,8 @@ AppCommands::AppCommands(QMainWindow* window, CoursesViewModel& courses, Depende
     QMenu* create = TestId::set(file->addMenu(QStringLiteral("Nouveau")), menuId(QStringLiteral("new")));
     bool first = true;
     for (const CreateItem& item : kCreateItems) {
-        QAction* action = addPosting(
-            create, QString::fromUtf8(item.title), QString::fromLatin1(item.id), item.notification);
+        QAction* action
+            = addPosting(create, QString::fromUtf8(item.title), QString::fromLatin1(item.id), item.notification);
         if (first) {
             action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
             create->addSeparator();
@@ -138,11 +116,16 @@ AppCommands::AppCommands(QMainWindow* window, CoursesViewModel& courses, Depende
     file->addSeparator();
     QAction* share = addPosting(file, QStringLiteral("Partager…"), QStringLiteral("share"), "quillbrookOpenSharePanel");
     share->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E));
-    addPosting(file, QStringLiteral("Réglages d'export…"), QStringLiteral("export-settings"), "quillbrookOpenSettings",
+    addPosting(file,
+        QStringLiteral("Réglages d'export…"),
+        QStringLiteral("export-settings"),
+        "quillbrookOpenSettings",
         kTransferPane);
     file->addSeparator();
-    QAction* report = addPosting(file, QStringLiteral("Dernier rapport de synchronisation…"),
-        QStringLiteral("sync-report"), "quillbrookShowSyncReport");
+    QAction* report = addPosting(file,
+        QStringLiteral("Dernier rapport de synchronisation…"),
+        QStringLiteral("sync-report"),
+        "quillbrookShowSyncReport");
     report->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
     file->addSeparator();
     // Every change is written at once, so saving has nothing left to do: the item
@@ -155,8 +138,11 @@ AppCommands::AppCommands(QMainWindow* window, CoursesViewModel& courses, Depende
     QMenu* windows = TestId::set(bar->addMenu(QStringLiteral("Fenêtre")), menuId(QStringLiteral("window")));
     for (const NavigationItem& item : kNavigationItems) {
         const QString section = QString::fromLatin1(item.section);
-        QAction* action = addPosting(windows, QString::fromUtf8(item.title),
-            TestId::id({ QStringLiteral("navigate"), section }), "quillbrookNavigateTo", section);
+        QAction* action = addPosting(windows,
+            QString::fromUtf8(item.title),
+            TestId::id({ QStringLiteral("navigate"), section }),
+            "quillbrookNavigateTo",
+            section);
         action->setShortcut(QKeySequence(Qt::CTRL | static_cast<Qt::Key>(Qt::Key_0 + item.digit)));
     }
 
@@ -187,9 +173,8 @@ QAction* AppCommands::addPosting(
 {
     AppNotifications* notifications = m_deps.notifications;
     m_postings.insert(testId, notification);
-    return addAction(menu, title, testId, [notifications, notification, object]() {
-        notifications->post(notification, object);
-    });
+    return addAction(
+        menu, title, testId, [notifications, notification, object]() { notifications->post(notification, object); });
 }
 
 bool AppCommands::observed(const QString& testId) const

@@ -33,7 +33,8 @@ class AppCommands : public QObject
 public:
     struct Dependencies
     {
-        EditAccess* editAccess = nullptr; // default: the shared instances
+        // The services the menus follow; all required.
+        EditAccess* editAccess = nullptr;
         UpdateService* updates = nullptr;
         ShareCenter* shareCenter = nullptr;
         SyncService* sync = nullptr;
@@ -45,7 +46,6 @@ public:
     };
 
     // Fills `window`'s menu bar; belongs to `window`. `courses` outlives the window.
-    AppCommands(QMainWindow* window, CoursesViewModel& courses);
     AppCommands(QMainWindow* window, CoursesViewModel& courses, Dependencies dependencies);
 
     // Recomputes every item's enabled state.
@@ -53,7 +53,10 @@ public:
 
 private:
     QAction* addAction(QMenu* menu, const QString& title, const QString& testId, std::function<void()> action);
-    QAction* addPosting(QMenu* menu, const QString& title, const QString& testId, const char* notification,
+    QAction* addPosting(QMenu* menu,
+        const QString& title,
+        const QString& testId,
+        const char* notification,
         const QVariant& object = {});
     bool observed(const QString& testId) const;
     bool canCreateActivity(const QString& table) const;

@@ -124,15 +124,12 @@ ContentView::ContentView(AppEnvironment environment, RootServices services, QWid
         }
     });
     connect(&BackupOpenRequest::shared(), &BackupOpenRequest::urlChanged, this, &ContentView::offerOpenedBackup);
-    connect(&InvitationOpenRequest::shared(),
-        &InvitationOpenRequest::linkChanged,
-        this,
-        &ContentView::routeOpenedInvitation);
-    connect(&InvitationOpenRequest::shared(), &InvitationOpenRequest::errorChanged, this, &ContentView::showLinkError);
-    connect(&SyncService::shared(), &SyncService::dataRevisionChanged, this, [this] {
+    connect(m_env.invitations, &InvitationOpenRequest::linkChanged, this, &ContentView::routeOpenedInvitation);
+    connect(m_env.invitations, &InvitationOpenRequest::errorChanged, this, &ContentView::showLinkError);
+    connect(m_env.sync, &SyncService::dataRevisionChanged, this, [this] {
         // The main navigation's edit rights follow every finished round.
         if (m_navigation) {
-            EditAccess::shared().refresh();
+            m_env.access->refresh();
         }
         reevaluate();
     });
@@ -140,15 +137,15 @@ ContentView::ContentView(AppEnvironment environment, RootServices services, QWid
     connect(m_env.years, &YearService::viewingYearIdChanged, this, &ContentView::refreshBanners);
     connect(m_env.years, &YearService::yearsChanged, this, &ContentView::refreshBanners);
 
-    AppNotifications& notifications = AppNotifications::shared();
-    connect(&notifications, &AppNotifications::quillbrookShowAbout, this, &ContentView::aboutRequested);
-    connect(&notifications, &AppNotifications::quillbrookOpenSettings, this, [this](const QVariant& object) {
+    AppNotifications* notifications = m_env.notifications;
+    connect(notifications, &AppNotifications::quillbrookShowAbout, this, &ContentView::aboutRequested);
+    connect(notifications, &AppNotifications::quillbrookOpenSettings, this, [this](const QVariant& object) {
         if (object.isValid() && (object.typeId() == QMetaType::Int || object.typeId() == QMetaType::LongLong)) {
             m_env.settings->setInt(selectedTabKey, object.toLongLong());
         }
         Q_EMIT settingsRequested();
     });
-    connect(&notifications, &AppNotifications::quillbrookImportCompleted, this, [this] { reloadAfterImport(); });
+    connect(notifications, &AppNotifications::quillbrookImportCompleted, this, [this] { reloadAfterImport(); });
 
     rebuildScreen();
 }
@@ -234,11 +231,11 @@ void ContentView::reevaluate()
                 offerOpenedBackup();
             }
             if (ready) {
-                UpdateService::shared().start();
+                m_env.updates->start();
             }
         }
 
-        const QString revision = QString::number(SyncService::shared().dataRevision());
+        const QString revision = QString::number(m_env.sync->dataRevision());
         const QString presenceKey = flagText(ready) + QLatin1Char('|') + revision;
         if (presenceKey != m_presenceKey) {
             m_presenceKey = presenceKey;
@@ -311,7 +308,7 @@ void ContentView::rebuildScreen()
                     return;
                 }
                 self->m_wizardLatched = false;
-                InvitationOpenRequest::shared().setStartOnSchedule(true);
+                self->m_env.invitations->setStartOnSchedule(true);
                 self->loadEverything();
                 self->reevaluate();
             },
@@ -341,9 +338,22 @@ void ContentView::rebuildScreen()
         column->addWidget(banners);
         m_bannerBox = banners;
         MainNavigationView::Dependencies navigationDependencies;
+        AuthenticationService* auth = m_env.auth;
+        navigationDependencies.lock = [auth]() { auth->lock(); };
+        navigationDependencies.invitations = m_env.invitations;
+        navigationDependencies.notifications = m_env.notifications;
+        navigationDependencies.settings = m_env.settings;
+        navigationDependencies.years = m_env.years;
+        navigationDependencies.options = m_env.options;
+        navigationDependencies.branches = m_env.branches;
+        navigationDependencies.access = m_env.access;
+        navigationDependencies.sync = m_env.sync;
+        navigationDependencies.queue = m_env.queue;
+        StoreLoads* loads = m_env.loads;
+        navigationDependencies.reloadStores = [loads]() { return loads->reloadAreas(); };
         navigationDependencies.attendance = m_env.attendance;
         navigationDependencies.syncReport = [this](QWidget* parent, std::function<void()> close) -> QWidget* {
-            const std::optional<SyncReport>& report = SyncService::shared().lastReport();
+            const std::optional<SyncReport>& report = m_env.sync->lastReport();
             if (!report) {
                 return nullptr;
             }
@@ -362,7 +372,7 @@ void ContentView::rebuildScreen()
                         navigation->open(OpenableRecords::entry(target));
                     }
                 },
-                sharedQueue(),
+                m_env.queue,
                 parent);
         };
         navigationDependencies.makeSection = [environment = m_env](SidebarItem item, QWidget* parent) {
@@ -379,7 +389,7 @@ void ContentView::rebuildScreen()
             navigation, &MainNavigationView::selectedItemChanged, this, [this](SidebarItem item) { m_section = item; });
         main->setFocusProxy(navigation);
         screen = main;
-        EditAccess::shared().refresh();
+        m_env.access->refresh();
         break;
     }
     }
@@ -523,12 +533,12 @@ QCoro::Task<> ContentView::unlockTask()
 // the window closes meanwhile.
 QCoro::Task<> ContentView::loadEverything()
 {
-    co_await StoreLoads::shared().loadAfterUnlock();
+    co_await m_env.loads->loadAfterUnlock();
 }
 
 QCoro::Task<> ContentView::reloadAfterImport()
 {
-    co_await StoreLoads::shared().reloadAfterImport();
+    co_await m_env.loads->reloadAfterImport();
 }
 
 // ---- data presence and restored server --------------------------------------------
@@ -600,7 +610,7 @@ QCoro::Task<> ContentView::readRestoredServer(LoadGuard::Ticket ticket)
 
 void ContentView::routeOpenedInvitation()
 {
-    InvitationOpenRequest& holder = InvitationOpenRequest::shared();
+    InvitationOpenRequest& holder = *m_env.invitations;
     const std::optional<InvitationLink> link = holder.link();
     if (!link || !m_startupDone || !unlockedAndReady() || !m_hasStudentsOrCourses.has_value() || showsDoors()
         || m_invitationSheet) {
@@ -627,7 +637,7 @@ QCoro::Task<> ContentView::routeInvitationTask(InvitationLink link, QString capt
         co_return;
     }
     const OpenedInvitations::Outcome outcome = co_await OpenedInvitations::route(
-        link, capturedServer, hasLocalData, SyncService::shared().callerTeacherId(), m_services.invitations);
+        link, capturedServer, hasLocalData, m_env.sync->callerTeacherId(), m_services.invitations);
     if (!alive.ownerAlive()) {
         co_return;
     }
@@ -769,7 +779,7 @@ void ContentView::presentPending()
 
 void ContentView::showLinkError()
 {
-    const std::optional<QString> error = InvitationOpenRequest::shared().error();
+    const std::optional<QString> error = m_env.invitations->error();
     if (!error || m_linkErrorShown || !m_started) {
         return;
     }
@@ -780,10 +790,11 @@ void ContentView::showLinkError()
     request.buttons = { { QStringLiteral("OK"), QMessageBox::RejectRole } };
     const QPointer<ContentView> self(this);
     const QString shown = *error;
-    MessageBoxes::open(this, request, [self, shown](QMessageBox::ButtonRole) {
+    InvitationOpenRequest* invitations = m_env.invitations;
+    MessageBoxes::open(this, request, [self, shown, invitations](QMessageBox::ButtonRole) {
         // A newer error that arrived meanwhile is shown next, not cleared unseen.
-        if (InvitationOpenRequest::shared().error() == shown) {
-            InvitationOpenRequest::shared().setError(std::nullopt);
+        if (invitations->error() == shown) {
+            invitations->setError(std::nullopt);
         }
         if (self) {
             self->m_linkErrorShown = false;

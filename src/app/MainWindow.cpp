@@ -17,7 +17,14 @@ MainWindow::MainWindow(AppEnvironment environment, RootServices services, QWidge
     setCentralWidget(m_content);
     setMinimumSize(720, 600);
     resize(1200, 800);
-    new AppCommands(this, *environment.courses);
+    AppCommands::Dependencies commands;
+    commands.editAccess = environment.access;
+    commands.updates = environment.updates;
+    commands.shareCenter = environment.shareCenter;
+    commands.sync = environment.sync;
+    commands.notifications = environment.notifications;
+    commands.auth = environment.auth;
+    new AppCommands(this, *environment.courses, std::move(commands));
 }
 
 void MainWindow::showEvent(QShowEvent* event)

@@ -4,10 +4,10 @@
 
 #include <QApplication>
 #include <QDialog>
-#include <QKeyEvent>
-#include <QMessageBox>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMessageBox>
 #include <QScreen>
 #include <QVBoxLayout>
 
@@ -20,9 +20,14 @@
 #include "services/attendance/AttendanceViewModel.h"
 #include "services/auth/AuthenticationService.h"
 #include "services/backup/BackupService.h"
+#include "services/core/AppNotifications.h"
 #include "services/core/DatabaseService.h"
+#include "services/core/QueueSource.h"
+#include "services/core/ShareCenter.h"
+#include "services/core/StoreLoads.h"
 #include "services/courses/CoursesViewModel.h"
 #include "services/grades/GradesViewModel.h"
+#include "services/invitations/InvitationOpenRequest.h"
 #include "services/programme/ActiveOptions.h"
 #include "services/programme/Branches.h"
 #include "services/programme/YearService.h"
@@ -64,7 +69,7 @@ void wireUpdateService()
 } // namespace
 
 QuillbrookApp::QuillbrookApp()
-    : QuillbrookApp(Services{})
+    : QuillbrookApp(Services {})
 {
 }
 
@@ -79,6 +84,16 @@ QuillbrookApp::QuillbrookApp(Services services, QObject* parent)
     Branches::shared();
     m_env.years = services.years ? services.years : &YearService::shared();
     m_env.settings = services.settings ? services.settings : &Settings::shared();
+    m_env.options = &ActiveOptions::shared();
+    m_env.branches = &Branches::shared();
+    m_env.access = &EditAccess::shared();
+    m_env.sync = &SyncService::shared();
+    m_env.notifications = &AppNotifications::shared();
+    m_env.invitations = &InvitationOpenRequest::shared();
+    m_env.updates = &UpdateService::shared();
+    m_env.shareCenter = &ShareCenter::shared();
+    m_env.loads = &StoreLoads::shared();
+    m_env.queue = sharedQueue();
 
     DatabaseService& database = *m_env.database;
     m_students = std::make_unique<StudentsViewModel>(database);
@@ -103,12 +118,12 @@ QuillbrookApp::QuillbrookApp(Services services, QObject* parent)
 QuillbrookApp::~QuillbrookApp()
 {
     if (m_updatePrompts) {
-        UpdateService::shared().setPrompts(nullptr);
+        m_env.updates->setPrompts(nullptr);
     }
     if (qApp) {
         qApp->removeEventFilter(this);
     }
-    for (const QPointer<QWidget>& window : {QPointer<QWidget>(m_main), m_settingsWindow, m_aboutWindow}) {
+    for (const QPointer<QWidget>& window : { QPointer<QWidget>(m_main), m_settingsWindow, m_aboutWindow }) {
         delete window.data();
     }
     for (const QPointer<QWidget>& window : std::as_const(m_rollCalls)) {
@@ -123,7 +138,7 @@ void QuillbrookApp::start()
     m_wasUnlocked = isUnlocked();
     connect(m_env.auth, &AuthenticationService::authStateChanged, this, &QuillbrookApp::onAuthStateChanged);
     m_updatePrompts = std::make_unique<WidgetUpdatePrompts>();
-    UpdateService::shared().setPrompts(m_updatePrompts.get());
+    m_env.updates->setPrompts(m_updatePrompts.get());
     connect(m_env.settings, &Settings::changed, this, [this](const QString& key) {
         if (key == Colours::monochromeIconsKey()) {
             applyNeutralAccentEverywhere();
@@ -171,8 +186,8 @@ bool QuillbrookApp::closeWindowFromKey(QObject* watched, const QKeyEvent& key)
         return false;
     }
     QWidget* window = widget->window();
-    const bool closeKey = key.matches(QKeySequence::Close)
-        || (key.key() == Qt::Key_W && key.modifiers() == Qt::ControlModifier);
+    const bool closeKey
+        = key.matches(QKeySequence::Close) || (key.key() == Qt::Key_W && key.modifiers() == Qt::ControlModifier);
     const bool escape = key.key() == Qt::Key_Escape && key.modifiers() == Qt::NoModifier
         && (window == m_settingsWindow || window == m_aboutWindow);
     if (!closeKey && !escape) {
@@ -227,7 +242,7 @@ QCoro::Task<> QuillbrookApp::waitForDatabaseThenUpgrade()
             co_return;
         }
     }
-    co_await SyncService::shared().upgradePreferences();
+    co_await m_env.sync->upgradePreferences();
 }
 
 MainWindow* QuillbrookApp::openMainWindow()
@@ -269,17 +284,22 @@ void QuillbrookApp::openSettings()
         services.settings = m_env.settings;
         services.auth = m_env.auth;
         services.years = m_env.years;
+        services.branches = m_env.branches;
+        services.options = m_env.options;
+        services.access = m_env.access;
+        services.sync = m_env.sync;
         DatabaseService* database = m_env.database;
         services.queue = [database]() -> DatabaseQueue& { return database->queue(); };
         services.backup.queue = [database]() { return database->queuePointer(); };
         // The synchronisation pane belongs to the synchronisation screens.
         Settings* settings = m_env.settings;
-        services.paneFactory = [settings, database](PreferencesPane pane, QWidget* parent) -> QWidget* {
+        SyncService* sync = m_env.sync;
+        services.paneFactory = [settings, sync, database](PreferencesPane pane, QWidget* parent) -> QWidget* {
             if (pane != PreferencesPane::sync) {
                 return nullptr;
             }
             auto* syncPane = new SyncPane(
-                SyncService::shared(), *settings, [database]() -> DatabaseQueue& { return database->queue(); }, parent);
+                *sync, *settings, [database]() -> DatabaseQueue& { return database->queue(); }, parent);
             // Joining the data already on this computer to the server's needs the join
             // sheet, which comes later: the switch stays off and the user is told why.
             connect(syncPane, &SyncPane::joinRequested, syncPane, [syncPane]() {
@@ -345,8 +365,8 @@ void QuillbrookApp::openAttendanceCheck(const std::optional<QString>& sessionId)
         if (sessionId) {
             auto* layout = new QVBoxLayout(window);
             layout->setContentsMargins(0, 0, 0, 0);
-            layout->addWidget(new AttendanceCheckView(
-                *sessionId, *m_env.attendance, EditAccess::shared(), ActiveOptions::shared(), window));
+            layout->addWidget(
+                new AttendanceCheckView(*sessionId, *m_env.attendance, *m_env.access, *m_env.options, window));
         }
         window->resize(340, 460);
         applyNeutralAccent(window);
@@ -371,7 +391,7 @@ void QuillbrookApp::applyNeutralAccent(QWidget* window) const
 
 void QuillbrookApp::applyNeutralAccentEverywhere() const
 {
-    QList<QWidget*> windows = {m_main.data(), m_settingsWindow.data()};
+    QList<QWidget*> windows = { m_main.data(), m_settingsWindow.data() };
     for (const QPointer<QWidget>& rollCall : m_rollCalls) {
         windows.append(rollCall.data());
     }

@@ -21,6 +21,7 @@
 #include "services/invitations/InvitationOpenRequest.h"
 #include "services/programme/YearService.h"
 #include "support/FakeOwnerAuthenticator.h"
+#include "support/SharedServices.h"
 #include "support/TemporaryAppFolders.h"
 #include "support/TestSupport.h"
 #include "views/backup/BackupFailureBanner.h"
@@ -68,6 +69,7 @@ protected:
     void show()
     {
         AppEnvironment env;
+        SharedServices::fill(env);
         env.database = &DatabaseService::shared();
         env.auth = auth.get();
         env.years = &YearService::shared();
@@ -186,6 +188,7 @@ TEST_F(ContentViewTest, DatabaseErrorViewReplacesTheLockScreen)
     garbage.close();
     DatabaseService broken(path);
     AppEnvironment env;
+    SharedServices::fill(env);
     env.database = &broken;
     env.auth = auth.get();
     env.years = &YearService::shared();

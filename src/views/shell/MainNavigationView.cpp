@@ -25,10 +25,8 @@
 #include "platform/Settings.h"
 #include "services/access/EditAccess.h"
 #include "services/attendance/AttendanceViewModel.h"
-#include "services/auth/AuthenticationService.h"
 #include "services/core/AppNotifications.h"
 #include "services/core/LoadGuard.h"
-#include "services/core/StoreLoads.h"
 #include "services/courses/CoursesViewModel.h"
 #include "services/invitations/InvitationOpenRequest.h"
 #include "services/programme/ActiveOptions.h"
@@ -70,11 +68,6 @@ const QStringList kAlertKeys = {
     QStringLiteral("alerts.grades.percent"),
     QStringLiteral("alerts.week.courses"),
 };
-
-QCoro::Task<> reloadEveryAreaStore()
-{
-    co_await StoreLoads::shared().reloadAreas();
-}
 
 QString settingText(const Settings& settings, const QString& key)
 {
@@ -173,48 +166,10 @@ void assignSelection(NavSelections& selections, SidebarItem section, const QStri
 
 } // namespace
 
-MainNavigationView::MainNavigationView(QWidget* parent)
-    : MainNavigationView(Dependencies {}, parent)
-{
-}
-
 MainNavigationView::MainNavigationView(Dependencies dependencies, QWidget* parent)
     : QWidget(parent)
     , m_deps(std::move(dependencies))
 {
-    if (!m_deps.lock) {
-        m_deps.lock = []() { AuthenticationService::shared().lock(); };
-    }
-    if (!m_deps.invitations) {
-        m_deps.invitations = &InvitationOpenRequest::shared();
-    }
-    if (!m_deps.notifications) {
-        m_deps.notifications = &AppNotifications::shared();
-    }
-    if (!m_deps.settings) {
-        m_deps.settings = &Settings::shared();
-    }
-    if (!m_deps.years) {
-        m_deps.years = &YearService::shared();
-    }
-    if (!m_deps.options) {
-        m_deps.options = &ActiveOptions::shared();
-    }
-    if (!m_deps.branches) {
-        m_deps.branches = &Branches::shared();
-    }
-    if (!m_deps.access) {
-        m_deps.access = &EditAccess::shared();
-    }
-    if (!m_deps.sync) {
-        m_deps.sync = &SyncService::shared();
-    }
-    if (!m_deps.queue) {
-        m_deps.queue = sharedQueue();
-    }
-    if (!m_deps.reloadStores) {
-        m_deps.reloadStores = reloadEveryAreaStore;
-    }
     TestId::set(this, QStringLiteral("nav.main"));
     m_calendarDay = DateTexts::today();
     m_lastYearOnScreen = yearOnScreenId();
@@ -402,13 +357,7 @@ void MainNavigationView::buildToolbar(QWidget* bar)
 
     m_syncButton = TestId::set(new QToolButton(bar), QStringLiteral("sync.toolbar.button"));
     m_syncButton->setAutoRaise(true);
-    connect(m_syncButton, &QToolButton::clicked, this, [this]() {
-        if (m_deps.startSync) {
-            m_deps.startSync();
-        } else {
-            m_deps.sync->syncNow();
-        }
-    });
+    connect(m_syncButton, &QToolButton::clicked, this, [this]() { m_deps.sync->syncNow(); });
     row->addWidget(m_syncButton);
 
     if (m_deps.syncReport) {

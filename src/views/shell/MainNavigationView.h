@@ -44,16 +44,17 @@ class MainNavigationView : public QWidget
     Q_OBJECT
 
 public:
+    // What the window works with, handed down by its owner. The services are required;
+    // the section screens, the stores and the report view may be left out.
     struct Dependencies
     {
-        // Locks the application (default: the shared authentication service's lock).
+        // Locks the application.
         std::function<void()> lock;
-        // Holds the one-shot request to open on the timetable (default: the shared one).
+        // Holds the one-shot request to open on the timetable.
         InvitationOpenRequest* invitations = nullptr;
-        AppNotifications* notifications = nullptr; // default: the shared instance
+        AppNotifications* notifications = nullptr;
         // The screen of a section, made for `parent`; none shows the section's empty state.
         std::function<QWidget*(SidebarItem item, QWidget* parent)> makeSection;
-        // The rest defaults to the shared instances.
         Settings* settings = nullptr;
         YearService* years = nullptr;
         ActiveOptions* options = nullptr;
@@ -63,16 +64,13 @@ public:
         CoursesViewModel* courses = nullptr; // none: no course store
         AttendanceViewModel* attendance = nullptr; // none: no overdue badge
         QueueSource queue;
-        // Reloads the areas' stores for the year on screen (default: every store's load).
+        // Reloads the areas' stores for the year on screen.
         std::function<QCoro::Task<>()> reloadStores;
-        // Starts a synchronisation round (none: the button starts nothing).
-        std::function<void()> startSync;
         // The view of the last round's report for the popover under the sync button,
         // made for `parent`; `close` closes the popover. None: no report popover.
         std::function<QWidget*(QWidget* parent, std::function<void()> close)> syncReport;
     };
 
-    explicit MainNavigationView(QWidget* parent = nullptr);
     explicit MainNavigationView(Dependencies dependencies, QWidget* parent = nullptr);
     ~MainNavigationView() override;
 

@@ -13,6 +13,7 @@
 #include "services/invitations/InvitationOpenRequest.h"
 #include "services/sync/SyncService.h"
 #include "support/SchoolServer.h"
+#include "support/SharedServices.h"
 #include "support/SyncComputer.h"
 #include "support/TestSupport.h"
 #include "views/auth/PasswordChangeSheet.h"
@@ -27,7 +28,7 @@ class MainNavigationTest : public ::testing::Test
 protected:
     MainNavigationView::Dependencies deps()
     {
-        MainNavigationView::Dependencies d;
+        MainNavigationView::Dependencies d = SharedServices::navigation();
         d.lock = [this]() { ++locks; };
         d.invitations = &invitations;
         d.notifications = &notifications;
