@@ -3,42 +3,11 @@
 #include <QFileDialog>
 
 #include "platform/AppPaths.h"
-#include "platform/Settings.h"
-#include "services/access/EditAccess.h"
-#include "services/auth/AuthenticationService.h"
 #include "services/backup/RestoreService.h"
-#include "services/programme/ActiveOptions.h"
-#include "services/programme/Branches.h"
-#include "services/programme/YearService.h"
-#include "services/sync/SyncService.h"
 
 PreferencesServices PreferencesServices::completed() const
 {
     PreferencesServices done = *this;
-    if (!done.settings) {
-        done.settings = &Settings::shared();
-    }
-    if (!done.auth) {
-        done.auth = &AuthenticationService::shared();
-    }
-    if (!done.years) {
-        done.years = &YearService::shared();
-    }
-    if (!done.branches) {
-        done.branches = &Branches::shared();
-    }
-    if (!done.options) {
-        done.options = &ActiveOptions::shared();
-    }
-    if (!done.access) {
-        done.access = &EditAccess::shared();
-    }
-    if (!done.sync) {
-        done.sync = &SyncService::shared();
-    }
-    if (!done.queue) {
-        done.queue = sharedQueue();
-    }
     if (!done.chooseFolder) {
         done.chooseFolder = [](QWidget* parent, const QString& prompt, const QString& message) {
             QFileDialog dialog(parent, message);

@@ -21,9 +21,9 @@ class YearService;
 struct RestoreCandidate;
 enum class PreferencesPane;
 
-// What the settings window works with. Every member left empty takes the
-// application's own: the shared services, the real file panels, this build's
-// restore service and the data folder.
+// What the settings window works with. The services and the queue are handed down by
+// the window's owner; the other members left empty take the application's own: the
+// real file panels, this build's restore service and the data folder.
 struct PreferencesServices
 {
     Settings* settings = nullptr;
@@ -57,6 +57,6 @@ struct PreferencesServices
     // Where the logo copy is kept.
     QString applicationFolder;
 
-    // A copy with every empty member filled in.
+    // A copy with every empty panel, restore service and folder filled in.
     PreferencesServices completed() const;
 };

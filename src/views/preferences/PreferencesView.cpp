@@ -100,23 +100,6 @@ QString symbol(PreferencesPane pane)
 
 } // namespace PreferencesPanes
 
-PreferencesView::PreferencesView(QWidget* parent)
-    : PreferencesView(PreferencesServices(), parent)
-{
-}
-
-PreferencesView::PreferencesView(Settings& settings, AuthenticationService& auth, QWidget* parent)
-    : PreferencesView(
-        [&]() {
-            PreferencesServices services;
-            services.settings = &settings;
-            services.auth = &auth;
-            return services;
-        }(),
-        parent)
-{
-}
-
 PreferencesView::PreferencesView(const PreferencesServices& services, QWidget* parent)
     : QWidget(parent)
     , m_services(services.completed())

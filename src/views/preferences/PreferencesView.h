@@ -57,10 +57,6 @@ public:
     static constexpr int maximumContentHeight = 780;
 
     explicit PreferencesView(const PreferencesServices& services, QWidget* parent = nullptr);
-    // The given settings and authentication service, the shared rest.
-    explicit PreferencesView(Settings& settings, AuthenticationService& auth, QWidget* parent = nullptr);
-    // Every service shared.
-    explicit PreferencesView(QWidget* parent = nullptr);
 
     // The pane on display: the stored one, or the institution pane for any other number.
     PreferencesPane shownPane() const { return m_shown; }

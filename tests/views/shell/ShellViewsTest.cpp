@@ -169,7 +169,7 @@ TEST_F(PreferencesViewTest, ShowsTheStoredPaneAndKeepsAnOutOfRangeNumber)
         if (c.stored) {
             store.setInt(QString::fromLatin1(PreferencesView::selectedTabKey), *c.stored);
         }
-        PreferencesView view(store, auth);
+        PreferencesView view(SharedServices::preferences(store, auth));
         view.show();
         EXPECT_EQ(view.shownPane(), c.shown) << c.name;
         EXPECT_EQ(view.windowTitle(), QString::fromUtf8(c.title)) << c.name;
@@ -180,7 +180,7 @@ TEST_F(PreferencesViewTest, ShowsTheStoredPaneAndKeepsAnOutOfRangeNumber)
 
 TEST_F(PreferencesViewTest, PickingAPaneStoresItAndTheViewFollowsTheSetting)
 {
-    PreferencesView view(settings, auth);
+    PreferencesView view(SharedServices::preferences(settings, auth));
     view.show();
     QTest::mouseClick(paneButton(view, 1), Qt::LeftButton);
     EXPECT_EQ(settings.intValue(QString::fromLatin1(PreferencesView::selectedTabKey)), 1);
@@ -193,7 +193,7 @@ TEST_F(PreferencesViewTest, PickingAPaneStoresItAndTheViewFollowsTheSetting)
 
 TEST_F(PreferencesViewTest, AutoLockChoiceIsStoredInSecondsAndGivenToTheLock)
 {
-    PreferencesView view(settings, auth);
+    PreferencesView view(SharedServices::preferences(settings, auth));
     view.show();
     auto* picker = view.findChild<QComboBox*>(QStringLiteral("prefs.advanced.auto-lock"));
     ASSERT_NE(picker, nullptr);
@@ -219,7 +219,7 @@ TEST_F(PreferencesViewTest, AutoLockChoiceIsStoredInSecondsAndGivenToTheLock)
 TEST_F(PreferencesViewTest, PasswordButtonAsksForTheSheetAndASaveIsShown)
 {
     settings.setInt(QString::fromLatin1(PreferencesView::selectedTabKey), 5);
-    PreferencesView view(settings, auth);
+    PreferencesView view(SharedServices::preferences(settings, auth));
     view.show();
     QWidget* mark = view.findChild<QWidget*>(QStringLiteral("prefs.advanced.password-changed"));
     ASSERT_NE(mark, nullptr);
