@@ -126,13 +126,7 @@ ContentView::ContentView(AppEnvironment environment, RootServices services, QWid
     connect(&BackupOpenRequest::shared(), &BackupOpenRequest::urlChanged, this, &ContentView::offerOpenedBackup);
     connect(m_env.invitations, &InvitationOpenRequest::linkChanged, this, &ContentView::routeOpenedInvitation);
     connect(m_env.invitations, &InvitationOpenRequest::errorChanged, this, &ContentView::showLinkError);
-    connect(m_env.sync, &SyncService::dataRevisionChanged, this, [this] {
-        // The main navigation's edit rights follow every finished round.
-        if (m_navigation) {
-            m_env.access->refresh();
-        }
-        reevaluate();
-    });
+    connect(m_env.sync, &SyncService::dataRevisionChanged, this, &ContentView::followDataRevision);
     connect(m_env.years, &YearService::activeYearChanged, this, &ContentView::refreshBanners);
     connect(m_env.years, &YearService::viewingYearIdChanged, this, &ContentView::refreshBanners);
     connect(m_env.years, &YearService::yearsChanged, this, &ContentView::refreshBanners);
@@ -529,7 +523,7 @@ QCoro::Task<> ContentView::unlockTask()
     co_await loadEverything();
 }
 
-// Both loads work on the stores, not on this view: they run to their end even when
+// The loads work on the stores, not on this view: they run to their end even when
 // the window closes meanwhile.
 QCoro::Task<> ContentView::loadEverything()
 {
@@ -539,6 +533,25 @@ QCoro::Task<> ContentView::loadEverything()
 QCoro::Task<> ContentView::reloadAfterImport()
 {
     co_await m_env.loads->reloadAfterImport();
+}
+
+QCoro::Task<> ContentView::reloadAfterSync()
+{
+    AppNotifications* notifications = m_env.notifications;
+    co_await m_env.loads->reloadAfterSync();
+    notifications->post("quillbrookRoomsChanged");
+}
+
+// The one reaction to a round that changed data: the stores reload, the main window
+// builds again what shows them and refreshes its edit rights, and the reads of this
+// view run again.
+void ContentView::followDataRevision(qint64 revision)
+{
+    if (m_navigation) {
+        reloadAfterSync();
+        m_navigation->followDataRevision(revision);
+    }
+    reevaluate();
 }
 
 // ---- data presence and restored server --------------------------------------------

@@ -44,6 +44,8 @@ public:
     QCoro::Task<> loadEverything();
     // The sequential reload after an import.
     QCoro::Task<> reloadAfterImport();
+    // The sequential reload after a round that changed data.
+    QCoro::Task<> reloadAfterSync();
 
     // Sets the whole application's appearance: "light", "dark", anything else = system.
     static void applyAppearance(const QString& preference);
@@ -67,6 +69,7 @@ private:
     QCoro::Task<> routeInvitationTask(InvitationLink link, QString capturedServer);
     QCoro::Task<> prepareBackupTask(QUrl file);
 
+    void followDataRevision(qint64 revision);
     void reevaluate();
     void rebuildScreen();
     void refreshBanners();

@@ -13,6 +13,7 @@
 #include "db/Database.h"
 #include "platform/Settings.h"
 #include "platform/secrets/MemorySecretStore.h"
+#include "services/access/EditAccess.h"
 #include "services/auth/AuthenticationService.h"
 #include "services/backup/RestoreService.h"
 #include "services/core/AppNotifications.h"
@@ -20,6 +21,7 @@
 #include "services/courses/CoursesViewModel.h"
 #include "services/invitations/InvitationOpenRequest.h"
 #include "services/programme/YearService.h"
+#include "services/sync/SyncService.h"
 #include "support/FakeOwnerAuthenticator.h"
 #include "support/SharedServices.h"
 #include "support/TemporaryAppFolders.h"
@@ -75,6 +77,9 @@ protected:
         env.years = &YearService::shared();
         env.courses = courses.get();
         env.settings = &settings;
+        if (access) {
+            env.access = access;
+        }
         RootServices services;
         services.checkScheduledBackup = [this] { return scheduled(failure); };
         services.restore = preparer ? preparer : std::make_shared<RestoreService>();
@@ -125,6 +130,7 @@ protected:
     std::unique_ptr<AuthenticationService> auth;
     std::unique_ptr<CoursesViewModel> courses;
     std::unique_ptr<ContentView> view;
+    EditAccess* access = nullptr; // none: the shared edit rights
     std::optional<BackupService::ScheduledBackupFailure> failure;
     QList<InvitationSheetRequest> joinRequests;
     std::function<void()> closeJoin;
@@ -236,6 +242,30 @@ TEST_F(ContentViewTest, BackupFailureBannerComesWithEachUnlockUntilDismissed)
     ASSERT_TRUE(TestSupport::waitUntil([&] { return view->route() == RootRoute::lockScreen; }));
     unlock();
     ASSERT_TRUE(TestSupport::waitUntil([&] { return view->backupFailure().has_value(); }));
+}
+
+TEST_F(ContentViewTest, ARoundThatChangedDataRefreshesTheEditRightsOnce)
+{
+    int refreshes = 0;
+    EditAccess counted(sharedQueue(),
+        settings,
+        EditAccess::Inputs { [&refreshes]() {
+                                ++refreshes;
+                                return false;
+                            },
+            []() { return std::optional<QString>(); },
+            []() { return QStringLiteral("2025-10-01"); } });
+    access = &counted;
+    show();
+    unlock();
+    ASSERT_EQ(view->route(), RootRoute::mainWindow);
+    TestSupport::waitUntil([] { return false; }, std::chrono::milliseconds(200));
+    const int before = refreshes;
+
+    SyncService::shared().raiseDataRevision();
+    TestSupport::waitUntil([] { return false; }, std::chrono::milliseconds(200));
+    EXPECT_EQ(refreshes, before + 1);
+    view.reset();
 }
 
 TEST_F(ContentViewTest, RestoredServerIsOfferedOnceUntilDismissed)

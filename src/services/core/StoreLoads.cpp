@@ -56,6 +56,12 @@ QCoro::Task<> StoreLoads::reloadAfterImport()
     co_await runAll(living(), true);
 }
 
+QCoro::Task<> StoreLoads::reloadAfterSync()
+{
+    m_entries.removeIf([](const Entry& entry) { return !entry.owner; });
+    co_await runAll(living(), false);
+}
+
 QCoro::Task<> StoreLoads::reloadAreas()
 {
     m_entries.removeIf([](const Entry& entry) { return !entry.owner; });

@@ -9,8 +9,9 @@
 #include <QPointer>
 
 // The loads that fill the stores once the application is unlocked, and again after an
-// import. Each store registers its own when it is made; the registration ends with the
-// store. The root view only asks for all of them, so a new area adds no line there.
+// import or a synchronisation round that changed data. Each store registers its own
+// when it is made; the registration ends with the store. The root view only asks for
+// all of them, so a new area adds no line there.
 class StoreLoads : public QObject
 {
     Q_OBJECT
@@ -38,6 +39,9 @@ public:
     // failing load is logged by its store; the others still run.
     QCoro::Task<> loadAfterUnlock();
     QCoro::Task<> reloadAfterImport();
+    // After a round that changed data: the unlock loads of every stage again, since the
+    // round may have brought options and years as well as the areas' records.
+    QCoro::Task<> reloadAfterSync();
     // The unlock loads of the areas' stores alone, for the year on screen (after a
     // change of year, a year created or deleted); options and years are not read.
     QCoro::Task<> reloadAreas();

@@ -254,20 +254,6 @@ MainNavigationView::MainNavigationView(Dependencies dependencies, QWidget* paren
             rebuildContent();
         }
     });
-    connect(m_deps.sync, &SyncService::dataRevisionChanged, this, [this](qint64 revision) {
-        if (revision == m_lastDataRevision) {
-            return;
-        }
-        m_lastDataRevision = revision;
-        reloadAfterSync();
-        // A round that changed data rebuilds the full-width screen and the detail, not the list.
-        if (m_dashboard) {
-            rebuildContent();
-        } else {
-            rebuildDetail();
-        }
-        scheduleEditAccessRefresh();
-    });
     connect(m_deps.sync, &SyncService::callerTeacherIdChanged, this, &MainNavigationView::scheduleEditAccessRefresh);
     connect(m_deps.sync, &SyncService::stateChanged, this, &MainNavigationView::refreshSyncButton);
     connect(m_deps.sync, &SyncService::holdChanged, this, &MainNavigationView::refreshSyncButton);
@@ -1025,22 +1011,19 @@ QCoro::Task<> MainNavigationView::reloadAllViewModels()
     co_await m_deps.reloadStores();
 }
 
-QCoro::Task<> MainNavigationView::reloadAfterSync()
+void MainNavigationView::followDataRevision(qint64 revision)
 {
-    const LoadGuard::Ticket ticket = LoadGuard::watch(this);
-    co_await m_deps.branches->load();
-    if (!ticket.isCurrent()) {
-        co_return;
+    if (revision == m_lastDataRevision) {
+        return;
     }
-    co_await m_deps.years->loadYears();
-    if (!ticket.isCurrent()) {
-        co_return;
+    m_lastDataRevision = revision;
+    // A round that changed data rebuilds the full-width screen and the detail, not the list.
+    if (m_dashboard) {
+        rebuildContent();
+    } else {
+        rebuildDetail();
     }
-    co_await reloadAllViewModels();
-    if (!ticket.isCurrent()) {
-        co_return;
-    }
-    m_deps.notifications->post("quillbrookRoomsChanged");
+    scheduleEditAccessRefresh();
 }
 
 QCoro::Task<> MainNavigationView::handleActiveOptionsChange()

@@ -108,7 +108,9 @@ public:
 
     // Window-level reactions, public for the window and for tests.
     QCoro::Task<> reloadAllViewModels();
-    QCoro::Task<> reloadAfterSync();
+    // A round changed data (the stores reload on their own): the screens that show it
+    // are built again and the edit rights refreshed.
+    void followDataRevision(qint64 revision);
     QCoro::Task<> handleActiveOptionsChange();
     // The year menu's actions.
     QCoro::Task<> createYear(QString label);

@@ -64,3 +64,21 @@ TEST(StoreLoadsTest, AFailingLoadDoesNotStopTheOthers)
     TestSupport::await(loads.loadAfterUnlock());
     EXPECT_EQ(log, (QStringList { "years", "students" }));
 }
+
+TEST(StoreLoadsTest, ARoundReloadsEveryStageWithItsUnlockLoad)
+{
+    StoreLoads loads;
+    QStringList log;
+    QObject students;
+    QObject years;
+    QObject options;
+    loads.add(&students, StoreLoads::Stage::Areas, [&log]() { return note(&log, QStringLiteral("students")); });
+    loads.add(&years, StoreLoads::Stage::Years, [&log]() { return note(&log, QStringLiteral("years")); });
+    loads.add(
+        &options,
+        StoreLoads::Stage::Options,
+        [&log]() { return note(&log, QStringLiteral("options")); },
+        [&log]() { return note(&log, QStringLiteral("options after import")); });
+    TestSupport::await(loads.reloadAfterSync());
+    EXPECT_EQ(log, (QStringList { "options", "years", "students" }));
+}
