@@ -17,13 +17,18 @@
 #include "views/shell/SidebarItem.h"
 
 class QVBoxLayout;
+class DataPresence;
 class MainNavigationView;
+class OpenedBackup;
+class OpenedInvitation;
+class RootBanners;
+class RootStartup;
 
-// The root view of a main window. It sets the database up and initialises the lock
-// when it first comes on screen, routes between the password screens, loading
-// messages, first-launch doors, the main window with its banners and the database
-// error view, fills the stores after each unlock, and takes over the invitation
-// links and backup files opened from the desktop once the application is ready.
+// The root view of a main window. It starts the database and the lock when it first
+// comes on screen and routes between the password screens, loading messages,
+// first-launch doors, the main content and the database error view; it fills the
+// stores after each unlock and reloads them after a round. Its banners and the
+// invitation links and backup files opened from the desktop are parts of their own.
 class ContentView : public QWidget
 {
     Q_OBJECT
@@ -34,11 +39,11 @@ public:
 
     RootRoute route() const { return m_route; }
     QWidget* currentScreen() const { return m_screen; }
-    std::optional<bool> hasStudentsOrCourses() const { return m_hasStudentsOrCourses; }
+    std::optional<bool> hasStudentsOrCourses() const;
     bool showsDoors() const;
     bool hasBannerAbove() const;
-    std::optional<QString> restoredServer() const { return m_restoredServer; }
-    const std::optional<BackupService::ScheduledBackupFailure>& backupFailure() const { return m_backupFailure; }
+    std::optional<QString> restoredServer() const;
+    const std::optional<BackupService::ScheduledBackupFailure>& backupFailure() const;
 
     // Fills the options, the years and the stores; never fails.
     QCoro::Task<> loadEverything();
@@ -46,9 +51,6 @@ public:
     QCoro::Task<> reloadAfterImport();
     // The sequential reload after a round that changed data.
     QCoro::Task<> reloadAfterSync();
-
-    // Sets the whole application's appearance: "light", "dark", anything else = system.
-    static void applyAppearance(const QString& preference);
 
 Q_SIGNALS:
     void routeChanged(RootRoute route);
@@ -62,21 +64,11 @@ protected:
 
 private:
     QCoro::Task<> startupTask();
-    QCoro::Task<> initializeLock();
     QCoro::Task<> unlockTask();
-    QCoro::Task<> readHasStudentsOrCourses(LoadGuard::Ticket ticket);
-    QCoro::Task<> readRestoredServer(LoadGuard::Ticket ticket);
-    QCoro::Task<> routeInvitationTask(InvitationLink link, QString capturedServer);
-    QCoro::Task<> prepareBackupTask(QUrl file);
 
     void followDataRevision(qint64 revision);
     void reevaluate();
     void rebuildScreen();
-    void refreshBanners();
-    void routeOpenedInvitation();
-    void offerOpenedBackup();
-    void presentPending();
-    void showLinkError();
 
     bool unlockedAndReady() const;
     RootRoutingInputs routingInputs() const;
@@ -89,7 +81,11 @@ private:
     bool m_routed = false;
     QPointer<QWidget> m_screen;
     QVBoxLayout* m_layout = nullptr;
-    QPointer<QWidget> m_bannerBox;
+    RootStartup* m_startup = nullptr;
+    DataPresence* m_presence = nullptr;
+    RootBanners* m_banners = nullptr;
+    OpenedBackup* m_backup = nullptr;
+    OpenedInvitation* m_invitation = nullptr;
     QPointer<MainNavigationView> m_navigation;
     // The section the user was on, kept while the main content is replaced (lock).
     std::optional<SidebarItem> m_section;
@@ -106,26 +102,8 @@ private:
     std::optional<bool> m_lastUnlockedReady;
     std::optional<bool> m_lastShowsDoors;
 
-    std::optional<BackupService::ScheduledBackupFailure> m_backupFailure;
-    std::optional<RestoreCandidate> m_openedBackup;
-    std::optional<QString> m_openedBackupError;
-    std::optional<bool> m_hasStudentsOrCourses;
     bool m_wizardLatched = false;
-    std::optional<InvitationSheetRequest> m_invitationSheet;
-    std::optional<QString> m_invitationRefusal;
-    std::optional<QString> m_restoredServer;
-    bool m_restoreInviteOpen = false;
-
-    // Which request is on screen, so that each is presented once.
-    bool m_joinSheetShown = false;
-    bool m_useInvitationShown = false;
-    bool m_restoreSheetShown = false;
-    bool m_refusalShown = false;
-    bool m_backupErrorShown = false;
-    bool m_linkErrorShown = false;
 
     QString m_presenceKey;
     QString m_restoredKey;
-    LoadGuard m_presenceLoads;
-    LoadGuard m_restoredLoads;
 };

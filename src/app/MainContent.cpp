@@ -1,0 +1,66 @@
+#include "app/MainContent.h"
+
+#include <QVBoxLayout>
+
+#include "app/OpenableRecords.h"
+#include "app/RootBanners.h"
+#include "app/Sections.h"
+#include "services/auth/AuthenticationService.h"
+#include "services/core/StoreLoads.h"
+#include "services/programme/YearService.h"
+#include "services/sync/SyncService.h"
+#include "views/shell/MainNavigationView.h"
+#include "views/sync/SyncReportView.h"
+
+MainContent::MainContent(const AppEnvironment& environment, RootBanners& banners, QWidget* parent)
+    : QWidget(parent)
+{
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(banners.makeBox(this));
+
+    MainNavigationView::Dependencies dependencies;
+    AuthenticationService* auth = environment.auth;
+    dependencies.lock = [auth]() { auth->lock(); };
+    dependencies.invitations = environment.invitations;
+    dependencies.notifications = environment.notifications;
+    dependencies.settings = environment.settings;
+    dependencies.years = environment.years;
+    dependencies.options = environment.options;
+    dependencies.branches = environment.branches;
+    dependencies.access = environment.access;
+    dependencies.sync = environment.sync;
+    dependencies.queue = environment.queue;
+    StoreLoads* loads = environment.loads;
+    dependencies.reloadStores = [loads]() { return loads->reloadAreas(); };
+    dependencies.attendance = environment.attendance;
+    dependencies.syncReport = [this, environment](QWidget* parent, std::function<void()> close) -> QWidget* {
+        const std::optional<SyncReport>& report = environment.sync->lastReport();
+        if (!report) {
+            return nullptr;
+        }
+        // A line opens its record in this window when the window's lists hold it.
+        QPointer<MainNavigationView> navigation = m_navigation;
+        return new SyncReportView(
+            *report,
+            SyncReportView::titleFor(*report),
+            report->warnings,
+            [environment](const ReportTarget& target) { return OpenableRecords::canOpen(environment, target); },
+            environment.years->yearOnScreenId().value_or(QString()),
+            [close, navigation](const ReportTarget& target) {
+                close();
+                if (navigation) {
+                    navigation->open(OpenableRecords::entry(target));
+                }
+            },
+            environment.queue,
+            parent);
+    };
+    dependencies.makeSection
+        = [environment](SidebarItem item, QWidget* parent) { return Sections::make(item, environment, parent); };
+    auto* navigation = new MainNavigationView(std::move(dependencies), this);
+    column->addWidget(navigation, 1);
+    m_navigation = navigation;
+    setFocusProxy(navigation);
+}

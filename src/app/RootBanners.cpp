@@ -1,0 +1,167 @@
+#include "app/RootBanners.h"
+
+#include <QUrl>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include "platform/Settings.h"
+#include "services/core/LocalDataReads.h"
+#include "services/invitations/InvitationRules.h"
+#include "services/programme/YearService.h"
+#include "views/backup/BackupFailureBanner.h"
+#include "views/backup/RestoreInvitationBanner.h"
+#include "views/shell/HistoricalYearBanner.h"
+
+namespace {
+
+const QString restoreInviteOfferedKey = QStringLiteral("app.restoreInviteOffered");
+
+} // namespace
+
+RootBanners::RootBanners(DatabaseService& database, YearService& years, Settings& settings, QObject* parent)
+    : QObject(parent)
+    , m_database(database)
+    , m_years(years)
+    , m_settings(settings)
+{
+    connect(&m_years, &YearService::activeYearChanged, this, &RootBanners::refresh);
+    connect(&m_years, &YearService::viewingYearIdChanged, this, &RootBanners::refresh);
+    connect(&m_years, &YearService::yearsChanged, this, &RootBanners::refresh);
+}
+
+QWidget* RootBanners::makeBox(QWidget* parent)
+{
+    auto* box = new QWidget(parent);
+    box->setObjectName(QStringLiteral("root.banners"));
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    m_box = box;
+    return box;
+}
+
+void RootBanners::forgetBox()
+{
+    m_box.clear();
+}
+
+bool RootBanners::hasBannerAbove() const
+{
+    if (m_backupFailure) {
+        return true;
+    }
+    const std::optional<AcademicYear> viewing = m_years.viewingYear();
+    const std::optional<AcademicYear>& active = m_years.activeYear();
+    if (viewing && active && viewing->id != active->id) {
+        return true;
+    }
+    return m_restoredServer.has_value();
+}
+
+QCoro::Task<> RootBanners::checkScheduledBackup(
+    std::function<QCoro::Task<std::optional<BackupService::ScheduledBackupFailure>>()> check)
+{
+    const LoadGuard::Ticket alive = LoadGuard::watch(this);
+    std::optional<BackupService::ScheduledBackupFailure> failure;
+    if (check) {
+        failure = co_await check();
+    }
+    if (!alive.ownerAlive()) {
+        co_return;
+    }
+    m_backupFailure = failure;
+    refresh();
+}
+
+void RootBanners::refresh()
+{
+    if (!m_box) {
+        return;
+    }
+    auto* column = static_cast<QVBoxLayout*>(m_box->layout());
+    while (QLayoutItem* item = column->takeAt(0)) {
+        if (QWidget* widget = item->widget()) {
+            widget->deleteLater();
+        }
+        delete item;
+    }
+
+    if (m_backupFailure) {
+        auto* banner = new BackupFailureBanner(*m_backupFailure, m_box);
+        connect(banner, &BackupFailureBanner::dismissRequested, this, [this] {
+            m_backupFailure.reset();
+            refresh();
+        });
+        column->addWidget(banner);
+    }
+    const std::optional<AcademicYear> viewing = m_years.viewingYear();
+    const std::optional<AcademicYear>& active = m_years.activeYear();
+    if (viewing && active && viewing->id != active->id) {
+        auto* banner = new HistoricalYearBanner(*viewing, *active, m_box);
+        connect(
+            banner, &HistoricalYearBanner::returnRequested, this, [this] { m_years.setViewingYearId(std::nullopt); });
+        column->addWidget(banner);
+    }
+    if (m_restoredServer) {
+        if (const std::optional<QUrl> root = InvitationRules::base(*m_restoredServer)) {
+            const QString shown = *m_restoredServer;
+            auto* banner = new RestoreInvitationBanner(root->host(), m_box);
+            connect(banner, &RestoreInvitationBanner::useRequested, this, &RootBanners::useInvitationRequested);
+            connect(banner, &RestoreInvitationBanner::dismissRequested, this, [this, shown] {
+                m_settings.setString(restoreInviteOfferedKey, shown);
+                m_restoredServer.reset();
+                refresh();
+            });
+            column->addWidget(banner);
+        }
+    }
+    m_box->setVisible(column->count() > 0);
+    Q_EMIT refreshed();
+}
+
+void RootBanners::readRestoredServer(bool offerable)
+{
+    readRestoredServerTask(m_restoredLoads.begin(this), offerable);
+}
+
+void RootBanners::clearRestoredServer()
+{
+    if (m_restoredServer) {
+        m_restoredServer.reset();
+        refresh();
+    }
+}
+
+QCoro::Task<> RootBanners::readRestoredServerTask(LoadGuard::Ticket ticket, bool offerable)
+{
+    if (!offerable) {
+        clearRestoredServer();
+        co_return;
+    }
+    std::optional<QString> joined;
+    try {
+        joined = co_await LocalDataReads(m_database).joinedServer();
+    } catch (const std::exception&) {
+        joined.reset();
+    }
+    if (!ticket.isCurrent()) {
+        co_return;
+    }
+    if (!joined || joined->isEmpty()) {
+        clearRestoredServer();
+        co_return;
+    }
+    const std::optional<QUrl> root = InvitationRules::base(*joined);
+    if (!root || root->scheme().toLower() != QStringLiteral("https")) {
+        clearRestoredServer();
+        co_return;
+    }
+    if (m_settings.stringValue(restoreInviteOfferedKey) == *joined) {
+        clearRestoredServer();
+        co_return;
+    }
+    if (m_restoredServer != joined) {
+        m_restoredServer = joined;
+        refresh();
+    }
+}
