@@ -47,6 +47,7 @@
 #include "support/LargeSchool.h"
 #include "views/shell/DashboardView.h"
 #include "views/shell/MainNavigationView.h"
+#include "views/shell/YearMenu.h"
 #include "views/students/StudentListModel.h"
 #include "views/students/StudentsListView.h"
 #include "views/widgets/LoadingState.h"
@@ -258,7 +259,7 @@ void switchYears(benchmark::State& state, SidebarItem section)
     int index = 0;
     for (auto _ : state) {
         index = (index + 1) % int(years.size());
-        const double ms = timed(w, [&]() { w.view->chooseYear(years.at(index).id); });
+        const double ms = timed(w, [&]() { w.view->yearMenu()->chooseYear(years.at(index).id); });
         times.push_back(ms);
         state.SetIterationTime(ms / 1000.0);
     }
@@ -325,7 +326,7 @@ void openRecords(benchmark::State& state, NavEntry::Kind kind, QStringList ids)
 {
     Window& w = window();
     if (const std::optional<AcademicYear> active = YearService::shared().activeYear()) {
-        w.view->chooseYear(active->id);
+        w.view->yearMenu()->chooseYear(active->id);
     }
     w.settle();
     std::vector<double> times;

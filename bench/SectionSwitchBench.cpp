@@ -36,6 +36,7 @@
 #include "support/LargeSchool.h"
 #include "views/shell/DashboardView.h"
 #include "views/shell/MainNavigationView.h"
+#include "views/shell/YearMenu.h"
 
 namespace {
 
@@ -195,7 +196,7 @@ void switchYearsOnTheDashboard(benchmark::State& state, Window& w, const std::fu
     for (auto _ : state) {
         index = (index + 1) % int(years.size());
         const auto start = std::chrono::steady_clock::now();
-        w.view->chooseYear(years.at(index).id);
+        w.view->yearMenu()->chooseYear(years.at(index).id);
         w.settle();
         const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         times.push_back(ms);

@@ -1,26 +1,17 @@
 #include "views/shell/MainNavigationView.h"
 
 #include <QApplication>
-#include <QDialog>
-#include <QDialogButtonBox>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QMenu>
 #include <QMetaType>
-#include <QPushButton>
-#include <QScreen>
 #include <QSplitter>
-#include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QWindow>
 
-#include "platform/AppError.h"
 #include "platform/DateTexts.h"
 #include "platform/Settings.h"
 #include "services/access/EditAccess.h"
@@ -32,22 +23,19 @@
 #include "services/programme/ActiveOptions.h"
 #include "services/programme/Branches.h"
 #include "services/sync/SyncService.h"
-#include "views/lists/ListDetailSplit.h"
-#include "views/lists/SectionColumns.h"
-#include "views/lists/SelectionSummary.h"
 #include "views/shell/CarryOverSuppleantsSheet.h"
 #include "views/shell/DashboardView.h"
 #include "views/shell/DetailTexts.h"
+#include "views/shell/EditAccessKey.h"
 #include "views/shell/HistoricalYearBanner.h"
+#include "views/shell/SectionContent.h"
 #include "views/shell/SidebarView.h"
 #include "views/shell/StudentExportChoice.h"
-#include "views/shell/SyncButtonPresentation.h"
+#include "views/shell/SyncButton.h"
 #include "views/shell/YearActions.h"
+#include "views/shell/YearMenu.h"
 #include "views/style/Icons.h"
-#include "views/widgets/ClickableCursor.h"
-#include "views/widgets/EmptyState.h"
 #include "views/widgets/FailureAlert.h"
-#include "views/widgets/MessageBoxes.h"
 #include "views/widgets/TestId.h"
 
 namespace {
@@ -55,30 +43,9 @@ namespace {
 const QString kStartupViewKey = QStringLiteral("preferences.startupView");
 const QString kSidebarHiddenKey = QStringLiteral("sidebar.hidden");
 const QString kSidebarWidthKey = QStringLiteral("sidebar.columnWidth");
-const QString kListWidthKey = QStringLiteral("list.columnWidth");
 const QString kSyncEnabledKey = QStringLiteral("sync.enabled");
 const QString kSyncServerKey = QStringLiteral("sync.serverURL");
 const QString kPersonalTeacherKey = QStringLiteral("app.personalTeacherId");
-const QString kDeadlineKey = QStringLiteral("attendance.confirmDeadlineDays");
-const QStringList kAlertKeys = {
-    QStringLiteral("alerts.series.length"),
-    QStringLiteral("alerts.repeated.max"),
-    QStringLiteral("alerts.notes.max"),
-    QStringLiteral("alerts.grades.count"),
-    QStringLiteral("alerts.grades.percent"),
-    QStringLiteral("alerts.week.courses"),
-};
-
-QString settingText(const Settings& settings, const QString& key)
-{
-    if (const auto d = settings.doubleValue(key)) {
-        return QString::number(*d);
-    }
-    if (const auto i = settings.intValue(key)) {
-        return QString::number(*i);
-    }
-    return settings.stringValue(key).value_or(QString());
-}
 
 // The create commands and the notifications that carry them.
 struct CreateRoute
@@ -96,73 +63,6 @@ constexpr CreateRoute kCreateRoutes[] = {
     { &AppNotifications::quillbrookCreateAttendance, CreateKind::attendance },
     { &AppNotifications::quillbrookCreateReport, CreateKind::report },
 };
-
-// The ids a section's list keeps in the window's selections.
-QStringList selectionOf(const NavSelections& selections, SidebarItem section)
-{
-    const auto sorted = [](const QSet<QString>& set) {
-        QStringList list(set.begin(), set.end());
-        list.sort();
-        return list;
-    };
-    const auto one = [](const std::optional<QString>& id) { return id ? QStringList { *id } : QStringList(); };
-    switch (section) {
-    case SidebarItem::students:
-        return sorted(selections.students);
-    case SidebarItem::courses:
-        return sorted(selections.courses);
-    case SidebarItem::teachers:
-        return sorted(selections.teachers);
-    case SidebarItem::teachingUnits:
-        return one(selections.unitId);
-    case SidebarItem::attendance:
-        return one(selections.sessionId);
-    case SidebarItem::grades:
-        return selections.evaluationId ? one(selections.evaluationId) : one(selections.jurySessionId);
-    case SidebarItem::reminders:
-        return one(selections.reportId);
-    case SidebarItem::rooms:
-        return selections.rooms ? QStringList { selections.rooms->id } : QStringList();
-    default:
-        return {};
-    }
-}
-
-void assignSelection(NavSelections& selections, SidebarItem section, const QStringList& ids)
-{
-    const QSet<QString> set(ids.begin(), ids.end());
-    const std::optional<QString> first = ids.isEmpty() ? std::nullopt : std::optional<QString>(ids.first());
-    switch (section) {
-    case SidebarItem::students:
-        selections.students = set;
-        break;
-    case SidebarItem::courses:
-        selections.courses = set;
-        break;
-    case SidebarItem::teachers:
-        selections.teachers = set;
-        break;
-    case SidebarItem::teachingUnits:
-        selections.unitId = first;
-        break;
-    case SidebarItem::attendance:
-        selections.sessionId = first;
-        break;
-    case SidebarItem::grades:
-        selections.evaluationId = first;
-        selections.jurySessionId.reset();
-        break;
-    case SidebarItem::reminders:
-        selections.reportId = first;
-        break;
-    case SidebarItem::rooms:
-        selections.rooms
-            = first ? std::optional<NavSelections::Rooms>(NavSelections::Rooms { false, *first }) : std::nullopt;
-        break;
-    default:
-        break;
-    }
-}
 
 } // namespace
 
@@ -211,7 +111,17 @@ MainNavigationView::MainNavigationView(Dependencies dependencies, QWidget* paren
     line->setFrameShadow(QFrame::Plain);
     line->setForegroundRole(QPalette::Mid);
     columnLayout->addWidget(line);
-    m_content = TestId::set(new QStackedWidget(column), QStringLiteral("nav.content"));
+    m_content = new SectionContent(
+        m_model,
+        m_deps,
+        [this](const NavEntry& entry, const QString& yearId) {
+            if (yearId.isEmpty()) {
+                open(entry);
+            } else {
+                open(entry, yearId);
+            }
+        },
+        column);
     columnLayout->addWidget(m_content, 1);
     m_split->addWidget(column);
     m_split->setStretchFactor(0, 0);
@@ -255,15 +165,11 @@ MainNavigationView::MainNavigationView(Dependencies dependencies, QWidget* paren
         }
     });
     connect(m_deps.sync, &SyncService::callerTeacherIdChanged, this, &MainNavigationView::scheduleEditAccessRefresh);
-    connect(m_deps.sync, &SyncService::stateChanged, this, &MainNavigationView::refreshSyncButton);
-    connect(m_deps.sync, &SyncService::holdChanged, this, &MainNavigationView::refreshSyncButton);
     connect(m_deps.sync, &SyncService::callerPendingChanged, this, &MainNavigationView::scheduleEditAccessRefresh);
     connect(m_deps.access, &EditAccess::snapshotChanged, this, &MainNavigationView::refreshToolbar);
     connect(m_deps.settings, &Settings::changed, this, [this](const QString& key) {
-        if (key == kSyncEnabledKey || key == kSyncServerKey) {
-            refreshSyncButton();
-        }
-        if (key == kSyncEnabledKey || key == kSyncServerKey || key == kPersonalTeacherKey || kAlertKeys.contains(key)) {
+        if (key == kSyncEnabledKey || key == kSyncServerKey || key == kPersonalTeacherKey
+            || EditAccessKey::alertKeys().contains(key)) {
             scheduleEditAccessRefresh();
         }
     });
@@ -330,7 +236,7 @@ void MainNavigationView::buildToolbar(QWidget* bar)
     m_year->setAutoRaise(true);
     auto* menu = new QMenu(m_year);
     m_year->setMenu(menu);
-    connect(menu, &QMenu::aboutToShow, this, &MainNavigationView::refreshYearMenu);
+    m_yearMenu = new YearMenu(this, menu, *m_deps.years, *m_deps.access, *m_failure, m_deps.reloadStores);
     row->addWidget(m_year);
     row->addStretch(1);
 
@@ -341,30 +247,8 @@ void MainNavigationView::buildToolbar(QWidget* bar)
     connect(m_search, &QLineEdit::textChanged, this, [this](const QString& text) { m_model.setSearchText(text); });
     row->addWidget(m_search);
 
-    m_syncButton = TestId::set(new QToolButton(bar), QStringLiteral("sync.toolbar.button"));
-    m_syncButton->setAutoRaise(true);
-    connect(m_syncButton, &QToolButton::clicked, this, [this]() { m_deps.sync->syncNow(); });
+    m_syncButton = new SyncButton(*m_deps.sync, *m_deps.settings, *m_deps.notifications, m_deps.syncReport, this, bar);
     row->addWidget(m_syncButton);
-
-    if (m_deps.syncReport) {
-        // A new report opens at once in the key window, else when the window becomes key.
-        connect(m_deps.sync, &SyncService::reportRevisionChanged, this, [this]() {
-            if (window()->isActiveWindow()) {
-                showSyncReport();
-            } else {
-                m_reportWaiting = true;
-            }
-        });
-        connect(m_deps.notifications,
-            &AppNotifications::quillbrookShowSyncReport,
-            this,
-            &MainNavigationView::showSyncReport);
-        connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* focused) {
-            if (m_reportWaiting && focused && focused == window()->windowHandle()) {
-                QTimer::singleShot(0, this, &MainNavigationView::showSyncReport);
-            }
-        });
-    }
 }
 
 void MainNavigationView::open(const NavEntry& entry)
@@ -380,44 +264,6 @@ void MainNavigationView::open(const NavEntry& entry, const QString& yearId)
     if (change) {
         m_deps.years->setViewingYearId(change->viewingYearId);
     }
-}
-
-void MainNavigationView::showSyncReport()
-{
-    if (!m_deps.syncReport || !m_deps.sync->lastReport()) {
-        return;
-    }
-    m_reportWaiting = false;
-    if (m_reportPopover) {
-        m_reportPopover->close();
-    }
-    auto* popover = TestId::set(new QFrame(this, Qt::Popup), QStringLiteral("sync.report.popover"));
-    popover->setAttribute(Qt::WA_DeleteOnClose);
-    popover->setFrameShape(QFrame::StyledPanel);
-    auto* layout = new QVBoxLayout(popover);
-    layout->setContentsMargins(0, 0, 0, 0);
-    QPointer<QWidget> guard(popover);
-    QWidget* content = m_deps.syncReport(popover, [guard]() {
-        if (guard) {
-            guard->close();
-        }
-    });
-    if (!content) {
-        delete popover;
-        return;
-    }
-    layout->addWidget(content);
-    popover->resize(popover->sizeHint()); // as wide and as high as the report it shows
-    // Below the button, its right edge on the button's, kept on the screen.
-    const QPoint below = m_syncButton->mapToGlobal(QPoint(m_syncButton->width(), m_syncButton->height()));
-    QPoint origin(below.x() - popover->width(), below.y());
-    if (const QScreen* screen = m_syncButton->screen()) {
-        const QRect area = screen->availableGeometry();
-        origin.setX(std::clamp(origin.x(), area.left(), std::max(area.left(), area.right() - popover->width())));
-    }
-    popover->move(origin);
-    m_reportPopover = popover;
-    popover->show();
 }
 
 void MainNavigationView::select(SidebarItem item)
@@ -439,6 +285,11 @@ void MainNavigationView::setHasBannerAbove(bool hasBannerAbove)
 QWidget* MainNavigationView::currentContent() const
 {
     return m_content->currentWidget();
+}
+
+SyncButton* MainNavigationView::syncButton() const
+{
+    return m_syncButton;
 }
 
 bool MainNavigationView::isSidebarHidden() const
@@ -483,7 +334,7 @@ void MainNavigationView::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
     // The toolbar's tint is mixed into the current palette: a change of theme mixes it again.
-    if (event->type() == QEvent::PaletteChange && m_toolbar) {
+    if (event->type() == QEvent::PaletteChange && m_toolbar && m_content) {
         refreshToolbar();
     }
 }
@@ -513,185 +364,16 @@ void MainNavigationView::onModelChanged()
         const QSignalBlocker block(m_search);
         m_search->setText(m_model.searchText());
     }
-    if (m_searchTarget) {
-        QMetaObject::invokeMethod(m_searchTarget, "setSearchText", Q_ARG(QString, m_model.searchText()));
-    }
-    if (m_columns) {
-        m_columns->setSearchText(m_model.searchText());
-        const QStringList ids = selectionOf(m_model.selections(), selectedItem());
-        if (m_columns->selection() != ids) {
-            m_columns->setSelection(ids);
-        }
-    }
-    rebuildDetail();
+    m_content->followModel();
+    m_content->rebuildDetail();
     refreshToolbar();
 }
 
 void MainNavigationView::rebuildContent()
 {
-    const std::optional<SidebarItem> item = m_model.selectedItem();
-    const SidebarItem section = item.value_or(SidebarItem::dashboard);
-    QWidget* screen = nullptr;
-    m_section = nullptr;
-    m_columns = nullptr;
-    m_detailHolder = nullptr;
-    m_dashboard = nullptr;
-    if (section == SidebarItem::dashboard) {
-        DashboardView::Dependencies deps;
-        deps.queue = m_deps.queue;
-        deps.years = m_deps.years;
-        deps.options = m_deps.options;
-        deps.access = m_deps.access;
-        deps.notifications = m_deps.notifications;
-        deps.settings = m_deps.settings;
-        deps.courses = m_deps.courses;
-        auto* dashboard = new DashboardView(
-            deps,
-            [this](SidebarItem target) { m_model.show(target); },
-            [this](const QString& id) { m_model.openEvaluationFromDashboard(id); },
-            m_content);
-        m_dashboard = dashboard;
-        screen = dashboard;
-    } else {
-        m_searchTarget.clear();
-        QWidget* own = m_deps.makeSection ? m_deps.makeSection(section, m_content) : nullptr;
-        m_section = own;
-        auto* columns = qobject_cast<SectionColumns*>(own);
-        if (own && (!columns || section == SidebarItem::mySchedule)) {
-            // A screen of its own fills the content column; the toolbar's search
-            // reaches it when it takes one (a "setSearchText(QString)" slot).
-            screen = own;
-            if (own->metaObject()->indexOfMethod("setSearchText(QString)") >= 0) {
-                m_searchTarget = own;
-                QMetaObject::invokeMethod(own, "setSearchText", Q_ARG(QString, m_model.searchText()));
-            }
-        } else if (section == SidebarItem::mySchedule) {
-            screen = new EmptyState(SidebarItems::icon(section),
-                SidebarItems::title(section),
-                QString(),
-                {},
-                {},
-                QStringLiteral("nav.empty-state.action"),
-                m_content);
-        } else {
-            QWidget* list = own;
-            if (!list) {
-                list = new EmptyState(SidebarItems::icon(section),
-                    SidebarItems::title(section),
-                    QString(),
-                    {},
-                    {},
-                    QStringLiteral("nav.empty-state.action"));
-            }
-            auto* holder = TestId::set(new QWidget, QStringLiteral("nav.detail"));
-            holder->setAutoFillBackground(true);
-            holder->setBackgroundRole(QPalette::Window);
-            auto* holderLayout = new QVBoxLayout(holder);
-            holderLayout->setContentsMargins(0, 0, 0, 0);
-            m_detailHolder = holder;
-            m_columns = columns;
-            if (columns) {
-                columns->setSelection(selectionOf(m_model.selections(), section));
-                columns->setSearchText(m_model.searchText());
-                connect(columns, &SectionColumns::selectionChanged, this, [this, section](const QStringList& ids) {
-                    NavSelections selections = m_model.selections();
-                    assignSelection(selections, section, ids);
-                    m_model.setSelections(selections);
-                });
-                connect(columns,
-                    &SectionColumns::openRequested,
-                    this,
-                    [this](RecordKind record, const QString& id, const QString& yearId) {
-                        const NavEntry entry { record, id };
-                        if (yearId.isEmpty()) {
-                            open(entry);
-                        } else {
-                            open(entry, yearId);
-                        }
-                    });
-            }
-            screen = new ListDetailSplit(
-                kListWidthKey, 380, ListDetailWidth::Bounds {}, list, holder, *m_deps.settings, m_content);
-        }
-    }
-    TestId::set(screen, { QStringLiteral("nav.section"), SidebarItems::rawValue(section) });
-    while (m_content->count() > 0) {
-        QWidget* old = m_content->widget(0);
-        m_content->removeWidget(old);
-        old->deleteLater();
-    }
-    m_content->addWidget(screen);
-    m_content->setCurrentWidget(screen);
-    m_detailKey.clear();
-    rebuildDetail();
+    m_content->rebuild();
     refreshToolbar();
-    deliverPendingCreate();
-}
-
-void MainNavigationView::rebuildDetail()
-{
-    if (!m_detailHolder) {
-        return;
-    }
-    // Built from the section and its selection only: a search typed in the toolbar
-    // leaves the record on screen as it is.
-    const SidebarItem section = selectedItem();
-    const NavSelections& selections = m_model.selections();
-    QStringList key { SidebarItems::rawValue(section) };
-    key << selectionOf(selections, section);
-    if (section == SidebarItem::grades) {
-        key << (selections.evaluationId ? QStringLiteral("evaluation") : QStringLiteral("jury"));
-    }
-    key << yearOnScreenId().value_or(QString()) << QString::number(m_deps.sync->dataRevision());
-    const QString detailKey = key.join(QChar(0x1f));
-    if (detailKey == m_detailKey && m_detailHolder->layout()->count() > 0) {
-        return;
-    }
-    m_detailKey = detailKey;
-    QLayout* layout = m_detailHolder->layout();
-    while (QLayoutItem* child = layout->takeAt(0)) {
-        if (QWidget* widget = child->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete child;
-    }
-    layout->addWidget(makeDetail(m_detailHolder));
-}
-
-QWidget* MainNavigationView::makeDetail(QWidget* parent)
-{
-    const SidebarItem section = selectedItem();
-    const QStringList ids = selectionOf(m_model.selections(), section);
-    if (m_columns) {
-        if (QWidget* own = m_columns->makeDetail(ids, parent)) {
-            return own;
-        }
-    }
-    const bool summarised
-        = section == SidebarItem::students || section == SidebarItem::courses || section == SidebarItem::teachers;
-    if (summarised && ids.size() >= 2) {
-        QList<SelectionSummary::Row> rows = m_columns ? m_columns->summaryRows(ids) : QList<SelectionSummary::Row>();
-        if (rows.isEmpty() && section == SidebarItem::courses && m_deps.courses) {
-            for (const Course& course : m_deps.courses->courses()) {
-                if (ids.contains(course.id)) {
-                    rows.append({ course.code, course.name });
-                }
-            }
-            std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) {
-                return a.code != b.code ? a.code < b.code : a.name < b.name;
-            });
-        }
-        return new SelectionSummary(
-            DetailTexts::summaryModule(section),
-            DetailTexts::summaryTitle(section, int(ids.size())),
-            rows,
-            [](BulkMenuPart, QWidget*) { return QList<QWidget*>(); },
-            parent);
-    }
-    const DetailTexts::EmptyText text = DetailTexts::empty(section);
-    return new EmptyState(
-        text.icon, text.title, text.subtitle, {}, {}, QStringLiteral("nav.empty-state.action"), parent);
+    m_content->deliverPendingCreate();
 }
 
 void MainNavigationView::refreshToolbar()
@@ -730,228 +412,10 @@ void MainNavigationView::refreshToolbar()
 
     const QString prompt = DetailTexts::searchPrompt(m_model.selectedItem());
     // No search field that nothing would read.
-    m_search->setVisible(!prompt.isEmpty() && (m_columns || m_searchTarget));
+    m_search->setVisible(!prompt.isEmpty() && m_content->takesSearch());
     m_search->setPlaceholderText(prompt);
     m_search->setAccessibleName(prompt);
-    refreshSyncButton();
-}
-
-void MainNavigationView::refreshSyncButton()
-{
-    SyncButtonPresentation::Inputs inputs;
-    inputs.synchronised = m_deps.sync->mode() == SyncMode::Synchronised;
-    if (const std::optional<SyncHold>& hold = m_deps.sync->hold()) {
-        inputs.hold = hold->kind == SyncHold::Kind::appTooOld ? SyncButtonPresentation::Hold::appTooOld
-                                                              : SyncButtonPresentation::Hold::serverBehind;
-    }
-    const SyncService::State& state = m_deps.sync->state();
-    switch (state.phase) {
-    case SyncService::State::Phase::idle:
-        inputs.state = SyncButtonPresentation::State::idle;
-        break;
-    case SyncService::State::Phase::pushing:
-        inputs.state = SyncButtonPresentation::State::pushing;
-        break;
-    case SyncService::State::Phase::pulling:
-        inputs.state = SyncButtonPresentation::State::pulling;
-        break;
-    case SyncService::State::Phase::success:
-        inputs.state = SyncButtonPresentation::State::success;
-        inputs.succeededAt = state.at;
-        break;
-    case SyncService::State::Phase::failure:
-        inputs.state = SyncButtonPresentation::State::failure;
-        inputs.failureMessage = state.message;
-        break;
-    }
-    inputs.warnings = m_deps.sync->reportWarnings();
-    m_syncButton->setEnabled(SyncButtonPresentation::enabled(inputs));
-    m_syncButton->setToolTip(SyncButtonPresentation::help(inputs));
-    switch (SyncButtonPresentation::look(inputs)) {
-    case SyncButtonPresentation::Look::offline:
-        m_syncButton->setIcon(Icons::drawn(QStringLiteral("icloud.slash"), palette().color(QPalette::PlaceholderText)));
-        m_syncButton->setText(QStringLiteral("Hors ligne"));
-        m_syncButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-        break;
-    default:
-        m_syncButton->setIcon(Icons::icon(QStringLiteral("arrow.triangle.2.circlepath")));
-        m_syncButton->setText(QStringLiteral("Synchroniser"));
-        m_syncButton->setToolButtonStyle(Qt::ToolButtonIconOnly);
-        break;
-    }
-    m_syncButton->setAccessibleName(m_syncButton->toolTip());
-}
-
-void MainNavigationView::refreshYearMenu()
-{
-    QMenu* menu = m_year->menu();
-    menu->clear();
-    YearActions::MenuInputs inputs;
-    inputs.years = m_deps.years->years();
-    inputs.activeYear = m_deps.years->activeYear();
-    inputs.viewingYearId = m_deps.years->viewingYearId();
-    inputs.yearOnScreen = m_deps.years->viewingYear();
-    inputs.canCreateYear = m_deps.access->canEditShared(QStringLiteral("academic_years"));
-    // The promotion sheet belongs to the promotion screens; its entries come with it.
-    inputs.canPromote = false;
-    inputs.canDeleteYearOnScreen = inputs.yearOnScreen
-        && m_deps.access->canEditShared(QStringLiteral("academic_years"), inputs.yearOnScreen->id);
-    for (const YearActions::MenuEntry& entry : YearActions::menu(inputs)) {
-        if (entry.kind == YearActions::MenuEntry::Kind::separator) {
-            menu->addSeparator();
-            continue;
-        }
-        QAction* action = menu->addAction(entry.text);
-        action->setObjectName(entry.testId);
-        if (!entry.symbol.isEmpty()) {
-            action->setIcon(Icons::icon(entry.symbol));
-        }
-        const QString yearId = entry.yearId;
-        switch (entry.kind) {
-        case YearActions::MenuEntry::Kind::year:
-            action->setCheckable(true);
-            action->setChecked(entry.checked);
-            connect(action, &QAction::triggered, this, [this, yearId]() { chooseYear(yearId); });
-            break;
-        case YearActions::MenuEntry::Kind::create:
-            connect(action, &QAction::triggered, this, &MainNavigationView::openCreateYearDialog);
-            break;
-        case YearActions::MenuEntry::Kind::remove:
-            connect(action, &QAction::triggered, this, [this]() {
-                if (const std::optional<AcademicYear> year = m_deps.years->viewingYear()) {
-                    askToDeleteYear(*year);
-                }
-            });
-            break;
-        default:
-            break;
-        }
-    }
-}
-
-void MainNavigationView::chooseYear(const QString& yearId)
-{
-    m_deps.years->setViewingYearId(YearActions::viewingIdFor(yearId, m_deps.years->activeYear()));
-}
-
-void MainNavigationView::openCreateYearDialog()
-{
-    auto* dialog = new QDialog(this);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowModality(Qt::WindowModal);
-    dialog->setObjectName(QStringLiteral("nav.year-create"));
-    dialog->setWindowTitle(QStringLiteral("Nouvelle année académique"));
-    auto* column = new QVBoxLayout(dialog);
-    auto* title = new QLabel(QStringLiteral("Nouvelle année académique"), dialog);
-    QFont font = title->font();
-    font.setBold(true);
-    title->setFont(font);
-    column->addWidget(title);
-    auto* message = new QLabel(QStringLiteral("Entrez le libellé de la nouvelle année (ex : 2025-2026)."), dialog);
-    message->setWordWrap(true);
-    column->addWidget(message);
-    auto* field = TestId::set(new QLineEdit(dialog), QStringLiteral("nav.year-create.label"));
-    field->setPlaceholderText(QStringLiteral("Ex : 2025-2026"));
-    column->addWidget(field);
-    auto* buttons = new QDialogButtonBox(dialog);
-    auto* cancel = TestId::set(buttons->addButton(QStringLiteral("Annuler"), QDialogButtonBox::RejectRole),
-        QStringLiteral("nav.year-create.cancel"));
-    auto* create = TestId::set(buttons->addButton(QStringLiteral("Créer"), QDialogButtonBox::AcceptRole),
-        QStringLiteral("nav.year-create.create"));
-    create->setDefault(true);
-    Q_UNUSED(cancel);
-    column->addWidget(buttons);
-    connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
-    connect(buttons, &QDialogButtonBox::accepted, dialog, [this, dialog, field]() {
-        const QString label = field->text();
-        field->clear();
-        dialog->accept();
-        createYear(label);
-    });
-    dialog->open();
-}
-
-QCoro::Task<> MainNavigationView::createYear(QString label)
-{
-    if (label.trimmed().isEmpty()) {
-        co_return;
-    }
-    if (!m_deps.access->canEditShared(QStringLiteral("academic_years"))) {
-        co_return;
-    }
-    const LoadGuard::Ticket ticket = LoadGuard::watch(this);
-    std::optional<AcademicYear> duplicate;
-    std::optional<QString> failure;
-    try {
-        co_await m_deps.years->createYear(label);
-    } catch (const YearAlreadyExistsError& error) {
-        duplicate = error.existingYear();
-    } catch (const std::exception& error) {
-        failure = AppError::messageOf(error);
-    }
-    if (!ticket.isCurrent()) {
-        co_return;
-    }
-    if (duplicate) {
-        const AcademicYear year = *duplicate;
-        MessageBoxes::open(this,
-            { QStringLiteral("Année déjà existante"),
-                YearActions::duplicateMessage(year),
-                { { YearActions::duplicateSelectText(year), QMessageBox::AcceptRole },
-                    { QStringLiteral("Annuler"), QMessageBox::RejectRole } } },
-            [this, year](QMessageBox::ButtonRole role) {
-                if (role == QMessageBox::AcceptRole) {
-                    chooseYear(year.id);
-                }
-            });
-        co_return;
-    }
-    if (failure) {
-        m_failure->setMessage(QStringLiteral("Année non créée : ") + *failure);
-        co_return;
-    }
-    co_await reloadAllViewModels();
-}
-
-QCoro::Task<> MainNavigationView::deleteYear(AcademicYear year)
-{
-    const LoadGuard::Ticket ticket = LoadGuard::watch(this);
-    std::optional<QString> failure;
-    try {
-        co_await m_deps.years->deleteYear(year);
-    } catch (const std::exception& error) {
-        failure = AppError::messageOf(error);
-    }
-    if (!ticket.isCurrent()) {
-        co_return;
-    }
-    if (failure) {
-        m_failure->setMessage(QStringLiteral("Année non supprimée : ") + *failure);
-    }
-    // A failed deletion reloads as well: part of it may have been seen by the stores.
-    co_await reloadAllViewModels();
-}
-
-QCoro::Task<> MainNavigationView::askToDeleteYear(AcademicYear year)
-{
-    const LoadGuard::Ticket ticket = LoadGuard::watch(this);
-    const std::optional<YearService::YearDeletionImpact> impact = co_await m_deps.years->deletionImpact(year);
-    if (!ticket.isCurrent()) {
-        co_return;
-    }
-    MessageBoxes::open(this,
-        { YearActions::deletionTitle(year),
-            YearActions::deletionMessage(impact, year),
-            { { QStringLiteral("Supprimer"), QMessageBox::DestructiveRole },
-                { QStringLiteral("Annuler"), QMessageBox::RejectRole } },
-            QMessageBox::Warning },
-        [this, year](QMessageBox::ButtonRole role) {
-            if (role != QMessageBox::DestructiveRole
-                || !m_deps.access->canEditShared(QStringLiteral("academic_years"), year.id)) {
-                return;
-            }
-            deleteYear(year);
-        });
+    m_syncButton->refresh();
 }
 
 void MainNavigationView::showCarryOverIfOffered()
@@ -988,8 +452,8 @@ void MainNavigationView::onYearOnScreenMaybeChanged()
     m_lastYearOnScreen = now;
     // The dashboard's figures are asked for before the stores reload: reads run one
     // after the other, and the figures are what the window shows.
-    if (m_dashboard) {
-        m_dashboard->followYear();
+    if (DashboardView* dashboard = m_content->dashboard()) {
+        dashboard->followYear();
     }
     m_model.yearChanged();
     scheduleEditAccessRefresh();
@@ -1018,10 +482,10 @@ void MainNavigationView::followDataRevision(qint64 revision)
     }
     m_lastDataRevision = revision;
     // A round that changed data rebuilds the full-width screen and the detail, not the list.
-    if (m_dashboard) {
+    if (m_content->dashboard()) {
         rebuildContent();
     } else {
-        rebuildDetail();
+        m_content->rebuildDetail();
     }
     scheduleEditAccessRefresh();
 }
@@ -1045,12 +509,6 @@ QCoro::Task<> MainNavigationView::handleActiveOptionsChange()
 
 QString MainNavigationView::editAccessKey() const
 {
-    QList<int> options(m_lastOptions.begin(), m_lastOptions.end());
-    std::sort(options.begin(), options.end());
-    QStringList optionTexts;
-    for (int option : options) {
-        optionTexts << QString::number(option);
-    }
     QStringList fields;
     fields << (m_deps.sync->mode() == SyncMode::Synchronised ? QStringLiteral("synchronised")
                                                              : QStringLiteral("offline"))
@@ -1059,10 +517,7 @@ QString MainNavigationView::editAccessKey() const
            << m_deps.sync->callerTeacherId().value_or(QString()) << QString::number(m_deps.sync->dataRevision())
            << QStringLiteral("idle") << m_deps.settings->stringValue(kPersonalTeacherKey).value_or(QString())
            << (m_deps.years->activeYear() ? m_deps.years->activeYear()->id : QString())
-           << QLatin1Char('[') + optionTexts.join(QLatin1Char(',')) + QLatin1Char(']');
-    for (const QString& key : kAlertKeys) {
-        fields << settingText(*m_deps.settings, key);
-    }
+           << EditAccessKey::optionsText(m_lastOptions) << EditAccessKey::alertTexts(*m_deps.settings);
     return fields.join(QLatin1Char('|'));
 }
 
@@ -1093,31 +548,7 @@ void MainNavigationView::routeCreate(CreateKind kind)
 {
     // The section comes on screen first, then its list receives the command.
     m_model.routeCreate(kind);
-    deliverPendingCreate();
-}
-
-// A list screen that is on screen receives the create commands of its section.
-void MainNavigationView::deliverPendingCreate()
-{
-    if (!m_columns) {
-        return;
-    }
-    const SidebarItem section = selectedItem();
-    const std::pair<CreateKind, const char*> kinds[] = {
-        { CreateKind::student, "" },
-        { CreateKind::teacher, "" },
-        { CreateKind::course, "" },
-        { CreateKind::teachingUnit, "" },
-        { CreateKind::evaluation, "evaluation" },
-        { CreateKind::jury, "jury" },
-        { CreateKind::attendance, "" },
-        { CreateKind::report, "" },
-    };
-    for (const auto& [kind, word] : kinds) {
-        if (NavigationModel::section(kind) == section && m_model.takePendingCreate(kind)) {
-            m_columns->createRequested(QString::fromLatin1(word));
-        }
-    }
+    m_content->deliverPendingCreate();
 }
 
 void MainNavigationView::onSplitterMoved()

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <functional>
 #include <optional>
 
 #include <qcoro/qcorotask.h>
@@ -8,31 +7,22 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "services/core/QueueSource.h"
 #include "services/programme/YearService.h"
+#include "views/shell/NavigationDependencies.h"
 #include "views/shell/NavigationModel.h"
 #include "views/shell/SidebarItem.h"
 
-class ActiveOptions;
-class AppNotifications;
-class Branches;
-class AttendanceViewModel;
-class CoursesViewModel;
 class DashboardView;
-class EditAccess;
 class FailureAlert;
-class InvitationOpenRequest;
 class QLineEdit;
 class QSplitter;
-class QStackedWidget;
 class QTimer;
 class QToolButton;
-class QVBoxLayout;
-class SectionColumns;
-class Settings;
+class SectionContent;
 class SidebarView;
 class StudentExportChoice;
-class SyncService;
+class SyncButton;
+class YearMenu;
 
 // The main window's content below the banners: the sidebar of sections, the toolbar
 // (sidebar toggle, Back, year menu, search, synchronisation) and the content of the
@@ -44,32 +34,7 @@ class MainNavigationView : public QWidget
     Q_OBJECT
 
 public:
-    // What the window works with, handed down by its owner. The services are required;
-    // the section screens, the stores and the report view may be left out.
-    struct Dependencies
-    {
-        // Locks the application.
-        std::function<void()> lock;
-        // Holds the one-shot request to open on the timetable.
-        InvitationOpenRequest* invitations = nullptr;
-        AppNotifications* notifications = nullptr;
-        // The screen of a section, made for `parent`; none shows the section's empty state.
-        std::function<QWidget*(SidebarItem item, QWidget* parent)> makeSection;
-        Settings* settings = nullptr;
-        YearService* years = nullptr;
-        ActiveOptions* options = nullptr;
-        Branches* branches = nullptr;
-        EditAccess* access = nullptr;
-        SyncService* sync = nullptr;
-        CoursesViewModel* courses = nullptr; // none: no course store
-        AttendanceViewModel* attendance = nullptr; // none: no overdue badge
-        QueueSource queue;
-        // Reloads the areas' stores for the year on screen.
-        std::function<QCoro::Task<>()> reloadStores;
-        // The view of the last round's report for the popover under the sync button,
-        // made for `parent`; `close` closes the popover. None: no report popover.
-        std::function<QWidget*(QWidget* parent, std::function<void()> close)> syncReport;
-    };
+    using Dependencies = NavigationDependencies;
 
     explicit MainNavigationView(Dependencies dependencies, QWidget* parent = nullptr);
     ~MainNavigationView() override;
@@ -89,12 +54,12 @@ public:
     bool hasBannerAbove() const { return m_hasBannerAbove; }
     void setHasBannerAbove(bool hasBannerAbove);
 
-    // Opens the report of the last round under the sync button; nothing without one.
-    void showSyncReport();
-    QWidget* syncReportPopover() const { return m_reportPopover; }
-
     // The widget that fills the content area for the selected section.
     QWidget* currentContent() const;
+    // The toolbar's synchronisation button, with the last round's report.
+    SyncButton* syncButton() const;
+    // The toolbar's year menu.
+    YearMenu* yearMenu() const { return m_yearMenu; }
 
     NavigationModel& model() { return m_model; }
     SidebarView* sidebar() const { return m_sidebar; }
@@ -112,11 +77,6 @@ public:
     // are built again and the edit rights refreshed.
     void followDataRevision(qint64 revision);
     QCoro::Task<> handleActiveOptionsChange();
-    // The year menu's actions.
-    QCoro::Task<> createYear(QString label);
-    QCoro::Task<> askToDeleteYear(AcademicYear year);
-    QCoro::Task<> deleteYear(AcademicYear year);
-    void chooseYear(const QString& yearId);
 
 Q_SIGNALS:
     void selectedItemChanged(SidebarItem item);
@@ -131,21 +91,15 @@ private:
     void onSectionChanged(std::optional<SidebarItem> item);
     void onModelChanged();
     void rebuildContent();
-    void rebuildDetail();
-    QWidget* makeDetail(QWidget* parent);
     void refreshToolbar();
-    void refreshYearMenu();
-    void refreshSyncButton();
     void onYearOnScreenMaybeChanged();
     QCoro::Task<> runYearChange();
     void scheduleEditAccessRefresh();
     void armMidnight();
     void setCalendarDay(const QString& day);
     void routeCreate(CreateKind kind);
-    void deliverPendingCreate();
     void onSplitterMoved();
     void settleSidebar();
-    void openCreateYearDialog();
     void showCarryOverIfOffered();
     std::optional<QString> yearOnScreenId() const;
 
@@ -167,17 +121,10 @@ private:
     QToolButton* m_toggle = nullptr;
     QToolButton* m_back = nullptr;
     QToolButton* m_year = nullptr;
+    YearMenu* m_yearMenu = nullptr;
     QLineEdit* m_search = nullptr;
-    QToolButton* m_syncButton = nullptr;
-    QPointer<QWidget> m_reportPopover;
-    bool m_reportWaiting = false;
-    QStackedWidget* m_content = nullptr;
-    QPointer<QWidget> m_section; // the section's own screen, if any
-    QPointer<SectionColumns> m_columns; // the same, when it offers a list column
-    QPointer<QWidget> m_searchTarget; // the same, when it fills the column and takes a search
-    QPointer<QWidget> m_detailHolder;
-    QString m_detailKey; // the section and selection the detail column was built for
-    QPointer<DashboardView> m_dashboard;
+    SyncButton* m_syncButton = nullptr;
+    SectionContent* m_content = nullptr;
     QPointer<QWidget> m_carryOver;
     FailureAlert* m_failure = nullptr;
     StudentExportChoice* m_studentExport = nullptr;

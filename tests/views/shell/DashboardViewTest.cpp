@@ -17,6 +17,7 @@
 #include "support/TestSupport.h"
 #include "views/shell/DashboardView.h"
 #include "views/shell/MainNavigationView.h"
+#include "views/shell/YearMenu.h"
 
 namespace {
 
@@ -91,13 +92,13 @@ TEST_F(DashboardViewTest, ChangingTheYearReadsTheFiguresFirstAndOnce)
     m_loadingWhenStoresReload.clear();
     QSignalSpy changes(dashboard()->loader(), &DashboardStatsLoader::changed);
 
-    m_view->chooseYear(m_past);
+    m_view->yearMenu()->chooseYear(m_past);
     ASSERT_TRUE(TestSupport::waitUntil([&]() { return !dashboard()->loader()->isLoading(); }));
     EXPECT_EQ(m_loadingWhenStoresReload, QList<bool> { true });
     EXPECT_EQ(changes.count(), 2); // one load: started, then published
     EXPECT_EQ(dashboard()->loader()->stats().studentCount, 0);
 
-    m_view->chooseYear(m_active);
+    m_view->yearMenu()->chooseYear(m_active);
     ASSERT_TRUE(TestSupport::waitUntil([&]() { return !dashboard()->loader()->isLoading(); }));
     EXPECT_EQ(dashboard()->loader()->stats().studentCount, 1);
 }

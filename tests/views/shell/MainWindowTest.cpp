@@ -27,6 +27,7 @@
 #include "views/shell/CarryOverSuppleantsSheet.h"
 #include "views/shell/DashboardCards.h"
 #include "views/shell/MainNavigationView.h"
+#include "views/shell/YearMenu.h"
 #include "views/shell/SidebarView.h"
 #include "views/widgets/MessageBoxes.h"
 
@@ -334,7 +335,7 @@ TEST_F(MainWindowTest, YearDeletionWithAnUnreadableImpactSaysSoAndDeletesNothing
     view->show();
     exec(QStringLiteral("DROP TABLE jury_grades"));
     const AcademicYear past { m_past, QStringLiteral("2023-2024"), false };
-    TestSupport::await(view->askToDeleteYear(past));
+    TestSupport::await(view->yearMenu()->askToDeleteYear(past));
     QMessageBox* box = MessageBoxes::current(view.get());
     ASSERT_TRUE(box);
     EXPECT_EQ(box->windowTitle(), QStringLiteral("Supprimer « 2023-2024 » ?"));
@@ -349,10 +350,10 @@ TEST_F(MainWindowTest, CreatingAnExistingLabelOffersToShowThatYear)
 {
     auto view = makeView();
     view->show();
-    TestSupport::await(view->createYear(QStringLiteral("   ")));
+    TestSupport::await(view->yearMenu()->createYear(QStringLiteral("   ")));
     EXPECT_FALSE(MessageBoxes::current(view.get()));
 
-    TestSupport::await(view->createYear(QStringLiteral("  2023-2024 ")));
+    TestSupport::await(view->yearMenu()->createYear(QStringLiteral("  2023-2024 ")));
     QMessageBox* box = MessageBoxes::current(view.get());
     ASSERT_TRUE(box);
     EXPECT_EQ(box->windowTitle(), QStringLiteral("Année déjà existante"));

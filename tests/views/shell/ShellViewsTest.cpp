@@ -20,6 +20,7 @@
 #include "views/preferences/PreferencesView.h"
 #include "views/shell/FirstLaunchDoorsView.h"
 #include "views/shell/MainNavigationView.h"
+#include "views/shell/SyncButton.h"
 
 namespace {
 
@@ -278,9 +279,9 @@ TEST_F(MainNavigationTest, TheReportCommandOpensNothingBeforeAnyRound)
     MainNavigationView view(std::move(d));
     ASSERT_FALSE(sync.lastReport());
     notifications.post("quillbrookShowSyncReport");
-    view.showSyncReport();
+    view.syncButton()->showReport();
     EXPECT_EQ(made, 0);
-    EXPECT_EQ(view.syncReportPopover(), nullptr);
+    EXPECT_EQ(view.syncButton()->reportPopover(), nullptr);
 }
 
 TEST_F(MainNavigationTest, ARoundsReportOpensUnderTheSyncButtonAndItsLinesCanCloseIt)
@@ -309,16 +310,16 @@ TEST_F(MainNavigationTest, ARoundsReportOpensUnderTheSyncButtonAndItsLinesCanClo
     qputenv("QUILLBROOK_DATA_DIR", computer.dir.filePath(QStringLiteral("data")).toUtf8());
     TestSupport::await(computer.sync->syncBothWays());
     ASSERT_TRUE(computer.sync->lastReport());
-    ASSERT_TRUE(TestSupport::waitUntil([&view]() { return view.syncReportPopover() != nullptr; }));
-    EXPECT_TRUE(view.syncReportPopover()->isVisible());
+    ASSERT_TRUE(TestSupport::waitUntil([&view]() { return view.syncButton()->reportPopover() != nullptr; }));
+    EXPECT_TRUE(view.syncButton()->reportPopover()->isVisible());
     // As large as the report: no empty band under a short one.
-    EXPECT_EQ(view.syncReportPopover()->size(), view.syncReportPopover()->sizeHint());
+    EXPECT_EQ(view.syncButton()->reportPopover()->size(), view.syncButton()->reportPopover()->sizeHint());
 
     ASSERT_TRUE(closePopover);
     closePopover();
-    ASSERT_TRUE(TestSupport::waitUntil([&view]() { return view.syncReportPopover() == nullptr; }));
+    ASSERT_TRUE(TestSupport::waitUntil([&view]() { return view.syncButton()->reportPopover() == nullptr; }));
 
     // The menu command opens it again while a report exists.
     notifications.post("quillbrookShowSyncReport");
-    EXPECT_NE(view.syncReportPopover(), nullptr);
+    EXPECT_NE(view.syncButton()->reportPopover(), nullptr);
 }

@@ -1,0 +1,48 @@
+#include "views/shell/EditAccessKey.h"
+
+#include <algorithm>
+
+#include "platform/Settings.h"
+
+namespace EditAccessKey {
+
+const QStringList& alertKeys()
+{
+    static const QStringList keys = {
+        QStringLiteral("alerts.series.length"),
+        QStringLiteral("alerts.repeated.max"),
+        QStringLiteral("alerts.notes.max"),
+        QStringLiteral("alerts.grades.count"),
+        QStringLiteral("alerts.grades.percent"),
+        QStringLiteral("alerts.week.courses"),
+    };
+    return keys;
+}
+
+QStringList alertTexts(const Settings& settings)
+{
+    QStringList texts;
+    for (const QString& key : alertKeys()) {
+        if (const auto d = settings.doubleValue(key)) {
+            texts << QString::number(*d);
+        } else if (const auto i = settings.intValue(key)) {
+            texts << QString::number(*i);
+        } else {
+            texts << settings.stringValue(key).value_or(QString());
+        }
+    }
+    return texts;
+}
+
+QString optionsText(const QSet<int>& options)
+{
+    QList<int> sorted(options.begin(), options.end());
+    std::sort(sorted.begin(), sorted.end());
+    QStringList texts;
+    for (int option : sorted) {
+        texts << QString::number(option);
+    }
+    return QLatin1Char('[') + texts.join(QLatin1Char(',')) + QLatin1Char(']');
+}
+
+} // namespace EditAccessKey

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <functional>
+
+#include <qcoro/qcorotask.h>
+
+#include "services/core/QueueSource.h"
+#include "views/shell/SidebarItem.h"
+
+class ActiveOptions;
+class AppNotifications;
+class AttendanceViewModel;
+class Branches;
+class CoursesViewModel;
+class EditAccess;
+class InvitationOpenRequest;
+class QWidget;
+class Settings;
+class SyncService;
+class YearService;
+
+// What the main window's navigation works with, handed down by its owner. The services
+// are required; the section screens, the stores and the report view may be left out.
+struct NavigationDependencies
+{
+    // Locks the application.
+    std::function<void()> lock;
+    // Holds the one-shot request to open on the timetable.
+    InvitationOpenRequest* invitations = nullptr;
+    AppNotifications* notifications = nullptr;
+    // The screen of a section, made for `parent`; none shows the section's empty state.
+    std::function<QWidget*(SidebarItem item, QWidget* parent)> makeSection;
+    Settings* settings = nullptr;
+    YearService* years = nullptr;
+    ActiveOptions* options = nullptr;
+    Branches* branches = nullptr;
+    EditAccess* access = nullptr;
+    SyncService* sync = nullptr;
+    CoursesViewModel* courses = nullptr; // none: no course store
+    AttendanceViewModel* attendance = nullptr; // none: no overdue badge
+    QueueSource queue;
+    // Reloads the areas' stores for the year on screen.
+    std::function<QCoro::Task<>()> reloadStores;
+    // The view of the last round's report for the popover under the sync button,
+    // made for `parent`; `close` closes the popover. None: no report popover.
+    std::function<QWidget*(QWidget* parent, std::function<void()> close)> syncReport;
+};

@@ -1,0 +1,147 @@
+#include "views/shell/SyncButton.h"
+
+#include <algorithm>
+
+#include <QFrame>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWindow>
+
+#include "platform/Settings.h"
+#include "services/core/AppNotifications.h"
+#include "services/sync/SyncService.h"
+#include "views/shell/SyncButtonPresentation.h"
+#include "views/style/Icons.h"
+#include "views/widgets/TestId.h"
+
+namespace {
+
+const QString kSyncEnabledKey = QStringLiteral("sync.enabled");
+const QString kSyncServerKey = QStringLiteral("sync.serverURL");
+
+} // namespace
+
+SyncButton::SyncButton(SyncService& sync,
+    Settings& settings,
+    AppNotifications& notifications,
+    ReportView reportView,
+    QWidget* host,
+    QWidget* parent)
+    : QToolButton(parent)
+    , m_sync(sync)
+    , m_reportView(std::move(reportView))
+    , m_host(host)
+{
+    TestId::set(this, QStringLiteral("sync.toolbar.button"));
+    setAutoRaise(true);
+    connect(this, &QToolButton::clicked, this, [this]() { m_sync.syncNow(); });
+    if (m_reportView) {
+        // A new report opens at once in the key window, else when the window becomes key.
+        connect(&m_sync, &SyncService::reportRevisionChanged, this, [this]() {
+            if (window()->isActiveWindow()) {
+                showReport();
+            } else {
+                m_reportWaiting = true;
+            }
+        });
+        connect(&notifications, &AppNotifications::quillbrookShowSyncReport, this, &SyncButton::showReport);
+        connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* focused) {
+            if (m_reportWaiting && focused && focused == window()->windowHandle()) {
+                QTimer::singleShot(0, this, &SyncButton::showReport);
+            }
+        });
+    }
+    connect(&m_sync, &SyncService::stateChanged, this, &SyncButton::refresh);
+    connect(&m_sync, &SyncService::holdChanged, this, &SyncButton::refresh);
+    connect(&settings, &Settings::changed, this, [this](const QString& key) {
+        if (key == kSyncEnabledKey || key == kSyncServerKey) {
+            refresh();
+        }
+    });
+}
+
+void SyncButton::refresh()
+{
+    SyncButtonPresentation::Inputs inputs;
+    inputs.synchronised = m_sync.mode() == SyncMode::Synchronised;
+    if (const std::optional<SyncHold>& hold = m_sync.hold()) {
+        inputs.hold = hold->kind == SyncHold::Kind::appTooOld ? SyncButtonPresentation::Hold::appTooOld
+                                                              : SyncButtonPresentation::Hold::serverBehind;
+    }
+    const SyncService::State& state = m_sync.state();
+    switch (state.phase) {
+    case SyncService::State::Phase::idle:
+        inputs.state = SyncButtonPresentation::State::idle;
+        break;
+    case SyncService::State::Phase::pushing:
+        inputs.state = SyncButtonPresentation::State::pushing;
+        break;
+    case SyncService::State::Phase::pulling:
+        inputs.state = SyncButtonPresentation::State::pulling;
+        break;
+    case SyncService::State::Phase::success:
+        inputs.state = SyncButtonPresentation::State::success;
+        inputs.succeededAt = state.at;
+        break;
+    case SyncService::State::Phase::failure:
+        inputs.state = SyncButtonPresentation::State::failure;
+        inputs.failureMessage = state.message;
+        break;
+    }
+    inputs.warnings = m_sync.reportWarnings();
+    setEnabled(SyncButtonPresentation::enabled(inputs));
+    setToolTip(SyncButtonPresentation::help(inputs));
+    switch (SyncButtonPresentation::look(inputs)) {
+    case SyncButtonPresentation::Look::offline:
+        setIcon(Icons::drawn(QStringLiteral("icloud.slash"), palette().color(QPalette::PlaceholderText)));
+        setText(QStringLiteral("Hors ligne"));
+        setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        break;
+    default:
+        setIcon(Icons::icon(QStringLiteral("arrow.triangle.2.circlepath")));
+        setText(QStringLiteral("Synchroniser"));
+        setToolButtonStyle(Qt::ToolButtonIconOnly);
+        break;
+    }
+    setAccessibleName(toolTip());
+}
+
+void SyncButton::showReport()
+{
+    if (!m_reportView || !m_sync.lastReport()) {
+        return;
+    }
+    m_reportWaiting = false;
+    if (m_popover) {
+        m_popover->close();
+    }
+    auto* popover = TestId::set(new QFrame(m_host, Qt::Popup), QStringLiteral("sync.report.popover"));
+    popover->setAttribute(Qt::WA_DeleteOnClose);
+    popover->setFrameShape(QFrame::StyledPanel);
+    auto* layout = new QVBoxLayout(popover);
+    layout->setContentsMargins(0, 0, 0, 0);
+    QPointer<QWidget> guard(popover);
+    QWidget* content = m_reportView(popover, [guard]() {
+        if (guard) {
+            guard->close();
+        }
+    });
+    if (!content) {
+        delete popover;
+        return;
+    }
+    layout->addWidget(content);
+    popover->resize(popover->sizeHint()); // as wide and as high as the report it shows
+    // Below the button, its right edge on the button's, kept on the screen.
+    const QPoint below = mapToGlobal(QPoint(width(), height()));
+    QPoint origin(below.x() - popover->width(), below.y());
+    if (const QScreen* shownOn = screen()) {
+        const QRect area = shownOn->availableGeometry();
+        origin.setX(std::clamp(origin.x(), area.left(), std::max(area.left(), area.right() - popover->width())));
+    }
+    popover->move(origin);
+    m_popover = popover;
+    popover->show();
+}

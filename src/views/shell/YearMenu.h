@@ -1,0 +1,49 @@
+#pragma once
+
+#include <functional>
+
+#include <qcoro/qcorotask.h>
+
+#include <QObject>
+#include <QString>
+
+#include "models/programme/AcademicYear.h"
+
+class EditAccess;
+class FailureAlert;
+class QMenu;
+class QWidget;
+class YearService;
+
+// The toolbar's year menu: the years to look at, and creating or deleting a year as
+// the edit rights allow. Its dialogs and alerts open over the host; a failed change
+// is said in the host's failure alert. After a change the stores reload.
+class YearMenu : public QObject
+{
+    Q_OBJECT
+
+public:
+    YearMenu(QWidget* host,
+        QMenu* menu,
+        YearService& years,
+        EditAccess& access,
+        FailureAlert& failure,
+        std::function<QCoro::Task<>()> reload);
+
+    // Fills the menu again (before it opens).
+    void refresh();
+    void chooseYear(const QString& yearId);
+    QCoro::Task<> createYear(QString label);
+    QCoro::Task<> askToDeleteYear(AcademicYear year);
+    QCoro::Task<> deleteYear(AcademicYear year);
+
+private:
+    void openCreateDialog();
+
+    QWidget* m_host;
+    QMenu* m_menu;
+    YearService& m_years;
+    EditAccess& m_access;
+    FailureAlert& m_failure;
+    std::function<QCoro::Task<>()> m_reload;
+};
