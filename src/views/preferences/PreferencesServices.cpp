@@ -36,9 +36,6 @@ PreferencesServices PreferencesServices::completed() const
     if (!done.sync) {
         done.sync = &SyncService::shared();
     }
-    if (!done.queue) {
-        done.queue = sharedQueue();
-    }
     if (!done.chooseFolder) {
         done.chooseFolder = [](QWidget* parent, const QString& prompt, const QString& message) {
             QFileDialog dialog(parent, message);
