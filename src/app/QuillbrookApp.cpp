@@ -28,6 +28,7 @@
 #include "services/courses/CoursesViewModel.h"
 #include "services/grades/GradesViewModel.h"
 #include "services/invitations/InvitationOpenRequest.h"
+#include "services/preferences/PreferencesStore.h"
 #include "services/programme/ActiveOptions.h"
 #include "services/programme/Branches.h"
 #include "services/programme/YearService.h"
@@ -289,7 +290,11 @@ void QuillbrookApp::openSettings()
         services.access = m_env.access;
         services.sync = m_env.sync;
         DatabaseService* database = m_env.database;
-        services.queue = [database]() -> DatabaseQueue& { return database->queue(); };
+        if (!m_preferencesStore) {
+            m_preferencesStore
+                = std::make_unique<PreferencesStore>([database]() -> DatabaseQueue& { return database->queue(); });
+        }
+        services.store = m_preferencesStore.get();
         services.backup.queue = [database]() { return database->queuePointer(); };
         // The synchronisation pane belongs to the synchronisation screens.
         Settings* settings = m_env.settings;

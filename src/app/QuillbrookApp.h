@@ -16,6 +16,7 @@
 #include "app/MainWindow.h"
 #include "app/RootServices.h"
 
+class PreferencesStore;
 class QKeyEvent;
 class QWidget;
 class WidgetUpdatePrompts;
@@ -85,6 +86,7 @@ private:
     std::unique_ptr<ReportsViewModel> m_reports;
     std::unique_ptr<ScheduleViewModel> m_schedule;
     std::unique_ptr<RoomsViewModel> m_rooms;
+    std::unique_ptr<PreferencesStore> m_preferencesStore;
     std::unique_ptr<WidgetUpdatePrompts> m_updatePrompts;
 
     QPointer<MainWindow> m_main;

@@ -10,6 +10,7 @@
 #include "services/core/ShareCenter.h"
 #include "services/core/StoreLoads.h"
 #include "services/invitations/InvitationOpenRequest.h"
+#include "services/preferences/PreferencesStore.h"
 #include "services/programme/ActiveOptions.h"
 #include "services/programme/Branches.h"
 #include "services/programme/YearService.h"
@@ -71,7 +72,8 @@ inline PreferencesServices preferences(Settings& settings, AuthenticationService
     s.options = &ActiveOptions::shared();
     s.access = &EditAccess::shared();
     s.sync = &SyncService::shared();
-    s.queue = sharedQueue();
+    static PreferencesStore store(sharedQueue());
+    s.store = &store;
     return s;
 }
 

@@ -11,13 +11,13 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-#include "db/Database.h"
 #include "platform/AppError.h"
 #include "platform/Settings.h"
 #include "services/access/EditAccess.h"
 #include "services/auth/AuthenticationService.h"
 #include "services/core/LoadGuard.h"
 #include "services/preferences/PreferenceKeys.h"
+#include "services/preferences/PreferencesStore.h"
 #include "views/preferences/PreferencesForm.h"
 #include "views/style/Colours.h"
 #include "views/style/Icons.h"
@@ -25,9 +25,6 @@
 #include "views/widgets/TestId.h"
 
 namespace {
-
-const QString kOrphanWhere
-    = QStringLiteral("NOT EXISTS (SELECT 1 FROM student_enrollments e WHERE e.student_id = students.id)");
 
 // A title and its explanation on the left, one control on the right.
 QWidget* maintenanceRow(const QString& title, const QString& explanation, QWidget* control, QWidget* parent)
@@ -284,9 +281,7 @@ QCoro::Task<> AdvancedPane::loadOrphanedStudentCount()
     const LoadGuard::Ticket ticket = LoadGuard::watch(this);
     std::optional<int> count;
     try {
-        count = co_await m_services.queue().read([](Database& db) {
-            return db.fetchValue(QStringLiteral("SELECT COUNT(*) FROM students WHERE ") + kOrphanWhere).toInt();
-        });
+        count = co_await m_services.store->orphanedStudentCount();
     } catch (const std::exception&) {
         count.reset();
     }
@@ -306,8 +301,7 @@ QCoro::Task<> AdvancedPane::deleteOrphanedStudents()
     const LoadGuard::Ticket ticket = LoadGuard::watch(this);
     std::optional<QString> failure;
     try {
-        co_await m_services.queue().write(
-            [](Database& db) { db.execute(QStringLiteral("DELETE FROM students WHERE ") + kOrphanWhere); });
+        co_await m_services.store->deleteOrphanedStudents();
     } catch (const std::exception& error) {
         failure = QStringLiteral("Étudiants non supprimés : ") + AppError::messageOf(error);
     }
@@ -325,9 +319,7 @@ QCoro::Task<> AdvancedPane::loadTombstoneCount()
     const LoadGuard::Ticket ticket = LoadGuard::watch(this);
     std::optional<int> count;
     try {
-        count = co_await m_services.queue().read([](Database& db) {
-            return db.fetchValue(QStringLiteral("SELECT COUNT(*) FROM sync_outbox WHERE op = 'delete'")).toInt();
-        });
+        count = co_await m_services.store->pendingDeletionCount();
     } catch (const std::exception&) {
         count.reset();
     }
@@ -344,10 +336,7 @@ QCoro::Task<> AdvancedPane::clearTombstones()
     const LoadGuard::Ticket ticket = LoadGuard::watch(this);
     std::optional<QString> failure;
     try {
-        co_await m_services.queue().write([](Database& db) {
-            db.execute(QStringLiteral("DELETE FROM sync_outbox WHERE op = 'delete'"));
-            db.execute(QStringLiteral("INSERT OR REPLACE INTO sync_state (key, value) VALUES ('full_next', '1')"));
-        });
+        co_await m_services.store->clearPendingDeletions();
     } catch (const std::exception& error) {
         failure = QStringLiteral("Marqueurs non supprimés : ") + AppError::messageOf(error);
     }

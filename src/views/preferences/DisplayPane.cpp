@@ -12,12 +12,12 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "db/Database.h"
 #include "models/courses/Course.h"
 #include "models/programme/BranchCatalog.h"
 #include "models/programme/ClassGroupRules.h"
 #include "platform/Settings.h"
 #include "services/preferences/PreferenceKeys.h"
+#include "services/preferences/PreferencesStore.h"
 #include "services/programme/Branches.h"
 #include "services/programme/YearService.h"
 #include "views/preferences/PreferencesForm.h"
@@ -315,15 +315,7 @@ QCoro::Task<> DisplayPane::loadEnrolledGroups()
     const LoadGuard::Ticket ticket = m_loads.begin(this);
     QSet<ClassGroup> found;
     try {
-        const QStringList texts = co_await m_services.queue().read([](Database& db) {
-            return db.fetchStrings(
-                QStringLiteral("SELECT DISTINCT class_group FROM student_enrollments WHERE class_group IS NOT NULL"));
-        });
-        for (const QString& text : texts) {
-            if (const std::optional<ClassGroup> group = ClassGroup::parse(text)) {
-                found.insert(*group);
-            }
-        }
+        found = co_await m_services.store->enrolledGroups();
     } catch (const std::exception&) {
         found.clear();
     }

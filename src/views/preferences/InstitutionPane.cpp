@@ -21,11 +21,10 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "db/Database.h"
-#include "db/Record.h"
 #include "platform/Settings.h"
 #include "services/core/LoadGuard.h"
 #include "services/preferences/PreferenceKeys.h"
+#include "services/preferences/PreferencesStore.h"
 #include "services/sync/SyncService.h"
 #include "views/preferences/LevelGroupsSection.h"
 #include "views/preferences/OptionsSection.h"
@@ -271,10 +270,7 @@ QCoro::Task<> InstitutionPane::loadTeachers()
     const LoadGuard::Ticket ticket = LoadGuard::watch(this);
     QList<Teacher> teachers;
     try {
-        teachers = co_await m_services.queue().read([](Database& db) {
-            return Records::decodeAll<Teacher>(
-                db.fetchAll(QStringLiteral("SELECT * FROM teachers ORDER BY last_name, first_name")));
-        });
+        teachers = co_await m_services.store->teachers();
     } catch (const std::exception&) {
         teachers.clear();
     }

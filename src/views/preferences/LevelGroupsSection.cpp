@@ -9,12 +9,12 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
-#include "db/Database.h"
 #include "models/programme/BranchCatalog.h"
 #include "models/programme/LevelGroupImpact.h"
 #include "platform/AppError.h"
 #include "services/access/EditAccess.h"
 #include "services/core/LoadGuard.h"
+#include "services/preferences/PreferencesStore.h"
 #include "services/programme/Branches.h"
 #include "services/programme/YearService.h"
 #include "views/preferences/PreferencesForm.h"
@@ -252,9 +252,7 @@ QCoro::Task<> LevelGroupsSection::setLevelGroupCount(int count, int branch, Stud
     }
     std::optional<QString> notice;
     try {
-        const LevelGroupImpact impact = co_await m_services.queue().read([yearId, branch, level, count](Database& db) {
-            return LevelGroupImpact::compute(yearId, branch, level, count, db);
-        });
+        const LevelGroupImpact impact = co_await m_services.store->levelGroupImpact(yearId, branch, level, count);
         if (const std::optional<QString> sentence = impact.notice()) {
             notice = BranchCatalog::current().info(branch).label + QStringLiteral(" · ") + levelName(level)
                 + QStringLiteral(" : ") + *sentence;

@@ -11,13 +11,13 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "db/Database.h"
 #include "models/programme/BranchCatalog.h"
 #include "platform/AppError.h"
 #include "platform/Settings.h"
 #include "services/access/CurrentTeacher.h"
 #include "services/access/EditAccess.h"
 #include "services/core/LoadGuard.h"
+#include "services/preferences/PreferencesStore.h"
 #include "services/programme/ActiveOptions.h"
 #include "services/programme/Branches.h"
 #include "services/programme/YearService.h"
@@ -324,10 +324,7 @@ QCoro::Task<> OptionsSection::requestDeactivation(Branch branch)
     const QString personal = CurrentTeacher::id(*m_services.sync, *m_services.settings).value_or(QString());
     std::optional<OptionImpact> impact;
     try {
-        const OptionFilter to = *reduced;
-        impact = co_await m_services.queue().read([current, to, yearId, personal](Database& db) {
-            return OptionImpact::hiding(current, to, yearId, personal, db);
-        });
+        impact = co_await m_services.store->optionHidingImpact(current, *reduced, yearId, personal);
     } catch (const std::exception&) {
         impact.reset();
     }

@@ -7,12 +7,12 @@
 #include <QString>
 
 #include "services/backup/BackupService.h"
-#include "services/core/QueueSource.h"
 
 class ActiveOptions;
 class AuthenticationService;
 class Branches;
 class EditAccess;
+class PreferencesStore;
 class QWidget;
 class RestorePreparer;
 class Settings;
@@ -33,7 +33,8 @@ struct PreferencesServices
     ActiveOptions* options = nullptr;
     EditAccess* access = nullptr;
     SyncService* sync = nullptr;
-    QueueSource queue;
+    // The window's own reads and writes; never filled in.
+    PreferencesStore* store = nullptr;
 
     // A modal folder panel; none when cancelled.
     std::function<std::optional<QString>(QWidget* parent, const QString& prompt, const QString& message)> chooseFolder;

@@ -9,6 +9,7 @@
 #include <QTest>
 
 #include "db/DatabaseError.h"
+#include "services/preferences/PreferencesStore.h"
 #include "views/preferences/AdvancedPane.h"
 #include "views/preferences/PreferencesFixture.h"
 
@@ -110,7 +111,8 @@ TEST_F(AdvancedPaneTest, DeleteMarkersOfEveryEntityArePurgedWithAFullPullRequest
 TEST_F(AdvancedPaneTest, FailuresLeaveTheCountsUncountedAndReachTheWindowsAlert)
 {
     PreferencesServices s = services();
-    s.queue = failingQueue();
+    PreferencesStore failing(failingQueue());
+    s.store = &failing;
     AdvancedPane pane(s);
     QSignalSpy failed(&pane, &AdvancedPane::actionFailed);
     TestSupport::await(pane.loadOrphanedStudentCount());

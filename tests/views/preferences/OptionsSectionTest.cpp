@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include "db/DatabaseError.h"
+#include "services/preferences/PreferencesStore.h"
 #include "views/preferences/OptionsSection.h"
 #include "views/preferences/PreferencesFixture.h"
 
@@ -112,7 +113,8 @@ TEST_F(OptionsSectionTest, DeactivationMessagesStateTheCountsOrTheFailure)
         QStringLiteral("2 étudiants et 1 enseignant ne seront plus affichés. Aucune donnée n'est supprimée."));
     // A failed count still opens the dialog, and confirming still hides.
     PreferencesServices s = services();
-    s.queue = []() -> DatabaseQueue& { throw DatabaseError(QStringLiteral("fermée")); };
+    PreferencesStore failing([]() -> DatabaseQueue& { throw DatabaseError(QStringLiteral("fermée")); });
+    s.store = &failing;
     OptionsSection section(s);
     MessageBoxes::pushNextAnswer(QMessageBox::DestructiveRole);
     TestSupport::await(section.requestDeactivation(Branch { 4 }));

@@ -11,6 +11,7 @@
 #include "platform/secrets/MemorySecretStore.h"
 #include "services/access/EditAccess.h"
 #include "services/auth/AuthenticationService.h"
+#include "services/preferences/PreferencesStore.h"
 #include "services/programme/ActiveOptions.h"
 #include "services/programme/Branches.h"
 #include "services/programme/YearService.h"
@@ -84,7 +85,7 @@ protected:
         s.options = m_options.get();
         s.access = m_access.get();
         s.sync = m_sync.get();
-        s.queue = fixedQueue(*m_queue);
+        s.store = &m_store;
         s.applicationFolder = m_appFolder.path();
         const std::shared_ptr<DatabaseQueue> queue = m_queue;
         s.backup.queue = [queue]() { return queue; };
@@ -104,6 +105,7 @@ protected:
     std::unique_ptr<Branches> m_branches;
     std::unique_ptr<YearService> m_years;
     std::unique_ptr<AuthenticationService> m_auth;
+    PreferencesStore m_store { [this]() -> DatabaseQueue& { return *m_queue; } };
     // What the next file or folder panel answers (none: cancelled).
     std::optional<QString> m_nextChoice;
     MessageBoxes::ScopedAnswers m_answers;

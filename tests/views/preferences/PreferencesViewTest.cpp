@@ -11,6 +11,7 @@
 #include <QToolButton>
 
 #include "db/DatabaseError.h"
+#include "services/preferences/PreferencesStore.h"
 #include "views/preferences/AdvancedPane.h"
 #include "views/preferences/BackupsPane.h"
 #include "views/preferences/DisplayPane.h"
@@ -85,7 +86,8 @@ TEST_F(PreferencesWindowTest, TabGoesFromTheTitleRowToThePanesFirstField)
 TEST_F(PreferencesWindowTest, APanesFailureIsShownInTheWindowsOneAlert)
 {
     PreferencesServices s = services();
-    s.queue = []() -> DatabaseQueue& { throw DatabaseError(QStringLiteral("Base fermée.")); };
+    PreferencesStore failing([]() -> DatabaseQueue& { throw DatabaseError(QStringLiteral("Base fermée.")); });
+    s.store = &failing;
     PreferencesView view(s);
     view.show();
     TestSupport::await(view.advancedPane()->clearTombstones());
@@ -129,8 +131,8 @@ TEST_F(PreferencesWindowTest, EveryPaneRendersInLightAndDark)
         // The whole of the two long panes, beyond the window's height.
         EXPECT_TRUE(TestSupport::saveRender(
             *view.institutionPane(), QStringLiteral("prefs-0-full-%1").arg(QString::fromLatin1(name))));
-        EXPECT_TRUE(
-            TestSupport::saveRender(*view.displayPane(), QStringLiteral("prefs-1-full-%1").arg(QString::fromLatin1(name))));
+        EXPECT_TRUE(TestSupport::saveRender(
+            *view.displayPane(), QStringLiteral("prefs-1-full-%1").arg(QString::fromLatin1(name))));
     }
     QApplication::setPalette(original);
 }
