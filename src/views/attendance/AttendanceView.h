@@ -9,6 +9,7 @@
 #include "models/attendance/AttendanceRules.h"
 #include "views/lists/SectionColumns.h"
 
+class AttendanceFiltersPanel;
 class AttendanceListModel;
 class AttendanceSessionFormView;
 class AttendanceViewModel;
@@ -19,9 +20,6 @@ class EmptyState;
 class FailureAlert;
 class FiltersButton;
 class FloatingActionButton;
-class QCheckBox;
-class QComboBox;
-class QFrame;
 class QStackedWidget;
 class Settings;
 class YearService;
@@ -117,13 +115,9 @@ private:
     FloatingActionButton* m_fab;
     FailureAlert* m_failure;
     AttendanceListModel* m_model;
-    QPointer<QComboBox> m_courseFilter;
-    QPointer<QCheckBox> m_mine;
-    QPointer<QFrame> m_mineDivider;
-    QPointer<QCheckBox> m_toConfirm;
+    QPointer<AttendanceFiltersPanel> m_filtersPanel;
 
     QHash<QString, Indexed> m_index;
     std::optional<QString> m_selected;
     std::optional<QString> m_yearOnScreen;
-    bool m_updatingFilters = false;
 };
