@@ -115,7 +115,10 @@ AttendanceCheckView::AttendanceCheckView(
     m_pages->insertWidget(Panel, m_panel);
 
     connect(&m_store, &AttendanceViewModel::sessionsChanged, this, &AttendanceCheckView::onSessionsChanged);
-    connect(&m_store, &AttendanceViewModel::recordsRevisionChanged, this, &AttendanceCheckView::startStatusReload);
+    connect(&m_store.records(),
+        &SessionRecordsStore::recordsRevisionChanged,
+        this,
+        &AttendanceCheckView::startStatusReload);
     connect(&m_options, &ActiveOptions::branchesChanged, this, &AttendanceCheckView::startLoad);
     connect(&m_access, &EditAccess::contextChanged, this, &AttendanceCheckView::refresh);
     connect(&m_access, &EditAccess::snapshotChanged, this, &AttendanceCheckView::refresh);
@@ -181,7 +184,7 @@ QCoro::Task<> AttendanceCheckView::load(LoadGuard::Ticket ticket)
     const QString sessionId = m_sessionId;
     std::optional<AttendanceSession> found = session();
     if (!found) {
-        found = co_await store.fetchSession(sessionId);
+        found = co_await store.records().fetchSession(sessionId);
         if (!ticket.isCurrent()) {
             co_return;
         }
@@ -196,7 +199,7 @@ QCoro::Task<> AttendanceCheckView::load(LoadGuard::Ticket ticket)
     }
     m_courseId = found->courseId;
     m_loadedConfirmed = found->isConfirmed;
-    const bool localOnly = co_await store.isSessionLocalOnly(sessionId);
+    const bool localOnly = co_await store.records().isSessionLocalOnly(sessionId);
     if (!ticket.isCurrent()) {
         co_return;
     }
@@ -205,7 +208,7 @@ QCoro::Task<> AttendanceCheckView::load(LoadGuard::Ticket ticket)
     if (m_flow.index() >= 0 && m_flow.index() < m_students.size()) {
         shownId = m_students.at(m_flow.index()).id;
     }
-    const QList<Student> roster = co_await store.studentsForSession(*found, m_options.filter());
+    const QList<Student> roster = co_await store.records().studentsForSession(*found, m_options.filter());
     if (!ticket.isCurrent()) {
         co_return;
     }
@@ -233,7 +236,7 @@ void AttendanceCheckView::startStatusReload()
 
 QCoro::Task<> AttendanceCheckView::reloadStatuses(LoadGuard::Ticket ticket)
 {
-    const QList<AttendanceRecord> records = co_await m_store.recordsForSession(m_sessionId);
+    const QList<AttendanceRecord> records = co_await m_store.records().recordsForSession(m_sessionId);
     if (!ticket.isCurrent()) {
         co_return;
     }
@@ -252,7 +255,7 @@ QCoro::Task<> AttendanceCheckView::checkSessionStillExists(LoadGuard::Ticket tic
     if (!m_loaded || m_sessionGone) {
         co_return;
     }
-    const auto found = co_await m_store.fetchSession(m_sessionId);
+    const auto found = co_await m_store.records().fetchSession(m_sessionId);
     if (!ticket.ownerAlive()) {
         co_return;
     }
@@ -310,7 +313,7 @@ QCoro::Task<> AttendanceCheckView::write(
     AttendanceViewModel& store = m_store;
     std::optional<QString> failure;
     try {
-        co_await store.upsertRecord(m_sessionId, studentId, status);
+        co_await store.records().upsertRecord(m_sessionId, studentId, status);
     } catch (const std::exception& error) {
         failure = AppError::messageOf(error);
     }

@@ -167,7 +167,10 @@ SessionDetailView::SessionDetailView(const QString& sessionId,
     connect(&m_store, &AttendanceViewModel::sessionsChanged, this, &SessionDetailView::refresh);
     connect(&m_store, &AttendanceViewModel::coursesChanged, this, &SessionDetailView::refresh);
     connect(&m_store, &AttendanceViewModel::localOnlySessionIdsChanged, this, &SessionDetailView::refresh);
-    connect(&m_store, &AttendanceViewModel::recordsRevisionChanged, this, &SessionDetailView::onRecordsRevisionChanged);
+    connect(&m_store.records(),
+        &SessionRecordsStore::recordsRevisionChanged,
+        this,
+        &SessionDetailView::onRecordsRevisionChanged);
     connect(&m_options, &ActiveOptions::branchesChanged, this, &SessionDetailView::startLoad);
     connect(&m_access, &EditAccess::contextChanged, this, &SessionDetailView::refresh);
     connect(&m_access, &EditAccess::snapshotChanged, this, &SessionDetailView::refresh);
@@ -254,11 +257,11 @@ QCoro::Task<> SessionDetailView::load(QString sessionId, LoadGuard::Ticket ticke
         co_return;
     }
     AttendanceViewModel& store = m_store;
-    const QList<Student> roster = co_await store.studentsForSession(*first, m_options.filter());
+    const QList<Student> roster = co_await store.records().studentsForSession(*first, m_options.filter());
     if (!ticket.isCurrent()) {
         co_return;
     }
-    const QList<AttendanceRecord> records = co_await store.recordsForSession(sessionId);
+    const QList<AttendanceRecord> records = co_await store.records().recordsForSession(sessionId);
     if (!ticket.isCurrent()) {
         co_return;
     }
@@ -285,7 +288,7 @@ QCoro::Task<> SessionDetailView::load(QString sessionId, LoadGuard::Ticket ticke
     if (!again || !markingRight()) {
         co_return;
     }
-    const QList<Student> all = co_await store.studentsForSession(*again, OptionFilter::unfiltered());
+    const QList<Student> all = co_await store.records().studentsForSession(*again, OptionFilter::unfiltered());
     if (!ticket.isCurrent()) {
         co_return;
     }
@@ -295,7 +298,7 @@ QCoro::Task<> SessionDetailView::load(QString sessionId, LoadGuard::Ticket ticke
             missing.append(student.id);
         }
     }
-    co_await store.insertDefaultPresent(sessionId, missing);
+    co_await store.records().insertDefaultPresent(sessionId, missing);
 }
 
 void SessionDetailView::onRecordsRevisionChanged()
@@ -309,7 +312,7 @@ void SessionDetailView::onRecordsRevisionChanged()
 
 QCoro::Task<> SessionDetailView::reloadStatuses(LoadGuard::Ticket ticket)
 {
-    const QList<AttendanceRecord> records = co_await m_store.recordsForSession(m_sessionId);
+    const QList<AttendanceRecord> records = co_await m_store.records().recordsForSession(m_sessionId);
     if (!ticket.isCurrent() || m_pendingWrites > 0) {
         co_return;
     }
@@ -357,7 +360,7 @@ QCoro::Task<> SessionDetailView::write(
     const QString sessionId = m_sessionId;
     std::optional<QString> failure;
     try {
-        co_await store.upsertRecord(sessionId, studentId, status);
+        co_await store.records().upsertRecord(sessionId, studentId, status);
     } catch (const std::exception& error) {
         failure = failureText(QStringLiteral("Présence non enregistrée"), error);
     }
