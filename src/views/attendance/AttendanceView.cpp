@@ -43,15 +43,6 @@ const QString kSessionsTable = QStringLiteral("attendance_sessions");
 
 AttendanceView::Dependencies filled(AttendanceView::Dependencies d)
 {
-    if (!d.access) {
-        d.access = &EditAccess::shared();
-    }
-    if (!d.settings) {
-        d.settings = &Settings::shared();
-    }
-    if (!d.years) {
-        d.years = &YearService::shared();
-    }
     if (!d.currentTeacherId) {
         d.currentTeacherId = []() { return CurrentTeacher::id(); };
     }
@@ -310,7 +301,7 @@ QWidget* AttendanceView::makeDetail(const QStringList& ids, QWidget* parent)
         }
     };
     return new SessionDetailView(
-        ids.first(), m_store, std::move(actions), m_settings, m_access, ActiveOptions::shared(), parent);
+        ids.first(), m_store, std::move(actions), m_settings, m_access, *m_deps.options, parent);
 }
 
 // ---------------------------------------------------------------- rights and filters

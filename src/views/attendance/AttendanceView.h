@@ -10,6 +10,7 @@
 #include "views/lists/SectionColumns.h"
 
 class AttendanceFiltersPanel;
+class ActiveOptions;
 class AttendanceListModel;
 class AttendanceSessionFormView;
 class AttendanceViewModel;
@@ -41,9 +42,10 @@ public:
     {
         AttendanceViewModel* store = nullptr; // required
         CoursesViewModel* courses = nullptr; // required
-        EditAccess* access = nullptr; // the shared instances when left empty
-        Settings* settings = nullptr;
-        YearService* years = nullptr;
+        EditAccess* access = nullptr; // required
+        ActiveOptions* options = nullptr; // required
+        Settings* settings = nullptr; // required
+        YearService* years = nullptr; // required
         std::function<std::optional<QString>()> currentTeacherId; // CurrentTeacher::id
         std::function<void(const QString& sessionId)> openRollCall; // none opens nothing
         DetailFactory detail; // none: the session's detail screen

@@ -51,13 +51,6 @@ QString SessionDetailView::viewModeKey()
     return QStringLiteral("preferences.attendance.viewMode");
 }
 
-SessionDetailView::SessionDetailView(
-    const QString& sessionId, AttendanceViewModel& store, Actions actions, QWidget* parent)
-    : SessionDetailView(
-        sessionId, store, std::move(actions), Settings::shared(), EditAccess::shared(), ActiveOptions::shared(), parent)
-{
-}
-
 SessionDetailView::SessionDetailView(const QString& sessionId,
     AttendanceViewModel& store,
     Actions actions,

@@ -62,7 +62,6 @@ public:
         EditAccess& access,
         ActiveOptions& options,
         QWidget* parent = nullptr);
-    SessionDetailView(const QString& sessionId, AttendanceViewModel& store, Actions actions, QWidget* parent = nullptr);
 
     const QString& sessionId() const { return m_sessionId; }
     // Shows another session (a new load).
