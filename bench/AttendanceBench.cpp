@@ -61,7 +61,7 @@ Bench& bench()
 
 QCoro::Task<> mark(AttendanceViewModel* store, QString sessionId, QString studentId, AttendanceStatus status)
 {
-    co_await store->upsertRecord(sessionId, studentId, status);
+    co_await store->records().upsertRecord(sessionId, studentId, status);
 }
 
 // One status chosen for one student: the write, its outbox row and the revision.
@@ -75,7 +75,7 @@ void BM_AttendanceMarkStatus(benchmark::State& state)
         waitInLoop(mark(b.store.get(), b.sessionId, student, statuses[turn % 3]));
         ++turn;
     }
-    state.counters["revision"] = double(b.store->recordsRevision());
+    state.counters["revision"] = double(b.store->records().recordsRevision());
 }
 BENCHMARK(BM_AttendanceMarkStatus)->Unit(benchmark::kMillisecond);
 

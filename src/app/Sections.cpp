@@ -65,8 +65,10 @@ QWidget* make(SidebarItem item, const AppEnvironment& environment, QWidget* pare
             AttendanceView::Dependencies deps;
             deps.store = environment.attendance;
             deps.courses = environment.courses;
-            deps.settings = environment.settings;
-            deps.years = environment.years;
+            deps.access = &EditAccess::shared();
+            deps.options = &ActiveOptions::shared();
+            deps.settings = environment.settings ? environment.settings : &Settings::shared();
+            deps.years = environment.years ? environment.years : &YearService::shared();
             deps.openRollCall = environment.openRollCall;
             return new AttendanceView(deps, parent);
         }

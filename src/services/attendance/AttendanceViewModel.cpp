@@ -6,12 +6,12 @@
 #include "db/Database.h"
 #include "db/DatabaseError.h"
 #include "db/Record.h"
-#include "models/programme/AcademicYear.h"
 #include "platform/DateTexts.h"
 #include "platform/Settings.h"
 #include "platform/Uuid.h"
 #include "services/access/EditAccess.h"
 #include "services/access/StoreDefaults.h"
+#include "services/attendance/AttendanceGate.h"
 #include "services/core/DatabaseService.h"
 #include "services/programme/ActiveOptions.h"
 #include "services/programme/YearService.h"
@@ -74,7 +74,9 @@ AttendanceViewModel::AttendanceViewModel(DatabaseService& database, Dependencies
     , m_access(*filled(dependencies).access)
     , m_settings(*filled(dependencies).settings)
     , m_clock(filled(dependencies).clock)
+    , m_records(database, m_years, m_access, m_sessions, m_localOnlySessionIds)
 {
+    connect(&m_records, &SessionRecordsStore::alertRefreshRequested, this, &AttendanceViewModel::alertRefreshRequested);
 }
 
 QCoro::Task<> AttendanceViewModel::loadAfterUnlock()
@@ -100,13 +102,6 @@ OptionFilter AttendanceViewModel::shownOptions() const
 std::optional<QString> AttendanceViewModel::fallbackYearId() const
 {
     return m_years.yearOnScreenId();
-}
-
-void AttendanceViewModel::gate(const QString& table, const QString& courseId, bool rowLocalOnly) const
-{
-    if (!m_access.canEditActivity(table, courseId, rowLocalOnly)) {
-        throw AttendanceError::refused();
-    }
 }
 
 void AttendanceViewModel::setOverdueSessionCount(int count)
@@ -247,7 +242,7 @@ QCoro::Task<> AttendanceViewModel::backfillSessionsWithoutRecords()
             || !m_access.canEditActivity(kRecordsTable, session->courseId, m_localOnlySessionIds.contains(id))) {
             continue;
         }
-        const QList<Student> roster = co_await studentsForSession(*session, OptionFilter::unfiltered());
+        const QList<Student> roster = co_await m_records.studentsForSession(*session, OptionFilter::unfiltered());
         if (!self) {
             co_return;
         }
@@ -256,7 +251,7 @@ QCoro::Task<> AttendanceViewModel::backfillSessionsWithoutRecords()
         for (const Student& student : roster) {
             studentIds.append(student.id);
         }
-        co_await insertDefaultPresent(id, studentIds);
+        co_await m_records.insertDefaultPresent(id, studentIds);
     }
 }
 
@@ -267,7 +262,7 @@ QCoro::Task<AttendanceSession> AttendanceViewModel::createSession(SessionDraft d
     if (!draft.courseId) {
         throw AttendanceError::noCourseSelected();
     }
-    gate(kSessionsTable, *draft.courseId, false);
+    AttendanceGate::require(m_access, kSessionsTable, *draft.courseId, false);
     const AttendanceSession row = rowOf(Uuid::generate(), draft, false);
     co_await database().queue().write([row](Database& db) { Records::insert(db, row); });
     QPointer<AttendanceViewModel> self(this);
@@ -275,7 +270,7 @@ QCoro::Task<AttendanceSession> AttendanceViewModel::createSession(SessionDraft d
     if (!self) {
         co_return row;
     }
-    const QList<Student> roster = co_await studentsForSession(row, OptionFilter::unfiltered());
+    const QList<Student> roster = co_await m_records.studentsForSession(row, OptionFilter::unfiltered());
     if (!self) {
         co_return row;
     }
@@ -284,7 +279,7 @@ QCoro::Task<AttendanceSession> AttendanceViewModel::createSession(SessionDraft d
     for (const Student& student : roster) {
         studentIds.append(student.id);
     }
-    co_await insertDefaultPresent(row.id, studentIds);
+    co_await m_records.insertDefaultPresent(row.id, studentIds);
     co_return row;
 }
 
@@ -294,8 +289,8 @@ QCoro::Task<> AttendanceViewModel::updateSession(AttendanceSession session, Sess
         throw AttendanceError::noCourseSelected();
     }
     const bool local = m_localOnlySessionIds.contains(session.id);
-    gate(kSessionsTable, session.courseId, local);
-    gate(kSessionsTable, *draft.courseId, local && *draft.courseId == session.courseId);
+    AttendanceGate::require(m_access, kSessionsTable, session.courseId, local);
+    AttendanceGate::require(m_access, kSessionsTable, *draft.courseId, local && *draft.courseId == session.courseId);
     const AttendanceSession row = rowOf(session.id, draft, session.isConfirmed);
     co_await database().queue().write([row](Database& db) {
         if (!Records::update(db, row)) {
@@ -321,7 +316,7 @@ QCoro::Task<> AttendanceViewModel::unconfirmSession(AttendanceSession session)
 
 QCoro::Task<> AttendanceViewModel::setConfirmed(AttendanceSession session, bool confirmed)
 {
-    gate(kRecordsTable, session.courseId, m_localOnlySessionIds.contains(session.id));
+    AttendanceGate::require(m_access, kRecordsTable, session.courseId, m_localOnlySessionIds.contains(session.id));
     const QString id = session.id;
     co_await database().queue().write([id, confirmed](Database& db) {
         db.execute(
@@ -344,7 +339,7 @@ QCoro::Task<> AttendanceViewModel::setConfirmed(AttendanceSession session, bool 
 
 QCoro::Task<> AttendanceViewModel::deleteSession(AttendanceSession session)
 {
-    gate(kSessionsTable, session.courseId, m_localOnlySessionIds.contains(session.id));
+    AttendanceGate::require(m_access, kSessionsTable, session.courseId, m_localOnlySessionIds.contains(session.id));
     const QString id = session.id;
     co_await database().queue().write([id](Database& db) { Records::removeByKey<AttendanceSession>(db, { id }); });
     QPointer<AttendanceViewModel> self(this);
@@ -352,133 +347,6 @@ QCoro::Task<> AttendanceViewModel::deleteSession(AttendanceSession session)
     if (self) {
         co_await loadSessions();
     }
-}
-
-// ---------------------------------------------------------------- rosters and records
-
-QCoro::Task<QList<Student>> AttendanceViewModel::studentsForSession(AttendanceSession session, OptionFilter filter)
-{
-    const std::optional<QString> fallback = fallbackYearId();
-    QList<Student> students;
-    try {
-        students = co_await database().queue().read([session, filter, fallback](Database& db) {
-            std::optional<QString> year = AcademicYear::idContaining(session.date, db);
-            if (!year) {
-                year = fallback;
-            }
-            if (!year) {
-                return QList<Student> {};
-            }
-            return Student::fetchEnrolled(session.courseId, *year, filter, true, db);
-        });
-    } catch (...) {
-        students.clear();
-    }
-    co_return students;
-}
-
-QCoro::Task<std::optional<QString>> AttendanceViewModel::courseOfSession(QString sessionId)
-{
-    for (const AttendanceSession& loaded : std::as_const(m_sessions)) {
-        if (loaded.id == sessionId) {
-            co_return std::optional<QString>(loaded.courseId);
-        }
-    }
-    const std::optional<AttendanceSession> stored = co_await fetchSession(sessionId);
-    co_return stored ? std::optional<QString>(stored->courseId) : std::nullopt;
-}
-
-QCoro::Task<> AttendanceViewModel::insertDefaultPresent(QString sessionId, QStringList studentIds)
-{
-    if (studentIds.isEmpty()) {
-        co_return;
-    }
-    QPointer<AttendanceViewModel> self(this);
-    try {
-        const std::optional<QString> course = co_await courseOfSession(sessionId);
-        if (!self || !course) {
-            co_return;
-        }
-        gate(kRecordsTable, *course, m_localOnlySessionIds.contains(sessionId));
-        co_await database().queue().write([sessionId, studentIds](Database& db) {
-            for (const QString& studentId : studentIds) {
-                db.execute(
-                    QStringLiteral("INSERT INTO attendance_records (id, session_id, student_id, status, comment) "
-                                   "VALUES (?, ?, ?, 'present', NULL) "
-                                   "ON CONFLICT (session_id, student_id) DO NOTHING"),
-                    { Uuid::generate(), sessionId, studentId });
-            }
-        });
-    } catch (...) {
-        co_return;
-    }
-    if (self) {
-        Q_EMIT alertRefreshRequested();
-    }
-}
-
-QCoro::Task<QList<AttendanceRecord>> AttendanceViewModel::recordsForSession(QString sessionId)
-{
-    QList<AttendanceRecord> records;
-    try {
-        records = co_await database().queue().read([sessionId](Database& db) {
-            return Records::fetchAll<AttendanceRecord>(
-                db, QStringLiteral("SELECT * FROM attendance_records WHERE session_id = ?"), { sessionId });
-        });
-    } catch (...) {
-        records.clear();
-    }
-    co_return records;
-}
-
-QCoro::Task<> AttendanceViewModel::upsertRecord(QString sessionId, QString studentId, AttendanceStatus status)
-{
-    QPointer<AttendanceViewModel> self(this);
-    const std::optional<QString> course = co_await courseOfSession(sessionId);
-    if (!self) {
-        co_return;
-    }
-    if (!course) {
-        throw DatabaseError(QStringLiteral("Cette séance n'existe plus."));
-    }
-    gate(kRecordsTable, *course, m_localOnlySessionIds.contains(sessionId));
-    const QString raw = enumText(status);
-    co_await database().queue().write([sessionId, studentId, raw](Database& db) {
-        db.execute(QStringLiteral("INSERT INTO attendance_records (id, session_id, student_id, status, comment) "
-                                  "VALUES (?, ?, ?, ?, NULL) "
-                                  "ON CONFLICT (session_id, student_id) DO UPDATE SET status = excluded.status"),
-            { Uuid::generate(), sessionId, studentId, raw });
-    });
-    if (!self) {
-        co_return;
-    }
-    Q_EMIT alertRefreshRequested();
-    ++m_recordsRevision;
-    Q_EMIT recordsRevisionChanged(m_recordsRevision);
-}
-
-QCoro::Task<std::optional<AttendanceSession>> AttendanceViewModel::fetchSession(QString sessionId)
-{
-    std::optional<AttendanceSession> found;
-    try {
-        found = co_await database().queue().read(
-            [sessionId](Database& db) { return Records::find<AttendanceSession>(db, sessionId); });
-    } catch (...) {
-        found.reset();
-    }
-    co_return found;
-}
-
-QCoro::Task<bool> AttendanceViewModel::isSessionLocalOnly(QString sessionId)
-{
-    bool local = false;
-    try {
-        local = co_await database().queue().read(
-            [sessionId](Database& db) { return LocalOnly::isLocalOnly(db, kSessionsTable, sessionId); });
-    } catch (...) {
-        local = false;
-    }
-    co_return local;
 }
 
 // ---------------------------------------------------------------- overdue sessions

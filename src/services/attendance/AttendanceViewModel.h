@@ -20,6 +20,7 @@
 #include "models/programme/OptionFilter.h"
 #include "models/students/Student.h"
 #include "services/attendance/AttendanceError.h"
+#include "services/attendance/SessionRecordsStore.h"
 #include "services/core/LoadGuard.h"
 #include "services/core/StoreBase.h"
 
@@ -30,8 +31,8 @@ class Settings;
 class YearService;
 
 // The attendance store: the sessions of the viewed year and the courses of the options
-// shown on this computer, and the only writer of "attendance_sessions" and
-// "attendance_records". Every write is one transaction on the database queue, and the
+// shown on this computer, and the only writer of "attendance_sessions" and, through
+// its records store, of "attendance_records". Every write is one transaction on the database queue, and the
 // edit rights are asked before it starts (AttendanceError::refused otherwise).
 // "Today" is the local calendar day of the store's clock.
 class AttendanceViewModel : public StoreBase
@@ -61,8 +62,6 @@ public:
     const QList<AttendanceSession>& sessions() const { return m_sessions; }
     // The ids, among `sessions`, of the sessions kept on this computer only.
     const QSet<QString>& localOnlySessionIds() const { return m_localOnlySessionIds; }
-    // Goes up by one after every status written.
-    int recordsRevision() const { return m_recordsRevision; }
     // The courses of the shown options (every year), by name.
     const QList<Course>& courses() const { return m_courses; }
     // Unconfirmed sessions past the confirmation deadline that the user may mark.
@@ -83,23 +82,8 @@ public:
     QCoro::Task<> deleteSession(AttendanceSession session);
 
     // --- rosters and records
-    // The students who follow the session's course in the year of its day (else the
-    // viewed, else the active year), archived ones left out, by last then first name;
-    // empty when anything fails.
-    QCoro::Task<QList<Student>> studentsForSession(AttendanceSession session, OptionFilter filter);
-    // A "present" record for each student without one in the session; existing records
-    // are left alone. Never fails: a refused or failed write is dropped.
-    QCoro::Task<> insertDefaultPresent(QString sessionId, QStringList studentIds);
-    // Every record of the session; empty when the read fails.
-    QCoro::Task<QList<AttendanceRecord>> recordsForSession(QString sessionId);
-    // Sets one student's status, creating the record when there is none (its id and
-    // comment are kept otherwise). Throws the database error or AttendanceError.
-    QCoro::Task<> upsertRecord(QString sessionId, QString studentId, AttendanceStatus status);
-    // The stored row of a session, whether or not it is among `sessions`; none when
-    // there is no such row or the read fails.
-    QCoro::Task<std::optional<AttendanceSession>> fetchSession(QString sessionId);
-    // Whether the session is kept on this computer only; false when the read fails.
-    QCoro::Task<bool> isSessionLocalOnly(QString sessionId);
+    // The rosters and records of single sessions, over this store's session list.
+    SessionRecordsStore& records() { return m_records; }
 
     // --- overdue sessions and the confirmation deadline
     static QString confirmDeadlineDaysKey(); // "attendance.confirmDeadlineDays"
@@ -125,7 +109,6 @@ public:
 Q_SIGNALS:
     void sessionsChanged();
     void localOnlySessionIdsChanged();
-    void recordsRevisionChanged(int revision);
     void coursesChanged();
     void overdueSessionCountChanged(int count);
     // A write that the alert centre should recompute after.
@@ -134,8 +117,6 @@ Q_SIGNALS:
 private:
     QCoro::Task<> backfillSessionsWithoutRecords();
     QCoro::Task<> setConfirmed(AttendanceSession session, bool confirmed);
-    QCoro::Task<std::optional<QString>> courseOfSession(QString sessionId);
-    void gate(const QString& table, const QString& courseId, bool rowLocalOnly) const;
     OptionFilter shownOptions() const;
     std::optional<QString> fallbackYearId() const;
     void setOverdueSessionCount(int count);
@@ -149,9 +130,9 @@ private:
 
     QList<AttendanceSession> m_sessions;
     QSet<QString> m_localOnlySessionIds;
-    int m_recordsRevision = 0;
     QList<Course> m_courses;
     int m_overdueSessionCount = 0;
+    SessionRecordsStore m_records; // reads m_sessions and m_localOnlySessionIds
 
     LoadGuard m_courseLoads;
     LoadGuard m_sessionLoads;

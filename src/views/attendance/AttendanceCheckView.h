@@ -24,12 +24,10 @@ class EditAccess;
 class QLabel;
 class QMessageBox;
 class QProgressBar;
-class QPushButton;
 class QStackedWidget;
-class QToolButton;
-class QVBoxLayout;
-class RollCallPortrait;
-class StatusKeyButton;
+class RollCallGonePage;
+class RollCallPanel;
+class RollCallSummaryPage;
 class WindowCloseGuard;
 class WindowHandle;
 
@@ -101,9 +99,6 @@ private:
     void refresh();
     void refreshPanel();
     void applyScale();
-    QWidget* buildPanel();
-    QWidget* buildSummary();
-    QWidget* buildGone();
 
     QString m_sessionId;
     AttendanceViewModel& m_store;
@@ -133,27 +128,7 @@ private:
     QStackedWidget* m_pages = nullptr;
     QProgressBar* m_progress = nullptr;
     QLabel* m_empty = nullptr;
-    // Panel
-    RollCallPortrait* m_portrait = nullptr;
-    QToolButton* m_previous = nullptr;
-    QToolButton* m_next = nullptr;
-    QLabel* m_name = nullptr;
-    QLabel* m_counter = nullptr;
-    QWidget* m_buttonsRow = nullptr;
-    QList<StatusKeyButton*> m_buttons;
-    QLabel* m_readOnly = nullptr;
-    QLabel* m_notTaken = nullptr;
-    QLabel* m_errorLabel = nullptr;
-    QVBoxLayout* m_panelLayout = nullptr;
-    // Summary
-    QLabel* m_summaryIcon = nullptr;
-    QLabel* m_summaryTitle = nullptr;
-    QLabel* m_summaryLine = nullptr;
-    QPushButton* m_review = nullptr;
-    QPushButton* m_finish = nullptr;
-    // Gone
-    QLabel* m_goneIcon = nullptr;
-    QLabel* m_goneTitle = nullptr;
-    QLabel* m_goneText = nullptr;
-    QPushButton* m_close = nullptr;
+    RollCallPanel* m_panel = nullptr;
+    RollCallSummaryPage* m_summary = nullptr;
+    RollCallGonePage* m_gone = nullptr;
 };

@@ -2,8 +2,6 @@
 
 #include <qcoro/qcorotask.h>
 
-#include <QCheckBox>
-#include <QComboBox>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QMenu>
@@ -11,7 +9,6 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QStackedWidget>
-#include <QStandardItemModel>
 #include <QVBoxLayout>
 
 #include "platform/AppError.h"
@@ -24,6 +21,7 @@
 #include "services/preferences/PreferenceKeys.h"
 #include "services/programme/ActiveOptions.h"
 #include "services/programme/YearService.h"
+#include "views/attendance/AttendanceFiltersPanel.h"
 #include "views/attendance/AttendanceListModel.h"
 #include "views/attendance/AttendanceListRow.h"
 #include "views/attendance/AttendanceSessionFormView.h"
@@ -37,7 +35,6 @@
 #include "views/widgets/FloatingActionButton.h"
 #include "views/widgets/LoadingState.h"
 #include "views/widgets/MessageBoxes.h"
-#include "views/widgets/PopoverSectionLabel.h"
 #include "views/widgets/TestId.h"
 
 namespace {
@@ -46,15 +43,6 @@ const QString kSessionsTable = QStringLiteral("attendance_sessions");
 
 AttendanceView::Dependencies filled(AttendanceView::Dependencies d)
 {
-    if (!d.access) {
-        d.access = &EditAccess::shared();
-    }
-    if (!d.settings) {
-        d.settings = &Settings::shared();
-    }
-    if (!d.years) {
-        d.years = &YearService::shared();
-    }
     if (!d.currentTeacherId) {
         d.currentTeacherId = []() { return CurrentTeacher::id(); };
     }
@@ -313,7 +301,7 @@ QWidget* AttendanceView::makeDetail(const QStringList& ids, QWidget* parent)
         }
     };
     return new SessionDetailView(
-        ids.first(), m_store, std::move(actions), m_settings, m_access, ActiveOptions::shared(), parent);
+        ids.first(), m_store, std::move(actions), m_settings, m_access, *m_deps.options, parent);
 }
 
 // ---------------------------------------------------------------- rights and filters
@@ -400,18 +388,9 @@ void AttendanceView::refresh()
     m_fab->setVisible(!loading && canCreate);
     placeFab();
     m_filters->setHasActiveFilters(f.courseId || f.myCoursesOnly || f.toConfirmOnly);
-    if (m_courseFilter) {
-        m_updatingFilters = true;
-        const int at = m_courseFilter->findData(f.courseId.value_or(QString()));
-        m_courseFilter->setCurrentIndex(at >= 0 ? at : 0);
-        m_mine->setChecked(f.myCoursesOnly);
+    if (m_filtersPanel) {
         const std::optional<QString> teacher = currentTeacher();
-        // Shown only with a current teacher; the filter itself keeps applying.
-        const bool teacherKnown = teacher && !teacher->isEmpty();
-        m_mine->setVisible(teacherKnown);
-        m_mineDivider->setVisible(teacherKnown);
-        m_toConfirm->setChecked(f.toConfirmOnly);
-        m_updatingFilters = false;
+        m_filtersPanel->showFilters(f, teacher && !teacher->isEmpty());
     }
 }
 
@@ -461,77 +440,31 @@ QWidget* AttendanceView::makeRow(const QString& sessionId)
 
 QWidget* AttendanceView::makeFiltersContent()
 {
-    auto* content = new QWidget;
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
-    column->addWidget(new PopoverSectionLabel(QStringLiteral("Cours"), content));
-    auto* row = new QHBoxLayout;
-    m_courseFilter = TestId::set(new QComboBox(content), QStringLiteral("attendance.list.filter-course"));
-    m_courseFilter->setFixedWidth(220);
-    row->addWidget(m_courseFilter);
-    row->addStretch(1);
-    column->addLayout(row);
-    m_mineDivider = new QFrame(content);
-    m_mineDivider->setFrameShape(QFrame::HLine);
-    column->addWidget(m_mineDivider);
-    m_mine = TestId::set(
-        new QCheckBox(QStringLiteral("Mes cours uniquement"), content), QStringLiteral("attendance.list.filter-mine"));
-    column->addWidget(m_mine);
-    auto* divider = new QFrame(content);
-    divider->setFrameShape(QFrame::HLine);
-    column->addWidget(divider);
-    m_toConfirm = TestId::set(new QCheckBox(QStringLiteral("À confirmer uniquement"), content),
-        QStringLiteral("attendance.list.filter-to-confirm"));
-    m_toConfirm->setToolTip(
-        QStringLiteral("Les listes déjà relevées (aujourd'hui ou avant) qui ne sont pas encore confirmées"));
-    column->addWidget(m_toConfirm);
-
-    connect(m_courseFilter, &QComboBox::currentIndexChanged, this, [this]() {
-        if (!m_updatingFilters) {
-            m_settings.setString(courseFilterKey(), m_courseFilter->currentData().toString());
-        }
+    m_filtersPanel = new AttendanceFiltersPanel;
+    connect(m_filtersPanel, &AttendanceFiltersPanel::courseChosen, this, [this](const QString& courseId) {
+        m_settings.setString(courseFilterKey(), courseId);
     });
-    connect(m_mine, &QCheckBox::toggled, this, [this](bool on) {
-        if (!m_updatingFilters) {
-            m_settings.setBool(myOnlyKey(), on);
-        }
+    connect(m_filtersPanel, &AttendanceFiltersPanel::myCoursesOnlyToggled, this, [this](bool on) {
+        m_settings.setBool(myOnlyKey(), on);
     });
-    connect(m_toConfirm, &QCheckBox::toggled, this, [this](bool on) {
-        if (!m_updatingFilters) {
-            m_settings.setBool(toConfirmKey(), on);
-        }
+    connect(m_filtersPanel, &AttendanceFiltersPanel::toConfirmOnlyToggled, this, [this](bool on) {
+        m_settings.setBool(toConfirmKey(), on);
     });
     rebuildFilterCourses();
     refresh();
-    return content;
+    return m_filtersPanel;
 }
 
 void AttendanceView::rebuildFilterCourses()
 {
-    if (!m_courseFilter) {
+    if (!m_filtersPanel) {
         return;
     }
-    m_updatingFilters = true;
-    m_courseFilter->clear();
-    m_courseFilter->addItem(QStringLiteral("Tous les cours"), QString());
     const std::optional<QString> teacher = currentTeacher();
     const bool personalOnly = m_settings.boolValue(QString::fromLatin1(PreferenceKeys::coursesPersonalOnly), false)
         && teacher && !teacher->isEmpty();
-    auto* items = qobject_cast<QStandardItemModel*>(m_courseFilter->model());
-    for (const auto& [title, courses] : m_courses.pickerGroups(m_store.courses(), personalOnly)) {
-        m_courseFilter->addItem(title, QVariant());
-        if (items) {
-            QStandardItem* header = items->item(m_courseFilter->count() - 1);
-            header->setFlags(header->flags() & ~(Qt::ItemIsSelectable | Qt::ItemIsEnabled));
-        }
-        for (const Course& course : courses) {
-            m_courseFilter->addItem(QStringLiteral("    ") + course.name, course.id);
-        }
-    }
-    const int at = m_courseFilter->findData(m_settings.stringValue(courseFilterKey(), QString()));
-    m_courseFilter->setCurrentIndex(at >= 0 ? at : 0);
-    m_updatingFilters = false;
+    m_filtersPanel->setCourseGroups(
+        m_courses.pickerGroups(m_store.courses(), personalOnly), m_settings.stringValue(courseFilterKey(), QString()));
 }
 
 void AttendanceView::resizeEvent(QResizeEvent* event)

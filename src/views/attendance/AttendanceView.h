@@ -9,6 +9,8 @@
 #include "models/attendance/AttendanceRules.h"
 #include "views/lists/SectionColumns.h"
 
+class AttendanceFiltersPanel;
+class ActiveOptions;
 class AttendanceListModel;
 class AttendanceSessionFormView;
 class AttendanceViewModel;
@@ -19,9 +21,6 @@ class EmptyState;
 class FailureAlert;
 class FiltersButton;
 class FloatingActionButton;
-class QCheckBox;
-class QComboBox;
-class QFrame;
 class QStackedWidget;
 class Settings;
 class YearService;
@@ -43,9 +42,10 @@ public:
     {
         AttendanceViewModel* store = nullptr; // required
         CoursesViewModel* courses = nullptr; // required
-        EditAccess* access = nullptr; // the shared instances when left empty
-        Settings* settings = nullptr;
-        YearService* years = nullptr;
+        EditAccess* access = nullptr; // required
+        ActiveOptions* options = nullptr; // required
+        Settings* settings = nullptr; // required
+        YearService* years = nullptr; // required
         std::function<std::optional<QString>()> currentTeacherId; // CurrentTeacher::id
         std::function<void(const QString& sessionId)> openRollCall; // none opens nothing
         DetailFactory detail; // none: the session's detail screen
@@ -117,13 +117,9 @@ private:
     FloatingActionButton* m_fab;
     FailureAlert* m_failure;
     AttendanceListModel* m_model;
-    QPointer<QComboBox> m_courseFilter;
-    QPointer<QCheckBox> m_mine;
-    QPointer<QFrame> m_mineDivider;
-    QPointer<QCheckBox> m_toConfirm;
+    QPointer<AttendanceFiltersPanel> m_filtersPanel;
 
     QHash<QString, Indexed> m_index;
     std::optional<QString> m_selected;
     std::optional<QString> m_yearOnScreen;
-    bool m_updatingFilters = false;
 };

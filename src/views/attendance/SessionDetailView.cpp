@@ -2,17 +2,11 @@
 
 #include <algorithm>
 
-#include <QButtonGroup>
 #include <QFrame>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QListView>
 #include <QMessageBox>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
 #include <QStackedWidget>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "platform/AppError.h"
@@ -20,21 +14,18 @@
 #include "platform/Settings.h"
 #include "services/access/EditAccess.h"
 #include "services/attendance/AttendanceViewModel.h"
-#include "services/core/AppNotifications.h"
 #include "services/programme/ActiveOptions.h"
 #include "views/attendance/AttendanceGridView.h"
 #include "views/attendance/AttendanceStatusStyle.h"
 #include "views/attendance/RosterModel.h"
 #include "views/attendance/RosterRowDelegate.h"
-#include "views/attendance/SessionCounts.h"
-#include "views/style/Colours.h"
-#include "views/style/Icons.h"
-#include "views/widgets/ClickableCursor.h"
+#include "views/attendance/SessionConfirmStrip.h"
+#include "views/attendance/SessionDetailHeader.h"
+#include "views/attendance/SessionRosterBar.h"
+#include "views/attendance/SessionRosterFooter.h"
 #include "views/widgets/CourseAccessStrip.h"
-#include "views/widgets/Dates.h"
 #include "views/widgets/EmptyState.h"
 #include "views/widgets/FailureAlert.h"
-#include "views/widgets/HoverRevealButton.h"
 #include "views/widgets/MessageBoxes.h"
 #include "views/widgets/TestId.h"
 
@@ -48,82 +39,6 @@ enum Page {
     Content,
 };
 
-// The coloured square of the header with the session's symbol in white.
-class SessionTile : public QWidget
-{
-public:
-    explicit SessionTile(QWidget* parent)
-        : QWidget(parent)
-    {
-        setFixedSize(64, 64);
-    }
-
-    void setLook(const QColor& colour, const QString& symbol)
-    {
-        m_colour = colour;
-        m_symbol = symbol;
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(m_colour);
-        p.drawRoundedRect(QRectF(rect()), 10, 10);
-        const QRect icon(rect().center() - QPoint(13, 13), QSize(26, 26));
-        Icons::drawn(m_symbol, Qt::white).paint(&p, icon);
-    }
-
-private:
-    QColor m_colour;
-    QString m_symbol = QStringLiteral("calendar");
-};
-
-QLabel* plainLabel(QWidget* parent, const QString& testId = {})
-{
-    auto* label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    if (!testId.isEmpty()) {
-        TestId::set(label, testId);
-    }
-    return label;
-}
-
-// A footer label: a symbol and a text in the secondary colour; the text carries the identifier.
-QLabel* footerLabel(QWidget* parent, QHBoxLayout* row, const QString& symbol, const QString& testId)
-{
-    auto* box = new QWidget(parent);
-    auto* layout = new QHBoxLayout(box);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(4);
-    auto* icon = new QLabel(box);
-    icon->setPixmap(Icons::drawn(symbol, Colours::secondary(parent->palette())).pixmap(14, 14));
-    auto* text = plainLabel(box, testId);
-    QPalette palette = text->palette();
-    palette.setColor(QPalette::WindowText, Colours::secondary(palette));
-    text->setPalette(palette);
-    layout->addWidget(icon);
-    layout->addWidget(text);
-    row->addWidget(box);
-    return text;
-}
-
-void showLabelBox(QLabel* label, bool shown)
-{
-    label->parentWidget()->setVisible(shown);
-}
-
-void setTextColour(QWidget* widget, const QColor& colour)
-{
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    palette.setColor(QPalette::ButtonText, colour);
-    widget->setPalette(palette);
-}
-
 QString failureText(const QString& what, const std::exception& error)
 {
     return what + QStringLiteral(" : ") + AppError::messageOf(error);
@@ -134,13 +49,6 @@ QString failureText(const QString& what, const std::exception& error)
 QString SessionDetailView::viewModeKey()
 {
     return QStringLiteral("preferences.attendance.viewMode");
-}
-
-SessionDetailView::SessionDetailView(
-    const QString& sessionId, AttendanceViewModel& store, Actions actions, QWidget* parent)
-    : SessionDetailView(
-        sessionId, store, std::move(actions), Settings::shared(), EditAccess::shared(), ActiveOptions::shared(), parent)
-{
 }
 
 SessionDetailView::SessionDetailView(const QString& sessionId,
@@ -180,7 +88,17 @@ SessionDetailView::SessionDetailView(const QString& sessionId,
     column->setSpacing(0);
     m_accessStrip = new CourseAccessStrip(kSessionsTable, QString(), false, m_access, page);
     column->addWidget(m_accessStrip);
-    buildHeader(page);
+    m_header = new SessionDetailHeader(page);
+    column->addWidget(m_header);
+    connect(m_header, &SessionDetailHeader::editRequested, this, [this]() {
+        const auto current = session();
+        if (current && sessionRight() && m_actions.editSession) {
+            m_actions.editSession(*current, this);
+        }
+    });
+    connect(m_header, &SessionDetailHeader::deleteRequested, this, &SessionDetailView::askToDelete);
+    connect(m_header, &SessionDetailHeader::confirmRequested, this, &SessionDetailView::confirm);
+    connect(m_header, &SessionDetailHeader::unlockRequested, this, &SessionDetailView::unlock);
 
     auto divider = [page, column]() {
         auto* line = new QFrame(page);
@@ -191,84 +109,18 @@ SessionDetailView::SessionDetailView(const QString& sessionId,
         return line;
     };
 
-    // Confirmation strip.
-    m_confirmBox = new QWidget(page);
-    QWidget* confirmBox = m_confirmBox;
-    auto* confirmColumn = new QVBoxLayout(confirmBox);
-    confirmColumn->setContentsMargins(0, 0, 0, 0);
-    confirmColumn->setSpacing(0);
-    auto* confirmLine = new QFrame(confirmBox);
-    confirmLine->setFrameShape(QFrame::HLine);
-    confirmLine->setForegroundRole(QPalette::Mid);
-    confirmColumn->addWidget(confirmLine);
-    m_confirmStrip = new QWidget(confirmBox);
-    TestId::set(m_confirmStrip, QStringLiteral("attendance.session.confirm-strip"));
-    m_confirmStrip->setAutoFillBackground(true);
-    auto* strip = new QHBoxLayout(m_confirmStrip);
-    strip->setContentsMargins(20, 7, 20, 7);
-    strip->setSpacing(8);
-    m_confirmSymbol = new QLabel(m_confirmStrip);
-    m_confirmTitle = plainLabel(m_confirmStrip, QStringLiteral("attendance.session.confirm-strip.title"));
-    auto* stripConfirm = new QPushButton(QStringLiteral("Confirmer"), m_confirmStrip);
-    TestId::set(stripConfirm, QStringLiteral("attendance.session.confirm-strip.confirm"));
-    stripConfirm->setToolTip(QStringLiteral("Confirmer la liste de présence : elle passera en lecture seule"));
-    connect(stripConfirm, &QPushButton::clicked, this, &SessionDetailView::confirm);
-    strip->addWidget(m_confirmSymbol);
-    strip->addWidget(m_confirmTitle, 1);
-    strip->addWidget(stripConfirm);
-    confirmColumn->addWidget(m_confirmStrip);
-    column->addWidget(confirmBox);
+    m_confirmStrip = new SessionConfirmStrip(page);
+    connect(m_confirmStrip, &SessionConfirmStrip::confirmRequested, this, &SessionDetailView::confirm);
+    column->addWidget(m_confirmStrip);
 
     // Strip above the roster.
     divider();
-    auto* stats = new QWidget(page);
-    stats->setAutoFillBackground(true);
-    {
-        QPalette palette = stats->palette();
-        palette.setColor(QPalette::Window, palette.color(QPalette::AlternateBase));
-        stats->setPalette(palette);
-    }
-    auto* statsRow = new QHBoxLayout(stats);
-    statsRow->setContentsMargins(20, 10, 20, 10);
-    statsRow->setSpacing(16);
-    m_checkButton = new QPushButton(
-        Icons::icon(QStringLiteral("person.fill.checkmark")), QStringLiteral("Contrôle interactif"), stats);
-    TestId::set(m_checkButton, QStringLiteral("attendance.session.check"));
-    m_checkButton->setToolTip(
-        QStringLiteral("Contrôler les présences étudiant par étudiant, au clavier ou à la souris"));
-    connect(m_checkButton, &QPushButton::clicked, this, &SessionDetailView::openRollCall);
-    statsRow->addWidget(m_checkButton);
-    statsRow->addStretch();
-    auto* modes = new QWidget(stats);
-    TestId::set(modes, QStringLiteral("attendance.session.view-mode"));
-    modes->setToolTip(QStringLiteral("Afficher les étudiants en liste ou en grille de portraits"));
-    auto* modesRow = new QHBoxLayout(modes);
-    modesRow->setContentsMargins(0, 0, 0, 0);
-    modesRow->setSpacing(0);
-    auto* modeGroup = new QButtonGroup(modes);
-    auto mode = [&](const QString& symbol, const QString& name, const QString& id) {
-        auto* button = new QToolButton(modes);
-        TestId::set(button, id);
-        button->setIcon(Icons::icon(symbol));
-        button->setToolTip(name);
-        button->setCheckable(true);
-        modeGroup->addButton(button);
-        modesRow->addWidget(button);
-        return button;
-    };
-    m_listMode = mode(
-        QStringLiteral("list.bullet"), QStringLiteral("Liste"), QStringLiteral("attendance.session.view-mode.list"));
-    m_gridMode = mode(QStringLiteral("square.grid.2x2"),
-        QStringLiteral("Grille"),
-        QStringLiteral("attendance.session.view-mode.grid"));
-    connect(m_listMode, &QToolButton::clicked, this, [this]() {
-        m_settings.setString(viewModeKey(), QStringLiteral("list"));
+    m_rosterBar = new SessionRosterBar(page);
+    connect(m_rosterBar, &SessionRosterBar::rollCallRequested, this, &SessionDetailView::openRollCall);
+    connect(m_rosterBar, &SessionRosterBar::gridModeRequested, this, [this](bool grid) {
+        m_settings.setString(viewModeKey(), grid ? QStringLiteral("grid") : QStringLiteral("list"));
     });
-    connect(m_gridMode, &QToolButton::clicked, this, [this]() {
-        m_settings.setString(viewModeKey(), QStringLiteral("grid"));
-    });
-    statsRow->addWidget(modes);
-    column->addWidget(stats);
+    column->addWidget(m_rosterBar);
 
     // Roster.
     divider();
@@ -301,30 +153,17 @@ SessionDetailView::SessionDetailView(const QString& sessionId,
 
     // Footer.
     divider();
-    auto* footer = new QWidget(page);
-    auto* footerRow = new QHBoxLayout(footer);
-    footerRow->setContentsMargins(20, 6, 20, 6);
-    footerRow->setSpacing(16);
-    m_notTakenLabel = footerLabel(
-        footer, footerRow, QStringLiteral("minus.circle"), QStringLiteral("attendance.session.not-taken"));
-    m_notTakenLabel->setText(QStringLiteral("Présences non relevées"));
-    m_presentLabel = footerLabel(
-        footer, footerRow, QStringLiteral("checkmark.circle.fill"), QStringLiteral("attendance.session.present-count"));
-    m_absentLabel = footerLabel(
-        footer, footerRow, QStringLiteral("xmark.circle.fill"), QStringLiteral("attendance.session.absent-count"));
-    m_rateLabel = plainLabel(footer, QStringLiteral("attendance.session.rate"));
-    setTextColour(m_rateLabel, Colours::secondary(palette()));
-    footerRow->addWidget(m_rateLabel);
-    footerRow->addStretch();
-    m_slider = new PortraitSizeSlider(m_settings, footer);
-    footerRow->addWidget(m_slider);
-    column->addWidget(footer);
+    m_footer = new SessionRosterFooter(m_settings, page);
+    column->addWidget(m_footer);
     m_pages->insertWidget(Content, page);
 
     connect(&m_store, &AttendanceViewModel::sessionsChanged, this, &SessionDetailView::refresh);
     connect(&m_store, &AttendanceViewModel::coursesChanged, this, &SessionDetailView::refresh);
     connect(&m_store, &AttendanceViewModel::localOnlySessionIdsChanged, this, &SessionDetailView::refresh);
-    connect(&m_store, &AttendanceViewModel::recordsRevisionChanged, this, &SessionDetailView::onRecordsRevisionChanged);
+    connect(&m_store.records(),
+        &SessionRecordsStore::recordsRevisionChanged,
+        this,
+        &SessionDetailView::onRecordsRevisionChanged);
     connect(&m_options, &ActiveOptions::branchesChanged, this, &SessionDetailView::startLoad);
     connect(&m_access, &EditAccess::contextChanged, this, &SessionDetailView::refresh);
     connect(&m_access, &EditAccess::snapshotChanged, this, &SessionDetailView::refresh);
@@ -336,119 +175,6 @@ SessionDetailView::SessionDetailView(const QString& sessionId,
     applyViewMode();
     refresh();
     startLoad();
-}
-
-void SessionDetailView::buildHeader(QWidget* page)
-{
-    auto* header = new QHBoxLayout;
-    header->setContentsMargins(20, 6, 20, 16);
-    header->setSpacing(16);
-    auto* identity = new QHBoxLayout;
-    identity->setSpacing(16);
-    m_tile = new SessionTile(page);
-    identity->addWidget(m_tile, 0, Qt::AlignVCenter);
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(4);
-    m_titleLabel = plainLabel(page, QStringLiteral("attendance.session.title"));
-    QFont titleFont = m_titleLabel->font();
-    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.5);
-    titleFont.setWeight(QFont::DemiBold);
-    m_titleLabel->setFont(titleFont);
-    texts->addWidget(m_titleLabel);
-    auto* chips = new QHBoxLayout;
-    chips->setSpacing(8);
-    QFont caption = font();
-    caption.setPointSizeF(caption.pointSizeF() * 0.85);
-    QFont captionMedium = caption;
-    captionMedium.setWeight(QFont::Medium);
-    m_courseChip = plainLabel(page, QStringLiteral("attendance.session.course"));
-    m_courseChip->setFont(captionMedium);
-    m_courseChip->setStyleSheet(QStringLiteral("background: palette(alternate-base); border: 0.5px solid palette(mid); "
-                                               "border-radius: 8px; padding: 3px 8px;"));
-    m_dateLabel = plainLabel(page, QStringLiteral("attendance.session.date"));
-    m_dateLabel->setFont(caption);
-    setTextColour(m_dateLabel, Colours::secondary(palette()));
-    m_examChip = plainLabel(page, QStringLiteral("attendance.session.exam"));
-    m_examChip->setText(QStringLiteral("Examen"));
-    m_examChip->setFont(captionMedium);
-    const QColor orange = Colours::named(Colours::Named::Orange, palette());
-    m_examChip->setStyleSheet(QStringLiteral("color: %1; background: rgba(%2, %3, %4, 38); border-radius: 8px; "
-                                             "padding: 3px 8px;")
-                                  .arg(orange.name())
-                                  .arg(orange.red())
-                                  .arg(orange.green())
-                                  .arg(orange.blue()));
-    m_localBadge = plainLabel(page, QStringLiteral("attendance.session.local-only"));
-    m_localBadge->setText(QStringLiteral("local"));
-    m_localBadge->setFont(captionMedium);
-    m_localBadge->setStyleSheet(QStringLiteral(
-        "color: palette(placeholder-text); background: rgba(128,128,128,38); border-radius: 8px; padding: 3px 8px;"));
-    for (QLabel* chip : { m_courseChip, m_dateLabel, m_examChip, m_localBadge }) {
-        chip->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-        chips->addWidget(chip, 0, Qt::AlignVCenter);
-    }
-    chips->addStretch();
-    texts->addLayout(chips);
-    identity->addLayout(texts, 1);
-    header->addLayout(identity, 1);
-
-    auto* actionsBox = new QWidget(page);
-    auto* actions = new QVBoxLayout(actionsBox);
-    actions->setContentsMargins(0, 0, 0, 0);
-    actions->setSpacing(8);
-    auto action = [&](const QString& title,
-                      const QString& symbol,
-                      const QString& id,
-                      const QString& help,
-                      std::optional<Colours::Named> hover) {
-        auto* button = new HoverRevealButton(title, symbol, actionsBox);
-        TestId::set(button, id);
-        button->setToolTip(help);
-        if (hover) {
-            setTextColour(button, Colours::named(*hover, palette()));
-        }
-        actions->addWidget(button, 0, Qt::AlignRight);
-        return button;
-    };
-    m_edit = action(QStringLiteral("Modifier"),
-        QStringLiteral("pencil"),
-        QStringLiteral("attendance.session.edit"),
-        QStringLiteral("Modifier la séance"),
-        std::nullopt);
-    connect(m_edit, &QAbstractButton::clicked, this, [this]() {
-        const auto current = session();
-        if (current && sessionRight() && m_actions.editSession) {
-            m_actions.editSession(*current, this);
-        }
-    });
-    m_delete = action(QStringLiteral("Supprimer"),
-        QStringLiteral("trash"),
-        QStringLiteral("attendance.session.delete"),
-        QStringLiteral("Supprimer la séance"),
-        Colours::Named::Red);
-    connect(m_delete, &QAbstractButton::clicked, this, &SessionDetailView::askToDelete);
-    m_confirm = action(QStringLiteral("Confirmer"),
-        QStringLiteral("checkmark.circle"),
-        QStringLiteral("attendance.session.confirm"),
-        QStringLiteral("Confirmer la liste de présence"),
-        Colours::Named::Green);
-    connect(m_confirm, &QAbstractButton::clicked, this, &SessionDetailView::confirm);
-    m_unlock = action(QStringLiteral("Déverrouiller"),
-        QStringLiteral("lock.fill"),
-        QStringLiteral("attendance.session.unlock"),
-        QStringLiteral("Liste confirmée, en lecture seule — la déverrouiller pour modifier les présences"),
-        std::nullopt);
-    connect(m_unlock, &QAbstractButton::clicked, this, &SessionDetailView::unlock);
-    auto* prefs = new QToolButton(actionsBox);
-    TestId::set(prefs, QStringLiteral("attendance.session.prefs"));
-    prefs->setAutoRaise(true);
-    prefs->setIcon(Icons::drawn(QStringLiteral("gearshape"), Colours::secondary(palette())));
-    prefs->setToolTip(QStringLiteral("Préférences"));
-    ClickableCursor::apply(prefs);
-    connect(prefs, &QToolButton::clicked, this, []() { AppNotifications::shared().post("quillbrookOpenSettings"); });
-    actions->addWidget(prefs, 0, Qt::AlignRight);
-    header->addWidget(actionsBox, 0, Qt::AlignTop);
-    qobject_cast<QVBoxLayout*>(page->layout())->addLayout(header);
 }
 
 void SessionDetailView::setSessionId(const QString& sessionId)
@@ -524,11 +250,11 @@ QCoro::Task<> SessionDetailView::load(QString sessionId, LoadGuard::Ticket ticke
         co_return;
     }
     AttendanceViewModel& store = m_store;
-    const QList<Student> roster = co_await store.studentsForSession(*first, m_options.filter());
+    const QList<Student> roster = co_await store.records().studentsForSession(*first, m_options.filter());
     if (!ticket.isCurrent()) {
         co_return;
     }
-    const QList<AttendanceRecord> records = co_await store.recordsForSession(sessionId);
+    const QList<AttendanceRecord> records = co_await store.records().recordsForSession(sessionId);
     if (!ticket.isCurrent()) {
         co_return;
     }
@@ -555,7 +281,7 @@ QCoro::Task<> SessionDetailView::load(QString sessionId, LoadGuard::Ticket ticke
     if (!again || !markingRight()) {
         co_return;
     }
-    const QList<Student> all = co_await store.studentsForSession(*again, OptionFilter::unfiltered());
+    const QList<Student> all = co_await store.records().studentsForSession(*again, OptionFilter::unfiltered());
     if (!ticket.isCurrent()) {
         co_return;
     }
@@ -565,7 +291,7 @@ QCoro::Task<> SessionDetailView::load(QString sessionId, LoadGuard::Ticket ticke
             missing.append(student.id);
         }
     }
-    co_await store.insertDefaultPresent(sessionId, missing);
+    co_await store.records().insertDefaultPresent(sessionId, missing);
 }
 
 void SessionDetailView::onRecordsRevisionChanged()
@@ -579,7 +305,7 @@ void SessionDetailView::onRecordsRevisionChanged()
 
 QCoro::Task<> SessionDetailView::reloadStatuses(LoadGuard::Ticket ticket)
 {
-    const QList<AttendanceRecord> records = co_await m_store.recordsForSession(m_sessionId);
+    const QList<AttendanceRecord> records = co_await m_store.records().recordsForSession(m_sessionId);
     if (!ticket.isCurrent() || m_pendingWrites > 0) {
         co_return;
     }
@@ -627,7 +353,7 @@ QCoro::Task<> SessionDetailView::write(
     const QString sessionId = m_sessionId;
     std::optional<QString> failure;
     try {
-        co_await store.upsertRecord(sessionId, studentId, status);
+        co_await store.records().upsertRecord(sessionId, studentId, status);
     } catch (const std::exception& error) {
         failure = failureText(QStringLiteral("Présence non enregistrée"), error);
     }
@@ -766,25 +492,13 @@ void SessionDetailView::applyViewMode()
 {
     const bool grid = m_settings.stringValue(viewModeKey(), QStringLiteral("list")) == QStringLiteral("grid");
     m_rosterPages->setCurrentWidget(grid ? static_cast<QWidget*>(m_grid) : m_list);
-    m_listMode->setChecked(!grid);
-    m_gridMode->setChecked(grid);
-    m_slider->setVisible(grid);
+    m_rosterBar->setGridMode(grid);
+    m_footer->setSliderVisible(grid);
 }
 
 void SessionDetailView::refreshFooter()
 {
-    const bool notTakenNow = notTaken();
-    showLabelBox(m_notTakenLabel, notTakenNow);
-    showLabelBox(m_presentLabel, !notTakenNow);
-    showLabelBox(m_absentLabel, !notTakenNow);
-    const auto counts = SessionCounts::of(m_statuses.values());
-    m_presentLabel->setText(SessionCounts::presentLabel(counts.attending()));
-    m_absentLabel->setText(SessionCounts::absentLabel(counts.absent));
-    const auto rate = SessionCounts::rate(counts);
-    m_rateLabel->setVisible(!notTakenNow && rate.has_value());
-    if (rate) {
-        m_rateLabel->setText(SessionCounts::rateText(*rate, counts.excused));
-    }
+    m_footer->setCounts(notTaken(), m_statuses.values());
 }
 
 void SessionDetailView::refresh()
@@ -808,20 +522,6 @@ void SessionDetailView::refresh()
     m_accessStrip->setInputs(kSessionsTable, current->courseId, localOnly);
 
     // Header.
-    QColor tile;
-    if (future) {
-        tile = Colours::withOpacity(Colours::secondary(palette()), 0.25);
-    } else if (current->isConfirmed) {
-        tile = Colours::named(Colours::Named::Green, palette());
-    } else if (current->isExam) {
-        tile = Colours::named(Colours::Named::Orange, palette());
-    } else {
-        tile = Colours::withOpacity(Colours::named(Colours::Named::Orange, palette()), 0.6);
-    }
-    static_cast<SessionTile*>(m_tile)->setLook(
-        tile, current->isExam ? QStringLiteral("pencil.and.list.clipboard") : QStringLiteral("calendar"));
-    m_titleLabel->setText(
-        current->label.isEmpty() ? Dates::formattedDate(current->date, Dates::Style::Short) : current->label);
     QString courseName = QStringLiteral("Cours inconnu");
     for (const Course& course : m_store.courses()) {
         if (course.id == current->courseId) {
@@ -829,37 +529,23 @@ void SessionDetailView::refresh()
             break;
         }
     }
-    m_courseChip->setText(courseName);
-    m_dateLabel->setText(Dates::formattedDate(current->date, Dates::Style::Long));
-    m_examChip->setVisible(current->isExam);
-    m_localBadge->setVisible(localOnly);
-    m_edit->setVisible(sessionEdit && bool(m_actions.editSession));
-    m_delete->setVisible(sessionEdit);
-    m_confirm->setVisible(marking && !future && !current->isConfirmed);
-    m_unlock->setVisible(marking && current->isConfirmed);
+    m_header->setSession(*current, courseName, future, localOnly);
+    m_header->setActionsShown(sessionEdit && bool(m_actions.editSession),
+        sessionEdit,
+        marking && !future && !current->isConfirmed,
+        marking && current->isConfirmed);
 
     // Confirmation strip.
     const bool needsConfirmation = marking && !current->isConfirmed && !future;
-    m_confirmBox->setVisible(needsConfirmation);
+    m_confirmStrip->setVisible(needsConfirmation);
     if (needsConfirmation) {
         const int days = AttendanceViewModel::daysSince(current->date, m_store.today());
         const bool overdue = days >= AttendanceViewModel::confirmDeadlineDays(m_settings);
-        m_confirmTitle->setText(SessionCounts::confirmStripTitle(current->date, days));
-        const QColor orange = Colours::named(Colours::Named::Orange, palette());
-        m_confirmSymbol->setPixmap(
-            Icons::drawn(overdue ? QStringLiteral("exclamationmark.triangle.fill") : QStringLiteral("clock"),
-                overdue ? orange : Colours::secondary(palette()))
-                .pixmap(16, 16));
-        setTextColour(m_confirmTitle, overdue ? palette().color(QPalette::WindowText) : Colours::secondary(palette()));
-        QPalette stripPalette = m_confirmStrip->palette();
-        stripPalette.setColor(
-            QPalette::Window, overdue ? Colours::withOpacity(orange, 0.12) : palette().color(QPalette::AlternateBase));
-        m_confirmStrip->setPalette(stripPalette);
-        m_confirmStrip->setProperty("overdue", overdue);
+        m_confirmStrip->setDeadline(current->date, days, overdue);
     }
 
     // Roster and footer.
-    m_checkButton->setVisible(marking);
+    m_rosterBar->setRollCallShown(marking);
     const bool notTakenNow = notTaken();
     m_model->setFlags(notTakenNow, marking, current->isConfirmed);
     if (marking) {

@@ -21,15 +21,14 @@ class AttendanceViewModel;
 class CourseAccessStrip;
 class EditAccess;
 class FailureAlert;
-class HoverRevealButton;
-class PortraitSizeSlider;
-class QLabel;
 class QListView;
-class QPushButton;
 class QStackedWidget;
-class QToolButton;
 class RosterModel;
 class RosterRowDelegate;
+class SessionConfirmStrip;
+class SessionDetailHeader;
+class SessionRosterBar;
+class SessionRosterFooter;
 class Settings;
 
 // The screen of one attendance session in the detail column: its header and
@@ -63,7 +62,6 @@ public:
         EditAccess& access,
         ActiveOptions& options,
         QWidget* parent = nullptr);
-    SessionDetailView(const QString& sessionId, AttendanceViewModel& store, Actions actions, QWidget* parent = nullptr);
 
     const QString& sessionId() const { return m_sessionId; }
     // Shows another session (a new load).
@@ -116,7 +114,6 @@ private:
     void refresh();
     void refreshFooter();
     void applyViewMode();
-    void buildHeader(QWidget* page);
 
     QString m_sessionId;
     AttendanceViewModel& m_store;
@@ -137,30 +134,12 @@ private:
     RosterModel* m_model = nullptr;
     QStackedWidget* m_pages = nullptr;
     CourseAccessStrip* m_accessStrip = nullptr;
-    QWidget* m_tile = nullptr;
-    QLabel* m_titleLabel = nullptr;
-    QLabel* m_courseChip = nullptr;
-    QLabel* m_dateLabel = nullptr;
-    QLabel* m_examChip = nullptr;
-    QLabel* m_localBadge = nullptr;
-    HoverRevealButton* m_edit = nullptr;
-    HoverRevealButton* m_delete = nullptr;
-    HoverRevealButton* m_confirm = nullptr;
-    HoverRevealButton* m_unlock = nullptr;
-    QWidget* m_confirmBox = nullptr; // the strip and its divider
-    QWidget* m_confirmStrip = nullptr;
-    QLabel* m_confirmSymbol = nullptr;
-    QLabel* m_confirmTitle = nullptr;
-    QPushButton* m_checkButton = nullptr;
-    QToolButton* m_listMode = nullptr;
-    QToolButton* m_gridMode = nullptr;
+    SessionDetailHeader* m_header = nullptr;
+    SessionConfirmStrip* m_confirmStrip = nullptr;
+    SessionRosterBar* m_rosterBar = nullptr;
     QStackedWidget* m_rosterPages = nullptr;
     QListView* m_list = nullptr;
     RosterRowDelegate* m_rowDelegate = nullptr;
     AttendanceGridView* m_grid = nullptr;
-    QLabel* m_notTakenLabel = nullptr;
-    QLabel* m_presentLabel = nullptr;
-    QLabel* m_absentLabel = nullptr;
-    QLabel* m_rateLabel = nullptr;
-    PortraitSizeSlider* m_slider = nullptr;
+    SessionRosterFooter* m_footer = nullptr;
 };

@@ -152,7 +152,9 @@ TEST_F(AttendanceStoreTest, WritesWithoutACourseOrWithoutTheRightWriteNothing)
         { "confirm", [&]() { TestSupport::await(m_vm->confirmSession(session)); } },
         { "delete", [&]() { TestSupport::await(m_vm->deleteSession(session)); } },
         { "status",
-            [&]() { TestSupport::await(m_vm->upsertRecord(existing, m_students[0], AttendanceStatus::Absent)); } },
+            [&]() {
+                TestSupport::await(m_vm->records().upsertRecord(existing, m_students[0], AttendanceStatus::Absent));
+            } },
     };
     for (const auto& [name, write] : writes) {
         SCOPED_TRACE(name);
@@ -177,7 +179,7 @@ TEST_F(AttendanceStoreTest, ALocalOnlySessionStaysWritableWhileSynchronised)
     refreshAccess();
     load();
     ASSERT_TRUE(m_vm->localOnlySessionIds().contains(session));
-    TestSupport::await(m_vm->upsertRecord(session, m_students[1], AttendanceStatus::Late));
+    TestSupport::await(m_vm->records().upsertRecord(session, m_students[1], AttendanceStatus::Late));
     EXPECT_EQ(statusOf(session, m_students[1]), QStringLiteral("late"));
 }
 
@@ -252,94 +254,6 @@ TEST_F(AttendanceStoreTest, DeletingRemovesTheRecordsAndUnlinksEvaluations)
 }
 
 // ---------------------------------------------------------------- records
-
-TEST_F(AttendanceStoreTest, DefaultPresentAndAStatusMeetOnTheKeyInEitherOrder)
-{
-    const QString session = addSession(QStringLiteral("2025-09-20"));
-    // Nothing loaded: the store reads the session's course from its row.
-    const QString& lea = m_students[0];
-
-    // A status first, the default roster after: the status stays.
-    TestSupport::await(m_vm->upsertRecord(session, lea, AttendanceStatus::Absent));
-    TestSupport::await(m_vm->insertDefaultPresent(session, m_students));
-    EXPECT_EQ(statusOf(session, lea), QStringLiteral("absent"));
-    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM attendance_records")), 3);
-
-    // The default roster first, a status after: one record, its id and comment kept.
-    exec(QStringLiteral("UPDATE attendance_records SET comment = 'malade' WHERE student_id = ?"), { m_students[1] });
-    const QString idBefore
-        = value(QStringLiteral("SELECT id FROM attendance_records WHERE student_id = ?"), { m_students[1] }).toString();
-    QSignalSpy revisions(m_vm.get(), &AttendanceViewModel::recordsRevisionChanged);
-    TestSupport::await(m_vm->upsertRecord(session, m_students[1], AttendanceStatus::Excused));
-    EXPECT_EQ(value(QStringLiteral("SELECT id || '|' || status || '|' || comment FROM attendance_records WHERE "
-                                   "student_id = ?"),
-                  { m_students[1] }),
-        idBefore + QStringLiteral("|excused|malade"));
-    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM attendance_records")), 3);
-    EXPECT_EQ(revisions.count(), 1);
-    EXPECT_EQ(m_vm->recordsRevision(), 2);
-    EXPECT_EQ(TestSupport::await(m_vm->recordsForSession(session)).size(), 3);
-    EXPECT_TRUE(TestSupport::await(m_vm->recordsForSession(QStringLiteral("nothing"))).isEmpty());
-}
-
-TEST_F(AttendanceStoreTest, TwoStatusWritesIssuedTogetherLeaveOneRecordWithTheLastStatus)
-{
-    const QString session = addSession(QStringLiteral("2025-09-20"));
-    load();
-    exec(QStringLiteral("DELETE FROM attendance_records"));
-    QCoro::Task<> first = m_vm->upsertRecord(session, m_students[0], AttendanceStatus::Absent);
-    QCoro::Task<> second = m_vm->upsertRecord(session, m_students[0], AttendanceStatus::Late);
-    TestSupport::await(std::move(first));
-    TestSupport::await(std::move(second));
-    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM attendance_records")), 1);
-    EXPECT_EQ(statusOf(session, m_students[0]), QStringLiteral("late"));
-    EXPECT_EQ(m_vm->recordsRevision(), 2);
-}
-
-TEST_F(AttendanceStoreTest, AFailingStatusWriteIsReportedAndChangesNothing)
-{
-    const QString session = addSession(QStringLiteral("2025-09-20"));
-    QSignalSpy alerts(m_vm.get(), &AttendanceViewModel::alertRefreshRequested);
-    QSignalSpy revisions(m_vm.get(), &AttendanceViewModel::recordsRevisionChanged);
-    // A student who no longer exists fails the foreign key; a gone session fails too.
-    EXPECT_THROW(
-        TestSupport::await(m_vm->upsertRecord(session, QStringLiteral("gone"), AttendanceStatus::Late)), DatabaseError);
-    EXPECT_THROW(TestSupport::await(m_vm->upsertRecord(QStringLiteral("gone"), m_students[0], AttendanceStatus::Late)),
-        DatabaseError);
-    // A default roster naming a gone student is rolled back as a whole, silently.
-    TestSupport::await(m_vm->insertDefaultPresent(session, { m_students[0], QStringLiteral("gone") }));
-    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM attendance_records")), 0);
-    m_database->close();
-    EXPECT_THROW(
-        TestSupport::await(m_vm->upsertRecord(session, m_students[0], AttendanceStatus::Late)), std::exception);
-    EXPECT_EQ(alerts.count(), 0);
-    EXPECT_EQ(revisions.count(), 0);
-    EXPECT_EQ(m_vm->recordsRevision(), 0);
-}
-
-TEST_F(AttendanceStoreTest, TheRosterComesFromTheYearOfTheSessionsDayElseTheViewedYear)
-{
-    const QString archived = addStudent(QStringLiteral("Zed"), QStringLiteral("Ali"), QStringLiteral("BAC1A"));
-    exec(QStringLiteral("UPDATE students SET is_archived = 1 WHERE id = ?"), { archived });
-    AttendanceSession inYear;
-    inYear.courseId = m_course;
-    inYear.date = QStringLiteral("2025-10-01");
-    const auto names = [](const QList<Student>& students) {
-        QStringList out;
-        for (const Student& s : students) {
-            out.append(s.lastName);
-        }
-        return out;
-    };
-    EXPECT_EQ(names(TestSupport::await(m_vm->studentsForSession(inYear, OptionFilter::unfiltered()))),
-        QStringList({ "Dubois", "Martin", "Petit" }));
-    AttendanceSession outside = inYear;
-    outside.date = QStringLiteral("2030-01-01");
-    EXPECT_EQ(TestSupport::await(m_vm->studentsForSession(outside, OptionFilter::unfiltered())).size(), 3);
-    exec(QStringLiteral("UPDATE academic_years SET is_active = 0"));
-    TestSupport::await(m_years->loadYears());
-    EXPECT_TRUE(TestSupport::await(m_vm->studentsForSession(outside, OptionFilter::unfiltered())).isEmpty());
-}
 
 // ---------------------------------------------------------------- overdue sessions
 

@@ -196,7 +196,8 @@ TEST_F(AttendanceCheckViewTest, AFailedWritePutsTheStoredStatusBackAndSaysWhy)
     // A student without any record goes back to having none.
     exec(QStringLiteral("DROP TRIGGER refuse_status"));
     exec(QStringLiteral("DELETE FROM attendance_records WHERE student_id = ?"), { m_students[0] });
-    TestSupport::await(m_vm->upsertRecord(m_session, m_students[1], S::Present)); // a revision: statuses re-read
+    TestSupport::await(
+        m_vm->records().upsertRecord(m_session, m_students[1], S::Present)); // a revision: statuses re-read
     ASSERT_TRUE(TestSupport::waitUntil([&]() { return !view.statuses().contains(m_students[0]); }));
     exec(QStringLiteral("CREATE TRIGGER refuse_new BEFORE INSERT ON attendance_records "
                         "BEGIN SELECT RAISE(ABORT, 'disque plein'); END"));
@@ -283,7 +284,7 @@ TEST_F(AttendanceCheckViewTest, AConfirmedSessionIsReadOnlyAndFollowsTheMainWind
 TEST_F(AttendanceCheckViewTest, StatusesWrittenElsewhereShowAndADeletedSessionStopsTheWindow)
 {
     AttendanceCheckView& view = open(m_session);
-    TestSupport::await(m_vm->upsertRecord(m_session, m_students[0], S::Excused));
+    TestSupport::await(m_vm->records().upsertRecord(m_session, m_students[0], S::Excused));
     ASSERT_TRUE(TestSupport::waitUntil([&]() { return view.statuses().value(m_students[0]) == S::Excused; }));
 
     TestSupport::await(m_vm->deleteSession(*loaded(m_session)));

@@ -55,6 +55,7 @@ protected:
         deps.store = m_vm.get();
         deps.courses = m_coursesVm.get();
         deps.access = m_access.get();
+        deps.options = m_options.get();
         deps.settings = &m_settings;
         deps.years = m_years.get();
         deps.currentTeacherId = [this]() { return m_teacher; };

@@ -297,7 +297,7 @@ TEST_F(SessionDetailViewTest, ALateEnrolmentGetsItsRecordAndOtherWritesShowUp)
     ASSERT_TRUE(TestSupport::waitUntil([&]() { return statusOf(session, late) == QStringLiteral("present"); }));
 
     // A status written in the roll-call window (through the store) shows here.
-    TestSupport::await(m_vm->upsertRecord(session, m_students[0], S::Excused));
+    TestSupport::await(m_vm->records().upsertRecord(session, m_students[0], S::Excused));
     ASSERT_TRUE(TestSupport::waitUntil([&]() { return view.statuses().value(m_students[0]) == S::Excused; }));
     EXPECT_EQ(view.rosterModel()->index(0).data(RosterModel::StatusLabelRole).toString(), QStringLiteral("Excusé·e"));
 

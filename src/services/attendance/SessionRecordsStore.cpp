@@ -1,0 +1,161 @@
+#include "services/attendance/SessionRecordsStore.h"
+
+#include <QPointer>
+
+#include "db/Database.h"
+#include "db/DatabaseError.h"
+#include "db/Record.h"
+#include "models/programme/AcademicYear.h"
+#include "platform/Uuid.h"
+#include "services/access/EditAccess.h"
+#include "services/attendance/AttendanceGate.h"
+#include "services/core/DatabaseService.h"
+#include "services/programme/YearService.h"
+#include "services/sync/LocalOnly.h"
+
+namespace {
+
+const QString kSessionsTable = QStringLiteral("attendance_sessions");
+const QString kRecordsTable = QStringLiteral("attendance_records");
+
+} // namespace
+
+SessionRecordsStore::SessionRecordsStore(DatabaseService& database,
+    YearService& years,
+    EditAccess& access,
+    const QList<AttendanceSession>& sessions,
+    const QSet<QString>& localOnlySessionIds,
+    QObject* parent)
+    : QObject(parent)
+    , m_database(database)
+    , m_years(years)
+    , m_access(access)
+    , m_sessions(sessions)
+    , m_localOnlySessionIds(localOnlySessionIds)
+{
+}
+
+QCoro::Task<QList<Student>> SessionRecordsStore::studentsForSession(AttendanceSession session, OptionFilter filter)
+{
+    const std::optional<QString> fallback = m_years.yearOnScreenId();
+    QList<Student> students;
+    try {
+        students = co_await m_database.queue().read([session, filter, fallback](Database& db) {
+            std::optional<QString> year = AcademicYear::idContaining(session.date, db);
+            if (!year) {
+                year = fallback;
+            }
+            if (!year) {
+                return QList<Student> {};
+            }
+            return Student::fetchEnrolled(session.courseId, *year, filter, true, db);
+        });
+    } catch (...) {
+        students.clear();
+    }
+    co_return students;
+}
+
+QCoro::Task<std::optional<QString>> SessionRecordsStore::courseOfSession(QString sessionId)
+{
+    for (const AttendanceSession& loaded : std::as_const(m_sessions)) {
+        if (loaded.id == sessionId) {
+            co_return std::optional<QString>(loaded.courseId);
+        }
+    }
+    const std::optional<AttendanceSession> stored = co_await fetchSession(sessionId);
+    co_return stored ? std::optional<QString>(stored->courseId) : std::nullopt;
+}
+
+QCoro::Task<> SessionRecordsStore::insertDefaultPresent(QString sessionId, QStringList studentIds)
+{
+    if (studentIds.isEmpty()) {
+        co_return;
+    }
+    QPointer<SessionRecordsStore> self(this);
+    try {
+        const std::optional<QString> course = co_await courseOfSession(sessionId);
+        if (!self || !course) {
+            co_return;
+        }
+        AttendanceGate::require(m_access, kRecordsTable, *course, m_localOnlySessionIds.contains(sessionId));
+        co_await m_database.queue().write([sessionId, studentIds](Database& db) {
+            for (const QString& studentId : studentIds) {
+                db.execute(
+                    QStringLiteral("INSERT INTO attendance_records (id, session_id, student_id, status, comment) "
+                                   "VALUES (?, ?, ?, 'present', NULL) "
+                                   "ON CONFLICT (session_id, student_id) DO NOTHING"),
+                    { Uuid::generate(), sessionId, studentId });
+            }
+        });
+    } catch (...) {
+        co_return;
+    }
+    if (self) {
+        Q_EMIT alertRefreshRequested();
+    }
+}
+
+QCoro::Task<QList<AttendanceRecord>> SessionRecordsStore::recordsForSession(QString sessionId)
+{
+    QList<AttendanceRecord> records;
+    try {
+        records = co_await m_database.queue().read([sessionId](Database& db) {
+            return Records::fetchAll<AttendanceRecord>(
+                db, QStringLiteral("SELECT * FROM attendance_records WHERE session_id = ?"), { sessionId });
+        });
+    } catch (...) {
+        records.clear();
+    }
+    co_return records;
+}
+
+QCoro::Task<> SessionRecordsStore::upsertRecord(QString sessionId, QString studentId, AttendanceStatus status)
+{
+    QPointer<SessionRecordsStore> self(this);
+    const std::optional<QString> course = co_await courseOfSession(sessionId);
+    if (!self) {
+        co_return;
+    }
+    if (!course) {
+        throw DatabaseError(QStringLiteral("Cette séance n'existe plus."));
+    }
+    AttendanceGate::require(m_access, kRecordsTable, *course, m_localOnlySessionIds.contains(sessionId));
+    const QString raw = enumText(status);
+    co_await m_database.queue().write([sessionId, studentId, raw](Database& db) {
+        db.execute(QStringLiteral("INSERT INTO attendance_records (id, session_id, student_id, status, comment) "
+                                  "VALUES (?, ?, ?, ?, NULL) "
+                                  "ON CONFLICT (session_id, student_id) DO UPDATE SET status = excluded.status"),
+            { Uuid::generate(), sessionId, studentId, raw });
+    });
+    if (!self) {
+        co_return;
+    }
+    Q_EMIT alertRefreshRequested();
+    ++m_recordsRevision;
+    Q_EMIT recordsRevisionChanged(m_recordsRevision);
+}
+
+QCoro::Task<std::optional<AttendanceSession>> SessionRecordsStore::fetchSession(QString sessionId)
+{
+    std::optional<AttendanceSession> found;
+    try {
+        found = co_await m_database.queue().read(
+            [sessionId](Database& db) { return Records::find<AttendanceSession>(db, sessionId); });
+    } catch (...) {
+        found.reset();
+    }
+    co_return found;
+}
+
+QCoro::Task<bool> SessionRecordsStore::isSessionLocalOnly(QString sessionId)
+{
+    bool local = false;
+    try {
+        local = co_await m_database.queue().read(
+            [sessionId](Database& db) { return LocalOnly::isLocalOnly(db, kSessionsTable, sessionId); });
+    } catch (...) {
+        local = false;
+    }
+    co_return local;
+}

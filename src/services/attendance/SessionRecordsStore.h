@@ -1,0 +1,75 @@
+#pragma once
+
+#include <optional>
+
+#include <qcoro/qcorotask.h>
+
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include "models/attendance/AttendanceRecord.h"
+#include "models/attendance/AttendanceSession.h"
+#include "models/programme/OptionFilter.h"
+#include "models/students/Student.h"
+
+class DatabaseService;
+class EditAccess;
+class YearService;
+
+// The rosters and the attendance records of single sessions: who follows a session,
+// each student's status, and the roll-call's writes to "attendance_records". The edit
+// rights are asked before every write (AttendanceError::refused otherwise). It reads
+// the session list of the attendance store that owns it, to find a session's course
+// and whether it is kept on this computer only.
+class SessionRecordsStore : public QObject
+{
+    Q_OBJECT
+
+public:
+    // `sessions` and `localOnlySessionIds` belong to the owner and outlive this store.
+    SessionRecordsStore(DatabaseService& database,
+        YearService& years,
+        EditAccess& access,
+        const QList<AttendanceSession>& sessions,
+        const QSet<QString>& localOnlySessionIds,
+        QObject* parent = nullptr);
+
+    // Goes up by one after every status written.
+    int recordsRevision() const { return m_recordsRevision; }
+
+    // The students who follow the session's course in the year of its day (else the
+    // viewed, else the active year), archived ones left out, by last then first name;
+    // empty when anything fails.
+    QCoro::Task<QList<Student>> studentsForSession(AttendanceSession session, OptionFilter filter);
+    // A "present" record for each student without one in the session; existing records
+    // are left alone. Never fails: a refused or failed write is dropped.
+    QCoro::Task<> insertDefaultPresent(QString sessionId, QStringList studentIds);
+    // Every record of the session; empty when the read fails.
+    QCoro::Task<QList<AttendanceRecord>> recordsForSession(QString sessionId);
+    // Sets one student's status, creating the record when there is none (its id and
+    // comment are kept otherwise). Throws the database error or AttendanceError.
+    QCoro::Task<> upsertRecord(QString sessionId, QString studentId, AttendanceStatus status);
+    // The stored row of a session, whether or not it is among the loaded sessions; none
+    // when there is no such row or the read fails.
+    QCoro::Task<std::optional<AttendanceSession>> fetchSession(QString sessionId);
+    // Whether the session is kept on this computer only; false when the read fails.
+    QCoro::Task<bool> isSessionLocalOnly(QString sessionId);
+
+Q_SIGNALS:
+    void recordsRevisionChanged(int revision);
+    // A write that the alert centre should recompute after.
+    void alertRefreshRequested();
+
+private:
+    QCoro::Task<std::optional<QString>> courseOfSession(QString sessionId);
+
+    DatabaseService& m_database;
+    YearService& m_years;
+    EditAccess& m_access;
+    const QList<AttendanceSession>& m_sessions;
+    const QSet<QString>& m_localOnlySessionIds;
+    int m_recordsRevision = 0;
+};

@@ -1,0 +1,198 @@
+#include "views/attendance/SessionDetailHeader.h"
+
+#include <optional>
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "services/core/AppNotifications.h"
+#include "views/attendance/SessionLabels.h"
+#include "views/style/Colours.h"
+#include "views/style/Icons.h"
+#include "views/widgets/ClickableCursor.h"
+#include "views/widgets/Dates.h"
+#include "views/widgets/HoverRevealButton.h"
+#include "views/widgets/TestId.h"
+
+using SessionLabels::plain;
+using SessionLabels::setTextColour;
+
+namespace {
+
+// The coloured square of the header with the session's symbol in white.
+class SessionTile : public QWidget
+{
+public:
+    explicit SessionTile(QWidget* parent)
+        : QWidget(parent)
+    {
+        setFixedSize(64, 64);
+    }
+
+    void setLook(const QColor& colour, const QString& symbol)
+    {
+        m_colour = colour;
+        m_symbol = symbol;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(m_colour);
+        p.drawRoundedRect(QRectF(rect()), 10, 10);
+        const QRect icon(rect().center() - QPoint(13, 13), QSize(26, 26));
+        Icons::drawn(m_symbol, Qt::white).paint(&p, icon);
+    }
+
+private:
+    QColor m_colour;
+    QString m_symbol = QStringLiteral("calendar");
+};
+
+} // namespace
+
+SessionDetailHeader::SessionDetailHeader(QWidget* parent)
+    : QWidget(parent)
+{
+    auto* header = new QHBoxLayout(this);
+    header->setContentsMargins(20, 6, 20, 16);
+    header->setSpacing(16);
+    auto* identity = new QHBoxLayout;
+    identity->setSpacing(16);
+    m_tile = new SessionTile(this);
+    identity->addWidget(m_tile, 0, Qt::AlignVCenter);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(4);
+    m_titleLabel = plain(this, QStringLiteral("attendance.session.title"));
+    QFont titleFont = m_titleLabel->font();
+    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.5);
+    titleFont.setWeight(QFont::DemiBold);
+    m_titleLabel->setFont(titleFont);
+    texts->addWidget(m_titleLabel);
+    auto* chips = new QHBoxLayout;
+    chips->setSpacing(8);
+    QFont caption = font();
+    caption.setPointSizeF(caption.pointSizeF() * 0.85);
+    QFont captionMedium = caption;
+    captionMedium.setWeight(QFont::Medium);
+    m_courseChip = plain(this, QStringLiteral("attendance.session.course"));
+    m_courseChip->setFont(captionMedium);
+    m_courseChip->setStyleSheet(QStringLiteral("background: palette(alternate-base); border: 0.5px solid palette(mid); "
+                                               "border-radius: 8px; padding: 3px 8px;"));
+    m_dateLabel = plain(this, QStringLiteral("attendance.session.date"));
+    m_dateLabel->setFont(caption);
+    setTextColour(m_dateLabel, Colours::secondary(palette()));
+    m_examChip = plain(this, QStringLiteral("attendance.session.exam"));
+    m_examChip->setText(QStringLiteral("Examen"));
+    m_examChip->setFont(captionMedium);
+    const QColor orange = Colours::named(Colours::Named::Orange, palette());
+    m_examChip->setStyleSheet(QStringLiteral("color: %1; background: rgba(%2, %3, %4, 38); border-radius: 8px; "
+                                             "padding: 3px 8px;")
+                                  .arg(orange.name())
+                                  .arg(orange.red())
+                                  .arg(orange.green())
+                                  .arg(orange.blue()));
+    m_localBadge = plain(this, QStringLiteral("attendance.session.local-only"));
+    m_localBadge->setText(QStringLiteral("local"));
+    m_localBadge->setFont(captionMedium);
+    m_localBadge->setStyleSheet(QStringLiteral(
+        "color: palette(placeholder-text); background: rgba(128,128,128,38); border-radius: 8px; padding: 3px 8px;"));
+    for (QLabel* chip : { m_courseChip, m_dateLabel, m_examChip, m_localBadge }) {
+        chip->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        chips->addWidget(chip, 0, Qt::AlignVCenter);
+    }
+    chips->addStretch();
+    texts->addLayout(chips);
+    identity->addLayout(texts, 1);
+    header->addLayout(identity, 1);
+
+    auto* actionsBox = new QWidget(this);
+    auto* actions = new QVBoxLayout(actionsBox);
+    actions->setContentsMargins(0, 0, 0, 0);
+    actions->setSpacing(8);
+    auto action = [&](const QString& title,
+                      const QString& symbol,
+                      const QString& id,
+                      const QString& help,
+                      std::optional<Colours::Named> hover) {
+        auto* button = new HoverRevealButton(title, symbol, actionsBox);
+        TestId::set(button, id);
+        button->setToolTip(help);
+        if (hover) {
+            setTextColour(button, Colours::named(*hover, palette()));
+        }
+        actions->addWidget(button, 0, Qt::AlignRight);
+        return button;
+    };
+    m_edit = action(QStringLiteral("Modifier"),
+        QStringLiteral("pencil"),
+        QStringLiteral("attendance.session.edit"),
+        QStringLiteral("Modifier la séance"),
+        std::nullopt);
+    connect(m_edit, &QAbstractButton::clicked, this, &SessionDetailHeader::editRequested);
+    m_delete = action(QStringLiteral("Supprimer"),
+        QStringLiteral("trash"),
+        QStringLiteral("attendance.session.delete"),
+        QStringLiteral("Supprimer la séance"),
+        Colours::Named::Red);
+    connect(m_delete, &QAbstractButton::clicked, this, &SessionDetailHeader::deleteRequested);
+    m_confirm = action(QStringLiteral("Confirmer"),
+        QStringLiteral("checkmark.circle"),
+        QStringLiteral("attendance.session.confirm"),
+        QStringLiteral("Confirmer la liste de présence"),
+        Colours::Named::Green);
+    connect(m_confirm, &QAbstractButton::clicked, this, &SessionDetailHeader::confirmRequested);
+    m_unlock = action(QStringLiteral("Déverrouiller"),
+        QStringLiteral("lock.fill"),
+        QStringLiteral("attendance.session.unlock"),
+        QStringLiteral("Liste confirmée, en lecture seule — la déverrouiller pour modifier les présences"),
+        std::nullopt);
+    connect(m_unlock, &QAbstractButton::clicked, this, &SessionDetailHeader::unlockRequested);
+    auto* prefs = new QToolButton(actionsBox);
+    TestId::set(prefs, QStringLiteral("attendance.session.prefs"));
+    prefs->setAutoRaise(true);
+    prefs->setIcon(Icons::drawn(QStringLiteral("gearshape"), Colours::secondary(palette())));
+    prefs->setToolTip(QStringLiteral("Préférences"));
+    ClickableCursor::apply(prefs);
+    connect(prefs, &QToolButton::clicked, this, []() { AppNotifications::shared().post("quillbrookOpenSettings"); });
+    actions->addWidget(prefs, 0, Qt::AlignRight);
+    header->addWidget(actionsBox, 0, Qt::AlignTop);
+}
+
+void SessionDetailHeader::setSession(
+    const AttendanceSession& session, const QString& courseName, bool future, bool localOnly)
+{
+    QColor tile;
+    if (future) {
+        tile = Colours::withOpacity(Colours::secondary(palette()), 0.25);
+    } else if (session.isConfirmed) {
+        tile = Colours::named(Colours::Named::Green, palette());
+    } else if (session.isExam) {
+        tile = Colours::named(Colours::Named::Orange, palette());
+    } else {
+        tile = Colours::withOpacity(Colours::named(Colours::Named::Orange, palette()), 0.6);
+    }
+    static_cast<SessionTile*>(m_tile)->setLook(
+        tile, session.isExam ? QStringLiteral("pencil.and.list.clipboard") : QStringLiteral("calendar"));
+    m_titleLabel->setText(
+        session.label.isEmpty() ? Dates::formattedDate(session.date, Dates::Style::Short) : session.label);
+    m_courseChip->setText(courseName);
+    m_dateLabel->setText(Dates::formattedDate(session.date, Dates::Style::Long));
+    m_examChip->setVisible(session.isExam);
+    m_localBadge->setVisible(localOnly);
+}
+
+void SessionDetailHeader::setActionsShown(bool edit, bool remove, bool confirm, bool unlock)
+{
+    m_edit->setVisible(edit);
+    m_delete->setVisible(remove);
+    m_confirm->setVisible(confirm);
+    m_unlock->setVisible(unlock);
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QWidget>
+
+class QPushButton;
+class QToolButton;
+
+// The strip above the session's roster: the roll-call button and the choice
+// between the list and the grid of portraits.
+class SessionRosterBar : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit SessionRosterBar(QWidget* parent);
+
+    void setGridMode(bool grid);
+    void setRollCallShown(bool shown);
+
+Q_SIGNALS:
+    void rollCallRequested();
+    // The user picked the list (false) or the grid (true).
+    void gridModeRequested(bool grid);
+
+private:
+    QPushButton* m_checkButton = nullptr;
+    QToolButton* m_listMode = nullptr;
+    QToolButton* m_gridMode = nullptr;
+};
