@@ -2,20 +2,15 @@
 
 #include <algorithm>
 
-#include <QCheckBox>
-#include <QComboBox>
 #include <QFrame>
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QMenu>
 #include <QStackedWidget>
-#include <QStandardItemModel>
 #include <QVBoxLayout>
 
 #include "models/programme/BranchCatalog.h"
 #include "platform/AppError.h"
 #include "platform/Settings.h"
-#include "services/access/CurrentTeacher.h"
 #include "services/access/EditAccess.h"
 #include "services/courses/CoursesViewModel.h"
 #include "services/grades/GradesViewModel.h"
@@ -25,11 +20,11 @@
 #include "views/grades/EvaluationDetailView.h"
 #include "views/grades/EvaluationFormView.h"
 #include "views/grades/EvaluationRowView.h"
+#include "views/grades/GradesFilterBar.h"
 #include "views/grades/GroupBoardView.h"
 #include "views/grades/JurySessionDetailView.h"
 #include "views/grades/JurySessionFormView.h"
 #include "views/lists/CalendarRecordList.h"
-#include "views/lists/FiltersButton.h"
 #include "views/style/Colours.h"
 #include "views/style/Icons.h"
 #include "views/widgets/CourseTitleBadges.h"
@@ -38,8 +33,6 @@
 #include "views/widgets/FloatingActionButton.h"
 #include "views/widgets/LoadingState.h"
 #include "views/widgets/MessageBoxes.h"
-#include "views/widgets/PopoverSectionLabel.h"
-#include "views/widgets/SegmentedPicker.h"
 #include "views/widgets/TestId.h"
 
 namespace {
@@ -102,12 +95,12 @@ QString GradesView::modeKey()
 
 QString GradesView::courseFilterKey()
 {
-    return QStringLiteral("filter.grades.courseId");
+    return GradesFilterBar::courseFilterKey();
 }
 
 QString GradesView::myCoursesOnlyKey()
 {
-    return QStringLiteral("filter.grades.myOnly");
+    return GradesFilterBar::myCoursesOnlyKey();
 }
 
 GradesView::GradesView(const Dependencies& dependencies, EvaluationDetailFactory evaluationDetail, QWidget* parent)
@@ -127,62 +120,10 @@ GradesView::GradesView(const Dependencies& dependencies, EvaluationDetailFactory
     column->setSpacing(0);
 
     // The control bar.
-    auto* bar = new QWidget(this);
-    bar->setAutoFillBackground(true);
-    bar->setBackgroundRole(QPalette::Window);
-    auto* barRow = new QHBoxLayout(bar);
-    barRow->setContentsMargins(12, 5, 12, 5);
-    barRow->setSpacing(6);
-    m_filters = new FiltersButton(
-        QStringLiteral("grades.list.filters"),
-        QStringLiteral("Filtres"),
-        QStringLiteral("Filtres"),
-        300,
-        true,
-        [this]() {
-            auto* content = new QWidget;
-            auto* box = new QVBoxLayout(content);
-            box->setSpacing(8);
-            box->addWidget(new PopoverSectionLabel(QStringLiteral("Cours"), content));
-            auto* pickerRow = new QHBoxLayout();
-            m_courseFilter = TestId::set(new QComboBox(content), QStringLiteral("grades.list.filter-course"));
-            m_courseFilter->setFixedWidth(220);
-            pickerRow->addWidget(m_courseFilter);
-            pickerRow->addStretch(1);
-            box->addLayout(pickerRow);
-            m_mineDivider = new QFrame(content);
-            m_mineDivider->setFrameShape(QFrame::HLine);
-            box->addWidget(m_mineDivider);
-            m_mine = TestId::set(new QCheckBox(QStringLiteral("Mes cours uniquement"), content),
-                QStringLiteral("grades.list.filter-mine"));
-            box->addWidget(m_mine);
-            connect(m_courseFilter, &QComboBox::activated, this, [this]() {
-                m_settings.setString(courseFilterKey(), m_courseFilter->currentData().toString());
-            });
-            connect(m_mine, &QCheckBox::toggled, this, [this](bool on) {
-                if (on != myCoursesOnly()) {
-                    m_settings.setBool(myCoursesOnlyKey(), on);
-                }
-            });
-            refreshFilters();
-            return content;
-        },
-        bar);
-    connect(m_filters, &FiltersButton::resetRequested, this, [this]() {
-        m_settings.setString(courseFilterKey(), QString());
-        m_settings.setBool(myCoursesOnlyKey(), false);
-    });
-    barRow->addWidget(m_filters);
-    barRow->addStretch(1);
-    m_modePicker = new SegmentedPicker(
-        QStringLiteral("grades.list.mode"), { QStringLiteral("Évaluations"), QStringLiteral("Jurys") }, bar);
-    m_modePicker->setSelection(mode() == Mode::JurySessions ? 1 : 0);
-    m_modePicker->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    connect(m_modePicker, &SegmentedPicker::selectionChanged, this, [this](int index) {
-        setMode(index == 1 ? Mode::JurySessions : Mode::Evaluations);
-    });
-    barRow->addWidget(m_modePicker);
-    column->addWidget(bar);
+    m_bar = new GradesFilterBar(m_store, m_courses, m_years, m_settings, this);
+    m_bar->showMode(mode());
+    connect(m_bar, &GradesFilterBar::modePicked, this, &GradesView::setMode);
+    column->addWidget(m_bar);
     auto* line = new QFrame(this);
     line->setFrameShape(QFrame::HLine);
     line->setFrameShadow(QFrame::Sunken);
@@ -281,11 +222,6 @@ GradesView::GradesView(const Dependencies& dependencies, EvaluationDetailFactory
             refresh();
         }
     });
-    m_watchedYear = m_years.viewingYearId() ? m_years.viewingYearId()
-        : m_years.activeYear()              ? std::optional<QString>(m_years.activeYear()->id)
-                                            : std::nullopt;
-    connect(&m_years, &YearService::viewingYearIdChanged, this, &GradesView::onYearChanged);
-    connect(&m_years, &YearService::activeYearChanged, this, &GradesView::onYearChanged);
     refresh();
 }
 
@@ -410,15 +346,15 @@ void GradesView::setMode(Mode mode)
     if (this->mode() != mode) {
         m_settings.setString(modeKey(), GradesBrowserRules::rawText(mode));
     } else {
-        m_modePicker->setSelection(mode == Mode::JurySessions ? 1 : 0);
+        m_bar->showMode(mode);
     }
 }
 
 void GradesView::onModeChanged()
 {
-    m_settings.setString(courseFilterKey(), QString());
+    m_bar->clearCourseFilter();
     const Mode now = mode();
-    m_modePicker->setSelection(now == Mode::JurySessions ? 1 : 0);
+    m_bar->showMode(now);
     // Only the selection of the list shown survives; the detail follows the mode.
     if (now == Mode::JurySessions) {
         m_selectedEvaluation.reset();
@@ -427,34 +363,6 @@ void GradesView::onModeChanged()
     }
     refresh();
     Q_EMIT selectionChanged(selection());
-}
-
-void GradesView::onYearChanged()
-{
-    const std::optional<QString> year = m_years.viewingYearId() ? m_years.viewingYearId()
-        : m_years.activeYear()                                  ? std::optional<QString>(m_years.activeYear()->id)
-                                                                : std::nullopt;
-    if (year != m_watchedYear) {
-        m_watchedYear = year;
-        m_settings.setString(courseFilterKey(), QString());
-    }
-}
-
-std::optional<QString> GradesView::courseFilter() const
-{
-    const QString id = m_settings.stringValue(courseFilterKey(), QString());
-    return id.isEmpty() ? std::nullopt : std::optional<QString>(id);
-}
-
-bool GradesView::myCoursesOnly() const
-{
-    return m_settings.boolValue(myCoursesOnlyKey(), false);
-}
-
-bool GradesView::personalTeacherSet() const
-{
-    const std::optional<QString> id = CurrentTeacher::id();
-    return id && !id->isEmpty();
 }
 
 // --- rights
@@ -519,7 +427,7 @@ QList<GradesBrowserRules::CourseEvaluations> GradesView::allEvaluationGroups() c
 QList<GradesBrowserRules::CourseEvaluations> GradesView::shownEvaluationGroups() const
 {
     return GradesBrowserRules::filterEvaluations(
-        allEvaluationGroups(), courseFilter(), myCoursesOnly(), m_courses.personalTeacherCourseIds());
+        allEvaluationGroups(), m_bar->courseFilter(), m_bar->myCoursesOnly(), m_courses.personalTeacherCourseIds());
 }
 
 QList<JurySession> GradesView::shownSessions() const
@@ -531,7 +439,7 @@ QList<JurySession> GradesView::shownSessions() const
     const GradesViewModel* store = &m_store;
     QList<JurySession> sessions;
     for (const auto& group : GradesBrowserRules::filterSessions(
-             groups, myCoursesOnly(), m_courses.personalTeacherCourseIds(), [store](const QString& id) {
+             groups, m_bar->myCoursesOnly(), m_courses.personalTeacherCourseIds(), [store](const QString& id) {
                  return store->coursesInJury(id);
              })) {
         sessions.append(group.sessions);
@@ -580,8 +488,8 @@ GradesView::EvaluationListSources GradesView::evaluationListSources() const
         sources.courseTitles.append(title.join(QChar(0x1f)));
     }
     sources.options = BranchCatalog::current().sorted();
-    sources.courseFilter = courseFilter();
-    sources.myCoursesOnly = myCoursesOnly();
+    sources.courseFilter = m_bar->courseFilter();
+    sources.myCoursesOnly = m_bar->myCoursesOnly();
     sources.personalCourseIds = m_courses.personalTeacherCourseIds();
     return sources;
 }
@@ -799,38 +707,8 @@ void GradesView::refresh()
     }
     m_addEvaluation->setVisible(!m_store.isLoading() && !jury && canCreate);
     m_addJury->setVisible(!m_store.isLoading() && jury && juryAllowed);
-    m_filters->setHasActiveFilters(courseFilter().has_value() || myCoursesOnly());
-    refreshFilters();
+    m_bar->refresh();
     placeButtons();
-}
-
-void GradesView::refreshFilters()
-{
-    if (!m_courseFilter) {
-        return; // the popover is built on first use
-    }
-    const QSignalBlocker blocker(m_courseFilter);
-    m_courseFilter->clear();
-    m_courseFilter->addItem(QStringLiteral("Tous les cours"), QString());
-    auto* items = qobject_cast<QStandardItemModel*>(m_courseFilter->model());
-    const bool personalOnly
-        = m_settings.boolValue(QString::fromLatin1(PreferenceKeys::coursesPersonalOnly), false) && personalTeacherSet();
-    for (const auto& [title, courses] : m_courses.pickerGroups(m_store.courses(), personalOnly)) {
-        m_courseFilter->addItem(title);
-        if (items) {
-            items->item(m_courseFilter->count() - 1)->setFlags(Qt::NoItemFlags);
-        }
-        for (const Course& course : courses) {
-            m_courseFilter->addItem(course.name, course.id);
-        }
-    }
-    const int at = m_courseFilter->findData(courseFilter().value_or(QString()));
-    m_courseFilter->setCurrentIndex(at < 0 ? 0 : at);
-    const bool teacher = personalTeacherSet();
-    m_mineDivider->setVisible(teacher);
-    m_mine->setVisible(teacher);
-    const QSignalBlocker mineBlocker(m_mine);
-    m_mine->setChecked(myCoursesOnly());
 }
 
 void GradesView::resizeEvent(QResizeEvent* event)

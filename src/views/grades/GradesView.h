@@ -17,16 +17,12 @@ class ActiveOptions;
 class CalendarRecordList;
 class CoursesViewModel;
 class FailureAlert;
-class FiltersButton;
 class FloatingActionButton;
+class GradesFilterBar;
 class GradesViewModel;
-class QCheckBox;
-class QComboBox;
 class QDialog;
-class QFrame;
 class QMenu;
 class QStackedWidget;
-class SegmentedPicker;
 class Settings;
 class YearService;
 
@@ -89,9 +85,6 @@ private:
     std::optional<Evaluation> evaluation(const QString& id) const;
     std::optional<JurySession> jurySession(const QString& id) const;
     bool canEditEvaluation(const Evaluation& evaluation) const;
-    bool personalTeacherSet() const;
-    std::optional<QString> courseFilter() const;
-    bool myCoursesOnly() const;
     QList<GradesBrowserRules::CourseEvaluations> allEvaluationGroups() const;
     QList<GradesBrowserRules::CourseEvaluations> shownEvaluationGroups() const;
     QList<JurySession> shownSessions() const;
@@ -112,10 +105,8 @@ private:
     void showSheet(QDialog* sheet);
     void select(const std::optional<QString>& id);
     void refresh();
-    void refreshFilters();
     void placeButtons();
     void onModeChanged();
-    void onYearChanged();
     QWidget* makeEvaluationSheet(const QString& evaluationId, QWidget* parent);
 
     GradesViewModel& m_store;
@@ -127,15 +118,10 @@ private:
     EvaluationDetailFactory m_evaluationDetail;
     std::optional<QString> m_selectedEvaluation;
     std::optional<QString> m_selectedJury;
-    std::optional<QString> m_watchedYear;
     QPointer<QDialog> m_sheet;
 
     FailureAlert* m_failure;
-    FiltersButton* m_filters;
-    QComboBox* m_courseFilter = nullptr;
-    QFrame* m_mineDivider = nullptr;
-    QCheckBox* m_mine = nullptr;
-    SegmentedPicker* m_modePicker;
+    GradesFilterBar* m_bar;
     QStackedWidget* m_pages;
     QWidget* m_loading;
     QWidget* m_emptyHolder;
