@@ -119,6 +119,7 @@ TeacherDetailView::TeacherDetailView(QString teacherId,
     TeachersViewModel& store,
     EditAccess& access,
     YearService& years,
+    ActiveOptions& options,
     Settings& settings,
     Navigation navigation,
     QWidget* parent)
@@ -128,6 +129,7 @@ TeacherDetailView::TeacherDetailView(QString teacherId,
     , m_store(store)
     , m_access(access)
     , m_years(years)
+    , m_options(options)
     , m_settings(settings)
     , m_navigation(std::move(navigation))
     , m_failure(new FailureAlert(this))
@@ -335,7 +337,7 @@ TeacherDetailView::TeacherDetailView(QString teacherId,
     connect(&m_years, &YearService::viewingYearIdChanged, this, &TeacherDetailView::refresh);
     connect(&m_years, &YearService::activeYearChanged, this, &TeacherDetailView::refresh);
     connect(&m_years, &YearService::yearsChanged, this, &TeacherDetailView::refreshTabs);
-    connect(&ActiveOptions::shared(), &ActiveOptions::branchesChanged, this, &TeacherDetailView::refresh);
+    connect(&m_options, &ActiveOptions::branchesChanged, this, &TeacherDetailView::refresh);
     connect(&m_access, &EditAccess::contextChanged, this, &TeacherDetailView::refresh);
     connect(&m_access, &EditAccess::snapshotChanged, this, &TeacherDetailView::refresh);
     connect(&m_settings, &Settings::changed, this, &TeacherDetailView::refresh);
@@ -363,7 +365,7 @@ std::optional<QString> TeacherDetailView::currentYearId() const
 QString TeacherDetailView::loadKey() const
 {
     QList<int> options;
-    for (const int n : ActiveOptions::shared().filter().active()) {
+    for (const int n : m_options.filter().active()) {
         options.append(n);
     }
     std::sort(options.begin(), options.end());

@@ -13,6 +13,7 @@
 #include "models/teachers/TeacherActivity.h"
 #include "services/core/LoadGuard.h"
 
+class ActiveOptions;
 class EditAccess;
 class FailureAlert;
 class HoverRevealButton;
@@ -57,6 +58,7 @@ public:
         TeachersViewModel& store,
         EditAccess& access,
         YearService& years,
+        ActiveOptions& options,
         Settings& settings,
         Navigation navigation = {},
         QWidget* parent = nullptr);
@@ -107,6 +109,7 @@ private:
     TeachersViewModel& m_store;
     EditAccess& m_access;
     YearService& m_years;
+    ActiveOptions& m_options;
     Settings& m_settings;
     Navigation m_navigation;
 

@@ -145,7 +145,7 @@ TEST_F(TeachersViewTest, TeacherPageShowsItsActionsAndTabs)
     TeacherDetailView::Navigation navigation;
     navigation.toCourse = [&](const QString& course) { opened = course; };
     TeacherDetailView page(
-        id, []() {}, *m_store, *m_access, years, m_settings, navigation);
+        id, []() {}, *m_store, *m_access, years, *m_options, m_settings, navigation);
     page.resize(760, 520);
     page.show();
     ASSERT_TRUE(TestSupport::waitUntil([&]() { return page.hasLoaded(); }));
@@ -182,7 +182,7 @@ TEST_F(TeachersViewTest, SectionKeepsOnePageAcrossSelectionsAndOpensOtherRecords
     const QString bob = addTeacher(QStringLiteral("Bob"), QStringLiteral("Cru"));
     load();
     YearService years(fixedQueue(*m_queue), m_settings);
-    TeachersScreen screen(*m_store, *m_access, years, m_settings);
+    TeachersScreen screen(*m_store, *m_access, years, *m_options, m_settings);
     QWidget column;
     screen.resize(400, 600);
     screen.show();
