@@ -52,6 +52,7 @@ QWidget* make(SidebarItem item, const AppEnvironment& environment, QWidget* pare
             return new TeachersScreen(*environment.teachers,
                 EditAccess::shared(),
                 environment.years ? *environment.years : YearService::shared(),
+                ActiveOptions::shared(),
                 environment.settings ? *environment.settings : Settings::shared(),
                 parent);
         }

@@ -8,7 +8,7 @@
 // The row of an evaluation in the browser: its type tile, the title line the
 // caller gives (the course and its cohort), the name, type badge and coefficient,
 // and the local-only pill. The browser draws the rows again only when one of the
-// fields read here changes (see GradesView's list sources).
+// fields read here changes (see EvaluationListPanel's sources).
 class EvaluationRowView : public QWidget
 {
     Q_OBJECT

@@ -1,21 +1,12 @@
 #include "views/grades/GradesView.h"
 
-#include <algorithm>
-
-#include <QCheckBox>
-#include <QComboBox>
 #include <QFrame>
-#include <QGridLayout>
-#include <QHBoxLayout>
 #include <QMenu>
 #include <QStackedWidget>
-#include <QStandardItemModel>
 #include <QVBoxLayout>
 
-#include "models/programme/BranchCatalog.h"
 #include "platform/AppError.h"
 #include "platform/Settings.h"
-#include "services/access/CurrentTeacher.h"
 #include "services/access/EditAccess.h"
 #include "services/courses/CoursesViewModel.h"
 #include "services/grades/GradesViewModel.h"
@@ -24,22 +15,20 @@
 #include "services/programme/YearService.h"
 #include "views/grades/EvaluationDetailView.h"
 #include "views/grades/EvaluationFormView.h"
-#include "views/grades/EvaluationRowView.h"
+#include "views/grades/EvaluationListPanel.h"
+#include "views/grades/GradesFilterBar.h"
 #include "views/grades/GroupBoardView.h"
+#include "views/grades/JuryListPanel.h"
 #include "views/grades/JurySessionDetailView.h"
 #include "views/grades/JurySessionFormView.h"
 #include "views/lists/CalendarRecordList.h"
-#include "views/lists/FiltersButton.h"
 #include "views/style/Colours.h"
 #include "views/style/Icons.h"
-#include "views/widgets/CourseTitleBadges.h"
 #include "views/widgets/EmptyState.h"
 #include "views/widgets/FailureAlert.h"
 #include "views/widgets/FloatingActionButton.h"
 #include "views/widgets/LoadingState.h"
 #include "views/widgets/MessageBoxes.h"
-#include "views/widgets/PopoverSectionLabel.h"
-#include "views/widgets/SegmentedPicker.h"
 #include "views/widgets/TestId.h"
 
 namespace {
@@ -88,11 +77,6 @@ void nameButtons(QMessageBox* box, const QString& prefix)
     }
 }
 
-QWidget* overlay(const QString& subtitle)
-{
-    return new EmptyState(QStringLiteral("magnifyingglass"), QStringLiteral("Aucun résultat"), subtitle);
-}
-
 } // namespace
 
 QString GradesView::modeKey()
@@ -102,12 +86,12 @@ QString GradesView::modeKey()
 
 QString GradesView::courseFilterKey()
 {
-    return QStringLiteral("filter.grades.courseId");
+    return GradesFilterBar::courseFilterKey();
 }
 
 QString GradesView::myCoursesOnlyKey()
 {
-    return QStringLiteral("filter.grades.myOnly");
+    return GradesFilterBar::myCoursesOnlyKey();
 }
 
 GradesView::GradesView(const Dependencies& dependencies, EvaluationDetailFactory evaluationDetail, QWidget* parent)
@@ -127,62 +111,10 @@ GradesView::GradesView(const Dependencies& dependencies, EvaluationDetailFactory
     column->setSpacing(0);
 
     // The control bar.
-    auto* bar = new QWidget(this);
-    bar->setAutoFillBackground(true);
-    bar->setBackgroundRole(QPalette::Window);
-    auto* barRow = new QHBoxLayout(bar);
-    barRow->setContentsMargins(12, 5, 12, 5);
-    barRow->setSpacing(6);
-    m_filters = new FiltersButton(
-        QStringLiteral("grades.list.filters"),
-        QStringLiteral("Filtres"),
-        QStringLiteral("Filtres"),
-        300,
-        true,
-        [this]() {
-            auto* content = new QWidget;
-            auto* box = new QVBoxLayout(content);
-            box->setSpacing(8);
-            box->addWidget(new PopoverSectionLabel(QStringLiteral("Cours"), content));
-            auto* pickerRow = new QHBoxLayout();
-            m_courseFilter = TestId::set(new QComboBox(content), QStringLiteral("grades.list.filter-course"));
-            m_courseFilter->setFixedWidth(220);
-            pickerRow->addWidget(m_courseFilter);
-            pickerRow->addStretch(1);
-            box->addLayout(pickerRow);
-            m_mineDivider = new QFrame(content);
-            m_mineDivider->setFrameShape(QFrame::HLine);
-            box->addWidget(m_mineDivider);
-            m_mine = TestId::set(new QCheckBox(QStringLiteral("Mes cours uniquement"), content),
-                QStringLiteral("grades.list.filter-mine"));
-            box->addWidget(m_mine);
-            connect(m_courseFilter, &QComboBox::activated, this, [this]() {
-                m_settings.setString(courseFilterKey(), m_courseFilter->currentData().toString());
-            });
-            connect(m_mine, &QCheckBox::toggled, this, [this](bool on) {
-                if (on != myCoursesOnly()) {
-                    m_settings.setBool(myCoursesOnlyKey(), on);
-                }
-            });
-            refreshFilters();
-            return content;
-        },
-        bar);
-    connect(m_filters, &FiltersButton::resetRequested, this, [this]() {
-        m_settings.setString(courseFilterKey(), QString());
-        m_settings.setBool(myCoursesOnlyKey(), false);
-    });
-    barRow->addWidget(m_filters);
-    barRow->addStretch(1);
-    m_modePicker = new SegmentedPicker(
-        QStringLiteral("grades.list.mode"), { QStringLiteral("Évaluations"), QStringLiteral("Jurys") }, bar);
-    m_modePicker->setSelection(mode() == Mode::JurySessions ? 1 : 0);
-    m_modePicker->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    connect(m_modePicker, &SegmentedPicker::selectionChanged, this, [this](int index) {
-        setMode(index == 1 ? Mode::JurySessions : Mode::Evaluations);
-    });
-    barRow->addWidget(m_modePicker);
-    column->addWidget(bar);
+    m_bar = new GradesFilterBar(m_store, m_courses, m_years, m_settings, this);
+    m_bar->showMode(mode());
+    connect(m_bar, &GradesFilterBar::modePicked, this, &GradesView::setMode);
+    column->addWidget(m_bar);
     auto* line = new QFrame(this);
     line->setFrameShape(QFrame::HLine);
     line->setFrameShadow(QFrame::Sunken);
@@ -197,45 +129,14 @@ GradesView::GradesView(const Dependencies& dependencies, EvaluationDetailFactory
     emptyLayout->setContentsMargins(0, 0, 0, 0);
     m_pages->addWidget(m_emptyHolder);
 
-    auto* evaluationsPage = new QWidget(m_pages);
-    auto* evaluationsGrid = new QGridLayout(evaluationsPage);
-    evaluationsGrid->setContentsMargins(0, 0, 0, 0);
-    m_evaluationList = new CalendarRecordList(
-        QStringLiteral("grades.list"),
-        FutureMonths::Collapsed,
-        &GradesBrowserRules::evaluationCount,
-        [this](const QString& id) -> QWidget* {
-            const std::optional<Evaluation> e = evaluation(id);
-            if (!e) {
-                return nullptr;
-            }
-            return new EvaluationRowView(
-                *e, m_store.localOnlyEvaluationIds().contains(id), evaluationTitle(e->courseId));
-        },
-        [this](QMenu& menu, const QString& id) { fillMenu(menu, id); },
-        evaluationsPage);
-    evaluationsGrid->addWidget(m_evaluationList, 0, 0);
-    m_noEvaluationResult = overlay(QStringLiteral("Aucune évaluation pour ce cours."));
-    evaluationsGrid->addWidget(m_noEvaluationResult, 0, 0, Qt::AlignCenter);
-    m_pages->addWidget(evaluationsPage);
-
-    auto* juriesPage = new QWidget(m_pages);
-    auto* juriesGrid = new QGridLayout(juriesPage);
-    juriesGrid->setContentsMargins(0, 0, 0, 0);
-    m_juryList = new CalendarRecordList(
-        QStringLiteral("juries.list"),
-        FutureMonths::Collapsed,
-        &GradesBrowserRules::juryCount,
-        [this](const QString& id) -> QWidget* {
-            const std::optional<JurySession> s = jurySession(id);
-            return s ? new JurySessionRowView(*s) : nullptr;
-        },
-        [this](QMenu& menu, const QString& id) { fillMenu(menu, id); },
-        juriesPage);
-    juriesGrid->addWidget(m_juryList, 0, 0);
-    m_noJuryResult = overlay(QStringLiteral("Aucun jury pour ces filtres."));
-    juriesGrid->addWidget(m_noJuryResult, 0, 0, Qt::AlignCenter);
-    m_pages->addWidget(juriesPage);
+    m_evaluations = new EvaluationListPanel(
+        m_store, m_courses, [this](QMenu& menu, const QString& id) { fillMenu(menu, id); }, m_pages);
+    m_evaluationList = m_evaluations->list();
+    m_pages->addWidget(m_evaluations);
+    m_juries = new JuryListPanel(
+        m_store, m_courses, [this](QMenu& menu, const QString& id) { fillMenu(menu, id); }, m_pages);
+    m_juryList = m_juries->list();
+    m_pages->addWidget(m_juries);
     column->addWidget(m_pages, 1);
 
     const QColor purple = Colours::named(Colours::Named::Purple);
@@ -281,11 +182,6 @@ GradesView::GradesView(const Dependencies& dependencies, EvaluationDetailFactory
             refresh();
         }
     });
-    m_watchedYear = m_years.viewingYearId() ? m_years.viewingYearId()
-        : m_years.activeYear()              ? std::optional<QString>(m_years.activeYear()->id)
-                                            : std::nullopt;
-    connect(&m_years, &YearService::viewingYearIdChanged, this, &GradesView::onYearChanged);
-    connect(&m_years, &YearService::activeYearChanged, this, &GradesView::onYearChanged);
     refresh();
 }
 
@@ -341,13 +237,13 @@ QWidget* GradesView::makeDetail(const QStringList& ids, QWidget* parent)
         return nullptr;
     }
     const QString id = ids.first();
-    if (evaluation(id)) {
+    if (m_evaluations->evaluation(id)) {
         if (m_evaluationDetail) {
             return m_evaluationDetail(id, parent);
         }
         return makeEvaluationSheet(id, parent);
     }
-    if (jurySession(id)) {
+    if (m_juries->jurySession(id)) {
         QPointer<GradesView> self(this);
         auto* page = new JurySessionDetailView(
             m_store,
@@ -410,15 +306,15 @@ void GradesView::setMode(Mode mode)
     if (this->mode() != mode) {
         m_settings.setString(modeKey(), GradesBrowserRules::rawText(mode));
     } else {
-        m_modePicker->setSelection(mode == Mode::JurySessions ? 1 : 0);
+        m_bar->showMode(mode);
     }
 }
 
 void GradesView::onModeChanged()
 {
-    m_settings.setString(courseFilterKey(), QString());
+    m_bar->clearCourseFilter();
     const Mode now = mode();
-    m_modePicker->setSelection(now == Mode::JurySessions ? 1 : 0);
+    m_bar->showMode(now);
     // Only the selection of the list shown survives; the detail follows the mode.
     if (now == Mode::JurySessions) {
         m_selectedEvaluation.reset();
@@ -427,34 +323,6 @@ void GradesView::onModeChanged()
     }
     refresh();
     Q_EMIT selectionChanged(selection());
-}
-
-void GradesView::onYearChanged()
-{
-    const std::optional<QString> year = m_years.viewingYearId() ? m_years.viewingYearId()
-        : m_years.activeYear()                                  ? std::optional<QString>(m_years.activeYear()->id)
-                                                                : std::nullopt;
-    if (year != m_watchedYear) {
-        m_watchedYear = year;
-        m_settings.setString(courseFilterKey(), QString());
-    }
-}
-
-std::optional<QString> GradesView::courseFilter() const
-{
-    const QString id = m_settings.stringValue(courseFilterKey(), QString());
-    return id.isEmpty() ? std::nullopt : std::optional<QString>(id);
-}
-
-bool GradesView::myCoursesOnly() const
-{
-    return m_settings.boolValue(myCoursesOnlyKey(), false);
-}
-
-bool GradesView::personalTeacherSet() const
-{
-    const std::optional<QString> id = CurrentTeacher::id();
-    return id && !id->isEmpty();
 }
 
 // --- rights
@@ -477,135 +345,6 @@ bool GradesView::canEditEvaluation(const Evaluation& e) const
 {
     return m_store.access().canEditActivity(
         evaluationsTable, e.courseId, m_store.localOnlyEvaluationIds().contains(e.id));
-}
-
-// --- records
-
-std::optional<Evaluation> GradesView::evaluation(const QString& id) const
-{
-    // The evaluations the browser lists: those of a course the store holds. Rows ask
-    // for their record one by one, so no grouping here.
-    const QList<Evaluation>& evaluations = m_store.evaluations();
-    const auto found
-        = std::find_if(evaluations.cbegin(), evaluations.cend(), [&id](const Evaluation& e) { return e.id == id; });
-    if (found == evaluations.cend()) {
-        return std::nullopt;
-    }
-    const QList<Course>& courses = m_store.courses();
-    const bool listed
-        = std::any_of(courses.cbegin(), courses.cend(), [&found](const Course& c) { return c.id == found->courseId; });
-    return listed ? std::optional<Evaluation>(*found) : std::nullopt;
-}
-
-std::optional<JurySession> GradesView::jurySession(const QString& id) const
-{
-    for (const JurySession& session : m_store.jurySessions()) {
-        if (session.id == id) {
-            return session;
-        }
-    }
-    return std::nullopt;
-}
-
-QList<GradesBrowserRules::CourseEvaluations> GradesView::allEvaluationGroups() const
-{
-    QList<GradesBrowserRules::CourseEvaluations> groups;
-    for (const auto& group : m_store.evaluationsByCourse()) {
-        groups.append({ group.course, group.evaluations });
-    }
-    return groups;
-}
-
-QList<GradesBrowserRules::CourseEvaluations> GradesView::shownEvaluationGroups() const
-{
-    return GradesBrowserRules::filterEvaluations(
-        allEvaluationGroups(), courseFilter(), myCoursesOnly(), m_courses.personalTeacherCourseIds());
-}
-
-QList<JurySession> GradesView::shownSessions() const
-{
-    QList<GradesBrowserRules::PeriodSessions> groups;
-    for (const auto& group : m_store.jurySessionsByPeriod()) {
-        groups.append({ group.period, group.sessions });
-    }
-    const GradesViewModel* store = &m_store;
-    QList<JurySession> sessions;
-    for (const auto& group : GradesBrowserRules::filterSessions(
-             groups, myCoursesOnly(), m_courses.personalTeacherCourseIds(), [store](const QString& id) {
-                 return store->coursesInJury(id);
-             })) {
-        sessions.append(group.sessions);
-    }
-    return sessions;
-}
-
-QWidget* GradesView::evaluationTitle(const QString& courseId) const
-{
-    auto* title = new CourseTitleBadges;
-    for (const Course& course : m_store.courses()) {
-        if (course.id != courseId) {
-            continue;
-        }
-        CohortPills::Cohort cohort;
-        if (const std::optional<TeachingUnit> unit = m_courses.teachingUnit(course.teachingUnitId)) {
-            if (unit->studyLevel) {
-                cohort.level = StudyLevels::digit(*unit->studyLevel);
-            }
-        }
-        for (const CourseBranch& branch : m_courses.courseBranchesByCourseId().value(course.id)) {
-            cohort.optionNumbers.append(branch.branchId);
-        }
-        title->setCourse(course.name, cohort, [](int number) -> std::optional<CohortPills::OptionInfo> {
-            const BranchInfo info = BranchCatalog::current().info(number);
-            return CohortPills::OptionInfo { info.code, info.label, info.color };
-        });
-        break;
-    }
-    return title;
-}
-
-GradesView::EvaluationListSources GradesView::evaluationListSources() const
-{
-    EvaluationListSources sources;
-    sources.evaluations = m_store.evaluations();
-    sources.localOnly = m_store.localOnlyEvaluationIds();
-    const QHash<QString, QList<CourseBranch>>& branches = m_courses.courseBranchesByCourseId();
-    for (const Course& course : m_store.courses()) {
-        QStringList title { course.id, course.name, course.color };
-        const std::optional<TeachingUnit> unit = m_courses.teachingUnit(course.teachingUnitId);
-        title.append(unit && unit->studyLevel ? QString::number(StudyLevels::digit(*unit->studyLevel)) : QString());
-        for (const CourseBranch& branch : branches.value(course.id)) {
-            title.append(QString::number(branch.branchId));
-        }
-        sources.courseTitles.append(title.join(QChar(0x1f)));
-    }
-    sources.options = BranchCatalog::current().sorted();
-    sources.courseFilter = courseFilter();
-    sources.myCoursesOnly = myCoursesOnly();
-    sources.personalCourseIds = m_courses.personalTeacherCourseIds();
-    return sources;
-}
-
-namespace {
-
-// Whether two lists of evaluations give the same records and rows: the fields the
-// records and EvaluationRowView read, in the same order.
-bool sameShownEvaluations(const QList<Evaluation>& a, const QList<Evaluation>& b)
-{
-    return a.isSharedWith(b)
-        || std::equal(a.cbegin(), a.cend(), b.cbegin(), b.cend(), [](const Evaluation& x, const Evaluation& y) {
-               return x.id == y.id && x.courseId == y.courseId && x.name == y.name && x.evalType == y.evalType
-                   && x.date == y.date && x.coefficient == y.coefficient;
-           });
-}
-
-} // namespace
-
-bool GradesView::sameSources(const EvaluationListSources& a, const EvaluationListSources& b)
-{
-    return sameShownEvaluations(a.evaluations, b.evaluations) && a.localOnly == b.localOnly
-        && a.courseTitles == b.courseTitles && a.options == b.options && a.courseFilter == b.courseFilter
-        && a.myCoursesOnly == b.myCoursesOnly && a.personalCourseIds == b.personalCourseIds;
 }
 
 // --- actions
@@ -631,13 +370,13 @@ void GradesView::openCreateJury()
 void GradesView::editRecord(const QString& id)
 {
     if (mode() == Mode::JurySessions) {
-        const std::optional<JurySession> session = jurySession(id);
+        const std::optional<JurySession> session = m_juries->jurySession(id);
         if (session && m_store.access().canEditShared(juryTable, session->id)) {
             showSheet(JurySessionFormView::open(m_store, m_years, session, this));
         }
         return;
     }
-    const std::optional<Evaluation> e = evaluation(id);
+    const std::optional<Evaluation> e = m_evaluations->evaluation(id);
     if (e && canEditEvaluation(*e)) {
         showSheet(EvaluationFormView::open(m_store, m_courses, m_settings, e, this));
     }
@@ -648,12 +387,12 @@ void GradesView::fillMenu(QMenu& menu, const QString& id)
     const bool jury = mode() == Mode::JurySessions;
     const QString prefix = jury ? QStringLiteral("juries.list") : QStringLiteral("grades.list");
     if (jury) {
-        const std::optional<JurySession> session = jurySession(id);
+        const std::optional<JurySession> session = m_juries->jurySession(id);
         if (!session || !m_store.access().canEditShared(juryTable, session->id)) {
             return;
         }
     } else {
-        const std::optional<Evaluation> e = evaluation(id);
+        const std::optional<Evaluation> e = m_evaluations->evaluation(id);
         if (!e || !canEditEvaluation(*e)) {
             return;
         }
@@ -666,10 +405,10 @@ void GradesView::fillMenu(QMenu& menu, const QString& id)
     remove->setObjectName(TestId::id({ prefix + QStringLiteral(".delete"), id }));
     connect(remove, &QAction::triggered, this, [this, id, jury]() {
         if (jury) {
-            if (const std::optional<JurySession> session = jurySession(id)) {
+            if (const std::optional<JurySession> session = m_juries->jurySession(id)) {
                 confirmDeleteJury(*session);
             }
-        } else if (const std::optional<Evaluation> e = evaluation(id)) {
+        } else if (const std::optional<Evaluation> e = m_evaluations->evaluation(id)) {
             confirmDeleteEvaluation(*e);
         }
     });
@@ -766,71 +505,21 @@ void GradesView::refresh()
         if (m_store.jurySessions().isEmpty()) {
             m_pages->setCurrentIndex(EmptyPage);
         } else {
-            const QList<JurySession> sessions = shownSessions();
-            m_juryList->setRecords(GradesBrowserRules::sessionRecords(sessions),
-                GradesBrowserRules::sessionRecords(m_store.jurySessions()));
-            m_juryList->setSelectedId(m_selectedJury);
-            m_noJuryResult->setVisible(sessions.isEmpty());
+            m_juries->refresh(m_bar->myCoursesOnly(), m_selectedJury);
             m_pages->setCurrentIndex(JuriesPage);
         }
     } else {
         if (m_store.evaluations().isEmpty()) {
             m_pages->setCurrentIndex(EmptyPage);
         } else {
-            // A store's load announces each of its lists in turn, and the course store's
-            // reload follows: the records and rows are made again only when what they
-            // show has changed.
-            EvaluationListSources sources = evaluationListSources();
-            const bool same = m_evaluationSources && sameSources(*m_evaluationSources, sources);
-            if (!same) {
-                const QList<GradesBrowserRules::CourseEvaluations> groups = shownEvaluationGroups();
-                m_shownEvaluationRecords = GradesBrowserRules::evaluationRecords(groups);
-                m_allEvaluationRecords = GradesBrowserRules::evaluationRecords(allEvaluationGroups());
-                m_noShownEvaluation = groups.isEmpty();
-                m_evaluationSources = std::move(sources);
-            }
-            m_evaluationList->setRecords(m_shownEvaluationRecords,
-                m_allEvaluationRecords,
-                same ? CalendarRecordList::Rows::Same : CalendarRecordList::Rows::MayDiffer);
-            m_evaluationList->setSelectedId(m_selectedEvaluation);
-            m_noEvaluationResult->setVisible(m_noShownEvaluation);
+            m_evaluations->refresh(m_bar->courseFilter(), m_bar->myCoursesOnly(), m_selectedEvaluation);
             m_pages->setCurrentIndex(EvaluationsPage);
         }
     }
     m_addEvaluation->setVisible(!m_store.isLoading() && !jury && canCreate);
     m_addJury->setVisible(!m_store.isLoading() && jury && juryAllowed);
-    m_filters->setHasActiveFilters(courseFilter().has_value() || myCoursesOnly());
-    refreshFilters();
+    m_bar->refresh();
     placeButtons();
-}
-
-void GradesView::refreshFilters()
-{
-    if (!m_courseFilter) {
-        return; // the popover is built on first use
-    }
-    const QSignalBlocker blocker(m_courseFilter);
-    m_courseFilter->clear();
-    m_courseFilter->addItem(QStringLiteral("Tous les cours"), QString());
-    auto* items = qobject_cast<QStandardItemModel*>(m_courseFilter->model());
-    const bool personalOnly
-        = m_settings.boolValue(QString::fromLatin1(PreferenceKeys::coursesPersonalOnly), false) && personalTeacherSet();
-    for (const auto& [title, courses] : m_courses.pickerGroups(m_store.courses(), personalOnly)) {
-        m_courseFilter->addItem(title);
-        if (items) {
-            items->item(m_courseFilter->count() - 1)->setFlags(Qt::NoItemFlags);
-        }
-        for (const Course& course : courses) {
-            m_courseFilter->addItem(course.name, course.id);
-        }
-    }
-    const int at = m_courseFilter->findData(courseFilter().value_or(QString()));
-    m_courseFilter->setCurrentIndex(at < 0 ? 0 : at);
-    const bool teacher = personalTeacherSet();
-    m_mineDivider->setVisible(teacher);
-    m_mine->setVisible(teacher);
-    const QSignalBlocker mineBlocker(m_mine);
-    m_mine->setChecked(myCoursesOnly());
 }
 
 void GradesView::resizeEvent(QResizeEvent* event)

@@ -3,30 +3,25 @@
 #include <functional>
 #include <optional>
 
-#include <QList>
 #include <QPointer>
-#include <QSet>
 
 #include "models/grades/Evaluation.h"
 #include "models/grades/JurySession.h"
-#include "models/programme/BranchInfo.h"
 #include "views/grades/GradesBrowserRules.h"
 #include "views/lists/SectionColumns.h"
 
 class ActiveOptions;
 class CalendarRecordList;
 class CoursesViewModel;
+class EvaluationListPanel;
 class FailureAlert;
-class FiltersButton;
 class FloatingActionButton;
+class GradesFilterBar;
 class GradesViewModel;
-class QCheckBox;
-class QComboBox;
+class JuryListPanel;
 class QDialog;
-class QFrame;
 class QMenu;
 class QStackedWidget;
-class SegmentedPicker;
 class Settings;
 class YearService;
 
@@ -86,36 +81,12 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    std::optional<Evaluation> evaluation(const QString& id) const;
-    std::optional<JurySession> jurySession(const QString& id) const;
     bool canEditEvaluation(const Evaluation& evaluation) const;
-    bool personalTeacherSet() const;
-    std::optional<QString> courseFilter() const;
-    bool myCoursesOnly() const;
-    QList<GradesBrowserRules::CourseEvaluations> allEvaluationGroups() const;
-    QList<GradesBrowserRules::CourseEvaluations> shownEvaluationGroups() const;
-    QList<JurySession> shownSessions() const;
-    QWidget* evaluationTitle(const QString& courseId) const;
-    // What the evaluation list is made from: the records and their rows.
-    struct EvaluationListSources
-    {
-        QList<Evaluation> evaluations; // compared by the fields the rows and records show
-        QSet<QString> localOnly;
-        QStringList courseTitles; // per course of the store: id, name, colour, level, options
-        QList<BranchInfo> options;
-        std::optional<QString> courseFilter;
-        bool myCoursesOnly = false;
-        QSet<QString> personalCourseIds;
-    };
-    EvaluationListSources evaluationListSources() const;
-    static bool sameSources(const EvaluationListSources& a, const EvaluationListSources& b);
     void showSheet(QDialog* sheet);
     void select(const std::optional<QString>& id);
     void refresh();
-    void refreshFilters();
     void placeButtons();
     void onModeChanged();
-    void onYearChanged();
     QWidget* makeEvaluationSheet(const QString& evaluationId, QWidget* parent);
 
     GradesViewModel& m_store;
@@ -127,27 +98,17 @@ private:
     EvaluationDetailFactory m_evaluationDetail;
     std::optional<QString> m_selectedEvaluation;
     std::optional<QString> m_selectedJury;
-    std::optional<QString> m_watchedYear;
     QPointer<QDialog> m_sheet;
 
     FailureAlert* m_failure;
-    FiltersButton* m_filters;
-    QComboBox* m_courseFilter = nullptr;
-    QFrame* m_mineDivider = nullptr;
-    QCheckBox* m_mine = nullptr;
-    SegmentedPicker* m_modePicker;
+    GradesFilterBar* m_bar;
     QStackedWidget* m_pages;
     QWidget* m_loading;
     QWidget* m_emptyHolder;
+    EvaluationListPanel* m_evaluations;
     CalendarRecordList* m_evaluationList;
-    // What the evaluation list on screen was made from, and what it was given.
-    std::optional<EvaluationListSources> m_evaluationSources;
-    QList<CalendarRecord> m_shownEvaluationRecords;
-    QList<CalendarRecord> m_allEvaluationRecords;
-    bool m_noShownEvaluation = false;
+    JuryListPanel* m_juries;
     CalendarRecordList* m_juryList;
-    QWidget* m_noEvaluationResult;
-    QWidget* m_noJuryResult;
     FloatingActionButton* m_addEvaluation;
     FloatingActionButton* m_addJury;
 };

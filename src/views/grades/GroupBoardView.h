@@ -18,10 +18,9 @@
 class FailureAlert;
 class GradesViewModel;
 class GroupBoardStudentModel;
-class QGridLayout;
+class GroupBoardWellGrid;
 class QLabel;
 class QPushButton;
-class QScrollArea;
 class QStackedWidget;
 
 // The board on which the students of one evaluation are sorted into its groups, by
@@ -74,7 +73,6 @@ protected:
 private:
     QCoro::Task<> afterChange();
     void rebuildWells();
-    void layoutWells();
     void refresh();
     void setSelection(const GroupBoardRules::Selection& selection);
     QSet<QString> studentIds() const;
@@ -97,12 +95,5 @@ private:
     QPushButton* m_ungroup;
     QStackedWidget* m_unassignedList;
     GroupBoardStudentModel* m_unassignedModel;
-    QScrollArea* m_scroll;
-    QWidget* m_grid;
-    QGridLayout* m_gridLayout;
-    QList<QWidget*> m_wells; // one per group, then the new-group well
-    QHash<QString, GroupBoardStudentModel*> m_wellModels;
-    QHash<QString, QPushButton*> m_addHere;
-    QHash<QString, QLabel*> m_dropHints;
-    QHash<QString, QLabel*> m_counts;
+    GroupBoardWellGrid* m_wells;
 };

@@ -7,12 +7,17 @@
 #include "views/teachers/TeacherFormView.h"
 #include "views/teachers/TeachersView.h"
 
-TeachersScreen::TeachersScreen(
-    TeachersViewModel& store, EditAccess& access, YearService& years, Settings& settings, QWidget* parent)
+TeachersScreen::TeachersScreen(TeachersViewModel& store,
+    EditAccess& access,
+    YearService& years,
+    ActiveOptions& options,
+    Settings& settings,
+    QWidget* parent)
     : SectionColumns(parent)
     , m_store(store)
     , m_access(access)
     , m_years(years)
+    , m_options(options)
     , m_settings(settings)
 {
     auto* column = new QVBoxLayout(this);
@@ -103,6 +108,7 @@ QWidget* TeachersScreen::makeDetail(const QStringList& ids, QWidget* parent)
         m_store,
         m_access,
         m_years,
+        m_options,
         m_settings,
         navigation,
         holder);

@@ -5,6 +5,7 @@
 #include "views/lists/SectionColumns.h"
 #include "views/teachers/TeacherDetailView.h"
 
+class ActiveOptions;
 class EditAccess;
 class Settings;
 class TeachersView;
@@ -22,6 +23,7 @@ public:
     TeachersScreen(TeachersViewModel& store,
         EditAccess& access,
         YearService& years,
+        ActiveOptions& options,
         Settings& settings,
         QWidget* parent = nullptr);
 
@@ -39,6 +41,7 @@ private:
     TeachersViewModel& m_store;
     EditAccess& m_access;
     YearService& m_years;
+    ActiveOptions& m_options;
     Settings& m_settings;
     TeachersView* m_list;
     QPointer<TeacherDetailView> m_page;

@@ -7,6 +7,7 @@
 
 #include "platform/DateTexts.h"
 #include "services/access/EditAccess.h"
+#include "services/programme/ActiveOptions.h"
 #include "services/teachers/TeachersViewModel.h"
 #include "support/ProgrammeFixture.h"
 #include "support/TemporaryAppFolders.h"
@@ -35,6 +36,7 @@ protected:
         rights.today = []() { return QStringLiteral("2025-10-01"); };
         m_access = std::make_unique<EditAccess>(fixedQueue(*m_queue), m_settings, rights);
         TestSupport::await(m_access->refresh());
+        m_options = std::make_unique<ActiveOptions>(m_settings);
     }
 
     // Synchronised with no known caller: shared records are locked.
@@ -53,6 +55,7 @@ protected:
     std::unique_ptr<DatabaseService> m_service;
     std::unique_ptr<TeachersViewModel> m_store;
     std::unique_ptr<EditAccess> m_access;
+    std::unique_ptr<ActiveOptions> m_options;
     std::optional<QString> m_year;
     bool m_synchronised = false;
 };

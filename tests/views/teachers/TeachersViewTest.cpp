@@ -15,6 +15,7 @@
 #include "services/programme/YearService.h"
 #include "views/teachers/TeacherDetailView.h"
 #include "views/teachers/TeacherFormView.h"
+#include "views/teachers/TeacherStudentsTab.h"
 #include "views/teachers/TeachersListModel.h"
 #include "views/teachers/TeachersScreen.h"
 #include "views/teachers/TeachersView.h"
@@ -145,7 +146,7 @@ TEST_F(TeachersViewTest, TeacherPageShowsItsActionsAndTabs)
     TeacherDetailView::Navigation navigation;
     navigation.toCourse = [&](const QString& course) { opened = course; };
     TeacherDetailView page(
-        id, []() {}, *m_store, *m_access, years, m_settings, navigation);
+        id, []() {}, *m_store, *m_access, years, *m_options, m_settings, navigation);
     page.resize(760, 520);
     page.show();
     ASSERT_TRUE(TestSupport::waitUntil([&]() { return page.hasLoaded(); }));
@@ -159,8 +160,8 @@ TEST_F(TeachersViewTest, TeacherPageShowsItsActionsAndTabs)
     EXPECT_EQ(courses->item(0)->text(), QStringLiteral("2025-2026"));
     EXPECT_EQ(courses->item(1)->text(), QStringLiteral("Algèbre\nAL · titulaire · du 01/09 au 31/01"));
     EXPECT_EQ(courses->item(2)->text(), QStringLiteral("Autres années (2)"));
-    EXPECT_EQ(TeacherDetailView::studentCount(0), QStringLiteral("0 étudiant"));
-    EXPECT_EQ(TeacherDetailView::studentCount(2), QStringLiteral("2 étudiants"));
+    EXPECT_EQ(TeacherStudentsTab::studentCount(0), QStringLiteral("0 étudiant"));
+    EXPECT_EQ(TeacherStudentsTab::studentCount(2), QStringLiteral("2 étudiants"));
     page.tabs()->setCurrentIndex(0);
     TestSupport::saveRender(page, QStringLiteral("teachers-page"), false);
 
@@ -182,7 +183,7 @@ TEST_F(TeachersViewTest, SectionKeepsOnePageAcrossSelectionsAndOpensOtherRecords
     const QString bob = addTeacher(QStringLiteral("Bob"), QStringLiteral("Cru"));
     load();
     YearService years(fixedQueue(*m_queue), m_settings);
-    TeachersScreen screen(*m_store, *m_access, years, m_settings);
+    TeachersScreen screen(*m_store, *m_access, years, *m_options, m_settings);
     QWidget column;
     screen.resize(400, 600);
     screen.show();

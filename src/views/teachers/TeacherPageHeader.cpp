@@ -1,0 +1,345 @@
+#include "views/teachers/TeacherPageHeader.h"
+
+#include <QContextMenuEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "platform/AppError.h"
+#include "platform/Settings.h"
+#include "services/access/EditAccess.h"
+#include "services/teachers/TeachersViewModel.h"
+#include "views/style/Colours.h"
+#include "views/teachers/TeacherSheets.h"
+#include "views/widgets/AdminOnlyNote.h"
+#include "views/widgets/Dates.h"
+#include "views/widgets/DroppedImage.h"
+#include "views/widgets/FailureAlert.h"
+#include "views/widgets/HoverRevealButton.h"
+#include "views/widgets/MessageBoxes.h"
+#include "views/widgets/PersonAvatarView.h"
+#include "views/widgets/TestId.h"
+
+namespace {
+
+enum ActionKind {
+    StorePhoto,
+    StoreDroppedPhoto,
+    RemovePhoto,
+    Delete,
+    Reactivate,
+};
+
+} // namespace
+
+TeacherPageHeader::TeacherPageHeader(TeachersViewModel& store,
+    EditAccess& access,
+    Settings& settings,
+    FailureAlert* failure,
+    std::function<void()> onDeleted,
+    QWidget* parent)
+    : QWidget(parent)
+    , m_store(store)
+    , m_access(access)
+    , m_settings(settings)
+    , m_failure(failure)
+    , m_onDeleted(std::move(onDeleted))
+{
+    auto* header = new QHBoxLayout(this);
+    header->setContentsMargins(20, 6, 20, 16);
+    header->setSpacing(16);
+    m_avatar = new PersonAvatarView(this);
+    m_avatar->setAvatarSize(80);
+    m_avatar->setColors(Colours::withOpacity(Colours::named(Colours::Named::Mint), 0.8), Qt::white);
+    m_avatar->setAcceptDrops(true);
+    m_avatar->installEventFilter(this);
+    TestId::set(m_avatar, QStringLiteral("teachers.detail.avatar"));
+    header->addWidget(m_avatar);
+
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(4);
+    m_name = new QLabel(this);
+    m_name->setTextFormat(Qt::PlainText);
+    QFont nameFont = m_name->font();
+    nameFont.setPointSizeF(nameFont.pointSizeF() * 1.5);
+    nameFont.setWeight(QFont::DemiBold);
+    m_name->setFont(nameFont);
+    TestId::set(m_name, QStringLiteral("teachers.detail.name"));
+    texts->addWidget(m_name);
+    m_email = new QLabel(this);
+    m_email->setTextFormat(Qt::PlainText);
+    m_email->setStyleSheet(QStringLiteral("color: palette(link);"));
+    TestId::set(m_email, QStringLiteral("teachers.detail.email"));
+    texts->addWidget(m_email);
+    m_inactive = new QWidget(this);
+    auto* inactiveRow = new QHBoxLayout(m_inactive);
+    inactiveRow->setContentsMargins(0, 0, 0, 0);
+    inactiveRow->setSpacing(6);
+    auto* inactiveBadge = new QLabel(QStringLiteral("Inactif"), m_inactive);
+    inactiveBadge->setStyleSheet(QStringLiteral(
+        "color: palette(placeholder-text); background: rgba(128,128,128,38); border-radius: 7px; padding: 2px 6px;"));
+    inactiveRow->addWidget(inactiveBadge);
+    m_inactiveText = new QLabel(m_inactive);
+    m_inactiveText->setStyleSheet(QStringLiteral("color: palette(placeholder-text);"));
+    inactiveRow->addWidget(m_inactiveText);
+    inactiveRow->addStretch();
+    TestId::set(m_inactive, QStringLiteral("teachers.detail.inactive"));
+    texts->addWidget(m_inactive);
+    header->addLayout(texts, 1);
+
+    m_actions = new QWidget(this);
+    auto* actions = new QVBoxLayout(m_actions);
+    actions->setContentsMargins(0, 0, 0, 0);
+    actions->setSpacing(8);
+    m_edit = new HoverRevealButton(QStringLiteral("Modifier"), QStringLiteral("pencil"), m_actions);
+    m_edit->setToolTip(QStringLiteral("Modifier l'enseignant"));
+    TestId::set(m_edit, QStringLiteral("teachers.detail.edit"));
+    connect(m_edit, &QAbstractButton::clicked, this, [this]() {
+        if (const auto t = teacher()) {
+            TeacherSheets::openForm(this, *t, m_store, m_access, m_settings);
+        }
+    });
+    actions->addWidget(m_edit, 0, Qt::AlignRight);
+    m_reactivate = new QPushButton(QStringLiteral("Réactiver"), m_actions);
+    m_reactivate->setFlat(true);
+    m_reactivate->setToolTip(QStringLiteral("Ne rétablit ni les notes privées, ni les cours terminés, ni le compte"));
+    TestId::set(m_reactivate, QStringLiteral("teachers.detail.reactivate"));
+    connect(m_reactivate, &QPushButton::clicked, this, &TeacherPageHeader::reactivate);
+    actions->addWidget(m_reactivate, 0, Qt::AlignRight);
+    m_markInactive = new QPushButton(QStringLiteral("Marquer inactif"), m_actions);
+    m_markInactive->setFlat(true);
+    m_markInactive->setToolTip(QStringLiteral("Garde l'historique ; termine ses cours et le retire des sélecteurs"));
+    TestId::set(m_markInactive, QStringLiteral("teachers.detail.mark-inactive"));
+    connect(m_markInactive, &QPushButton::clicked, this, [this]() {
+        if (const auto t = teacher()) {
+            TeacherSheets::openMarkInactive(this, *t, m_store, m_access, m_settings);
+        }
+    });
+    actions->addWidget(m_markInactive, 0, Qt::AlignRight);
+    m_delete = new HoverRevealButton(QStringLiteral("Supprimer"), QStringLiteral("trash"), m_actions);
+    m_delete->setToolTip(QStringLiteral("Supprimer l'enseignant"));
+    TestId::set(m_delete, QStringLiteral("teachers.detail.delete"));
+    connect(m_delete, &QAbstractButton::clicked, this, &TeacherPageHeader::confirmDeletion);
+    actions->addWidget(m_delete, 0, Qt::AlignRight);
+    header->addWidget(m_actions, 0, Qt::AlignTop);
+    m_lock = new AdminOnlyNote(this);
+    TestId::set(m_lock, QStringLiteral("teachers.detail.lock"));
+    header->addWidget(m_lock, 0, Qt::AlignTop);
+}
+
+std::optional<Teacher> TeacherPageHeader::teacher() const
+{
+    return m_store.teacher(m_teacherId);
+}
+
+void TeacherPageHeader::setTeacher(const Teacher& t, bool deletable)
+{
+    m_avatar->setInitials(t.initials());
+    m_avatar->setStoredPhotoPath(t.photo);
+    const bool editable = m_access.canEditShared(QStringLiteral("teachers"), m_teacherId);
+    m_avatar->setToolTip(editable ? QStringLiteral("Changer la photo (cliquer ou déposer une image)") : QString());
+    m_avatar->setCursor(editable ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    m_name->setText(Teacher::formatDisplayName(t.firstName, t.lastName, std::nullopt, m_settings));
+    m_email->setText(t.email.value_or(QString()));
+    m_email->setVisible(t.email && !t.email->isEmpty());
+    m_inactive->setVisible(t.isInactive());
+    if (t.isInactive()) {
+        m_inactiveText->setText(
+            QStringLiteral("inactif depuis le ") + Dates::formattedDate(*t.inactiveSince, Dates::Style::Short));
+    }
+    m_actions->setVisible(editable);
+    m_lock->setVisible(!editable);
+    const std::optional<QString> me = m_access.context().me;
+    const std::optional<QString> mine = m_store.currentTeacherId();
+    m_reactivate->setVisible(t.isInactive());
+    m_markInactive->setVisible(!t.isInactive() && !deletable && (!me || *me != t.id) && (!mine || *mine != t.id));
+    m_delete->setVisible(deletable);
+}
+
+void TeacherPageHeader::showPhoto(const std::optional<QString>& photo)
+{
+    if (m_lastPhoto != photo) {
+        m_lastPhoto = photo;
+        m_avatar->setStoredPhotoPath(photo);
+    }
+}
+
+bool TeacherPageHeader::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != m_avatar || !m_access.canEditShared(QStringLiteral("teachers"), m_teacherId)) {
+        return QWidget::eventFilter(watched, event);
+    }
+    switch (event->type()) {
+    case QEvent::MouseButtonRelease:
+        if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+            selectPortrait();
+            return true;
+        }
+        break;
+    case QEvent::ContextMenu: {
+        auto* menu = new QMenu(this);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        QAction* choose = menu->addAction(QStringLiteral("Choisir une photo…"));
+        choose->setObjectName(QStringLiteral("teachers.detail.avatar-choose"));
+        connect(choose, &QAction::triggered, this, &TeacherPageHeader::selectPortrait);
+        const auto t = teacher();
+        if (t && t->photo && !t->photo->isEmpty()) {
+            QAction* remove = menu->addAction(QStringLiteral("Supprimer la photo…"));
+            remove->setObjectName(QStringLiteral("teachers.detail.avatar-remove"));
+            connect(remove, &QAction::triggered, this, &TeacherPageHeader::confirmPhotoRemoval);
+        }
+        menu->popup(static_cast<QContextMenuEvent*>(event)->globalPos());
+        return true;
+    }
+    case QEvent::DragEnter: {
+        auto* drag = static_cast<QDragEnterEvent*>(event);
+        if (DroppedImageReceiver::canAccept(drag->mimeData())) {
+            drag->acceptProposedAction();
+        }
+        return true;
+    }
+    case QEvent::Drop: {
+        auto* drop = static_cast<QDropEvent*>(event);
+        auto* receiver = new DroppedImageReceiver(this);
+        connect(receiver, &DroppedImageReceiver::imageReady, this, [this, receiver](const QString& path) {
+            receiver->deleteLater();
+            if (const auto t = teacher()) {
+                runAction(StoreDroppedPhoto, *t, path, LoadGuard::watch(this));
+            }
+        });
+        if (receiver->receive(drop->mimeData())) {
+            drop->acceptProposedAction();
+        } else {
+            receiver->deleteLater();
+        }
+        return true;
+    }
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TeacherPageHeader::selectPortrait()
+{
+    auto* dialog = new QFileDialog(this, QStringLiteral("Choisir une photo"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    dialog->setMimeTypeFilters({ QStringLiteral("image/png"), QStringLiteral("image/jpeg") });
+    connect(dialog, &QFileDialog::fileSelected, this, &TeacherPageHeader::storePortrait);
+    dialog->open();
+}
+
+void TeacherPageHeader::storePortrait(const QString& file)
+{
+    if (const auto t = teacher(); t && !file.isEmpty()) {
+        runAction(StorePhoto, *t, file, LoadGuard::watch(this));
+    }
+}
+
+void TeacherPageHeader::confirmDeletion()
+{
+    if (const auto t = teacher()) {
+        const QString name = Teacher::formatDisplayName(t->firstName, t->lastName, std::nullopt, m_settings);
+        confirmThenRun(QStringLiteral("Supprimer « ") + name + QStringLiteral(" » ?"),
+            QStringLiteral("Il n'a ni cours, ni notes, ni alertes : rien d'autre n'est supprimé."),
+            QStringLiteral("Supprimer"),
+            Delete);
+    }
+}
+
+void TeacherPageHeader::confirmPhotoRemoval()
+{
+    if (const auto t = teacher()) {
+        const QString name = Teacher::formatDisplayName(t->firstName, t->lastName, std::nullopt, m_settings);
+        confirmThenRun(QStringLiteral("Supprimer la photo de ") + name + QStringLiteral(" ?"),
+            QStringLiteral("La photo sera supprimée de cet ordinateur."),
+            QStringLiteral("Supprimer la photo"),
+            RemovePhoto);
+    }
+}
+
+// A destructive action on the teacher on display, once confirmed; the rights are
+// checked again when the answer comes.
+void TeacherPageHeader::confirmThenRun(const QString& title, const QString& detail, const QString& button, int kind)
+{
+    const Teacher shown = *teacher();
+    MessageBoxes::open(this,
+        { title,
+            detail,
+            { { button, QMessageBox::DestructiveRole }, { QStringLiteral("Annuler"), QMessageBox::RejectRole } },
+            QMessageBox::Warning },
+        [this, shown, kind](QMessageBox::ButtonRole role) {
+            if (role == QMessageBox::DestructiveRole
+                && m_access.canEditShared(QStringLiteral("teachers"), m_teacherId)) {
+                runAction(kind, shown, QString(), LoadGuard::watch(this));
+            }
+        });
+}
+
+void TeacherPageHeader::reactivate()
+{
+    if (const auto t = teacher()) {
+        runAction(Reactivate, *t, QString(), LoadGuard::watch(this));
+    }
+}
+
+QCoro::Task<> TeacherPageHeader::runAction(int kind, Teacher teacher, QString file, LoadGuard::Ticket ticket)
+{
+    TeachersViewModel& store = m_store;
+    EditAccess& access = m_access;
+    try {
+        switch (kind) {
+        case StorePhoto:
+        case StoreDroppedPhoto:
+            co_await store.setPhoto(teacher.id, file);
+            break;
+        case RemovePhoto:
+            co_await store.removePhoto(teacher.id);
+            break;
+        case Delete:
+            co_await store.deleteTeacher(teacher);
+            break;
+        case Reactivate:
+            co_await store.reactivate(teacher);
+            co_await access.refresh();
+            break;
+        default:
+            break;
+        }
+    } catch (const std::exception& error) {
+        const QString message = AppError::messageOf(error);
+        if (kind == StoreDroppedPhoto) {
+            QFile::remove(file);
+        }
+        if (!ticket.ownerAlive()) {
+            co_return;
+        }
+        if (kind == StorePhoto || kind == StoreDroppedPhoto) {
+            m_failure->report(QStringLiteral("Photo non enregistrée : ") + message);
+        } else if (kind == RemovePhoto) {
+            MessageBoxes::open(this,
+                { QStringLiteral("La photo n'a pas pu être supprimée"),
+                    message,
+                    { { QStringLiteral("OK"), QMessageBox::RejectRole } },
+                    QMessageBox::Warning },
+                [](QMessageBox::ButtonRole) {});
+        } else {
+            m_failure->report(message);
+        }
+        co_return;
+    }
+    if (kind == StoreDroppedPhoto) {
+        QFile::remove(file);
+    }
+    if (kind == Delete && ticket.ownerAlive() && m_onDeleted) {
+        m_onDeleted();
+    }
+}
