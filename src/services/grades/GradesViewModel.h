@@ -1,5 +1,6 @@
 #pragma once
 
+#include <exception>
 #include <functional>
 #include <optional>
 
@@ -78,6 +79,20 @@ public:
     {
     public:
         NoGroupToComment(); // "Ce groupe n'existe plus."
+    };
+
+    // What a score typed in a cell came to (saveTypedScore).
+    struct TypedScoreResult
+    {
+        enum class Outcome {
+            Saved,
+            Deleted,
+            RefusedUnreadable, // not a number: nothing was written
+            RefusedAboveMaximum, // above its criterion's maximum: nothing was written
+        };
+        Outcome outcome = Outcome::Saved;
+        // What the save or deletion threw; nothing was written then.
+        std::exception_ptr failure;
     };
 
     // One course with its loaded evaluations, by name.
@@ -173,6 +188,15 @@ public:
     QCoro::Task<QList<JuryGrade>> globalJuryGradesForSession(QString jurySessionId);
 
     // --- grading writes; a score must be a finite number
+    // Saves the text typed in a score cell (a criterion's when `criterionId` is given) as
+    // ScoreEntry reads it: blank deletes the score, a number is saved, and an unreadable
+    // text or a criterion score above the criterion's maximum writes nothing. Never
+    // throws: a failed save or deletion comes back in the result.
+    QCoro::Task<TypedScoreResult> saveTypedScore(QString evaluationId,
+        std::optional<QString> criterionId,
+        QString studentId,
+        QString typed,
+        std::optional<QString> gradedBy);
     QCoro::Task<> upsertGrade(QString evaluationId, QString studentId, double score, std::optional<QString> gradedBy);
     // Also deletes the grade's comments; refreshes the comment presence after.
     QCoro::Task<> deleteGrade(QString evaluationId, QString studentId);

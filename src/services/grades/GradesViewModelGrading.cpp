@@ -5,6 +5,7 @@
 #include "db/Database.h"
 #include "db/Record.h"
 #include "models/common/TextRules.h"
+#include "models/grades/ScoreEntry.h"
 #include "models/programme/AcademicYear.h"
 #include "models/teachers/Teacher.h"
 #include "platform/Settings.h"
@@ -192,6 +193,57 @@ QCoro::Task<QList<JuryGrade>> GradesViewModel::globalJuryGradesForSession(QStrin
 
 // ---------------------------------------------------------------- writes
 
+QCoro::Task<GradesViewModel::TypedScoreResult> GradesViewModel::saveTypedScore(QString evaluationId,
+    std::optional<QString> criterionId,
+    QString studentId,
+    QString typed,
+    std::optional<QString> gradedBy)
+{
+    using Outcome = TypedScoreResult::Outcome;
+    TypedScoreResult result;
+    ScoreEntry::Reading reading = ScoreEntry::read(typed);
+    if (reading.kind == ScoreEntry::Kind::Unreadable) {
+        result.outcome = Outcome::RefusedUnreadable;
+        co_return result;
+    }
+    try {
+        if (criterionId && reading.kind == ScoreEntry::Kind::Number) {
+            const QVariant max = co_await database().queue().read([id = *criterionId](Database& db) {
+                return db.fetchValue(QStringLiteral("SELECT max_score FROM evaluation_criteria WHERE id = ?"), { id });
+            });
+            if (!max.isNull()) {
+                reading = ScoreEntry::read(typed, max.toDouble());
+            }
+        }
+        switch (reading.kind) {
+        case ScoreEntry::Kind::AboveMaximum:
+            result.outcome = Outcome::RefusedAboveMaximum;
+            break;
+        case ScoreEntry::Kind::Blank:
+            result.outcome = Outcome::Deleted;
+            if (criterionId) {
+                co_await deleteCriterionGrade(*criterionId, studentId, evaluationId);
+            } else {
+                co_await deleteGrade(evaluationId, studentId);
+            }
+            break;
+        case ScoreEntry::Kind::Number:
+            result.outcome = Outcome::Saved;
+            if (criterionId) {
+                co_await upsertCriterionGrade(*criterionId, studentId, reading.value, evaluationId, gradedBy);
+            } else {
+                co_await upsertGrade(evaluationId, studentId, reading.value, gradedBy);
+            }
+            break;
+        case ScoreEntry::Kind::Unreadable:
+            break;
+        }
+    } catch (...) {
+        result.failure = std::current_exception();
+    }
+    co_return result;
+}
+
 QCoro::Task<> GradesViewModel::upsertGrade(
     QString evaluationId, QString studentId, double score, std::optional<QString> gradedBy)
 {
@@ -245,7 +297,7 @@ QCoro::Task<> GradesViewModel::upsertCriterionGrade(
     co_await database().queue().write([criterionId, studentId, score, evaluationId, gradedBy, at](Database& db) {
         const QVariant max
             = db.fetchValue(QStringLiteral("SELECT max_score FROM evaluation_criteria WHERE id = ?"), { criterionId });
-        if (!max.isNull() && !(score <= max.toDouble())) {
+        if (!max.isNull() && ScoreEntry::isAboveMaximum(score, max.toDouble())) {
             throw GradesError::scoreExceedsMax();
         }
         db.execute(QStringLiteral("INSERT INTO criterion_grades (criterion_id, student_id, score) VALUES (?, ?, ?) "

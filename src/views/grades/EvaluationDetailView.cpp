@@ -14,7 +14,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "models/common/TextRules.h"
 #include "models/grades/GradeComment.h"
 #include "models/grades/ScoreText.h"
 #include "platform/AppError.h"
@@ -845,57 +844,45 @@ void EvaluationDetailView::saveScore(const QString& studentId)
     if (!evaluation || !mayGrade()) {
         return; // the typed text stays in the cell
     }
-    const QString evaluationId = m_model->context().evaluation.id;
-    const QString text = TextRules::trimHorizontal(m_state.scores.value(studentId));
-    if (text.isEmpty()) {
-        runDeleteGrade(evaluationId, studentId);
-        return;
-    }
-    const std::optional<double> value = ScoreText::parse(text);
-    if (!value) {
-        return; // not a number: nothing is written, nothing is said
-    }
-    runSaveGrade(evaluationId, studentId, *value, authorId());
-    m_state.gradeAuthors.remove(studentId);
-    m_model->refreshValues();
+    runSaveScore(m_model->context().evaluation.id, studentId, m_state.scores.value(studentId), authorId());
 }
 
-QCoro::Task<> EvaluationDetailView::runSaveGrade(
-    QString evaluationId, QString studentId, double value, std::optional<QString> author)
+QCoro::Task<> EvaluationDetailView::runSaveScore(
+    QString evaluationId, QString studentId, QString typed, std::optional<QString> author)
 {
+    using Outcome = GradesViewModel::TypedScoreResult::Outcome;
     const LoadGuard::Ticket alive = LoadGuard::watch(this);
     SheetTaskScope scope(this);
     GradesViewModel* store = &m_store;
-    const std::exception_ptr error
-        = (co_await failureOf(store->upsertGrade(evaluationId, studentId, value, author))).error;
+    const GradesViewModel::TypedScoreResult result
+        = co_await store->saveTypedScore(evaluationId, std::nullopt, studentId, typed, author);
     if (!alive.ownerAlive() || m_evaluationId != evaluationId) {
         co_return;
     }
-    if (error) {
-        co_await report(error, QStringLiteral("Note non enregistrée"));
-        co_return;
+    switch (result.outcome) {
+    case Outcome::RefusedUnreadable:
+    case Outcome::RefusedAboveMaximum:
+        co_return; // not a number: nothing is written, nothing is said
+    case Outcome::Saved:
+        m_state.gradeAuthors.remove(studentId);
+        m_model->refreshValues();
+        if (result.failure) {
+            co_await report(result.failure, QStringLiteral("Note non enregistrée"));
+            co_return;
+        }
+        m_state.savedGradeIds.insert(studentId);
+        refreshBubbles();
+        break;
+    case Outcome::Deleted:
+        if (result.failure) {
+            co_await report(result.failure, QStringLiteral("Note non supprimée"));
+            co_return;
+        }
+        m_state.savedGradeIds.remove(studentId);
+        m_state.gradeAuthors.remove(studentId);
+        refreshGridValues();
+        break;
     }
-    m_state.savedGradeIds.insert(studentId);
-    refreshBubbles();
-    co_await reloadComments();
-}
-
-QCoro::Task<> EvaluationDetailView::runDeleteGrade(QString evaluationId, QString studentId)
-{
-    const LoadGuard::Ticket alive = LoadGuard::watch(this);
-    SheetTaskScope scope(this);
-    GradesViewModel* store = &m_store;
-    const std::exception_ptr error = (co_await failureOf(store->deleteGrade(evaluationId, studentId))).error;
-    if (!alive.ownerAlive() || m_evaluationId != evaluationId) {
-        co_return;
-    }
-    if (error) {
-        co_await report(error, QStringLiteral("Note non supprimée"));
-        co_return;
-    }
-    m_state.savedGradeIds.remove(studentId);
-    m_state.gradeAuthors.remove(studentId);
-    refreshGridValues();
     co_await reloadComments();
 }
 
@@ -905,48 +892,29 @@ void EvaluationDetailView::saveCriterionScore(const QString& criterionId, const 
     if (!evaluation || !mayGrade()) {
         return;
     }
-    const QString text = TextRules::trimHorizontal(m_state.criterionScores.value(criterionId).value(studentId));
-    const std::optional<QString> author = authorId();
-    if (text.isEmpty()) {
-        runSaveCriterion(*evaluation, criterionId, studentId, std::nullopt, author);
-        return;
-    }
-    const std::optional<double> value = ScoreText::parse(text);
-    if (!value) {
-        return;
-    }
-    for (const EvaluationCriterion& criterion : m_state.criteria) {
-        if (criterion.id == criterionId && *value > criterion.maxScore) {
-            return; // above its maximum: the cell and the total keep their warnings
-        }
-    }
-    runSaveCriterion(*evaluation, criterionId, studentId, value, author);
+    runSaveCriterion(
+        *evaluation, criterionId, studentId, m_state.criterionScores.value(criterionId).value(studentId), authorId());
 }
 
-QCoro::Task<> EvaluationDetailView::runSaveCriterion(Evaluation evaluation,
-    QString criterionId,
-    QString studentId,
-    std::optional<double> value,
-    std::optional<QString> author)
+QCoro::Task<> EvaluationDetailView::runSaveCriterion(
+    Evaluation evaluation, QString criterionId, QString studentId, QString typed, std::optional<QString> author)
 {
+    using Outcome = GradesViewModel::TypedScoreResult::Outcome;
     const LoadGuard::Ticket alive = LoadGuard::watch(this);
     SheetTaskScope scope(this);
     GradesViewModel* store = &m_store;
-    std::exception_ptr error;
-    try {
-        if (value) {
-            co_await store->upsertCriterionGrade(criterionId, studentId, *value, evaluation.id, author);
-        } else {
-            co_await store->deleteCriterionGrade(criterionId, studentId, evaluation.id);
-        }
-    } catch (...) {
-        error = std::current_exception();
-    }
+    const GradesViewModel::TypedScoreResult result
+        = co_await store->saveTypedScore(evaluation.id, criterionId, studentId, typed, author);
     if (!alive.ownerAlive() || m_evaluationId != evaluation.id) {
         co_return;
     }
-    if (error) {
-        co_await report(error, value ? QStringLiteral("Note non enregistrée") : QStringLiteral("Note non supprimée"));
+    if (result.outcome == Outcome::RefusedUnreadable || result.outcome == Outcome::RefusedAboveMaximum) {
+        co_return; // above its maximum: the cell and the total keep their warnings
+    }
+    if (result.failure) {
+        co_await report(result.failure,
+            result.outcome == Outcome::Saved ? QStringLiteral("Note non enregistrée")
+                                             : QStringLiteral("Note non supprimée"));
         co_return;
     }
     co_await refreshScores(evaluation);

@@ -127,13 +127,9 @@ private:
     void saveScore(const QString& studentId);
     void saveCriterionScore(const QString& criterionId, const QString& studentId);
     void commitGroupField(const QString& key);
-    QCoro::Task<> runSaveGrade(QString evaluationId, QString studentId, double value, std::optional<QString> author);
-    QCoro::Task<> runDeleteGrade(QString evaluationId, QString studentId);
-    QCoro::Task<> runSaveCriterion(Evaluation evaluation,
-        QString criterionId,
-        QString studentId,
-        std::optional<double> value,
-        std::optional<QString> author);
+    QCoro::Task<> runSaveScore(QString evaluationId, QString studentId, QString typed, std::optional<QString> author);
+    QCoro::Task<> runSaveCriterion(
+        Evaluation evaluation, QString criterionId, QString studentId, QString typed, std::optional<QString> author);
     QCoro::Task<> runGroupWrites(Evaluation evaluation,
         EvaluationSheetRules::GroupCommit commit,
         std::optional<QString> author,

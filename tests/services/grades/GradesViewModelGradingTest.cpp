@@ -243,3 +243,32 @@ TEST_F(GradesViewModelGradingTest, GlobalJuryGradesAreOnePerStudentAndSession)
     EXPECT_EQ(await(m_vm->globalJuryGradesForSession(session)).size(), 2);
     EXPECT_EQ(await(m_vm->juryGradesForSession(session, m_course)).size(), 1);
 }
+
+TEST_F(GradesViewModelGradingTest, ATypedScoreIsSavedDeletedOrRefusedWithoutAWrite)
+{
+    using Outcome = GradesViewModel::TypedScoreResult::Outcome;
+    const QString multi = addEvaluation(m_course, QStringLiteral("Oral"), QStringLiteral("2025-11-05"), "multi");
+    const QString criterion = addCriterion(multi, 5, 0);
+    const QString student = m_students.first();
+    load();
+    auto typed = [&](const QString& evaluation, const std::optional<QString>& field, const QString& text) {
+        const GradesViewModel::TypedScoreResult result
+            = await(m_vm->saveTypedScore(evaluation, field, student, text, std::nullopt));
+        EXPECT_FALSE(result.failure) << text.toStdString();
+        return result.outcome;
+    };
+
+    EXPECT_EQ(typed(m_evaluation, std::nullopt, QStringLiteral(" 12,5 ")), Outcome::Saved);
+    EXPECT_EQ(gradeOf(m_evaluation, student)->score, 12.5);
+    EXPECT_EQ(typed(m_evaluation, std::nullopt, QStringLiteral("25")), Outcome::Saved) << "no maximum for a grade";
+    EXPECT_EQ(typed(m_evaluation, std::nullopt, QStringLiteral("14abc")), Outcome::RefusedUnreadable);
+    EXPECT_EQ(gradeOf(m_evaluation, student)->score, 25.0);
+    EXPECT_EQ(typed(m_evaluation, std::nullopt, QString()), Outcome::Deleted);
+    EXPECT_FALSE(gradeOf(m_evaluation, student).has_value());
+
+    EXPECT_EQ(typed(multi, criterion, QStringLiteral("4")), Outcome::Saved);
+    EXPECT_EQ(typed(multi, criterion, QStringLiteral("5,5")), Outcome::RefusedAboveMaximum);
+    EXPECT_EQ(gradeOf(multi, student)->score, 4.0);
+    EXPECT_EQ(typed(multi, criterion, QString()), Outcome::Deleted);
+    EXPECT_FALSE(gradeOf(multi, student).has_value());
+}
