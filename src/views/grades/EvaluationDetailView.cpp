@@ -650,24 +650,25 @@ QCoro::Task<> EvaluationDetailView::runLoad()
     GradesViewModel* store = &m_store;
     const OptionFilter filter = m_options.filter();
 
-    QList<Student> students = co_await store->studentsForEvaluation(evaluation, filter);
+    QList<Student> students = co_await store->grading().studentsForEvaluation(evaluation, filter);
     if (!ticket) {
         co_return;
     }
     m_state.students = students;
-    const QList<Grade> grades = co_await store->gradesForEvaluation(evaluation.id);
+    const QList<Grade> grades = co_await store->grading().gradesForEvaluation(evaluation.id);
     if (!ticket) {
         co_return;
     }
     m_state.scores = scoreTexts(grades);
     m_state.savedGradeIds = gradedStudentIds(grades);
     if (evaluation.mode == EvaluationMode::Multi) {
-        QList<EvaluationCriterion> criteria = co_await store->loadCriteria(evaluation.id);
+        QList<EvaluationCriterion> criteria = co_await store->grading().loadCriteria(evaluation.id);
         if (!ticket) {
             co_return;
         }
         m_state.criteria = criteria;
-        const QList<CriterionGrade> criterionGrades = co_await store->criterionGradesForEvaluation(evaluation.id);
+        const QList<CriterionGrade> criterionGrades
+            = co_await store->grading().criterionGradesForEvaluation(evaluation.id);
         if (!ticket) {
             co_return;
         }
@@ -676,7 +677,7 @@ QCoro::Task<> EvaluationDetailView::runLoad()
         m_state.criteria.clear();
         m_state.criterionScores.clear();
     }
-    QHash<QString, GradesViewModel::GradeAuthor> authors = co_await store->gradeAuthors(evaluation.id);
+    QHash<QString, GradingStore::GradeAuthor> authors = co_await store->grading().gradeAuthors(evaluation.id);
     if (!ticket) {
         co_return;
     }
@@ -684,7 +685,7 @@ QCoro::Task<> EvaluationDetailView::runLoad()
     m_state.juryScores.clear();
     if (evaluation.evalType == EvalType::Formal && evaluation.jurySessionId) {
         const QList<JuryGrade> jury
-            = co_await store->juryGradesForSession(*evaluation.jurySessionId, evaluation.courseId);
+            = co_await store->grading().juryGradesForSession(*evaluation.jurySessionId, evaluation.courseId);
         if (!ticket) {
             co_return;
         }
@@ -692,7 +693,7 @@ QCoro::Task<> EvaluationDetailView::runLoad()
             m_state.juryScores.insert(grade.studentId, grade.score);
         }
     }
-    QHash<QString, QString> mapping = co_await store->groupMappingForEvaluation(evaluation.id);
+    QHash<QString, QString> mapping = co_await store->groups().groupMappingForEvaluation(evaluation.id);
     if (!ticket) {
         co_return;
     }
@@ -717,18 +718,18 @@ QCoro::Task<> EvaluationDetailView::reloadGrades(QHash<QString, QString> beforeS
     }
     const Evaluation evaluation = *found;
     GradesViewModel* store = &m_store;
-    const QList<Grade> grades = co_await store->gradesForEvaluation(evaluation.id);
+    const QList<Grade> grades = co_await store->grading().gradesForEvaluation(evaluation.id);
     if (!alive.ownerAlive() || m_evaluationId != evaluation.id) {
         co_return;
     }
     QList<CriterionGrade> criterionGrades;
     if (evaluation.mode == EvaluationMode::Multi) {
-        criterionGrades = co_await store->criterionGradesForEvaluation(evaluation.id);
+        criterionGrades = co_await store->grading().criterionGradesForEvaluation(evaluation.id);
         if (!alive.ownerAlive() || m_evaluationId != evaluation.id) {
             co_return;
         }
     }
-    QHash<QString, GradesViewModel::GradeAuthor> authors = co_await store->gradeAuthors(evaluation.id);
+    QHash<QString, GradingStore::GradeAuthor> authors = co_await store->grading().gradeAuthors(evaluation.id);
     if (!alive.ownerAlive() || m_evaluationId != evaluation.id) {
         co_return;
     }
@@ -759,7 +760,7 @@ QCoro::Task<> EvaluationDetailView::refreshScores(Evaluation evaluation)
     const LoadGuard::Ticket alive = LoadGuard::watch(this);
     SheetTaskScope scope(this);
     GradesViewModel* store = &m_store;
-    const QList<Grade> grades = co_await store->gradesForEvaluation(evaluation.id);
+    const QList<Grade> grades = co_await store->grading().gradesForEvaluation(evaluation.id);
     if (!alive.ownerAlive() || m_evaluationId != evaluation.id) {
         co_return;
     }
@@ -776,9 +777,9 @@ QCoro::Task<> EvaluationDetailView::reloadComments()
     const QString evaluationId = m_evaluationId;
     GradesViewModel* store = &m_store;
     auto current = [&]() { return alive.ownerAlive() && m_evaluationId == evaluationId; };
-    std::optional<QHash<QString, GradesViewModel::GradeComments>> grades;
+    std::optional<QHash<QString, GradeCommentsStore::GradeComments>> grades;
     try {
-        grades = co_await store->gradeComments(evaluationId);
+        grades = co_await store->comments().gradeComments(evaluationId);
     } catch (...) {
         // a failed read keeps what was shown
     }
@@ -788,9 +789,9 @@ QCoro::Task<> EvaluationDetailView::reloadComments()
     if (grades) {
         m_state.gradeComments = *grades;
     }
-    std::optional<QHash<QString, GradesViewModel::GradeComments>> groups;
+    std::optional<QHash<QString, GradeCommentsStore::GradeComments>> groups;
     try {
-        groups = co_await store->groupComments(evaluationId);
+        groups = co_await store->comments().groupComments(evaluationId);
     } catch (...) {
     }
     if (!current()) {
@@ -801,7 +802,7 @@ QCoro::Task<> EvaluationDetailView::reloadComments()
     }
     std::optional<QHash<QString, QString>> names;
     try {
-        names = co_await store->groupNames(evaluationId);
+        names = co_await store->groups().groupNames(evaluationId);
     } catch (...) {
     }
     if (!current()) {
@@ -820,7 +821,7 @@ QCoro::Task<> EvaluationDetailView::reloadGroupMapping()
     SheetTaskScope scope(this);
     const QString evaluationId = m_evaluationId;
     GradesViewModel* store = &m_store;
-    QHash<QString, QString> mapping = co_await store->groupMappingForEvaluation(evaluationId);
+    QHash<QString, QString> mapping = co_await store->groups().groupMappingForEvaluation(evaluationId);
     if (!alive.ownerAlive() || m_evaluationId != evaluationId) {
         co_return;
     }
@@ -850,12 +851,12 @@ void EvaluationDetailView::saveScore(const QString& studentId)
 QCoro::Task<> EvaluationDetailView::runSaveScore(
     QString evaluationId, QString studentId, QString typed, std::optional<QString> author)
 {
-    using Outcome = GradesViewModel::TypedScoreResult::Outcome;
+    using Outcome = GradingStore::TypedScoreResult::Outcome;
     const LoadGuard::Ticket alive = LoadGuard::watch(this);
     SheetTaskScope scope(this);
     GradesViewModel* store = &m_store;
-    const GradesViewModel::TypedScoreResult result
-        = co_await store->saveTypedScore(evaluationId, std::nullopt, studentId, typed, author);
+    const GradingStore::TypedScoreResult result
+        = co_await store->grading().saveTypedScore(evaluationId, std::nullopt, studentId, typed, author);
     if (!alive.ownerAlive() || m_evaluationId != evaluationId) {
         co_return;
     }
@@ -899,12 +900,12 @@ void EvaluationDetailView::saveCriterionScore(const QString& criterionId, const 
 QCoro::Task<> EvaluationDetailView::runSaveCriterion(
     Evaluation evaluation, QString criterionId, QString studentId, QString typed, std::optional<QString> author)
 {
-    using Outcome = GradesViewModel::TypedScoreResult::Outcome;
+    using Outcome = GradingStore::TypedScoreResult::Outcome;
     const LoadGuard::Ticket alive = LoadGuard::watch(this);
     SheetTaskScope scope(this);
     GradesViewModel* store = &m_store;
-    const GradesViewModel::TypedScoreResult result
-        = co_await store->saveTypedScore(evaluation.id, criterionId, studentId, typed, author);
+    const GradingStore::TypedScoreResult result
+        = co_await store->grading().saveTypedScore(evaluation.id, criterionId, studentId, typed, author);
     if (!alive.ownerAlive() || m_evaluationId != evaluation.id) {
         co_return;
     }
@@ -955,13 +956,14 @@ QCoro::Task<> EvaluationDetailView::runGroupWrites(Evaluation evaluation,
     for (const QString& member : commit.targets) {
         try {
             if (commit.criterionId && commit.value) {
-                co_await store->upsertCriterionGrade(*commit.criterionId, member, *commit.value, evaluation.id, author);
+                co_await store->grading().upsertCriterionGrade(
+                    *commit.criterionId, member, *commit.value, evaluation.id, author);
             } else if (commit.criterionId) {
-                co_await store->deleteCriterionGrade(*commit.criterionId, member, evaluation.id);
+                co_await store->grading().deleteCriterionGrade(*commit.criterionId, member, evaluation.id);
             } else if (commit.value) {
-                co_await store->upsertGrade(evaluation.id, member, *commit.value, author);
+                co_await store->grading().upsertGrade(evaluation.id, member, *commit.value, author);
             } else {
-                co_await store->deleteGrade(evaluation.id, member);
+                co_await store->grading().deleteGrade(evaluation.id, member);
             }
         } catch (...) {
             error = std::current_exception();
@@ -1023,9 +1025,9 @@ QCoro::Task<> EvaluationDetailView::runTakeGroupGrade(Evaluation evaluation,
     for (const auto& [field, value] : writes) {
         try {
             if (field) {
-                co_await store->upsertCriterionGrade(*field, studentId, value, evaluation.id, author);
+                co_await store->grading().upsertCriterionGrade(*field, studentId, value, evaluation.id, author);
             } else {
-                co_await store->upsertGrade(evaluation.id, studentId, value, author);
+                co_await store->grading().upsertGrade(evaluation.id, studentId, value, author);
             }
         } catch (...) {
             error = std::current_exception();
@@ -1090,7 +1092,7 @@ GradeCommentBubble* EvaluationDetailView::makeGroupBubble(const QString& groupId
 namespace {
 
 GradeCommentBubble::Inputs bubbleInputs(
-    const QString& prefix, const QString& key, const QHash<QString, GradesViewModel::GradeComments>& comments)
+    const QString& prefix, const QString& key, const QHash<QString, GradeCommentsStore::GradeComments>& comments)
 {
     GradeCommentBubble::Inputs inputs;
     inputs.idPrefix = prefix;
@@ -1179,7 +1181,7 @@ QCoro::Task<> EvaluationDetailView::saveGradeComment(
     }
     GradesViewModel* store = &m_store;
     // A failure goes back to the editor, which shows it and keeps the draft.
-    co_await store->setGradeComment(evaluationId, studentId, text, isPrivate, editedShared, openedOnPrivate);
+    co_await store->comments().setGradeComment(evaluationId, studentId, text, isPrivate, editedShared, openedOnPrivate);
     if (!alive.ownerAlive() || m_evaluationId != evaluationId) {
         co_return;
     }
@@ -1198,7 +1200,7 @@ QCoro::Task<> EvaluationDetailView::saveGroupComment(QString groupId, QString te
         editedShared = openedOnPrivate ? std::nullopt : it->shared;
     }
     GradesViewModel* store = &m_store;
-    co_await store->setGroupComment(groupId, text, isPrivate, editedShared, openedOnPrivate);
+    co_await store->comments().setGroupComment(groupId, text, isPrivate, editedShared, openedOnPrivate);
     if (!alive.ownerAlive()) {
         co_return;
     }
@@ -1254,7 +1256,7 @@ QCoro::Task<> EvaluationDetailView::finishGrouping()
     SheetTaskScope scope(this);
     const QString evaluationId = m_evaluationId;
     GradesViewModel* store = &m_store;
-    const QStringList ids = co_await store->groupIds(evaluationId);
+    const QStringList ids = co_await store->groups().groupIds(evaluationId);
     if (!alive.ownerAlive() || m_evaluationId != evaluationId) {
         co_return;
     }
@@ -1294,7 +1296,7 @@ QCoro::Task<> EvaluationDetailView::deleteGroups(QStringList groupIds, bool endG
     SheetTaskScope scope(this);
     GradesViewModel* store = &m_store;
     for (const QString& id : groupIds) {
-        const std::exception_ptr error = (co_await failureOf(store->deleteGroup(id))).error;
+        const std::exception_ptr error = (co_await failureOf(store->groups().deleteGroup(id))).error;
         if (!alive.ownerAlive()) {
             co_return;
         }
@@ -1363,7 +1365,7 @@ QCoro::Task<> EvaluationDetailView::removeGroup(QString groupId)
     const LoadGuard::Ticket alive = LoadGuard::watch(this);
     SheetTaskScope scope(this);
     GradesViewModel* store = &m_store;
-    const std::exception_ptr error = (co_await failureOf(store->deleteGroup(groupId))).error;
+    const std::exception_ptr error = (co_await failureOf(store->groups().deleteGroup(groupId))).error;
     if (!alive.ownerAlive()) {
         co_return;
     }
@@ -1398,7 +1400,7 @@ QCoro::Task<> EvaluationDetailView::runRename(QString groupId, std::optional<QSt
     const LoadGuard::Ticket alive = LoadGuard::watch(this);
     SheetTaskScope scope(this);
     GradesViewModel* store = &m_store;
-    const std::exception_ptr error = (co_await failureOf(store->setGroupName(groupId, name))).error;
+    const std::exception_ptr error = (co_await failureOf(store->groups().setGroupName(groupId, name))).error;
     if (!alive.ownerAlive()) {
         co_return;
     }
