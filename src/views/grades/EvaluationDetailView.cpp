@@ -22,6 +22,7 @@
 #include "services/grades/GradesViewModel.h"
 #include "services/programme/ActiveOptions.h"
 #include "views/grades/EvaluationSheetHeader.h"
+#include "views/grades/GradeCommentBubble.h"
 #include "views/grades/GradeGridDelegate.h"
 #include "views/grades/GradeGridModel.h"
 #include "views/grades/GradeGridView.h"
@@ -30,7 +31,6 @@
 #include "views/widgets/CourseAccessStrip.h"
 #include "views/widgets/EmptyState.h"
 #include "views/widgets/FailureAlert.h"
-#include "views/widgets/GradeCommentBubble.h"
 #include "views/widgets/MessageBoxes.h"
 #include "views/widgets/TestId.h"
 

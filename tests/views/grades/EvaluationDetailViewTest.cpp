@@ -11,10 +11,10 @@
 #include "models/grades/ScoreText.h"
 #include "services/grades/GradesFixture.h"
 #include "views/grades/EvaluationDetailView.h"
+#include "views/grades/GradeCommentBubble.h"
 #include "views/grades/GradeGridModel.h"
 #include "views/grades/GradeGridView.h"
 #include "views/widgets/FailureAlert.h"
-#include "views/widgets/GradeCommentBubble.h"
 #include "views/widgets/MessageBoxes.h"
 
 namespace {
