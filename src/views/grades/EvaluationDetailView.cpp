@@ -108,11 +108,6 @@ QString failureText(const QString& title, const std::exception_ptr& error)
 
 } // namespace
 
-EvaluationDetailView::EvaluationDetailView(GradesViewModel& store, const QString& evaluationId, QWidget* parent)
-    : EvaluationDetailView(store, evaluationId, Hooks(), ActiveOptions::shared(), parent)
-{
-}
-
 EvaluationDetailView::EvaluationDetailView(
     GradesViewModel& store, const QString& evaluationId, Hooks hooks, ActiveOptions& options, QWidget* parent)
     : QWidget(parent)

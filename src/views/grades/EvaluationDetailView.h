@@ -52,7 +52,7 @@ public:
             groupBoard;
     };
 
-    EvaluationDetailView(GradesViewModel& store, const QString& evaluationId, QWidget* parent = nullptr);
+    // The options come from the caller, which keeps them for the whole window.
     EvaluationDetailView(GradesViewModel& store,
         const QString& evaluationId,
         Hooks hooks,
