@@ -326,7 +326,7 @@ void EvaluationDetailView::resetGrid()
     m_studentBubbles.clear();
     m_groupHeaders.clear();
     m_model->reset(context);
-    layoutRows();
+    m_grid->layoutRows(m_state.criteria, font());
     refreshFooter();
     m_grid->ensureRowWidgets();
 }
@@ -337,81 +337,6 @@ void EvaluationDetailView::refreshGridValues()
     refreshFooter();
     refreshBubbles();
     refreshGroupHeaders();
-}
-
-void EvaluationDetailView::layoutRows()
-{
-    QHeaderView* columns = m_grid->horizontalHeader();
-    const bool multi = m_model->isMulti();
-    m_grid->clearSpans();
-    int criterionWidth = 60;
-    if (multi) {
-        QFont caption = font();
-        caption.setPointSizeF(caption.pointSizeF() * 0.85);
-        const QFontMetricsF metrics(caption);
-        double widest = 0.0;
-        for (const EvaluationCriterion& criterion : m_state.criteria) {
-            const double whole = metrics.horizontalAdvance(criterion.name);
-            double word = 0.0;
-            for (const QString& piece : criterion.name.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-                word = std::max(word, metrics.horizontalAdvance(piece));
-            }
-            const double scale = metrics.horizontalAdvance(
-                QStringLiteral("(") + ScoreText::display(criterion.maxScore) + QStringLiteral(" pts)"));
-            widest = std::max({ widest, std::min(whole / 2 + 8, whole), word, scale });
-        }
-        criterionWidth = std::clamp(static_cast<int>(std::ceil(widest + 6)), 60, 120);
-    }
-    int others = 0;
-    for (int c = 0; c < m_model->columnCount(); ++c) {
-        int width = 0;
-        switch (m_model->columnKind(c)) {
-        case ColumnKind::Name:
-            continue;
-        case ColumnKind::Comment:
-            width = 26;
-            break;
-        case ColumnKind::Jury:
-            width = m_model->context().jury ? 96 : 0;
-            m_grid->setColumnHidden(c, !m_model->context().jury);
-            break;
-        case ColumnKind::Score:
-            width = 72;
-            break;
-        case ColumnKind::Tail:
-            width = 104;
-            break;
-        case ColumnKind::Criterion:
-            width = criterionWidth;
-            break;
-        case ColumnKind::Total:
-            width = 74;
-            break;
-        }
-        columns->setSectionResizeMode(c, QHeaderView::Fixed);
-        columns->resizeSection(c, width);
-        others += width;
-    }
-    // The grid scrolls sideways when the criteria need more than the width shown.
-    const int needed = multi ? criteriaGridWidth(static_cast<int>(m_state.criteria.size()), criterionWidth) : 0;
-    const int available = m_grid->viewport()->width();
-    columns->setSectionResizeMode(0, QHeaderView::Fixed);
-    columns->resizeSection(0, std::max(multi && available < needed ? 150 + 44 : 200, available - others));
-
-    QHeaderView* rows = m_grid->verticalHeader();
-    const int rowHeight = multi ? 40 : 50;
-    rows->setDefaultSectionSize(rowHeight);
-    for (int r = 0; r < m_model->rowCount(); ++r) {
-        const QModelIndex index = m_model->index(r, 0);
-        if (m_model->rowKind(r) == RowKind::GroupHeader) {
-            m_grid->setSpan(r, 0, 1, 3);
-            rows->resizeSection(r, 42);
-        } else if (index.data(GradeGridModel::LastOfGroupRole).toBool()) {
-            rows->resizeSection(r, rowHeight + 12);
-        } else if (rows->sectionSize(r) != rowHeight) {
-            rows->resizeSection(r, rowHeight);
-        }
-    }
 }
 
 void EvaluationDetailView::makeRowWidgets(int row)
@@ -561,7 +486,7 @@ bool EvaluationDetailView::eventFilter(QObject* watched, QEvent* event)
             m_grid->commitEditor();
         }
     } else if (watched == m_grid->viewport() && event->type() == QEvent::Resize) {
-        QTimer::singleShot(0, this, [this]() { layoutRows(); });
+        QTimer::singleShot(0, this, [this]() { m_grid->layoutRows(m_state.criteria, font()); });
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -101,7 +101,6 @@ private:
     void refreshFooter();
     void resetGrid();
     void refreshGridValues();
-    void layoutRows();
     void makeRowWidgets(int row);
     void refreshBubbles();
     void refreshGroupHeaders();
