@@ -158,9 +158,9 @@ void BM_SheetStatistics(benchmark::State& state)
 {
     Bench& b = bench();
     EvaluationSheetState sheet;
-    waitInLoop(keep(b.store->studentsForEvaluation(b.evaluation(), OptionFilter()), &sheet.students));
+    waitInLoop(keep(b.store->grading().studentsForEvaluation(b.evaluation(), OptionFilter()), &sheet.students));
     QList<Grade> grades;
-    waitInLoop(keep(b.store->gradesForEvaluation(b.evaluationId), &grades));
+    waitInLoop(keep(b.store->grading().gradesForEvaluation(b.evaluationId), &grades));
     sheet.scores = EvaluationSheetRules::scoreTexts(grades);
     QElapsedTimer timer;
     qint64 total = 0;
@@ -182,11 +182,11 @@ void BM_SheetStatisticsWithRead(benchmark::State& state)
 {
     Bench& b = bench();
     EvaluationSheetState sheet;
-    waitInLoop(keep(b.store->studentsForEvaluation(b.evaluation(), OptionFilter()), &sheet.students));
+    waitInLoop(keep(b.store->grading().studentsForEvaluation(b.evaluation(), OptionFilter()), &sheet.students));
     SheetStatisticsBar::Texts texts;
     for (auto _ : state) {
         QList<Grade> grades;
-        waitInLoop(keep(b.store->gradesForEvaluation(b.evaluationId), &grades));
+        waitInLoop(keep(b.store->grading().gradesForEvaluation(b.evaluationId), &grades));
         sheet.scores = EvaluationSheetRules::scoreTexts(grades);
         texts = SheetStatisticsBar::texts(
             EvaluationSheetRules::gradedScores(sheet), static_cast<int>(sheet.students.size()), 20);

@@ -83,7 +83,7 @@ void BM_SaveOneScore(benchmark::State& state)
     Bench& b = bench();
     int turn = 0;
     for (auto _ : state) {
-        waitInLoop(b.store->upsertGrade(b.evaluationId, b.studentId, 10.0 + (turn++ % 10), std::nullopt));
+        waitInLoop(b.store->grading().upsertGrade(b.evaluationId, b.studentId, 10.0 + (turn++ % 10), std::nullopt));
     }
     const QString id = b.database->queue().readBlocking([&b](Database& db) {
         return db
@@ -100,7 +100,7 @@ void BM_SaveOneCriterionScore(benchmark::State& state)
     Bench& b = bench();
     int turn = 0;
     for (auto _ : state) {
-        waitInLoop(b.store->upsertCriterionGrade(
+        waitInLoop(b.store->grading().upsertCriterionGrade(
             b.criterionId, b.studentId, 5.0 + (turn++ % 10), b.evaluationId, std::nullopt));
     }
 }

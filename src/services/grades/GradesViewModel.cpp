@@ -9,7 +9,6 @@
 #include "db/Record.h"
 #include "models/common/TextRules.h"
 #include "platform/DateTexts.h"
-#include "platform/Settings.h"
 #include "platform/Uuid.h"
 #include "services/access/EditAccess.h"
 #include "services/access/StoreDefaults.h"
@@ -32,16 +31,6 @@ GradesViewModel::Dependencies filled(GradesViewModel::Dependencies d)
 
 } // namespace
 
-GradesViewModel::NoGradeToComment::NoGradeToComment()
-    : AppError(QStringLiteral("Saisissez d'abord une note."))
-{
-}
-
-GradesViewModel::NoGroupToComment::NoGroupToComment()
-    : AppError(QStringLiteral("Ce groupe n'existe plus."))
-{
-}
-
 GradesViewModel::GradesViewModel(DatabaseService& database, QObject* parent)
     : GradesViewModel(database, Dependencies {}, parent)
 {
@@ -52,9 +41,12 @@ GradesViewModel::GradesViewModel(DatabaseService& database, Dependencies depende
     , m_years(*filled(dependencies).years)
     , m_options(*filled(dependencies).options)
     , m_access(*filled(dependencies).access)
-    , m_settings(*filled(dependencies).settings)
-    , m_now(filled(dependencies).now)
+    , m_gate(*this, database, m_access)
+    , m_comments(database, m_gate)
+    , m_grading(database, m_gate, m_comments, m_years, *filled(dependencies).settings, filled(dependencies).now)
+    , m_groups(database, m_gate)
 {
+    connect(&m_grading, &GradingStore::alertRefreshRequested, this, &GradesViewModel::alertRefreshRequested);
 }
 
 QCoro::Task<> GradesViewModel::loadAfterUnlock()
@@ -99,31 +91,11 @@ OptionFilter GradesViewModel::optionFilter() const
     return m_options.filter();
 }
 
-QString GradesViewModel::stamp() const
-{
-    return DateTexts::isoInstant(m_now());
-}
-
 void GradesViewModel::setLocalOnly(QSet<QString> ids)
 {
     if (ids != m_localOnlyEvaluationIds) {
         m_localOnlyEvaluationIds = std::move(ids);
         Q_EMIT localOnlyEvaluationIdsChanged();
-    }
-}
-
-void GradesViewModel::gateActivity(const QString& table, const EvaluationReach& reach) const
-{
-    if (!m_access.canEditActivity(table, reach.courseId, reach.localOnly)) {
-        throw GradesError(table == QLatin1String("evaluations") ? GradesError::Case::RefusedEvaluations
-                                                                : GradesError::Case::RefusedGrades);
-    }
-}
-
-void GradesViewModel::gateShared(const QString& table, const std::optional<QString>& recordId) const
-{
-    if (!m_access.canEditShared(table, recordId)) {
-        throw GradesError(GradesError::Case::AdminOnly);
     }
 }
 
@@ -290,8 +262,7 @@ QList<Group> groupedUnderOwners(const QList<Item>& items, QString Item::*ownerKe
     }
     QList<std::pair<Owner, QList<Item>>> groups;
     for (const QString& key : order) {
-        const auto owner
-            = std::find_if(owners.cbegin(), owners.cend(), [&key](const Owner& o) { return o.id == key; });
+        const auto owner = std::find_if(owners.cbegin(), owners.cend(), [&key](const Owner& o) { return o.id == key; });
         if (owner == owners.cend()) {
             continue;
         }
@@ -349,47 +320,6 @@ QList<AcademicPeriod> GradesViewModel::periodsForYear(const QString& yearId) con
     return out;
 }
 
-// ---------------------------------------------------------------- rights
-
-QCoro::Task<std::optional<GradesViewModel::EvaluationReach>> GradesViewModel::reachOf(QString evaluationId)
-{
-    for (const Evaluation& evaluation : m_evaluations) {
-        if (evaluation.id == evaluationId) {
-            co_return EvaluationReach { evaluation.courseId, m_localOnlyEvaluationIds.contains(evaluationId) };
-        }
-    }
-    // Not among the loaded ones: its course, and its mark, from the database.
-    struct Found
-    {
-        std::optional<QString> courseId;
-        bool local = false;
-    };
-    const Found found = co_await database().queue().read([evaluationId](Database& db) {
-        Found out;
-        const QVariant course
-            = db.fetchValue(QStringLiteral("SELECT course_id FROM evaluations WHERE id = ?"), { evaluationId });
-        if (!course.isNull()) {
-            out.courseId = course.toString();
-            out.local = LocalOnly::isLocalOnly(db, QStringLiteral("evaluations"), evaluationId);
-        }
-        return out;
-    });
-    if (!found.courseId) {
-        co_return std::nullopt;
-    }
-    co_return EvaluationReach { *found.courseId, found.local };
-}
-
-QCoro::Task<> GradesViewModel::gateActivity(QString table, QString evaluationId)
-{
-    const std::optional<EvaluationReach> reach = co_await reachOf(evaluationId);
-    // Without the evaluation there is no row to change; the write finds none (or
-    // fails on its foreign key).
-    if (reach) {
-        gateActivity(table, *reach);
-    }
-}
-
 // ---------------------------------------------------------------- evaluations
 
 namespace {
@@ -420,7 +350,7 @@ QCoro::Task<Evaluation> GradesViewModel::createEvaluation(EvaluationDraft draft)
     if (!draft.courseId) {
         throw GradesError::noCourseSelected();
     }
-    gateActivity(QStringLiteral("evaluations"), EvaluationReach { *draft.courseId, false });
+    m_gate.gateActivity(QStringLiteral("evaluations"), GradeWriteGate::EvaluationReach { *draft.courseId, false });
     QPointer<GradesViewModel> self(this);
     Evaluation row;
     row.id = Uuid::generate();
@@ -454,9 +384,9 @@ QCoro::Task<> GradesViewModel::updateEvaluation(Evaluation evaluation, Evaluatio
     }
     // The new course, then the stored one; the local-only mark counts for the stored course.
     const bool local = m_localOnlyEvaluationIds.contains(evaluation.id);
-    gateActivity(QStringLiteral("evaluations"),
-        EvaluationReach { *draft.courseId, local && *draft.courseId == evaluation.courseId });
-    gateActivity(QStringLiteral("evaluations"), EvaluationReach { evaluation.courseId, local });
+    m_gate.gateActivity(QStringLiteral("evaluations"),
+        GradeWriteGate::EvaluationReach { *draft.courseId, local && *draft.courseId == evaluation.courseId });
+    m_gate.gateActivity(QStringLiteral("evaluations"), GradeWriteGate::EvaluationReach { evaluation.courseId, local });
     QPointer<GradesViewModel> self(this);
     Evaluation row = evaluation;
     applyDraft(row, draft);
@@ -506,8 +436,8 @@ QCoro::Task<> GradesViewModel::updateEvaluation(Evaluation evaluation, Evaluatio
 
 QCoro::Task<> GradesViewModel::deleteEvaluation(Evaluation evaluation)
 {
-    gateActivity(QStringLiteral("evaluations"),
-        EvaluationReach { evaluation.courseId, m_localOnlyEvaluationIds.contains(evaluation.id) });
+    m_gate.gateActivity(QStringLiteral("evaluations"),
+        GradeWriteGate::EvaluationReach { evaluation.courseId, m_localOnlyEvaluationIds.contains(evaluation.id) });
     QPointer<GradesViewModel> self(this);
     const QString id = evaluation.id;
     co_await database().queue().write(
@@ -526,7 +456,7 @@ QCoro::Task<JurySession> GradesViewModel::createJurySession(JurySessionDraft dra
     if (!draft.yearId || !draft.periodId) {
         throw GradesError::missingFields();
     }
-    gateShared(QStringLiteral("jury_sessions"), std::nullopt);
+    m_gate.gateShared(QStringLiteral("jury_sessions"), std::nullopt);
     QPointer<GradesViewModel> self(this);
     JurySession row;
     row.id = Uuid::generate();
@@ -549,7 +479,7 @@ QCoro::Task<> GradesViewModel::updateJurySession(JurySession session, JurySessio
     if (!draft.yearId || !draft.periodId) {
         throw GradesError::missingFields();
     }
-    gateShared(QStringLiteral("jury_sessions"), session.id);
+    m_gate.gateShared(QStringLiteral("jury_sessions"), session.id);
     QPointer<GradesViewModel> self(this);
     JurySession row = session;
     row.yearId = *draft.yearId;
@@ -569,7 +499,7 @@ QCoro::Task<> GradesViewModel::updateJurySession(JurySession session, JurySessio
 
 QCoro::Task<> GradesViewModel::deleteJurySession(JurySession session)
 {
-    gateShared(QStringLiteral("jury_sessions"), session.id);
+    m_gate.gateShared(QStringLiteral("jury_sessions"), session.id);
     QPointer<GradesViewModel> self(this);
     const QString id = session.id;
     co_await database().queue().write(

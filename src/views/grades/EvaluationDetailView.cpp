@@ -14,7 +14,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "models/common/TextRules.h"
 #include "models/grades/GradeComment.h"
 #include "models/grades/ScoreText.h"
 #include "platform/AppError.h"
@@ -23,6 +22,7 @@
 #include "services/grades/GradesViewModel.h"
 #include "services/programme/ActiveOptions.h"
 #include "views/grades/EvaluationSheetHeader.h"
+#include "views/grades/GradeCommentBubble.h"
 #include "views/grades/GradeGridDelegate.h"
 #include "views/grades/GradeGridModel.h"
 #include "views/grades/GradeGridView.h"
@@ -31,7 +31,6 @@
 #include "views/widgets/CourseAccessStrip.h"
 #include "views/widgets/EmptyState.h"
 #include "views/widgets/FailureAlert.h"
-#include "views/widgets/GradeCommentBubble.h"
 #include "views/widgets/MessageBoxes.h"
 #include "views/widgets/TestId.h"
 
@@ -108,11 +107,6 @@ QString failureText(const QString& title, const std::exception_ptr& error)
 }
 
 } // namespace
-
-EvaluationDetailView::EvaluationDetailView(GradesViewModel& store, const QString& evaluationId, QWidget* parent)
-    : EvaluationDetailView(store, evaluationId, Hooks(), ActiveOptions::shared(), parent)
-{
-}
 
 EvaluationDetailView::EvaluationDetailView(
     GradesViewModel& store, const QString& evaluationId, Hooks hooks, ActiveOptions& options, QWidget* parent)
@@ -332,7 +326,7 @@ void EvaluationDetailView::resetGrid()
     m_studentBubbles.clear();
     m_groupHeaders.clear();
     m_model->reset(context);
-    layoutRows();
+    m_grid->layoutRows(m_state.criteria, font());
     refreshFooter();
     m_grid->ensureRowWidgets();
 }
@@ -343,81 +337,6 @@ void EvaluationDetailView::refreshGridValues()
     refreshFooter();
     refreshBubbles();
     refreshGroupHeaders();
-}
-
-void EvaluationDetailView::layoutRows()
-{
-    QHeaderView* columns = m_grid->horizontalHeader();
-    const bool multi = m_model->isMulti();
-    m_grid->clearSpans();
-    int criterionWidth = 60;
-    if (multi) {
-        QFont caption = font();
-        caption.setPointSizeF(caption.pointSizeF() * 0.85);
-        const QFontMetricsF metrics(caption);
-        double widest = 0.0;
-        for (const EvaluationCriterion& criterion : m_state.criteria) {
-            const double whole = metrics.horizontalAdvance(criterion.name);
-            double word = 0.0;
-            for (const QString& piece : criterion.name.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-                word = std::max(word, metrics.horizontalAdvance(piece));
-            }
-            const double scale = metrics.horizontalAdvance(
-                QStringLiteral("(") + ScoreText::display(criterion.maxScore) + QStringLiteral(" pts)"));
-            widest = std::max({ widest, std::min(whole / 2 + 8, whole), word, scale });
-        }
-        criterionWidth = std::clamp(static_cast<int>(std::ceil(widest + 6)), 60, 120);
-    }
-    int others = 0;
-    for (int c = 0; c < m_model->columnCount(); ++c) {
-        int width = 0;
-        switch (m_model->columnKind(c)) {
-        case ColumnKind::Name:
-            continue;
-        case ColumnKind::Comment:
-            width = 26;
-            break;
-        case ColumnKind::Jury:
-            width = m_model->context().jury ? 96 : 0;
-            m_grid->setColumnHidden(c, !m_model->context().jury);
-            break;
-        case ColumnKind::Score:
-            width = 72;
-            break;
-        case ColumnKind::Tail:
-            width = 104;
-            break;
-        case ColumnKind::Criterion:
-            width = criterionWidth;
-            break;
-        case ColumnKind::Total:
-            width = 74;
-            break;
-        }
-        columns->setSectionResizeMode(c, QHeaderView::Fixed);
-        columns->resizeSection(c, width);
-        others += width;
-    }
-    // The grid scrolls sideways when the criteria need more than the width shown.
-    const int needed = multi ? criteriaGridWidth(static_cast<int>(m_state.criteria.size()), criterionWidth) : 0;
-    const int available = m_grid->viewport()->width();
-    columns->setSectionResizeMode(0, QHeaderView::Fixed);
-    columns->resizeSection(0, std::max(multi && available < needed ? 150 + 44 : 200, available - others));
-
-    QHeaderView* rows = m_grid->verticalHeader();
-    const int rowHeight = multi ? 40 : 50;
-    rows->setDefaultSectionSize(rowHeight);
-    for (int r = 0; r < m_model->rowCount(); ++r) {
-        const QModelIndex index = m_model->index(r, 0);
-        if (m_model->rowKind(r) == RowKind::GroupHeader) {
-            m_grid->setSpan(r, 0, 1, 3);
-            rows->resizeSection(r, 42);
-        } else if (index.data(GradeGridModel::LastOfGroupRole).toBool()) {
-            rows->resizeSection(r, rowHeight + 12);
-        } else if (rows->sectionSize(r) != rowHeight) {
-            rows->resizeSection(r, rowHeight);
-        }
-    }
 }
 
 void EvaluationDetailView::makeRowWidgets(int row)
@@ -567,7 +486,7 @@ bool EvaluationDetailView::eventFilter(QObject* watched, QEvent* event)
             m_grid->commitEditor();
         }
     } else if (watched == m_grid->viewport() && event->type() == QEvent::Resize) {
-        QTimer::singleShot(0, this, [this]() { layoutRows(); });
+        QTimer::singleShot(0, this, [this]() { m_grid->layoutRows(m_state.criteria, font()); });
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -651,24 +570,25 @@ QCoro::Task<> EvaluationDetailView::runLoad()
     GradesViewModel* store = &m_store;
     const OptionFilter filter = m_options.filter();
 
-    QList<Student> students = co_await store->studentsForEvaluation(evaluation, filter);
+    QList<Student> students = co_await store->grading().studentsForEvaluation(evaluation, filter);
     if (!ticket) {
         co_return;
     }
     m_state.students = students;
-    const QList<Grade> grades = co_await store->gradesForEvaluation(evaluation.id);
+    const QList<Grade> grades = co_await store->grading().gradesForEvaluation(evaluation.id);
     if (!ticket) {
         co_return;
     }
     m_state.scores = scoreTexts(grades);
     m_state.savedGradeIds = gradedStudentIds(grades);
     if (evaluation.mode == EvaluationMode::Multi) {
-        QList<EvaluationCriterion> criteria = co_await store->loadCriteria(evaluation.id);
+        QList<EvaluationCriterion> criteria = co_await store->grading().loadCriteria(evaluation.id);
         if (!ticket) {
             co_return;
         }
         m_state.criteria = criteria;
-        const QList<CriterionGrade> criterionGrades = co_await store->criterionGradesForEvaluation(evaluation.id);
+        const QList<CriterionGrade> criterionGrades
+            = co_await store->grading().criterionGradesForEvaluation(evaluation.id);
         if (!ticket) {
             co_return;
         }
@@ -677,7 +597,7 @@ QCoro::Task<> EvaluationDetailView::runLoad()
         m_state.criteria.clear();
         m_state.criterionScores.clear();
     }
-    QHash<QString, GradesViewModel::GradeAuthor> authors = co_await store->gradeAuthors(evaluation.id);
+    QHash<QString, GradingStore::GradeAuthor> authors = co_await store->grading().gradeAuthors(evaluation.id);
     if (!ticket) {
         co_return;
     }
@@ -685,7 +605,7 @@ QCoro::Task<> EvaluationDetailView::runLoad()
     m_state.juryScores.clear();
     if (evaluation.evalType == EvalType::Formal && evaluation.jurySessionId) {
         const QList<JuryGrade> jury
-            = co_await store->juryGradesForSession(*evaluation.jurySessionId, evaluation.courseId);
+            = co_await store->grading().juryGradesForSession(*evaluation.jurySessionId, evaluation.courseId);
         if (!ticket) {
             co_return;
         }
@@ -693,7 +613,7 @@ QCoro::Task<> EvaluationDetailView::runLoad()
             m_state.juryScores.insert(grade.studentId, grade.score);
         }
     }
-    QHash<QString, QString> mapping = co_await store->groupMappingForEvaluation(evaluation.id);
+    QHash<QString, QString> mapping = co_await store->groups().groupMappingForEvaluation(evaluation.id);
     if (!ticket) {
         co_return;
     }
@@ -718,18 +638,18 @@ QCoro::Task<> EvaluationDetailView::reloadGrades(QHash<QString, QString> beforeS
     }
     const Evaluation evaluation = *found;
     GradesViewModel* store = &m_store;
-    const QList<Grade> grades = co_await store->gradesForEvaluation(evaluation.id);
+    const QList<Grade> grades = co_await store->grading().gradesForEvaluation(evaluation.id);
     if (!alive.ownerAlive() || m_evaluationId != evaluation.id) {
         co_return;
     }
     QList<CriterionGrade> criterionGrades;
     if (evaluation.mode == EvaluationMode::Multi) {
-        criterionGrades = co_await store->criterionGradesForEvaluation(evaluation.id);
+        criterionGrades = co_await store->grading().criterionGradesForEvaluation(evaluation.id);
         if (!alive.ownerAlive() || m_evaluationId != evaluation.id) {
             co_return;
         }
     }
-    QHash<QString, GradesViewModel::GradeAuthor> authors = co_await store->gradeAuthors(evaluation.id);
+    QHash<QString, GradingStore::GradeAuthor> authors = co_await store->grading().gradeAuthors(evaluation.id);
     if (!alive.ownerAlive() || m_evaluationId != evaluation.id) {
         co_return;
     }
@@ -760,7 +680,7 @@ QCoro::Task<> EvaluationDetailView::refreshScores(Evaluation evaluation)
     const LoadGuard::Ticket alive = LoadGuard::watch(this);
     SheetTaskScope scope(this);
     GradesViewModel* store = &m_store;
-    const QList<Grade> grades = co_await store->gradesForEvaluation(evaluation.id);
+    const QList<Grade> grades = co_await store->grading().gradesForEvaluation(evaluation.id);
     if (!alive.ownerAlive() || m_evaluationId != evaluation.id) {
         co_return;
     }
@@ -777,9 +697,9 @@ QCoro::Task<> EvaluationDetailView::reloadComments()
     const QString evaluationId = m_evaluationId;
     GradesViewModel* store = &m_store;
     auto current = [&]() { return alive.ownerAlive() && m_evaluationId == evaluationId; };
-    std::optional<QHash<QString, GradesViewModel::GradeComments>> grades;
+    std::optional<QHash<QString, GradeCommentsStore::GradeComments>> grades;
     try {
-        grades = co_await store->gradeComments(evaluationId);
+        grades = co_await store->comments().gradeComments(evaluationId);
     } catch (...) {
         // a failed read keeps what was shown
     }
@@ -789,9 +709,9 @@ QCoro::Task<> EvaluationDetailView::reloadComments()
     if (grades) {
         m_state.gradeComments = *grades;
     }
-    std::optional<QHash<QString, GradesViewModel::GradeComments>> groups;
+    std::optional<QHash<QString, GradeCommentsStore::GradeComments>> groups;
     try {
-        groups = co_await store->groupComments(evaluationId);
+        groups = co_await store->comments().groupComments(evaluationId);
     } catch (...) {
     }
     if (!current()) {
@@ -802,7 +722,7 @@ QCoro::Task<> EvaluationDetailView::reloadComments()
     }
     std::optional<QHash<QString, QString>> names;
     try {
-        names = co_await store->groupNames(evaluationId);
+        names = co_await store->groups().groupNames(evaluationId);
     } catch (...) {
     }
     if (!current()) {
@@ -821,7 +741,7 @@ QCoro::Task<> EvaluationDetailView::reloadGroupMapping()
     SheetTaskScope scope(this);
     const QString evaluationId = m_evaluationId;
     GradesViewModel* store = &m_store;
-    QHash<QString, QString> mapping = co_await store->groupMappingForEvaluation(evaluationId);
+    QHash<QString, QString> mapping = co_await store->groups().groupMappingForEvaluation(evaluationId);
     if (!alive.ownerAlive() || m_evaluationId != evaluationId) {
         co_return;
     }
@@ -845,57 +765,45 @@ void EvaluationDetailView::saveScore(const QString& studentId)
     if (!evaluation || !mayGrade()) {
         return; // the typed text stays in the cell
     }
-    const QString evaluationId = m_model->context().evaluation.id;
-    const QString text = TextRules::trimHorizontal(m_state.scores.value(studentId));
-    if (text.isEmpty()) {
-        runDeleteGrade(evaluationId, studentId);
-        return;
-    }
-    const std::optional<double> value = ScoreText::parse(text);
-    if (!value) {
-        return; // not a number: nothing is written, nothing is said
-    }
-    runSaveGrade(evaluationId, studentId, *value, authorId());
-    m_state.gradeAuthors.remove(studentId);
-    m_model->refreshValues();
+    runSaveScore(m_model->context().evaluation.id, studentId, m_state.scores.value(studentId), authorId());
 }
 
-QCoro::Task<> EvaluationDetailView::runSaveGrade(
-    QString evaluationId, QString studentId, double value, std::optional<QString> author)
+QCoro::Task<> EvaluationDetailView::runSaveScore(
+    QString evaluationId, QString studentId, QString typed, std::optional<QString> author)
 {
+    using Outcome = GradingStore::TypedScoreResult::Outcome;
     const LoadGuard::Ticket alive = LoadGuard::watch(this);
     SheetTaskScope scope(this);
     GradesViewModel* store = &m_store;
-    const std::exception_ptr error
-        = (co_await failureOf(store->upsertGrade(evaluationId, studentId, value, author))).error;
+    const GradingStore::TypedScoreResult result
+        = co_await store->grading().saveTypedScore(evaluationId, std::nullopt, studentId, typed, author);
     if (!alive.ownerAlive() || m_evaluationId != evaluationId) {
         co_return;
     }
-    if (error) {
-        co_await report(error, QStringLiteral("Note non enregistrée"));
-        co_return;
+    switch (result.outcome) {
+    case Outcome::RefusedUnreadable:
+    case Outcome::RefusedAboveMaximum:
+        co_return; // not a number: nothing is written, nothing is said
+    case Outcome::Saved:
+        m_state.gradeAuthors.remove(studentId);
+        m_model->refreshValues();
+        if (result.failure) {
+            co_await report(result.failure, QStringLiteral("Note non enregistrée"));
+            co_return;
+        }
+        m_state.savedGradeIds.insert(studentId);
+        refreshBubbles();
+        break;
+    case Outcome::Deleted:
+        if (result.failure) {
+            co_await report(result.failure, QStringLiteral("Note non supprimée"));
+            co_return;
+        }
+        m_state.savedGradeIds.remove(studentId);
+        m_state.gradeAuthors.remove(studentId);
+        refreshGridValues();
+        break;
     }
-    m_state.savedGradeIds.insert(studentId);
-    refreshBubbles();
-    co_await reloadComments();
-}
-
-QCoro::Task<> EvaluationDetailView::runDeleteGrade(QString evaluationId, QString studentId)
-{
-    const LoadGuard::Ticket alive = LoadGuard::watch(this);
-    SheetTaskScope scope(this);
-    GradesViewModel* store = &m_store;
-    const std::exception_ptr error = (co_await failureOf(store->deleteGrade(evaluationId, studentId))).error;
-    if (!alive.ownerAlive() || m_evaluationId != evaluationId) {
-        co_return;
-    }
-    if (error) {
-        co_await report(error, QStringLiteral("Note non supprimée"));
-        co_return;
-    }
-    m_state.savedGradeIds.remove(studentId);
-    m_state.gradeAuthors.remove(studentId);
-    refreshGridValues();
     co_await reloadComments();
 }
 
@@ -905,48 +813,29 @@ void EvaluationDetailView::saveCriterionScore(const QString& criterionId, const 
     if (!evaluation || !mayGrade()) {
         return;
     }
-    const QString text = TextRules::trimHorizontal(m_state.criterionScores.value(criterionId).value(studentId));
-    const std::optional<QString> author = authorId();
-    if (text.isEmpty()) {
-        runSaveCriterion(*evaluation, criterionId, studentId, std::nullopt, author);
-        return;
-    }
-    const std::optional<double> value = ScoreText::parse(text);
-    if (!value) {
-        return;
-    }
-    for (const EvaluationCriterion& criterion : m_state.criteria) {
-        if (criterion.id == criterionId && *value > criterion.maxScore) {
-            return; // above its maximum: the cell and the total keep their warnings
-        }
-    }
-    runSaveCriterion(*evaluation, criterionId, studentId, value, author);
+    runSaveCriterion(
+        *evaluation, criterionId, studentId, m_state.criterionScores.value(criterionId).value(studentId), authorId());
 }
 
-QCoro::Task<> EvaluationDetailView::runSaveCriterion(Evaluation evaluation,
-    QString criterionId,
-    QString studentId,
-    std::optional<double> value,
-    std::optional<QString> author)
+QCoro::Task<> EvaluationDetailView::runSaveCriterion(
+    Evaluation evaluation, QString criterionId, QString studentId, QString typed, std::optional<QString> author)
 {
+    using Outcome = GradingStore::TypedScoreResult::Outcome;
     const LoadGuard::Ticket alive = LoadGuard::watch(this);
     SheetTaskScope scope(this);
     GradesViewModel* store = &m_store;
-    std::exception_ptr error;
-    try {
-        if (value) {
-            co_await store->upsertCriterionGrade(criterionId, studentId, *value, evaluation.id, author);
-        } else {
-            co_await store->deleteCriterionGrade(criterionId, studentId, evaluation.id);
-        }
-    } catch (...) {
-        error = std::current_exception();
-    }
+    const GradingStore::TypedScoreResult result
+        = co_await store->grading().saveTypedScore(evaluation.id, criterionId, studentId, typed, author);
     if (!alive.ownerAlive() || m_evaluationId != evaluation.id) {
         co_return;
     }
-    if (error) {
-        co_await report(error, value ? QStringLiteral("Note non enregistrée") : QStringLiteral("Note non supprimée"));
+    if (result.outcome == Outcome::RefusedUnreadable || result.outcome == Outcome::RefusedAboveMaximum) {
+        co_return; // above its maximum: the cell and the total keep their warnings
+    }
+    if (result.failure) {
+        co_await report(result.failure,
+            result.outcome == Outcome::Saved ? QStringLiteral("Note non enregistrée")
+                                             : QStringLiteral("Note non supprimée"));
         co_return;
     }
     co_await refreshScores(evaluation);
@@ -987,13 +876,14 @@ QCoro::Task<> EvaluationDetailView::runGroupWrites(Evaluation evaluation,
     for (const QString& member : commit.targets) {
         try {
             if (commit.criterionId && commit.value) {
-                co_await store->upsertCriterionGrade(*commit.criterionId, member, *commit.value, evaluation.id, author);
+                co_await store->grading().upsertCriterionGrade(
+                    *commit.criterionId, member, *commit.value, evaluation.id, author);
             } else if (commit.criterionId) {
-                co_await store->deleteCriterionGrade(*commit.criterionId, member, evaluation.id);
+                co_await store->grading().deleteCriterionGrade(*commit.criterionId, member, evaluation.id);
             } else if (commit.value) {
-                co_await store->upsertGrade(evaluation.id, member, *commit.value, author);
+                co_await store->grading().upsertGrade(evaluation.id, member, *commit.value, author);
             } else {
-                co_await store->deleteGrade(evaluation.id, member);
+                co_await store->grading().deleteGrade(evaluation.id, member);
             }
         } catch (...) {
             error = std::current_exception();
@@ -1055,9 +945,9 @@ QCoro::Task<> EvaluationDetailView::runTakeGroupGrade(Evaluation evaluation,
     for (const auto& [field, value] : writes) {
         try {
             if (field) {
-                co_await store->upsertCriterionGrade(*field, studentId, value, evaluation.id, author);
+                co_await store->grading().upsertCriterionGrade(*field, studentId, value, evaluation.id, author);
             } else {
-                co_await store->upsertGrade(evaluation.id, studentId, value, author);
+                co_await store->grading().upsertGrade(evaluation.id, studentId, value, author);
             }
         } catch (...) {
             error = std::current_exception();
@@ -1122,7 +1012,7 @@ GradeCommentBubble* EvaluationDetailView::makeGroupBubble(const QString& groupId
 namespace {
 
 GradeCommentBubble::Inputs bubbleInputs(
-    const QString& prefix, const QString& key, const QHash<QString, GradesViewModel::GradeComments>& comments)
+    const QString& prefix, const QString& key, const QHash<QString, GradeCommentsStore::GradeComments>& comments)
 {
     GradeCommentBubble::Inputs inputs;
     inputs.idPrefix = prefix;
@@ -1211,7 +1101,7 @@ QCoro::Task<> EvaluationDetailView::saveGradeComment(
     }
     GradesViewModel* store = &m_store;
     // A failure goes back to the editor, which shows it and keeps the draft.
-    co_await store->setGradeComment(evaluationId, studentId, text, isPrivate, editedShared, openedOnPrivate);
+    co_await store->comments().setGradeComment(evaluationId, studentId, text, isPrivate, editedShared, openedOnPrivate);
     if (!alive.ownerAlive() || m_evaluationId != evaluationId) {
         co_return;
     }
@@ -1230,7 +1120,7 @@ QCoro::Task<> EvaluationDetailView::saveGroupComment(QString groupId, QString te
         editedShared = openedOnPrivate ? std::nullopt : it->shared;
     }
     GradesViewModel* store = &m_store;
-    co_await store->setGroupComment(groupId, text, isPrivate, editedShared, openedOnPrivate);
+    co_await store->comments().setGroupComment(groupId, text, isPrivate, editedShared, openedOnPrivate);
     if (!alive.ownerAlive()) {
         co_return;
     }
@@ -1286,7 +1176,7 @@ QCoro::Task<> EvaluationDetailView::finishGrouping()
     SheetTaskScope scope(this);
     const QString evaluationId = m_evaluationId;
     GradesViewModel* store = &m_store;
-    const QStringList ids = co_await store->groupIds(evaluationId);
+    const QStringList ids = co_await store->groups().groupIds(evaluationId);
     if (!alive.ownerAlive() || m_evaluationId != evaluationId) {
         co_return;
     }
@@ -1326,7 +1216,7 @@ QCoro::Task<> EvaluationDetailView::deleteGroups(QStringList groupIds, bool endG
     SheetTaskScope scope(this);
     GradesViewModel* store = &m_store;
     for (const QString& id : groupIds) {
-        const std::exception_ptr error = (co_await failureOf(store->deleteGroup(id))).error;
+        const std::exception_ptr error = (co_await failureOf(store->groups().deleteGroup(id))).error;
         if (!alive.ownerAlive()) {
             co_return;
         }
@@ -1395,7 +1285,7 @@ QCoro::Task<> EvaluationDetailView::removeGroup(QString groupId)
     const LoadGuard::Ticket alive = LoadGuard::watch(this);
     SheetTaskScope scope(this);
     GradesViewModel* store = &m_store;
-    const std::exception_ptr error = (co_await failureOf(store->deleteGroup(groupId))).error;
+    const std::exception_ptr error = (co_await failureOf(store->groups().deleteGroup(groupId))).error;
     if (!alive.ownerAlive()) {
         co_return;
     }
@@ -1430,7 +1320,7 @@ QCoro::Task<> EvaluationDetailView::runRename(QString groupId, std::optional<QSt
     const LoadGuard::Ticket alive = LoadGuard::watch(this);
     SheetTaskScope scope(this);
     GradesViewModel* store = &m_store;
-    const std::exception_ptr error = (co_await failureOf(store->setGroupName(groupId, name))).error;
+    const std::exception_ptr error = (co_await failureOf(store->groups().setGroupName(groupId, name))).error;
     if (!alive.ownerAlive()) {
         co_return;
     }

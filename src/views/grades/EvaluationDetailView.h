@@ -52,7 +52,7 @@ public:
             groupBoard;
     };
 
-    EvaluationDetailView(GradesViewModel& store, const QString& evaluationId, QWidget* parent = nullptr);
+    // The options come from the caller, which keeps them for the whole window.
     EvaluationDetailView(GradesViewModel& store,
         const QString& evaluationId,
         Hooks hooks,
@@ -101,7 +101,6 @@ private:
     void refreshFooter();
     void resetGrid();
     void refreshGridValues();
-    void layoutRows();
     void makeRowWidgets(int row);
     void refreshBubbles();
     void refreshGroupHeaders();
@@ -127,13 +126,9 @@ private:
     void saveScore(const QString& studentId);
     void saveCriterionScore(const QString& criterionId, const QString& studentId);
     void commitGroupField(const QString& key);
-    QCoro::Task<> runSaveGrade(QString evaluationId, QString studentId, double value, std::optional<QString> author);
-    QCoro::Task<> runDeleteGrade(QString evaluationId, QString studentId);
-    QCoro::Task<> runSaveCriterion(Evaluation evaluation,
-        QString criterionId,
-        QString studentId,
-        std::optional<double> value,
-        std::optional<QString> author);
+    QCoro::Task<> runSaveScore(QString evaluationId, QString studentId, QString typed, std::optional<QString> author);
+    QCoro::Task<> runSaveCriterion(
+        Evaluation evaluation, QString criterionId, QString studentId, QString typed, std::optional<QString> author);
     QCoro::Task<> runGroupWrites(Evaluation evaluation,
         EvaluationSheetRules::GroupCommit commit,
         std::optional<QString> author,

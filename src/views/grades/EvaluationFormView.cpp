@@ -53,7 +53,7 @@ QLineEdit* numberField(double value, const QString& testId, QWidget* parent)
 QCoro::Task<> readCriteria(QPointer<EvaluationFormView> form, GradesViewModel* store, QString evaluationId)
 {
     try {
-        const QList<EvaluationCriterion> criteria = co_await store->fetchCriteria(evaluationId);
+        const QList<EvaluationCriterion> criteria = co_await store->grading().fetchCriteria(evaluationId);
         if (form) {
             form->setCriteria(criteria);
         }

@@ -4,6 +4,7 @@
 
 #include "models/common/TextRules.h"
 #include "models/grades/GroupGrade.h"
+#include "models/grades/ScoreEntry.h"
 #include "models/grades/ScoreText.h"
 
 namespace EvaluationSheetRules {
@@ -13,6 +14,19 @@ namespace {
 bool isBlank(const std::optional<QString>& text)
 {
     return !text || TextRules::trimSpaceAndNewlines(*text).isEmpty();
+}
+
+// The maximum of the criterion, when it is one of the evaluation's.
+std::optional<double> criterionMaximum(const EvaluationSheetState& state, const std::optional<QString>& criterionId)
+{
+    if (criterionId) {
+        for (const EvaluationCriterion& criterion : state.criteria) {
+            if (criterion.id == *criterionId) {
+                return criterion.maxScore;
+            }
+        }
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -278,7 +292,7 @@ CriteriaTotal criteriaTotal(const EvaluationSheetState& state, const QString& st
         }
         if (const auto value = ScoreText::parse(text)) {
             total.sum += *value;
-            if (*value > criterion.maxScore) {
+            if (ScoreEntry::isAboveMaximum(*value, criterion.maxScore)) {
                 total.withinBounds = false;
             }
         }
@@ -304,7 +318,7 @@ ScoreTone scoreTone(const QString& text, double maxScore)
     if (!value || !(maxScore > 0.0)) {
         return ScoreTone::Neutral;
     }
-    if (*value > maxScore) {
+    if (ScoreEntry::isAboveMaximum(*value, maxScore)) {
         return ScoreTone::Poor;
     }
     const double ratio = *value / maxScore;
@@ -326,7 +340,7 @@ std::optional<double> juryBlend(double jury, const QString& typed, double maxSco
 bool isAboveMaximum(const QString& text, double maxScore)
 {
     const auto value = ScoreText::parse(text);
-    return value && *value > maxScore;
+    return value && ScoreEntry::isAboveMaximum(*value, maxScore);
 }
 
 std::optional<GroupCommit> groupCommit(
@@ -368,18 +382,11 @@ std::optional<GroupCommit> groupCommit(
     }
     GroupCommit commit { groupId, criterionId, targets, std::nullopt };
     if (!text.isEmpty()) {
-        const auto value = ScoreText::parse(text);
-        if (!value) {
-            return std::nullopt;
+        const ScoreEntry::Reading reading = ScoreEntry::read(text, criterionMaximum(state, criterionId));
+        if (reading.kind != ScoreEntry::Kind::Number) {
+            return std::nullopt; // not a number, or above its criterion's maximum
         }
-        if (criterionId) {
-            for (const EvaluationCriterion& criterion : state.criteria) {
-                if (criterion.id == *criterionId && *value > criterion.maxScore) {
-                    return std::nullopt;
-                }
-            }
-        }
-        commit.value = value;
+        commit.value = reading.value;
     }
     if (commit.targets.isEmpty()) {
         return std::nullopt;

@@ -23,12 +23,12 @@ struct EvaluationSheetState
     QList<Student> students;
     QHash<QString, QString> scores; // the text of each score cell
     QHash<QString, double> juryScores;
-    QHash<QString, GradesViewModel::GradeAuthor> gradeAuthors;
+    QHash<QString, GradingStore::GradeAuthor> gradeAuthors;
     QHash<QString, QString> studentGroupId;
     QHash<QString, QStringList> groupMembers;
     QHash<QString, QString> groupNames;
-    QHash<QString, GradesViewModel::GradeComments> gradeComments;
-    QHash<QString, GradesViewModel::GradeComments> groupComments;
+    QHash<QString, GradeCommentsStore::GradeComments> gradeComments;
+    QHash<QString, GradeCommentsStore::GradeComments> groupComments;
     QSet<QString> savedGradeIds;
     QSet<QString> commentEditingIds;
     QSet<QString> individualShown;

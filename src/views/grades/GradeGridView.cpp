@@ -1,10 +1,16 @@
 #include "views/grades/GradeGridView.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include <QEvent>
+#include <QFontMetricsF>
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QTimer>
 
+#include "models/grades/ScoreText.h"
+#include "views/grades/EvaluationSheetState.h"
 #include "views/grades/GradeGridDelegate.h"
 #include "views/grades/GradeGridModel.h"
 
@@ -187,5 +193,81 @@ void GradeGridView::scrollContentsBy(int dx, int dy)
     if (dy != 0 && !m_ensureQueued) {
         m_ensureQueued = true;
         QTimer::singleShot(0, this, &GradeGridView::ensureRowWidgets);
+    }
+}
+
+void GradeGridView::layoutRows(const QList<EvaluationCriterion>& criteria, const QFont& font)
+{
+    QHeaderView* columns = horizontalHeader();
+    const bool multi = m_model.isMulti();
+    clearSpans();
+    int criterionWidth = 60;
+    if (multi) {
+        QFont caption = font;
+        caption.setPointSizeF(caption.pointSizeF() * 0.85);
+        const QFontMetricsF metrics(caption);
+        double widest = 0.0;
+        for (const EvaluationCriterion& criterion : criteria) {
+            const double whole = metrics.horizontalAdvance(criterion.name);
+            double word = 0.0;
+            for (const QString& piece : criterion.name.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+                word = std::max(word, metrics.horizontalAdvance(piece));
+            }
+            const double scale = metrics.horizontalAdvance(
+                QStringLiteral("(") + ScoreText::display(criterion.maxScore) + QStringLiteral(" pts)"));
+            widest = std::max({ widest, std::min(whole / 2 + 8, whole), word, scale });
+        }
+        criterionWidth = std::clamp(static_cast<int>(std::ceil(widest + 6)), 60, 120);
+    }
+    int others = 0;
+    for (int c = 0; c < m_model.columnCount(); ++c) {
+        int width = 0;
+        switch (m_model.columnKind(c)) {
+        case GradeGridModel::ColumnKind::Name:
+            continue;
+        case GradeGridModel::ColumnKind::Comment:
+            width = 26;
+            break;
+        case GradeGridModel::ColumnKind::Jury:
+            width = m_model.context().jury ? 96 : 0;
+            setColumnHidden(c, !m_model.context().jury);
+            break;
+        case GradeGridModel::ColumnKind::Score:
+            width = 72;
+            break;
+        case GradeGridModel::ColumnKind::Tail:
+            width = 104;
+            break;
+        case GradeGridModel::ColumnKind::Criterion:
+            width = criterionWidth;
+            break;
+        case GradeGridModel::ColumnKind::Total:
+            width = 74;
+            break;
+        }
+        columns->setSectionResizeMode(c, QHeaderView::Fixed);
+        columns->resizeSection(c, width);
+        others += width;
+    }
+    // The grid scrolls sideways when the criteria need more than the width shown.
+    const int needed
+        = multi ? EvaluationSheetRules::criteriaGridWidth(static_cast<int>(criteria.size()), criterionWidth) : 0;
+    const int available = viewport()->width();
+    columns->setSectionResizeMode(0, QHeaderView::Fixed);
+    columns->resizeSection(0, std::max(multi && available < needed ? 150 + 44 : 200, available - others));
+
+    QHeaderView* rows = verticalHeader();
+    const int rowHeight = multi ? 40 : 50;
+    rows->setDefaultSectionSize(rowHeight);
+    for (int r = 0; r < m_model.rowCount(); ++r) {
+        const QModelIndex index = m_model.index(r, 0);
+        if (m_model.rowKind(r) == GradeGridModel::RowKind::GroupHeader) {
+            setSpan(r, 0, 1, 3);
+            rows->resizeSection(r, 42);
+        } else if (index.data(GradeGridModel::LastOfGroupRole).toBool()) {
+            rows->resizeSection(r, rowHeight + 12);
+        } else if (rows->sectionSize(r) != rowHeight) {
+            rows->resizeSection(r, rowHeight);
+        }
     }
 }

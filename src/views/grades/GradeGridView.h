@@ -6,6 +6,8 @@
 #include <QSet>
 #include <QTableView>
 
+#include "models/grades/EvaluationCriterion.h"
+
 class GradeGridDelegate;
 class GradeGridModel;
 
@@ -41,6 +43,9 @@ public:
     void editCell(const QModelIndex& index);
     // Makes the row widgets of the rows in view.
     void ensureRowWidgets();
+    // Sizes the columns to the criteria (their captions in a smaller `font`) and the
+    // width shown, and the rows to their kind.
+    void layoutRows(const QList<EvaluationCriterion>& criteria, const QFont& font);
 
     int hoveredRow() const { return m_hoveredRow; }
 

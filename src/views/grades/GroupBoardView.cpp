@@ -216,7 +216,7 @@ QCoro::Task<> GroupBoardView::move(QStringList studentIds, std::optional<QString
     GradesViewModel* store = &m_store;
     FailureAlert* failure = m_failure;
     try {
-        co_await store->moveStudents(studentIds, m_evaluationId, groupId);
+        co_await store->groups().moveStudents(studentIds, m_evaluationId, groupId);
     } catch (const std::exception& error) {
         if (ticket.ownerAlive()) {
             failure->report(QStringLiteral("Groupe non modifié : ") + AppError::messageOf(error));
@@ -235,7 +235,7 @@ QCoro::Task<> GroupBoardView::create(QStringList studentIds)
     GradesViewModel* store = &m_store;
     FailureAlert* failure = m_failure;
     try {
-        co_await store->createGroup(m_evaluationId, studentIds);
+        co_await store->groups().createGroup(m_evaluationId, studentIds);
     } catch (const std::exception& error) {
         if (ticket.ownerAlive()) {
             failure->report(QStringLiteral("Groupe non créé : ") + AppError::messageOf(error));
@@ -282,7 +282,7 @@ QCoro::Task<> GroupBoardView::removeGroup(QString groupId)
     GradesViewModel* store = &m_store;
     FailureAlert* failure = m_failure;
     try {
-        co_await store->deleteGroup(groupId);
+        co_await store->groups().deleteGroup(groupId);
     } catch (const std::exception& error) {
         if (ticket.ownerAlive()) {
             failure->report(QStringLiteral("Groupe non supprimé : ") + AppError::messageOf(error));
@@ -311,18 +311,18 @@ QCoro::Task<> GroupBoardView::reload()
     m_loaded = true;
     GradesViewModel* store = &m_store;
     const QString evaluationId = m_evaluationId;
-    const QStringList ids = co_await store->groupIds(evaluationId);
+    const QStringList ids = co_await store->groups().groupIds(evaluationId);
     if (!ticket.ownerAlive()) {
         co_return;
     }
     m_groupIds = ids;
-    const QHash<QString, QString> mapping = co_await store->groupMappingForEvaluation(evaluationId);
+    const QHash<QString, QString> mapping = co_await store->groups().groupMappingForEvaluation(evaluationId);
     if (!ticket.ownerAlive()) {
         co_return;
     }
     m_memberOf = mapping;
     try {
-        const QHash<QString, QString> names = co_await store->groupNames(evaluationId);
+        const QHash<QString, QString> names = co_await store->groups().groupNames(evaluationId);
         if (!ticket.ownerAlive()) {
             co_return;
         }
@@ -335,7 +335,8 @@ QCoro::Task<> GroupBoardView::reload()
     }
     QSet<QString> commented;
     try {
-        const QHash<QString, GradesViewModel::GradeComments> comments = co_await store->groupComments(evaluationId);
+        const QHash<QString, GradeCommentsStore::GradeComments> comments
+            = co_await store->comments().groupComments(evaluationId);
         for (auto it = comments.constBegin(); it != comments.constEnd(); ++it) {
             if (it->shared || it->privateText) {
                 commented.insert(it.key());

@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-#include "views/widgets/GradeCommentBubble.h"
+#include "views/grades/GradeCommentBubble.h"
 
 class QLabel;
 class QLineEdit;

@@ -185,7 +185,7 @@ QCoro::Task<> saveScore(QPointer<JurySessionDetailView> page,
     double score)
 {
     try {
-        co_await store->upsertGlobalJuryGrade(sessionId, studentId, score, std::nullopt);
+        co_await store->grading().upsertGlobalJuryGrade(sessionId, studentId, score, std::nullopt);
     } catch (const std::exception& error) {
         if (page) {
             failure->report(QStringLiteral("Note de jury non enregistrée : ") + AppError::messageOf(error));
@@ -462,11 +462,11 @@ QCoro::Task<> JurySessionDetailView::reload()
     }
     const QString sessionId = m_sessionId;
     GradesViewModel* store = &m_store;
-    const QList<Student> students = co_await store->studentsForJurySession(*found, OptionFilter(numbers));
+    const QList<Student> students = co_await store->grading().studentsForJurySession(*found, OptionFilter(numbers));
     if (!ticket.isCurrent()) {
         co_return;
     }
-    const QList<JuryGrade> grades = co_await store->globalJuryGradesForSession(sessionId);
+    const QList<JuryGrade> grades = co_await store->grading().globalJuryGradesForSession(sessionId);
     if (!ticket.isCurrent()) {
         co_return;
     }

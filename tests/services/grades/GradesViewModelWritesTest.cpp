@@ -27,7 +27,10 @@ protected:
         }
         return draft;
     }
-    QList<EvaluationCriterion> criteriaOf(const QString& evaluation) { return await(m_vm->loadCriteria(evaluation)); }
+    QList<EvaluationCriterion> criteriaOf(const QString& evaluation)
+    {
+        return await(m_vm->grading().loadCriteria(evaluation));
+    }
 };
 
 TEST_F(GradesViewModelWritesTest, CreatingAMultiCriteriaEvaluationStoresItsCriteriaAndTheSumOfTheirMaxima)
@@ -63,8 +66,8 @@ TEST_F(GradesViewModelWritesTest, UpdatingCriteriaKeepsTheKeptOnesWithTheirScore
     const QString second = addCriterion(evaluation, 10, 1);
     const QString student = m_students.first();
     load();
-    await(m_vm->upsertCriterionGrade(first, student, 7, evaluation, std::nullopt));
-    await(m_vm->upsertCriterionGrade(second, student, 5, evaluation, std::nullopt));
+    await(m_vm->grading().upsertCriterionGrade(first, student, 7, evaluation, std::nullopt));
+    await(m_vm->grading().upsertCriterionGrade(second, student, 5, evaluation, std::nullopt));
     const Evaluation stored = *std::find_if(m_vm->evaluations().cbegin(),
         m_vm->evaluations().cend(),
         [&](const Evaluation& e) { return e.id == evaluation; });
@@ -142,16 +145,21 @@ TEST_F(GradesViewModelWritesTest, WritesAskTheEditRightsFirst)
     EXPECT_EQ(messageOfThrown<GradesError>([&]() { await(m_vm->createEvaluation(draft)); }), evaluations);
     EXPECT_EQ(messageOfThrown<GradesError>([&]() { await(m_vm->updateEvaluation(stored, draft)); }), evaluations);
     EXPECT_EQ(messageOfThrown<GradesError>([&]() { await(m_vm->deleteEvaluation(stored)); }), evaluations);
-    EXPECT_EQ(messageOfThrown<GradesError>([&]() { await(m_vm->upsertGrade(m_evaluation, student, 10, {})); }), grades);
     EXPECT_EQ(
-        messageOfThrown<GradesError>([&]() { await(m_vm->deleteGrade(m_evaluation, m_students.at(0))); }), grades);
+        messageOfThrown<GradesError>([&]() { await(m_vm->grading().upsertGrade(m_evaluation, student, 10, {})); }),
+        grades);
+    EXPECT_EQ(
+        messageOfThrown<GradesError>([&]() { await(m_vm->grading().deleteGrade(m_evaluation, m_students.at(0))); }),
+        grades);
     EXPECT_EQ(messageOfThrown<GradesError>([&]() {
-        await(m_vm->setGradeComment(m_evaluation, m_students.at(0), QStringLiteral("x"), false, {}, false));
+        await(m_vm->comments().setGradeComment(m_evaluation, m_students.at(0), QStringLiteral("x"), false, {}, false));
     }),
         grades);
-    EXPECT_EQ(messageOfThrown<GradesError>([&]() { await(m_vm->createGroup(m_evaluation, { student })); }), grades);
     EXPECT_EQ(
-        messageOfThrown<GradesError>([&]() { await(m_vm->upsertGlobalJuryGrade(session, student, 12, {})); }), admin);
+        messageOfThrown<GradesError>([&]() { await(m_vm->groups().createGroup(m_evaluation, { student })); }), grades);
+    EXPECT_EQ(
+        messageOfThrown<GradesError>([&]() { await(m_vm->grading().upsertGlobalJuryGrade(session, student, 12, {})); }),
+        admin);
     JurySession jury = m_vm->jurySessions().first();
     EXPECT_EQ(messageOfThrown<GradesError>([&]() { await(m_vm->deleteJurySession(jury)); }), admin);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM grades")), 1);
@@ -165,8 +173,8 @@ TEST_F(GradesViewModelWritesTest, WritesAskTheEditRightsFirst)
     TestSupport::await(m_access->refresh());
     load();
     ASSERT_TRUE(m_vm->localOnlyEvaluationIds().contains(m_evaluation));
-    EXPECT_NO_THROW(await(m_vm->upsertGrade(m_evaluation, student, 10, {})));
-    EXPECT_NO_THROW(await(m_vm->createGroup(m_evaluation, { student })));
+    EXPECT_NO_THROW(await(m_vm->grading().upsertGrade(m_evaluation, student, 10, {})));
+    EXPECT_NO_THROW(await(m_vm->groups().createGroup(m_evaluation, { student })));
 }
 
 TEST_F(GradesViewModelWritesTest, JurySessionsAreCreatedUpdatedAndDeleted)
@@ -212,12 +220,12 @@ TEST_F(GradesViewModelWritesTest, TheFormCanTellAFailedCriteriaReadFromNoCriteri
     const QString evaluation = addEvaluation(m_course, QStringLiteral("Oral"), QStringLiteral("2025-11-05"), "multi");
     addCriterion(evaluation, 10, 1);
     addCriterion(evaluation, 5, 0);
-    const auto criteria = await(m_vm->fetchCriteria(evaluation));
+    const auto criteria = await(m_vm->grading().fetchCriteria(evaluation));
     ASSERT_EQ(criteria.size(), 2);
     EXPECT_EQ(criteria.at(0).maxScore, 5.0) << "by sort order";
-    EXPECT_TRUE(await(m_vm->fetchCriteria(m_evaluation)).isEmpty());
+    EXPECT_TRUE(await(m_vm->grading().fetchCriteria(m_evaluation)).isEmpty());
 
     m_database->close();
-    EXPECT_TRUE(await(m_vm->loadCriteria(evaluation)).isEmpty());
-    EXPECT_THROW(await(m_vm->fetchCriteria(evaluation)), DatabaseError);
+    EXPECT_TRUE(await(m_vm->grading().loadCriteria(evaluation)).isEmpty());
+    EXPECT_THROW(await(m_vm->grading().fetchCriteria(evaluation)), DatabaseError);
 }

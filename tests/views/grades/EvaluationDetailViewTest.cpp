@@ -11,10 +11,10 @@
 #include "models/grades/ScoreText.h"
 #include "services/grades/GradesFixture.h"
 #include "views/grades/EvaluationDetailView.h"
+#include "views/grades/GradeCommentBubble.h"
 #include "views/grades/GradeGridModel.h"
 #include "views/grades/GradeGridView.h"
 #include "views/widgets/FailureAlert.h"
-#include "views/widgets/GradeCommentBubble.h"
 #include "views/widgets/MessageBoxes.h"
 
 namespace {
@@ -61,7 +61,7 @@ protected:
 
     void store(const QString& student, double score)
     {
-        TestSupport::await(m_vm->upsertGrade(m_evaluation, student, score, std::nullopt));
+        TestSupport::await(m_vm->grading().upsertGrade(m_evaluation, student, score, std::nullopt));
     }
 
     GradeGridView* grid() const { return m_view->grid(); }
@@ -227,8 +227,8 @@ TEST_F(EvaluationDetailViewTest, ReturnInTheLastCellLeavesTheGridWithoutWrapping
 TEST_F(EvaluationDetailViewTest, ClearingACellDeletesTheGradeAndItsComments)
 {
     store(m_students[1], 15);
-    TestSupport::await(
-        m_vm->setGradeComment(m_evaluation, m_students[1], QStringLiteral("Bien"), false, std::nullopt, false));
+    TestSupport::await(m_vm->comments().setGradeComment(
+        m_evaluation, m_students[1], QStringLiteral("Bien"), false, std::nullopt, false));
     open(m_evaluation);
     EXPECT_TRUE(m_view->state().savedGradeIds.contains(m_students[1]));
     EXPECT_TRUE(m_view->state().gradeComments.contains(m_students[1]));
@@ -320,7 +320,7 @@ TEST_F(EvaluationDetailViewTest, AGroupValueIsWrittenToEveryMemberThatFollowsThe
 {
     store(m_students[2], 15); // an individual value
     store(m_students[0], 12);
-    const QString group = TestSupport::await(m_vm->createGroup(m_evaluation, m_students));
+    const QString group = TestSupport::await(m_vm->groups().createGroup(m_evaluation, m_students));
     open(m_evaluation);
     GradeGridModel* model = m_view->gridModel();
     const QModelIndex cell = model->groupCell(group, std::nullopt);
@@ -384,7 +384,7 @@ TEST_F(EvaluationDetailViewTest, ALateLoadForThePreviousEvaluationNeverLands)
 {
     const QString second = addEvaluation(m_course, QStringLiteral("Projet"), QStringLiteral("2025-11-02"));
     store(m_students[0], 4);
-    TestSupport::await(m_vm->upsertGrade(second, m_students[1], 17, std::nullopt));
+    TestSupport::await(m_vm->grading().upsertGrade(second, m_students[1], 17, std::nullopt));
     load();
     m_view = std::make_unique<EvaluationDetailView>(*m_vm, m_evaluation, EvaluationDetailView::Hooks(), *m_options);
     m_view->showEvaluation(second); // while the first load is still reading

@@ -17,7 +17,7 @@
 
 #include "platform/AppError.h"
 #include "support/TestSupport.h"
-#include "views/widgets/GradeCommentBubble.h"
+#include "views/grades/GradeCommentBubble.h"
 #include "views/widgets/MessageBoxes.h"
 
 namespace {

@@ -11,12 +11,12 @@
 
 using TestSupport::await;
 
-class GradesViewModelGradingTest : public GradesFixture
+class GradingStoreTest : public GradesFixture
 {
 protected:
     std::optional<Grade> gradeOf(const QString& evaluation, const QString& student)
     {
-        for (const Grade& g : await(m_vm->gradesForEvaluation(evaluation))) {
+        for (const Grade& g : await(m_vm->grading().gradesForEvaluation(evaluation))) {
             if (g.studentId == student) {
                 return g;
             }
@@ -29,37 +29,37 @@ protected:
     }
 };
 
-TEST_F(GradesViewModelGradingTest, AScoreIsInsertedThenUpdatedInPlaceWithItsOutboxRow)
+TEST_F(GradingStoreTest, AScoreIsInsertedThenUpdatedInPlaceWithItsOutboxRow)
 {
     load();
     const QString student = m_students.first();
     const QString teacher = addTeacher(QStringLiteral("Marie"), QStringLiteral("Curie"));
     QSignalSpy alerts(m_vm.get(), &GradesViewModel::alertRefreshRequested);
-    await(m_vm->upsertGrade(m_evaluation, student, 12.5, teacher));
+    await(m_vm->grading().upsertGrade(m_evaluation, student, 12.5, teacher));
     const Grade first = *gradeOf(m_evaluation, student);
     EXPECT_EQ(first.score, 12.5);
     EXPECT_EQ(first.gradedAt, QStringLiteral("2025-03-14T09:26:53Z"));
     EXPECT_EQ(first.gradedBy, teacher);
     EXPECT_EQ(outbox(QStringLiteral("grades"), first.id), 1);
-    const auto authors = await(m_vm->gradeAuthors(m_evaluation));
+    const auto authors = await(m_vm->grading().gradeAuthors(m_evaluation));
     ASSERT_TRUE(authors.contains(student));
-    EXPECT_EQ(authors.value(student), (GradesViewModel::GradeAuthor { teacher, "Marie Curie", "MC", std::nullopt }));
+    EXPECT_EQ(authors.value(student), (GradingStore::GradeAuthor { teacher, "Marie Curie", "MC", std::nullopt }));
 
     exec(QStringLiteral("UPDATE grades SET comment = 'bien', graded_at = 'old' WHERE id = ?"), { first.id });
     // Scores above the maximum or below 0 are stored as typed.
-    await(m_vm->upsertGrade(m_evaluation, student, 25, std::nullopt));
+    await(m_vm->grading().upsertGrade(m_evaluation, student, 25, std::nullopt));
     const Grade second = *gradeOf(m_evaluation, student);
     EXPECT_EQ(second.id, first.id);
     EXPECT_EQ(second.score, 25.0);
     EXPECT_EQ(second.comment, QStringLiteral("bien"));
     EXPECT_EQ(second.gradedAt, QStringLiteral("2025-03-14T09:26:53Z"));
     EXPECT_FALSE(second.gradedBy.has_value()) << "a re-save without an author clears it";
-    EXPECT_TRUE(await(m_vm->gradeAuthors(m_evaluation)).isEmpty());
+    EXPECT_TRUE(await(m_vm->grading().gradeAuthors(m_evaluation)).isEmpty());
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM grades")), 1);
     EXPECT_EQ(alerts.count(), 2);
 }
 
-TEST_F(GradesViewModelGradingTest, ScoresThatAreNotFiniteNumbersAreRefused)
+TEST_F(GradingStoreTest, ScoresThatAreNotFiniteNumbersAreRefused)
 {
     load();
     const QString criterion = addCriterion(m_evaluation, 10, 0);
@@ -71,13 +71,15 @@ TEST_F(GradesViewModelGradingTest, ScoresThatAreNotFiniteNumbersAreRefused)
     const QString notANumber = GradesError::text(GradesError::Case::NotANumber);
     for (double score :
         { std::nan(""), std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity() }) {
-        EXPECT_EQ(messageOfThrown<GradesError>([&]() { await(m_vm->upsertGrade(m_evaluation, student, score, {})); }),
+        EXPECT_EQ(messageOfThrown<GradesError>(
+                      [&]() { await(m_vm->grading().upsertGrade(m_evaluation, student, score, {})); }),
+            notANumber);
+        EXPECT_EQ(messageOfThrown<GradesError>([&]() {
+            await(m_vm->grading().upsertCriterionGrade(criterion, student, score, m_evaluation, {}));
+        }),
             notANumber);
         EXPECT_EQ(messageOfThrown<GradesError>(
-                      [&]() { await(m_vm->upsertCriterionGrade(criterion, student, score, m_evaluation, {})); }),
-            notANumber);
-        EXPECT_EQ(
-            messageOfThrown<GradesError>([&]() { await(m_vm->upsertGlobalJuryGrade(session, student, score, {})); }),
+                      [&]() { await(m_vm->grading().upsertGlobalJuryGrade(session, student, score, {})); }),
             notANumber);
     }
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM grades")), 0);
@@ -85,38 +87,39 @@ TEST_F(GradesViewModelGradingTest, ScoresThatAreNotFiniteNumbersAreRefused)
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM jury_grades")), 0);
 }
 
-TEST_F(GradesViewModelGradingTest, AFailingWriteIsReportedNotSwallowed)
+TEST_F(GradingStoreTest, AFailingWriteIsReportedNotSwallowed)
 {
     load();
     // An evaluation deleted on another computer meanwhile: the insert fails on its key.
     const QString gone = Uuid::generate();
-    EXPECT_THROW(await(m_vm->upsertGrade(gone, m_students.first(), 10, std::nullopt)), DatabaseError);
+    EXPECT_THROW(await(m_vm->grading().upsertGrade(gone, m_students.first(), 10, std::nullopt)), DatabaseError);
     QSignalSpy alerts(m_vm.get(), &GradesViewModel::alertRefreshRequested);
     m_database->close();
-    EXPECT_THROW(await(m_vm->upsertGrade(m_evaluation, m_students.first(), 10, std::nullopt)), DatabaseError);
+    EXPECT_THROW(await(m_vm->grading().upsertGrade(m_evaluation, m_students.first(), 10, std::nullopt)), DatabaseError);
     EXPECT_EQ(alerts.count(), 0);
 }
 
-TEST_F(GradesViewModelGradingTest, ClearingAScoreDeletesTheGradeWithItsCommentsButNotCriterionScores)
+TEST_F(GradingStoreTest, ClearingAScoreDeletesTheGradeWithItsCommentsButNotCriterionScores)
 {
     load();
     const QString criterion = addCriterion(m_evaluation, 10, 0);
     const QString student = m_students.first();
-    await(m_vm->upsertCriterionGrade(criterion, student, 6, m_evaluation, std::nullopt));
-    await(m_vm->setGradeComment(m_evaluation, student, QStringLiteral("À revoir"), false, std::nullopt, false));
-    ASSERT_TRUE(m_vm->commentedEvaluationIds().contains(m_evaluation));
+    await(m_vm->grading().upsertCriterionGrade(criterion, student, 6, m_evaluation, std::nullopt));
+    await(m_vm->comments().setGradeComment(
+        m_evaluation, student, QStringLiteral("À revoir"), false, std::nullopt, false));
+    ASSERT_TRUE(m_vm->comments().commentedEvaluationIds().contains(m_evaluation));
     const QString id = gradeOf(m_evaluation, student)->id;
 
-    await(m_vm->deleteGrade(m_evaluation, student));
+    await(m_vm->grading().deleteGrade(m_evaluation, student));
     EXPECT_FALSE(gradeOf(m_evaluation, student).has_value());
-    EXPECT_FALSE(m_vm->commentedEvaluationIds().contains(m_evaluation)) << "its comment went with it";
-    EXPECT_EQ(await(m_vm->criterionGradesForEvaluation(m_evaluation)).size(), 1);
+    EXPECT_FALSE(m_vm->comments().commentedEvaluationIds().contains(m_evaluation)) << "its comment went with it";
+    EXPECT_EQ(await(m_vm->grading().criterionGradesForEvaluation(m_evaluation)).size(), 1);
     EXPECT_EQ(
         count(QStringLiteral("SELECT COUNT(*) FROM sync_outbox WHERE record_id = ? AND op = 'delete'"), { id }), 1);
-    EXPECT_NO_THROW(await(m_vm->deleteGrade(m_evaluation, student))) << "nothing to delete is no error";
+    EXPECT_NO_THROW(await(m_vm->grading().deleteGrade(m_evaluation, student))) << "nothing to delete is no error";
 }
 
-TEST_F(GradesViewModelGradingTest, CriterionScoresMakeTheGradeTheirSum)
+TEST_F(GradingStoreTest, CriterionScoresMakeTheGradeTheirSum)
 {
     const QString evaluation = addEvaluation(m_course, QStringLiteral("Oral"), QStringLiteral("2025-11-05"), "multi");
     const QString a = addCriterion(evaluation, 4, 0);
@@ -127,42 +130,42 @@ TEST_F(GradesViewModelGradingTest, CriterionScoresMakeTheGradeTheirSum)
     const QString teacher = addTeacher(QStringLiteral("Ada"), QStringLiteral("Lovelace"));
     load();
 
-    await(m_vm->upsertCriterionGrade(a, student, 4, evaluation, teacher)); // equal to the maximum
-    await(m_vm->upsertCriterionGrade(b, student, 2.5, evaluation, std::nullopt));
-    await(m_vm->upsertCriterionGrade(other, student, 9, m_evaluation, std::nullopt)); // another evaluation
+    await(m_vm->grading().upsertCriterionGrade(a, student, 4, evaluation, teacher)); // equal to the maximum
+    await(m_vm->grading().upsertCriterionGrade(b, student, 2.5, evaluation, std::nullopt));
+    await(m_vm->grading().upsertCriterionGrade(other, student, 9, m_evaluation, std::nullopt)); // another evaluation
     std::optional<Grade> grade = gradeOf(evaluation, student);
     ASSERT_TRUE(grade);
     EXPECT_EQ(grade->score, 6.5);
     EXPECT_EQ(grade->gradedBy, teacher) << "a save without an author keeps the stored one";
     EXPECT_EQ(outbox(QStringLiteral("grades"), grade->id), 1);
 
-    EXPECT_EQ(
-        messageOfThrown<GradesError>([&]() { await(m_vm->upsertCriterionGrade(c, student, 10.01, evaluation, {})); }),
+    EXPECT_EQ(messageOfThrown<GradesError>(
+                  [&]() { await(m_vm->grading().upsertCriterionGrade(c, student, 10.01, evaluation, {})); }),
         QStringLiteral("La note dépasse le maximum autorisé pour ce critère."));
     EXPECT_EQ(gradeOf(evaluation, student)->score, 6.5);
-    EXPECT_EQ(await(m_vm->criterionGradesForEvaluation(evaluation)).size(), 2);
+    EXPECT_EQ(await(m_vm->grading().criterionGradesForEvaluation(evaluation)).size(), 2);
 
     // Removing one lowers the sum and keeps the stamp; removing the last deletes the grade.
     setGradedAt(evaluation, QStringLiteral("2025-01-01T00:00:00Z"));
-    await(m_vm->deleteCriterionGrade(a, student, evaluation));
+    await(m_vm->grading().deleteCriterionGrade(a, student, evaluation));
     grade = gradeOf(evaluation, student);
     EXPECT_EQ(grade->score, 2.5);
     EXPECT_EQ(grade->gradedAt, QStringLiteral("2025-01-01T00:00:00Z"));
-    await(m_vm->deleteCriterionGrade(b, student, evaluation));
+    await(m_vm->grading().deleteCriterionGrade(b, student, evaluation));
     EXPECT_FALSE(gradeOf(evaluation, student).has_value());
     EXPECT_EQ(gradeOf(m_evaluation, student)->score, 9.0);
 }
 
-TEST_F(GradesViewModelGradingTest, GroupGradingWritesOneGradeAndOneOutboxRowPerMember)
+TEST_F(GradingStoreTest, GroupGradingWritesOneGradeAndOneOutboxRowPerMember)
 {
     load();
-    const QString group = await(m_vm->createGroup(m_evaluation, m_students));
-    const auto members = await(m_vm->groupMappingForEvaluation(m_evaluation));
+    const QString group = await(m_vm->groups().createGroup(m_evaluation, m_students));
+    const auto members = await(m_vm->groups().groupMappingForEvaluation(m_evaluation));
     for (auto it = members.cbegin(); it != members.cend(); ++it) {
         ASSERT_EQ(it.value(), group);
-        await(m_vm->upsertGrade(m_evaluation, it.key(), 14, std::nullopt));
+        await(m_vm->grading().upsertGrade(m_evaluation, it.key(), 14, std::nullopt));
     }
-    const QList<Grade> grades = await(m_vm->gradesForEvaluation(m_evaluation));
+    const QList<Grade> grades = await(m_vm->grading().gradesForEvaluation(m_evaluation));
     ASSERT_EQ(grades.size(), 3);
     for (const Grade& g : grades) {
         EXPECT_EQ(g.score, 14.0);
@@ -170,7 +173,7 @@ TEST_F(GradesViewModelGradingTest, GroupGradingWritesOneGradeAndOneOutboxRowPerM
     }
 }
 
-TEST_F(GradesViewModelGradingTest, StudentsOfAnEvaluationComeFromTheYearOfItsDay)
+TEST_F(GradingStoreTest, StudentsOfAnEvaluationComeFromTheYearOfItsDay)
 {
     // A later year overlapping the active one takes precedence for days in both.
     const QString later = addYear(QStringLiteral("2026-bis"), false);
@@ -187,7 +190,7 @@ TEST_F(GradesViewModelGradingTest, StudentsOfAnEvaluationComeFromTheYearOfItsDay
 
     auto lastNames = [&](const Evaluation& e) {
         QStringList out;
-        for (const Student& s : await(m_vm->studentsForEvaluation(e, OptionFilter()))) {
+        for (const Student& s : await(m_vm->grading().studentsForEvaluation(e, OptionFilter()))) {
             out.append(s.lastName);
         }
         return out;
@@ -203,7 +206,7 @@ TEST_F(GradesViewModelGradingTest, StudentsOfAnEvaluationComeFromTheYearOfItsDay
     EXPECT_TRUE(lastNames(evaluation).isEmpty()) << "undated, with no year on screen";
 }
 
-TEST_F(GradesViewModelGradingTest, GlobalJuryGradesAreOnePerStudentAndSession)
+TEST_F(GradingStoreTest, GlobalJuryGradesAreOnePerStudentAndSession)
 {
     const QString session = Uuid::generate();
     exec(QStringLiteral("INSERT INTO jury_sessions (id, year_id, period_id, name, type, date) VALUES (?, ?, ?, 'J', "
@@ -214,16 +217,16 @@ TEST_F(GradesViewModelGradingTest, GlobalJuryGradesAreOnePerStudentAndSession)
     load();
     JurySession jury = m_vm->jurySessions().first();
     QStringList order;
-    for (const Student& s : await(m_vm->studentsForJurySession(jury, OptionFilter()))) {
+    for (const Student& s : await(m_vm->grading().studentsForJurySession(jury, OptionFilter()))) {
         order.append(s.lastName);
     }
     EXPECT_EQ(order, (QStringList { "Zorro", "Adam", "Bernard", "Carlier" })) << "class group first";
 
     const QString student = m_students.first();
-    await(m_vm->upsertGlobalJuryGrade(session, student, 12, std::nullopt));
-    await(m_vm->upsertGlobalJuryGrade(session, m_students.at(1), 13, std::nullopt));
-    await(m_vm->upsertGlobalJuryGrade(session, student, 14.5, std::nullopt));
-    const QList<JuryGrade> grades = await(m_vm->globalJuryGradesForSession(session));
+    await(m_vm->grading().upsertGlobalJuryGrade(session, student, 12, std::nullopt));
+    await(m_vm->grading().upsertGlobalJuryGrade(session, m_students.at(1), 13, std::nullopt));
+    await(m_vm->grading().upsertGlobalJuryGrade(session, student, 14.5, std::nullopt));
+    const QList<JuryGrade> grades = await(m_vm->grading().globalJuryGradesForSession(session));
     ASSERT_EQ(grades.size(), 2);
     double sum = 0;
     for (const JuryGrade& g : grades) {
@@ -240,6 +243,35 @@ TEST_F(GradesViewModelGradingTest, GlobalJuryGradesAreOnePerStudentAndSession)
     exec(QStringLiteral("INSERT INTO jury_grades (id, jury_session_id, student_id, course_id, score, grade_type, "
                         "graded_at) VALUES (?, ?, ?, ?, 11, 'course', 'x')"),
         { Uuid::generate(), session, student, m_course });
-    EXPECT_EQ(await(m_vm->globalJuryGradesForSession(session)).size(), 2);
-    EXPECT_EQ(await(m_vm->juryGradesForSession(session, m_course)).size(), 1);
+    EXPECT_EQ(await(m_vm->grading().globalJuryGradesForSession(session)).size(), 2);
+    EXPECT_EQ(await(m_vm->grading().juryGradesForSession(session, m_course)).size(), 1);
+}
+
+TEST_F(GradingStoreTest, ATypedScoreIsSavedDeletedOrRefusedWithoutAWrite)
+{
+    using Outcome = GradingStore::TypedScoreResult::Outcome;
+    const QString multi = addEvaluation(m_course, QStringLiteral("Oral"), QStringLiteral("2025-11-05"), "multi");
+    const QString criterion = addCriterion(multi, 5, 0);
+    const QString student = m_students.first();
+    load();
+    auto typed = [&](const QString& evaluation, const std::optional<QString>& field, const QString& text) {
+        const GradingStore::TypedScoreResult result
+            = await(m_vm->grading().saveTypedScore(evaluation, field, student, text, std::nullopt));
+        EXPECT_FALSE(result.failure) << text.toStdString();
+        return result.outcome;
+    };
+
+    EXPECT_EQ(typed(m_evaluation, std::nullopt, QStringLiteral(" 12,5 ")), Outcome::Saved);
+    EXPECT_EQ(gradeOf(m_evaluation, student)->score, 12.5);
+    EXPECT_EQ(typed(m_evaluation, std::nullopt, QStringLiteral("25")), Outcome::Saved) << "no maximum for a grade";
+    EXPECT_EQ(typed(m_evaluation, std::nullopt, QStringLiteral("14abc")), Outcome::RefusedUnreadable);
+    EXPECT_EQ(gradeOf(m_evaluation, student)->score, 25.0);
+    EXPECT_EQ(typed(m_evaluation, std::nullopt, QString()), Outcome::Deleted);
+    EXPECT_FALSE(gradeOf(m_evaluation, student).has_value());
+
+    EXPECT_EQ(typed(multi, criterion, QStringLiteral("4")), Outcome::Saved);
+    EXPECT_EQ(typed(multi, criterion, QStringLiteral("5,5")), Outcome::RefusedAboveMaximum);
+    EXPECT_EQ(gradeOf(multi, student)->score, 4.0);
+    EXPECT_EQ(typed(multi, criterion, QString()), Outcome::Deleted);
+    EXPECT_FALSE(gradeOf(multi, student).has_value());
 }

@@ -1,3 +1,5 @@
+#include "services/grades/GradingStore.h"
+
 #include <cmath>
 
 #include <QPointer>
@@ -5,14 +7,18 @@
 #include "db/Database.h"
 #include "db/Record.h"
 #include "models/common/TextRules.h"
+#include "models/grades/ScoreEntry.h"
 #include "models/programme/AcademicYear.h"
 #include "models/teachers/Teacher.h"
+#include "platform/DateTexts.h"
 #include "platform/Settings.h"
 #include "platform/Uuid.h"
 #include "services/access/EditAccess.h"
 #include "services/core/DatabaseService.h"
+#include "services/grades/GradeCommentsStore.h"
+#include "services/grades/GradeWriteGate.h"
 #include "services/grades/GradesError.h"
-#include "services/grades/GradesViewModel.h"
+#include "services/programme/YearService.h"
 
 namespace {
 
@@ -31,13 +37,35 @@ void requireFinite(double score)
 
 } // namespace
 
+GradingStore::GradingStore(DatabaseService& database,
+    GradeWriteGate& gate,
+    GradeCommentsStore& comments,
+    YearService& years,
+    Settings& settings,
+    std::function<QDateTime()> now,
+    QObject* parent)
+    : QObject(parent)
+    , m_database(database)
+    , m_gate(gate)
+    , m_comments(comments)
+    , m_years(years)
+    , m_settings(settings)
+    , m_now(std::move(now))
+{
+}
+
+QString GradingStore::stamp() const
+{
+    return DateTexts::isoInstant(m_now());
+}
+
 // ---------------------------------------------------------------- reads
 
-QCoro::Task<QList<Student>> GradesViewModel::studentsForEvaluation(Evaluation evaluation, OptionFilter filter)
+QCoro::Task<QList<Student>> GradingStore::studentsForEvaluation(Evaluation evaluation, OptionFilter filter)
 {
-    const std::optional<QString> fallback = viewedYearId();
+    const std::optional<QString> fallback = m_years.yearOnScreenId();
     try {
-        co_return co_await database().queue().read([evaluation, filter, fallback](Database& db) {
+        co_return co_await m_database.queue().read([evaluation, filter, fallback](Database& db) {
             std::optional<QString> year;
             if (evaluation.date) {
                 year = AcademicYear::idContaining(*evaluation.date, db);
@@ -55,10 +83,10 @@ QCoro::Task<QList<Student>> GradesViewModel::studentsForEvaluation(Evaluation ev
     }
 }
 
-QCoro::Task<QList<Grade>> GradesViewModel::gradesForEvaluation(QString evaluationId)
+QCoro::Task<QList<Grade>> GradingStore::gradesForEvaluation(QString evaluationId)
 {
     try {
-        co_return co_await database().queue().read([evaluationId](Database& db) {
+        co_return co_await m_database.queue().read([evaluationId](Database& db) {
             return Records::fetchAll<Grade>(
                 db, QStringLiteral("SELECT * FROM grades WHERE evaluation_id = ?"), { evaluationId });
         });
@@ -67,16 +95,16 @@ QCoro::Task<QList<Grade>> GradesViewModel::gradesForEvaluation(QString evaluatio
     }
 }
 
-QCoro::Task<QList<EvaluationCriterion>> GradesViewModel::fetchCriteria(QString evaluationId)
+QCoro::Task<QList<EvaluationCriterion>> GradingStore::fetchCriteria(QString evaluationId)
 {
-    co_return co_await database().queue().read([evaluationId](Database& db) {
+    co_return co_await m_database.queue().read([evaluationId](Database& db) {
         return Records::fetchAll<EvaluationCriterion>(db,
             QStringLiteral("SELECT * FROM evaluation_criteria WHERE evaluation_id = ? ORDER BY sort_order"),
             { evaluationId });
     });
 }
 
-QCoro::Task<QList<EvaluationCriterion>> GradesViewModel::loadCriteria(QString evaluationId)
+QCoro::Task<QList<EvaluationCriterion>> GradingStore::loadCriteria(QString evaluationId)
 {
     try {
         co_return co_await fetchCriteria(evaluationId);
@@ -85,10 +113,10 @@ QCoro::Task<QList<EvaluationCriterion>> GradesViewModel::loadCriteria(QString ev
     }
 }
 
-QCoro::Task<QList<CriterionGrade>> GradesViewModel::criterionGradesForEvaluation(QString evaluationId)
+QCoro::Task<QList<CriterionGrade>> GradingStore::criterionGradesForEvaluation(QString evaluationId)
 {
     try {
-        co_return co_await database().queue().read([evaluationId](Database& db) {
+        co_return co_await m_database.queue().read([evaluationId](Database& db) {
             return Records::fetchAll<CriterionGrade>(db,
                 QStringLiteral("SELECT cg.* FROM criterion_grades cg "
                                "JOIN evaluation_criteria c ON c.id = cg.criterion_id WHERE c.evaluation_id = ?"),
@@ -99,7 +127,7 @@ QCoro::Task<QList<CriterionGrade>> GradesViewModel::criterionGradesForEvaluation
     }
 }
 
-QCoro::Task<QHash<QString, GradesViewModel::GradeAuthor>> GradesViewModel::gradeAuthors(QString evaluationId)
+QCoro::Task<QHash<QString, GradingStore::GradeAuthor>> GradingStore::gradeAuthors(QString evaluationId)
 {
     struct AuthorRow
     {
@@ -111,7 +139,7 @@ QCoro::Task<QHash<QString, GradesViewModel::GradeAuthor>> GradesViewModel::grade
     };
     QList<AuthorRow> rows;
     try {
-        rows = co_await database().queue().read([evaluationId](Database& db) {
+        rows = co_await m_database.queue().read([evaluationId](Database& db) {
             QList<AuthorRow> out;
             const QList<Row> found
                 = db.fetchAll(QStringLiteral("SELECT g.student_id, t.id, t.first_name, t.last_name, "
@@ -144,10 +172,10 @@ QCoro::Task<QHash<QString, GradesViewModel::GradeAuthor>> GradesViewModel::grade
     co_return out;
 }
 
-QCoro::Task<QList<JuryGrade>> GradesViewModel::juryGradesForSession(QString jurySessionId, QString courseId)
+QCoro::Task<QList<JuryGrade>> GradingStore::juryGradesForSession(QString jurySessionId, QString courseId)
 {
     try {
-        co_return co_await database().queue().read([jurySessionId, courseId](Database& db) {
+        co_return co_await m_database.queue().read([jurySessionId, courseId](Database& db) {
             return Records::fetchAll<JuryGrade>(db,
                 QStringLiteral("SELECT * FROM jury_grades WHERE jury_session_id = ? AND course_id = ?"),
                 { jurySessionId, courseId });
@@ -157,7 +185,7 @@ QCoro::Task<QList<JuryGrade>> GradesViewModel::juryGradesForSession(QString jury
     }
 }
 
-QCoro::Task<QList<Student>> GradesViewModel::studentsForJurySession(JurySession session, OptionFilter filter)
+QCoro::Task<QList<Student>> GradingStore::studentsForJurySession(JurySession session, OptionFilter filter)
 {
     const QString sql
         = QStringLiteral("SELECT s.id, s.internal_code, s.last_name, s.first_name, s.chosen_first_name, s.email, "
@@ -170,17 +198,17 @@ QCoro::Task<QList<Student>> GradesViewModel::studentsForJurySession(JurySession 
         + QStringLiteral(" ORDER BY se.class_group, s.last_name, s.first_name");
     const QString yearId = session.yearId;
     try {
-        co_return co_await database().queue().read(
+        co_return co_await m_database.queue().read(
             [sql, yearId](Database& db) { return Records::fetchAll<Student>(db, sql, { yearId }); });
     } catch (...) {
         co_return QList<Student>();
     }
 }
 
-QCoro::Task<QList<JuryGrade>> GradesViewModel::globalJuryGradesForSession(QString jurySessionId)
+QCoro::Task<QList<JuryGrade>> GradingStore::globalJuryGradesForSession(QString jurySessionId)
 {
     try {
-        co_return co_await database().queue().read([jurySessionId](Database& db) {
+        co_return co_await m_database.queue().read([jurySessionId](Database& db) {
             return Records::fetchAll<JuryGrade>(db,
                 QStringLiteral("SELECT * FROM jury_grades WHERE jury_session_id = ? AND course_id IS NULL"),
                 { jurySessionId });
@@ -192,14 +220,65 @@ QCoro::Task<QList<JuryGrade>> GradesViewModel::globalJuryGradesForSession(QStrin
 
 // ---------------------------------------------------------------- writes
 
-QCoro::Task<> GradesViewModel::upsertGrade(
+QCoro::Task<GradingStore::TypedScoreResult> GradingStore::saveTypedScore(QString evaluationId,
+    std::optional<QString> criterionId,
+    QString studentId,
+    QString typed,
+    std::optional<QString> gradedBy)
+{
+    using Outcome = TypedScoreResult::Outcome;
+    TypedScoreResult result;
+    ScoreEntry::Reading reading = ScoreEntry::read(typed);
+    if (reading.kind == ScoreEntry::Kind::Unreadable) {
+        result.outcome = Outcome::RefusedUnreadable;
+        co_return result;
+    }
+    try {
+        if (criterionId && reading.kind == ScoreEntry::Kind::Number) {
+            const QVariant max = co_await m_database.queue().read([id = *criterionId](Database& db) {
+                return db.fetchValue(QStringLiteral("SELECT max_score FROM evaluation_criteria WHERE id = ?"), { id });
+            });
+            if (!max.isNull()) {
+                reading = ScoreEntry::read(typed, max.toDouble());
+            }
+        }
+        switch (reading.kind) {
+        case ScoreEntry::Kind::AboveMaximum:
+            result.outcome = Outcome::RefusedAboveMaximum;
+            break;
+        case ScoreEntry::Kind::Blank:
+            result.outcome = Outcome::Deleted;
+            if (criterionId) {
+                co_await deleteCriterionGrade(*criterionId, studentId, evaluationId);
+            } else {
+                co_await deleteGrade(evaluationId, studentId);
+            }
+            break;
+        case ScoreEntry::Kind::Number:
+            result.outcome = Outcome::Saved;
+            if (criterionId) {
+                co_await upsertCriterionGrade(*criterionId, studentId, reading.value, evaluationId, gradedBy);
+            } else {
+                co_await upsertGrade(evaluationId, studentId, reading.value, gradedBy);
+            }
+            break;
+        case ScoreEntry::Kind::Unreadable:
+            break;
+        }
+    } catch (...) {
+        result.failure = std::current_exception();
+    }
+    co_return result;
+}
+
+QCoro::Task<> GradingStore::upsertGrade(
     QString evaluationId, QString studentId, double score, std::optional<QString> gradedBy)
 {
     const QString at = stamp();
     requireFinite(score);
-    QPointer<GradesViewModel> self(this);
-    co_await gateActivity(QStringLiteral("grades"), evaluationId);
-    co_await database().queue().write([evaluationId, studentId, score, gradedBy, at](Database& db) {
+    QPointer<GradingStore> self(this);
+    co_await m_gate.gateActivity(QStringLiteral("grades"), evaluationId);
+    co_await m_database.queue().write([evaluationId, studentId, score, gradedBy, at](Database& db) {
         std::optional<Grade> grade = Records::fetchOne<Grade>(db,
             QStringLiteral("SELECT * FROM grades WHERE evaluation_id = ? AND student_id = ?"),
             { evaluationId, studentId });
@@ -218,34 +297,34 @@ QCoro::Task<> GradesViewModel::upsertGrade(
     }
 }
 
-QCoro::Task<> GradesViewModel::deleteGrade(QString evaluationId, QString studentId)
+QCoro::Task<> GradingStore::deleteGrade(QString evaluationId, QString studentId)
 {
-    QPointer<GradesViewModel> self(this);
-    co_await gateActivity(QStringLiteral("grades"), evaluationId);
-    co_await database().queue().write([evaluationId, studentId](Database& db) {
+    QPointer<GradingStore> self(this);
+    co_await m_gate.gateActivity(QStringLiteral("grades"), evaluationId);
+    co_await m_database.queue().write([evaluationId, studentId](Database& db) {
         db.execute(QStringLiteral("DELETE FROM grades WHERE evaluation_id = ? AND student_id = ?"),
             { evaluationId, studentId });
     });
     if (!self) {
         co_return;
     }
-    co_await refreshCommentPresence(evaluationId);
+    co_await m_comments.refreshCommentPresence(evaluationId);
     if (self) {
         Q_EMIT alertRefreshRequested();
     }
 }
 
-QCoro::Task<> GradesViewModel::upsertCriterionGrade(
+QCoro::Task<> GradingStore::upsertCriterionGrade(
     QString criterionId, QString studentId, double score, QString evaluationId, std::optional<QString> gradedBy)
 {
     const QString at = stamp();
     requireFinite(score);
-    QPointer<GradesViewModel> self(this);
-    co_await gateActivity(QStringLiteral("grades"), evaluationId);
-    co_await database().queue().write([criterionId, studentId, score, evaluationId, gradedBy, at](Database& db) {
+    QPointer<GradingStore> self(this);
+    co_await m_gate.gateActivity(QStringLiteral("grades"), evaluationId);
+    co_await m_database.queue().write([criterionId, studentId, score, evaluationId, gradedBy, at](Database& db) {
         const QVariant max
             = db.fetchValue(QStringLiteral("SELECT max_score FROM evaluation_criteria WHERE id = ?"), { criterionId });
-        if (!max.isNull() && !(score <= max.toDouble())) {
+        if (!max.isNull() && ScoreEntry::isAboveMaximum(score, max.toDouble())) {
             throw GradesError::scoreExceedsMax();
         }
         db.execute(QStringLiteral("INSERT INTO criterion_grades (criterion_id, student_id, score) VALUES (?, ?, ?) "
@@ -269,11 +348,11 @@ QCoro::Task<> GradesViewModel::upsertCriterionGrade(
     }
 }
 
-QCoro::Task<> GradesViewModel::deleteCriterionGrade(QString criterionId, QString studentId, QString evaluationId)
+QCoro::Task<> GradingStore::deleteCriterionGrade(QString criterionId, QString studentId, QString evaluationId)
 {
-    QPointer<GradesViewModel> self(this);
-    co_await gateActivity(QStringLiteral("grades"), evaluationId);
-    co_await database().queue().write([criterionId, studentId, evaluationId](Database& db) {
+    QPointer<GradingStore> self(this);
+    co_await m_gate.gateActivity(QStringLiteral("grades"), evaluationId);
+    co_await m_database.queue().write([criterionId, studentId, evaluationId](Database& db) {
         db.execute(QStringLiteral("DELETE FROM criterion_grades WHERE criterion_id = ? AND student_id = ?"),
             { criterionId, studentId });
         const std::optional<Row> rest
@@ -295,13 +374,13 @@ QCoro::Task<> GradesViewModel::deleteCriterionGrade(QString criterionId, QString
     }
 }
 
-QCoro::Task<> GradesViewModel::upsertGlobalJuryGrade(
+QCoro::Task<> GradingStore::upsertGlobalJuryGrade(
     QString jurySessionId, QString studentId, double score, std::optional<QString> comment)
 {
     const QString at = stamp();
     requireFinite(score);
-    gateShared(QStringLiteral("jury_sessions"), jurySessionId);
-    co_await database().queue().write([jurySessionId, studentId, score, comment, at](Database& db) {
+    m_gate.gateShared(QStringLiteral("jury_sessions"), jurySessionId);
+    co_await m_database.queue().write([jurySessionId, studentId, score, comment, at](Database& db) {
         std::optional<JuryGrade> grade = Records::fetchOne<JuryGrade>(db,
             QStringLiteral(
                 "SELECT * FROM jury_grades WHERE jury_session_id = ? AND student_id = ? AND course_id IS NULL"),

@@ -1,4 +1,4 @@
-#include "views/widgets/GradeCommentBubble.h"
+#include "views/grades/GradeCommentBubble.h"
 
 #include <algorithm>
 
