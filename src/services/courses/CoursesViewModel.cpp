@@ -19,7 +19,10 @@
 #include "services/access/EditAccess.h"
 #include "services/access/StoreDefaults.h"
 #include "services/core/DatabaseService.h"
+#include "services/courses/BoundValues.h"
+#include "services/courses/CourseWriteGate.h"
 #include "services/courses/CoursesError.h"
+#include "services/courses/FreeCodes.h"
 #include "services/programme/ActiveOptions.h"
 #include "services/programme/YearService.h"
 #include "services/sync/LocalOnly.h"
@@ -141,20 +144,6 @@ QSet<QString> CoursesViewModel::personalTeacherCourseIds() const
         return {};
     }
     return m_coursesByTeacher.value(*teacher);
-}
-
-void CoursesViewModel::gate(const QString& table, const std::optional<QString>& recordId) const
-{
-    if (!m_access.canEditShared(table, recordId)) {
-        throw CoursesError::refused();
-    }
-}
-
-void CoursesViewModel::gateCourses(const QSet<QString>& ids) const
-{
-    for (const QString& id : ids) {
-        gate(QStringLiteral("courses"), id);
-    }
 }
 
 // ---------------------------------------------------------------- loads
@@ -425,29 +414,11 @@ QCoro::Task<> CoursesViewModel::loadPeriods()
     Q_EMIT periodsChanged();
 }
 
-// ---------------------------------------------------------------- free codes
-
-QCoro::Task<QString> CoursesViewModel::uniqueCode(QString base, QString table)
-{
-    // Only the two tables of the store reach this, never a caller's text.
-    const QString sql = table == QLatin1String("teaching_units")
-        ? QStringLiteral("SELECT COUNT(*) FROM teaching_units WHERE code = ?")
-        : QStringLiteral("SELECT COUNT(*) FROM courses WHERE code = ?");
-    for (int n = 2;; ++n) {
-        const QString candidate = base + QLatin1Char('-') + QString::number(n);
-        auto job = [sql, candidate](Database& db) { return db.fetchValue(sql, { candidate }).toLongLong(); };
-        const qint64 count = co_await database().queue().read(job);
-        if (count == 0) {
-            co_return QString(candidate);
-        }
-    }
-}
-
 // ---------------------------------------------------------------- periods
 
 QCoro::Task<AcademicPeriod> CoursesViewModel::createPeriod(PeriodDraft draft)
 {
-    gate(QStringLiteral("academic_periods"), std::nullopt);
+    CourseWriteGate::require(m_access, QStringLiteral("academic_periods"), std::nullopt);
     const std::optional<QString> year = workingYearId();
     if (!year) {
         throw CoursesError::noActiveYear();
@@ -468,7 +439,7 @@ QCoro::Task<AcademicPeriod> CoursesViewModel::createPeriod(PeriodDraft draft)
 
 QCoro::Task<> CoursesViewModel::updatePeriod(AcademicPeriod period, PeriodDraft draft)
 {
-    gate(QStringLiteral("academic_periods"), period.id);
+    CourseWriteGate::require(m_access, QStringLiteral("academic_periods"), period.id);
     period.name = TextRules::trimHorizontal(draft.name);
     period.type = draft.type;
     period.startDate = DateTexts::plainDay(draft.startDate.date());
@@ -485,7 +456,7 @@ QCoro::Task<> CoursesViewModel::updatePeriod(AcademicPeriod period, PeriodDraft 
 
 QCoro::Task<> CoursesViewModel::deletePeriod(AcademicPeriod period)
 {
-    gate(QStringLiteral("academic_periods"), period.id);
+    CourseWriteGate::require(m_access, QStringLiteral("academic_periods"), period.id);
     const QString id = period.id;
     auto job = [id](Database& db) { db.execute(QStringLiteral("DELETE FROM academic_periods WHERE id = ?"), { id }); };
     co_await database().queue().write(job);
@@ -511,7 +482,7 @@ std::optional<TeachingUnit> CoursesViewModel::teachingUnit(const std::optional<Q
 QCoro::Task<TeachingUnit> CoursesViewModel::createTeachingUnit(
     QString code, QString name, std::optional<StudyLevel> level, std::optional<Branch> branch)
 {
-    gate(QStringLiteral("teaching_units"), std::nullopt);
+    CourseWriteGate::require(m_access, QStringLiteral("teaching_units"), std::nullopt);
     TeachingUnit unit;
     unit.id = Uuid::generate();
     unit.code = code;
@@ -531,7 +502,7 @@ QCoro::Task<> CoursesViewModel::updateTeachingUnit(TeachingUnit unit,
     bool isArchived,
     std::optional<Branch> branch)
 {
-    gate(QStringLiteral("teaching_units"), unit.id);
+    CourseWriteGate::require(m_access, QStringLiteral("teaching_units"), unit.id);
     unit.code = TextRules::trimHorizontal(code);
     unit.name = TextRules::trimHorizontal(name);
     unit.studyLevel = level;
@@ -548,8 +519,8 @@ QCoro::Task<> CoursesViewModel::updateTeachingUnit(TeachingUnit unit,
 
 QCoro::Task<TeachingUnit> CoursesViewModel::duplicateTeachingUnit(TeachingUnit unit)
 {
-    gate(QStringLiteral("teaching_units"), std::nullopt);
-    const QString code = co_await uniqueCode(unit.code, QStringLiteral("teaching_units"));
+    CourseWriteGate::require(m_access, QStringLiteral("teaching_units"), std::nullopt);
+    const QString code = co_await FreeCodes::next(database(), unit.code, QStringLiteral("teaching_units"));
     TeachingUnit copy;
     copy.id = Uuid::generate();
     copy.code = code;
@@ -564,7 +535,7 @@ QCoro::Task<TeachingUnit> CoursesViewModel::duplicateTeachingUnit(TeachingUnit u
 
 QCoro::Task<> CoursesViewModel::deleteTeachingUnit(TeachingUnit unit)
 {
-    gate(QStringLiteral("teaching_units"), unit.id);
+    CourseWriteGate::require(m_access, QStringLiteral("teaching_units"), unit.id);
     const QString id = unit.id;
     auto job = [id](Database& db) { db.execute(QStringLiteral("DELETE FROM teaching_units WHERE id = ?"), { id }); };
     co_await database().queue().write(job);
@@ -796,8 +767,9 @@ QList<TeamMember> CoursesViewModel::fetchTeam(Database& db, const QString& cours
         for (const TeamLink& link : links) {
             ids.append(link.teacherId);
         }
-        for (const Teacher& t : Records::fetchAll<Teacher>(
-                 db, QStringLiteral("SELECT * FROM teachers WHERE id IN (%1)").arg(placeholders(ids.size())), ids)) {
+        for (const Teacher& t : Records::fetchAll<Teacher>(db,
+                 QStringLiteral("SELECT * FROM teachers WHERE id IN (%1)").arg(BoundValues::placeholders(ids.size())),
+                 ids)) {
             teachers.insert(t.id, t);
         }
     }
@@ -868,7 +840,7 @@ QCoro::Task<std::optional<YearSpan>> CoursesViewModel::yearSpan(QString yearId)
 
 QCoro::Task<Teacher> CoursesViewModel::createTeacher(QString firstName, QString lastName, std::optional<QString> email)
 {
-    gate(QStringLiteral("teachers"), std::nullopt);
+    CourseWriteGate::require(m_access, QStringLiteral("teachers"), std::nullopt);
     Teacher teacher;
     teacher.id = Uuid::generate();
     teacher.firstName = firstName;
@@ -919,7 +891,7 @@ void CoursesViewModel::writeTeam(
     }
     db.execute(
         QStringLiteral("DELETE FROM course_teachers\nWHERE course_id = ? AND year_id = ? AND teacher_id NOT IN (%1)")
-            .arg(placeholders(links.size())),
+            .arg(BoundValues::placeholders(links.size())),
         args);
     for (const TeamLink& link : links) {
         const QString role = enumText(link.role);
@@ -961,7 +933,8 @@ QCoro::Task<Course> CoursesViewModel::saveCourseForm(std::optional<Course> editi
     QList<PrerequisiteTarget> prerequisites)
 {
     QPointer<CoursesViewModel> self(this);
-    gate(QStringLiteral("courses"), editing ? std::optional<QString>(editing->id) : std::nullopt);
+    CourseWriteGate::require(
+        m_access, QStringLiteral("courses"), editing ? std::optional<QString>(editing->id) : std::nullopt);
     const std::optional<QString> year = workingYearId();
     auto job = [editing, draft, team, branches, prerequisites, year](Database& db) {
         Course saved;
@@ -1018,12 +991,12 @@ QCoro::Task<Course> CoursesViewModel::saveCourseForm(std::optional<Course> editi
 
 QCoro::Task<Course> CoursesViewModel::duplicateCourse(Course course)
 {
-    gate(QStringLiteral("courses"), std::nullopt);
+    CourseWriteGate::require(m_access, QStringLiteral("courses"), std::nullopt);
     const std::optional<QString> year = workingYearId();
     if (!year) {
         throw CoursesError::noActiveYear();
     }
-    const QString code = co_await uniqueCode(course.code, QStringLiteral("courses"));
+    const QString code = co_await FreeCodes::next(database(), course.code, QStringLiteral("courses"));
     const QList<CourseBranch> rows = m_branches.value(course.id);
     Course copy = course;
     copy.id = Uuid::generate();
@@ -1039,14 +1012,4 @@ QCoro::Task<Course> CoursesViewModel::duplicateCourse(Course course)
     co_await database().queue().write(job);
     co_await loadCourses();
     co_return Course(copy);
-}
-
-QString CoursesViewModel::placeholders(qsizetype count)
-{
-    QStringList marks;
-    marks.reserve(count);
-    for (qsizetype i = 0; i < count; ++i) {
-        marks.append(QStringLiteral("?"));
-    }
-    return marks.join(QStringLiteral(", "));
 }

@@ -206,9 +206,6 @@ public:
     // The rooms offered for courses, for the bulk menu; empty on failure.
     QCoro::Task<RoomChoices> loadRoomChoices();
 
-    // "?, ?, ?" for `count` values.
-    static QString placeholders(qsizetype count);
-
 Q_SIGNALS:
     void coursesChanged();
     void periodsChanged();
@@ -240,9 +237,6 @@ private:
     };
 
     void publishTeams(const TeamMaps& maps, bool loaded);
-    QCoro::Task<QString> uniqueCode(QString base, QString table);
-    void gate(const QString& table, const std::optional<QString>& recordId) const;
-    void gateCourses(const QSet<QString>& ids) const;
     void publishUnits(QList<TeachingUnit> units);
     // The team maps of the year; `courseCount` (the courses read beside) and `rowsSize`
     // (the last read's size of `TeamMaps::rows`) size them.

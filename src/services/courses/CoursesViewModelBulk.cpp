@@ -3,6 +3,8 @@
 #include "db/Database.h"
 #include "db/Record.h"
 #include "services/core/DatabaseService.h"
+#include "services/courses/BoundValues.h"
+#include "services/courses/CourseWriteGate.h"
 #include "services/courses/CoursesError.h"
 #include "services/courses/CoursesViewModel.h"
 
@@ -33,10 +35,11 @@ QCoro::Task<> CoursesViewModel::deleteCourses(QSet<QString> ids)
     if (ids.isEmpty()) {
         co_return;
     }
-    gateCourses(ids);
+    CourseWriteGate::requireCourses(access(), ids);
     const QVariantList args = idList(ids);
     auto job = [args](Database& db) {
-        db.execute(QStringLiteral("DELETE FROM courses WHERE id IN (%1)").arg(placeholders(args.size())), args);
+        db.execute(
+            QStringLiteral("DELETE FROM courses WHERE id IN (%1)").arg(BoundValues::placeholders(args.size())), args);
     };
     co_await database().queue().write(job);
     Q_EMIT alertRefreshRequested();
@@ -48,7 +51,7 @@ QCoro::Task<> CoursesViewModel::updateCourses(QSet<QString> ids, Column column, 
     if (ids.isEmpty()) {
         co_return;
     }
-    gateCourses(ids);
+    CourseWriteGate::requireCourses(access(), ids);
     // One of three fixed fragments; the value itself is always bound.
     QString assignment;
     switch (column) {
@@ -64,8 +67,8 @@ QCoro::Task<> CoursesViewModel::updateCourses(QSet<QString> ids, Column column, 
     }
     QVariantList args { value ? QVariant(*value) : QVariant() };
     args.append(idList(ids));
-    const QString sql
-        = QStringLiteral("UPDATE courses SET %1 WHERE id IN (%2)").arg(assignment, placeholders(ids.size()));
+    const QString sql = QStringLiteral("UPDATE courses SET %1 WHERE id IN (%2)")
+                            .arg(assignment, BoundValues::placeholders(ids.size()));
     auto job = [sql, args](Database& db) { db.execute(sql, args); };
     co_await database().queue().write(job);
     co_await loadCourses();
@@ -76,7 +79,7 @@ QCoro::Task<> CoursesViewModel::addTeacher(QString teacherId, QSet<QString> cour
     if (courseIds.isEmpty()) {
         co_return;
     }
-    gateCourses(courseIds);
+    CourseWriteGate::requireCourses(access(), courseIds);
     const std::optional<QString> year = workingYearId();
     if (!year) {
         throw CoursesError::noActiveYear();
@@ -100,7 +103,7 @@ QCoro::Task<> CoursesViewModel::removeTeacher(QString teacherId, QSet<QString> c
     if (courseIds.isEmpty()) {
         co_return;
     }
-    gateCourses(courseIds);
+    CourseWriteGate::requireCourses(access(), courseIds);
     const std::optional<QString> year = workingYearId();
     if (!year) {
         throw CoursesError::noActiveYear();
@@ -109,7 +112,7 @@ QCoro::Task<> CoursesViewModel::removeTeacher(QString teacherId, QSet<QString> c
     args.append(idList(courseIds));
     const QString sql = QStringLiteral("DELETE FROM course_teachers WHERE teacher_id = ? AND year_id = ? AND course_id "
                                        "IN (%1)")
-                            .arg(placeholders(courseIds.size()));
+                            .arg(BoundValues::placeholders(courseIds.size()));
     auto job = [sql, args](Database& db) { db.execute(sql, args); };
     co_await database().queue().write(job);
     Q_EMIT alertRefreshRequested();
@@ -119,7 +122,7 @@ QCoro::Task<> CoursesViewModel::removeTeacher(QString teacherId, QSet<QString> c
 QCoro::Task<QStringList> CoursesViewModel::deletionImpact(QSet<QString> courseIds)
 {
     const QVariantList args = idList(courseIds);
-    const QString list = placeholders(args.size());
+    const QString list = BoundValues::placeholders(args.size());
     auto job = [args, list](Database& db) {
         const auto count = [&](const QString& sql) { return db.fetchValue(sql.arg(list), args).toLongLong(); };
         QStringList pieces;
