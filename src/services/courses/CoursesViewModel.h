@@ -20,10 +20,9 @@
 #include "models/courses/TeacherAvatar.h"
 #include "models/courses/TeachingUnit.h"
 #include "models/programme/AcademicPeriod.h"
-#include "models/rooms/Building.h"
-#include "models/rooms/Room.h"
 #include "models/teachers/Teacher.h"
 #include "services/core/StoreBase.h"
+#include "services/courses/CourseBulkStore.h"
 
 class ActiveOptions;
 class Database;
@@ -43,13 +42,6 @@ struct CourseTeamDraft
 {
     QString yearId;
     QList<TeamLink> links;
-};
-
-// The rooms that a course may use, under their buildings, in the rooms store's order.
-struct RoomChoices
-{
-    QList<Building> buildings; // by sort order, then name
-    QList<Room> rooms; // by level, then name
 };
 
 // The store of the course catalogue: the courses of the options shown on this
@@ -106,6 +98,8 @@ public:
     Settings& settings() const { return m_settings; }
     YearService& years() const { return m_years; }
     ActiveOptions& options() const { return m_options; }
+    // The operations on a set of courses at once.
+    CourseBulkStore& bulk() { return m_bulk; }
 
     // --- loads (never fail)
     QCoro::Task<> loadCourses();
@@ -190,22 +184,6 @@ public:
     QCoro::Task<> deleteTeachingUnit(TeachingUnit unit);
     QCoro::Task<std::optional<QString>> suggestUECode(Branch branch, StudyLevel level);
 
-    // --- bulk operations on a set of course ids
-    enum class Column {
-        Color, // "color = ?"
-        Type, // "type = ?"
-        Room, // "room_id = ?"
-    };
-    QCoro::Task<> deleteCourses(QSet<QString> ids);
-    QCoro::Task<> updateCourses(QSet<QString> ids, Column column, std::optional<QString> value);
-    QCoro::Task<> addTeacher(QString teacherId, QSet<QString> courseIds);
-    QCoro::Task<> removeTeacher(QString teacherId, QSet<QString> courseIds);
-    // What deleting the courses also deletes, one piece per kind ("3 séances"), for
-    // the confirmation sentence; empty when nothing depends on them.
-    QCoro::Task<QStringList> deletionImpact(QSet<QString> courseIds);
-    // The rooms offered for courses, for the bulk menu; empty on failure.
-    QCoro::Task<RoomChoices> loadRoomChoices();
-
 Q_SIGNALS:
     void coursesChanged();
     void periodsChanged();
@@ -266,4 +244,6 @@ private:
     bool m_teacherNamesLoaded = false;
     int m_teamRevision = 0;
     int m_prerequisitesRevision = 0;
+
+    CourseBulkStore m_bulk { *this };
 };

@@ -179,7 +179,7 @@ QCoro::Task<> deleteCourse(
     CoursesViewModel* store, QString courseId, std::function<void()> onDeleted, QPointer<FailureAlert> alert)
 {
     try {
-        co_await store->deleteCourses({ courseId });
+        co_await store->bulk().deleteCourses({ courseId });
         if (onDeleted) {
             onDeleted();
         }
@@ -335,7 +335,7 @@ QCoro::Task<> CourseDetailView::loadTeamAndSlots()
     }
     if (ticket && !m_deps.rooms->loaded) {
         std::shared_ptr<RoomCache> rooms = m_deps.rooms;
-        const RoomChoices choices = co_await m_store.loadRoomChoices();
+        const RoomChoices choices = co_await m_store.bulk().loadRoomChoices();
         rooms->rooms = choices.rooms;
         rooms->loaded = !choices.rooms.isEmpty();
         if (!ticket.ownerAlive()) {

@@ -354,7 +354,7 @@ void CourseFormView::fillRooms()
 QCoro::Task<> CourseFormView::loadRooms()
 {
     const LoadGuard::Ticket ticket = LoadGuard::watch(this);
-    RoomChoices rooms = co_await m_store.loadRoomChoices();
+    RoomChoices rooms = co_await m_store.bulk().loadRoomChoices();
     if (!ticket) {
         co_return;
     }

@@ -377,7 +377,7 @@ QCoro::Task<> CoursesView::loadMenuSources()
     if (!ticket) {
         co_return;
     }
-    RoomChoices rooms = co_await m_store.loadRoomChoices();
+    RoomChoices rooms = co_await m_store.bulk().loadRoomChoices();
     if (!ticket) {
         co_return;
     }

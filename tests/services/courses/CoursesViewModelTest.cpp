@@ -413,44 +413,6 @@ TEST_F(CoursesViewModelTest, DeletingATeachingUnitClearsItFromTheCoursesInMemory
     Q_UNUSED(course);
 }
 
-TEST_F(CoursesViewModelTest, BulkOperationsActOnTheWholeSetInOneWrite)
-{
-    const QString a = addCourse(QStringLiteral("A"), QStringLiteral("A"));
-    const QString b = addCourse(QStringLiteral("B"), QStringLiteral("B"));
-    const QString t = addTeacher(QStringLiteral("Ana"), QStringLiteral("Zorn"));
-    link(b, t, QStringLiteral("suppleant"), QStringLiteral("2025-10-01"));
-    load();
-
-    await(m_vm->updateCourses({ a, b }, CoursesViewModel::Column::Color, QStringLiteral("#FF9500")));
-    EXPECT_EQ(strings(QStringLiteral("SELECT DISTINCT color FROM courses")), (QStringList { "#FF9500" }));
-    await(m_vm->updateCourses({ a }, CoursesViewModel::Column::Room, std::nullopt));
-    EXPECT_TRUE(value(QStringLiteral("SELECT room_id FROM courses WHERE id = ?"), { a }).isNull());
-
-    await(m_vm->addTeacher(t, { a, b }));
-    EXPECT_EQ(strings(QStringLiteral("SELECT role FROM course_teachers ORDER BY role")),
-        (QStringList { "suppleant", "titulaire" }));
-    EXPECT_EQ(m_vm->courseIdsByTeacherId().value(t), QSet<QString>({ a, b }));
-    EXPECT_THROW(await(m_vm->addTeacher(t, { a, Uuid::generate() })), DatabaseError);
-    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM course_teachers")), 2);
-
-    await(m_vm->removeTeacher(t, { a, b }));
-    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM course_teachers")), 0);
-
-    exec(QStringLiteral("INSERT INTO evaluations (id, course_id, name, eval_type) VALUES (?, ?, 'E', 'formal')"),
-        { Uuid::generate(), a });
-    EXPECT_EQ(await(m_vm->deletionImpact({ a, b })), (QStringList { "1 évaluation" }));
-    EXPECT_TRUE(await(m_vm->deletionImpact({})).isEmpty());
-    await(m_vm->deleteCourses({ a, b }));
-    EXPECT_TRUE(m_vm->courses().isEmpty());
-    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM evaluations")), 0);
-
-    // An empty set does nothing, even without any year.
-    exec(QStringLiteral("UPDATE academic_years SET is_active = 0"));
-    TestSupport::await(m_years->loadYears());
-    EXPECT_NO_THROW(await(m_vm->addTeacher(t, {})));
-    EXPECT_THROW(await(m_vm->removeTeacher(t, { a })), CoursesError);
-}
-
 TEST_F(CoursesViewModelTest, WritesAreRefusedWithoutTheEditRights)
 {
     const QString a = addCourse(QStringLiteral("A"), QStringLiteral("A"));
@@ -459,7 +421,7 @@ TEST_F(CoursesViewModelTest, WritesAreRefusedWithoutTheEditRights)
     TestSupport::await(m_access->refresh());
     ASSERT_FALSE(m_access->canEditShared(QStringLiteral("courses"), a));
     const QString refused = CoursesError::refused().message();
-    EXPECT_EQ(messageOfThrown<CoursesError>([&]() { await(m_vm->deleteCourses({ a })); }), refused);
+    EXPECT_EQ(messageOfThrown<CoursesError>([&]() { await(m_vm->bulk().deleteCourses({ a })); }), refused);
     EXPECT_EQ(messageOfThrown<CoursesError>([&]() { await(m_vm->createPeriod(PeriodDraft::fresh())); }), refused);
     EXPECT_EQ(
         messageOfThrown<CoursesError>([&]() { await(m_vm->createTeachingUnit("X", "Y", std::nullopt, std::nullopt)); }),
