@@ -414,60 +414,6 @@ QCoro::Task<> CoursesViewModel::loadPeriods()
     Q_EMIT periodsChanged();
 }
 
-// ---------------------------------------------------------------- periods
-
-QCoro::Task<AcademicPeriod> CoursesViewModel::createPeriod(PeriodDraft draft)
-{
-    CourseWriteGate::require(m_access, QStringLiteral("academic_periods"), std::nullopt);
-    const std::optional<QString> year = workingYearId();
-    if (!year) {
-        throw CoursesError::noActiveYear();
-    }
-    AcademicPeriod period;
-    period.id = Uuid::generate();
-    period.yearId = *year;
-    period.name = TextRules::trimHorizontal(draft.name);
-    period.type = draft.type;
-    period.startDate = DateTexts::plainDay(draft.startDate.date());
-    period.endDate = DateTexts::plainDay(draft.endDate.date());
-    period.isActive = draft.isActive;
-    auto job = [period](Database& db) { Records::insert(db, period); };
-    co_await database().queue().write(job);
-    co_await loadPeriods();
-    co_return AcademicPeriod(period);
-}
-
-QCoro::Task<> CoursesViewModel::updatePeriod(AcademicPeriod period, PeriodDraft draft)
-{
-    CourseWriteGate::require(m_access, QStringLiteral("academic_periods"), period.id);
-    period.name = TextRules::trimHorizontal(draft.name);
-    period.type = draft.type;
-    period.startDate = DateTexts::plainDay(draft.startDate.date());
-    period.endDate = DateTexts::plainDay(draft.endDate.date());
-    period.isActive = draft.isActive;
-    auto job = [period](Database& db) {
-        if (!Records::update(db, period)) {
-            throw DatabaseError(QStringLiteral("Cette période n'existe plus."));
-        }
-    };
-    co_await database().queue().write(job);
-    co_await loadPeriods();
-}
-
-QCoro::Task<> CoursesViewModel::deletePeriod(AcademicPeriod period)
-{
-    CourseWriteGate::require(m_access, QStringLiteral("academic_periods"), period.id);
-    const QString id = period.id;
-    auto job = [id](Database& db) { db.execute(QStringLiteral("DELETE FROM academic_periods WHERE id = ?"), { id }); };
-    co_await database().queue().write(job);
-    QPointer<CoursesViewModel> self(this);
-    co_await loadPeriods();
-    if (!self) {
-        co_return;
-    }
-    co_await loadCourses();
-}
-
 // ---------------------------------------------------------------- teaching units
 
 std::optional<TeachingUnit> CoursesViewModel::teachingUnit(const std::optional<QString>& id) const

@@ -23,6 +23,7 @@
 #include "models/teachers/Teacher.h"
 #include "services/core/StoreBase.h"
 #include "services/courses/CourseBulkStore.h"
+#include "services/courses/PeriodWritesStore.h"
 
 class ActiveOptions;
 class Database;
@@ -100,6 +101,8 @@ public:
     ActiveOptions& options() const { return m_options; }
     // The operations on a set of courses at once.
     CourseBulkStore& bulk() { return m_bulk; }
+    // The writes of the working year's periods.
+    PeriodWritesStore& periodWrites() { return m_periodWrites; }
 
     // --- loads (never fail)
     QCoro::Task<> loadCourses();
@@ -165,11 +168,6 @@ public:
     Candidates prerequisiteCandidates(std::optional<StudyLevel> level, std::optional<QString> excludingCourse) const;
     QCoro::Task<QList<CoursePrerequisite>> loadPrerequisites(QString courseId);
     static void writePrerequisites(Database& db, const QList<PrerequisiteTarget>& targets, const QString& courseId);
-
-    // --- periods
-    QCoro::Task<AcademicPeriod> createPeriod(PeriodDraft draft);
-    QCoro::Task<> updatePeriod(AcademicPeriod period, PeriodDraft draft);
-    QCoro::Task<> deletePeriod(AcademicPeriod period);
 
     // --- teaching units
     QCoro::Task<TeachingUnit> createTeachingUnit(
@@ -246,4 +244,5 @@ private:
     int m_prerequisitesRevision = 0;
 
     CourseBulkStore m_bulk { *this };
+    PeriodWritesStore m_periodWrites { *this };
 };

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <QRegularExpression>
 #include <QSignalSpy>
 
 #include "db/DatabaseError.h"
@@ -8,27 +7,6 @@
 #include "services/courses/CoursesFixture.h"
 
 using TestSupport::await;
-
-namespace {
-
-bool isLowerUuid(const QString& id)
-{
-    static const QRegularExpression re(
-        QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$"));
-    return re.match(id).hasMatch();
-}
-
-template <typename E, typename F> QString messageOfThrown(F&& f)
-{
-    try {
-        f();
-    } catch (const E& e) {
-        return e.message();
-    }
-    return QStringLiteral("(nothing thrown)");
-}
-
-} // namespace
 
 class CoursesViewModelTest : public CoursesFixture
 {
@@ -325,38 +303,6 @@ TEST_F(CoursesViewModelTest, PrerequisiteCandidatesComeFromTheLevelBelow)
     EXPECT_EQ(courseIds, (QStringList { ofArchived, small }));
 }
 
-TEST_F(CoursesViewModelTest, PeriodsAreCreatedInTheWorkingYearAndDeletingOneReloadsTheCourses)
-{
-    const QString course = addCourse(QStringLiteral("C"), QStringLiteral("C"), {}, m_q1);
-    load();
-    ASSERT_EQ(m_vm->periods().size(), 2);
-
-    PeriodDraft draft = PeriodDraft::fresh(QDateTime(QDate(2025, 9, 20), QTime(23, 30)));
-    draft.name = QStringLiteral("\t Stage  ");
-    draft.type = PeriodType::Q2;
-    const AcademicPeriod created = await(m_vm->createPeriod(draft));
-    EXPECT_TRUE(isLowerUuid(created.id));
-    EXPECT_EQ(created.name, QStringLiteral("Stage"));
-    EXPECT_EQ(created.startDate, QStringLiteral("2025-09-20"));
-    EXPECT_EQ(created.endDate, QStringLiteral("2025-12-19"));
-    EXPECT_EQ(created.yearId, m_year);
-    EXPECT_EQ(m_vm->periods().size(), 3);
-
-    await(m_vm->deletePeriod(m_vm->periods().first()));
-    EXPECT_EQ(m_vm->periods().size(), 2);
-    EXPECT_FALSE(m_vm->courses().first().periodId.has_value()) << "the course in memory lost its period";
-    EXPECT_NO_THROW(await(m_vm->deletePeriod(created))) << "already gone is no error";
-
-    AcademicPeriod gone = created;
-    EXPECT_THROW(await(m_vm->updatePeriod(gone, draft)), DatabaseError);
-    Q_UNUSED(course);
-
-    exec(QStringLiteral("UPDATE academic_years SET is_active = 0"));
-    TestSupport::await(m_years->loadYears());
-    EXPECT_EQ(messageOfThrown<CoursesError>([&]() { await(m_vm->createPeriod(draft)); }),
-        QStringLiteral("Aucune année académique active. Créez-en une d'abord."));
-}
-
 TEST_F(CoursesViewModelTest, TeachingUnitCodesAreSuggestedAndCopiedUnderAFreeCode)
 {
     struct Case
@@ -422,7 +368,8 @@ TEST_F(CoursesViewModelTest, WritesAreRefusedWithoutTheEditRights)
     ASSERT_FALSE(m_access->canEditShared(QStringLiteral("courses"), a));
     const QString refused = CoursesError::refused().message();
     EXPECT_EQ(messageOfThrown<CoursesError>([&]() { await(m_vm->bulk().deleteCourses({ a })); }), refused);
-    EXPECT_EQ(messageOfThrown<CoursesError>([&]() { await(m_vm->createPeriod(PeriodDraft::fresh())); }), refused);
+    EXPECT_EQ(messageOfThrown<CoursesError>([&]() { await(m_vm->periodWrites().createPeriod(PeriodDraft::fresh())); }),
+        refused);
     EXPECT_EQ(
         messageOfThrown<CoursesError>([&]() { await(m_vm->createTeachingUnit("X", "Y", std::nullopt, std::nullopt)); }),
         refused);
