@@ -24,6 +24,7 @@
 #include "services/core/StoreBase.h"
 #include "services/courses/CourseBulkStore.h"
 #include "services/courses/PeriodWritesStore.h"
+#include "services/courses/TeachingUnitWritesStore.h"
 
 class ActiveOptions;
 class Database;
@@ -103,6 +104,8 @@ public:
     CourseBulkStore& bulk() { return m_bulk; }
     // The writes of the working year's periods.
     PeriodWritesStore& periodWrites() { return m_periodWrites; }
+    // The writes of the teaching units.
+    TeachingUnitWritesStore& unitWrites() { return m_unitWrites; }
 
     // --- loads (never fail)
     QCoro::Task<> loadCourses();
@@ -169,19 +172,6 @@ public:
     QCoro::Task<QList<CoursePrerequisite>> loadPrerequisites(QString courseId);
     static void writePrerequisites(Database& db, const QList<PrerequisiteTarget>& targets, const QString& courseId);
 
-    // --- teaching units
-    QCoro::Task<TeachingUnit> createTeachingUnit(
-        QString code, QString name, std::optional<StudyLevel> level, std::optional<Branch> branch);
-    QCoro::Task<> updateTeachingUnit(TeachingUnit unit,
-        QString code,
-        QString name,
-        std::optional<StudyLevel> level,
-        bool isArchived,
-        std::optional<Branch> branch);
-    QCoro::Task<TeachingUnit> duplicateTeachingUnit(TeachingUnit unit);
-    QCoro::Task<> deleteTeachingUnit(TeachingUnit unit);
-    QCoro::Task<std::optional<QString>> suggestUECode(Branch branch, StudyLevel level);
-
 Q_SIGNALS:
     void coursesChanged();
     void periodsChanged();
@@ -245,4 +235,5 @@ private:
 
     CourseBulkStore m_bulk { *this };
     PeriodWritesStore m_periodWrites { *this };
+    TeachingUnitWritesStore m_unitWrites { *this };
 };
