@@ -236,9 +236,9 @@ CourseDetailView::CourseDetailView(Dependencies dependencies, QString courseId, 
     };
     connect(&m_store.years(), &YearService::viewingYearIdChanged, this, team);
     connect(&m_store.years(), &YearService::activeYearChanged, this, team);
-    connect(&m_store, &CoursesViewModel::teamRevisionChanged, this, team);
+    connect(&m_store.writes(), &CourseWritesStore::teamRevisionChanged, this, team);
     connect(&m_store, &CoursesViewModel::teamsChanged, this, team);
-    connect(&m_store, &CoursesViewModel::prerequisitesRevisionChanged, this, [this]() {
+    connect(&m_store.writes(), &CourseWritesStore::prerequisitesRevisionChanged, this, [this]() {
         if (course()) {
             loadPrerequisites();
         }
@@ -303,7 +303,7 @@ QCoro::Task<> CourseDetailView::loadKeptWork()
 {
     const LoadGuard::Ticket ticket = m_keptLoads.begin(this);
     ++m_pendingLoads;
-    const int count = co_await m_store.keptWorkCount(m_courseId);
+    const int count = co_await m_store.writes().keptWorkCount(m_courseId);
     if (!ticket.ownerAlive()) {
         co_return;
     }
@@ -322,7 +322,7 @@ QCoro::Task<> CourseDetailView::loadTeamAndSlots()
     const std::optional<QString> year = viewedYearId();
     QList<TeamMember> team;
     if (year) {
-        team = co_await m_store.loadTeam(m_courseId, *year);
+        team = co_await m_store.writes().loadTeam(m_courseId, *year);
         if (!ticket.ownerAlive()) {
             co_return;
         }
@@ -353,7 +353,7 @@ QCoro::Task<> CourseDetailView::loadPrerequisites()
 {
     const LoadGuard::Ticket ticket = m_prerequisiteLoads.begin(this);
     ++m_pendingLoads;
-    const QList<CoursePrerequisite> rows = co_await m_store.loadPrerequisites(m_courseId);
+    const QList<CoursePrerequisite> rows = co_await m_store.writes().loadPrerequisites(m_courseId);
     if (!ticket.ownerAlive()) {
         co_return;
     }

@@ -60,6 +60,6 @@ TEST_F(TeachingUnitWritesStoreTest, DeletingATeachingUnitClearsItFromTheCoursesI
 
     // Editing the course afterwards succeeds: it no longer names the unit.
     const Course stored = m_vm->courses().first();
-    EXPECT_NO_THROW(await(m_vm->saveCourseForm(stored, CourseDraft::from(stored), std::nullopt, {}, {})));
+    EXPECT_NO_THROW(await(m_vm->writes().saveCourseForm(stored, CourseDraft::from(stored), std::nullopt, {}, {})));
     Q_UNUSED(course);
 }
