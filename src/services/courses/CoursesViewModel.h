@@ -20,37 +20,17 @@
 #include "models/courses/TeacherAvatar.h"
 #include "models/courses/TeachingUnit.h"
 #include "models/programme/AcademicPeriod.h"
-#include "models/rooms/Building.h"
-#include "models/rooms/Room.h"
 #include "models/teachers/Teacher.h"
 #include "services/core/StoreBase.h"
+#include "services/courses/CourseBulkStore.h"
+#include "services/courses/CourseWritesStore.h"
+#include "services/courses/PeriodWritesStore.h"
+#include "services/courses/TeachingUnitWritesStore.h"
 
 class ActiveOptions;
-class Database;
 class EditAccess;
 class Settings;
 class YearService;
-
-// A course team member with its teacher record.
-struct TeamMember
-{
-    TeamLink link;
-    Teacher teacher;
-};
-
-// The team of a course for one year, as the course form hands it to the save.
-struct CourseTeamDraft
-{
-    QString yearId;
-    QList<TeamLink> links;
-};
-
-// The rooms that a course may use, under their buildings, in the rooms store's order.
-struct RoomChoices
-{
-    QList<Building> buildings; // by sort order, then name
-    QList<Room> rooms; // by level, then name
-};
 
 // The store of the course catalogue: the courses of the options shown on this
 // computer with their option rows, the teaching units, the periods of the viewed year
@@ -87,16 +67,12 @@ public:
     const QHash<QString, QList<CourseBranch>>& courseBranchesByCourseId() const { return m_branches; }
     const QSet<QString>& localOnlyCourseIds() const { return m_localOnly; }
     bool teacherNamesLoaded() const { return m_teacherNamesLoaded; }
-    int teamRevision() const { return m_teamRevision; }
-    int prerequisitesRevision() const { return m_prerequisitesRevision; }
     // Publishes courses without reading them (tests and tools seed the store with it).
     void setCourses(QList<Course> courses)
     {
         m_courses = std::move(courses);
         Q_EMIT coursesChanged();
     }
-    // The main navigation adds one after carrying substitutes into a new year.
-    void bumpTeamRevision();
 
     // The viewed year's id, else the active year's; none without either.
     std::optional<QString> workingYearId() const;
@@ -106,6 +82,14 @@ public:
     Settings& settings() const { return m_settings; }
     YearService& years() const { return m_years; }
     ActiveOptions& options() const { return m_options; }
+    // The operations on a set of courses at once.
+    CourseBulkStore& bulk() { return m_bulk; }
+    // The course form's reads and writes: courses, teams and prerequisites.
+    CourseWritesStore& writes() { return m_writes; }
+    // The writes of the working year's periods.
+    PeriodWritesStore& periodWrites() { return m_periodWrites; }
+    // The writes of the teaching units.
+    TeachingUnitWritesStore& unitWrites() { return m_unitWrites; }
 
     // --- loads (never fail)
     QCoro::Task<> loadCourses();
@@ -122,101 +106,12 @@ public:
     const QHash<QString, TeachingUnit>& unitsById() const { return m_unitsById; }
     std::optional<TeachingUnit> teachingUnit(const std::optional<QString>& id) const;
 
-    // --- course form
-    QCoro::Task<Course> saveCourseForm(std::optional<Course> editing,
-        CourseDraft draft,
-        std::optional<CourseTeamDraft> team,
-        QList<std::pair<int, QString>> branches,
-        QList<PrerequisiteTarget> prerequisites);
-    QCoro::Task<Course> duplicateCourse(Course course);
-    QCoro::Task<QList<CourseBranch>> loadBranchesForCourse(QString courseId);
-
-    // What the course form starts from, read at once; unlike the single loads it
-    // throws the database error, so that a form never saves over what it could not
-    // read. Without a course only the year's span is read; without a year, no span
-    // and no team.
-    struct CourseFormData
-    {
-        std::optional<YearSpan> yearSpan;
-        QList<TeamMember> team;
-        QList<CourseBranch> branches;
-        QList<CoursePrerequisite> prerequisites;
-    };
-    QCoro::Task<CourseFormData> readCourseForm(std::optional<QString> courseId, std::optional<QString> yearId);
-
-    // How many records of the course exist on this computer only: over the tables that
-    // hold local-only marks, the marked rows with a column referring to the course.
-    // 0 at once when nothing is marked; 0 when the read fails.
-    QCoro::Task<int> keptWorkCount(QString courseId);
-    static int fetchKeptWorkCount(Database& db, const QString& courseId);
-
-    // --- teams
-    QCoro::Task<QList<TeamMember>> loadTeam(QString courseId, QString yearId);
-    // The course's team of that year, in team order (members whose teacher is gone left out).
-    static QList<TeamMember> fetchTeam(Database& db, const QString& courseId, const QString& yearId);
-    QCoro::Task<std::optional<YearSpan>> yearSpan(QString yearId);
-    QCoro::Task<Teacher> createTeacher(QString firstName, QString lastName, std::optional<QString> email);
-    // Every teacher, by last name then first name; empty on failure.
-    QCoro::Task<QList<Teacher>> loadAllTeachers();
-    static QList<Teacher> fetchAllTeachers(Database& db);
-    // Checks the links, then writes the difference with the stored team of the year.
-    static void writeTeam(Database& db, const QString& courseId, const QString& yearId, const QList<TeamLink>& links);
-
-    // --- prerequisites
-    struct Candidates
-    {
-        QList<TeachingUnit> units;
-        QList<Course> courses;
-    };
-    Candidates prerequisiteCandidates(std::optional<StudyLevel> level, std::optional<QString> excludingCourse) const;
-    QCoro::Task<QList<CoursePrerequisite>> loadPrerequisites(QString courseId);
-    static void writePrerequisites(Database& db, const QList<PrerequisiteTarget>& targets, const QString& courseId);
-
-    // --- periods
-    QCoro::Task<AcademicPeriod> createPeriod(PeriodDraft draft);
-    QCoro::Task<> updatePeriod(AcademicPeriod period, PeriodDraft draft);
-    QCoro::Task<> deletePeriod(AcademicPeriod period);
-
-    // --- teaching units
-    QCoro::Task<TeachingUnit> createTeachingUnit(
-        QString code, QString name, std::optional<StudyLevel> level, std::optional<Branch> branch);
-    QCoro::Task<> updateTeachingUnit(TeachingUnit unit,
-        QString code,
-        QString name,
-        std::optional<StudyLevel> level,
-        bool isArchived,
-        std::optional<Branch> branch);
-    QCoro::Task<TeachingUnit> duplicateTeachingUnit(TeachingUnit unit);
-    QCoro::Task<> deleteTeachingUnit(TeachingUnit unit);
-    QCoro::Task<std::optional<QString>> suggestUECode(Branch branch, StudyLevel level);
-
-    // --- bulk operations on a set of course ids
-    enum class Column {
-        Color, // "color = ?"
-        Type, // "type = ?"
-        Room, // "room_id = ?"
-    };
-    QCoro::Task<> deleteCourses(QSet<QString> ids);
-    QCoro::Task<> updateCourses(QSet<QString> ids, Column column, std::optional<QString> value);
-    QCoro::Task<> addTeacher(QString teacherId, QSet<QString> courseIds);
-    QCoro::Task<> removeTeacher(QString teacherId, QSet<QString> courseIds);
-    // What deleting the courses also deletes, one piece per kind ("3 séances"), for
-    // the confirmation sentence; empty when nothing depends on them.
-    QCoro::Task<QStringList> deletionImpact(QSet<QString> courseIds);
-    // The rooms offered for courses, for the bulk menu; empty on failure.
-    QCoro::Task<RoomChoices> loadRoomChoices();
-
-    // "?, ?, ?" for `count` values.
-    static QString placeholders(qsizetype count);
-
 Q_SIGNALS:
     void coursesChanged();
     void periodsChanged();
     void teachingUnitsChanged();
     void teamsChanged(); // the three team maps or teacherNamesLoaded
     void localOnlyCourseIdsChanged();
-    void teamRevisionChanged(int revision);
-    void prerequisitesRevisionChanged(int revision);
     // A write that the alert centre should recompute after.
     void alertRefreshRequested();
 
@@ -240,9 +135,6 @@ private:
     };
 
     void publishTeams(const TeamMaps& maps, bool loaded);
-    QCoro::Task<QString> uniqueCode(QString base, QString table);
-    void gate(const QString& table, const std::optional<QString>& recordId) const;
-    void gateCourses(const QSet<QString>& ids) const;
     void publishUnits(QList<TeachingUnit> units);
     // The team maps of the year; `courseCount` (the courses read beside) and `rowsSize`
     // (the last read's size of `TeamMaps::rows`) size them.
@@ -270,6 +162,9 @@ private:
     QSet<QString> m_localOnly;
     QByteArray m_teamRows;
     bool m_teacherNamesLoaded = false;
-    int m_teamRevision = 0;
-    int m_prerequisitesRevision = 0;
+
+    CourseWritesStore m_writes { *this };
+    CourseBulkStore m_bulk { *this };
+    PeriodWritesStore m_periodWrites { *this };
+    TeachingUnitWritesStore m_unitWrites { *this };
 };

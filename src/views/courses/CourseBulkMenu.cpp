@@ -33,18 +33,18 @@ QAction* addEntry(QMenu* menu, const QString& text, const QString& icon, const Q
 }
 
 QCoro::Task<std::optional<QString>> runUpdate(
-    CoursesViewModel* store, QSet<QString> ids, CoursesViewModel::Column column, std::optional<QString> value)
+    CoursesViewModel* store, QSet<QString> ids, CourseBulkStore::Column column, std::optional<QString> value)
 {
-    co_await store->updateCourses(ids, column, value);
+    co_await store->bulk().updateCourses(ids, column, value);
     co_return std::optional<QString>();
 }
 
 QCoro::Task<std::optional<QString>> runTeacher(CoursesViewModel* store, QString teacherId, QSet<QString> ids, bool add)
 {
     if (add) {
-        co_await store->addTeacher(teacherId, ids);
+        co_await store->bulk().addTeacher(teacherId, ids);
     } else {
-        co_await store->removeTeacher(teacherId, ids);
+        co_await store->bulk().removeTeacher(teacherId, ids);
     }
     co_await store->access().refresh();
     co_return std::optional<QString>();
@@ -57,14 +57,14 @@ QCoro::Task<> deleteListed(CoursesViewModel* store, QSet<QString> ids)
     if (listed.isEmpty() || !CourseBulkMenu::canEdit(*store, listed)) {
         co_return;
     }
-    co_await store->deleteCourses(idsOf(listed));
+    co_await store->bulk().deleteCourses(idsOf(listed));
 }
 
 QCoro::Task<> confirmDeletion(QPointer<CoursesViewModel> store, QPointer<BulkActionState> bulk, QSet<QString> ids)
 {
     QStringList pieces;
     try {
-        pieces = co_await store->deletionImpact(ids);
+        pieces = co_await store->bulk().deletionImpact(ids);
     } catch (...) {
         co_return;
     }
@@ -131,7 +131,7 @@ void CourseBulkMenu::populate(QMenu* menu, CoursesViewModel& store, BulkActionSt
     const bool edits = inputs.part != BulkMenuPart::Record;
     CoursesViewModel* s = &store;
     BulkActionState* b = &bulk;
-    const auto update = [s, b, ids](CoursesViewModel::Column column, std::optional<QString> value) {
+    const auto update = [s, b, ids](CourseBulkStore::Column column, std::optional<QString> value) {
         b->run([s, ids, column, value]() { return runUpdate(s, ids, column, value); });
     };
 
@@ -162,7 +162,7 @@ void CourseBulkMenu::populate(QMenu* menu, CoursesViewModel& store, BulkActionSt
         colours->setTitle(QStringLiteral("Couleur"));
         colours->menuAction()->setObjectName(QStringLiteral("courses.bulk.color"));
         QObject::connect(colours, &ColorPaletteMenu::picked, menu, [update](const QString& hex) {
-            update(CoursesViewModel::Column::Color, hex);
+            update(CourseBulkStore::Column::Color, hex);
         });
         menu->addMenu(colours);
 
@@ -171,7 +171,7 @@ void CourseBulkMenu::populate(QMenu* menu, CoursesViewModel& store, BulkActionSt
         QObject::connect(addEntry(rooms, QStringLiteral("Aucun"), {}, QStringLiteral("courses.bulk.room.none")),
             &QAction::triggered,
             menu,
-            [update]() { update(CoursesViewModel::Column::Room, std::nullopt); });
+            [update]() { update(CourseBulkStore::Column::Room, std::nullopt); });
         for (const Building& building : inputs.rooms.buildings) {
             QList<Room> offered;
             for (const Room& room : inputs.rooms.rooms) {
@@ -189,7 +189,7 @@ void CourseBulkMenu::populate(QMenu* menu, CoursesViewModel& store, BulkActionSt
                     addEntry(rooms, room.name, {}, TestId::id({ QStringLiteral("courses.bulk.room"), roomId })),
                     &QAction::triggered,
                     menu,
-                    [update, roomId]() { update(CoursesViewModel::Column::Room, roomId); });
+                    [update, roomId]() { update(CourseBulkStore::Column::Room, roomId); });
             }
         }
 
@@ -223,7 +223,7 @@ void CourseBulkMenu::populate(QMenu* menu, CoursesViewModel& store, BulkActionSt
             QObject::connect(addEntry(types, label(type), {}, TestId::id({ QStringLiteral("courses.bulk.type"), raw })),
                 &QAction::triggered,
                 menu,
-                [update, value]() { update(CoursesViewModel::Column::Type, value); });
+                [update, value]() { update(CourseBulkStore::Column::Type, value); });
         }
 
         const QSet<QString>& local = store.localOnlyCourseIds();

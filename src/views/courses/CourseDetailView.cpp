@@ -20,8 +20,13 @@
 #include "services/programme/YearService.h"
 #include "services/sync/SyncService.h"
 #include "services/timetable/ScheduleViewModel.h"
+#include "views/courses/CourseDetailParts.h"
+#include "views/courses/CourseFactsSection.h"
 #include "views/courses/CourseFormView.h"
+#include "views/courses/CoursePrerequisitesSection.h"
 #include "views/courses/CourseSheetLink.h"
+#include "views/courses/CourseSlotsSection.h"
+#include "views/courses/CourseTeamSection.h"
 #include "views/courses/PrerequisiteLabel.h"
 #include "views/style/Colours.h"
 #include "views/style/FocusRing.h"
@@ -41,87 +46,6 @@
 
 namespace {
 
-// A row that is one button over its whole rectangle; its children only draw.
-class RowButton : public QAbstractButton
-{
-public:
-    explicit RowButton(QWidget* parent = nullptr)
-        : QAbstractButton(parent)
-    {
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    }
-
-    QSize sizeHint() const override { return layout() ? layout()->sizeHint() : QSize(); }
-    QSize minimumSizeHint() const override { return layout() ? layout()->minimumSize() : QSize(); }
-
-    // Lets the clicks through the children to the row.
-    void seal()
-    {
-        for (QWidget* child : findChildren<QWidget*>()) {
-            child->setAttribute(Qt::WA_TransparentForMouseEvents);
-        }
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        if (hasFocus()) {
-            QPainter painter(this);
-            FocusRing::paint(&painter, rect(), palette());
-        }
-    }
-    void focusInEvent(QFocusEvent* event) override
-    {
-        QAbstractButton::focusInEvent(event);
-        update();
-    }
-    void focusOutEvent(QFocusEvent* event) override
-    {
-        QAbstractButton::focusOutEvent(event);
-        update();
-    }
-};
-
-QLabel* plainLabel(const QString& text, QWidget* parent = nullptr)
-{
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
-
-QString colourStyle(const QColor& colour)
-{
-    return QStringLiteral("color: %1;").arg(colour.name(QColor::HexArgb));
-}
-
-QLabel* pill(const QString& text, const QColor& foreground, const QColor& background, int pointSize = 0)
-{
-    auto* label = plainLabel(text);
-    label->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 8px; padding: 3px 8px;%3")
-                             .arg(foreground.name(QColor::HexArgb),
-                                 background.name(QColor::HexArgb),
-                                 pointSize > 0 ? QStringLiteral(" font-size: %1px;").arg(pointSize) : QString()));
-    return label;
-}
-
-QColor withAlpha(QColor colour, qreal alpha)
-{
-    colour.setAlphaF(alpha);
-    return colour;
-}
-
-QLabel* localBadge(const QString& toolTip, const QString& testId)
-{
-    const QColor secondary = Colours::secondary();
-    auto* badge = pill(QStringLiteral("local"), secondary, withAlpha(secondary, 0.15), 11);
-    badge->setToolTip(toolTip);
-    badge->setAccessibleName(QStringLiteral("Sur cet ordinateur uniquement"));
-    if (!testId.isEmpty()) {
-        badge->setObjectName(testId);
-    }
-    return badge;
-}
-
 QPixmap disc(const QColor& colour, const QString& text, int size)
 {
     QPixmap pixmap(size, size);
@@ -140,31 +64,6 @@ QPixmap disc(const QColor& colour, const QString& text, int size)
     return pixmap;
 }
 
-QGroupBox* groupBox(const QString& title, QWidget* content)
-{
-    auto* box = new QGroupBox(title);
-    auto* column = new QVBoxLayout(box);
-    column->setContentsMargins(10, 8, 10, 8);
-    column->addWidget(content);
-    return box;
-}
-
-QLabel* chevron()
-{
-    auto* label = new QLabel;
-    label->setPixmap(Icons::icon(QStringLiteral("chevron.right")).pixmap(10, 10));
-    return label;
-}
-
-QFrame* divider()
-{
-    auto* line = new QFrame;
-    line->setFrameShape(QFrame::NoFrame);
-    line->setFixedHeight(1);
-    line->setStyleSheet(QStringLiteral("background: palette(midlight);"));
-    return line;
-}
-
 void discard(QWidget* widget)
 {
     if (widget) {
@@ -179,7 +78,7 @@ QCoro::Task<> deleteCourse(
     CoursesViewModel* store, QString courseId, std::function<void()> onDeleted, QPointer<FailureAlert> alert)
 {
     try {
-        co_await store->deleteCourses({ courseId });
+        co_await store->bulk().deleteCourses({ courseId });
         if (onDeleted) {
             onDeleted();
         }
@@ -191,6 +90,8 @@ QCoro::Task<> deleteCourse(
 }
 
 } // namespace
+
+using namespace CourseDetailParts;
 
 CourseDetailView::CourseDetailView(Dependencies dependencies, QString courseId, Callbacks callbacks, QWidget* parent)
     : QWidget(parent)
@@ -236,9 +137,9 @@ CourseDetailView::CourseDetailView(Dependencies dependencies, QString courseId, 
     };
     connect(&m_store.years(), &YearService::viewingYearIdChanged, this, team);
     connect(&m_store.years(), &YearService::activeYearChanged, this, team);
-    connect(&m_store, &CoursesViewModel::teamRevisionChanged, this, team);
+    connect(&m_store.writes(), &CourseWritesStore::teamRevisionChanged, this, team);
     connect(&m_store, &CoursesViewModel::teamsChanged, this, team);
-    connect(&m_store, &CoursesViewModel::prerequisitesRevisionChanged, this, [this]() {
+    connect(&m_store.writes(), &CourseWritesStore::prerequisitesRevisionChanged, this, [this]() {
         if (course()) {
             loadPrerequisites();
         }
@@ -303,7 +204,7 @@ QCoro::Task<> CourseDetailView::loadKeptWork()
 {
     const LoadGuard::Ticket ticket = m_keptLoads.begin(this);
     ++m_pendingLoads;
-    const int count = co_await m_store.keptWorkCount(m_courseId);
+    const int count = co_await m_store.writes().keptWorkCount(m_courseId);
     if (!ticket.ownerAlive()) {
         co_return;
     }
@@ -322,7 +223,7 @@ QCoro::Task<> CourseDetailView::loadTeamAndSlots()
     const std::optional<QString> year = viewedYearId();
     QList<TeamMember> team;
     if (year) {
-        team = co_await m_store.loadTeam(m_courseId, *year);
+        team = co_await m_store.writes().loadTeam(m_courseId, *year);
         if (!ticket.ownerAlive()) {
             co_return;
         }
@@ -335,7 +236,7 @@ QCoro::Task<> CourseDetailView::loadTeamAndSlots()
     }
     if (ticket && !m_deps.rooms->loaded) {
         std::shared_ptr<RoomCache> rooms = m_deps.rooms;
-        const RoomChoices choices = co_await m_store.loadRoomChoices();
+        const RoomChoices choices = co_await m_store.bulk().loadRoomChoices();
         rooms->rooms = choices.rooms;
         rooms->loaded = !choices.rooms.isEmpty();
         if (!ticket.ownerAlive()) {
@@ -353,7 +254,7 @@ QCoro::Task<> CourseDetailView::loadPrerequisites()
 {
     const LoadGuard::Ticket ticket = m_prerequisiteLoads.begin(this);
     ++m_pendingLoads;
-    const QList<CoursePrerequisite> rows = co_await m_store.loadPrerequisites(m_courseId);
+    const QList<CoursePrerequisite> rows = co_await m_store.writes().loadPrerequisites(m_courseId);
     if (!ticket.ownerAlive()) {
         co_return;
     }
@@ -444,14 +345,19 @@ void CourseDetailView::rebuild()
         auto* stack = new QVBoxLayout(sections);
         stack->setContentsMargins(20, 20, 20, 20);
         stack->setSpacing(16);
-        stack->addWidget(groupBox(QStringLiteral("Informations"), infoSection(*shown)));
-        if (QWidget* options = branchesSection(*shown)) {
+        stack->addWidget(
+            groupBox(QStringLiteral("Informations"), new CourseFactsSection(*shown, m_store, room(shown->roomId))));
+        if (QWidget* options = CourseFactsSection::options(*shown, m_store)) {
             stack->addWidget(options);
         }
-        stack->addWidget(teachersSection());
-        stack->addWidget(groupBox(QStringLiteral("Horaire"), horaireSection(*shown)));
+        stack->addWidget(CourseTeamSection::boxed(m_team, m_store, m_callbacks.navigateToTeacher));
+        const SlotSplit split = slotsByYear();
+        const auto rooms = [this](const std::optional<QString>& id) { return room(id); };
+        stack->addWidget(groupBox(QStringLiteral("Horaire"),
+            new CourseSlotsSection(*shown, split.current, split.others, m_store, m_schedule, rooms, viewedYearId())));
         if (!m_prerequisites.isEmpty()) {
-            stack->addWidget(groupBox(QStringLiteral("Prérequis"), prerequisitesSection(*shown)));
+            stack->addWidget(groupBox(QStringLiteral("Prérequis"),
+                new CoursePrerequisitesSection(*shown, m_prerequisites, m_store, m_callbacks.navigateToPrerequisite)));
         }
         if (QWidget* sheet = sheetUrlSection(*shown)) {
             stack->addWidget(sheet);
@@ -543,168 +449,6 @@ void CourseDetailView::buildHeader(const Course& course, QVBoxLayout* column)
     column->addWidget(header);
 }
 
-QWidget* CourseDetailView::infoSection(const Course& course)
-{
-    auto* content = new QWidget;
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 4, 0, 0);
-    column->setSpacing(10);
-    const auto year = m_store.years().viewingYear();
-    QString period = QStringLiteral("Aucune");
-    for (const AcademicPeriod& p : m_store.periods()) {
-        if (course.periodId && p.id == *course.periodId) {
-            period = p.name;
-        }
-    }
-    const auto unit = m_store.teachingUnit(course.teachingUnitId);
-    const Room* usual = room(course.roomId);
-    const QString dash = QStringLiteral("—");
-    const std::pair<QString, std::pair<QString, QString>> rows[] = {
-        { QStringLiteral("year"), { QStringLiteral("Année"), year ? year->label : dash } },
-        { QStringLiteral("period"), { QStringLiteral("Période"), period } },
-        { QStringLiteral("type"), { QStringLiteral("Type"), label(course.type) } },
-        { QStringLiteral("ects"),
-            { QStringLiteral("Crédits ECTS"), course.ects ? QString::number(*course.ects) : dash } },
-        { QStringLiteral("hours"),
-            { QStringLiteral("Heures"),
-                course.totalHours ? QString::number(*course.totalHours) + QStringLiteral(" h") : dash } },
-        { QStringLiteral("unit"),
-            { QStringLiteral("UE"), unit ? unit->code + QStringLiteral(" — ") + unit->name : dash } },
-        { QStringLiteral("room"), { QStringLiteral("Local habituel"), usual ? usual->name : dash } },
-        { QStringLiteral("language"),
-            { QStringLiteral("Langue"), course.language && !course.language->isEmpty() ? *course.language : dash } },
-    };
-    for (const auto& [key, texts] : rows) {
-        auto* line = new QHBoxLayout;
-        auto* name = plainLabel(texts.first, content);
-        name->setStyleSheet(colourStyle(Colours::secondary()));
-        name->setFixedWidth(100);
-        line->addWidget(name);
-        line->addWidget(
-            TestId::set(plainLabel(texts.second, content), { QStringLiteral("courses.detail.info"), key }), 1);
-        column->addLayout(line);
-    }
-    if (course.description && !course.description->isEmpty()) {
-        column->addWidget(divider());
-        auto* caption = plainLabel(QStringLiteral("Description"), content);
-        caption->setStyleSheet(colourStyle(Colours::secondary()) + QStringLiteral(" font-size: 11px;"));
-        column->addWidget(caption);
-        auto* text = TestId::set(new LinkifiedLabel(content), QStringLiteral("courses.detail.info.description"));
-        text->setPlainSource(*course.description);
-        text->setWordWrap(true);
-        column->addWidget(text);
-    }
-    return content;
-}
-
-QWidget* CourseDetailView::branchesSection(const Course& course)
-{
-    const auto rows = m_store.courseBranchesByCourseId().value(course.id);
-    if (rows.isEmpty()) {
-        return nullptr;
-    }
-    auto* content = new QWidget;
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 4, 0, 0);
-    column->setSpacing(8);
-    const QColor grey = Colours::fromHex(QStringLiteral("#8E8E93"), Colours::named(Colours::Named::Grey));
-    for (const CourseBranch& branch : rows) {
-        if (branch.branchId < 1) {
-            continue;
-        }
-        const BranchInfo info = BranchCatalog::current().info(branch.branchId);
-        const QColor colour = Colours::fromHex(info.color, grey);
-        auto* row = TestId::set(
-            new QWidget(content), { QStringLiteral("courses.detail.option"), QString::number(branch.branchId) });
-        auto* line = new QHBoxLayout(row);
-        line->setContentsMargins(0, 0, 0, 0);
-        line->setSpacing(8);
-        auto* dot = new QLabel(row);
-        QPixmap pixmap(8, 8);
-        pixmap.fill(Qt::transparent);
-        QPainter painter(&pixmap);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(colour);
-        painter.drawEllipse(QRectF(0, 0, 8, 8));
-        painter.end();
-        dot->setPixmap(pixmap);
-        line->addWidget(dot);
-        line->addWidget(plainLabel(info.label, row));
-        line->addStretch(1);
-        line->addWidget(pill(branch.branchCode, colour, withAlpha(colour, 0.12), 11));
-        column->addWidget(row);
-    }
-    return groupBox(QStringLiteral("Options"), content);
-}
-
-QWidget* CourseDetailView::teachersSection()
-{
-    const auto year = m_store.years().viewingYear();
-    auto* content = new QWidget;
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 4, 0, 0);
-    column->setSpacing(8);
-    if (m_team.isEmpty()) {
-        auto* empty
-            = TestId::set(plainLabel(QStringLiteral("Aucun enseignant assigné à ce cours cette année."), content),
-                QStringLiteral("courses.detail.team-empty"));
-        empty->setStyleSheet(colourStyle(Colours::secondary()));
-        column->addWidget(empty);
-    }
-    for (const TeamMember& member : m_team) {
-        const Teacher& teacher = member.teacher;
-        QWidget* row = nullptr;
-        RowButton* button = nullptr;
-        if (m_callbacks.navigateToTeacher) {
-            button = new RowButton(content);
-            ClickableCursor::apply(button);
-            const QString id = teacher.id;
-            connect(button, &QAbstractButton::clicked, this, [this, id]() { m_callbacks.navigateToTeacher(id); });
-            row = button;
-        } else {
-            row = new QWidget(content);
-        }
-        TestId::set(row, { QStringLiteral("courses.team"), teacher.id });
-        auto* line = new QHBoxLayout(row);
-        line->setContentsMargins(0, 0, 0, 0);
-        line->setSpacing(10);
-        auto* avatar = new PersonAvatarView(row);
-        avatar->setAvatarSize(28);
-        avatar->setInitials(teacher.initials());
-        avatar->setColors(withAlpha(Colours::named(Colours::Named::Mint), 0.8), Qt::white);
-        avatar->setStoredPhotoPath(teacher.photo);
-        line->addWidget(avatar);
-        auto* texts = new QVBoxLayout;
-        texts->setSpacing(2);
-        const bool inactive = teacher.inactiveSince && !teacher.inactiveSince->isEmpty();
-        auto* name = plainLabel(
-            CourseTeam::memberLabel(
-                Teacher::formatDisplayName(teacher.firstName, teacher.lastName, std::nullopt, m_store.settings()),
-                member.link,
-                teacher.inactiveSince),
-            row);
-        if (inactive) {
-            name->setStyleSheet(colourStyle(Colours::secondary()));
-        }
-        texts->addWidget(name);
-        if (teacher.email && !teacher.email->isEmpty()) {
-            auto* mail = plainLabel(*teacher.email, row);
-            mail->setStyleSheet(colourStyle(Colours::secondary()) + QStringLiteral(" font-size: 11px;"));
-            texts->addWidget(mail);
-        }
-        line->addLayout(texts, 1);
-        if (button) {
-            line->addWidget(chevron());
-            button->seal();
-        }
-        column->addWidget(row);
-    }
-    return groupBox(
-        year && !year->label.isEmpty() ? QStringLiteral("Enseignants — ") + year->label : QStringLiteral("Enseignants"),
-        content);
-}
-
 CourseDetailView::SlotSplit CourseDetailView::slotsByYear() const
 {
     SlotSplit split;
@@ -718,181 +462,6 @@ CourseDetailView::SlotSplit CourseDetailView::slotsByYear() const
         }
     }
     return split;
-}
-
-QWidget* CourseDetailView::horaireSection(const Course& course)
-{
-    const SlotSplit split = slotsByYear();
-    auto* content = new QWidget;
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 4, 0, 0);
-    column->setSpacing(8);
-    const auto addRows = [this, &course](QVBoxLayout* into, const QList<ScheduleSlot>& slots) {
-        for (qsizetype i = 0; i < slots.size(); ++i) {
-            into->addWidget(slotRow(slots.at(i), course));
-            if (i + 1 < slots.size()) {
-                into->addWidget(divider());
-            }
-        }
-    };
-    if (!split.current.isEmpty()) {
-        addRows(column, split.current);
-    } else {
-        auto* empty = TestId::set(plainLabel(split.others.isEmpty() ? QStringLiteral("Aucun créneau défini.")
-                                                                    : QStringLiteral("Aucun créneau cette année."),
-                                      content),
-            QStringLiteral("courses.detail.slots-empty"));
-        empty->setStyleSheet(colourStyle(Colours::secondary()));
-        column->addWidget(empty);
-    }
-    if (!split.others.isEmpty()) {
-        auto* toggle = TestId::set(new QToolButton(content), QStringLiteral("courses.detail.other-years"));
-        toggle->setText(QStringLiteral("Autres années (") + QString::number(split.others.size()) + QLatin1Char(')'));
-        toggle->setCheckable(true);
-        toggle->setAutoRaise(true);
-        toggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-        toggle->setArrowType(Qt::RightArrow);
-        toggle->setStyleSheet(colourStyle(Colours::secondary()));
-        ClickableCursor::apply(toggle);
-        column->addWidget(toggle, 0, Qt::AlignLeft);
-        auto* others = TestId::set(new QWidget(content), QStringLiteral("courses.detail.other-years.list"));
-        auto* list = new QVBoxLayout(others);
-        list->setContentsMargins(0, 4, 0, 0);
-        list->setSpacing(8);
-        addRows(list, split.others);
-        others->hide();
-        column->addWidget(others);
-        connect(toggle, &QToolButton::toggled, others, [toggle, others](bool open) {
-            toggle->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
-            others->setVisible(open);
-        });
-    }
-    return content;
-}
-
-QWidget* CourseDetailView::slotRow(const ScheduleSlot& slot, const Course& course)
-{
-    auto* row = TestId::set(new QWidget, { QStringLiteral("courses.detail.slot"), slot.id });
-    auto* line = new QHBoxLayout(row);
-    line->setContentsMargins(0, 0, 0, 0);
-    line->setSpacing(10);
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(3);
-    auto* first = new QHBoxLayout;
-    first->setSpacing(8);
-    const QStringList& days = ScheduleSlot::dayLabels();
-    const bool known = slot.dayOfWeek >= 1 && slot.dayOfWeek <= 7;
-    auto* day = TestId::set(plainLabel(known ? days.at(slot.dayOfWeek) : QStringLiteral("?"), row),
-        { QStringLiteral("courses.detail.slot-day"), slot.id });
-    QFont dayFont = day->font();
-    dayFont.setWeight(QFont::Medium);
-    day->setFont(dayFont);
-    first->addWidget(day);
-    auto* times = plainLabel(slot.startTime + QStringLiteral("–") + slot.endTime, row);
-    times->setStyleSheet(colourStyle(Colours::secondary()));
-    first->addWidget(times);
-    if (const Room* own = room(slot.roomId)) {
-        auto* place = TestId::set(plainLabel(own->name, row), { QStringLiteral("courses.detail.slot-room"), slot.id });
-        place->setStyleSheet(colourStyle(Colours::secondary()) + QStringLiteral(" font-size: 11px;"));
-        place->setToolTip(QStringLiteral("Ce créneau a lieu dans un autre local que celui du cours"));
-        first->addWidget(place);
-    }
-    if (slot.classGroup) {
-        auto* pills = new CohortPills(row);
-        CohortPills::Cohort cohort;
-        const auto unit = m_store.teachingUnit(course.teachingUnitId);
-        if (unit && unit->studyLevel) {
-            cohort.level = StudyLevels::digit(*unit->studyLevel);
-        }
-        for (const CourseBranch& branch : m_store.courseBranchesByCourseId().value(course.id)) {
-            cohort.optionNumbers.append(branch.branchId);
-        }
-        cohort.subgroupRaw = slot.classGroup->rawValue();
-        pills->setCohort(cohort, [](int number) -> std::optional<CohortPills::OptionInfo> {
-            const BranchInfo info = BranchCatalog::current().info(number);
-            return CohortPills::OptionInfo { info.code, info.label, info.color };
-        });
-        first->addWidget(pills);
-    }
-    if (m_schedule.localOnlySlotIds().contains(slot.id)) {
-        first->addWidget(localBadge(QStringLiteral("Sur cet ordinateur uniquement — inconnu du serveur"), {}));
-    }
-    first->addStretch(1);
-    texts->addLayout(first);
-    if (const auto period = m_schedule.periodLabel(slot, viewedYearId())) {
-        auto* label
-            = TestId::set(plainLabel(period->text, row), { QStringLiteral("courses.detail.slot-period"), slot.id });
-        QColor tint = Colours::secondary();
-        if (!period->isOtherYear) {
-            const auto it = m_schedule.slotPeriods().constFind(slot.periodId);
-            tint = Colours::named(it != m_schedule.slotPeriods().constEnd() && it->type == PeriodType::Q1
-                    ? Colours::Named::Blue
-                    : Colours::Named::Orange);
-        }
-        label->setStyleSheet(colourStyle(tint) + QStringLiteral(" font-size: 11px;"));
-        texts->addWidget(label);
-    }
-    line->addLayout(texts, 1);
-    const auto exceptions = m_schedule.exceptionsBySlotId().value(slot.id);
-    if (!exceptions.isEmpty()) {
-        auto* count = TestId::set(
-            plainLabel(QString::number(exceptions.size())
-                    + (exceptions.size() == 1 ? QStringLiteral(" exception") : QStringLiteral(" exceptions")),
-                row),
-            { QStringLiteral("courses.detail.slot-exception-count"), slot.id });
-        count->setStyleSheet(colourStyle(Colours::named(Colours::Named::Orange)) + QStringLiteral(" font-size: 11px;"));
-        line->addWidget(count);
-    }
-    return row;
-}
-
-QWidget* CourseDetailView::prerequisitesSection(const Course& course)
-{
-    auto* content = new QWidget;
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 4, 0, 0);
-    column->setSpacing(6);
-    const auto unit = m_store.teachingUnit(course.teachingUnitId);
-    const std::optional<StudyLevel> level = unit ? unit->studyLevel : std::nullopt;
-    for (const PrerequisiteTarget& target : m_prerequisites) {
-        const PrerequisiteLabel::Info info = PrerequisiteLabel::describe(target, m_store, level);
-        auto* row = TestId::set(
-            new RowButton(content), { QStringLiteral("courses.detail.prerequisite"), PrerequisiteLabel::key(target) });
-        ClickableCursor::apply(row);
-        row->setToolTip(info.tag == QLatin1String("UE") ? QStringLiteral("Ouvrir cette unité d'enseignement")
-                                                        : QStringLiteral("Ouvrir ce cours"));
-        connect(row, &QAbstractButton::clicked, this, [this, target]() {
-            if (m_callbacks.navigateToPrerequisite) {
-                m_callbacks.navigateToPrerequisite(target);
-            }
-        });
-        auto* line = new QHBoxLayout(row);
-        line->setContentsMargins(0, 0, 0, 0);
-        line->setSpacing(8);
-        const QColor tint
-            = Colours::named(info.tag == QLatin1String("UE") ? Colours::Named::Teal : Colours::Named::Green);
-        auto* tag = pill(info.tag, tint, withAlpha(tint, 0.15), 10);
-        tag->setObjectName(
-            TestId::id({ QStringLiteral("courses.detail.prerequisite-tag"), PrerequisiteLabel::key(target) }));
-        line->addWidget(tag);
-        line->addWidget(plainLabel(info.text, row));
-        if (info.isStale) {
-            auto* warning = TestId::set(new QLabel(row),
-                { QStringLiteral("courses.detail.prerequisite-stale"), PrerequisiteLabel::key(target) });
-            warning->setPixmap(
-                Icons::drawn(QStringLiteral("exclamationmark.triangle.fill"), Colours::named(Colours::Named::Orange))
-                    .pixmap(14, 14));
-            warning->setToolTip(QStringLiteral("N'est plus du BAC précédent — le niveau de ce cours a changé"));
-            line->addWidget(warning);
-        }
-        line->addStretch(1);
-        if (m_callbacks.navigateToPrerequisite) {
-            line->addWidget(chevron());
-        }
-        row->seal();
-        column->addWidget(row);
-    }
-    return content;
 }
 
 QWidget* CourseDetailView::sheetUrlSection(const Course& course)

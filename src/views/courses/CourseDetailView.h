@@ -88,12 +88,6 @@ Q_SIGNALS:
 private:
     void rebuild();
     void buildHeader(const Course& course, QVBoxLayout* column);
-    QWidget* infoSection(const Course& course);
-    QWidget* branchesSection(const Course& course);
-    QWidget* teachersSection();
-    QWidget* horaireSection(const Course& course);
-    QWidget* slotRow(const ScheduleSlot& slot, const Course& course);
-    QWidget* prerequisitesSection(const Course& course);
     QWidget* sheetUrlSection(const Course& course);
     std::optional<QString> viewedYearId() const;
     const Room* room(const std::optional<QString>& id) const;

@@ -354,7 +354,7 @@ void CourseFormView::fillRooms()
 QCoro::Task<> CourseFormView::loadRooms()
 {
     const LoadGuard::Ticket ticket = LoadGuard::watch(this);
-    RoomChoices rooms = co_await m_store.loadRoomChoices();
+    RoomChoices rooms = co_await m_store.bulk().loadRoomChoices();
     if (!ticket) {
         co_return;
     }
@@ -615,8 +615,8 @@ void CourseFormView::rebuildPrerequisites()
             nullptr));
         return;
     }
-    CoursesViewModel::Candidates candidates
-        = m_store.prerequisiteCandidates(level, m_editing ? std::optional<QString>(m_editing->id) : std::nullopt);
+    CourseWritesStore::Candidates candidates = m_store.writes().prerequisiteCandidates(
+        level, m_editing ? std::optional<QString>(m_editing->id) : std::nullopt);
     candidates.units.removeIf(
         [this](const TeachingUnit& u) { return m_prerequisites.contains(PrerequisiteTarget::unit(u.id)); });
     candidates.courses.removeIf(
@@ -711,9 +711,9 @@ void CourseFormView::openTeacherPicker()
     }
     CoursesViewModel* store = &m_store;
     TeacherPickerDialog::Sources sources {
-        [store]() { return store->loadAllTeachers(); },
+        [store]() { return store->writes().loadAllTeachers(); },
         [store](QString first, QString last, std::optional<QString> email) {
-            return store->createTeacher(first, last, email);
+            return store->writes().createTeacher(first, last, email);
         },
         [store]() { return store->access().canEditShared(QStringLiteral("teachers")); },
     };
@@ -732,7 +732,7 @@ QCoro::Task<> CourseFormView::load()
     const std::optional<QString> yearId = m_teamYearId;
     const std::optional<QString> courseId = m_editing ? std::optional<QString>(m_editing->id) : std::nullopt;
     try {
-        const CoursesViewModel::CourseFormData data = co_await m_store.readCourseForm(courseId, yearId);
+        const CourseWritesStore::CourseFormData data = co_await m_store.writes().readCourseForm(courseId, yearId);
         if (!ticket) {
             co_return;
         }
@@ -834,7 +834,8 @@ QCoro::Task<> CourseFormView::save()
     const LoadGuard::Ticket ticket = LoadGuard::watch(this);
     EditAccess* access = &m_store.access();
     try {
-        const Course saved = co_await m_store.saveCourseForm(m_editing, m_draft, teamDraft, branches, m_prerequisites);
+        const Course saved
+            = co_await m_store.writes().saveCourseForm(m_editing, m_draft, teamDraft, branches, m_prerequisites);
         co_await access->refresh();
         if (!ticket) {
             co_return;

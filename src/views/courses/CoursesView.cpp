@@ -317,7 +317,7 @@ QCoro::Task<> CoursesView::duplicate(Course course)
 {
     const LoadGuard::Ticket ticket = LoadGuard::watch(this);
     try {
-        const Course copy = co_await m_store.duplicateCourse(course);
+        const Course copy = co_await m_store.writes().duplicateCourse(course);
         if (!ticket) {
             co_return;
         }
@@ -373,11 +373,11 @@ void CoursesView::onCreateRequested()
 QCoro::Task<> CoursesView::loadMenuSources()
 {
     const LoadGuard::Ticket ticket = m_menuLoads.begin(this);
-    QList<Teacher> teachers = co_await m_store.loadAllTeachers();
+    QList<Teacher> teachers = co_await m_store.writes().loadAllTeachers();
     if (!ticket) {
         co_return;
     }
-    RoomChoices rooms = co_await m_store.loadRoomChoices();
+    RoomChoices rooms = co_await m_store.bulk().loadRoomChoices();
     if (!ticket) {
         co_return;
     }

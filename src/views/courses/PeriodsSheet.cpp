@@ -269,7 +269,7 @@ QCoro::Task<> PeriodsSheet::deleteOne(AcademicPeriod period)
 {
     const LoadGuard::Ticket ticket = LoadGuard::watch(this);
     try {
-        co_await m_store.deletePeriod(period);
+        co_await m_store.periodWrites().deletePeriod(period);
     } catch (const std::exception& error) {
         if (ticket) {
             m_failure->report(QStringLiteral("Période non supprimée : ") + AppError::messageOf(error));
@@ -302,9 +302,9 @@ QCoro::Task<> PeriodsSheet::save(std::optional<AcademicPeriod> period, PeriodDra
     QPointer<PeriodFormDialog> form = m_form;
     try {
         if (period) {
-            co_await m_store.updatePeriod(*period, draft);
+            co_await m_store.periodWrites().updatePeriod(*period, draft);
         } else {
-            co_await m_store.createPeriod(draft);
+            co_await m_store.periodWrites().createPeriod(draft);
         }
         if (ticket && form) {
             form->accept();

@@ -313,7 +313,7 @@ QCoro::Task<> TeachingUnitDetailView::remove(TeachingUnit unit)
 {
     const LoadGuard::Ticket ticket = LoadGuard::watch(this);
     try {
-        co_await m_store.deleteTeachingUnit(unit);
+        co_await m_store.unitWrites().deleteTeachingUnit(unit);
         if (ticket && m_onDeleted) {
             m_onDeleted();
         }

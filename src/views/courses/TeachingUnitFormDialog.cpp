@@ -28,7 +28,7 @@ namespace {
 QCoro::Task<> suggest(QPointer<TeachingUnitFormDialog> form, CoursesViewModel* store, Branch branch, StudyLevel level)
 {
     form->setSuggesting(true);
-    const std::optional<QString> code = co_await store->suggestUECode(branch, level);
+    const std::optional<QString> code = co_await store->unitWrites().suggestUECode(branch, level);
     if (!form) {
         co_return;
     }
@@ -47,9 +47,10 @@ QCoro::Task<> saveUnit(QPointer<TeachingUnitFormDialog> form,
     const std::optional<TeachingUnit> unit = form->unit();
     try {
         if (unit) {
-            co_await store->updateTeachingUnit(*unit, v.code, v.name, v.level, v.isArchived, v.branch);
+            co_await store->unitWrites().updateTeachingUnit(*unit, v.code, v.name, v.level, v.isArchived, v.branch);
         } else {
-            const TeachingUnit created = co_await store->createTeachingUnit(v.code, v.name, v.level, v.branch);
+            const TeachingUnit created
+                = co_await store->unitWrites().createTeachingUnit(v.code, v.name, v.level, v.branch);
             if (onCreated) {
                 onCreated(created);
             }

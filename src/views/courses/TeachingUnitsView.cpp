@@ -367,7 +367,7 @@ QCoro::Task<> TeachingUnitsView::duplicate(TeachingUnit unit)
 {
     const LoadGuard::Ticket ticket = LoadGuard::watch(this);
     try {
-        const TeachingUnit copy = co_await m_store.duplicateTeachingUnit(unit);
+        const TeachingUnit copy = co_await m_store.unitWrites().duplicateTeachingUnit(unit);
         if (!ticket) {
             co_return;
         }

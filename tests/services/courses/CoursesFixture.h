@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include "db/Database.h"
@@ -130,6 +131,24 @@ protected:
             out.append(c.name);
         }
         return out;
+    }
+    // Whether the id is a lower-case UUID.
+    static bool isLowerUuid(const QString& id)
+    {
+        static const QRegularExpression re(
+            QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$"));
+        return re.match(id).hasMatch();
+    }
+
+    // The message of the error of type E that f throws.
+    template <typename E, typename F> static QString messageOfThrown(F&& f)
+    {
+        try {
+            f();
+        } catch (const E& e) {
+            return e.message();
+        }
+        return QStringLiteral("(nothing thrown)");
     }
 
     QTemporaryDir m_dir;

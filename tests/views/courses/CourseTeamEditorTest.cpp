@@ -128,8 +128,8 @@ protected:
     TeacherPickerDialog::Sources sources()
     {
         CoursesViewModel* vm = m_vm.get();
-        return { [vm]() { return vm->loadAllTeachers(); },
-            [vm](QString f, QString l, std::optional<QString> e) { return vm->createTeacher(f, l, e); },
+        return { [vm]() { return vm->writes().loadAllTeachers(); },
+            [vm](QString f, QString l, std::optional<QString> e) { return vm->writes().createTeacher(f, l, e); },
             [vm]() { return vm->access().canEditShared(QStringLiteral("teachers")); } };
     }
 };

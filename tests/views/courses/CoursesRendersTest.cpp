@@ -115,7 +115,9 @@ TEST_F(CoursesRendersTest, LargeSchool)
     ASSERT_TRUE(waitUntil([&]() { return !sheet.teamEditor()->members().isEmpty(); }));
     EXPECT_TRUE(saveRender(sheet, "course-form", false));
 
-    TeacherPickerDialog::Sources sources { [this]() { return m_vm->loadAllTeachers(); }, {}, []() { return true; } };
+    TeacherPickerDialog::Sources sources {
+        [this]() { return m_vm->writes().loadAllTeachers(); }, {}, []() { return true; }
+    };
     TeacherPickerDialog picker({}, sources);
     picker.resize(380, 420);
     picker.show();

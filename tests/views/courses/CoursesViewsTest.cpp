@@ -85,7 +85,7 @@ TEST_F(CoursesViewsTest, BulkMenuCountsChecksAndActsOnlyOnTheListedCourses)
     CourseBulkMenu::Inputs inputs;
     inputs.ids = selection;
     inputs.onEdit = [](const Course&) {};
-    inputs.teachers = await(m_vm->loadAllTeachers());
+    inputs.teachers = await(m_vm->writes().loadAllTeachers());
     CourseBulkMenu::populate(&menu, *m_vm, bulk, inputs);
     ASSERT_NE(action(menu, "courses.bulk.edit"), nullptr);
 

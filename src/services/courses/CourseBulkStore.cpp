@@ -1,13 +1,12 @@
-#include <QPointer>
+#include "services/courses/CourseBulkStore.h"
 
 #include "db/Database.h"
 #include "db/Record.h"
 #include "services/core/DatabaseService.h"
+#include "services/courses/BoundValues.h"
+#include "services/courses/CourseWriteGate.h"
 #include "services/courses/CoursesError.h"
 #include "services/courses/CoursesViewModel.h"
-
-// The operations on a set of courses at once. Each is one transaction whatever the
-// size of the set, and ends with a reload of the courses.
 
 namespace {
 
@@ -28,27 +27,33 @@ QString piece(qint64 count, const QString& singular, const QString& plural)
 
 } // namespace
 
-QCoro::Task<> CoursesViewModel::deleteCourses(QSet<QString> ids)
+CourseBulkStore::CourseBulkStore(CoursesViewModel& courses)
+    : m_courses(courses)
 {
-    if (ids.isEmpty()) {
-        co_return;
-    }
-    gateCourses(ids);
-    const QVariantList args = idList(ids);
-    auto job = [args](Database& db) {
-        db.execute(QStringLiteral("DELETE FROM courses WHERE id IN (%1)").arg(placeholders(args.size())), args);
-    };
-    co_await database().queue().write(job);
-    Q_EMIT alertRefreshRequested();
-    co_await loadCourses();
 }
 
-QCoro::Task<> CoursesViewModel::updateCourses(QSet<QString> ids, Column column, std::optional<QString> value)
+QCoro::Task<> CourseBulkStore::deleteCourses(QSet<QString> ids)
 {
     if (ids.isEmpty()) {
         co_return;
     }
-    gateCourses(ids);
+    CourseWriteGate::requireCourses(m_courses.access(), ids);
+    const QVariantList args = idList(ids);
+    auto job = [args](Database& db) {
+        db.execute(
+            QStringLiteral("DELETE FROM courses WHERE id IN (%1)").arg(BoundValues::placeholders(args.size())), args);
+    };
+    co_await m_courses.database().queue().write(job);
+    Q_EMIT m_courses.alertRefreshRequested();
+    co_await m_courses.loadCourses();
+}
+
+QCoro::Task<> CourseBulkStore::updateCourses(QSet<QString> ids, Column column, std::optional<QString> value)
+{
+    if (ids.isEmpty()) {
+        co_return;
+    }
+    CourseWriteGate::requireCourses(m_courses.access(), ids);
     // One of three fixed fragments; the value itself is always bound.
     QString assignment;
     switch (column) {
@@ -64,20 +69,20 @@ QCoro::Task<> CoursesViewModel::updateCourses(QSet<QString> ids, Column column, 
     }
     QVariantList args { value ? QVariant(*value) : QVariant() };
     args.append(idList(ids));
-    const QString sql
-        = QStringLiteral("UPDATE courses SET %1 WHERE id IN (%2)").arg(assignment, placeholders(ids.size()));
+    const QString sql = QStringLiteral("UPDATE courses SET %1 WHERE id IN (%2)")
+                            .arg(assignment, BoundValues::placeholders(ids.size()));
     auto job = [sql, args](Database& db) { db.execute(sql, args); };
-    co_await database().queue().write(job);
-    co_await loadCourses();
+    co_await m_courses.database().queue().write(job);
+    co_await m_courses.loadCourses();
 }
 
-QCoro::Task<> CoursesViewModel::addTeacher(QString teacherId, QSet<QString> courseIds)
+QCoro::Task<> CourseBulkStore::addTeacher(QString teacherId, QSet<QString> courseIds)
 {
     if (courseIds.isEmpty()) {
         co_return;
     }
-    gateCourses(courseIds);
-    const std::optional<QString> year = workingYearId();
+    CourseWriteGate::requireCourses(m_courses.access(), courseIds);
+    const std::optional<QString> year = m_courses.workingYearId();
     if (!year) {
         throw CoursesError::noActiveYear();
     }
@@ -90,18 +95,18 @@ QCoro::Task<> CoursesViewModel::addTeacher(QString teacherId, QSet<QString> cour
                 { id, teacherId, yearId, QStringLiteral("titulaire") });
         }
     };
-    co_await database().queue().write(job);
-    Q_EMIT alertRefreshRequested();
-    co_await loadCourses();
+    co_await m_courses.database().queue().write(job);
+    Q_EMIT m_courses.alertRefreshRequested();
+    co_await m_courses.loadCourses();
 }
 
-QCoro::Task<> CoursesViewModel::removeTeacher(QString teacherId, QSet<QString> courseIds)
+QCoro::Task<> CourseBulkStore::removeTeacher(QString teacherId, QSet<QString> courseIds)
 {
     if (courseIds.isEmpty()) {
         co_return;
     }
-    gateCourses(courseIds);
-    const std::optional<QString> year = workingYearId();
+    CourseWriteGate::requireCourses(m_courses.access(), courseIds);
+    const std::optional<QString> year = m_courses.workingYearId();
     if (!year) {
         throw CoursesError::noActiveYear();
     }
@@ -109,17 +114,17 @@ QCoro::Task<> CoursesViewModel::removeTeacher(QString teacherId, QSet<QString> c
     args.append(idList(courseIds));
     const QString sql = QStringLiteral("DELETE FROM course_teachers WHERE teacher_id = ? AND year_id = ? AND course_id "
                                        "IN (%1)")
-                            .arg(placeholders(courseIds.size()));
+                            .arg(BoundValues::placeholders(courseIds.size()));
     auto job = [sql, args](Database& db) { db.execute(sql, args); };
-    co_await database().queue().write(job);
-    Q_EMIT alertRefreshRequested();
-    co_await loadCourses();
+    co_await m_courses.database().queue().write(job);
+    Q_EMIT m_courses.alertRefreshRequested();
+    co_await m_courses.loadCourses();
 }
 
-QCoro::Task<QStringList> CoursesViewModel::deletionImpact(QSet<QString> courseIds)
+QCoro::Task<QStringList> CourseBulkStore::deletionImpact(QSet<QString> courseIds)
 {
     const QVariantList args = idList(courseIds);
-    const QString list = placeholders(args.size());
+    const QString list = BoundValues::placeholders(args.size());
     auto job = [args, list](Database& db) {
         const auto count = [&](const QString& sql) { return db.fetchValue(sql.arg(list), args).toLongLong(); };
         QStringList pieces;
@@ -144,10 +149,10 @@ QCoro::Task<QStringList> CoursesViewModel::deletionImpact(QSet<QString> courseId
         }
         return pieces;
     };
-    co_return co_await database().queue().read(job);
+    co_return co_await m_courses.database().queue().read(job);
 }
 
-QCoro::Task<RoomChoices> CoursesViewModel::loadRoomChoices()
+QCoro::Task<RoomChoices> CourseBulkStore::loadRoomChoices()
 {
     try {
         auto job = [](Database& db) {
@@ -157,7 +162,7 @@ QCoro::Task<RoomChoices> CoursesViewModel::loadRoomChoices()
             out.rooms = Records::fetchAll<Room>(db, QStringLiteral("SELECT * FROM rooms ORDER BY level, name"));
             return out;
         };
-        co_return co_await database().queue().read(job);
+        co_return co_await m_courses.database().queue().read(job);
     } catch (...) {
         co_return RoomChoices();
     }
