@@ -14,7 +14,7 @@ StudentRecordContext StudentRecordContext::shared(
 {
     StudentRecordContext context;
     context.students = &students;
-    context.queue = sharedQueue();
+    context.reads = StudentRecordReads(sharedQueue());
     context.access = &EditAccess::shared();
     context.options = &ActiveOptions::shared();
     context.settings = &settings;

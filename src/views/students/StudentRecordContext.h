@@ -5,7 +5,7 @@
 
 #include <QString>
 
-#include "services/core/QueueSource.h"
+#include "services/exports/StudentRecordReads.h"
 
 class ActiveOptions;
 class CoursesViewModel;
@@ -21,7 +21,7 @@ class YearService;
 struct StudentRecordContext
 {
     StudentsViewModel* students = nullptr;
-    QueueSource queue; // the database reads of the attendance and grades tabs
+    StudentRecordReads reads; // the database reads of the attendance and grades tabs
     EditAccess* access = nullptr;
     ActiveOptions* options = nullptr;
     Settings* settings = nullptr;
