@@ -17,13 +17,10 @@
 #include "models/students/StudentListFilter.h"
 #include "platform/AppError.h"
 #include "platform/Settings.h"
-#include "services/access/CurrentTeacher.h"
-#include "services/access/EditAccess.h"
 #include "services/core/AppNotifications.h"
 #include "services/programme/ActiveOptions.h"
 #include "services/programme/YearService.h"
 #include "services/students/StudentsViewModel.h"
-#include "services/sync/SyncService.h"
 #include "views/lists/BulkActionPresentation.h"
 #include "views/lists/BulkActionState.h"
 #include "views/lists/BulkText.h"
@@ -72,17 +69,6 @@ StudentsListView::StudentsListView(
     , m_model(new StudentListModel(students, settings, this))
     , m_delegate(new StudentRowDelegate(this))
 {
-    if (!m_access.canEditStudents) {
-        m_access.canEditStudents = [](const std::optional<QString>& id) {
-            return EditAccess::shared().canEditShared(QStringLiteral("students"), id);
-        };
-    }
-    if (!m_access.synchronised) {
-        m_access.synchronised = []() { return SyncService::shared().mode() == SyncMode::Synchronised; };
-    }
-    if (!m_access.currentTeacherId) {
-        m_access.currentTeacherId = []() { return CurrentTeacher::id(); };
-    }
     TestId::set(this, QStringLiteral("students"));
     m_failure = new FailureAlert(this);
 

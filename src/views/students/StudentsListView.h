@@ -38,7 +38,7 @@ class StudentsListView : public QWidget
     Q_OBJECT
 
 public:
-    // What the screen asks of the access rules; empty members take the shared ones.
+    // What the screen asks of the access rules; the caller gives every member.
     struct Access
     {
         std::function<bool(const std::optional<QString>&)> canEditStudents; // table "students"
@@ -49,7 +49,7 @@ public:
     StudentsListView(StudentsViewModel& students,
         Settings& settings,
         ActiveOptions& options,
-        Access access = {},
+        Access access,
         QWidget* parent = nullptr);
     ~StudentsListView() override;
 
