@@ -131,7 +131,7 @@ struct School : BenchSchool::SchoolServices
         store = std::make_unique<StudentsViewModel>(*database, nullptr, loads, c);
         run(store->loadStudents());
         context.students = store.get();
-        context.queue = fixedQueue(database->queue());
+        context.reads = StudentRecordReads(fixedQueue(database->queue()));
         context.access = access.get();
         context.options = options.get();
         context.settings = &settings;

@@ -3,8 +3,10 @@
 #include "app/AppEnvironment.h"
 #include "platform/Settings.h"
 #include "services/access/EditAccess.h"
+#include "services/core/QueueSource.h"
 #include "services/programme/ActiveOptions.h"
 #include "services/programme/YearService.h"
+#include "services/sync/SyncService.h"
 #include "views/attendance/AttendanceView.h"
 #include "views/courses/CourseFormView.h"
 #include "views/courses/CoursesSection.h"
@@ -43,7 +45,13 @@ QWidget* make(SidebarItem item, const AppEnvironment& environment, QWidget* pare
             return new StudentsSection(*environment.students,
                 *environment.settings,
                 ActiveOptions::shared(),
-                StudentRecordContext::shared(*environment.students, *environment.settings, environment.courses),
+                StudentRecordContext::over(*environment.students,
+                    *environment.settings,
+                    environment.courses,
+                    sharedQueue(),
+                    EditAccess::shared(),
+                    ActiveOptions::shared(),
+                    &SyncService::shared()),
                 parent);
         }
         return nullptr;

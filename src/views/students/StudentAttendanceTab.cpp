@@ -6,7 +6,6 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-#include "db/DatabaseQueue.h"
 #include "platform/Settings.h"
 #include "services/access/EditAccess.h"
 #include "services/programme/ActiveOptions.h"
@@ -78,14 +77,8 @@ QCoro::Task<> StudentAttendanceTab::load(QString studentId, std::optional<QStrin
     const LoadGuard::Ticket ticket = m_loads.begin(this);
     setLoading(true);
     refresh();
-    StudentAttendanceSheet sheet;
-    try {
-        sheet = co_await m_context.queue().read([studentId, yearId, filter](Database& db) {
-            return StudentAttendanceSheet::load(studentId, yearId, filter, db);
-        });
-    } catch (...) {
-        sheet = {};
-    }
+    StudentAttendanceSheet sheet
+        = co_await m_context.reads.attendance(std::move(studentId), std::move(yearId), std::move(filter));
     if (!ticket.isCurrent()) {
         co_return;
     }

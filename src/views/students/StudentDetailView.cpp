@@ -1,6 +1,5 @@
 #include "views/students/StudentDetailView.h"
 
-#include <QFile>
 #include <QLabel>
 #include <QStackedWidget>
 #include <QTabWidget>
@@ -8,21 +7,18 @@
 
 #include "models/programme/BranchCatalog.h"
 #include "models/students/StudentTexts.h"
-#include "platform/AppError.h"
 #include "platform/DateTexts.h"
 #include "platform/Settings.h"
 #include "services/access/EditAccess.h"
 #include "services/courses/CoursesViewModel.h"
 #include "services/programme/YearService.h"
 #include "services/students/StudentsViewModel.h"
-#include "services/sync/SyncService.h"
 #include "views/students/StudentAttendanceTab.h"
-#include "views/students/StudentConfirm.h"
 #include "views/students/StudentDocumentsTab.h"
 #include "views/students/StudentGradesTab.h"
 #include "views/students/StudentInfoTab.h"
 #include "views/students/StudentNotesTab.h"
-#include "views/students/StudentPhoto.h"
+#include "views/students/StudentRecordActions.h"
 #include "views/students/StudentRecordStyle.h"
 #include "views/students/StudentYearBar.h"
 #include "views/students/StudentYearOutcome.h"
@@ -31,13 +27,10 @@
 #include "views/widgets/Dates.h"
 #include "views/widgets/EmptyState.h"
 #include "views/widgets/FailureAlert.h"
-#include "views/widgets/MessageBoxes.h"
 #include "views/widgets/TabOrder.h"
 #include "views/widgets/TestId.h"
 
 namespace {
-
-const QString kStudents = QStringLiteral("students");
 
 int levelRank(StudyLevel level)
 {
@@ -70,6 +63,7 @@ StudentDetailView::StudentDetailView(
     , m_callbacks(std::move(callbacks))
     , m_studentId(studentId)
     , m_failure(new FailureAlert(this))
+    , m_actions(new StudentRecordActions(context, *this, m_callbacks.onDeleted))
 {
     TestId::set(this, QStringLiteral("students.detail"));
     auto* column = new QVBoxLayout(this);
@@ -199,22 +193,9 @@ void StudentDetailView::chooseYear(const QString& yearId)
     refresh();
 }
 
-bool StudentDetailView::canEdit() const
-{
-    return m_context.access->canEditShared(kStudents, m_studentId);
-}
-
 QString StudentDetailView::displayName(const Student& student) const
 {
     return Student::formatDisplayName(student.effectiveFirstName(), student.lastName, *m_context.settings);
-}
-
-QString StudentDetailView::archiveTitle(const std::optional<Gender>& gender)
-{
-    return StudentTexts::byGender(gender,
-        QStringLiteral("Archiver l'étudiant ?"),
-        QStringLiteral("Archiver l'étudiante ?"),
-        QStringLiteral("Archiver l'étudiant·e ?"));
 }
 
 QString StudentDetailView::footerText(const Student& student)
@@ -261,8 +242,8 @@ void StudentDetailView::buildContent()
     column->addLayout(m_yearSlot);
     m_outcome = new StudentYearOutcome(m_content);
     m_outcome->setComment(m_lastStoredComment.value_or(QString()));
-    connect(m_outcome, &StudentYearOutcome::chipClicked, this, &StudentDetailView::setOutcome);
-    connect(m_outcome, &StudentYearOutcome::commentSubmitted, this, &StudentDetailView::submitComment);
+    connect(m_outcome, &StudentYearOutcome::chipClicked, m_actions, &StudentRecordActions::setOutcome);
+    connect(m_outcome, &StudentYearOutcome::commentSubmitted, m_actions, &StudentRecordActions::submitComment);
     column->addWidget(m_outcome);
     m_outcomeLine = StudentRecordStyle::divider(m_content);
     column->addWidget(m_outcomeLine);
@@ -325,7 +306,7 @@ StudentHeader::Inputs StudentDetailView::headerInputs(const Student& s) const
     StudentHeader::Inputs inputs;
     inputs.student = s;
     inputs.displayName = displayName(s);
-    inputs.canEdit = canEdit();
+    inputs.canEdit = m_actions->canEdit();
     inputs.localOnly = m_context.students->localOnlyStudentIds().contains(s.id);
     const std::optional<QString> year = shownYearId();
     if (!year) {
@@ -370,17 +351,19 @@ void StudentDetailView::refresh()
     // The old band and bar may be the senders of the signal that led here.
     retire(m_header);
     m_header = new StudentHeader(headerInputs(s), m_content);
-    connect(m_header, &StudentHeader::archiveRequested, this, &StudentDetailView::requestArchive);
-    connect(m_header, &StudentHeader::unarchiveRequested, this, &StudentDetailView::unarchive);
-    connect(m_header, &StudentHeader::deleteRequested, this, &StudentDetailView::requestDelete);
+    connect(m_header, &StudentHeader::archiveRequested, m_actions, &StudentRecordActions::requestArchive);
+    connect(m_header, &StudentHeader::unarchiveRequested, m_actions, &StudentRecordActions::unarchive);
+    connect(m_header, &StudentHeader::deleteRequested, m_actions, &StudentRecordActions::requestDelete);
     connect(m_header, &StudentHeader::editRequested, this, [this]() {
         if (const auto s = student(); s && m_callbacks.onEdit) {
             m_callbacks.onEdit(*s);
         }
     });
-    connect(m_header, &StudentHeader::choosePhotoRequested, this, &StudentDetailView::choosePhoto);
-    connect(m_header, &StudentHeader::removePhotoRequested, this, &StudentDetailView::requestPhotoRemoval);
-    connect(m_header, &StudentHeader::photoDropped, this, [this](const QString& file) { storePhoto(file, true); });
+    connect(m_header, &StudentHeader::choosePhotoRequested, m_actions, &StudentRecordActions::choosePhoto);
+    connect(m_header, &StudentHeader::removePhotoRequested, m_actions, &StudentRecordActions::requestPhotoRemoval);
+    connect(m_header, &StudentHeader::photoDropped, m_actions, [this](const QString& file) {
+        m_actions->storePhoto(file, true);
+    });
     m_headerSlot->addWidget(m_header);
 
     retire(m_yearBar);
@@ -392,11 +375,11 @@ void StudentDetailView::refresh()
         bar.shownYearId = year;
         bar.label = profileYearLabel();
         bar.picked = m_profileYearId.has_value();
-        bar.offerPath = canEdit() && year && m_context.students->isEnrolled(s.id, year)
+        bar.offerPath = m_actions->canEdit() && year && m_context.students->isEnrolled(s.id, year)
             && !m_context.students->hasPAE(s.id, year);
         m_yearBar = new StudentYearBar(bar, m_content);
         connect(m_yearBar, &StudentYearBar::yearChosen, this, &StudentDetailView::chooseYear);
-        connect(m_yearBar, &StudentYearBar::activatePathRequested, this, &StudentDetailView::activatePath);
+        connect(m_yearBar, &StudentYearBar::activatePathRequested, m_actions, &StudentRecordActions::activatePath);
         m_yearSlot->addWidget(m_yearBar);
     }
 
@@ -407,7 +390,7 @@ void StudentDetailView::refresh()
         m_lastStoredComment = stored;
         m_outcome->setComment(stored);
     }
-    m_outcome->setInputs(m_context.students->outcome(s.id, year), stored, canEdit());
+    m_outcome->setInputs(m_context.students->outcome(s.id, year), stored, m_actions->canEdit());
     m_outcomeLine->setVisible(outcomeShown || !enrolled.isEmpty());
 
     m_info->setStudent(s);
@@ -433,251 +416,4 @@ void StudentDetailView::refresh()
             m_callbacks.onPaneChange(pane);
         }
     }
-}
-
-// --- actions ---
-
-void StudentDetailView::requestArchive()
-{
-    const std::optional<Student> s = student();
-    if (!s) {
-        return;
-    }
-    confirmStudentAction(this,
-        archiveTitle(s->gender),
-        QStringLiteral("Son dossier restera visible mais ses données ne pourront plus être modifiées."),
-        QStringLiteral("Archiver"),
-        QStringLiteral("students.detail.archive-confirm"),
-        [this, record = *s]() {
-            if (m_context.access->canEditShared(kStudents, record.id)) {
-                runArchive(record);
-            }
-        });
-}
-
-QCoro::Task<> StudentDetailView::runArchive(Student student)
-{
-    const LoadGuard::Ticket ticket = LoadGuard::watch(this);
-    std::optional<QString> failure;
-    try {
-        co_await m_context.students->archiveStudent(student);
-    } catch (const std::exception& error) {
-        failure = AppError::messageOf(error);
-    }
-    if (failure && ticket.ownerAlive()) {
-        m_failure->setMessage(QStringLiteral("Archivage non enregistré : ") + *failure);
-    }
-}
-
-void StudentDetailView::unarchive()
-{
-    if (const std::optional<Student> s = student()) {
-        runUnarchive(*s);
-    }
-}
-
-QCoro::Task<> StudentDetailView::runUnarchive(Student student)
-{
-    const LoadGuard::Ticket ticket = LoadGuard::watch(this);
-    std::optional<QString> failure;
-    try {
-        co_await m_context.students->unarchiveStudent(student);
-    } catch (const std::exception& error) {
-        failure = AppError::messageOf(error);
-    }
-    if (failure && ticket.ownerAlive()) {
-        m_failure->setMessage(QStringLiteral("Réactivation non enregistrée : ") + *failure);
-    }
-}
-
-void StudentDetailView::requestDelete()
-{
-    const std::optional<Student> s = student();
-    if (!s) {
-        return;
-    }
-    confirmStudentAction(this,
-        QStringLiteral("Supprimer ") + displayName(*s) + QStringLiteral(" ?"),
-        QStringLiteral("Cette action est irréversible. Toutes les présences et cotations associées seront supprimées."),
-        QStringLiteral("Supprimer"),
-        QStringLiteral("students.detail.delete-confirm"),
-        [this, record = *s]() {
-            if (m_context.access->canEditShared(kStudents, record.id)) {
-                runDelete(record);
-            }
-        });
-}
-
-QCoro::Task<> StudentDetailView::runDelete(Student student)
-{
-    const LoadGuard::Ticket ticket = LoadGuard::watch(this);
-    // The callback is the host's: it still runs when this screen went away meanwhile.
-    const std::function<void()> onDeleted = m_callbacks.onDeleted;
-    std::optional<QString> failure;
-    try {
-        co_await m_context.students->deleteStudent(student);
-    } catch (const std::exception& error) {
-        failure = AppError::messageOf(error);
-    }
-    if (!failure) {
-        if (onDeleted) {
-            onDeleted();
-        }
-        co_return;
-    }
-    if (ticket.ownerAlive()) {
-        m_failure->setMessage(StudentTexts::byGender(student.gender,
-                                  QStringLiteral("Étudiant non supprimé"),
-                                  QStringLiteral("Étudiante non supprimée"),
-                                  QStringLiteral("Étudiant·e non supprimé·e"))
-            + QStringLiteral(" : ") + *failure);
-    }
-}
-
-void StudentDetailView::choosePhoto()
-{
-    const std::optional<QString> file = m_context.pickFile(
-        this, QStringLiteral("Choisir une photo"), QStringLiteral("Images (*.png *.jpg *.jpeg *.PNG *.JPG *.JPEG)"));
-    if (file) {
-        storePhoto(*file, false);
-    }
-}
-
-void StudentDetailView::storePhoto(const QString& file, bool temporary)
-{
-    runPhoto(m_studentId, file, temporary);
-}
-
-QCoro::Task<> StudentDetailView::runPhoto(QString studentId, QString file, bool temporary)
-{
-    const LoadGuard::Ticket ticket = LoadGuard::watch(this);
-    std::optional<QString> failure;
-    if (const std::optional<StudentPhoto::Chosen> chosen = StudentPhoto::read(file)) {
-        try {
-            co_await m_context.students->setPhoto(studentId, chosen->jpeg);
-            co_await m_context.students->loadStudents();
-        } catch (const std::exception& error) {
-            failure = AppError::messageOf(error);
-        }
-    } else {
-        failure = QStringLiteral("Le fichier n'est pas une image lisible.");
-    }
-    if (temporary) {
-        QFile::remove(file);
-    }
-    if (failure && ticket.ownerAlive()) {
-        m_failure->setMessage(QStringLiteral("Photo non enregistrée : ") + *failure);
-    }
-}
-
-void StudentDetailView::requestPhotoRemoval()
-{
-    if (const std::optional<Student> s = student()) {
-        askPhotoRemoval(*s);
-    }
-}
-
-QCoro::Task<> StudentDetailView::askPhotoRemoval(Student student)
-{
-    const LoadGuard::Ticket ticket = LoadGuard::watch(this);
-    QString message = QStringLiteral("Elle sera aussi supprimée du site et des autres ordinateurs à la prochaine "
-                                     "synchronisation.");
-    if (m_context.sync) {
-        message = co_await m_context.sync->portraitRemovalMessage();
-    }
-    if (!ticket.ownerAlive()) {
-        co_return;
-    }
-    confirmStudentAction(this,
-        QStringLiteral("Supprimer la photo de ") + displayName(student) + QStringLiteral(" ?"),
-        message,
-        QStringLiteral("Supprimer la photo"),
-        QStringLiteral("students.detail.photo-remove-confirm"),
-        [this, id = student.id]() {
-            if (m_context.access->canEditShared(kStudents, id)) {
-                runPhotoRemoval(id);
-            }
-        });
-}
-
-QCoro::Task<> StudentDetailView::runPhotoRemoval(QString studentId)
-{
-    const LoadGuard::Ticket ticket = LoadGuard::watch(this);
-    std::optional<QString> failure;
-    try {
-        co_await m_context.students->removePhoto(studentId);
-    } catch (const std::exception& error) {
-        failure = AppError::messageOf(error);
-    }
-    if (!failure || !ticket.ownerAlive()) {
-        co_return;
-    }
-    MessageBoxes::Request request;
-    request.title = QStringLiteral("La photo n'a pas pu être supprimée");
-    request.message = *failure;
-    request.buttons = { { QStringLiteral("OK"), QMessageBox::RejectRole } };
-    request.icon = QMessageBox::Warning;
-    MessageBoxes::open(this, request, [](QMessageBox::ButtonRole) {});
-}
-
-void StudentDetailView::setOutcome(EnrollmentOutcome outcome)
-{
-    const std::optional<QString> year = shownYearId();
-    if (!year) {
-        return;
-    }
-    const QString trimmed = m_outcome->comment().trimmed();
-    runOutcome(m_studentId,
-        *year,
-        outcome,
-        trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed),
-        false,
-        QStringLiteral("Résultat non enregistré : "));
-}
-
-void StudentDetailView::submitComment()
-{
-    const std::optional<QString> year = shownYearId();
-    if (!year) {
-        return;
-    }
-    const QString trimmed = m_outcome->comment().trimmed();
-    runOutcome(m_studentId,
-        *year,
-        m_context.students->outcome(m_studentId, year),
-        trimmed,
-        true,
-        QStringLiteral("Commentaire non enregistré : "));
-}
-
-QCoro::Task<> StudentDetailView::runOutcome(QString studentId,
-    QString yearId,
-    EnrollmentOutcome outcome,
-    std::optional<QString> comment,
-    bool keepDate,
-    QString failureText)
-{
-    const LoadGuard::Ticket ticket = LoadGuard::watch(this);
-    std::optional<QString> failure;
-    try {
-        co_await m_context.students->setOutcome(outcome, { studentId }, comment, keepDate, yearId);
-        co_await m_context.students->loadStudents();
-    } catch (const std::exception& error) {
-        failure = AppError::messageOf(error);
-    }
-    if (failure && ticket.ownerAlive()) {
-        m_failure->setMessage(failureText + *failure);
-    }
-}
-
-void StudentDetailView::activatePath()
-{
-    if (const std::optional<QString> year = shownYearId(); year && canEdit()) {
-        runActivatePath(m_studentId, *year);
-    }
-}
-
-QCoro::Task<> StudentDetailView::runActivatePath(QString studentId, QString yearId)
-{
-    co_await m_context.students->activatePAE(studentId, yearId);
 }

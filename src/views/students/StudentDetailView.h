@@ -26,6 +26,7 @@ class StudentDocumentsTab;
 class StudentGradesTab;
 class StudentInfoTab;
 class StudentNotesTab;
+class StudentRecordActions;
 class StudentYearBar;
 class StudentYearOutcome;
 
@@ -91,18 +92,9 @@ public:
     StudentNotesTab* notesTab() const { return m_notes; }
 
     // The actions of the header and of the outcome section.
-    void requestArchive();
-    void requestDelete();
-    void requestPhotoRemoval();
-    void choosePhoto();
-    void storePhoto(const QString& file, bool temporary);
-    void unarchive();
-    void setOutcome(EnrollmentOutcome outcome);
-    void submitComment();
-    void activatePath();
+    StudentRecordActions& actions() const { return *m_actions; }
 
     QString displayName(const Student& student) const;
-    static QString archiveTitle(const std::optional<Gender>& gender);
     static QString footerText(const Student& student);
 
 Q_SIGNALS:
@@ -112,25 +104,11 @@ Q_SIGNALS:
 private:
     void refresh();
     void buildContent();
-    bool canEdit() const;
     std::optional<QString> defaultYearId() const;
     StudentHeader::Inputs headerInputs(const Student& student) const;
     StudentHeader::PathCounts pathCounts(const QString& yearId) const;
     void reloadComment();
     QCoro::Task<> loadHistory(QString studentId);
-    QCoro::Task<> runArchive(Student student);
-    QCoro::Task<> runUnarchive(Student student);
-    QCoro::Task<> runDelete(Student student);
-    QCoro::Task<> runPhoto(QString studentId, QString file, bool temporary);
-    QCoro::Task<> askPhotoRemoval(Student student);
-    QCoro::Task<> runPhotoRemoval(QString studentId);
-    QCoro::Task<> runOutcome(QString studentId,
-        QString yearId,
-        EnrollmentOutcome outcome,
-        std::optional<QString> comment,
-        bool keepDate,
-        QString failureText);
-    QCoro::Task<> runActivatePath(QString studentId, QString yearId);
 
     StudentRecordContext m_context;
     Callbacks m_callbacks;
@@ -143,6 +121,7 @@ private:
     bool m_refreshing = false;
 
     FailureAlert* m_failure;
+    StudentRecordActions* m_actions;
     QStackedWidget* m_stack;
     QWidget* m_notFound;
     QWidget* m_content = nullptr;

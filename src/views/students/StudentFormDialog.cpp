@@ -19,10 +19,11 @@
 
 #include "models/common/TextRules.h"
 #include "models/students/StudentTexts.h"
+#include "views/students/StudentContactSection.h"
+#include "views/students/StudentExistingBanner.h"
 #include "views/students/StudentPhoto.h"
 #include "views/style/Colours.h"
 #include "views/widgets/PersonAvatarView.h"
-#include "views/widgets/PlainToolTip.h"
 #include "views/widgets/SegmentedPicker.h"
 #include "views/widgets/TestId.h"
 
@@ -108,9 +109,22 @@ void StudentFormDialog::build()
     outer->addLayout(m_content);
 
     m_content->addWidget(buildIdentity());
-    m_banner = new QFrame(this);
-    TestId::set(m_banner, QStringLiteral("students.form.existing"));
-    m_banner->hide();
+    m_banner = new StudentExistingBanner({ m_services.hasYear, m_services.viewedYearLabel, m_canOpenStudents }, this);
+    connect(m_banner, &StudentExistingBanner::showRequested, this, [this](const QString& id) {
+        accept();
+        Q_EMIT openStudentRequested(id, std::nullopt);
+    });
+    connect(m_banner, &StudentExistingBanner::enrollRequested, this, [this](const ExistingStudentMatch& match) {
+        Q_EMIT enrollRequested(match, m_draft);
+    });
+    connect(m_banner,
+        &StudentExistingBanner::openRequested,
+        this,
+        [this](const QString& id, const std::optional<QString>& year) {
+            accept();
+            Q_EMIT openStudentRequested(id, year);
+        });
+    connect(m_banner, &StudentExistingBanner::otherPersonRequested, this, &StudentFormDialog::onNotThisStudent);
     m_content->addWidget(m_banner);
 
     auto* rows = new QFormLayout;
@@ -187,7 +201,11 @@ void StudentFormDialog::build()
     rows->addRow(plainLabel(QStringLiteral("Pronoms")), pronounsBox);
     m_content->addLayout(rows);
 
-    m_content->addWidget(buildContact());
+    auto* contact = new StudentContactSection(m_draft, m_editing.has_value(), this);
+    connect(
+        contact, &StudentContactSection::openChanged, this, [this](bool open) { setMinimumHeight(open ? 680 : 450); });
+    setMinimumHeight(contact->isOpen() ? 680 : 450);
+    m_content->addWidget(contact);
 
     m_error = plainLabel(QString(), this);
     TestId::set(m_error, QStringLiteral("students.form.error"));
@@ -275,81 +293,6 @@ QWidget* StudentFormDialog::buildIdentity()
     connect(
         m_chosenFirstName, &QLineEdit::textChanged, this, [this](const QString& t) { m_draft.chosenFirstName = t; });
     connect(m_code, &QLineEdit::textEdited, this, &StudentFormDialog::onCodeEdited);
-    return box;
-}
-
-QWidget* StudentFormDialog::buildContact()
-{
-    auto* box = new QWidget(this);
-    auto* layout = new QVBoxLayout(box);
-    layout->setContentsMargins(0, 0, 0, 0);
-    m_contactToggle = new QToolButton(box);
-    TestId::set(m_contactToggle, QStringLiteral("students.form.contact"));
-    m_contactToggle->setText(QStringLiteral("Contact, adresse et notes (facultatif)"));
-    m_contactToggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    m_contactToggle->setAutoRaise(true);
-    m_contactToggle->setCheckable(true);
-    layout->addWidget(m_contactToggle);
-
-    m_contact = new QWidget(box);
-    auto* form = new QFormLayout(m_contact);
-    const auto bind = [this](QLineEdit* edit, QString StudentDraft::*member) {
-        edit->setText(m_draft.*member);
-        connect(edit, &QLineEdit::textChanged, this, [this, member](const QString& t) { m_draft.*member = t; });
-    };
-    QLineEdit* email = field(QStringLiteral("students.form.email"));
-    QLineEdit* phone = field(QStringLiteral("students.form.phone"));
-    QLineEdit* street = field(QStringLiteral("students.form.street"));
-    QLineEdit* zip = field(QStringLiteral("students.form.zip"));
-    QLineEdit* city = field(QStringLiteral("students.form.city"));
-    QLineEdit* country = field(QStringLiteral("students.form.country"));
-    bind(email, &StudentDraft::email);
-    bind(phone, &StudentDraft::phone);
-    bind(street, &StudentDraft::streetAddress);
-    bind(zip, &StudentDraft::zipCode);
-    bind(city, &StudentDraft::city);
-    bind(country, &StudentDraft::country);
-    zip->setFixedWidth(100);
-    country->setFixedWidth(150);
-    form->addRow(plainLabel(QStringLiteral("Email")), email);
-    form->addRow(plainLabel(QStringLiteral("Téléphone")), phone);
-    form->addRow(plainLabel(QStringLiteral("Rue")), street);
-    auto* three = new QHBoxLayout;
-    three->setSpacing(10);
-    three->addWidget(captioned(QStringLiteral("Code postal"), zip));
-    three->addWidget(captioned(QStringLiteral("Ville"), city), 1);
-    three->addWidget(captioned(QStringLiteral("Pays"), country));
-    form->addRow(three);
-    auto* notes = new QPlainTextEdit;
-    TestId::set(notes, QStringLiteral("students.form.notes"));
-    notes->setPlainText(m_draft.notes);
-    notes->setFixedHeight(notes->fontMetrics().lineSpacing() * 4 + 12);
-    connect(notes, &QPlainTextEdit::textChanged, this, [this, notes]() { m_draft.notes = notes->toPlainText(); });
-    form->addRow(plainLabel(QStringLiteral("Notes")), notes);
-    layout->addWidget(m_contact);
-
-    bool open = false;
-    for (const QString& text : { m_draft.email,
-             m_draft.phone,
-             m_draft.streetAddress,
-             m_draft.zipCode,
-             m_draft.city,
-             m_draft.country,
-             m_draft.notes }) {
-        if (m_editing && !TextRules::trimHorizontal(text).isEmpty()) {
-            open = true;
-            break;
-        }
-    }
-    const auto apply = [this](bool on) {
-        m_contact->setVisible(on);
-        m_contactToggle->setArrowType(on ? Qt::DownArrow : Qt::RightArrow);
-        m_contactToggle->setAccessibleDescription(on ? QStringLiteral("ouvert") : QStringLiteral("fermé"));
-        setMinimumHeight(on ? 680 : 450);
-    };
-    m_contactToggle->setChecked(open);
-    apply(open);
-    connect(m_contactToggle, &QToolButton::toggled, this, apply);
     return box;
 }
 
@@ -562,85 +505,7 @@ QCoro::Task<> StudentFormDialog::findExisting(QPointer<StudentFormDialog> self,
 
 void StudentFormDialog::refreshBanner()
 {
-    qDeleteAll(m_banner->children());
-    if (!m_existing) {
-        m_banner->hide();
-        return;
-    }
-    const ExistingStudentMatch& match = *m_existing;
-    const QColor colour = match.reason == ExistingStudentMatch::Reason::Code ? Colours::named(Colours::Named::Orange)
-                                                                             : palette().color(QPalette::Highlight);
-    m_banner->setStyleSheet(QStringLiteral("#students\\.form\\.existing { background: %1; border: 1px solid %2; "
-                                           "border-radius: 8px; }")
-                                .arg(Colours::withOpacity(colour, 0.08).name(QColor::HexArgb),
-                                    Colours::withOpacity(colour, 0.35).name(QColor::HexArgb)));
-    auto* row = new QHBoxLayout(m_banner);
-    row->setContentsMargins(10, 10, 10, 10);
-    row->setSpacing(10);
-    auto* avatar = new PersonAvatarView(m_banner);
-    avatar->setAvatarSize(36);
-    avatar->setInitials(match.student.initials());
-    const QColor accent = palette().color(QPalette::Highlight);
-    avatar->setColors(Colours::withOpacity(accent, 0.2), accent);
-    avatar->setStoredPhotoPath(match.student.photoPath);
-    row->addWidget(avatar, 0, Qt::AlignTop);
-    auto* column = new QVBoxLayout;
-    column->setSpacing(5);
-    QLabel* title = plainLabel(StudentTexts::bannerTitle(isCreating(), match.student.gender));
-    QFont bold = title->font();
-    bold.setWeight(QFont::DemiBold);
-    title->setFont(bold);
-    column->addWidget(title);
-    column->addWidget(plainLabel(StudentTexts::bannerIdentity(match)));
-    QLabel* detail = plainLabel(StudentTexts::bannerDetail(match, m_services.viewedYearLabel));
-    detail->setWordWrap(true);
-    column->addWidget(detail);
-    if (isCreating()) {
-        auto* actions = new QHBoxLayout;
-        actions->setSpacing(8);
-        if (match.enrolledInViewedYear) {
-            auto* show = new QPushButton(QStringLiteral("Afficher sa fiche"));
-            TestId::set(show, QStringLiteral("students.form.existing.show"));
-            show->setEnabled(!match.hiddenByActiveOptions && m_canOpenStudents);
-            connect(show, &QPushButton::clicked, this, [this, id = match.student.id]() {
-                accept();
-                Q_EMIT openStudentRequested(id, std::nullopt);
-            });
-            actions->addWidget(show);
-        } else if (m_services.hasYear) {
-            const QString year = m_services.viewedYearLabel;
-            auto* enroll = new QPushButton((match.student.isArchived ? QStringLiteral("Réactiver et inscrire en ")
-                                                                     : QStringLiteral("L'inscrire en "))
-                + year);
-            TestId::set(enroll, QStringLiteral("students.form.existing.enroll"));
-            enroll->setToolTip(PlainToolTip::from(QStringLiteral("Ajoute une inscription en ") + year
-                + QStringLiteral(" avec la promotion et l'option choisies ici, puis ouvre sa fiche")));
-            connect(enroll, &QPushButton::clicked, this, [this, match]() { Q_EMIT enrollRequested(match, m_draft); });
-            actions->addWidget(enroll);
-            if (match.lastYearId && !match.hiddenByActiveOptions && m_canOpenStudents) {
-                auto* open = new QPushButton(QStringLiteral("Ouvrir sa fiche"));
-                TestId::set(open, QStringLiteral("students.form.existing.open"));
-                open->setToolTip(PlainToolTip::from(QStringLiteral("Ouvre sa fiche dans l'année ")
-                    + match.lastYearLabel.value_or(QString()) + QStringLiteral(" pour la mettre à jour")));
-                connect(open, &QPushButton::clicked, this, [this, id = match.student.id, year = match.lastYearId]() {
-                    accept();
-                    Q_EMIT openStudentRequested(id, year);
-                });
-                actions->addWidget(open);
-            }
-        }
-        auto* other = new QPushButton(QStringLiteral("C'est une autre personne"));
-        TestId::set(other, QStringLiteral("students.form.existing.other"));
-        other->setToolTip(match.reason == ExistingStudentMatch::Reason::Code
-                ? QStringLiteral("Deux étudiants ne peuvent pas partager un code : saisissez-en un autre")
-                : QStringLiteral("Ignorer cet avertissement et créer un nouvel étudiant"));
-        connect(other, &QPushButton::clicked, this, &StudentFormDialog::onNotThisStudent);
-        actions->addWidget(other);
-        actions->addStretch();
-        column->addLayout(actions);
-    }
-    row->addLayout(column, 1);
-    m_banner->show();
+    m_banner->showMatch(m_existing, isCreating());
 }
 
 void StudentFormDialog::onNotThisStudent()

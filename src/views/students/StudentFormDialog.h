@@ -28,6 +28,7 @@ class QToolButton;
 class QVBoxLayout;
 class PersonAvatarView;
 class SegmentedPicker;
+class StudentExistingBanner;
 
 // What the form asks of its opener: code proposals, the existing-student search and
 // the facts of the viewed year. The form never reaches a store itself.
@@ -82,7 +83,6 @@ Q_SIGNALS:
 private:
     void build();
     QWidget* buildIdentity();
-    QWidget* buildContact();
     void buildBranchRadios();
     void buildGenderRadios();
     void rebuildGroupControl();
@@ -129,7 +129,7 @@ private:
     QLineEdit* m_chosenFirstName = nullptr;
     QLineEdit* m_code = nullptr;
     QLabel* m_codeCaption = nullptr;
-    QFrame* m_banner = nullptr;
+    StudentExistingBanner* m_banner = nullptr;
     QGridLayout* m_branchGrid = nullptr;
     QButtonGroup* m_branchGroup = nullptr;
     QHBoxLayout* m_groupRow = nullptr;
@@ -137,8 +137,6 @@ private:
     QButtonGroup* m_genderGroup = nullptr;
     QLineEdit* m_pronouns = nullptr;
     QCheckBox* m_erasmus = nullptr;
-    QToolButton* m_contactToggle = nullptr;
-    QWidget* m_contact = nullptr;
     QLabel* m_error = nullptr;
     QPushButton* m_save = nullptr;
     class QTimer* m_existingTimer = nullptr;

@@ -9,8 +9,6 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-#include "db/Database.h"
-#include "db/DatabaseQueue.h"
 #include "platform/Settings.h"
 #include "services/access/EditAccess.h"
 #include "services/programme/ActiveOptions.h"
@@ -137,53 +135,13 @@ StudentGradesTab::StudentGradesTab(const StudentRecordContext& context,
         QStringLiteral("Aucune cotation dans vos cours."));
 }
 
-QList<StudentGradesTab::JuryRow> StudentGradesTab::loadJuryGrades(
-    const QString& studentId, const std::optional<QString>& yearId, Database& db)
-{
-    QString sql = QStringLiteral("SELECT jg.id, jg.score, jg.max_score, js.name, js.date FROM jury_grades jg "
-                                 "JOIN jury_sessions js ON js.id = jg.jury_session_id "
-                                 "WHERE jg.student_id = ? AND jg.course_id IS NULL");
-    QVariantList args { studentId };
-    if (yearId) {
-        sql += QStringLiteral(" AND js.year_id = ?");
-        args << *yearId;
-    }
-    sql += QStringLiteral(" ORDER BY js.date DESC");
-    QList<JuryRow> rows;
-    for (const Row& r : db.fetchAll(sql, args)) {
-        const QVariant id = r.value(QStringLiteral("id"));
-        if (!id.isValid()) {
-            continue;
-        }
-        JuryRow row;
-        row.id = id.toString();
-        row.juryName = r.value(QStringLiteral("name")).toString();
-        row.date = r.value(QStringLiteral("date")).toString();
-        const QVariant score = r.value(QStringLiteral("score"));
-        const QVariant max = r.value(QStringLiteral("max_score"));
-        row.score = score.isValid() ? score.toDouble() : 0;
-        row.maxScore = max.isValid() ? max.toDouble() : 20;
-        rows.append(row);
-    }
-    return rows;
-}
-
 QCoro::Task<> StudentGradesTab::load(QString studentId, std::optional<QString> yearId, OptionFilter filter)
 {
     const LoadGuard::Ticket ticket = m_loads.begin(this);
     setLoading(true);
     refresh();
-    Loaded result;
-    try {
-        result = co_await m_context.queue().read([studentId, yearId, filter](Database& db) {
-            Loaded out;
-            out.sheet = StudentGradeSheet::load(studentId, yearId, filter, db);
-            out.jury = loadJuryGrades(studentId, yearId, db);
-            return out;
-        });
-    } catch (...) {
-        result = {};
-    }
+    StudentRecordReads::Grades result
+        = co_await m_context.reads.grades(std::move(studentId), std::move(yearId), std::move(filter));
     if (!ticket.isCurrent()) {
         co_return;
     }

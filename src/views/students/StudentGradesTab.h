@@ -7,6 +7,7 @@
 #include <QList>
 
 #include "services/exports/StudentGradeSheet.h"
+#include "services/exports/StudentRecordReads.h"
 #include "views/students/StudentSheetTab.h"
 
 class QLabel;
@@ -21,15 +22,7 @@ class StudentGradesTab : public StudentSheetTab
     Q_OBJECT
 
 public:
-    // A global jury grade (given for no particular course).
-    struct JuryRow
-    {
-        QString id;
-        QString juryName;
-        QString date;
-        double score = 0;
-        double maxScore = 20;
-    };
+    using JuryRow = StudentRecordReads::JuryRow;
 
     struct CourseGroup
     {
@@ -53,17 +46,8 @@ public:
     // not above 0 have no share to give and stay out; none when nothing is left or
     // the coefficients add up to 0 or less.
     static std::optional<double> weightedAverage(const QList<StudentGradeSheet::Line>& lines);
-    // The global jury grades of the student (of the year when given), newest first;
-    // runs inside the caller's read.
-    static QList<JuryRow> loadJuryGrades(const QString& studentId, const std::optional<QString>& yearId, Database& db);
 
 private:
-    struct Loaded
-    {
-        StudentGradeSheet sheet;
-        QList<JuryRow> jury;
-    };
-
     void refresh() override;
     void reload(QString studentId, std::optional<QString> yearId, OptionFilter filter) override
     {

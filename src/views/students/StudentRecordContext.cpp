@@ -4,23 +4,25 @@
 #include <QFileDialog>
 #include <QUrl>
 
-#include "services/access/EditAccess.h"
-#include "services/programme/ActiveOptions.h"
 #include "services/students/StudentsViewModel.h"
-#include "services/sync/SyncService.h"
 
-StudentRecordContext StudentRecordContext::shared(
-    StudentsViewModel& students, Settings& settings, CoursesViewModel* courses)
+StudentRecordContext StudentRecordContext::over(StudentsViewModel& students,
+    Settings& settings,
+    CoursesViewModel* courses,
+    QueueSource queue,
+    EditAccess& access,
+    ActiveOptions& options,
+    SyncService* sync)
 {
     StudentRecordContext context;
     context.students = &students;
-    context.queue = sharedQueue();
-    context.access = &EditAccess::shared();
-    context.options = &ActiveOptions::shared();
+    context.reads = StudentRecordReads(std::move(queue));
+    context.access = &access;
+    context.options = &options;
     context.settings = &settings;
     context.years = &students.years();
     context.courses = courses;
-    context.sync = &SyncService::shared();
+    context.sync = sync;
     return context;
 }
 

@@ -5,7 +5,7 @@
 
 #include <QString>
 
-#include "services/core/QueueSource.h"
+#include "services/exports/StudentRecordReads.h"
 
 class ActiveOptions;
 class CoursesViewModel;
@@ -21,21 +21,29 @@ class YearService;
 struct StudentRecordContext
 {
     StudentsViewModel* students = nullptr;
-    QueueSource queue; // the database reads of the attendance and grades tabs
+    StudentRecordReads reads; // the database reads of the attendance and grades tabs
     EditAccess* access = nullptr;
     ActiveOptions* options = nullptr;
     Settings* settings = nullptr;
     YearService* years = nullptr;
     CoursesViewModel* courses = nullptr; // optional: the annual-path counts of the header
-    SyncService* sync = nullptr; // optional: the note shown before a portrait is removed
+    // Optional: the note shown before a portrait is removed, and the list's synchronised
+    // mode and user (none: not synchronised, no teacher known).
+    SyncService* sync = nullptr;
 
     // A modal file panel; none when cancelled. Empty: the platform's panel.
     std::function<std::optional<QString>(QWidget* parent, const QString& title, const QString& filter)> chooseFile;
     // Hands a local file to the desktop. Empty: QDesktopServices::openUrl(QUrl::fromLocalFile).
     std::function<void(const QString& path)> openFile;
 
-    // The context of the running application over `students` and `settings`.
-    static StudentRecordContext shared(StudentsViewModel& students, Settings& settings, CoursesViewModel* courses);
+    // The context over the caller's stores and services; the years are the students store's.
+    static StudentRecordContext over(StudentsViewModel& students,
+        Settings& settings,
+        CoursesViewModel* courses,
+        QueueSource queue,
+        EditAccess& access,
+        ActiveOptions& options,
+        SyncService* sync);
 
     std::optional<QString> pickFile(QWidget* parent, const QString& title, const QString& filter) const;
     void open(const QString& path) const;

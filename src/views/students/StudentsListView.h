@@ -17,7 +17,6 @@ class ActiveOptions;
 class BulkActionState;
 class EmptyState;
 class FailureAlert;
-class FiltersButton;
 class FloatingActionButton;
 class QCheckBox;
 class QListView;
@@ -26,6 +25,7 @@ class QStackedWidget;
 class Settings;
 class StudentFormDialog;
 class StudentListModel;
+class StudentListToolbar;
 class StudentRowDelegate;
 class StudentsViewModel;
 class YearService;
@@ -38,7 +38,7 @@ class StudentsListView : public QWidget
     Q_OBJECT
 
 public:
-    // What the screen asks of the access rules; empty members take the shared ones.
+    // What the screen asks of the access rules; the caller gives every member.
     struct Access
     {
         std::function<bool(const std::optional<QString>&)> canEditStudents; // table "students"
@@ -49,7 +49,7 @@ public:
     StudentsListView(StudentsViewModel& students,
         Settings& settings,
         ActiveOptions& options,
-        Access access = {},
+        Access access,
         QWidget* parent = nullptr);
     ~StudentsListView() override;
 
@@ -77,10 +77,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    QWidget* buildControlBar();
-    QWidget* buildFilters();
     void refreshContent();
-    void refreshFiltersButton();
     void onModelReset();
     void onListSelectionChanged();
     void onShownStudentIdsChanged();
@@ -107,7 +104,7 @@ private:
     QListView* m_list = nullptr;
     EmptyState* m_noResult = nullptr;
     QCheckBox* m_hideArchived = nullptr;
-    FiltersButton* m_filters = nullptr;
+    StudentListToolbar* m_toolbar = nullptr;
     FloatingActionButton* m_add = nullptr;
     FailureAlert* m_failure = nullptr;
     QPointer<StudentFormDialog> m_form;

@@ -3,6 +3,7 @@
 #include <QVBoxLayout>
 
 #include "models/students/StudentTextOrder.h"
+#include "services/access/CurrentTeacher.h"
 #include "services/access/EditAccess.h"
 #include "services/students/StudentsViewModel.h"
 #include "services/sync/SyncService.h"
@@ -20,7 +21,14 @@ StudentsSection::StudentsSection(StudentsViewModel& students,
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    m_list = new StudentsListView(students, settings, options, {}, this);
+    StudentsListView::Access access;
+    access.canEditStudents = [edit = context.access](const std::optional<QString>& id) {
+        return edit->canEditShared(QStringLiteral("students"), id);
+    };
+    access.synchronised = [sync = context.sync]() { return sync && sync->mode() == SyncMode::Synchronised; };
+    access.currentTeacherId
+        = [sync = context.sync, &settings]() { return sync ? CurrentTeacher::id(*sync, settings) : std::nullopt; };
+    m_list = new StudentsListView(students, settings, options, std::move(access), this);
     column->addWidget(m_list);
     m_revision = [sync = context.sync]() { return sync ? sync->dataRevision() : 0; };
     connect(m_list, &StudentsListView::selectionChanged, this, [this]() { Q_EMIT selectionChanged(selection()); });

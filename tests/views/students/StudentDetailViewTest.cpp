@@ -11,6 +11,7 @@
 #include "StudentRecordFixture.h"
 #include "views/students/StudentAttendanceTab.h"
 #include "views/students/StudentDetailView.h"
+#include "views/students/StudentRecordActions.h"
 #include "views/students/StudentYearBar.h"
 #include "views/students/StudentYearOutcome.h"
 #include "views/students/StudentsListView.h"
@@ -158,7 +159,7 @@ TEST_F(StudentDetailViewTest, FailedWritesAreShown)
 
     refuse(QStringLiteral("BEFORE DELETE"), QStringLiteral("students"));
     MessageBoxes::pushNextAnswer(QMessageBox::DestructiveRole);
-    screen->requestDelete();
+    screen->actions().requestDelete();
     ASSERT_TRUE(waitUntil([&]() { return screen->failure().message().has_value(); }));
     EXPECT_TRUE(screen->failure().message()->startsWith(QStringLiteral("Étudiante non supprimée : ")));
     EXPECT_EQ(m_deleted, 0);
@@ -166,13 +167,13 @@ TEST_F(StudentDetailViewTest, FailedWritesAreShown)
 
     refuse(QStringLiteral("BEFORE UPDATE"), QStringLiteral("students"));
     MessageBoxes::pushNextAnswer(QMessageBox::DestructiveRole);
-    screen->requestArchive();
+    screen->actions().requestArchive();
     ASSERT_TRUE(waitUntil([&]() { return screen->failure().message().has_value(); }));
     EXPECT_TRUE(screen->failure().message()->startsWith(QStringLiteral("Archivage non enregistré : ")));
     screen->failure().setMessage(std::nullopt);
 
     refuse(QStringLiteral("BEFORE UPDATE"), QStringLiteral("student_enrollments"));
-    screen->setOutcome(EnrollmentOutcome::Passed);
+    screen->actions().setOutcome(EnrollmentOutcome::Passed);
     ASSERT_TRUE(waitUntil([&]() { return screen->failure().message().has_value(); }));
     EXPECT_TRUE(screen->failure().message()->startsWith(QStringLiteral("Résultat non enregistré : ")));
     EXPECT_EQ(m_store->outcome(m_student, m_year), EnrollmentOutcome::Pending);
@@ -185,14 +186,14 @@ TEST_F(StudentDetailViewTest, RefusedRightsDoNothingAndDeletionReportsBack)
     publish(true, std::nullopt, {}); // synchronised, caller unknown: shared records are locked
     EXPECT_EQ(screen->outcome()->commentField()->isVisibleTo(screen.get()), false) << "read-only outcome";
     MessageBoxes::pushNextAnswer(QMessageBox::DestructiveRole);
-    screen->requestDelete();
+    screen->actions().requestDelete();
     QTest::qWait(50);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM students WHERE id = ?"), { m_student }), 1);
     EXPECT_FALSE(screen->failure().message().has_value());
 
     publish(false, std::nullopt, {});
     MessageBoxes::pushNextAnswer(QMessageBox::DestructiveRole);
-    screen->requestDelete();
+    screen->actions().requestDelete();
     ASSERT_TRUE(waitUntil([&]() { return m_deleted == 1; }));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM students WHERE id = ?"), { m_student }), 0);
 }
@@ -207,7 +208,7 @@ TEST_F(StudentDetailViewTest, OutcomeChipWritesTheTypedComment)
     EXPECT_TRUE(screen->outcome()->chip(EnrollmentOutcome::Passed)->isChecked());
 
     screen->outcome()->commentField()->clear();
-    screen->submitComment();
+    screen->actions().submitComment();
     ASSERT_TRUE(waitUntil([&]() { return m_store->outcomeComment(m_student, m_year).isEmpty(); }));
     EXPECT_EQ(m_store->outcome(m_student, m_year), EnrollmentOutcome::Passed) << "the outcome stays";
 }
@@ -240,7 +241,7 @@ TEST_F(StudentDetailViewTest, GenderedTexts)
         Student s;
         s.gender = c.gender;
         s.createdAt = c.createdAt;
-        EXPECT_EQ(StudentDetailView::archiveTitle(c.gender), c.archive);
+        EXPECT_EQ(StudentRecordActions::archiveTitle(c.gender), c.archive);
         EXPECT_EQ(StudentDetailView::footerText(s), c.footer);
     }
 }

@@ -24,7 +24,7 @@ protected:
         m_access = std::make_unique<EditAccess>(fixedQueue(m_service->queue()), m_settings);
         publish(false, std::nullopt, {});
         m_context.students = m_store.get();
-        m_context.queue = fixedQueue(m_service->queue());
+        m_context.reads = StudentRecordReads(fixedQueue(m_service->queue()));
         m_context.access = m_access.get();
         m_context.options = m_options.get();
         m_context.settings = &m_settings;

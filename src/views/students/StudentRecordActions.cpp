@@ -1,0 +1,289 @@
+#include "views/students/StudentRecordActions.h"
+
+#include <QFile>
+
+#include "models/students/StudentTexts.h"
+#include "platform/AppError.h"
+#include "services/access/EditAccess.h"
+#include "services/students/StudentsViewModel.h"
+#include "services/sync/SyncService.h"
+#include "views/students/StudentConfirm.h"
+#include "views/students/StudentDetailView.h"
+#include "views/students/StudentPhoto.h"
+#include "views/students/StudentYearOutcome.h"
+#include "views/widgets/FailureAlert.h"
+#include "views/widgets/MessageBoxes.h"
+
+namespace {
+
+const QString kStudents = QStringLiteral("students");
+
+} // namespace
+
+StudentRecordActions::StudentRecordActions(
+    const StudentRecordContext& context, StudentDetailView& screen, std::function<void()> onDeleted)
+    : QObject(&screen)
+    , m_context(context)
+    , m_screen(screen)
+    , m_onDeleted(std::move(onDeleted))
+{
+}
+
+bool StudentRecordActions::canEdit() const
+{
+    return m_context.access->canEditShared(kStudents, m_screen.studentId());
+}
+
+QString StudentRecordActions::archiveTitle(const std::optional<Gender>& gender)
+{
+    return StudentTexts::byGender(gender,
+        QStringLiteral("Archiver l'étudiant ?"),
+        QStringLiteral("Archiver l'étudiante ?"),
+        QStringLiteral("Archiver l'étudiant·e ?"));
+}
+
+void StudentRecordActions::requestArchive()
+{
+    const std::optional<Student> s = m_screen.student();
+    if (!s) {
+        return;
+    }
+    confirmStudentAction(&m_screen,
+        archiveTitle(s->gender),
+        QStringLiteral("Son dossier restera visible mais ses données ne pourront plus être modifiées."),
+        QStringLiteral("Archiver"),
+        QStringLiteral("students.detail.archive-confirm"),
+        [this, record = *s]() {
+            if (m_context.access->canEditShared(kStudents, record.id)) {
+                runArchive(record);
+            }
+        });
+}
+
+QCoro::Task<> StudentRecordActions::runArchive(Student student)
+{
+    const LoadGuard::Ticket ticket = LoadGuard::watch(this);
+    std::optional<QString> failure;
+    try {
+        co_await m_context.students->archiveStudent(student);
+    } catch (const std::exception& error) {
+        failure = AppError::messageOf(error);
+    }
+    if (failure && ticket.ownerAlive()) {
+        m_screen.failure().setMessage(QStringLiteral("Archivage non enregistré : ") + *failure);
+    }
+}
+
+void StudentRecordActions::unarchive()
+{
+    if (const std::optional<Student> s = m_screen.student()) {
+        runUnarchive(*s);
+    }
+}
+
+QCoro::Task<> StudentRecordActions::runUnarchive(Student student)
+{
+    const LoadGuard::Ticket ticket = LoadGuard::watch(this);
+    std::optional<QString> failure;
+    try {
+        co_await m_context.students->unarchiveStudent(student);
+    } catch (const std::exception& error) {
+        failure = AppError::messageOf(error);
+    }
+    if (failure && ticket.ownerAlive()) {
+        m_screen.failure().setMessage(QStringLiteral("Réactivation non enregistrée : ") + *failure);
+    }
+}
+
+void StudentRecordActions::requestDelete()
+{
+    const std::optional<Student> s = m_screen.student();
+    if (!s) {
+        return;
+    }
+    confirmStudentAction(&m_screen,
+        QStringLiteral("Supprimer ") + m_screen.displayName(*s) + QStringLiteral(" ?"),
+        QStringLiteral("Cette action est irréversible. Toutes les présences et cotations associées seront supprimées."),
+        QStringLiteral("Supprimer"),
+        QStringLiteral("students.detail.delete-confirm"),
+        [this, record = *s]() {
+            if (m_context.access->canEditShared(kStudents, record.id)) {
+                runDelete(record);
+            }
+        });
+}
+
+QCoro::Task<> StudentRecordActions::runDelete(Student student)
+{
+    const LoadGuard::Ticket ticket = LoadGuard::watch(this);
+    // The callback is the host's: it still runs when this screen went away meanwhile.
+    const std::function<void()> onDeleted = m_onDeleted;
+    std::optional<QString> failure;
+    try {
+        co_await m_context.students->deleteStudent(student);
+    } catch (const std::exception& error) {
+        failure = AppError::messageOf(error);
+    }
+    if (!failure) {
+        if (onDeleted) {
+            onDeleted();
+        }
+        co_return;
+    }
+    if (ticket.ownerAlive()) {
+        m_screen.failure().setMessage(StudentTexts::byGender(student.gender,
+                                          QStringLiteral("Étudiant non supprimé"),
+                                          QStringLiteral("Étudiante non supprimée"),
+                                          QStringLiteral("Étudiant·e non supprimé·e"))
+            + QStringLiteral(" : ") + *failure);
+    }
+}
+
+void StudentRecordActions::choosePhoto()
+{
+    const std::optional<QString> file = m_context.pickFile(&m_screen,
+        QStringLiteral("Choisir une photo"),
+        QStringLiteral("Images (*.png *.jpg *.jpeg *.PNG *.JPG *.JPEG)"));
+    if (file) {
+        storePhoto(*file, false);
+    }
+}
+
+void StudentRecordActions::storePhoto(const QString& file, bool temporary)
+{
+    runPhoto(m_screen.studentId(), file, temporary);
+}
+
+QCoro::Task<> StudentRecordActions::runPhoto(QString studentId, QString file, bool temporary)
+{
+    const LoadGuard::Ticket ticket = LoadGuard::watch(this);
+    std::optional<QString> failure;
+    if (const std::optional<StudentPhoto::Chosen> chosen = StudentPhoto::read(file)) {
+        try {
+            co_await m_context.students->setPhoto(studentId, chosen->jpeg);
+            co_await m_context.students->loadStudents();
+        } catch (const std::exception& error) {
+            failure = AppError::messageOf(error);
+        }
+    } else {
+        failure = QStringLiteral("Le fichier n'est pas une image lisible.");
+    }
+    if (temporary) {
+        QFile::remove(file);
+    }
+    if (failure && ticket.ownerAlive()) {
+        m_screen.failure().setMessage(QStringLiteral("Photo non enregistrée : ") + *failure);
+    }
+}
+
+void StudentRecordActions::requestPhotoRemoval()
+{
+    if (const std::optional<Student> s = m_screen.student()) {
+        askPhotoRemoval(*s);
+    }
+}
+
+QCoro::Task<> StudentRecordActions::askPhotoRemoval(Student student)
+{
+    const LoadGuard::Ticket ticket = LoadGuard::watch(this);
+    QString message = QStringLiteral("Elle sera aussi supprimée du site et des autres ordinateurs à la prochaine "
+                                     "synchronisation.");
+    if (m_context.sync) {
+        message = co_await m_context.sync->portraitRemovalMessage();
+    }
+    if (!ticket.ownerAlive()) {
+        co_return;
+    }
+    confirmStudentAction(&m_screen,
+        QStringLiteral("Supprimer la photo de ") + m_screen.displayName(student) + QStringLiteral(" ?"),
+        message,
+        QStringLiteral("Supprimer la photo"),
+        QStringLiteral("students.detail.photo-remove-confirm"),
+        [this, id = student.id]() {
+            if (m_context.access->canEditShared(kStudents, id)) {
+                runPhotoRemoval(id);
+            }
+        });
+}
+
+QCoro::Task<> StudentRecordActions::runPhotoRemoval(QString studentId)
+{
+    const LoadGuard::Ticket ticket = LoadGuard::watch(this);
+    std::optional<QString> failure;
+    try {
+        co_await m_context.students->removePhoto(studentId);
+    } catch (const std::exception& error) {
+        failure = AppError::messageOf(error);
+    }
+    if (!failure || !ticket.ownerAlive()) {
+        co_return;
+    }
+    MessageBoxes::Request request;
+    request.title = QStringLiteral("La photo n'a pas pu être supprimée");
+    request.message = *failure;
+    request.buttons = { { QStringLiteral("OK"), QMessageBox::RejectRole } };
+    request.icon = QMessageBox::Warning;
+    MessageBoxes::open(&m_screen, request, [](QMessageBox::ButtonRole) {});
+}
+
+void StudentRecordActions::setOutcome(EnrollmentOutcome outcome)
+{
+    const std::optional<QString> year = m_screen.shownYearId();
+    if (!year) {
+        return;
+    }
+    const QString trimmed = m_screen.outcome()->comment().trimmed();
+    runOutcome(m_screen.studentId(),
+        *year,
+        outcome,
+        trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed),
+        false,
+        QStringLiteral("Résultat non enregistré : "));
+}
+
+void StudentRecordActions::submitComment()
+{
+    const std::optional<QString> year = m_screen.shownYearId();
+    if (!year) {
+        return;
+    }
+    const QString trimmed = m_screen.outcome()->comment().trimmed();
+    runOutcome(m_screen.studentId(),
+        *year,
+        m_context.students->outcome(m_screen.studentId(), year),
+        trimmed,
+        true,
+        QStringLiteral("Commentaire non enregistré : "));
+}
+
+QCoro::Task<> StudentRecordActions::runOutcome(QString studentId,
+    QString yearId,
+    EnrollmentOutcome outcome,
+    std::optional<QString> comment,
+    bool keepDate,
+    QString failureText)
+{
+    const LoadGuard::Ticket ticket = LoadGuard::watch(this);
+    std::optional<QString> failure;
+    try {
+        co_await m_context.students->setOutcome(outcome, { studentId }, comment, keepDate, yearId);
+        co_await m_context.students->loadStudents();
+    } catch (const std::exception& error) {
+        failure = AppError::messageOf(error);
+    }
+    if (failure && ticket.ownerAlive()) {
+        m_screen.failure().setMessage(failureText + *failure);
+    }
+}
+
+void StudentRecordActions::activatePath()
+{
+    if (const std::optional<QString> year = m_screen.shownYearId(); year && canEdit()) {
+        runActivatePath(m_screen.studentId(), *year);
+    }
+}
+
+QCoro::Task<> StudentRecordActions::runActivatePath(QString studentId, QString yearId)
+{
+    co_await m_context.students->activatePAE(studentId, yearId);
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+
+#include <qcoro/qcorotask.h>
+
+#include <QObject>
+
+#include "models/students/Student.h"
+#include "models/students/StudentEnrollment.h"
+#include "views/students/StudentRecordContext.h"
+
+class StudentDetailView;
+
+// The actions of the student record's header, year bar and outcome section: archive,
+// reactivation, deletion, the photo, the outcome of the shown year with its comment
+// and the annual path. Each asks the students store and shows its failure in the
+// record's alert; confirmations open over the record.
+class StudentRecordActions : public QObject
+{
+    Q_OBJECT
+
+public:
+    StudentRecordActions(
+        const StudentRecordContext& context, StudentDetailView& screen, std::function<void()> onDeleted);
+
+    bool canEdit() const;
+
+    void requestArchive();
+    void requestDelete();
+    void requestPhotoRemoval();
+    void choosePhoto();
+    void storePhoto(const QString& file, bool temporary);
+    void unarchive();
+    void setOutcome(EnrollmentOutcome outcome);
+    void submitComment();
+    void activatePath();
+
+    static QString archiveTitle(const std::optional<Gender>& gender);
+
+private:
+    QCoro::Task<> runArchive(Student student);
+    QCoro::Task<> runUnarchive(Student student);
+    QCoro::Task<> runDelete(Student student);
+    QCoro::Task<> runPhoto(QString studentId, QString file, bool temporary);
+    QCoro::Task<> askPhotoRemoval(Student student);
+    QCoro::Task<> runPhotoRemoval(QString studentId);
+    QCoro::Task<> runOutcome(QString studentId,
+        QString yearId,
+        EnrollmentOutcome outcome,
+        std::optional<QString> comment,
+        bool keepDate,
+        QString failureText);
+    QCoro::Task<> runActivatePath(QString studentId, QString yearId);
+
+    StudentRecordContext m_context;
+    StudentDetailView& m_screen;
+    std::function<void()> m_onDeleted;
+};
