@@ -12,7 +12,7 @@
 #include "app/ContentView.h"
 #include "db/Database.h"
 #include "platform/Settings.h"
-#include "platform/secrets/MemorySecretStore.h"
+#include "support/MemorySecretStore.h"
 #include "services/auth/AuthenticationService.h"
 #include "services/backup/RestoreService.h"
 #include "services/core/AppNotifications.h"
