@@ -16,7 +16,7 @@
 #include "platform/MemoryTuning.h"
 #include "platform/Settings.h"
 #include "platform/Uuid.h"
-#include "platform/secrets/MemorySecretStore.h"
+#include "support/MemorySecretStore.h"
 #include "services/access/EditAccess.h"
 #include "services/core/DatabaseService.h"
 #include "services/core/StoreLoads.h"

@@ -10,7 +10,7 @@
 #include "models/programme/BranchCatalog.h"
 #include "platform/MemoryTuning.h"
 #include "platform/Settings.h"
-#include "platform/secrets/MemorySecretStore.h"
+#include "support/MemorySecretStore.h"
 #include "services/access/EditAccess.h"
 #include "services/auth/AuthenticationService.h"
 #include "services/core/DatabaseService.h"

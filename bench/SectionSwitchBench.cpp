@@ -20,7 +20,7 @@
 #include "db/DatabaseQueue.h"
 #include "platform/MemoryTuning.h"
 #include "platform/Settings.h"
-#include "platform/secrets/MemorySecretStore.h"
+#include "support/MemorySecretStore.h"
 #include "services/access/EditAccess.h"
 #include "services/core/AppNotifications.h"
 #include "services/core/DatabaseService.h"

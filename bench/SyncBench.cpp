@@ -13,7 +13,7 @@
 
 #include "db/Database.h"
 #include "db/DatabaseQueue.h"
-#include "platform/secrets/MemorySecretStore.h"
+#include "support/MemorySecretStore.h"
 #include "services/core/DatabaseService.h"
 #include "services/migrations/Migrations.h"
 #include "services/sync/SyncExchange.h"

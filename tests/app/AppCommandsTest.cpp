@@ -13,7 +13,7 @@
 #include "app/AppCommands.h"
 #include "models/courses/Course.h"
 #include "platform/Settings.h"
-#include "platform/secrets/MemorySecretStore.h"
+#include "support/MemorySecretStore.h"
 #include "services/access/EditAccess.h"
 #include "services/core/AppNotifications.h"
 #include "services/core/DatabaseService.h"

@@ -16,7 +16,7 @@
 #include "app/MainWindow.h"
 #include "app/QuillbrookApp.h"
 #include "platform/Settings.h"
-#include "platform/secrets/MemorySecretStore.h"
+#include "support/MemorySecretStore.h"
 #include "platform/secrets/SecretStore.h"
 #include "services/auth/AuthenticationService.h"
 #include "services/core/AppNotifications.h"

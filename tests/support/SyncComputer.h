@@ -8,7 +8,7 @@
 #include "db/DatabaseQueue.h"
 #include "platform/Settings.h"
 #include "platform/Uuid.h"
-#include "platform/secrets/MemorySecretStore.h"
+#include "support/MemorySecretStore.h"
 #include "services/core/DatabaseService.h"
 #include "services/core/QueueSource.h"
 #include "services/migrations/Migrations.h"

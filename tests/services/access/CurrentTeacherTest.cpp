@@ -2,15 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/secrets/MemorySecretStore.h"
+#include "support/MemorySecretStore.h"
 #include "services/access/CurrentTeacher.h"
 #include "services/sync/SyncService.h"
-#include "support/ProgrammeFixture.h"
+#include "support/SchoolFixture.h"
 #include "support/TestSupport.h"
 
 namespace {
 
-class CurrentTeacherTest : public ProgrammeFixture
+class CurrentTeacherTest : public SchoolFixture
 {
 protected:
     void state(const QString& key, const QVariant& value)

@@ -6,7 +6,7 @@
 #include <QSignalSpy>
 
 #include "services/access/EditAccess.h"
-#include "support/ProgrammeFixture.h"
+#include "support/SchoolFixture.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -18,12 +18,12 @@ const QString noStrip = QStringLiteral("<none>");
 
 // A current year (today is 2025-10-01) with teachers A (Ada Lovelace), B (Blaise
 // Pascal) and the inactive I (Ivy Stone), and one course per situation of a team.
-class EditAccessTest : public ProgrammeFixture
+class EditAccessTest : public SchoolFixture
 {
 protected:
     void SetUp() override
     {
-        ProgrammeFixture::SetUp();
+        SchoolFixture::SetUp();
         m_year = addYear(QStringLiteral("2025-2026"), true);
         addPeriod(QStringLiteral("p1"), m_year, QStringLiteral("2025-09-01"), QStringLiteral("2026-06-30"));
         m_teachers["A"] = addTeacher(QStringLiteral("Ada"), QStringLiteral("Lovelace"));

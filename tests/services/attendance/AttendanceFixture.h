@@ -18,6 +18,7 @@
 #include "services/programme/ActiveOptions.h"
 #include "services/programme/YearService.h"
 #include "services/sync/LocalOnly.h"
+#include "support/SchoolFixture.h"
 #include "support/TestSupport.h"
 
 // A small school for the attendance store: a database at the current schema, an
@@ -26,15 +27,12 @@
 // services it reads, each made for the test alone. Offline unless `m_synchronised` is
 // set before `refreshAccess()`, so every write is allowed by default. The store's clock
 // reads `m_now`.
-class AttendanceFixture : public ::testing::Test
+class AttendanceFixture : public SchoolFixture
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_dir.isValid());
-        m_database = std::make_unique<DatabaseService>(m_dir.filePath(QStringLiteral("quillbrook.db")));
-        TestSupport::await(m_database->setup());
-        ASSERT_TRUE(m_database->isReady());
+        SchoolFixture::SetUp();
         m_year = addYear(QStringLiteral("2025-2026"), true);
         addPeriod(m_year, QStringLiteral("Q1"), QStringLiteral("2025-09-15"), QStringLiteral("2026-01-31"));
         addPeriod(m_year, QStringLiteral("Q2"), QStringLiteral("2026-02-03"), QStringLiteral("2026-06-30"));
@@ -75,40 +73,12 @@ protected:
     void refreshAccess() { TestSupport::await(m_access->refresh()); }
     void load() { TestSupport::await(m_vm->loadAfterUnlock()); }
 
-    void exec(const QString& sql, const QVariantList& args = {})
-    {
-        m_database->queue().writeBlocking([sql, args](Database& db) { db.execute(sql, args); });
-    }
-    QVariant value(const QString& sql, const QVariantList& args = {})
-    {
-        return m_database->queue().readBlocking([sql, args](Database& db) { return db.fetchValue(sql, args); });
-    }
-    qint64 count(const QString& sql, const QVariantList& args = {}) { return value(sql, args).toLongLong(); }
-    QStringList strings(const QString& sql, const QVariantList& args = {})
-    {
-        return m_database->queue().readBlocking([sql, args](Database& db) { return db.fetchStrings(sql, args); });
-    }
-
-    QString addYear(const QString& label, bool active)
-    {
-        const QString id = Uuid::generate();
-        exec(QStringLiteral("INSERT INTO academic_years (id, label, is_active) VALUES (?, ?, ?)"),
-            { id, label, active ? 1 : 0 });
-        return id;
-    }
+    // A period whose name is its type.
     void addPeriod(const QString& year, const QString& type, const QString& start, const QString& end)
     {
-        exec(QStringLiteral("INSERT INTO academic_periods (id, year_id, name, type, start_date, end_date) VALUES "
-                            "(?, ?, ?, ?, ?, ?)"),
-            { Uuid::generate(), year, type, type, start, end });
+        addNamedPeriod(year, type, start, end);
     }
-    QString addUnit(const QString& code, const QVariant& level)
-    {
-        const QString id = Uuid::generate();
-        exec(QStringLiteral("INSERT INTO teaching_units (id, code, name, study_level) VALUES (?, ?, ?, ?)"),
-            { id, code, QStringLiteral("UE ") + code, level });
-        return id;
-    }
+    QString addUnit(const QString& code, const QVariant& level) { return SchoolFixture::addUnit(code, level); }
     QString addCourse(const QString& name, const QVariant& unit = {})
     {
         const QString id = Uuid::generate();
@@ -117,15 +87,11 @@ protected:
             { id, m_year, name, id.left(8), unit });
         return id;
     }
+    // A student enrolled this year in `group`.
     QString addStudent(const QString& last, const QString& first, const QString& group)
     {
-        const QString id = Uuid::generate();
-        exec(QStringLiteral("INSERT INTO students (id, internal_code, last_name, first_name, created_at) "
-                            "VALUES (?, ?, ?, ?, '2025-09-01T08:00:00Z')"),
-            { id, id.left(8), last, first });
-        exec(QStringLiteral("INSERT INTO student_enrollments (id, student_id, year_id, class_group, outcome) VALUES "
-                            "(?, ?, ?, ?, 'pending')"),
-            { Uuid::generate(), id, m_year, group });
+        const QString id = SchoolFixture::addStudent(last, first, QVariant());
+        enrol(id, m_year, group);
         return id;
     }
     QString addSession(const QString& date,
@@ -133,15 +99,7 @@ protected:
         bool confirmed = false,
         const QString& label = QStringLiteral("Séance"))
     {
-        const QString id = Uuid::generate();
-        exec(QStringLiteral("INSERT INTO attendance_sessions (id, course_id, date, label, is_exam, is_confirmed) "
-                            "VALUES (?, ?, ?, ?, 0, ?)"),
-            { id, course.isEmpty() ? m_course : course, date, label, confirmed ? 1 : 0 });
-        return id;
-    }
-    void markLocalOnly(const QString& table, const QString& id)
-    {
-        m_database->queue().writeBlocking([table, id](Database& db) { LocalOnly::mark(db, table, { id }); });
+        return SchoolFixture::addSession(course.isEmpty() ? m_course : course, date, confirmed, label);
     }
     QString statusOf(const QString& session, const QString& student)
     {
@@ -167,10 +125,7 @@ protected:
         return std::nullopt;
     }
 
-    QTemporaryDir m_dir;
-    Settings m_settings;
     StoreLoads m_loads;
-    std::unique_ptr<DatabaseService> m_database;
     std::unique_ptr<YearService> m_years;
     std::unique_ptr<ActiveOptions> m_options;
     std::unique_ptr<EditAccess> m_access;

@@ -174,7 +174,7 @@ TEST_F(AttendanceStoreTest, WritesWithoutACourseOrWithoutTheRightWriteNothing)
 TEST_F(AttendanceStoreTest, ALocalOnlySessionStaysWritableWhileSynchronised)
 {
     const QString session = addSession(QStringLiteral("2025-10-02"));
-    markLocalOnly(QStringLiteral("attendance_sessions"), session);
+    markLocal(QStringLiteral("attendance_sessions"), session);
     m_synchronised = true;
     refreshAccess();
     load();
@@ -333,7 +333,7 @@ TEST_F(AttendanceStoreTest, OverdueCountsOnlyVisibleMarkableSessionsAndAnnounces
     refreshAccess();
     TestSupport::await(m_vm->refreshOverdue());
     EXPECT_EQ(m_vm->overdueSessionCount(), 0);
-    markLocalOnly(QStringLiteral("attendance_sessions"), old);
+    markLocal(QStringLiteral("attendance_sessions"), old);
     TestSupport::await(m_vm->refreshOverdue());
     EXPECT_EQ(m_vm->overdueSessionCount(), 1);
 }

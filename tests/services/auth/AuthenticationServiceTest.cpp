@@ -5,7 +5,7 @@
 
 #include "platform/Settings.h"
 #include "platform/auth/BiometricAuthenticator.h"
-#include "platform/secrets/MemorySecretStore.h"
+#include "support/MemorySecretStore.h"
 #include "services/auth/AuthenticationService.h"
 #include "support/FakeOwnerAuthenticator.h"
 #include "support/TestSupport.h"

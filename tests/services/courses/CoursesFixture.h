@@ -16,20 +16,18 @@
 #include "services/courses/CoursesViewModel.h"
 #include "services/programme/ActiveOptions.h"
 #include "services/programme/YearService.h"
+#include "support/SchoolFixture.h"
 #include "support/TestSupport.h"
 
 // A small school for the courses store: a database at the current schema, an active
 // year 2025-2026 with periods from 16 September to 30 June, the store and the
 // services it reads, each made for the test alone. Offline, so every write is allowed.
-class CoursesFixture : public ::testing::Test
+class CoursesFixture : public SchoolFixture
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_dir.isValid());
-        m_database = std::make_unique<DatabaseService>(m_dir.filePath(QStringLiteral("quillbrook.db")));
-        TestSupport::await(m_database->setup());
-        ASSERT_TRUE(m_database->isReady());
+        SchoolFixture::SetUp();
         m_year = QStringLiteral("11111111-1111-4111-8111-111111111111");
         exec(
             QStringLiteral("INSERT INTO academic_years (id, label, is_active) VALUES (?, '2025-2026', 1)"), { m_year });
@@ -59,53 +57,17 @@ protected:
     {
         m_vm.reset();
         m_access.reset();
-        m_database->close();
+        SchoolFixture::TearDown();
     }
 
-    void exec(const QString& sql, const QVariantList& args = {})
-    {
-        m_database->queue().writeBlocking([sql, args](Database& db) { db.execute(sql, args); });
-    }
-    QVariant value(const QString& sql, const QVariantList& args = {})
-    {
-        return m_database->queue().readBlocking([sql, args](Database& db) { return db.fetchValue(sql, args); });
-    }
-    qint64 count(const QString& sql, const QVariantList& args = {}) { return value(sql, args).toLongLong(); }
-    QStringList strings(const QString& sql, const QVariantList& args = {})
-    {
-        return m_database->queue().readBlocking([sql, args](Database& db) { return db.fetchStrings(sql, args); });
-    }
-
+    // A period whose name is its type.
     QString addPeriod(const QString& year, const QString& type, const QString& start, const QString& end)
     {
-        const QString id = Uuid::generate();
-        exec(QStringLiteral("INSERT INTO academic_periods (id, year_id, name, type, start_date, end_date) VALUES "
-                            "(?, ?, ?, ?, ?, ?)"),
-            { id, year, type, type, start, end });
-        return id;
-    }
-    QString addTeacher(const QString& first, const QString& last, const QVariant& inactiveSince = {})
-    {
-        const QString id = Uuid::generate();
-        exec(QStringLiteral("INSERT INTO teachers (id, first_name, last_name, inactive_since) VALUES (?, ?, ?, ?)"),
-            { id, first, last, inactiveSince });
-        return id;
-    }
-    QString addUnit(const QString& code, const QVariant& level = {}, const QVariant& branch = {}, bool archived = false)
-    {
-        const QString id = Uuid::generate();
-        exec(QStringLiteral("INSERT INTO teaching_units (id, code, name, study_level, branch, is_archived) VALUES (?, "
-                            "?, ?, ?, ?, ?)"),
-            { id, code, QStringLiteral("UE ") + code, level, branch, archived ? 1 : 0 });
-        return id;
+        return addNamedPeriod(year, type, start, end);
     }
     QString addCourse(const QString& name, const QString& code, const QVariant& unit = {}, const QVariant& period = {})
     {
-        const QString id = Uuid::generate();
-        exec(QStringLiteral("INSERT INTO courses (id, created_in_year_id, name, code, teaching_unit_id, period_id) "
-                            "VALUES (?, ?, ?, ?, ?, ?)"),
-            { id, m_year, name, code, unit, period });
-        return id;
+        return SchoolFixture::addCourse(m_year, name, code, unit, period);
     }
     void offer(const QString& course, int branch)
     {
@@ -119,9 +81,7 @@ protected:
         const QVariant& end = {},
         const QString& year = {})
     {
-        exec(QStringLiteral("INSERT INTO course_teachers (course_id, teacher_id, year_id, role, start_date, end_date) "
-                            "VALUES (?, ?, ?, ?, ?, ?)"),
-            { course, teacher, year.isEmpty() ? m_year : year, role, start, end });
+        SchoolFixture::link(course, teacher, year.isEmpty() ? m_year : year, role, start, end);
     }
     void load() { TestSupport::await(m_vm->loadAfterUnlock()); }
     QStringList names(const QList<Course>& courses)
@@ -151,10 +111,7 @@ protected:
         return QStringLiteral("(nothing thrown)");
     }
 
-    QTemporaryDir m_dir;
-    Settings m_settings;
     StoreLoads m_loads;
-    std::unique_ptr<DatabaseService> m_database;
     std::unique_ptr<YearService> m_years;
     std::unique_ptr<ActiveOptions> m_options;
     std::unique_ptr<EditAccess> m_access;

@@ -6,19 +6,19 @@
 #include "db/DatabaseError.h"
 #include "services/dashboard/DashboardStats.h"
 #include "services/dashboard/DashboardStatsLoader.h"
-#include "support/ProgrammeFixture.h"
+#include "support/SchoolFixture.h"
 #include "support/TestSupport.h"
 
 namespace {
 
 // A small school: one year with two terms, two courses of the same name and one
 // other course, grades, attendance and evaluations inside and outside the terms.
-class DashboardStatsTest : public ProgrammeFixture
+class DashboardStatsTest : public SchoolFixture
 {
 protected:
     void SetUp() override
     {
-        ProgrammeFixture::SetUp();
+        SchoolFixture::SetUp();
         m_year = addYear(QStringLiteral("2024-2025"), true);
         m_empty = addYear(QStringLiteral("2025-2026"), false);
         exec(QStringLiteral("DELETE FROM academic_periods"));

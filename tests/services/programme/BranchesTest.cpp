@@ -4,17 +4,17 @@
 
 #include "models/programme/BranchCatalog.h"
 #include "services/programme/Branches.h"
-#include "support/ProgrammeFixture.h"
+#include "support/SchoolFixture.h"
 #include "support/TestSupport.h"
 
 namespace {
 
-class BranchesTest : public ProgrammeFixture
+class BranchesTest : public SchoolFixture
 {
 protected:
     void SetUp() override
     {
-        ProgrammeFixture::SetUp();
+        SchoolFixture::SetUp();
         m_access = std::make_unique<EditAccess>(fixedQueue(*m_queue), m_settings, offline());
         TestSupport::await(m_access->refresh());
         m_options = std::make_unique<ActiveOptions>(m_settings);

@@ -2,17 +2,17 @@
 
 #include "db/DatabaseError.h"
 #include "services/programme/PromotionViewModel.h"
-#include "support/ProgrammeFixture.h"
+#include "support/SchoolFixture.h"
 #include "support/TestSupport.h"
 
 namespace {
 
-class PromotionViewModelTest : public ProgrammeFixture
+class PromotionViewModelTest : public SchoolFixture
 {
 protected:
     void SetUp() override
     {
-        ProgrammeFixture::SetUp();
+        SchoolFixture::SetUp();
         m_source = addYear(QStringLiteral("2024-2025"), false);
         m_target = addYear(QStringLiteral("2025-2026"), true);
         m_years = std::make_unique<YearService>(fixedQueue(*m_queue), m_settings);

@@ -4,7 +4,7 @@
 
 #include "db/DatabaseError.h"
 #include "services/programme/YearService.h"
-#include "support/ProgrammeFixture.h"
+#include "support/SchoolFixture.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -15,12 +15,12 @@ QStringList sortedList(QStringList list)
     return list;
 }
 
-class YearServiceTest : public ProgrammeFixture
+class YearServiceTest : public SchoolFixture
 {
 protected:
     void SetUp() override
     {
-        ProgrammeFixture::SetUp();
+        SchoolFixture::SetUp();
         m_years = std::make_unique<YearService>(fixedQueue(*m_queue), m_settings);
     }
     void load() { TestSupport::await(m_years->loadYears()); }

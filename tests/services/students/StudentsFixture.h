@@ -11,29 +11,22 @@
 #include "services/programme/ActiveOptions.h"
 #include "services/programme/YearService.h"
 #include "services/students/StudentsViewModel.h"
-#include "support/ProgrammeFixture.h"
+#include "support/SchoolFixture.h"
 #include "support/TemporaryAppFolders.h"
 #include "support/TestSupport.h"
 
 // A small school: two years (2024-2025 and the active 2025-2026), the students store
 // over its own database service, year service, options and settings, and a data
 // folder of its own for photos and documents.
-class StudentsFixture : public ProgrammeFixture
+class StudentsFixture : public SchoolFixture
 {
 protected:
     void SetUp() override
     {
-        ProgrammeFixture::SetUp();
+        SchoolFixture::SetUp();
         m_lastYear = addYear(QStringLiteral("2024-2025"), false);
         m_year = addYear(QStringLiteral("2025-2026"), true);
-        m_service = std::make_unique<DatabaseService>(m_dir.filePath(QStringLiteral("quillbrook.db")), [this]() {
-            MigrationContext context;
-            context.settings = &m_settings;
-            context.today = []() { return QStringLiteral("2025-10-01"); };
-            return DatabaseService::makeMigrator(context);
-        });
-        TestSupport::await(m_service->setup());
-        ASSERT_TRUE(m_service->isReady());
+        m_service = m_database.get();
         m_years = std::make_unique<YearService>(fixedQueue(m_service->queue()), m_settings);
         TestSupport::await(m_years->loadYears());
         m_options = std::make_unique<ActiveOptions>(m_settings);
@@ -49,7 +42,7 @@ protected:
     {
         m_store.reset();
         m_years.reset();
-        m_service.reset();
+        SchoolFixture::TearDown();
     }
 
     void load() { TestSupport::await(m_store->loadStudents()); }
@@ -87,7 +80,7 @@ protected:
     QString m_year;
     std::optional<QString> m_teacher;
     StoreLoads m_loads;
-    std::unique_ptr<DatabaseService> m_service;
+    DatabaseService* m_service = nullptr;
     std::unique_ptr<YearService> m_years;
     std::unique_ptr<ActiveOptions> m_options;
     std::unique_ptr<StudentsViewModel> m_store;

@@ -84,7 +84,7 @@ TEST_F(StudentsRosterTest, AFailedReadEmptiesTheRosterAndTheFactsWithoutFailingT
     load();
     ASSERT_EQ(m_store->students().size(), 1);
 
-    exec(QStringLiteral("ALTER TABLE student_path_courses RENAME TO spc_gone"));
+    execOnOtherConnection(QStringLiteral("ALTER TABLE student_path_courses RENAME TO spc_gone"));
     QSignalSpy roster(m_store.get(), &StudentsViewModel::studentsChanged);
     load();
     EXPECT_TRUE(m_store->students().isEmpty()) << "the enrolment-state read failed";

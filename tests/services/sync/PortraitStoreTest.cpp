@@ -8,13 +8,13 @@
 
 #include "services/sync/PortraitImage.h"
 #include "services/sync/PortraitSync.h"
-#include "support/ProgrammeFixture.h"
+#include "support/SchoolFixture.h"
 #include "support/TemporaryAppFolders.h"
 #include "support/TestSupport.h"
 
 namespace {
 
-class PortraitStoreTest : public ProgrammeFixture
+class PortraitStoreTest : public SchoolFixture
 {
 protected:
     TemporaryAppFolders folders;

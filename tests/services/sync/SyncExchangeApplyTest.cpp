@@ -3,7 +3,7 @@
 #include <QJsonDocument>
 
 #include "services/sync/SyncExchange.h"
-#include "support/ProgrammeFixture.h"
+#include "support/SchoolFixture.h"
 
 namespace {
 
@@ -15,7 +15,7 @@ ServerChanges changesFrom(const QByteArray& json)
     return ServerChanges::fromJson(doc.object());
 }
 
-class SyncExchangeApplyTest : public ProgrammeFixture
+class SyncExchangeApplyTest : public SchoolFixture
 {
 protected:
     SyncExchange::ApplyResult apply(const ServerChanges& changes, bool full)

@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "services/sync/SyncExchange.h"
-#include "support/ProgrammeFixture.h"
+#include "support/SchoolFixture.h"
 
 namespace {
 
-class SyncExchangeTest : public ProgrammeFixture
+class SyncExchangeTest : public SchoolFixture
 {
 protected:
     // Stores `text` under `key`; none removes the row.

@@ -5,7 +5,7 @@
 #include "services/sync/SyncExchange.h"
 #include "services/sync/SyncReport.h"
 #include "services/sync/SyncReportReach.h"
-#include "support/ProgrammeFixture.h"
+#include "support/SchoolFixture.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -102,7 +102,7 @@ TEST(SyncReportTest, TextsOfChildrenLabelsAndDates)
         SyncReportRules::target("attendance_sessions", "a1"), (ReportTarget { ReportTarget::Kind::session, "a1" }));
 }
 
-class SyncReportApplyTest : public ProgrammeFixture
+class SyncReportApplyTest : public SchoolFixture
 {
 };
 

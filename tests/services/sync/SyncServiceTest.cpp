@@ -4,16 +4,16 @@
 
 #include <QSignalSpy>
 
-#include "platform/secrets/MemorySecretStore.h"
+#include "support/MemorySecretStore.h"
 #include "services/sync/SyncService.h"
-#include "support/ProgrammeFixture.h"
+#include "support/SchoolFixture.h"
 #include "support/TestSupport.h"
 
 namespace {
 
 const QString address = QStringLiteral(" https://ecole.example/api/sync.php ");
 
-class SyncServiceTest : public ProgrammeFixture
+class SyncServiceTest : public SchoolFixture
 {
 protected:
     void state(const QString& key, const QVariant& value)

@@ -1,17 +1,17 @@
 #include <gtest/gtest.h>
 
 #include "services/teachers/TeachersViewModel.h"
-#include "support/ProgrammeFixture.h"
+#include "support/SchoolFixture.h"
 
 namespace {
 
 // Two years with their periods, two courses (units of BAC2 and BAC3) and their teams.
-class TeacherActivityTest : public ProgrammeFixture
+class TeacherActivityTest : public SchoolFixture
 {
 protected:
     void SetUp() override
     {
-        ProgrammeFixture::SetUp();
+        SchoolFixture::SetUp();
         oldYear = addYear(QStringLiteral("2024-2025"), false);
         year = addYear(QStringLiteral("2025-2026"), true);
         addPeriod(Uuid::generate(), oldYear, QStringLiteral("2024-09-01"), QStringLiteral("2025-06-30"));

@@ -6,18 +6,18 @@
 #include "platform/AppPaths.h"
 #include "services/teachers/TeacherPortraits.h"
 #include "services/teachers/TeachersViewModel.h"
-#include "support/ProgrammeFixture.h"
+#include "support/SchoolFixture.h"
 #include "support/TemporaryAppFolders.h"
 #include "support/TestSupport.h"
 
 namespace {
 
-class TeachersStoreTest : public ProgrammeFixture
+class TeachersStoreTest : public SchoolFixture
 {
 protected:
     void SetUp() override
     {
-        ProgrammeFixture::SetUp();
+        SchoolFixture::SetUp();
         m_service = std::make_unique<DatabaseService>(m_folders.filePath(QStringLiteral("unused.db")));
         TeachersViewModel::Inputs inputs;
         inputs.queue = fixedQueue(*m_queue);

@@ -140,7 +140,7 @@ TEST_F(SessionFormTest, MovingALocalOnlySessionNeedsTheRightOnTheOtherCourseOnly
 {
     const QString other = addCourse(QStringLiteral("Biologie"), m_unit);
     const QString id = addSession(QStringLiteral("2025-10-02"));
-    markLocalOnly(QStringLiteral("attendance_sessions"), id);
+    markLocal(QStringLiteral("attendance_sessions"), id);
     TestSupport::await(m_vm->loadCourses());
     TestSupport::await(m_vm->loadSessions());
     const AttendanceSession session = *loaded(id);

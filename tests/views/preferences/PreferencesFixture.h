@@ -8,7 +8,7 @@
 #include <QTemporaryDir>
 
 #include "models/programme/BranchCatalog.h"
-#include "platform/secrets/MemorySecretStore.h"
+#include "support/MemorySecretStore.h"
 #include "services/access/EditAccess.h"
 #include "services/auth/AuthenticationService.h"
 #include "services/preferences/PreferencesStore.h"
@@ -16,18 +16,18 @@
 #include "services/programme/Branches.h"
 #include "services/programme/YearService.h"
 #include "services/sync/SyncService.h"
-#include "support/ProgrammeFixture.h"
+#include "support/SchoolFixture.h"
 #include "support/TestSupport.h"
 #include "views/preferences/PreferencesServices.h"
 #include "views/widgets/MessageBoxes.h"
 
 // A fresh school database with every service the settings window shows, offline.
-class PreferencesFixture : public ProgrammeFixture
+class PreferencesFixture : public SchoolFixture
 {
 protected:
     void SetUp() override
     {
-        ProgrammeFixture::SetUp();
+        SchoolFixture::SetUp();
         ASSERT_TRUE(m_appFolder.isValid());
         m_secrets = std::make_shared<MemorySecretStore>();
         m_sync = std::make_unique<SyncService>(m_settings, fixedQueue(*m_queue), m_secrets);

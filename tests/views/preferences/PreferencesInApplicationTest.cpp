@@ -10,7 +10,7 @@
 
 #include "app/QuillbrookApp.h"
 #include "platform/Settings.h"
-#include "platform/secrets/MemorySecretStore.h"
+#include "support/MemorySecretStore.h"
 #include "services/auth/AuthenticationService.h"
 #include "services/core/DatabaseService.h"
 #include "support/FakeOwnerAuthenticator.h"

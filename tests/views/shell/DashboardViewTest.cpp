@@ -5,7 +5,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "platform/secrets/MemorySecretStore.h"
+#include "support/MemorySecretStore.h"
 #include "services/access/EditAccess.h"
 #include "services/core/AppNotifications.h"
 #include "services/dashboard/DashboardStatsLoader.h"
@@ -13,7 +13,7 @@
 #include "services/programme/ActiveOptions.h"
 #include "services/programme/Branches.h"
 #include "services/sync/SyncService.h"
-#include "support/ProgrammeFixture.h"
+#include "support/SchoolFixture.h"
 #include "support/TestSupport.h"
 #include "views/shell/DashboardView.h"
 #include "views/shell/MainNavigationView.h"
@@ -23,12 +23,12 @@ namespace {
 
 // The dashboard in the main window over a school of two years: one student enrolled
 // in the active year, none in the past one.
-class DashboardViewTest : public ProgrammeFixture
+class DashboardViewTest : public SchoolFixture
 {
 protected:
     void SetUp() override
     {
-        ProgrammeFixture::SetUp();
+        SchoolFixture::SetUp();
         m_active = addYear(QStringLiteral("2024-2025"), true);
         m_past = addYear(QStringLiteral("2023-2024"), false);
         enrol(addStudent(QStringLiteral("Durand"), QStringLiteral("Zoé"), {}), m_active, {});

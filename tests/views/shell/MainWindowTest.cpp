@@ -12,14 +12,14 @@
 #include <QTest>
 #include <QToolButton>
 
-#include "platform/secrets/MemorySecretStore.h"
+#include "support/MemorySecretStore.h"
 #include "services/access/EditAccess.h"
 #include "services/core/AppNotifications.h"
 #include "services/invitations/InvitationOpenRequest.h"
 #include "services/programme/ActiveOptions.h"
 #include "services/programme/Branches.h"
 #include "services/sync/SyncService.h"
-#include "support/ProgrammeFixture.h"
+#include "support/SchoolFixture.h"
 #include "support/TestSupport.h"
 #include "views/lists/SectionColumns.h"
 #include "views/lists/SelectionSummary.h"
@@ -72,12 +72,12 @@ public Q_SLOTS:
     void setSearchText(const QString& text) { searched.append(text); }
 };
 
-class MainWindowTest : public ProgrammeFixture
+class MainWindowTest : public SchoolFixture
 {
 protected:
     void SetUp() override
     {
-        ProgrammeFixture::SetUp();
+        SchoolFixture::SetUp();
         m_active = addYear(QStringLiteral("2024-2025"), true);
         m_past = addYear(QStringLiteral("2023-2024"), false);
         const QString course = addCourse(m_active, QStringLiteral("Maths"), QStringLiteral("M1"));

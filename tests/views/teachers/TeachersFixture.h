@@ -9,18 +9,18 @@
 #include "services/access/EditAccess.h"
 #include "services/programme/ActiveOptions.h"
 #include "services/teachers/TeachersViewModel.h"
-#include "support/ProgrammeFixture.h"
+#include "support/SchoolFixture.h"
 #include "support/TemporaryAppFolders.h"
 #include "support/TestSupport.h"
 
 // A teachers store and edit rights over a fresh database, offline (everything
 // allowed) unless `synchronised` is set before `SetUp` ends.
-class TeachersFixture : public ProgrammeFixture
+class TeachersFixture : public SchoolFixture
 {
 protected:
     void SetUp() override
     {
-        ProgrammeFixture::SetUp();
+        SchoolFixture::SetUp();
         m_service = std::make_unique<DatabaseService>(m_folders.filePath(QStringLiteral("unused.db")));
         TeachersViewModel::Inputs inputs;
         inputs.queue = fixedQueue(*m_queue);

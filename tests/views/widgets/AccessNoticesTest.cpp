@@ -6,7 +6,7 @@
 #include <QVBoxLayout>
 
 #include "services/access/EditAccess.h"
-#include "support/ProgrammeFixture.h"
+#include "support/SchoolFixture.h"
 #include "support/TestSupport.h"
 #include "views/widgets/AdminOnlyNote.h"
 #include "views/widgets/CourseAccessStrip.h"
@@ -18,12 +18,12 @@ using StripKind = EditRights::Strip::Kind;
 
 // A current year with a course of A and B, a course of A, B and C, and a course of
 // the personal teacher M.
-class AccessNoticesTest : public ProgrammeFixture
+class AccessNoticesTest : public SchoolFixture
 {
 protected:
     void SetUp() override
     {
-        ProgrammeFixture::SetUp();
+        SchoolFixture::SetUp();
         m_year = addYear(QStringLiteral("2025-2026"), true);
         addPeriod(QStringLiteral("p1"), m_year, QStringLiteral("2025-09-01"), QStringLiteral("2026-06-30"));
         const QString a = addTeacher(QStringLiteral("Ada"), QStringLiteral("Lovelace"));

@@ -1,4 +1,4 @@
-#include "platform/secrets/MemorySecretStore.h"
+#include "support/MemorySecretStore.h"
 
 namespace {
 
