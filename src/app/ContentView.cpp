@@ -362,7 +362,7 @@ void ContentView::rebuildScreen()
                         navigation->open(OpenableRecords::entry(target));
                     }
                 },
-                sharedQueue(),
+                &SyncService::shared(),
                 parent);
         };
         navigationDependencies.makeSection = [environment = m_env](SidebarItem item, QWidget* parent) {

@@ -752,6 +752,11 @@ QCoro::Task<QString> SyncService::portraitRemovalMessage()
         "Elle sera aussi supprimée du site et des autres ordinateurs à la prochaine synchronisation.");
 }
 
+QCoro::Task<QHash<ReportTarget, QString>> SyncService::reportReasons(QList<ReportTarget> targets, QString yearOnScreen)
+{
+    co_return co_await SyncReportReach::reasons(m_queue, std::move(targets), std::move(yearOnScreen));
+}
+
 // ---- Caller -----------------------------------------------------------------------
 
 QCoro::Task<> SyncService::forgetCaller()

@@ -21,6 +21,7 @@
 #include "services/sync/PortraitSyncState.h"
 #include "services/sync/ServerChanges.h"
 #include "services/sync/SyncReport.h"
+#include "services/sync/SyncReportReach.h"
 
 class PushStatements;
 class SyncTransport;
@@ -137,6 +138,8 @@ public:
     std::optional<QString> portraitSummary() const;
     // The text a screen shows before removing a portrait.
     QCoro::Task<QString> portraitRemovalMessage();
+    // Why the main window cannot open some lines of a report; empty when the read fails.
+    QCoro::Task<QHash<ReportTarget, QString>> reportReasons(QList<ReportTarget> targets, QString yearOnScreen);
 
     // A full round (push, pull), or nothing when offline, held or already running.
     QCoro::Task<> syncBothWays();
