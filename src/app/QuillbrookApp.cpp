@@ -274,12 +274,11 @@ void QuillbrookApp::openSettings()
         services.backup.queue = [database]() { return database->queuePointer(); };
         // The synchronisation pane belongs to the synchronisation screens.
         Settings* settings = m_env.settings;
-        services.paneFactory = [settings, database](PreferencesPane pane, QWidget* parent) -> QWidget* {
+        services.paneFactory = [settings](PreferencesPane pane, QWidget* parent) -> QWidget* {
             if (pane != PreferencesPane::sync) {
                 return nullptr;
             }
-            auto* syncPane = new SyncPane(
-                SyncService::shared(), *settings, [database]() -> DatabaseQueue& { return database->queue(); }, parent);
+            auto* syncPane = new SyncPane(SyncService::shared(), *settings, parent);
             // Joining the data already on this computer to the server's needs the join
             // sheet, which comes later: the switch stays off and the user is told why.
             connect(syncPane, &SyncPane::joinRequested, syncPane, [syncPane]() {

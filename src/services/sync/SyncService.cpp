@@ -216,10 +216,7 @@ QCoro::Task<> SyncService::upgradePreferences()
         co_return;
     }
     try {
-        co_await m_queue().write([address](Database& db) {
-            db.execute(QStringLiteral("INSERT OR REPLACE INTO sync_state (key, value) VALUES ('joined_server', ?)"),
-                { address });
-        });
+        co_await m_queue().write([address](Database& db) { SyncExchange::recordJoinedServer(db, address); });
     } catch (...) {
         co_return;
     }
@@ -852,10 +849,7 @@ QCoro::Task<SyncService::Admission> SyncService::admitted()
     }
     if (!read.local.studentsOrCourses && !read.local.outbox) {
         try {
-            co_await m_queue().write([address](Database& db) {
-                db.execute(QStringLiteral("INSERT OR REPLACE INTO sync_state (key, value) VALUES ('joined_server', ?)"),
-                    { address });
-            });
+            co_await m_queue().write([address](Database& db) { SyncExchange::recordJoinedServer(db, address); });
         } catch (const std::exception& error) {
             if (self) {
                 setState({ State::Phase::failure, {}, AppError::messageOf(error) });
@@ -867,6 +861,43 @@ QCoro::Task<SyncService::Admission> SyncService::admitted()
     ++m_joinRevision;
     Q_EMIT joinRevisionChanged(m_joinRevision);
     co_return Admission::refused;
+}
+
+QCoro::Task<SyncEnableCheck> SyncService::enableSync()
+{
+    QPointer<SyncService> self(this);
+    const QString address = m_settings.stringValue(serverURLKey, QString());
+    const QString unreadable = QStringLiteral("Impossible de lire la base : ");
+    SyncExchange::JoinFacts read;
+    try {
+        read = co_await m_queue().read([](Database& db) { return SyncExchange::joinFacts(db); });
+    } catch (const std::exception& error) {
+        co_return SyncEnableCheck { SyncEnableCheck::Outcome::failed, unreadable + AppError::messageOf(error) };
+    }
+    if (!self) {
+        co_return SyncEnableCheck {};
+    }
+    if (read.joined && *read.joined == address) {
+        m_settings.setBool(enabledKey, true);
+        co_return SyncEnableCheck {};
+    }
+    if (read.local.studentsOrCourses || read.local.outbox) {
+        co_return SyncEnableCheck { SyncEnableCheck::Outcome::joinNeeded, {} };
+    }
+    try {
+        co_await m_queue().write([address](Database& db) { SyncExchange::recordJoinedServer(db, address); });
+    } catch (const std::exception& error) {
+        co_return SyncEnableCheck { SyncEnableCheck::Outcome::failed, unreadable + AppError::messageOf(error) };
+    }
+    if (!self) {
+        co_return SyncEnableCheck {};
+    }
+    m_settings.setBool(enabledKey, true);
+    co_await loadDeviceKey();
+    if (self) {
+        co_await pull();
+    }
+    co_return SyncEnableCheck {};
 }
 
 QCoro::Task<> SyncService::runRound(bool bothWays)

@@ -60,6 +60,18 @@ struct JoinSnapshot
     static JoinSnapshot fromJson(const QJsonObject& json);
 };
 
+// What the check run when the switch is turned on found.
+struct SyncEnableCheck
+{
+    enum class Outcome {
+        done, // switched on (after joining an empty database and a first pull), or stopped
+        joinNeeded, // the database holds data that must first be joined to the server
+        failed, // the database could not be read or written
+    };
+    Outcome outcome = Outcome::done;
+    QString failure; // failed: the French message
+};
+
 // The one object through which the application synchronises with the school
 // server. It lives on the main thread; the database work runs on the queue.
 class SyncService : public QObject
@@ -145,6 +157,10 @@ public:
     QCoro::Task<> syncBothWays();
     // A pull-only round.
     QCoro::Task<> pull();
+    // The check run when the switch is turned on: switches synchronisation on when the
+    // data joined the server's address; joins an empty database to it, switches on and
+    // pulls; asks for the join when the computer already holds data.
+    QCoro::Task<SyncEnableCheck> enableSync();
     // Starts a full round without waiting for it (the toolbar's button).
     void syncNow();
     // The server's whole data set for the join; writes nothing.

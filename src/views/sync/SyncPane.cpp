@@ -12,9 +12,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "db/Database.h"
 #include "services/core/AppNotifications.h"
-#include "services/sync/SyncExchange.h"
 #include "services/sync/SyncService.h"
 #include "services/sync/SyncTransport.h"
 #include "views/style/Colours.h"
@@ -60,11 +58,10 @@ QPixmap symbol(const QString& name)
 
 } // namespace
 
-SyncPane::SyncPane(SyncService& sync, Settings& settings, QueueSource queue, QWidget* parent)
+SyncPane::SyncPane(SyncService& sync, Settings& settings, QWidget* parent)
     : QWidget(parent)
     , m_sync(sync)
     , m_settings(settings)
-    , m_queue(std::move(queue))
 {
     TestId::set(this, QStringLiteral("prefs.sync"));
     setMinimumWidth(480);
@@ -309,45 +306,14 @@ QCoro::Task<> SyncPane::requestEnableSync()
 {
     QPointer<SyncPane> self(this);
     setJoinCheckFailure(std::nullopt);
-    const QString address = m_settings.stringValue(serverURLKey, QString());
-    SyncExchange::JoinFacts read;
-    try {
-        read = co_await m_queue().read([](Database& db) { return SyncExchange::joinFacts(db); });
-    } catch (const std::exception& error) {
-        if (self) {
-            setJoinCheckFailure(QStringLiteral("Impossible de lire la base : ") + AppError::messageOf(error));
-        }
-        co_return;
-    }
+    const SyncEnableCheck check = co_await m_sync.enableSync();
     if (!self) {
         co_return;
     }
-    if (read.joined && *read.joined == address) {
-        m_settings.setBool(enabledKey, true);
-        co_return;
-    }
-    if (read.local.studentsOrCourses || read.local.outbox) {
+    if (check.outcome == SyncEnableCheck::Outcome::failed) {
+        setJoinCheckFailure(check.failure);
+    } else if (check.outcome == SyncEnableCheck::Outcome::joinNeeded) {
         Q_EMIT joinRequested();
-        co_return;
-    }
-    try {
-        co_await m_queue().write([address](Database& db) {
-            db.execute(QStringLiteral("INSERT OR REPLACE INTO sync_state (key, value) VALUES ('joined_server', ?)"),
-                { address });
-        });
-    } catch (const std::exception& error) {
-        if (self) {
-            setJoinCheckFailure(QStringLiteral("Impossible de lire la base : ") + AppError::messageOf(error));
-        }
-        co_return;
-    }
-    if (!self) {
-        co_return;
-    }
-    m_settings.setBool(enabledKey, true);
-    co_await m_sync.loadDeviceKey();
-    if (self) {
-        co_await m_sync.pull();
     }
 }
 

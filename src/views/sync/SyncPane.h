@@ -7,7 +7,6 @@
 #include <QWidget>
 
 #include "platform/Settings.h"
-#include "services/core/QueueSource.h"
 
 class QCheckBox;
 class QLabel;
@@ -25,9 +24,9 @@ class SyncPane : public QWidget
     Q_OBJECT
 
 public:
-    SyncPane(SyncService& sync, Settings& settings, QueueSource queue, QWidget* parent = nullptr);
+    SyncPane(SyncService& sync, Settings& settings, QWidget* parent = nullptr);
 
-    // The enable check run when the switch is turned on.
+    // The enable check run when the switch is turned on (the sync service decides).
     QCoro::Task<> requestEnableSync();
     // The message of the last failed enable check.
     const std::optional<QString>& joinCheckFailure() const { return m_joinCheckFailure; }
@@ -52,7 +51,6 @@ private:
 
     SyncService& m_sync;
     Settings& m_settings;
-    QueueSource m_queue;
     std::optional<QString> m_joinCheckFailure;
     bool m_refreshing = false;
 

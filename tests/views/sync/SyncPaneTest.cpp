@@ -26,7 +26,7 @@ protected:
         computer->settings.setBool(QStringLiteral("sync.enabled"), false);
         computer->settings.setStringList(SyncTransport::approvalsKey(), {});
         qputenv("QUILLBROOK_DATA_DIR", computer->dir.filePath(QStringLiteral("data")).toUtf8());
-        pane = std::make_unique<SyncPane>(*computer->sync, computer->settings, fixedQueue(*computer->queue));
+        pane = std::make_unique<SyncPane>(*computer->sync, computer->settings);
         pane->show();
         ASSERT_TRUE(TestSupport::waitUntil([this] { return field("prefs.sync.api-key")->text() == key; }));
     }
