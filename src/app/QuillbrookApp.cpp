@@ -20,6 +20,7 @@
 #include "services/attendance/AttendanceViewModel.h"
 #include "services/auth/AuthenticationService.h"
 #include "services/backup/BackupService.h"
+#include "services/core/AppNotifications.h"
 #include "services/core/DatabaseService.h"
 #include "services/courses/CoursesViewModel.h"
 #include "services/grades/GradesViewModel.h"
@@ -278,7 +279,7 @@ void QuillbrookApp::openSettings()
             if (pane != PreferencesPane::sync) {
                 return nullptr;
             }
-            auto* syncPane = new SyncPane(SyncService::shared(), *settings, parent);
+            auto* syncPane = new SyncPane(SyncService::shared(), *settings, AppNotifications::shared(), parent);
             // Joining the data already on this computer to the server's needs the join
             // sheet, which comes later: the switch stays off and the user is told why.
             connect(syncPane, &SyncPane::joinRequested, syncPane, [syncPane]() {

@@ -58,10 +58,11 @@ QPixmap symbol(const QString& name)
 
 } // namespace
 
-SyncPane::SyncPane(SyncService& sync, Settings& settings, QWidget* parent)
+SyncPane::SyncPane(SyncService& sync, Settings& settings, AppNotifications& notifications, QWidget* parent)
     : QWidget(parent)
     , m_sync(sync)
     , m_settings(settings)
+    , m_notifications(notifications)
 {
     TestId::set(this, QStringLiteral("prefs.sync"));
     setMinimumWidth(480);
@@ -209,9 +210,7 @@ SyncPane::SyncPane(SyncService& sync, Settings& settings, QWidget* parent)
         requestEnableSync();
     });
     connect(m_run, &QPushButton::clicked, this, [this]() { runRound(); });
-    connect(m_holdUpdate, &QPushButton::clicked, this, []() {
-        AppNotifications::shared().post("quillbrookCheckForUpdates");
-    });
+    connect(m_holdUpdate, &QPushButton::clicked, this, [this]() { m_notifications.post("quillbrookCheckForUpdates"); });
     connect(m_address, &QLineEdit::textEdited, this, &SyncPane::addressEdited);
     connect(m_key, &QLineEdit::textEdited, this, [this](const QString& text) { storeKey(text); });
     connect(m_showKey, &QToolButton::clicked, this, [this]() {

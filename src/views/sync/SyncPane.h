@@ -8,6 +8,7 @@
 
 #include "platform/Settings.h"
 
+class AppNotifications;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -24,7 +25,7 @@ class SyncPane : public QWidget
     Q_OBJECT
 
 public:
-    SyncPane(SyncService& sync, Settings& settings, QWidget* parent = nullptr);
+    SyncPane(SyncService& sync, Settings& settings, AppNotifications& notifications, QWidget* parent = nullptr);
 
     // The enable check run when the switch is turned on (the sync service decides).
     QCoro::Task<> requestEnableSync();
@@ -51,6 +52,7 @@ private:
 
     SyncService& m_sync;
     Settings& m_settings;
+    AppNotifications& m_notifications; // asked to check for updates
     std::optional<QString> m_joinCheckFailure;
     bool m_refreshing = false;
 

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 
+#include "services/core/AppNotifications.h"
 #include "services/sync/SyncTransport.h"
 #include "support/SchoolServer.h"
 #include "support/SyncComputer.h"
@@ -26,7 +27,7 @@ protected:
         computer->settings.setBool(QStringLiteral("sync.enabled"), false);
         computer->settings.setStringList(SyncTransport::approvalsKey(), {});
         qputenv("QUILLBROOK_DATA_DIR", computer->dir.filePath(QStringLiteral("data")).toUtf8());
-        pane = std::make_unique<SyncPane>(*computer->sync, computer->settings);
+        pane = std::make_unique<SyncPane>(*computer->sync, computer->settings, AppNotifications::shared());
         pane->show();
         ASSERT_TRUE(TestSupport::waitUntil([this] { return field("prefs.sync.api-key")->text() == key; }));
     }
