@@ -15,6 +15,7 @@
 #include "services/sync/PushStatements.h"
 #include "services/sync/SyncError.h"
 #include "services/sync/SyncExchange.h"
+#include "services/sync/SyncRoundRecord.h"
 #include "services/sync/SyncTransport.h"
 
 namespace {
@@ -567,49 +568,22 @@ QCoro::Task<bool> SyncService::storeDeviceKey(QString key)
 
 // ---- Outcome ----------------------------------------------------------------------
 
-void SyncService::beginSync()
-{
-    m_report = SyncReport();
-    m_lastImportSkips.clear();
-    m_lastPushQuarantined = 0;
-    m_lastPushRejected = 0;
-    m_lastPushPortraitFailed = 0;
-    m_portraitTried.clear();
-    m_portraitUploadFailed.clear();
-    m_portraitMissing.clear();
-    m_portraitHeld.clear();
-    m_portraitDownloadFailed.clear();
-    m_portraitInstallFailed.clear();
-    m_portraitUndoFailed.clear();
-    m_portraitFilesChanged = false;
-    m_portraitReconcileWaiting = {};
-    m_serverPortraitWarnings.clear();
-}
-
-void SyncService::noteApplied(const SyncExchange::ApplyResult& result)
-{
-    for (auto it = result.skips.begin(); it != result.skips.end(); ++it) {
-        m_lastImportSkips[it.key()] += it.value();
-    }
-    m_report.merge(result.report);
-}
-
 void SyncService::endSync(const std::optional<QString>& error)
 {
-    const bool content = m_report.hasContent();
-    if (content || m_portraitFilesChanged) {
+    const bool content = m_round.report.hasContent();
+    if (content || m_round.portraitFilesChanged) {
         raiseDataRevision();
     }
-    m_report.error = content ? error : std::nullopt;
-    m_report.warnings = reportWarnings();
-    m_report.finishedAt = QDateTime::currentDateTimeUtc();
-    if (!content && m_report.warnings.isEmpty()) {
+    m_round.report.error = content ? error : std::nullopt;
+    m_round.report.warnings = reportWarnings();
+    m_round.report.finishedAt = QDateTime::currentDateTimeUtc();
+    if (!content && m_round.report.warnings.isEmpty()) {
         return;
     }
     const QStringList previous = m_lastReport ? m_lastReport->warnings : QStringList();
-    const bool isNew = content || m_report.warnings != previous;
+    const bool isNew = content || m_round.report.warnings != previous;
     const bool had = m_lastReport.has_value();
-    m_lastReport = m_report;
+    m_lastReport = m_round.report;
     Q_EMIT lastReportChanged();
     if (!had) {
         Q_EMIT hasLastReportChanged(true);
@@ -628,95 +602,9 @@ void SyncService::finish()
     setState({ State::Phase::success, now, {} });
 }
 
-std::optional<QString> SyncService::quarantineSummary() const
-{
-    if (m_lastPushQuarantined < 1) {
-        return std::nullopt;
-    }
-    return QString::number(m_lastPushQuarantined)
-        + QStringLiteral(" enregistrement(s) refusé(s) par le serveur — voir synclog.php");
-}
-
-std::optional<QString> SyncService::rejectedSummary() const
-{
-    if (m_lastPushRejected < 1) {
-        return std::nullopt;
-    }
-    return QString::number(m_lastPushRejected) + QStringLiteral(" modification(s) refusée(s) (droits insuffisants)");
-}
-
-std::optional<QString> SyncService::importSkipSummary() const
-{
-    if (m_lastImportSkips.isEmpty()) {
-        return std::nullopt;
-    }
-    QList<std::pair<QString, qint64>> items;
-    qint64 total = 0;
-    for (auto it = m_lastImportSkips.begin(); it != m_lastImportSkips.end(); ++it) {
-        items.append({ it.key(), it.value() });
-        total += it.value();
-    }
-    std::stable_sort(items.begin(), items.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
-    QStringList parts;
-    for (const auto& [table, count] : items) {
-        parts.append(table + QStringLiteral(" : ") + QString::number(count));
-    }
-    return QString::number(total) + QStringLiteral(" ligne(s) ignorée(s) — ") + parts.join(QStringLiteral(", "));
-}
-
-std::optional<QString> SyncService::portraitSummary() const
-{
-    QStringList parts;
-    const QString retry = QStringLiteral(" — réessai à la prochaine synchronisation");
-    auto count = [](qsizetype n, const char* one, const char* many) {
-        return QString::number(n) + QLatin1Char(' ') + QString::fromUtf8(n < 2 ? one : many);
-    };
-    if (!m_portraitUploadFailed.isEmpty()) {
-        parts.append(count(m_portraitUploadFailed.size(), "portrait non envoyé", "portraits non envoyés") + retry);
-    }
-    if (const qsizetype n = m_portraitMissing.size()) {
-        parts.append(QString::number(n)
-            + (n > 1 ? QStringLiteral(" portraits introuvables ou illisibles sur cet ordinateur — choisissez de "
-                                      "nouvelles photos ou supprimez-les")
-                     : QStringLiteral(" portrait introuvable ou illisible sur cet ordinateur — choisissez une "
-                                      "nouvelle photo ou supprimez-la")));
-    }
-    if (!m_portraitDownloadFailed.isEmpty()) {
-        parts.append(count(m_portraitDownloadFailed.size(), "portrait non reçu", "portraits non reçus") + retry);
-    }
-    if (!m_portraitUndoFailed.isEmpty()) {
-        parts.append(count(m_portraitUndoFailed.size(), "portrait refusé non retiré", "portraits refusés non retirés")
-            + QStringLiteral(" de cet ordinateur"));
-    }
-    if (m_portraitReconcileWaiting.kind == PortraitSync::ReconcileScope::Kind::everyone) {
-        parts.append(QStringLiteral("Portraits en attente — la prochaine synchronisation les rapprochera du serveur"));
-    } else if (m_portraitReconcileWaiting.kind == PortraitSync::ReconcileScope::Kind::only) {
-        const qsizetype n = m_portraitReconcileWaiting.persons.size();
-        parts.append(QString::number(n) + QLatin1Char(' ')
-            + (n < 2 ? QStringLiteral("portrait en attente — la prochaine synchronisation le rapprochera du serveur")
-                     : QStringLiteral(
-                         "portraits en attente — la prochaine synchronisation les rapprochera du serveur")));
-    }
-    if (m_lastPushPortraitFailed > 0 && m_serverPortraitWarnings.isEmpty()) {
-        parts.append(count(m_lastPushPortraitFailed, "portrait non installé", "portraits non installés")
-            + QStringLiteral(" sur le serveur"));
-    }
-    if (parts.isEmpty()) {
-        return std::nullopt;
-    }
-    return parts.join(QStringLiteral(" · "));
-}
-
 QStringList SyncService::reportWarnings() const
 {
-    QStringList out;
-    for (const auto& line : { quarantineSummary(), rejectedSummary(), importSkipSummary(), portraitSummary() }) {
-        if (line) {
-            out.append(*line);
-        }
-    }
-    out.append(m_serverPortraitWarnings);
-    return out;
+    return m_round.warnings();
 }
 
 QCoro::Task<> SyncService::notePortraitsWaiting()
@@ -729,7 +617,7 @@ QCoro::Task<> SyncService::notePortraitsWaiting()
         scope = {};
     }
     if (self) {
-        m_portraitReconcileWaiting = scope;
+        m_round.portraitReconcileWaiting = scope;
     }
 }
 
@@ -923,7 +811,7 @@ QCoro::Task<> SyncService::runRound(bool bothWays)
     }
     const bool push = bothWays && admission == Admission::pushAndPull;
     setState({ push ? State::Phase::pushing : State::Phase::pulling, {}, {} });
-    beginSync();
+    m_round.clear();
     try {
         const KeyRead key = co_await readKey();
         m_roundKey = key.status == SecretStore::Status::ok ? key.key : QString();
@@ -1211,9 +1099,9 @@ QCoro::Task<> SyncService::pushBatches(std::shared_ptr<PushStatements> statement
         co_return;
     }
     auto inputs = [this, mayChangePortraits]() {
-        return BatchInputs { m_portraitUploadFailed + m_portraitMissing + m_portraitInstallFailed,
-            m_portraitHeld,
-            m_portraitTried,
+        return BatchInputs { m_round.portraitUploadFailed + m_round.portraitMissing + m_round.portraitInstallFailed,
+            m_round.portraitHeld,
+            m_round.portraitTried,
             mayChangePortraits };
     };
     std::optional<NextBatch> next;
@@ -1229,13 +1117,13 @@ QCoro::Task<> SyncService::pushBatches(std::shared_ptr<PushStatements> statement
         if (!next->batch) {
             // Queued portraits go first, then the batch is built with what they gave.
             const PortraitSync::UploadResult uploaded
-                = co_await PortraitSync::uploadDue(m_queue, endpoint, m_portraitTried, next->due);
+                = co_await PortraitSync::uploadDue(m_queue, endpoint, m_round.portraitTried, next->due);
             if (!self) {
                 co_return;
             }
-            m_portraitTried = uploaded.tried;
-            m_portraitUploadFailed.unite(uploaded.failed);
-            m_portraitMissing.unite(uploaded.missing);
+            m_round.portraitTried = uploaded.tried;
+            m_round.portraitUploadFailed.unite(uploaded.failed);
+            m_round.portraitMissing.unite(uploaded.missing);
             const BatchInputs in = inputs();
             next->batch = co_await m_queue().write(
                 [in, statements](Database& db) { return buildBatch(db, statements.get(), in); });
@@ -1245,7 +1133,7 @@ QCoro::Task<> SyncService::pushBatches(std::shared_ptr<PushStatements> statement
         }
         const SyncExchange::PushBatch batch = std::move(*next->batch);
         next.reset();
-        m_portraitHeld.unite(batch.heldKeys);
+        m_round.portraitHeld.unite(batch.heldKeys);
         const bool carriesSeed = batch.seed;
         if (batch.entries.isEmpty() && batch.heldKeys.isEmpty() && !(carriesSeed && !seedSent)) {
             break;
@@ -1274,17 +1162,17 @@ QCoro::Task<> SyncService::pushBatches(std::shared_ptr<PushStatements> statement
         }
         const QJsonObject reply = protocolTwoJSON(replyBody);
         const QJsonObject stats = reply.value(QLatin1String("stats")).toObject();
-        m_lastPushQuarantined = saturatedAdd(m_lastPushQuarantined, statCount(stats, "quarantined"));
-        m_lastPushRejected = saturatedAdd(m_lastPushRejected, statCount(stats, "rejected"));
-        m_lastPushPortraitFailed = saturatedAdd(m_lastPushPortraitFailed, statCount(stats, "portrait_failed"));
+        m_round.pushQuarantined = saturatedAdd(m_round.pushQuarantined, statCount(stats, "quarantined"));
+        m_round.pushRejected = saturatedAdd(m_round.pushRejected, statCount(stats, "rejected"));
+        m_round.pushPortraitFailed = saturatedAdd(m_round.pushPortraitFailed, statCount(stats, "portrait_failed"));
         for (const QJsonValue& warning : reply.value(QLatin1String("warnings")).toArray()) {
             if (warning.isString()) {
-                m_serverPortraitWarnings.append(warning.toString());
+                m_round.serverPortraitWarnings.append(warning.toString());
             }
         }
         const QSet<QString> failures = installFailures(reply);
-        m_portraitInstallFailed.unite(failures);
-        m_portraitHeld.unite(failures);
+        m_round.portraitInstallFailed.unite(failures);
+        m_round.portraitHeld.unite(failures);
         ReplyToWrite toWrite {
             batch, replyBody, failures, mayChangePortraits, inputs(), lastRequest, std::move(early)
         };
@@ -1297,13 +1185,13 @@ QCoro::Task<> SyncService::pushBatches(std::shared_ptr<PushStatements> statement
         if (!self) {
             co_return;
         }
-        noteApplied(applied.result);
+        m_round.noteApplied(applied.result);
         const PortraitSync::UndoResult undone = co_await PortraitSync::undoRefused(m_queue, applied.refused);
         if (!self) {
             co_return;
         }
-        m_portraitFilesChanged = m_portraitFilesChanged || undone.filesChanged;
-        m_portraitUndoFailed.unite(undone.failed);
+        m_round.portraitFilesChanged = m_round.portraitFilesChanged || undone.filesChanged;
+        m_round.portraitUndoFailed.unite(undone.failed);
         seedSent = seedSent || carriesSeed;
         if ((applied.removed > 0 || !batch.heldKeys.isEmpty()) && requests != 999) {
             ++requests;
@@ -1336,7 +1224,7 @@ QCoro::Task<> SyncService::pushBatches(std::shared_ptr<PushStatements> statement
     }
     qint64 held = 0;
     for (const QString& person : check.persons) {
-        held += m_portraitHeld.contains(person) ? 1 : 0;
+        held += m_round.portraitHeld.contains(person) ? 1 : 0;
     }
     co_await notePortraitsWaiting();
     if (check.total - held >= 1) {
@@ -1357,12 +1245,12 @@ QCoro::Task<> SyncService::followServer()
         co_return;
     }
     const PortraitSync::FollowResult result
-        = co_await PortraitSync::follow(m_queue, endpoint, m_portraitDownloadFailed);
+        = co_await PortraitSync::follow(m_queue, endpoint, m_round.portraitDownloadFailed);
     if (!self) {
         co_return;
     }
-    m_portraitDownloadFailed.unite(result.failed);
-    m_portraitFilesChanged = m_portraitFilesChanged || result.filesChanged;
+    m_round.portraitDownloadFailed.unite(result.failed);
+    m_round.portraitFilesChanged = m_round.portraitFilesChanged || result.filesChanged;
 }
 
 // ---- Pull -------------------------------------------------------------------------
@@ -1414,7 +1302,7 @@ QCoro::Task<bool> SyncService::pullChanges()
     if (!self) {
         co_return false;
     }
-    noteApplied(result);
+    m_round.noteApplied(result);
     co_await rememberCaller();
     if (!self) {
         co_return false;

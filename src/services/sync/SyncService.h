@@ -22,6 +22,7 @@
 #include "services/sync/ServerChanges.h"
 #include "services/sync/SyncReport.h"
 #include "services/sync/SyncReportReach.h"
+#include "services/sync/SyncRoundRecord.h"
 
 class PushStatements;
 class SyncTransport;
@@ -144,10 +145,6 @@ public:
 
     // The warnings of the running or last round, as French lines.
     QStringList reportWarnings() const;
-    std::optional<QString> quarantineSummary() const;
-    std::optional<QString> rejectedSummary() const;
-    std::optional<QString> importSkipSummary() const;
-    std::optional<QString> portraitSummary() const;
     // The text a screen shows before removing a portrait.
     QCoro::Task<QString> portraitRemovalMessage();
     // Why the main window cannot open some lines of a report; empty when the read fails.
@@ -224,11 +221,9 @@ private:
     enum class Admission { refused, pushAndPull, pullOnly };
     QCoro::Task<Admission> admitted();
     QCoro::Task<> runRound(bool bothWays);
-    void beginSync();
     void endSync(const std::optional<QString>& error);
     void finish();
     QCoro::Task<> notePortraitsWaiting();
-    void noteApplied(const SyncExchange::ApplyResult& result);
 
     // Exchanges.
     QCoro::Task<QString> requestKey();
@@ -258,22 +253,7 @@ private:
     qint64 m_joinRevision = 0;
     qint64 m_reportRevision = 0;
     std::optional<SyncReport> m_lastReport;
-    SyncReport m_report;
     QString m_roundKey; // the device key read at the start of the round
 
-    // The round's counters, cleared by beginSync.
-    qint64 m_lastPushQuarantined = 0;
-    qint64 m_lastPushRejected = 0;
-    qint64 m_lastPushPortraitFailed = 0;
-    QHash<QString, qint64> m_lastImportSkips;
-    QSet<QString> m_portraitTried;
-    QSet<QString> m_portraitUploadFailed;
-    QSet<QString> m_portraitMissing;
-    QSet<QString> m_portraitHeld;
-    QSet<QString> m_portraitDownloadFailed;
-    QSet<QString> m_portraitInstallFailed;
-    QSet<QString> m_portraitUndoFailed;
-    bool m_portraitFilesChanged = false;
-    PortraitSync::ReconcileScope m_portraitReconcileWaiting;
-    QStringList m_serverPortraitWarnings;
+    SyncRoundRecord m_round; // cleared when a round starts
 };
