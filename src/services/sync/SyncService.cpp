@@ -15,16 +15,16 @@
 #include "services/sync/PushStatements.h"
 #include "services/sync/SyncError.h"
 #include "services/sync/SyncExchange.h"
+#include "services/sync/SyncProtocolHold.h"
 #include "services/sync/SyncRoundRecord.h"
 #include "services/sync/SyncTransport.h"
+#include "services/sync/SyncValues.h"
 
 namespace {
 
 const QString enabledKey = QStringLiteral("sync.enabled");
 const QString serverURLKey = SettingsKeys::syncServerURL;
 const QString legacyKeySetting = QStringLiteral("sync.apiKey");
-const QString protocolKey = QStringLiteral("sync.serverProtocol");
-const QString protocolURLKey = QStringLiteral("sync.serverProtocolURL");
 const QString lastSyncKey = QStringLiteral("sync.lastSyncDate");
 const QString personalTeacherKey = QStringLiteral("app.personalTeacherId");
 
@@ -50,13 +50,10 @@ SyncService::SyncService(Settings& settings, QueueSource queue, std::shared_ptr<
     , m_queue(std::move(queue))
     , m_secrets(std::move(secrets))
     , m_transport(new SyncTransport(settings, this))
+    , m_protocol(new SyncProtocolHold(settings, this))
 {
-    connect(&m_settings, &Settings::changed, this, [this](const QString&) {
-        if (!m_writingProtocol) {
-            recomputeHold();
-        }
-    });
-    recomputeHold();
+    connect(m_protocol, &SyncProtocolHold::holdChanged, this, &SyncService::holdChanged);
+    connect(m_protocol, &SyncProtocolHold::revisionChanged, this, &SyncService::holdRevisionChanged);
 }
 
 SyncService::~SyncService() = default;
@@ -227,53 +224,7 @@ QCoro::Task<> SyncService::upgradePreferences()
     m_settings.setBool(enabledKey, true);
 }
 
-// ---- Hold and protocol ------------------------------------------------------------
-
-QString SyncHold::message() const
-{
-    if (kind == Kind::appTooOld) {
-        return QStringLiteral("Cette version de Quillbrook est trop ancienne pour le serveur. La synchronisation est "
-                              "suspendue jusqu'à la mise à jour ; votre travail reste enregistré sur cet ordinateur.");
-    }
-    return QStringLiteral(
-        "Le serveur n'est pas encore à jour pour cette version ; la synchronisation reprendra quand il le sera");
-}
-
 namespace {
-
-// A JSON number with an integral value, exactly.
-std::optional<qint64> integral(const QJsonValue& value)
-{
-    if (!value.isDouble()) {
-        return std::nullopt;
-    }
-    const QVariant v = value.toVariant();
-    if (v.typeId() == QMetaType::LongLong) {
-        return v.toLongLong();
-    }
-    const double d = value.toDouble();
-    if (std::isfinite(d) && d == std::floor(d) && std::abs(d) < 9.2e18) {
-        return qint64(d);
-    }
-    return std::nullopt;
-}
-
-bool sameAddress(const QString& a, const QString& b)
-{
-    return a.normalized(QString::NormalizationForm_C) == b.normalized(QString::NormalizationForm_C);
-}
-
-// JSON true, or a number other than 0.
-std::optional<bool> flag(const QJsonValue& value)
-{
-    if (value.isBool()) {
-        return value.toBool();
-    }
-    if (value.isDouble()) {
-        return value.toDouble() != 0;
-    }
-    return std::nullopt;
-}
 
 qint64 saturatedAdd(qint64 a, qint64 b)
 {
@@ -298,7 +249,7 @@ QString personKey(const QString& table, const QString& id)
 
 JoinSnapshot JoinSnapshot::fromJson(const QJsonObject& json)
 {
-    const auto cursor = integral(json.value(QLatin1String("cursor")));
+    const auto cursor = SyncValues::integral(json.value(QLatin1String("cursor")));
     if (!cursor) {
         throw SyncError::invalidResponse();
     }
@@ -310,95 +261,20 @@ JoinSnapshot JoinSnapshot::fromJson(const QJsonObject& json)
     if (teacher.isString() && !teacher.toString().isEmpty()) {
         out.callerTeacherId = teacher.toString();
     }
-    out.callerIsAdmin = flag(caller.value(QLatin1String("is_admin"))).value_or(false);
+    out.callerIsAdmin = SyncValues::flag(caller.value(QLatin1String("is_admin"))).value_or(false);
     return out;
-}
-
-std::optional<qint64> SyncService::serverProtocol(const QByteArray& body)
-{
-    QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(body, &error);
-    if (error.error != QJsonParseError::NoError || !doc.isObject()) {
-        return std::nullopt;
-    }
-    const QJsonObject object = doc.object();
-    if (const auto required = integral(object.value(QLatin1String("required_protocol")))) {
-        return required;
-    }
-    return integral(object.value(QLatin1String("protocol")));
-}
-
-void SyncService::setHold(const std::optional<SyncHold>& hold)
-{
-    if (m_hold != hold) {
-        m_hold = hold;
-        Q_EMIT holdChanged();
-    }
-}
-
-void SyncService::bumpHoldRevision()
-{
-    ++m_holdRevision;
-    Q_EMIT holdRevisionChanged(m_holdRevision);
-}
-
-void SyncService::clearProtocolKeys()
-{
-    m_writingProtocol = true;
-    m_settings.remove(protocolKey);
-    m_settings.remove(protocolURLKey);
-    m_writingProtocol = false;
-}
-
-void SyncService::recomputeHold()
-{
-    const std::optional<qint64> stored = m_settings.intValue(protocolKey);
-    const std::optional<QString> storedURL = m_settings.stringValue(protocolURLKey);
-    const QString address = m_settings.stringValue(serverURLKey, QString());
-    std::optional<SyncHold> next;
-    if (!stored) {
-        if (storedURL || m_settings.contains(protocolKey)) {
-            clearProtocolKeys();
-        }
-    } else if (!storedURL || !sameAddress(*storedURL, address)) {
-        clearProtocolKeys();
-    } else if (*stored > protocolVersion) {
-        next = SyncHold { SyncHold::Kind::appTooOld, *stored };
-        if (!m_hold || m_hold->kind == SyncHold::Kind::serverBehind) {
-            bumpHoldRevision();
-        }
-    } else if (*stored < protocolVersion) {
-        next = SyncHold { SyncHold::Kind::serverBehind, *stored };
-    }
-    setHold(next);
-}
-
-void SyncService::storeServerProtocol(qint64 protocol)
-{
-    m_writingProtocol = true;
-    m_settings.setString(protocolURLKey, m_settings.stringValue(serverURLKey, QString()));
-    m_settings.setInt(protocolKey, protocol);
-    m_writingProtocol = false;
-    recomputeHold();
 }
 
 bool SyncService::refusedByHold()
 {
-    recomputeHold();
-    if (!m_hold || m_hold->kind == SyncHold::Kind::serverBehind) {
+    m_protocol->recompute();
+    const std::optional<SyncHold>& hold = m_protocol->hold();
+    if (!hold || hold->kind == SyncHold::Kind::serverBehind) {
         return false;
     }
-    setState({ State::Phase::failure, {}, SyncError::held(m_hold->message()).message() });
-    bumpHoldRevision();
+    setState({ State::Phase::failure, {}, SyncError::held(hold->message()).message() });
+    m_protocol->bumpRevision();
     return true;
-}
-
-void SyncService::throwProtocolError()
-{
-    if (m_hold && m_hold->kind == SyncHold::Kind::appTooOld) {
-        throw SyncError::held(m_hold->message());
-    }
-    throw SyncError::protocolMismatch();
 }
 
 // ---- Transport --------------------------------------------------------------------
@@ -454,10 +330,10 @@ QCoro::Task<QByteArray> SyncService::send(QNetworkRequest request, QByteArray me
     const SyncTransport::Reply reply = co_await m_transport->send(std::move(request), method, body);
     switch (reply.status) {
     case 426:
-        if (const auto protocol = serverProtocol(reply.body)) {
-            storeServerProtocol(*protocol);
+        if (const auto protocol = SyncProtocolHold::serverProtocol(reply.body)) {
+            m_protocol->storeServerProtocol(*protocol);
         }
-        throwProtocolError();
+        m_protocol->throwProtocolError();
     case 401:
         throw SyncError::accessRevoked();
     case 503:
@@ -486,16 +362,16 @@ QJsonObject SyncService::protocolTwoJSON(const QByteArray& body)
         throw SyncError::invalidResponse();
     }
     const QJsonObject object = doc.object();
-    const auto protocol = integral(object.value(QLatin1String("protocol")));
+    const auto protocol = SyncValues::integral(object.value(QLatin1String("protocol")));
     if (protocol && *protocol == protocolVersion) {
-        clearProtocolKeys();
-        recomputeHold();
+        m_protocol->clearProtocolKeys();
+        m_protocol->recompute();
         return object;
     }
     if (protocol) {
-        storeServerProtocol(*protocol);
+        m_protocol->storeServerProtocol(*protocol);
     }
-    throwProtocolError();
+    m_protocol->throwProtocolError();
 }
 
 namespace {
@@ -732,7 +608,7 @@ QCoro::Task<SyncService::Admission> SyncService::admitted()
     if (!self) {
         co_return Admission::refused;
     }
-    if (read.joined && sameAddress(*read.joined, address)) {
+    if (read.joined && SyncValues::sameAddress(*read.joined, address)) {
         co_return Admission::pushAndPull;
     }
     if (!read.local.studentsOrCourses && !read.local.outbox) {
@@ -1285,11 +1161,11 @@ QCoro::Task<bool> SyncService::pullChanges()
         co_return false;
     }
     const QJsonObject reply = protocolTwoJSON(body);
-    const auto cursor = integral(reply.value(QLatin1String("cursor")));
+    const auto cursor = SyncValues::integral(reply.value(QLatin1String("cursor")));
     if (!cursor) {
         throw SyncError::invalidResponse();
     }
-    const bool full = flag(reply.value(QLatin1String("full"))).value_or(false);
+    const bool full = SyncValues::flag(reply.value(QLatin1String("full"))).value_or(false);
     const qint64 newCursor = *cursor;
     // The reply read above is handed over as it is: a snapshot is parsed only once.
     const SyncExchange::ApplyResult result = co_await m_queue().write([reply, newCursor, full](Database& db) {
@@ -1307,7 +1183,7 @@ QCoro::Task<bool> SyncService::pullChanges()
     if (!self) {
         co_return false;
     }
-    const bool seeded = flag(reply.value(QLatin1String("portraits_seeded"))).value_or(true);
+    const bool seeded = SyncValues::flag(reply.value(QLatin1String("portraits_seeded"))).value_or(true);
     struct After
     {
         bool pending = false;
@@ -1338,9 +1214,9 @@ QCoro::Task<bool> SyncService::pullChanges()
 
 QCoro::Task<JoinSnapshot> SyncService::fetchFullSnapshot()
 {
-    recomputeHold();
-    if (m_hold && m_hold->kind == SyncHold::Kind::appTooOld) {
-        throw SyncError::held(m_hold->message());
+    m_protocol->recompute();
+    if (m_protocol->hold() && m_protocol->hold()->kind == SyncHold::Kind::appTooOld) {
+        throw SyncError::held(m_protocol->hold()->message());
     }
     QUrl url = siblingURL(QStringLiteral("pull.php"));
     QUrlQuery query;
@@ -1350,7 +1226,7 @@ QCoro::Task<JoinSnapshot> SyncService::fetchFullSnapshot()
     const QString key = co_await requestKey();
     const QByteArray body = co_await send(makeRequest(url, key, 120000), QByteArrayLiteral("GET"), {});
     const QJsonObject reply = protocolTwoJSON(body);
-    if (flag(reply.value(QLatin1String("full"))) != std::optional<bool>(true)) {
+    if (SyncValues::flag(reply.value(QLatin1String("full"))) != std::optional<bool>(true)) {
         throw SyncError::invalidResponse();
     }
     co_return JoinSnapshot::fromJson(reply);

@@ -20,6 +20,7 @@
 #include "services/core/QueueSource.h"
 #include "services/sync/PortraitSyncState.h"
 #include "services/sync/ServerChanges.h"
+#include "services/sync/SyncProtocolHold.h"
 #include "services/sync/SyncReport.h"
 #include "services/sync/SyncReportReach.h"
 #include "services/sync/SyncRoundRecord.h"
@@ -33,20 +34,6 @@ struct ApplyResult;
 enum class SyncMode {
     Offline, // the computer works alone
     Synchronised, // switched on, with a server address and a device key
-};
-
-// The protocol hold: the server speaks another protocol than this application.
-struct SyncHold
-{
-    enum class Kind {
-        appTooOld, // the server requires a newer protocol: rounds are refused
-        serverBehind, // the server speaks an older one: rounds run, and fail
-    };
-    Kind kind = Kind::appTooOld;
-    qint64 number = 0; // the server's protocol
-
-    QString message() const;
-    friend bool operator==(const SyncHold&, const SyncHold&) = default;
 };
 
 // The server's whole data set, unapplied, for the join and link flows.
@@ -87,7 +74,7 @@ public:
         std::shared_ptr<SecretStore> secrets = SecretStore::shared(),
         QObject* parent = nullptr);
 
-    static constexpr int protocolVersion = 12;
+    static constexpr int protocolVersion = SyncProtocolHold::protocolVersion;
 
     // The phase of the running round, or the outcome of the last one.
     struct State
@@ -135,8 +122,10 @@ public:
     // State for the toolbar and the preferences.
     const State& state() const { return m_state; }
     bool isSyncing() const { return m_running; }
-    const std::optional<SyncHold>& hold() const { return m_hold; }
-    qint64 holdRevision() const { return m_holdRevision; }
+    const std::optional<SyncHold>& hold() const { return m_protocol->hold(); }
+    qint64 holdRevision() const { return m_protocol->revision(); }
+    // The protocol the server announced and the hold it puts on rounds.
+    SyncProtocolHold& protocolHold() { return *m_protocol; }
     qint64 joinRevision() const { return m_joinRevision; }
     qint64 reportRevision() const { return m_reportRevision; }
     const std::optional<SyncReport>& lastReport() const { return m_lastReport; }
@@ -162,11 +151,6 @@ public:
     void syncNow();
     // The server's whole data set for the join; writes nothing.
     QCoro::Task<JoinSnapshot> fetchFullSnapshot();
-
-    // The protocol number of a refusal body: "required_protocol", else "protocol".
-    static std::optional<qint64> serverProtocol(const QByteArray& body);
-    // Records the protocol the server announced for the current address.
-    void storeServerProtocol(qint64 protocol);
 
     // Caller identity.
     QCoro::Task<> forgetCaller();
@@ -208,14 +192,9 @@ private:
     void setCallerPending(bool pending);
     void setState(const State& state);
     void setRunning(bool running);
-    void setHold(const std::optional<SyncHold>& hold);
-    void bumpHoldRevision();
 
     // The hold.
-    void recomputeHold();
     bool refusedByHold();
-    void clearProtocolKeys();
-    [[noreturn]] void throwProtocolError();
 
     // Rounds.
     enum class Admission { refused, pushAndPull, pullOnly };
@@ -245,11 +224,9 @@ private:
     qint64 m_dataRevision = 0;
 
     SyncTransport* m_transport = nullptr;
+    SyncProtocolHold* m_protocol = nullptr;
     State m_state;
     bool m_running = false;
-    bool m_writingProtocol = false;
-    std::optional<SyncHold> m_hold;
-    qint64 m_holdRevision = 0;
     qint64 m_joinRevision = 0;
     qint64 m_reportRevision = 0;
     std::optional<SyncReport> m_lastReport;

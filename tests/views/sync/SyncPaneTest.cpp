@@ -107,11 +107,11 @@ TEST_F(SyncPaneTest, LocalDataAsksForTheJoinAndEditsForgetTheCaller)
 TEST_F(SyncPaneTest, TheHoldShowsItsMessageAndTheUpdateButton)
 {
     computer->settings.setBool(QStringLiteral("sync.enabled"), true);
-    computer->sync->storeServerProtocol(13);
+    computer->sync->protocolHold().storeServerProtocol(13);
     ASSERT_TRUE(computer->sync->hold());
     EXPECT_TRUE(find<QLabel>("prefs.sync.hold")->isVisible());
     EXPECT_TRUE(find<QPushButton>("prefs.sync.hold.update")->isVisible());
-    computer->sync->storeServerProtocol(11);
+    computer->sync->protocolHold().storeServerProtocol(11);
     EXPECT_TRUE(find<QLabel>("prefs.sync.hold")->text().contains(QStringLiteral("quand il le sera")));
     EXPECT_FALSE(find<QPushButton>("prefs.sync.hold.update")->isVisible());
 }
