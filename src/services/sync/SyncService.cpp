@@ -17,6 +17,7 @@
 #include "services/sync/SyncExchange.h"
 #include "services/sync/SyncProtocolHold.h"
 #include "services/sync/SyncRoundRecord.h"
+#include "services/sync/SyncServerLink.h"
 #include "services/sync/SyncTransport.h"
 #include "services/sync/SyncValues.h"
 
@@ -24,7 +25,6 @@ namespace {
 
 const QString enabledKey = QStringLiteral("sync.enabled");
 const QString serverURLKey = SettingsKeys::syncServerURL;
-const QString legacyKeySetting = QStringLiteral("sync.apiKey");
 const QString lastSyncKey = QStringLiteral("sync.lastSyncDate");
 const QString personalTeacherKey = QStringLiteral("app.personalTeacherId");
 
@@ -49,8 +49,8 @@ SyncService::SyncService(Settings& settings, QueueSource queue, std::shared_ptr<
     , m_settings(settings)
     , m_queue(std::move(queue))
     , m_secrets(std::move(secrets))
-    , m_transport(new SyncTransport(settings, this))
     , m_protocol(new SyncProtocolHold(settings, this))
+    , m_link(new SyncServerLink(settings, m_secrets, *m_protocol, this))
 {
     connect(m_protocol, &SyncProtocolHold::holdChanged, this, &SyncService::holdChanged);
     connect(m_protocol, &SyncProtocolHold::revisionChanged, this, &SyncService::holdRevisionChanged);
@@ -58,29 +58,9 @@ SyncService::SyncService(Settings& settings, QueueSource queue, std::shared_ptr<
 
 SyncService::~SyncService() = default;
 
-QString SyncService::keyService()
-{
-    return QStringLiteral("org.quillbrook.Quillbrook");
-}
-
-QString SyncService::keyAccount()
-{
-    return QStringLiteral("sync.apiKey");
-}
-
 SyncMode SyncService::resolveMode(bool enabled, const QString& serverURL, const QString& apiKey)
 {
     if (enabled && !serverURL.trimmed().isEmpty() && !apiKey.trimmed().isEmpty()) {
-        return SyncMode::Synchronised;
-    }
-    return SyncMode::Offline;
-}
-
-SyncMode SyncService::mode() const
-{
-    // The key itself is not kept in memory: only whether the store holds a non-blank one.
-    if (m_hasDeviceKey && m_settings.boolValue(enabledKey, false)
-        && !m_settings.stringValue(serverURLKey, QString()).trimmed().isEmpty()) {
         return SyncMode::Synchronised;
     }
     return SyncMode::Offline;
@@ -108,30 +88,24 @@ void SyncService::setCallerPending(bool pending)
     }
 }
 
-QCoro::Task<SyncService::KeyRead> SyncService::readKey()
+QString SyncService::keyService()
 {
-    KeyRead out;
-    std::shared_ptr<SecretStore> secrets = m_secrets; // kept alive across the wait
-    try {
-        const SecretStore::ReadResult result = co_await secrets->read(keyService(), keyAccount());
-        out.status = result.status;
-        if (result.ok()) {
-            out.key = QString::fromUtf8(result.data).trimmed();
-        }
-    } catch (...) {
-        out.status = SecretStore::Status::failed;
-    }
-    co_return out;
+    return SyncServerLink::keyService();
+}
+
+QString SyncService::keyAccount()
+{
+    return SyncServerLink::keyAccount();
+}
+
+SyncMode SyncService::mode() const
+{
+    return m_link->mode();
 }
 
 QCoro::Task<> SyncService::loadDeviceKey()
 {
-    QPointer<SyncService> self(this);
-    const KeyRead read = co_await readKey();
-    if (!self) {
-        co_return;
-    }
-    m_hasDeviceKey = read.status == SecretStore::Status::ok && !read.key.isEmpty();
+    co_await m_link->loadDeviceKey();
 }
 
 QCoro::Task<> SyncService::upgradePreferences()
@@ -144,43 +118,10 @@ QCoro::Task<> SyncService::upgradePreferences()
         co_return;
     }
 
-    // A key left in the settings moves into the secret store; it is never used
-    // from the settings for a request.
-    const QString legacy = m_settings.stringValue(legacyKeySetting, QString());
-    KeyRead stored = co_await readKey();
+    const QString key = co_await m_link->moveLegacyKey();
     if (!self) {
         co_return;
     }
-    if (!legacy.isEmpty()) {
-        bool inStore = stored.status == SecretStore::Status::ok && !stored.key.isEmpty();
-        if (!inStore && stored.status != SecretStore::Status::failed) {
-            bool written = false;
-            std::shared_ptr<SecretStore> secrets = m_secrets;
-            try {
-                written = (co_await secrets->write(keyService(), keyAccount(), legacy.toUtf8())).ok();
-            } catch (...) {
-                written = false;
-            }
-            if (!self) {
-                co_return;
-            }
-            if (written) {
-                stored = co_await readKey();
-                if (!self) {
-                    co_return;
-                }
-                inStore = stored.status == SecretStore::Status::ok && !stored.key.isEmpty();
-            }
-        }
-        if (inStore) {
-            m_settings.remove(legacyKeySetting);
-        }
-    }
-    m_hasDeviceKey = stored.status == SecretStore::Status::ok && !stored.key.isEmpty();
-
-    // The key that decides the switch: the stored one, else a legacy text that could
-    // not be moved yet (it only decides; mode() still needs the stored key).
-    const QString key = m_hasDeviceKey ? stored.key : m_settings.stringValue(legacyKeySetting, QString()).trimmed();
     const QString address = m_settings.stringValue(serverURLKey, QString());
     const bool enabledStored = m_settings.boolValue(enabledKey).has_value();
 
@@ -277,115 +218,6 @@ bool SyncService::refusedByHold()
     return true;
 }
 
-// ---- Transport --------------------------------------------------------------------
-
-QUrl SyncService::syncURL() const
-{
-    const QString text = m_settings.stringValue(serverURLKey, QString());
-    const QUrl url(text, QUrl::StrictMode);
-    // Only https: the device key never travels in clear text.
-    if (text.isEmpty() || !url.isValid() || url.scheme() != QLatin1String("https") || url.host().isEmpty()) {
-        throw SyncError::notConfigured();
-    }
-    return url;
-}
-
-QUrl SyncService::siblingURL(const QString& endpoint) const
-{
-    const QUrl base = syncURL();
-    const QString text = base.toString();
-    QUrl out;
-    if (text.endsWith(QLatin1String("sync.php"))) {
-        out = QUrl(text.left(text.size() - 8) + endpoint, QUrl::StrictMode);
-    } else {
-        out = base;
-        QString path = base.path();
-        if (path.size() > 1 && path.endsWith(QLatin1Char('/'))) {
-            path.chop(1); // "/api/" has "api" as its last component
-        }
-        const int slash = int(path.lastIndexOf(QLatin1Char('/')));
-        path = (slash >= 0 ? path.left(slash + 1) : QStringLiteral("/")) + endpoint;
-        out.setPath(path);
-    }
-    if (!out.isValid() || out.scheme() != QLatin1String("https")) {
-        throw SyncError::notConfigured();
-    }
-    return out;
-}
-
-QCoro::Task<QString> SyncService::requestKey()
-{
-    if (m_roundKey.isEmpty()) {
-        const KeyRead read = co_await readKey();
-        if (read.status != SecretStore::Status::ok || read.key.isEmpty()) {
-            throw SyncError::notConfigured();
-        }
-        co_return read.key;
-    }
-    co_return QString(m_roundKey);
-}
-
-QCoro::Task<QByteArray> SyncService::send(QNetworkRequest request, QByteArray method, QByteArray body)
-{
-    const SyncTransport::Reply reply = co_await m_transport->send(std::move(request), method, body);
-    switch (reply.status) {
-    case 426:
-        if (const auto protocol = SyncProtocolHold::serverProtocol(reply.body)) {
-            m_protocol->storeServerProtocol(*protocol);
-        }
-        m_protocol->throwProtocolError();
-    case 401:
-        throw SyncError::accessRevoked();
-    case 503:
-        throw SyncError::serverBusy();
-    case 200:
-        co_return reply.body;
-    default: {
-        QStringDecoder decoder(QStringDecoder::Utf8);
-        QString text = decoder(reply.body);
-        if (decoder.hasError()) {
-            text.clear();
-        }
-        throw SyncError::serverError(reply.status, text);
-    }
-    }
-}
-
-QJsonObject SyncService::protocolTwoJSON(const QByteArray& body)
-{
-    QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(body, &error);
-    if (error.error != QJsonParseError::NoError) {
-        throw AppError(QStringLiteral("La réponse du serveur n'est pas un document JSON lisible."));
-    }
-    if (!doc.isObject()) {
-        throw SyncError::invalidResponse();
-    }
-    const QJsonObject object = doc.object();
-    const auto protocol = SyncValues::integral(object.value(QLatin1String("protocol")));
-    if (protocol && *protocol == protocolVersion) {
-        m_protocol->clearProtocolKeys();
-        m_protocol->recompute();
-        return object;
-    }
-    if (protocol) {
-        m_protocol->storeServerProtocol(*protocol);
-    }
-    m_protocol->throwProtocolError();
-}
-
-namespace {
-
-QNetworkRequest makeRequest(const QUrl& url, const QString& key, int timeoutMs)
-{
-    QNetworkRequest request(url);
-    request.setRawHeader("X-Api-Key", key.toUtf8());
-    request.setTransferTimeout(timeoutMs);
-    return request;
-}
-
-} // namespace
-
 // ---- State ------------------------------------------------------------------------
 
 void SyncService::setState(const State& state)
@@ -412,34 +244,6 @@ std::optional<QDateTime> SyncService::lastSyncDate() const
     }
     const QDateTime date = QDateTime::fromString(*text, Qt::ISODateWithMs);
     return date.isValid() ? std::optional<QDateTime>(date) : std::nullopt;
-}
-
-QCoro::Task<QString> SyncService::readDeviceKey()
-{
-    const KeyRead read = co_await readKey();
-    co_return read.status == SecretStore::Status::ok ? read.key : QString();
-}
-
-QCoro::Task<bool> SyncService::storeDeviceKey(QString key)
-{
-    QPointer<SyncService> self(this);
-    std::shared_ptr<SecretStore> secrets = m_secrets;
-    const QString trimmed = key.trimmed();
-    bool ok = false;
-    try {
-        if (trimmed.isEmpty()) {
-            const auto result = co_await secrets->remove(keyService(), keyAccount());
-            ok = result.ok() || result.status == SecretStore::Status::notFound;
-        } else {
-            ok = (co_await secrets->write(keyService(), keyAccount(), trimmed.toUtf8())).ok();
-        }
-    } catch (...) {
-        ok = false;
-    }
-    if (self && ok) {
-        m_hasDeviceKey = !trimmed.isEmpty();
-    }
-    co_return ok;
 }
 
 // ---- Outcome ----------------------------------------------------------------------
@@ -689,8 +493,8 @@ QCoro::Task<> SyncService::runRound(bool bothWays)
     setState({ push ? State::Phase::pushing : State::Phase::pulling, {}, {} });
     m_round.clear();
     try {
-        const KeyRead key = co_await readKey();
-        m_roundKey = key.status == SecretStore::Status::ok ? key.key : QString();
+        const SyncServerLink::KeyRead key = co_await m_link->readKey();
+        m_link->setRoundKey(key.status == SecretStore::Status::ok ? key.key : QString());
         if (push) {
             co_await pushOutbox();
             setState({ State::Phase::pulling, {}, {} });
@@ -707,7 +511,7 @@ QCoro::Task<> SyncService::runRound(bool bothWays)
             co_return;
         }
         const QString message = AppError::messageOf(error);
-        m_roundKey.clear();
+        m_link->setRoundKey(QString());
         endSync(message);
         setState({ State::Phase::failure, {}, message });
         setRunning(false);
@@ -716,7 +520,7 @@ QCoro::Task<> SyncService::runRound(bool bothWays)
     if (!self) {
         co_return;
     }
-    m_roundKey.clear();
+    m_link->setRoundKey(QString());
     finish();
     setRunning(false);
 }
@@ -963,9 +767,11 @@ QCoro::Task<> SyncService::pushOutbox()
 QCoro::Task<> SyncService::pushBatches(std::shared_ptr<PushStatements> statements)
 {
     QPointer<SyncService> self(this);
-    const QUrl url = syncURL();
-    const QString key = co_await requestKey();
-    const PortraitSync::Endpoint endpoint { siblingURL(QStringLiteral("portrait.php")), key, m_transport };
+    const QUrl url = m_link->syncURL();
+    const QString key = co_await m_link->requestKey();
+    const PortraitSync::Endpoint endpoint {
+        m_link->siblingURL(QStringLiteral("portrait.php")), key, m_link->transportPointer()
+    };
     bool seedSent = false;
     int requests = 0;
     // Only a pull changes the caller's rights: the answer holds for every batch.
@@ -1022,9 +828,9 @@ QCoro::Task<> SyncService::pushBatches(std::shared_ptr<PushStatements> statement
             building = m_queue().read([entries = batch.entries, in = inputs(), statements](
                                           Database& db) { return buildEarly(db, statements.get(), entries, in); });
         }
-        QNetworkRequest request = makeRequest(url, key, 60000);
+        QNetworkRequest request = SyncServerLink::makeRequest(url, key, 60000);
         request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
-        const QByteArray replyBody = co_await send(request, QByteArrayLiteral("POST"), batch.body);
+        const QByteArray replyBody = co_await m_link->send(request, QByteArrayLiteral("POST"), batch.body);
         std::optional<EarlyBatch> early;
         if (building) {
             try {
@@ -1036,7 +842,7 @@ QCoro::Task<> SyncService::pushBatches(std::shared_ptr<PushStatements> statement
         if (!self) {
             co_return;
         }
-        const QJsonObject reply = protocolTwoJSON(replyBody);
+        const QJsonObject reply = m_link->protocolTwoJSON(replyBody);
         const QJsonObject stats = reply.value(QLatin1String("stats")).toObject();
         m_round.pushQuarantined = saturatedAdd(m_round.pushQuarantined, statCount(stats, "quarantined"));
         m_round.pushRejected = saturatedAdd(m_round.pushRejected, statCount(stats, "rejected"));
@@ -1116,7 +922,9 @@ QCoro::Task<> SyncService::followServer()
     }
     PortraitSync::Endpoint endpoint;
     try {
-        endpoint = { siblingURL(QStringLiteral("portrait.php")), co_await requestKey(), m_transport };
+        endpoint = { m_link->siblingURL(QStringLiteral("portrait.php")),
+            co_await m_link->requestKey(),
+            m_link->transportPointer() };
     } catch (const std::exception&) {
         co_return;
     }
@@ -1145,7 +953,7 @@ QCoro::Task<bool> SyncService::pullChanges()
         out.full = SyncExchange::fullNext(db) || PortraitSync::reconcilePending(db);
         return out;
     });
-    QUrl url = siblingURL(QStringLiteral("pull.php"));
+    QUrl url = m_link->siblingURL(QStringLiteral("pull.php"));
     QUrlQuery query;
     query.addQueryItem(QStringLiteral("protocol"), QString::number(protocolVersion));
     if (start.cursor) {
@@ -1155,12 +963,13 @@ QCoro::Task<bool> SyncService::pullChanges()
         query.addQueryItem(QStringLiteral("full"), QStringLiteral("1"));
     }
     url.setQuery(query);
-    const QString key = co_await requestKey();
-    const QByteArray body = co_await send(makeRequest(url, key, 60000), QByteArrayLiteral("GET"), {});
+    const QString key = co_await m_link->requestKey();
+    const QByteArray body
+        = co_await m_link->send(SyncServerLink::makeRequest(url, key, 60000), QByteArrayLiteral("GET"), {});
     if (!self) {
         co_return false;
     }
-    const QJsonObject reply = protocolTwoJSON(body);
+    const QJsonObject reply = m_link->protocolTwoJSON(body);
     const auto cursor = SyncValues::integral(reply.value(QLatin1String("cursor")));
     if (!cursor) {
         throw SyncError::invalidResponse();
@@ -1218,14 +1027,15 @@ QCoro::Task<JoinSnapshot> SyncService::fetchFullSnapshot()
     if (m_protocol->hold() && m_protocol->hold()->kind == SyncHold::Kind::appTooOld) {
         throw SyncError::held(m_protocol->hold()->message());
     }
-    QUrl url = siblingURL(QStringLiteral("pull.php"));
+    QUrl url = m_link->siblingURL(QStringLiteral("pull.php"));
     QUrlQuery query;
     query.addQueryItem(QStringLiteral("protocol"), QString::number(protocolVersion));
     query.addQueryItem(QStringLiteral("full"), QStringLiteral("1"));
     url.setQuery(query);
-    const QString key = co_await requestKey();
-    const QByteArray body = co_await send(makeRequest(url, key, 120000), QByteArrayLiteral("GET"), {});
-    const QJsonObject reply = protocolTwoJSON(body);
+    const QString key = co_await m_link->requestKey();
+    const QByteArray body
+        = co_await m_link->send(SyncServerLink::makeRequest(url, key, 120000), QByteArrayLiteral("GET"), {});
+    const QJsonObject reply = m_link->protocolTwoJSON(body);
     if (SyncValues::flag(reply.value(QLatin1String("full"))) != std::optional<bool>(true)) {
         throw SyncError::invalidResponse();
     }

@@ -24,17 +24,13 @@
 #include "services/sync/SyncReport.h"
 #include "services/sync/SyncReportReach.h"
 #include "services/sync/SyncRoundRecord.h"
+#include "services/sync/SyncServerLink.h"
 
 class PushStatements;
 class SyncTransport;
 namespace SyncExchange {
 struct ApplyResult;
 }
-
-enum class SyncMode {
-    Offline, // the computer works alone
-    Synchronised, // switched on, with a server address and a device key
-};
 
 // The server's whole data set, unapplied, for the join and link flows.
 struct JoinSnapshot
@@ -99,7 +95,6 @@ public:
     // From "sync.enabled", "sync.serverURL" and whether the secret store holds a
     // device key (as last read by loadDeviceKey or upgradePreferences). Not observable.
     SyncMode mode() const;
-    bool hasDeviceKey() const { return m_hasDeviceKey; }
 
     // The caller's teacher id as the server last reported it; none while it named none.
     const std::optional<QString>& callerTeacherId() const { return m_callerTeacherId; }
@@ -113,11 +108,6 @@ public:
 
     // Reads whether the secret store holds a device key. A failed read counts as none.
     QCoro::Task<> loadDeviceKey();
-    // Stores a device key typed by the user (trimmed) in the secret store; an empty
-    // text removes it. False when the store refused.
-    QCoro::Task<bool> storeDeviceKey(QString key);
-    // The stored device key (trimmed) for the key field; empty when none or unreadable.
-    QCoro::Task<QString> readDeviceKey();
 
     // State for the toolbar and the preferences.
     const State& state() const { return m_state; }
@@ -152,15 +142,13 @@ public:
     // The server's whole data set for the join; writes nothing.
     QCoro::Task<JoinSnapshot> fetchFullSnapshot();
 
+    // The server's address, the device key, the certificate approvals and the requests.
+    SyncServerLink& link() { return *m_link; }
+    SyncTransport& transport() { return m_link->transport(); }
+
     // Caller identity.
     QCoro::Task<> forgetCaller();
     void adoptCaller(const std::optional<QString>& teacherId);
-
-    SyncTransport& transport() { return *m_transport; }
-
-    // The endpoint beside sync.php ("pull.php", "portrait.php"); throws notConfigured.
-    QUrl siblingURL(const QString& endpoint) const;
-    QUrl syncURL() const;
 
     // Once at start-up, with the database open; never throws. Moves a key left in the
     // settings into the secret store, loads the caller fields from the database and,
@@ -182,12 +170,6 @@ Q_SIGNALS:
     void lastReportChanged();
 
 private:
-    struct KeyRead
-    {
-        SecretStore::Status status = SecretStore::Status::failed;
-        QString key; // trimmed
-    };
-    QCoro::Task<KeyRead> readKey();
     void setCallerTeacherId(const std::optional<QString>& id);
     void setCallerPending(bool pending);
     void setState(const State& state);
@@ -205,9 +187,6 @@ private:
     QCoro::Task<> notePortraitsWaiting();
 
     // Exchanges.
-    QCoro::Task<QString> requestKey();
-    QCoro::Task<QByteArray> send(QNetworkRequest request, QByteArray method, QByteArray body);
-    QJsonObject protocolTwoJSON(const QByteArray& body);
     QCoro::Task<> pushOutbox();
     QCoro::Task<> pushBatches(std::shared_ptr<PushStatements> statements);
     QCoro::Task<bool> pullChanges();
@@ -218,19 +197,17 @@ private:
     Settings& m_settings;
     QueueSource m_queue;
     std::shared_ptr<SecretStore> m_secrets;
-    bool m_hasDeviceKey = false;
     std::optional<QString> m_callerTeacherId;
     bool m_callerPending = false;
     qint64 m_dataRevision = 0;
 
-    SyncTransport* m_transport = nullptr;
     SyncProtocolHold* m_protocol = nullptr;
+    SyncServerLink* m_link = nullptr;
     State m_state;
     bool m_running = false;
     qint64 m_joinRevision = 0;
     qint64 m_reportRevision = 0;
     std::optional<SyncReport> m_lastReport;
-    QString m_roundKey; // the device key read at the start of the round
 
     SyncRoundRecord m_round; // cleared when a round starts
 };

@@ -256,7 +256,7 @@ void SyncPane::showEvent(QShowEvent* event)
 QCoro::Task<> SyncPane::loadKey()
 {
     QPointer<SyncPane> self(this);
-    const QString key = co_await m_sync.readDeviceKey();
+    const QString key = co_await m_sync.link().readDeviceKey();
     if (self && !m_key->isModified()) {
         m_key->setText(key);
         refresh();
@@ -266,7 +266,7 @@ QCoro::Task<> SyncPane::loadKey()
 QCoro::Task<> SyncPane::storeKey(QString key)
 {
     QPointer<SyncPane> self(this);
-    co_await m_sync.storeDeviceKey(key);
+    co_await m_sync.link().storeDeviceKey(key);
     if (!self) {
         co_return;
     }
