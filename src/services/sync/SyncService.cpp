@@ -4,7 +4,6 @@
 #include <QJsonDocument>
 #include <QPointer>
 #include <QStringDecoder>
-#include <QTimer>
 #include <QUrlQuery>
 
 #include "db/Database.h"
@@ -13,6 +12,7 @@
 #include "services/sync/PortraitSync.h"
 #include "services/sync/PortraitSyncState.h"
 #include "services/sync/PushStatements.h"
+#include "services/sync/SyncCaller.h"
 #include "services/sync/SyncError.h"
 #include "services/sync/SyncExchange.h"
 #include "services/sync/SyncProtocolHold.h"
@@ -26,7 +26,6 @@ namespace {
 const QString enabledKey = QStringLiteral("sync.enabled");
 const QString serverURLKey = SettingsKeys::syncServerURL;
 const QString lastSyncKey = QStringLiteral("sync.lastSyncDate");
-const QString personalTeacherKey = QStringLiteral("app.personalTeacherId");
 
 // What the start-up upgrade reads from the database.
 struct CallerState
@@ -51,7 +50,11 @@ SyncService::SyncService(Settings& settings, QueueSource queue, std::shared_ptr<
     , m_secrets(std::move(secrets))
     , m_protocol(new SyncProtocolHold(settings, this))
     , m_link(new SyncServerLink(settings, m_secrets, *m_protocol, this))
+    , m_caller(new SyncCaller(settings, m_queue, this))
 {
+    connect(m_caller, &SyncCaller::teacherIdChanged, this, &SyncService::callerTeacherIdChanged);
+    connect(m_caller, &SyncCaller::pendingChanged, this, &SyncService::callerPendingChanged);
+    connect(m_caller, &SyncCaller::identityChanged, this, &SyncService::raiseDataRevision);
     connect(m_protocol, &SyncProtocolHold::holdChanged, this, &SyncService::holdChanged);
     connect(m_protocol, &SyncProtocolHold::revisionChanged, this, &SyncService::holdRevisionChanged);
 }
@@ -70,22 +73,6 @@ void SyncService::raiseDataRevision()
 {
     ++m_dataRevision;
     Q_EMIT dataRevisionChanged(m_dataRevision);
-}
-
-void SyncService::setCallerTeacherId(const std::optional<QString>& id)
-{
-    if (m_callerTeacherId != id) {
-        m_callerTeacherId = id;
-        Q_EMIT callerTeacherIdChanged();
-    }
-}
-
-void SyncService::setCallerPending(bool pending)
-{
-    if (m_callerPending != pending) {
-        m_callerPending = pending;
-        Q_EMIT callerPendingChanged();
-    }
 }
 
 QString SyncService::keyService()
@@ -140,8 +127,7 @@ QCoro::Task<> SyncService::upgradePreferences()
     if (!self) {
         co_return;
     }
-    setCallerTeacherId(state.callerId);
-    setCallerPending(state.pending);
+    m_caller->restore(state.callerId, state.pending);
 
     if (enabledStored) {
         co_return;
@@ -322,61 +308,24 @@ QCoro::Task<QHash<ReportTarget, QString>> SyncService::reportReasons(QList<Repor
     co_return co_await SyncReportReach::reasons(m_queue, std::move(targets), std::move(yearOnScreen));
 }
 
-// ---- Caller -----------------------------------------------------------------------
+const std::optional<QString>& SyncService::callerTeacherId() const
+{
+    return m_caller->teacherId();
+}
+
+bool SyncService::callerPending() const
+{
+    return m_caller->pending();
+}
 
 QCoro::Task<> SyncService::forgetCaller()
 {
-    setCallerTeacherId(std::nullopt);
-    setCallerPending(true);
-    raiseDataRevision();
-    try {
-        co_await m_queue().write([](Database& db) {
-            db.execute(
-                QStringLiteral("DELETE FROM sync_state WHERE key IN ('caller_teacher_id', 'caller_permissions')"));
-            db.execute(QStringLiteral("INSERT OR REPLACE INTO sync_state (key, value) VALUES ('caller_pending', '1')"));
-        });
-    } catch (...) {
-    }
-}
-
-QCoro::Task<> SyncService::clearCallerPending()
-{
-    setCallerPending(false);
-    try {
-        co_await m_queue().write(
-            [](Database& db) { db.execute(QStringLiteral("DELETE FROM sync_state WHERE key = 'caller_pending'")); });
-    } catch (...) {
-    }
+    co_await m_caller->forget();
 }
 
 void SyncService::adoptCaller(const std::optional<QString>& teacherId)
 {
-    setCallerTeacherId(teacherId);
-    if (m_callerPending) {
-        setCallerPending(false);
-        QTimer::singleShot(0, this, [this]() { clearCallerPending(); });
-    }
-    if (teacherId && !teacherId->isEmpty()) {
-        m_settings.setString(personalTeacherKey, *teacherId);
-    }
-    raiseDataRevision();
-}
-
-QCoro::Task<> SyncService::rememberCaller()
-{
-    QPointer<SyncService> self(this);
-    const std::optional<QString> id
-        = co_await m_queue().read([](Database& db) { return CurrentTeacher::callerId(db); });
-    if (!self) {
-        co_return;
-    }
-    setCallerTeacherId(id);
-    if (m_callerPending) {
-        co_await clearCallerPending();
-    }
-    if (self && id && m_settings.stringValue(personalTeacherKey) != *id) {
-        m_settings.setString(personalTeacherKey, *id);
-    }
+    m_caller->adopt(teacherId);
 }
 
 // ---- Rounds -----------------------------------------------------------------------
@@ -988,7 +937,7 @@ QCoro::Task<bool> SyncService::pullChanges()
         co_return false;
     }
     m_round.noteApplied(result);
-    co_await rememberCaller();
+    co_await m_caller->remember();
     if (!self) {
         co_return false;
     }

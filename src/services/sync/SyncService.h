@@ -27,6 +27,7 @@
 #include "services/sync/SyncServerLink.h"
 
 class PushStatements;
+class SyncCaller;
 class SyncTransport;
 namespace SyncExchange {
 struct ApplyResult;
@@ -97,9 +98,9 @@ public:
     SyncMode mode() const;
 
     // The caller's teacher id as the server last reported it; none while it named none.
-    const std::optional<QString>& callerTeacherId() const { return m_callerTeacherId; }
+    const std::optional<QString>& callerTeacherId() const;
     // True from a replacement of the device key until the server reports the caller again.
-    bool callerPending() const { return m_callerPending; }
+    bool callerPending() const;
     // Raised by one whenever what the screens show may have changed.
     qint64 dataRevision() const { return m_dataRevision; }
     void raiseDataRevision();
@@ -170,8 +171,6 @@ Q_SIGNALS:
     void lastReportChanged();
 
 private:
-    void setCallerTeacherId(const std::optional<QString>& id);
-    void setCallerPending(bool pending);
     void setState(const State& state);
     void setRunning(bool running);
 
@@ -191,18 +190,15 @@ private:
     QCoro::Task<> pushBatches(std::shared_ptr<PushStatements> statements);
     QCoro::Task<bool> pullChanges();
     QCoro::Task<> followServer();
-    QCoro::Task<> rememberCaller();
-    QCoro::Task<> clearCallerPending();
 
     Settings& m_settings;
     QueueSource m_queue;
     std::shared_ptr<SecretStore> m_secrets;
-    std::optional<QString> m_callerTeacherId;
-    bool m_callerPending = false;
     qint64 m_dataRevision = 0;
 
     SyncProtocolHold* m_protocol = nullptr;
     SyncServerLink* m_link = nullptr;
+    SyncCaller* m_caller = nullptr;
     State m_state;
     bool m_running = false;
     qint64 m_joinRevision = 0;
