@@ -15,6 +15,7 @@
 #include "services/sync/SyncCaller.h"
 #include "services/sync/SyncError.h"
 #include "services/sync/SyncExchange.h"
+#include "services/sync/SyncPortraitRound.h"
 #include "services/sync/SyncProtocolHold.h"
 #include "services/sync/SyncRoundRecord.h"
 #include "services/sync/SyncServerLink.h"
@@ -51,6 +52,7 @@ SyncService::SyncService(Settings& settings, QueueSource queue, std::shared_ptr<
     , m_protocol(new SyncProtocolHold(settings, this))
     , m_link(new SyncServerLink(settings, m_secrets, *m_protocol, this))
     , m_caller(new SyncCaller(settings, m_queue, this))
+    , m_portraits(new SyncPortraitRound(m_queue, *m_link, m_round, this))
 {
     connect(m_caller, &SyncCaller::teacherIdChanged, this, &SyncService::callerTeacherIdChanged);
     connect(m_caller, &SyncCaller::pendingChanged, this, &SyncService::callerPendingChanged);
@@ -271,20 +273,6 @@ void SyncService::finish()
 QStringList SyncService::reportWarnings() const
 {
     return m_round.warnings();
-}
-
-QCoro::Task<> SyncService::notePortraitsWaiting()
-{
-    QPointer<SyncService> self(this);
-    PortraitSync::ReconcileScope scope;
-    try {
-        scope = co_await m_queue().read([](Database& db) { return PortraitSync::reconcileScope(db); });
-    } catch (...) {
-        scope = {};
-    }
-    if (self) {
-        m_round.portraitReconcileWaiting = scope;
-    }
 }
 
 QCoro::Task<QString> SyncService::portraitRemovalMessage()
@@ -834,7 +822,7 @@ QCoro::Task<> SyncService::pushBatches(std::shared_ptr<PushStatements> statement
         }
         break;
     }
-    co_await followServer();
+    co_await m_portraits->followServer();
     if (!self) {
         co_return;
     }
@@ -857,33 +845,10 @@ QCoro::Task<> SyncService::pushBatches(std::shared_ptr<PushStatements> statement
     for (const QString& person : check.persons) {
         held += m_round.portraitHeld.contains(person) ? 1 : 0;
     }
-    co_await notePortraitsWaiting();
+    co_await m_portraits->notePortraitsWaiting();
     if (check.total - held >= 1) {
         throw SyncError::pushIncomplete();
     }
-}
-
-QCoro::Task<> SyncService::followServer()
-{
-    QPointer<SyncService> self(this);
-    if (mode() != SyncMode::Synchronised) {
-        co_return;
-    }
-    PortraitSync::Endpoint endpoint;
-    try {
-        endpoint = { m_link->siblingURL(QStringLiteral("portrait.php")),
-            co_await m_link->requestKey(),
-            m_link->transportPointer() };
-    } catch (const std::exception&) {
-        co_return;
-    }
-    const PortraitSync::FollowResult result
-        = co_await PortraitSync::follow(m_queue, endpoint, m_round.portraitDownloadFailed);
-    if (!self) {
-        co_return;
-    }
-    m_round.portraitDownloadFailed.unite(result.failed);
-    m_round.portraitFilesChanged = m_round.portraitFilesChanged || result.filesChanged;
 }
 
 // ---- Pull -------------------------------------------------------------------------
@@ -965,8 +930,8 @@ QCoro::Task<bool> SyncService::pullChanges()
             co_return false;
         }
     }
-    co_await followServer();
-    co_await notePortraitsWaiting();
+    co_await m_portraits->followServer();
+    co_await m_portraits->notePortraitsWaiting();
     co_return full&& after.pending;
 }
 

@@ -28,6 +28,7 @@
 
 class PushStatements;
 class SyncCaller;
+class SyncPortraitRound;
 class SyncTransport;
 namespace SyncExchange {
 struct ApplyResult;
@@ -183,27 +184,25 @@ private:
     QCoro::Task<> runRound(bool bothWays);
     void endSync(const std::optional<QString>& error);
     void finish();
-    QCoro::Task<> notePortraitsWaiting();
 
     // Exchanges.
     QCoro::Task<> pushOutbox();
     QCoro::Task<> pushBatches(std::shared_ptr<PushStatements> statements);
     QCoro::Task<bool> pullChanges();
-    QCoro::Task<> followServer();
 
     Settings& m_settings;
     QueueSource m_queue;
     std::shared_ptr<SecretStore> m_secrets;
     qint64 m_dataRevision = 0;
+    SyncRoundRecord m_round; // cleared when a round starts
 
     SyncProtocolHold* m_protocol = nullptr;
     SyncServerLink* m_link = nullptr;
     SyncCaller* m_caller = nullptr;
+    SyncPortraitRound* m_portraits = nullptr;
     State m_state;
     bool m_running = false;
     qint64 m_joinRevision = 0;
     qint64 m_reportRevision = 0;
     std::optional<SyncReport> m_lastReport;
-
-    SyncRoundRecord m_round; // cleared when a round starts
 };
