@@ -26,9 +26,9 @@
 #include "services/sync/SyncRoundRecord.h"
 #include "services/sync/SyncServerLink.h"
 
-class PushStatements;
 class SyncCaller;
 class SyncPortraitRound;
+class SyncPush;
 class SyncTransport;
 namespace SyncExchange {
 struct ApplyResult;
@@ -186,8 +186,6 @@ private:
     void finish();
 
     // Exchanges.
-    QCoro::Task<> pushOutbox();
-    QCoro::Task<> pushBatches(std::shared_ptr<PushStatements> statements);
     QCoro::Task<bool> pullChanges();
 
     Settings& m_settings;
@@ -200,6 +198,7 @@ private:
     SyncServerLink* m_link = nullptr;
     SyncCaller* m_caller = nullptr;
     SyncPortraitRound* m_portraits = nullptr;
+    SyncPush* m_push = nullptr;
     State m_state;
     bool m_running = false;
     qint64 m_joinRevision = 0;

@@ -38,4 +38,9 @@ bool sameAddress(const QString& a, const QString& b)
     return a.normalized(QString::NormalizationForm_C) == b.normalized(QString::NormalizationForm_C);
 }
 
+QString personKey(const QString& table, const QString& id)
+{
+    return table + QLatin1Char(':') + id;
+}
+
 } // namespace SyncValues

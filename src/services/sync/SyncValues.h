@@ -14,5 +14,7 @@ std::optional<qint64> integral(const QJsonValue& value);
 std::optional<bool> flag(const QJsonValue& value);
 // The same server address once both are in Unicode composed form.
 bool sameAddress(const QString& a, const QString& b);
+// The key of a person in the portrait sets of a round: "students:<id>", "teachers:<id>".
+QString personKey(const QString& table, const QString& id);
 
 } // namespace SyncValues
