@@ -17,6 +17,7 @@
 #include "services/sync/SyncExchange.h"
 #include "services/sync/SyncPortraitRound.h"
 #include "services/sync/SyncProtocolHold.h"
+#include "services/sync/SyncPull.h"
 #include "services/sync/SyncPush.h"
 #include "services/sync/SyncRoundRecord.h"
 #include "services/sync/SyncServerLink.h"
@@ -55,6 +56,7 @@ SyncService::SyncService(Settings& settings, QueueSource queue, std::shared_ptr<
     , m_caller(new SyncCaller(settings, m_queue, this))
     , m_portraits(new SyncPortraitRound(m_queue, *m_link, m_round, this))
     , m_push(new SyncPush(m_queue, *m_link, m_round, *m_portraits, this))
+    , m_pull(new SyncPull(m_queue, *m_link, *m_protocol, m_round, *m_caller, *m_portraits, this))
 {
     connect(m_caller, &SyncCaller::teacherIdChanged, this, &SyncService::callerTeacherIdChanged);
     connect(m_caller, &SyncCaller::pendingChanged, this, &SyncService::callerPendingChanged);
@@ -153,24 +155,6 @@ QCoro::Task<> SyncService::upgradePreferences()
         co_return;
     }
     m_settings.setBool(enabledKey, true);
-}
-
-JoinSnapshot JoinSnapshot::fromJson(const QJsonObject& json)
-{
-    const auto cursor = SyncValues::integral(json.value(QLatin1String("cursor")));
-    if (!cursor) {
-        throw SyncError::invalidResponse();
-    }
-    JoinSnapshot out;
-    out.cursor = *cursor;
-    out.changes = ServerChanges::member(json, QStringLiteral("changes"));
-    const QJsonObject caller = json.value(QLatin1String("caller")).toObject();
-    const QJsonValue teacher = caller.value(QLatin1String("teacher_id"));
-    if (teacher.isString() && !teacher.toString().isEmpty()) {
-        out.callerTeacherId = teacher.toString();
-    }
-    out.callerIsAdmin = SyncValues::flag(caller.value(QLatin1String("is_admin"))).value_or(false);
-    return out;
 }
 
 bool SyncService::refusedByHold()
@@ -414,13 +398,13 @@ QCoro::Task<> SyncService::runRound(bool bothWays)
         if (push) {
             co_await m_push->pushOutbox();
             setState({ State::Phase::pulling, {}, {} });
-            const bool again = co_await pullChanges();
+            const bool again = co_await m_pull->pullChanges();
             if (again) {
                 setState({ State::Phase::pushing, {}, {} });
                 co_await m_push->pushOutbox();
             }
         } else {
-            co_await pullChanges();
+            co_await m_pull->pullChanges();
         }
     } catch (const std::exception& error) {
         if (!self) {
@@ -441,107 +425,7 @@ QCoro::Task<> SyncService::runRound(bool bothWays)
     setRunning(false);
 }
 
-// ---- Pull -------------------------------------------------------------------------
-
-QCoro::Task<bool> SyncService::pullChanges()
-{
-    QPointer<SyncService> self(this);
-    struct Start
-    {
-        std::optional<qint64> cursor;
-        bool full = false;
-    };
-    const Start start = co_await m_queue().read([](Database& db) {
-        Start out;
-        out.cursor = SyncExchange::cursor(db);
-        out.full = SyncExchange::fullNext(db) || PortraitSync::reconcilePending(db);
-        return out;
-    });
-    QUrl url = m_link->siblingURL(QStringLiteral("pull.php"));
-    QUrlQuery query;
-    query.addQueryItem(QStringLiteral("protocol"), QString::number(protocolVersion));
-    if (start.cursor) {
-        query.addQueryItem(QStringLiteral("since"), QString::number(*start.cursor));
-    }
-    if (start.full) {
-        query.addQueryItem(QStringLiteral("full"), QStringLiteral("1"));
-    }
-    url.setQuery(query);
-    const QString key = co_await m_link->requestKey();
-    const QByteArray body
-        = co_await m_link->send(SyncServerLink::makeRequest(url, key, 60000), QByteArrayLiteral("GET"), {});
-    if (!self) {
-        co_return false;
-    }
-    const QJsonObject reply = m_link->protocolTwoJSON(body);
-    const auto cursor = SyncValues::integral(reply.value(QLatin1String("cursor")));
-    if (!cursor) {
-        throw SyncError::invalidResponse();
-    }
-    const bool full = SyncValues::flag(reply.value(QLatin1String("full"))).value_or(false);
-    const qint64 newCursor = *cursor;
-    // The reply read above is handed over as it is: a snapshot is parsed only once.
-    const SyncExchange::ApplyResult result = co_await m_queue().write([reply, newCursor, full](Database& db) {
-        const ServerChanges changes = ServerChanges::member(reply, QStringLiteral("changes"));
-        const QJsonValue callerValue = reply.value(QLatin1String("caller"));
-        const std::optional<QJsonObject> caller
-            = callerValue.isObject() ? std::optional<QJsonObject>(callerValue.toObject()) : std::nullopt;
-        return SyncExchange::apply(db, changes, newCursor, full, caller, false, {});
-    });
-    if (!self) {
-        co_return false;
-    }
-    m_round.noteApplied(result);
-    co_await m_caller->remember();
-    if (!self) {
-        co_return false;
-    }
-    const bool seeded = SyncValues::flag(reply.value(QLatin1String("portraits_seeded"))).value_or(true);
-    struct After
-    {
-        bool pending = false;
-        bool admin = false;
-    };
-    const After after = co_await m_queue().read([](Database& db) {
-        return After { PortraitSync::reconcilePending(db), SyncExchange::callerIsAdmin(db).value_or(false) };
-    });
-    if (!self) {
-        co_return false;
-    }
-    if (after.pending && full) {
-        QSet<QString> unknown;
-        for (const QString& table : { QStringLiteral("students"), QStringLiteral("teachers") }) {
-            for (const QString& id : result.skippedIds.value(table)) {
-                unknown.insert(SyncValues::personKey(table, id));
-            }
-        }
-        co_await PortraitSync::reconcile(m_queue, after.admin, seeded, unknown);
-        if (!self) {
-            co_return false;
-        }
-    }
-    co_await m_portraits->followServer();
-    co_await m_portraits->notePortraitsWaiting();
-    co_return full&& after.pending;
-}
-
 QCoro::Task<JoinSnapshot> SyncService::fetchFullSnapshot()
 {
-    m_protocol->recompute();
-    if (m_protocol->hold() && m_protocol->hold()->kind == SyncHold::Kind::appTooOld) {
-        throw SyncError::held(m_protocol->hold()->message());
-    }
-    QUrl url = m_link->siblingURL(QStringLiteral("pull.php"));
-    QUrlQuery query;
-    query.addQueryItem(QStringLiteral("protocol"), QString::number(protocolVersion));
-    query.addQueryItem(QStringLiteral("full"), QStringLiteral("1"));
-    url.setQuery(query);
-    const QString key = co_await m_link->requestKey();
-    const QByteArray body
-        = co_await m_link->send(SyncServerLink::makeRequest(url, key, 120000), QByteArrayLiteral("GET"), {});
-    const QJsonObject reply = m_link->protocolTwoJSON(body);
-    if (SyncValues::flag(reply.value(QLatin1String("full"))) != std::optional<bool>(true)) {
-        throw SyncError::invalidResponse();
-    }
-    co_return JoinSnapshot::fromJson(reply);
+    co_return co_await m_pull->fetchFullSnapshot();
 }

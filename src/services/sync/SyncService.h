@@ -21,6 +21,7 @@
 #include "services/sync/PortraitSyncState.h"
 #include "services/sync/ServerChanges.h"
 #include "services/sync/SyncProtocolHold.h"
+#include "services/sync/SyncPull.h"
 #include "services/sync/SyncReport.h"
 #include "services/sync/SyncReportReach.h"
 #include "services/sync/SyncRoundRecord.h"
@@ -30,21 +31,6 @@ class SyncCaller;
 class SyncPortraitRound;
 class SyncPush;
 class SyncTransport;
-namespace SyncExchange {
-struct ApplyResult;
-}
-
-// The server's whole data set, unapplied, for the join and link flows.
-struct JoinSnapshot
-{
-    ServerChanges changes;
-    qint64 cursor = 0;
-    std::optional<QString> callerTeacherId;
-    bool callerIsAdmin = false;
-
-    // SyncError::invalidResponse without a numeric "cursor".
-    static JoinSnapshot fromJson(const QJsonObject& json);
-};
 
 // What the check run when the switch is turned on found.
 struct SyncEnableCheck
@@ -186,7 +172,6 @@ private:
     void finish();
 
     // Exchanges.
-    QCoro::Task<bool> pullChanges();
 
     Settings& m_settings;
     QueueSource m_queue;
@@ -199,6 +184,7 @@ private:
     SyncCaller* m_caller = nullptr;
     SyncPortraitRound* m_portraits = nullptr;
     SyncPush* m_push = nullptr;
+    SyncPull* m_pull = nullptr;
     State m_state;
     bool m_running = false;
     qint64 m_joinRevision = 0;
