@@ -82,6 +82,11 @@ struct Window
         env.database = &database;
         env.years = &YearService::shared();
         env.settings = &Settings::shared();
+        env.options = &ActiveOptions::shared();
+        env.access = &EditAccess::shared();
+        env.sync = &SyncService::shared();
+        env.notifications = &AppNotifications::shared();
+        env.queue = sharedQueue();
         students = std::make_unique<StudentsViewModel>(database);
         courses = std::make_unique<CoursesViewModel>(database);
         attendance = std::make_unique<AttendanceViewModel>(database);
@@ -112,7 +117,7 @@ struct Window
         d.branches = &Branches::shared();
         d.access = &EditAccess::shared();
         d.sync = &SyncService::shared();
-        d.queue = sharedQueue();
+        d.dashboardLoader = DashboardStatsLoader::over(sharedQueue());
         d.reloadStores = []() { return StoreLoads::shared().reloadAreas(); };
         d.attendance = env.attendance;
         d.makeSection = [environment = env](

@@ -105,7 +105,7 @@ struct Window
         d.branches = branches.get();
         d.access = access.get();
         d.sync = sync.get();
-        d.queue = fixedQueue(*queue);
+        d.dashboardLoader = DashboardStatsLoader::over(fixedQueue(*queue));
         if (withStudents) {
             d.reloadStores = [this]() { return loads.reloadAreas(); };
         } else {

@@ -1,5 +1,6 @@
-# Fails when a file of a lower layer includes a header of a layer above it, and when a
-# feature folder of services/ or views/ includes another feature folder of its layer.
+# Fails when a file of a lower layer includes a header of a layer above it, when a
+# feature folder of services/ or views/ includes another feature folder of its layer,
+# and when a screen reaches the database itself instead of asking a store.
 # Feature folders meet only through the shared folders of their layer; a shared folder
 # includes no feature folder.
 set(order platform db models services views app)
@@ -57,6 +58,20 @@ foreach(layer services views)
                 endif()
             endif()
         endforeach()
+    endforeach()
+endforeach()
+
+# Screens ask their stores: no file of views/ includes the database layer or the
+# queue, or names the connection, the queue or where a service finds it.
+file(GLOB_RECURSE view_files ${SRC}/views/*.h ${SRC}/views/*.cpp)
+foreach(f ${view_files})
+    file(STRINGS ${f} lines REGEX "^#include \"(db/|services/core/QueueSource\\.h)")
+    foreach(line ${lines})
+        list(APPEND failures "${f}: a screen includes the database layer: ${line}")
+    endforeach()
+    file(STRINGS ${f} uses REGEX "(DatabaseQueue|QueueSource|sharedQueue|Database&)")
+    foreach(line ${uses})
+        list(APPEND failures "${f}: a screen reaches the database: ${line}")
     endforeach()
 endforeach()
 

@@ -5,6 +5,7 @@
 #include "app/OpenableRecords.h"
 #include "app/RootBanners.h"
 #include "app/Sections.h"
+#include "services/dashboard/DashboardStatsLoader.h"
 #include "services/auth/AuthenticationService.h"
 #include "services/core/StoreLoads.h"
 #include "services/programme/YearService.h"
@@ -31,7 +32,7 @@ MainContent::MainContent(const AppEnvironment& environment, RootBanners& banners
     dependencies.branches = environment.branches;
     dependencies.access = environment.access;
     dependencies.sync = environment.sync;
-    dependencies.queue = environment.queue;
+    dependencies.dashboardLoader = DashboardStatsLoader::over(environment.queue);
     StoreLoads* loads = environment.loads;
     dependencies.reloadStores = [loads]() { return loads->reloadAreas(); };
     dependencies.attendance = environment.attendance;
@@ -54,7 +55,7 @@ MainContent::MainContent(const AppEnvironment& environment, RootBanners& banners
                     navigation->open(OpenableRecords::entry(target));
                 }
             },
-            environment.queue,
+            environment.sync,
             parent);
     };
     dependencies.makeSection

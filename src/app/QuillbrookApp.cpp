@@ -299,12 +299,12 @@ void QuillbrookApp::openSettings()
         // The synchronisation pane belongs to the synchronisation screens.
         Settings* settings = m_env.settings;
         SyncService* sync = m_env.sync;
-        services.paneFactory = [settings, sync, database](PreferencesPane pane, QWidget* parent) -> QWidget* {
+        AppNotifications* notifications = m_env.notifications;
+        services.paneFactory = [settings, sync, notifications](PreferencesPane pane, QWidget* parent) -> QWidget* {
             if (pane != PreferencesPane::sync) {
                 return nullptr;
             }
-            auto* syncPane = new SyncPane(
-                *sync, *settings, [database]() -> DatabaseQueue& { return database->queue(); }, parent);
+            auto* syncPane = new SyncPane(*sync, *settings, *notifications, parent);
             // Joining the data already on this computer to the server's needs the join
             // sheet, which comes later: the switch stays off and the user is told why.
             connect(syncPane, &SyncPane::joinRequested, syncPane, [syncPane]() {

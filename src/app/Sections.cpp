@@ -41,27 +41,27 @@ QWidget* make(SidebarItem item, const AppEnvironment& environment, QWidget* pare
 {
     switch (item) {
     case SidebarItem::students:
-        if (environment.students && environment.settings) {
+        if (environment.students) {
             return new StudentsSection(*environment.students,
                 *environment.settings,
-                ActiveOptions::shared(),
+                *environment.options,
                 StudentRecordContext::over(*environment.students,
                     *environment.settings,
                     environment.courses,
-                    sharedQueue(),
-                    EditAccess::shared(),
-                    ActiveOptions::shared(),
-                    &SyncService::shared()),
+                    StudentRecordReads(environment.queue),
+                    *environment.access,
+                    *environment.options,
+                    environment.sync),
                 parent);
         }
         return nullptr;
     case SidebarItem::teachers:
         if (environment.teachers) {
             return new TeachersScreen(*environment.teachers,
-                EditAccess::shared(),
-                environment.years ? *environment.years : YearService::shared(),
-                ActiveOptions::shared(),
-                environment.settings ? *environment.settings : Settings::shared(),
+                *environment.access,
+                *environment.years,
+                *environment.options,
+                *environment.settings,
                 parent);
         }
         return nullptr;
@@ -74,10 +74,10 @@ QWidget* make(SidebarItem item, const AppEnvironment& environment, QWidget* pare
             AttendanceView::Dependencies deps;
             deps.store = environment.attendance;
             deps.courses = environment.courses;
-            deps.access = &EditAccess::shared();
-            deps.options = &ActiveOptions::shared();
-            deps.settings = environment.settings ? environment.settings : &Settings::shared();
-            deps.years = environment.years ? environment.years : &YearService::shared();
+            deps.access = environment.access;
+            deps.options = environment.options;
+            deps.settings = environment.settings;
+            deps.years = environment.years;
             deps.openRollCall = environment.openRollCall;
             return new AttendanceView(deps, parent);
         }
@@ -87,9 +87,9 @@ QWidget* make(SidebarItem item, const AppEnvironment& environment, QWidget* pare
             GradesView::Dependencies deps;
             deps.grades = environment.grades;
             deps.courses = environment.courses;
-            deps.years = environment.years ? environment.years : &YearService::shared();
-            deps.options = &ActiveOptions::shared();
-            deps.settings = environment.settings ? environment.settings : &Settings::shared();
+            deps.years = environment.years;
+            deps.options = environment.options;
+            deps.settings = environment.settings;
             return new GradesView(deps, {}, parent);
         }
         return nullptr;

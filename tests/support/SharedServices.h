@@ -2,6 +2,7 @@
 
 #include "app/AppEnvironment.h"
 #include "platform/Settings.h"
+#include "services/dashboard/DashboardStatsLoader.h"
 #include "services/access/EditAccess.h"
 #include "services/auth/AuthenticationService.h"
 #include "services/core/AppNotifications.h"
@@ -56,7 +57,7 @@ inline MainNavigationView::Dependencies navigation()
     d.branches = &Branches::shared();
     d.access = &EditAccess::shared();
     d.sync = &SyncService::shared();
-    d.queue = sharedQueue();
+    d.dashboardLoader = DashboardStatsLoader::over(sharedQueue());
     d.reloadStores = []() { return StoreLoads::shared().reloadAreas(); };
     return d;
 }

@@ -2,6 +2,11 @@
 
 #include "db/Database.h"
 
+DashboardStatsLoader::Factory DashboardStatsLoader::over(QueueSource queue)
+{
+    return [queue](QObject* parent) { return new DashboardStatsLoader(queue, parent); };
+}
+
 DashboardStatsLoader::DashboardStatsLoader(QueueSource queue, QObject* parent)
     : QObject(parent)
     , m_queue(std::move(queue))

@@ -19,7 +19,12 @@ class DashboardStatsLoader : public QObject
     Q_OBJECT
 
 public:
+    // Makes a loader for the screen `parent`, over the queue its maker was given.
+    using Factory = std::function<DashboardStatsLoader*(QObject* parent)>;
+
     explicit DashboardStatsLoader(QueueSource queue = sharedQueue(), QObject* parent = nullptr);
+
+    static Factory over(QueueSource queue);
 
     const DashboardStats& stats() const { return m_stats; }
     bool isLoading() const { return m_loading; }

@@ -51,52 +51,6 @@ void guard(Database& db, bool on)
                   : QStringLiteral("UPDATE sync_state SET value = '0' WHERE key = 'applying_pull'"));
 }
 
-QString photosFolder()
-{
-    return ApplicationFolder::fileFor(QStringLiteral("photos"));
-}
-
-// Removes every file of the person from the photos folder; false when one stays.
-bool deleteFiles(const QString& table, const QString& id)
-{
-    const QString stem = PortraitImage::fileStem(table, id);
-    if (!ApplicationFolder::isPlainFileName(stem)) {
-        return true;
-    }
-    QDir folder(photosFolder());
-    if (!folder.exists()) {
-        return true;
-    }
-    bool ok = true;
-    for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden)) {
-        const int dot = int(name.lastIndexOf(QLatin1Char('.')));
-        const QString base = dot > 0 ? name.left(dot) : name;
-        if (base == stem && !folder.remove(name)) {
-            ok = false;
-        }
-    }
-    return ok;
-}
-
-// Writes the bytes as the person's one portrait file; the stored relative path.
-QString place(const QString& table, const QString& id, const QString& ext, const QByteArray& bytes)
-{
-    const QString name = PortraitImage::fileStem(table, id) + QLatin1Char('.') + ext;
-    if (!ApplicationFolder::isPlainFileName(PortraitImage::fileStem(table, id))
-        || !ApplicationFolder::isPlainFileName(name)) {
-        throw AppError(QStringLiteral("Nom de portrait invalide."));
-    }
-    if (!QDir().mkpath(photosFolder())) {
-        throw AppError(QStringLiteral("Le dossier des portraits ne peut pas être créé."));
-    }
-    deleteFiles(table, id);
-    QFile file(QDir(photosFolder()).filePath(name));
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush()) {
-        throw AppError(QStringLiteral("Le portrait ne peut pas être enregistré : ") + file.errorString());
-    }
-    return QStringLiteral("photos/") + name;
-}
-
 void deleteLocalRow(Database& db, const QString& table, const QString& id)
 {
     guard(db, true);
@@ -156,16 +110,6 @@ bool isEndpointRefusal(const QByteArray& body)
 
 } // namespace
 
-QString placeFile(const QString& table, const QString& id, const QString& ext, const QByteArray& bytes)
-{
-    return place(table, id, ext, bytes);
-}
-
-bool deletePersonFiles(const QString& table, const QString& id)
-{
-    return deleteFiles(table, id);
-}
-
 QList<Person> fetchPeople(Database& db, const QString& where, bool queuedOnly)
 {
     QList<Person> out;
@@ -183,18 +127,6 @@ QList<Person> fetchPeople(Database& db, const QString& where, bool queuedOnly)
         }
     }
     return out;
-}
-
-std::optional<QString> existingFile(const std::optional<QString>& path)
-{
-    if (!path || path->isEmpty()) {
-        return std::nullopt;
-    }
-    const auto file = ApplicationFolder::portraitFile(*path);
-    if (!file || !QFileInfo(*file).isFile()) {
-        return std::nullopt;
-    }
-    return file;
 }
 
 void storeDownloaded(
@@ -382,7 +314,7 @@ QCoro::Task<UndoResult> undoRefused(QueueSource queue, QList<std::pair<QString, 
 {
     UndoResult out;
     for (const auto& [table, id] : refused) {
-        bool ok = deleteFiles(table, id);
+        bool ok = deletePersonFiles(table, id);
         if (ok) {
             try {
                 const QString t = table;
@@ -450,7 +382,7 @@ QCoro::Task<FollowResult> follow(QueueSource queue, Endpoint endpoint, QSet<QStr
                 if (!holds) {
                     continue;
                 }
-                bool ok = deleteFiles(person.table, person.id);
+                bool ok = deletePersonFiles(person.table, person.id);
                 if (ok) {
                     try {
                         co_await queue().write([person](Database& db) { deleteLocalRow(db, person.table, person.id); });
@@ -516,7 +448,7 @@ QCoro::Task<FollowResult> follow(QueueSource queue, Endpoint endpoint, QSet<QStr
             continue;
         }
         try {
-            const QString path = place(person.table, person.id, ext, bytes);
+            const QString path = placeFile(person.table, person.id, ext, bytes);
             co_await queue().write(
                 [person, path, h](Database& db) { storeDownloaded(db, person.table, person.id, path, h); });
             out.filesChanged = true;
@@ -644,55 +576,3 @@ QCoro::Task<> reconcile(QueueSource queue, bool isAdmin, bool seeded, QSet<QStri
 }
 
 } // namespace PortraitSync
-
-namespace PortraitStore {
-
-QCoro::Task<QString> set(QueueSource queue, QString table, QString id, QString fromFile)
-{
-    if (!PortraitImage::isPersonTable(table)) {
-        throw AppError(QStringLiteral("Nom de portrait invalide."));
-    }
-    const PortraitImage::WebCopy copy = PortraitImage::webCopy(fromFile);
-    const QString hash = PortraitImage::hash(copy.data);
-    QString ext = QFileInfo(fromFile).suffix().toLower();
-    if (ext.isEmpty()) {
-        ext = QStringLiteral("jpg");
-    }
-    QFile source(fromFile);
-    if (!source.open(QIODevice::ReadOnly)) {
-        throw AppError(QStringLiteral("Le fichier du portrait ne peut pas être lu : ") + source.fileName());
-    }
-    const QString path = PortraitSync::placeFile(table, id, ext, source.readAll());
-    co_await queue().write([table, id, path, hash](Database& db) {
-        db.execute(QStringLiteral("UPDATE %1 SET %2 = ?, photo_hash = ? WHERE id = ?")
-                       .arg(table, PortraitImage::portraitColumn(table)),
-            { path, hash, id });
-        QSet<QString> removed = PortraitSync::removedBeforeReconcile(db);
-        removed.remove(table + QLatin1Char(':') + id);
-        PortraitSync::storeRemoved(db, removed);
-    });
-    co_return path;
-}
-
-QCoro::Task<> remove(QueueSource queue, QString table, QString id)
-{
-    if (!PortraitImage::isPersonTable(table)) {
-        co_return;
-    }
-    PortraitSync::deletePersonFiles(table, id);
-    co_await queue().write([table, id](Database& db) {
-        db.execute(QStringLiteral("UPDATE %1 SET %2 = NULL, photo_hash = NULL WHERE id = ?")
-                       .arg(table, PortraitImage::portraitColumn(table)),
-            { id });
-        QSet<QString> removed = PortraitSync::removedBeforeReconcile(db);
-        const QString key = table + QLatin1Char(':') + id;
-        if (PortraitSync::reconcileScope(db).covers(key)) {
-            removed.insert(key);
-        } else {
-            removed.remove(key);
-        }
-        PortraitSync::storeRemoved(db, removed);
-    });
-}
-
-} // namespace PortraitStore

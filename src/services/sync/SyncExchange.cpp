@@ -77,6 +77,12 @@ JoinFacts joinFacts(Database& db)
     return out;
 }
 
+void recordJoinedServer(Database& db, const QString& address)
+{
+    db.execute(
+        QStringLiteral("INSERT OR REPLACE INTO sync_state (key, value) VALUES ('joined_server', ?)"), { address });
+}
+
 LocalData localDataToProtect(Database& db)
 {
     LocalData out;

@@ -60,6 +60,8 @@ struct JoinFacts
     LocalData local;
 };
 JoinFacts joinFacts(Database& db);
+// Records `address` as the server this computer's data joined.
+void recordJoinedServer(Database& db, const QString& address);
 // "full_next": true only for "1".
 bool fullNext(Database& db);
 

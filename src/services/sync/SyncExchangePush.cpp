@@ -343,45 +343,6 @@ void writeLinks(JsonWriter& out,
 
 } // namespace
 
-QString quoted(const QString& identifier)
-{
-    QString out = identifier;
-    out.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + out + QLatin1Char('"');
-}
-
-bool fullNext(Database& db)
-{
-    const QVariant value = db.fetchValue(QStringLiteral("SELECT value FROM sync_state WHERE key = 'full_next'"));
-    return value.isValid() && value.toString() == QLatin1String("1");
-}
-
-QJsonObject rowToDict(const Row& row)
-{
-    QJsonObject out;
-    const QStringList& names = row.names();
-    for (int i = 0; i < row.size(); ++i) {
-        switch (row.kindAt(i)) {
-        case ValueKind::Null:
-            out.insert(names.at(i), QJsonValue::Null);
-            break;
-        case ValueKind::Integer:
-            out.insert(names.at(i), QJsonValue(row.integerAt(i)));
-            break;
-        case ValueKind::Real:
-            out.insert(names.at(i), QJsonValue(row.realAt(i)));
-            break;
-        case ValueKind::Text:
-            out.insert(names.at(i), QJsonValue(row.textAt(i)));
-            break;
-        case ValueKind::Blob:
-        case ValueKind::Other:
-            break;
-        }
-    }
-    return out;
-}
-
 namespace {
 
 // The pushed columns of each table, read once per batch (the schema does not change
@@ -419,50 +380,6 @@ QStringList pushedColumnNames(Database& db, const SyncTable& table)
         batchColumns->insert(table.name, pushed);
     }
     return pushed;
-}
-
-QList<QJsonObject> fetchRows(
-    Database& db, const SyncTable& table, const QString& column, const QString& equals, bool dropLocalOnly)
-{
-    const QStringList columns = pushedColumnNames(db, table);
-    QList<QJsonObject> out;
-    if (dropLocalOnly && LocalOnly::hasMarks(db)) {
-        const QList<Row> rows = db.fetchAll(
-            QStringLiteral("SELECT * FROM %1 WHERE %2 = ?").arg(quoted(table.name), quoted(column)), { equals });
-        for (const Row& row : rows) {
-            if (LocalOnly::isLocalOnly(db, table.name, row)) {
-                continue;
-            }
-            QJsonObject dict = rowToDict(row);
-            for (const QString& name : row.names()) {
-                if (!columns.contains(name)) {
-                    dict.remove(name);
-                }
-            }
-            out.append(dict);
-        }
-        return out;
-    }
-    QStringList selected;
-    for (const QString& name : columns) {
-        selected.append(quoted(name));
-    }
-    const QList<Row> rows
-        = db.fetchAll(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
-                          .arg(selected.join(QStringLiteral(", ")), quoted(table.name), quoted(column)),
-            { equals });
-    out.reserve(rows.size());
-    for (const Row& row : rows) {
-        out.append(rowToDict(row));
-    }
-    return out;
-}
-
-bool portraitPending(Database& db, const QString& table, const QString& id)
-{
-    const QVariant value = db.fetchValue(
-        QStringLiteral("SELECT photo_hash IS NOT photo_local_hash FROM %1 WHERE id = ?").arg(quoted(table)), { id });
-    return value.isValid() && value.toLongLong() == 1;
 }
 
 PushBatch buildPush(Database& db,
@@ -641,60 +558,5 @@ PushBatch fillBatch(Database& db,
 }
 
 } // namespace
-
-bool hasQueuedDeletion(Database& db, PushStatements* statements)
-{
-    return PushSql::fetchValue(db,
-               statements,
-               QStringLiteral("WITH RECURSIVE tables(entity) AS (\n"
-                              "  SELECT MIN(entity) FROM sync_outbox\n"
-                              "  UNION ALL\n"
-                              "  SELECT (SELECT MIN(o.entity) FROM sync_outbox o WHERE o.entity > "
-                              "tables.entity)\n"
-                              "  FROM tables WHERE tables.entity IS NOT NULL)\n"
-                              "SELECT EXISTS (SELECT 1 FROM tables t WHERE t.entity IS NOT NULL AND EXISTS "
-                              "(SELECT 1 FROM sync_outbox o WHERE o.entity = t.entity AND (o.op = 'delete') "
-                              "= 1))"))
-               .toLongLong()
-        != 0;
-}
-
-qint64 clearSent(Database& db, const QList<OutboxEntry>& entries, PushStatements* statements)
-{
-    if (entries.isEmpty()) {
-        return 0;
-    }
-    // One statement for the batch, given {entity: {record id: sequence number}}: each
-    // entry is one lookup through the outbox's key (CROSS JOIN keeps the list outside),
-    // and its row goes only when its sequence number is unchanged.
-    QList<std::pair<QString, JsonWriter>> byEntity;
-    for (const OutboxEntry& entry : entries) {
-        auto it = std::find_if(
-            byEntity.begin(), byEntity.end(), [&entry](const auto& e) { return e.first == entry.entity; });
-        if (it == byEntity.end()) {
-            byEntity.append({ entry.entity, JsonWriter() });
-            it = byEntity.end() - 1;
-            it->second.beginObject();
-        }
-        it->second.key(entry.recordId);
-        it->second.integer(entry.seq);
-    }
-    JsonWriter list;
-    list.beginObject();
-    for (auto& [entity, ids] : byEntity) {
-        ids.endObject();
-        list.key(entity);
-        list.raw(ids.bytes());
-    }
-    list.endObject();
-    PushSql::execute(db,
-        statements,
-        QStringLiteral("DELETE FROM sync_outbox WHERE rowid IN (\n"
-                       "  SELECT o.rowid FROM json_each(?) AS t CROSS JOIN json_each(t.value) AS e\n"
-                       "  CROSS JOIN sync_outbox AS o\n"
-                       "    ON o.entity = t.key AND o.record_id = e.key AND o.seq = e.value)"),
-        { QString::fromUtf8(list.take()) });
-    return db.changes();
-}
 
 } // namespace SyncExchange

@@ -4,7 +4,6 @@
 #include <QJsonDocument>
 #include <QPointer>
 #include <QStringDecoder>
-#include <QTimer>
 #include <QUrlQuery>
 
 #include "db/Database.h"
@@ -13,19 +12,23 @@
 #include "services/sync/PortraitSync.h"
 #include "services/sync/PortraitSyncState.h"
 #include "services/sync/PushStatements.h"
+#include "services/sync/SyncCaller.h"
 #include "services/sync/SyncError.h"
 #include "services/sync/SyncExchange.h"
+#include "services/sync/SyncPortraitRound.h"
+#include "services/sync/SyncProtocolHold.h"
+#include "services/sync/SyncPull.h"
+#include "services/sync/SyncPush.h"
+#include "services/sync/SyncRoundRecord.h"
+#include "services/sync/SyncServerLink.h"
 #include "services/sync/SyncTransport.h"
+#include "services/sync/SyncValues.h"
 
 namespace {
 
 const QString enabledKey = QStringLiteral("sync.enabled");
 const QString serverURLKey = SettingsKeys::syncServerURL;
-const QString legacyKeySetting = QStringLiteral("sync.apiKey");
-const QString protocolKey = QStringLiteral("sync.serverProtocol");
-const QString protocolURLKey = QStringLiteral("sync.serverProtocolURL");
 const QString lastSyncKey = QStringLiteral("sync.lastSyncDate");
-const QString personalTeacherKey = QStringLiteral("app.personalTeacherId");
 
 // What the start-up upgrade reads from the database.
 struct CallerState
@@ -48,41 +51,25 @@ SyncService::SyncService(Settings& settings, QueueSource queue, std::shared_ptr<
     , m_settings(settings)
     , m_queue(std::move(queue))
     , m_secrets(std::move(secrets))
-    , m_transport(new SyncTransport(settings, this))
+    , m_protocol(new SyncProtocolHold(settings, this))
+    , m_link(new SyncServerLink(settings, m_secrets, *m_protocol, this))
+    , m_caller(new SyncCaller(settings, m_queue, this))
+    , m_portraits(new SyncPortraitRound(m_queue, *m_link, m_round, this))
+    , m_push(new SyncPush(m_queue, *m_link, m_round, *m_portraits, this))
+    , m_pull(new SyncPull(m_queue, *m_link, *m_protocol, m_round, *m_caller, *m_portraits, this))
 {
-    connect(&m_settings, &Settings::changed, this, [this](const QString&) {
-        if (!m_writingProtocol) {
-            recomputeHold();
-        }
-    });
-    recomputeHold();
+    connect(m_caller, &SyncCaller::teacherIdChanged, this, &SyncService::callerTeacherIdChanged);
+    connect(m_caller, &SyncCaller::pendingChanged, this, &SyncService::callerPendingChanged);
+    connect(m_caller, &SyncCaller::identityChanged, this, &SyncService::raiseDataRevision);
+    connect(m_protocol, &SyncProtocolHold::holdChanged, this, &SyncService::holdChanged);
+    connect(m_protocol, &SyncProtocolHold::revisionChanged, this, &SyncService::holdRevisionChanged);
 }
 
 SyncService::~SyncService() = default;
 
-QString SyncService::keyService()
-{
-    return QStringLiteral("org.quillbrook.Quillbrook");
-}
-
-QString SyncService::keyAccount()
-{
-    return QStringLiteral("sync.apiKey");
-}
-
 SyncMode SyncService::resolveMode(bool enabled, const QString& serverURL, const QString& apiKey)
 {
     if (enabled && !serverURL.trimmed().isEmpty() && !apiKey.trimmed().isEmpty()) {
-        return SyncMode::Synchronised;
-    }
-    return SyncMode::Offline;
-}
-
-SyncMode SyncService::mode() const
-{
-    // The key itself is not kept in memory: only whether the store holds a non-blank one.
-    if (m_hasDeviceKey && m_settings.boolValue(enabledKey, false)
-        && !m_settings.stringValue(serverURLKey, QString()).trimmed().isEmpty()) {
         return SyncMode::Synchronised;
     }
     return SyncMode::Offline;
@@ -94,46 +81,24 @@ void SyncService::raiseDataRevision()
     Q_EMIT dataRevisionChanged(m_dataRevision);
 }
 
-void SyncService::setCallerTeacherId(const std::optional<QString>& id)
+QString SyncService::keyService()
 {
-    if (m_callerTeacherId != id) {
-        m_callerTeacherId = id;
-        Q_EMIT callerTeacherIdChanged();
-    }
+    return SyncServerLink::keyService();
 }
 
-void SyncService::setCallerPending(bool pending)
+QString SyncService::keyAccount()
 {
-    if (m_callerPending != pending) {
-        m_callerPending = pending;
-        Q_EMIT callerPendingChanged();
-    }
+    return SyncServerLink::keyAccount();
 }
 
-QCoro::Task<SyncService::KeyRead> SyncService::readKey()
+SyncMode SyncService::mode() const
 {
-    KeyRead out;
-    std::shared_ptr<SecretStore> secrets = m_secrets; // kept alive across the wait
-    try {
-        const SecretStore::ReadResult result = co_await secrets->read(keyService(), keyAccount());
-        out.status = result.status;
-        if (result.ok()) {
-            out.key = QString::fromUtf8(result.data).trimmed();
-        }
-    } catch (...) {
-        out.status = SecretStore::Status::failed;
-    }
-    co_return out;
+    return m_link->mode();
 }
 
 QCoro::Task<> SyncService::loadDeviceKey()
 {
-    QPointer<SyncService> self(this);
-    const KeyRead read = co_await readKey();
-    if (!self) {
-        co_return;
-    }
-    m_hasDeviceKey = read.status == SecretStore::Status::ok && !read.key.isEmpty();
+    co_await m_link->loadDeviceKey();
 }
 
 QCoro::Task<> SyncService::upgradePreferences()
@@ -146,43 +111,10 @@ QCoro::Task<> SyncService::upgradePreferences()
         co_return;
     }
 
-    // A key left in the settings moves into the secret store; it is never used
-    // from the settings for a request.
-    const QString legacy = m_settings.stringValue(legacyKeySetting, QString());
-    KeyRead stored = co_await readKey();
+    const QString key = co_await m_link->moveLegacyKey();
     if (!self) {
         co_return;
     }
-    if (!legacy.isEmpty()) {
-        bool inStore = stored.status == SecretStore::Status::ok && !stored.key.isEmpty();
-        if (!inStore && stored.status != SecretStore::Status::failed) {
-            bool written = false;
-            std::shared_ptr<SecretStore> secrets = m_secrets;
-            try {
-                written = (co_await secrets->write(keyService(), keyAccount(), legacy.toUtf8())).ok();
-            } catch (...) {
-                written = false;
-            }
-            if (!self) {
-                co_return;
-            }
-            if (written) {
-                stored = co_await readKey();
-                if (!self) {
-                    co_return;
-                }
-                inStore = stored.status == SecretStore::Status::ok && !stored.key.isEmpty();
-            }
-        }
-        if (inStore) {
-            m_settings.remove(legacyKeySetting);
-        }
-    }
-    m_hasDeviceKey = stored.status == SecretStore::Status::ok && !stored.key.isEmpty();
-
-    // The key that decides the switch: the stored one, else a legacy text that could
-    // not be moved yet (it only decides; mode() still needs the stored key).
-    const QString key = m_hasDeviceKey ? stored.key : m_settings.stringValue(legacyKeySetting, QString()).trimmed();
     const QString address = m_settings.stringValue(serverURLKey, QString());
     const bool enabledStored = m_settings.boolValue(enabledKey).has_value();
 
@@ -201,8 +133,7 @@ QCoro::Task<> SyncService::upgradePreferences()
     if (!self) {
         co_return;
     }
-    setCallerTeacherId(state.callerId);
-    setCallerPending(state.pending);
+    m_caller->restore(state.callerId, state.pending);
 
     if (enabledStored) {
         co_return;
@@ -216,10 +147,7 @@ QCoro::Task<> SyncService::upgradePreferences()
         co_return;
     }
     try {
-        co_await m_queue().write([address](Database& db) {
-            db.execute(QStringLiteral("INSERT OR REPLACE INTO sync_state (key, value) VALUES ('joined_server', ?)"),
-                { address });
-        });
+        co_await m_queue().write([address](Database& db) { SyncExchange::recordJoinedServer(db, address); });
     } catch (...) {
         co_return;
     }
@@ -229,288 +157,17 @@ QCoro::Task<> SyncService::upgradePreferences()
     m_settings.setBool(enabledKey, true);
 }
 
-// ---- Hold and protocol ------------------------------------------------------------
-
-QString SyncHold::message() const
-{
-    if (kind == Kind::appTooOld) {
-        return QStringLiteral("Cette version de Quillbrook est trop ancienne pour le serveur. La synchronisation est "
-                              "suspendue jusqu'à la mise à jour ; votre travail reste enregistré sur cet ordinateur.");
-    }
-    return QStringLiteral(
-        "Le serveur n'est pas encore à jour pour cette version ; la synchronisation reprendra quand il le sera");
-}
-
-namespace {
-
-// A JSON number with an integral value, exactly.
-std::optional<qint64> integral(const QJsonValue& value)
-{
-    if (!value.isDouble()) {
-        return std::nullopt;
-    }
-    const QVariant v = value.toVariant();
-    if (v.typeId() == QMetaType::LongLong) {
-        return v.toLongLong();
-    }
-    const double d = value.toDouble();
-    if (std::isfinite(d) && d == std::floor(d) && std::abs(d) < 9.2e18) {
-        return qint64(d);
-    }
-    return std::nullopt;
-}
-
-bool sameAddress(const QString& a, const QString& b)
-{
-    return a.normalized(QString::NormalizationForm_C) == b.normalized(QString::NormalizationForm_C);
-}
-
-// JSON true, or a number other than 0.
-std::optional<bool> flag(const QJsonValue& value)
-{
-    if (value.isBool()) {
-        return value.toBool();
-    }
-    if (value.isDouble()) {
-        return value.toDouble() != 0;
-    }
-    return std::nullopt;
-}
-
-qint64 saturatedAdd(qint64 a, qint64 b)
-{
-    qint64 out = 0;
-    if (__builtin_add_overflow(a, b, &out)) {
-        return b > 0 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
-    }
-    return out;
-}
-
-QJsonObject parseObject(const QByteArray& body)
-{
-    return QJsonDocument::fromJson(body).object();
-}
-
-QString personKey(const QString& table, const QString& id)
-{
-    return table + QLatin1Char(':') + id;
-}
-
-} // namespace
-
-JoinSnapshot JoinSnapshot::fromJson(const QJsonObject& json)
-{
-    const auto cursor = integral(json.value(QLatin1String("cursor")));
-    if (!cursor) {
-        throw SyncError::invalidResponse();
-    }
-    JoinSnapshot out;
-    out.cursor = *cursor;
-    out.changes = ServerChanges::member(json, QStringLiteral("changes"));
-    const QJsonObject caller = json.value(QLatin1String("caller")).toObject();
-    const QJsonValue teacher = caller.value(QLatin1String("teacher_id"));
-    if (teacher.isString() && !teacher.toString().isEmpty()) {
-        out.callerTeacherId = teacher.toString();
-    }
-    out.callerIsAdmin = flag(caller.value(QLatin1String("is_admin"))).value_or(false);
-    return out;
-}
-
-std::optional<qint64> SyncService::serverProtocol(const QByteArray& body)
-{
-    QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(body, &error);
-    if (error.error != QJsonParseError::NoError || !doc.isObject()) {
-        return std::nullopt;
-    }
-    const QJsonObject object = doc.object();
-    if (const auto required = integral(object.value(QLatin1String("required_protocol")))) {
-        return required;
-    }
-    return integral(object.value(QLatin1String("protocol")));
-}
-
-void SyncService::setHold(const std::optional<SyncHold>& hold)
-{
-    if (m_hold != hold) {
-        m_hold = hold;
-        Q_EMIT holdChanged();
-    }
-}
-
-void SyncService::bumpHoldRevision()
-{
-    ++m_holdRevision;
-    Q_EMIT holdRevisionChanged(m_holdRevision);
-}
-
-void SyncService::clearProtocolKeys()
-{
-    m_writingProtocol = true;
-    m_settings.remove(protocolKey);
-    m_settings.remove(protocolURLKey);
-    m_writingProtocol = false;
-}
-
-void SyncService::recomputeHold()
-{
-    const std::optional<qint64> stored = m_settings.intValue(protocolKey);
-    const std::optional<QString> storedURL = m_settings.stringValue(protocolURLKey);
-    const QString address = m_settings.stringValue(serverURLKey, QString());
-    std::optional<SyncHold> next;
-    if (!stored) {
-        if (storedURL || m_settings.contains(protocolKey)) {
-            clearProtocolKeys();
-        }
-    } else if (!storedURL || !sameAddress(*storedURL, address)) {
-        clearProtocolKeys();
-    } else if (*stored > protocolVersion) {
-        next = SyncHold { SyncHold::Kind::appTooOld, *stored };
-        if (!m_hold || m_hold->kind == SyncHold::Kind::serverBehind) {
-            bumpHoldRevision();
-        }
-    } else if (*stored < protocolVersion) {
-        next = SyncHold { SyncHold::Kind::serverBehind, *stored };
-    }
-    setHold(next);
-}
-
-void SyncService::storeServerProtocol(qint64 protocol)
-{
-    m_writingProtocol = true;
-    m_settings.setString(protocolURLKey, m_settings.stringValue(serverURLKey, QString()));
-    m_settings.setInt(protocolKey, protocol);
-    m_writingProtocol = false;
-    recomputeHold();
-}
-
 bool SyncService::refusedByHold()
 {
-    recomputeHold();
-    if (!m_hold || m_hold->kind == SyncHold::Kind::serverBehind) {
+    m_protocol->recompute();
+    const std::optional<SyncHold>& hold = m_protocol->hold();
+    if (!hold || hold->kind == SyncHold::Kind::serverBehind) {
         return false;
     }
-    setState({ State::Phase::failure, {}, SyncError::held(m_hold->message()).message() });
-    bumpHoldRevision();
+    setState({ State::Phase::failure, {}, SyncError::held(hold->message()).message() });
+    m_protocol->bumpRevision();
     return true;
 }
-
-void SyncService::throwProtocolError()
-{
-    if (m_hold && m_hold->kind == SyncHold::Kind::appTooOld) {
-        throw SyncError::held(m_hold->message());
-    }
-    throw SyncError::protocolMismatch();
-}
-
-// ---- Transport --------------------------------------------------------------------
-
-QUrl SyncService::syncURL() const
-{
-    const QString text = m_settings.stringValue(serverURLKey, QString());
-    const QUrl url(text, QUrl::StrictMode);
-    // Only https: the device key never travels in clear text.
-    if (text.isEmpty() || !url.isValid() || url.scheme() != QLatin1String("https") || url.host().isEmpty()) {
-        throw SyncError::notConfigured();
-    }
-    return url;
-}
-
-QUrl SyncService::siblingURL(const QString& endpoint) const
-{
-    const QUrl base = syncURL();
-    const QString text = base.toString();
-    QUrl out;
-    if (text.endsWith(QLatin1String("sync.php"))) {
-        out = QUrl(text.left(text.size() - 8) + endpoint, QUrl::StrictMode);
-    } else {
-        out = base;
-        QString path = base.path();
-        if (path.size() > 1 && path.endsWith(QLatin1Char('/'))) {
-            path.chop(1); // "/api/" has "api" as its last component
-        }
-        const int slash = int(path.lastIndexOf(QLatin1Char('/')));
-        path = (slash >= 0 ? path.left(slash + 1) : QStringLiteral("/")) + endpoint;
-        out.setPath(path);
-    }
-    if (!out.isValid() || out.scheme() != QLatin1String("https")) {
-        throw SyncError::notConfigured();
-    }
-    return out;
-}
-
-QCoro::Task<QString> SyncService::requestKey()
-{
-    if (m_roundKey.isEmpty()) {
-        const KeyRead read = co_await readKey();
-        if (read.status != SecretStore::Status::ok || read.key.isEmpty()) {
-            throw SyncError::notConfigured();
-        }
-        co_return read.key;
-    }
-    co_return QString(m_roundKey);
-}
-
-QCoro::Task<QByteArray> SyncService::send(QNetworkRequest request, QByteArray method, QByteArray body)
-{
-    const SyncTransport::Reply reply = co_await m_transport->send(std::move(request), method, body);
-    switch (reply.status) {
-    case 426:
-        if (const auto protocol = serverProtocol(reply.body)) {
-            storeServerProtocol(*protocol);
-        }
-        throwProtocolError();
-    case 401:
-        throw SyncError::accessRevoked();
-    case 503:
-        throw SyncError::serverBusy();
-    case 200:
-        co_return reply.body;
-    default: {
-        QStringDecoder decoder(QStringDecoder::Utf8);
-        QString text = decoder(reply.body);
-        if (decoder.hasError()) {
-            text.clear();
-        }
-        throw SyncError::serverError(reply.status, text);
-    }
-    }
-}
-
-QJsonObject SyncService::protocolTwoJSON(const QByteArray& body)
-{
-    QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(body, &error);
-    if (error.error != QJsonParseError::NoError) {
-        throw AppError(QStringLiteral("La réponse du serveur n'est pas un document JSON lisible."));
-    }
-    if (!doc.isObject()) {
-        throw SyncError::invalidResponse();
-    }
-    const QJsonObject object = doc.object();
-    const auto protocol = integral(object.value(QLatin1String("protocol")));
-    if (protocol && *protocol == protocolVersion) {
-        clearProtocolKeys();
-        recomputeHold();
-        return object;
-    }
-    if (protocol) {
-        storeServerProtocol(*protocol);
-    }
-    throwProtocolError();
-}
-
-namespace {
-
-QNetworkRequest makeRequest(const QUrl& url, const QString& key, int timeoutMs)
-{
-    QNetworkRequest request(url);
-    request.setRawHeader("X-Api-Key", key.toUtf8());
-    request.setTransferTimeout(timeoutMs);
-    return request;
-}
-
-} // namespace
 
 // ---- State ------------------------------------------------------------------------
 
@@ -540,79 +197,24 @@ std::optional<QDateTime> SyncService::lastSyncDate() const
     return date.isValid() ? std::optional<QDateTime>(date) : std::nullopt;
 }
 
-QCoro::Task<QString> SyncService::readDeviceKey()
-{
-    const KeyRead read = co_await readKey();
-    co_return read.status == SecretStore::Status::ok ? read.key : QString();
-}
-
-QCoro::Task<bool> SyncService::storeDeviceKey(QString key)
-{
-    QPointer<SyncService> self(this);
-    std::shared_ptr<SecretStore> secrets = m_secrets;
-    const QString trimmed = key.trimmed();
-    bool ok = false;
-    try {
-        if (trimmed.isEmpty()) {
-            const auto result = co_await secrets->remove(keyService(), keyAccount());
-            ok = result.ok() || result.status == SecretStore::Status::notFound;
-        } else {
-            ok = (co_await secrets->write(keyService(), keyAccount(), trimmed.toUtf8())).ok();
-        }
-    } catch (...) {
-        ok = false;
-    }
-    if (self && ok) {
-        m_hasDeviceKey = !trimmed.isEmpty();
-    }
-    co_return ok;
-}
-
 // ---- Outcome ----------------------------------------------------------------------
-
-void SyncService::beginSync()
-{
-    m_report = SyncReport();
-    m_lastImportSkips.clear();
-    m_lastPushQuarantined = 0;
-    m_lastPushRejected = 0;
-    m_lastPushPortraitFailed = 0;
-    m_portraitTried.clear();
-    m_portraitUploadFailed.clear();
-    m_portraitMissing.clear();
-    m_portraitHeld.clear();
-    m_portraitDownloadFailed.clear();
-    m_portraitInstallFailed.clear();
-    m_portraitUndoFailed.clear();
-    m_portraitFilesChanged = false;
-    m_portraitReconcileWaiting = {};
-    m_serverPortraitWarnings.clear();
-}
-
-void SyncService::noteApplied(const SyncExchange::ApplyResult& result)
-{
-    for (auto it = result.skips.begin(); it != result.skips.end(); ++it) {
-        m_lastImportSkips[it.key()] += it.value();
-    }
-    m_report.merge(result.report);
-}
 
 void SyncService::endSync(const std::optional<QString>& error)
 {
-    const bool content = m_report.hasContent();
-    if (content || m_portraitFilesChanged) {
+    const bool content = m_round.report.hasContent();
+    if (content || m_round.portraitFilesChanged) {
         raiseDataRevision();
     }
-    m_report.error = content ? error : std::nullopt;
-    m_report.warnings = reportWarnings();
-    m_report.finishedAt = QDateTime::currentDateTimeUtc();
-    if (!content && m_report.warnings.isEmpty()) {
+    m_round.report.error = content ? error : std::nullopt;
+    m_round.report.warnings = reportWarnings();
+    m_round.report.finishedAt = QDateTime::currentDateTimeUtc();
+    if (!content && m_round.report.warnings.isEmpty()) {
         return;
     }
     const QStringList previous = m_lastReport ? m_lastReport->warnings : QStringList();
-    const bool isNew = content || m_report.warnings != previous;
+    const bool isNew = content || m_round.report.warnings != previous;
     const bool had = m_lastReport.has_value();
-    m_lastReport = m_report;
+    m_lastReport = m_round.report;
     Q_EMIT lastReportChanged();
     if (!had) {
         Q_EMIT hasLastReportChanged(true);
@@ -631,109 +233,9 @@ void SyncService::finish()
     setState({ State::Phase::success, now, {} });
 }
 
-std::optional<QString> SyncService::quarantineSummary() const
-{
-    if (m_lastPushQuarantined < 1) {
-        return std::nullopt;
-    }
-    return QString::number(m_lastPushQuarantined)
-        + QStringLiteral(" enregistrement(s) refusé(s) par le serveur — voir synclog.php");
-}
-
-std::optional<QString> SyncService::rejectedSummary() const
-{
-    if (m_lastPushRejected < 1) {
-        return std::nullopt;
-    }
-    return QString::number(m_lastPushRejected) + QStringLiteral(" modification(s) refusée(s) (droits insuffisants)");
-}
-
-std::optional<QString> SyncService::importSkipSummary() const
-{
-    if (m_lastImportSkips.isEmpty()) {
-        return std::nullopt;
-    }
-    QList<std::pair<QString, qint64>> items;
-    qint64 total = 0;
-    for (auto it = m_lastImportSkips.begin(); it != m_lastImportSkips.end(); ++it) {
-        items.append({ it.key(), it.value() });
-        total += it.value();
-    }
-    std::stable_sort(items.begin(), items.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
-    QStringList parts;
-    for (const auto& [table, count] : items) {
-        parts.append(table + QStringLiteral(" : ") + QString::number(count));
-    }
-    return QString::number(total) + QStringLiteral(" ligne(s) ignorée(s) — ") + parts.join(QStringLiteral(", "));
-}
-
-std::optional<QString> SyncService::portraitSummary() const
-{
-    QStringList parts;
-    const QString retry = QStringLiteral(" — réessai à la prochaine synchronisation");
-    auto count = [](qsizetype n, const char* one, const char* many) {
-        return QString::number(n) + QLatin1Char(' ') + QString::fromUtf8(n < 2 ? one : many);
-    };
-    if (!m_portraitUploadFailed.isEmpty()) {
-        parts.append(count(m_portraitUploadFailed.size(), "portrait non envoyé", "portraits non envoyés") + retry);
-    }
-    if (const qsizetype n = m_portraitMissing.size()) {
-        parts.append(QString::number(n)
-            + (n > 1 ? QStringLiteral(" portraits introuvables ou illisibles sur cet ordinateur — choisissez de "
-                                      "nouvelles photos ou supprimez-les")
-                     : QStringLiteral(" portrait introuvable ou illisible sur cet ordinateur — choisissez une "
-                                      "nouvelle photo ou supprimez-la")));
-    }
-    if (!m_portraitDownloadFailed.isEmpty()) {
-        parts.append(count(m_portraitDownloadFailed.size(), "portrait non reçu", "portraits non reçus") + retry);
-    }
-    if (!m_portraitUndoFailed.isEmpty()) {
-        parts.append(count(m_portraitUndoFailed.size(), "portrait refusé non retiré", "portraits refusés non retirés")
-            + QStringLiteral(" de cet ordinateur"));
-    }
-    if (m_portraitReconcileWaiting.kind == PortraitSync::ReconcileScope::Kind::everyone) {
-        parts.append(QStringLiteral("Portraits en attente — la prochaine synchronisation les rapprochera du serveur"));
-    } else if (m_portraitReconcileWaiting.kind == PortraitSync::ReconcileScope::Kind::only) {
-        const qsizetype n = m_portraitReconcileWaiting.persons.size();
-        parts.append(QString::number(n) + QLatin1Char(' ')
-            + (n < 2 ? QStringLiteral("portrait en attente — la prochaine synchronisation le rapprochera du serveur")
-                     : QStringLiteral(
-                         "portraits en attente — la prochaine synchronisation les rapprochera du serveur")));
-    }
-    if (m_lastPushPortraitFailed > 0 && m_serverPortraitWarnings.isEmpty()) {
-        parts.append(count(m_lastPushPortraitFailed, "portrait non installé", "portraits non installés")
-            + QStringLiteral(" sur le serveur"));
-    }
-    if (parts.isEmpty()) {
-        return std::nullopt;
-    }
-    return parts.join(QStringLiteral(" · "));
-}
-
 QStringList SyncService::reportWarnings() const
 {
-    QStringList out;
-    for (const auto& line : { quarantineSummary(), rejectedSummary(), importSkipSummary(), portraitSummary() }) {
-        if (line) {
-            out.append(*line);
-        }
-    }
-    out.append(m_serverPortraitWarnings);
-    return out;
-}
-
-QCoro::Task<> SyncService::notePortraitsWaiting()
-{
-    QPointer<SyncService> self(this);
-    PortraitSync::ReconcileScope scope;
-    try {
-        scope = co_await m_queue().read([](Database& db) { return PortraitSync::reconcileScope(db); });
-    } catch (...) {
-        scope = {};
-    }
-    if (self) {
-        m_portraitReconcileWaiting = scope;
-    }
+    return m_round.warnings();
 }
 
 QCoro::Task<QString> SyncService::portraitRemovalMessage()
@@ -752,61 +254,29 @@ QCoro::Task<QString> SyncService::portraitRemovalMessage()
         "Elle sera aussi supprimée du site et des autres ordinateurs à la prochaine synchronisation.");
 }
 
-// ---- Caller -----------------------------------------------------------------------
+QCoro::Task<QHash<ReportTarget, QString>> SyncService::reportReasons(QList<ReportTarget> targets, QString yearOnScreen)
+{
+    co_return co_await SyncReportReach::reasons(m_queue, std::move(targets), std::move(yearOnScreen));
+}
+
+const std::optional<QString>& SyncService::callerTeacherId() const
+{
+    return m_caller->teacherId();
+}
+
+bool SyncService::callerPending() const
+{
+    return m_caller->pending();
+}
 
 QCoro::Task<> SyncService::forgetCaller()
 {
-    setCallerTeacherId(std::nullopt);
-    setCallerPending(true);
-    raiseDataRevision();
-    try {
-        co_await m_queue().write([](Database& db) {
-            db.execute(
-                QStringLiteral("DELETE FROM sync_state WHERE key IN ('caller_teacher_id', 'caller_permissions')"));
-            db.execute(QStringLiteral("INSERT OR REPLACE INTO sync_state (key, value) VALUES ('caller_pending', '1')"));
-        });
-    } catch (...) {
-    }
-}
-
-QCoro::Task<> SyncService::clearCallerPending()
-{
-    setCallerPending(false);
-    try {
-        co_await m_queue().write(
-            [](Database& db) { db.execute(QStringLiteral("DELETE FROM sync_state WHERE key = 'caller_pending'")); });
-    } catch (...) {
-    }
+    co_await m_caller->forget();
 }
 
 void SyncService::adoptCaller(const std::optional<QString>& teacherId)
 {
-    setCallerTeacherId(teacherId);
-    if (m_callerPending) {
-        setCallerPending(false);
-        QTimer::singleShot(0, this, [this]() { clearCallerPending(); });
-    }
-    if (teacherId && !teacherId->isEmpty()) {
-        m_settings.setString(personalTeacherKey, *teacherId);
-    }
-    raiseDataRevision();
-}
-
-QCoro::Task<> SyncService::rememberCaller()
-{
-    QPointer<SyncService> self(this);
-    const std::optional<QString> id
-        = co_await m_queue().read([](Database& db) { return CurrentTeacher::callerId(db); });
-    if (!self) {
-        co_return;
-    }
-    setCallerTeacherId(id);
-    if (m_callerPending) {
-        co_await clearCallerPending();
-    }
-    if (self && id && m_settings.stringValue(personalTeacherKey) != *id) {
-        m_settings.setString(personalTeacherKey, *id);
-    }
+    m_caller->adopt(teacherId);
 }
 
 // ---- Rounds -----------------------------------------------------------------------
@@ -842,15 +312,12 @@ QCoro::Task<SyncService::Admission> SyncService::admitted()
     if (!self) {
         co_return Admission::refused;
     }
-    if (read.joined && sameAddress(*read.joined, address)) {
+    if (read.joined && SyncValues::sameAddress(*read.joined, address)) {
         co_return Admission::pushAndPull;
     }
     if (!read.local.studentsOrCourses && !read.local.outbox) {
         try {
-            co_await m_queue().write([address](Database& db) {
-                db.execute(QStringLiteral("INSERT OR REPLACE INTO sync_state (key, value) VALUES ('joined_server', ?)"),
-                    { address });
-            });
+            co_await m_queue().write([address](Database& db) { SyncExchange::recordJoinedServer(db, address); });
         } catch (const std::exception& error) {
             if (self) {
                 setState({ State::Phase::failure, {}, AppError::messageOf(error) });
@@ -862,6 +329,43 @@ QCoro::Task<SyncService::Admission> SyncService::admitted()
     ++m_joinRevision;
     Q_EMIT joinRevisionChanged(m_joinRevision);
     co_return Admission::refused;
+}
+
+QCoro::Task<SyncEnableCheck> SyncService::enableSync()
+{
+    QPointer<SyncService> self(this);
+    const QString address = m_settings.stringValue(serverURLKey, QString());
+    const QString unreadable = QStringLiteral("Impossible de lire la base : ");
+    SyncExchange::JoinFacts read;
+    try {
+        read = co_await m_queue().read([](Database& db) { return SyncExchange::joinFacts(db); });
+    } catch (const std::exception& error) {
+        co_return SyncEnableCheck { SyncEnableCheck::Outcome::failed, unreadable + AppError::messageOf(error) };
+    }
+    if (!self) {
+        co_return SyncEnableCheck {};
+    }
+    if (read.joined && *read.joined == address) {
+        m_settings.setBool(enabledKey, true);
+        co_return SyncEnableCheck {};
+    }
+    if (read.local.studentsOrCourses || read.local.outbox) {
+        co_return SyncEnableCheck { SyncEnableCheck::Outcome::joinNeeded, {} };
+    }
+    try {
+        co_await m_queue().write([address](Database& db) { SyncExchange::recordJoinedServer(db, address); });
+    } catch (const std::exception& error) {
+        co_return SyncEnableCheck { SyncEnableCheck::Outcome::failed, unreadable + AppError::messageOf(error) };
+    }
+    if (!self) {
+        co_return SyncEnableCheck {};
+    }
+    m_settings.setBool(enabledKey, true);
+    co_await loadDeviceKey();
+    if (self) {
+        co_await pull();
+    }
+    co_return SyncEnableCheck {};
 }
 
 QCoro::Task<> SyncService::runRound(bool bothWays)
@@ -887,27 +391,27 @@ QCoro::Task<> SyncService::runRound(bool bothWays)
     }
     const bool push = bothWays && admission == Admission::pushAndPull;
     setState({ push ? State::Phase::pushing : State::Phase::pulling, {}, {} });
-    beginSync();
+    m_round.clear();
     try {
-        const KeyRead key = co_await readKey();
-        m_roundKey = key.status == SecretStore::Status::ok ? key.key : QString();
+        const SyncServerLink::KeyRead key = co_await m_link->readKey();
+        m_link->setRoundKey(key.status == SecretStore::Status::ok ? key.key : QString());
         if (push) {
-            co_await pushOutbox();
+            co_await m_push->pushOutbox();
             setState({ State::Phase::pulling, {}, {} });
-            const bool again = co_await pullChanges();
+            const bool again = co_await m_pull->pullChanges();
             if (again) {
                 setState({ State::Phase::pushing, {}, {} });
-                co_await pushOutbox();
+                co_await m_push->pushOutbox();
             }
         } else {
-            co_await pullChanges();
+            co_await m_pull->pullChanges();
         }
     } catch (const std::exception& error) {
         if (!self) {
             co_return;
         }
         const QString message = AppError::messageOf(error);
-        m_roundKey.clear();
+        m_link->setRoundKey(QString());
         endSync(message);
         setState({ State::Phase::failure, {}, message });
         setRunning(false);
@@ -916,518 +420,12 @@ QCoro::Task<> SyncService::runRound(bool bothWays)
     if (!self) {
         co_return;
     }
-    m_roundKey.clear();
+    m_link->setRoundKey(QString());
     finish();
     setRunning(false);
 }
 
-// ---- Push -------------------------------------------------------------------------
-
-namespace {
-
-// What a batch needs from the service, fixed when its build is asked.
-struct BatchInputs
-{
-    QSet<QString> skip;
-    QSet<QString> carried;
-    QSet<QString> tried; // portraitTried
-    bool mayChangePortraits = false;
-
-    bool operator==(const BatchInputs&) const = default;
-};
-
-// The next batch, built; or the queued portraits to upload before it can be.
-struct NextBatch
-{
-    std::optional<SyncExchange::PushBatch> batch;
-    QList<PortraitSync::Person> due;
-};
-
-SyncExchange::PushBatch buildBatch(Database& db, PushStatements* statements, const BatchInputs& in)
-{
-    int limit = 100;
-    bool seed = false;
-    if (in.mayChangePortraits) {
-        seed = PortraitSync::seedPending(db);
-    } else if (SyncExchange::hasQueuedDeletion(db, statements)) {
-        // Without portrait rights a deletion waits for nothing: all goes at once.
-        limit = SyncExchange::unlimited;
-    }
-    return SyncExchange::buildPush(db, limit, in.skip, in.carried, seed, statements);
-}
-
-// Inside a write: the batch, unless portraits wait for their upload first (which needs
-// the network, so the batch is built in a write of its own after it).
-NextBatch nextBatch(Database& db, PushStatements* statements, const BatchInputs& in)
-{
-    NextBatch out;
-    if (in.mayChangePortraits) {
-        out.due = PortraitSync::dueUploads(db, in.tried, statements);
-        if (!out.due.isEmpty()) {
-            return out;
-        }
-    }
-    out.batch = buildBatch(db, statements, in);
-    return out;
-}
-
-// The following batch, built while the request is on its way: the batch's entries are
-// cleared as the reply's write will clear them, the next batch is built, and all of it
-// is rolled back. It is the batch that the reply's write would build when nothing was
-// written in between and that write changes nothing but the same clearing: the
-// connection's stamp and change count tell both, and a reply without corrections
-// leaves the rest as it was.
-// Otherwise the write builds the batch itself.
-struct EarlyBatch
-{
-    NextBatch next;
-    BatchInputs inputs;
-    qint64 removed = 0;
-    DataStamp after; // once rolled back
-};
-
-// The reply's write, as far as the early batch is concerned.
-struct ReplyWrite
-{
-    DataStamp before;
-    qint64 removed = 0;
-    qint64 changesAfterClearing = 0;
-    qint64 changesBeforeApplying = 0; // after the portrait bookkeeping
-    bool noCorrections = false;
-};
-
-bool standsFor(const EarlyBatch& early, const ReplyWrite& write, const BatchInputs& following)
-{
-    return early.after == write.before && early.removed == write.removed
-        && write.changesAfterClearing - write.before.changes == write.removed
-        && write.changesBeforeApplying == write.changesAfterClearing && write.noCorrections
-        && early.inputs == following;
-}
-
-std::optional<EarlyBatch> buildEarly(
-    Database& db, PushStatements* statements, const QList<SyncExchange::OutboxEntry>& sent, const BatchInputs& in)
-{
-    std::optional<EarlyBatch> out;
-    db.beginTransaction();
-    try {
-        EarlyBatch early;
-        early.inputs = in;
-        early.removed = SyncExchange::clearSent(db, sent, statements);
-        const qint64 cleared = db.totalChanges();
-        early.next = nextBatch(db, statements, in);
-        // A build that writes (it drops the entries of records kept here) is left to
-        // the reply's write.
-        if (db.totalChanges() == cleared) {
-            out = std::move(early);
-        }
-    } catch (...) {
-        out.reset();
-    }
-    db.rollback();
-    if (out) {
-        out->after = db.stamp();
-    }
-    return out;
-}
-
-struct AppliedReply
-{
-    qint64 removed = 0;
-    SyncExchange::ApplyResult result;
-    QList<std::pair<QString, QString>> refused;
-    // The following batch, built in the same write when nothing had to happen between.
-    std::optional<NextBatch> next;
-    std::exception_ptr nextFailure; // building it failed; the reply stays written
-};
-
-// A push reply and what its write needs.
-struct ReplyToWrite
-{
-    SyncExchange::PushBatch batch;
-    QByteArray body;
-    QSet<QString> failures; // portraits the server did not install
-    bool mayChangePortraits = false;
-    // What the following batch is built with, should it come in the same write: the
-    // sets as they stand now, since no portrait upload comes between (or it is not built).
-    BatchInputs following;
-    bool lastRequest = false;
-    std::optional<EarlyBatch> early;
-};
-
-// The reply's write: the sent entries cleared, the corrections applied and, when
-// nothing has to come between, the following batch built (or the early one taken).
-AppliedReply writeReply(Database& db, PushStatements* statements, const ReplyToWrite& reply)
-{
-    const SyncExchange::PushBatch& batch = reply.batch;
-    AppliedReply out;
-    ReplyWrite written;
-    written.before = db.stamp();
-    out.removed = SyncExchange::clearSent(db, batch.entries, statements);
-    written.removed = out.removed;
-    written.changesAfterClearing = db.totalChanges();
-    const ServerChanges corrections = ServerChanges::member(parseObject(reply.body), QStringLiteral("corrections"));
-    written.noCorrections = corrections.isEmpty();
-    QHash<QString, std::optional<QString>> accepted = batch.sentHashes;
-    for (const QString& failed : reply.failures) {
-        accepted.remove(failed);
-    }
-    PortraitSync::noteAccepted(db, accepted, corrections);
-    PortraitSync::requeue(db, reply.failures);
-    out.refused = PortraitSync::refusedNewPortraits(db, corrections, reply.mayChangePortraits);
-    written.changesBeforeApplying = db.totalChanges();
-    out.result = SyncExchange::apply(db, corrections, std::nullopt, false, std::nullopt, true, batch.sentKeys);
-    const bool goesOn = (out.removed > 0 || !batch.heldKeys.isEmpty()) && !reply.lastRequest;
-    // Refused portraits are removed from this computer before the next batch is built;
-    // otherwise nothing stands between this reply and that build.
-    if (!goesOn || !out.refused.isEmpty()) {
-        return out;
-    }
-    if (reply.early && standsFor(*reply.early, written, reply.following)) {
-        out.next = reply.early->next;
-        return out;
-    }
-    try {
-        Savepoint savepoint(db, QStringLiteral("push_next_batch"));
-        out.next = nextBatch(db, statements, reply.following);
-        savepoint.release();
-    } catch (...) {
-        out.next.reset();
-        out.nextFailure = std::current_exception();
-    }
-    return out;
-}
-
-struct FinalCheck
-{
-    qint64 total = 0;
-    QSet<QString> persons;
-};
-
-qint64 statCount(const QJsonObject& stats, const char* key)
-{
-    const QVariant v = stats.value(QLatin1String(key)).toVariant();
-    return v.typeId() == QMetaType::LongLong ? v.toLongLong() : 0;
-}
-
-// The persons the server could not install a portrait for.
-QSet<QString> installFailures(const QJsonObject& reply)
-{
-    QSet<QString> out;
-    for (const QJsonValue& item : reply.value(QLatin1String("portrait_failed")).toArray()) {
-        const QJsonObject object = item.toObject();
-        const QString type = object.value(QLatin1String("type")).toString();
-        const QJsonValue id = object.value(QLatin1String("id"));
-        if (!id.isString()) {
-            continue;
-        }
-        if (type == QLatin1String("student") || type == QLatin1String("students")) {
-            out.insert(personKey(QStringLiteral("students"), id.toString()));
-        } else if (type == QLatin1String("teacher") || type == QLatin1String("teachers")) {
-            out.insert(personKey(QStringLiteral("teachers"), id.toString()));
-        }
-    }
-    return out;
-}
-
-// Finalises the push's statements in a job of the queue, the thread they belong to.
-QCoro::Task<> releaseStatements(QueueSource queue, std::shared_ptr<PushStatements> statements)
-{
-    if (statements->size() == 0) {
-        co_return;
-    }
-    try {
-        co_await queue().read([statements](Database&) { statements->clear(); });
-    } catch (const std::exception&) {
-        // The queue is gone or closed: nothing runs on its connection any more.
-    }
-}
-
-} // namespace
-
-QCoro::Task<> SyncService::pushOutbox()
-{
-    const QueueSource queue = m_queue;
-    auto statements = std::make_shared<PushStatements>();
-    std::exception_ptr failure;
-    try {
-        co_await pushBatches(statements);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    co_await releaseStatements(queue, statements);
-    if (failure) {
-        std::rethrow_exception(failure);
-    }
-}
-
-QCoro::Task<> SyncService::pushBatches(std::shared_ptr<PushStatements> statements)
-{
-    QPointer<SyncService> self(this);
-    const QUrl url = syncURL();
-    const QString key = co_await requestKey();
-    const PortraitSync::Endpoint endpoint { siblingURL(QStringLiteral("portrait.php")), key, m_transport };
-    bool seedSent = false;
-    int requests = 0;
-    // Only a pull changes the caller's rights: the answer holds for every batch.
-    const bool mayChangePortraits = co_await m_queue().read(
-        [](Database& db) { return SyncExchange::callerIsAdmin(db) != std::optional<bool>(false); });
-    if (!self) {
-        co_return;
-    }
-    auto inputs = [this, mayChangePortraits]() {
-        return BatchInputs { m_portraitUploadFailed + m_portraitMissing + m_portraitInstallFailed,
-            m_portraitHeld,
-            m_portraitTried,
-            mayChangePortraits };
-    };
-    std::optional<NextBatch> next;
-    for (;;) {
-        if (!next) {
-            const BatchInputs in = inputs();
-            next = co_await m_queue().write(
-                [in, statements](Database& db) { return nextBatch(db, statements.get(), in); });
-            if (!self) {
-                co_return;
-            }
-        }
-        if (!next->batch) {
-            // Queued portraits go first, then the batch is built with what they gave.
-            const PortraitSync::UploadResult uploaded
-                = co_await PortraitSync::uploadDue(m_queue, endpoint, m_portraitTried, next->due);
-            if (!self) {
-                co_return;
-            }
-            m_portraitTried = uploaded.tried;
-            m_portraitUploadFailed.unite(uploaded.failed);
-            m_portraitMissing.unite(uploaded.missing);
-            const BatchInputs in = inputs();
-            next->batch = co_await m_queue().write(
-                [in, statements](Database& db) { return buildBatch(db, statements.get(), in); });
-            if (!self) {
-                co_return;
-            }
-        }
-        const SyncExchange::PushBatch batch = std::move(*next->batch);
-        next.reset();
-        m_portraitHeld.unite(batch.heldKeys);
-        const bool carriesSeed = batch.seed;
-        if (batch.entries.isEmpty() && batch.heldKeys.isEmpty() && !(carriesSeed && !seedSent)) {
-            break;
-        }
-        const bool lastRequest = requests == 999;
-        // The database is idle while the request travels: the following batch is built
-        // meanwhile, to be used if the reply changes nothing it depends on.
-        std::optional<QCoro::Task<std::optional<EarlyBatch>>> building;
-        if (!lastRequest && (!batch.entries.isEmpty() || !batch.heldKeys.isEmpty())) {
-            building = m_queue().read([entries = batch.entries, in = inputs(), statements](
-                                          Database& db) { return buildEarly(db, statements.get(), entries, in); });
-        }
-        QNetworkRequest request = makeRequest(url, key, 60000);
-        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
-        const QByteArray replyBody = co_await send(request, QByteArrayLiteral("POST"), batch.body);
-        std::optional<EarlyBatch> early;
-        if (building) {
-            try {
-                early = co_await std::move(*building);
-            } catch (...) {
-                early.reset();
-            }
-        }
-        if (!self) {
-            co_return;
-        }
-        const QJsonObject reply = protocolTwoJSON(replyBody);
-        const QJsonObject stats = reply.value(QLatin1String("stats")).toObject();
-        m_lastPushQuarantined = saturatedAdd(m_lastPushQuarantined, statCount(stats, "quarantined"));
-        m_lastPushRejected = saturatedAdd(m_lastPushRejected, statCount(stats, "rejected"));
-        m_lastPushPortraitFailed = saturatedAdd(m_lastPushPortraitFailed, statCount(stats, "portrait_failed"));
-        for (const QJsonValue& warning : reply.value(QLatin1String("warnings")).toArray()) {
-            if (warning.isString()) {
-                m_serverPortraitWarnings.append(warning.toString());
-            }
-        }
-        const QSet<QString> failures = installFailures(reply);
-        m_portraitInstallFailed.unite(failures);
-        m_portraitHeld.unite(failures);
-        ReplyToWrite toWrite {
-            batch, replyBody, failures, mayChangePortraits, inputs(), lastRequest, std::move(early)
-        };
-        // Losing this commit to a power cut only sends the batch again: the next request
-        // goes out while it reaches the disk.
-        const AppliedReply applied
-            = co_await m_queue().writeFlushedLater([toWrite = std::move(toWrite), statements](Database& db) {
-                  return writeReply(db, statements.get(), toWrite);
-              });
-        if (!self) {
-            co_return;
-        }
-        noteApplied(applied.result);
-        const PortraitSync::UndoResult undone = co_await PortraitSync::undoRefused(m_queue, applied.refused);
-        if (!self) {
-            co_return;
-        }
-        m_portraitFilesChanged = m_portraitFilesChanged || undone.filesChanged;
-        m_portraitUndoFailed.unite(undone.failed);
-        seedSent = seedSent || carriesSeed;
-        if ((applied.removed > 0 || !batch.heldKeys.isEmpty()) && requests != 999) {
-            ++requests;
-            if (applied.nextFailure) {
-                std::rethrow_exception(applied.nextFailure);
-            }
-            next = applied.next;
-            continue;
-        }
-        break;
-    }
-    co_await followServer();
-    if (!self) {
-        co_return;
-    }
-    const FinalCheck check = co_await m_queue().write([seedSent](Database& db) {
-        FinalCheck out;
-        out.total = db.fetchValue(QStringLiteral("SELECT COUNT(*) FROM sync_outbox")).toLongLong();
-        for (const Row& row : db.fetchAll(QStringLiteral("SELECT entity, record_id FROM sync_outbox WHERE entity IN "
-                                                         "('students', 'teachers') AND op = 'upsert'"))) {
-            out.persons.insert(personKey(row.at(0).toString(), row.at(1).toString()));
-        }
-        if (seedSent && out.persons.isEmpty()) {
-            db.execute(QStringLiteral("DELETE FROM sync_state WHERE key = 'portraits_seed'"));
-        }
-        return out;
-    });
-    if (!self) {
-        co_return;
-    }
-    qint64 held = 0;
-    for (const QString& person : check.persons) {
-        held += m_portraitHeld.contains(person) ? 1 : 0;
-    }
-    co_await notePortraitsWaiting();
-    if (check.total - held >= 1) {
-        throw SyncError::pushIncomplete();
-    }
-}
-
-QCoro::Task<> SyncService::followServer()
-{
-    QPointer<SyncService> self(this);
-    if (mode() != SyncMode::Synchronised) {
-        co_return;
-    }
-    PortraitSync::Endpoint endpoint;
-    try {
-        endpoint = { siblingURL(QStringLiteral("portrait.php")), co_await requestKey(), m_transport };
-    } catch (const std::exception&) {
-        co_return;
-    }
-    const PortraitSync::FollowResult result
-        = co_await PortraitSync::follow(m_queue, endpoint, m_portraitDownloadFailed);
-    if (!self) {
-        co_return;
-    }
-    m_portraitDownloadFailed.unite(result.failed);
-    m_portraitFilesChanged = m_portraitFilesChanged || result.filesChanged;
-}
-
-// ---- Pull -------------------------------------------------------------------------
-
-QCoro::Task<bool> SyncService::pullChanges()
-{
-    QPointer<SyncService> self(this);
-    struct Start
-    {
-        std::optional<qint64> cursor;
-        bool full = false;
-    };
-    const Start start = co_await m_queue().read([](Database& db) {
-        Start out;
-        out.cursor = SyncExchange::cursor(db);
-        out.full = SyncExchange::fullNext(db) || PortraitSync::reconcilePending(db);
-        return out;
-    });
-    QUrl url = siblingURL(QStringLiteral("pull.php"));
-    QUrlQuery query;
-    query.addQueryItem(QStringLiteral("protocol"), QString::number(protocolVersion));
-    if (start.cursor) {
-        query.addQueryItem(QStringLiteral("since"), QString::number(*start.cursor));
-    }
-    if (start.full) {
-        query.addQueryItem(QStringLiteral("full"), QStringLiteral("1"));
-    }
-    url.setQuery(query);
-    const QString key = co_await requestKey();
-    const QByteArray body = co_await send(makeRequest(url, key, 60000), QByteArrayLiteral("GET"), {});
-    if (!self) {
-        co_return false;
-    }
-    const QJsonObject reply = protocolTwoJSON(body);
-    const auto cursor = integral(reply.value(QLatin1String("cursor")));
-    if (!cursor) {
-        throw SyncError::invalidResponse();
-    }
-    const bool full = flag(reply.value(QLatin1String("full"))).value_or(false);
-    const qint64 newCursor = *cursor;
-    // The reply read above is handed over as it is: a snapshot is parsed only once.
-    const SyncExchange::ApplyResult result = co_await m_queue().write([reply, newCursor, full](Database& db) {
-        const ServerChanges changes = ServerChanges::member(reply, QStringLiteral("changes"));
-        const QJsonValue callerValue = reply.value(QLatin1String("caller"));
-        const std::optional<QJsonObject> caller
-            = callerValue.isObject() ? std::optional<QJsonObject>(callerValue.toObject()) : std::nullopt;
-        return SyncExchange::apply(db, changes, newCursor, full, caller, false, {});
-    });
-    if (!self) {
-        co_return false;
-    }
-    noteApplied(result);
-    co_await rememberCaller();
-    if (!self) {
-        co_return false;
-    }
-    const bool seeded = flag(reply.value(QLatin1String("portraits_seeded"))).value_or(true);
-    struct After
-    {
-        bool pending = false;
-        bool admin = false;
-    };
-    const After after = co_await m_queue().read([](Database& db) {
-        return After { PortraitSync::reconcilePending(db), SyncExchange::callerIsAdmin(db).value_or(false) };
-    });
-    if (!self) {
-        co_return false;
-    }
-    if (after.pending && full) {
-        QSet<QString> unknown;
-        for (const QString& table : { QStringLiteral("students"), QStringLiteral("teachers") }) {
-            for (const QString& id : result.skippedIds.value(table)) {
-                unknown.insert(personKey(table, id));
-            }
-        }
-        co_await PortraitSync::reconcile(m_queue, after.admin, seeded, unknown);
-        if (!self) {
-            co_return false;
-        }
-    }
-    co_await followServer();
-    co_await notePortraitsWaiting();
-    co_return full&& after.pending;
-}
-
 QCoro::Task<JoinSnapshot> SyncService::fetchFullSnapshot()
 {
-    recomputeHold();
-    if (m_hold && m_hold->kind == SyncHold::Kind::appTooOld) {
-        throw SyncError::held(m_hold->message());
-    }
-    QUrl url = siblingURL(QStringLiteral("pull.php"));
-    QUrlQuery query;
-    query.addQueryItem(QStringLiteral("protocol"), QString::number(protocolVersion));
-    query.addQueryItem(QStringLiteral("full"), QStringLiteral("1"));
-    url.setQuery(query);
-    const QString key = co_await requestKey();
-    const QByteArray body = co_await send(makeRequest(url, key, 120000), QByteArrayLiteral("GET"), {});
-    const QJsonObject reply = protocolTwoJSON(body);
-    if (flag(reply.value(QLatin1String("full"))) != std::optional<bool>(true)) {
-        throw SyncError::invalidResponse();
-    }
-    co_return JoinSnapshot::fromJson(reply);
+    co_return co_await m_pull->fetchFullSnapshot();
 }

@@ -20,43 +20,28 @@
 #include "services/core/QueueSource.h"
 #include "services/sync/PortraitSyncState.h"
 #include "services/sync/ServerChanges.h"
+#include "services/sync/SyncProtocolHold.h"
+#include "services/sync/SyncPull.h"
 #include "services/sync/SyncReport.h"
+#include "services/sync/SyncReportReach.h"
+#include "services/sync/SyncRoundRecord.h"
+#include "services/sync/SyncServerLink.h"
 
-class PushStatements;
+class SyncCaller;
+class SyncPortraitRound;
+class SyncPush;
 class SyncTransport;
-namespace SyncExchange {
-struct ApplyResult;
-}
 
-enum class SyncMode {
-    Offline, // the computer works alone
-    Synchronised, // switched on, with a server address and a device key
-};
-
-// The protocol hold: the server speaks another protocol than this application.
-struct SyncHold
+// What the check run when the switch is turned on found.
+struct SyncEnableCheck
 {
-    enum class Kind {
-        appTooOld, // the server requires a newer protocol: rounds are refused
-        serverBehind, // the server speaks an older one: rounds run, and fail
+    enum class Outcome {
+        done, // switched on (after joining an empty database and a first pull), or stopped
+        joinNeeded, // the database holds data that must first be joined to the server
+        failed, // the database could not be read or written
     };
-    Kind kind = Kind::appTooOld;
-    qint64 number = 0; // the server's protocol
-
-    QString message() const;
-    friend bool operator==(const SyncHold&, const SyncHold&) = default;
-};
-
-// The server's whole data set, unapplied, for the join and link flows.
-struct JoinSnapshot
-{
-    ServerChanges changes;
-    qint64 cursor = 0;
-    std::optional<QString> callerTeacherId;
-    bool callerIsAdmin = false;
-
-    // SyncError::invalidResponse without a numeric "cursor".
-    static JoinSnapshot fromJson(const QJsonObject& json);
+    Outcome outcome = Outcome::done;
+    QString failure; // failed: the French message
 };
 
 // The one object through which the application synchronises with the school
@@ -73,7 +58,7 @@ public:
         std::shared_ptr<SecretStore> secrets = SecretStore::shared(),
         QObject* parent = nullptr);
 
-    static constexpr int protocolVersion = 12;
+    static constexpr int protocolVersion = SyncProtocolHold::protocolVersion;
 
     // The phase of the running round, or the outcome of the last one.
     struct State
@@ -98,12 +83,11 @@ public:
     // From "sync.enabled", "sync.serverURL" and whether the secret store holds a
     // device key (as last read by loadDeviceKey or upgradePreferences). Not observable.
     SyncMode mode() const;
-    bool hasDeviceKey() const { return m_hasDeviceKey; }
 
     // The caller's teacher id as the server last reported it; none while it named none.
-    const std::optional<QString>& callerTeacherId() const { return m_callerTeacherId; }
+    const std::optional<QString>& callerTeacherId() const;
     // True from a replacement of the device key until the server reports the caller again.
-    bool callerPending() const { return m_callerPending; }
+    bool callerPending() const;
     // Raised by one whenever what the screens show may have changed.
     qint64 dataRevision() const { return m_dataRevision; }
     void raiseDataRevision();
@@ -112,17 +96,14 @@ public:
 
     // Reads whether the secret store holds a device key. A failed read counts as none.
     QCoro::Task<> loadDeviceKey();
-    // Stores a device key typed by the user (trimmed) in the secret store; an empty
-    // text removes it. False when the store refused.
-    QCoro::Task<bool> storeDeviceKey(QString key);
-    // The stored device key (trimmed) for the key field; empty when none or unreadable.
-    QCoro::Task<QString> readDeviceKey();
 
     // State for the toolbar and the preferences.
     const State& state() const { return m_state; }
     bool isSyncing() const { return m_running; }
-    const std::optional<SyncHold>& hold() const { return m_hold; }
-    qint64 holdRevision() const { return m_holdRevision; }
+    const std::optional<SyncHold>& hold() const { return m_protocol->hold(); }
+    qint64 holdRevision() const { return m_protocol->revision(); }
+    // The protocol the server announced and the hold it puts on rounds.
+    SyncProtocolHold& protocolHold() { return *m_protocol; }
     qint64 joinRevision() const { return m_joinRevision; }
     qint64 reportRevision() const { return m_reportRevision; }
     const std::optional<SyncReport>& lastReport() const { return m_lastReport; }
@@ -131,36 +112,31 @@ public:
 
     // The warnings of the running or last round, as French lines.
     QStringList reportWarnings() const;
-    std::optional<QString> quarantineSummary() const;
-    std::optional<QString> rejectedSummary() const;
-    std::optional<QString> importSkipSummary() const;
-    std::optional<QString> portraitSummary() const;
     // The text a screen shows before removing a portrait.
     QCoro::Task<QString> portraitRemovalMessage();
+    // Why the main window cannot open some lines of a report; empty when the read fails.
+    QCoro::Task<QHash<ReportTarget, QString>> reportReasons(QList<ReportTarget> targets, QString yearOnScreen);
 
     // A full round (push, pull), or nothing when offline, held or already running.
     QCoro::Task<> syncBothWays();
     // A pull-only round.
     QCoro::Task<> pull();
+    // The check run when the switch is turned on: switches synchronisation on when the
+    // data joined the server's address; joins an empty database to it, switches on and
+    // pulls; asks for the join when the computer already holds data.
+    QCoro::Task<SyncEnableCheck> enableSync();
     // Starts a full round without waiting for it (the toolbar's button).
     void syncNow();
     // The server's whole data set for the join; writes nothing.
     QCoro::Task<JoinSnapshot> fetchFullSnapshot();
 
-    // The protocol number of a refusal body: "required_protocol", else "protocol".
-    static std::optional<qint64> serverProtocol(const QByteArray& body);
-    // Records the protocol the server announced for the current address.
-    void storeServerProtocol(qint64 protocol);
+    // The server's address, the device key, the certificate approvals and the requests.
+    SyncServerLink& link() { return *m_link; }
+    SyncTransport& transport() { return m_link->transport(); }
 
     // Caller identity.
     QCoro::Task<> forgetCaller();
     void adoptCaller(const std::optional<QString>& teacherId);
-
-    SyncTransport& transport() { return *m_transport; }
-
-    // The endpoint beside sync.php ("pull.php", "portrait.php"); throws notConfigured.
-    QUrl siblingURL(const QString& endpoint) const;
-    QUrl syncURL() const;
 
     // Once at start-up, with the database open; never throws. Moves a key left in the
     // settings into the secret store, loads the caller fields from the database and,
@@ -182,79 +158,36 @@ Q_SIGNALS:
     void lastReportChanged();
 
 private:
-    struct KeyRead
-    {
-        SecretStore::Status status = SecretStore::Status::failed;
-        QString key; // trimmed
-    };
-    QCoro::Task<KeyRead> readKey();
-    void setCallerTeacherId(const std::optional<QString>& id);
-    void setCallerPending(bool pending);
     void setState(const State& state);
     void setRunning(bool running);
-    void setHold(const std::optional<SyncHold>& hold);
-    void bumpHoldRevision();
 
     // The hold.
-    void recomputeHold();
     bool refusedByHold();
-    void clearProtocolKeys();
-    [[noreturn]] void throwProtocolError();
 
     // Rounds.
     enum class Admission { refused, pushAndPull, pullOnly };
     QCoro::Task<Admission> admitted();
     QCoro::Task<> runRound(bool bothWays);
-    void beginSync();
     void endSync(const std::optional<QString>& error);
     void finish();
-    QCoro::Task<> notePortraitsWaiting();
-    void noteApplied(const SyncExchange::ApplyResult& result);
 
     // Exchanges.
-    QCoro::Task<QString> requestKey();
-    QCoro::Task<QByteArray> send(QNetworkRequest request, QByteArray method, QByteArray body);
-    QJsonObject protocolTwoJSON(const QByteArray& body);
-    QCoro::Task<> pushOutbox();
-    QCoro::Task<> pushBatches(std::shared_ptr<PushStatements> statements);
-    QCoro::Task<bool> pullChanges();
-    QCoro::Task<> followServer();
-    QCoro::Task<> rememberCaller();
-    QCoro::Task<> clearCallerPending();
 
     Settings& m_settings;
     QueueSource m_queue;
     std::shared_ptr<SecretStore> m_secrets;
-    bool m_hasDeviceKey = false;
-    std::optional<QString> m_callerTeacherId;
-    bool m_callerPending = false;
     qint64 m_dataRevision = 0;
+    SyncRoundRecord m_round; // cleared when a round starts
 
-    SyncTransport* m_transport = nullptr;
+    SyncProtocolHold* m_protocol = nullptr;
+    SyncServerLink* m_link = nullptr;
+    SyncCaller* m_caller = nullptr;
+    SyncPortraitRound* m_portraits = nullptr;
+    SyncPush* m_push = nullptr;
+    SyncPull* m_pull = nullptr;
     State m_state;
     bool m_running = false;
-    bool m_writingProtocol = false;
-    std::optional<SyncHold> m_hold;
-    qint64 m_holdRevision = 0;
     qint64 m_joinRevision = 0;
     qint64 m_reportRevision = 0;
     std::optional<SyncReport> m_lastReport;
-    SyncReport m_report;
-    QString m_roundKey; // the device key read at the start of the round
-
-    // The round's counters, cleared by beginSync.
-    qint64 m_lastPushQuarantined = 0;
-    qint64 m_lastPushRejected = 0;
-    qint64 m_lastPushPortraitFailed = 0;
-    QHash<QString, qint64> m_lastImportSkips;
-    QSet<QString> m_portraitTried;
-    QSet<QString> m_portraitUploadFailed;
-    QSet<QString> m_portraitMissing;
-    QSet<QString> m_portraitHeld;
-    QSet<QString> m_portraitDownloadFailed;
-    QSet<QString> m_portraitInstallFailed;
-    QSet<QString> m_portraitUndoFailed;
-    bool m_portraitFilesChanged = false;
-    PortraitSync::ReconcileScope m_portraitReconcileWaiting;
-    QStringList m_serverPortraitWarnings;
 };

@@ -153,7 +153,7 @@ DashboardView::DashboardView(Dependencies dependencies,
 {
     TestId::set(this, QStringLiteral("dashboard"));
     setWindowTitle(QStringLiteral("Tableau de bord"));
-    m_loader = new DashboardStatsLoader(m_deps.queue, this);
+    m_loader = m_deps.loader(this);
     m_stack = new QStackedLayout(this);
     m_lastYearId = yearId();
     connect(m_loader, &DashboardStatsLoader::changed, this, [this]() {

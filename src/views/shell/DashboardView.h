@@ -5,7 +5,7 @@
 
 #include <QWidget>
 
-#include "services/core/QueueSource.h"
+#include "services/dashboard/DashboardStatsLoader.h"
 #include "services/dashboard/DashboardStats.h"
 #include "views/shell/SidebarItem.h"
 
@@ -30,7 +30,7 @@ class DashboardView : public QWidget
 public:
     struct Dependencies
     {
-        QueueSource queue;
+        DashboardStatsLoader::Factory loader;
         YearService* years = nullptr;
         ActiveOptions* options = nullptr;
         EditAccess* access = nullptr;

@@ -4,7 +4,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "services/core/QueueSource.h"
+#include "services/dashboard/DashboardStatsLoader.h"
 #include "views/shell/SidebarItem.h"
 
 class ActiveOptions;
@@ -38,7 +38,8 @@ struct NavigationDependencies
     SyncService* sync = nullptr;
     CoursesViewModel* courses = nullptr; // none: no course store
     AttendanceViewModel* attendance = nullptr; // none: no overdue badge
-    QueueSource queue;
+    // Makes the dashboard's statistics loader.
+    DashboardStatsLoader::Factory dashboardLoader;
     // Reloads the areas' stores for the year on screen.
     std::function<QCoro::Task<>()> reloadStores;
     // The view of the last round's report for the popover under the sync button,

@@ -110,7 +110,7 @@ void SectionContent::rebuild()
     m_dashboard = nullptr;
     if (section == SidebarItem::dashboard) {
         DashboardView::Dependencies deps;
-        deps.queue = m_deps.queue;
+        deps.loader = m_deps.dashboardLoader;
         deps.years = m_deps.years;
         deps.options = m_deps.options;
         deps.access = m_deps.access;

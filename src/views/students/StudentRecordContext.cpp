@@ -9,14 +9,14 @@
 StudentRecordContext StudentRecordContext::over(StudentsViewModel& students,
     Settings& settings,
     CoursesViewModel* courses,
-    QueueSource queue,
+    StudentRecordReads reads,
     EditAccess& access,
     ActiveOptions& options,
     SyncService* sync)
 {
     StudentRecordContext context;
     context.students = &students;
-    context.reads = StudentRecordReads(std::move(queue));
+    context.reads = std::move(reads);
     context.access = &access;
     context.options = &options;
     context.settings = &settings;

@@ -40,7 +40,7 @@ struct StudentRecordContext
     static StudentRecordContext over(StudentsViewModel& students,
         Settings& settings,
         CoursesViewModel* courses,
-        QueueSource queue,
+        StudentRecordReads reads,
         EditAccess& access,
         ActiveOptions& options,
         SyncService* sync);

@@ -12,9 +12,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "db/Database.h"
 #include "services/core/AppNotifications.h"
-#include "services/sync/SyncExchange.h"
 #include "services/sync/SyncService.h"
 #include "services/sync/SyncTransport.h"
 #include "views/style/Colours.h"
@@ -60,11 +58,11 @@ QPixmap symbol(const QString& name)
 
 } // namespace
 
-SyncPane::SyncPane(SyncService& sync, Settings& settings, QueueSource queue, QWidget* parent)
+SyncPane::SyncPane(SyncService& sync, Settings& settings, AppNotifications& notifications, QWidget* parent)
     : QWidget(parent)
     , m_sync(sync)
     , m_settings(settings)
-    , m_queue(std::move(queue))
+    , m_notifications(notifications)
 {
     TestId::set(this, QStringLiteral("prefs.sync"));
     setMinimumWidth(480);
@@ -212,9 +210,7 @@ SyncPane::SyncPane(SyncService& sync, Settings& settings, QueueSource queue, QWi
         requestEnableSync();
     });
     connect(m_run, &QPushButton::clicked, this, [this]() { runRound(); });
-    connect(m_holdUpdate, &QPushButton::clicked, this, []() {
-        AppNotifications::shared().post("quillbrookCheckForUpdates");
-    });
+    connect(m_holdUpdate, &QPushButton::clicked, this, [this]() { m_notifications.post("quillbrookCheckForUpdates"); });
     connect(m_address, &QLineEdit::textEdited, this, &SyncPane::addressEdited);
     connect(m_key, &QLineEdit::textEdited, this, [this](const QString& text) { storeKey(text); });
     connect(m_showKey, &QToolButton::clicked, this, [this]() {
@@ -260,7 +256,7 @@ void SyncPane::showEvent(QShowEvent* event)
 QCoro::Task<> SyncPane::loadKey()
 {
     QPointer<SyncPane> self(this);
-    const QString key = co_await m_sync.readDeviceKey();
+    const QString key = co_await m_sync.link().readDeviceKey();
     if (self && !m_key->isModified()) {
         m_key->setText(key);
         refresh();
@@ -270,7 +266,7 @@ QCoro::Task<> SyncPane::loadKey()
 QCoro::Task<> SyncPane::storeKey(QString key)
 {
     QPointer<SyncPane> self(this);
-    co_await m_sync.storeDeviceKey(key);
+    co_await m_sync.link().storeDeviceKey(key);
     if (!self) {
         co_return;
     }
@@ -309,45 +305,14 @@ QCoro::Task<> SyncPane::requestEnableSync()
 {
     QPointer<SyncPane> self(this);
     setJoinCheckFailure(std::nullopt);
-    const QString address = m_settings.stringValue(serverURLKey, QString());
-    SyncExchange::JoinFacts read;
-    try {
-        read = co_await m_queue().read([](Database& db) { return SyncExchange::joinFacts(db); });
-    } catch (const std::exception& error) {
-        if (self) {
-            setJoinCheckFailure(QStringLiteral("Impossible de lire la base : ") + AppError::messageOf(error));
-        }
-        co_return;
-    }
+    const SyncEnableCheck check = co_await m_sync.enableSync();
     if (!self) {
         co_return;
     }
-    if (read.joined && *read.joined == address) {
-        m_settings.setBool(enabledKey, true);
-        co_return;
-    }
-    if (read.local.studentsOrCourses || read.local.outbox) {
+    if (check.outcome == SyncEnableCheck::Outcome::failed) {
+        setJoinCheckFailure(check.failure);
+    } else if (check.outcome == SyncEnableCheck::Outcome::joinNeeded) {
         Q_EMIT joinRequested();
-        co_return;
-    }
-    try {
-        co_await m_queue().write([address](Database& db) {
-            db.execute(QStringLiteral("INSERT OR REPLACE INTO sync_state (key, value) VALUES ('joined_server', ?)"),
-                { address });
-        });
-    } catch (const std::exception& error) {
-        if (self) {
-            setJoinCheckFailure(QStringLiteral("Impossible de lire la base : ") + AppError::messageOf(error));
-        }
-        co_return;
-    }
-    if (!self) {
-        co_return;
-    }
-    m_settings.setBool(enabledKey, true);
-    co_await m_sync.loadDeviceKey();
-    if (self) {
-        co_await m_sync.pull();
     }
 }
 

@@ -7,8 +7,8 @@
 #include <QWidget>
 
 #include "platform/Settings.h"
-#include "services/core/QueueSource.h"
 
+class AppNotifications;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -25,9 +25,9 @@ class SyncPane : public QWidget
     Q_OBJECT
 
 public:
-    SyncPane(SyncService& sync, Settings& settings, QueueSource queue, QWidget* parent = nullptr);
+    SyncPane(SyncService& sync, Settings& settings, AppNotifications& notifications, QWidget* parent = nullptr);
 
-    // The enable check run when the switch is turned on.
+    // The enable check run when the switch is turned on (the sync service decides).
     QCoro::Task<> requestEnableSync();
     // The message of the last failed enable check.
     const std::optional<QString>& joinCheckFailure() const { return m_joinCheckFailure; }
@@ -52,7 +52,7 @@ private:
 
     SyncService& m_sync;
     Settings& m_settings;
-    QueueSource m_queue;
+    AppNotifications& m_notifications; // asked to check for updates
     std::optional<QString> m_joinCheckFailure;
     bool m_refreshing = false;
 

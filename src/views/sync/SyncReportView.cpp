@@ -9,6 +9,7 @@
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
+#include "services/sync/SyncService.h"
 #include "views/style/Colours.h"
 #include "views/style/Icons.h"
 #include "views/sync/SyncReportModel.h"
@@ -108,11 +109,11 @@ SyncReportView::SyncReportView(const SyncReport& report,
     std::function<bool(const ReportTarget&)> canOpen,
     const QString& yearOnScreen,
     std::function<void(const ReportTarget&)> onOpen,
-    QueueSource queue,
+    SyncService* sync,
     QWidget* parent)
     : QWidget(parent)
     , m_onOpen(std::move(onOpen))
-    , m_queue(std::move(queue))
+    , m_sync(sync)
     , m_yearOnScreen(yearOnScreen)
 {
     TestId::set(this, QStringLiteral("sync.report"));
@@ -207,10 +208,10 @@ QCoro::Task<> SyncReportView::loadReasons()
     QPointer<SyncReportView> self(this);
     const quint64 generation = ++m_generation;
     const QList<ReportTarget> closed = m_model->closed();
-    if (closed.isEmpty() || !m_queue) {
+    if (closed.isEmpty() || !m_sync) {
         co_return;
     }
-    const QHash<ReportTarget, QString> reasons = co_await SyncReportReach::reasons(m_queue, closed, m_yearOnScreen);
+    const QHash<ReportTarget, QString> reasons = co_await m_sync->reportReasons(closed, m_yearOnScreen);
     if (!self || generation != m_generation) {
         co_return;
     }

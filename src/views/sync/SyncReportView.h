@@ -4,16 +4,17 @@
 
 #include <QWidget>
 
-#include "services/core/QueueSource.h"
 #include "services/sync/SyncReport.h"
 #include "services/sync/SyncReportReach.h"
 
 class QListView;
 class SyncReportModel;
+class SyncService;
 
 // The panel of the last synchronisation report: the title, the error, the changes by
 // section, the full-pull note and the warnings. Lines whose record the main window can
-// show open it; the others say why in their tooltip. It only reads.
+// show open it; the others say why in their tooltip, as the sync service finds them
+// (none without a service). It only reads.
 class SyncReportView : public QWidget
 {
     Q_OBJECT
@@ -25,7 +26,7 @@ public:
         std::function<bool(const ReportTarget&)> canOpen,
         const QString& yearOnScreen,
         std::function<void(const ReportTarget&)> onOpen,
-        QueueSource queue,
+        SyncService* sync,
         QWidget* parent = nullptr);
 
     // "Synchronisé · 14:05" or "Synchronisation interrompue · 14:05".
@@ -45,7 +46,7 @@ private:
     SyncReportModel* m_model = nullptr;
     QListView* m_list = nullptr;
     std::function<void(const ReportTarget&)> m_onOpen;
-    QueueSource m_queue;
+    SyncService* m_sync = nullptr;
     QString m_yearOnScreen;
     quint64 m_generation = 0;
 };

@@ -7,6 +7,7 @@
 #include <QImageWriter>
 
 #include "services/sync/PortraitImage.h"
+#include "services/sync/PortraitStore.h"
 #include "services/sync/PortraitSync.h"
 #include "support/SchoolFixture.h"
 #include "support/TemporaryAppFolders.h"

@@ -229,7 +229,7 @@ TEST_F(SyncServiceTest, LegacyKeyMovesIntoTheSecretStore)
         TestSupport::await(sync.upgradePreferences());
         EXPECT_EQ(secrets->item(SyncService::keyService(), SyncService::keyAccount()), c.storeAfter) << c.name;
         EXPECT_EQ(settings.contains(QStringLiteral("sync.apiKey")), c.settingRemains) << c.name;
-        EXPECT_EQ(sync.hasDeviceKey(), c.hasDeviceKey) << c.name;
+        EXPECT_EQ(sync.link().hasDeviceKey(), c.hasDeviceKey) << c.name;
         // The key still decides the switch, but a key left in the settings is never used to synchronise.
         EXPECT_EQ(settings.boolValue(QStringLiteral("sync.enabled")), true) << c.name;
         EXPECT_EQ(sync.mode() == SyncMode::Synchronised, c.hasDeviceKey) << c.name;

@@ -205,9 +205,9 @@ TEST(SyncAddressTest, EndpointsLieBesideSyncPhp)
         SCOPED_TRACE(c.address.toStdString());
         settings.setString(QStringLiteral("sync.serverURL"), c.address);
         if (c.pull.isEmpty()) {
-            EXPECT_THROW(service.siblingURL(QStringLiteral("pull.php")), SyncError);
+            EXPECT_THROW(service.link().siblingURL(QStringLiteral("pull.php")), SyncError);
         } else {
-            EXPECT_EQ(service.siblingURL(QStringLiteral("pull.php")).toString(), c.pull);
+            EXPECT_EQ(service.link().siblingURL(QStringLiteral("pull.php")).toString(), c.pull);
         }
     }
 }

@@ -53,7 +53,7 @@ protected:
         d.branches = m_branches.get();
         d.access = m_access.get();
         d.sync = m_sync.get();
-        d.queue = fixedQueue(*m_queue);
+        d.dashboardLoader = DashboardStatsLoader::over(fixedQueue(*m_queue));
         d.reloadStores = [this]() { return storesReload(this); };
         m_view = std::make_unique<MainNavigationView>(std::move(d));
         m_view->resize(1200, 800);

@@ -13,6 +13,7 @@
 #include <QToolButton>
 
 #include "support/MemorySecretStore.h"
+#include "services/dashboard/DashboardStatsLoader.h"
 #include "services/access/EditAccess.h"
 #include "services/core/AppNotifications.h"
 #include "services/invitations/InvitationOpenRequest.h"
@@ -114,7 +115,7 @@ protected:
         d.branches = m_branches.get();
         d.access = m_access.get();
         d.sync = m_sync.get();
-        d.queue = fixedQueue(*m_queue);
+        d.dashboardLoader = DashboardStatsLoader::over(fixedQueue(*m_queue));
         d.reloadStores = []() -> QCoro::Task<> { co_return; };
         auto view = std::make_unique<MainNavigationView>(std::move(d));
         view->resize(1200, 800);

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 
+#include "services/core/AppNotifications.h"
 #include "services/sync/SyncTransport.h"
 #include "support/SchoolServer.h"
 #include "support/SyncComputer.h"
@@ -26,7 +27,7 @@ protected:
         computer->settings.setBool(QStringLiteral("sync.enabled"), false);
         computer->settings.setStringList(SyncTransport::approvalsKey(), {});
         qputenv("QUILLBROOK_DATA_DIR", computer->dir.filePath(QStringLiteral("data")).toUtf8());
-        pane = std::make_unique<SyncPane>(*computer->sync, computer->settings, fixedQueue(*computer->queue));
+        pane = std::make_unique<SyncPane>(*computer->sync, computer->settings, AppNotifications::shared());
         pane->show();
         ASSERT_TRUE(TestSupport::waitUntil([this] { return field("prefs.sync.api-key")->text() == key; }));
     }
@@ -106,11 +107,11 @@ TEST_F(SyncPaneTest, LocalDataAsksForTheJoinAndEditsForgetTheCaller)
 TEST_F(SyncPaneTest, TheHoldShowsItsMessageAndTheUpdateButton)
 {
     computer->settings.setBool(QStringLiteral("sync.enabled"), true);
-    computer->sync->storeServerProtocol(13);
+    computer->sync->protocolHold().storeServerProtocol(13);
     ASSERT_TRUE(computer->sync->hold());
     EXPECT_TRUE(find<QLabel>("prefs.sync.hold")->isVisible());
     EXPECT_TRUE(find<QPushButton>("prefs.sync.hold.update")->isVisible());
-    computer->sync->storeServerProtocol(11);
+    computer->sync->protocolHold().storeServerProtocol(11);
     EXPECT_TRUE(find<QLabel>("prefs.sync.hold")->text().contains(QStringLiteral("quand il le sera")));
     EXPECT_FALSE(find<QPushButton>("prefs.sync.hold.update")->isVisible());
 }

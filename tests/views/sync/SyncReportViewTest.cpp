@@ -44,7 +44,7 @@ TEST(SyncReportViewTest, LinesOpenOnlyRecordsTheMainWindowCanShow)
         canOpen,
         QStringLiteral("y1"),
         [&opened](const ReportTarget& t) { opened.append(t); },
-        QueueSource());
+        nullptr);
     QAbstractItemModelTester tester(view.model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
     SyncReportModel& model = *view.model();
     ASSERT_EQ(model.rowCount(), 6); // two headings, four lines
@@ -87,7 +87,7 @@ TEST(SyncReportViewTest, LinesOpenOnlyRecordsTheMainWindowCanShow)
 TEST(SyncReportViewTest, EmptyErrorAndFullPullStates)
 {
     SyncReport empty;
-    SyncReportView quiet(empty, QStringLiteral("Synchronisé · 10:00"), {}, {}, {}, {}, QueueSource());
+    SyncReportView quiet(empty, QStringLiteral("Synchronisé · 10:00"), {}, {}, {}, {}, nullptr);
     ASSERT_TRUE(label(quiet, "sync.report.empty"));
     EXPECT_EQ(label(quiet, "sync.report.empty")->text(), QStringLiteral("Aucune modification reçue."));
     EXPECT_FALSE(quiet.findChild<QWidget*>(QStringLiteral("sync.report.warnings")));
@@ -96,7 +96,7 @@ TEST(SyncReportViewTest, EmptyErrorAndFullPullStates)
     SyncReport full;
     full.fullPull = 1;
     full.error = QStringLiteral("Réponse invalide du serveur");
-    SyncReportView failed(full, SyncReportView::titleFor(full), {}, {}, {}, {}, QueueSource());
+    SyncReportView failed(full, SyncReportView::titleFor(full), {}, {}, {}, {}, nullptr);
     EXPECT_EQ(label(failed, "sync.report.error")->text(), QStringLiteral("Échec — Réponse invalide du serveur"));
     EXPECT_EQ(label(failed, "sync.report.full-pull")->text(),
         QStringLiteral("Synchronisation complète — 1 enregistrement vérifié"));
@@ -113,7 +113,7 @@ TEST(SyncReportViewTest, EmptyErrorAndFullPullStates)
             std::nullopt,
             Change::itself(false));
     }
-    SyncReportView scrolled(many, QStringLiteral("Synchronisé · 10:00"), {}, {}, {}, {}, QueueSource());
+    SyncReportView scrolled(many, QStringLiteral("Synchronisé · 10:00"), {}, {}, {}, {}, nullptr);
     EXPECT_EQ(scrolled.list()->height(), 420);
 }
 
