@@ -10,6 +10,7 @@
 #include "services/core/DatabaseService.h"
 #include "services/programme/ActiveOptions.h"
 #include "services/programme/YearService.h"
+#include "services/students/StudentNotesStore.h"
 #include "services/sync/LocalOnly.h"
 
 namespace {
@@ -258,7 +259,9 @@ StudentsViewModel::StudentsViewModel(
               ? collaborators.currentTeacherId
               : std::function<std::optional<QString>()>([]() { return CurrentTeacher::id(); }))
     , m_nameKeyCache(std::make_shared<QHash<QString, QString>>())
+    , m_noteStore(std::make_unique<StudentNotesStore>(database, *m_settings, m_teacherId))
 {
+    connect(m_noteStore.get(), &StudentNotesStore::alertsNeedRefresh, this, &StudentsViewModel::alertsNeedRefresh);
 }
 
 StudentsViewModel::~StudentsViewModel() = default;
@@ -343,12 +346,6 @@ void StudentsViewModel::clearPerYear()
     m_enrolmentStamp.reset();
     setOutcomeMaps({}, {});
     setPAEState({});
-}
-
-void StudentsViewModel::setNotes(QList<StudentNote> notes)
-{
-    m_notes = std::move(notes);
-    Q_EMIT notesChanged();
 }
 
 // --- lookups ---

@@ -19,11 +19,9 @@
 #include "models/students/EnrollmentHistoryItem.h"
 #include "models/students/ExistingStudentMatch.h"
 #include "models/students/Student.h"
-#include "models/students/StudentAttachment.h"
 #include "models/students/StudentDraft.h"
 #include "models/students/StudentEnrollment.h"
 #include "models/students/StudentListFilter.h"
-#include "models/students/StudentNote.h"
 #include "services/core/LoadGuard.h"
 #include "services/core/StoreBase.h"
 
@@ -31,6 +29,7 @@ class ActiveOptions;
 class Database;
 class DatabaseQueue;
 class Settings;
+class StudentNotesStore;
 class YearService;
 
 // What the students store asks of the rest of the application; empty members take
@@ -44,8 +43,9 @@ struct StudentsCollaborators
 };
 
 // The students store: the roster of the viewed year, the enrolment facts of every
-// year, the notes of the open student, and every write to students, enrolments,
-// annual paths, notes and documents. It is the only writer of these tables.
+// year, and every write to students, enrolments and annual paths. It is the only
+// writer of these tables. The notes and documents have their own store, reached
+// through noteStore().
 //
 // A write that succeeds asks the alerts for a recomputation (alertsNeedRefresh) where
 // the change can alter an alert, then reloads what the store shows. A failed write
@@ -88,14 +88,14 @@ public:
     const QHash<QString, QSet<QString>>& paeByYear() const { return m_state.pae; }
     const PerYear<QString, ClassGroup>& groupsByYear() const { return m_state.groups; }
     const QHash<QString, QSet<QString>>& enrolledByYear() const { return m_state.enrolled; }
-    const QList<StudentNote>& notes() const { return m_notes; }
-    const QHash<QString, QString>& noteAuthorNames() const { return m_authorNames; }
-    const std::optional<QString>& myTeacherId() const { return m_myTeacherId; }
 
     // The viewed year, else the active year, else none.
     std::optional<QString> viewedYearId() const;
     YearService& years() const { return *m_years; }
     Settings& settings() const { return *m_settings; }
+    // The notes of the open student and the documents; its alert announcements are
+    // passed on as this store's own.
+    StudentNotesStore& noteStore() const { return *m_noteStore; }
 
     // Per-year lookups (the viewed year when none is given).
     bool isEnrolled(const QString& studentId, const std::optional<QString>& yearId = std::nullopt) const;
@@ -142,18 +142,6 @@ public:
     QCoro::Task<> prefillPath(StudyLevel level, QString studentId, QString yearId);
     QCoro::Task<QList<EnrollmentHistoryItem>> enrollmentHistory(QString studentId);
 
-    // Notes and documents.
-    QCoro::Task<> loadNotes(QString studentId);
-    QCoro::Task<> addNote(QString studentId, QString content, NoteType type, bool isPrivate);
-    QCoro::Task<> updateNote(StudentNote note, QString content, NoteType type);
-    QCoro::Task<> setNotePrivate(StudentNote note, bool isPrivate);
-    QCoro::Task<> deleteNote(StudentNote note);
-    QCoro::Task<QList<StudentAttachment>> loadAttachments(QString studentId);
-    QCoro::Task<StudentAttachment> addAttachment(QString sourceFile, QString studentId);
-    QCoro::Task<> deleteAttachment(StudentAttachment attachment);
-    // The stored file of a document; none when it is missing or its stored name is unsafe.
-    std::optional<QString> attachmentPath(const StudentAttachment& attachment) const;
-
     // Bulk changes.
     QCoro::Task<> setClassGroup(ClassGroup group, QSet<QString> studentIds, QString yearId);
     QCoro::Task<int> setBranch(std::optional<Branch> branch, QSet<QString> studentIds, std::optional<QString> yearId);
@@ -190,9 +178,6 @@ Q_SIGNALS:
     void localOnlyStudentIdsChanged();
     // One of the six per-year maps changed.
     void enrolmentFactsChanged();
-    void notesChanged();
-    void noteAuthorNamesChanged();
-    void myTeacherIdChanged();
     // A change that can alter an alert was written.
     void alertsNeedRefresh();
 
@@ -207,9 +192,7 @@ private:
     void setOutcomeMaps(PerYear<QString, EnrollmentOutcome> outcomes, PerYear<QString, QString> comments);
     void setPAEState(PAEState state);
     void clearPerYear();
-    void setNotes(QList<StudentNote> notes);
     QCoro::Task<> afterWrite(bool refreshAlerts);
-    void requireNoteAuthor(const StudentNote& note) const;
 
     YearService* m_years;
     ActiveOptions* m_options;
@@ -219,7 +202,6 @@ private:
     LoadGuard m_rosterLoads;
     LoadGuard m_personalLoads;
     LoadGuard m_riskLoads;
-    LoadGuard m_noteLoads;
 
     QList<Student> m_students;
     StudentNameKeys m_nameKeys;
@@ -232,9 +214,8 @@ private:
     // Where the file stood when the enrolment facts above were read: they are read
     // again only once it changed.
     std::optional<DataStamp> m_enrolmentStamp;
-    QList<StudentNote> m_notes;
-    QHash<QString, QString> m_authorNames;
-    std::optional<QString> m_myTeacherId;
     // Name keys by text, touched only inside reads (which run one at a time).
     std::shared_ptr<QHash<QString, QString>> m_nameKeyCache;
+
+    std::unique_ptr<StudentNotesStore> m_noteStore;
 };
