@@ -11,6 +11,7 @@
 #include "services/programme/ActiveOptions.h"
 #include "services/programme/YearService.h"
 #include "services/students/StudentNotesStore.h"
+#include "services/students/StudentRecordsStore.h"
 #include "services/sync/LocalOnly.h"
 
 namespace {
@@ -260,6 +261,7 @@ StudentsViewModel::StudentsViewModel(
               : std::function<std::optional<QString>()>([]() { return CurrentTeacher::id(); }))
     , m_nameKeyCache(std::make_shared<QHash<QString, QString>>())
     , m_noteStore(std::make_unique<StudentNotesStore>(database, *m_settings, m_teacherId))
+    , m_recordStore(std::make_unique<StudentRecordsStore>(*this, database))
 {
     connect(m_noteStore.get(), &StudentNotesStore::alertsNeedRefresh, this, &StudentsViewModel::alertsNeedRefresh);
 }
@@ -572,6 +574,14 @@ QCoro::Task<> StudentsViewModel::loadAtRiskStudentIds()
     if (ticket) {
         setAtRisk(std::move(ids));
     }
+}
+
+QCoro::Task<> StudentsViewModel::afterWrite(bool refreshAlerts)
+{
+    if (refreshAlerts) {
+        Q_EMIT alertsNeedRefresh();
+    }
+    co_await loadStudents();
 }
 
 QList<Student> StudentsViewModel::visibleStudents(const QString& searchText) const

@@ -30,6 +30,7 @@ class Database;
 class DatabaseQueue;
 class Settings;
 class StudentNotesStore;
+class StudentRecordsStore;
 class YearService;
 
 // What the students store asks of the rest of the application; empty members take
@@ -43,9 +44,9 @@ struct StudentsCollaborators
 };
 
 // The students store: the roster of the viewed year, the enrolment facts of every
-// year, and every write to students, enrolments and annual paths. It is the only
-// writer of these tables. The notes and documents have their own store, reached
-// through noteStore().
+// year, and what follows every write to students, enrolments and annual paths. The
+// writes themselves are made by the stores it owns: the records of one student
+// (recordStore()), and the notes and documents (noteStore()).
 //
 // A write that succeeds asks the alerts for a recomputation (alertsNeedRefresh) where
 // the change can alter an alert, then reloads what the store shows. A failed write
@@ -91,11 +92,17 @@ public:
 
     // The viewed year, else the active year, else none.
     std::optional<QString> viewedYearId() const;
+    // The given year, else the viewed one.
+    std::optional<QString> yearOr(const std::optional<QString>& yearId) const;
+    // The active options' filter of the lists.
+    OptionFilter optionFilter() const;
     YearService& years() const { return *m_years; }
     Settings& settings() const { return *m_settings; }
     // The notes of the open student and the documents; its alert announcements are
     // passed on as this store's own.
     StudentNotesStore& noteStore() const { return *m_noteStore; }
+    // The writes on one student, its enrolments, outcomes and annual paths.
+    StudentRecordsStore& recordStore() const { return *m_recordStore; }
 
     // Per-year lookups (the viewed year when none is given).
     bool isEnrolled(const QString& studentId, const std::optional<QString>& yearId = std::nullopt) const;
@@ -112,35 +119,14 @@ public:
 
     // Loads.
     QCoro::Task<> loadStudents();
+    // What follows a write that succeeded: the alerts are asked for a recomputation
+    // when the change can alter one, then the roster and the facts are read again.
+    QCoro::Task<> afterWrite(bool refreshAlerts);
     QCoro::Task<> loadPersonalTeacherStudentIds();
     QCoro::Task<> loadAtRiskStudentIds();
 
     // The list: the roster filtered, searched and sorted by the four list settings.
     QList<Student> visibleStudents(const QString& searchText) const;
-
-    // Records.
-    QCoro::Task<Student> createStudent(StudentDraft draft);
-    QCoro::Task<> updateStudent(Student student);
-    QCoro::Task<> deleteStudent(Student student);
-    QCoro::Task<> archiveStudent(Student student);
-    QCoro::Task<> unarchiveStudent(Student student);
-    QCoro::Task<QString> generateCode(QString lastName, QString firstName);
-    QCoro::Task<> removePhoto(QString studentId);
-    // Stores the prepared JPEG as the student's photo; returns the stored path.
-    QCoro::Task<QString> setPhoto(QString studentId, QByteArray jpeg);
-
-    // Enrolments, outcomes and annual paths.
-    QCoro::Task<> upsertEnrollment(QString studentId, QString yearId, std::optional<ClassGroup> group);
-    QCoro::Task<> setOutcome(EnrollmentOutcome outcome,
-        QStringList studentIds,
-        std::optional<QString> comment,
-        bool preserveDecidedAt,
-        std::optional<QString> yearId = std::nullopt);
-    QCoro::Task<> activatePAE(QString studentId, QString yearId);
-    QCoro::Task<> deactivatePAE(QString studentId, QString yearId);
-    QCoro::Task<> setPathCourse(QString courseId, bool included, QString studentId, QString yearId);
-    QCoro::Task<> prefillPath(StudyLevel level, QString studentId, QString yearId);
-    QCoro::Task<QList<EnrollmentHistoryItem>> enrollmentHistory(QString studentId);
 
     // Bulk changes.
     QCoro::Task<> setClassGroup(ClassGroup group, QSet<QString> studentIds, QString yearId);
@@ -183,8 +169,6 @@ Q_SIGNALS:
 
 private:
     DatabaseQueue& queue() const;
-    std::optional<QString> yearOr(const std::optional<QString>& yearId) const;
-    OptionFilter optionFilter() const;
     void setStudents(QList<Student> students);
     void setPersonal(QSet<QString> ids);
     void setAtRisk(QSet<QString> ids);
@@ -192,7 +176,6 @@ private:
     void setOutcomeMaps(PerYear<QString, EnrollmentOutcome> outcomes, PerYear<QString, QString> comments);
     void setPAEState(PAEState state);
     void clearPerYear();
-    QCoro::Task<> afterWrite(bool refreshAlerts);
 
     YearService* m_years;
     ActiveOptions* m_options;
@@ -218,4 +201,5 @@ private:
     std::shared_ptr<QHash<QString, QString>> m_nameKeyCache;
 
     std::unique_ptr<StudentNotesStore> m_noteStore;
+    std::unique_ptr<StudentRecordsStore> m_recordStore;
 };

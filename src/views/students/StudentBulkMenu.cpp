@@ -7,6 +7,7 @@
 #include "models/students/StudentTexts.h"
 #include "services/programme/ActiveOptions.h"
 #include "services/programme/YearService.h"
+#include "services/students/StudentRecordsStore.h"
 #include "services/students/StudentsViewModel.h"
 #include "views/lists/BulkActionState.h"
 #include "views/style/Icons.h"
@@ -69,7 +70,7 @@ QCoro::Task<std::optional<QString>> runOutcome(StudentsViewModel* store,
     int skipped)
 {
     if (!targets.isEmpty()) {
-        co_await store->setOutcome(outcome, targets, std::nullopt, false, yearId);
+        co_await store->recordStore().setOutcome(outcome, targets, std::nullopt, false, yearId);
     }
     co_return StudentTexts::skippedNotice(label, skipped);
 }

@@ -14,6 +14,7 @@
 #include "services/access/EditAccess.h"
 #include "services/courses/CoursesViewModel.h"
 #include "services/programme/YearService.h"
+#include "services/students/StudentRecordsStore.h"
 #include "services/students/StudentsViewModel.h"
 #include "services/sync/SyncService.h"
 #include "views/students/StudentAttendanceTab.h"
@@ -239,7 +240,7 @@ void StudentDetailView::reloadComment()
 QCoro::Task<> StudentDetailView::loadHistory(QString studentId)
 {
     const LoadGuard::Ticket ticket = m_historyLoads.begin(this);
-    QList<EnrollmentHistoryItem> history = co_await m_context.students->enrollmentHistory(studentId);
+    QList<EnrollmentHistoryItem> history = co_await m_context.students->recordStore().enrollmentHistory(studentId);
     if (!ticket.isCurrent()) {
         co_return;
     }
@@ -460,7 +461,7 @@ QCoro::Task<> StudentDetailView::runArchive(Student student)
     const LoadGuard::Ticket ticket = LoadGuard::watch(this);
     std::optional<QString> failure;
     try {
-        co_await m_context.students->archiveStudent(student);
+        co_await m_context.students->recordStore().archiveStudent(student);
     } catch (const std::exception& error) {
         failure = AppError::messageOf(error);
     }
@@ -481,7 +482,7 @@ QCoro::Task<> StudentDetailView::runUnarchive(Student student)
     const LoadGuard::Ticket ticket = LoadGuard::watch(this);
     std::optional<QString> failure;
     try {
-        co_await m_context.students->unarchiveStudent(student);
+        co_await m_context.students->recordStore().unarchiveStudent(student);
     } catch (const std::exception& error) {
         failure = AppError::messageOf(error);
     }
@@ -515,7 +516,7 @@ QCoro::Task<> StudentDetailView::runDelete(Student student)
     const std::function<void()> onDeleted = m_callbacks.onDeleted;
     std::optional<QString> failure;
     try {
-        co_await m_context.students->deleteStudent(student);
+        co_await m_context.students->recordStore().deleteStudent(student);
     } catch (const std::exception& error) {
         failure = AppError::messageOf(error);
     }
@@ -554,7 +555,7 @@ QCoro::Task<> StudentDetailView::runPhoto(QString studentId, QString file, bool 
     std::optional<QString> failure;
     if (const std::optional<StudentPhoto::Chosen> chosen = StudentPhoto::read(file)) {
         try {
-            co_await m_context.students->setPhoto(studentId, chosen->jpeg);
+            co_await m_context.students->recordStore().setPhoto(studentId, chosen->jpeg);
             co_await m_context.students->loadStudents();
         } catch (const std::exception& error) {
             failure = AppError::messageOf(error);
@@ -605,7 +606,7 @@ QCoro::Task<> StudentDetailView::runPhotoRemoval(QString studentId)
     const LoadGuard::Ticket ticket = LoadGuard::watch(this);
     std::optional<QString> failure;
     try {
-        co_await m_context.students->removePhoto(studentId);
+        co_await m_context.students->recordStore().removePhoto(studentId);
     } catch (const std::exception& error) {
         failure = AppError::messageOf(error);
     }
@@ -660,7 +661,7 @@ QCoro::Task<> StudentDetailView::runOutcome(QString studentId,
     const LoadGuard::Ticket ticket = LoadGuard::watch(this);
     std::optional<QString> failure;
     try {
-        co_await m_context.students->setOutcome(outcome, { studentId }, comment, keepDate, yearId);
+        co_await m_context.students->recordStore().setOutcome(outcome, { studentId }, comment, keepDate, yearId);
         co_await m_context.students->loadStudents();
     } catch (const std::exception& error) {
         failure = AppError::messageOf(error);
@@ -679,5 +680,5 @@ void StudentDetailView::activatePath()
 
 QCoro::Task<> StudentDetailView::runActivatePath(QString studentId, QString yearId)
 {
-    co_await m_context.students->activatePAE(studentId, yearId);
+    co_await m_context.students->recordStore().activatePAE(studentId, yearId);
 }

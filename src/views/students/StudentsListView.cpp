@@ -25,6 +25,7 @@
 #include "services/core/AppNotifications.h"
 #include "services/programme/ActiveOptions.h"
 #include "services/programme/YearService.h"
+#include "services/students/StudentRecordsStore.h"
 #include "services/students/StudentsViewModel.h"
 #include "services/sync/SyncService.h"
 #include "views/lists/BulkActionPresentation.h"
@@ -540,7 +541,8 @@ void StudentsListView::openForm(std::optional<Student> editing)
     }
     StudentFormServices services;
     StudentsViewModel* store = &m_students;
-    services.proposeCode = [store](QString last, QString first) { return store->generateCode(last, first); };
+    services.proposeCode
+        = [store](QString last, QString first) { return store->recordStore().generateCode(last, first); };
     services.findExisting = [store](QString code, QString last, QString first, std::optional<QString> excluding) {
         return store->findExisting(code, last, first, excluding);
     };
@@ -612,7 +614,7 @@ QCoro::Task<> StudentsListView::save(
     std::optional<QString> failure;
     try {
         if (!editing) {
-            const Student created = co_await store->createStudent(draft);
+            const Student created = co_await store->recordStore().createStudent(draft);
             rememberChoices(*settings, draft);
             if (self) {
                 // The new student is selected, which opens its section.
@@ -620,13 +622,13 @@ QCoro::Task<> StudentsListView::save(
             }
         } else {
             const Student updated = draft.editedStudent(*editing);
-            co_await store->updateStudent(updated);
+            co_await store->recordStore().updateStudent(updated);
             if (!draft.selectedPhotoJpeg.isEmpty()) {
-                co_await store->setPhoto(updated.id, draft.selectedPhotoJpeg);
+                co_await store->recordStore().setPhoto(updated.id, draft.selectedPhotoJpeg);
                 co_await store->loadStudents();
             }
             if (const auto year = store->viewedYearId()) {
-                co_await store->upsertEnrollment(updated.id, *year, draft.classGroup);
+                co_await store->recordStore().upsertEnrollment(updated.id, *year, draft.classGroup);
             }
         }
     } catch (const std::exception& error) {
@@ -696,8 +698,8 @@ QCoro::Task<> StudentsListView::runDuplicate(QPointer<StudentsListView> self, St
     std::optional<Student> copy;
     std::optional<QString> failure;
     try {
-        draft.internalCode = co_await store->generateCode(student.lastName, student.firstName);
-        copy = co_await store->createStudent(draft);
+        draft.internalCode = co_await store->recordStore().generateCode(student.lastName, student.firstName);
+        copy = co_await store->recordStore().createStudent(draft);
     } catch (const std::exception& error) {
         failure = AppError::messageOf(error);
     }
