@@ -10,6 +10,7 @@
 #include "services/core/DatabaseService.h"
 #include "services/programme/ActiveOptions.h"
 #include "services/programme/YearService.h"
+#include "services/students/StudentBulkStore.h"
 #include "services/students/StudentNotesStore.h"
 #include "services/students/StudentRecordsStore.h"
 #include "services/sync/LocalOnly.h"
@@ -259,9 +260,9 @@ StudentsViewModel::StudentsViewModel(
     , m_teacherId(collaborators.currentTeacherId
               ? collaborators.currentTeacherId
               : std::function<std::optional<QString>()>([]() { return CurrentTeacher::id(); }))
-    , m_nameKeyCache(std::make_shared<QHash<QString, QString>>())
     , m_noteStore(std::make_unique<StudentNotesStore>(database, *m_settings, m_teacherId))
     , m_recordStore(std::make_unique<StudentRecordsStore>(*this, database))
+    , m_bulkStore(std::make_unique<StudentBulkStore>(*this, database))
 {
     connect(m_noteStore.get(), &StudentNotesStore::alertsNeedRefresh, this, &StudentsViewModel::alertsNeedRefresh);
 }

@@ -17,7 +17,6 @@
 #include "models/programme/OptionFilter.h"
 #include "models/programme/StudyLevel.h"
 #include "models/students/EnrollmentHistoryItem.h"
-#include "models/students/ExistingStudentMatch.h"
 #include "models/students/Student.h"
 #include "models/students/StudentDraft.h"
 #include "models/students/StudentEnrollment.h"
@@ -29,6 +28,7 @@ class ActiveOptions;
 class Database;
 class DatabaseQueue;
 class Settings;
+class StudentBulkStore;
 class StudentNotesStore;
 class StudentRecordsStore;
 class YearService;
@@ -46,7 +46,8 @@ struct StudentsCollaborators
 // The students store: the roster of the viewed year, the enrolment facts of every
 // year, and what follows every write to students, enrolments and annual paths. The
 // writes themselves are made by the stores it owns: the records of one student
-// (recordStore()), and the notes and documents (noteStore()).
+// (recordStore()), the changes over several students and the matching of students
+// already stored (bulkStore()), and the notes and documents (noteStore()).
 //
 // A write that succeeds asks the alerts for a recomputation (alertsNeedRefresh) where
 // the change can alter an alert, then reloads what the store shows. A failed write
@@ -103,6 +104,8 @@ public:
     StudentNotesStore& noteStore() const { return *m_noteStore; }
     // The writes on one student, its enrolments, outcomes and annual paths.
     StudentRecordsStore& recordStore() const { return *m_recordStore; }
+    // The changes over several students, and the finding of students already stored.
+    StudentBulkStore& bulkStore() const { return *m_bulkStore; }
 
     // Per-year lookups (the viewed year when none is given).
     bool isEnrolled(const QString& studentId, const std::optional<QString>& yearId = std::nullopt) const;
@@ -127,26 +130,6 @@ public:
 
     // The list: the roster filtered, searched and sorted by the four list settings.
     QList<Student> visibleStudents(const QString& searchText) const;
-
-    // Bulk changes.
-    QCoro::Task<> setClassGroup(ClassGroup group, QSet<QString> studentIds, QString yearId);
-    QCoro::Task<int> setBranch(std::optional<Branch> branch, QSet<QString> studentIds, std::optional<QString> yearId);
-    QCoro::Task<> setArchived(bool archived, QSet<QString> studentIds);
-    QCoro::Task<> deleteStudents(QSet<QString> studentIds);
-    QCoro::Task<QString> deletionImpact(QSet<QString> studentIds);
-
-    // Existing students.
-    QCoro::Task<std::optional<ExistingStudentMatch>> findExisting(
-        QString code, QString lastName, QString firstName, std::optional<QString> excludingId);
-    QCoro::Task<> enrollExisting(
-        QString studentId, QString yearId, std::optional<ClassGroup> group, std::optional<Branch> branch);
-    // Puts a known student into a year inside the caller's write.
-    static void writeEnrollment(Database& db,
-        const QString& studentId,
-        const QString& yearId,
-        const std::optional<ClassGroup>& group,
-        const std::optional<Branch>& branch);
-    static QString nameKey(const QString& text);
 
     // The students of the teacher in the year (every year when none), optionally
     // restricted to courses; runs inside the caller's read.
@@ -197,9 +180,7 @@ private:
     // Where the file stood when the enrolment facts above were read: they are read
     // again only once it changed.
     std::optional<DataStamp> m_enrolmentStamp;
-    // Name keys by text, touched only inside reads (which run one at a time).
-    std::shared_ptr<QHash<QString, QString>> m_nameKeyCache;
-
     std::unique_ptr<StudentNotesStore> m_noteStore;
     std::unique_ptr<StudentRecordsStore> m_recordStore;
+    std::unique_ptr<StudentBulkStore> m_bulkStore;
 };

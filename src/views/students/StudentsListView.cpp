@@ -25,6 +25,7 @@
 #include "services/core/AppNotifications.h"
 #include "services/programme/ActiveOptions.h"
 #include "services/programme/YearService.h"
+#include "services/students/StudentBulkStore.h"
 #include "services/students/StudentRecordsStore.h"
 #include "services/students/StudentsViewModel.h"
 #include "services/sync/SyncService.h"
@@ -544,7 +545,7 @@ void StudentsListView::openForm(std::optional<Student> editing)
     services.proposeCode
         = [store](QString last, QString first) { return store->recordStore().generateCode(last, first); };
     services.findExisting = [store](QString code, QString last, QString first, std::optional<QString> excluding) {
-        return store->findExisting(code, last, first, excluding);
+        return store->bulkStore().findExisting(code, last, first, excluding);
     };
     services.groupCounts = [store](std::optional<Branch> branch) {
         return store->years().groupCounts(
@@ -659,7 +660,7 @@ QCoro::Task<> StudentsListView::enroll(
     StudentsViewModel* store = &self->m_students;
     std::optional<QString> failure;
     try {
-        co_await store->enrollExisting(studentId, *year, draft.classGroup, draft.branch);
+        co_await store->bulkStore().enrollExisting(studentId, *year, draft.classGroup, draft.branch);
     } catch (const std::exception& error) {
         failure = AppError::messageOf(error);
     }
