@@ -23,6 +23,7 @@
 #include "models/students/StudentListFilter.h"
 #include "services/core/LoadGuard.h"
 #include "services/core/StoreBase.h"
+#include "services/students/StudentEnrolmentFacts.h"
 
 class ActiveOptions;
 class Database;
@@ -60,17 +61,6 @@ class StudentsViewModel : public StoreBase
 public:
     using Collaborators = StudentsCollaborators;
 
-    template <typename K, typename V> using PerYear = QHash<QString, QHash<K, V>>;
-
-    // The enrolment facts of every year, as one read gives them.
-    struct PAEState
-    {
-        QHash<QString, QSet<QString>> pae;
-        QHash<QString, QSet<QString>> enrolled;
-        PerYear<QString, ClassGroup> groups;
-        PerYear<QString, QSet<QString>> paths;
-    };
-
     explicit StudentsViewModel(DatabaseService& database,
         QObject* parent = nullptr,
         StoreLoads& loads = StoreLoads::shared(),
@@ -84,12 +74,8 @@ public:
     const QSet<QString>& personalTeacherStudentIds() const { return m_personal; }
     const QSet<QString>& atRiskStudentIds() const { return m_atRisk; }
     const QSet<QString>& localOnlyStudentIds() const { return m_localOnly; }
-    const PerYear<QString, EnrollmentOutcome>& outcomesByYear() const { return m_outcomes; }
-    const PerYear<QString, QString>& outcomeCommentsByYear() const { return m_comments; }
-    const PerYear<QString, QSet<QString>>& pathsByYear() const { return m_state.paths; }
-    const QHash<QString, QSet<QString>>& paeByYear() const { return m_state.pae; }
-    const PerYear<QString, ClassGroup>& groupsByYear() const { return m_state.groups; }
-    const QHash<QString, QSet<QString>>& enrolledByYear() const { return m_state.enrolled; }
+    // The enrolment facts of every year.
+    const StudentEnrolmentFacts& enrolmentFacts() const { return m_facts; }
 
     // The viewed year, else the active year, else none.
     std::optional<QString> viewedYearId() const;
@@ -138,14 +124,13 @@ public:
         const std::optional<QString>& yearId,
         const std::optional<QSet<QString>>& courseIds,
         const OptionFilter& filter);
-    static PAEState readPAEState(Database& db);
 
 Q_SIGNALS:
     void studentsChanged();
     void personalTeacherStudentIdsChanged();
     void atRiskStudentIdsChanged();
     void localOnlyStudentIdsChanged();
-    // One of the six per-year maps changed.
+    // The enrolment facts changed.
     void enrolmentFactsChanged();
     // A change that can alter an alert was written.
     void alertsNeedRefresh();
@@ -156,8 +141,7 @@ private:
     void setPersonal(QSet<QString> ids);
     void setAtRisk(QSet<QString> ids);
     void setLocalOnly(QSet<QString> ids);
-    void setOutcomeMaps(PerYear<QString, EnrollmentOutcome> outcomes, PerYear<QString, QString> comments);
-    void setPAEState(PAEState state);
+    void setEnrolmentFacts(StudentEnrolmentFacts facts);
     void clearPerYear();
 
     YearService* m_years;
@@ -174,9 +158,7 @@ private:
     QSet<QString> m_personal;
     QSet<QString> m_atRisk;
     QSet<QString> m_localOnly;
-    PerYear<QString, EnrollmentOutcome> m_outcomes;
-    PerYear<QString, QString> m_comments;
-    PAEState m_state;
+    StudentEnrolmentFacts m_facts;
     // Where the file stood when the enrolment facts above were read: they are read
     // again only once it changed.
     std::optional<DataStamp> m_enrolmentStamp;

@@ -36,7 +36,7 @@ TEST_F(StudentsRosterTest, RosterHoldsTheViewedYearsEnrolmentsWithTheirGroupsAnd
     EXPECT_EQ(m_store->outcome(lea), EnrollmentOutcome::Pending) << "unknown outcome text";
     EXPECT_EQ(m_store->outcome(away, m_lastYear), EnrollmentOutcome::Passed);
     EXPECT_TRUE(m_store->outcomeComment(away, m_lastYear).isEmpty());
-    EXPECT_FALSE(m_store->outcomeCommentsByYear().value(m_lastYear).contains(away));
+    EXPECT_FALSE(m_store->enrolmentFacts().comments.value(m_lastYear).contains(away));
     EXPECT_TRUE(m_store->isEnrolled(old, m_lastYear));
     EXPECT_FALSE(m_store->classGroup(old, m_lastYear).has_value()) << "a group text that does not parse";
     EXPECT_TRUE(m_store->hasPAE(lea));
@@ -57,7 +57,7 @@ TEST_F(StudentsRosterTest, WithoutAnyYearEveryStudentIsListedWithTheRowsGroupAnd
 
     ASSERT_EQ(m_store->students().size(), 1);
     EXPECT_EQ(m_store->students().first().classGroup->rawValue(), QStringLiteral("BAC3"));
-    EXPECT_TRUE(m_store->enrolledByYear().isEmpty());
+    EXPECT_TRUE(m_store->enrolmentFacts().enrolled.isEmpty());
     EXPECT_FALSE(m_store->isEnrolled(tom));
     EXPECT_TRUE(m_store->atRiskStudentIds().isEmpty());
 }
@@ -88,8 +88,8 @@ TEST_F(StudentsRosterTest, AFailedReadEmptiesTheRosterAndTheFactsWithoutFailingT
     QSignalSpy roster(m_store.get(), &StudentsViewModel::studentsChanged);
     load();
     EXPECT_TRUE(m_store->students().isEmpty()) << "the enrolment-state read failed";
-    EXPECT_TRUE(m_store->enrolledByYear().isEmpty());
-    EXPECT_TRUE(m_store->outcomesByYear().isEmpty());
+    EXPECT_TRUE(m_store->enrolmentFacts().enrolled.isEmpty());
+    EXPECT_TRUE(m_store->enrolmentFacts().outcomes.isEmpty());
     EXPECT_FALSE(m_store->isLoading());
     EXPECT_GE(roster.count(), 1);
 }
