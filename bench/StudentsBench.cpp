@@ -17,6 +17,7 @@
 #include "services/core/StoreLoads.h"
 #include "services/programme/ActiveOptions.h"
 #include "services/programme/YearService.h"
+#include "services/students/StudentBulkStore.h"
 #include "services/students/StudentsViewModel.h"
 #include "support/BenchSchool.h"
 #include "support/LargeSchool.h"
@@ -211,8 +212,8 @@ void BM_StudentsExistingMatch(benchmark::State& state)
 {
     Fixture& f = fixture();
     for (auto _ : state) {
-        auto match = run(
-            f.store->findExisting(QString(), QStringLiteral("Personne"), QStringLiteral("Inconnue"), std::nullopt));
+        auto match = run(f.store->bulkStore().findExisting(
+            QString(), QStringLiteral("Personne"), QStringLiteral("Inconnue"), std::nullopt));
         benchmark::DoNotOptimize(match);
     }
 }

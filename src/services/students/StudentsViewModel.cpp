@@ -10,14 +10,13 @@
 #include "services/core/DatabaseService.h"
 #include "services/programme/ActiveOptions.h"
 #include "services/programme/YearService.h"
+#include "services/students/StudentBulkStore.h"
+#include "services/students/StudentEnrolmentFacts.h"
+#include "services/students/StudentNotesStore.h"
+#include "services/students/StudentRecordsStore.h"
 #include "services/sync/LocalOnly.h"
 
 namespace {
-
-bool samePAEState(const StudentsViewModel::PAEState& a, const StudentsViewModel::PAEState& b)
-{
-    return a.pae == b.pae && a.enrolled == b.enrolled && a.groups == b.groups && a.paths == b.paths;
-}
 
 QString studentColumns()
 {
@@ -57,52 +56,22 @@ QList<Student> readAllStudents(Database& db, const OptionFilter& filter)
         filter);
 }
 
-struct OutcomeMaps
-{
-    StudentsViewModel::PerYear<QString, EnrollmentOutcome> outcomes;
-    StudentsViewModel::PerYear<QString, QString> comments;
-};
-
-OutcomeMaps readOutcomes(Database& db)
-{
-    OutcomeMaps maps;
-    db.visitRows(QStringLiteral("SELECT year_id, student_id, outcome, outcome_comment FROM student_enrollments"),
-        {},
-        [&maps](const RowValues& row) {
-            const QString year = row.textAt(0);
-            const QString student = row.textAt(1);
-            const auto outcome
-                = row.kindAt(2) == ValueKind::Text ? enumFromText<EnrollmentOutcome>(row.textViewAt(2)) : std::nullopt;
-            maps.outcomes[year].insert(student, outcome.value_or(EnrollmentOutcome::Pending));
-            if (row.kindAt(3) == ValueKind::Text) {
-                const QString comment = row.textAt(3);
-                if (!comment.isEmpty()) {
-                    maps.comments[year].insert(student, comment);
-                }
-            }
-            return true;
-        });
-    return maps;
-}
-
 // The enrolment facts of every year; none when the file has not changed since `known`.
-struct EnrolmentFacts
+struct EnrolmentRead
 {
     DataStamp stamp;
-    std::optional<OutcomeMaps> maps;
-    std::optional<StudentsViewModel::PAEState> state;
+    std::optional<StudentEnrolmentFacts> facts;
 };
 
-EnrolmentFacts readEnrolmentFacts(Database& db, const std::optional<DataStamp>& known)
+EnrolmentRead readEnrolmentFacts(Database& db, const std::optional<DataStamp>& known)
 {
-    EnrolmentFacts facts;
-    facts.stamp = db.stamp();
-    if (known && *known == facts.stamp) {
-        return facts;
+    EnrolmentRead read;
+    read.stamp = db.stamp();
+    if (known && *known == read.stamp) {
+        return read;
     }
-    facts.maps = readOutcomes(db);
-    facts.state = StudentsViewModel::readPAEState(db);
-    return facts;
+    read.facts = StudentEnrolmentFacts::read(db);
+    return read;
 }
 
 QSet<QString> idSet(Database& db, const QString& sql, const QVariantList& args)
@@ -236,16 +205,6 @@ QSet<QString> readAtRisk(Database& db, const QString& yearId, const RiskThreshol
     return ids;
 }
 
-template <typename K, typename V>
-V lookup(const QHash<QString, QHash<K, V>>& map, const QString& year, const K& key, V fallback)
-{
-    const auto y = map.constFind(year);
-    if (y == map.constEnd()) {
-        return fallback;
-    }
-    return y->value(key, fallback);
-}
-
 } // namespace
 
 StudentsViewModel::StudentsViewModel(
@@ -257,8 +216,11 @@ StudentsViewModel::StudentsViewModel(
     , m_teacherId(collaborators.currentTeacherId
               ? collaborators.currentTeacherId
               : std::function<std::optional<QString>()>([]() { return CurrentTeacher::id(); }))
-    , m_nameKeyCache(std::make_shared<QHash<QString, QString>>())
+    , m_noteStore(std::make_unique<StudentNotesStore>(database, *m_settings, m_teacherId))
+    , m_recordStore(std::make_unique<StudentRecordsStore>(*this, database))
+    , m_bulkStore(std::make_unique<StudentBulkStore>(*this, database))
 {
+    connect(m_noteStore.get(), &StudentNotesStore::alertsNeedRefresh, this, &StudentsViewModel::alertsNeedRefresh);
 }
 
 StudentsViewModel::~StudentsViewModel() = default;
@@ -321,19 +283,19 @@ void StudentsViewModel::setLocalOnly(QSet<QString> ids)
     }
 }
 
-void StudentsViewModel::setOutcomeMaps(PerYear<QString, EnrollmentOutcome> outcomes, PerYear<QString, QString> comments)
+// The outcomes and the enrolments each announce their own change, the outcomes first.
+void StudentsViewModel::setEnrolmentFacts(StudentEnrolmentFacts facts)
 {
-    if (outcomes != m_outcomes || comments != m_comments) {
-        m_outcomes = std::move(outcomes);
-        m_comments = std::move(comments);
+    if (!facts.sameOutcomes(m_facts)) {
+        m_facts.outcomes = std::move(facts.outcomes);
+        m_facts.comments = std::move(facts.comments);
         Q_EMIT enrolmentFactsChanged();
     }
-}
-
-void StudentsViewModel::setPAEState(PAEState state)
-{
-    if (!samePAEState(state, m_state)) {
-        m_state = std::move(state);
+    if (!facts.sameEnrolments(m_facts)) {
+        m_facts.pae = std::move(facts.pae);
+        m_facts.enrolled = std::move(facts.enrolled);
+        m_facts.groups = std::move(facts.groups);
+        m_facts.paths = std::move(facts.paths);
         Q_EMIT enrolmentFactsChanged();
     }
 }
@@ -341,14 +303,7 @@ void StudentsViewModel::setPAEState(PAEState state)
 void StudentsViewModel::clearPerYear()
 {
     m_enrolmentStamp.reset();
-    setOutcomeMaps({}, {});
-    setPAEState({});
-}
-
-void StudentsViewModel::setNotes(QList<StudentNote> notes)
-{
-    m_notes = std::move(notes);
-    Q_EMIT notesChanged();
+    setEnrolmentFacts({});
 }
 
 // --- lookups ---
@@ -356,7 +311,7 @@ void StudentsViewModel::setNotes(QList<StudentNote> notes)
 bool StudentsViewModel::isEnrolled(const QString& studentId, const std::optional<QString>& yearId) const
 {
     const auto year = yearOr(yearId);
-    return year && m_state.enrolled.value(*year).contains(studentId);
+    return year && m_facts.isEnrolled(studentId, *year);
 }
 
 std::optional<ClassGroup> StudentsViewModel::classGroup(
@@ -366,21 +321,13 @@ std::optional<ClassGroup> StudentsViewModel::classGroup(
     if (!year) {
         return std::nullopt;
     }
-    const auto y = m_state.groups.constFind(*year);
-    if (y == m_state.groups.constEnd()) {
-        return std::nullopt;
-    }
-    const auto g = y->constFind(studentId);
-    if (g == y->constEnd()) {
-        return std::nullopt;
-    }
-    return *g;
+    return m_facts.classGroup(studentId, *year);
 }
 
 bool StudentsViewModel::hasPAE(const QString& studentId, const std::optional<QString>& yearId) const
 {
     const auto year = yearOr(yearId);
-    return year && m_state.pae.value(*year).contains(studentId);
+    return year && m_facts.hasPAE(studentId, *year);
 }
 
 QSet<QString> StudentsViewModel::pathCourseIds(const QString& studentId, const std::optional<QString>& yearId) const
@@ -389,7 +336,7 @@ QSet<QString> StudentsViewModel::pathCourseIds(const QString& studentId, const s
     if (!year) {
         return {};
     }
-    return lookup(m_state.paths, *year, studentId, QSet<QString>());
+    return m_facts.pathCourseIds(studentId, *year);
 }
 
 EnrollmentOutcome StudentsViewModel::outcome(const QString& studentId, const std::optional<QString>& yearId) const
@@ -398,7 +345,7 @@ EnrollmentOutcome StudentsViewModel::outcome(const QString& studentId, const std
     if (!year) {
         return EnrollmentOutcome::Pending;
     }
-    return lookup(m_outcomes, *year, studentId, EnrollmentOutcome::Pending);
+    return m_facts.outcome(studentId, *year);
 }
 
 QString StudentsViewModel::outcomeComment(const QString& studentId, const std::optional<QString>& yearId) const
@@ -407,7 +354,7 @@ QString StudentsViewModel::outcomeComment(const QString& studentId, const std::o
     if (!year) {
         return {};
     }
-    return lookup(m_comments, *year, studentId, QString());
+    return m_facts.outcomeComment(studentId, *year);
 }
 
 std::optional<StudyLevel> StudentsViewModel::repeatedLevel(
@@ -467,7 +414,7 @@ QCoro::Task<> StudentsViewModel::loadStudents()
         }
         if (roster) {
             setStudents(std::move(*roster));
-            std::optional<EnrolmentFacts> facts;
+            std::optional<EnrolmentRead> facts;
             try {
                 facts = co_await queue().read(
                     [known = m_enrolmentStamp](Database& db) { return readEnrolmentFacts(db, known); });
@@ -477,9 +424,8 @@ QCoro::Task<> StudentsViewModel::loadStudents()
             if (!ticket) {
                 co_return;
             }
-            if (facts && facts->maps && facts->state) {
-                setOutcomeMaps(std::move(facts->maps->outcomes), std::move(facts->maps->comments));
-                setPAEState(std::move(*facts->state));
+            if (facts && facts->facts) {
+                setEnrolmentFacts(std::move(*facts->facts));
                 m_enrolmentStamp = facts->stamp;
             }
         }
@@ -577,6 +523,14 @@ QCoro::Task<> StudentsViewModel::loadAtRiskStudentIds()
     }
 }
 
+QCoro::Task<> StudentsViewModel::afterWrite(bool refreshAlerts)
+{
+    if (refreshAlerts) {
+        Q_EMIT alertsNeedRefresh();
+    }
+    co_await loadStudents();
+}
+
 QList<Student> StudentsViewModel::visibleStudents(const QString& searchText) const
 {
     return StudentListFilter::apply(
@@ -621,32 +575,4 @@ QSet<QString> StudentsViewModel::personalStudentIds(Database& db,
         + QStringLiteral(")) OR (e.has_pae = 1 AND EXISTS (SELECT 1 FROM student_path_courses p "
                          "WHERE p.student_id = e.student_id AND p.year_id = e.year_id AND p.course_id = c.id)))");
     return idSet(db, sql, args);
-}
-
-StudentsViewModel::PAEState StudentsViewModel::readPAEState(Database& db)
-{
-    PAEState state;
-    db.visitRows(QStringLiteral("SELECT year_id, student_id, class_group, has_pae FROM student_enrollments"),
-        {},
-        [&state](const RowValues& row) {
-            const QString year = row.textAt(0);
-            const QString student = row.textAt(1);
-            state.enrolled[year].insert(student);
-            if (row.kindAt(3) != ValueKind::Null && row.integerAt(3) != 0) {
-                state.pae[year].insert(student);
-            }
-            if (row.kindAt(2) == ValueKind::Text) {
-                if (const auto group = ClassGroup::parse(row.textAt(2))) {
-                    state.groups[year].insert(student, *group);
-                }
-            }
-            return true;
-        });
-    db.visitRows(QStringLiteral("SELECT year_id, student_id, course_id FROM student_path_courses"),
-        {},
-        [&state](const RowValues& row) {
-            state.paths[row.textAt(0)][row.textAt(1)].insert(row.textAt(2));
-            return true;
-        });
-    return state;
 }

@@ -17,20 +17,21 @@
 #include "models/programme/OptionFilter.h"
 #include "models/programme/StudyLevel.h"
 #include "models/students/EnrollmentHistoryItem.h"
-#include "models/students/ExistingStudentMatch.h"
 #include "models/students/Student.h"
-#include "models/students/StudentAttachment.h"
 #include "models/students/StudentDraft.h"
 #include "models/students/StudentEnrollment.h"
 #include "models/students/StudentListFilter.h"
-#include "models/students/StudentNote.h"
 #include "services/core/LoadGuard.h"
 #include "services/core/StoreBase.h"
+#include "services/students/StudentEnrolmentFacts.h"
 
 class ActiveOptions;
 class Database;
 class DatabaseQueue;
 class Settings;
+class StudentBulkStore;
+class StudentNotesStore;
+class StudentRecordsStore;
 class YearService;
 
 // What the students store asks of the rest of the application; empty members take
@@ -44,8 +45,10 @@ struct StudentsCollaborators
 };
 
 // The students store: the roster of the viewed year, the enrolment facts of every
-// year, the notes of the open student, and every write to students, enrolments,
-// annual paths, notes and documents. It is the only writer of these tables.
+// year, and what follows every write to students, enrolments and annual paths. The
+// writes themselves are made by the stores it owns: the records of one student
+// (recordStore()), the changes over several students and the matching of students
+// already stored (bulkStore()), and the notes and documents (noteStore()).
 //
 // A write that succeeds asks the alerts for a recomputation (alertsNeedRefresh) where
 // the change can alter an alert, then reloads what the store shows. A failed write
@@ -57,17 +60,6 @@ class StudentsViewModel : public StoreBase
 
 public:
     using Collaborators = StudentsCollaborators;
-
-    template <typename K, typename V> using PerYear = QHash<QString, QHash<K, V>>;
-
-    // The enrolment facts of every year, as one read gives them.
-    struct PAEState
-    {
-        QHash<QString, QSet<QString>> pae;
-        QHash<QString, QSet<QString>> enrolled;
-        PerYear<QString, ClassGroup> groups;
-        PerYear<QString, QSet<QString>> paths;
-    };
 
     explicit StudentsViewModel(DatabaseService& database,
         QObject* parent = nullptr,
@@ -82,20 +74,24 @@ public:
     const QSet<QString>& personalTeacherStudentIds() const { return m_personal; }
     const QSet<QString>& atRiskStudentIds() const { return m_atRisk; }
     const QSet<QString>& localOnlyStudentIds() const { return m_localOnly; }
-    const PerYear<QString, EnrollmentOutcome>& outcomesByYear() const { return m_outcomes; }
-    const PerYear<QString, QString>& outcomeCommentsByYear() const { return m_comments; }
-    const PerYear<QString, QSet<QString>>& pathsByYear() const { return m_state.paths; }
-    const QHash<QString, QSet<QString>>& paeByYear() const { return m_state.pae; }
-    const PerYear<QString, ClassGroup>& groupsByYear() const { return m_state.groups; }
-    const QHash<QString, QSet<QString>>& enrolledByYear() const { return m_state.enrolled; }
-    const QList<StudentNote>& notes() const { return m_notes; }
-    const QHash<QString, QString>& noteAuthorNames() const { return m_authorNames; }
-    const std::optional<QString>& myTeacherId() const { return m_myTeacherId; }
+    // The enrolment facts of every year.
+    const StudentEnrolmentFacts& enrolmentFacts() const { return m_facts; }
 
     // The viewed year, else the active year, else none.
     std::optional<QString> viewedYearId() const;
+    // The given year, else the viewed one.
+    std::optional<QString> yearOr(const std::optional<QString>& yearId) const;
+    // The active options' filter of the lists.
+    OptionFilter optionFilter() const;
     YearService& years() const { return *m_years; }
     Settings& settings() const { return *m_settings; }
+    // The notes of the open student and the documents; its alert announcements are
+    // passed on as this store's own.
+    StudentNotesStore& noteStore() const { return *m_noteStore; }
+    // The writes on one student, its enrolments, outcomes and annual paths.
+    StudentRecordsStore& recordStore() const { return *m_recordStore; }
+    // The changes over several students, and the finding of students already stored.
+    StudentBulkStore& bulkStore() const { return *m_bulkStore; }
 
     // Per-year lookups (the viewed year when none is given).
     bool isEnrolled(const QString& studentId, const std::optional<QString>& yearId = std::nullopt) const;
@@ -112,67 +108,14 @@ public:
 
     // Loads.
     QCoro::Task<> loadStudents();
+    // What follows a write that succeeded: the alerts are asked for a recomputation
+    // when the change can alter one, then the roster and the facts are read again.
+    QCoro::Task<> afterWrite(bool refreshAlerts);
     QCoro::Task<> loadPersonalTeacherStudentIds();
     QCoro::Task<> loadAtRiskStudentIds();
 
     // The list: the roster filtered, searched and sorted by the four list settings.
     QList<Student> visibleStudents(const QString& searchText) const;
-
-    // Records.
-    QCoro::Task<Student> createStudent(StudentDraft draft);
-    QCoro::Task<> updateStudent(Student student);
-    QCoro::Task<> deleteStudent(Student student);
-    QCoro::Task<> archiveStudent(Student student);
-    QCoro::Task<> unarchiveStudent(Student student);
-    QCoro::Task<QString> generateCode(QString lastName, QString firstName);
-    QCoro::Task<> removePhoto(QString studentId);
-    // Stores the prepared JPEG as the student's photo; returns the stored path.
-    QCoro::Task<QString> setPhoto(QString studentId, QByteArray jpeg);
-
-    // Enrolments, outcomes and annual paths.
-    QCoro::Task<> upsertEnrollment(QString studentId, QString yearId, std::optional<ClassGroup> group);
-    QCoro::Task<> setOutcome(EnrollmentOutcome outcome,
-        QStringList studentIds,
-        std::optional<QString> comment,
-        bool preserveDecidedAt,
-        std::optional<QString> yearId = std::nullopt);
-    QCoro::Task<> activatePAE(QString studentId, QString yearId);
-    QCoro::Task<> deactivatePAE(QString studentId, QString yearId);
-    QCoro::Task<> setPathCourse(QString courseId, bool included, QString studentId, QString yearId);
-    QCoro::Task<> prefillPath(StudyLevel level, QString studentId, QString yearId);
-    QCoro::Task<QList<EnrollmentHistoryItem>> enrollmentHistory(QString studentId);
-
-    // Notes and documents.
-    QCoro::Task<> loadNotes(QString studentId);
-    QCoro::Task<> addNote(QString studentId, QString content, NoteType type, bool isPrivate);
-    QCoro::Task<> updateNote(StudentNote note, QString content, NoteType type);
-    QCoro::Task<> setNotePrivate(StudentNote note, bool isPrivate);
-    QCoro::Task<> deleteNote(StudentNote note);
-    QCoro::Task<QList<StudentAttachment>> loadAttachments(QString studentId);
-    QCoro::Task<StudentAttachment> addAttachment(QString sourceFile, QString studentId);
-    QCoro::Task<> deleteAttachment(StudentAttachment attachment);
-    // The stored file of a document; none when it is missing or its stored name is unsafe.
-    std::optional<QString> attachmentPath(const StudentAttachment& attachment) const;
-
-    // Bulk changes.
-    QCoro::Task<> setClassGroup(ClassGroup group, QSet<QString> studentIds, QString yearId);
-    QCoro::Task<int> setBranch(std::optional<Branch> branch, QSet<QString> studentIds, std::optional<QString> yearId);
-    QCoro::Task<> setArchived(bool archived, QSet<QString> studentIds);
-    QCoro::Task<> deleteStudents(QSet<QString> studentIds);
-    QCoro::Task<QString> deletionImpact(QSet<QString> studentIds);
-
-    // Existing students.
-    QCoro::Task<std::optional<ExistingStudentMatch>> findExisting(
-        QString code, QString lastName, QString firstName, std::optional<QString> excludingId);
-    QCoro::Task<> enrollExisting(
-        QString studentId, QString yearId, std::optional<ClassGroup> group, std::optional<Branch> branch);
-    // Puts a known student into a year inside the caller's write.
-    static void writeEnrollment(Database& db,
-        const QString& studentId,
-        const QString& yearId,
-        const std::optional<ClassGroup>& group,
-        const std::optional<Branch>& branch);
-    static QString nameKey(const QString& text);
 
     // The students of the teacher in the year (every year when none), optionally
     // restricted to courses; runs inside the caller's read.
@@ -181,35 +124,25 @@ public:
         const std::optional<QString>& yearId,
         const std::optional<QSet<QString>>& courseIds,
         const OptionFilter& filter);
-    static PAEState readPAEState(Database& db);
 
 Q_SIGNALS:
     void studentsChanged();
     void personalTeacherStudentIdsChanged();
     void atRiskStudentIdsChanged();
     void localOnlyStudentIdsChanged();
-    // One of the six per-year maps changed.
+    // The enrolment facts changed.
     void enrolmentFactsChanged();
-    void notesChanged();
-    void noteAuthorNamesChanged();
-    void myTeacherIdChanged();
     // A change that can alter an alert was written.
     void alertsNeedRefresh();
 
 private:
     DatabaseQueue& queue() const;
-    std::optional<QString> yearOr(const std::optional<QString>& yearId) const;
-    OptionFilter optionFilter() const;
     void setStudents(QList<Student> students);
     void setPersonal(QSet<QString> ids);
     void setAtRisk(QSet<QString> ids);
     void setLocalOnly(QSet<QString> ids);
-    void setOutcomeMaps(PerYear<QString, EnrollmentOutcome> outcomes, PerYear<QString, QString> comments);
-    void setPAEState(PAEState state);
+    void setEnrolmentFacts(StudentEnrolmentFacts facts);
     void clearPerYear();
-    void setNotes(QList<StudentNote> notes);
-    QCoro::Task<> afterWrite(bool refreshAlerts);
-    void requireNoteAuthor(const StudentNote& note) const;
 
     YearService* m_years;
     ActiveOptions* m_options;
@@ -219,22 +152,17 @@ private:
     LoadGuard m_rosterLoads;
     LoadGuard m_personalLoads;
     LoadGuard m_riskLoads;
-    LoadGuard m_noteLoads;
 
     QList<Student> m_students;
     StudentNameKeys m_nameKeys;
     QSet<QString> m_personal;
     QSet<QString> m_atRisk;
     QSet<QString> m_localOnly;
-    PerYear<QString, EnrollmentOutcome> m_outcomes;
-    PerYear<QString, QString> m_comments;
-    PAEState m_state;
+    StudentEnrolmentFacts m_facts;
     // Where the file stood when the enrolment facts above were read: they are read
     // again only once it changed.
     std::optional<DataStamp> m_enrolmentStamp;
-    QList<StudentNote> m_notes;
-    QHash<QString, QString> m_authorNames;
-    std::optional<QString> m_myTeacherId;
-    // Name keys by text, touched only inside reads (which run one at a time).
-    std::shared_ptr<QHash<QString, QString>> m_nameKeyCache;
+    std::unique_ptr<StudentNotesStore> m_noteStore;
+    std::unique_ptr<StudentRecordsStore> m_recordStore;
+    std::unique_ptr<StudentBulkStore> m_bulkStore;
 };

@@ -7,6 +7,8 @@
 #include "models/students/StudentTexts.h"
 #include "services/programme/ActiveOptions.h"
 #include "services/programme/YearService.h"
+#include "services/students/StudentBulkStore.h"
+#include "services/students/StudentRecordsStore.h"
 #include "services/students/StudentsViewModel.h"
 #include "views/lists/BulkActionState.h"
 #include "views/style/Icons.h"
@@ -69,7 +71,7 @@ QCoro::Task<std::optional<QString>> runOutcome(StudentsViewModel* store,
     int skipped)
 {
     if (!targets.isEmpty()) {
-        co_await store->setOutcome(outcome, targets, std::nullopt, false, yearId);
+        co_await store->recordStore().setOutcome(outcome, targets, std::nullopt, false, yearId);
     }
     co_return StudentTexts::skippedNotice(label, skipped);
 }
@@ -77,20 +79,20 @@ QCoro::Task<std::optional<QString>> runOutcome(StudentsViewModel* store,
 QCoro::Task<std::optional<QString>> runGroup(
     StudentsViewModel* store, ClassGroup group, QSet<QString> targets, QString yearId, QString label, int skipped)
 {
-    co_await store->setClassGroup(group, targets, yearId);
+    co_await store->bulkStore().setClassGroup(group, targets, yearId);
     co_return StudentTexts::skippedNotice(label, skipped);
 }
 
 QCoro::Task<std::optional<QString>> runBranch(
     StudentsViewModel* store, std::optional<Branch> branch, QSet<QString> ids, std::optional<QString> yearId)
 {
-    const int cleared = co_await store->setBranch(branch, ids, yearId);
+    const int cleared = co_await store->bulkStore().setBranch(branch, ids, yearId);
     co_return StudentTexts::groupsClearedReport(cleared);
 }
 
 QCoro::Task<std::optional<QString>> runArchive(StudentsViewModel* store, bool archived, QSet<QString> ids)
 {
-    co_await store->setArchived(archived, ids);
+    co_await store->bulkStore().setArchived(archived, ids);
     co_return std::nullopt;
 }
 
@@ -103,7 +105,7 @@ QCoro::Task<> runConfirmedDelete(
             co_return;
         }
     }
-    co_await store->deleteStudents(ids);
+    co_await store->bulkStore().deleteStudents(ids);
 }
 
 QCoro::Task<std::optional<QString>> askDelete(StudentsViewModel* store,
@@ -112,7 +114,7 @@ QCoro::Task<std::optional<QString>> askDelete(StudentsViewModel* store,
     QString title,
     std::function<bool(const std::optional<QString>&)> canEdit)
 {
-    const QString sentence = co_await store->deletionImpact(ids);
+    const QString sentence = co_await store->bulkStore().deletionImpact(ids);
     bulk->setConfirmation(
         BulkActionState::makeConfirmation(title, sentence, QStringLiteral("Supprimer"), [store, ids, canEdit]() {
             return runConfirmedDelete(store, ids, canEdit);

@@ -12,6 +12,7 @@
 #include "services/access/EditAccess.h"
 #include "services/courses/CoursesViewModel.h"
 #include "services/programme/YearService.h"
+#include "services/students/StudentRecordsStore.h"
 #include "services/students/StudentsViewModel.h"
 #include "views/students/StudentAttendanceTab.h"
 #include "views/students/StudentDocumentsTab.h"
@@ -220,7 +221,7 @@ void StudentDetailView::reloadComment()
 QCoro::Task<> StudentDetailView::loadHistory(QString studentId)
 {
     const LoadGuard::Ticket ticket = m_historyLoads.begin(this);
-    QList<EnrollmentHistoryItem> history = co_await m_context.students->enrollmentHistory(studentId);
+    QList<EnrollmentHistoryItem> history = co_await m_context.students->recordStore().enrollmentHistory(studentId);
     if (!ticket.isCurrent()) {
         co_return;
     }

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "platform/AppError.h"
+#include "services/students/StudentNotesStore.h"
 #include "services/students/StudentsViewModel.h"
 #include "views/students/StudentConfirm.h"
 #include "views/students/StudentRecordStyle.h"
@@ -78,7 +79,7 @@ QCoro::Task<> StudentDocumentsTab::load(QString studentId)
     refresh();
     QList<StudentAttachment> list;
     try {
-        list = co_await m_context.students->loadAttachments(studentId);
+        list = co_await m_context.students->noteStore().loadAttachments(studentId);
     } catch (...) {
         list = {};
     }
@@ -111,7 +112,7 @@ QCoro::Task<> StudentDocumentsTab::add(QString file, QString studentId)
     std::optional<StudentAttachment> added;
     std::optional<QString> failure;
     try {
-        added = co_await m_context.students->addAttachment(file, studentId);
+        added = co_await m_context.students->noteStore().addAttachment(file, studentId);
     } catch (const std::exception& error) {
         failure = AppError::messageOf(error);
     }
@@ -130,7 +131,7 @@ QCoro::Task<> StudentDocumentsTab::add(QString file, QString studentId)
 void StudentDocumentsTab::openAttachment(const StudentAttachment& attachment)
 {
     // Only a stored file inside the student's documents folder is handed to the desktop.
-    if (const std::optional<QString> path = m_context.students->attachmentPath(attachment)) {
+    if (const std::optional<QString> path = m_context.students->noteStore().attachmentPath(attachment)) {
         m_context.open(*path);
     }
 }
@@ -150,7 +151,7 @@ QCoro::Task<> StudentDocumentsTab::remove(StudentAttachment attachment)
     const LoadGuard::Ticket ticket = LoadGuard::watch(this);
     std::optional<QString> failure;
     try {
-        co_await m_context.students->deleteAttachment(attachment);
+        co_await m_context.students->noteStore().deleteAttachment(attachment);
     } catch (const std::exception& error) {
         failure = AppError::messageOf(error);
     }

@@ -10,6 +10,7 @@
 #include "models/common/EnumCases.h"
 #include "models/programme/BranchCatalog.h"
 #include "platform/Settings.h"
+#include "services/students/StudentRecordsStore.h"
 #include "services/students/StudentsViewModel.h"
 #include "views/students/StudentRecordStyle.h"
 #include "views/style/Colours.h"
@@ -132,7 +133,7 @@ void StudentInfoTab::setStudent(const Student& student)
 QCoro::Task<> StudentInfoTab::load(QString studentId)
 {
     const LoadGuard::Ticket ticket = m_loads.begin(this);
-    QList<EnrollmentHistoryItem> history = co_await m_context.students->enrollmentHistory(studentId);
+    QList<EnrollmentHistoryItem> history = co_await m_context.students->recordStore().enrollmentHistory(studentId);
     if (!ticket.isCurrent()) {
         co_return;
     }

@@ -12,6 +12,7 @@
 #include "models/common/EnumCases.h"
 #include "models/students/NoteStamp.h"
 #include "platform/AppError.h"
+#include "services/students/StudentNotesStore.h"
 #include "services/students/StudentsViewModel.h"
 #include "views/students/NoteCard.h"
 #include "views/students/NoteEditSheet.h"
@@ -113,10 +114,10 @@ StudentNotesTab::StudentNotesTab(const StudentRecordContext& context, const QStr
     }
     connect(m_compose, &QPlainTextEdit::textChanged, this, &StudentNotesTab::refreshCompose);
 
-    StudentsViewModel* store = m_context.students;
-    connect(store, &StudentsViewModel::notesChanged, this, &StudentNotesTab::refresh);
-    connect(store, &StudentsViewModel::noteAuthorNamesChanged, this, &StudentNotesTab::refresh);
-    connect(store, &StudentsViewModel::myTeacherIdChanged, this, &StudentNotesTab::refresh);
+    StudentNotesStore* store = &m_context.students->noteStore();
+    connect(store, &StudentNotesStore::notesChanged, this, &StudentNotesTab::refresh);
+    connect(store, &StudentNotesStore::noteAuthorNamesChanged, this, &StudentNotesTab::refresh);
+    connect(store, &StudentNotesStore::myTeacherIdChanged, this, &StudentNotesTab::refresh);
     refreshCompose();
     refresh();
     store->loadNotes(m_studentId);
@@ -128,7 +129,7 @@ void StudentNotesTab::setStudentId(const QString& studentId)
         return;
     }
     m_studentId = studentId;
-    m_context.students->loadNotes(m_studentId);
+    m_context.students->noteStore().loadNotes(m_studentId);
 }
 
 void StudentNotesTab::setSelectedType(NoteType type)
@@ -160,7 +161,7 @@ void StudentNotesTab::refreshCompose()
 
 void StudentNotesTab::refresh()
 {
-    StudentsViewModel& store = *m_context.students;
+    const StudentNotesStore& store = m_context.students->noteStore();
     const QList<StudentNote>& notes = store.notes();
     if (notes.isEmpty()) {
         m_feed->setWidget(new QWidget);
@@ -211,7 +212,7 @@ QCoro::Task<> StudentNotesTab::add(QString text, NoteType type, bool isPrivate)
     const LoadGuard::Ticket ticket = LoadGuard::watch(this);
     std::optional<QString> failure;
     try {
-        co_await m_context.students->addNote(m_studentId, text, type, isPrivate);
+        co_await m_context.students->noteStore().addNote(m_studentId, text, type, isPrivate);
     } catch (const std::exception& error) {
         failure = AppError::messageOf(error);
     }
@@ -241,7 +242,7 @@ QCoro::Task<> StudentNotesTab::update(StudentNote note, QString text, NoteType t
 {
     const LoadGuard::Ticket ticket = LoadGuard::watch(this);
     try {
-        co_await m_context.students->updateNote(note, text, type);
+        co_await m_context.students->noteStore().updateNote(note, text, type);
     } catch (const std::exception& error) {
         if (ticket.ownerAlive()) {
             m_failure->setMessage(QStringLiteral("Note non modifiée : ") + AppError::messageOf(error));
@@ -258,7 +259,7 @@ QCoro::Task<> StudentNotesTab::setPrivate(StudentNote note, bool isPrivate)
 {
     const LoadGuard::Ticket ticket = LoadGuard::watch(this);
     try {
-        co_await m_context.students->setNotePrivate(note, isPrivate);
+        co_await m_context.students->noteStore().setNotePrivate(note, isPrivate);
     } catch (const std::exception& error) {
         if (ticket.ownerAlive()) {
             m_failure->setMessage(QStringLiteral("Confidentialité non modifiée : ") + AppError::messageOf(error));
@@ -280,7 +281,7 @@ QCoro::Task<> StudentNotesTab::remove(StudentNote note)
 {
     const LoadGuard::Ticket ticket = LoadGuard::watch(this);
     try {
-        co_await m_context.students->deleteNote(note);
+        co_await m_context.students->noteStore().deleteNote(note);
     } catch (const std::exception& error) {
         if (ticket.ownerAlive()) {
             m_failure->setMessage(QStringLiteral("Note non supprimée : ") + AppError::messageOf(error));

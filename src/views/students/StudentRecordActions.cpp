@@ -5,6 +5,7 @@
 #include "models/students/StudentTexts.h"
 #include "platform/AppError.h"
 #include "services/access/EditAccess.h"
+#include "services/students/StudentRecordsStore.h"
 #include "services/students/StudentsViewModel.h"
 #include "services/sync/SyncService.h"
 #include "views/students/StudentConfirm.h"
@@ -65,7 +66,7 @@ QCoro::Task<> StudentRecordActions::runArchive(Student student)
     const LoadGuard::Ticket ticket = LoadGuard::watch(this);
     std::optional<QString> failure;
     try {
-        co_await m_context.students->archiveStudent(student);
+        co_await m_context.students->recordStore().archiveStudent(student);
     } catch (const std::exception& error) {
         failure = AppError::messageOf(error);
     }
@@ -86,7 +87,7 @@ QCoro::Task<> StudentRecordActions::runUnarchive(Student student)
     const LoadGuard::Ticket ticket = LoadGuard::watch(this);
     std::optional<QString> failure;
     try {
-        co_await m_context.students->unarchiveStudent(student);
+        co_await m_context.students->recordStore().unarchiveStudent(student);
     } catch (const std::exception& error) {
         failure = AppError::messageOf(error);
     }
@@ -120,7 +121,7 @@ QCoro::Task<> StudentRecordActions::runDelete(Student student)
     const std::function<void()> onDeleted = m_onDeleted;
     std::optional<QString> failure;
     try {
-        co_await m_context.students->deleteStudent(student);
+        co_await m_context.students->recordStore().deleteStudent(student);
     } catch (const std::exception& error) {
         failure = AppError::messageOf(error);
     }
@@ -160,7 +161,7 @@ QCoro::Task<> StudentRecordActions::runPhoto(QString studentId, QString file, bo
     std::optional<QString> failure;
     if (const std::optional<StudentPhoto::Chosen> chosen = StudentPhoto::read(file)) {
         try {
-            co_await m_context.students->setPhoto(studentId, chosen->jpeg);
+            co_await m_context.students->recordStore().setPhoto(studentId, chosen->jpeg);
             co_await m_context.students->loadStudents();
         } catch (const std::exception& error) {
             failure = AppError::messageOf(error);
@@ -211,7 +212,7 @@ QCoro::Task<> StudentRecordActions::runPhotoRemoval(QString studentId)
     const LoadGuard::Ticket ticket = LoadGuard::watch(this);
     std::optional<QString> failure;
     try {
-        co_await m_context.students->removePhoto(studentId);
+        co_await m_context.students->recordStore().removePhoto(studentId);
     } catch (const std::exception& error) {
         failure = AppError::messageOf(error);
     }
@@ -266,7 +267,7 @@ QCoro::Task<> StudentRecordActions::runOutcome(QString studentId,
     const LoadGuard::Ticket ticket = LoadGuard::watch(this);
     std::optional<QString> failure;
     try {
-        co_await m_context.students->setOutcome(outcome, { studentId }, comment, keepDate, yearId);
+        co_await m_context.students->recordStore().setOutcome(outcome, { studentId }, comment, keepDate, yearId);
         co_await m_context.students->loadStudents();
     } catch (const std::exception& error) {
         failure = AppError::messageOf(error);
@@ -285,5 +286,5 @@ void StudentRecordActions::activatePath()
 
 QCoro::Task<> StudentRecordActions::runActivatePath(QString studentId, QString yearId)
 {
-    co_await m_context.students->activatePAE(studentId, yearId);
+    co_await m_context.students->recordStore().activatePAE(studentId, yearId);
 }

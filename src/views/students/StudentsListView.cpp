@@ -20,6 +20,8 @@
 #include "services/core/AppNotifications.h"
 #include "services/programme/ActiveOptions.h"
 #include "services/programme/YearService.h"
+#include "services/students/StudentBulkStore.h"
+#include "services/students/StudentRecordsStore.h"
 #include "services/students/StudentsViewModel.h"
 #include "views/lists/BulkActionPresentation.h"
 #include "views/lists/BulkActionState.h"
@@ -363,9 +365,10 @@ void StudentsListView::openForm(std::optional<Student> editing)
     }
     StudentFormServices services;
     StudentsViewModel* store = &m_students;
-    services.proposeCode = [store](QString last, QString first) { return store->generateCode(last, first); };
+    services.proposeCode
+        = [store](QString last, QString first) { return store->recordStore().generateCode(last, first); };
     services.findExisting = [store](QString code, QString last, QString first, std::optional<QString> excluding) {
-        return store->findExisting(code, last, first, excluding);
+        return store->bulkStore().findExisting(code, last, first, excluding);
     };
     services.groupCounts = [store](std::optional<Branch> branch) {
         return store->years().groupCounts(
@@ -435,7 +438,7 @@ QCoro::Task<> StudentsListView::save(
     std::optional<QString> failure;
     try {
         if (!editing) {
-            const Student created = co_await store->createStudent(draft);
+            const Student created = co_await store->recordStore().createStudent(draft);
             rememberChoices(*settings, draft);
             if (self) {
                 // The new student is selected, which opens its section.
@@ -443,13 +446,13 @@ QCoro::Task<> StudentsListView::save(
             }
         } else {
             const Student updated = draft.editedStudent(*editing);
-            co_await store->updateStudent(updated);
+            co_await store->recordStore().updateStudent(updated);
             if (!draft.selectedPhotoJpeg.isEmpty()) {
-                co_await store->setPhoto(updated.id, draft.selectedPhotoJpeg);
+                co_await store->recordStore().setPhoto(updated.id, draft.selectedPhotoJpeg);
                 co_await store->loadStudents();
             }
             if (const auto year = store->viewedYearId()) {
-                co_await store->upsertEnrollment(updated.id, *year, draft.classGroup);
+                co_await store->recordStore().upsertEnrollment(updated.id, *year, draft.classGroup);
             }
         }
     } catch (const std::exception& error) {
@@ -480,7 +483,7 @@ QCoro::Task<> StudentsListView::enroll(
     StudentsViewModel* store = &self->m_students;
     std::optional<QString> failure;
     try {
-        co_await store->enrollExisting(studentId, *year, draft.classGroup, draft.branch);
+        co_await store->bulkStore().enrollExisting(studentId, *year, draft.classGroup, draft.branch);
     } catch (const std::exception& error) {
         failure = AppError::messageOf(error);
     }
@@ -519,8 +522,8 @@ QCoro::Task<> StudentsListView::runDuplicate(QPointer<StudentsListView> self, St
     std::optional<Student> copy;
     std::optional<QString> failure;
     try {
-        draft.internalCode = co_await store->generateCode(student.lastName, student.firstName);
-        copy = co_await store->createStudent(draft);
+        draft.internalCode = co_await store->recordStore().generateCode(student.lastName, student.firstName);
+        copy = co_await store->recordStore().createStudent(draft);
     } catch (const std::exception& error) {
         failure = AppError::messageOf(error);
     }

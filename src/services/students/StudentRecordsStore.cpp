@@ -1,6 +1,4 @@
-// The store's writes on one student, its enrolments, outcomes and annual paths.
-
-#include "services/students/StudentsViewModel.h"
+#include "services/students/StudentRecordsStore.h"
 
 #include "db/Database.h"
 #include "db/DatabaseQueue.h"
@@ -11,6 +9,7 @@
 #include "services/core/DatabaseService.h"
 #include "services/programme/ActiveOptions.h"
 #include "services/students/StudentFiles.h"
+#include "services/students/StudentsViewModel.h"
 
 namespace {
 
@@ -104,20 +103,23 @@ void updateStudentRow(Database& db, const Student& s)
 
 } // namespace
 
-QCoro::Task<> StudentsViewModel::afterWrite(bool refreshAlerts)
+StudentRecordsStore::StudentRecordsStore(StudentsViewModel& students, DatabaseService& database)
+    : m_students(students)
+    , m_database(database)
 {
-    if (refreshAlerts) {
-        Q_EMIT alertsNeedRefresh();
-    }
-    co_await loadStudents();
+}
+
+DatabaseQueue& StudentRecordsStore::queue() const
+{
+    return m_database.queue();
 }
 
 // --- records ---
 
-QCoro::Task<Student> StudentsViewModel::createStudent(StudentDraft draft)
+QCoro::Task<Student> StudentRecordsStore::createStudent(StudentDraft draft)
 {
     const Student student = draft.newStudent(Uuid::generate(), DateTexts::isoNow());
-    const std::optional<QString> year = viewedYearId();
+    const std::optional<QString> year = m_students.viewedYearId();
     // The student and its enrolment are one write: a failed enrolment leaves no
     // student behind whose code would block the next try.
     co_await queue().write([student, year](Database& db) {
@@ -135,38 +137,38 @@ QCoro::Task<Student> StudentsViewModel::createStudent(StudentDraft draft)
             result = *stored;
         }
     }
-    co_await afterWrite(true);
+    co_await m_students.afterWrite(true);
     co_return result;
 }
 
-QCoro::Task<> StudentsViewModel::updateStudent(Student student)
+QCoro::Task<> StudentRecordsStore::updateStudent(Student student)
 {
     co_await queue().write([student](Database& db) { updateStudentRow(db, student); });
-    co_await afterWrite(true);
+    co_await m_students.afterWrite(true);
 }
 
-QCoro::Task<> StudentsViewModel::deleteStudent(Student student)
+QCoro::Task<> StudentRecordsStore::deleteStudent(Student student)
 {
     co_await queue().write(
         [id = student.id](Database& db) { db.execute(QStringLiteral("DELETE FROM students WHERE id = ?"), { id }); });
     StudentFiles::removePhoto(student.photoPath);
-    co_await afterWrite(true);
+    co_await m_students.afterWrite(true);
 }
 
 // Archiving reports its failure, so that the record screen can show it.
-QCoro::Task<> StudentsViewModel::archiveStudent(Student student)
+QCoro::Task<> StudentRecordsStore::archiveStudent(Student student)
 {
     student.isArchived = true;
     co_await updateStudent(student);
 }
 
-QCoro::Task<> StudentsViewModel::unarchiveStudent(Student student)
+QCoro::Task<> StudentRecordsStore::unarchiveStudent(Student student)
 {
     student.isArchived = false;
     co_await updateStudent(student);
 }
 
-QCoro::Task<QString> StudentsViewModel::generateCode(QString lastName, QString firstName)
+QCoro::Task<QString> StudentRecordsStore::generateCode(QString lastName, QString firstName)
 {
     QStringList codes;
     try {
@@ -177,7 +179,7 @@ QCoro::Task<QString> StudentsViewModel::generateCode(QString lastName, QString f
     co_return InitialsIncrementStrategy().generate(lastName, firstName, codes);
 }
 
-QCoro::Task<QString> StudentsViewModel::setPhoto(QString studentId, QByteArray jpeg)
+QCoro::Task<QString> StudentRecordsStore::setPhoto(QString studentId, QByteArray jpeg)
 {
     const StudentFiles::StoredPhoto photo = StudentFiles::writePhoto(studentId, jpeg);
     co_await queue().write([studentId, photo](Database& db) {
@@ -188,10 +190,10 @@ QCoro::Task<QString> StudentsViewModel::setPhoto(QString studentId, QByteArray j
     co_return path;
 }
 
-QCoro::Task<> StudentsViewModel::removePhoto(QString studentId)
+QCoro::Task<> StudentRecordsStore::removePhoto(QString studentId)
 {
     std::optional<QString> stored;
-    for (const Student& s : m_students) {
+    for (const Student& s : m_students.students()) {
         if (s.id == studentId) {
             stored = s.photoPath;
         }
@@ -201,12 +203,12 @@ QCoro::Task<> StudentsViewModel::removePhoto(QString studentId)
         db.execute(
             QStringLiteral("UPDATE students SET photo_path = NULL, photo_hash = NULL WHERE id = ?"), { studentId });
     });
-    co_await loadStudents();
+    co_await m_students.loadStudents();
 }
 
 // --- enrolments, outcomes, annual paths ---
 
-QCoro::Task<> StudentsViewModel::upsertEnrollment(QString studentId, QString yearId, std::optional<ClassGroup> group)
+QCoro::Task<> StudentRecordsStore::upsertEnrollment(QString studentId, QString yearId, std::optional<ClassGroup> group)
 {
     co_await queue().write([studentId, yearId, group](Database& db) {
         const auto existing = Records::fetchOne<StudentEnrollment>(db,
@@ -220,16 +222,16 @@ QCoro::Task<> StudentsViewModel::upsertEnrollment(QString studentId, QString yea
         e.classGroup = group;
         Records::update(db, e);
     });
-    co_await afterWrite(true);
+    co_await m_students.afterWrite(true);
 }
 
-QCoro::Task<> StudentsViewModel::setOutcome(EnrollmentOutcome outcome,
+QCoro::Task<> StudentRecordsStore::setOutcome(EnrollmentOutcome outcome,
     QStringList studentIds,
     std::optional<QString> comment,
     bool preserveDecidedAt,
     std::optional<QString> yearId)
 {
-    const auto year = yearOr(yearId);
+    const auto year = m_students.yearOr(yearId);
     if (!year || studentIds.isEmpty()) {
         co_return;
     }
@@ -254,10 +256,10 @@ QCoro::Task<> StudentsViewModel::setOutcome(EnrollmentOutcome outcome,
         + QStringLiteral(" WHERE year_id = ? AND student_id IN (") + marks.join(QStringLiteral(", "))
         + QStringLiteral(")");
     co_await queue().write([sql, args](Database& db) { db.execute(sql, args); });
-    co_await loadStudents();
+    co_await m_students.loadStudents();
 }
 
-QCoro::Task<> StudentsViewModel::activatePAE(QString studentId, QString yearId)
+QCoro::Task<> StudentRecordsStore::activatePAE(QString studentId, QString yearId)
 {
     try {
         co_await queue().write([studentId, yearId](Database& db) {
@@ -278,10 +280,10 @@ QCoro::Task<> StudentsViewModel::activatePAE(QString studentId, QString yearId)
     } catch (...) {
         co_return;
     }
-    co_await afterWrite(true);
+    co_await m_students.afterWrite(true);
 }
 
-QCoro::Task<> StudentsViewModel::deactivatePAE(QString studentId, QString yearId)
+QCoro::Task<> StudentRecordsStore::deactivatePAE(QString studentId, QString yearId)
 {
     try {
         co_await queue().write([studentId, yearId](Database& db) {
@@ -294,10 +296,10 @@ QCoro::Task<> StudentsViewModel::deactivatePAE(QString studentId, QString yearId
     } catch (...) {
         co_return;
     }
-    co_await afterWrite(true);
+    co_await m_students.afterWrite(true);
 }
 
-QCoro::Task<> StudentsViewModel::setPathCourse(QString courseId, bool included, QString studentId, QString yearId)
+QCoro::Task<> StudentRecordsStore::setPathCourse(QString courseId, bool included, QString studentId, QString yearId)
 {
     try {
         co_await queue().write([courseId, included, studentId, yearId](Database& db) {
@@ -316,12 +318,12 @@ QCoro::Task<> StudentsViewModel::setPathCourse(QString courseId, bool included, 
     } catch (...) {
         co_return;
     }
-    co_await afterWrite(true);
+    co_await m_students.afterWrite(true);
 }
 
-QCoro::Task<> StudentsViewModel::prefillPath(StudyLevel level, QString studentId, QString yearId)
+QCoro::Task<> StudentRecordsStore::prefillPath(StudyLevel level, QString studentId, QString yearId)
 {
-    const OptionFilter filter = optionFilter();
+    const OptionFilter filter = m_students.optionFilter();
     try {
         co_await queue().write([level, studentId, yearId, filter](Database& db) {
             const QList<Row> courses = db.fetchAll(
@@ -371,10 +373,10 @@ QCoro::Task<> StudentsViewModel::prefillPath(StudyLevel level, QString studentId
     } catch (...) {
         co_return;
     }
-    co_await afterWrite(true);
+    co_await m_students.afterWrite(true);
 }
 
-QCoro::Task<QList<EnrollmentHistoryItem>> StudentsViewModel::enrollmentHistory(QString studentId)
+QCoro::Task<QList<EnrollmentHistoryItem>> StudentRecordsStore::enrollmentHistory(QString studentId)
 {
     QList<EnrollmentHistoryItem> items;
     try {

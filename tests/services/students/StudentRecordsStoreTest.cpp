@@ -4,13 +4,20 @@
 
 #include "db/DatabaseError.h"
 #include "services/students/StudentFiles.h"
+#include "services/students/StudentRecordsStore.h"
 #include "services/students/StudentsFixture.h"
 
 using TestSupport::await;
 
-class StudentsWritesTest : public StudentsFixture
+class StudentRecordsStoreTest : public StudentsFixture
 {
 protected:
+    void SetUp() override
+    {
+        StudentsFixture::SetUp();
+        m_records = &m_store->recordStore();
+    }
+
     StudentDraft draft(const QString& last, const QString& first, const QString& code)
     {
         StudentDraft d;
@@ -19,9 +26,11 @@ protected:
         d.internalCode = code;
         return d;
     }
+
+    StudentRecordsStore* m_records = nullptr;
 };
 
-TEST_F(StudentsWritesTest, CreatingWritesTheTrimmedRowAndItsPendingEnrolmentThenReloads)
+TEST_F(StudentRecordsStoreTest, CreatingWritesTheTrimmedRowAndItsPendingEnrolmentThenReloads)
 {
     StudentDraft d = draft(QStringLiteral("Dubois  "), QStringLiteral("Léa\t"), QStringLiteral(" DUBL01"));
     d.chosenFirstName = QStringLiteral("   ");
@@ -31,7 +40,7 @@ TEST_F(StudentsWritesTest, CreatingWritesTheTrimmedRowAndItsPendingEnrolmentThen
     d.hasPae = true;
     QSignalSpy alerts(m_store.get(), &StudentsViewModel::alertsNeedRefresh);
 
-    const Student created = await(m_store->createStudent(d));
+    const Student created = await(m_records->createStudent(d));
 
     EXPECT_EQ(created.lastName, QStringLiteral("Dubois"));
     EXPECT_EQ(created.firstName, QStringLiteral("Léa"));
@@ -54,48 +63,48 @@ TEST_F(StudentsWritesTest, CreatingWritesTheTrimmedRowAndItsPendingEnrolmentThen
     EXPECT_EQ(created.id, created.id.toLower());
 }
 
-TEST_F(StudentsWritesTest, AFailedEnrolmentLeavesNoStudentBehind)
+TEST_F(StudentRecordsStoreTest, AFailedEnrolmentLeavesNoStudentBehind)
 {
     exec(
         QStringLiteral("CREATE TRIGGER refuse_enrolment BEFORE INSERT ON student_enrollments BEGIN SELECT RAISE(ABORT, "
                        "'refusé'); END"));
     EXPECT_THROW(
-        await(m_store->createStudent(draft(QStringLiteral("Dubois"), QStringLiteral("Léa"), QStringLiteral("C1")))),
+        await(m_records->createStudent(draft(QStringLiteral("Dubois"), QStringLiteral("Léa"), QStringLiteral("C1")))),
         DatabaseError);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM students")), 0);
 
     exec(QStringLiteral("DROP TRIGGER refuse_enrolment"));
     EXPECT_NO_THROW(
-        await(m_store->createStudent(draft(QStringLiteral("Dubois"), QStringLiteral("Léa"), QStringLiteral("C1")))))
+        await(m_records->createStudent(draft(QStringLiteral("Dubois"), QStringLiteral("Léa"), QStringLiteral("C1")))))
         << "the code is free for the second try";
 }
 
-TEST_F(StudentsWritesTest, ATakenCodeWritesNothingAndWithoutYearOnlyTheRowIsWritten)
+TEST_F(StudentRecordsStoreTest, ATakenCodeWritesNothingAndWithoutYearOnlyTheRowIsWritten)
 {
     addCodedStudent(QStringLiteral("C1"), QStringLiteral("A"), QStringLiteral("B"));
-    EXPECT_THROW(await(m_store->createStudent(draft(QStringLiteral("X"), QStringLiteral("Y"), QStringLiteral("C1")))),
+    EXPECT_THROW(await(m_records->createStudent(draft(QStringLiteral("X"), QStringLiteral("Y"), QStringLiteral("C1")))),
         DatabaseError);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM students")), 1);
 
     exec(QStringLiteral("UPDATE academic_years SET is_active = 0"));
     await(m_years->loadYears());
     const Student s
-        = await(m_store->createStudent(draft(QStringLiteral("X"), QStringLiteral("Y"), QStringLiteral("C2"))));
+        = await(m_records->createStudent(draft(QStringLiteral("X"), QStringLiteral("Y"), QStringLiteral("C2"))));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM student_enrollments WHERE student_id = ?"), { s.id }), 0);
 }
 
-TEST_F(StudentsWritesTest, CreatingWithAPhotoStoresItInsideThePhotosFolder)
+TEST_F(StudentRecordsStoreTest, CreatingWithAPhotoStoresItInsideThePhotosFolder)
 {
     StudentDraft d = draft(QStringLiteral("Dubois"), QStringLiteral("Léa"), QStringLiteral("C1"));
     d.selectedPhotoJpeg = QByteArray("\xff\xd8jpeg", 6);
-    const Student s = await(m_store->createStudent(d));
+    const Student s = await(m_records->createStudent(d));
     ASSERT_TRUE(s.photoPath.has_value());
     EXPECT_EQ(*s.photoPath, QStringLiteral("photos/") + s.id + QStringLiteral(".jpg"));
     EXPECT_TRUE(QFile::exists(ApplicationFolder::fileFor(*s.photoPath)));
     EXPECT_EQ(s.photoHash->size(), 64);
 }
 
-TEST_F(StudentsWritesTest, EditingNeverTouchesThePhotoColumnsAndFailsForAMissingRow)
+TEST_F(StudentRecordsStoreTest, EditingNeverTouchesThePhotoColumnsAndFailsForAMissingRow)
 {
     const QString id = addCodedStudent(QStringLiteral("C1"), QStringLiteral("Dubois"), QStringLiteral("Léa"));
     exec(QStringLiteral("UPDATE students SET photo_path = 'photos/a.jpg', photo_hash = 'h' WHERE id = ?"), { id });
@@ -106,7 +115,7 @@ TEST_F(StudentsWritesTest, EditingNeverTouchesThePhotoColumnsAndFailsForAMissing
     s.photoPath.reset();
     s.photoHash = QStringLiteral("other");
     s.classGroup = ClassGroup::bac2();
-    await(m_store->updateStudent(s));
+    await(m_records->updateStudent(s));
     EXPECT_EQ(strings(QStringLiteral(
                           "SELECT last_name || photo_path || photo_hash || class_group FROM students WHERE id = ?"),
                   { id }),
@@ -114,25 +123,25 @@ TEST_F(StudentsWritesTest, EditingNeverTouchesThePhotoColumnsAndFailsForAMissing
     EXPECT_EQ(rosterStudent(id)->lastName, QStringLiteral("Durand"));
 
     s.id = Uuid::generate();
-    EXPECT_THROW(await(m_store->updateStudent(s)), DatabaseError);
+    EXPECT_THROW(await(m_records->updateStudent(s)), DatabaseError);
 }
 
-TEST_F(StudentsWritesTest, ArchivingReportsARefusedWrite)
+TEST_F(StudentRecordsStoreTest, ArchivingReportsARefusedWrite)
 {
     const QString id = addCodedStudent(QStringLiteral("C1"), QStringLiteral("Dubois"), QStringLiteral("Léa"));
     enrol(id, m_year, QVariant());
     load();
-    await(m_store->archiveStudent(*rosterStudent(id)));
+    await(m_records->archiveStudent(*rosterStudent(id)));
     EXPECT_TRUE(rosterStudent(id)->isArchived);
-    await(m_store->unarchiveStudent(*rosterStudent(id)));
+    await(m_records->unarchiveStudent(*rosterStudent(id)));
     EXPECT_FALSE(rosterStudent(id)->isArchived);
 
     exec(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON students BEGIN SELECT RAISE(ABORT, 'non'); END"));
-    EXPECT_THROW(await(m_store->archiveStudent(*rosterStudent(id))), DatabaseError);
+    EXPECT_THROW(await(m_records->archiveStudent(*rosterStudent(id))), DatabaseError);
     EXPECT_EQ(count(QStringLiteral("SELECT is_archived FROM students WHERE id = ?"), { id }), 0);
 }
 
-TEST_F(StudentsWritesTest, DeletingRemovesThePhotoOnlyInsideItsFolderAndKeepsDocuments)
+TEST_F(StudentRecordsStoreTest, DeletingRemovesThePhotoOnlyInsideItsFolderAndKeepsDocuments)
 {
     const QString id = addCodedStudent(QStringLiteral("C1"), QStringLiteral("Dubois"), QStringLiteral("Léa"));
     const QString photo = writeDataFile(QStringLiteral("photos/") + id + QStringLiteral(".jpg"));
@@ -142,7 +151,7 @@ TEST_F(StudentsWritesTest, DeletingRemovesThePhotoOnlyInsideItsFolderAndKeepsDoc
         { QStringLiteral("photos/") + id + ".jpg", id });
     enrol(id, m_year, QVariant());
     load();
-    await(m_store->deleteStudent(*rosterStudent(id)));
+    await(m_records->deleteStudent(*rosterStudent(id)));
     EXPECT_FALSE(QFile::exists(photo));
     EXPECT_TRUE(QFile::exists(document));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM student_enrollments")), 0) << "cascade";
@@ -152,12 +161,12 @@ TEST_F(StudentsWritesTest, DeletingRemovesThePhotoOnlyInsideItsFolderAndKeepsDoc
     exec(QStringLiteral("UPDATE students SET photo_path = '../quillbrook-keep.txt' WHERE id = ?"), { other });
     enrol(other, m_year, QVariant());
     load();
-    await(m_store->deleteStudent(*rosterStudent(other)));
+    await(m_records->deleteStudent(*rosterStudent(other)));
     EXPECT_TRUE(QFile::exists(outside));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM students")), 0);
 }
 
-TEST_F(StudentsWritesTest, RemovingThePhotoClearsTheColumnsEvenWhenThereIsNone)
+TEST_F(StudentRecordsStoreTest, RemovingThePhotoClearsTheColumnsEvenWhenThereIsNone)
 {
     const QString id = addCodedStudent(QStringLiteral("C1"), QStringLiteral("Dubois"), QStringLiteral("Léa"));
     enrol(id, m_year, QVariant());
@@ -165,59 +174,59 @@ TEST_F(StudentsWritesTest, RemovingThePhotoClearsTheColumnsEvenWhenThereIsNone)
     exec(QStringLiteral("UPDATE students SET photo_path = ?, photo_hash = 'h' WHERE id = ?"),
         { QStringLiteral("photos/") + id + ".jpg", id });
     load();
-    await(m_store->removePhoto(id));
+    await(m_records->removePhoto(id));
     EXPECT_FALSE(QFile::exists(photo));
     EXPECT_FALSE(value(QStringLiteral("SELECT photo_path FROM students WHERE id = ?"), { id }).isValid());
-    EXPECT_NO_THROW(await(m_store->removePhoto(id)));
+    EXPECT_NO_THROW(await(m_records->removePhoto(id)));
 }
 
-TEST_F(StudentsWritesTest, TheCodeProposalCountsArchivedStudentsAndOtherYears)
+TEST_F(StudentRecordsStoreTest, TheCodeProposalCountsArchivedStudentsAndOtherYears)
 {
     addCodedStudent(QStringLiteral("DUPM01"), QStringLiteral("X"), QStringLiteral("Y"));
     const QString archived = addCodedStudent(QStringLiteral("DUPM07"), QStringLiteral("Z"), QStringLiteral("W"));
     exec(QStringLiteral("UPDATE students SET is_archived = 1 WHERE id = ?"), { archived });
     EXPECT_EQ(
-        await(m_store->generateCode(QStringLiteral("Dupont"), QStringLiteral("Marie"))), QStringLiteral("DUPM08"));
-    EXPECT_EQ(await(m_store->generateCode(QStringLiteral("Martin"), QString())), QStringLiteral("MARX01"));
+        await(m_records->generateCode(QStringLiteral("Dupont"), QStringLiteral("Marie"))), QStringLiteral("DUPM08"));
+    EXPECT_EQ(await(m_records->generateCode(QStringLiteral("Martin"), QString())), QStringLiteral("MARX01"));
 }
 
 // --- enrolments, outcomes, annual paths ---
 
-TEST_F(StudentsWritesTest, UpsertingCreatesAPendingEnrolmentOrChangesOnlyTheGroup)
+TEST_F(StudentRecordsStoreTest, UpsertingCreatesAPendingEnrolmentOrChangesOnlyTheGroup)
 {
     const QString id = addCodedStudent(QStringLiteral("C1"), QStringLiteral("A"), QStringLiteral("B"));
-    await(m_store->upsertEnrollment(id, m_year, ClassGroup::bac1()));
+    await(m_records->upsertEnrollment(id, m_year, ClassGroup::bac1()));
     EXPECT_EQ(
         strings(QStringLiteral("SELECT class_group || outcome FROM student_enrollments WHERE student_id = ?"), { id }),
         (QStringList { "BAC1pending" }));
     exec(QStringLiteral("UPDATE student_enrollments SET outcome = 'passed', outcome_comment = 'bien', has_pae = 1, "
                         "outcome_decided_at = 'T'"));
-    await(m_store->upsertEnrollment(id, m_year, std::nullopt));
+    await(m_records->upsertEnrollment(id, m_year, std::nullopt));
     EXPECT_EQ(strings(QStringLiteral("SELECT ifnull(class_group, '-') || outcome || outcome_comment || has_pae || "
                                      "outcome_decided_at FROM student_enrollments")),
         (QStringList { "-passedbien1T" }));
 }
 
-TEST_F(StudentsWritesTest, SettingAnOutcomeWritesOneDecisionDateAndSkipsTheUnenrolled)
+TEST_F(StudentRecordsStoreTest, SettingAnOutcomeWritesOneDecisionDateAndSkipsTheUnenrolled)
 {
     const QString a = addCodedStudent(QStringLiteral("C1"), QStringLiteral("A"), QStringLiteral("A"));
     const QString b = addCodedStudent(QStringLiteral("C2"), QStringLiteral("B"), QStringLiteral("B"));
     const QString c = addCodedStudent(QStringLiteral("C3"), QStringLiteral("C"), QStringLiteral("C"));
     enrol(a, m_year, QVariant());
     enrol(b, m_year, QVariant());
-    await(m_store->setOutcome(EnrollmentOutcome::Passed, { a, b, c }, std::nullopt, false));
+    await(m_records->setOutcome(EnrollmentOutcome::Passed, { a, b, c }, std::nullopt, false));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(DISTINCT outcome_decided_at) FROM student_enrollments WHERE outcome = "
                                    "'passed'")),
         1);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM student_enrollments")), 2);
     EXPECT_EQ(m_store->outcome(a), EnrollmentOutcome::Passed);
 
-    await(m_store->setOutcome(EnrollmentOutcome::Failed, { a }, QStringLiteral("note"), true));
+    await(m_records->setOutcome(EnrollmentOutcome::Failed, { a }, QStringLiteral("note"), true));
     EXPECT_EQ(strings(QStringLiteral("SELECT outcome || outcome_comment || (outcome_decided_at IS NOT NULL) FROM "
                                      "student_enrollments WHERE student_id = ?"),
                   { a }),
         (QStringList { "failednote1" }));
-    await(m_store->setOutcome(EnrollmentOutcome::Pending, { a }, QString(), false));
+    await(m_records->setOutcome(EnrollmentOutcome::Pending, { a }, QString(), false));
     EXPECT_EQ(
         count(QStringLiteral("SELECT COUNT(*) FROM student_enrollments WHERE student_id = ? AND outcome_comment IS "
                              "NULL AND outcome_decided_at IS NULL"),
@@ -225,7 +234,7 @@ TEST_F(StudentsWritesTest, SettingAnOutcomeWritesOneDecisionDateAndSkipsTheUnenr
         1);
 }
 
-TEST_F(StudentsWritesTest, AnAnnualPathKeepsTheLevelAndItsCoursesComeAndGo)
+TEST_F(StudentRecordsStoreTest, AnAnnualPathKeepsTheLevelAndItsCoursesComeAndGo)
 {
     const QString id = addCodedStudent(QStringLiteral("C1"), QStringLiteral("A"), QStringLiteral("B"));
     enrol(id, m_year, QStringLiteral("BAC1A"));
@@ -236,121 +245,30 @@ TEST_F(StudentsWritesTest, AnAnnualPathKeepsTheLevelAndItsCoursesComeAndGo)
     const QString course = addCourse(m_year, QStringLiteral("Maths"), QStringLiteral("M1"));
     exec(QStringLiteral("UPDATE courses SET teaching_unit_id = ? WHERE id = ?"), { unit, course });
 
-    await(m_store->activatePAE(id, m_year));
+    await(m_records->activatePAE(id, m_year));
     EXPECT_EQ(
         strings(QStringLiteral("SELECT class_group || has_pae FROM student_enrollments")), (QStringList { "BAC11" }));
-    await(m_store->prefillPath(StudyLevel::Bac1, id, m_year));
-    await(m_store->prefillPath(StudyLevel::Bac1, id, m_year));
+    await(m_records->prefillPath(StudyLevel::Bac1, id, m_year));
+    await(m_records->prefillPath(StudyLevel::Bac1, id, m_year));
     EXPECT_EQ(m_store->pathCourseIds(id), (QSet<QString> { course }));
-    await(m_store->setPathCourse(course, true, id, m_year));
+    await(m_records->setPathCourse(course, true, id, m_year));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM student_path_courses")), 1);
-    await(m_store->deactivatePAE(id, m_year));
+    await(m_records->deactivatePAE(id, m_year));
     EXPECT_EQ(
         strings(QStringLiteral("SELECT class_group || has_pae FROM student_enrollments")), (QStringList { "BAC10" }));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM student_path_courses")), 0);
 }
 
-TEST_F(StudentsWritesTest, HistoryListsYearsByLabelAndMarksTheActiveOne)
+TEST_F(StudentRecordsStoreTest, HistoryListsYearsByLabelAndMarksTheActiveOne)
 {
     const QString id = addCodedStudent(QStringLiteral("C1"), QStringLiteral("A"), QStringLiteral("B"));
     enrol(id, m_year, QStringLiteral("BAC2"));
     enrol(id, m_lastYear, QStringLiteral("BAC1B"));
-    const auto items = await(m_store->enrollmentHistory(id));
+    const auto items = await(m_records->enrollmentHistory(id));
     ASSERT_EQ(items.size(), 2);
     EXPECT_EQ(items[0].yearLabel, QStringLiteral("2024-2025"));
     EXPECT_FALSE(items[0].isActive);
     EXPECT_TRUE(items[1].isActive);
     EXPECT_EQ(items[0].classGroup->rawValue(), QStringLiteral("BAC1B"));
-    EXPECT_TRUE(await(m_store->enrollmentHistory(Uuid::generate())).isEmpty());
-}
-
-// --- notes and documents ---
-
-TEST_F(StudentsWritesTest, NotesShowSharedOnesAndTheTeachersOwnPrivateOnesNewestFirst)
-{
-    const QString me = addTeacher(QStringLiteral("Ada"), QStringLiteral("Lovelace"));
-    const QString other = addTeacher(QStringLiteral("Bob"), QStringLiteral("Other"));
-    const QString id = addCodedStudent(QStringLiteral("C1"), QStringLiteral("A"), QStringLiteral("B"));
-    const auto note = [&](const QString& when, const QVariant& author, int isPrivate) {
-        exec(QStringLiteral("INSERT INTO student_notes (id, student_id, content, type, created_at, author_teacher_id, "
-                            "is_private) VALUES (?, ?, ?, 'neutral', ?, ?, ?)"),
-            { Uuid::generate(), id, when, when, author, isPrivate });
-    };
-    note(QStringLiteral("1"), other, 0);
-    note(QStringLiteral("2"), other, 1);
-    note(QStringLiteral("3"), me, 1);
-    note(QStringLiteral("4"), QVariant(), 1);
-
-    m_teacher = me;
-    m_settings.setBool(QStringLiteral("preferences.display.lastNameFirst"), true);
-    m_settings.setBool(QStringLiteral("preferences.display.lastNameUppercase"), true);
-    await(m_store->loadNotes(id));
-    QStringList shown;
-    for (const StudentNote& n : m_store->notes()) {
-        shown << n.content;
-    }
-    EXPECT_EQ(shown, (QStringList { "3", "1" }));
-    EXPECT_EQ(m_store->noteAuthorNames().value(me), QStringLiteral("LOVELACE Ada"));
-
-    m_teacher.reset();
-    await(m_store->loadNotes(id));
-    shown.clear();
-    for (const StudentNote& n : m_store->notes()) {
-        shown << n.content;
-    }
-    EXPECT_EQ(shown, (QStringList { "4", "1" }));
-}
-
-TEST_F(StudentsWritesTest, EditingANoteWritesOnlyRealChangesAndOnlyForItsAuthor)
-{
-    const QString id = addCodedStudent(QStringLiteral("C1"), QStringLiteral("A"), QStringLiteral("B"));
-    await(m_store->addNote(id, QStringLiteral("texte"), NoteType::Neutral, false));
-    ASSERT_EQ(m_store->notes().size(), 1);
-    StudentNote n = m_store->notes().first();
-    EXPECT_FALSE(n.authorTeacherId.has_value());
-    await(m_store->updateNote(n, n.content, n.type));
-    EXPECT_FALSE(m_store->notes().first().updatedAt.has_value());
-    await(m_store->setNotePrivate(n, true));
-    EXPECT_TRUE(m_store->notes().first().isPrivate);
-    EXPECT_FALSE(m_store->notes().first().updatedAt.has_value());
-    await(m_store->updateNote(m_store->notes().first(), QStringLiteral("autre"), NoteType::Concerning));
-    EXPECT_TRUE(m_store->notes().first().updatedAt.has_value());
-
-    m_teacher = addTeacher(QStringLiteral("Ada"), QStringLiteral("L"));
-    EXPECT_THROW(await(m_store->deleteNote(m_store->notes().first())), AppError);
-    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM student_notes")), 1);
-}
-
-TEST_F(StudentsWritesTest, DocumentsAreCopiedUnderAnUpperCaseUuidAndDeletedOnlyInsideTheirFolder)
-{
-    const QString id = addCodedStudent(QStringLiteral("C1"), QStringLiteral("A"), QStringLiteral("B"));
-    const QString source = m_dir.filePath(QStringLiteral("Bulletin.PDF"));
-    {
-        QFile f(source);
-        f.open(QIODevice::WriteOnly);
-        f.write("pdf");
-    }
-    const StudentAttachment a = await(m_store->addAttachment(source, id));
-    EXPECT_TRUE(a.filename.endsWith(QStringLiteral(".pdf")));
-    EXPECT_EQ(a.filename.left(36), a.filename.left(36).toUpper());
-    EXPECT_EQ(a.originalName, QStringLiteral("Bulletin.PDF"));
-    EXPECT_FALSE(a.mimeType.has_value());
-    ASSERT_TRUE(m_store->attachmentPath(a).has_value());
-    EXPECT_TRUE(QFile::exists(source));
-    const StudentAttachment second = await(m_store->addAttachment(source, id));
-    EXPECT_EQ(await(m_store->loadAttachments(id)).size(), 2);
-
-    await(m_store->deleteAttachment(a));
-    EXPECT_FALSE(m_store->attachmentPath(a).has_value());
-    EXPECT_TRUE(m_store->attachmentPath(second).has_value());
-    await(m_store->deleteAttachment(a)) /* file already gone */;
-
-    // A stored name that climbs out of the folder is never opened or deleted.
-    const QString outside = writeDataFile(QStringLiteral("keep.txt"));
-    StudentAttachment hostile = second;
-    hostile.filename = QStringLiteral("../../keep.txt");
-    EXPECT_FALSE(m_store->attachmentPath(hostile).has_value());
-    await(m_store->deleteAttachment(hostile));
-    EXPECT_TRUE(QFile::exists(outside));
-    EXPECT_FALSE(StudentFiles::attachmentFile(QStringLiteral(".."), QStringLiteral("keep.txt")).has_value());
+    EXPECT_TRUE(await(m_records->enrollmentHistory(Uuid::generate())).isEmpty());
 }

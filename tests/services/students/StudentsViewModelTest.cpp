@@ -6,11 +6,11 @@
 
 using TestSupport::await;
 
-class StudentsRosterTest : public StudentsFixture
+class StudentsViewModelTest : public StudentsFixture
 {
 };
 
-TEST_F(StudentsRosterTest, RosterHoldsTheViewedYearsEnrolmentsWithTheirGroupsAndEveryYearsFacts)
+TEST_F(StudentsViewModelTest, RosterHoldsTheViewedYearsEnrolmentsWithTheirGroupsAndEveryYearsFacts)
 {
     const QString lea = addStudent(QStringLiteral("Dubois"), QStringLiteral("Léa"), QVariant());
     const QString tom = addStudent(QStringLiteral("Adam"), QStringLiteral("Tom"), 2);
@@ -36,7 +36,7 @@ TEST_F(StudentsRosterTest, RosterHoldsTheViewedYearsEnrolmentsWithTheirGroupsAnd
     EXPECT_EQ(m_store->outcome(lea), EnrollmentOutcome::Pending) << "unknown outcome text";
     EXPECT_EQ(m_store->outcome(away, m_lastYear), EnrollmentOutcome::Passed);
     EXPECT_TRUE(m_store->outcomeComment(away, m_lastYear).isEmpty());
-    EXPECT_FALSE(m_store->outcomeCommentsByYear().value(m_lastYear).contains(away));
+    EXPECT_FALSE(m_store->enrolmentFacts().comments.value(m_lastYear).contains(away));
     EXPECT_TRUE(m_store->isEnrolled(old, m_lastYear));
     EXPECT_FALSE(m_store->classGroup(old, m_lastYear).has_value()) << "a group text that does not parse";
     EXPECT_TRUE(m_store->hasPAE(lea));
@@ -45,7 +45,7 @@ TEST_F(StudentsRosterTest, RosterHoldsTheViewedYearsEnrolmentsWithTheirGroupsAnd
     EXPECT_FALSE(m_store->isLoading());
 }
 
-TEST_F(StudentsRosterTest, WithoutAnyYearEveryStudentIsListedWithTheRowsGroupAndNoFacts)
+TEST_F(StudentsViewModelTest, WithoutAnyYearEveryStudentIsListedWithTheRowsGroupAndNoFacts)
 {
     exec(QStringLiteral("UPDATE academic_years SET is_active = 0"));
     await(m_years->loadYears());
@@ -57,12 +57,12 @@ TEST_F(StudentsRosterTest, WithoutAnyYearEveryStudentIsListedWithTheRowsGroupAnd
 
     ASSERT_EQ(m_store->students().size(), 1);
     EXPECT_EQ(m_store->students().first().classGroup->rawValue(), QStringLiteral("BAC3"));
-    EXPECT_TRUE(m_store->enrolledByYear().isEmpty());
+    EXPECT_TRUE(m_store->enrolmentFacts().enrolled.isEmpty());
     EXPECT_FALSE(m_store->isEnrolled(tom));
     EXPECT_TRUE(m_store->atRiskStudentIds().isEmpty());
 }
 
-TEST_F(StudentsRosterTest, HiddenOptionsDropTheirStudentsButNeverThoseWithoutOption)
+TEST_F(StudentsViewModelTest, HiddenOptionsDropTheirStudentsButNeverThoseWithoutOption)
 {
     m_options->setActive(Branch { 1 }, true); // only option 1 shown
     const QString one = addStudent(QStringLiteral("A"), QStringLiteral("One"), 1);
@@ -77,7 +77,7 @@ TEST_F(StudentsRosterTest, HiddenOptionsDropTheirStudentsButNeverThoseWithoutOpt
     EXPECT_NE(rosterStudent(none), nullptr);
 }
 
-TEST_F(StudentsRosterTest, AFailedReadEmptiesTheRosterAndTheFactsWithoutFailingTheLoad)
+TEST_F(StudentsViewModelTest, AFailedReadEmptiesTheRosterAndTheFactsWithoutFailingTheLoad)
 {
     const QString lea = addStudent(QStringLiteral("Dubois"), QStringLiteral("Léa"), QVariant());
     enrol(lea, m_year, QStringLiteral("BAC1A"));
@@ -88,13 +88,13 @@ TEST_F(StudentsRosterTest, AFailedReadEmptiesTheRosterAndTheFactsWithoutFailingT
     QSignalSpy roster(m_store.get(), &StudentsViewModel::studentsChanged);
     load();
     EXPECT_TRUE(m_store->students().isEmpty()) << "the enrolment-state read failed";
-    EXPECT_TRUE(m_store->enrolledByYear().isEmpty());
-    EXPECT_TRUE(m_store->outcomesByYear().isEmpty());
+    EXPECT_TRUE(m_store->enrolmentFacts().enrolled.isEmpty());
+    EXPECT_TRUE(m_store->enrolmentFacts().outcomes.isEmpty());
     EXPECT_FALSE(m_store->isLoading());
     EXPECT_GE(roster.count(), 1);
 }
 
-TEST_F(StudentsRosterTest, OnlyTheNewestOfTwoOverlappingLoadsPublishes)
+TEST_F(StudentsViewModelTest, OnlyTheNewestOfTwoOverlappingLoadsPublishes)
 {
     const QString lea = addStudent(QStringLiteral("Dubois"), QStringLiteral("Léa"), QVariant());
     enrol(lea, m_year, QVariant());
@@ -110,7 +110,7 @@ TEST_F(StudentsRosterTest, OnlyTheNewestOfTwoOverlappingLoadsPublishes)
     EXPECT_FALSE(m_store->isLoading());
 }
 
-TEST_F(StudentsRosterTest, RepeatedLevelComesFromAnEarlierYearsGroupOfTheSameLevel)
+TEST_F(StudentsViewModelTest, RepeatedLevelComesFromAnEarlierYearsGroupOfTheSameLevel)
 {
     const QString older = addYear(QStringLiteral("2023-2024"), false);
     await(m_years->loadYears());
@@ -133,7 +133,7 @@ TEST_F(StudentsRosterTest, RepeatedLevelComesFromAnEarlierYearsGroupOfTheSameLev
 
 // --- my students ---
 
-TEST_F(StudentsRosterTest, TeachersStudentsFollowTheCourseLevelOrTheirAnnualPath)
+TEST_F(StudentsViewModelTest, TeachersStudentsFollowTheCourseLevelOrTheirAnnualPath)
 {
     const QString teacher = addTeacher(QStringLiteral("Ada"), QStringLiteral("Prof"));
     const QString unit = Uuid::generate();
@@ -335,7 +335,7 @@ INSTANTIATE_TEST_SUITE_P(Windows,
 
 // The every-year facts are kept between loads while the file is unchanged; a write
 // through the application's connection or another one's commit brings them again.
-TEST_F(StudentsRosterTest, EveryYearsFactsFollowWritesOfEitherConnection)
+TEST_F(StudentsViewModelTest, EveryYearsFactsFollowWritesOfEitherConnection)
 {
     const QString lea = addStudent(QStringLiteral("Dubois"), QStringLiteral("Léa"), QVariant());
     enrol(lea, m_year, QStringLiteral("BAC1A"));

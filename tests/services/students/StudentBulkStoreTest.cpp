@@ -3,38 +3,47 @@
 #include <QSignalSpy>
 
 #include "db/DatabaseError.h"
+#include "services/students/StudentBulkStore.h"
 #include "services/students/StudentsFixture.h"
 
 using TestSupport::await;
 
-class StudentsBulkTest : public StudentsFixture
+class StudentBulkStoreTest : public StudentsFixture
 {
+protected:
+    void SetUp() override
+    {
+        StudentsFixture::SetUp();
+        m_bulk = &m_store->bulkStore();
+    }
+
+    StudentBulkStore* m_bulk = nullptr;
 };
 
-TEST_F(StudentsBulkTest, AnEmptySelectionChangesNothingAndReloadsNothing)
+TEST_F(StudentBulkStoreTest, AnEmptySelectionChangesNothingAndReloadsNothing)
 {
     QSignalSpy roster(m_store.get(), &StudentsViewModel::studentsChanged);
-    await(m_store->setArchived(true, {}));
-    await(m_store->setClassGroup(ClassGroup::bac1(), {}, m_year));
-    EXPECT_EQ(await(m_store->setBranch(Branch { 1 }, {}, m_year)), 0);
-    await(m_store->deleteStudents({}));
+    await(m_bulk->setArchived(true, {}));
+    await(m_bulk->setClassGroup(ClassGroup::bac1(), {}, m_year));
+    EXPECT_EQ(await(m_bulk->setBranch(Branch { 1 }, {}, m_year)), 0);
+    await(m_bulk->deleteStudents({}));
     EXPECT_EQ(roster.count(), 0);
-    EXPECT_EQ(await(m_store->deletionImpact({})), QStringLiteral("Cette action est irréversible."));
+    EXPECT_EQ(await(m_bulk->deletionImpact({})), QStringLiteral("Cette action est irréversible."));
 }
 
-TEST_F(StudentsBulkTest, GroupArchiveAndDeleteApplyToTheWholeSelectionInOneWrite)
+TEST_F(StudentBulkStoreTest, GroupArchiveAndDeleteApplyToTheWholeSelectionInOneWrite)
 {
     const QString a = addStudent(QStringLiteral("A"), QStringLiteral("A"), QVariant());
     const QString b = addStudent(QStringLiteral("B"), QStringLiteral("B"), QVariant());
     const QString c = addStudent(QStringLiteral("C"), QStringLiteral("C"), QVariant());
     enrol(a, m_year, QVariant());
     enrol(b, m_year, QStringLiteral("BAC1"));
-    await(m_store->setClassGroup(ClassGroup::bac2(), { a, b, c }, m_year));
+    await(m_bulk->setClassGroup(ClassGroup::bac2(), { a, b, c }, m_year));
     EXPECT_EQ(strings(QStringLiteral("SELECT class_group FROM student_enrollments ORDER BY class_group")),
         (QStringList { "BAC2", "BAC2" }));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM student_enrollments WHERE student_id = ?"), { c }), 0);
 
-    await(m_store->setArchived(true, { a, c }));
+    await(m_bulk->setArchived(true, { a, c }));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM students WHERE is_archived = 1")), 2);
 
     const QString photo = writeDataFile(QStringLiteral("photos/") + a + QStringLiteral(".jpg"));
@@ -44,15 +53,15 @@ TEST_F(StudentsBulkTest, GroupArchiveAndDeleteApplyToTheWholeSelectionInOneWrite
     load();
     // A failing statement keeps every row and every file.
     exec(QStringLiteral("CREATE TRIGGER refuse BEFORE DELETE ON students BEGIN SELECT RAISE(ABORT, 'non'); END"));
-    EXPECT_THROW(await(m_store->deleteStudents({ a, b })), DatabaseError);
+    EXPECT_THROW(await(m_bulk->deleteStudents({ a, b })), DatabaseError);
     EXPECT_TRUE(QFile::exists(photo));
     exec(QStringLiteral("DROP TRIGGER refuse"));
-    await(m_store->deleteStudents({ a, b }));
+    await(m_bulk->deleteStudents({ a, b }));
     EXPECT_FALSE(QFile::exists(photo));
     EXPECT_EQ(strings(QStringLiteral("SELECT id FROM students")), (QStringList { c }));
 }
 
-TEST_F(StudentsBulkTest, ChangingTheOptionClearsTheGroupsThatNoLongerFit)
+TEST_F(StudentBulkStoreTest, ChangingTheOptionClearsTheGroupsThatNoLongerFit)
 {
     setGroupCount(m_year, 1, QStringLiteral("BAC1"), 2);
     setGroupCount(m_year, 1, QStringLiteral("BAC2"), 1);
@@ -85,7 +94,7 @@ TEST_F(StudentsBulkTest, ChangingTheOptionClearsTheGroupsThatNoLongerFit)
     const QString unenrolled = addStudent(QStringLiteral("U"), QStringLiteral("U"), QVariant());
     ids.insert(unenrolled);
 
-    EXPECT_EQ(await(m_store->setBranch(Branch { 1 }, ids, m_year)), 3);
+    EXPECT_EQ(await(m_bulk->setBranch(Branch { 1 }, ids, m_year)), 3);
     for (auto it = byId.cbegin(); it != byId.cend(); ++it) {
         const bool kept
             = value(QStringLiteral("SELECT class_group FROM student_enrollments WHERE student_id = ? AND year_id = ?"),
@@ -99,11 +108,11 @@ TEST_F(StudentsBulkTest, ChangingTheOptionClearsTheGroupsThatNoLongerFit)
             { m_lastYear }),
         7)
         << "other years keep their groups";
-    EXPECT_EQ(await(m_store->setBranch(std::nullopt, ids, std::nullopt)), 0);
+    EXPECT_EQ(await(m_bulk->setBranch(std::nullopt, ids, std::nullopt)), 0);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM students WHERE branch IS NULL")), 8);
 }
 
-TEST_F(StudentsBulkTest, DeletionImpactCountsAttendanceAndGrades)
+TEST_F(StudentBulkStoreTest, DeletionImpactCountsAttendanceAndGrades)
 {
     const QString a = addStudent(QStringLiteral("A"), QStringLiteral("A"), QVariant());
     const QString course = addCourse(m_year, QStringLiteral("M"), QStringLiteral("M"));
@@ -117,7 +126,7 @@ TEST_F(StudentsBulkTest, DeletionImpactCountsAttendanceAndGrades)
             { Uuid::generate(), session, a });
     };
     record();
-    EXPECT_EQ(await(m_store->deletionImpact({ a })),
+    EXPECT_EQ(await(m_bulk->deletionImpact({ a })),
         QStringLiteral("Supprime aussi 1 présence enregistrée. Cette action est irréversible."));
     record();
     record();
@@ -128,25 +137,25 @@ TEST_F(StudentsBulkTest, DeletionImpactCountsAttendanceAndGrades)
     exec(QStringLiteral(
              "INSERT INTO grades (id, evaluation_id, student_id, score, graded_at) VALUES (?, ?, ?, 12, 'T')"),
         { Uuid::generate(), eval, a });
-    EXPECT_EQ(await(m_store->deletionImpact({ a })),
+    EXPECT_EQ(await(m_bulk->deletionImpact({ a })),
         QStringLiteral("Supprime aussi 3 présences enregistrées et 1 note. Cette action est irréversible."));
 }
 
 // --- existing students ---
 
-TEST_F(StudentsBulkTest, ACodeMatchesWithoutCaseOrBlanksUnlessItIsTheStudentsOwn)
+TEST_F(StudentBulkStoreTest, ACodeMatchesWithoutCaseOrBlanksUnlessItIsTheStudentsOwn)
 {
     const QString id
         = addCodedStudent(QStringLiteral("DUPJ01"), QStringLiteral("DUPONT"), QStringLiteral("Jean Pierre"));
-    auto match = await(m_store->findExisting(QStringLiteral(" dupj01 "), QString(), QString(), std::nullopt));
+    auto match = await(m_bulk->findExisting(QStringLiteral(" dupj01 "), QString(), QString(), std::nullopt));
     ASSERT_TRUE(match.has_value());
     EXPECT_EQ(match->reason, ExistingStudentMatch::Reason::Code);
     EXPECT_FALSE(match->lastYearId.has_value());
     EXPECT_EQ(match->lastOutcome, EnrollmentOutcome::Pending);
 
-    match = await(m_store->findExisting(QStringLiteral("dupj01"), QString(), QString(), id));
+    match = await(m_bulk->findExisting(QStringLiteral("dupj01"), QString(), QString(), id));
     EXPECT_FALSE(match.has_value());
-    match = await(m_store->findExisting(
+    match = await(m_bulk->findExisting(
         QStringLiteral("NOPE"), QStringLiteral("Dupont"), QStringLiteral("Jean-Pierre"), std::nullopt));
     ASSERT_TRUE(match.has_value());
     EXPECT_EQ(match->reason, ExistingStudentMatch::Reason::Name);
@@ -167,7 +176,7 @@ TEST_P(StudentsNameMatchTest, NamesMatchOnceCaseAccentsAndPunctuationAreSetAside
 {
     const QString id = addCodedStudent(QStringLiteral("C1"), QStringLiteral("Müller"), QStringLiteral("Anne-Marie"));
     exec(QStringLiteral("UPDATE students SET chosen_first_name = 'jean pierre' WHERE id = ?"), { id });
-    const auto match = await(m_store->findExisting(
+    const auto match = await(m_store->bulkStore().findExisting(
         QString(), QString::fromUtf8(GetParam().last), QString::fromUtf8(GetParam().first), std::nullopt));
     EXPECT_EQ(match.has_value(), GetParam().matches) << GetParam().last << " " << GetParam().first;
 }
@@ -181,12 +190,12 @@ INSTANTIATE_TEST_SUITE_P(Keys,
         NameCase { "--", "Anne-Marie", false },
         NameCase { "Muller", "", false }));
 
-TEST_F(StudentsBulkTest, AMatchTellsItsLastYearTheViewedYearAndHiddenOptions)
+TEST_F(StudentBulkStoreTest, AMatchTellsItsLastYearTheViewedYearAndHiddenOptions)
 {
     const QString id = addCodedStudent(QStringLiteral("C1"), QStringLiteral("Dupont"), QStringLiteral("Léa"));
     exec(QStringLiteral("UPDATE students SET branch = 2 WHERE id = ?"), { id });
     enrol(id, m_lastYear, QStringLiteral("BAC1A"), QStringLiteral("failed"));
-    auto match = await(m_store->findExisting(QStringLiteral("C1"), QString(), QString(), std::nullopt));
+    auto match = await(m_bulk->findExisting(QStringLiteral("C1"), QString(), QString(), std::nullopt));
     ASSERT_TRUE(match.has_value());
     EXPECT_EQ(match->lastYearLabel, QStringLiteral("2024-2025"));
     EXPECT_EQ(match->lastGroup, ClassGroup::bac1A());
@@ -196,19 +205,19 @@ TEST_F(StudentsBulkTest, AMatchTellsItsLastYearTheViewedYearAndHiddenOptions)
 
     enrol(id, m_year, QStringLiteral("BAC2"));
     m_options->setActive(Branch { 1 }, true);
-    match = await(m_store->findExisting(QStringLiteral("C1"), QString(), QString(), std::nullopt));
+    match = await(m_bulk->findExisting(QStringLiteral("C1"), QString(), QString(), std::nullopt));
     EXPECT_EQ(match->lastYearLabel, QStringLiteral("2025-2026")) << "label order";
     EXPECT_TRUE(match->enrolledInViewedYear);
     EXPECT_TRUE(match->hiddenByActiveOptions);
 }
 
-TEST_F(StudentsBulkTest, ReEnrollingReactivatesSetsTheOptionAndWritesOneEnrolment)
+TEST_F(StudentBulkStoreTest, ReEnrollingReactivatesSetsTheOptionAndWritesOneEnrolment)
 {
     const QString id = addStudent(QStringLiteral("Dupont"), QStringLiteral("Léa"), 1, true);
     exec(QStringLiteral("UPDATE students SET class_group = 'BAC1' WHERE id = ?"), { id });
     enrol(id, m_lastYear, QStringLiteral("BAC1"), QStringLiteral("failed"));
 
-    await(m_store->enrollExisting(id, m_year, std::nullopt, Branch { 2 }));
+    await(m_bulk->enrollExisting(id, m_year, std::nullopt, Branch { 2 }));
     EXPECT_EQ(strings(QStringLiteral("SELECT is_archived || branch || ifnull(class_group, '-') FROM students")),
         (QStringList { "02-" }));
     EXPECT_EQ(
@@ -218,7 +227,7 @@ TEST_F(StudentsBulkTest, ReEnrollingReactivatesSetsTheOptionAndWritesOneEnrolmen
         1);
     ASSERT_NE(rosterStudent(id), nullptr);
 
-    await(m_store->enrollExisting(id, m_year, ClassGroup::bac2(), std::nullopt));
+    await(m_bulk->enrollExisting(id, m_year, ClassGroup::bac2(), std::nullopt));
     EXPECT_EQ(m_store->classGroup(id)->rawValue(), QStringLiteral("BAC2"));
     EXPECT_EQ(count(QStringLiteral("SELECT branch FROM students")), 2) << "no option given keeps the option";
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM student_enrollments")), 2);

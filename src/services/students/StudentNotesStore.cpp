@@ -1,6 +1,4 @@
-// The store's notes and documents of one student.
-
-#include "services/students/StudentsViewModel.h"
+#include "services/students/StudentNotesStore.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,6 +8,7 @@
 #include "db/Database.h"
 #include "db/DatabaseQueue.h"
 #include "db/Record.h"
+#include "models/students/Student.h"
 #include "models/teachers/Teacher.h"
 #include "platform/DateTexts.h"
 #include "platform/Uuid.h"
@@ -27,16 +26,38 @@ struct NotesRead
 
 } // namespace
 
+StudentNotesStore::StudentNotesStore(DatabaseService& database,
+    Settings& settings,
+    std::function<std::optional<QString>()> currentTeacherId,
+    QObject* parent)
+    : QObject(parent)
+    , m_database(database)
+    , m_settings(settings)
+    , m_teacherId(std::move(currentTeacherId))
+{
+}
+
+DatabaseQueue& StudentNotesStore::queue() const
+{
+    return m_database.queue();
+}
+
+void StudentNotesStore::setNotes(QList<StudentNote> notes)
+{
+    m_notes = std::move(notes);
+    Q_EMIT notesChanged();
+}
+
 // Only the author changes or deletes a note (two absent authors count as the same),
 // as the observations tab offers it.
-void StudentsViewModel::requireNoteAuthor(const StudentNote& note) const
+void StudentNotesStore::requireNoteAuthor(const StudentNote& note) const
 {
     if (note.authorTeacherId != m_teacherId()) {
         throw StudentsError(QStringLiteral("Seul l'auteur de cette note peut la modifier ou la supprimer."));
     }
 }
 
-QCoro::Task<> StudentsViewModel::loadNotes(QString studentId)
+QCoro::Task<> StudentNotesStore::loadNotes(QString studentId)
 {
     const LoadGuard::Ticket ticket = m_noteLoads.begin(this);
     const std::optional<QString> teacher = m_teacherId();
@@ -68,7 +89,7 @@ QCoro::Task<> StudentsViewModel::loadNotes(QString studentId)
     setNotes(std::move(read->notes));
     QHash<QString, QString> names;
     for (const Teacher& t : read->teachers) {
-        names.insert(t.id, Student::formatDisplayName(t.firstName, t.lastName, *m_settings));
+        names.insert(t.id, Student::formatDisplayName(t.firstName, t.lastName, m_settings));
     }
     if (names != m_authorNames) {
         m_authorNames = std::move(names);
@@ -76,7 +97,7 @@ QCoro::Task<> StudentsViewModel::loadNotes(QString studentId)
     }
 }
 
-QCoro::Task<> StudentsViewModel::addNote(QString studentId, QString content, NoteType type, bool isPrivate)
+QCoro::Task<> StudentNotesStore::addNote(QString studentId, QString content, NoteType type, bool isPrivate)
 {
     StudentNote note;
     note.id = Uuid::generate();
@@ -91,7 +112,7 @@ QCoro::Task<> StudentsViewModel::addNote(QString studentId, QString content, Not
     co_await loadNotes(studentId);
 }
 
-QCoro::Task<> StudentsViewModel::updateNote(StudentNote note, QString content, NoteType type)
+QCoro::Task<> StudentNotesStore::updateNote(StudentNote note, QString content, NoteType type)
 {
     if (note.content == content && note.type == type) {
         co_return;
@@ -105,7 +126,7 @@ QCoro::Task<> StudentsViewModel::updateNote(StudentNote note, QString content, N
     co_await loadNotes(note.studentId);
 }
 
-QCoro::Task<> StudentsViewModel::setNotePrivate(StudentNote note, bool isPrivate)
+QCoro::Task<> StudentNotesStore::setNotePrivate(StudentNote note, bool isPrivate)
 {
     if (note.isPrivate == isPrivate) {
         co_return;
@@ -116,7 +137,7 @@ QCoro::Task<> StudentsViewModel::setNotePrivate(StudentNote note, bool isPrivate
     co_await loadNotes(note.studentId);
 }
 
-QCoro::Task<> StudentsViewModel::deleteNote(StudentNote note)
+QCoro::Task<> StudentNotesStore::deleteNote(StudentNote note)
 {
     requireNoteAuthor(note);
     co_await queue().write(
@@ -125,7 +146,7 @@ QCoro::Task<> StudentsViewModel::deleteNote(StudentNote note)
     co_await loadNotes(note.studentId);
 }
 
-QCoro::Task<QList<StudentAttachment>> StudentsViewModel::loadAttachments(QString studentId)
+QCoro::Task<QList<StudentAttachment>> StudentNotesStore::loadAttachments(QString studentId)
 {
     QList<StudentAttachment> list = co_await queue().read([studentId](Database& db) {
         return Records::fetchAll<StudentAttachment>(db,
@@ -135,7 +156,7 @@ QCoro::Task<QList<StudentAttachment>> StudentsViewModel::loadAttachments(QString
     co_return list;
 }
 
-QCoro::Task<StudentAttachment> StudentsViewModel::addAttachment(QString sourceFile, QString studentId)
+QCoro::Task<StudentAttachment> StudentNotesStore::addAttachment(QString sourceFile, QString studentId)
 {
     const auto folder = StudentFiles::attachmentFolder(studentId);
     if (!folder) {
@@ -161,7 +182,7 @@ QCoro::Task<StudentAttachment> StudentsViewModel::addAttachment(QString sourceFi
     co_return attachment;
 }
 
-QCoro::Task<> StudentsViewModel::deleteAttachment(StudentAttachment attachment)
+QCoro::Task<> StudentNotesStore::deleteAttachment(StudentAttachment attachment)
 {
     // A stored name that is not one plain file name inside the student's folder is
     // never used as a path: only the row goes.
@@ -173,7 +194,7 @@ QCoro::Task<> StudentsViewModel::deleteAttachment(StudentAttachment attachment)
     });
 }
 
-std::optional<QString> StudentsViewModel::attachmentPath(const StudentAttachment& attachment) const
+std::optional<QString> StudentNotesStore::attachmentPath(const StudentAttachment& attachment) const
 {
     const auto file = StudentFiles::attachmentFile(attachment.studentId, attachment.filename);
     if (!file || !QFileInfo::exists(*file)) {

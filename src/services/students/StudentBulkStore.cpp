@@ -1,7 +1,4 @@
-// The store's changes over several students, and the finding and re-enrolling of
-// students already stored.
-
-#include "services/students/StudentsViewModel.h"
+#include "services/students/StudentBulkStore.h"
 
 #include "db/Database.h"
 #include "db/DatabaseQueue.h"
@@ -15,6 +12,7 @@
 #include "services/programme/ActiveOptions.h"
 #include "services/programme/YearService.h"
 #include "services/students/StudentFiles.h"
+#include "services/students/StudentsViewModel.h"
 
 namespace {
 
@@ -40,9 +38,21 @@ QSet<QString> rawTexts(const QList<ClassGroup>& groups)
 
 } // namespace
 
+StudentBulkStore::StudentBulkStore(StudentsViewModel& students, DatabaseService& database)
+    : m_students(students)
+    , m_database(database)
+    , m_nameKeyCache(std::make_shared<QHash<QString, QString>>())
+{
+}
+
+DatabaseQueue& StudentBulkStore::queue() const
+{
+    return m_database.queue();
+}
+
 // --- bulk changes ---
 
-QCoro::Task<> StudentsViewModel::setClassGroup(ClassGroup group, QSet<QString> studentIds, QString yearId)
+QCoro::Task<> StudentBulkStore::setClassGroup(ClassGroup group, QSet<QString> studentIds, QString yearId)
 {
     const QStringList ids(studentIds.begin(), studentIds.end());
     if (ids.isEmpty()) {
@@ -53,17 +63,18 @@ QCoro::Task<> StudentsViewModel::setClassGroup(ClassGroup group, QSet<QString> s
         = QStringLiteral("UPDATE student_enrollments SET class_group = ? WHERE year_id = ? AND student_id IN (")
         + placeholders(ids, args) + QStringLiteral(")");
     co_await queue().write([sql, args](Database& db) { db.execute(sql, args); });
-    co_await afterWrite(true);
+    co_await m_students.afterWrite(true);
 }
 
-QCoro::Task<int> StudentsViewModel::setBranch(
+QCoro::Task<int> StudentBulkStore::setBranch(
     std::optional<Branch> branch, QSet<QString> studentIds, std::optional<QString> yearId)
 {
     const QStringList ids(studentIds.begin(), studentIds.end());
     if (ids.isEmpty()) {
         co_return 0;
     }
-    const LevelCounts counts = m_years->groupCounts(yearId, branch ? std::optional<int>(branch->number) : std::nullopt);
+    const LevelCounts counts
+        = m_students.years().groupCounts(yearId, branch ? std::optional<int>(branch->number) : std::nullopt);
     const QSet<QString> withoutPath = rawTexts(ClassGroupRules::groups(counts, false));
     const QSet<QString> withPath = rawTexts(ClassGroupRules::groups(counts, true));
     const QVariant number = branch ? QVariant(qint64(branch->number)) : QVariant();
@@ -95,11 +106,11 @@ QCoro::Task<int> StudentsViewModel::setBranch(
         }
         return count;
     });
-    co_await afterWrite(true);
+    co_await m_students.afterWrite(true);
     co_return int(cleared);
 }
 
-QCoro::Task<> StudentsViewModel::setArchived(bool archived, QSet<QString> studentIds)
+QCoro::Task<> StudentBulkStore::setArchived(bool archived, QSet<QString> studentIds)
 {
     const QStringList ids(studentIds.begin(), studentIds.end());
     if (ids.isEmpty()) {
@@ -109,17 +120,17 @@ QCoro::Task<> StudentsViewModel::setArchived(bool archived, QSet<QString> studen
     const QString sql = QStringLiteral("UPDATE students SET is_archived = ? WHERE id IN (") + placeholders(ids, args)
         + QStringLiteral(")");
     co_await queue().write([sql, args](Database& db) { db.execute(sql, args); });
-    co_await afterWrite(true);
+    co_await m_students.afterWrite(true);
 }
 
-QCoro::Task<> StudentsViewModel::deleteStudents(QSet<QString> studentIds)
+QCoro::Task<> StudentBulkStore::deleteStudents(QSet<QString> studentIds)
 {
     const QStringList ids(studentIds.begin(), studentIds.end());
     if (ids.isEmpty()) {
         co_return;
     }
     QList<std::optional<QString>> photos;
-    for (const Student& s : m_students) {
+    for (const Student& s : m_students.students()) {
         if (studentIds.contains(s.id) && s.photoPath) {
             photos.append(s.photoPath);
         }
@@ -131,10 +142,10 @@ QCoro::Task<> StudentsViewModel::deleteStudents(QSet<QString> studentIds)
     for (const auto& photo : photos) {
         StudentFiles::removePhoto(photo);
     }
-    co_await afterWrite(true);
+    co_await m_students.afterWrite(true);
 }
 
-QCoro::Task<QString> StudentsViewModel::deletionImpact(QSet<QString> studentIds)
+QCoro::Task<QString> StudentBulkStore::deletionImpact(QSet<QString> studentIds)
 {
     const QStringList ids(studentIds.begin(), studentIds.end());
     const auto counts = co_await queue().read([ids](Database& db) {
@@ -156,19 +167,19 @@ QCoro::Task<QString> StudentsViewModel::deletionImpact(QSet<QString> studentIds)
 
 // --- existing students ---
 
-QString StudentsViewModel::nameKey(const QString& text)
+QString StudentBulkStore::nameKey(const QString& text)
 {
     return StudentTextOrder::nameKey(text);
 }
 
-QCoro::Task<std::optional<ExistingStudentMatch>> StudentsViewModel::findExisting(
+QCoro::Task<std::optional<ExistingStudentMatch>> StudentBulkStore::findExisting(
     QString code, QString lastName, QString firstName, std::optional<QString> excludingId)
 {
     const QString trimmedCode = TextRules::trimHorizontal(code);
     const QString lastKey = nameKey(lastName);
     const QString firstKey = nameKey(firstName);
-    const std::optional<QString> viewed = viewedYearId();
-    const OptionFilter filter = optionFilter();
+    const std::optional<QString> viewed = m_students.viewedYearId();
+    const OptionFilter filter = m_students.optionFilter();
     const auto cache = m_nameKeyCache;
     std::optional<ExistingStudentMatch> match;
     try {
@@ -253,7 +264,7 @@ QCoro::Task<std::optional<ExistingStudentMatch>> StudentsViewModel::findExisting
     co_return match;
 }
 
-void StudentsViewModel::writeEnrollment(Database& db,
+void StudentBulkStore::writeEnrollment(Database& db,
     const QString& studentId,
     const QString& yearId,
     const std::optional<ClassGroup>& group,
@@ -289,10 +300,10 @@ void StudentsViewModel::writeEnrollment(Database& db,
     }
 }
 
-QCoro::Task<> StudentsViewModel::enrollExisting(
+QCoro::Task<> StudentBulkStore::enrollExisting(
     QString studentId, QString yearId, std::optional<ClassGroup> group, std::optional<Branch> branch)
 {
     co_await queue().write(
         [studentId, yearId, group, branch](Database& db) { writeEnrollment(db, studentId, yearId, group, branch); });
-    co_await afterWrite(true);
+    co_await m_students.afterWrite(true);
 }

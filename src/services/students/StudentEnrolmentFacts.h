@@ -1,0 +1,41 @@
+#pragma once
+
+#include <optional>
+
+#include <QHash>
+#include <QSet>
+#include <QString>
+
+#include "models/programme/ClassGroup.h"
+#include "models/students/StudentEnrollment.h"
+
+class Database;
+
+// The enrolment facts of every year, as one read of the enrolments and the annual
+// paths gives them: who is enrolled, in which group, on an annual path with which
+// courses, and the outcome of the year with its comment.
+struct StudentEnrolmentFacts
+{
+    template <typename K, typename V> using PerYear = QHash<QString, QHash<K, V>>;
+
+    PerYear<QString, EnrollmentOutcome> outcomes;
+    PerYear<QString, QString> comments;
+    QHash<QString, QSet<QString>> pae;
+    QHash<QString, QSet<QString>> enrolled;
+    PerYear<QString, ClassGroup> groups;
+    PerYear<QString, QSet<QString>> paths;
+
+    bool isEnrolled(const QString& studentId, const QString& yearId) const;
+    std::optional<ClassGroup> classGroup(const QString& studentId, const QString& yearId) const;
+    bool hasPAE(const QString& studentId, const QString& yearId) const;
+    QSet<QString> pathCourseIds(const QString& studentId, const QString& yearId) const;
+    EnrollmentOutcome outcome(const QString& studentId, const QString& yearId) const;
+    QString outcomeComment(const QString& studentId, const QString& yearId) const;
+
+    // The outcomes and comments are those of `other`.
+    bool sameOutcomes(const StudentEnrolmentFacts& other) const;
+    // The enrolments, groups, annual paths and their courses are those of `other`.
+    bool sameEnrolments(const StudentEnrolmentFacts& other) const;
+
+    static StudentEnrolmentFacts read(Database& db);
+};
