@@ -11,6 +11,7 @@
 #include "platform/MemoryTuning.h"
 #include "platform/Settings.h"
 #include "support/MemorySecretStore.h"
+#include "services/preferences/PreferencesStore.h"
 #include "services/access/EditAccess.h"
 #include "services/auth/AuthenticationService.h"
 #include "services/core/DatabaseService.h"
@@ -43,6 +44,7 @@ struct Services
         LargeSchool::copyDatabase(LargeSchool::largeFile(), dir.filePath(QStringLiteral("quillbrook.db")));
         queue = DatabaseQueue::openBlocking(
             dir.filePath(QStringLiteral("quillbrook.db")), DatabaseService::prepareConnection);
+        store = std::make_unique<PreferencesStore>(fixedQueue(*queue));
         secrets = std::make_shared<MemorySecretStore>();
         sync = std::make_unique<SyncService>(settings, fixedQueue(*queue), secrets);
         EditAccess::Inputs inputs { []() { return false; },
@@ -71,7 +73,7 @@ struct Services
         s.options = options.get();
         s.access = access.get();
         s.sync = sync.get();
-        s.queue = fixedQueue(*queue);
+        s.store = store.get();
         s.applicationFolder = dir.path();
         return s;
     }
@@ -79,6 +81,7 @@ struct Services
     QTemporaryDir dir;
     Settings settings;
     std::shared_ptr<DatabaseQueue> queue;
+    std::unique_ptr<PreferencesStore> store;
     std::shared_ptr<MemorySecretStore> secrets;
     std::unique_ptr<SyncService> sync;
     std::unique_ptr<EditAccess> access;
