@@ -28,6 +28,7 @@
 #include "views/grades/GradeGridView.h"
 #include "views/grades/GroupGradingHeader.h"
 #include "views/grades/SheetStatisticsBar.h"
+#include "views/grades/SheetTaskCounter.h"
 #include "views/widgets/CourseAccessStrip.h"
 #include "views/widgets/EmptyState.h"
 #include "views/widgets/FailureAlert.h"
@@ -37,28 +38,6 @@
 using namespace EvaluationSheetRules;
 using ColumnKind = GradeGridModel::ColumnKind;
 using RowKind = GradeGridModel::RowKind;
-
-// Counts the tasks of the sheet that are still running (tests wait until none is).
-class SheetTaskScope
-{
-public:
-    explicit SheetTaskScope(EvaluationDetailView* view)
-        : m_view(view)
-    {
-        ++view->m_pendingTasks;
-    }
-    ~SheetTaskScope()
-    {
-        if (m_view) {
-            m_view->taskEnded();
-        }
-    }
-    SheetTaskScope(const SheetTaskScope&) = delete;
-    SheetTaskScope& operator=(const SheetTaskScope&) = delete;
-
-private:
-    QPointer<EvaluationDetailView> m_view;
-};
 
 namespace {
 
@@ -115,7 +94,9 @@ EvaluationDetailView::EvaluationDetailView(
     , m_options(options)
     , m_hooks(std::move(hooks))
     , m_evaluationId(evaluationId)
+    , m_tasks(new SheetTaskCounter(this))
 {
+    connect(m_tasks, &SheetTaskCounter::allEnded, this, &EvaluationDetailView::writeFinished);
     build();
     connect(&m_store, &GradesViewModel::evaluationsChanged, this, &EvaluationDetailView::refreshHeader);
     connect(&m_store, &GradesViewModel::coursesChanged, this, &EvaluationDetailView::refreshHeader);
@@ -136,12 +117,9 @@ EvaluationDetailView::~EvaluationDetailView()
     commitPending();
 }
 
-void EvaluationDetailView::taskEnded()
+bool EvaluationDetailView::isIdle() const
 {
-    --m_pendingTasks;
-    if (m_pendingTasks == 0) {
-        Q_EMIT writeFinished();
-    }
+    return m_tasks->isIdle();
 }
 
 void EvaluationDetailView::build()
@@ -560,7 +538,7 @@ QCoro::Task<> EvaluationDetailView::loadData()
 QCoro::Task<> EvaluationDetailView::runLoad()
 {
     const LoadGuard::Ticket ticket = m_loads.begin(this);
-    SheetTaskScope scope(this);
+    SheetTaskCounter::Scope scope(m_tasks);
     const auto found = currentEvaluation();
     refreshHeader();
     if (!found) {
@@ -631,7 +609,7 @@ QCoro::Task<> EvaluationDetailView::reloadGrades(QHash<QString, QString> beforeS
     QSet<QString> excluding)
 {
     const LoadGuard::Ticket alive = LoadGuard::watch(this);
-    SheetTaskScope scope(this);
+    SheetTaskCounter::Scope scope(m_tasks);
     const auto found = currentEvaluation();
     if (!found) {
         co_return;
@@ -678,7 +656,7 @@ QCoro::Task<> EvaluationDetailView::reloadGrades(QHash<QString, QString> beforeS
 QCoro::Task<> EvaluationDetailView::refreshScores(Evaluation evaluation)
 {
     const LoadGuard::Ticket alive = LoadGuard::watch(this);
-    SheetTaskScope scope(this);
+    SheetTaskCounter::Scope scope(m_tasks);
     GradesViewModel* store = &m_store;
     const QList<Grade> grades = co_await store->grading().gradesForEvaluation(evaluation.id);
     if (!alive.ownerAlive() || m_evaluationId != evaluation.id) {
@@ -693,7 +671,7 @@ QCoro::Task<> EvaluationDetailView::refreshScores(Evaluation evaluation)
 QCoro::Task<> EvaluationDetailView::reloadComments()
 {
     const LoadGuard::Ticket alive = LoadGuard::watch(this);
-    SheetTaskScope scope(this);
+    SheetTaskCounter::Scope scope(m_tasks);
     const QString evaluationId = m_evaluationId;
     GradesViewModel* store = &m_store;
     auto current = [&]() { return alive.ownerAlive() && m_evaluationId == evaluationId; };
@@ -738,7 +716,7 @@ QCoro::Task<> EvaluationDetailView::reloadComments()
 QCoro::Task<> EvaluationDetailView::reloadGroupMapping()
 {
     const LoadGuard::Ticket alive = LoadGuard::watch(this);
-    SheetTaskScope scope(this);
+    SheetTaskCounter::Scope scope(m_tasks);
     const QString evaluationId = m_evaluationId;
     GradesViewModel* store = &m_store;
     QHash<QString, QString> mapping = co_await store->groups().groupMappingForEvaluation(evaluationId);
@@ -773,7 +751,7 @@ QCoro::Task<> EvaluationDetailView::runSaveScore(
 {
     using Outcome = GradingStore::TypedScoreResult::Outcome;
     const LoadGuard::Ticket alive = LoadGuard::watch(this);
-    SheetTaskScope scope(this);
+    SheetTaskCounter::Scope scope(m_tasks);
     GradesViewModel* store = &m_store;
     const GradingStore::TypedScoreResult result
         = co_await store->grading().saveTypedScore(evaluationId, std::nullopt, studentId, typed, author);
@@ -822,7 +800,7 @@ QCoro::Task<> EvaluationDetailView::runSaveCriterion(
 {
     using Outcome = GradingStore::TypedScoreResult::Outcome;
     const LoadGuard::Ticket alive = LoadGuard::watch(this);
-    SheetTaskScope scope(this);
+    SheetTaskCounter::Scope scope(m_tasks);
     GradesViewModel* store = &m_store;
     const GradingStore::TypedScoreResult result
         = co_await store->grading().saveTypedScore(evaluation.id, criterionId, studentId, typed, author);
@@ -869,7 +847,7 @@ QCoro::Task<> EvaluationDetailView::runGroupWrites(Evaluation evaluation,
     QHash<QString, QHash<QString, QString>> beforeCriteria)
 {
     const LoadGuard::Ticket alive = LoadGuard::watch(this);
-    SheetTaskScope scope(this);
+    SheetTaskCounter::Scope scope(m_tasks);
     GradesViewModel* store = &m_store;
     std::exception_ptr error;
     // One write per member, one after the other; the screen keeps running meanwhile.
@@ -939,7 +917,7 @@ QCoro::Task<> EvaluationDetailView::runTakeGroupGrade(Evaluation evaluation,
     QHash<QString, QHash<QString, QString>> beforeCriteria)
 {
     const LoadGuard::Ticket alive = LoadGuard::watch(this);
-    SheetTaskScope scope(this);
+    SheetTaskCounter::Scope scope(m_tasks);
     GradesViewModel* store = &m_store;
     std::exception_ptr error;
     for (const auto& [field, value] : writes) {
@@ -1091,7 +1069,7 @@ QCoro::Task<> EvaluationDetailView::saveGradeComment(
     QString evaluationId, QString studentId, QString text, bool isPrivate)
 {
     const LoadGuard::Ticket alive = LoadGuard::watch(this);
-    SheetTaskScope scope(this);
+    SheetTaskCounter::Scope scope(m_tasks);
     std::optional<QString> editedShared;
     bool openedOnPrivate = false;
     const auto it = m_state.gradeComments.constFind(studentId);
@@ -1111,7 +1089,7 @@ QCoro::Task<> EvaluationDetailView::saveGradeComment(
 QCoro::Task<> EvaluationDetailView::saveGroupComment(QString groupId, QString text, bool isPrivate)
 {
     const LoadGuard::Ticket alive = LoadGuard::watch(this);
-    SheetTaskScope scope(this);
+    SheetTaskCounter::Scope scope(m_tasks);
     std::optional<QString> editedShared;
     bool openedOnPrivate = false;
     const auto it = m_state.groupComments.constFind(groupId);
@@ -1173,7 +1151,7 @@ void EvaluationDetailView::setGroupingMode(bool on)
 QCoro::Task<> EvaluationDetailView::finishGrouping()
 {
     const LoadGuard::Ticket alive = LoadGuard::watch(this);
-    SheetTaskScope scope(this);
+    SheetTaskCounter::Scope scope(m_tasks);
     const QString evaluationId = m_evaluationId;
     GradesViewModel* store = &m_store;
     const QStringList ids = co_await store->groups().groupIds(evaluationId);
@@ -1213,7 +1191,7 @@ QCoro::Task<> EvaluationDetailView::finishGrouping()
 QCoro::Task<> EvaluationDetailView::deleteGroups(QStringList groupIds, bool endGrouping)
 {
     const LoadGuard::Ticket alive = LoadGuard::watch(this);
-    SheetTaskScope scope(this);
+    SheetTaskCounter::Scope scope(m_tasks);
     GradesViewModel* store = &m_store;
     for (const QString& id : groupIds) {
         const std::exception_ptr error = (co_await failureOf(store->groups().deleteGroup(id))).error;
@@ -1283,7 +1261,7 @@ QCoro::Task<> EvaluationDetailView::removeGroup(QString groupId)
         co_return;
     }
     const LoadGuard::Ticket alive = LoadGuard::watch(this);
-    SheetTaskScope scope(this);
+    SheetTaskCounter::Scope scope(m_tasks);
     GradesViewModel* store = &m_store;
     const std::exception_ptr error = (co_await failureOf(store->groups().deleteGroup(groupId))).error;
     if (!alive.ownerAlive()) {
@@ -1318,7 +1296,7 @@ void EvaluationDetailView::commitRename(const QString& groupId, const QString& t
 QCoro::Task<> EvaluationDetailView::runRename(QString groupId, std::optional<QString> name)
 {
     const LoadGuard::Ticket alive = LoadGuard::watch(this);
-    SheetTaskScope scope(this);
+    SheetTaskCounter::Scope scope(m_tasks);
     GradesViewModel* store = &m_store;
     const std::exception_ptr error = (co_await failureOf(store->groups().setGroupName(groupId, name))).error;
     if (!alive.ownerAlive()) {
@@ -1366,7 +1344,7 @@ void EvaluationDetailView::onDeleteRequested()
 QCoro::Task<> EvaluationDetailView::deleteEvaluation(Evaluation evaluation)
 {
     const LoadGuard::Ticket alive = LoadGuard::watch(this);
-    SheetTaskScope scope(this);
+    SheetTaskCounter::Scope scope(m_tasks);
     GradesViewModel* store = &m_store;
     const std::exception_ptr error = (co_await failureOf(store->deleteEvaluation(evaluation))).error;
     if (!alive.ownerAlive()) {

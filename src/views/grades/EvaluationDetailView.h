@@ -25,6 +25,7 @@ class GradesViewModel;
 class GroupGradingHeader;
 class QStackedWidget;
 class SheetStatisticsBar;
+class SheetTaskCounter;
 
 // The evaluation sheet: the screen on which a teacher types the grades of one
 // evaluation (one score per student, or one per criterion), the group values and the
@@ -74,7 +75,7 @@ public:
     bool isGroupingMode() const { return m_groupingMode; }
     FailureAlert* failureAlert() const { return m_failure; }
     // The current load and every write it started have finished.
-    bool isIdle() const { return m_pendingTasks == 0; }
+    bool isIdle() const;
     QCoro::Task<> loadData();
 
 Q_SIGNALS:
@@ -88,8 +89,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    friend class SheetTaskScope;
-    void taskEnded();
     void build();
     std::optional<Evaluation> currentEvaluation() const;
     QString courseName(const Evaluation& evaluation) const;
@@ -173,7 +172,7 @@ private:
     QString m_evaluationId;
     EvaluationSheetState m_state;
     LoadGuard m_loads;
-    int m_pendingTasks = 0;
+    SheetTaskCounter* m_tasks = nullptr;
 
     bool m_groupingMode = false;
     bool m_lastMayGrade = false;
