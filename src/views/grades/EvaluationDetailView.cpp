@@ -21,6 +21,7 @@
 #include "services/access/EditAccess.h"
 #include "services/grades/GradesViewModel.h"
 #include "services/programme/ActiveOptions.h"
+#include "views/grades/EvaluationSheetFacts.h"
 #include "views/grades/EvaluationSheetHeader.h"
 #include "views/grades/GradeCommentBubble.h"
 #include "views/grades/GradeGridDelegate.h"
@@ -61,8 +62,6 @@ QCoro::Task<WriteFailure> failureOf(QCoro::Task<> write)
     co_return failure;
 }
 
-const QString kGrades = QStringLiteral("grades");
-const QString kGroups = QStringLiteral("evaluation_groups");
 const QString kEvaluations = QStringLiteral("evaluations");
 const QString kBlocked = QStringLiteral("Saisissez d'abord une note : le commentaire est enregistré avec elle.");
 
@@ -93,7 +92,7 @@ EvaluationDetailView::EvaluationDetailView(
     , m_store(store)
     , m_options(options)
     , m_hooks(std::move(hooks))
-    , m_evaluationId(evaluationId)
+    , m_facts(store, evaluationId)
     , m_tasks(new SheetTaskCounter(this))
 {
     connect(m_tasks, &SheetTaskCounter::allEnded, this, &EvaluationDetailView::writeFinished);
@@ -106,7 +105,7 @@ EvaluationDetailView::EvaluationDetailView(
     connect(&m_store.access(), &EditAccess::snapshotChanged, this, &EvaluationDetailView::onRightsChanged);
     connect(&m_store.access(), &EditAccess::contextChanged, this, &EvaluationDetailView::onRightsChanged);
     qApp->installEventFilter(this);
-    m_lastMayGrade = mayGrade();
+    m_lastMayGrade = m_facts.mayGrade();
     refreshHeader();
     startLoad();
 }
@@ -131,7 +130,7 @@ void EvaluationDetailView::build()
     column->addWidget(m_strip);
     m_header = new EvaluationSheetHeader(this);
     connect(m_header, &EvaluationSheetHeader::editRequested, this, [this]() {
-        if (const auto evaluation = currentEvaluation(); evaluation && m_hooks.openEditForm) {
+        if (const auto evaluation = m_facts.current(); evaluation && m_hooks.openEditForm) {
             commitPending();
             m_hooks.openEditForm(*evaluation, this);
         }
@@ -199,54 +198,9 @@ void EvaluationDetailView::build()
     m_failure = new FailureAlert(this);
 }
 
-// --- facts about the evaluation shown
-
-std::optional<Evaluation> EvaluationDetailView::currentEvaluation() const
-{
-    for (const Evaluation& evaluation : m_store.evaluations()) {
-        if (evaluation.id == m_evaluationId) {
-            return evaluation;
-        }
-    }
-    return std::nullopt;
-}
-
-QString EvaluationDetailView::courseName(const Evaluation& evaluation) const
-{
-    for (const Course& course : m_store.courses()) {
-        if (course.id == evaluation.courseId) {
-            return course.name;
-        }
-    }
-    return QStringLiteral("Cours inconnu");
-}
-
-bool EvaluationDetailView::isLocalOnly() const
-{
-    return m_store.localOnlyEvaluationIds().contains(m_evaluationId);
-}
-
-bool EvaluationDetailView::mayGrade() const
-{
-    const auto evaluation = currentEvaluation();
-    return evaluation && m_store.access().canEditActivity(kGrades, evaluation->courseId, isLocalOnly());
-}
-
-bool EvaluationDetailView::mayEditGroups() const
-{
-    const auto evaluation = currentEvaluation();
-    return evaluation && m_store.access().canEditActivity(kGroups, evaluation->courseId, isLocalOnly());
-}
-
-bool EvaluationDetailView::mayEditEvaluation() const
-{
-    const auto evaluation = currentEvaluation();
-    return evaluation && m_store.access().canEditActivity(kEvaluations, evaluation->courseId, isLocalOnly());
-}
-
 void EvaluationDetailView::refreshHeader()
 {
-    const auto evaluation = currentEvaluation();
+    const auto evaluation = m_facts.current();
     setWindowTitle(evaluation ? evaluation->name : QStringLiteral("Évaluation"));
     m_strip->setVisible(evaluation.has_value());
     m_header->setVisible(evaluation.has_value());
@@ -254,13 +208,13 @@ void EvaluationDetailView::refreshHeader()
         m_body->setCurrentWidget(m_notFound);
         return;
     }
-    m_strip->setInputs(kEvaluations, evaluation->courseId, isLocalOnly());
+    m_strip->setInputs(kEvaluations, evaluation->courseId, m_facts.isLocalOnly());
     EvaluationSheetHeader::Inputs inputs;
     inputs.evaluation = *evaluation;
-    inputs.courseName = courseName(*evaluation);
-    inputs.localOnly = isLocalOnly();
-    inputs.mayGrade = mayGrade();
-    inputs.mayEditEvaluation = mayEditEvaluation();
+    inputs.courseName = m_facts.courseName(*evaluation);
+    inputs.localOnly = m_facts.isLocalOnly();
+    inputs.mayGrade = m_facts.mayGrade();
+    inputs.mayEditEvaluation = m_facts.mayEditEvaluation();
     inputs.groupingMode = m_groupingMode;
     m_header->setInputs(inputs);
     m_body->setCurrentWidget(m_groupingMode && inputs.mayGrade ? m_boardPage : m_gridPage);
@@ -268,14 +222,14 @@ void EvaluationDetailView::refreshHeader()
 
 void EvaluationDetailView::refreshFooter()
 {
-    const auto evaluation = currentEvaluation();
+    const auto evaluation = m_facts.current();
     m_footer->show(SheetStatisticsBar::texts(
         gradedScores(m_state), static_cast<int>(m_state.students.size()), evaluation ? evaluation->maxScore : 20.0));
 }
 
 void EvaluationDetailView::onRightsChanged()
 {
-    const bool grade = mayGrade();
+    const bool grade = m_facts.mayGrade();
     if (m_lastMayGrade && !grade && m_groupingMode) {
         setGroupingMode(false);
     }
@@ -296,9 +250,9 @@ void EvaluationDetailView::resetGrid()
 {
     m_grid->commitEditor(); // a rebuilt grid loses its open field: save it first
     GradeGridModel::Context context;
-    if (const auto evaluation = currentEvaluation()) {
+    if (const auto evaluation = m_facts.current()) {
         context.evaluation = *evaluation;
-        context.mayGrade = mayGrade();
+        context.mayGrade = m_facts.mayGrade();
         context.jury = evaluation->evalType == EvalType::Formal && evaluation->jurySessionId.has_value();
     }
     m_studentBubbles.clear();
@@ -351,7 +305,7 @@ void EvaluationDetailView::makeRowWidgets(int row)
         refreshGroupHeaders();
         return;
     }
-    if (m_groupingMode && mayGrade()) {
+    if (m_groupingMode && m_facts.mayGrade()) {
         return; // no student bubble while the groups are being built
     }
     GradeCommentBubble* bubble = makeStudentBubble(id);
@@ -389,13 +343,13 @@ QModelIndex EvaluationDetailView::nextCell(const QModelIndex& left)
     if (!left.isValid()) {
         return {};
     }
-    const auto evaluation = currentEvaluation();
+    const auto evaluation = m_facts.current();
     const EvaluationMode mode = evaluation ? evaluation->mode : EvaluationMode::Single;
     const std::optional<QString> field = m_model->criterionAt(left.column());
     const EntryTarget target { m_model->rowKind(left.row()) == RowKind::GroupHeader ? EntryTarget::Kind::Group
                                                                                     : EntryTarget::Kind::Member,
         m_model->rowId(left.row()) };
-    const FocusMove move = focusNext(entryStops(m_state, m_model->sorted(), mode, mayGrade()), target, field);
+    const FocusMove move = focusNext(entryStops(m_state, m_model->sorted(), mode, m_facts.mayGrade()), target, field);
     if (move.studentId) {
         return m_model->studentCell(*move.studentId, move.criterionId);
     }
@@ -472,7 +426,8 @@ bool EvaluationDetailView::eventFilter(QObject* watched, QEvent* event)
 void EvaluationDetailView::onContextMenu(const QPoint& position)
 {
     const QModelIndex index = m_grid->indexAt(position);
-    if (!index.isValid() || m_model->rowKind(index.row()) != RowKind::Student || !currentEvaluation() || !mayGrade()) {
+    if (!index.isValid() || m_model->rowKind(index.row()) != RowKind::Student || !m_facts.current()
+        || !m_facts.mayGrade()) {
         return;
     }
     const QString student = m_model->rowId(index.row());
@@ -482,7 +437,7 @@ void EvaluationDetailView::onContextMenu(const QPoint& position)
     }
     auto* menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    const auto evaluation = currentEvaluation();
+    const auto evaluation = m_facts.current();
     if (isIndividual(m_state, m_model->sorted(), evaluation->mode, student)
         || m_state.individualShown.contains(student)) {
         QAction* take = menu->addAction(QStringLiteral("Reprendre la note du groupe"));
@@ -505,12 +460,12 @@ void EvaluationDetailView::onContextMenu(const QPoint& position)
 
 void EvaluationDetailView::showEvaluation(const QString& evaluationId)
 {
-    if (evaluationId == m_evaluationId) {
+    if (evaluationId == m_facts.evaluationId()) {
         return;
     }
     commitPending(); // saved for the evaluation it was typed in
     m_loads.invalidate();
-    m_evaluationId = evaluationId;
+    m_facts.setEvaluationId(evaluationId);
     m_state = EvaluationSheetState();
     m_groupingMode = false;
     m_personalEditRequest.reset();
@@ -519,7 +474,7 @@ void EvaluationDetailView::showEvaluation(const QString& evaluationId)
     if (m_board) {
         delete m_board;
     }
-    m_lastMayGrade = mayGrade();
+    m_lastMayGrade = m_facts.mayGrade();
     refreshHeader();
     resetGrid();
     startLoad();
@@ -539,7 +494,7 @@ QCoro::Task<> EvaluationDetailView::runLoad()
 {
     const LoadGuard::Ticket ticket = m_loads.begin(this);
     SheetTaskCounter::Scope scope(m_tasks);
-    const auto found = currentEvaluation();
+    const auto found = m_facts.current();
     refreshHeader();
     if (!found) {
         co_return;
@@ -610,25 +565,25 @@ QCoro::Task<> EvaluationDetailView::reloadGrades(QHash<QString, QString> beforeS
 {
     const LoadGuard::Ticket alive = LoadGuard::watch(this);
     SheetTaskCounter::Scope scope(m_tasks);
-    const auto found = currentEvaluation();
+    const auto found = m_facts.current();
     if (!found) {
         co_return;
     }
     const Evaluation evaluation = *found;
     GradesViewModel* store = &m_store;
     const QList<Grade> grades = co_await store->grading().gradesForEvaluation(evaluation.id);
-    if (!alive.ownerAlive() || m_evaluationId != evaluation.id) {
+    if (!alive.ownerAlive() || m_facts.evaluationId() != evaluation.id) {
         co_return;
     }
     QList<CriterionGrade> criterionGrades;
     if (evaluation.mode == EvaluationMode::Multi) {
         criterionGrades = co_await store->grading().criterionGradesForEvaluation(evaluation.id);
-        if (!alive.ownerAlive() || m_evaluationId != evaluation.id) {
+        if (!alive.ownerAlive() || m_facts.evaluationId() != evaluation.id) {
             co_return;
         }
     }
     QHash<QString, GradingStore::GradeAuthor> authors = co_await store->grading().gradeAuthors(evaluation.id);
-    if (!alive.ownerAlive() || m_evaluationId != evaluation.id) {
+    if (!alive.ownerAlive() || m_facts.evaluationId() != evaluation.id) {
         co_return;
     }
     std::optional<QString> focusedStudent;
@@ -659,7 +614,7 @@ QCoro::Task<> EvaluationDetailView::refreshScores(Evaluation evaluation)
     SheetTaskCounter::Scope scope(m_tasks);
     GradesViewModel* store = &m_store;
     const QList<Grade> grades = co_await store->grading().gradesForEvaluation(evaluation.id);
-    if (!alive.ownerAlive() || m_evaluationId != evaluation.id) {
+    if (!alive.ownerAlive() || m_facts.evaluationId() != evaluation.id) {
         co_return;
     }
     m_state.scores = scoreTextsTwoDecimals(grades);
@@ -672,9 +627,9 @@ QCoro::Task<> EvaluationDetailView::reloadComments()
 {
     const LoadGuard::Ticket alive = LoadGuard::watch(this);
     SheetTaskCounter::Scope scope(m_tasks);
-    const QString evaluationId = m_evaluationId;
+    const QString evaluationId = m_facts.evaluationId();
     GradesViewModel* store = &m_store;
-    auto current = [&]() { return alive.ownerAlive() && m_evaluationId == evaluationId; };
+    auto current = [&]() { return alive.ownerAlive() && m_facts.evaluationId() == evaluationId; };
     std::optional<QHash<QString, GradeCommentsStore::GradeComments>> grades;
     try {
         grades = co_await store->comments().gradeComments(evaluationId);
@@ -717,10 +672,10 @@ QCoro::Task<> EvaluationDetailView::reloadGroupMapping()
 {
     const LoadGuard::Ticket alive = LoadGuard::watch(this);
     SheetTaskCounter::Scope scope(m_tasks);
-    const QString evaluationId = m_evaluationId;
+    const QString evaluationId = m_facts.evaluationId();
     GradesViewModel* store = &m_store;
     QHash<QString, QString> mapping = co_await store->groups().groupMappingForEvaluation(evaluationId);
-    if (!alive.ownerAlive() || m_evaluationId != evaluationId) {
+    if (!alive.ownerAlive() || m_facts.evaluationId() != evaluationId) {
         co_return;
     }
     m_state.studentGroupId = mapping;
@@ -739,8 +694,8 @@ QCoro::Task<> EvaluationDetailView::report(std::exception_ptr error, QString tit
 
 void EvaluationDetailView::saveScore(const QString& studentId)
 {
-    const auto evaluation = currentEvaluation();
-    if (!evaluation || !mayGrade()) {
+    const auto evaluation = m_facts.current();
+    if (!evaluation || !m_facts.mayGrade()) {
         return; // the typed text stays in the cell
     }
     runSaveScore(m_model->context().evaluation.id, studentId, m_state.scores.value(studentId), authorId());
@@ -755,7 +710,7 @@ QCoro::Task<> EvaluationDetailView::runSaveScore(
     GradesViewModel* store = &m_store;
     const GradingStore::TypedScoreResult result
         = co_await store->grading().saveTypedScore(evaluationId, std::nullopt, studentId, typed, author);
-    if (!alive.ownerAlive() || m_evaluationId != evaluationId) {
+    if (!alive.ownerAlive() || m_facts.evaluationId() != evaluationId) {
         co_return;
     }
     switch (result.outcome) {
@@ -787,8 +742,8 @@ QCoro::Task<> EvaluationDetailView::runSaveScore(
 
 void EvaluationDetailView::saveCriterionScore(const QString& criterionId, const QString& studentId)
 {
-    const auto evaluation = currentEvaluation();
-    if (!evaluation || !mayGrade()) {
+    const auto evaluation = m_facts.current();
+    if (!evaluation || !m_facts.mayGrade()) {
         return;
     }
     runSaveCriterion(
@@ -804,7 +759,7 @@ QCoro::Task<> EvaluationDetailView::runSaveCriterion(
     GradesViewModel* store = &m_store;
     const GradingStore::TypedScoreResult result
         = co_await store->grading().saveTypedScore(evaluation.id, criterionId, studentId, typed, author);
-    if (!alive.ownerAlive() || m_evaluationId != evaluation.id) {
+    if (!alive.ownerAlive() || m_facts.evaluationId() != evaluation.id) {
         co_return;
     }
     if (result.outcome == Outcome::RefusedUnreadable || result.outcome == Outcome::RefusedAboveMaximum) {
@@ -827,8 +782,8 @@ void EvaluationDetailView::commitGroupField(const QString& key)
     }
     const QString typed = *draft;
     m_state.groupDraft.remove(key); // the field shows the group value again, whatever happens next
-    const auto evaluation = currentEvaluation();
-    if (!evaluation || !mayGrade()) {
+    const auto evaluation = m_facts.current();
+    if (!evaluation || !m_facts.mayGrade()) {
         refreshGridValues();
         return;
     }
@@ -870,13 +825,13 @@ QCoro::Task<> EvaluationDetailView::runGroupWrites(Evaluation evaluation,
             break;
         }
     }
-    if (!alive.ownerAlive() || m_evaluationId != evaluation.id) {
+    if (!alive.ownerAlive() || m_facts.evaluationId() != evaluation.id) {
         co_return;
     }
     if (error) {
         co_await report(
             error, commit.value ? QStringLiteral("Note non enregistrée") : QStringLiteral("Note non supprimée"));
-        if (!alive.ownerAlive() || m_evaluationId != evaluation.id) {
+        if (!alive.ownerAlive() || m_facts.evaluationId() != evaluation.id) {
             co_return;
         }
     }
@@ -899,8 +854,8 @@ void EvaluationDetailView::showIndividual(const QString& studentId)
 
 void EvaluationDetailView::takeGroupGrade(const QString& studentId, const QString& groupId)
 {
-    const auto evaluation = currentEvaluation();
-    if (!evaluation || !mayGrade()) {
+    const auto evaluation = m_facts.current();
+    if (!evaluation || !m_facts.mayGrade()) {
         return;
     }
     m_state.individualShown.remove(studentId);
@@ -934,12 +889,12 @@ QCoro::Task<> EvaluationDetailView::runTakeGroupGrade(Evaluation evaluation,
             break;
         }
     }
-    if (!alive.ownerAlive() || m_evaluationId != evaluation.id) {
+    if (!alive.ownerAlive() || m_facts.evaluationId() != evaluation.id) {
         co_return;
     }
     if (error) {
         co_await report(error, QStringLiteral("Note non enregistrée"));
-        if (!alive.ownerAlive() || m_evaluationId != evaluation.id) {
+        if (!alive.ownerAlive() || m_facts.evaluationId() != evaluation.id) {
             co_return;
         }
     }
@@ -951,7 +906,7 @@ QCoro::Task<> EvaluationDetailView::runTakeGroupGrade(Evaluation evaluation,
 GradeCommentBubble* EvaluationDetailView::makeStudentBubble(const QString& studentId)
 {
     auto* bubble = new GradeCommentBubble({}, [this, studentId](QString text, bool isPrivate) {
-        return saveGradeComment(m_evaluationId, studentId, std::move(text), isPrivate);
+        return saveGradeComment(m_facts.evaluationId(), studentId, std::move(text), isPrivate);
     });
     connect(bubble, &GradeCommentBubble::ended, this, [this, studentId]() {
         if (m_personalEditRequest == studentId) {
@@ -1011,7 +966,7 @@ void EvaluationDetailView::fillStudentBubble(GradeCommentBubble* bubble, const Q
 {
     GradeCommentBubble::Inputs inputs
         = bubbleInputs(QStringLiteral("grades.eval.comment"), studentId, m_state.gradeComments);
-    inputs.isEditable = mayGrade();
+    inputs.isEditable = m_facts.mayGrade();
     if (!m_state.savedGradeIds.contains(studentId) && !m_state.commentEditingIds.contains(studentId)) {
         inputs.blockedReason = kBlocked;
     }
@@ -1024,7 +979,7 @@ void EvaluationDetailView::fillGroupBubble(GradeCommentBubble* bubble, const QSt
 {
     GradeCommentBubble::Inputs inputs
         = bubbleInputs(QStringLiteral("grades.eval.group-comment"), groupId, m_state.groupComments);
-    inputs.isEditable = mayEditGroups();
+    inputs.isEditable = m_facts.mayEditGroups();
     inputs.rowHovered = m_hoveredGroupId == groupId;
     bubble->setInputs(inputs);
 }
@@ -1041,8 +996,8 @@ void EvaluationDetailView::refreshBubbles()
 void EvaluationDetailView::refreshGroupHeaders()
 {
     const QHash<QString, int> numbers = groupDisplayNumbers(m_state);
-    const bool remove = currentEvaluation().has_value() && mayGrade();
-    const bool rename = currentEvaluation().has_value() && mayEditGroups();
+    const bool remove = m_facts.current().has_value() && m_facts.mayGrade();
+    const bool rename = m_facts.current().has_value() && m_facts.mayEditGroups();
     for (auto it = m_groupHeaders.constBegin(); it != m_groupHeaders.constEnd(); ++it) {
         if (!*it) {
             continue;
@@ -1080,7 +1035,7 @@ QCoro::Task<> EvaluationDetailView::saveGradeComment(
     GradesViewModel* store = &m_store;
     // A failure goes back to the editor, which shows it and keeps the draft.
     co_await store->comments().setGradeComment(evaluationId, studentId, text, isPrivate, editedShared, openedOnPrivate);
-    if (!alive.ownerAlive() || m_evaluationId != evaluationId) {
+    if (!alive.ownerAlive() || m_facts.evaluationId() != evaluationId) {
         co_return;
     }
     co_await reloadComments();
@@ -1134,9 +1089,9 @@ void EvaluationDetailView::setGroupingMode(bool on)
     if (m_board) {
         delete m_board;
     }
-    if (on && mayGrade() && m_hooks.groupBoard) {
+    if (on && m_facts.mayGrade() && m_hooks.groupBoard) {
         QPointer<EvaluationDetailView> self(this);
-        m_board = m_hooks.groupBoard(m_evaluationId, m_state.students, [self]() -> QCoro::Task<> {
+        m_board = m_hooks.groupBoard(m_facts.evaluationId(), m_state.students, [self]() -> QCoro::Task<> {
             return self ? self->reloadGroupMapping() : nothingToDo();
         });
         if (m_board) {
@@ -1152,10 +1107,10 @@ QCoro::Task<> EvaluationDetailView::finishGrouping()
 {
     const LoadGuard::Ticket alive = LoadGuard::watch(this);
     SheetTaskCounter::Scope scope(m_tasks);
-    const QString evaluationId = m_evaluationId;
+    const QString evaluationId = m_facts.evaluationId();
     GradesViewModel* store = &m_store;
     const QStringList ids = co_await store->groups().groupIds(evaluationId);
-    if (!alive.ownerAlive() || m_evaluationId != evaluationId) {
+    if (!alive.ownerAlive() || m_facts.evaluationId() != evaluationId) {
         co_return;
     }
     QSet<QString> used;
@@ -1177,7 +1132,7 @@ QCoro::Task<> EvaluationDetailView::finishGrouping()
         }
     }
     co_await deleteGroups(toDelete, false);
-    if (!alive.ownerAlive() || m_evaluationId != evaluationId) {
+    if (!alive.ownerAlive() || m_facts.evaluationId() != evaluationId) {
         co_return;
     }
     if (!toConfirm.isEmpty()) {
@@ -1257,7 +1212,7 @@ void EvaluationDetailView::onRemoveGroupRequested(const QString& groupId)
 
 QCoro::Task<> EvaluationDetailView::removeGroup(QString groupId)
 {
-    if (!currentEvaluation() || !mayGrade()) {
+    if (!m_facts.current() || !m_facts.mayGrade()) {
         co_return;
     }
     const LoadGuard::Ticket alive = LoadGuard::watch(this);
@@ -1319,7 +1274,7 @@ QCoro::Task<> EvaluationDetailView::runRename(QString groupId, std::optional<QSt
 
 void EvaluationDetailView::onDeleteRequested()
 {
-    const auto evaluation = currentEvaluation();
+    const auto evaluation = m_facts.current();
     if (!evaluation) {
         return;
     }
@@ -1330,8 +1285,8 @@ void EvaluationDetailView::onDeleteRequested()
         { QStringLiteral("Annuler"), QMessageBox::RejectRole } };
     request.icon = QMessageBox::Warning;
     QMessageBox* box = MessageBoxes::open(this, request, [this](QMessageBox::ButtonRole role) {
-        const auto current = currentEvaluation();
-        if (role == QMessageBox::DestructiveRole && current && mayEditEvaluation()) {
+        const auto current = m_facts.current();
+        if (role == QMessageBox::DestructiveRole && current && m_facts.mayEditEvaluation()) {
             deleteEvaluation(*current);
         }
     });

@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include "services/core/LoadGuard.h"
+#include "views/grades/EvaluationSheetFacts.h"
 #include "views/grades/EvaluationSheetState.h"
 
 class ActiveOptions;
@@ -61,7 +62,7 @@ public:
         QWidget* parent = nullptr);
     ~EvaluationDetailView() override;
 
-    const QString& evaluationId() const { return m_evaluationId; }
+    const QString& evaluationId() const { return m_facts.evaluationId(); }
     // Shows another evaluation; whatever is being typed is saved first.
     void showEvaluation(const QString& evaluationId);
 
@@ -90,12 +91,6 @@ protected:
 
 private:
     void build();
-    std::optional<Evaluation> currentEvaluation() const;
-    QString courseName(const Evaluation& evaluation) const;
-    bool isLocalOnly() const;
-    bool mayGrade() const;
-    bool mayEditGroups() const;
-    bool mayEditEvaluation() const;
     void refreshHeader();
     void refreshFooter();
     void resetGrid();
@@ -169,7 +164,7 @@ private:
     GradesViewModel& m_store;
     ActiveOptions& m_options;
     Hooks m_hooks;
-    QString m_evaluationId;
+    EvaluationSheetFacts m_facts;
     EvaluationSheetState m_state;
     LoadGuard m_loads;
     SheetTaskCounter* m_tasks = nullptr;
