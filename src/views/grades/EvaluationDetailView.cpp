@@ -21,6 +21,7 @@
 #include "services/access/EditAccess.h"
 #include "services/grades/GradesViewModel.h"
 #include "services/programme/ActiveOptions.h"
+#include "views/grades/EvaluationCommentsSection.h"
 #include "views/grades/EvaluationSheetFacts.h"
 #include "views/grades/EvaluationSheetHeader.h"
 #include "views/grades/GradeCommentBubble.h"
@@ -63,7 +64,6 @@ QCoro::Task<WriteFailure> failureOf(QCoro::Task<> write)
 }
 
 const QString kEvaluations = QStringLiteral("evaluations");
-const QString kBlocked = QStringLiteral("Saisissez d'abord une note : le commentaire est enregistré avec elle.");
 
 std::optional<QString> authorId()
 {
@@ -153,13 +153,14 @@ void EvaluationDetailView::build()
     m_model = new GradeGridModel(m_state, this);
     m_grid = new GradeGridView(*m_model, m_gridPage);
     TestId::set(m_grid, QStringLiteral("grades.eval.grid"));
+    m_comments = new EvaluationCommentsSection(m_store, m_facts, m_state, *m_model, *m_grid, *m_tasks, *this, this);
     m_grid->setNextCell([this](const QModelIndex& left) { return nextCell(left); });
     m_grid->setRowWidgets([this](int row) { makeRowWidgets(row); });
     m_grid->setContextMenuPolicy(Qt::CustomContextMenu);
     m_grid->viewport()->installEventFilter(this);
     connect(m_grid, &GradeGridView::cellLeft, this, &EvaluationDetailView::onGridCellLeft);
     connect(m_grid, &GradeGridView::cellEntered, this, &EvaluationDetailView::onGridCellEntered);
-    connect(m_grid, &GradeGridView::hoveredRowChanged, this, &EvaluationDetailView::onHoveredRowChanged);
+    connect(m_grid, &GradeGridView::hoveredRowChanged, m_comments, &EvaluationCommentsSection::onHoveredRowChanged);
     connect(m_grid, &GradeGridView::focusLeftGrid, this, [this]() { setFocus(Qt::OtherFocusReason); });
     connect(m_grid, &QWidget::customContextMenuRequested, this, &EvaluationDetailView::onContextMenu);
     connect(m_model, &GradeGridModel::cellTyped, this, &EvaluationDetailView::refreshFooter);
@@ -239,7 +240,7 @@ void EvaluationDetailView::onRightsChanged()
     if (changed || m_model->context().mayGrade != grade) {
         resetGrid();
     } else {
-        refreshBubbles();
+        m_comments->refreshBubbles();
         refreshGroupHeaders();
     }
 }
@@ -255,7 +256,7 @@ void EvaluationDetailView::resetGrid()
         context.mayGrade = m_facts.mayGrade();
         context.jury = evaluation->evalType == EvalType::Formal && evaluation->jurySessionId.has_value();
     }
-    m_studentBubbles.clear();
+    m_comments->forgetBubbles();
     m_groupHeaders.clear();
     m_model->reset(context);
     m_grid->layoutRows(m_state.criteria, font());
@@ -267,7 +268,7 @@ void EvaluationDetailView::refreshGridValues()
 {
     m_model->refreshValues();
     refreshFooter();
-    refreshBubbles();
+    m_comments->refreshBubbles();
     refreshGroupHeaders();
 }
 
@@ -278,7 +279,7 @@ void EvaluationDetailView::makeRowWidgets(int row)
     }
     const QString id = m_model->rowId(row);
     if (m_model->rowKind(row) == RowKind::GroupHeader) {
-        auto* header = new GroupGradingHeader({ id }, makeGroupBubble(id));
+        auto* header = new GroupGradingHeader({ id }, m_comments->makeGroupBubble(id));
         connect(header, &GroupGradingHeader::renameRequested, this, [this, id]() {
             m_renameText = m_state.groupNames.value(id);
             m_renamingGroupId = id;
@@ -293,11 +294,7 @@ void EvaluationDetailView::makeRowWidgets(int row)
         });
         connect(header, &GroupGradingHeader::removeRequested, this, [this, id]() { onRemoveGroupRequested(id); });
         connect(header, &GroupGradingHeader::hoveredChanged, this, [this, id](bool hovered) {
-            if (hovered) {
-                m_hoveredGroupId = id;
-            } else if (m_hoveredGroupId == id) {
-                m_hoveredGroupId.reset();
-            }
+            m_comments->setGroupHovered(id, hovered);
             refreshGroupHeaders();
         });
         m_groupHeaders.insert(id, header);
@@ -308,34 +305,8 @@ void EvaluationDetailView::makeRowWidgets(int row)
     if (m_groupingMode && m_facts.mayGrade()) {
         return; // no student bubble while the groups are being built
     }
-    GradeCommentBubble* bubble = makeStudentBubble(id);
-    m_studentBubbles.insert(id, bubble);
+    GradeCommentBubble* bubble = m_comments->makeStudentBubble(id);
     m_grid->setIndexWidget(m_model->index(row, m_model->columnOf(ColumnKind::Comment)), bubble);
-}
-
-void EvaluationDetailView::onHoveredRowChanged(int row)
-{
-    if (row < 0) {
-        m_hoveredRowId.reset();
-        m_hoveredGroupId.reset();
-    } else if (m_model->rowKind(row) == RowKind::GroupHeader) {
-        m_hoveredRowId.reset();
-        m_hoveredGroupId = m_model->rowId(row);
-    } else {
-        m_hoveredRowId = m_model->rowId(row);
-        const QString group = m_state.studentGroupId.value(*m_hoveredRowId);
-        m_hoveredGroupId = group.isEmpty() ? std::nullopt : std::optional<QString>(group);
-    }
-    for (auto it = m_studentBubbles.constBegin(); it != m_studentBubbles.constEnd(); ++it) {
-        if (*it) {
-            (*it)->setRowHovered(m_hoveredRowId == it.key());
-        }
-    }
-    for (auto it = m_groupHeaders.constBegin(); it != m_groupHeaders.constEnd(); ++it) {
-        if (*it && (*it)->bubble()) {
-            (*it)->bubble()->setRowHovered(m_hoveredGroupId == it.key());
-        }
-    }
 }
 
 QModelIndex EvaluationDetailView::nextCell(const QModelIndex& left)
@@ -451,7 +422,7 @@ void EvaluationDetailView::onContextMenu(const QPoint& position)
     if (m_state.savedGradeIds.contains(student)) {
         QAction* comment = menu->addAction(QStringLiteral("Commentaire personnel…"));
         comment->setObjectName(TestId::id({ QStringLiteral("grades.eval.personal-comment"), student }));
-        connect(comment, &QAction::triggered, this, [this, student]() { requestPersonalComment(student); });
+        connect(comment, &QAction::triggered, this, [this, student]() { m_comments->requestPersonalComment(student); });
     }
     menu->popup(m_grid->viewport()->mapToGlobal(position));
 }
@@ -468,7 +439,7 @@ void EvaluationDetailView::showEvaluation(const QString& evaluationId)
     m_facts.setEvaluationId(evaluationId);
     m_state = EvaluationSheetState();
     m_groupingMode = false;
-    m_personalEditRequest.reset();
+    m_comments->reset();
     m_renamingGroupId.reset();
     m_emptyGroupsToConfirm.clear();
     if (m_board) {
@@ -664,7 +635,7 @@ QCoro::Task<> EvaluationDetailView::reloadComments()
     if (names) {
         m_state.groupNames = *names;
     }
-    refreshBubbles();
+    m_comments->refreshBubbles();
     refreshGroupHeaders();
 }
 
@@ -725,7 +696,7 @@ QCoro::Task<> EvaluationDetailView::runSaveScore(
             co_return;
         }
         m_state.savedGradeIds.insert(studentId);
-        refreshBubbles();
+        m_comments->refreshBubbles();
         break;
     case Outcome::Deleted:
         if (result.failure) {
@@ -901,98 +872,6 @@ QCoro::Task<> EvaluationDetailView::runTakeGroupGrade(Evaluation evaluation,
     co_await reloadGrades(beforeScores, beforeCriteria, { studentId });
 }
 
-// --- comments
-
-GradeCommentBubble* EvaluationDetailView::makeStudentBubble(const QString& studentId)
-{
-    auto* bubble = new GradeCommentBubble({}, [this, studentId](QString text, bool isPrivate) {
-        return saveGradeComment(m_facts.evaluationId(), studentId, std::move(text), isPrivate);
-    });
-    connect(bubble, &GradeCommentBubble::ended, this, [this, studentId]() {
-        if (m_personalEditRequest == studentId) {
-            m_personalEditRequest.reset();
-            refreshBubbles();
-        }
-    });
-    connect(bubble, &GradeCommentBubble::editingChanged, this, [this, studentId](bool editing) {
-        if (editing) {
-            m_state.commentEditingIds.insert(studentId);
-        } else {
-            m_state.commentEditingIds.remove(studentId);
-        }
-        refreshBubbles();
-    });
-    fillStudentBubble(bubble, studentId);
-    return bubble;
-}
-
-GradeCommentBubble* EvaluationDetailView::makeGroupBubble(const QString& groupId)
-{
-    auto* bubble = new GradeCommentBubble({}, [this, groupId](QString text, bool isPrivate) {
-        return saveGroupComment(groupId, std::move(text), isPrivate);
-    });
-    connect(bubble, &GradeCommentBubble::editingChanged, this, [this, groupId](bool editing) {
-        if (editing) {
-            m_state.commentEditingIds.insert(groupId);
-        } else {
-            m_state.commentEditingIds.remove(groupId);
-        }
-    });
-    fillGroupBubble(bubble, groupId);
-    return bubble;
-}
-
-namespace {
-
-GradeCommentBubble::Inputs bubbleInputs(
-    const QString& prefix, const QString& key, const QHash<QString, GradeCommentsStore::GradeComments>& comments)
-{
-    GradeCommentBubble::Inputs inputs;
-    inputs.idPrefix = prefix;
-    inputs.idKey = key;
-    const auto it = comments.constFind(key);
-    if (it != comments.constEnd()) {
-        inputs.shared = it->shared;
-        inputs.privateText = it->privateText;
-    }
-    inputs.editText = inputs.privateText.value_or(inputs.shared.value_or(QString()));
-    inputs.editPrivate = inputs.privateText.has_value();
-    return inputs;
-}
-
-} // namespace
-
-void EvaluationDetailView::fillStudentBubble(GradeCommentBubble* bubble, const QString& studentId)
-{
-    GradeCommentBubble::Inputs inputs
-        = bubbleInputs(QStringLiteral("grades.eval.comment"), studentId, m_state.gradeComments);
-    inputs.isEditable = m_facts.mayGrade();
-    if (!m_state.savedGradeIds.contains(studentId) && !m_state.commentEditingIds.contains(studentId)) {
-        inputs.blockedReason = kBlocked;
-    }
-    inputs.rowHovered = m_hoveredRowId == studentId;
-    inputs.startEditing = m_personalEditRequest == studentId;
-    bubble->setInputs(inputs);
-}
-
-void EvaluationDetailView::fillGroupBubble(GradeCommentBubble* bubble, const QString& groupId)
-{
-    GradeCommentBubble::Inputs inputs
-        = bubbleInputs(QStringLiteral("grades.eval.group-comment"), groupId, m_state.groupComments);
-    inputs.isEditable = m_facts.mayEditGroups();
-    inputs.rowHovered = m_hoveredGroupId == groupId;
-    bubble->setInputs(inputs);
-}
-
-void EvaluationDetailView::refreshBubbles()
-{
-    for (auto it = m_studentBubbles.constBegin(); it != m_studentBubbles.constEnd(); ++it) {
-        if (*it) {
-            fillStudentBubble(*it, it.key());
-        }
-    }
-}
-
 void EvaluationDetailView::refreshGroupHeaders()
 {
     const QHash<QString, int> numbers = groupDisplayNumbers(m_state);
@@ -1015,60 +894,9 @@ void EvaluationDetailView::refreshGroupHeaders()
         inputs.renameText = m_renameText;
         (*it)->setInputs(inputs);
         if ((*it)->bubble()) {
-            fillGroupBubble((*it)->bubble(), it.key());
+            m_comments->fillGroupBubble((*it)->bubble(), it.key());
         }
     }
-}
-
-QCoro::Task<> EvaluationDetailView::saveGradeComment(
-    QString evaluationId, QString studentId, QString text, bool isPrivate)
-{
-    const LoadGuard::Ticket alive = LoadGuard::watch(this);
-    SheetTaskCounter::Scope scope(m_tasks);
-    std::optional<QString> editedShared;
-    bool openedOnPrivate = false;
-    const auto it = m_state.gradeComments.constFind(studentId);
-    if (it != m_state.gradeComments.constEnd()) {
-        openedOnPrivate = it->privateText.has_value();
-        editedShared = openedOnPrivate ? std::nullopt : it->shared;
-    }
-    GradesViewModel* store = &m_store;
-    // A failure goes back to the editor, which shows it and keeps the draft.
-    co_await store->comments().setGradeComment(evaluationId, studentId, text, isPrivate, editedShared, openedOnPrivate);
-    if (!alive.ownerAlive() || m_facts.evaluationId() != evaluationId) {
-        co_return;
-    }
-    co_await reloadComments();
-}
-
-QCoro::Task<> EvaluationDetailView::saveGroupComment(QString groupId, QString text, bool isPrivate)
-{
-    const LoadGuard::Ticket alive = LoadGuard::watch(this);
-    SheetTaskCounter::Scope scope(m_tasks);
-    std::optional<QString> editedShared;
-    bool openedOnPrivate = false;
-    const auto it = m_state.groupComments.constFind(groupId);
-    if (it != m_state.groupComments.constEnd()) {
-        openedOnPrivate = it->privateText.has_value();
-        editedShared = openedOnPrivate ? std::nullopt : it->shared;
-    }
-    GradesViewModel* store = &m_store;
-    co_await store->comments().setGroupComment(groupId, text, isPrivate, editedShared, openedOnPrivate);
-    if (!alive.ownerAlive()) {
-        co_return;
-    }
-    co_await reloadComments();
-}
-
-void EvaluationDetailView::requestPersonalComment(const QString& studentId)
-{
-    m_personalEditRequest = studentId;
-    const int row = m_model->rowOfStudent(studentId);
-    if (row >= 0) {
-        m_grid->scrollTo(m_model->index(row, 0), QAbstractItemView::PositionAtCenter);
-        m_grid->ensureRowWidgets();
-    }
-    refreshBubbles();
 }
 
 // --- grouping mode, names and removal

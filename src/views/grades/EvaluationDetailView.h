@@ -13,13 +13,14 @@
 
 #include "services/core/LoadGuard.h"
 #include "views/grades/EvaluationSheetFacts.h"
+#include "views/grades/EvaluationSheetReloads.h"
 #include "views/grades/EvaluationSheetState.h"
 
 class ActiveOptions;
 class CourseAccessStrip;
+class EvaluationCommentsSection;
 class EvaluationSheetHeader;
 class FailureAlert;
-class GradeCommentBubble;
 class GradeGridModel;
 class GradeGridView;
 class GradesViewModel;
@@ -34,7 +35,7 @@ class SheetTaskCounter;
 // Return, a click elsewhere (also on a place that takes no focus), switching to
 // another evaluation, hiding or closing the sheet. Loads carry a generation: a load
 // for an evaluation no longer shown never lands.
-class EvaluationDetailView : public QWidget
+class EvaluationDetailView : public QWidget, private EvaluationSheetReloads
 {
     Q_OBJECT
 
@@ -96,12 +97,10 @@ private:
     void resetGrid();
     void refreshGridValues();
     void makeRowWidgets(int row);
-    void refreshBubbles();
     void refreshGroupHeaders();
     void onRightsChanged();
     void onGridCellLeft(const QModelIndex& index);
     void onGridCellEntered(const QModelIndex& index);
-    void onHoveredRowChanged(int row);
     void onContextMenu(const QPoint& position);
     QModelIndex nextCell(const QModelIndex& left);
     void startLoad();
@@ -112,7 +111,7 @@ private:
         QHash<QString, QHash<QString, QString>> beforeCriteria,
         QSet<QString> excluding);
     QCoro::Task<> refreshScores(Evaluation evaluation);
-    QCoro::Task<> reloadComments();
+    QCoro::Task<> reloadComments() override;
     QCoro::Task<> reloadGroupMapping();
     QCoro::Task<> report(std::exception_ptr error, QString title);
 
@@ -136,15 +135,6 @@ private:
         QHash<QString, QHash<QString, QString>> beforeCriteria);
     void showIndividual(const QString& studentId);
     void takeGroupGrade(const QString& studentId, const QString& groupId);
-
-    // --- comments
-    GradeCommentBubble* makeStudentBubble(const QString& studentId);
-    GradeCommentBubble* makeGroupBubble(const QString& groupId);
-    void fillStudentBubble(GradeCommentBubble* bubble, const QString& studentId);
-    void fillGroupBubble(GradeCommentBubble* bubble, const QString& groupId);
-    QCoro::Task<> saveGradeComment(QString evaluationId, QString studentId, QString text, bool isPrivate);
-    QCoro::Task<> saveGroupComment(QString groupId, QString text, bool isPrivate);
-    void requestPersonalComment(const QString& studentId);
 
     // --- grouping mode, names and removal
     void onGroupsToggled();
@@ -171,9 +161,6 @@ private:
 
     bool m_groupingMode = false;
     bool m_lastMayGrade = false;
-    std::optional<QString> m_hoveredRowId;
-    std::optional<QString> m_hoveredGroupId;
-    std::optional<QString> m_personalEditRequest;
     std::optional<QString> m_renamingGroupId;
     QString m_renameText;
     QStringList m_emptyGroupsToConfirm;
@@ -189,6 +176,6 @@ private:
     GradeGridView* m_grid = nullptr;
     SheetStatisticsBar* m_footer = nullptr;
     FailureAlert* m_failure = nullptr;
-    QHash<QString, QPointer<GradeCommentBubble>> m_studentBubbles;
+    EvaluationCommentsSection* m_comments = nullptr;
     QHash<QString, QPointer<GroupGradingHeader>> m_groupHeaders;
 };
