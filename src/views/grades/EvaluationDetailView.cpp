@@ -4,33 +4,27 @@
 
 #include <QApplication>
 #include <QFrame>
-#include <QHeaderView>
 #include <QHideEvent>
-#include <QLineEdit>
 #include <QMenu>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "models/grades/GradeComment.h"
 #include "models/grades/ScoreText.h"
-#include "platform/AppError.h"
-#include "services/access/CurrentTeacher.h"
 #include "services/access/EditAccess.h"
 #include "services/grades/GradesViewModel.h"
 #include "services/programme/ActiveOptions.h"
 #include "views/grades/EvaluationCommentsSection.h"
+#include "views/grades/EvaluationGroupsSection.h"
 #include "views/grades/EvaluationSheetFacts.h"
 #include "views/grades/EvaluationSheetHeader.h"
 #include "views/grades/GradeCommentBubble.h"
-#include "views/grades/GradeGridDelegate.h"
 #include "views/grades/GradeGridModel.h"
 #include "views/grades/GradeGridView.h"
-#include "views/grades/GroupGradingHeader.h"
 #include "views/grades/SheetStatisticsBar.h"
 #include "views/grades/SheetTaskCounter.h"
+#include "views/grades/SheetWrites.h"
 #include "views/widgets/CourseAccessStrip.h"
 #include "views/widgets/EmptyState.h"
 #include "views/widgets/FailureAlert.h"
@@ -43,46 +37,7 @@ using RowKind = GradeGridModel::RowKind;
 
 namespace {
 
-// What a store write threw, if anything (a task cannot hand back an exception_ptr
-// itself: it holds one of its own).
-struct WriteFailure
-{
-    std::exception_ptr error;
-};
-
-// Awaits a store write and hands back what it threw; the caller then looks whether the
-// sheet is still there before it reports.
-QCoro::Task<WriteFailure> failureOf(QCoro::Task<> write)
-{
-    WriteFailure failure;
-    try {
-        co_await std::move(write);
-    } catch (...) {
-        failure.error = std::current_exception();
-    }
-    co_return failure;
-}
-
 const QString kEvaluations = QStringLiteral("evaluations");
-
-std::optional<QString> authorId()
-{
-    const std::optional<QString> id = CurrentTeacher::id();
-    if (id && !id->isEmpty()) {
-        return id;
-    }
-    return std::nullopt;
-}
-
-QCoro::Task<> nothingToDo()
-{
-    co_return;
-}
-
-QString failureText(const QString& title, const std::exception_ptr& error)
-{
-    return title + QStringLiteral(" : ") + AppError::messageOf(error);
-}
 
 } // namespace
 
@@ -114,6 +69,11 @@ EvaluationDetailView::~EvaluationDetailView()
 {
     qApp->removeEventFilter(this);
     commitPending();
+}
+
+bool EvaluationDetailView::isGroupingMode() const
+{
+    return m_groups->isGroupingMode();
 }
 
 bool EvaluationDetailView::isIdle() const
@@ -197,6 +157,19 @@ void EvaluationDetailView::build()
 
     setFocusPolicy(Qt::ClickFocus); // Return past the last cell leaves the focus here
     m_failure = new FailureAlert(this);
+    m_groups = new EvaluationGroupsSection(m_store,
+        m_facts,
+        m_state,
+        *m_model,
+        *m_grid,
+        *m_tasks,
+        *this,
+        *m_comments,
+        *m_failure,
+        m_hooks.groupBoard,
+        *m_boardPage,
+        *this);
+    connect(m_groups, &EvaluationGroupsSection::groupingModeChanged, this, &EvaluationDetailView::refreshHeader);
 }
 
 void EvaluationDetailView::refreshHeader()
@@ -216,9 +189,9 @@ void EvaluationDetailView::refreshHeader()
     inputs.localOnly = m_facts.isLocalOnly();
     inputs.mayGrade = m_facts.mayGrade();
     inputs.mayEditEvaluation = m_facts.mayEditEvaluation();
-    inputs.groupingMode = m_groupingMode;
+    inputs.groupingMode = m_groups->isGroupingMode();
     m_header->setInputs(inputs);
-    m_body->setCurrentWidget(m_groupingMode && inputs.mayGrade ? m_boardPage : m_gridPage);
+    m_body->setCurrentWidget(m_groups->isGroupingMode() && inputs.mayGrade ? m_boardPage : m_gridPage);
 }
 
 void EvaluationDetailView::refreshFooter()
@@ -231,8 +204,8 @@ void EvaluationDetailView::refreshFooter()
 void EvaluationDetailView::onRightsChanged()
 {
     const bool grade = m_facts.mayGrade();
-    if (m_lastMayGrade && !grade && m_groupingMode) {
-        setGroupingMode(false);
+    if (m_lastMayGrade && !grade && m_groups->isGroupingMode()) {
+        m_groups->setGroupingMode(false);
     }
     const bool changed = grade != m_lastMayGrade;
     m_lastMayGrade = grade;
@@ -241,7 +214,7 @@ void EvaluationDetailView::onRightsChanged()
         resetGrid();
     } else {
         m_comments->refreshBubbles();
-        refreshGroupHeaders();
+        m_groups->refreshHeaders();
     }
 }
 
@@ -257,7 +230,7 @@ void EvaluationDetailView::resetGrid()
         context.jury = evaluation->evalType == EvalType::Formal && evaluation->jurySessionId.has_value();
     }
     m_comments->forgetBubbles();
-    m_groupHeaders.clear();
+    m_groups->forgetHeaders();
     m_model->reset(context);
     m_grid->layoutRows(m_state.criteria, font());
     refreshFooter();
@@ -269,7 +242,7 @@ void EvaluationDetailView::refreshGridValues()
     m_model->refreshValues();
     refreshFooter();
     m_comments->refreshBubbles();
-    refreshGroupHeaders();
+    m_groups->refreshHeaders();
 }
 
 void EvaluationDetailView::makeRowWidgets(int row)
@@ -279,30 +252,10 @@ void EvaluationDetailView::makeRowWidgets(int row)
     }
     const QString id = m_model->rowId(row);
     if (m_model->rowKind(row) == RowKind::GroupHeader) {
-        auto* header = new GroupGradingHeader({ id }, m_comments->makeGroupBubble(id));
-        connect(header, &GroupGradingHeader::renameRequested, this, [this, id]() {
-            m_renameText = m_state.groupNames.value(id);
-            m_renamingGroupId = id;
-            refreshGroupHeaders();
-        });
-        connect(header, &GroupGradingHeader::renameCommitted, this, [this, id](const QString& text) {
-            commitRename(id, text);
-        });
-        connect(header, &GroupGradingHeader::renameCancelled, this, [this]() {
-            m_renamingGroupId.reset();
-            refreshGroupHeaders();
-        });
-        connect(header, &GroupGradingHeader::removeRequested, this, [this, id]() { onRemoveGroupRequested(id); });
-        connect(header, &GroupGradingHeader::hoveredChanged, this, [this, id](bool hovered) {
-            m_comments->setGroupHovered(id, hovered);
-            refreshGroupHeaders();
-        });
-        m_groupHeaders.insert(id, header);
-        m_grid->setIndexWidget(m_model->index(row, 0), header);
-        refreshGroupHeaders();
+        m_groups->makeHeader(row, id);
         return;
     }
-    if (m_groupingMode && m_facts.mayGrade()) {
+    if (m_groups->isGroupingMode() && m_facts.mayGrade()) {
         return; // no student bubble while the groups are being built
     }
     GradeCommentBubble* bubble = m_comments->makeStudentBubble(id);
@@ -367,10 +320,7 @@ void EvaluationDetailView::commitPending()
     if (m_grid) {
         m_grid->commitEditor();
     }
-    if (m_renamingGroupId) {
-        const auto header = m_groupHeaders.value(*m_renamingGroupId);
-        commitRename(*m_renamingGroupId, header ? header->renameField()->text() : m_renameText);
-    }
+    m_groups->commitPendingRename();
 }
 
 void EvaluationDetailView::hideEvent(QHideEvent* event)
@@ -438,13 +388,8 @@ void EvaluationDetailView::showEvaluation(const QString& evaluationId)
     m_loads.invalidate();
     m_facts.setEvaluationId(evaluationId);
     m_state = EvaluationSheetState();
-    m_groupingMode = false;
     m_comments->reset();
-    m_renamingGroupId.reset();
-    m_emptyGroupsToConfirm.clear();
-    if (m_board) {
-        delete m_board;
-    }
+    m_groups->reset();
     m_lastMayGrade = m_facts.mayGrade();
     refreshHeader();
     resetGrid();
@@ -636,7 +581,7 @@ QCoro::Task<> EvaluationDetailView::reloadComments()
         m_state.groupNames = *names;
     }
     m_comments->refreshBubbles();
-    refreshGroupHeaders();
+    m_groups->refreshHeaders();
 }
 
 QCoro::Task<> EvaluationDetailView::reloadGroupMapping()
@@ -657,7 +602,7 @@ QCoro::Task<> EvaluationDetailView::reloadGroupMapping()
 
 QCoro::Task<> EvaluationDetailView::report(std::exception_ptr error, QString title)
 {
-    m_failure->setMessage(failureText(title, error));
+    m_failure->setMessage(SheetWrites::failureText(title, error));
     co_await runLoad();
 }
 
@@ -669,7 +614,7 @@ void EvaluationDetailView::saveScore(const QString& studentId)
     if (!evaluation || !m_facts.mayGrade()) {
         return; // the typed text stays in the cell
     }
-    runSaveScore(m_model->context().evaluation.id, studentId, m_state.scores.value(studentId), authorId());
+    runSaveScore(m_model->context().evaluation.id, studentId, m_state.scores.value(studentId), SheetWrites::authorId());
 }
 
 QCoro::Task<> EvaluationDetailView::runSaveScore(
@@ -717,8 +662,11 @@ void EvaluationDetailView::saveCriterionScore(const QString& criterionId, const 
     if (!evaluation || !m_facts.mayGrade()) {
         return;
     }
-    runSaveCriterion(
-        *evaluation, criterionId, studentId, m_state.criterionScores.value(criterionId).value(studentId), authorId());
+    runSaveCriterion(*evaluation,
+        criterionId,
+        studentId,
+        m_state.criterionScores.value(criterionId).value(studentId),
+        SheetWrites::authorId());
 }
 
 QCoro::Task<> EvaluationDetailView::runSaveCriterion(
@@ -763,7 +711,7 @@ void EvaluationDetailView::commitGroupField(const QString& key)
     if (!commit) {
         return;
     }
-    runGroupWrites(*evaluation, *commit, authorId(), m_state.scores, m_state.criterionScores);
+    runGroupWrites(*evaluation, *commit, SheetWrites::authorId(), m_state.scores, m_state.criterionScores);
 }
 
 QCoro::Task<> EvaluationDetailView::runGroupWrites(Evaluation evaluation,
@@ -832,7 +780,7 @@ void EvaluationDetailView::takeGroupGrade(const QString& studentId, const QStrin
     m_state.individualShown.remove(studentId);
     const auto writes = takeGroupGradeWrites(m_state, m_model->sorted(), evaluation->mode, studentId, groupId);
     refreshGridValues();
-    runTakeGroupGrade(*evaluation, studentId, writes, authorId(), m_state.scores, m_state.criterionScores);
+    runTakeGroupGrade(*evaluation, studentId, writes, SheetWrites::authorId(), m_state.scores, m_state.criterionScores);
 }
 
 QCoro::Task<> EvaluationDetailView::runTakeGroupGrade(Evaluation evaluation,
@@ -872,230 +820,16 @@ QCoro::Task<> EvaluationDetailView::runTakeGroupGrade(Evaluation evaluation,
     co_await reloadGrades(beforeScores, beforeCriteria, { studentId });
 }
 
-void EvaluationDetailView::refreshGroupHeaders()
-{
-    const QHash<QString, int> numbers = groupDisplayNumbers(m_state);
-    const bool remove = m_facts.current().has_value() && m_facts.mayGrade();
-    const bool rename = m_facts.current().has_value() && m_facts.mayEditGroups();
-    for (auto it = m_groupHeaders.constBegin(); it != m_groupHeaders.constEnd(); ++it) {
-        if (!*it) {
-            continue;
-        }
-        GroupGradingHeader::Inputs inputs;
-        inputs.groupId = it.key();
-        inputs.number = numbers.value(it.key(), 1);
-        const auto name = m_state.groupNames.constFind(it.key());
-        inputs.label = GradeComment::groupLabel(
-            name == m_state.groupNames.constEnd() ? std::nullopt : std::optional<QString>(*name), inputs.number);
-        inputs.colour = GradeGridDelegate::groupColour(inputs.number, palette());
-        inputs.mayRemove = remove;
-        inputs.mayRename = rename;
-        inputs.renaming = m_renamingGroupId == it.key();
-        inputs.renameText = m_renameText;
-        (*it)->setInputs(inputs);
-        if ((*it)->bubble()) {
-            m_comments->fillGroupBubble((*it)->bubble(), it.key());
-        }
-    }
-}
-
 // --- grouping mode, names and removal
 
 void EvaluationDetailView::onGroupsToggled()
 {
-    if (!m_groupingMode) {
+    if (!m_groups->isGroupingMode()) {
         commitPending();
-        setGroupingMode(true);
+        m_groups->setGroupingMode(true);
         return;
     }
-    finishGrouping();
-}
-
-void EvaluationDetailView::setGroupingMode(bool on)
-{
-    m_groupingMode = on;
-    if (m_board) {
-        delete m_board;
-    }
-    if (on && m_facts.mayGrade() && m_hooks.groupBoard) {
-        QPointer<EvaluationDetailView> self(this);
-        m_board = m_hooks.groupBoard(m_facts.evaluationId(), m_state.students, [self]() -> QCoro::Task<> {
-            return self ? self->reloadGroupMapping() : nothingToDo();
-        });
-        if (m_board) {
-            m_board->setParent(m_boardPage);
-            m_boardPage->layout()->addWidget(m_board);
-            m_board->show();
-        }
-    }
-    refreshHeader();
-}
-
-QCoro::Task<> EvaluationDetailView::finishGrouping()
-{
-    const LoadGuard::Ticket alive = LoadGuard::watch(this);
-    SheetTaskCounter::Scope scope(m_tasks);
-    const QString evaluationId = m_facts.evaluationId();
-    GradesViewModel* store = &m_store;
-    const QStringList ids = co_await store->groups().groupIds(evaluationId);
-    if (!alive.ownerAlive() || m_facts.evaluationId() != evaluationId) {
-        co_return;
-    }
-    QSet<QString> used;
-    for (const QString& group : m_state.studentGroupId) {
-        used.insert(group);
-    }
-    QStringList toConfirm;
-    QStringList toDelete;
-    for (const QString& id : ids) {
-        if (used.contains(id)) {
-            continue;
-        }
-        const auto comment = m_state.groupComments.constFind(id);
-        const bool commented = comment != m_state.groupComments.constEnd() && (comment->shared || comment->privateText);
-        if (m_state.groupNames.contains(id) || commented) {
-            toConfirm.append(id);
-        } else {
-            toDelete.append(id);
-        }
-    }
-    co_await deleteGroups(toDelete, false);
-    if (!alive.ownerAlive() || m_facts.evaluationId() != evaluationId) {
-        co_return;
-    }
-    if (!toConfirm.isEmpty()) {
-        askToDeleteEmptyGroups(toConfirm);
-        co_return;
-    }
-    setGroupingMode(false);
-    co_await reloadGroupMapping();
-}
-
-QCoro::Task<> EvaluationDetailView::deleteGroups(QStringList groupIds, bool endGrouping)
-{
-    const LoadGuard::Ticket alive = LoadGuard::watch(this);
-    SheetTaskCounter::Scope scope(m_tasks);
-    GradesViewModel* store = &m_store;
-    for (const QString& id : groupIds) {
-        const std::exception_ptr error = (co_await failureOf(store->groups().deleteGroup(id))).error;
-        if (!alive.ownerAlive()) {
-            co_return;
-        }
-        if (error) {
-            co_await report(error, QStringLiteral("Groupe non supprimé"));
-            if (!alive.ownerAlive()) {
-                co_return;
-            }
-        }
-    }
-    if (endGrouping) {
-        setGroupingMode(false);
-        co_await reloadGroupMapping();
-    }
-}
-
-void EvaluationDetailView::askToDeleteEmptyGroups(const QStringList& groupIds)
-{
-    m_emptyGroupsToConfirm = groupIds;
-    MessageBoxes::Request request;
-    request.title = QStringLiteral("Supprimer les groupes vides ?");
-    request.message
-        = QStringLiteral("Des groupes sans membres ont un nom ou un commentaire : ils seront supprimés avec eux.");
-    request.buttons = { { QStringLiteral("Supprimer"), QMessageBox::DestructiveRole },
-        { QStringLiteral("Rester sur le tableau"), QMessageBox::RejectRole } };
-    QMessageBox* box = MessageBoxes::open(this, request, [this](QMessageBox::ButtonRole role) {
-        const QStringList list = m_emptyGroupsToConfirm;
-        m_emptyGroupsToConfirm.clear();
-        if (role == QMessageBox::DestructiveRole) {
-            deleteGroups(list, true);
-        }
-    });
-    if (box) {
-        box->buttons().at(0)->setObjectName(QStringLiteral("grades.eval.empty-groups-confirm.confirm"));
-        box->buttons().at(1)->setObjectName(QStringLiteral("grades.eval.empty-groups-confirm.cancel"));
-    }
-}
-
-void EvaluationDetailView::onRemoveGroupRequested(const QString& groupId)
-{
-    if (!m_state.groupComments.contains(groupId)) {
-        removeGroup(groupId);
-        return;
-    }
-    MessageBoxes::Request request;
-    request.title = QStringLiteral("Supprimer le groupe et son commentaire ?");
-    request.message = QStringLiteral("Le commentaire du groupe (partagé et privé) sera supprimé.");
-    request.buttons = { { QStringLiteral("Supprimer"), QMessageBox::DestructiveRole },
-        { QStringLiteral("Annuler"), QMessageBox::RejectRole } };
-    QMessageBox* box = MessageBoxes::open(this, request, [this, groupId](QMessageBox::ButtonRole role) {
-        if (role == QMessageBox::DestructiveRole) {
-            removeGroup(groupId);
-        }
-    });
-    if (box) {
-        box->buttons().at(0)->setObjectName(QStringLiteral("grades.eval.group-delete-confirm.confirm"));
-        box->buttons().at(1)->setObjectName(QStringLiteral("grades.eval.group-delete-confirm.cancel"));
-    }
-}
-
-QCoro::Task<> EvaluationDetailView::removeGroup(QString groupId)
-{
-    if (!m_facts.current() || !m_facts.mayGrade()) {
-        co_return;
-    }
-    const LoadGuard::Ticket alive = LoadGuard::watch(this);
-    SheetTaskCounter::Scope scope(m_tasks);
-    GradesViewModel* store = &m_store;
-    const std::exception_ptr error = (co_await failureOf(store->groups().deleteGroup(groupId))).error;
-    if (!alive.ownerAlive()) {
-        co_return;
-    }
-    if (error) {
-        co_await report(error, QStringLiteral("Groupe non supprimé"));
-        if (!alive.ownerAlive()) {
-            co_return;
-        }
-    }
-    co_await reloadGroupMapping();
-}
-
-void EvaluationDetailView::commitRename(const QString& groupId, const QString& text)
-{
-    if (m_renamingGroupId != groupId) {
-        return; // Return then the loss of focus: one commit
-    }
-    m_renamingGroupId.reset();
-    const std::optional<QString> name = GradeComment::normalizedName(text);
-    const auto stored = m_state.groupNames.constFind(groupId);
-    const std::optional<QString> old = GradeComment::normalizedName(
-        stored == m_state.groupNames.constEnd() ? std::nullopt : std::optional<QString>(*stored));
-    refreshGroupHeaders();
-    if (name == old) {
-        return;
-    }
-    runRename(groupId, name);
-}
-
-QCoro::Task<> EvaluationDetailView::runRename(QString groupId, std::optional<QString> name)
-{
-    const LoadGuard::Ticket alive = LoadGuard::watch(this);
-    SheetTaskCounter::Scope scope(m_tasks);
-    GradesViewModel* store = &m_store;
-    const std::exception_ptr error = (co_await failureOf(store->groups().setGroupName(groupId, name))).error;
-    if (!alive.ownerAlive()) {
-        co_return;
-    }
-    if (error) {
-        m_failure->setMessage(failureText(QStringLiteral("Nom du groupe non enregistré"), error));
-        m_renameText = name.value_or(QString());
-        m_renamingGroupId = groupId;
-    } else if (name) {
-        m_state.groupNames.insert(groupId, *name);
-    } else {
-        m_state.groupNames.remove(groupId);
-    }
-    refreshGroupHeaders();
-    co_await reloadComments();
+    m_groups->finishGrouping();
 }
 
 // --- the evaluation itself
@@ -1129,7 +863,7 @@ QCoro::Task<> EvaluationDetailView::deleteEvaluation(Evaluation evaluation)
     const LoadGuard::Ticket alive = LoadGuard::watch(this);
     SheetTaskCounter::Scope scope(m_tasks);
     GradesViewModel* store = &m_store;
-    const std::exception_ptr error = (co_await failureOf(store->deleteEvaluation(evaluation))).error;
+    const std::exception_ptr error = (co_await SheetWrites::failureOf(store->deleteEvaluation(evaluation))).error;
     if (!alive.ownerAlive()) {
         co_return;
     }

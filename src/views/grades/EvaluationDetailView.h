@@ -19,12 +19,12 @@
 class ActiveOptions;
 class CourseAccessStrip;
 class EvaluationCommentsSection;
+class EvaluationGroupsSection;
 class EvaluationSheetHeader;
 class FailureAlert;
 class GradeGridModel;
 class GradeGridView;
 class GradesViewModel;
-class GroupGradingHeader;
 class QStackedWidget;
 class SheetStatisticsBar;
 class SheetTaskCounter;
@@ -74,7 +74,7 @@ public:
     const EvaluationSheetState& state() const { return m_state; }
     GradeGridView* grid() const { return m_grid; }
     GradeGridModel* gridModel() const { return m_model; }
-    bool isGroupingMode() const { return m_groupingMode; }
+    bool isGroupingMode() const;
     FailureAlert* failureAlert() const { return m_failure; }
     // The current load and every write it started have finished.
     bool isIdle() const;
@@ -97,7 +97,6 @@ private:
     void resetGrid();
     void refreshGridValues();
     void makeRowWidgets(int row);
-    void refreshGroupHeaders();
     void onRightsChanged();
     void onGridCellLeft(const QModelIndex& index);
     void onGridCellEntered(const QModelIndex& index);
@@ -112,8 +111,8 @@ private:
         QSet<QString> excluding);
     QCoro::Task<> refreshScores(Evaluation evaluation);
     QCoro::Task<> reloadComments() override;
-    QCoro::Task<> reloadGroupMapping();
-    QCoro::Task<> report(std::exception_ptr error, QString title);
+    QCoro::Task<> reloadGroupMapping() override;
+    QCoro::Task<> report(std::exception_ptr error, QString title) override;
 
     // --- score entry
     void saveScore(const QString& studentId);
@@ -136,16 +135,8 @@ private:
     void showIndividual(const QString& studentId);
     void takeGroupGrade(const QString& studentId, const QString& groupId);
 
-    // --- grouping mode, names and removal
+    // --- grouping mode
     void onGroupsToggled();
-    QCoro::Task<> finishGrouping();
-    QCoro::Task<> deleteGroups(QStringList groupIds, bool endGrouping);
-    void askToDeleteEmptyGroups(const QStringList& groupIds);
-    void setGroupingMode(bool on);
-    void onRemoveGroupRequested(const QString& groupId);
-    QCoro::Task<> removeGroup(QString groupId);
-    void commitRename(const QString& groupId, const QString& text);
-    QCoro::Task<> runRename(QString groupId, std::optional<QString> name);
 
     // --- the evaluation itself
     void onDeleteRequested();
@@ -159,11 +150,7 @@ private:
     LoadGuard m_loads;
     SheetTaskCounter* m_tasks = nullptr;
 
-    bool m_groupingMode = false;
     bool m_lastMayGrade = false;
-    std::optional<QString> m_renamingGroupId;
-    QString m_renameText;
-    QStringList m_emptyGroupsToConfirm;
 
     CourseAccessStrip* m_strip = nullptr;
     EvaluationSheetHeader* m_header = nullptr;
@@ -171,11 +158,10 @@ private:
     QWidget* m_notFound = nullptr;
     QWidget* m_gridPage = nullptr;
     QWidget* m_boardPage = nullptr;
-    QPointer<QWidget> m_board;
     GradeGridModel* m_model = nullptr;
     GradeGridView* m_grid = nullptr;
     SheetStatisticsBar* m_footer = nullptr;
     FailureAlert* m_failure = nullptr;
     EvaluationCommentsSection* m_comments = nullptr;
-    QHash<QString, QPointer<GroupGradingHeader>> m_groupHeaders;
+    EvaluationGroupsSection* m_groups = nullptr;
 };

@@ -15,4 +15,8 @@ public:
 
     // The comments of the grades and of the groups, and the groups' names.
     virtual QCoro::Task<> reloadComments() = 0;
+    // The students' groups; the grid is made again.
+    virtual QCoro::Task<> reloadGroupMapping() = 0;
+    // Shows the failure over the sheet, then loads the whole sheet again.
+    virtual QCoro::Task<> report(std::exception_ptr error, QString title) = 0;
 };
