@@ -4,30 +4,27 @@
 
 #include <QApplication>
 #include <QFrame>
-#include <QHeaderView>
 #include <QHideEvent>
-#include <QLineEdit>
 #include <QMenu>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "models/grades/GradeComment.h"
 #include "models/grades/ScoreText.h"
-#include "platform/AppError.h"
-#include "services/access/CurrentTeacher.h"
 #include "services/access/EditAccess.h"
 #include "services/grades/GradesViewModel.h"
 #include "services/programme/ActiveOptions.h"
+#include "views/grades/EvaluationCommentsSection.h"
+#include "views/grades/EvaluationGroupsSection.h"
+#include "views/grades/EvaluationSheetFacts.h"
 #include "views/grades/EvaluationSheetHeader.h"
 #include "views/grades/GradeCommentBubble.h"
-#include "views/grades/GradeGridDelegate.h"
 #include "views/grades/GradeGridModel.h"
 #include "views/grades/GradeGridView.h"
-#include "views/grades/GroupGradingHeader.h"
 #include "views/grades/SheetStatisticsBar.h"
+#include "views/grades/SheetTaskCounter.h"
+#include "views/grades/SheetWrites.h"
 #include "views/widgets/CourseAccessStrip.h"
 #include "views/widgets/EmptyState.h"
 #include "views/widgets/FailureAlert.h"
@@ -38,73 +35,9 @@ using namespace EvaluationSheetRules;
 using ColumnKind = GradeGridModel::ColumnKind;
 using RowKind = GradeGridModel::RowKind;
 
-// Counts the tasks of the sheet that are still running (tests wait until none is).
-class SheetTaskScope
-{
-public:
-    explicit SheetTaskScope(EvaluationDetailView* view)
-        : m_view(view)
-    {
-        ++view->m_pendingTasks;
-    }
-    ~SheetTaskScope()
-    {
-        if (m_view) {
-            m_view->taskEnded();
-        }
-    }
-    SheetTaskScope(const SheetTaskScope&) = delete;
-    SheetTaskScope& operator=(const SheetTaskScope&) = delete;
-
-private:
-    QPointer<EvaluationDetailView> m_view;
-};
-
 namespace {
 
-// What a store write threw, if anything (a task cannot hand back an exception_ptr
-// itself: it holds one of its own).
-struct WriteFailure
-{
-    std::exception_ptr error;
-};
-
-// Awaits a store write and hands back what it threw; the caller then looks whether the
-// sheet is still there before it reports.
-QCoro::Task<WriteFailure> failureOf(QCoro::Task<> write)
-{
-    WriteFailure failure;
-    try {
-        co_await std::move(write);
-    } catch (...) {
-        failure.error = std::current_exception();
-    }
-    co_return failure;
-}
-
-const QString kGrades = QStringLiteral("grades");
-const QString kGroups = QStringLiteral("evaluation_groups");
 const QString kEvaluations = QStringLiteral("evaluations");
-const QString kBlocked = QStringLiteral("Saisissez d'abord une note : le commentaire est enregistré avec elle.");
-
-std::optional<QString> authorId()
-{
-    const std::optional<QString> id = CurrentTeacher::id();
-    if (id && !id->isEmpty()) {
-        return id;
-    }
-    return std::nullopt;
-}
-
-QCoro::Task<> nothingToDo()
-{
-    co_return;
-}
-
-QString failureText(const QString& title, const std::exception_ptr& error)
-{
-    return title + QStringLiteral(" : ") + AppError::messageOf(error);
-}
 
 } // namespace
 
@@ -114,8 +47,10 @@ EvaluationDetailView::EvaluationDetailView(
     , m_store(store)
     , m_options(options)
     , m_hooks(std::move(hooks))
-    , m_evaluationId(evaluationId)
+    , m_facts(store, evaluationId)
+    , m_tasks(new SheetTaskCounter(this))
 {
+    connect(m_tasks, &SheetTaskCounter::allEnded, this, &EvaluationDetailView::writeFinished);
     build();
     connect(&m_store, &GradesViewModel::evaluationsChanged, this, &EvaluationDetailView::refreshHeader);
     connect(&m_store, &GradesViewModel::coursesChanged, this, &EvaluationDetailView::refreshHeader);
@@ -125,7 +60,7 @@ EvaluationDetailView::EvaluationDetailView(
     connect(&m_store.access(), &EditAccess::snapshotChanged, this, &EvaluationDetailView::onRightsChanged);
     connect(&m_store.access(), &EditAccess::contextChanged, this, &EvaluationDetailView::onRightsChanged);
     qApp->installEventFilter(this);
-    m_lastMayGrade = mayGrade();
+    m_lastMayGrade = m_facts.mayGrade();
     refreshHeader();
     startLoad();
 }
@@ -136,12 +71,14 @@ EvaluationDetailView::~EvaluationDetailView()
     commitPending();
 }
 
-void EvaluationDetailView::taskEnded()
+bool EvaluationDetailView::isGroupingMode() const
 {
-    --m_pendingTasks;
-    if (m_pendingTasks == 0) {
-        Q_EMIT writeFinished();
-    }
+    return m_groups->isGroupingMode();
+}
+
+bool EvaluationDetailView::isIdle() const
+{
+    return m_tasks->isIdle();
 }
 
 void EvaluationDetailView::build()
@@ -153,7 +90,7 @@ void EvaluationDetailView::build()
     column->addWidget(m_strip);
     m_header = new EvaluationSheetHeader(this);
     connect(m_header, &EvaluationSheetHeader::editRequested, this, [this]() {
-        if (const auto evaluation = currentEvaluation(); evaluation && m_hooks.openEditForm) {
+        if (const auto evaluation = m_facts.current(); evaluation && m_hooks.openEditForm) {
             commitPending();
             m_hooks.openEditForm(*evaluation, this);
         }
@@ -176,13 +113,14 @@ void EvaluationDetailView::build()
     m_model = new GradeGridModel(m_state, this);
     m_grid = new GradeGridView(*m_model, m_gridPage);
     TestId::set(m_grid, QStringLiteral("grades.eval.grid"));
+    m_comments = new EvaluationCommentsSection(m_store, m_facts, m_state, *m_model, *m_grid, *m_tasks, *this, this);
     m_grid->setNextCell([this](const QModelIndex& left) { return nextCell(left); });
     m_grid->setRowWidgets([this](int row) { makeRowWidgets(row); });
     m_grid->setContextMenuPolicy(Qt::CustomContextMenu);
     m_grid->viewport()->installEventFilter(this);
     connect(m_grid, &GradeGridView::cellLeft, this, &EvaluationDetailView::onGridCellLeft);
     connect(m_grid, &GradeGridView::cellEntered, this, &EvaluationDetailView::onGridCellEntered);
-    connect(m_grid, &GradeGridView::hoveredRowChanged, this, &EvaluationDetailView::onHoveredRowChanged);
+    connect(m_grid, &GradeGridView::hoveredRowChanged, m_comments, &EvaluationCommentsSection::onHoveredRowChanged);
     connect(m_grid, &GradeGridView::focusLeftGrid, this, [this]() { setFocus(Qt::OtherFocusReason); });
     connect(m_grid, &QWidget::customContextMenuRequested, this, &EvaluationDetailView::onContextMenu);
     connect(m_model, &GradeGridModel::cellTyped, this, &EvaluationDetailView::refreshFooter);
@@ -219,56 +157,24 @@ void EvaluationDetailView::build()
 
     setFocusPolicy(Qt::ClickFocus); // Return past the last cell leaves the focus here
     m_failure = new FailureAlert(this);
-}
-
-// --- facts about the evaluation shown
-
-std::optional<Evaluation> EvaluationDetailView::currentEvaluation() const
-{
-    for (const Evaluation& evaluation : m_store.evaluations()) {
-        if (evaluation.id == m_evaluationId) {
-            return evaluation;
-        }
-    }
-    return std::nullopt;
-}
-
-QString EvaluationDetailView::courseName(const Evaluation& evaluation) const
-{
-    for (const Course& course : m_store.courses()) {
-        if (course.id == evaluation.courseId) {
-            return course.name;
-        }
-    }
-    return QStringLiteral("Cours inconnu");
-}
-
-bool EvaluationDetailView::isLocalOnly() const
-{
-    return m_store.localOnlyEvaluationIds().contains(m_evaluationId);
-}
-
-bool EvaluationDetailView::mayGrade() const
-{
-    const auto evaluation = currentEvaluation();
-    return evaluation && m_store.access().canEditActivity(kGrades, evaluation->courseId, isLocalOnly());
-}
-
-bool EvaluationDetailView::mayEditGroups() const
-{
-    const auto evaluation = currentEvaluation();
-    return evaluation && m_store.access().canEditActivity(kGroups, evaluation->courseId, isLocalOnly());
-}
-
-bool EvaluationDetailView::mayEditEvaluation() const
-{
-    const auto evaluation = currentEvaluation();
-    return evaluation && m_store.access().canEditActivity(kEvaluations, evaluation->courseId, isLocalOnly());
+    m_groups = new EvaluationGroupsSection(m_store,
+        m_facts,
+        m_state,
+        *m_model,
+        *m_grid,
+        *m_tasks,
+        *this,
+        *m_comments,
+        *m_failure,
+        m_hooks.groupBoard,
+        *m_boardPage,
+        *this);
+    connect(m_groups, &EvaluationGroupsSection::groupingModeChanged, this, &EvaluationDetailView::refreshHeader);
 }
 
 void EvaluationDetailView::refreshHeader()
 {
-    const auto evaluation = currentEvaluation();
+    const auto evaluation = m_facts.current();
     setWindowTitle(evaluation ? evaluation->name : QStringLiteral("Évaluation"));
     m_strip->setVisible(evaluation.has_value());
     m_header->setVisible(evaluation.has_value());
@@ -276,30 +182,30 @@ void EvaluationDetailView::refreshHeader()
         m_body->setCurrentWidget(m_notFound);
         return;
     }
-    m_strip->setInputs(kEvaluations, evaluation->courseId, isLocalOnly());
+    m_strip->setInputs(kEvaluations, evaluation->courseId, m_facts.isLocalOnly());
     EvaluationSheetHeader::Inputs inputs;
     inputs.evaluation = *evaluation;
-    inputs.courseName = courseName(*evaluation);
-    inputs.localOnly = isLocalOnly();
-    inputs.mayGrade = mayGrade();
-    inputs.mayEditEvaluation = mayEditEvaluation();
-    inputs.groupingMode = m_groupingMode;
+    inputs.courseName = m_facts.courseName(*evaluation);
+    inputs.localOnly = m_facts.isLocalOnly();
+    inputs.mayGrade = m_facts.mayGrade();
+    inputs.mayEditEvaluation = m_facts.mayEditEvaluation();
+    inputs.groupingMode = m_groups->isGroupingMode();
     m_header->setInputs(inputs);
-    m_body->setCurrentWidget(m_groupingMode && inputs.mayGrade ? m_boardPage : m_gridPage);
+    m_body->setCurrentWidget(m_groups->isGroupingMode() && inputs.mayGrade ? m_boardPage : m_gridPage);
 }
 
 void EvaluationDetailView::refreshFooter()
 {
-    const auto evaluation = currentEvaluation();
+    const auto evaluation = m_facts.current();
     m_footer->show(SheetStatisticsBar::texts(
         gradedScores(m_state), static_cast<int>(m_state.students.size()), evaluation ? evaluation->maxScore : 20.0));
 }
 
 void EvaluationDetailView::onRightsChanged()
 {
-    const bool grade = mayGrade();
-    if (m_lastMayGrade && !grade && m_groupingMode) {
-        setGroupingMode(false);
+    const bool grade = m_facts.mayGrade();
+    if (m_lastMayGrade && !grade && m_groups->isGroupingMode()) {
+        m_groups->setGroupingMode(false);
     }
     const bool changed = grade != m_lastMayGrade;
     m_lastMayGrade = grade;
@@ -307,8 +213,8 @@ void EvaluationDetailView::onRightsChanged()
     if (changed || m_model->context().mayGrade != grade) {
         resetGrid();
     } else {
-        refreshBubbles();
-        refreshGroupHeaders();
+        m_comments->refreshBubbles();
+        m_groups->refreshHeaders();
     }
 }
 
@@ -318,13 +224,13 @@ void EvaluationDetailView::resetGrid()
 {
     m_grid->commitEditor(); // a rebuilt grid loses its open field: save it first
     GradeGridModel::Context context;
-    if (const auto evaluation = currentEvaluation()) {
+    if (const auto evaluation = m_facts.current()) {
         context.evaluation = *evaluation;
-        context.mayGrade = mayGrade();
+        context.mayGrade = m_facts.mayGrade();
         context.jury = evaluation->evalType == EvalType::Formal && evaluation->jurySessionId.has_value();
     }
-    m_studentBubbles.clear();
-    m_groupHeaders.clear();
+    m_comments->forgetBubbles();
+    m_groups->forgetHeaders();
     m_model->reset(context);
     m_grid->layoutRows(m_state.criteria, font());
     refreshFooter();
@@ -335,8 +241,8 @@ void EvaluationDetailView::refreshGridValues()
 {
     m_model->refreshValues();
     refreshFooter();
-    refreshBubbles();
-    refreshGroupHeaders();
+    m_comments->refreshBubbles();
+    m_groups->refreshHeaders();
 }
 
 void EvaluationDetailView::makeRowWidgets(int row)
@@ -346,64 +252,14 @@ void EvaluationDetailView::makeRowWidgets(int row)
     }
     const QString id = m_model->rowId(row);
     if (m_model->rowKind(row) == RowKind::GroupHeader) {
-        auto* header = new GroupGradingHeader({ id }, makeGroupBubble(id));
-        connect(header, &GroupGradingHeader::renameRequested, this, [this, id]() {
-            m_renameText = m_state.groupNames.value(id);
-            m_renamingGroupId = id;
-            refreshGroupHeaders();
-        });
-        connect(header, &GroupGradingHeader::renameCommitted, this, [this, id](const QString& text) {
-            commitRename(id, text);
-        });
-        connect(header, &GroupGradingHeader::renameCancelled, this, [this]() {
-            m_renamingGroupId.reset();
-            refreshGroupHeaders();
-        });
-        connect(header, &GroupGradingHeader::removeRequested, this, [this, id]() { onRemoveGroupRequested(id); });
-        connect(header, &GroupGradingHeader::hoveredChanged, this, [this, id](bool hovered) {
-            if (hovered) {
-                m_hoveredGroupId = id;
-            } else if (m_hoveredGroupId == id) {
-                m_hoveredGroupId.reset();
-            }
-            refreshGroupHeaders();
-        });
-        m_groupHeaders.insert(id, header);
-        m_grid->setIndexWidget(m_model->index(row, 0), header);
-        refreshGroupHeaders();
+        m_groups->makeHeader(row, id);
         return;
     }
-    if (m_groupingMode && mayGrade()) {
+    if (m_groups->isGroupingMode() && m_facts.mayGrade()) {
         return; // no student bubble while the groups are being built
     }
-    GradeCommentBubble* bubble = makeStudentBubble(id);
-    m_studentBubbles.insert(id, bubble);
+    GradeCommentBubble* bubble = m_comments->makeStudentBubble(id);
     m_grid->setIndexWidget(m_model->index(row, m_model->columnOf(ColumnKind::Comment)), bubble);
-}
-
-void EvaluationDetailView::onHoveredRowChanged(int row)
-{
-    if (row < 0) {
-        m_hoveredRowId.reset();
-        m_hoveredGroupId.reset();
-    } else if (m_model->rowKind(row) == RowKind::GroupHeader) {
-        m_hoveredRowId.reset();
-        m_hoveredGroupId = m_model->rowId(row);
-    } else {
-        m_hoveredRowId = m_model->rowId(row);
-        const QString group = m_state.studentGroupId.value(*m_hoveredRowId);
-        m_hoveredGroupId = group.isEmpty() ? std::nullopt : std::optional<QString>(group);
-    }
-    for (auto it = m_studentBubbles.constBegin(); it != m_studentBubbles.constEnd(); ++it) {
-        if (*it) {
-            (*it)->setRowHovered(m_hoveredRowId == it.key());
-        }
-    }
-    for (auto it = m_groupHeaders.constBegin(); it != m_groupHeaders.constEnd(); ++it) {
-        if (*it && (*it)->bubble()) {
-            (*it)->bubble()->setRowHovered(m_hoveredGroupId == it.key());
-        }
-    }
 }
 
 QModelIndex EvaluationDetailView::nextCell(const QModelIndex& left)
@@ -411,13 +267,13 @@ QModelIndex EvaluationDetailView::nextCell(const QModelIndex& left)
     if (!left.isValid()) {
         return {};
     }
-    const auto evaluation = currentEvaluation();
+    const auto evaluation = m_facts.current();
     const EvaluationMode mode = evaluation ? evaluation->mode : EvaluationMode::Single;
     const std::optional<QString> field = m_model->criterionAt(left.column());
     const EntryTarget target { m_model->rowKind(left.row()) == RowKind::GroupHeader ? EntryTarget::Kind::Group
                                                                                     : EntryTarget::Kind::Member,
         m_model->rowId(left.row()) };
-    const FocusMove move = focusNext(entryStops(m_state, m_model->sorted(), mode, mayGrade()), target, field);
+    const FocusMove move = focusNext(entryStops(m_state, m_model->sorted(), mode, m_facts.mayGrade()), target, field);
     if (move.studentId) {
         return m_model->studentCell(*move.studentId, move.criterionId);
     }
@@ -464,10 +320,7 @@ void EvaluationDetailView::commitPending()
     if (m_grid) {
         m_grid->commitEditor();
     }
-    if (m_renamingGroupId) {
-        const auto header = m_groupHeaders.value(*m_renamingGroupId);
-        commitRename(*m_renamingGroupId, header ? header->renameField()->text() : m_renameText);
-    }
+    m_groups->commitPendingRename();
 }
 
 void EvaluationDetailView::hideEvent(QHideEvent* event)
@@ -494,7 +347,8 @@ bool EvaluationDetailView::eventFilter(QObject* watched, QEvent* event)
 void EvaluationDetailView::onContextMenu(const QPoint& position)
 {
     const QModelIndex index = m_grid->indexAt(position);
-    if (!index.isValid() || m_model->rowKind(index.row()) != RowKind::Student || !currentEvaluation() || !mayGrade()) {
+    if (!index.isValid() || m_model->rowKind(index.row()) != RowKind::Student || !m_facts.current()
+        || !m_facts.mayGrade()) {
         return;
     }
     const QString student = m_model->rowId(index.row());
@@ -504,7 +358,7 @@ void EvaluationDetailView::onContextMenu(const QPoint& position)
     }
     auto* menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    const auto evaluation = currentEvaluation();
+    const auto evaluation = m_facts.current();
     if (isIndividual(m_state, m_model->sorted(), evaluation->mode, student)
         || m_state.individualShown.contains(student)) {
         QAction* take = menu->addAction(QStringLiteral("Reprendre la note du groupe"));
@@ -518,7 +372,7 @@ void EvaluationDetailView::onContextMenu(const QPoint& position)
     if (m_state.savedGradeIds.contains(student)) {
         QAction* comment = menu->addAction(QStringLiteral("Commentaire personnel…"));
         comment->setObjectName(TestId::id({ QStringLiteral("grades.eval.personal-comment"), student }));
-        connect(comment, &QAction::triggered, this, [this, student]() { requestPersonalComment(student); });
+        connect(comment, &QAction::triggered, this, [this, student]() { m_comments->requestPersonalComment(student); });
     }
     menu->popup(m_grid->viewport()->mapToGlobal(position));
 }
@@ -527,21 +381,16 @@ void EvaluationDetailView::onContextMenu(const QPoint& position)
 
 void EvaluationDetailView::showEvaluation(const QString& evaluationId)
 {
-    if (evaluationId == m_evaluationId) {
+    if (evaluationId == m_facts.evaluationId()) {
         return;
     }
     commitPending(); // saved for the evaluation it was typed in
     m_loads.invalidate();
-    m_evaluationId = evaluationId;
+    m_facts.setEvaluationId(evaluationId);
     m_state = EvaluationSheetState();
-    m_groupingMode = false;
-    m_personalEditRequest.reset();
-    m_renamingGroupId.reset();
-    m_emptyGroupsToConfirm.clear();
-    if (m_board) {
-        delete m_board;
-    }
-    m_lastMayGrade = mayGrade();
+    m_comments->reset();
+    m_groups->reset();
+    m_lastMayGrade = m_facts.mayGrade();
     refreshHeader();
     resetGrid();
     startLoad();
@@ -560,8 +409,8 @@ QCoro::Task<> EvaluationDetailView::loadData()
 QCoro::Task<> EvaluationDetailView::runLoad()
 {
     const LoadGuard::Ticket ticket = m_loads.begin(this);
-    SheetTaskScope scope(this);
-    const auto found = currentEvaluation();
+    SheetTaskCounter::Scope scope(m_tasks);
+    const auto found = m_facts.current();
     refreshHeader();
     if (!found) {
         co_return;
@@ -631,26 +480,26 @@ QCoro::Task<> EvaluationDetailView::reloadGrades(QHash<QString, QString> beforeS
     QSet<QString> excluding)
 {
     const LoadGuard::Ticket alive = LoadGuard::watch(this);
-    SheetTaskScope scope(this);
-    const auto found = currentEvaluation();
+    SheetTaskCounter::Scope scope(m_tasks);
+    const auto found = m_facts.current();
     if (!found) {
         co_return;
     }
     const Evaluation evaluation = *found;
     GradesViewModel* store = &m_store;
     const QList<Grade> grades = co_await store->grading().gradesForEvaluation(evaluation.id);
-    if (!alive.ownerAlive() || m_evaluationId != evaluation.id) {
+    if (!alive.ownerAlive() || m_facts.evaluationId() != evaluation.id) {
         co_return;
     }
     QList<CriterionGrade> criterionGrades;
     if (evaluation.mode == EvaluationMode::Multi) {
         criterionGrades = co_await store->grading().criterionGradesForEvaluation(evaluation.id);
-        if (!alive.ownerAlive() || m_evaluationId != evaluation.id) {
+        if (!alive.ownerAlive() || m_facts.evaluationId() != evaluation.id) {
             co_return;
         }
     }
     QHash<QString, GradingStore::GradeAuthor> authors = co_await store->grading().gradeAuthors(evaluation.id);
-    if (!alive.ownerAlive() || m_evaluationId != evaluation.id) {
+    if (!alive.ownerAlive() || m_facts.evaluationId() != evaluation.id) {
         co_return;
     }
     std::optional<QString> focusedStudent;
@@ -678,10 +527,10 @@ QCoro::Task<> EvaluationDetailView::reloadGrades(QHash<QString, QString> beforeS
 QCoro::Task<> EvaluationDetailView::refreshScores(Evaluation evaluation)
 {
     const LoadGuard::Ticket alive = LoadGuard::watch(this);
-    SheetTaskScope scope(this);
+    SheetTaskCounter::Scope scope(m_tasks);
     GradesViewModel* store = &m_store;
     const QList<Grade> grades = co_await store->grading().gradesForEvaluation(evaluation.id);
-    if (!alive.ownerAlive() || m_evaluationId != evaluation.id) {
+    if (!alive.ownerAlive() || m_facts.evaluationId() != evaluation.id) {
         co_return;
     }
     m_state.scores = scoreTextsTwoDecimals(grades);
@@ -693,10 +542,10 @@ QCoro::Task<> EvaluationDetailView::refreshScores(Evaluation evaluation)
 QCoro::Task<> EvaluationDetailView::reloadComments()
 {
     const LoadGuard::Ticket alive = LoadGuard::watch(this);
-    SheetTaskScope scope(this);
-    const QString evaluationId = m_evaluationId;
+    SheetTaskCounter::Scope scope(m_tasks);
+    const QString evaluationId = m_facts.evaluationId();
     GradesViewModel* store = &m_store;
-    auto current = [&]() { return alive.ownerAlive() && m_evaluationId == evaluationId; };
+    auto current = [&]() { return alive.ownerAlive() && m_facts.evaluationId() == evaluationId; };
     std::optional<QHash<QString, GradeCommentsStore::GradeComments>> grades;
     try {
         grades = co_await store->comments().gradeComments(evaluationId);
@@ -731,18 +580,18 @@ QCoro::Task<> EvaluationDetailView::reloadComments()
     if (names) {
         m_state.groupNames = *names;
     }
-    refreshBubbles();
-    refreshGroupHeaders();
+    m_comments->refreshBubbles();
+    m_groups->refreshHeaders();
 }
 
 QCoro::Task<> EvaluationDetailView::reloadGroupMapping()
 {
     const LoadGuard::Ticket alive = LoadGuard::watch(this);
-    SheetTaskScope scope(this);
-    const QString evaluationId = m_evaluationId;
+    SheetTaskCounter::Scope scope(m_tasks);
+    const QString evaluationId = m_facts.evaluationId();
     GradesViewModel* store = &m_store;
     QHash<QString, QString> mapping = co_await store->groups().groupMappingForEvaluation(evaluationId);
-    if (!alive.ownerAlive() || m_evaluationId != evaluationId) {
+    if (!alive.ownerAlive() || m_facts.evaluationId() != evaluationId) {
         co_return;
     }
     m_state.studentGroupId = mapping;
@@ -753,7 +602,7 @@ QCoro::Task<> EvaluationDetailView::reloadGroupMapping()
 
 QCoro::Task<> EvaluationDetailView::report(std::exception_ptr error, QString title)
 {
-    m_failure->setMessage(failureText(title, error));
+    m_failure->setMessage(SheetWrites::failureText(title, error));
     co_await runLoad();
 }
 
@@ -761,11 +610,11 @@ QCoro::Task<> EvaluationDetailView::report(std::exception_ptr error, QString tit
 
 void EvaluationDetailView::saveScore(const QString& studentId)
 {
-    const auto evaluation = currentEvaluation();
-    if (!evaluation || !mayGrade()) {
+    const auto evaluation = m_facts.current();
+    if (!evaluation || !m_facts.mayGrade()) {
         return; // the typed text stays in the cell
     }
-    runSaveScore(m_model->context().evaluation.id, studentId, m_state.scores.value(studentId), authorId());
+    runSaveScore(m_model->context().evaluation.id, studentId, m_state.scores.value(studentId), SheetWrites::authorId());
 }
 
 QCoro::Task<> EvaluationDetailView::runSaveScore(
@@ -773,11 +622,11 @@ QCoro::Task<> EvaluationDetailView::runSaveScore(
 {
     using Outcome = GradingStore::TypedScoreResult::Outcome;
     const LoadGuard::Ticket alive = LoadGuard::watch(this);
-    SheetTaskScope scope(this);
+    SheetTaskCounter::Scope scope(m_tasks);
     GradesViewModel* store = &m_store;
     const GradingStore::TypedScoreResult result
         = co_await store->grading().saveTypedScore(evaluationId, std::nullopt, studentId, typed, author);
-    if (!alive.ownerAlive() || m_evaluationId != evaluationId) {
+    if (!alive.ownerAlive() || m_facts.evaluationId() != evaluationId) {
         co_return;
     }
     switch (result.outcome) {
@@ -792,7 +641,7 @@ QCoro::Task<> EvaluationDetailView::runSaveScore(
             co_return;
         }
         m_state.savedGradeIds.insert(studentId);
-        refreshBubbles();
+        m_comments->refreshBubbles();
         break;
     case Outcome::Deleted:
         if (result.failure) {
@@ -809,12 +658,15 @@ QCoro::Task<> EvaluationDetailView::runSaveScore(
 
 void EvaluationDetailView::saveCriterionScore(const QString& criterionId, const QString& studentId)
 {
-    const auto evaluation = currentEvaluation();
-    if (!evaluation || !mayGrade()) {
+    const auto evaluation = m_facts.current();
+    if (!evaluation || !m_facts.mayGrade()) {
         return;
     }
-    runSaveCriterion(
-        *evaluation, criterionId, studentId, m_state.criterionScores.value(criterionId).value(studentId), authorId());
+    runSaveCriterion(*evaluation,
+        criterionId,
+        studentId,
+        m_state.criterionScores.value(criterionId).value(studentId),
+        SheetWrites::authorId());
 }
 
 QCoro::Task<> EvaluationDetailView::runSaveCriterion(
@@ -822,11 +674,11 @@ QCoro::Task<> EvaluationDetailView::runSaveCriterion(
 {
     using Outcome = GradingStore::TypedScoreResult::Outcome;
     const LoadGuard::Ticket alive = LoadGuard::watch(this);
-    SheetTaskScope scope(this);
+    SheetTaskCounter::Scope scope(m_tasks);
     GradesViewModel* store = &m_store;
     const GradingStore::TypedScoreResult result
         = co_await store->grading().saveTypedScore(evaluation.id, criterionId, studentId, typed, author);
-    if (!alive.ownerAlive() || m_evaluationId != evaluation.id) {
+    if (!alive.ownerAlive() || m_facts.evaluationId() != evaluation.id) {
         co_return;
     }
     if (result.outcome == Outcome::RefusedUnreadable || result.outcome == Outcome::RefusedAboveMaximum) {
@@ -849,8 +701,8 @@ void EvaluationDetailView::commitGroupField(const QString& key)
     }
     const QString typed = *draft;
     m_state.groupDraft.remove(key); // the field shows the group value again, whatever happens next
-    const auto evaluation = currentEvaluation();
-    if (!evaluation || !mayGrade()) {
+    const auto evaluation = m_facts.current();
+    if (!evaluation || !m_facts.mayGrade()) {
         refreshGridValues();
         return;
     }
@@ -859,7 +711,7 @@ void EvaluationDetailView::commitGroupField(const QString& key)
     if (!commit) {
         return;
     }
-    runGroupWrites(*evaluation, *commit, authorId(), m_state.scores, m_state.criterionScores);
+    runGroupWrites(*evaluation, *commit, SheetWrites::authorId(), m_state.scores, m_state.criterionScores);
 }
 
 QCoro::Task<> EvaluationDetailView::runGroupWrites(Evaluation evaluation,
@@ -869,7 +721,7 @@ QCoro::Task<> EvaluationDetailView::runGroupWrites(Evaluation evaluation,
     QHash<QString, QHash<QString, QString>> beforeCriteria)
 {
     const LoadGuard::Ticket alive = LoadGuard::watch(this);
-    SheetTaskScope scope(this);
+    SheetTaskCounter::Scope scope(m_tasks);
     GradesViewModel* store = &m_store;
     std::exception_ptr error;
     // One write per member, one after the other; the screen keeps running meanwhile.
@@ -892,13 +744,13 @@ QCoro::Task<> EvaluationDetailView::runGroupWrites(Evaluation evaluation,
             break;
         }
     }
-    if (!alive.ownerAlive() || m_evaluationId != evaluation.id) {
+    if (!alive.ownerAlive() || m_facts.evaluationId() != evaluation.id) {
         co_return;
     }
     if (error) {
         co_await report(
             error, commit.value ? QStringLiteral("Note non enregistrée") : QStringLiteral("Note non supprimée"));
-        if (!alive.ownerAlive() || m_evaluationId != evaluation.id) {
+        if (!alive.ownerAlive() || m_facts.evaluationId() != evaluation.id) {
             co_return;
         }
     }
@@ -921,14 +773,14 @@ void EvaluationDetailView::showIndividual(const QString& studentId)
 
 void EvaluationDetailView::takeGroupGrade(const QString& studentId, const QString& groupId)
 {
-    const auto evaluation = currentEvaluation();
-    if (!evaluation || !mayGrade()) {
+    const auto evaluation = m_facts.current();
+    if (!evaluation || !m_facts.mayGrade()) {
         return;
     }
     m_state.individualShown.remove(studentId);
     const auto writes = takeGroupGradeWrites(m_state, m_model->sorted(), evaluation->mode, studentId, groupId);
     refreshGridValues();
-    runTakeGroupGrade(*evaluation, studentId, writes, authorId(), m_state.scores, m_state.criterionScores);
+    runTakeGroupGrade(*evaluation, studentId, writes, SheetWrites::authorId(), m_state.scores, m_state.criterionScores);
 }
 
 QCoro::Task<> EvaluationDetailView::runTakeGroupGrade(Evaluation evaluation,
@@ -939,7 +791,7 @@ QCoro::Task<> EvaluationDetailView::runTakeGroupGrade(Evaluation evaluation,
     QHash<QString, QHash<QString, QString>> beforeCriteria)
 {
     const LoadGuard::Ticket alive = LoadGuard::watch(this);
-    SheetTaskScope scope(this);
+    SheetTaskCounter::Scope scope(m_tasks);
     GradesViewModel* store = &m_store;
     std::exception_ptr error;
     for (const auto& [field, value] : writes) {
@@ -956,392 +808,35 @@ QCoro::Task<> EvaluationDetailView::runTakeGroupGrade(Evaluation evaluation,
             break;
         }
     }
-    if (!alive.ownerAlive() || m_evaluationId != evaluation.id) {
+    if (!alive.ownerAlive() || m_facts.evaluationId() != evaluation.id) {
         co_return;
     }
     if (error) {
         co_await report(error, QStringLiteral("Note non enregistrée"));
-        if (!alive.ownerAlive() || m_evaluationId != evaluation.id) {
+        if (!alive.ownerAlive() || m_facts.evaluationId() != evaluation.id) {
             co_return;
         }
     }
     co_await reloadGrades(beforeScores, beforeCriteria, { studentId });
 }
 
-// --- comments
-
-GradeCommentBubble* EvaluationDetailView::makeStudentBubble(const QString& studentId)
-{
-    auto* bubble = new GradeCommentBubble({}, [this, studentId](QString text, bool isPrivate) {
-        return saveGradeComment(m_evaluationId, studentId, std::move(text), isPrivate);
-    });
-    connect(bubble, &GradeCommentBubble::ended, this, [this, studentId]() {
-        if (m_personalEditRequest == studentId) {
-            m_personalEditRequest.reset();
-            refreshBubbles();
-        }
-    });
-    connect(bubble, &GradeCommentBubble::editingChanged, this, [this, studentId](bool editing) {
-        if (editing) {
-            m_state.commentEditingIds.insert(studentId);
-        } else {
-            m_state.commentEditingIds.remove(studentId);
-        }
-        refreshBubbles();
-    });
-    fillStudentBubble(bubble, studentId);
-    return bubble;
-}
-
-GradeCommentBubble* EvaluationDetailView::makeGroupBubble(const QString& groupId)
-{
-    auto* bubble = new GradeCommentBubble({}, [this, groupId](QString text, bool isPrivate) {
-        return saveGroupComment(groupId, std::move(text), isPrivate);
-    });
-    connect(bubble, &GradeCommentBubble::editingChanged, this, [this, groupId](bool editing) {
-        if (editing) {
-            m_state.commentEditingIds.insert(groupId);
-        } else {
-            m_state.commentEditingIds.remove(groupId);
-        }
-    });
-    fillGroupBubble(bubble, groupId);
-    return bubble;
-}
-
-namespace {
-
-GradeCommentBubble::Inputs bubbleInputs(
-    const QString& prefix, const QString& key, const QHash<QString, GradeCommentsStore::GradeComments>& comments)
-{
-    GradeCommentBubble::Inputs inputs;
-    inputs.idPrefix = prefix;
-    inputs.idKey = key;
-    const auto it = comments.constFind(key);
-    if (it != comments.constEnd()) {
-        inputs.shared = it->shared;
-        inputs.privateText = it->privateText;
-    }
-    inputs.editText = inputs.privateText.value_or(inputs.shared.value_or(QString()));
-    inputs.editPrivate = inputs.privateText.has_value();
-    return inputs;
-}
-
-} // namespace
-
-void EvaluationDetailView::fillStudentBubble(GradeCommentBubble* bubble, const QString& studentId)
-{
-    GradeCommentBubble::Inputs inputs
-        = bubbleInputs(QStringLiteral("grades.eval.comment"), studentId, m_state.gradeComments);
-    inputs.isEditable = mayGrade();
-    if (!m_state.savedGradeIds.contains(studentId) && !m_state.commentEditingIds.contains(studentId)) {
-        inputs.blockedReason = kBlocked;
-    }
-    inputs.rowHovered = m_hoveredRowId == studentId;
-    inputs.startEditing = m_personalEditRequest == studentId;
-    bubble->setInputs(inputs);
-}
-
-void EvaluationDetailView::fillGroupBubble(GradeCommentBubble* bubble, const QString& groupId)
-{
-    GradeCommentBubble::Inputs inputs
-        = bubbleInputs(QStringLiteral("grades.eval.group-comment"), groupId, m_state.groupComments);
-    inputs.isEditable = mayEditGroups();
-    inputs.rowHovered = m_hoveredGroupId == groupId;
-    bubble->setInputs(inputs);
-}
-
-void EvaluationDetailView::refreshBubbles()
-{
-    for (auto it = m_studentBubbles.constBegin(); it != m_studentBubbles.constEnd(); ++it) {
-        if (*it) {
-            fillStudentBubble(*it, it.key());
-        }
-    }
-}
-
-void EvaluationDetailView::refreshGroupHeaders()
-{
-    const QHash<QString, int> numbers = groupDisplayNumbers(m_state);
-    const bool remove = currentEvaluation().has_value() && mayGrade();
-    const bool rename = currentEvaluation().has_value() && mayEditGroups();
-    for (auto it = m_groupHeaders.constBegin(); it != m_groupHeaders.constEnd(); ++it) {
-        if (!*it) {
-            continue;
-        }
-        GroupGradingHeader::Inputs inputs;
-        inputs.groupId = it.key();
-        inputs.number = numbers.value(it.key(), 1);
-        const auto name = m_state.groupNames.constFind(it.key());
-        inputs.label = GradeComment::groupLabel(
-            name == m_state.groupNames.constEnd() ? std::nullopt : std::optional<QString>(*name), inputs.number);
-        inputs.colour = GradeGridDelegate::groupColour(inputs.number, palette());
-        inputs.mayRemove = remove;
-        inputs.mayRename = rename;
-        inputs.renaming = m_renamingGroupId == it.key();
-        inputs.renameText = m_renameText;
-        (*it)->setInputs(inputs);
-        if ((*it)->bubble()) {
-            fillGroupBubble((*it)->bubble(), it.key());
-        }
-    }
-}
-
-QCoro::Task<> EvaluationDetailView::saveGradeComment(
-    QString evaluationId, QString studentId, QString text, bool isPrivate)
-{
-    const LoadGuard::Ticket alive = LoadGuard::watch(this);
-    SheetTaskScope scope(this);
-    std::optional<QString> editedShared;
-    bool openedOnPrivate = false;
-    const auto it = m_state.gradeComments.constFind(studentId);
-    if (it != m_state.gradeComments.constEnd()) {
-        openedOnPrivate = it->privateText.has_value();
-        editedShared = openedOnPrivate ? std::nullopt : it->shared;
-    }
-    GradesViewModel* store = &m_store;
-    // A failure goes back to the editor, which shows it and keeps the draft.
-    co_await store->comments().setGradeComment(evaluationId, studentId, text, isPrivate, editedShared, openedOnPrivate);
-    if (!alive.ownerAlive() || m_evaluationId != evaluationId) {
-        co_return;
-    }
-    co_await reloadComments();
-}
-
-QCoro::Task<> EvaluationDetailView::saveGroupComment(QString groupId, QString text, bool isPrivate)
-{
-    const LoadGuard::Ticket alive = LoadGuard::watch(this);
-    SheetTaskScope scope(this);
-    std::optional<QString> editedShared;
-    bool openedOnPrivate = false;
-    const auto it = m_state.groupComments.constFind(groupId);
-    if (it != m_state.groupComments.constEnd()) {
-        openedOnPrivate = it->privateText.has_value();
-        editedShared = openedOnPrivate ? std::nullopt : it->shared;
-    }
-    GradesViewModel* store = &m_store;
-    co_await store->comments().setGroupComment(groupId, text, isPrivate, editedShared, openedOnPrivate);
-    if (!alive.ownerAlive()) {
-        co_return;
-    }
-    co_await reloadComments();
-}
-
-void EvaluationDetailView::requestPersonalComment(const QString& studentId)
-{
-    m_personalEditRequest = studentId;
-    const int row = m_model->rowOfStudent(studentId);
-    if (row >= 0) {
-        m_grid->scrollTo(m_model->index(row, 0), QAbstractItemView::PositionAtCenter);
-        m_grid->ensureRowWidgets();
-    }
-    refreshBubbles();
-}
-
 // --- grouping mode, names and removal
 
 void EvaluationDetailView::onGroupsToggled()
 {
-    if (!m_groupingMode) {
+    if (!m_groups->isGroupingMode()) {
         commitPending();
-        setGroupingMode(true);
+        m_groups->setGroupingMode(true);
         return;
     }
-    finishGrouping();
-}
-
-void EvaluationDetailView::setGroupingMode(bool on)
-{
-    m_groupingMode = on;
-    if (m_board) {
-        delete m_board;
-    }
-    if (on && mayGrade() && m_hooks.groupBoard) {
-        QPointer<EvaluationDetailView> self(this);
-        m_board = m_hooks.groupBoard(m_evaluationId, m_state.students, [self]() -> QCoro::Task<> {
-            return self ? self->reloadGroupMapping() : nothingToDo();
-        });
-        if (m_board) {
-            m_board->setParent(m_boardPage);
-            m_boardPage->layout()->addWidget(m_board);
-            m_board->show();
-        }
-    }
-    refreshHeader();
-}
-
-QCoro::Task<> EvaluationDetailView::finishGrouping()
-{
-    const LoadGuard::Ticket alive = LoadGuard::watch(this);
-    SheetTaskScope scope(this);
-    const QString evaluationId = m_evaluationId;
-    GradesViewModel* store = &m_store;
-    const QStringList ids = co_await store->groups().groupIds(evaluationId);
-    if (!alive.ownerAlive() || m_evaluationId != evaluationId) {
-        co_return;
-    }
-    QSet<QString> used;
-    for (const QString& group : m_state.studentGroupId) {
-        used.insert(group);
-    }
-    QStringList toConfirm;
-    QStringList toDelete;
-    for (const QString& id : ids) {
-        if (used.contains(id)) {
-            continue;
-        }
-        const auto comment = m_state.groupComments.constFind(id);
-        const bool commented = comment != m_state.groupComments.constEnd() && (comment->shared || comment->privateText);
-        if (m_state.groupNames.contains(id) || commented) {
-            toConfirm.append(id);
-        } else {
-            toDelete.append(id);
-        }
-    }
-    co_await deleteGroups(toDelete, false);
-    if (!alive.ownerAlive() || m_evaluationId != evaluationId) {
-        co_return;
-    }
-    if (!toConfirm.isEmpty()) {
-        askToDeleteEmptyGroups(toConfirm);
-        co_return;
-    }
-    setGroupingMode(false);
-    co_await reloadGroupMapping();
-}
-
-QCoro::Task<> EvaluationDetailView::deleteGroups(QStringList groupIds, bool endGrouping)
-{
-    const LoadGuard::Ticket alive = LoadGuard::watch(this);
-    SheetTaskScope scope(this);
-    GradesViewModel* store = &m_store;
-    for (const QString& id : groupIds) {
-        const std::exception_ptr error = (co_await failureOf(store->groups().deleteGroup(id))).error;
-        if (!alive.ownerAlive()) {
-            co_return;
-        }
-        if (error) {
-            co_await report(error, QStringLiteral("Groupe non supprimé"));
-            if (!alive.ownerAlive()) {
-                co_return;
-            }
-        }
-    }
-    if (endGrouping) {
-        setGroupingMode(false);
-        co_await reloadGroupMapping();
-    }
-}
-
-void EvaluationDetailView::askToDeleteEmptyGroups(const QStringList& groupIds)
-{
-    m_emptyGroupsToConfirm = groupIds;
-    MessageBoxes::Request request;
-    request.title = QStringLiteral("Supprimer les groupes vides ?");
-    request.message
-        = QStringLiteral("Des groupes sans membres ont un nom ou un commentaire : ils seront supprimés avec eux.");
-    request.buttons = { { QStringLiteral("Supprimer"), QMessageBox::DestructiveRole },
-        { QStringLiteral("Rester sur le tableau"), QMessageBox::RejectRole } };
-    QMessageBox* box = MessageBoxes::open(this, request, [this](QMessageBox::ButtonRole role) {
-        const QStringList list = m_emptyGroupsToConfirm;
-        m_emptyGroupsToConfirm.clear();
-        if (role == QMessageBox::DestructiveRole) {
-            deleteGroups(list, true);
-        }
-    });
-    if (box) {
-        box->buttons().at(0)->setObjectName(QStringLiteral("grades.eval.empty-groups-confirm.confirm"));
-        box->buttons().at(1)->setObjectName(QStringLiteral("grades.eval.empty-groups-confirm.cancel"));
-    }
-}
-
-void EvaluationDetailView::onRemoveGroupRequested(const QString& groupId)
-{
-    if (!m_state.groupComments.contains(groupId)) {
-        removeGroup(groupId);
-        return;
-    }
-    MessageBoxes::Request request;
-    request.title = QStringLiteral("Supprimer le groupe et son commentaire ?");
-    request.message = QStringLiteral("Le commentaire du groupe (partagé et privé) sera supprimé.");
-    request.buttons = { { QStringLiteral("Supprimer"), QMessageBox::DestructiveRole },
-        { QStringLiteral("Annuler"), QMessageBox::RejectRole } };
-    QMessageBox* box = MessageBoxes::open(this, request, [this, groupId](QMessageBox::ButtonRole role) {
-        if (role == QMessageBox::DestructiveRole) {
-            removeGroup(groupId);
-        }
-    });
-    if (box) {
-        box->buttons().at(0)->setObjectName(QStringLiteral("grades.eval.group-delete-confirm.confirm"));
-        box->buttons().at(1)->setObjectName(QStringLiteral("grades.eval.group-delete-confirm.cancel"));
-    }
-}
-
-QCoro::Task<> EvaluationDetailView::removeGroup(QString groupId)
-{
-    if (!currentEvaluation() || !mayGrade()) {
-        co_return;
-    }
-    const LoadGuard::Ticket alive = LoadGuard::watch(this);
-    SheetTaskScope scope(this);
-    GradesViewModel* store = &m_store;
-    const std::exception_ptr error = (co_await failureOf(store->groups().deleteGroup(groupId))).error;
-    if (!alive.ownerAlive()) {
-        co_return;
-    }
-    if (error) {
-        co_await report(error, QStringLiteral("Groupe non supprimé"));
-        if (!alive.ownerAlive()) {
-            co_return;
-        }
-    }
-    co_await reloadGroupMapping();
-}
-
-void EvaluationDetailView::commitRename(const QString& groupId, const QString& text)
-{
-    if (m_renamingGroupId != groupId) {
-        return; // Return then the loss of focus: one commit
-    }
-    m_renamingGroupId.reset();
-    const std::optional<QString> name = GradeComment::normalizedName(text);
-    const auto stored = m_state.groupNames.constFind(groupId);
-    const std::optional<QString> old = GradeComment::normalizedName(
-        stored == m_state.groupNames.constEnd() ? std::nullopt : std::optional<QString>(*stored));
-    refreshGroupHeaders();
-    if (name == old) {
-        return;
-    }
-    runRename(groupId, name);
-}
-
-QCoro::Task<> EvaluationDetailView::runRename(QString groupId, std::optional<QString> name)
-{
-    const LoadGuard::Ticket alive = LoadGuard::watch(this);
-    SheetTaskScope scope(this);
-    GradesViewModel* store = &m_store;
-    const std::exception_ptr error = (co_await failureOf(store->groups().setGroupName(groupId, name))).error;
-    if (!alive.ownerAlive()) {
-        co_return;
-    }
-    if (error) {
-        m_failure->setMessage(failureText(QStringLiteral("Nom du groupe non enregistré"), error));
-        m_renameText = name.value_or(QString());
-        m_renamingGroupId = groupId;
-    } else if (name) {
-        m_state.groupNames.insert(groupId, *name);
-    } else {
-        m_state.groupNames.remove(groupId);
-    }
-    refreshGroupHeaders();
-    co_await reloadComments();
+    m_groups->finishGrouping();
 }
 
 // --- the evaluation itself
 
 void EvaluationDetailView::onDeleteRequested()
 {
-    const auto evaluation = currentEvaluation();
+    const auto evaluation = m_facts.current();
     if (!evaluation) {
         return;
     }
@@ -1352,8 +847,8 @@ void EvaluationDetailView::onDeleteRequested()
         { QStringLiteral("Annuler"), QMessageBox::RejectRole } };
     request.icon = QMessageBox::Warning;
     QMessageBox* box = MessageBoxes::open(this, request, [this](QMessageBox::ButtonRole role) {
-        const auto current = currentEvaluation();
-        if (role == QMessageBox::DestructiveRole && current && mayEditEvaluation()) {
+        const auto current = m_facts.current();
+        if (role == QMessageBox::DestructiveRole && current && m_facts.mayEditEvaluation()) {
             deleteEvaluation(*current);
         }
     });
@@ -1366,9 +861,9 @@ void EvaluationDetailView::onDeleteRequested()
 QCoro::Task<> EvaluationDetailView::deleteEvaluation(Evaluation evaluation)
 {
     const LoadGuard::Ticket alive = LoadGuard::watch(this);
-    SheetTaskScope scope(this);
+    SheetTaskCounter::Scope scope(m_tasks);
     GradesViewModel* store = &m_store;
-    const std::exception_ptr error = (co_await failureOf(store->deleteEvaluation(evaluation))).error;
+    const std::exception_ptr error = (co_await SheetWrites::failureOf(store->deleteEvaluation(evaluation))).error;
     if (!alive.ownerAlive()) {
         co_return;
     }

@@ -12,19 +12,22 @@
 #include <QWidget>
 
 #include "services/core/LoadGuard.h"
+#include "views/grades/EvaluationSheetFacts.h"
+#include "views/grades/EvaluationSheetReloads.h"
 #include "views/grades/EvaluationSheetState.h"
 
 class ActiveOptions;
 class CourseAccessStrip;
+class EvaluationCommentsSection;
+class EvaluationGroupsSection;
 class EvaluationSheetHeader;
 class FailureAlert;
-class GradeCommentBubble;
 class GradeGridModel;
 class GradeGridView;
 class GradesViewModel;
-class GroupGradingHeader;
 class QStackedWidget;
 class SheetStatisticsBar;
+class SheetTaskCounter;
 
 // The evaluation sheet: the screen on which a teacher types the grades of one
 // evaluation (one score per student, or one per criterion), the group values and the
@@ -32,7 +35,7 @@ class SheetStatisticsBar;
 // Return, a click elsewhere (also on a place that takes no focus), switching to
 // another evaluation, hiding or closing the sheet. Loads carry a generation: a load
 // for an evaluation no longer shown never lands.
-class EvaluationDetailView : public QWidget
+class EvaluationDetailView : public QWidget, private EvaluationSheetReloads
 {
     Q_OBJECT
 
@@ -60,7 +63,7 @@ public:
         QWidget* parent = nullptr);
     ~EvaluationDetailView() override;
 
-    const QString& evaluationId() const { return m_evaluationId; }
+    const QString& evaluationId() const { return m_facts.evaluationId(); }
     // Shows another evaluation; whatever is being typed is saved first.
     void showEvaluation(const QString& evaluationId);
 
@@ -71,10 +74,10 @@ public:
     const EvaluationSheetState& state() const { return m_state; }
     GradeGridView* grid() const { return m_grid; }
     GradeGridModel* gridModel() const { return m_model; }
-    bool isGroupingMode() const { return m_groupingMode; }
+    bool isGroupingMode() const;
     FailureAlert* failureAlert() const { return m_failure; }
     // The current load and every write it started have finished.
-    bool isIdle() const { return m_pendingTasks == 0; }
+    bool isIdle() const;
     QCoro::Task<> loadData();
 
 Q_SIGNALS:
@@ -88,26 +91,15 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    friend class SheetTaskScope;
-    void taskEnded();
     void build();
-    std::optional<Evaluation> currentEvaluation() const;
-    QString courseName(const Evaluation& evaluation) const;
-    bool isLocalOnly() const;
-    bool mayGrade() const;
-    bool mayEditGroups() const;
-    bool mayEditEvaluation() const;
     void refreshHeader();
     void refreshFooter();
     void resetGrid();
     void refreshGridValues();
     void makeRowWidgets(int row);
-    void refreshBubbles();
-    void refreshGroupHeaders();
     void onRightsChanged();
     void onGridCellLeft(const QModelIndex& index);
     void onGridCellEntered(const QModelIndex& index);
-    void onHoveredRowChanged(int row);
     void onContextMenu(const QPoint& position);
     QModelIndex nextCell(const QModelIndex& left);
     void startLoad();
@@ -118,9 +110,9 @@ private:
         QHash<QString, QHash<QString, QString>> beforeCriteria,
         QSet<QString> excluding);
     QCoro::Task<> refreshScores(Evaluation evaluation);
-    QCoro::Task<> reloadComments();
-    QCoro::Task<> reloadGroupMapping();
-    QCoro::Task<> report(std::exception_ptr error, QString title);
+    QCoro::Task<> reloadComments() override;
+    QCoro::Task<> reloadGroupMapping() override;
+    QCoro::Task<> report(std::exception_ptr error, QString title) override;
 
     // --- score entry
     void saveScore(const QString& studentId);
@@ -143,25 +135,8 @@ private:
     void showIndividual(const QString& studentId);
     void takeGroupGrade(const QString& studentId, const QString& groupId);
 
-    // --- comments
-    GradeCommentBubble* makeStudentBubble(const QString& studentId);
-    GradeCommentBubble* makeGroupBubble(const QString& groupId);
-    void fillStudentBubble(GradeCommentBubble* bubble, const QString& studentId);
-    void fillGroupBubble(GradeCommentBubble* bubble, const QString& groupId);
-    QCoro::Task<> saveGradeComment(QString evaluationId, QString studentId, QString text, bool isPrivate);
-    QCoro::Task<> saveGroupComment(QString groupId, QString text, bool isPrivate);
-    void requestPersonalComment(const QString& studentId);
-
-    // --- grouping mode, names and removal
+    // --- grouping mode
     void onGroupsToggled();
-    QCoro::Task<> finishGrouping();
-    QCoro::Task<> deleteGroups(QStringList groupIds, bool endGrouping);
-    void askToDeleteEmptyGroups(const QStringList& groupIds);
-    void setGroupingMode(bool on);
-    void onRemoveGroupRequested(const QString& groupId);
-    QCoro::Task<> removeGroup(QString groupId);
-    void commitRename(const QString& groupId, const QString& text);
-    QCoro::Task<> runRename(QString groupId, std::optional<QString> name);
 
     // --- the evaluation itself
     void onDeleteRequested();
@@ -170,19 +145,12 @@ private:
     GradesViewModel& m_store;
     ActiveOptions& m_options;
     Hooks m_hooks;
-    QString m_evaluationId;
+    EvaluationSheetFacts m_facts;
     EvaluationSheetState m_state;
     LoadGuard m_loads;
-    int m_pendingTasks = 0;
+    SheetTaskCounter* m_tasks = nullptr;
 
-    bool m_groupingMode = false;
     bool m_lastMayGrade = false;
-    std::optional<QString> m_hoveredRowId;
-    std::optional<QString> m_hoveredGroupId;
-    std::optional<QString> m_personalEditRequest;
-    std::optional<QString> m_renamingGroupId;
-    QString m_renameText;
-    QStringList m_emptyGroupsToConfirm;
 
     CourseAccessStrip* m_strip = nullptr;
     EvaluationSheetHeader* m_header = nullptr;
@@ -190,11 +158,10 @@ private:
     QWidget* m_notFound = nullptr;
     QWidget* m_gridPage = nullptr;
     QWidget* m_boardPage = nullptr;
-    QPointer<QWidget> m_board;
     GradeGridModel* m_model = nullptr;
     GradeGridView* m_grid = nullptr;
     SheetStatisticsBar* m_footer = nullptr;
     FailureAlert* m_failure = nullptr;
-    QHash<QString, QPointer<GradeCommentBubble>> m_studentBubbles;
-    QHash<QString, QPointer<GroupGradingHeader>> m_groupHeaders;
+    EvaluationCommentsSection* m_comments = nullptr;
+    EvaluationGroupsSection* m_groups = nullptr;
 };
