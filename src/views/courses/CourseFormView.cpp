@@ -26,6 +26,8 @@
 #include "services/courses/CoursesError.h"
 #include "services/programme/ActiveOptions.h"
 #include "services/programme/YearService.h"
+#include "views/courses/CourseFormFactsSection.h"
+#include "views/courses/CourseFormParts.h"
 #include "views/courses/CourseTeamEditor.h"
 #include "views/courses/PrerequisiteLabel.h"
 #include "views/courses/TeacherPickerDialog.h"
@@ -37,59 +39,15 @@
 #include "views/widgets/PageScrollArea.h"
 #include "views/widgets/TestId.h"
 
+using CourseFormParts::clearLayout;
+using CourseFormParts::comboValue;
+using CourseFormParts::dot;
+using CourseFormParts::messageLabel;
+using CourseFormParts::secondaryLabel;
+
 namespace {
 
 const QString refusedText = QStringLiteral("Modification réservée à l'administration — rien n'a été enregistré.");
-const QString codeTip
-    = QStringLiteral("Le code officiel utilisé par l'école — il sert à retrouver le cours sur le serveur");
-
-QLabel* messageLabel(const QString& testId, QWidget* parent, bool caption = false)
-{
-    auto* label = TestId::set(new QLabel(parent), testId);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setStyleSheet(QStringLiteral("color: %1;%2")
-                             .arg(Colours::named(Colours::Named::Red).name(),
-                                 caption ? QStringLiteral(" font-size: 11px;") : QString()));
-    label->hide();
-    return label;
-}
-
-QLabel* secondaryLabel(const QString& text, const QString& testId, QWidget* parent)
-{
-    auto* label = TestId::set(new QLabel(text, parent), testId);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setStyleSheet(QStringLiteral("color: %1;").arg(Colours::secondary().name()));
-    return label;
-}
-
-void clearLayout(QLayout* layout)
-{
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
-            // Out of the tree at once (a control may be rebuilt from its own signal).
-            widget->hide();
-            widget->setParent(nullptr);
-            widget->deleteLater();
-        }
-        if (QLayout* child = item->layout()) {
-            clearLayout(child);
-        }
-        delete item;
-    }
-}
-
-QPixmap dot(const QColor& colour)
-{
-    return CoursePalette::swatch(Colours::hexString(colour));
-}
-
-std::optional<QString> comboValue(const QComboBox* box)
-{
-    const QString value = box->currentData().toString();
-    return value.isEmpty() ? std::nullopt : std::optional<QString>(value);
-}
 
 } // namespace
 
@@ -104,7 +62,6 @@ CourseFormView::CourseFormView(
     setWindowTitle(m_editing ? QStringLiteral("Modifier le cours") : QStringLiteral("Nouveau cours"));
     setMinimumSize(520, 620);
     m_draft = m_editing ? CourseDraft::from(*m_editing) : CourseDraft();
-    m_selectedColor = Colours::fromHex(m_draft.color, Colours::named(Colours::Named::Blue));
 
     auto* outer = new QVBoxLayout(this);
     auto* scroll = new PageScrollArea(this, PageScrollArea::TabStop::contentOnly);
@@ -121,7 +78,8 @@ CourseFormView::CourseFormView(
     column->addWidget(m_refusedLabel);
     column->addWidget(m_errorLabel);
 
-    buildInformation(column);
+    m_facts = new CourseFormFactsSection(m_store, m_draft, !m_editing, content);
+    column->addWidget(m_facts);
     buildOrganisation(column);
 
     auto* optionsBox = new QGroupBox(QStringLiteral("Options"), content);
@@ -157,11 +115,14 @@ CourseFormView::CourseFormView(
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_save, &QPushButton::clicked, this, [this]() { save(); });
 
-    connect(m_name, &QLineEdit::textChanged, this, [this](const QString& text) {
-        m_draft.name = text;
+    connect(m_facts, &CourseFormFactsSection::nameEdited, this, &CourseFormView::refreshSave);
+    connect(m_facts, &CourseFormFactsSection::codeEdited, this, [this]() {
+        m_codeError.reset();
+        refreshMessages();
+        refreshAutoBranchCodes();
         refreshSave();
     });
-    connect(m_language, &QLineEdit::textChanged, this, [this](const QString& text) { m_draft.language = text; });
+    connect(m_facts, &CourseFormFactsSection::typeChanged, this, &CourseFormView::refreshAutoBranchCodes);
     connect(m_sheetUrl, &QLineEdit::textChanged, this, [this](const QString& text) { m_draft.sheetUrl = text; });
     connect(m_description, &QPlainTextEdit::textChanged, this, [this]() {
         m_draft.description = m_description->toPlainText();
@@ -176,88 +137,6 @@ CourseFormView::CourseFormView(
     refreshSave();
     load();
     loadRooms();
-}
-
-void CourseFormView::buildInformation(QVBoxLayout* column)
-{
-    auto* box = new QGroupBox(QStringLiteral("Informations"), column->parentWidget());
-    auto* form = new QFormLayout(box);
-    m_name = TestId::set(new QLineEdit(m_draft.name, box), QStringLiteral("courses.form.name"));
-    m_name->setFocus();
-    form->addRow(QStringLiteral("Intitulé *"), m_name);
-    if (!m_editing) {
-        m_code = TestId::set(new QLineEdit(m_draft.code, box), QStringLiteral("courses.form.code"));
-        m_code->setToolTip(codeTip);
-        form->addRow(QStringLiteral("Code de l'école *"), m_code);
-        m_codeErrorLabel = messageLabel(QStringLiteral("courses.form.code-error"), box, true);
-        form->addRow(QString(), m_codeErrorLabel);
-        connect(m_code, &QLineEdit::textChanged, this, [this](const QString& text) {
-            m_draft.code = text;
-            m_codeError.reset();
-            refreshMessages();
-            refreshAutoBranchCodes();
-            refreshSave();
-        });
-    } else {
-        auto* fixed = TestId::set(new QLabel(m_draft.code, box), QStringLiteral("courses.form.code-fixed"));
-        fixed->setTextFormat(Qt::PlainText);
-        fixed->setToolTip(codeTip);
-        form->addRow(QStringLiteral("Code de l'école"), fixed);
-    }
-
-    m_color = TestId::set(new QToolButton(box), QStringLiteral("courses.form.color"));
-    m_color->setIcon(QIcon(dot(m_selectedColor)));
-    m_color->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    m_color->setText(Colours::hexString(m_selectedColor));
-    connect(m_color, &QToolButton::clicked, this, [this]() {
-        auto* picker = new QColorDialog(m_selectedColor, this);
-        picker->setAttribute(Qt::WA_DeleteOnClose);
-        picker->setWindowModality(Qt::WindowModal);
-        connect(picker, &QColorDialog::colorSelected, this, &CourseFormView::setSelectedColor);
-        picker->open();
-    });
-    form->addRow(QStringLiteral("Couleur"), m_color);
-
-    m_type = TestId::set(new QComboBox(box), QStringLiteral("courses.form.type"));
-    const std::pair<CourseType, const char*> types[] = {
-        { CourseType::Atelier, "paintbrush.fill" },
-        { CourseType::Technique, "wrench.and.screwdriver.fill" },
-        { CourseType::Theorique, "book.fill" },
-    };
-    for (const auto& [type, icon] : types) {
-        m_type->addItem(Icons::icon(QString::fromLatin1(icon)), label(type), enumText(type));
-    }
-    m_type->setCurrentIndex(m_type->findData(enumText(m_draft.type)));
-    connect(m_type, &QComboBox::currentIndexChanged, this, [this]() {
-        m_draft.type = enumFromText<CourseType>(m_type->currentData().toString()).value_or(CourseType::Theorique);
-        refreshAutoBranchCodes();
-    });
-    form->addRow(QStringLiteral("Type"), m_type);
-
-    m_ects = TestId::set(new QSpinBox(box), QStringLiteral("courses.form.ects"));
-    m_ects->setRange(0, 30);
-    m_ects->setValue(m_draft.ects.value_or(0));
-    m_ectsLabel = TestId::set(new QLabel(box), QStringLiteral("courses.form.ects-label"));
-    form->addRow(m_ectsLabel, m_ects);
-    m_hours = TestId::set(new QSpinBox(box), QStringLiteral("courses.form.hours"));
-    m_hours->setRange(0, 300);
-    m_hours->setSingleStep(5);
-    m_hours->setValue(m_draft.totalHours.value_or(0));
-    m_hoursLabel = TestId::set(new QLabel(box), QStringLiteral("courses.form.hours-label"));
-    form->addRow(m_hoursLabel, m_hours);
-    connect(m_ects, &QSpinBox::valueChanged, this, [this](int value) {
-        m_draft.ects = value == 0 ? std::nullopt : std::optional<int>(value);
-        refreshSteppers();
-    });
-    connect(m_hours, &QSpinBox::valueChanged, this, [this](int value) {
-        m_draft.totalHours = value == 0 ? std::nullopt : std::optional<int>(value);
-        refreshSteppers();
-    });
-    refreshSteppers();
-
-    m_language = TestId::set(new QLineEdit(m_draft.language, box), QStringLiteral("courses.form.language"));
-    form->addRow(QStringLiteral("Langue d'enseignement"), m_language);
-    column->addWidget(box);
 }
 
 void CourseFormView::buildOrganisation(QVBoxLayout* column)
@@ -362,43 +241,6 @@ QCoro::Task<> CourseFormView::loadRooms()
     fillRooms();
 }
 
-void CourseFormView::refreshSteppers()
-{
-    const QString secondary = QStringLiteral("color: %1;").arg(Colours::secondary().name());
-    const bool ects = m_draft.ects && *m_draft.ects > 0;
-    m_ectsLabel->setText(
-        QStringLiteral("Crédits ECTS : ") + (ects ? QString::number(*m_draft.ects) : QStringLiteral("Non défini")));
-    m_ectsLabel->setStyleSheet(ects ? QString() : secondary);
-    const bool hours = m_draft.totalHours && *m_draft.totalHours > 0;
-    m_hoursLabel->setText(QStringLiteral("Volume (heures/année) : ")
-        + (hours ? QString::number(*m_draft.totalHours) + QStringLiteral(" h") : QStringLiteral("Non défini")));
-    m_hoursLabel->setStyleSheet(hours ? QString() : secondary);
-}
-
-void CourseFormView::setSelectedColor(const QColor& colour)
-{
-    if (!colour.isValid()) {
-        return;
-    }
-    m_selectedColor = colour;
-    m_draft.color = Colours::hexString(colour);
-    m_color->setIcon(QIcon(dot(colour)));
-    m_color->setText(m_draft.color);
-}
-
-QColor CourseFormView::levelColor(StudyLevel level)
-{
-    switch (level) {
-    case StudyLevel::Bac1:
-        return Colours::named(Colours::Named::Blue);
-    case StudyLevel::Bac2:
-        return Colours::named(Colours::Named::Teal);
-    case StudyLevel::Bac3:
-        return Colours::named(Colours::Named::Orange);
-    }
-    return Colours::named(Colours::Named::Blue);
-}
-
 void CourseFormView::onUnitChanged()
 {
     refreshAutoBranchCodes();
@@ -406,16 +248,7 @@ void CourseFormView::onUnitChanged()
     if (m_editing) {
         return;
     }
-    if (m_autoSetColor && m_selectedColor != *m_autoSetColor) {
-        return; // picked by hand after the last automatic colour
-    }
-    const auto unit = m_store.teachingUnit(m_draft.teachingUnitId);
-    if (!unit || !unit->studyLevel) {
-        return;
-    }
-    const QColor colour = levelColor(*unit->studyLevel);
-    m_autoSetColor = colour;
-    setSelectedColor(colour);
+    m_facts->followUnitColour();
 }
 
 std::optional<StudyLevel> CourseFormView::courseLevel() const
@@ -724,6 +557,21 @@ void CourseFormView::openTeacherPicker()
     picker->open();
 }
 
+QColor CourseFormView::selectedColor() const
+{
+    return m_facts->selectedColor();
+}
+
+void CourseFormView::setSelectedColor(const QColor& colour)
+{
+    m_facts->setSelectedColor(colour);
+}
+
+QColor CourseFormView::levelColor(StudyLevel level)
+{
+    return CourseFormFactsSection::levelColor(level);
+}
+
 // --- load and save
 
 QCoro::Task<> CourseFormView::load()
@@ -794,10 +642,7 @@ void CourseFormView::refreshMessages()
     m_refusedLabel->setVisible(m_refused);
     m_errorLabel->setText(m_saveError.value_or(QString()));
     m_errorLabel->setVisible(m_saveError.has_value());
-    if (m_codeErrorLabel) {
-        m_codeErrorLabel->setText(m_codeError.value_or(QString()));
-        m_codeErrorLabel->setVisible(m_codeError.has_value());
-    }
+    m_facts->showCodeError(m_codeError);
 }
 
 QCoro::Task<> CourseFormView::save()

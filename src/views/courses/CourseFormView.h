@@ -16,6 +16,7 @@
 #include "models/courses/CoursePrerequisite.h"
 #include "services/courses/CoursesViewModel.h"
 
+class CourseFormFactsSection;
 class CourseTeamEditor;
 class QCheckBox;
 class QComboBox;
@@ -57,7 +58,7 @@ public:
     const std::optional<QString>& teamYearId() const { return m_teamYearId; }
     LoadState loadState() const { return m_loadState; }
     CourseTeamEditor* teamEditor() const { return m_team; }
-    QColor selectedColor() const { return m_selectedColor; }
+    QColor selectedColor() const;
 
     // The same paths as the form's controls.
     void setSelectedColor(const QColor& colour);
@@ -76,12 +77,10 @@ public:
     static QColor levelColor(StudyLevel level);
 
 private:
-    void buildInformation(QVBoxLayout* column);
     void buildOrganisation(QVBoxLayout* column);
     void rebuildOptions();
     void rebuildPrerequisites();
     void rebuildTeamSection();
-    void refreshSteppers();
     void refreshSave();
     void refreshMessages();
     void refreshAutoBranchCodes();
@@ -103,29 +102,18 @@ private:
     bool m_refused = false;
     std::optional<QString> m_saveError;
     std::optional<QString> m_loadError;
-    QColor m_selectedColor;
     std::optional<QString> m_teamYearId;
     std::optional<YearSpan> m_teamYear;
     QList<CourseBranch> m_branches;
     QHash<int, QString> m_autoCodes;
     QList<PrerequisiteTarget> m_prerequisites;
-    std::optional<QColor> m_autoSetColor;
     LoadState m_loadState = LoadState::Loading;
     RoomChoices m_rooms;
 
     QLabel* m_refusedLabel;
     QLabel* m_errorLabel;
     QLabel* m_loadLabel;
-    QLineEdit* m_name;
-    QLineEdit* m_code = nullptr;
-    QLabel* m_codeErrorLabel = nullptr;
-    QToolButton* m_color;
-    QComboBox* m_type;
-    QSpinBox* m_ects;
-    QLabel* m_ectsLabel;
-    QSpinBox* m_hours;
-    QLabel* m_hoursLabel;
-    QLineEdit* m_language;
+    CourseFormFactsSection* m_facts;
     QComboBox* m_period;
     QComboBox* m_unit;
     QComboBox* m_room;
