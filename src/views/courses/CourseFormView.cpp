@@ -27,11 +27,11 @@
 #include "services/programme/ActiveOptions.h"
 #include "services/programme/YearService.h"
 #include "views/courses/CourseFormFactsSection.h"
+#include "views/courses/CourseFormOrganisationSection.h"
 #include "views/courses/CourseFormParts.h"
 #include "views/courses/CourseTeamEditor.h"
 #include "views/courses/PrerequisiteLabel.h"
 #include "views/courses/TeacherPickerDialog.h"
-#include "views/courses/TeachingUnitFormDialog.h"
 #include "views/style/Colours.h"
 #include "views/style/CoursePalette.h"
 #include "views/style/Icons.h"
@@ -40,7 +40,6 @@
 #include "views/widgets/TestId.h"
 
 using CourseFormParts::clearLayout;
-using CourseFormParts::comboValue;
 using CourseFormParts::dot;
 using CourseFormParts::messageLabel;
 using CourseFormParts::secondaryLabel;
@@ -80,7 +79,8 @@ CourseFormView::CourseFormView(
 
     m_facts = new CourseFormFactsSection(m_store, m_draft, !m_editing, content);
     column->addWidget(m_facts);
-    buildOrganisation(column);
+    m_organisation = new CourseFormOrganisationSection(m_store, m_draft, content);
+    column->addWidget(m_organisation);
 
     auto* optionsBox = new QGroupBox(QStringLiteral("Options"), content);
     m_options = new QVBoxLayout(optionsBox);
@@ -123,6 +123,7 @@ CourseFormView::CourseFormView(
         refreshSave();
     });
     connect(m_facts, &CourseFormFactsSection::typeChanged, this, &CourseFormView::refreshAutoBranchCodes);
+    connect(m_organisation, &CourseFormOrganisationSection::unitChanged, this, &CourseFormView::onUnitChanged);
     connect(m_sheetUrl, &QLineEdit::textChanged, this, [this](const QString& text) { m_draft.sheetUrl = text; });
     connect(m_description, &QPlainTextEdit::textChanged, this, [this]() {
         m_draft.description = m_description->toPlainText();
@@ -136,109 +137,7 @@ CourseFormView::CourseFormView(
     refreshMessages();
     refreshSave();
     load();
-    loadRooms();
-}
-
-void CourseFormView::buildOrganisation(QVBoxLayout* column)
-{
-    auto* box = new QGroupBox(QStringLiteral("Organisation"), column->parentWidget());
-    auto* form = new QFormLayout(box);
-    m_period = TestId::set(new QComboBox(box), QStringLiteral("courses.form.period"));
-    m_period->addItem(QStringLiteral("Aucune"), QString());
-    for (const AcademicPeriod& period : m_store.periods()) {
-        m_period->addItem(period.name, period.id);
-    }
-    m_period->setCurrentIndex(std::max(0, m_period->findData(m_draft.periodId.value_or(QString()))));
-    connect(m_period, &QComboBox::currentIndexChanged, this, [this]() { m_draft.periodId = comboValue(m_period); });
-    form->addRow(QStringLiteral("Période"), m_period);
-
-    auto* unitRow = new QWidget(box);
-    auto* unitLine = new QHBoxLayout(unitRow);
-    unitLine->setContentsMargins(0, 0, 0, 0);
-    m_unit = TestId::set(new QComboBox(unitRow), QStringLiteral("courses.form.unit"));
-    fillUnits();
-    unitLine->addWidget(m_unit, 1);
-    auto* addUnit = TestId::set(new QToolButton(unitRow), QStringLiteral("courses.form.unit-add"));
-    addUnit->setIcon(Icons::drawn(QStringLiteral("plus.circle"), palette().color(QPalette::Highlight)));
-    addUnit->setAutoRaise(true);
-    ClickableCursor::apply(addUnit);
-    unitLine->addWidget(addUnit);
-    connect(addUnit, &QToolButton::clicked, this, [this]() {
-        TeachingUnitFormDialog::open(m_store, std::nullopt, this, [this](const TeachingUnit& unit) {
-            m_draft.teachingUnitId = unit.id;
-            fillUnits();
-            onUnitChanged();
-        });
-    });
-    connect(m_unit, &QComboBox::currentIndexChanged, this, [this]() {
-        const auto id = comboValue(m_unit);
-        if (id != m_draft.teachingUnitId) {
-            m_draft.teachingUnitId = id;
-            onUnitChanged();
-        }
-    });
-    form->addRow(QStringLiteral("Unité d'enseignement"), unitRow);
-
-    auto* roomRow = TestId::set(new QWidget(box), QStringLiteral("courses.form.room"));
-    roomRow->setToolTip(
-        QStringLiteral("Le local où ce cours a lieu d'habitude — un créneau peut en indiquer un autre"));
-    auto* roomLine = new QHBoxLayout(roomRow);
-    roomLine->setContentsMargins(0, 0, 0, 0);
-    m_room = TestId::set(new QComboBox(roomRow), QStringLiteral("rooms.picker"));
-    roomLine->addWidget(m_room);
-    fillRooms();
-    connect(m_room, &QComboBox::activated, this, [this]() { m_draft.roomId = comboValue(m_room); });
-    form->addRow(QStringLiteral("Local habituel"), roomRow);
-    column->addWidget(box);
-}
-
-void CourseFormView::fillUnits()
-{
-    const QSignalBlocker block(m_unit);
-    m_unit->clear();
-    m_unit->addItem(QStringLiteral("Aucune"), QString());
-    for (const TeachingUnit& unit : m_store.teachingUnits()) {
-        m_unit->addItem(unit.code + QStringLiteral(" — ") + unit.name, unit.id);
-    }
-    m_unit->setCurrentIndex(std::max(0, m_unit->findData(m_draft.teachingUnitId.value_or(QString()))));
-}
-
-void CourseFormView::fillRooms()
-{
-    const QSignalBlocker block(m_room);
-    m_room->clear();
-    m_room->addItem(QStringLiteral("Aucun"), QString());
-    for (const Building& building : m_rooms.buildings) {
-        bool headed = false;
-        for (const Room& room : m_rooms.rooms) {
-            if (room.buildingId != building.id || (!room.offeredForCourses && room.id != m_draft.roomId)) {
-                continue;
-            }
-            if (!headed) {
-                m_room->insertSeparator(m_room->count());
-                headed = true;
-            }
-            m_room->addItem(room.name + QStringLiteral(" (") + building.name + QLatin1Char(')'), room.id);
-        }
-    }
-    int at = m_room->findData(m_draft.roomId.value_or(QString()));
-    if (at < 0 && m_draft.roomId) {
-        // A room not read (yet) keeps its place so that saving leaves it as stored.
-        m_room->addItem(*m_draft.roomId, *m_draft.roomId);
-        at = m_room->count() - 1;
-    }
-    m_room->setCurrentIndex(std::max(0, at));
-}
-
-QCoro::Task<> CourseFormView::loadRooms()
-{
-    const LoadGuard::Ticket ticket = LoadGuard::watch(this);
-    RoomChoices rooms = co_await m_store.bulk().loadRoomChoices();
-    if (!ticket) {
-        co_return;
-    }
-    m_rooms = rooms;
-    fillRooms();
+    m_organisation->loadRooms();
 }
 
 void CourseFormView::onUnitChanged()

@@ -17,6 +17,7 @@
 #include "services/courses/CoursesViewModel.h"
 
 class CourseFormFactsSection;
+class CourseFormOrganisationSection;
 class CourseTeamEditor;
 class QCheckBox;
 class QComboBox;
@@ -77,7 +78,6 @@ public:
     static QColor levelColor(StudyLevel level);
 
 private:
-    void buildOrganisation(QVBoxLayout* column);
     void rebuildOptions();
     void rebuildPrerequisites();
     void rebuildTeamSection();
@@ -85,11 +85,8 @@ private:
     void refreshMessages();
     void refreshAutoBranchCodes();
     void onUnitChanged();
-    void fillUnits();
-    void fillRooms();
     std::optional<StudyLevel> courseLevel() const;
     QCoro::Task<> load();
-    QCoro::Task<> loadRooms();
     QCoro::Task<> save();
 
     CoursesViewModel& m_store;
@@ -108,15 +105,12 @@ private:
     QHash<int, QString> m_autoCodes;
     QList<PrerequisiteTarget> m_prerequisites;
     LoadState m_loadState = LoadState::Loading;
-    RoomChoices m_rooms;
 
     QLabel* m_refusedLabel;
     QLabel* m_errorLabel;
     QLabel* m_loadLabel;
     CourseFormFactsSection* m_facts;
-    QComboBox* m_period;
-    QComboBox* m_unit;
-    QComboBox* m_room;
+    CourseFormOrganisationSection* m_organisation;
     QVBoxLayout* m_options;
     QVBoxLayout* m_prerequisiteRows;
     QGroupBox* m_teamBox;
