@@ -27,6 +27,7 @@
 #include "services/programme/ActiveOptions.h"
 #include "services/programme/YearService.h"
 #include "views/courses/CourseFormFactsSection.h"
+#include "views/courses/CourseFormOptionsSection.h"
 #include "views/courses/CourseFormOrganisationSection.h"
 #include "views/courses/CourseFormParts.h"
 #include "views/courses/CourseTeamEditor.h"
@@ -82,9 +83,8 @@ CourseFormView::CourseFormView(
     m_organisation = new CourseFormOrganisationSection(m_store, m_draft, content);
     column->addWidget(m_organisation);
 
-    auto* optionsBox = new QGroupBox(QStringLiteral("Options"), content);
-    m_options = new QVBoxLayout(optionsBox);
-    column->addWidget(optionsBox);
+    m_options = new CourseFormOptionsSection(m_store, m_draft, content);
+    column->addWidget(m_options);
 
     auto* prerequisitesBox = new QGroupBox(QStringLiteral("Prérequis"), content);
     m_prerequisiteRows = new QVBoxLayout(prerequisitesBox);
@@ -119,19 +119,18 @@ CourseFormView::CourseFormView(
     connect(m_facts, &CourseFormFactsSection::codeEdited, this, [this]() {
         m_codeError.reset();
         refreshMessages();
-        refreshAutoBranchCodes();
+        m_options->refreshAutoCodes();
         refreshSave();
     });
-    connect(m_facts, &CourseFormFactsSection::typeChanged, this, &CourseFormView::refreshAutoBranchCodes);
+    connect(m_facts, &CourseFormFactsSection::typeChanged, m_options, &CourseFormOptionsSection::refreshAutoCodes);
     connect(m_organisation, &CourseFormOrganisationSection::unitChanged, this, &CourseFormView::onUnitChanged);
     connect(m_sheetUrl, &QLineEdit::textChanged, this, [this](const QString& text) { m_draft.sheetUrl = text; });
     connect(m_description, &QPlainTextEdit::textChanged, this, [this]() {
         m_draft.description = m_description->toPlainText();
     });
-    connect(&m_store.options(), &ActiveOptions::branchesChanged, this, &CourseFormView::rebuildOptions);
 
     m_teamYearId = m_store.workingYearId();
-    rebuildOptions();
+    m_options->rebuild();
     rebuildPrerequisites();
     rebuildTeamSection();
     refreshMessages();
@@ -142,7 +141,7 @@ CourseFormView::CourseFormView(
 
 void CourseFormView::onUnitChanged()
 {
-    refreshAutoBranchCodes();
+    m_options->refreshAutoCodes();
     rebuildPrerequisites();
     if (m_editing) {
         return;
@@ -158,113 +157,24 @@ std::optional<StudyLevel> CourseFormView::courseLevel() const
 
 // --- options
 
-QString CourseFormView::suggestedBranchCode(const CourseDraft& draft, int number, const CoursesViewModel& store)
+const QList<CourseBranch>& CourseFormView::courseBranches() const
 {
-    const QString base = TextRules::trimHorizontal(draft.code);
-    const auto unit = store.teachingUnit(draft.teachingUnitId);
-    if (!unit || !unit->studyLevel) {
-        return base;
-    }
-    return BranchCodeSuggestion::suggest(
-        base, number, StudyLevels::digit(*unit->studyLevel), draft.type == CourseType::Atelier);
+    return m_options->branches();
+}
+
+const QHash<int, QString>& CourseFormView::autoBranchCodes() const
+{
+    return m_options->autoCodes();
 }
 
 void CourseFormView::setOption(int number, bool on)
 {
-    if (on) {
-        for (const CourseBranch& row : m_branches) {
-            if (row.branchId == number) {
-                return;
-            }
-        }
-        const QString code = suggestedBranchCode(m_draft, number, m_store);
-        m_autoCodes.insert(number, code);
-        CourseBranch row;
-        row.branchId = number;
-        row.branchCode = code;
-        m_branches.append(row);
-    } else {
-        m_branches.removeIf([number](const CourseBranch& row) { return row.branchId == number; });
-    }
-    rebuildOptions();
+    m_options->setOption(number, on);
 }
 
-void CourseFormView::refreshAutoBranchCodes()
+QString CourseFormView::suggestedBranchCode(const CourseDraft& draft, int number, const CoursesViewModel& store)
 {
-    bool changed = false;
-    const qsizetype count = m_branches.size();
-    for (qsizetype i = 0; i < count; ++i) {
-        CourseBranch& row = m_branches[i];
-        if (row.branchId < 1) {
-            continue;
-        }
-        const auto it = m_autoCodes.constFind(row.branchId);
-        if (it == m_autoCodes.constEnd() || row.branchCode != *it) {
-            continue;
-        }
-        const QString code = suggestedBranchCode(m_draft, row.branchId, m_store);
-        if (code != row.branchCode) {
-            changed = true;
-        }
-        row.branchCode = code;
-        m_autoCodes.insert(row.branchId, code);
-    }
-    if (changed) {
-        for (auto* field : findChildren<QLineEdit*>()) {
-            if (!field->objectName().startsWith(QLatin1String("courses.form.option-code."))) {
-                continue;
-            }
-            const int number = field->objectName().section(QLatin1Char('.'), -1).toInt();
-            for (const CourseBranch& row : m_branches) {
-                if (row.branchId == number && field->text() != row.branchCode) {
-                    const QSignalBlocker block(field);
-                    field->setText(row.branchCode);
-                }
-            }
-        }
-    }
-}
-
-void CourseFormView::rebuildOptions()
-{
-    clearLayout(m_options);
-    const QSet<Branch>& shown = m_store.options().branches();
-    for (const BranchInfo& info : BranchCatalog::current().sorted()) {
-        const int number = info.number;
-        qsizetype rowAt = -1;
-        for (qsizetype i = 0; i < m_branches.size(); ++i) {
-            if (m_branches.at(i).branchId == number) {
-                rowAt = i;
-                break;
-            }
-        }
-        if (rowAt < 0 && (info.isArchived() || (!shown.isEmpty() && !shown.contains(Branch { number })))) {
-            continue;
-        }
-        auto* toggle = TestId::set(new QCheckBox(info.label + QStringLiteral(" (") + info.code + QLatin1Char(')')),
-            { QStringLiteral("courses.form.option"), QString::number(number) });
-        toggle->setIcon(QIcon(dot(Colours::fromHex(
-            info.color, Colours::fromHex(QStringLiteral("#8E8E93"), Colours::named(Colours::Named::Grey))))));
-        toggle->setChecked(rowAt >= 0);
-        m_options->addWidget(toggle);
-        connect(toggle, &QCheckBox::toggled, this, [this, number](bool on) { setOption(number, on); });
-        if (rowAt >= 0) {
-            auto* row = new QWidget;
-            auto* line = new QFormLayout(row);
-            line->setContentsMargins(16, 0, 0, 0);
-            auto* code = TestId::set(new QLineEdit(m_branches.at(rowAt).branchCode, row),
-                { QStringLiteral("courses.form.option-code"), QString::number(number) });
-            line->addRow(QStringLiteral("Code pour cette option"), code);
-            connect(code, &QLineEdit::textEdited, this, [this, number](const QString& text) {
-                for (CourseBranch& branch : m_branches) {
-                    if (branch.branchId == number) {
-                        branch.branchCode = text;
-                    }
-                }
-            });
-            m_options->addWidget(row);
-        }
-    }
+    return CourseFormOptionsSection::suggestedBranchCode(draft, number, store);
 }
 
 // --- prerequisites
@@ -491,7 +401,7 @@ QCoro::Task<> CourseFormView::load()
             if (m_team) {
                 m_team->setMembers(data.team);
             }
-            m_branches = data.branches;
+            m_options->setBranches(data.branches);
             m_prerequisites.clear();
             for (const CoursePrerequisite& row : data.prerequisites) {
                 const auto target = row.target();
@@ -499,7 +409,7 @@ QCoro::Task<> CourseFormView::load()
                     m_prerequisites.append(*target);
                 }
             }
-            rebuildOptions();
+            m_options->rebuild();
             rebuildPrerequisites();
         }
         m_loadState = LoadState::Loaded;
@@ -570,7 +480,7 @@ QCoro::Task<> CourseFormView::save()
         teamDraft = draft;
     }
     QList<std::pair<int, QString>> branches;
-    for (const CourseBranch& row : m_branches) {
+    for (const CourseBranch& row : m_options->branches()) {
         if (row.branchId > 0) {
             branches.append({ row.branchId, row.branchCode });
         }

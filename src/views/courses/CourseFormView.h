@@ -17,6 +17,7 @@
 #include "services/courses/CoursesViewModel.h"
 
 class CourseFormFactsSection;
+class CourseFormOptionsSection;
 class CourseFormOrganisationSection;
 class CourseTeamEditor;
 class QCheckBox;
@@ -52,8 +53,8 @@ public:
         QWidget* parent = nullptr);
 
     const CourseDraft& draft() const { return m_draft; }
-    const QList<CourseBranch>& courseBranches() const { return m_branches; }
-    const QHash<int, QString>& autoBranchCodes() const { return m_autoCodes; }
+    const QList<CourseBranch>& courseBranches() const;
+    const QHash<int, QString>& autoBranchCodes() const;
     const QList<PrerequisiteTarget>& prerequisites() const { return m_prerequisites; }
     QList<TeamMember> team() const;
     const std::optional<QString>& teamYearId() const { return m_teamYearId; }
@@ -78,12 +79,10 @@ public:
     static QColor levelColor(StudyLevel level);
 
 private:
-    void rebuildOptions();
     void rebuildPrerequisites();
     void rebuildTeamSection();
     void refreshSave();
     void refreshMessages();
-    void refreshAutoBranchCodes();
     void onUnitChanged();
     std::optional<StudyLevel> courseLevel() const;
     QCoro::Task<> load();
@@ -101,8 +100,6 @@ private:
     std::optional<QString> m_loadError;
     std::optional<QString> m_teamYearId;
     std::optional<YearSpan> m_teamYear;
-    QList<CourseBranch> m_branches;
-    QHash<int, QString> m_autoCodes;
     QList<PrerequisiteTarget> m_prerequisites;
     LoadState m_loadState = LoadState::Loading;
 
@@ -111,7 +108,7 @@ private:
     QLabel* m_loadLabel;
     CourseFormFactsSection* m_facts;
     CourseFormOrganisationSection* m_organisation;
-    QVBoxLayout* m_options;
+    CourseFormOptionsSection* m_options;
     QVBoxLayout* m_prerequisiteRows;
     QGroupBox* m_teamBox;
     CourseTeamEditor* m_team = nullptr;
