@@ -30,8 +30,8 @@
 #include "views/courses/CourseFormOptionsSection.h"
 #include "views/courses/CourseFormOrganisationSection.h"
 #include "views/courses/CourseFormParts.h"
+#include "views/courses/CourseFormPrerequisitesSection.h"
 #include "views/courses/CourseTeamEditor.h"
-#include "views/courses/PrerequisiteLabel.h"
 #include "views/courses/TeacherPickerDialog.h"
 #include "views/style/Colours.h"
 #include "views/style/CoursePalette.h"
@@ -86,9 +86,9 @@ CourseFormView::CourseFormView(
     m_options = new CourseFormOptionsSection(m_store, m_draft, content);
     column->addWidget(m_options);
 
-    auto* prerequisitesBox = new QGroupBox(QStringLiteral("Prérequis"), content);
-    m_prerequisiteRows = new QVBoxLayout(prerequisitesBox);
-    column->addWidget(prerequisitesBox);
+    m_prerequisites = new CourseFormPrerequisitesSection(
+        m_store, m_draft, m_editing ? std::optional<QString>(m_editing->id) : std::nullopt, content);
+    column->addWidget(m_prerequisites);
 
     m_teamBox = new QGroupBox(QStringLiteral("Enseignants"), content);
     new QVBoxLayout(m_teamBox);
@@ -131,7 +131,7 @@ CourseFormView::CourseFormView(
 
     m_teamYearId = m_store.workingYearId();
     m_options->rebuild();
-    rebuildPrerequisites();
+    m_prerequisites->rebuild();
     rebuildTeamSection();
     refreshMessages();
     refreshSave();
@@ -142,17 +142,11 @@ CourseFormView::CourseFormView(
 void CourseFormView::onUnitChanged()
 {
     m_options->refreshAutoCodes();
-    rebuildPrerequisites();
+    m_prerequisites->rebuild();
     if (m_editing) {
         return;
     }
     m_facts->followUnitColour();
-}
-
-std::optional<StudyLevel> CourseFormView::courseLevel() const
-{
-    const auto unit = m_store.teachingUnit(m_draft.teachingUnitId);
-    return unit ? unit->studyLevel : std::nullopt;
 }
 
 // --- options
@@ -179,126 +173,19 @@ QString CourseFormView::suggestedBranchCode(const CourseDraft& draft, int number
 
 // --- prerequisites
 
+const QList<PrerequisiteTarget>& CourseFormView::prerequisites() const
+{
+    return m_prerequisites->targets();
+}
+
 void CourseFormView::addPrerequisite(const PrerequisiteTarget& target)
 {
-    if (m_prerequisites.contains(target)) {
-        return;
-    }
-    if (target.kind == PrerequisiteTarget::Kind::Course && m_editing && target.id == m_editing->id) {
-        return; // a course never requires itself
-    }
-    m_prerequisites.append(target);
-    rebuildPrerequisites();
+    m_prerequisites->add(target);
 }
 
 void CourseFormView::removePrerequisite(const PrerequisiteTarget& target)
 {
-    m_prerequisites.removeAll(target);
-    rebuildPrerequisites();
-}
-
-void CourseFormView::rebuildPrerequisites()
-{
-    clearLayout(m_prerequisiteRows);
-    const std::optional<StudyLevel> level = courseLevel();
-    for (const PrerequisiteTarget& target : m_prerequisites) {
-        const PrerequisiteLabel::Info info = PrerequisiteLabel::describe(target, m_store, level);
-        auto* row
-            = TestId::set(new QWidget, { QStringLiteral("courses.form.prerequisite"), PrerequisiteLabel::key(target) });
-        auto* line = new QHBoxLayout(row);
-        line->setContentsMargins(0, 0, 0, 0);
-        line->setSpacing(8);
-        const QColor tint
-            = Colours::named(info.tag == QLatin1String("UE") ? Colours::Named::Teal : Colours::Named::Green);
-        QColor fill = tint;
-        fill.setAlphaF(0.15);
-        auto* tag = new QLabel(info.tag, row);
-        tag->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 7px; padding: 2px 5px; "
-                                          "font-size: 10px; font-weight: 600;")
-                               .arg(tint.name(), fill.name(QColor::HexArgb)));
-        line->addWidget(tag);
-        auto* text = new QLabel(info.text, row);
-        text->setTextFormat(Qt::PlainText);
-        line->addWidget(text);
-        if (info.isStale) {
-            auto* warning = TestId::set(
-                new QLabel(row), { QStringLiteral("courses.form.prerequisite-stale"), PrerequisiteLabel::key(target) });
-            warning->setPixmap(
-                Icons::drawn(QStringLiteral("exclamationmark.triangle.fill"), Colours::named(Colours::Named::Orange))
-                    .pixmap(14, 14));
-            warning->setToolTip(QStringLiteral("N'est plus du BAC précédent — le niveau de ce cours a changé"));
-            line->addWidget(warning);
-        }
-        line->addStretch(1);
-        auto* remove = TestId::set(new QToolButton(row),
-            { QStringLiteral("courses.form.prerequisite-remove"), PrerequisiteLabel::key(target) });
-        remove->setIcon(Icons::drawn(QStringLiteral("minus.circle.fill"), Colours::named(Colours::Named::Red)));
-        remove->setAutoRaise(true);
-        remove->setToolTip(QStringLiteral("Retirer ce prérequis"));
-        ClickableCursor::apply(remove);
-        connect(remove, &QToolButton::clicked, this, [this, target]() { removePrerequisite(target); });
-        line->addWidget(remove);
-        m_prerequisiteRows->addWidget(row);
-    }
-
-    const auto unit = m_store.teachingUnit(m_draft.teachingUnitId);
-    const std::optional<StudyLevel> earlier = PrerequisiteLabel::previousLevel(level);
-    if (!unit || !level) {
-        m_prerequisiteRows->addWidget(secondaryLabel(
-            QStringLiteral("Choisissez d'abord une unité d'enseignement : les prérequis viennent du BAC précédent."),
-            QStringLiteral("courses.form.prerequisites-hint"),
-            nullptr));
-        return;
-    }
-    if (!earlier) {
-        m_prerequisiteRows->addWidget(secondaryLabel(QStringLiteral("Un cours de ") + StudyLevels::sectionTitle(*level)
-                + QStringLiteral(" n'a pas de prérequis."),
-            QStringLiteral("courses.form.prerequisites-hint"),
-            nullptr));
-        return;
-    }
-    CourseWritesStore::Candidates candidates = m_store.writes().prerequisiteCandidates(
-        level, m_editing ? std::optional<QString>(m_editing->id) : std::nullopt);
-    candidates.units.removeIf(
-        [this](const TeachingUnit& u) { return m_prerequisites.contains(PrerequisiteTarget::unit(u.id)); });
-    candidates.courses.removeIf(
-        [this](const Course& c) { return m_prerequisites.contains(PrerequisiteTarget::course(c.id)); });
-    const QString earlierLabel = StudyLevels::sectionTitle(*earlier);
-    auto* add = TestId::set(new QToolButton, QStringLiteral("courses.form.prerequisite-add"));
-    add->setText(QStringLiteral("Ajouter un prérequis…"));
-    add->setIcon(Icons::icon(QStringLiteral("plus")));
-    add->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    add->setPopupMode(QToolButton::InstantPopup);
-    add->setAutoRaise(true);
-    ClickableCursor::apply(add);
-    auto* menu = new QMenu(add);
-    if (!candidates.units.isEmpty()) {
-        menu->addSection(QStringLiteral("Unités d'enseignement — ") + earlierLabel);
-        for (const TeachingUnit& u : candidates.units) {
-            QAction* item = menu->addAction(u.code + QStringLiteral(" — ") + u.name);
-            item->setObjectName(QStringLiteral("courses.form.prerequisite-add.unit:") + u.id);
-            const QString id = u.id;
-            connect(item, &QAction::triggered, this, [this, id]() { addPrerequisite(PrerequisiteTarget::unit(id)); });
-        }
-    }
-    if (!candidates.courses.isEmpty()) {
-        menu->addSection(QStringLiteral("Cours — ") + earlierLabel);
-        for (const Course& c : candidates.courses) {
-            QAction* item = menu->addAction(c.code + QStringLiteral(" — ") + c.name);
-            item->setObjectName(QStringLiteral("courses.form.prerequisite-add.course:") + c.id);
-            const QString id = c.id;
-            connect(item, &QAction::triggered, this, [this, id]() { addPrerequisite(PrerequisiteTarget::course(id)); });
-        }
-    }
-    add->setMenu(menu);
-    const bool none = candidates.units.isEmpty() && candidates.courses.isEmpty();
-    add->setEnabled(!none);
-    add->setToolTip(none ? QStringLiteral("Tout le ") + earlierLabel + QStringLiteral(" est déjà en prérequis")
-                         : QStringLiteral("Choisir un cours ou une unité d'enseignement du ") + earlierLabel);
-    auto* line = new QHBoxLayout;
-    line->addWidget(add);
-    line->addStretch(1);
-    m_prerequisiteRows->addLayout(line);
+    m_prerequisites->remove(target);
 }
 
 // --- team
@@ -402,15 +289,16 @@ QCoro::Task<> CourseFormView::load()
                 m_team->setMembers(data.team);
             }
             m_options->setBranches(data.branches);
-            m_prerequisites.clear();
+            QList<PrerequisiteTarget> prerequisites;
             for (const CoursePrerequisite& row : data.prerequisites) {
                 const auto target = row.target();
-                if (target && !m_prerequisites.contains(*target)) {
-                    m_prerequisites.append(*target);
+                if (target && !prerequisites.contains(*target)) {
+                    prerequisites.append(*target);
                 }
             }
+            m_prerequisites->setTargets(prerequisites);
             m_options->rebuild();
-            rebuildPrerequisites();
+            m_prerequisites->rebuild();
         }
         m_loadState = LoadState::Loaded;
     } catch (const std::exception& error) {
@@ -488,8 +376,8 @@ QCoro::Task<> CourseFormView::save()
     const LoadGuard::Ticket ticket = LoadGuard::watch(this);
     EditAccess* access = &m_store.access();
     try {
-        const Course saved
-            = co_await m_store.writes().saveCourseForm(m_editing, m_draft, teamDraft, branches, m_prerequisites);
+        const Course saved = co_await m_store.writes().saveCourseForm(
+            m_editing, m_draft, teamDraft, branches, m_prerequisites->targets());
         co_await access->refresh();
         if (!ticket) {
             co_return;

@@ -19,6 +19,7 @@
 class CourseFormFactsSection;
 class CourseFormOptionsSection;
 class CourseFormOrganisationSection;
+class CourseFormPrerequisitesSection;
 class CourseTeamEditor;
 class QCheckBox;
 class QComboBox;
@@ -55,7 +56,7 @@ public:
     const CourseDraft& draft() const { return m_draft; }
     const QList<CourseBranch>& courseBranches() const;
     const QHash<int, QString>& autoBranchCodes() const;
-    const QList<PrerequisiteTarget>& prerequisites() const { return m_prerequisites; }
+    const QList<PrerequisiteTarget>& prerequisites() const;
     QList<TeamMember> team() const;
     const std::optional<QString>& teamYearId() const { return m_teamYearId; }
     LoadState loadState() const { return m_loadState; }
@@ -79,12 +80,10 @@ public:
     static QColor levelColor(StudyLevel level);
 
 private:
-    void rebuildPrerequisites();
     void rebuildTeamSection();
     void refreshSave();
     void refreshMessages();
     void onUnitChanged();
-    std::optional<StudyLevel> courseLevel() const;
     QCoro::Task<> load();
     QCoro::Task<> save();
 
@@ -100,7 +99,6 @@ private:
     std::optional<QString> m_loadError;
     std::optional<QString> m_teamYearId;
     std::optional<YearSpan> m_teamYear;
-    QList<PrerequisiteTarget> m_prerequisites;
     LoadState m_loadState = LoadState::Loading;
 
     QLabel* m_refusedLabel;
@@ -109,7 +107,7 @@ private:
     CourseFormFactsSection* m_facts;
     CourseFormOrganisationSection* m_organisation;
     CourseFormOptionsSection* m_options;
-    QVBoxLayout* m_prerequisiteRows;
+    CourseFormPrerequisitesSection* m_prerequisites;
     QGroupBox* m_teamBox;
     CourseTeamEditor* m_team = nullptr;
     QLineEdit* m_sheetUrl;
