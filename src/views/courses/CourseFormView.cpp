@@ -1,49 +1,29 @@
 #include "views/courses/CourseFormView.h"
 
-#include <QCheckBox>
-#include <QColorDialog>
-#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScrollArea>
-#include <QSpinBox>
-#include <QToolButton>
 #include <QVBoxLayout>
 
-#include "models/common/TextRules.h"
-#include "models/programme/BranchCatalog.h"
-#include "models/programme/BranchCodeSuggestion.h"
 #include "platform/AppError.h"
 #include "services/access/EditAccess.h"
 #include "services/core/LoadGuard.h"
 #include "services/courses/CoursesError.h"
-#include "services/programme/ActiveOptions.h"
-#include "services/programme/YearService.h"
 #include "views/courses/CourseFormFactsSection.h"
 #include "views/courses/CourseFormOptionsSection.h"
 #include "views/courses/CourseFormOrganisationSection.h"
 #include "views/courses/CourseFormParts.h"
 #include "views/courses/CourseFormPrerequisitesSection.h"
+#include "views/courses/CourseFormTeamSection.h"
 #include "views/courses/CourseTeamEditor.h"
-#include "views/courses/TeacherPickerDialog.h"
-#include "views/style/Colours.h"
-#include "views/style/CoursePalette.h"
-#include "views/style/Icons.h"
-#include "views/widgets/ClickableCursor.h"
 #include "views/widgets/PageScrollArea.h"
 #include "views/widgets/TestId.h"
 
-using CourseFormParts::clearLayout;
-using CourseFormParts::dot;
 using CourseFormParts::messageLabel;
-using CourseFormParts::secondaryLabel;
 
 namespace {
 
@@ -90,9 +70,9 @@ CourseFormView::CourseFormView(
         m_store, m_draft, m_editing ? std::optional<QString>(m_editing->id) : std::nullopt, content);
     column->addWidget(m_prerequisites);
 
-    m_teamBox = new QGroupBox(QStringLiteral("Enseignants"), content);
-    new QVBoxLayout(m_teamBox);
-    column->addWidget(m_teamBox);
+    m_team
+        = new CourseFormTeamSection(m_store, m_editing ? m_editing->id : QString(), m_store.workingYearId(), content);
+    column->addWidget(m_team);
 
     auto* sheetBox = new QGroupBox(QStringLiteral("Fiche de cours"), content);
     auto* sheetColumn = new QFormLayout(sheetBox);
@@ -124,15 +104,15 @@ CourseFormView::CourseFormView(
     });
     connect(m_facts, &CourseFormFactsSection::typeChanged, m_options, &CourseFormOptionsSection::refreshAutoCodes);
     connect(m_organisation, &CourseFormOrganisationSection::unitChanged, this, &CourseFormView::onUnitChanged);
+    connect(m_team, &CourseFormTeamSection::changed, this, &CourseFormView::refreshSave);
     connect(m_sheetUrl, &QLineEdit::textChanged, this, [this](const QString& text) { m_draft.sheetUrl = text; });
     connect(m_description, &QPlainTextEdit::textChanged, this, [this]() {
         m_draft.description = m_description->toPlainText();
     });
 
-    m_teamYearId = m_store.workingYearId();
     m_options->rebuild();
     m_prerequisites->rebuild();
-    rebuildTeamSection();
+    m_team->rebuild();
     refreshMessages();
     refreshSave();
     load();
@@ -192,65 +172,27 @@ void CourseFormView::removePrerequisite(const PrerequisiteTarget& target)
 
 QList<TeamMember> CourseFormView::team() const
 {
-    return m_team ? m_team->members() : QList<TeamMember>();
+    return m_team->members();
 }
 
-void CourseFormView::rebuildTeamSection()
+const std::optional<QString>& CourseFormView::teamYearId() const
 {
-    QString yearLabel;
-    if (m_teamYearId) {
-        for (const AcademicYear& year : m_store.years().years()) {
-            if (year.id == *m_teamYearId) {
-                yearLabel = year.label;
-            }
-        }
-    }
-    m_teamBox->setTitle(
-        yearLabel.isEmpty() ? QStringLiteral("Enseignants") : QStringLiteral("Enseignants — ") + yearLabel);
-    clearLayout(m_teamBox->layout());
-    m_team = nullptr;
-    if (!m_teamYearId) {
-        m_teamBox->layout()->addWidget(
-            secondaryLabel(QStringLiteral("Aucune année académique : l'équipe se définit par année."),
-                QStringLiteral("courses.form.team-no-year"),
-                m_teamBox));
-        return;
-    }
-    m_team = new CourseTeamEditor(m_teamBox);
-    m_team->setYear(m_teamYear);
-    connect(m_team, &CourseTeamEditor::addRequested, this, &CourseFormView::openTeacherPicker);
-    connect(m_team, &CourseTeamEditor::membersChanged, this, &CourseFormView::refreshSave);
-    m_teamBox->layout()->addWidget(m_team);
+    return m_team->yearId();
+}
+
+CourseTeamEditor* CourseFormView::teamEditor() const
+{
+    return m_team->editor();
 }
 
 void CourseFormView::addPickedTeacher(const Teacher& teacher)
 {
-    if (!m_teamYearId || !m_team) {
-        return;
-    }
-    m_team->appendTeacher(teacher, m_editing ? m_editing->id : QString(), *m_teamYearId);
-    refreshSave();
+    m_team->addPickedTeacher(teacher);
 }
 
 void CourseFormView::openTeacherPicker()
 {
-    QList<Teacher> assigned;
-    for (const TeamMember& member : team()) {
-        assigned.append(member.teacher);
-    }
-    CoursesViewModel* store = &m_store;
-    TeacherPickerDialog::Sources sources {
-        [store]() { return store->writes().loadAllTeachers(); },
-        [store](QString first, QString last, std::optional<QString> email) {
-            return store->writes().createTeacher(first, last, email);
-        },
-        [store]() { return store->access().canEditShared(QStringLiteral("teachers")); },
-    };
-    auto* picker = new TeacherPickerDialog(assigned, sources, this);
-    picker->setAttribute(Qt::WA_DeleteOnClose);
-    picker->setWindowModality(Qt::WindowModal);
-    connect(picker, &TeacherPickerDialog::picked, this, &CourseFormView::addPickedTeacher);
-    picker->open();
+    m_team->openTeacherPicker();
 }
 
 QColor CourseFormView::selectedColor() const
@@ -273,21 +215,16 @@ QColor CourseFormView::levelColor(StudyLevel level)
 QCoro::Task<> CourseFormView::load()
 {
     const LoadGuard::Ticket ticket = LoadGuard::watch(this);
-    const std::optional<QString> yearId = m_teamYearId;
+    const std::optional<QString> yearId = m_team->yearId();
     const std::optional<QString> courseId = m_editing ? std::optional<QString>(m_editing->id) : std::nullopt;
     try {
         const CourseWritesStore::CourseFormData data = co_await m_store.writes().readCourseForm(courseId, yearId);
         if (!ticket) {
             co_return;
         }
-        m_teamYear = data.yearSpan;
-        if (m_team) {
-            m_team->setYear(m_teamYear);
-        }
+        m_team->setYear(data.yearSpan);
         if (m_editing) {
-            if (m_team) {
-                m_team->setMembers(data.team);
-            }
+            m_team->setMembers(data.team);
             m_options->setBranches(data.branches);
             QList<PrerequisiteTarget> prerequisites;
             for (const CoursePrerequisite& row : data.prerequisites) {
@@ -320,7 +257,7 @@ bool CourseFormView::canSave() const
         return false;
     }
     for (const TeamMember& member : team()) {
-        if (CourseTeamEditor::datesReversed(member.link) || !CourseTeam::fitsYear(member.link, m_teamYear)) {
+        if (CourseTeamEditor::datesReversed(member.link) || !CourseTeam::fitsYear(member.link, m_team->year())) {
             return false;
         }
     }
@@ -358,11 +295,12 @@ QCoro::Task<> CourseFormView::save()
     refreshMessages();
     refreshSave();
     std::optional<CourseTeamDraft> teamDraft;
-    if (m_teamYearId) {
-        CourseTeamDraft draft { *m_teamYearId, {} };
+    const std::optional<QString>& teamYearId = m_team->yearId();
+    if (teamYearId) {
+        CourseTeamDraft draft { *teamYearId, {} };
         for (const TeamMember& member : team()) {
             TeamLink link = member.link;
-            link.yearId = *m_teamYearId;
+            link.yearId = *teamYearId;
             draft.links.append(link);
         }
         teamDraft = draft;

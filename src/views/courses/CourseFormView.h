@@ -20,16 +20,12 @@ class CourseFormFactsSection;
 class CourseFormOptionsSection;
 class CourseFormOrganisationSection;
 class CourseFormPrerequisitesSection;
+class CourseFormTeamSection;
 class CourseTeamEditor;
-class QCheckBox;
-class QComboBox;
-class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
-class QSpinBox;
-class QToolButton;
 class QVBoxLayout;
 
 // The course form: creates a course or edits a stored one with its options and
@@ -58,9 +54,9 @@ public:
     const QHash<int, QString>& autoBranchCodes() const;
     const QList<PrerequisiteTarget>& prerequisites() const;
     QList<TeamMember> team() const;
-    const std::optional<QString>& teamYearId() const { return m_teamYearId; }
+    const std::optional<QString>& teamYearId() const;
     LoadState loadState() const { return m_loadState; }
-    CourseTeamEditor* teamEditor() const { return m_team; }
+    CourseTeamEditor* teamEditor() const;
     QColor selectedColor() const;
 
     // The same paths as the form's controls.
@@ -80,7 +76,6 @@ public:
     static QColor levelColor(StudyLevel level);
 
 private:
-    void rebuildTeamSection();
     void refreshSave();
     void refreshMessages();
     void onUnitChanged();
@@ -97,8 +92,6 @@ private:
     bool m_refused = false;
     std::optional<QString> m_saveError;
     std::optional<QString> m_loadError;
-    std::optional<QString> m_teamYearId;
-    std::optional<YearSpan> m_teamYear;
     LoadState m_loadState = LoadState::Loading;
 
     QLabel* m_refusedLabel;
@@ -108,8 +101,7 @@ private:
     CourseFormOrganisationSection* m_organisation;
     CourseFormOptionsSection* m_options;
     CourseFormPrerequisitesSection* m_prerequisites;
-    QGroupBox* m_teamBox;
-    CourseTeamEditor* m_team = nullptr;
+    CourseFormTeamSection* m_team;
     QLineEdit* m_sheetUrl;
     QPlainTextEdit* m_description;
     QPushButton* m_save;
