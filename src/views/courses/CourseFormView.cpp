@@ -1,95 +1,33 @@
 #include "views/courses/CourseFormView.h"
 
-#include <QCheckBox>
-#include <QColorDialog>
-#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScrollArea>
-#include <QSpinBox>
-#include <QToolButton>
 #include <QVBoxLayout>
 
-#include "models/common/TextRules.h"
-#include "models/programme/BranchCatalog.h"
-#include "models/programme/BranchCodeSuggestion.h"
 #include "platform/AppError.h"
 #include "services/access/EditAccess.h"
 #include "services/core/LoadGuard.h"
 #include "services/courses/CoursesError.h"
-#include "services/programme/ActiveOptions.h"
-#include "services/programme/YearService.h"
+#include "views/courses/CourseFormFactsSection.h"
+#include "views/courses/CourseFormOptionsSection.h"
+#include "views/courses/CourseFormOrganisationSection.h"
+#include "views/courses/CourseFormParts.h"
+#include "views/courses/CourseFormPrerequisitesSection.h"
+#include "views/courses/CourseFormTeamSection.h"
 #include "views/courses/CourseTeamEditor.h"
-#include "views/courses/PrerequisiteLabel.h"
-#include "views/courses/TeacherPickerDialog.h"
-#include "views/courses/TeachingUnitFormDialog.h"
-#include "views/style/Colours.h"
-#include "views/style/CoursePalette.h"
-#include "views/style/Icons.h"
-#include "views/widgets/ClickableCursor.h"
 #include "views/widgets/PageScrollArea.h"
 #include "views/widgets/TestId.h"
+
+using CourseFormParts::messageLabel;
 
 namespace {
 
 const QString refusedText = QStringLiteral("Modification réservée à l'administration — rien n'a été enregistré.");
-const QString codeTip
-    = QStringLiteral("Le code officiel utilisé par l'école — il sert à retrouver le cours sur le serveur");
-
-QLabel* messageLabel(const QString& testId, QWidget* parent, bool caption = false)
-{
-    auto* label = TestId::set(new QLabel(parent), testId);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setStyleSheet(QStringLiteral("color: %1;%2")
-                             .arg(Colours::named(Colours::Named::Red).name(),
-                                 caption ? QStringLiteral(" font-size: 11px;") : QString()));
-    label->hide();
-    return label;
-}
-
-QLabel* secondaryLabel(const QString& text, const QString& testId, QWidget* parent)
-{
-    auto* label = TestId::set(new QLabel(text, parent), testId);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setStyleSheet(QStringLiteral("color: %1;").arg(Colours::secondary().name()));
-    return label;
-}
-
-void clearLayout(QLayout* layout)
-{
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
-            // Out of the tree at once (a control may be rebuilt from its own signal).
-            widget->hide();
-            widget->setParent(nullptr);
-            widget->deleteLater();
-        }
-        if (QLayout* child = item->layout()) {
-            clearLayout(child);
-        }
-        delete item;
-    }
-}
-
-QPixmap dot(const QColor& colour)
-{
-    return CoursePalette::swatch(Colours::hexString(colour));
-}
-
-std::optional<QString> comboValue(const QComboBox* box)
-{
-    const QString value = box->currentData().toString();
-    return value.isEmpty() ? std::nullopt : std::optional<QString>(value);
-}
 
 } // namespace
 
@@ -104,7 +42,6 @@ CourseFormView::CourseFormView(
     setWindowTitle(m_editing ? QStringLiteral("Modifier le cours") : QStringLiteral("Nouveau cours"));
     setMinimumSize(520, 620);
     m_draft = m_editing ? CourseDraft::from(*m_editing) : CourseDraft();
-    m_selectedColor = Colours::fromHex(m_draft.color, Colours::named(Colours::Named::Blue));
 
     auto* outer = new QVBoxLayout(this);
     auto* scroll = new PageScrollArea(this, PageScrollArea::TabStop::contentOnly);
@@ -121,20 +58,21 @@ CourseFormView::CourseFormView(
     column->addWidget(m_refusedLabel);
     column->addWidget(m_errorLabel);
 
-    buildInformation(column);
-    buildOrganisation(column);
+    m_facts = new CourseFormFactsSection(m_store, m_draft, !m_editing, content);
+    column->addWidget(m_facts);
+    m_organisation = new CourseFormOrganisationSection(m_store, m_draft, content);
+    column->addWidget(m_organisation);
 
-    auto* optionsBox = new QGroupBox(QStringLiteral("Options"), content);
-    m_options = new QVBoxLayout(optionsBox);
-    column->addWidget(optionsBox);
+    m_options = new CourseFormOptionsSection(m_store, m_draft, content);
+    column->addWidget(m_options);
 
-    auto* prerequisitesBox = new QGroupBox(QStringLiteral("Prérequis"), content);
-    m_prerequisiteRows = new QVBoxLayout(prerequisitesBox);
-    column->addWidget(prerequisitesBox);
+    m_prerequisites = new CourseFormPrerequisitesSection(
+        m_store, m_draft, m_editing ? std::optional<QString>(m_editing->id) : std::nullopt, content);
+    column->addWidget(m_prerequisites);
 
-    m_teamBox = new QGroupBox(QStringLiteral("Enseignants"), content);
-    new QVBoxLayout(m_teamBox);
-    column->addWidget(m_teamBox);
+    m_team
+        = new CourseFormTeamSection(m_store, m_editing ? m_editing->id : QString(), m_store.workingYearId(), content);
+    column->addWidget(m_team);
 
     auto* sheetBox = new QGroupBox(QStringLiteral("Fiche de cours"), content);
     auto* sheetColumn = new QFormLayout(sheetBox);
@@ -157,571 +95,119 @@ CourseFormView::CourseFormView(
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_save, &QPushButton::clicked, this, [this]() { save(); });
 
-    connect(m_name, &QLineEdit::textChanged, this, [this](const QString& text) {
-        m_draft.name = text;
+    connect(m_facts, &CourseFormFactsSection::nameEdited, this, &CourseFormView::refreshSave);
+    connect(m_facts, &CourseFormFactsSection::codeEdited, this, [this]() {
+        m_codeError.reset();
+        refreshMessages();
+        m_options->refreshAutoCodes();
         refreshSave();
     });
-    connect(m_language, &QLineEdit::textChanged, this, [this](const QString& text) { m_draft.language = text; });
+    connect(m_facts, &CourseFormFactsSection::typeChanged, m_options, &CourseFormOptionsSection::refreshAutoCodes);
+    connect(m_organisation, &CourseFormOrganisationSection::unitChanged, this, &CourseFormView::onUnitChanged);
+    connect(m_team, &CourseFormTeamSection::changed, this, &CourseFormView::refreshSave);
     connect(m_sheetUrl, &QLineEdit::textChanged, this, [this](const QString& text) { m_draft.sheetUrl = text; });
     connect(m_description, &QPlainTextEdit::textChanged, this, [this]() {
         m_draft.description = m_description->toPlainText();
     });
-    connect(&m_store.options(), &ActiveOptions::branchesChanged, this, &CourseFormView::rebuildOptions);
 
-    m_teamYearId = m_store.workingYearId();
-    rebuildOptions();
-    rebuildPrerequisites();
-    rebuildTeamSection();
+    m_options->rebuild();
+    m_prerequisites->rebuild();
+    m_team->rebuild();
     refreshMessages();
     refreshSave();
     load();
-    loadRooms();
-}
-
-void CourseFormView::buildInformation(QVBoxLayout* column)
-{
-    auto* box = new QGroupBox(QStringLiteral("Informations"), column->parentWidget());
-    auto* form = new QFormLayout(box);
-    m_name = TestId::set(new QLineEdit(m_draft.name, box), QStringLiteral("courses.form.name"));
-    m_name->setFocus();
-    form->addRow(QStringLiteral("Intitulé *"), m_name);
-    if (!m_editing) {
-        m_code = TestId::set(new QLineEdit(m_draft.code, box), QStringLiteral("courses.form.code"));
-        m_code->setToolTip(codeTip);
-        form->addRow(QStringLiteral("Code de l'école *"), m_code);
-        m_codeErrorLabel = messageLabel(QStringLiteral("courses.form.code-error"), box, true);
-        form->addRow(QString(), m_codeErrorLabel);
-        connect(m_code, &QLineEdit::textChanged, this, [this](const QString& text) {
-            m_draft.code = text;
-            m_codeError.reset();
-            refreshMessages();
-            refreshAutoBranchCodes();
-            refreshSave();
-        });
-    } else {
-        auto* fixed = TestId::set(new QLabel(m_draft.code, box), QStringLiteral("courses.form.code-fixed"));
-        fixed->setTextFormat(Qt::PlainText);
-        fixed->setToolTip(codeTip);
-        form->addRow(QStringLiteral("Code de l'école"), fixed);
-    }
-
-    m_color = TestId::set(new QToolButton(box), QStringLiteral("courses.form.color"));
-    m_color->setIcon(QIcon(dot(m_selectedColor)));
-    m_color->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    m_color->setText(Colours::hexString(m_selectedColor));
-    connect(m_color, &QToolButton::clicked, this, [this]() {
-        auto* picker = new QColorDialog(m_selectedColor, this);
-        picker->setAttribute(Qt::WA_DeleteOnClose);
-        picker->setWindowModality(Qt::WindowModal);
-        connect(picker, &QColorDialog::colorSelected, this, &CourseFormView::setSelectedColor);
-        picker->open();
-    });
-    form->addRow(QStringLiteral("Couleur"), m_color);
-
-    m_type = TestId::set(new QComboBox(box), QStringLiteral("courses.form.type"));
-    const std::pair<CourseType, const char*> types[] = {
-        { CourseType::Atelier, "paintbrush.fill" },
-        { CourseType::Technique, "wrench.and.screwdriver.fill" },
-        { CourseType::Theorique, "book.fill" },
-    };
-    for (const auto& [type, icon] : types) {
-        m_type->addItem(Icons::icon(QString::fromLatin1(icon)), label(type), enumText(type));
-    }
-    m_type->setCurrentIndex(m_type->findData(enumText(m_draft.type)));
-    connect(m_type, &QComboBox::currentIndexChanged, this, [this]() {
-        m_draft.type = enumFromText<CourseType>(m_type->currentData().toString()).value_or(CourseType::Theorique);
-        refreshAutoBranchCodes();
-    });
-    form->addRow(QStringLiteral("Type"), m_type);
-
-    m_ects = TestId::set(new QSpinBox(box), QStringLiteral("courses.form.ects"));
-    m_ects->setRange(0, 30);
-    m_ects->setValue(m_draft.ects.value_or(0));
-    m_ectsLabel = TestId::set(new QLabel(box), QStringLiteral("courses.form.ects-label"));
-    form->addRow(m_ectsLabel, m_ects);
-    m_hours = TestId::set(new QSpinBox(box), QStringLiteral("courses.form.hours"));
-    m_hours->setRange(0, 300);
-    m_hours->setSingleStep(5);
-    m_hours->setValue(m_draft.totalHours.value_or(0));
-    m_hoursLabel = TestId::set(new QLabel(box), QStringLiteral("courses.form.hours-label"));
-    form->addRow(m_hoursLabel, m_hours);
-    connect(m_ects, &QSpinBox::valueChanged, this, [this](int value) {
-        m_draft.ects = value == 0 ? std::nullopt : std::optional<int>(value);
-        refreshSteppers();
-    });
-    connect(m_hours, &QSpinBox::valueChanged, this, [this](int value) {
-        m_draft.totalHours = value == 0 ? std::nullopt : std::optional<int>(value);
-        refreshSteppers();
-    });
-    refreshSteppers();
-
-    m_language = TestId::set(new QLineEdit(m_draft.language, box), QStringLiteral("courses.form.language"));
-    form->addRow(QStringLiteral("Langue d'enseignement"), m_language);
-    column->addWidget(box);
-}
-
-void CourseFormView::buildOrganisation(QVBoxLayout* column)
-{
-    auto* box = new QGroupBox(QStringLiteral("Organisation"), column->parentWidget());
-    auto* form = new QFormLayout(box);
-    m_period = TestId::set(new QComboBox(box), QStringLiteral("courses.form.period"));
-    m_period->addItem(QStringLiteral("Aucune"), QString());
-    for (const AcademicPeriod& period : m_store.periods()) {
-        m_period->addItem(period.name, period.id);
-    }
-    m_period->setCurrentIndex(std::max(0, m_period->findData(m_draft.periodId.value_or(QString()))));
-    connect(m_period, &QComboBox::currentIndexChanged, this, [this]() { m_draft.periodId = comboValue(m_period); });
-    form->addRow(QStringLiteral("Période"), m_period);
-
-    auto* unitRow = new QWidget(box);
-    auto* unitLine = new QHBoxLayout(unitRow);
-    unitLine->setContentsMargins(0, 0, 0, 0);
-    m_unit = TestId::set(new QComboBox(unitRow), QStringLiteral("courses.form.unit"));
-    fillUnits();
-    unitLine->addWidget(m_unit, 1);
-    auto* addUnit = TestId::set(new QToolButton(unitRow), QStringLiteral("courses.form.unit-add"));
-    addUnit->setIcon(Icons::drawn(QStringLiteral("plus.circle"), palette().color(QPalette::Highlight)));
-    addUnit->setAutoRaise(true);
-    ClickableCursor::apply(addUnit);
-    unitLine->addWidget(addUnit);
-    connect(addUnit, &QToolButton::clicked, this, [this]() {
-        TeachingUnitFormDialog::open(m_store, std::nullopt, this, [this](const TeachingUnit& unit) {
-            m_draft.teachingUnitId = unit.id;
-            fillUnits();
-            onUnitChanged();
-        });
-    });
-    connect(m_unit, &QComboBox::currentIndexChanged, this, [this]() {
-        const auto id = comboValue(m_unit);
-        if (id != m_draft.teachingUnitId) {
-            m_draft.teachingUnitId = id;
-            onUnitChanged();
-        }
-    });
-    form->addRow(QStringLiteral("Unité d'enseignement"), unitRow);
-
-    auto* roomRow = TestId::set(new QWidget(box), QStringLiteral("courses.form.room"));
-    roomRow->setToolTip(
-        QStringLiteral("Le local où ce cours a lieu d'habitude — un créneau peut en indiquer un autre"));
-    auto* roomLine = new QHBoxLayout(roomRow);
-    roomLine->setContentsMargins(0, 0, 0, 0);
-    m_room = TestId::set(new QComboBox(roomRow), QStringLiteral("rooms.picker"));
-    roomLine->addWidget(m_room);
-    fillRooms();
-    connect(m_room, &QComboBox::activated, this, [this]() { m_draft.roomId = comboValue(m_room); });
-    form->addRow(QStringLiteral("Local habituel"), roomRow);
-    column->addWidget(box);
-}
-
-void CourseFormView::fillUnits()
-{
-    const QSignalBlocker block(m_unit);
-    m_unit->clear();
-    m_unit->addItem(QStringLiteral("Aucune"), QString());
-    for (const TeachingUnit& unit : m_store.teachingUnits()) {
-        m_unit->addItem(unit.code + QStringLiteral(" — ") + unit.name, unit.id);
-    }
-    m_unit->setCurrentIndex(std::max(0, m_unit->findData(m_draft.teachingUnitId.value_or(QString()))));
-}
-
-void CourseFormView::fillRooms()
-{
-    const QSignalBlocker block(m_room);
-    m_room->clear();
-    m_room->addItem(QStringLiteral("Aucun"), QString());
-    for (const Building& building : m_rooms.buildings) {
-        bool headed = false;
-        for (const Room& room : m_rooms.rooms) {
-            if (room.buildingId != building.id || (!room.offeredForCourses && room.id != m_draft.roomId)) {
-                continue;
-            }
-            if (!headed) {
-                m_room->insertSeparator(m_room->count());
-                headed = true;
-            }
-            m_room->addItem(room.name + QStringLiteral(" (") + building.name + QLatin1Char(')'), room.id);
-        }
-    }
-    int at = m_room->findData(m_draft.roomId.value_or(QString()));
-    if (at < 0 && m_draft.roomId) {
-        // A room not read (yet) keeps its place so that saving leaves it as stored.
-        m_room->addItem(*m_draft.roomId, *m_draft.roomId);
-        at = m_room->count() - 1;
-    }
-    m_room->setCurrentIndex(std::max(0, at));
-}
-
-QCoro::Task<> CourseFormView::loadRooms()
-{
-    const LoadGuard::Ticket ticket = LoadGuard::watch(this);
-    RoomChoices rooms = co_await m_store.bulk().loadRoomChoices();
-    if (!ticket) {
-        co_return;
-    }
-    m_rooms = rooms;
-    fillRooms();
-}
-
-void CourseFormView::refreshSteppers()
-{
-    const QString secondary = QStringLiteral("color: %1;").arg(Colours::secondary().name());
-    const bool ects = m_draft.ects && *m_draft.ects > 0;
-    m_ectsLabel->setText(
-        QStringLiteral("Crédits ECTS : ") + (ects ? QString::number(*m_draft.ects) : QStringLiteral("Non défini")));
-    m_ectsLabel->setStyleSheet(ects ? QString() : secondary);
-    const bool hours = m_draft.totalHours && *m_draft.totalHours > 0;
-    m_hoursLabel->setText(QStringLiteral("Volume (heures/année) : ")
-        + (hours ? QString::number(*m_draft.totalHours) + QStringLiteral(" h") : QStringLiteral("Non défini")));
-    m_hoursLabel->setStyleSheet(hours ? QString() : secondary);
-}
-
-void CourseFormView::setSelectedColor(const QColor& colour)
-{
-    if (!colour.isValid()) {
-        return;
-    }
-    m_selectedColor = colour;
-    m_draft.color = Colours::hexString(colour);
-    m_color->setIcon(QIcon(dot(colour)));
-    m_color->setText(m_draft.color);
-}
-
-QColor CourseFormView::levelColor(StudyLevel level)
-{
-    switch (level) {
-    case StudyLevel::Bac1:
-        return Colours::named(Colours::Named::Blue);
-    case StudyLevel::Bac2:
-        return Colours::named(Colours::Named::Teal);
-    case StudyLevel::Bac3:
-        return Colours::named(Colours::Named::Orange);
-    }
-    return Colours::named(Colours::Named::Blue);
+    m_organisation->loadRooms();
 }
 
 void CourseFormView::onUnitChanged()
 {
-    refreshAutoBranchCodes();
-    rebuildPrerequisites();
+    m_options->refreshAutoCodes();
+    m_prerequisites->rebuild();
     if (m_editing) {
         return;
     }
-    if (m_autoSetColor && m_selectedColor != *m_autoSetColor) {
-        return; // picked by hand after the last automatic colour
-    }
-    const auto unit = m_store.teachingUnit(m_draft.teachingUnitId);
-    if (!unit || !unit->studyLevel) {
-        return;
-    }
-    const QColor colour = levelColor(*unit->studyLevel);
-    m_autoSetColor = colour;
-    setSelectedColor(colour);
-}
-
-std::optional<StudyLevel> CourseFormView::courseLevel() const
-{
-    const auto unit = m_store.teachingUnit(m_draft.teachingUnitId);
-    return unit ? unit->studyLevel : std::nullopt;
+    m_facts->followUnitColour();
 }
 
 // --- options
 
-QString CourseFormView::suggestedBranchCode(const CourseDraft& draft, int number, const CoursesViewModel& store)
+const QList<CourseBranch>& CourseFormView::courseBranches() const
 {
-    const QString base = TextRules::trimHorizontal(draft.code);
-    const auto unit = store.teachingUnit(draft.teachingUnitId);
-    if (!unit || !unit->studyLevel) {
-        return base;
-    }
-    return BranchCodeSuggestion::suggest(
-        base, number, StudyLevels::digit(*unit->studyLevel), draft.type == CourseType::Atelier);
+    return m_options->branches();
+}
+
+const QHash<int, QString>& CourseFormView::autoBranchCodes() const
+{
+    return m_options->autoCodes();
 }
 
 void CourseFormView::setOption(int number, bool on)
 {
-    if (on) {
-        for (const CourseBranch& row : m_branches) {
-            if (row.branchId == number) {
-                return;
-            }
-        }
-        const QString code = suggestedBranchCode(m_draft, number, m_store);
-        m_autoCodes.insert(number, code);
-        CourseBranch row;
-        row.branchId = number;
-        row.branchCode = code;
-        m_branches.append(row);
-    } else {
-        m_branches.removeIf([number](const CourseBranch& row) { return row.branchId == number; });
-    }
-    rebuildOptions();
+    m_options->setOption(number, on);
 }
 
-void CourseFormView::refreshAutoBranchCodes()
+QString CourseFormView::suggestedBranchCode(const CourseDraft& draft, int number, const CoursesViewModel& store)
 {
-    bool changed = false;
-    const qsizetype count = m_branches.size();
-    for (qsizetype i = 0; i < count; ++i) {
-        CourseBranch& row = m_branches[i];
-        if (row.branchId < 1) {
-            continue;
-        }
-        const auto it = m_autoCodes.constFind(row.branchId);
-        if (it == m_autoCodes.constEnd() || row.branchCode != *it) {
-            continue;
-        }
-        const QString code = suggestedBranchCode(m_draft, row.branchId, m_store);
-        if (code != row.branchCode) {
-            changed = true;
-        }
-        row.branchCode = code;
-        m_autoCodes.insert(row.branchId, code);
-    }
-    if (changed) {
-        for (auto* field : findChildren<QLineEdit*>()) {
-            if (!field->objectName().startsWith(QLatin1String("courses.form.option-code."))) {
-                continue;
-            }
-            const int number = field->objectName().section(QLatin1Char('.'), -1).toInt();
-            for (const CourseBranch& row : m_branches) {
-                if (row.branchId == number && field->text() != row.branchCode) {
-                    const QSignalBlocker block(field);
-                    field->setText(row.branchCode);
-                }
-            }
-        }
-    }
-}
-
-void CourseFormView::rebuildOptions()
-{
-    clearLayout(m_options);
-    const QSet<Branch>& shown = m_store.options().branches();
-    for (const BranchInfo& info : BranchCatalog::current().sorted()) {
-        const int number = info.number;
-        qsizetype rowAt = -1;
-        for (qsizetype i = 0; i < m_branches.size(); ++i) {
-            if (m_branches.at(i).branchId == number) {
-                rowAt = i;
-                break;
-            }
-        }
-        if (rowAt < 0 && (info.isArchived() || (!shown.isEmpty() && !shown.contains(Branch { number })))) {
-            continue;
-        }
-        auto* toggle = TestId::set(new QCheckBox(info.label + QStringLiteral(" (") + info.code + QLatin1Char(')')),
-            { QStringLiteral("courses.form.option"), QString::number(number) });
-        toggle->setIcon(QIcon(dot(Colours::fromHex(
-            info.color, Colours::fromHex(QStringLiteral("#8E8E93"), Colours::named(Colours::Named::Grey))))));
-        toggle->setChecked(rowAt >= 0);
-        m_options->addWidget(toggle);
-        connect(toggle, &QCheckBox::toggled, this, [this, number](bool on) { setOption(number, on); });
-        if (rowAt >= 0) {
-            auto* row = new QWidget;
-            auto* line = new QFormLayout(row);
-            line->setContentsMargins(16, 0, 0, 0);
-            auto* code = TestId::set(new QLineEdit(m_branches.at(rowAt).branchCode, row),
-                { QStringLiteral("courses.form.option-code"), QString::number(number) });
-            line->addRow(QStringLiteral("Code pour cette option"), code);
-            connect(code, &QLineEdit::textEdited, this, [this, number](const QString& text) {
-                for (CourseBranch& branch : m_branches) {
-                    if (branch.branchId == number) {
-                        branch.branchCode = text;
-                    }
-                }
-            });
-            m_options->addWidget(row);
-        }
-    }
+    return CourseFormOptionsSection::suggestedBranchCode(draft, number, store);
 }
 
 // --- prerequisites
 
+const QList<PrerequisiteTarget>& CourseFormView::prerequisites() const
+{
+    return m_prerequisites->targets();
+}
+
 void CourseFormView::addPrerequisite(const PrerequisiteTarget& target)
 {
-    if (m_prerequisites.contains(target)) {
-        return;
-    }
-    if (target.kind == PrerequisiteTarget::Kind::Course && m_editing && target.id == m_editing->id) {
-        return; // a course never requires itself
-    }
-    m_prerequisites.append(target);
-    rebuildPrerequisites();
+    m_prerequisites->add(target);
 }
 
 void CourseFormView::removePrerequisite(const PrerequisiteTarget& target)
 {
-    m_prerequisites.removeAll(target);
-    rebuildPrerequisites();
-}
-
-void CourseFormView::rebuildPrerequisites()
-{
-    clearLayout(m_prerequisiteRows);
-    const std::optional<StudyLevel> level = courseLevel();
-    for (const PrerequisiteTarget& target : m_prerequisites) {
-        const PrerequisiteLabel::Info info = PrerequisiteLabel::describe(target, m_store, level);
-        auto* row
-            = TestId::set(new QWidget, { QStringLiteral("courses.form.prerequisite"), PrerequisiteLabel::key(target) });
-        auto* line = new QHBoxLayout(row);
-        line->setContentsMargins(0, 0, 0, 0);
-        line->setSpacing(8);
-        const QColor tint
-            = Colours::named(info.tag == QLatin1String("UE") ? Colours::Named::Teal : Colours::Named::Green);
-        QColor fill = tint;
-        fill.setAlphaF(0.15);
-        auto* tag = new QLabel(info.tag, row);
-        tag->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 7px; padding: 2px 5px; "
-                                          "font-size: 10px; font-weight: 600;")
-                               .arg(tint.name(), fill.name(QColor::HexArgb)));
-        line->addWidget(tag);
-        auto* text = new QLabel(info.text, row);
-        text->setTextFormat(Qt::PlainText);
-        line->addWidget(text);
-        if (info.isStale) {
-            auto* warning = TestId::set(
-                new QLabel(row), { QStringLiteral("courses.form.prerequisite-stale"), PrerequisiteLabel::key(target) });
-            warning->setPixmap(
-                Icons::drawn(QStringLiteral("exclamationmark.triangle.fill"), Colours::named(Colours::Named::Orange))
-                    .pixmap(14, 14));
-            warning->setToolTip(QStringLiteral("N'est plus du BAC précédent — le niveau de ce cours a changé"));
-            line->addWidget(warning);
-        }
-        line->addStretch(1);
-        auto* remove = TestId::set(new QToolButton(row),
-            { QStringLiteral("courses.form.prerequisite-remove"), PrerequisiteLabel::key(target) });
-        remove->setIcon(Icons::drawn(QStringLiteral("minus.circle.fill"), Colours::named(Colours::Named::Red)));
-        remove->setAutoRaise(true);
-        remove->setToolTip(QStringLiteral("Retirer ce prérequis"));
-        ClickableCursor::apply(remove);
-        connect(remove, &QToolButton::clicked, this, [this, target]() { removePrerequisite(target); });
-        line->addWidget(remove);
-        m_prerequisiteRows->addWidget(row);
-    }
-
-    const auto unit = m_store.teachingUnit(m_draft.teachingUnitId);
-    const std::optional<StudyLevel> earlier = PrerequisiteLabel::previousLevel(level);
-    if (!unit || !level) {
-        m_prerequisiteRows->addWidget(secondaryLabel(
-            QStringLiteral("Choisissez d'abord une unité d'enseignement : les prérequis viennent du BAC précédent."),
-            QStringLiteral("courses.form.prerequisites-hint"),
-            nullptr));
-        return;
-    }
-    if (!earlier) {
-        m_prerequisiteRows->addWidget(secondaryLabel(QStringLiteral("Un cours de ") + StudyLevels::sectionTitle(*level)
-                + QStringLiteral(" n'a pas de prérequis."),
-            QStringLiteral("courses.form.prerequisites-hint"),
-            nullptr));
-        return;
-    }
-    CourseWritesStore::Candidates candidates = m_store.writes().prerequisiteCandidates(
-        level, m_editing ? std::optional<QString>(m_editing->id) : std::nullopt);
-    candidates.units.removeIf(
-        [this](const TeachingUnit& u) { return m_prerequisites.contains(PrerequisiteTarget::unit(u.id)); });
-    candidates.courses.removeIf(
-        [this](const Course& c) { return m_prerequisites.contains(PrerequisiteTarget::course(c.id)); });
-    const QString earlierLabel = StudyLevels::sectionTitle(*earlier);
-    auto* add = TestId::set(new QToolButton, QStringLiteral("courses.form.prerequisite-add"));
-    add->setText(QStringLiteral("Ajouter un prérequis…"));
-    add->setIcon(Icons::icon(QStringLiteral("plus")));
-    add->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    add->setPopupMode(QToolButton::InstantPopup);
-    add->setAutoRaise(true);
-    ClickableCursor::apply(add);
-    auto* menu = new QMenu(add);
-    if (!candidates.units.isEmpty()) {
-        menu->addSection(QStringLiteral("Unités d'enseignement — ") + earlierLabel);
-        for (const TeachingUnit& u : candidates.units) {
-            QAction* item = menu->addAction(u.code + QStringLiteral(" — ") + u.name);
-            item->setObjectName(QStringLiteral("courses.form.prerequisite-add.unit:") + u.id);
-            const QString id = u.id;
-            connect(item, &QAction::triggered, this, [this, id]() { addPrerequisite(PrerequisiteTarget::unit(id)); });
-        }
-    }
-    if (!candidates.courses.isEmpty()) {
-        menu->addSection(QStringLiteral("Cours — ") + earlierLabel);
-        for (const Course& c : candidates.courses) {
-            QAction* item = menu->addAction(c.code + QStringLiteral(" — ") + c.name);
-            item->setObjectName(QStringLiteral("courses.form.prerequisite-add.course:") + c.id);
-            const QString id = c.id;
-            connect(item, &QAction::triggered, this, [this, id]() { addPrerequisite(PrerequisiteTarget::course(id)); });
-        }
-    }
-    add->setMenu(menu);
-    const bool none = candidates.units.isEmpty() && candidates.courses.isEmpty();
-    add->setEnabled(!none);
-    add->setToolTip(none ? QStringLiteral("Tout le ") + earlierLabel + QStringLiteral(" est déjà en prérequis")
-                         : QStringLiteral("Choisir un cours ou une unité d'enseignement du ") + earlierLabel);
-    auto* line = new QHBoxLayout;
-    line->addWidget(add);
-    line->addStretch(1);
-    m_prerequisiteRows->addLayout(line);
+    m_prerequisites->remove(target);
 }
 
 // --- team
 
 QList<TeamMember> CourseFormView::team() const
 {
-    return m_team ? m_team->members() : QList<TeamMember>();
+    return m_team->members();
 }
 
-void CourseFormView::rebuildTeamSection()
+const std::optional<QString>& CourseFormView::teamYearId() const
 {
-    QString yearLabel;
-    if (m_teamYearId) {
-        for (const AcademicYear& year : m_store.years().years()) {
-            if (year.id == *m_teamYearId) {
-                yearLabel = year.label;
-            }
-        }
-    }
-    m_teamBox->setTitle(
-        yearLabel.isEmpty() ? QStringLiteral("Enseignants") : QStringLiteral("Enseignants — ") + yearLabel);
-    clearLayout(m_teamBox->layout());
-    m_team = nullptr;
-    if (!m_teamYearId) {
-        m_teamBox->layout()->addWidget(
-            secondaryLabel(QStringLiteral("Aucune année académique : l'équipe se définit par année."),
-                QStringLiteral("courses.form.team-no-year"),
-                m_teamBox));
-        return;
-    }
-    m_team = new CourseTeamEditor(m_teamBox);
-    m_team->setYear(m_teamYear);
-    connect(m_team, &CourseTeamEditor::addRequested, this, &CourseFormView::openTeacherPicker);
-    connect(m_team, &CourseTeamEditor::membersChanged, this, &CourseFormView::refreshSave);
-    m_teamBox->layout()->addWidget(m_team);
+    return m_team->yearId();
+}
+
+CourseTeamEditor* CourseFormView::teamEditor() const
+{
+    return m_team->editor();
 }
 
 void CourseFormView::addPickedTeacher(const Teacher& teacher)
 {
-    if (!m_teamYearId || !m_team) {
-        return;
-    }
-    m_team->appendTeacher(teacher, m_editing ? m_editing->id : QString(), *m_teamYearId);
-    refreshSave();
+    m_team->addPickedTeacher(teacher);
 }
 
 void CourseFormView::openTeacherPicker()
 {
-    QList<Teacher> assigned;
-    for (const TeamMember& member : team()) {
-        assigned.append(member.teacher);
-    }
-    CoursesViewModel* store = &m_store;
-    TeacherPickerDialog::Sources sources {
-        [store]() { return store->writes().loadAllTeachers(); },
-        [store](QString first, QString last, std::optional<QString> email) {
-            return store->writes().createTeacher(first, last, email);
-        },
-        [store]() { return store->access().canEditShared(QStringLiteral("teachers")); },
-    };
-    auto* picker = new TeacherPickerDialog(assigned, sources, this);
-    picker->setAttribute(Qt::WA_DeleteOnClose);
-    picker->setWindowModality(Qt::WindowModal);
-    connect(picker, &TeacherPickerDialog::picked, this, &CourseFormView::addPickedTeacher);
-    picker->open();
+    m_team->openTeacherPicker();
+}
+
+QColor CourseFormView::selectedColor() const
+{
+    return m_facts->selectedColor();
+}
+
+void CourseFormView::setSelectedColor(const QColor& colour)
+{
+    m_facts->setSelectedColor(colour);
+}
+
+QColor CourseFormView::levelColor(StudyLevel level)
+{
+    return CourseFormFactsSection::levelColor(level);
 }
 
 // --- load and save
@@ -729,31 +215,27 @@ void CourseFormView::openTeacherPicker()
 QCoro::Task<> CourseFormView::load()
 {
     const LoadGuard::Ticket ticket = LoadGuard::watch(this);
-    const std::optional<QString> yearId = m_teamYearId;
+    const std::optional<QString> yearId = m_team->yearId();
     const std::optional<QString> courseId = m_editing ? std::optional<QString>(m_editing->id) : std::nullopt;
     try {
         const CourseWritesStore::CourseFormData data = co_await m_store.writes().readCourseForm(courseId, yearId);
         if (!ticket) {
             co_return;
         }
-        m_teamYear = data.yearSpan;
-        if (m_team) {
-            m_team->setYear(m_teamYear);
-        }
+        m_team->setYear(data.yearSpan);
         if (m_editing) {
-            if (m_team) {
-                m_team->setMembers(data.team);
-            }
-            m_branches = data.branches;
-            m_prerequisites.clear();
+            m_team->setMembers(data.team);
+            m_options->setBranches(data.branches);
+            QList<PrerequisiteTarget> prerequisites;
             for (const CoursePrerequisite& row : data.prerequisites) {
                 const auto target = row.target();
-                if (target && !m_prerequisites.contains(*target)) {
-                    m_prerequisites.append(*target);
+                if (target && !prerequisites.contains(*target)) {
+                    prerequisites.append(*target);
                 }
             }
-            rebuildOptions();
-            rebuildPrerequisites();
+            m_prerequisites->setTargets(prerequisites);
+            m_options->rebuild();
+            m_prerequisites->rebuild();
         }
         m_loadState = LoadState::Loaded;
     } catch (const std::exception& error) {
@@ -775,7 +257,7 @@ bool CourseFormView::canSave() const
         return false;
     }
     for (const TeamMember& member : team()) {
-        if (CourseTeamEditor::datesReversed(member.link) || !CourseTeam::fitsYear(member.link, m_teamYear)) {
+        if (CourseTeamEditor::datesReversed(member.link) || !CourseTeam::fitsYear(member.link, m_team->year())) {
             return false;
         }
     }
@@ -794,10 +276,7 @@ void CourseFormView::refreshMessages()
     m_refusedLabel->setVisible(m_refused);
     m_errorLabel->setText(m_saveError.value_or(QString()));
     m_errorLabel->setVisible(m_saveError.has_value());
-    if (m_codeErrorLabel) {
-        m_codeErrorLabel->setText(m_codeError.value_or(QString()));
-        m_codeErrorLabel->setVisible(m_codeError.has_value());
-    }
+    m_facts->showCodeError(m_codeError);
 }
 
 QCoro::Task<> CourseFormView::save()
@@ -816,17 +295,18 @@ QCoro::Task<> CourseFormView::save()
     refreshMessages();
     refreshSave();
     std::optional<CourseTeamDraft> teamDraft;
-    if (m_teamYearId) {
-        CourseTeamDraft draft { *m_teamYearId, {} };
+    const std::optional<QString>& teamYearId = m_team->yearId();
+    if (teamYearId) {
+        CourseTeamDraft draft { *teamYearId, {} };
         for (const TeamMember& member : team()) {
             TeamLink link = member.link;
-            link.yearId = *m_teamYearId;
+            link.yearId = *teamYearId;
             draft.links.append(link);
         }
         teamDraft = draft;
     }
     QList<std::pair<int, QString>> branches;
-    for (const CourseBranch& row : m_branches) {
+    for (const CourseBranch& row : m_options->branches()) {
         if (row.branchId > 0) {
             branches.append({ row.branchId, row.branchCode });
         }
@@ -834,8 +314,8 @@ QCoro::Task<> CourseFormView::save()
     const LoadGuard::Ticket ticket = LoadGuard::watch(this);
     EditAccess* access = &m_store.access();
     try {
-        const Course saved
-            = co_await m_store.writes().saveCourseForm(m_editing, m_draft, teamDraft, branches, m_prerequisites);
+        const Course saved = co_await m_store.writes().saveCourseForm(
+            m_editing, m_draft, teamDraft, branches, m_prerequisites->targets());
         co_await access->refresh();
         if (!ticket) {
             co_return;

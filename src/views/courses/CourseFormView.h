@@ -16,16 +16,16 @@
 #include "models/courses/CoursePrerequisite.h"
 #include "services/courses/CoursesViewModel.h"
 
+class CourseFormFactsSection;
+class CourseFormOptionsSection;
+class CourseFormOrganisationSection;
+class CourseFormPrerequisitesSection;
+class CourseFormTeamSection;
 class CourseTeamEditor;
-class QCheckBox;
-class QComboBox;
-class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
-class QSpinBox;
-class QToolButton;
 class QVBoxLayout;
 
 // The course form: creates a course or edits a stored one with its options and
@@ -50,14 +50,14 @@ public:
         QWidget* parent = nullptr);
 
     const CourseDraft& draft() const { return m_draft; }
-    const QList<CourseBranch>& courseBranches() const { return m_branches; }
-    const QHash<int, QString>& autoBranchCodes() const { return m_autoCodes; }
-    const QList<PrerequisiteTarget>& prerequisites() const { return m_prerequisites; }
+    const QList<CourseBranch>& courseBranches() const;
+    const QHash<int, QString>& autoBranchCodes() const;
+    const QList<PrerequisiteTarget>& prerequisites() const;
     QList<TeamMember> team() const;
-    const std::optional<QString>& teamYearId() const { return m_teamYearId; }
+    const std::optional<QString>& teamYearId() const;
     LoadState loadState() const { return m_loadState; }
-    CourseTeamEditor* teamEditor() const { return m_team; }
-    QColor selectedColor() const { return m_selectedColor; }
+    CourseTeamEditor* teamEditor() const;
+    QColor selectedColor() const;
 
     // The same paths as the form's controls.
     void setSelectedColor(const QColor& colour);
@@ -76,21 +76,10 @@ public:
     static QColor levelColor(StudyLevel level);
 
 private:
-    void buildInformation(QVBoxLayout* column);
-    void buildOrganisation(QVBoxLayout* column);
-    void rebuildOptions();
-    void rebuildPrerequisites();
-    void rebuildTeamSection();
-    void refreshSteppers();
     void refreshSave();
     void refreshMessages();
-    void refreshAutoBranchCodes();
     void onUnitChanged();
-    void fillUnits();
-    void fillRooms();
-    std::optional<StudyLevel> courseLevel() const;
     QCoro::Task<> load();
-    QCoro::Task<> loadRooms();
     QCoro::Task<> save();
 
     CoursesViewModel& m_store;
@@ -103,36 +92,16 @@ private:
     bool m_refused = false;
     std::optional<QString> m_saveError;
     std::optional<QString> m_loadError;
-    QColor m_selectedColor;
-    std::optional<QString> m_teamYearId;
-    std::optional<YearSpan> m_teamYear;
-    QList<CourseBranch> m_branches;
-    QHash<int, QString> m_autoCodes;
-    QList<PrerequisiteTarget> m_prerequisites;
-    std::optional<QColor> m_autoSetColor;
     LoadState m_loadState = LoadState::Loading;
-    RoomChoices m_rooms;
 
     QLabel* m_refusedLabel;
     QLabel* m_errorLabel;
     QLabel* m_loadLabel;
-    QLineEdit* m_name;
-    QLineEdit* m_code = nullptr;
-    QLabel* m_codeErrorLabel = nullptr;
-    QToolButton* m_color;
-    QComboBox* m_type;
-    QSpinBox* m_ects;
-    QLabel* m_ectsLabel;
-    QSpinBox* m_hours;
-    QLabel* m_hoursLabel;
-    QLineEdit* m_language;
-    QComboBox* m_period;
-    QComboBox* m_unit;
-    QComboBox* m_room;
-    QVBoxLayout* m_options;
-    QVBoxLayout* m_prerequisiteRows;
-    QGroupBox* m_teamBox;
-    CourseTeamEditor* m_team = nullptr;
+    CourseFormFactsSection* m_facts;
+    CourseFormOrganisationSection* m_organisation;
+    CourseFormOptionsSection* m_options;
+    CourseFormPrerequisitesSection* m_prerequisites;
+    CourseFormTeamSection* m_team;
     QLineEdit* m_sheetUrl;
     QPlainTextEdit* m_description;
     QPushButton* m_save;
