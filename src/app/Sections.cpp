@@ -23,15 +23,16 @@ namespace {
 QWidget* coursesScreen(const AppEnvironment& environment, QWidget* parent)
 {
     if (environment.schedule) {
-        return new CoursesSection(*environment.courses, *environment.schedule, parent);
+        return new CoursesSection(*environment.courses, *environment.schedule, *environment.sync, parent);
     }
     CoursesViewModel* store = environment.courses;
+    SyncService* sync = environment.sync;
     return new CoursesView(
         *store,
         [store](const std::optional<Course>& course, QWidget* host) {
             return new CourseFormView(*store, course, {}, host);
         },
-        {},
+        [sync]() { return sync->mode() == SyncMode::Synchronised; },
         parent);
 }
 

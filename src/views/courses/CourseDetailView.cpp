@@ -98,7 +98,7 @@ CourseDetailView::CourseDetailView(Dependencies dependencies, QString courseId, 
     , m_deps(std::move(dependencies))
     , m_store(*m_deps.courses)
     , m_schedule(*m_deps.schedule)
-    , m_sync(m_deps.sync ? *m_deps.sync : SyncService::shared())
+    , m_sync(*m_deps.sync)
     , m_courseId(std::move(courseId))
     , m_callbacks(std::move(callbacks))
     , m_failure(new FailureAlert(this))

@@ -48,7 +48,7 @@ public:
         CoursesViewModel* courses = nullptr;
         ScheduleViewModel* schedule = nullptr;
         std::shared_ptr<RoomCache> rooms; // a private cache when none
-        SyncService* sync = nullptr; // the shared service when none
+        SyncService* sync = nullptr; // must be given
         // Opens an address with the desktop (only ever given http, https or mailto).
         std::function<void(const QUrl&)> openUrl;
     };

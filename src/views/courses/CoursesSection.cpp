@@ -3,13 +3,15 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
+#include "services/sync/SyncService.h"
 #include "views/courses/CourseFormView.h"
 #include "views/courses/CoursesView.h"
 
-CoursesSection::CoursesSection(CoursesViewModel& store, ScheduleViewModel& schedule, QWidget* parent)
+CoursesSection::CoursesSection(CoursesViewModel& store, ScheduleViewModel& schedule, SyncService& sync, QWidget* parent)
     : SectionColumns(parent)
     , m_store(store)
     , m_schedule(schedule)
+    , m_sync(sync)
     , m_rooms(std::make_shared<CourseDetailView::RoomCache>())
 {
     auto* column = new QVBoxLayout(this);
@@ -20,7 +22,7 @@ CoursesSection::CoursesSection(CoursesViewModel& store, ScheduleViewModel& sched
         [courses](const std::optional<Course>& course, QWidget* host) {
             return new CourseFormView(*courses, course, {}, host);
         },
-        {},
+        [&sync]() { return sync.mode() == SyncMode::Synchronised; },
         this);
     column->addWidget(m_list);
     // The window hands this section its create commands and its search text.
@@ -67,6 +69,7 @@ QWidget* CoursesSection::makeDetail(const QStringList& ids, QWidget* parent)
     CourseDetailView::Dependencies deps;
     deps.courses = &m_store;
     deps.schedule = &m_schedule;
+    deps.sync = &m_sync;
     deps.rooms = m_rooms;
     CourseDetailView::Callbacks callbacks;
     callbacks.onDeleted = [this]() { setSelection({}); };

@@ -8,6 +8,7 @@
 class CoursesView;
 class CoursesViewModel;
 class ScheduleViewModel;
+class SyncService;
 
 // The courses section of the main window: the courses list in the list column, and
 // the page of the one selected course in the detail column.
@@ -16,7 +17,7 @@ class CoursesSection : public SectionColumns
     Q_OBJECT
 
 public:
-    CoursesSection(CoursesViewModel& store, ScheduleViewModel& schedule, QWidget* parent = nullptr);
+    CoursesSection(CoursesViewModel& store, ScheduleViewModel& schedule, SyncService& sync, QWidget* parent = nullptr);
 
     CoursesView* list() const { return m_list; }
 
@@ -29,6 +30,7 @@ public:
 private:
     CoursesViewModel& m_store;
     ScheduleViewModel& m_schedule;
+    SyncService& m_sync;
     CoursesView* m_list;
     std::shared_ptr<CourseDetailView::RoomCache> m_rooms;
     QString m_forwardedSearch;

@@ -45,7 +45,7 @@ CoursesView::CoursesView(
     , m_bulk(new BulkActionState(this))
 {
     if (!m_synchronised) {
-        m_synchronised = []() { return SyncService::shared().mode() == SyncMode::Synchronised; };
+        m_synchronised = []() { return false; };
     }
     setObjectName(QStringLiteral("courses.list"));
     setWindowTitle(QStringLiteral("Cours & Périodes"));

@@ -36,11 +36,6 @@ CourseAccessStrip::CourseAccessStrip(
     refresh();
 }
 
-CourseAccessStrip::CourseAccessStrip(const QString& table, const QString& courseId, bool rowLocalOnly, QWidget* parent)
-    : CourseAccessStrip(table, courseId, rowLocalOnly, EditAccess::shared(), parent)
-{
-}
-
 void CourseAccessStrip::setInputs(const QString& table, const QString& courseId, bool rowLocalOnly)
 {
     m_table = table;

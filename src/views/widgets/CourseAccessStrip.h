@@ -24,7 +24,6 @@ public:
         bool rowLocalOnly,
         EditAccess& access,
         QWidget* parent = nullptr);
-    CourseAccessStrip(const QString& table, const QString& courseId, bool rowLocalOnly, QWidget* parent = nullptr);
 
     void setInputs(const QString& table, const QString& courseId, bool rowLocalOnly);
 

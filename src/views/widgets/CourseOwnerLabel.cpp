@@ -32,11 +32,6 @@ CourseOwnerLabel::CourseOwnerLabel(
     refresh();
 }
 
-CourseOwnerLabel::CourseOwnerLabel(const QString& courseId, const std::optional<QString>& yearId, QWidget* parent)
-    : CourseOwnerLabel(courseId, yearId, EditAccess::shared(), parent)
-{
-}
-
 void CourseOwnerLabel::setInputs(const QString& courseId, const std::optional<QString>& yearId)
 {
     m_courseId = courseId;

@@ -24,7 +24,6 @@ public:
     // `access` must outlive the label.
     CourseOwnerLabel(
         const QString& courseId, const std::optional<QString>& yearId, EditAccess& access, QWidget* parent = nullptr);
-    CourseOwnerLabel(const QString& courseId, const std::optional<QString>& yearId, QWidget* parent = nullptr);
 
     void setInputs(const QString& courseId, const std::optional<QString>& yearId);
 

@@ -10,6 +10,7 @@
 
 #include "services/core/AppNotifications.h"
 #include "services/courses/CoursesFixture.h"
+#include "services/sync/SyncService.h"
 #include "services/timetable/ScheduleViewModel.h"
 #include "views/courses/CourseDetailView.h"
 #include "views/courses/CourseListModel.h"
@@ -58,6 +59,7 @@ protected:
         CourseDetailView::Dependencies deps;
         deps.courses = m_vm.get();
         deps.schedule = m_schedule.get();
+        deps.sync = &SyncService::shared();
         deps.openUrl = [this](const QUrl& url) { m_opened.append(url); };
         auto view = std::make_unique<CourseDetailView>(deps, courseId, std::move(callbacks));
         view->resize(700, 900);
