@@ -5,7 +5,6 @@
 #include <QApplication>
 #include <QFrame>
 #include <QHideEvent>
-#include <QMenu>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTimer>
@@ -17,6 +16,7 @@
 #include "services/programme/ActiveOptions.h"
 #include "views/grades/EvaluationCommentsSection.h"
 #include "views/grades/EvaluationGroupsSection.h"
+#include "views/grades/EvaluationScoreEntry.h"
 #include "views/grades/EvaluationSheetFacts.h"
 #include "views/grades/EvaluationSheetHeader.h"
 #include "views/grades/GradeCommentBubble.h"
@@ -114,15 +114,17 @@ void EvaluationDetailView::build()
     m_grid = new GradeGridView(*m_model, m_gridPage);
     TestId::set(m_grid, QStringLiteral("grades.eval.grid"));
     m_comments = new EvaluationCommentsSection(m_store, m_facts, m_state, *m_model, *m_grid, *m_tasks, *this, this);
+    m_scoreEntry
+        = new EvaluationScoreEntry(m_store, m_facts, m_state, *m_model, *m_grid, *m_tasks, *this, *m_comments, *this);
     m_grid->setNextCell([this](const QModelIndex& left) { return nextCell(left); });
     m_grid->setRowWidgets([this](int row) { makeRowWidgets(row); });
     m_grid->setContextMenuPolicy(Qt::CustomContextMenu);
     m_grid->viewport()->installEventFilter(this);
-    connect(m_grid, &GradeGridView::cellLeft, this, &EvaluationDetailView::onGridCellLeft);
-    connect(m_grid, &GradeGridView::cellEntered, this, &EvaluationDetailView::onGridCellEntered);
+    connect(m_grid, &GradeGridView::cellLeft, m_scoreEntry, &EvaluationScoreEntry::onCellLeft);
+    connect(m_grid, &GradeGridView::cellEntered, m_scoreEntry, &EvaluationScoreEntry::onCellEntered);
     connect(m_grid, &GradeGridView::hoveredRowChanged, m_comments, &EvaluationCommentsSection::onHoveredRowChanged);
     connect(m_grid, &GradeGridView::focusLeftGrid, this, [this]() { setFocus(Qt::OtherFocusReason); });
-    connect(m_grid, &QWidget::customContextMenuRequested, this, &EvaluationDetailView::onContextMenu);
+    connect(m_grid, &QWidget::customContextMenuRequested, m_scoreEntry, &EvaluationScoreEntry::onContextMenu);
     connect(m_model, &GradeGridModel::cellTyped, this, &EvaluationDetailView::refreshFooter);
     connect(m_grid, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
         // The name opens the student's record, when the sheet was given a way to.
@@ -287,34 +289,6 @@ QModelIndex EvaluationDetailView::nextCell(const QModelIndex& left)
     return {};
 }
 
-void EvaluationDetailView::onGridCellEntered(const QModelIndex& index)
-{
-    if (m_model->rowKind(index.row()) != RowKind::Student) {
-        return;
-    }
-    const QString student = m_model->rowId(index.row());
-    if (m_state.studentGroupId.contains(student) && !m_state.individualShown.contains(student)) {
-        m_state.individualShown.insert(student);
-        m_model->refreshValues();
-    }
-}
-
-void EvaluationDetailView::onGridCellLeft(const QModelIndex& index)
-{
-    if (!index.isValid()) {
-        return;
-    }
-    const QString id = m_model->rowId(index.row());
-    const std::optional<QString> criterion = m_model->criterionAt(index.column());
-    if (m_model->rowKind(index.row()) == RowKind::GroupHeader) {
-        commitGroupField(groupFieldKey(id, criterion));
-    } else if (criterion) {
-        saveCriterionScore(*criterion, id);
-    } else if (m_model->columnKind(index.column()) == ColumnKind::Score && !m_model->isMulti()) {
-        saveScore(id);
-    }
-}
-
 void EvaluationDetailView::commitPending()
 {
     if (m_grid) {
@@ -342,39 +316,6 @@ bool EvaluationDetailView::eventFilter(QObject* watched, QEvent* event)
         QTimer::singleShot(0, this, [this]() { m_grid->layoutRows(m_state.criteria, font()); });
     }
     return QWidget::eventFilter(watched, event);
-}
-
-void EvaluationDetailView::onContextMenu(const QPoint& position)
-{
-    const QModelIndex index = m_grid->indexAt(position);
-    if (!index.isValid() || m_model->rowKind(index.row()) != RowKind::Student || !m_facts.current()
-        || !m_facts.mayGrade()) {
-        return;
-    }
-    const QString student = m_model->rowId(index.row());
-    const QString group = m_state.studentGroupId.value(student);
-    if (group.isEmpty()) {
-        return;
-    }
-    auto* menu = new QMenu(this);
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    const auto evaluation = m_facts.current();
-    if (isIndividual(m_state, m_model->sorted(), evaluation->mode, student)
-        || m_state.individualShown.contains(student)) {
-        QAction* take = menu->addAction(QStringLiteral("Reprendre la note du groupe"));
-        take->setObjectName(TestId::id({ QStringLiteral("grades.eval.take-group-grade"), student }));
-        connect(take, &QAction::triggered, this, [this, student, group]() { takeGroupGrade(student, group); });
-    } else {
-        QAction* own = menu->addAction(QStringLiteral("Note individuelle…"));
-        own->setObjectName(TestId::id({ QStringLiteral("grades.eval.individual-grade"), student }));
-        connect(own, &QAction::triggered, this, [this, student]() { showIndividual(student); });
-    }
-    if (m_state.savedGradeIds.contains(student)) {
-        QAction* comment = menu->addAction(QStringLiteral("Commentaire personnel…"));
-        comment->setObjectName(TestId::id({ QStringLiteral("grades.eval.personal-comment"), student }));
-        connect(comment, &QAction::triggered, this, [this, student]() { m_comments->requestPersonalComment(student); });
-    }
-    menu->popup(m_grid->viewport()->mapToGlobal(position));
 }
 
 // --- loads
@@ -604,220 +545,6 @@ QCoro::Task<> EvaluationDetailView::report(std::exception_ptr error, QString tit
 {
     m_failure->setMessage(SheetWrites::failureText(title, error));
     co_await runLoad();
-}
-
-// --- score entry
-
-void EvaluationDetailView::saveScore(const QString& studentId)
-{
-    const auto evaluation = m_facts.current();
-    if (!evaluation || !m_facts.mayGrade()) {
-        return; // the typed text stays in the cell
-    }
-    runSaveScore(m_model->context().evaluation.id, studentId, m_state.scores.value(studentId), SheetWrites::authorId());
-}
-
-QCoro::Task<> EvaluationDetailView::runSaveScore(
-    QString evaluationId, QString studentId, QString typed, std::optional<QString> author)
-{
-    using Outcome = GradingStore::TypedScoreResult::Outcome;
-    const LoadGuard::Ticket alive = LoadGuard::watch(this);
-    SheetTaskCounter::Scope scope(m_tasks);
-    GradesViewModel* store = &m_store;
-    const GradingStore::TypedScoreResult result
-        = co_await store->grading().saveTypedScore(evaluationId, std::nullopt, studentId, typed, author);
-    if (!alive.ownerAlive() || m_facts.evaluationId() != evaluationId) {
-        co_return;
-    }
-    switch (result.outcome) {
-    case Outcome::RefusedUnreadable:
-    case Outcome::RefusedAboveMaximum:
-        co_return; // not a number: nothing is written, nothing is said
-    case Outcome::Saved:
-        m_state.gradeAuthors.remove(studentId);
-        m_model->refreshValues();
-        if (result.failure) {
-            co_await report(result.failure, QStringLiteral("Note non enregistrée"));
-            co_return;
-        }
-        m_state.savedGradeIds.insert(studentId);
-        m_comments->refreshBubbles();
-        break;
-    case Outcome::Deleted:
-        if (result.failure) {
-            co_await report(result.failure, QStringLiteral("Note non supprimée"));
-            co_return;
-        }
-        m_state.savedGradeIds.remove(studentId);
-        m_state.gradeAuthors.remove(studentId);
-        refreshGridValues();
-        break;
-    }
-    co_await reloadComments();
-}
-
-void EvaluationDetailView::saveCriterionScore(const QString& criterionId, const QString& studentId)
-{
-    const auto evaluation = m_facts.current();
-    if (!evaluation || !m_facts.mayGrade()) {
-        return;
-    }
-    runSaveCriterion(*evaluation,
-        criterionId,
-        studentId,
-        m_state.criterionScores.value(criterionId).value(studentId),
-        SheetWrites::authorId());
-}
-
-QCoro::Task<> EvaluationDetailView::runSaveCriterion(
-    Evaluation evaluation, QString criterionId, QString studentId, QString typed, std::optional<QString> author)
-{
-    using Outcome = GradingStore::TypedScoreResult::Outcome;
-    const LoadGuard::Ticket alive = LoadGuard::watch(this);
-    SheetTaskCounter::Scope scope(m_tasks);
-    GradesViewModel* store = &m_store;
-    const GradingStore::TypedScoreResult result
-        = co_await store->grading().saveTypedScore(evaluation.id, criterionId, studentId, typed, author);
-    if (!alive.ownerAlive() || m_facts.evaluationId() != evaluation.id) {
-        co_return;
-    }
-    if (result.outcome == Outcome::RefusedUnreadable || result.outcome == Outcome::RefusedAboveMaximum) {
-        co_return; // above its maximum: the cell and the total keep their warnings
-    }
-    if (result.failure) {
-        co_await report(result.failure,
-            result.outcome == Outcome::Saved ? QStringLiteral("Note non enregistrée")
-                                             : QStringLiteral("Note non supprimée"));
-        co_return;
-    }
-    co_await refreshScores(evaluation);
-}
-
-void EvaluationDetailView::commitGroupField(const QString& key)
-{
-    const auto draft = m_state.groupDraft.constFind(key);
-    if (draft == m_state.groupDraft.constEnd()) {
-        return;
-    }
-    const QString typed = *draft;
-    m_state.groupDraft.remove(key); // the field shows the group value again, whatever happens next
-    const auto evaluation = m_facts.current();
-    if (!evaluation || !m_facts.mayGrade()) {
-        refreshGridValues();
-        return;
-    }
-    const auto commit = groupCommit(m_state, m_model->sorted(), key, typed);
-    refreshGridValues();
-    if (!commit) {
-        return;
-    }
-    runGroupWrites(*evaluation, *commit, SheetWrites::authorId(), m_state.scores, m_state.criterionScores);
-}
-
-QCoro::Task<> EvaluationDetailView::runGroupWrites(Evaluation evaluation,
-    GroupCommit commit,
-    std::optional<QString> author,
-    QHash<QString, QString> beforeScores,
-    QHash<QString, QHash<QString, QString>> beforeCriteria)
-{
-    const LoadGuard::Ticket alive = LoadGuard::watch(this);
-    SheetTaskCounter::Scope scope(m_tasks);
-    GradesViewModel* store = &m_store;
-    std::exception_ptr error;
-    // One write per member, one after the other; the screen keeps running meanwhile.
-    for (const QString& member : commit.targets) {
-        try {
-            if (commit.criterionId && commit.value) {
-                co_await store->grading().upsertCriterionGrade(
-                    *commit.criterionId, member, *commit.value, evaluation.id, author);
-            } else if (commit.criterionId) {
-                co_await store->grading().deleteCriterionGrade(*commit.criterionId, member, evaluation.id);
-            } else if (commit.value) {
-                co_await store->grading().upsertGrade(evaluation.id, member, *commit.value, author);
-            } else {
-                co_await store->grading().deleteGrade(evaluation.id, member);
-            }
-        } catch (...) {
-            error = std::current_exception();
-        }
-        if (error) {
-            break;
-        }
-    }
-    if (!alive.ownerAlive() || m_facts.evaluationId() != evaluation.id) {
-        co_return;
-    }
-    if (error) {
-        co_await report(
-            error, commit.value ? QStringLiteral("Note non enregistrée") : QStringLiteral("Note non supprimée"));
-        if (!alive.ownerAlive() || m_facts.evaluationId() != evaluation.id) {
-            co_return;
-        }
-    }
-    const QStringList& targets = commit.targets;
-    co_await reloadGrades(beforeScores, beforeCriteria, QSet<QString>(targets.begin(), targets.end()));
-}
-
-void EvaluationDetailView::showIndividual(const QString& studentId)
-{
-    m_state.individualShown.insert(studentId);
-    refreshGridValues();
-    QTimer::singleShot(0, this, [this, studentId]() {
-        const std::optional<QString> first = m_model->isMulti() && !m_state.criteria.isEmpty()
-            ? std::optional<QString>(m_state.criteria.first().id)
-            : std::nullopt;
-        m_grid->setFocus(Qt::OtherFocusReason);
-        m_grid->editCell(m_model->studentCell(studentId, first));
-    });
-}
-
-void EvaluationDetailView::takeGroupGrade(const QString& studentId, const QString& groupId)
-{
-    const auto evaluation = m_facts.current();
-    if (!evaluation || !m_facts.mayGrade()) {
-        return;
-    }
-    m_state.individualShown.remove(studentId);
-    const auto writes = takeGroupGradeWrites(m_state, m_model->sorted(), evaluation->mode, studentId, groupId);
-    refreshGridValues();
-    runTakeGroupGrade(*evaluation, studentId, writes, SheetWrites::authorId(), m_state.scores, m_state.criterionScores);
-}
-
-QCoro::Task<> EvaluationDetailView::runTakeGroupGrade(Evaluation evaluation,
-    QString studentId,
-    QList<QPair<std::optional<QString>, double>> writes,
-    std::optional<QString> author,
-    QHash<QString, QString> beforeScores,
-    QHash<QString, QHash<QString, QString>> beforeCriteria)
-{
-    const LoadGuard::Ticket alive = LoadGuard::watch(this);
-    SheetTaskCounter::Scope scope(m_tasks);
-    GradesViewModel* store = &m_store;
-    std::exception_ptr error;
-    for (const auto& [field, value] : writes) {
-        try {
-            if (field) {
-                co_await store->grading().upsertCriterionGrade(*field, studentId, value, evaluation.id, author);
-            } else {
-                co_await store->grading().upsertGrade(evaluation.id, studentId, value, author);
-            }
-        } catch (...) {
-            error = std::current_exception();
-        }
-        if (error) {
-            break;
-        }
-    }
-    if (!alive.ownerAlive() || m_facts.evaluationId() != evaluation.id) {
-        co_return;
-    }
-    if (error) {
-        co_await report(error, QStringLiteral("Note non enregistrée"));
-        if (!alive.ownerAlive() || m_facts.evaluationId() != evaluation.id) {
-            co_return;
-        }
-    }
-    co_await reloadGrades(beforeScores, beforeCriteria, { studentId });
 }
 
 // --- grouping mode, names and removal

@@ -20,6 +20,7 @@ class ActiveOptions;
 class CourseAccessStrip;
 class EvaluationCommentsSection;
 class EvaluationGroupsSection;
+class EvaluationScoreEntry;
 class EvaluationSheetHeader;
 class FailureAlert;
 class GradeGridModel;
@@ -95,12 +96,9 @@ private:
     void refreshHeader();
     void refreshFooter();
     void resetGrid();
-    void refreshGridValues();
+    void refreshGridValues() override;
     void makeRowWidgets(int row);
     void onRightsChanged();
-    void onGridCellLeft(const QModelIndex& index);
-    void onGridCellEntered(const QModelIndex& index);
-    void onContextMenu(const QPoint& position);
     QModelIndex nextCell(const QModelIndex& left);
     void startLoad();
 
@@ -108,32 +106,11 @@ private:
     QCoro::Task<> runLoad();
     QCoro::Task<> reloadGrades(QHash<QString, QString> beforeScores,
         QHash<QString, QHash<QString, QString>> beforeCriteria,
-        QSet<QString> excluding);
-    QCoro::Task<> refreshScores(Evaluation evaluation);
+        QSet<QString> excluding) override;
+    QCoro::Task<> refreshScores(Evaluation evaluation) override;
     QCoro::Task<> reloadComments() override;
     QCoro::Task<> reloadGroupMapping() override;
     QCoro::Task<> report(std::exception_ptr error, QString title) override;
-
-    // --- score entry
-    void saveScore(const QString& studentId);
-    void saveCriterionScore(const QString& criterionId, const QString& studentId);
-    void commitGroupField(const QString& key);
-    QCoro::Task<> runSaveScore(QString evaluationId, QString studentId, QString typed, std::optional<QString> author);
-    QCoro::Task<> runSaveCriterion(
-        Evaluation evaluation, QString criterionId, QString studentId, QString typed, std::optional<QString> author);
-    QCoro::Task<> runGroupWrites(Evaluation evaluation,
-        EvaluationSheetRules::GroupCommit commit,
-        std::optional<QString> author,
-        QHash<QString, QString> beforeScores,
-        QHash<QString, QHash<QString, QString>> beforeCriteria);
-    QCoro::Task<> runTakeGroupGrade(Evaluation evaluation,
-        QString studentId,
-        QList<QPair<std::optional<QString>, double>> writes,
-        std::optional<QString> author,
-        QHash<QString, QString> beforeScores,
-        QHash<QString, QHash<QString, QString>> beforeCriteria);
-    void showIndividual(const QString& studentId);
-    void takeGroupGrade(const QString& studentId, const QString& groupId);
 
     // --- grouping mode
     void onGroupsToggled();
@@ -164,4 +141,5 @@ private:
     FailureAlert* m_failure = nullptr;
     EvaluationCommentsSection* m_comments = nullptr;
     EvaluationGroupsSection* m_groups = nullptr;
+    EvaluationScoreEntry* m_scoreEntry = nullptr;
 };

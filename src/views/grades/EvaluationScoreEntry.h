@@ -1,0 +1,81 @@
+#pragma once
+
+#include <optional>
+
+#include <qcoro/qcorotask.h>
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPair>
+#include <QString>
+
+#include "models/grades/Evaluation.h"
+#include "views/grades/EvaluationSheetState.h"
+
+class EvaluationCommentsSection;
+class EvaluationSheetFacts;
+class EvaluationSheetReloads;
+class GradeGridModel;
+class GradeGridView;
+class GradesViewModel;
+class QModelIndex;
+class QPoint;
+class QWidget;
+class SheetTaskCounter;
+
+// The score entry of the evaluation sheet: the typed score, criterion score or group
+// value is saved when its cell is left, a student of a group may be given a grade of
+// their own and take back the group's one (from the row's menu), and entering a
+// student's cell shows their own grade.
+class EvaluationScoreEntry : public QObject
+{
+    Q_OBJECT
+
+public:
+    // The sheet is the parent and the owner of the row's menu.
+    EvaluationScoreEntry(GradesViewModel& store,
+        const EvaluationSheetFacts& facts,
+        EvaluationSheetState& state,
+        GradeGridModel& model,
+        GradeGridView& grid,
+        SheetTaskCounter& tasks,
+        EvaluationSheetReloads& reloads,
+        EvaluationCommentsSection& comments,
+        QWidget& sheet);
+
+    void onCellEntered(const QModelIndex& index);
+    void onCellLeft(const QModelIndex& index);
+    void onContextMenu(const QPoint& position);
+
+private:
+    void saveScore(const QString& studentId);
+    void saveCriterionScore(const QString& criterionId, const QString& studentId);
+    void commitGroupField(const QString& key);
+    QCoro::Task<> runSaveScore(QString evaluationId, QString studentId, QString typed, std::optional<QString> author);
+    QCoro::Task<> runSaveCriterion(
+        Evaluation evaluation, QString criterionId, QString studentId, QString typed, std::optional<QString> author);
+    QCoro::Task<> runGroupWrites(Evaluation evaluation,
+        EvaluationSheetRules::GroupCommit commit,
+        std::optional<QString> author,
+        QHash<QString, QString> beforeScores,
+        QHash<QString, QHash<QString, QString>> beforeCriteria);
+    QCoro::Task<> runTakeGroupGrade(Evaluation evaluation,
+        QString studentId,
+        QList<QPair<std::optional<QString>, double>> writes,
+        std::optional<QString> author,
+        QHash<QString, QString> beforeScores,
+        QHash<QString, QHash<QString, QString>> beforeCriteria);
+    void showIndividual(const QString& studentId);
+    void takeGroupGrade(const QString& studentId, const QString& groupId);
+
+    GradesViewModel& m_store;
+    const EvaluationSheetFacts& m_facts;
+    EvaluationSheetState& m_state;
+    GradeGridModel& m_model;
+    GradeGridView& m_grid;
+    SheetTaskCounter& m_tasks;
+    EvaluationSheetReloads& m_reloads;
+    EvaluationCommentsSection& m_comments;
+    QWidget& m_sheet;
+};
