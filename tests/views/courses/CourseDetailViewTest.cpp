@@ -362,7 +362,7 @@ TEST_F(CourseDetailViewTest, TheCoursesSectionShowsThePageOfOneSelectedCourse)
     const QString a = addCourse(QStringLiteral("Dessin"), QStringLiteral("DES"));
     const QString b = addCourse(QStringLiteral("Gravure"), QStringLiteral("GRA"));
     load();
-    CoursesSection section(*m_vm, *m_schedule);
+    CoursesSection section(*m_vm, *m_schedule, SyncService::shared());
     section.resize(900, 700);
     section.show();
     QWidget holder;
@@ -397,7 +397,7 @@ TEST_F(CourseDetailViewTest, TheSectionsListsFollowTheWindowsSearchText)
     addUnit(QStringLiteral("UE-GRAVURE"));
     load();
 
-    CoursesSection courses(*m_vm, *m_schedule);
+    CoursesSection courses(*m_vm, *m_schedule, SyncService::shared());
     courses.resize(900, 700);
     courses.show();
     auto* ownCourseSearch = courses.findChild<QLineEdit*>(QStringLiteral("courses.list.search"));
