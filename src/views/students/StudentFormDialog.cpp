@@ -21,48 +21,16 @@
 #include "models/students/StudentTexts.h"
 #include "views/students/StudentContactSection.h"
 #include "views/students/StudentExistingBanner.h"
+#include "views/students/StudentFormParts.h"
 #include "views/students/StudentPhoto.h"
 #include "views/style/Colours.h"
 #include "views/widgets/PersonAvatarView.h"
 #include "views/widgets/SegmentedPicker.h"
 #include "views/widgets/TestId.h"
 
+using namespace StudentFormParts;
+
 namespace {
-
-QLabel* plainLabel(const QString& text, QWidget* parent = nullptr)
-{
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
-
-QLineEdit* field(const QString& testId, QWidget* parent = nullptr)
-{
-    auto* edit = new QLineEdit(parent);
-    TestId::set(edit, testId);
-    return edit;
-}
-
-QWidget* captioned(const QString& caption, QWidget* control, QLabel** captionOut = nullptr)
-{
-    auto* box = new QWidget;
-    auto* layout = new QVBoxLayout(box);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(3);
-    QLabel* label = plainLabel(caption);
-    QFont small = label->font();
-    small.setPointSizeF(small.pointSizeF() * 0.85);
-    label->setFont(small);
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, Colours::secondary(pal));
-    label->setPalette(pal);
-    layout->addWidget(label);
-    layout->addWidget(control);
-    if (captionOut) {
-        *captionOut = label;
-    }
-    return box;
-}
 
 QString genderId(const std::optional<Gender>& g)
 {
