@@ -1,4 +1,6 @@
 // Opening the settings window on each pane over the large school, until it is laid out.
+#include <memory>
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -91,10 +93,17 @@ struct Services
     std::unique_ptr<AuthenticationService> auth;
 };
 
+// Made at the first benchmark and destroyed by main while the application still runs:
+// a static destroyed after main would wait for ever on its database queue, and keep
+// its copy of the school in the temporary folder.
+std::unique_ptr<Services> runServices;
+
 Services& services()
 {
-    static Services s;
-    return s;
+    if (!runServices) {
+        runServices = std::make_unique<Services>();
+    }
+    return *runServices;
 }
 
 void BM_OpenSettingsOnPane(benchmark::State& state)
@@ -129,5 +138,6 @@ int main(int argc, char** argv)
     }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    runServices.reset();
     return 0;
 }

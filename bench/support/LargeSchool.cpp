@@ -185,7 +185,22 @@ QString emptyFile()
 
 QString largeFile(const Size& size)
 {
-    const QString path = cacheFolder() + QStringLiteral("/large-school.db");
+    // One cached file per size: the default school keeps its plain name.
+    const Size standard;
+    const bool isStandard = size.years == standard.years && size.students == standard.students
+        && size.courses == standard.courses && size.evaluationsPerCourse == standard.evaluationsPerCourse
+        && size.gradesPerEvaluation == standard.gradesPerEvaluation
+        && size.sessionsPerCourse == standard.sessionsPerCourse && size.recordsPerSession == standard.recordsPerSession;
+    const QString name = isStandard ? QStringLiteral("large-school")
+                                    : QStringLiteral("large-school-%1y-%2s-%3c-%4e-%5g-%6n-%7r")
+                                          .arg(size.years)
+                                          .arg(size.students)
+                                          .arg(size.courses)
+                                          .arg(size.evaluationsPerCourse)
+                                          .arg(size.gradesPerEvaluation)
+                                          .arg(size.sessionsPerCourse)
+                                          .arg(size.recordsPerSession);
+    const QString path = cacheFolder() + QLatin1Char('/') + name + QStringLiteral(".db");
     if (!QFile::exists(path)) {
         const QString partial = path + QStringLiteral(".partial");
         QFile::remove(partial);
