@@ -34,29 +34,16 @@ GradeCommentBubble::Inputs bubbleInputs(
 
 } // namespace
 
-EvaluationCommentsSection::EvaluationCommentsSection(GradesViewModel& store,
-    const EvaluationSheetFacts& facts,
-    EvaluationSheetState& state,
-    GradeGridModel& model,
-    GradeGridView& grid,
-    SheetTaskCounter& tasks,
-    EvaluationSheetReloads& reloads,
-    QObject* parent)
+EvaluationCommentsSection::EvaluationCommentsSection(const EvaluationSheetParts& parts, QObject* parent)
     : QObject(parent)
-    , m_store(store)
-    , m_facts(facts)
-    , m_state(state)
-    , m_model(model)
-    , m_grid(grid)
-    , m_tasks(tasks)
-    , m_reloads(reloads)
+    , m_parts(parts)
 {
 }
 
 GradeCommentBubble* EvaluationCommentsSection::makeStudentBubble(const QString& studentId)
 {
     auto* bubble = new GradeCommentBubble({}, [this, studentId](QString text, bool isPrivate) {
-        return saveGradeComment(m_facts.evaluationId(), studentId, std::move(text), isPrivate);
+        return saveGradeComment(m_parts.facts.evaluationId(), studentId, std::move(text), isPrivate);
     });
     connect(bubble, &GradeCommentBubble::ended, this, [this, studentId]() {
         if (m_personalEditRequest == studentId) {
@@ -66,9 +53,9 @@ GradeCommentBubble* EvaluationCommentsSection::makeStudentBubble(const QString& 
     });
     connect(bubble, &GradeCommentBubble::editingChanged, this, [this, studentId](bool editing) {
         if (editing) {
-            m_state.commentEditingIds.insert(studentId);
+            m_parts.state.commentEditingIds.insert(studentId);
         } else {
-            m_state.commentEditingIds.remove(studentId);
+            m_parts.state.commentEditingIds.remove(studentId);
         }
         refreshBubbles();
     });
@@ -84,9 +71,9 @@ GradeCommentBubble* EvaluationCommentsSection::makeGroupBubble(const QString& gr
     });
     connect(bubble, &GradeCommentBubble::editingChanged, this, [this, groupId](bool editing) {
         if (editing) {
-            m_state.commentEditingIds.insert(groupId);
+            m_parts.state.commentEditingIds.insert(groupId);
         } else {
-            m_state.commentEditingIds.remove(groupId);
+            m_parts.state.commentEditingIds.remove(groupId);
         }
     });
     fillGroupBubble(bubble, groupId);
@@ -97,9 +84,9 @@ GradeCommentBubble* EvaluationCommentsSection::makeGroupBubble(const QString& gr
 void EvaluationCommentsSection::fillStudentBubble(GradeCommentBubble* bubble, const QString& studentId)
 {
     GradeCommentBubble::Inputs inputs
-        = bubbleInputs(QStringLiteral("grades.eval.comment"), studentId, m_state.gradeComments);
-    inputs.isEditable = m_facts.mayGrade();
-    if (!m_state.savedGradeIds.contains(studentId) && !m_state.commentEditingIds.contains(studentId)) {
+        = bubbleInputs(QStringLiteral("grades.eval.comment"), studentId, m_parts.state.gradeComments);
+    inputs.isEditable = m_parts.facts.mayGrade();
+    if (!m_parts.state.savedGradeIds.contains(studentId) && !m_parts.state.commentEditingIds.contains(studentId)) {
         inputs.blockedReason = kBlocked;
     }
     inputs.rowHovered = m_hoveredRowId == studentId;
@@ -110,8 +97,8 @@ void EvaluationCommentsSection::fillStudentBubble(GradeCommentBubble* bubble, co
 void EvaluationCommentsSection::fillGroupBubble(GradeCommentBubble* bubble, const QString& groupId)
 {
     GradeCommentBubble::Inputs inputs
-        = bubbleInputs(QStringLiteral("grades.eval.group-comment"), groupId, m_state.groupComments);
-    inputs.isEditable = m_facts.mayEditGroups();
+        = bubbleInputs(QStringLiteral("grades.eval.group-comment"), groupId, m_parts.state.groupComments);
+    inputs.isEditable = m_parts.facts.mayEditGroups();
     inputs.rowHovered = m_hoveredGroupId == groupId;
     bubble->setInputs(inputs);
 }
@@ -141,12 +128,12 @@ void EvaluationCommentsSection::onHoveredRowChanged(int row)
     if (row < 0) {
         m_hoveredRowId.reset();
         m_hoveredGroupId.reset();
-    } else if (m_model.rowKind(row) == RowKind::GroupHeader) {
+    } else if (m_parts.model.rowKind(row) == RowKind::GroupHeader) {
         m_hoveredRowId.reset();
-        m_hoveredGroupId = m_model.rowId(row);
+        m_hoveredGroupId = m_parts.model.rowId(row);
     } else {
-        m_hoveredRowId = m_model.rowId(row);
-        const QString group = m_state.studentGroupId.value(*m_hoveredRowId);
+        m_hoveredRowId = m_parts.model.rowId(row);
+        const QString group = m_parts.state.studentGroupId.value(*m_hoveredRowId);
         m_hoveredGroupId = group.isEmpty() ? std::nullopt : std::optional<QString>(group);
     }
     for (auto it = m_studentBubbles.constBegin(); it != m_studentBubbles.constEnd(); ++it) {
@@ -173,10 +160,10 @@ void EvaluationCommentsSection::setGroupHovered(const QString& groupId, bool hov
 void EvaluationCommentsSection::requestPersonalComment(const QString& studentId)
 {
     m_personalEditRequest = studentId;
-    const int row = m_model.rowOfStudent(studentId);
+    const int row = m_parts.model.rowOfStudent(studentId);
     if (row >= 0) {
-        m_grid.scrollTo(m_model.index(row, 0), QAbstractItemView::PositionAtCenter);
-        m_grid.ensureRowWidgets();
+        m_parts.grid.scrollTo(m_parts.model.index(row, 0), QAbstractItemView::PositionAtCenter);
+        m_parts.grid.ensureRowWidgets();
     }
     refreshBubbles();
 }
@@ -185,38 +172,38 @@ QCoro::Task<> EvaluationCommentsSection::saveGradeComment(
     QString evaluationId, QString studentId, QString text, bool isPrivate)
 {
     const LoadGuard::Ticket alive = LoadGuard::watch(this);
-    SheetTaskCounter::Scope scope(&m_tasks);
+    SheetTaskCounter::Scope scope(&m_parts.tasks);
     std::optional<QString> editedShared;
     bool openedOnPrivate = false;
-    const auto it = m_state.gradeComments.constFind(studentId);
-    if (it != m_state.gradeComments.constEnd()) {
+    const auto it = m_parts.state.gradeComments.constFind(studentId);
+    if (it != m_parts.state.gradeComments.constEnd()) {
         openedOnPrivate = it->privateText.has_value();
         editedShared = openedOnPrivate ? std::nullopt : it->shared;
     }
-    GradesViewModel* store = &m_store;
+    GradesViewModel* store = &m_parts.store;
     // A failure goes back to the editor, which shows it and keeps the draft.
     co_await store->comments().setGradeComment(evaluationId, studentId, text, isPrivate, editedShared, openedOnPrivate);
-    if (!alive.ownerAlive() || m_facts.evaluationId() != evaluationId) {
+    if (!alive.ownerAlive() || m_parts.facts.evaluationId() != evaluationId) {
         co_return;
     }
-    co_await m_reloads.reloadComments();
+    co_await m_parts.reloads.reloadComments();
 }
 
 QCoro::Task<> EvaluationCommentsSection::saveGroupComment(QString groupId, QString text, bool isPrivate)
 {
     const LoadGuard::Ticket alive = LoadGuard::watch(this);
-    SheetTaskCounter::Scope scope(&m_tasks);
+    SheetTaskCounter::Scope scope(&m_parts.tasks);
     std::optional<QString> editedShared;
     bool openedOnPrivate = false;
-    const auto it = m_state.groupComments.constFind(groupId);
-    if (it != m_state.groupComments.constEnd()) {
+    const auto it = m_parts.state.groupComments.constFind(groupId);
+    if (it != m_parts.state.groupComments.constEnd()) {
         openedOnPrivate = it->privateText.has_value();
         editedShared = openedOnPrivate ? std::nullopt : it->shared;
     }
-    GradesViewModel* store = &m_store;
+    GradesViewModel* store = &m_parts.store;
     co_await store->comments().setGroupComment(groupId, text, isPrivate, editedShared, openedOnPrivate);
     if (!alive.ownerAlive()) {
         co_return;
     }
-    co_await m_reloads.reloadComments();
+    co_await m_parts.reloads.reloadComments();
 }

@@ -9,6 +9,8 @@
 #include <QPointer>
 #include <QString>
 
+#include "views/grades/EvaluationSheetParts.h"
+
 class EvaluationSheetFacts;
 class EvaluationSheetReloads;
 class GradeCommentBubble;
@@ -27,14 +29,7 @@ class EvaluationCommentsSection : public QObject
     Q_OBJECT
 
 public:
-    EvaluationCommentsSection(GradesViewModel& store,
-        const EvaluationSheetFacts& facts,
-        EvaluationSheetState& state,
-        GradeGridModel& model,
-        GradeGridView& grid,
-        SheetTaskCounter& tasks,
-        EvaluationSheetReloads& reloads,
-        QObject* parent = nullptr);
+    EvaluationCommentsSection(const EvaluationSheetParts& parts, QObject* parent = nullptr);
 
     // A student's bubble, kept to be refreshed until the grid is made again.
     GradeCommentBubble* makeStudentBubble(const QString& studentId);
@@ -56,13 +51,7 @@ private:
     QCoro::Task<> saveGradeComment(QString evaluationId, QString studentId, QString text, bool isPrivate);
     QCoro::Task<> saveGroupComment(QString groupId, QString text, bool isPrivate);
 
-    GradesViewModel& m_store;
-    const EvaluationSheetFacts& m_facts;
-    EvaluationSheetState& m_state;
-    GradeGridModel& m_model;
-    GradeGridView& m_grid;
-    SheetTaskCounter& m_tasks;
-    EvaluationSheetReloads& m_reloads;
+    EvaluationSheetParts m_parts;
 
     std::optional<QString> m_hoveredRowId;
     std::optional<QString> m_hoveredGroupId;

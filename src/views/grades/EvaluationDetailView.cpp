@@ -113,9 +113,8 @@ void EvaluationDetailView::build()
     m_model = new GradeGridModel(m_state, this);
     m_grid = new GradeGridView(*m_model, m_gridPage);
     TestId::set(m_grid, QStringLiteral("grades.eval.grid"));
-    m_comments = new EvaluationCommentsSection(m_store, m_facts, m_state, *m_model, *m_grid, *m_tasks, *this, this);
-    m_scoreEntry
-        = new EvaluationScoreEntry(m_store, m_facts, m_state, *m_model, *m_grid, *m_tasks, *this, *m_comments, *this);
+    m_comments = new EvaluationCommentsSection(sheetParts(), this);
+    m_scoreEntry = new EvaluationScoreEntry(sheetParts(), *m_comments, *this);
     m_grid->setNextCell([this](const QModelIndex& left) { return nextCell(left); });
     m_grid->setRowWidgets([this](int row) { makeRowWidgets(row); });
     m_grid->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -159,18 +158,8 @@ void EvaluationDetailView::build()
 
     setFocusPolicy(Qt::ClickFocus); // Return past the last cell leaves the focus here
     m_failure = new FailureAlert(this);
-    m_groups = new EvaluationGroupsSection(m_store,
-        m_facts,
-        m_state,
-        *m_model,
-        *m_grid,
-        *m_tasks,
-        *this,
-        *m_comments,
-        *m_failure,
-        m_hooks.groupBoard,
-        *m_boardPage,
-        *this);
+    m_groups
+        = new EvaluationGroupsSection(sheetParts(), *m_comments, *m_failure, m_hooks.groupBoard, *m_boardPage, *this);
     connect(m_groups, &EvaluationGroupsSection::groupingModeChanged, this, &EvaluationDetailView::refreshHeader);
 }
 
@@ -601,4 +590,9 @@ QCoro::Task<> EvaluationDetailView::deleteEvaluation(Evaluation evaluation)
     if (m_hooks.onDeleted) {
         m_hooks.onDeleted();
     }
+}
+
+EvaluationSheetParts EvaluationDetailView::sheetParts()
+{
+    return { m_store, m_facts, m_state, *m_model, *m_grid, *m_tasks, *this };
 }

@@ -13,6 +13,7 @@
 
 #include "services/core/LoadGuard.h"
 #include "views/grades/EvaluationSheetFacts.h"
+#include "views/grades/EvaluationSheetParts.h"
 #include "views/grades/EvaluationSheetReloads.h"
 #include "views/grades/EvaluationSheetState.h"
 
@@ -92,6 +93,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // What the sheet's parts work on.
+    EvaluationSheetParts sheetParts();
     void build();
     void refreshHeader();
     void refreshFooter();

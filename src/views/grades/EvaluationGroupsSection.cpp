@@ -33,26 +33,14 @@ QCoro::Task<> nothingToDo()
 
 } // namespace
 
-EvaluationGroupsSection::EvaluationGroupsSection(GradesViewModel& store,
-    const EvaluationSheetFacts& facts,
-    EvaluationSheetState& state,
-    GradeGridModel& model,
-    GradeGridView& grid,
-    SheetTaskCounter& tasks,
-    EvaluationSheetReloads& reloads,
+EvaluationGroupsSection::EvaluationGroupsSection(const EvaluationSheetParts& parts,
     EvaluationCommentsSection& comments,
     FailureAlert& failure,
     BoardMaker boardMaker,
     QWidget& boardPage,
     QWidget& sheet)
     : QObject(&sheet)
-    , m_store(store)
-    , m_facts(facts)
-    , m_state(state)
-    , m_model(model)
-    , m_grid(grid)
-    , m_tasks(tasks)
-    , m_reloads(reloads)
+    , m_parts(parts)
     , m_comments(comments)
     , m_failure(failure)
     , m_boardMaker(std::move(boardMaker))
@@ -65,7 +53,7 @@ void EvaluationGroupsSection::makeHeader(int row, const QString& id)
 {
     auto* header = new GroupGradingHeader({ id }, m_comments.makeGroupBubble(id));
     connect(header, &GroupGradingHeader::renameRequested, this, [this, id]() {
-        m_renameText = m_state.groupNames.value(id);
+        m_renameText = m_parts.state.groupNames.value(id);
         m_renamingGroupId = id;
         refreshHeaders();
     });
@@ -82,7 +70,7 @@ void EvaluationGroupsSection::makeHeader(int row, const QString& id)
         refreshHeaders();
     });
     m_groupHeaders.insert(id, header);
-    m_grid.setIndexWidget(m_model.index(row, 0), header);
+    m_parts.grid.setIndexWidget(m_parts.model.index(row, 0), header);
     refreshHeaders();
 }
 
@@ -111,9 +99,9 @@ void EvaluationGroupsSection::commitPendingRename()
 
 void EvaluationGroupsSection::refreshHeaders()
 {
-    const QHash<QString, int> numbers = groupDisplayNumbers(m_state);
-    const bool remove = m_facts.current().has_value() && m_facts.mayGrade();
-    const bool rename = m_facts.current().has_value() && m_facts.mayEditGroups();
+    const QHash<QString, int> numbers = groupDisplayNumbers(m_parts.state);
+    const bool remove = m_parts.facts.current().has_value() && m_parts.facts.mayGrade();
+    const bool rename = m_parts.facts.current().has_value() && m_parts.facts.mayEditGroups();
     for (auto it = m_groupHeaders.constBegin(); it != m_groupHeaders.constEnd(); ++it) {
         if (!*it) {
             continue;
@@ -121,9 +109,9 @@ void EvaluationGroupsSection::refreshHeaders()
         GroupGradingHeader::Inputs inputs;
         inputs.groupId = it.key();
         inputs.number = numbers.value(it.key(), 1);
-        const auto name = m_state.groupNames.constFind(it.key());
+        const auto name = m_parts.state.groupNames.constFind(it.key());
         inputs.label = GradeComment::groupLabel(
-            name == m_state.groupNames.constEnd() ? std::nullopt : std::optional<QString>(*name), inputs.number);
+            name == m_parts.state.groupNames.constEnd() ? std::nullopt : std::optional<QString>(*name), inputs.number);
         inputs.colour = GradeGridDelegate::groupColour(inputs.number, m_sheet.palette());
         inputs.mayRemove = remove;
         inputs.mayRename = rename;
@@ -142,10 +130,10 @@ void EvaluationGroupsSection::setGroupingMode(bool on)
     if (m_board) {
         delete m_board;
     }
-    if (on && m_facts.mayGrade() && m_boardMaker) {
+    if (on && m_parts.facts.mayGrade() && m_boardMaker) {
         QPointer<EvaluationGroupsSection> self(this);
-        m_board = m_boardMaker(m_facts.evaluationId(), m_state.students, [self]() -> QCoro::Task<> {
-            return self ? self->m_reloads.reloadGroupMapping() : nothingToDo();
+        m_board = m_boardMaker(m_parts.facts.evaluationId(), m_parts.state.students, [self]() -> QCoro::Task<> {
+            return self ? self->m_parts.reloads.reloadGroupMapping() : nothingToDo();
         });
         if (m_board) {
             m_board->setParent(&m_boardPage);
@@ -159,15 +147,15 @@ void EvaluationGroupsSection::setGroupingMode(bool on)
 QCoro::Task<> EvaluationGroupsSection::finishGrouping()
 {
     const LoadGuard::Ticket alive = LoadGuard::watch(this);
-    SheetTaskCounter::Scope scope(&m_tasks);
-    const QString evaluationId = m_facts.evaluationId();
-    GradesViewModel* store = &m_store;
+    SheetTaskCounter::Scope scope(&m_parts.tasks);
+    const QString evaluationId = m_parts.facts.evaluationId();
+    GradesViewModel* store = &m_parts.store;
     const QStringList ids = co_await store->groups().groupIds(evaluationId);
-    if (!alive.ownerAlive() || m_facts.evaluationId() != evaluationId) {
+    if (!alive.ownerAlive() || m_parts.facts.evaluationId() != evaluationId) {
         co_return;
     }
     QSet<QString> used;
-    for (const QString& group : m_state.studentGroupId) {
+    for (const QString& group : m_parts.state.studentGroupId) {
         used.insert(group);
     }
     QStringList toConfirm;
@@ -176,16 +164,17 @@ QCoro::Task<> EvaluationGroupsSection::finishGrouping()
         if (used.contains(id)) {
             continue;
         }
-        const auto comment = m_state.groupComments.constFind(id);
-        const bool commented = comment != m_state.groupComments.constEnd() && (comment->shared || comment->privateText);
-        if (m_state.groupNames.contains(id) || commented) {
+        const auto comment = m_parts.state.groupComments.constFind(id);
+        const bool commented
+            = comment != m_parts.state.groupComments.constEnd() && (comment->shared || comment->privateText);
+        if (m_parts.state.groupNames.contains(id) || commented) {
             toConfirm.append(id);
         } else {
             toDelete.append(id);
         }
     }
     co_await deleteGroups(toDelete, false);
-    if (!alive.ownerAlive() || m_facts.evaluationId() != evaluationId) {
+    if (!alive.ownerAlive() || m_parts.facts.evaluationId() != evaluationId) {
         co_return;
     }
     if (!toConfirm.isEmpty()) {
@@ -193,21 +182,21 @@ QCoro::Task<> EvaluationGroupsSection::finishGrouping()
         co_return;
     }
     setGroupingMode(false);
-    co_await m_reloads.reloadGroupMapping();
+    co_await m_parts.reloads.reloadGroupMapping();
 }
 
 QCoro::Task<> EvaluationGroupsSection::deleteGroups(QStringList groupIds, bool endGrouping)
 {
     const LoadGuard::Ticket alive = LoadGuard::watch(this);
-    SheetTaskCounter::Scope scope(&m_tasks);
-    GradesViewModel* store = &m_store;
+    SheetTaskCounter::Scope scope(&m_parts.tasks);
+    GradesViewModel* store = &m_parts.store;
     for (const QString& id : groupIds) {
         const std::exception_ptr error = (co_await SheetWrites::failureOf(store->groups().deleteGroup(id))).error;
         if (!alive.ownerAlive()) {
             co_return;
         }
         if (error) {
-            co_await m_reloads.report(error, QStringLiteral("Groupe non supprimé"));
+            co_await m_parts.reloads.report(error, QStringLiteral("Groupe non supprimé"));
             if (!alive.ownerAlive()) {
                 co_return;
             }
@@ -215,7 +204,7 @@ QCoro::Task<> EvaluationGroupsSection::deleteGroups(QStringList groupIds, bool e
     }
     if (endGrouping) {
         setGroupingMode(false);
-        co_await m_reloads.reloadGroupMapping();
+        co_await m_parts.reloads.reloadGroupMapping();
     }
 }
 
@@ -243,7 +232,7 @@ void EvaluationGroupsSection::askToDeleteEmptyGroups(const QStringList& groupIds
 
 void EvaluationGroupsSection::onRemoveGroupRequested(const QString& groupId)
 {
-    if (!m_state.groupComments.contains(groupId)) {
+    if (!m_parts.state.groupComments.contains(groupId)) {
         removeGroup(groupId);
         return;
     }
@@ -265,23 +254,23 @@ void EvaluationGroupsSection::onRemoveGroupRequested(const QString& groupId)
 
 QCoro::Task<> EvaluationGroupsSection::removeGroup(QString groupId)
 {
-    if (!m_facts.current() || !m_facts.mayGrade()) {
+    if (!m_parts.facts.current() || !m_parts.facts.mayGrade()) {
         co_return;
     }
     const LoadGuard::Ticket alive = LoadGuard::watch(this);
-    SheetTaskCounter::Scope scope(&m_tasks);
-    GradesViewModel* store = &m_store;
+    SheetTaskCounter::Scope scope(&m_parts.tasks);
+    GradesViewModel* store = &m_parts.store;
     const std::exception_ptr error = (co_await SheetWrites::failureOf(store->groups().deleteGroup(groupId))).error;
     if (!alive.ownerAlive()) {
         co_return;
     }
     if (error) {
-        co_await m_reloads.report(error, QStringLiteral("Groupe non supprimé"));
+        co_await m_parts.reloads.report(error, QStringLiteral("Groupe non supprimé"));
         if (!alive.ownerAlive()) {
             co_return;
         }
     }
-    co_await m_reloads.reloadGroupMapping();
+    co_await m_parts.reloads.reloadGroupMapping();
 }
 
 void EvaluationGroupsSection::commitRename(const QString& groupId, const QString& text)
@@ -291,9 +280,9 @@ void EvaluationGroupsSection::commitRename(const QString& groupId, const QString
     }
     m_renamingGroupId.reset();
     const std::optional<QString> name = GradeComment::normalizedName(text);
-    const auto stored = m_state.groupNames.constFind(groupId);
+    const auto stored = m_parts.state.groupNames.constFind(groupId);
     const std::optional<QString> old = GradeComment::normalizedName(
-        stored == m_state.groupNames.constEnd() ? std::nullopt : std::optional<QString>(*stored));
+        stored == m_parts.state.groupNames.constEnd() ? std::nullopt : std::optional<QString>(*stored));
     refreshHeaders();
     if (name == old) {
         return;
@@ -304,8 +293,8 @@ void EvaluationGroupsSection::commitRename(const QString& groupId, const QString
 QCoro::Task<> EvaluationGroupsSection::runRename(QString groupId, std::optional<QString> name)
 {
     const LoadGuard::Ticket alive = LoadGuard::watch(this);
-    SheetTaskCounter::Scope scope(&m_tasks);
-    GradesViewModel* store = &m_store;
+    SheetTaskCounter::Scope scope(&m_parts.tasks);
+    GradesViewModel* store = &m_parts.store;
     const std::exception_ptr error
         = (co_await SheetWrites::failureOf(store->groups().setGroupName(groupId, name))).error;
     if (!alive.ownerAlive()) {
@@ -316,10 +305,10 @@ QCoro::Task<> EvaluationGroupsSection::runRename(QString groupId, std::optional<
         m_renameText = name.value_or(QString());
         m_renamingGroupId = groupId;
     } else if (name) {
-        m_state.groupNames.insert(groupId, *name);
+        m_parts.state.groupNames.insert(groupId, *name);
     } else {
-        m_state.groupNames.remove(groupId);
+        m_parts.state.groupNames.remove(groupId);
     }
     refreshHeaders();
-    co_await m_reloads.reloadComments();
+    co_await m_parts.reloads.reloadComments();
 }

@@ -13,6 +13,7 @@
 #include <QStringList>
 
 #include "models/students/Student.h"
+#include "views/grades/EvaluationSheetParts.h"
 
 class EvaluationCommentsSection;
 class EvaluationSheetFacts;
@@ -40,13 +41,7 @@ public:
         const QString& evaluationId, const QList<Student>& students, std::function<QCoro::Task<>()> onChanged)>;
 
     // The sheet is the parent, the owner of the questions asked and the palette of the headers.
-    EvaluationGroupsSection(GradesViewModel& store,
-        const EvaluationSheetFacts& facts,
-        EvaluationSheetState& state,
-        GradeGridModel& model,
-        GradeGridView& grid,
-        SheetTaskCounter& tasks,
-        EvaluationSheetReloads& reloads,
+    EvaluationGroupsSection(const EvaluationSheetParts& parts,
         EvaluationCommentsSection& comments,
         FailureAlert& failure,
         BoardMaker boardMaker,
@@ -78,13 +73,7 @@ private:
     void commitRename(const QString& groupId, const QString& text);
     QCoro::Task<> runRename(QString groupId, std::optional<QString> name);
 
-    GradesViewModel& m_store;
-    const EvaluationSheetFacts& m_facts;
-    EvaluationSheetState& m_state;
-    GradeGridModel& m_model;
-    GradeGridView& m_grid;
-    SheetTaskCounter& m_tasks;
-    EvaluationSheetReloads& m_reloads;
+    EvaluationSheetParts m_parts;
     EvaluationCommentsSection& m_comments;
     FailureAlert& m_failure;
     BoardMaker m_boardMaker;

@@ -19,23 +19,10 @@ using namespace EvaluationSheetRules;
 using ColumnKind = GradeGridModel::ColumnKind;
 using RowKind = GradeGridModel::RowKind;
 
-EvaluationScoreEntry::EvaluationScoreEntry(GradesViewModel& store,
-    const EvaluationSheetFacts& facts,
-    EvaluationSheetState& state,
-    GradeGridModel& model,
-    GradeGridView& grid,
-    SheetTaskCounter& tasks,
-    EvaluationSheetReloads& reloads,
-    EvaluationCommentsSection& comments,
-    QWidget& sheet)
+EvaluationScoreEntry::EvaluationScoreEntry(
+    const EvaluationSheetParts& parts, EvaluationCommentsSection& comments, QWidget& sheet)
     : QObject(&sheet)
-    , m_store(store)
-    , m_facts(facts)
-    , m_state(state)
-    , m_model(model)
-    , m_grid(grid)
-    , m_tasks(tasks)
-    , m_reloads(reloads)
+    , m_parts(parts)
     , m_comments(comments)
     , m_sheet(sheet)
 {
@@ -43,13 +30,13 @@ EvaluationScoreEntry::EvaluationScoreEntry(GradesViewModel& store,
 
 void EvaluationScoreEntry::onCellEntered(const QModelIndex& index)
 {
-    if (m_model.rowKind(index.row()) != RowKind::Student) {
+    if (m_parts.model.rowKind(index.row()) != RowKind::Student) {
         return;
     }
-    const QString student = m_model.rowId(index.row());
-    if (m_state.studentGroupId.contains(student) && !m_state.individualShown.contains(student)) {
-        m_state.individualShown.insert(student);
-        m_model.refreshValues();
+    const QString student = m_parts.model.rowId(index.row());
+    if (m_parts.state.studentGroupId.contains(student) && !m_parts.state.individualShown.contains(student)) {
+        m_parts.state.individualShown.insert(student);
+        m_parts.model.refreshValues();
     }
 }
 
@@ -58,34 +45,34 @@ void EvaluationScoreEntry::onCellLeft(const QModelIndex& index)
     if (!index.isValid()) {
         return;
     }
-    const QString id = m_model.rowId(index.row());
-    const std::optional<QString> criterion = m_model.criterionAt(index.column());
-    if (m_model.rowKind(index.row()) == RowKind::GroupHeader) {
+    const QString id = m_parts.model.rowId(index.row());
+    const std::optional<QString> criterion = m_parts.model.criterionAt(index.column());
+    if (m_parts.model.rowKind(index.row()) == RowKind::GroupHeader) {
         commitGroupField(groupFieldKey(id, criterion));
     } else if (criterion) {
         saveCriterionScore(*criterion, id);
-    } else if (m_model.columnKind(index.column()) == ColumnKind::Score && !m_model.isMulti()) {
+    } else if (m_parts.model.columnKind(index.column()) == ColumnKind::Score && !m_parts.model.isMulti()) {
         saveScore(id);
     }
 }
 
 void EvaluationScoreEntry::onContextMenu(const QPoint& position)
 {
-    const QModelIndex index = m_grid.indexAt(position);
-    if (!index.isValid() || m_model.rowKind(index.row()) != RowKind::Student || !m_facts.current()
-        || !m_facts.mayGrade()) {
+    const QModelIndex index = m_parts.grid.indexAt(position);
+    if (!index.isValid() || m_parts.model.rowKind(index.row()) != RowKind::Student || !m_parts.facts.current()
+        || !m_parts.facts.mayGrade()) {
         return;
     }
-    const QString student = m_model.rowId(index.row());
-    const QString group = m_state.studentGroupId.value(student);
+    const QString student = m_parts.model.rowId(index.row());
+    const QString group = m_parts.state.studentGroupId.value(student);
     if (group.isEmpty()) {
         return;
     }
     auto* menu = new QMenu(&m_sheet);
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    const auto evaluation = m_facts.current();
-    if (isIndividual(m_state, m_model.sorted(), evaluation->mode, student)
-        || m_state.individualShown.contains(student)) {
+    const auto evaluation = m_parts.facts.current();
+    if (isIndividual(m_parts.state, m_parts.model.sorted(), evaluation->mode, student)
+        || m_parts.state.individualShown.contains(student)) {
         QAction* take = menu->addAction(QStringLiteral("Reprendre la note du groupe"));
         take->setObjectName(TestId::id({ QStringLiteral("grades.eval.take-group-grade"), student }));
         connect(take, &QAction::triggered, this, [this, student, group]() { takeGroupGrade(student, group); });
@@ -94,21 +81,24 @@ void EvaluationScoreEntry::onContextMenu(const QPoint& position)
         own->setObjectName(TestId::id({ QStringLiteral("grades.eval.individual-grade"), student }));
         connect(own, &QAction::triggered, this, [this, student]() { showIndividual(student); });
     }
-    if (m_state.savedGradeIds.contains(student)) {
+    if (m_parts.state.savedGradeIds.contains(student)) {
         QAction* comment = menu->addAction(QStringLiteral("Commentaire personnel…"));
         comment->setObjectName(TestId::id({ QStringLiteral("grades.eval.personal-comment"), student }));
         connect(comment, &QAction::triggered, this, [this, student]() { m_comments.requestPersonalComment(student); });
     }
-    menu->popup(m_grid.viewport()->mapToGlobal(position));
+    menu->popup(m_parts.grid.viewport()->mapToGlobal(position));
 }
 
 void EvaluationScoreEntry::saveScore(const QString& studentId)
 {
-    const auto evaluation = m_facts.current();
-    if (!evaluation || !m_facts.mayGrade()) {
+    const auto evaluation = m_parts.facts.current();
+    if (!evaluation || !m_parts.facts.mayGrade()) {
         return; // the typed text stays in the cell
     }
-    runSaveScore(m_model.context().evaluation.id, studentId, m_state.scores.value(studentId), SheetWrites::authorId());
+    runSaveScore(m_parts.model.context().evaluation.id,
+        studentId,
+        m_parts.state.scores.value(studentId),
+        SheetWrites::authorId());
 }
 
 QCoro::Task<> EvaluationScoreEntry::runSaveScore(
@@ -116,11 +106,11 @@ QCoro::Task<> EvaluationScoreEntry::runSaveScore(
 {
     using Outcome = GradingStore::TypedScoreResult::Outcome;
     const LoadGuard::Ticket alive = LoadGuard::watch(this);
-    SheetTaskCounter::Scope scope(&m_tasks);
-    GradesViewModel* store = &m_store;
+    SheetTaskCounter::Scope scope(&m_parts.tasks);
+    GradesViewModel* store = &m_parts.store;
     const GradingStore::TypedScoreResult result
         = co_await store->grading().saveTypedScore(evaluationId, std::nullopt, studentId, typed, author);
-    if (!alive.ownerAlive() || m_facts.evaluationId() != evaluationId) {
+    if (!alive.ownerAlive() || m_parts.facts.evaluationId() != evaluationId) {
         co_return;
     }
     switch (result.outcome) {
@@ -128,38 +118,38 @@ QCoro::Task<> EvaluationScoreEntry::runSaveScore(
     case Outcome::RefusedAboveMaximum:
         co_return; // not a number: nothing is written, nothing is said
     case Outcome::Saved:
-        m_state.gradeAuthors.remove(studentId);
-        m_model.refreshValues();
+        m_parts.state.gradeAuthors.remove(studentId);
+        m_parts.model.refreshValues();
         if (result.failure) {
-            co_await m_reloads.report(result.failure, QStringLiteral("Note non enregistrée"));
+            co_await m_parts.reloads.report(result.failure, QStringLiteral("Note non enregistrée"));
             co_return;
         }
-        m_state.savedGradeIds.insert(studentId);
+        m_parts.state.savedGradeIds.insert(studentId);
         m_comments.refreshBubbles();
         break;
     case Outcome::Deleted:
         if (result.failure) {
-            co_await m_reloads.report(result.failure, QStringLiteral("Note non supprimée"));
+            co_await m_parts.reloads.report(result.failure, QStringLiteral("Note non supprimée"));
             co_return;
         }
-        m_state.savedGradeIds.remove(studentId);
-        m_state.gradeAuthors.remove(studentId);
-        m_reloads.refreshGridValues();
+        m_parts.state.savedGradeIds.remove(studentId);
+        m_parts.state.gradeAuthors.remove(studentId);
+        m_parts.reloads.refreshGridValues();
         break;
     }
-    co_await m_reloads.reloadComments();
+    co_await m_parts.reloads.reloadComments();
 }
 
 void EvaluationScoreEntry::saveCriterionScore(const QString& criterionId, const QString& studentId)
 {
-    const auto evaluation = m_facts.current();
-    if (!evaluation || !m_facts.mayGrade()) {
+    const auto evaluation = m_parts.facts.current();
+    if (!evaluation || !m_parts.facts.mayGrade()) {
         return;
     }
     runSaveCriterion(*evaluation,
         criterionId,
         studentId,
-        m_state.criterionScores.value(criterionId).value(studentId),
+        m_parts.state.criterionScores.value(criterionId).value(studentId),
         SheetWrites::authorId());
 }
 
@@ -168,44 +158,44 @@ QCoro::Task<> EvaluationScoreEntry::runSaveCriterion(
 {
     using Outcome = GradingStore::TypedScoreResult::Outcome;
     const LoadGuard::Ticket alive = LoadGuard::watch(this);
-    SheetTaskCounter::Scope scope(&m_tasks);
-    GradesViewModel* store = &m_store;
+    SheetTaskCounter::Scope scope(&m_parts.tasks);
+    GradesViewModel* store = &m_parts.store;
     const GradingStore::TypedScoreResult result
         = co_await store->grading().saveTypedScore(evaluation.id, criterionId, studentId, typed, author);
-    if (!alive.ownerAlive() || m_facts.evaluationId() != evaluation.id) {
+    if (!alive.ownerAlive() || m_parts.facts.evaluationId() != evaluation.id) {
         co_return;
     }
     if (result.outcome == Outcome::RefusedUnreadable || result.outcome == Outcome::RefusedAboveMaximum) {
         co_return; // above its maximum: the cell and the total keep their warnings
     }
     if (result.failure) {
-        co_await m_reloads.report(result.failure,
+        co_await m_parts.reloads.report(result.failure,
             result.outcome == Outcome::Saved ? QStringLiteral("Note non enregistrée")
                                              : QStringLiteral("Note non supprimée"));
         co_return;
     }
-    co_await m_reloads.refreshScores(evaluation);
+    co_await m_parts.reloads.refreshScores(evaluation);
 }
 
 void EvaluationScoreEntry::commitGroupField(const QString& key)
 {
-    const auto draft = m_state.groupDraft.constFind(key);
-    if (draft == m_state.groupDraft.constEnd()) {
+    const auto draft = m_parts.state.groupDraft.constFind(key);
+    if (draft == m_parts.state.groupDraft.constEnd()) {
         return;
     }
     const QString typed = *draft;
-    m_state.groupDraft.remove(key); // the field shows the group value again, whatever happens next
-    const auto evaluation = m_facts.current();
-    if (!evaluation || !m_facts.mayGrade()) {
-        m_reloads.refreshGridValues();
+    m_parts.state.groupDraft.remove(key); // the field shows the group value again, whatever happens next
+    const auto evaluation = m_parts.facts.current();
+    if (!evaluation || !m_parts.facts.mayGrade()) {
+        m_parts.reloads.refreshGridValues();
         return;
     }
-    const auto commit = groupCommit(m_state, m_model.sorted(), key, typed);
-    m_reloads.refreshGridValues();
+    const auto commit = groupCommit(m_parts.state, m_parts.model.sorted(), key, typed);
+    m_parts.reloads.refreshGridValues();
     if (!commit) {
         return;
     }
-    runGroupWrites(*evaluation, *commit, SheetWrites::authorId(), m_state.scores, m_state.criterionScores);
+    runGroupWrites(*evaluation, *commit, SheetWrites::authorId(), m_parts.state.scores, m_parts.state.criterionScores);
 }
 
 QCoro::Task<> EvaluationScoreEntry::runGroupWrites(Evaluation evaluation,
@@ -215,8 +205,8 @@ QCoro::Task<> EvaluationScoreEntry::runGroupWrites(Evaluation evaluation,
     QHash<QString, QHash<QString, QString>> beforeCriteria)
 {
     const LoadGuard::Ticket alive = LoadGuard::watch(this);
-    SheetTaskCounter::Scope scope(&m_tasks);
-    GradesViewModel* store = &m_store;
+    SheetTaskCounter::Scope scope(&m_parts.tasks);
+    GradesViewModel* store = &m_parts.store;
     std::exception_ptr error;
     // One write per member, one after the other; the screen keeps running meanwhile.
     for (const QString& member : commit.targets) {
@@ -238,43 +228,45 @@ QCoro::Task<> EvaluationScoreEntry::runGroupWrites(Evaluation evaluation,
             break;
         }
     }
-    if (!alive.ownerAlive() || m_facts.evaluationId() != evaluation.id) {
+    if (!alive.ownerAlive() || m_parts.facts.evaluationId() != evaluation.id) {
         co_return;
     }
     if (error) {
-        co_await m_reloads.report(
+        co_await m_parts.reloads.report(
             error, commit.value ? QStringLiteral("Note non enregistrée") : QStringLiteral("Note non supprimée"));
-        if (!alive.ownerAlive() || m_facts.evaluationId() != evaluation.id) {
+        if (!alive.ownerAlive() || m_parts.facts.evaluationId() != evaluation.id) {
             co_return;
         }
     }
     const QStringList& targets = commit.targets;
-    co_await m_reloads.reloadGrades(beforeScores, beforeCriteria, QSet<QString>(targets.begin(), targets.end()));
+    co_await m_parts.reloads.reloadGrades(beforeScores, beforeCriteria, QSet<QString>(targets.begin(), targets.end()));
 }
 
 void EvaluationScoreEntry::showIndividual(const QString& studentId)
 {
-    m_state.individualShown.insert(studentId);
-    m_reloads.refreshGridValues();
+    m_parts.state.individualShown.insert(studentId);
+    m_parts.reloads.refreshGridValues();
     QTimer::singleShot(0, this, [this, studentId]() {
-        const std::optional<QString> first = m_model.isMulti() && !m_state.criteria.isEmpty()
-            ? std::optional<QString>(m_state.criteria.first().id)
+        const std::optional<QString> first = m_parts.model.isMulti() && !m_parts.state.criteria.isEmpty()
+            ? std::optional<QString>(m_parts.state.criteria.first().id)
             : std::nullopt;
-        m_grid.setFocus(Qt::OtherFocusReason);
-        m_grid.editCell(m_model.studentCell(studentId, first));
+        m_parts.grid.setFocus(Qt::OtherFocusReason);
+        m_parts.grid.editCell(m_parts.model.studentCell(studentId, first));
     });
 }
 
 void EvaluationScoreEntry::takeGroupGrade(const QString& studentId, const QString& groupId)
 {
-    const auto evaluation = m_facts.current();
-    if (!evaluation || !m_facts.mayGrade()) {
+    const auto evaluation = m_parts.facts.current();
+    if (!evaluation || !m_parts.facts.mayGrade()) {
         return;
     }
-    m_state.individualShown.remove(studentId);
-    const auto writes = takeGroupGradeWrites(m_state, m_model.sorted(), evaluation->mode, studentId, groupId);
-    m_reloads.refreshGridValues();
-    runTakeGroupGrade(*evaluation, studentId, writes, SheetWrites::authorId(), m_state.scores, m_state.criterionScores);
+    m_parts.state.individualShown.remove(studentId);
+    const auto writes
+        = takeGroupGradeWrites(m_parts.state, m_parts.model.sorted(), evaluation->mode, studentId, groupId);
+    m_parts.reloads.refreshGridValues();
+    runTakeGroupGrade(
+        *evaluation, studentId, writes, SheetWrites::authorId(), m_parts.state.scores, m_parts.state.criterionScores);
 }
 
 QCoro::Task<> EvaluationScoreEntry::runTakeGroupGrade(Evaluation evaluation,
@@ -285,8 +277,8 @@ QCoro::Task<> EvaluationScoreEntry::runTakeGroupGrade(Evaluation evaluation,
     QHash<QString, QHash<QString, QString>> beforeCriteria)
 {
     const LoadGuard::Ticket alive = LoadGuard::watch(this);
-    SheetTaskCounter::Scope scope(&m_tasks);
-    GradesViewModel* store = &m_store;
+    SheetTaskCounter::Scope scope(&m_parts.tasks);
+    GradesViewModel* store = &m_parts.store;
     std::exception_ptr error;
     for (const auto& [field, value] : writes) {
         try {
@@ -302,14 +294,14 @@ QCoro::Task<> EvaluationScoreEntry::runTakeGroupGrade(Evaluation evaluation,
             break;
         }
     }
-    if (!alive.ownerAlive() || m_facts.evaluationId() != evaluation.id) {
+    if (!alive.ownerAlive() || m_parts.facts.evaluationId() != evaluation.id) {
         co_return;
     }
     if (error) {
-        co_await m_reloads.report(error, QStringLiteral("Note non enregistrée"));
-        if (!alive.ownerAlive() || m_facts.evaluationId() != evaluation.id) {
+        co_await m_parts.reloads.report(error, QStringLiteral("Note non enregistrée"));
+        if (!alive.ownerAlive() || m_parts.facts.evaluationId() != evaluation.id) {
             co_return;
         }
     }
-    co_await m_reloads.reloadGrades(beforeScores, beforeCriteria, { studentId });
+    co_await m_parts.reloads.reloadGrades(beforeScores, beforeCriteria, { studentId });
 }

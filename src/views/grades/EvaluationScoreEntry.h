@@ -11,6 +11,7 @@
 #include <QString>
 
 #include "models/grades/Evaluation.h"
+#include "views/grades/EvaluationSheetParts.h"
 #include "views/grades/EvaluationSheetState.h"
 
 class EvaluationCommentsSection;
@@ -34,15 +35,7 @@ class EvaluationScoreEntry : public QObject
 
 public:
     // The sheet is the parent and the owner of the row's menu.
-    EvaluationScoreEntry(GradesViewModel& store,
-        const EvaluationSheetFacts& facts,
-        EvaluationSheetState& state,
-        GradeGridModel& model,
-        GradeGridView& grid,
-        SheetTaskCounter& tasks,
-        EvaluationSheetReloads& reloads,
-        EvaluationCommentsSection& comments,
-        QWidget& sheet);
+    EvaluationScoreEntry(const EvaluationSheetParts& parts, EvaluationCommentsSection& comments, QWidget& sheet);
 
     void onCellEntered(const QModelIndex& index);
     void onCellLeft(const QModelIndex& index);
@@ -69,13 +62,7 @@ private:
     void showIndividual(const QString& studentId);
     void takeGroupGrade(const QString& studentId, const QString& groupId);
 
-    GradesViewModel& m_store;
-    const EvaluationSheetFacts& m_facts;
-    EvaluationSheetState& m_state;
-    GradeGridModel& m_model;
-    GradeGridView& m_grid;
-    SheetTaskCounter& m_tasks;
-    EvaluationSheetReloads& m_reloads;
+    EvaluationSheetParts m_parts;
     EvaluationCommentsSection& m_comments;
     QWidget& m_sheet;
 };
