@@ -169,11 +169,6 @@ bool ContentView::showsDoors() const
     return RootRouting::showsDoors(routingInputs());
 }
 
-std::optional<bool> ContentView::hasStudentsOrCourses() const
-{
-    return m_presence->hasStudentsOrCourses();
-}
-
 bool ContentView::hasBannerAbove() const
 {
     return m_banners->hasBannerAbove();
@@ -375,8 +370,12 @@ QCoro::Task<> ContentView::reloadAfterImport()
 QCoro::Task<> ContentView::reloadAfterSync()
 {
     AppNotifications* notifications = m_env.notifications;
+    // A lock takes the window down: the reload then ends without telling the rooms.
+    const QPointer<MainNavigationView> navigation = m_navigation;
     co_await m_env.loads->reloadAfterSync();
-    notifications->post("quillbrookRoomsChanged");
+    if (navigation) {
+        notifications->post("quillbrookRoomsChanged");
+    }
 }
 
 // The one reaction to a round that changed data: the stores reload, the main window
@@ -384,7 +383,7 @@ QCoro::Task<> ContentView::reloadAfterSync()
 // view run again.
 void ContentView::followDataRevision(qint64 revision)
 {
-    if (m_navigation) {
+    if (m_navigation && m_navigation->lastDataRevision() != revision) {
         reloadAfterSync();
         m_navigation->followDataRevision(revision);
     }

@@ -39,7 +39,6 @@ public:
 
     RootRoute route() const { return m_route; }
     QWidget* currentScreen() const { return m_screen; }
-    std::optional<bool> hasStudentsOrCourses() const;
     bool showsDoors() const;
     bool hasBannerAbove() const;
     std::optional<QString> restoredServer() const;

@@ -76,6 +76,8 @@ public:
     // A round changed data (the stores reload on their own): the screens that show it
     // are built again and the edit rights refreshed.
     void followDataRevision(qint64 revision);
+    // The last data revision the window showed.
+    qint64 lastDataRevision() const { return m_lastDataRevision; }
     QCoro::Task<> handleActiveOptionsChange();
 
 Q_SIGNALS:
