@@ -186,12 +186,7 @@ QString emptyFile()
 QString largeFile(const Size& size)
 {
     // One cached file per size: the default school keeps its plain name.
-    const Size standard;
-    const bool isStandard = size.years == standard.years && size.students == standard.students
-        && size.courses == standard.courses && size.evaluationsPerCourse == standard.evaluationsPerCourse
-        && size.gradesPerEvaluation == standard.gradesPerEvaluation
-        && size.sessionsPerCourse == standard.sessionsPerCourse && size.recordsPerSession == standard.recordsPerSession;
-    const QString name = isStandard ? QStringLiteral("large-school")
+    const QString name = size == Size {} ? QStringLiteral("large-school")
                                     : QStringLiteral("large-school-%1y-%2s-%3c-%4e-%5g-%6n-%7r")
                                           .arg(size.years)
                                           .arg(size.students)

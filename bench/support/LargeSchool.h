@@ -18,6 +18,8 @@ struct Size
     int gradesPerEvaluation = 250;   // 200 x 10 x 250 = 500,000 grades
     int sessionsPerCourse = 10;
     int recordsPerSession = 100;     // 200 x 10 x 100 = 200,000 attendance records
+
+    bool operator==(const Size& other) const = default;
 };
 
 // Migration inputs for benchmarks: an in-memory settings store and a fixed day.

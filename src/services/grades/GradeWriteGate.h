@@ -25,8 +25,6 @@ public:
 
     GradeWriteGate(const GradesViewModel& evaluations, DatabaseService& database, EditAccess& access);
 
-    EditAccess& access() const { return m_access; }
-
     QCoro::Task<std::optional<EvaluationReach>> reachOf(QString evaluationId);
     // Without the evaluation there is no row to change: nothing is refused.
     QCoro::Task<> gateActivity(QString table, QString evaluationId);

@@ -33,7 +33,7 @@ struct PreferencesServices
     ActiveOptions* options = nullptr;
     EditAccess* access = nullptr;
     SyncService* sync = nullptr;
-    // The window's own reads and writes; never filled in.
+    // The window's own reads and writes, handed down by its owner.
     PreferencesStore* store = nullptr;
 
     // A modal folder panel; none when cancelled.

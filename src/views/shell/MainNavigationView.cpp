@@ -14,12 +14,14 @@
 
 #include "platform/DateTexts.h"
 #include "platform/Settings.h"
+#include "platform/SettingsKeys.h"
 #include "services/access/EditAccess.h"
 #include "services/attendance/AttendanceViewModel.h"
 #include "services/core/AppNotifications.h"
 #include "services/core/LoadGuard.h"
 #include "services/courses/CoursesViewModel.h"
 #include "services/invitations/InvitationOpenRequest.h"
+#include "services/preferences/PreferenceKeys.h"
 #include "services/programme/ActiveOptions.h"
 #include "services/programme/Branches.h"
 #include "services/sync/SyncService.h"
@@ -43,8 +45,6 @@ namespace {
 const QString kStartupViewKey = QStringLiteral("preferences.startupView");
 const QString kSidebarHiddenKey = QStringLiteral("sidebar.hidden");
 const QString kSidebarWidthKey = QStringLiteral("sidebar.columnWidth");
-const QString kSyncEnabledKey = QStringLiteral("sync.enabled");
-const QString kSyncServerKey = QStringLiteral("sync.serverURL");
 const QString kPersonalTeacherKey = QStringLiteral("app.personalTeacherId");
 
 // The create commands and the notifications that carry them.
@@ -168,7 +168,8 @@ MainNavigationView::MainNavigationView(Dependencies dependencies, QWidget* paren
     connect(m_deps.sync, &SyncService::callerPendingChanged, this, &MainNavigationView::scheduleEditAccessRefresh);
     connect(m_deps.access, &EditAccess::snapshotChanged, this, &MainNavigationView::refreshToolbar);
     connect(m_deps.settings, &Settings::changed, this, [this](const QString& key) {
-        if (key == kSyncEnabledKey || key == kSyncServerKey || key == kPersonalTeacherKey
+        if (key == QLatin1String(PreferenceKeys::syncEnabled) || key == SettingsKeys::syncServerURL
+            || key == kPersonalTeacherKey
             || EditAccessKey::alertKeys().contains(key)) {
             scheduleEditAccessRefresh();
         }

@@ -10,18 +10,13 @@
 #include <QWindow>
 
 #include "platform/Settings.h"
+#include "platform/SettingsKeys.h"
 #include "services/core/AppNotifications.h"
+#include "services/preferences/PreferenceKeys.h"
 #include "services/sync/SyncService.h"
 #include "views/shell/SyncButtonPresentation.h"
 #include "views/style/Icons.h"
 #include "views/widgets/TestId.h"
-
-namespace {
-
-const QString kSyncEnabledKey = QStringLiteral("sync.enabled");
-const QString kSyncServerKey = QStringLiteral("sync.serverURL");
-
-} // namespace
 
 SyncButton::SyncButton(SyncService& sync,
     Settings& settings,
@@ -56,7 +51,7 @@ SyncButton::SyncButton(SyncService& sync,
     connect(&m_sync, &SyncService::stateChanged, this, &SyncButton::refresh);
     connect(&m_sync, &SyncService::holdChanged, this, &SyncButton::refresh);
     connect(&settings, &Settings::changed, this, [this](const QString& key) {
-        if (key == kSyncEnabledKey || key == kSyncServerKey) {
+        if (key == QLatin1String(PreferenceKeys::syncEnabled) || key == SettingsKeys::syncServerURL) {
             refresh();
         }
     });

@@ -101,16 +101,6 @@ QStandardItemModel* TeacherDetailView::coursesModel() const
     return m_coursesTab->model();
 }
 
-QStandardItemModel* TeacherDetailView::studentsModel() const
-{
-    return m_studentsTab->model();
-}
-
-QStandardItemModel* TeacherDetailView::evaluationsModel() const
-{
-    return m_evaluationsTab->model();
-}
-
 std::optional<Teacher> TeacherDetailView::teacher() const
 {
     return m_store.teacher(m_teacherId);

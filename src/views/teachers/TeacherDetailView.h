@@ -62,8 +62,6 @@ public:
 
     QTabWidget* tabs() const { return m_tabs; }
     QStandardItemModel* coursesModel() const;
-    QStandardItemModel* studentsModel() const;
-    QStandardItemModel* evaluationsModel() const;
     FailureAlert* failureAlert() const { return m_failure; }
 
     void setShowPastStudents(bool on);
