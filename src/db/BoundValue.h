@@ -1,7 +1,10 @@
 #pragma once
 
+#include <optional>
+
 #include <sqlite3.h>
 
+#include <QString>
 #include <QVariant>
 
 #include "db/Row.h"
@@ -51,4 +54,10 @@ inline ValueKind columnKind(int sqliteType)
     default:
         return ValueKind::Null;
     }
+}
+
+// An optional text as it is bound: the text, or NULL when there is none.
+inline QVariant optionalText(const std::optional<QString>& text)
+{
+    return text ? QVariant(*text) : QVariant();
 }

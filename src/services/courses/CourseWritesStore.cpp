@@ -4,6 +4,7 @@
 
 #include <QPointer>
 
+#include "db/BoundValue.h"
 #include "db/Database.h"
 #include "db/DatabaseError.h"
 #include "db/Record.h"
@@ -17,15 +18,6 @@
 #include "services/courses/CoursesViewModel.h"
 #include "services/courses/FreeCodes.h"
 #include "services/sync/LocalOnly.h"
-
-namespace {
-
-QVariant optionalText(const std::optional<QString>& text)
-{
-    return text ? QVariant(*text) : QVariant();
-}
-
-} // namespace
 
 CourseWritesStore::CourseWritesStore(CoursesViewModel& courses)
     : m_courses(courses)

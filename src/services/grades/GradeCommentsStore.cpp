@@ -2,6 +2,7 @@
 
 #include <QPointer>
 
+#include "db/BoundValue.h"
 #include "db/Database.h"
 #include "models/common/TextRules.h"
 #include "models/grades/GradeComment.h"
@@ -9,11 +10,6 @@
 #include "services/grades/GradeWriteGate.h"
 
 namespace {
-
-QVariant optionalText(const std::optional<QString>& text)
-{
-    return text ? QVariant(*text) : QVariant();
-}
 
 std::optional<QString> optionalOf(const QVariant& value)
 {

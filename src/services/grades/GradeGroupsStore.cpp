@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "db/BoundValue.h"
 #include "db/Database.h"
 #include "db/Record.h"
 #include "models/grades/EvaluationGroup.h"
@@ -12,11 +13,6 @@
 #include "services/grades/GradeWriteGate.h"
 
 namespace {
-
-QVariant optionalText(const std::optional<QString>& text)
-{
-    return text ? QVariant(*text) : QVariant();
-}
 
 // Leaves the student in no group of the evaluation but `keep` (none: in no group at all).
 void leaveOtherGroups(Database& db, const QString& studentId, const QString& evaluationId, const QVariant& keep)

@@ -4,6 +4,7 @@
 
 #include <QPointer>
 
+#include "db/BoundValue.h"
 #include "db/Database.h"
 #include "db/Record.h"
 #include "models/common/TextRules.h"
@@ -21,11 +22,6 @@
 #include "services/programme/YearService.h"
 
 namespace {
-
-QVariant optionalText(const std::optional<QString>& text)
-{
-    return text ? QVariant(*text) : QVariant();
-}
 
 // Scores travel to the server as JSON numbers and the column refuses NULL.
 void requireFinite(double score)
