@@ -43,7 +43,6 @@ struct Bench : BenchSchool::SchoolServices
     Bench()
         : SchoolServices(LargeSchool::largeFile())
     {
-        LargeSchool::addCourseTeams(path);
         prepare();
         open();
         CoursesViewModel::Dependencies deps { years.get(), options.get(), access.get(), &settings, &loads, []() {

@@ -38,7 +38,6 @@ struct Bench : BenchSchool::SchoolServices
     Bench()
         : SchoolServices(LargeSchool::largeFile())
     {
-        LargeSchool::addCourseTeams(path);
         openDatabase();
         yearId = years->activeYear()->id;
         // The edit rights are made but never refreshed.

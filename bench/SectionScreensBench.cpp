@@ -408,7 +408,6 @@ int main(int argc, char** argv)
     const QString path = folder.filePath(QStringLiteral("data/quillbrook.db"));
     LargeSchool::copyDatabase(LargeSchool::largeFile(), path);
     LargeSchool::migrate(path);
-    LargeSchool::addCourseTeams(path);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;

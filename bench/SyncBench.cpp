@@ -177,11 +177,8 @@ struct Rows
 const Rows& schoolRows()
 {
     static const Rows rows = []() {
-        LargeSchool::Size size;
-        size.students = 1000;
-        size.gradesPerEvaluation = 50; // 100,000 grades
-        size.recordsPerSession = 50;
-        Database db(LargeSchool::largeFile(size));
+        // A fifth of the large school: 1,000 students and about 150,000 grades.
+        Database db(LargeSchool::largeFile({ 0.2 }));
         Rows out;
         for (const SyncTable& table : SyncTables::all()) {
             if (table.importRule.isPivot()) {

@@ -22,7 +22,7 @@ const School& school()
 {
     static const School s = []() {
         School out;
-        out.path = LargeSchool::largeFileWithTeachers();
+        out.path = LargeSchool::largeFile();
         Database db(out.path);
         out.teacherId = db.fetchValue(QStringLiteral("SELECT teacher_id FROM course_teachers GROUP BY teacher_id "
                                                      "ORDER BY COUNT(*) DESC, teacher_id LIMIT 1"))
