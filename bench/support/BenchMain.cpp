@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 
 #include "platform/MemoryTuning.h"
+#include "support/Reference.h"
 
 int main(int argc, char** argv)
 {
@@ -16,6 +17,8 @@ int main(int argc, char** argv)
         return 1;
     }
     benchmark::RunSpecifiedBenchmarks();
+    Reference::releaseAll();
     benchmark::Shutdown();
-    return 0;
+    // A store that answered differently from its reference fails the run.
+    return Reference::failed() ? 1 : 0;
 }

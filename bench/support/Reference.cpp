@@ -1,0 +1,62 @@
+#include "Reference.h"
+
+#include <vector>
+
+#include "services/core/DatabaseService.h"
+
+namespace Reference {
+
+namespace {
+
+bool s_failed = false;
+
+std::vector<std::function<void()>>& releases()
+{
+    static std::vector<std::function<void()>> list;
+    return list;
+}
+
+} // namespace
+
+std::unique_ptr<Database> open(const QString& path)
+{
+    auto db = std::make_unique<Database>(path);
+    DatabaseService::prepareConnection(*db);
+    return db;
+}
+
+void fail(benchmark::State& state, const QString& message)
+{
+    s_failed = true;
+    state.SkipWithError(message.toUtf8().constData());
+}
+
+bool failed()
+{
+    return s_failed;
+}
+
+void atExit(std::function<void()> release)
+{
+    releases().push_back(std::move(release));
+}
+
+void releaseAll()
+{
+    while (!releases().empty()) {
+        auto release = std::move(releases().back());
+        releases().pop_back();
+        release();
+    }
+}
+
+void atScales(benchmark::internal::Benchmark* b)
+{
+    b->ArgName("scale")->Arg(1);
+    if (qEnvironmentVariable("QB_BENCH_SCALES") != QLatin1String("1")) {
+        b->Arg(2)->Arg(4);
+    }
+    b->UseManualTime()->Unit(benchmark::kMillisecond);
+}
+
+} // namespace Reference

@@ -1,0 +1,93 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <memory>
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <QString>
+
+#include "db/Database.h"
+
+// Plain-SQL references for the benchmarks: the same question asked of SQLite by hand,
+// on a connection set up as the application sets up its own, timed in the same loop
+// as the store so that both see the same cache and the same machine load, and
+// checked to give the same answer (a ratio between two different answers means
+// nothing).
+namespace Reference {
+
+// A connection to `path` prepared exactly as the application prepares its own
+// (foreign keys, page cache, journal). `handle()` gives the plain SQLite connection.
+std::unique_ptr<Database> open(const QString& path);
+
+// Ends the benchmark with `message`; the program then exits with a failure.
+void fail(benchmark::State& state, const QString& message);
+// Whether any benchmark of the program failed so far.
+bool failed();
+
+// The scales every comparing benchmark runs at: 1, 2 and 4 times the large school,
+// or only 1 when QB_BENCH_SCALES says so (`make bench-quick`: QB_BENCH_SCALES=1).
+void atScales(benchmark::internal::Benchmark* b);
+
+// Calls `release` before the program's main returns, while the event loop and the
+// database queues still run (a static destroyed after main would wait on them forever).
+void atExit(std::function<void()> release);
+// Runs what atExit collected, newest first; the bench main calls it.
+void releaseAll();
+
+// One fixture at a time, built for the scale asked (Fixture(int scale)): asking for
+// another scale destroys the previous one first, since a 4x school and its stores take
+// gigabytes. The last one is destroyed by releaseAll().
+template <typename Fixture> Fixture& atScale(int scale)
+{
+    static std::unique_ptr<Fixture> current;
+    static int made = 0;
+    static bool registered = false;
+    if (!registered) {
+        registered = true;
+        atExit([]() { current.reset(); });
+    }
+    if (!current || made != scale) {
+        current.reset();
+        current = std::make_unique<Fixture>(scale);
+        made = scale;
+    }
+    return *current;
+}
+
+// Runs `store` then `reference` in each iteration. The iteration's time is the
+// store's; the counters give the reference's time per iteration and the ratio of the
+// two. Fails the benchmark when the answers differ; `describe` (an answer -> QString)
+// says how.
+template <typename Store, typename Plain, typename Describe>
+void compare(benchmark::State& state, Store store, Plain reference, Describe describe)
+{
+    using Clock = std::chrono::steady_clock;
+    double storeSeconds = 0.0;
+    double referenceSeconds = 0.0;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        const auto mine = store();
+        const auto t1 = Clock::now();
+        const auto plain = reference();
+        const auto t2 = Clock::now();
+        const double s = std::chrono::duration<double>(t1 - t0).count();
+        storeSeconds += s;
+        referenceSeconds += std::chrono::duration<double>(t2 - t1).count();
+        state.SetIterationTime(s);
+        if (!(mine == plain)) {
+            fail(state,
+                QStringLiteral("the store and its reference differ: store %1, reference %2")
+                    .arg(describe(mine), describe(plain)));
+            return;
+        }
+    }
+    const double n = double(state.iterations());
+    state.counters["reference_ms"] = referenceSeconds * 1000.0 / n;
+    state.counters["store_ms"] = storeSeconds * 1000.0 / n;
+    state.counters["ratio"] = referenceSeconds > 0.0 ? storeSeconds / referenceSeconds : 0.0;
+}
+
+} // namespace Reference
