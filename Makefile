@@ -4,7 +4,7 @@ JOBS ?= $(shell nproc)
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := 1
 
-.PHONY: all deps configure build run test bench clean
+.PHONY: all deps configure build run test bench bench-quick clean
 
 all: build
 
@@ -23,8 +23,12 @@ run: build
 test: build
 	@cd build && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS) --timeout 600
 
+# Every benchmark at the three school sizes; bench-quick: the 1x school, short runs.
 bench: build
-	@set -e; for b in $$(find build/bench -maxdepth 1 -type f -name 'bench_*' -perm -u+x | sort); do "$$b"; done
+	@bash scripts/run-benches
+
+bench-quick: build
+	@QB_BENCH_SCALES=1 bash scripts/run-benches --benchmark_min_time=0.01
 
 clean:
 	@rm -rf build

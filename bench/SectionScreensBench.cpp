@@ -1,12 +1,13 @@
 // Switching sections with the application's own section screens in an offscreen main
-// window, over the large school with course teams (and its evaluations undated, as
-// generated): the stores are the ones the application makes, over the shared
+// window, over the large school: the stores are the ones the application makes, over the shared
 // database service opened on a copy, and loaded as after an unlock. Each switch is
 // timed from the sidebar's row change until the new content is laid out and every
 // load it started has ended: no store loading, no "Chargement…" left on screen.
-// Also timed: a change of year with the students, courses and grades sections on
-// screen, and opening a course page, a teacher page and a student record from
-// another section. Goal: each switch under 100 ms; the median and the worst are
+// Also timed: a change of year with the dashboard, the students, courses and grades
+// sections on screen, until every store of the window (students, courses, grades,
+// attendance, teachers, ...) has reloaded on the shared queue and the screen shows
+// the new year's data (goal: under 150 ms); and opening a course page, a teacher page
+// and a student record from another section. Goal: each section switch under 100 ms; the median and the worst are
 // printed as counters, per section and over all of them. Each section is also
 // rendered once into bench/renders for a look by eye.
 #include <benchmark/benchmark.h>
@@ -27,9 +28,9 @@
 #include "platform/Settings.h"
 #include "services/access/EditAccess.h"
 #include "services/attendance/AttendanceViewModel.h"
+#include "services/core/AppNotifications.h"
 #include "services/core/DatabaseService.h"
 #include "services/core/StoreLoads.h"
-#include "services/core/AppNotifications.h"
 #include "services/courses/CoursesViewModel.h"
 #include "services/dashboard/DashboardStatsLoader.h"
 #include "services/grades/GradesViewModel.h"
@@ -45,6 +46,7 @@
 #include "services/timetable/ScheduleViewModel.h"
 #include "support/BenchSchool.h"
 #include "support/LargeSchool.h"
+#include "support/Reference.h"
 #include "views/shell/DashboardView.h"
 #include "views/shell/MainNavigationView.h"
 #include "views/shell/YearMenu.h"
@@ -253,7 +255,8 @@ void BM_SwitchToStudentsWithEveryGroupOpen(benchmark::State& state)
 }
 BENCHMARK(BM_SwitchToStudentsWithEveryGroupOpen)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
-// A change of year with a section's screen on screen, until its new rows are shown.
+// A change of year with a section's screen on screen, until every store has reloaded
+// and the new year's rows are shown.
 void switchYears(benchmark::State& state, SidebarItem section)
 {
     Window& w = window();
@@ -264,11 +267,21 @@ void switchYears(benchmark::State& state, SidebarItem section)
     int index = 0;
     for (auto _ : state) {
         index = (index + 1) % int(years.size());
-        const double ms = timed(w, [&]() { w.view->yearMenu()->chooseYear(years.at(index).id); });
+        const QString chosen = years.at(index).id;
+        const double ms = timed(w, [&]() { w.view->yearMenu()->chooseYear(chosen); });
+        if (YearService::shared().yearOnScreenId() != chosen || w.students->viewedYearId() != chosen) {
+            Reference::fail(state, QStringLiteral("the window does not show the chosen year"));
+            return;
+        }
         times.push_back(ms);
         state.SetIterationTime(ms / 1000.0);
     }
     report(state, times);
+    state.counters["students"] = double(w.students->students().size());
+}
+void BM_SwitchYearsOnTheDashboard(benchmark::State& state)
+{
+    switchYears(state, SidebarItem::dashboard);
 }
 // The stores' reload alone: the rooms section reads none of the reloaded rows.
 void BM_SwitchYearsOnRooms(benchmark::State& state)
@@ -287,6 +300,7 @@ void BM_SwitchYearsOnGrades(benchmark::State& state)
 {
     switchYears(state, SidebarItem::grades);
 }
+BENCHMARK(BM_SwitchYearsOnTheDashboard)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(12);
 BENCHMARK(BM_SwitchYearsOnRooms)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(12);
 BENCHMARK(BM_SwitchYearsOnStudents)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(12);
 BENCHMARK(BM_SwitchYearsOnCourses)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(12);
@@ -415,5 +429,5 @@ int main(int argc, char** argv)
     renderEverySection();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    return 0;
+    return Reference::failed() ? 1 : 0;
 }

@@ -1,15 +1,15 @@
 // Switching sections and years in an offscreen main window on the large school: the
 // time of each switch until the new content is laid out (the dashboard shows its
 // progress until its figures arrive), and of each change of year on the dashboard
-// until the new figures are shown, also with a students store reloading for each new
-// year as in the application. Goal: each switch under 100 ms; the median and the
+// until its new figures are shown (the dashboard's own part of a year switch: the
+// whole switch, with every store of the window reloading, is timed by
+// SectionScreensBench). Goal: each switch under 100 ms; the median and the
 // worst switch are printed as counters. The window is also rendered once per section
 // at 1200×800 and at the minimum size into bench/renders for a look by eye.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
-#include <functional>
 
 #include <QApplication>
 #include <QDir>
@@ -20,20 +20,18 @@
 #include "db/DatabaseQueue.h"
 #include "platform/MemoryTuning.h"
 #include "platform/Settings.h"
-#include "support/MemorySecretStore.h"
 #include "services/access/EditAccess.h"
 #include "services/core/AppNotifications.h"
 #include "services/core/DatabaseService.h"
-#include "services/core/StoreLoads.h"
 #include "services/dashboard/DashboardStatsLoader.h"
 #include "services/invitations/InvitationOpenRequest.h"
 #include "services/programme/ActiveOptions.h"
 #include "services/programme/Branches.h"
 #include "services/programme/YearService.h"
-#include "services/students/StudentsViewModel.h"
 #include "services/sync/SyncService.h"
 #include "support/BenchSchool.h"
 #include "support/LargeSchool.h"
+#include "support/MemorySecretStore.h"
 #include "views/shell/DashboardView.h"
 #include "views/shell/MainNavigationView.h"
 #include "views/shell/YearMenu.h"
@@ -54,13 +52,9 @@ struct Window
     InvitationOpenRequest invitations;
     AppNotifications notifications;
     std::unique_ptr<DatabaseService> service;
-    StoreLoads loads;
-    std::unique_ptr<StudentsViewModel> students;
     std::unique_ptr<MainNavigationView> view;
 
-    // With `withStudents`, the window's reload of the stores after a change of year
-    // reloads a students store over the same queue, as the application's does.
-    explicit Window(bool withStudents = false)
+    Window()
     {
         BenchSchool::removeAtExit(dir.path()); // the window is kept for the whole run
         const QString path = dir.filePath(QStringLiteral("switch.db"));
@@ -86,15 +80,6 @@ struct Window
         sync = std::make_unique<SyncService>(settings, fixedQueue(*queue), std::make_shared<MemorySecretStore>());
         wait(years->loadYears());
         wait(access->refresh());
-        if (withStudents) {
-            StudentsCollaborators c;
-            c.years = years.get();
-            c.options = &options;
-            c.settings = &settings;
-            c.currentTeacherId = []() { return std::optional<QString>(); };
-            students = std::make_unique<StudentsViewModel>(*service, nullptr, loads, c);
-            wait(loads.reloadAreas());
-        }
         MainNavigationView::Dependencies d;
         d.lock = []() {};
         d.invitations = &invitations;
@@ -106,11 +91,7 @@ struct Window
         d.access = access.get();
         d.sync = sync.get();
         d.dashboardLoader = DashboardStatsLoader::over(fixedQueue(*queue));
-        if (withStudents) {
-            d.reloadStores = [this]() { return loads.reloadAreas(); };
-        } else {
-            d.reloadStores = []() -> QCoro::Task<> { co_return; };
-        }
+        d.reloadStores = []() -> QCoro::Task<> { co_return; };
         view = std::make_unique<MainNavigationView>(std::move(d));
         view->resize(1200, 800);
         view->show();
@@ -149,12 +130,6 @@ Window& window()
     return *w;
 }
 
-Window& windowWithStudents()
-{
-    static Window* w = new Window(true);
-    return *w;
-}
-
 void report(benchmark::State& state, std::vector<double>& times)
 {
     std::sort(times.begin(), times.end());
@@ -185,8 +160,8 @@ void BM_SwitchSections(benchmark::State& state)
 BENCHMARK(BM_SwitchSections)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(110);
 
 // Switches the dashboard's year round the years, timing each switch until the
-// figures are laid out; `afterEach` runs outside the timed part.
-void switchYearsOnTheDashboard(benchmark::State& state, Window& w, const std::function<void()>& afterEach = {})
+// figures are laid out.
+void switchYearsOnTheDashboard(benchmark::State& state, Window& w)
 {
     w.view->select(SidebarItem::dashboard);
     w.settle();
@@ -201,9 +176,6 @@ void switchYearsOnTheDashboard(benchmark::State& state, Window& w, const std::fu
         const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         times.push_back(ms);
         state.SetIterationTime(ms / 1000.0);
-        if (afterEach) {
-            afterEach();
-        }
     }
     report(state, times);
 }
@@ -213,19 +185,6 @@ void BM_SwitchYearsOnTheDashboard(benchmark::State& state)
     switchYearsOnTheDashboard(state, window());
 }
 BENCHMARK(BM_SwitchYearsOnTheDashboard)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
-
-// The same with the students store reloading for each new year, as in the
-// application: the timed part ends with the dashboard's figures laid out; the store's
-// reload is then waited for outside it.
-void BM_SwitchYearsOnTheDashboardWithTheStudentsStore(benchmark::State& state)
-{
-    Window& w = windowWithStudents();
-    switchYearsOnTheDashboard(state, w, [&w]() { Window::wait(w.loads.reloadAreas()); });
-}
-BENCHMARK(BM_SwitchYearsOnTheDashboardWithTheStudentsStore)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(15);
 
 void renderEverySection()
 {

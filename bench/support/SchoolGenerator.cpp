@@ -21,14 +21,21 @@ Shape Shape::scaled(double scale)
     s.courses = std::max(18, int(std::lround(s.courses * scale)));
     s.teachers = std::max(3, int(std::lround(s.teachers * scale)));
     s.notes = int(std::lround(s.notes * scale));
+    // A larger school has more options, each the size of one of the six of a school of
+    // scale 1: rosters keep their size and the school grows linearly.
+    s.options = std::max(6, int(std::lround(s.options * scale)));
     return s;
 }
 
 namespace {
 
 constexpr int yearCount = 3;
-constexpr int branchCount = 6;
-const char* const branchCodes[branchCount] = { "CI", "GR", "PH", "PB", "SV", "SO" };
+// The codes of the six options every file starts with; the further ones are O7, O8...
+QByteArray branchCode(int number)
+{
+    static const char* const seeded[] = { "CI", "GR", "PH", "PB", "SV", "SO" };
+    return number <= 6 ? QByteArray(seeded[number - 1]) : "O" + QByteArray::number(number);
+}
 
 // A prepared statement reused for every row of a table.
 class Insert
@@ -147,6 +154,7 @@ public:
 
     void run()
     {
+        addOptions();
         addYears();
         addTeachers();
         addUnitsAndCourses();
@@ -209,6 +217,20 @@ private:
         return dates;
     }
 
+    void addOptions()
+    {
+        Insert option(m_db,
+            "INSERT INTO branches (id, number, label, code, color, sort_order) VALUES (?, ?, ?, ?, '#607080', ?)");
+        for (int b = 7; b <= m_shape.options; ++b) {
+            option.text(1, newId())
+                .integer(2, b)
+                .text(3, QStringLiteral("Option %1").arg(b))
+                .text(4, branchCode(b))
+                .integer(5, b)
+                .run();
+        }
+    }
+
     void addYears()
     {
         Insert year(m_db, "INSERT INTO academic_years (id, label, is_active) VALUES (?, ?, ?)");
@@ -241,7 +263,7 @@ private:
                 .text(6, day(QDate(start + 1, 6, 30)))
                 .integer(7, active)
                 .run();
-            for (int b = 1; b <= branchCount; ++b) {
+            for (int b = 1; b <= m_shape.options; ++b) {
                 groups.text(1, newId()).text(2, made.id).integer(3, b).run();
             }
             m_years.append(made);
@@ -316,21 +338,18 @@ private:
         // Four teaching units per option and level.
         QHash<int, QList<QByteArray>> units;
         Insert unit(m_db, "INSERT INTO teaching_units (id, code, name, study_level, branch) VALUES (?, ?, ?, ?, ?)");
-        for (int b = 1; b <= branchCount; ++b) {
+        for (int b = 1; b <= m_shape.options; ++b) {
             for (int level = 1; level <= 3; ++level) {
                 for (int k = 0; k < 4; ++k) {
                     const QByteArray id = newId();
                     unit.text(1, id)
-                        .text(2,
-                            QStringLiteral("%1%2UE%3")
-                                .arg(QString::fromLatin1(branchCodes[b - 1]))
-                                .arg(level)
-                                .arg(k + 1))
+                        .text(
+                            2, QStringLiteral("%1%2UE%3").arg(QString::fromLatin1(branchCode(b))).arg(level).arg(k + 1))
                         .text(3,
                             QStringLiteral("Unité %1 — BAC %2 %3")
                                 .arg(k + 1)
                                 .arg(level)
-                                .arg(QString::fromLatin1(branchCodes[b - 1])))
+                                .arg(QString::fromLatin1(branchCode(b))))
                         .text(4, QStringLiteral("BAC%1").arg(level))
                         .integer(5, b)
                         .run();
@@ -345,18 +364,18 @@ private:
         for (int c = 0; c < m_shape.courses; ++c) {
             CourseRow row;
             row.id = newId();
-            row.branch = c % branchCount + 1;
-            row.level = (c / branchCount) % 3 + 1;
+            row.branch = c % m_shape.options + 1;
+            row.level = (c / m_shape.options) % 3 + 1;
             const int r = below(100);
             row.firstYear = r < 90 ? 0 : (r < 97 ? 1 : 2);
             row.span = c % 4 < 2 ? c % 4 : 2;
             row.difficulty = normal(0.0, 0.8);
             row.branches = { row.branch };
             if (c % 5 == 0) {
-                row.branches.append(row.branch % branchCount + 1);
+                row.branches.append(row.branch % m_shape.options + 1);
             }
             const Year& first = m_years[row.firstYear];
-            const int index = c / (branchCount * 3);
+            const int index = c / (m_shape.options * 3);
             course.text(1, row.id).text(2, first.id);
             if (row.span == 0) {
                 course.text(3, first.q1.id);
@@ -366,16 +385,16 @@ private:
             course.text(4, QStringLiteral("%1 %2").arg(QString::fromUtf8(subjects[(c / 3) % 14])).arg(index + 1))
                 .text(5,
                     QStringLiteral("%1%2-%3")
-                        .arg(QString::fromLatin1(branchCodes[row.branch - 1]))
+                        .arg(QString::fromLatin1(branchCode(row.branch)))
                         .arg(row.level)
                         .arg(index + 1, 3, 10, QLatin1Char('0')))
-                .text(6, QByteArray(c % 3 == 0 ? "pratique" : "theorique"))
+                .text(6, QByteArray(c % 3 == 0 ? "atelier" : (c % 5 == 1 ? "technique" : "theorique")))
                 .integer(7, 1 + c % 6)
                 .text(8, units[row.branch * 10 + row.level][index % 4])
                 .integer(9, 30 + 15 * (c % 4))
                 .run();
             for (int b : row.branches) {
-                branch.text(1, row.id).integer(2, b).text(3, QByteArray(branchCodes[b - 1])).run();
+                branch.text(1, row.id).integer(2, b).text(3, branchCode(b)).run();
             }
             m_courses.append(row);
         }
@@ -495,7 +514,7 @@ private:
         for (int s = 0; s < m_shape.students; ++s) {
             StudentRow row;
             row.id = newId();
-            row.branch = below(branchCount) + 1;
+            row.branch = below(m_shape.options) + 1;
             row.ability = normal(14.9, 2.1);
             const double a = uniform();
             row.absence = a < 0.77 ? 0.03 : (a < 0.95 ? 0.09 : 0.30);
@@ -542,7 +561,7 @@ private:
                 .text(7, moment(QDate(2023 + std::max(0, lastYear - 1), 8, 28), "09:00:00"))
                 .integer(8, left && uniform() < 0.5)
                 .integer(9, row.branch)
-                .text(10, QByteArray(uniform() < 0.5 ? "F" : "M"))
+                .text(10, QByteArray(uniform() < 0.5 ? "female" : "male"))
                 .run();
             for (int y = 0; y < yearCount; ++y) {
                 if (row.level[y] == 0) {

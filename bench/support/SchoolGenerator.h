@@ -18,11 +18,12 @@
 //   28 students, with a few students often absent; a few recent sessions never taken;
 // - a mid-year and an end-of-year jury per year, 3,500 notes about students, and the
 //   weekly timetable of the active year.
-// The scale multiplies the students, courses, teachers and notes; the years stay three.
+// The scale multiplies the students, courses, teachers, notes and options (six at
+// scale 1, the further ones added to those every file has); the years stay three.
 namespace SchoolGenerator {
 
 // Bumped whenever the generated school changes shape: cached files carry it in their name.
-constexpr int version = 2;
+constexpr int version = 3;
 
 // The counts the generated school aims at, for the scale given.
 struct Shape
@@ -31,6 +32,7 @@ struct Shape
     int courses = 200;
     int teachers = 25;
     int notes = 3500;
+    int options = 6;
 
     static Shape scaled(double scale);
 };
