@@ -14,40 +14,41 @@ V lookup(const QHash<QString, QHash<K, V>>& map, const QString& year, const K& k
     return y->value(key, fallback);
 }
 
-void readOutcomes(Database& db, StudentEnrolmentFacts& facts)
-{
-    db.visitRows(QStringLiteral("SELECT year_id, student_id, outcome, outcome_comment FROM student_enrollments"),
-        {},
-        [&facts](const RowValues& row) {
-            const QString year = row.textAt(0);
-            const QString student = row.textAt(1);
-            const auto outcome
-                = row.kindAt(2) == ValueKind::Text ? enumFromText<EnrollmentOutcome>(row.textViewAt(2)) : std::nullopt;
-            facts.outcomes[year].insert(student, outcome.value_or(EnrollmentOutcome::Pending));
-            if (row.kindAt(3) == ValueKind::Text) {
-                const QString comment = row.textAt(3);
-                if (!comment.isEmpty()) {
-                    facts.comments[year].insert(student, comment);
-                }
-            }
-            return true;
-        });
-}
-
+// One pass over the enrolments of every year, then the courses of the annual paths.
+// A year's or a student's id is read once per row and shared by the maps it keys.
 void readEnrolments(Database& db, StudentEnrolmentFacts& facts)
 {
-    db.visitRows(QStringLiteral("SELECT year_id, student_id, class_group, has_pae FROM student_enrollments"),
+    // The rows come year by year from the (year) index: the maps of the row's year are
+    // looked up once per run of rows of that year.
+    QString year;
+    QHash<QString, EnrollmentOutcome>* outcomes = nullptr;
+    QSet<QString>* enrolled = nullptr;
+    db.visitRows(QStringLiteral("SELECT year_id, student_id, class_group, has_pae, outcome, outcome_comment "
+                                "FROM student_enrollments"),
         {},
-        [&facts](const RowValues& row) {
-            const QString year = row.textAt(0);
+        [&](const RowValues& row) {
+            if (!outcomes || !QAnyStringView::equal(row.textViewAt(0), year)) {
+                year = row.textAt(0);
+                outcomes = &facts.outcomes[year];
+                enrolled = &facts.enrolled[year];
+            }
             const QString student = row.textAt(1);
-            facts.enrolled[year].insert(student);
+            enrolled->insert(student);
             if (row.kindAt(3) != ValueKind::Null && row.integerAt(3) != 0) {
                 facts.pae[year].insert(student);
             }
             if (row.kindAt(2) == ValueKind::Text) {
                 if (const auto group = ClassGroup::parse(row.textAt(2))) {
                     facts.groups[year].insert(student, *group);
+                }
+            }
+            const auto outcome
+                = row.kindAt(4) == ValueKind::Text ? enumFromText<EnrollmentOutcome>(row.textViewAt(4)) : std::nullopt;
+            outcomes->insert(student, outcome.value_or(EnrollmentOutcome::Pending));
+            if (row.kindAt(5) == ValueKind::Text) {
+                const QString comment = row.textAt(5);
+                if (!comment.isEmpty()) {
+                    facts.comments[year].insert(student, comment);
                 }
             }
             return true;
@@ -113,7 +114,6 @@ bool StudentEnrolmentFacts::sameEnrolments(const StudentEnrolmentFacts& other) c
 StudentEnrolmentFacts StudentEnrolmentFacts::read(Database& db)
 {
     StudentEnrolmentFacts facts;
-    readOutcomes(db, facts);
     readEnrolments(db, facts);
     return facts;
 }
