@@ -1,102 +1,141 @@
-// The students store on the large school, every student enrolled in the viewed year:
-// the roster load with its per-year facts and students at risk beside the same rows
-// and figures read by hand-written SQL; re-filtering the list for each keystroke of
-// a search; the existing-student match over every student.
+// The students store on the benchmark school, its active year on screen and every
+// option shown, as a teacher of that year opens the students section: the year's
+// roster with the enrolment facts of every year, the teacher's own students, the
+// students at risk and the local-only marks, beside the same answer read by
+// hand-written SQL on a connection prepared as the application's. Also re-filtering
+// the list for each keystroke of a search, and the existing-student match over every
+// student.
+//
+// One change to the school as generated: its genders are written as the application
+// writes them ("female", "male"); the generator's one-letter codes are no gender the
+// application knows, and its strict decoding refuses the whole roster over them (the
+// roster then read as empty).
 #include <benchmark/benchmark.h>
 
 #include <sqlite3.h>
 
-#include <qcoro/qcorotask.h>
+#include <algorithm>
 
-#include <QCoreApplication>
-#include <QTemporaryDir>
+#include <QStringList>
 
 #include "db/Database.h"
-#include "platform/Settings.h"
-#include "services/core/DatabaseService.h"
-#include "services/core/StoreLoads.h"
+#include "db/Record.h"
+#include "models/students/StudentEnrollment.h"
 #include "services/programme/ActiveOptions.h"
 #include "services/programme/YearService.h"
 #include "services/students/StudentBulkStore.h"
 #include "services/students/StudentsViewModel.h"
 #include "support/BenchSchool.h"
 #include "support/LargeSchool.h"
+#include "support/Reference.h"
 
 namespace {
 
 struct Fixture : BenchSchool::SchoolServices
 {
     QString yearId;
+    QString teacherId;
     std::unique_ptr<StudentsViewModel> store;
+    std::unique_ptr<Database> plain;
 
-    Fixture()
-        : SchoolServices(LargeSchool::largeFile(), QStringLiteral("quillbrook.db"), SettingsPlace::memory)
+    explicit Fixture(int scale)
+        : SchoolServices(
+            LargeSchool::largeFile({ double(scale) }), QStringLiteral("quillbrook.db"), SettingsPlace::memory)
     {
+        {
+            Database db(path);
+            db.execute(QStringLiteral("UPDATE students SET gender = CASE gender WHEN 'F' THEN 'female' "
+                                      "ELSE 'male' END WHERE gender IN ('F', 'M')"));
+            yearId = db.fetchValue(QStringLiteral("SELECT id FROM academic_years WHERE is_active = 1")).toString();
+            // The teacher of the most courses of the year.
+            teacherId = db.fetchValue(QStringLiteral("SELECT teacher_id FROM course_teachers WHERE year_id = ? "
+                                                     "GROUP BY teacher_id ORDER BY COUNT(*) DESC, teacher_id LIMIT 1"),
+                              { yearId })
+                            .toString();
+        }
+        openDatabase(BenchSchool::benchMigrators());
+        options = std::make_unique<ActiveOptions>(settings);
+        store = makeStore();
+        BenchSchool::waitInLoop(store->loadStudents());
+        plain = Reference::open(path);
+    }
+
+    ~Fixture()
+    {
+        plain.reset();
+        store.reset();
+    }
+
+    std::unique_ptr<StudentsViewModel> makeStore()
+    {
+        StudentsCollaborators c;
+        c.years = years.get();
+        c.options = options.get();
+        c.settings = &settings;
+        const QString teacher = teacherId;
+        c.currentTeacherId = [teacher]() { return std::optional<QString>(teacher); };
+        return std::make_unique<StudentsViewModel>(*database, nullptr, loads, c);
     }
 };
 
-template <typename T> QCoro::Task<> drive(QCoro::Task<T> task, bool* done, std::optional<T>* out)
+Fixture& fixture(int scale)
 {
-    out->emplace(co_await std::move(task));
-    *done = true;
+    return Reference::atScale<Fixture>(scale);
 }
 
-template <typename T> T run(QCoro::Task<T> task)
+// What the students section shows of a year: the roster's ids in the list's order,
+// the enrolment facts of every year, and the three sets of students it marks.
+struct YearLoad
 {
-    bool done = false;
-    std::optional<T> out;
-    auto driver = drive<T>(std::move(task), &done, &out);
-    while (!done) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    QStringList roster;
+    StudentEnrolmentFacts facts;
+    QSet<QString> personal;
+    QSet<QString> atRisk;
+    QSet<QString> localOnly;
+
+    bool operator==(const YearLoad& other) const
+    {
+        return roster == other.roster && facts.sameOutcomes(other.facts) && facts.sameEnrolments(other.facts)
+            && personal == other.personal && atRisk == other.atRisk && localOnly == other.localOnly;
     }
-    return std::move(*out);
-}
+};
 
-void run(QCoro::Task<> task)
+qsizetype countOf(const QHash<QString, QSet<QString>>& perYear)
 {
-    BenchSchool::waitPolling(std::move(task), 1);
-}
-
-Fixture& fixture()
-{
-    static Fixture* f = []() {
-        auto* made = new Fixture;
-        {
-            Database db(made->path);
-            made->yearId
-                = db.fetchValue(QStringLiteral("SELECT id FROM academic_years ORDER BY label LIMIT 1")).toString();
-            db.execute(QStringLiteral("UPDATE academic_years SET is_active = (id = ?)"), { made->yearId });
-            db.execute(
-                QStringLiteral("INSERT INTO student_enrollments (id, student_id, year_id, class_group, outcome) "
-                               "SELECT lower(hex(randomblob(16))), s.id, ?, s.class_group, 'pending' FROM students s "
-                               "WHERE NOT EXISTS (SELECT 1 FROM student_enrollments e WHERE e.student_id = s.id AND "
-                               "e.year_id = ?)"),
-                { made->yearId, made->yearId });
-        }
-        made->openDatabase(BenchSchool::benchMigrators());
-        made->options = std::make_unique<ActiveOptions>(made->settings);
-        StudentsCollaborators c;
-        c.years = made->years.get();
-        c.options = made->options.get();
-        c.settings = &made->settings;
-        c.currentTeacherId = []() { return std::optional<QString>(); };
-        made->store = std::make_unique<StudentsViewModel>(*made->database, nullptr, made->loads, c);
-        run(made->store->loadStudents());
-        return made;
-    }();
-    return *f;
-}
-
-void BM_StudentsRosterLoad(benchmark::State& state)
-{
-    Fixture& f = fixture();
-    for (auto _ : state) {
-        run(f.store->loadStudents());
-        state.counters["students"] = double(f.store->students().size());
-        state.counters["atRisk"] = double(f.store->atRiskStudentIds().size());
+    qsizetype n = 0;
+    for (const auto& ids : perYear) {
+        n += ids.size();
     }
+    return n;
 }
-BENCHMARK(BM_StudentsRosterLoad)->Unit(benchmark::kMillisecond);
+
+template <typename V> qsizetype countOf(const QHash<QString, QHash<QString, V>>& perYear)
+{
+    qsizetype n = 0;
+    for (const auto& values : perYear) {
+        n += values.size();
+    }
+    return n;
+}
+
+QString describe(const YearLoad& load)
+{
+    return QStringLiteral("roster %1 (first %2), enrolled %3, groups %4, annual paths %5 with %6 students' courses, "
+                          "outcomes %7, comments %8, personal %9, at risk %10, local-only %11")
+        .arg(load.roster.size())
+        .arg(load.roster.value(0))
+        .arg(countOf(load.facts.enrolled))
+        .arg(countOf(load.facts.groups))
+        .arg(countOf(load.facts.pae))
+        .arg(countOf(load.facts.paths))
+        .arg(countOf(load.facts.outcomes))
+        .arg(countOf(load.facts.comments))
+        .arg(load.personal.size())
+        .arg(load.atRisk.size())
+        .arg(load.localOnly.size());
+}
+
+// --- the reference ---
 
 QString text(sqlite3_stmt* stmt, int column)
 {
@@ -104,13 +143,20 @@ QString text(sqlite3_stmt* stmt, int column)
         reinterpret_cast<const char*>(sqlite3_column_text(stmt, column)), sqlite3_column_bytes(stmt, column));
 }
 
-// Runs `sql` with text parameters and hands each row to `row`.
-template <typename F> void each(sqlite3* db, const char* sql, const QList<QByteArray>& args, F row)
+// Runs `sql` with its parameters (texts, or reals for doubles) and hands each row to `row`.
+template <typename F> void each(sqlite3* db, const char* sql, const QVariantList& args, F row)
 {
     sqlite3_stmt* stmt = nullptr;
     sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
     for (int i = 0; i < args.size(); ++i) {
-        sqlite3_bind_text(stmt, i + 1, args[i].constData(), int(args[i].size()), SQLITE_TRANSIENT);
+        if (args[i].typeId() == QMetaType::Double) {
+            sqlite3_bind_double(stmt, i + 1, args[i].toDouble());
+        } else if (args[i].typeId() == QMetaType::LongLong || args[i].typeId() == QMetaType::Int) {
+            sqlite3_bind_int64(stmt, i + 1, args[i].toLongLong());
+        } else {
+            const QByteArray bytes = args[i].toString().toUtf8();
+            sqlite3_bind_text(stmt, i + 1, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+        }
     }
     while (sqlite3_step(stmt) == SQLITE_ROW) {
         row(stmt);
@@ -118,78 +164,133 @@ template <typename F> void each(sqlite3* db, const char* sql, const QList<QByteA
     sqlite3_finalize(stmt);
 }
 
-// The same rows and figures: the roster, the outcomes and enrolment state of every
-// year, the annual paths, the three at-risk rules and the local-only marks.
-void BM_StudentsRosterPlainQuery(benchmark::State& state)
+// Every column the list shows, kept as the plain values a hand-written reader would.
+struct PlainStudent
 {
-    Fixture& f = fixture();
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(f.path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-    const QByteArray year = f.yearId.toUtf8();
-    for (auto _ : state) {
-        QList<QStringList> roster;
-        each(db,
-            "SELECT s.id, s.internal_code, s.last_name, s.first_name, s.chosen_first_name, s.email, s.phone, "
-            "s.street_address, s.zip_code, s.city, s.country, e.class_group, s.gender, s.pronouns, s.photo_path, "
-            "s.photo_hash, s.photo_local_hash, s.notes, s.created_at, s.is_archived, s.branch, s.is_erasmus "
-            "FROM students s JOIN student_enrollments e ON e.student_id = s.id AND e.year_id = ? "
-            "ORDER BY s.last_name, s.first_name",
-            { year },
-            [&roster](sqlite3_stmt* st) {
-                QStringList row;
-                for (int i = 0; i < 22; ++i) {
-                    row.append(text(st, i));
-                }
-                roster.append(row);
-            });
-        QHash<QString, QHash<QString, QString>> outcomes;
-        QHash<QString, QSet<QString>> enrolled;
-        QHash<QString, QHash<QString, QString>> groups;
-        each(db,
-            "SELECT year_id, student_id, outcome, outcome_comment FROM student_enrollments",
-            {},
-            [&](sqlite3_stmt* st) { outcomes[text(st, 0)].insert(text(st, 1), text(st, 2)); });
-        each(
-            db, "SELECT year_id, student_id, class_group, has_pae FROM student_enrollments", {}, [&](sqlite3_stmt* st) {
-                enrolled[text(st, 0)].insert(text(st, 1));
-                groups[text(st, 0)].insert(text(st, 1), text(st, 2));
-            });
-        each(db, "SELECT year_id, student_id, course_id FROM student_path_courses", {}, [](sqlite3_stmt*) {});
-        QSet<QString> risk;
-        const auto add = [&risk](sqlite3_stmt* st) { risk.insert(text(st, 0)); };
-        each(db,
-            "SELECT s.id FROM grades g JOIN evaluations ev ON ev.id = g.evaluation_id JOIN courses c ON c.id = "
-            "ev.course_id JOIN students s ON s.id = g.student_id JOIN student_enrollments e ON e.student_id = s.id AND "
-            "e.year_id = ?1 WHERE s.is_archived = 0 AND ev.date BETWEEN '0001-01-01' AND '9999-12-31' "
-            "GROUP BY s.id, c.id HAVING AVG(g.score * 20.0 / ev.max_score) < 10.0",
-            { year },
-            add);
-        each(db,
-            "SELECT s.id FROM students s JOIN student_enrollments e ON e.student_id = s.id AND e.year_id = ?1 "
-            "JOIN attendance_records r ON r.student_id = s.id JOIN attendance_sessions se ON se.id = r.session_id "
-            "WHERE s.is_archived = 0 AND se.date BETWEEN '0001-01-01' AND '9999-12-31' GROUP BY s.id "
-            "HAVING CAST(SUM(CASE WHEN r.status = 'absent' THEN 1 ELSE 0 END) AS REAL) / COUNT(*) * 100.0 > 20.0",
-            { year },
-            add);
-        each(db,
-            "SELECT s.id FROM student_notes n JOIN students s ON s.id = n.student_id JOIN student_enrollments e ON "
-            "e.student_id = s.id AND e.year_id = ?1 WHERE n.type = 'concerning' AND s.is_archived = 0 GROUP BY s.id "
-            "HAVING COUNT(*) >= 3",
-            { year },
-            add);
-        each(db, "SELECT COUNT(*) FROM local_only", {}, [](sqlite3_stmt*) {});
-        benchmark::DoNotOptimize(roster);
-        state.counters["students"] = double(roster.size());
-        state.counters["atRisk"] = double(risk.size());
+    QString texts[19];
+    qint64 numbers[3] = {};
+};
+
+// The same question in plain SQL: the roster with every column the list shows, the
+// enrolments and annual paths of every year, the teacher's students by the level rule
+// and the annual paths, the three at-risk rules over the year's window for the year's
+// unarchived students, and the students marked local-only (a student has no parent
+// record whose mark it would follow). Every option is shown: no option condition.
+// The year's students are a list the grades, records and notes are checked against
+// ("+" keeps SQLite from probing the grades' index once per student and evaluation
+// with it instead), and the teacher's students are tested against the few levels of
+// the teacher's courses.
+YearLoad referenceLoad(sqlite3* db, const QString& yearId, const QString& teacherId)
+{
+    YearLoad out;
+    QList<PlainStudent> rows;
+    each(db,
+        "SELECT s.id, s.internal_code, s.last_name, s.first_name, s.chosen_first_name, s.email, s.phone, "
+        "s.street_address, s.zip_code, s.city, s.country, e.class_group, s.gender, s.pronouns, s.photo_path, "
+        "s.photo_hash, s.photo_local_hash, s.notes, s.created_at, s.is_archived, s.branch, s.is_erasmus "
+        "FROM students s JOIN student_enrollments e ON e.student_id = s.id AND e.year_id = ? "
+        "ORDER BY s.last_name, s.first_name",
+        { yearId },
+        [&rows](sqlite3_stmt* st) {
+            PlainStudent& s = rows.emplaceBack();
+            for (int i = 0; i < 19; ++i) {
+                s.texts[i] = text(st, i);
+            }
+            for (int i = 0; i < 3; ++i) {
+                s.numbers[i] = sqlite3_column_int64(st, 19 + i);
+            }
+        });
+    out.roster.reserve(rows.size());
+    for (const PlainStudent& s : rows) {
+        out.roster.append(s.texts[0]);
     }
-    sqlite3_close(db);
+
+    each(db,
+        "SELECT year_id, student_id, class_group, has_pae, outcome, outcome_comment FROM student_enrollments",
+        {},
+        [&out](sqlite3_stmt* st) {
+            const QString year = text(st, 0);
+            const QString student = text(st, 1);
+            out.facts.enrolled[year].insert(student);
+            if (sqlite3_column_int64(st, 3) != 0) {
+                out.facts.pae[year].insert(student);
+            }
+            if (sqlite3_column_type(st, 2) == SQLITE_TEXT) {
+                if (const auto group = ClassGroup::parse(text(st, 2))) {
+                    out.facts.groups[year].insert(student, *group);
+                }
+            }
+            out.facts.outcomes[year].insert(
+                student, enumFromText<EnrollmentOutcome>(text(st, 4)).value_or(EnrollmentOutcome::Pending));
+            if (sqlite3_column_type(st, 5) == SQLITE_TEXT && sqlite3_column_bytes(st, 5) > 0) {
+                out.facts.comments[year].insert(student, text(st, 5));
+            }
+        });
+    each(db, "SELECT year_id, student_id, course_id FROM student_path_courses", {}, [&out](sqlite3_stmt* st) {
+        out.facts.paths[text(st, 0)][text(st, 1)].insert(text(st, 2));
+    });
+
+    const auto add = [](QSet<QString>& to) { return [&to](sqlite3_stmt* st) { to.insert(text(st, 0)); }; };
+    each(db,
+        "WITH levels AS (SELECT DISTINCT tu.study_level AS level FROM course_teachers ct "
+        "JOIN courses c ON c.id = ct.course_id LEFT JOIN teaching_units tu ON tu.id = c.teaching_unit_id "
+        "WHERE ct.teacher_id = ?1 AND ct.year_id = ?2) "
+        "SELECT e.student_id FROM student_enrollments e WHERE e.year_id = ?2 AND ((e.has_pae = 0 AND EXISTS "
+        "(SELECT 1 FROM levels WHERE levels.level IS NULL OR e.class_group IS NULL OR (length(levels.level) > 0 "
+        "AND substr(e.class_group, 1, length(levels.level)) = levels.level))) "
+        "OR (e.has_pae = 1 AND e.student_id IN (SELECT p.student_id FROM course_teachers ct "
+        "JOIN student_path_courses p ON p.course_id = ct.course_id AND p.year_id = ct.year_id "
+        "WHERE ct.teacher_id = ?1 AND ct.year_id = ?2)))",
+        { teacherId, yearId },
+        add(out.personal));
+
+    QString start = QStringLiteral("0001-01-01");
+    QString end = QStringLiteral("9999-12-31");
+    each(db,
+        "SELECT MIN(start_date), MAX(end_date) FROM academic_periods WHERE year_id = ?",
+        { yearId },
+        [&start, &end](sqlite3_stmt* st) {
+            if (sqlite3_column_type(st, 0) != SQLITE_NULL) {
+                start = text(st, 0);
+            }
+            if (sqlite3_column_type(st, 1) != SQLITE_NULL) {
+                end = text(st, 1);
+            }
+        });
+    const QVariantList window { yearId, start, end };
+    each(db,
+        "SELECT g.student_id FROM evaluations ev JOIN courses c ON c.id = ev.course_id "
+        "CROSS JOIN grades g ON g.evaluation_id = ev.id "
+        "WHERE ev.date BETWEEN ?2 AND ?3 AND +g.student_id IN (SELECT e.student_id FROM student_enrollments e "
+        "JOIN students s ON s.id = e.student_id WHERE e.year_id = ?1 AND s.is_archived = 0) "
+        "GROUP BY c.id, g.student_id HAVING AVG(g.score * 20.0 / ev.max_score) < 10.0",
+        window,
+        add(out.atRisk));
+    each(db,
+        "SELECT r.student_id FROM attendance_sessions se CROSS JOIN attendance_records r ON r.session_id = se.id "
+        "WHERE se.date BETWEEN ?2 AND ?3 AND +r.student_id IN (SELECT e.student_id FROM student_enrollments e "
+        "JOIN students s ON s.id = e.student_id WHERE e.year_id = ?1 AND s.is_archived = 0) "
+        "GROUP BY r.student_id HAVING CAST(SUM(r.status = 'absent') AS REAL) / COUNT(*) * 100.0 > 20.0",
+        window,
+        add(out.atRisk));
+    each(db,
+        "SELECT n.student_id FROM student_notes n WHERE n.type = 'concerning' AND +n.student_id IN "
+        "(SELECT e.student_id FROM student_enrollments e JOIN students s ON s.id = e.student_id "
+        "WHERE e.year_id = ?1 AND s.is_archived = 0) GROUP BY n.student_id HAVING COUNT(*) >= 3",
+        { yearId },
+        add(out.atRisk));
+
+    each(db,
+        "SELECT l.record_id FROM local_only l JOIN students s ON s.id = l.record_id WHERE l.entity = 'students'",
+        {},
+        add(out.localOnly));
+    return out;
 }
-BENCHMARK(BM_StudentsRosterPlainQuery)->Unit(benchmark::kMillisecond);
 
 // One keystroke of the search field: the whole list filtered and sorted again.
 void BM_StudentsListRefilterPerKeystroke(benchmark::State& state)
 {
-    Fixture& f = fixture();
+    Fixture& f = fixture(1);
     const QStringList keystrokes { QStringLiteral("N"),
         QStringLiteral("No"),
         QStringLiteral("Nom"),
@@ -207,16 +308,54 @@ void BM_StudentsListRefilterPerKeystroke(benchmark::State& state)
 }
 BENCHMARK(BM_StudentsListRefilterPerKeystroke)->Unit(benchmark::kMillisecond);
 
+template <typename T> QCoro::Task<> keep(QCoro::Task<T> task, std::optional<T>* out)
+{
+    out->emplace(co_await std::move(task));
+}
+
 // A name nobody has, so that every student is compared.
 void BM_StudentsExistingMatch(benchmark::State& state)
 {
-    Fixture& f = fixture();
+    Fixture& f = fixture(1);
     for (auto _ : state) {
-        auto match = run(f.store->bulkStore().findExisting(
-            QString(), QStringLiteral("Personne"), QStringLiteral("Inconnue"), std::nullopt));
+        std::optional<std::optional<ExistingStudentMatch>> match;
+        BenchSchool::waitInLoop(
+            keep(f.store->bulkStore().findExisting(
+                     QString(), QStringLiteral("Personne"), QStringLiteral("Inconnue"), std::nullopt),
+                &match));
         benchmark::DoNotOptimize(match);
     }
 }
 BENCHMARK(BM_StudentsExistingMatch)->Unit(benchmark::kMillisecond);
+
+// The load of the year as the section opens it, or after any write: a store of its
+// own each time, so that the enrolment facts are read too (a store keeps them while
+// the file is unchanged).
+void BM_StudentsYearLoad(benchmark::State& state)
+{
+    Fixture& f = fixture(int(state.range(0)));
+    sqlite3* db = f.plain->handle();
+    Reference::compare(
+        state,
+        [&f]() {
+            auto store = f.makeStore();
+            BenchSchool::waitInLoop(store->loadStudents());
+            YearLoad out;
+            out.roster.reserve(store->students().size());
+            for (const Student& s : store->students()) {
+                out.roster.append(s.id);
+            }
+            out.facts = store->enrolmentFacts();
+            out.personal = store->personalTeacherStudentIds();
+            out.atRisk = store->atRiskStudentIds();
+            out.localOnly = store->localOnlyStudentIds();
+            return out;
+        },
+        [&f, db]() { return referenceLoad(db, f.yearId, f.teacherId); },
+        describe);
+    state.counters["students"] = double(f.store->students().size());
+    state.counters["atRisk"] = double(f.store->atRiskStudentIds().size());
+}
+BENCHMARK(BM_StudentsYearLoad)->Apply(Reference::atScales);
 
 } // namespace

@@ -108,36 +108,41 @@ QCoro::Task<> PromotionViewModel::load(QString sourceYearId, QString targetYearI
     try {
         auto loadJob = [sourceYearId, targetYearId, shown, lastNameFirst, lastNameUppercase](Database& db) {
             LoadResult r;
-            const QList<Row> rows = db.fetchAll(
-                QStringLiteral("SELECT se.id, se.student_id, se.class_group, se.outcome,\n"
-                               "       COALESCE(NULLIF(TRIM(s.chosen_first_name), ''), s.first_name) AS first_name,\n"
-                               "       s.last_name, s.branch\n"
-                               "FROM student_enrollments se\n"
-                               "JOIN students s ON s.id = se.student_id\n"
-                               "WHERE se.year_id = ? AND s.is_archived = 0\n"
-                               "ORDER BY s.last_name, s.first_name"),
-                { sourceYearId });
-            for (const Row& row : rows) {
-                const QVariant branch = row.value(QStringLiteral("branch"));
-                if (!shown.isEmpty() && branch.isValid() && !shown.contains(int(branch.toLongLong()))) {
-                    continue;
-                }
-                PromotionInput input;
-                input.enrollmentId = RecordCodec::decode<QString>(row, row.indexOf(QStringLiteral("id")), "id");
-                input.studentId
-                    = RecordCodec::decode<QString>(row, row.indexOf(QStringLiteral("student_id")), "student_id");
-                input.displayName = DisplayNameSettings::compose(row.value(QStringLiteral("first_name")).toString(),
-                    row.value(QStringLiteral("last_name")).toString(),
-                    lastNameFirst,
-                    lastNameUppercase);
-                input.group = ClassGroup::fromColumnValue(row.value(QStringLiteral("class_group")));
-                input.outcome = enumFromText<EnrollmentOutcome>(row.value(QStringLiteral("outcome")).toString())
-                                    .value_or(EnrollmentOutcome::Pending);
-                if (branch.isValid()) {
-                    input.branch = int(branch.toLongLong());
-                }
-                r.inputs.append(input);
-            }
+            // Read in place, column by column, as the statement steps.
+            const auto textOf = [](const RowValues& row, int i) {
+                return row.kindAt(i) == ValueKind::Text ? row.textAt(i) : row.valueAt(i).toString();
+            };
+            db.visitRows(QStringLiteral("SELECT se.id, se.student_id, se.class_group, se.outcome,\n"
+                                        "       COALESCE(NULLIF(TRIM(s.chosen_first_name), ''), s.first_name) AS "
+                                        "first_name,\n"
+                                        "       s.last_name, s.branch\n"
+                                        "FROM student_enrollments se\n"
+                                        "JOIN students s ON s.id = se.student_id\n"
+                                        "WHERE se.year_id = ? AND s.is_archived = 0\n"
+                                        "ORDER BY s.last_name, s.first_name"),
+                { sourceYearId },
+                [&](const RowValues& row) {
+                    const bool hasBranch = row.kindAt(6) != ValueKind::Null;
+                    const int branch = hasBranch ? int(row.valueAt(6).toLongLong()) : 0;
+                    if (!shown.isEmpty() && hasBranch && !shown.contains(branch)) {
+                        return true;
+                    }
+                    PromotionInput input;
+                    input.enrollmentId = RecordCodec::decode<QString>(row, 0, QStringLiteral("id"));
+                    input.studentId = RecordCodec::decode<QString>(row, 1, QStringLiteral("student_id"));
+                    input.displayName = DisplayNameSettings::compose(
+                        textOf(row, 4), textOf(row, 5), lastNameFirst, lastNameUppercase);
+                    input.group = ClassGroup::fromColumnValue(row.valueAt(2));
+                    input.outcome
+                        = (row.kindAt(3) == ValueKind::Text ? enumFromText<EnrollmentOutcome>(row.textViewAt(3))
+                                                            : enumFromText<EnrollmentOutcome>(textOf(row, 3)))
+                              .value_or(EnrollmentOutcome::Pending);
+                    if (hasBranch) {
+                        input.branch = branch;
+                    }
+                    r.inputs.append(std::move(input));
+                    return true;
+                });
             r.existing = db.fetchStringSet(
                 QStringLiteral("SELECT student_id FROM student_enrollments WHERE year_id = ?"), { targetYearId });
             const QVariant archived = db.fetchValue(QStringLiteral("SELECT COUNT(*)\n"

@@ -14,44 +14,74 @@ V lookup(const QHash<QString, QHash<K, V>>& map, const QString& year, const K& k
     return y->value(key, fallback);
 }
 
-void readOutcomes(Database& db, StudentEnrolmentFacts& facts)
+// The facts of one year while the enrolments are read.
+struct YearFacts
 {
-    db.visitRows(QStringLiteral("SELECT year_id, student_id, outcome, outcome_comment FROM student_enrollments"),
-        {},
-        [&facts](const RowValues& row) {
-            const QString year = row.textAt(0);
-            const QString student = row.textAt(1);
-            const auto outcome
-                = row.kindAt(2) == ValueKind::Text ? enumFromText<EnrollmentOutcome>(row.textViewAt(2)) : std::nullopt;
-            facts.outcomes[year].insert(student, outcome.value_or(EnrollmentOutcome::Pending));
-            if (row.kindAt(3) == ValueKind::Text) {
-                const QString comment = row.textAt(3);
-                if (!comment.isEmpty()) {
-                    facts.comments[year].insert(student, comment);
-                }
-            }
-            return true;
-        });
-}
+    QString year;
+    QHash<QString, EnrollmentOutcome> outcomes;
+    QHash<QString, QString> comments;
+    QSet<QString> pae;
+    QSet<QString> enrolled;
+    QHash<QString, ClassGroup> groups;
+};
 
+// One pass over the enrolments of every year, then the courses of the annual paths.
+// The rows of the few years are gathered per year, found by comparing the row's year
+// in place, and handed to the facts at the end: a year has outcomes and enrolments,
+// and comments, annual paths and groups only when one of its enrolments has one.
 void readEnrolments(Database& db, StudentEnrolmentFacts& facts)
 {
-    db.visitRows(QStringLiteral("SELECT year_id, student_id, class_group, has_pae FROM student_enrollments"),
+    QList<YearFacts> years;
+    db.visitRows(QStringLiteral("SELECT year_id, student_id, class_group, has_pae, outcome, outcome_comment "
+                                "FROM student_enrollments"),
         {},
-        [&facts](const RowValues& row) {
-            const QString year = row.textAt(0);
+        [&years](const RowValues& row) {
+            const QAnyStringView yearId = row.textViewAt(0);
+            YearFacts* y = nullptr;
+            for (YearFacts& candidate : years) {
+                if (QAnyStringView::equal(yearId, candidate.year)) {
+                    y = &candidate;
+                    break;
+                }
+            }
+            if (!y) {
+                y = &years.emplaceBack();
+                y->year = row.textAt(0);
+            }
             const QString student = row.textAt(1);
-            facts.enrolled[year].insert(student);
+            y->enrolled.insert(student);
             if (row.kindAt(3) != ValueKind::Null && row.integerAt(3) != 0) {
-                facts.pae[year].insert(student);
+                y->pae.insert(student);
             }
             if (row.kindAt(2) == ValueKind::Text) {
                 if (const auto group = ClassGroup::parse(row.textAt(2))) {
-                    facts.groups[year].insert(student, *group);
+                    y->groups.insert(student, *group);
+                }
+            }
+            const auto outcome
+                = row.kindAt(4) == ValueKind::Text ? enumFromText<EnrollmentOutcome>(row.textViewAt(4)) : std::nullopt;
+            y->outcomes.insert(student, outcome.value_or(EnrollmentOutcome::Pending));
+            if (row.kindAt(5) == ValueKind::Text) {
+                const QString comment = row.textAt(5);
+                if (!comment.isEmpty()) {
+                    y->comments.insert(student, comment);
                 }
             }
             return true;
         });
+    for (YearFacts& y : years) {
+        facts.outcomes.insert(y.year, std::move(y.outcomes));
+        facts.enrolled.insert(y.year, std::move(y.enrolled));
+        if (!y.comments.isEmpty()) {
+            facts.comments.insert(y.year, std::move(y.comments));
+        }
+        if (!y.pae.isEmpty()) {
+            facts.pae.insert(y.year, std::move(y.pae));
+        }
+        if (!y.groups.isEmpty()) {
+            facts.groups.insert(y.year, std::move(y.groups));
+        }
+    }
     db.visitRows(QStringLiteral("SELECT year_id, student_id, course_id FROM student_path_courses"),
         {},
         [&facts](const RowValues& row) {
@@ -113,7 +143,6 @@ bool StudentEnrolmentFacts::sameEnrolments(const StudentEnrolmentFacts& other) c
 StudentEnrolmentFacts StudentEnrolmentFacts::read(Database& db)
 {
     StudentEnrolmentFacts facts;
-    readOutcomes(db, facts);
     readEnrolments(db, facts);
     return facts;
 }

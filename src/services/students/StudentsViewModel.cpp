@@ -3,7 +3,6 @@
 #include "db/Database.h"
 #include "db/DatabaseQueue.h"
 #include "db/Record.h"
-#include "models/students/RosterSQL.h"
 #include "models/students/StudentTextOrder.h"
 #include "platform/Settings.h"
 #include "services/access/CurrentTeacher.h"
@@ -14,6 +13,7 @@
 #include "services/students/StudentEnrolmentFacts.h"
 #include "services/students/StudentNotesStore.h"
 #include "services/students/StudentRecordsStore.h"
+#include "services/students/StudentsAtRisk.h"
 #include "services/sync/LocalOnly.h"
 
 namespace {
@@ -72,137 +72,6 @@ EnrolmentRead readEnrolmentFacts(Database& db, const std::optional<DataStamp>& k
     }
     read.facts = StudentEnrolmentFacts::read(db);
     return read;
-}
-
-QSet<QString> idSet(Database& db, const QString& sql, const QVariantList& args)
-{
-    QSet<QString> ids;
-    db.visitRows(sql, args, [&ids](const RowValues& row) {
-        if (row.kindAt(0) != ValueKind::Null) {
-            ids.insert(row.textAt(0));
-        }
-        return true;
-    });
-    return ids;
-}
-
-struct RiskThresholds
-{
-    double grade = 10.0;
-    double absence = 20.0;
-    qint64 notes = 3;
-};
-
-struct AbsenceCount
-{
-    qint64 records = 0;
-    qint64 absent = 0;
-};
-
-// The students whose share of absences among the attendance records of the window's
-// sessions is above the threshold. Counted here rather than grouped in SQL: the
-// window's records are walked session by session from the (session, status, student)
-// index, and a hash on the student's id replaces the sort a GROUP BY would need.
-QSet<QString> absentStudents(Database& db,
-    const QString& yearId,
-    const QString& start,
-    const QString& end,
-    double threshold,
-    const OptionFilter& filter)
-{
-    // Only the year's enrolled, unarchived students that the option filter shows count.
-    QHash<QByteArray, AbsenceCount> counts;
-    db.visitRows(QStringLiteral("SELECT s.id FROM students s "
-                                "JOIN student_enrollments e ON e.student_id = s.id AND e.year_id = ? "
-                                "WHERE s.is_archived = 0 AND ")
-            + filter.studentClause(QStringLiteral("s")),
-        { yearId },
-        [&counts](const RowValues& row) {
-            if (row.kindAt(0) == ValueKind::Text) {
-                counts.insert(row.bytesAt(0), {});
-            }
-            return true;
-        });
-    if (counts.isEmpty()) {
-        return {};
-    }
-    db.visitRows(QStringLiteral("SELECT r.student_id, r.status = 'absent' FROM attendance_sessions se "
-                                "CROSS JOIN attendance_records r ON r.session_id = se.id "
-                                "WHERE se.date BETWEEN ? AND ? AND ")
-            + filter.courseClause(QStringLiteral("se.course_id")),
-        { start, end },
-        [&counts](const RowValues& row) {
-            if (row.kindAt(0) != ValueKind::Text) {
-                return true;
-            }
-            const QAnyStringView id = row.textViewAt(0);
-            // A view on the row's bytes: no copy for the look-up.
-            const QByteArray key = QByteArray::fromRawData(static_cast<const char*>(id.data()), id.size_bytes());
-            const auto found = counts.find(key);
-            if (found != counts.end()) {
-                ++found->records;
-                if (row.integerAt(1) != 0) {
-                    ++found->absent;
-                }
-            }
-            return true;
-        });
-    QSet<QString> ids;
-    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
-        if (it->records > 0 && static_cast<double>(it->absent) / static_cast<double>(it->records) * 100.0 > threshold) {
-            ids.insert(QString::fromUtf8(it.key()));
-        }
-    }
-    return ids;
-}
-
-QSet<QString> readAtRisk(Database& db, const QString& yearId, const RiskThresholds& t, const OptionFilter& filter)
-{
-    const auto window = db.fetchOne(
-        QStringLiteral("SELECT MIN(start_date) AS s, MAX(end_date) AS e FROM academic_periods WHERE year_id = ?"),
-        { yearId });
-    QString start = QStringLiteral("0001-01-01");
-    QString end = QStringLiteral("9999-12-31");
-    bool bounded = false;
-    if (window) {
-        if (window->value(QStringLiteral("s")).isValid()) {
-            start = window->value(QStringLiteral("s")).toString();
-            bounded = true;
-        }
-        if (window->value(QStringLiteral("e")).isValid()) {
-            end = window->value(QStringLiteral("e")).toString();
-            bounded = true;
-        }
-    }
-    const QString students = filter.studentClause(QStringLiteral("s"));
-    // A year's window holds a fraction of the evaluations: the grades are reached
-    // through the evaluations of the window (a small table) rather than through every
-    // grade of every enrolled student. Without a window every evaluation counts, and
-    // walking the enrolled students' grades is the cheaper order. The CROSS JOIN only
-    // fixes the order of the join; the rows and the groups are the same either way.
-    const QString gradesFrom = bounded ? QStringLiteral("SELECT s.id FROM evaluations ev "
-                                                        "CROSS JOIN grades g ON g.evaluation_id = ev.id ")
-                                       : QStringLiteral("SELECT s.id FROM grades g "
-                                                        "JOIN evaluations ev ON ev.id = g.evaluation_id ");
-    QSet<QString> ids = idSet(db,
-        gradesFrom
-            + QStringLiteral("JOIN courses c ON c.id = ev.course_id "
-                             "JOIN students s ON s.id = g.student_id "
-                             "JOIN student_enrollments e ON e.student_id = s.id AND e.year_id = ? "
-                             "WHERE s.is_archived = 0 AND ")
-            + students + QStringLiteral(" AND ") + filter.courseClause(QStringLiteral("c.id"))
-            + QStringLiteral(" AND ev.date BETWEEN ? AND ? "
-                             "GROUP BY s.id, c.id HAVING AVG(g.score * 20.0 / ev.max_score) < ?"),
-        { yearId, start, end, t.grade });
-    ids.unite(absentStudents(db, yearId, start, end, t.absence, filter));
-    ids.unite(idSet(db,
-        QStringLiteral("SELECT s.id FROM student_notes n "
-                       "JOIN students s ON s.id = n.student_id "
-                       "JOIN student_enrollments e ON e.student_id = s.id AND e.year_id = ? "
-                       "WHERE n.type = 'concerning' AND s.is_archived = 0 AND ")
-            + students + QStringLiteral(" GROUP BY s.id HAVING COUNT(*) >= ?"),
-        { yearId, t.notes }));
-    return ids;
 }
 
 } // namespace
@@ -501,7 +370,7 @@ QCoro::Task<> StudentsViewModel::loadAtRiskStudentIds()
         setAtRisk({});
         co_return;
     }
-    RiskThresholds t;
+    StudentsAtRisk::Thresholds t;
     if (m_settings->kind(QStringLiteral("alerts.gradeThreshold")) == Settings::Kind::Double) {
         t.grade = *m_settings->doubleValue(QStringLiteral("alerts.gradeThreshold"));
     }
@@ -514,7 +383,8 @@ QCoro::Task<> StudentsViewModel::loadAtRiskStudentIds()
     const OptionFilter filter = optionFilter();
     QSet<QString> ids;
     try {
-        ids = co_await queue().read([y = *year, t, filter](Database& db) { return readAtRisk(db, y, t, filter); });
+        ids = co_await queue().read(
+            [y = *year, t, filter](Database& db) { return StudentsAtRisk::read(db, y, t, filter); });
     } catch (...) {
         ids = {};
     }
@@ -548,8 +418,18 @@ QSet<QString> StudentsViewModel::personalStudentIds(Database& db,
     if (courseIds && courseIds->isEmpty()) {
         return {};
     }
-    const QVariant year = yearId ? QVariant(*yearId) : QVariant();
-    QVariantList args { teacherId, year, year };
+    // A student follows a course of the teacher in an enrolment's year: off an annual
+    // path, when the course has no level or the enrolment no group, or the group starts
+    // with the course's level; on an annual path, when the path of that year lists the
+    // course. The teacher's courses are few: their levels and the students whose path
+    // lists one of them are read first, then each enrolment is tested against them once,
+    // instead of every enrolment of the year once per course.
+    QVariantList args { teacherId };
+    QString years;
+    if (yearId) {
+        years = QStringLiteral(" AND ct.year_id = ?");
+        args << *yearId;
+    }
     QString courses;
     if (courseIds) {
         QStringList sorted(courseIds->begin(), courseIds->end());
@@ -561,18 +441,92 @@ QSet<QString> StudentsViewModel::personalStudentIds(Database& db,
         }
         courses = QStringLiteral(" AND c.id IN (") + marks.join(QStringLiteral(", ")) + QStringLiteral(")");
     }
-    const QString sql = QStringLiteral("SELECT DISTINCT s.id FROM students s "
-                                       "JOIN student_enrollments e ON e.student_id = s.id "
-                                       "JOIN course_teachers ct ON ct.teacher_id = ? AND ct.year_id = e.year_id "
-                                       "JOIN courses c ON c.id = ct.course_id "
-                                       "LEFT JOIN teaching_units tu ON tu.id = c.teaching_unit_id "
-                                       "WHERE (? IS NULL OR e.year_id = ?)")
-        + courses + QStringLiteral(" AND ") + filter.studentClause(QStringLiteral("s")) + QStringLiteral(" AND ")
-        + filter.courseClause(QStringLiteral("c.id"))
-        + QStringLiteral(" AND ((e.has_pae = 0 AND (tu.id IS NULL OR tu.study_level IS NULL OR e.class_group IS NULL "
-                         "OR ")
-        + RosterSQL::groupClause(QStringLiteral("tu.study_level"), QStringLiteral("e.class_group"))
-        + QStringLiteral(")) OR (e.has_pae = 1 AND EXISTS (SELECT 1 FROM student_path_courses p "
-                         "WHERE p.student_id = e.student_id AND p.year_id = e.year_id AND p.course_id = c.id)))");
-    return idSet(db, sql, args);
+    // The teacher's courses (alias c) of the year, or of every year, in `ct`.
+    const auto teaching = [&](const QString& columns, const QString& joins) {
+        return QStringLiteral("SELECT DISTINCT ") + columns
+            + QStringLiteral(" FROM course_teachers ct JOIN courses c ON c.id = ct.course_id") + joins
+            + QStringLiteral(" WHERE ct.teacher_id = ?") + years + courses + QStringLiteral(" AND ")
+            + filter.courseClause(QStringLiteral("c.id"));
+    };
+
+    // Per year: whether a course of the teacher takes every group, and the levels of the others.
+    struct Levels
+    {
+        bool any = false;
+        QStringList prefixes;
+    };
+    QHash<QString, Levels> levels;
+    db.visitRows(teaching(QStringLiteral("ct.year_id, tu.id IS NULL OR tu.study_level IS NULL, tu.study_level"),
+                     QStringLiteral(" LEFT JOIN teaching_units tu ON tu.id = c.teaching_unit_id")),
+        args,
+        [&levels](const RowValues& row) {
+            Levels& l = levels[row.textAt(0)];
+            if (row.integerAt(1) != 0) {
+                l.any = true;
+            } else if (row.kindAt(2) == ValueKind::Text && !row.textViewAt(2).isEmpty()) {
+                l.prefixes.append(row.textAt(2));
+            }
+            return true;
+        });
+    if (levels.isEmpty()) {
+        return {};
+    }
+    // The (year, student) pairs whose annual path lists a course of the teacher.
+    QSet<std::pair<QString, QString>> onPath;
+    db.visitRows(teaching(QStringLiteral("ct.year_id, p.student_id"),
+                     QStringLiteral(" JOIN student_path_courses p ON p.course_id = c.id AND p.year_id = ct.year_id")),
+        args,
+        [&onPath](const RowValues& row) {
+            onPath.insert({ row.textAt(0), row.textAt(1) });
+            return true;
+        });
+
+    QVariantList enrolmentArgs;
+    QString enrolmentYears;
+    if (yearId) {
+        enrolmentYears = QStringLiteral("e.year_id = ? AND ");
+        enrolmentArgs << *yearId;
+    }
+    QSet<QString> ids;
+    QString year;
+    const Levels* ofYear = nullptr;
+    db.visitRows(QStringLiteral("SELECT e.year_id, s.id, e.class_group, e.has_pae "
+                                "FROM student_enrollments e JOIN students s ON s.id = e.student_id WHERE ")
+            + enrolmentYears + filter.studentClause(QStringLiteral("s")),
+        enrolmentArgs,
+        [&](const RowValues& row) {
+            if (!ofYear || !QAnyStringView::equal(row.textViewAt(0), year)) {
+                year = row.textAt(0);
+                const auto found = levels.constFind(year);
+                ofYear = found == levels.constEnd() ? nullptr : &*found;
+                if (!ofYear) {
+                    year.clear();
+                    return true;
+                }
+            }
+            if (row.kindAt(3) != ValueKind::Integer) {
+                return true;
+            }
+            const qint64 pae = row.integerAt(3);
+            bool follows = false;
+            if (pae == 0) {
+                follows = ofYear->any || row.kindAt(2) == ValueKind::Null;
+                if (!follows && row.kindAt(2) == ValueKind::Text) {
+                    const QString group = row.textAt(2);
+                    for (const QString& prefix : ofYear->prefixes) {
+                        if (group.startsWith(prefix)) {
+                            follows = true;
+                            break;
+                        }
+                    }
+                }
+            } else if (pae == 1) {
+                follows = onPath.contains({ year, row.textAt(1) });
+            }
+            if (follows) {
+                ids.insert(row.textAt(1));
+            }
+            return true;
+        });
+    return ids;
 }

@@ -173,6 +173,37 @@ TEST_F(StudentsViewModelTest, TeachersStudentsFollowTheCourseLevelOrTheirAnnualP
     EXPECT_TRUE(m_store->personalTeacherStudentIds().isEmpty());
 }
 
+// Over every year, each enrolment is held against the teacher's courses of its own
+// year: a course without level takes every group, another teacher's course none, and
+// a restriction to some courses leaves the others out.
+TEST_F(StudentsViewModelTest, TeachersStudentsOfEveryYearFollowThatYearsCourses)
+{
+    const QString teacher = addTeacher(QStringLiteral("Ada"), QStringLiteral("Prof"));
+    const QString other = addTeacher(QStringLiteral("Bob"), QStringLiteral("Autre"));
+    const QString bac2 = addCourse(m_year, QStringLiteral("Chimie"), QStringLiteral("C2"), addUnit("UE2", "BAC2"));
+    const QString anyLevel = addCourse(m_lastYear, QStringLiteral("Stage"), QStringLiteral("S1"));
+    const QString notTheirs = addCourse(m_year, QStringLiteral("Bio"), QStringLiteral("B1"), addUnit("UE1", "BAC1"));
+    link(bac2, teacher, m_year, QStringLiteral("suppleant"));
+    link(anyLevel, teacher, m_lastYear, QStringLiteral("titulaire"));
+    link(notTheirs, other, m_year, QStringLiteral("titulaire"));
+
+    const QString second = addStudent(QStringLiteral("A"), QStringLiteral("Bac2"), QVariant());
+    enrol(second, m_year, QStringLiteral("BAC2"));
+    const QString first = addStudent(QStringLiteral("B"), QStringLiteral("Bac1"), QVariant());
+    enrol(first, m_year, QStringLiteral("BAC1A"));
+    enrol(first, m_lastYear, QStringLiteral("BAC1B"));
+
+    const auto ids = [this, teacher](const std::optional<QString>& year, const std::optional<QSet<QString>>& courses) {
+        return m_service->queue().readBlocking([teacher, year, courses](Database& db) {
+            return StudentsViewModel::personalStudentIds(db, teacher, year, courses, OptionFilter());
+        });
+    };
+    EXPECT_EQ(ids(std::nullopt, std::nullopt), (QSet<QString> { first, second }));
+    EXPECT_EQ(ids(m_year, std::nullopt), (QSet<QString> { second }));
+    EXPECT_EQ(ids(std::nullopt, QSet<QString> { anyLevel }), (QSet<QString> { first }));
+    EXPECT_TRUE(ids(m_year, QSet<QString> { notTheirs }).isEmpty());
+}
+
 // --- students at risk ---
 
 struct RiskCase
