@@ -89,14 +89,16 @@ void BM_AttendanceOverdueCount(benchmark::State& state)
 {
     Bench& b = Reference::atScale<Bench>(int(state.range(0)));
     const QByteArray cutoff = b.store->overdueCutoff(AttendanceViewModel::confirmDeadlineDays(b.settings)).toUtf8();
-    Reference::compare(
-        state,
-        [&]() {
-            waitInLoop(b.store->refreshOverdue());
-            return qint64(b.store->overdueSessionCount());
-        },
-        [&]() { return plainOverdue(b.plain->handle(), cutoff); },
-        [](qint64 count) { return QString::number(count); });
+    const auto store = [&]() {
+        waitInLoop(b.store->refreshOverdue());
+        return qint64(b.store->overdueSessionCount());
+    };
+    const auto reference = [&]() { return plainOverdue(b.plain->handle(), cutoff); };
+    // Once each before timing, so that neither reads the file into the system's cache
+    // for the other.
+    store();
+    reference();
+    Reference::compare(state, store, reference, [](qint64 count) { return QString::number(count); });
     state.counters["overdue"] = double(b.store->overdueSessionCount());
 }
 BENCHMARK(BM_AttendanceOverdueCount)->Apply(Reference::atScales);

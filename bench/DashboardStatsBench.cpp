@@ -318,14 +318,16 @@ void compareFigures(benchmark::State& state, const QList<int>& options)
     Fixture& f = Reference::atScale<Fixture>(int(state.range(0)));
     const OptionFilter filter(QSet<int>(options.begin(), options.end()));
     const QByteArray year = f.yearId.toUtf8();
-    Reference::compare(
-        state,
-        [&]() {
-            BenchSchool::waitInLoop(f.loader->load(f.yearId, QStringLiteral("year"), std::nullopt, filter));
-            return fromStore(f.loader->stats());
-        },
-        [&]() { return plainFigures(f.plain->handle(), year, options); },
-        describe);
+    const auto store = [&]() {
+        BenchSchool::waitInLoop(f.loader->load(f.yearId, QStringLiteral("year"), std::nullopt, filter));
+        return fromStore(f.loader->stats());
+    };
+    const auto reference = [&]() { return plainFigures(f.plain->handle(), year, options); };
+    // Once each before timing, so that neither reads the file into the system's cache
+    // for the other: both start from their own warm connection.
+    store();
+    reference();
+    Reference::compare(state, store, reference, describe);
     state.counters["students"] = double(f.loader->stats().studentCount);
     state.counters["evaluations"] = double(f.loader->stats().evaluationCount);
 }

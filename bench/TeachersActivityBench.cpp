@@ -277,16 +277,18 @@ void BM_TeacherActivity(benchmark::State& state)
     const QByteArray teacher = f.teacher.id.toUtf8();
     const QByteArray year = f.yearId.toUtf8();
     Activity last;
-    Reference::compare(
-        state,
-        [&]() {
-            Activity a;
-            BenchSchool::waitInLoop(readPage(f.store.get(), f.teacher, f.yearId, &a));
-            last = a;
-            return a;
-        },
-        [&]() { return plainActivity(f.plain->handle(), teacher, year); },
-        describe);
+    const auto store = [&]() {
+        Activity a;
+        BenchSchool::waitInLoop(readPage(f.store.get(), f.teacher, f.yearId, &a));
+        last = a;
+        return a;
+    };
+    const auto reference = [&]() { return plainActivity(f.plain->handle(), teacher, year); };
+    // Once each before timing, so that neither reads the file into the system's cache
+    // for the other.
+    store();
+    reference();
+    Reference::compare(state, store, reference, describe);
     state.counters["students"] = double(last.students.size());
     state.counters["evaluations"] = double(last.current.size() + last.others.size());
 }
