@@ -1,63 +1,54 @@
-// The attendance store on the large school: marking one status, written with its
-// outbox row (goal: under 50 ms), and the overdue count beside the same rows read by
-// hand-written SQL on a plain connection (goal: at most 1.5 times as long).
+// The attendance store on the benchmark school as generated: marking one status,
+// written with its outbox row (goal: under 50 ms), and the count of overdue sessions
+// against the same count asked of SQLite by hand on a connection prepared as the
+// application's (goal: the store within 1.5 times its reference).
 #include <benchmark/benchmark.h>
 
 #include <sqlite3.h>
 
 #include <QDateTime>
-#include <QElapsedTimer>
-#include <QEventLoop>
-#include <QTemporaryDir>
 
 #include "db/Database.h"
-#include "platform/Settings.h"
-#include "services/access/EditAccess.h"
 #include "services/attendance/AttendanceViewModel.h"
-#include "services/core/DatabaseService.h"
-#include "services/core/StoreLoads.h"
-#include "services/programme/ActiveOptions.h"
-#include "services/programme/YearService.h"
 #include "support/BenchSchool.h"
 #include "support/LargeSchool.h"
+#include "support/Reference.h"
 
 namespace {
 
 using BenchSchool::waitInLoop;
 
-// The large school in a folder of its own, and the services the store reads. Its
-// sessions are all unconfirmed and past, so every one of them is overdue.
+// A copy of the school at one scale and the services the store reads. The store's
+// clock stands at the end of the school's active year, a week after its last
+// sessions: the sessions some courses never took are then past their deadline.
 struct Bench : BenchSchool::SchoolServices
 {
     std::unique_ptr<AttendanceViewModel> store;
+    std::unique_ptr<Database> plain;
     QString sessionId;
     QStringList studentIds;
 
-    Bench()
-        : SchoolServices(LargeSchool::largeFile())
+    explicit Bench(int scale)
+        : SchoolServices(LargeSchool::largeFile({ double(scale) }))
     {
-        open();
+        openDatabase(BenchSchool::benchMigrators());
+        openAccess();
         AttendanceViewModel::Dependencies deps;
         deps.years = years.get();
         deps.options = options.get();
         deps.access = access.get();
         deps.settings = &settings;
         deps.loads = &loads;
-        deps.clock = []() { return QDateTime(QDate(2026, 3, 2), QTime(10, 0)); };
+        deps.clock = []() { return QDateTime(QDate(2026, 6, 30), QTime(10, 0)); };
         store = std::make_unique<AttendanceViewModel>(*database, deps);
-        Database db(path, Database::OpenMode::ReadOnly);
-        sessionId = db.fetchValue(QStringLiteral("SELECT id FROM attendance_sessions ORDER BY id LIMIT 1")).toString();
-        studentIds = db.fetchStrings(
+        plain = Reference::open(path);
+        sessionId
+            = plain->fetchValue(QStringLiteral("SELECT id FROM attendance_sessions ORDER BY id LIMIT 1")).toString();
+        studentIds = plain->fetchStrings(
             QStringLiteral("SELECT student_id FROM attendance_records WHERE session_id = ? ORDER BY student_id"),
             { sessionId });
     }
 };
-
-Bench& bench()
-{
-    static Bench* b = new Bench();
-    return *b;
-}
 
 QCoro::Task<> mark(AttendanceViewModel* store, QString sessionId, QString studentId, AttendanceStatus status)
 {
@@ -67,7 +58,7 @@ QCoro::Task<> mark(AttendanceViewModel* store, QString sessionId, QString studen
 // One status chosen for one student: the write, its outbox row and the revision.
 void BM_AttendanceMarkStatus(benchmark::State& state)
 {
-    Bench& b = bench();
+    Bench& b = Reference::atScale<Bench>(1);
     const AttendanceStatus statuses[] = { AttendanceStatus::Absent, AttendanceStatus::Late, AttendanceStatus::Present };
     int turn = 0;
     for (auto _ : state) {
@@ -79,56 +70,37 @@ void BM_AttendanceMarkStatus(benchmark::State& state)
 }
 BENCHMARK(BM_AttendanceMarkStatus)->Unit(benchmark::kMillisecond);
 
-// The overdue rows by hand: the same conditions, then the local-only marks.
-qsizetype plainOverdue(sqlite3* db, const QByteArray& cutoff)
+// The overdue sessions by hand: unconfirmed, dated on or before the last overdue day,
+// of a course of the shown options (all of them here). The school is not synchronised,
+// so the user may mark every one of them and no local-only mark changes that.
+qint64 plainOverdue(sqlite3* db, const QByteArray& cutoff)
 {
     sqlite3_stmt* stmt = nullptr;
-    sqlite3_prepare_v2(db,
-        "SELECT s.id, s.course_id FROM attendance_sessions s WHERE s.is_confirmed = 0 AND s.date <= ?",
-        -1,
-        &stmt,
-        nullptr);
+    sqlite3_prepare_v2(
+        db, "SELECT COUNT(*) FROM attendance_sessions WHERE is_confirmed = 0 AND date <= ?", -1, &stmt, nullptr);
     sqlite3_bind_text(stmt, 1, cutoff.constData(), int(cutoff.size()), SQLITE_TRANSIENT);
-    QList<std::pair<QString, QString>> rows;
-    while (sqlite3_step(stmt) == SQLITE_ROW) {
-        rows.append({ QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0))),
-            QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1))) });
-    }
+    const qint64 count = sqlite3_step(stmt) == SQLITE_ROW ? sqlite3_column_int64(stmt, 0) : -1;
     sqlite3_finalize(stmt);
-    sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM local_only", -1, &stmt, nullptr);
-    sqlite3_step(stmt);
-    const bool marks = sqlite3_column_int64(stmt, 0) > 0;
-    sqlite3_finalize(stmt);
-    benchmark::DoNotOptimize(marks);
-    return rows.size();
+    return count;
 }
 
-// The store's recount; "ratio" is its mean time over the plain reader's (goal: 1.5 at most).
+// The store's recount of the sessions past their deadline.
 void BM_AttendanceOverdueCount(benchmark::State& state)
 {
-    Bench& b = bench();
-    QElapsedTimer clock;
-    qint64 storeNs = 0;
-    for (auto _ : state) {
-        clock.start();
-        waitInLoop(b.store->refreshOverdue());
-        storeNs += clock.nsecsElapsed();
-    }
-    state.counters["overdue"] = double(b.store->overdueSessionCount());
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(b.path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    Bench& b = Reference::atScale<Bench>(int(state.range(0)));
     const QByteArray cutoff = b.store->overdueCutoff(AttendanceViewModel::confirmDeadlineDays(b.settings)).toUtf8();
-    qsizetype plainCount = 0;
-    clock.start();
-    const int rounds = 50;
-    for (int i = 0; i < rounds; ++i) {
-        plainCount = plainOverdue(db, cutoff);
-    }
-    const double plainNs = double(clock.nsecsElapsed()) / rounds;
-    sqlite3_close(db);
-    state.counters["plainRows"] = double(plainCount);
-    state.counters["ratio"] = state.iterations() ? double(storeNs) / double(state.iterations()) / plainNs : 0.0;
+    const auto store = [&]() {
+        waitInLoop(b.store->refreshOverdue());
+        return qint64(b.store->overdueSessionCount());
+    };
+    const auto reference = [&]() { return plainOverdue(b.plain->handle(), cutoff); };
+    // Once each before timing, so that neither reads the file into the system's cache
+    // for the other.
+    store();
+    reference();
+    Reference::compare(state, store, reference, [](qint64 count) { return QString::number(count); });
+    state.counters["overdue"] = double(b.store->overdueSessionCount());
 }
-BENCHMARK(BM_AttendanceOverdueCount)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AttendanceOverdueCount)->Apply(Reference::atScales);
 
 } // namespace

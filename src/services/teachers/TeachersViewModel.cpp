@@ -349,15 +349,9 @@ QList<TeacherYearCourses> TeachersViewModel::readCourses(
 QList<Student> TeachersViewModel::readStudents(
     Database& db, const QString& teacherId, const std::optional<QString>& yearId, const OptionFilter& filter)
 {
-    const QString sql = QStringLiteral("SELECT DISTINCT s.* FROM students s\n"
-                                       "JOIN student_enrollments se ON se.student_id = s.id\n"
-                                       "JOIN course_teachers ct ON ct.teacher_id = ? AND ct.year_id = se.year_id\n"
-                                       "JOIN courses c ON c.id = ct.course_id\n"
-                                       "LEFT JOIN teaching_units tu ON tu.id = c.teaching_unit_id\n"
-                                       "WHERE (? IS NULL OR se.year_id = ?)\n"
-                                       "AND s.is_archived = 0\n"
-                                       "AND ")
-        + filter.studentClause(QStringLiteral("s")) + QStringLiteral(" AND ")
+    // Whether the enrolment `se` follows one of the teacher's courses of its year.
+    const QString follows = QStringLiteral("ct.teacher_id = ? AND ct.year_id = se.year_id\n"
+                                           "AND ")
         + filter.courseClause(QStringLiteral("c.id"))
         + QStringLiteral(
             "\n"
@@ -370,20 +364,41 @@ QList<Student> TeachersViewModel::readStudents(
         + QStringLiteral(
             "))\n"
             "  OR (se.has_pae = 1 AND EXISTS (SELECT 1 FROM student_path_courses p\n"
-            "      WHERE p.student_id = se.student_id AND p.year_id = se.year_id AND p.course_id = c.id)))\n"
-            "ORDER BY s.last_name, s.first_name");
-    const QVariant year = yearId ? QVariant(*yearId) : QVariant();
-    return Records::fetchAll<Student>(db, sql, { teacherId, year, year });
+            "      WHERE p.student_id = se.student_id AND p.year_id = se.year_id AND p.course_id = c.id)))");
+    const QString courses = QStringLiteral("course_teachers ct\n"
+                                           "JOIN courses c ON c.id = ct.course_id\n"
+                                           "LEFT JOIN teaching_units tu ON tu.id = c.teaching_unit_id\n");
+    const QString shown = QStringLiteral("s.is_archived = 0 AND ") + filter.studentClause(QStringLiteral("s"));
+    // Each student is listed once, by asking whether an enrolment follows one of the
+    // teacher's courses rather than joining every enrolment to every course and
+    // removing the repeated rows. For one year the year's enrolments lead (a student
+    // has at most one a year); for every year, the students.
+    if (yearId) {
+        const QString sql = QStringLiteral("SELECT s.* FROM student_enrollments se\n"
+                                           "JOIN students s ON s.id = se.student_id\n"
+                                           "WHERE se.year_id = ? AND ")
+            + shown + QStringLiteral("\nAND EXISTS (SELECT 1 FROM ") + courses + QStringLiteral("WHERE ") + follows
+            + QStringLiteral(")\nORDER BY s.last_name, s.first_name");
+        return Records::fetchAll<Student>(db, sql, { *yearId, teacherId });
+    }
+    const QString sql = QStringLiteral("SELECT s.* FROM students s\n"
+                                       "WHERE ")
+        + shown + QStringLiteral("\nAND EXISTS (SELECT 1 FROM student_enrollments se\nJOIN ") + courses
+        + QStringLiteral("WHERE se.student_id = s.id AND ") + follows
+        + QStringLiteral(")\nORDER BY s.last_name, s.first_name");
+    return Records::fetchAll<Student>(db, sql, { teacherId });
 }
 
 TeacherEvaluations TeachersViewModel::readEvaluations(
     Database& db, const QString& teacherId, const std::optional<QString>& yearId, const OptionFilter& filter)
 {
-    const QString yearOfDate = QStringLiteral("(SELECT p.year_id FROM academic_periods p\n"
-                                              " GROUP BY p.year_id\n"
-                                              " HAVING MIN(date(p.start_date)) <= date(e.date) AND "
-                                              "MAX(date(p.end_date)) >= date(e.date)\n"
-                                              " ORDER BY MIN(date(p.start_date)) DESC, p.year_id DESC\n"
+    // The span of each year, made once per statement rather than once per evaluation
+    // and team row; the year of a day is the latest one whose span holds it.
+    const QString spans = QStringLiteral("WITH spans AS MATERIALIZED (SELECT year_id, MIN(date(start_date)) AS first,\n"
+                                         "  MAX(date(end_date)) AS last FROM academic_periods GROUP BY year_id)\n");
+    const QString yearOfDate = QStringLiteral("(SELECT sp.year_id FROM spans sp\n"
+                                              " WHERE sp.first <= date(e.date) AND sp.last >= date(e.date)\n"
+                                              " ORDER BY sp.first DESC, sp.year_id DESC\n"
                                               " LIMIT 1)");
     const QString inYear = yearId
         ? QStringLiteral("date(e.date) BETWEEN (SELECT MIN(date(start_date)) FROM academic_periods WHERE year_id = ?) "
@@ -391,7 +406,18 @@ TeacherEvaluations TeachersViewModel::readEvaluations(
                          "OR NOT EXISTS (SELECT 1 FROM academic_periods p WHERE date(e.date) BETWEEN "
                          "date(p.start_date) AND date(p.end_date))")
         : QStringLiteral("1");
-    const QString sql = QStringLiteral("SELECT DISTINCT e.*, (") + inYear
+    // The year of an evaluation of another year is looked up in the same statement,
+    // only for those rows: the year whose periods span its day.
+    const QString sql = spans
+        + QStringLiteral("SELECT a.*, CASE WHEN a.in_year = 0 THEN (SELECT y.id\n"
+                         "  FROM academic_years y\n"
+                         "  JOIN academic_periods p ON p.year_id = y.id\n"
+                         "  GROUP BY y.id\n"
+                         "  HAVING MIN(p.start_date) <= a.date AND MAX(p.end_date) >= a.date\n"
+                         "  ORDER BY MIN(p.start_date) DESC, y.id DESC\n"
+                         "  LIMIT 1) END AS other_year\n"
+                         "FROM (SELECT DISTINCT e.*, (")
+        + inYear
         + QStringLiteral(") AS in_year\n"
                          "FROM evaluations e\n"
                          "INNER JOIN course_teachers ct ON ct.course_id = e.course_id\n"
@@ -400,16 +426,9 @@ TeacherEvaluations TeachersViewModel::readEvaluations(
         + QStringLiteral(", ?)\n"
                          "WHERE ct.teacher_id = ?\n"
                          "AND ")
-        + filter.courseClause(QStringLiteral("e.course_id")) + QStringLiteral("\nORDER BY e.date DESC, e.name");
+        + filter.courseClause(QStringLiteral("e.course_id")) + QStringLiteral(") a\nORDER BY a.date DESC, a.name");
     const QVariantList args
         = yearId ? QVariantList { *yearId, *yearId, *yearId, teacherId } : QVariantList { QVariant(), teacherId };
-    const QString yearLookup = QStringLiteral("SELECT y.id\n"
-                                              "FROM academic_years y\n"
-                                              "JOIN academic_periods p ON p.year_id = y.id\n"
-                                              "GROUP BY y.id\n"
-                                              "HAVING MIN(p.start_date) <= ? AND MAX(p.end_date) >= ?\n"
-                                              "ORDER BY MIN(p.start_date) DESC, y.id DESC\n"
-                                              "LIMIT 1");
     TeacherEvaluations out;
     const QList<Row> rows = db.fetchAll(sql, args);
     for (const Row& row : rows) {
@@ -417,8 +436,7 @@ TeacherEvaluations TeachersViewModel::readEvaluations(
         const bool other = !flag.isNull() && flag.toLongLong() == 0;
         std::optional<QString> otherYear;
         if (other) {
-            const QVariant date = row.value(QStringLiteral("date"));
-            const QVariant found = db.fetchValue(yearLookup, { date, date });
+            const QVariant found = row.value(QStringLiteral("other_year"));
             if (!found.isNull()) {
                 otherYear = found.toString();
             }

@@ -118,6 +118,29 @@ TEST_F(TeacherActivityTest, StudentsFollowTheGroupOrTheAnnualPath)
     }
 }
 
+TEST_F(TeacherActivityTest, AStudentFollowingSeveralCoursesIsListedOnce)
+{
+    // Without a group, the first year follows both of teacher2's courses of that year;
+    // in BAC2 the second year, the one of this year.
+    const QString twice = addStudent(QStringLiteral("Twice"), QStringLiteral("T"), QVariant());
+    enrol(twice, oldYear, QVariant());
+    enrol(twice, year, QStringLiteral("BAC2A"));
+    const QString once = addStudent(QStringLiteral("Once"), QStringLiteral("O"), QVariant());
+    enrol(once, year, QStringLiteral("BAC2B"));
+    const struct
+    {
+        std::optional<QString> year;
+        QStringList expected;
+    } cases[] = {
+        { oldYear, { QStringLiteral("Twice") } },
+        { year, { QStringLiteral("Once"), QStringLiteral("Twice") } },
+        { std::nullopt, { QStringLiteral("Once"), QStringLiteral("Twice") } },
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(studentNames(teacher2, c.year), c.expected) << c.year.value_or(QStringLiteral("all")).toStdString();
+    }
+}
+
 TEST_F(TeacherActivityTest, EvaluationsSplitByTheYearOfTheirDate)
 {
     const QString inYear = addEvaluation(bac2, QStringLiteral("Novembre"), QStringLiteral("2025-11-10"));
