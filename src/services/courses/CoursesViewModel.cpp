@@ -233,23 +233,33 @@ QCoro::Task<> CoursesViewModel::loadCourses()
         setLoading(false);
         co_return;
     }
-    m_branches = std::move(read.branches);
-    m_courses = std::move(read.courses);
+    // The new lists are taken over by swapping, so that `read` holds the ones they
+    // replace; those are let go once this load has published (freeing a large
+    // catalogue here takes about as long as taking the new one over).
+    std::swap(m_branches, read.branches);
+    std::swap(m_courses, read.courses);
     Q_EMIT coursesChanged();
     if (read.local != m_localOnly) {
-        m_localOnly = std::move(read.local);
+        std::swap(m_localOnly, read.local);
         Q_EMIT localOnlyCourseIdsChanged();
     }
-    publishUnits(std::move(read.units), std::move(read.unitsById));
+    std::swap(m_units, read.units);
+    std::swap(m_unitsById, read.unitsById);
+    Q_EMIT teachingUnitsChanged();
     if (read.teamsFailed) {
-        publishTeams(TeamMaps(), false);
+        read.teams = TeamMaps();
+        publishTeams(read.teams, false);
     } else {
         publishTeams(read.teams, true);
     }
     setLoading(false);
+    // The database thread, which made them, frees them when it is next free; the task
+    // is not awaited.
+    auto release = [replaced = std::move(read)](Database&) { Q_UNUSED(replaced); };
+    auto released = database().queue().read(std::move(release));
 }
 
-void CoursesViewModel::publishTeams(const TeamMaps& maps, bool loaded)
+void CoursesViewModel::publishTeams(TeamMaps& maps, bool loaded)
 {
     // The same rows read with the same settings make the same maps: the published ones
     // stay, and the maps are only compared when the rows differ.
@@ -258,10 +268,10 @@ void CoursesViewModel::publishTeams(const TeamMaps& maps, bool loaded)
     }
     const bool changed = maps.names != m_teacherNames || maps.coursesByTeacher != m_coursesByTeacher
         || maps.avatars != m_avatars || (loaded && !m_teacherNamesLoaded);
-    m_teacherNames = maps.names;
-    m_coursesByTeacher = maps.coursesByTeacher;
-    m_avatars = maps.avatars;
-    m_teamRows = maps.rows;
+    std::swap(m_teacherNames, maps.names);
+    std::swap(m_coursesByTeacher, maps.coursesByTeacher);
+    std::swap(m_avatars, maps.avatars);
+    std::swap(m_teamRows, maps.rows);
     if (loaded) {
         m_teacherNamesLoaded = true;
     }

@@ -136,7 +136,8 @@ private:
         bool teamsFailed = false;
     };
 
-    void publishTeams(const TeamMaps& maps, bool loaded);
+    // Takes the maps over; `maps` is left with the ones they replace.
+    void publishTeams(TeamMaps& maps, bool loaded);
     void publishUnits(QList<TeachingUnit> units);
     void publishUnits(QList<TeachingUnit> units, QHash<QString, TeachingUnit> byId);
     // The team maps of the year; `courseCount` (the courses read beside) sizes them.
