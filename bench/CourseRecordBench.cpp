@@ -1,7 +1,8 @@
-// Opening the page of one course on the large school: a course with a team of five in
-// the active year, 300 students enrolled in its level and weekly slots, from building
-// the page until its three loads have finished and it is laid out. Goal: under 100 ms;
-// the median and the worst opening are printed as counters.
+// Opening the page of one course on the benchmark school: a BAC2 course of the active
+// year with its level's roster and its weekly slots as generated, given a team of five
+// and a prerequisite (the scenario), from building the page until its three loads have
+// finished and it is laid out. Goal: under 100 ms; the median and the worst opening are
+// printed as counters.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -16,7 +17,6 @@
 #include "platform/MemoryTuning.h"
 #include "platform/Settings.h"
 #include "platform/Uuid.h"
-#include "support/MemorySecretStore.h"
 #include "services/access/EditAccess.h"
 #include "services/core/DatabaseService.h"
 #include "services/core/StoreLoads.h"
@@ -27,6 +27,8 @@
 #include "services/timetable/ScheduleViewModel.h"
 #include "support/BenchSchool.h"
 #include "support/LargeSchool.h"
+#include "support/MemorySecretStore.h"
+#include "support/Reference.h"
 #include "views/courses/CourseDetailView.h"
 
 namespace {
@@ -40,8 +42,8 @@ struct Bench : BenchSchool::SchoolServices
     std::unique_ptr<SyncService> sync;
     QString courseId;
 
-    Bench()
-        : SchoolServices(LargeSchool::largeFile())
+    explicit Bench(int scale)
+        : SchoolServices(LargeSchool::largeFile({ double(scale) }))
     {
         prepare();
         open();
@@ -55,8 +57,7 @@ struct Bench : BenchSchool::SchoolServices
             settings, fixedQueue(database->queue()), std::make_shared<MemorySecretStore>());
     }
 
-    // One course of the active year gets a team of exactly five, four weekly slots
-    // with exceptions, a prerequisite, and 300 students enrolled in its level.
+    // One BAC2 course of the active year gets a team of exactly five and a prerequisite.
     void prepare()
     {
         Database db(path);
@@ -75,34 +76,17 @@ struct Bench : BenchSchool::SchoolServices
                                "?, ?)"),
                 { courseId, teachers.at(i), year, i == 0 ? QStringLiteral("titulaire") : QStringLiteral("suppleant") });
         }
-        const QStringList periods = db.fetchStrings(
-            QStringLiteral("SELECT id FROM academic_periods WHERE year_id = ? ORDER BY start_date"), { year });
-        for (int i = 0; i < 4 && !periods.isEmpty(); ++i) {
-            const QString slot = Uuid::generate();
-            db.execute(QStringLiteral("INSERT INTO teaching_schedule_slots (id, course_id, period_id, day_of_week, "
-                                      "start_time, end_time, created_at) VALUES (?, ?, ?, ?, '08:30', '10:30', "
-                                      "'2025-09-01')"),
-                { slot, courseId, periods.at(i % periods.size()), 1 + i });
-            db.execute(QStringLiteral("INSERT INTO teaching_schedule_exceptions (id, slot_id, exception_date) VALUES "
-                                      "(?, ?, '2025-11-11')"),
-                { Uuid::generate(), slot });
-        }
         const QString prerequisite
             = db.fetchValue(QStringLiteral("SELECT id FROM courses WHERE id <> ? LIMIT 1"), { courseId }).toString();
         db.execute(
             QStringLiteral("INSERT INTO course_prerequisites (id, course_id, prereq_course_id) VALUES (?, ?, ?)"),
             { Uuid::generate(), courseId, prerequisite });
-        db.execute(
-            QStringLiteral("UPDATE student_enrollments SET class_group = 'BAC2A' WHERE rowid IN (SELECT rowid FROM "
-                           "student_enrollments WHERE year_id = ? LIMIT 300)"),
-            { year });
     }
 };
 
 Bench& bench()
 {
-    static Bench* b = new Bench();
-    return *b;
+    return Reference::atScale<Bench>(1);
 }
 
 void BM_OpenCoursePage(benchmark::State& state)
@@ -149,11 +133,15 @@ int main(int argc, char** argv)
     MemoryTuning::keepHeapForLargeReads();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // Benchmarks never read or write the user's own settings or data.
+    qputenv("QUILLBROOK_CONFIG_DIR", (QCoreApplication::applicationDirPath() + "/bench-data/config").toUtf8());
+    qputenv("QUILLBROOK_DATA_DIR", (QCoreApplication::applicationDirPath() + "/bench-data/data").toUtf8());
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;
     }
     benchmark::RunSpecifiedBenchmarks();
+    Reference::releaseAll();
     benchmark::Shutdown();
-    return 0;
+    return Reference::failed() ? 1 : 0;
 }

@@ -1,222 +1,454 @@
-// The courses store on the large school: loading the courses of a year with their
-// option rows, units, teams, teacher faces and level groups, beside the same rows read
-// by hand-written SQL on a plain connection (goal: at most 1.5 times as long), again
-// and with teams that differ from the shown ones; and re-sorting and re-filtering the
-// loaded list (goal: under 16 ms).
+// The courses store on the benchmark school, its active year on screen: loading the
+// catalogue (the courses of the options shown with their option rows, the units, the
+// local-only marks and the year's teams with their names and faces) and grouping the
+// list by level, against the same answer read by hand-written SQL on a connection
+// prepared as the application's (goal: at most 1.5 times as long); the same load when
+// the name order changes between loads, so that the teams are made anew; and
+// re-sorting and re-filtering the loaded list (goal: under 16 ms).
 #include <benchmark/benchmark.h>
 
 #include <sqlite3.h>
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QHash>
 #include <QSet>
-#include <QTemporaryDir>
+#include <QStringList>
 
-#include "platform/Settings.h"
-#include "services/access/EditAccess.h"
-#include "services/core/DatabaseService.h"
-#include "services/core/StoreLoads.h"
+#include "db/Database.h"
+#include "models/common/TextRules.h"
+#include "models/students/Student.h"
 #include "services/courses/CoursesViewModel.h"
-#include "services/programme/ActiveOptions.h"
-#include "services/programme/YearService.h"
 #include "support/BenchSchool.h"
 #include "support/LargeSchool.h"
+#include "support/Reference.h"
 
 namespace {
 
 using BenchSchool::waitInLoop;
 
-// The large school with course teams, in a folder of its own, and the services the
-// store reads.
+const QString kLastNameFirst = QStringLiteral("preferences.display.lastNameFirst");
+
+// A copy of the school at one scale, the services the store reads (settings in memory:
+// the name order is turned over between loads) and a reference connection.
 struct Bench : BenchSchool::SchoolServices
 {
     std::unique_ptr<CoursesViewModel> store;
+    std::unique_ptr<Database> reference;
     QString yearId;
 
-    Bench()
-        : SchoolServices(LargeSchool::largeFile())
+    explicit Bench(int scale)
+        : SchoolServices(
+            LargeSchool::largeFile({ double(scale) }), QStringLiteral("quillbrook.db"), SettingsPlace::memory)
     {
         openDatabase();
-        yearId = years->activeYear()->id;
+        yearId = years->yearOnScreenId().value_or(QString());
         // The edit rights are made but never refreshed.
         openAccess(std::nullopt, false);
         CoursesViewModel::Dependencies deps { years.get(), options.get(), access.get(), &settings, &loads, []() {
                                                  return std::optional<QString>();
                                              } };
         store = std::make_unique<CoursesViewModel>(*database, deps);
+        reference = Reference::open(path);
     }
 };
 
-Bench& bench()
+// What the list screen has after a load: the courses kept in name order, the units
+// shown, each course's option rows, the local-only marks, the team maps and the list's
+// level groups.
+struct Catalogue
 {
-    static Bench* b = new Bench();
-    return *b;
+    QList<Course> courses;
+    QList<TeachingUnit> units;
+    QHash<QString, QList<CourseBranch>> branches;
+    QSet<QString> local;
+    QHash<QString, QString> names;
+    QHash<QString, QSet<QString>> coursesByTeacher;
+    QHash<QString, QList<TeacherAvatar>> avatars;
+    QList<StudyLevels::Section<Course>> groups;
+};
+
+QString opt(const std::optional<QString>& value)
+{
+    return value ? QStringLiteral("'") + *value + QStringLiteral("'") : QStringLiteral("-");
 }
 
-QString text(sqlite3_stmt* stmt, int column)
+QString opt(const std::optional<int>& value)
 {
-    return QString::fromUtf8(
-        reinterpret_cast<const char*>(sqlite3_column_text(stmt, column)), sqlite3_column_bytes(stmt, column));
+    return value ? QString::number(*value) : QStringLiteral("-");
 }
 
-QList<QStringList> rows(sqlite3* db, const char* sql, const QByteArray& arg = {})
+QString line(const Course& c)
 {
-    sqlite3_stmt* stmt = nullptr;
-    sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
-    if (!arg.isEmpty()) {
-        sqlite3_bind_text(stmt, 1, arg.constData(), int(arg.size()), SQLITE_TRANSIENT);
+    return QStringList { c.id,
+        c.createdInYearId,
+        opt(c.periodId),
+        c.name,
+        c.code,
+        c.color,
+        opt(c.description),
+        enumText(c.type),
+        opt(c.ects),
+        opt(c.teachingUnitId),
+        opt(c.totalHours),
+        opt(c.language),
+        opt(c.prerequisites),
+        opt(c.sheetUrl),
+        opt(c.roomId) }
+        .join(QLatin1Char('|'));
+}
+
+QString line(const TeachingUnit& u)
+{
+    return QStringList { u.id,
+        opt(u.yearId),
+        u.code,
+        u.name,
+        u.studyLevel ? enumText(*u.studyLevel) : QStringLiteral("-"),
+        QString::number(u.isArchived),
+        u.branch ? QString::number(u.branch->number) : QStringLiteral("-") }
+        .join(QLatin1Char('|'));
+}
+
+QString line(const TeacherAvatar& a)
+{
+    return QStringList { a.id, a.name, a.initials, opt(a.photoPath), a.surname }.join(QLatin1Char('|'));
+}
+
+// Every value of the answer as lines, maps in key order: what the two sides compare.
+QStringList lines(const Catalogue& c)
+{
+    QStringList out;
+    for (const Course& course : c.courses) {
+        out.append(QStringLiteral("course ") + line(course));
     }
-    QList<QStringList> out;
-    const int columns = sqlite3_column_count(stmt);
-    while (sqlite3_step(stmt) == SQLITE_ROW) {
-        QStringList row;
-        row.reserve(columns);
-        for (int i = 0; i < columns; ++i) {
-            row.append(text(stmt, i));
+    for (const TeachingUnit& unit : c.units) {
+        out.append(QStringLiteral("unit ") + line(unit));
+    }
+    QStringList keyed;
+    for (auto it = c.branches.cbegin(); it != c.branches.cend(); ++it) {
+        QStringList rows;
+        for (const CourseBranch& row : it.value()) {
+            rows.append(
+                row.courseId + QLatin1Char(':') + QString::number(row.branchId) + QLatin1Char(':') + row.branchCode);
         }
-        out.append(row);
+        rows.sort();
+        keyed.append(QStringLiteral("branches ") + it.key() + QLatin1Char(' ') + rows.join(QLatin1Char(',')));
     }
-    sqlite3_finalize(stmt);
+    for (const QString& id : c.local) {
+        keyed.append(QStringLiteral("local ") + id);
+    }
+    for (auto it = c.names.cbegin(); it != c.names.cend(); ++it) {
+        keyed.append(QStringLiteral("names ") + it.key() + QLatin1Char(' ') + it.value());
+    }
+    for (auto it = c.coursesByTeacher.cbegin(); it != c.coursesByTeacher.cend(); ++it) {
+        QStringList ids(it.value().cbegin(), it.value().cend());
+        ids.sort();
+        keyed.append(QStringLiteral("teaches ") + it.key() + QLatin1Char(' ') + ids.join(QLatin1Char(',')));
+    }
+    for (auto it = c.avatars.cbegin(); it != c.avatars.cend(); ++it) {
+        QStringList faces;
+        for (const TeacherAvatar& avatar : it.value()) {
+            faces.append(line(avatar));
+        }
+        keyed.append(QStringLiteral("faces ") + it.key() + QLatin1Char(' ') + faces.join(QLatin1Char(',')));
+    }
+    keyed.sort();
+    out.append(keyed);
+    for (const auto& section : c.groups) {
+        QStringList ids;
+        for (const Course& course : section.items) {
+            ids.append(course.id);
+        }
+        out.append(QStringLiteral("group ") + section.title + QLatin1Char(' ') + ids.join(QLatin1Char(',')));
+    }
     return out;
 }
 
-// The same rows by hand, as the list and its rows need them: courses, option rows,
-// units by code, the local-only marks and the year's teams; then each course's option
-// rows, name line and faces (initials and photo), each teacher's courses, and the
-// level groups.
-qsizetype plainRead(sqlite3* db, const QByteArray& year)
+bool operator==(const Catalogue& a, const Catalogue& b)
 {
-    auto courses = rows(db, "SELECT * FROM courses ORDER BY name");
-    auto branches = rows(db, "SELECT * FROM course_branches");
-    auto unitsByCode = rows(db, "SELECT * FROM teaching_units ORDER BY code");
-    auto local = rows(db, "SELECT record_id FROM local_only WHERE entity = 'courses'");
-    auto team = rows(db,
-        "SELECT ct.course_id, ct.teacher_id, t.first_name, t.last_name, t.photo FROM course_teachers ct "
-        "JOIN teachers t ON t.id = ct.teacher_id WHERE ct.year_id = ? ORDER BY ct.course_id, "
-        "ct.role = 'suppleant', ct.start_date IS NOT NULL, ct.start_date, t.last_name",
-        year);
-    QHash<QString, QList<QStringList>> branchesOfCourse;
-    for (const QStringList& row : branches) {
-        branchesOfCourse[row.at(0)].append(row);
-    }
-    QHash<QString, QStringList> names;
-    QHash<QString, QList<QStringList>> faces;
-    QHash<QString, QSet<QString>> coursesOfTeacher;
-    for (const QStringList& row : team) {
-        const QString name = row.at(2) + QLatin1Char(' ') + row.at(3);
-        names[row.at(0)].append(name);
-        faces[row.at(0)].append({ row.at(1), name, row.at(2).left(1) + row.at(3).left(1), row.at(4), row.at(3) });
-        coursesOfTeacher[row.at(1)].insert(row.at(0));
-    }
-    QHash<QString, QString> lines;
-    for (auto it = names.cbegin(); it != names.cend(); ++it) {
-        lines.insert(it.key(), it.value().join(QStringLiteral(" · ")));
-    }
-    QHash<QString, QString> levelOfUnit;
-    for (const QStringList& unit : unitsByCode) {
-        levelOfUnit.insert(unit.at(0), unit.at(4));
-    }
-    QHash<QString, QStringList> groups;
-    for (const QStringList& course : courses) {
-        groups[levelOfUnit.value(course.at(9))].append(course.at(0));
-    }
-    benchmark::DoNotOptimize(branchesOfCourse);
-    benchmark::DoNotOptimize(local);
-    benchmark::DoNotOptimize(lines);
-    benchmark::DoNotOptimize(faces);
-    benchmark::DoNotOptimize(coursesOfTeacher);
-    benchmark::DoNotOptimize(groups);
-    return courses.size();
+    return lines(a) == lines(b);
 }
 
-void BM_CoursesPlainQuery(benchmark::State& state)
+QString describe(const Catalogue& c)
 {
-    Bench& b = bench();
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(b.path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-    const QByteArray year = b.yearId.toUtf8();
-    for (auto _ : state) {
-        state.counters["courses"] = double(plainRead(db, year));
+    QStringList groups;
+    for (const auto& section : c.groups) {
+        groups.append(QStringLiteral("%1: %2").arg(section.title).arg(section.items.size()));
     }
-    sqlite3_close(db);
+    return QStringLiteral("%1 courses, %2 units, %3 team lines, %4 faces, groups %5, checksum %6")
+        .arg(c.courses.size())
+        .arg(c.units.size())
+        .arg(c.names.size())
+        .arg(c.avatars.size())
+        .arg(groups.join(QStringLiteral(", ")))
+        .arg(qHash(lines(c).join(QLatin1Char('\n'))));
 }
-BENCHMARK(BM_CoursesPlainQuery)->Unit(benchmark::kMillisecond);
 
-// The store's load; "ratio" is its mean time over the plain reader's (goal: 1.5 at most).
-// The hand-written read of the same year on a plain connection, in nanoseconds per
-// read (the mean of 50).
-double plainReadNs(const Bench& b)
+// The store's load, then the list's level groups (the store's containers are shared,
+// not copied).
+Catalogue storeLoad(Bench& b)
 {
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(b.path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-    const QByteArray year = b.yearId.toUtf8();
-    QElapsedTimer clock;
-    clock.start();
-    const int rounds = 50;
-    for (int i = 0; i < rounds; ++i) {
-        plainRead(db, year);
+    waitInLoop(b.store->loadCourses());
+    Catalogue out;
+    out.courses = b.store->courses();
+    out.units = b.store->teachingUnits();
+    out.branches = b.store->courseBranchesByCourseId();
+    out.local = b.store->localOnlyCourseIds();
+    out.names = b.store->teacherNamesByCourseId();
+    out.coursesByTeacher = b.store->courseIdsByTeacherId();
+    out.avatars = b.store->teacherAvatarsByCourseId();
+    out.groups = b.store->groupedByLevel(out.courses);
+    return out;
+}
+
+// ---------------------------------------------------------------- the reference
+
+class Query
+{
+public:
+    Query(sqlite3* db, const char* sql) { sqlite3_prepare_v2(db, sql, -1, &m_stmt, nullptr); }
+    ~Query() { sqlite3_finalize(m_stmt); }
+    Query(const Query&) = delete;
+    Query& operator=(const Query&) = delete;
+
+    void bind(int index, const QByteArray& text)
+    {
+        sqlite3_bind_text(m_stmt, index, text.constData(), int(text.size()), SQLITE_TRANSIENT);
     }
-    const double plainNs = double(clock.nsecsElapsed()) / rounds;
-    sqlite3_close(db);
-    return plainNs;
+    bool next() { return sqlite3_step(m_stmt) == SQLITE_ROW; }
+    bool isNull(int i) const { return sqlite3_column_type(m_stmt, i) == SQLITE_NULL; }
+    QString text(int i) const
+    {
+        return QString::fromUtf8(
+            reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, i)), sqlite3_column_bytes(m_stmt, i));
+    }
+    QUtf8StringView view(int i) const
+    {
+        return QUtf8StringView(
+            reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, i)), sqlite3_column_bytes(m_stmt, i));
+    }
+    std::optional<QString> optText(int i) const { return isNull(i) ? std::nullopt : std::optional(text(i)); }
+    std::optional<int> optInt(int i) const
+    {
+        return isNull(i) ? std::nullopt : std::optional(sqlite3_column_int(m_stmt, i));
+    }
+    int integer(int i) const { return sqlite3_column_int(m_stmt, i); }
+
+private:
+    sqlite3_stmt* m_stmt = nullptr;
+};
+
+// The same answer by hand: the five reads in one read transaction, the option rule of
+// the list (a course is kept when one of its option rows is shown, else when its unit
+// has no option or a shown one, else when it has no unit), the faces made once per
+// teacher, and the levels of the units shown.
+Catalogue plainLoad(sqlite3* db, const QByteArray& year, const QSet<int>& shown, bool lastNameFirst, bool uppercase)
+{
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    Catalogue out;
+    QList<Course> courses;
+    {
+        Query q(db,
+            "SELECT id, created_in_year_id, period_id, name, code, color, description, type, ects, "
+            "teaching_unit_id, total_hours, language, prerequisites, sheet_url, room_id FROM courses ORDER BY name");
+        while (q.next()) {
+            Course c;
+            c.id = q.text(0);
+            c.createdInYearId = q.text(1);
+            c.periodId = q.optText(2);
+            c.name = q.text(3);
+            c.code = q.text(4);
+            c.color = q.text(5);
+            c.description = q.optText(6);
+            c.type = enumFromText<CourseType>(q.view(7)).value_or(CourseType::Theorique);
+            c.ects = q.optInt(8);
+            c.teachingUnitId = q.optText(9);
+            c.totalHours = q.optInt(10);
+            c.language = q.optText(11);
+            c.prerequisites = q.optText(12);
+            c.sheetUrl = q.optText(13);
+            c.roomId = q.optText(14);
+            courses.append(std::move(c));
+        }
+    }
+    {
+        Query q(db, "SELECT course_id, branch_id, branch_code FROM course_branches");
+        while (q.next()) {
+            CourseBranch row { q.text(0), q.integer(1), q.text(2) };
+            out.branches[row.courseId].append(std::move(row));
+        }
+    }
+    QList<TeachingUnit> units;
+    {
+        Query q(
+            db, "SELECT id, year_id, code, name, study_level, is_archived, branch FROM teaching_units ORDER BY code");
+        while (q.next()) {
+            TeachingUnit u;
+            u.id = q.text(0);
+            u.yearId = q.optText(1);
+            u.code = q.text(2);
+            u.name = q.text(3);
+            if (!q.isNull(4)) {
+                u.studyLevel = enumFromText<StudyLevel>(q.view(4));
+            }
+            u.isArchived = q.integer(5) != 0;
+            if (!q.isNull(6)) {
+                u.branch = Branch { q.integer(6) };
+            }
+            units.append(std::move(u));
+        }
+    }
+    {
+        Query q(db, "SELECT record_id FROM local_only WHERE entity = 'courses'");
+        while (q.next()) {
+            out.local.insert(q.text(0));
+        }
+    }
+    {
+        Query q(db,
+            "SELECT ct.course_id, ct.teacher_id, t.first_name, t.last_name, t.photo FROM course_teachers ct "
+            "JOIN teachers t ON t.id = ct.teacher_id WHERE ct.year_id = ? ORDER BY ct.course_id, "
+            "ct.role = 'suppleant', ct.start_date IS NOT NULL, ct.start_date, t.last_name");
+        q.bind(1, year);
+        QHash<QString, TeacherAvatar> faces;
+        QHash<QString, QStringList> names;
+        while (q.next()) {
+            const QString course = q.text(0);
+            const QString teacher = q.text(1);
+            auto face = faces.find(teacher);
+            if (face == faces.end()) {
+                const QString first = q.text(2);
+                const QString last = q.text(3);
+                TeacherAvatar avatar;
+                avatar.id = teacher;
+                avatar.name = DisplayNameSettings::compose(first, last, lastNameFirst, uppercase);
+                avatar.initials = TextRules::upper(TextRules::firstGrapheme(first) + TextRules::firstGrapheme(last));
+                avatar.photoPath = q.optText(4);
+                avatar.surname = uppercase ? TextRules::upper(last) : last;
+                face = faces.insert(teacher, avatar);
+            }
+            names[course].append(face->name);
+            out.avatars[course].append(*face);
+            out.coursesByTeacher[teacher].insert(course);
+        }
+        for (auto it = names.cbegin(); it != names.cend(); ++it) {
+            out.names.insert(it.key(), it.value().join(QStringLiteral(" · ")));
+        }
+    }
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+
+    QHash<QString, const TeachingUnit*> unitById;
+    for (const TeachingUnit& unit : units) {
+        unitById.insert(unit.id, &unit);
+        if (shown.isEmpty() || !unit.branch || shown.contains(unit.branch->number)) {
+            out.units.append(unit);
+        }
+    }
+    for (const Course& course : courses) {
+        bool keep = shown.isEmpty();
+        if (!keep) {
+            const auto rows = out.branches.constFind(course.id);
+            const TeachingUnit* unit = course.teachingUnitId ? unitById.value(*course.teachingUnitId) : nullptr;
+            if (rows != out.branches.constEnd() && !rows->isEmpty()) {
+                for (const CourseBranch& row : *rows) {
+                    keep = keep || shown.contains(row.branchId);
+                }
+            } else {
+                keep = !unit || !unit->branch || shown.contains(unit->branch->number);
+            }
+        }
+        if (keep) {
+            out.courses.append(course);
+        }
+    }
+    QHash<QString, StudyLevel> levelOfShownUnit;
+    for (const TeachingUnit& unit : out.units) {
+        if (unit.studyLevel) {
+            levelOfShownUnit.insert(unit.id, *unit.studyLevel);
+        }
+    }
+    for (const StudyLevel level : StudyLevels::all()) {
+        StudyLevels::Section<Course> section { level, StudyLevels::sectionTitle(level), {} };
+        for (const Course& course : out.courses) {
+            const auto found = course.teachingUnitId ? levelOfShownUnit.constFind(*course.teachingUnitId)
+                                                     : levelOfShownUnit.constEnd();
+            if (found != levelOfShownUnit.constEnd() && *found == level) {
+                section.items.append(course);
+            }
+        }
+        if (!section.items.isEmpty()) {
+            out.groups.append(std::move(section));
+        }
+    }
+    StudyLevels::Section<Course> others { std::nullopt, QStringLiteral("Autres"), {} };
+    for (const Course& course : out.courses) {
+        if (!course.teachingUnitId || !levelOfShownUnit.contains(*course.teachingUnitId)) {
+            others.items.append(course);
+        }
+    }
+    if (!others.items.isEmpty()) {
+        out.groups.append(std::move(others));
+    }
+    return out;
+}
+
+QSet<int> shownOptions(const Bench& b)
+{
+    QSet<int> shown;
+    for (const Branch& branch : b.options->branches()) {
+        shown.insert(branch.number);
+    }
+    return shown;
+}
+
+Catalogue referenceLoad(Bench& b)
+{
+    return plainLoad(b.reference->handle(),
+        b.yearId.toUtf8(),
+        shownOptions(b),
+        b.settings.boolValue(kLastNameFirst, false),
+        b.settings.boolValue(QStringLiteral("preferences.display.lastNameUppercase"), false));
 }
 
 void BM_CoursesLoad(benchmark::State& state)
 {
-    Bench& b = bench();
-    QElapsedTimer clock;
-    qint64 loadNs = 0;
-    for (auto _ : state) {
-        clock.start();
-        waitInLoop(b.store->loadCourses());
-        auto groups = b.store->groupedByLevel(b.store->courses());
-        benchmark::DoNotOptimize(groups);
-        loadNs += clock.nsecsElapsed();
-        state.counters["courses"] = double(b.store->courses().size());
-    }
-    const double plainNs = plainReadNs(b);
-    state.counters["ratio"] = state.iterations() ? double(loadNs) / double(state.iterations()) / plainNs : 0.0;
+    Bench& b = Reference::atScale<Bench>(int(state.range(0)));
+    b.settings.setBool(kLastNameFirst, false);
+    Reference::compare(
+        state, [&b]() { return storeLoad(b); }, [&b]() { return referenceLoad(b); }, describe);
+    state.counters["courses"] = double(b.store->courses().size());
 }
-BENCHMARK(BM_CoursesLoad)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CoursesLoad)->Apply(Reference::atScales);
 
-// The same load when the teams differ from the shown ones every time (the name order
-// setting turned over between loads), so that every load builds, compares and
-// publishes its maps anew; "ratio" as above.
+// The same load when the teams differ from the shown ones every time: the name order
+// is turned over after each reference read (a setting in memory, a few microseconds
+// of the reference's time), so that every load builds, compares and publishes its maps
+// anew.
 void BM_CoursesLoadChangedTeams(benchmark::State& state)
 {
-    Bench& b = bench();
-    QElapsedTimer clock;
-    qint64 loadNs = 0;
-    bool lastNameFirst = false;
-    for (auto _ : state) {
-        state.PauseTiming();
-        lastNameFirst = !lastNameFirst;
-        b.settings.setBool(QStringLiteral("preferences.display.lastNameFirst"), lastNameFirst);
-        state.ResumeTiming();
-        clock.start();
-        waitInLoop(b.store->loadCourses());
-        auto groups = b.store->groupedByLevel(b.store->courses());
-        benchmark::DoNotOptimize(groups);
-        loadNs += clock.nsecsElapsed();
-    }
-    b.settings.setBool(QStringLiteral("preferences.display.lastNameFirst"), false);
-    const double plainNs = plainReadNs(b);
-    state.counters["ratio"] = state.iterations() ? double(loadNs) / double(state.iterations()) / plainNs : 0.0;
+    Bench& b = Reference::atScale<Bench>(int(state.range(0)));
+    Reference::compare(
+        state,
+        [&b]() { return storeLoad(b); },
+        [&b]() {
+            Catalogue plain = referenceLoad(b);
+            b.settings.setBool(kLastNameFirst, !b.settings.boolValue(kLastNameFirst, false));
+            return plain;
+        },
+        describe);
+    b.settings.setBool(kLastNameFirst, false);
 }
-BENCHMARK(BM_CoursesLoadChangedTeams)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CoursesLoadChangedTeams)->Apply(Reference::atScales);
 
 // One change of the sort or the filters as the list screen sees it: the visible list
 // and its level groups computed again.
 void BM_CoursesResortAndFilter(benchmark::State& state)
 {
-    Bench& b = bench();
+    Bench& b = Reference::atScale<Bench>(int(state.range(0)));
     waitInLoop(b.store->loadCourses());
     const QStringList keys { "name", "unit", "type", "teacher" };
     int turn = 0;
     for (auto _ : state) {
-        // The settings file write is the screen's, not the list's: left out of the timing.
+        // The settings are the screen's, not the list's: left out of the timing.
         state.PauseTiming();
         b.settings.setString(QStringLiteral("filter.courses.sortKey"), keys.at(turn % 4));
         b.settings.setBool(QStringLiteral("filter.courses.sortAsc"), turn % 2 == 0);
@@ -228,7 +460,8 @@ void BM_CoursesResortAndFilter(benchmark::State& state)
         state.counters["visible"] = double(visible.size());
         ++turn;
     }
+    state.counters["goal_ms"] = 16;
 }
-BENCHMARK(BM_CoursesResortAndFilter)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CoursesResortAndFilter)->Unit(benchmark::kMillisecond)->ArgName("scale")->Arg(1);
 
 } // namespace

@@ -1,6 +1,7 @@
-// The grades store on the large school: saving one score, from the call until the
+// The grades store on the benchmark school: saving one score, from the call until the
 // grade and its outbox row are stored (goal: under 50 ms), for a single score and for
-// a criterion score (which also rewrites the grade as the sum).
+// a criterion score (which also rewrites the grade as the sum). The scenario adds a
+// criterion to the first evaluation of the year on screen, to save a criterion score on.
 #include <benchmark/benchmark.h>
 
 #include <QEventLoop>
@@ -16,6 +17,7 @@
 #include "services/programme/YearService.h"
 #include "support/BenchSchool.h"
 #include "support/LargeSchool.h"
+#include "support/Reference.h"
 
 namespace {
 
@@ -30,8 +32,8 @@ struct Bench : BenchSchool::SchoolServices
     QString criterionId;
     QString studentId;
 
-    Bench()
-        : SchoolServices(LargeSchool::largeFile())
+    explicit Bench(int scale)
+        : SchoolServices(LargeSchool::largeFile({ double(scale) }))
     {
         open(EditAccess::Inputs { []() { return false; }, {}, {} });
         GradesViewModel::Dependencies deps;
@@ -74,8 +76,7 @@ struct Bench : BenchSchool::SchoolServices
 
 Bench& bench()
 {
-    static Bench* b = new Bench();
-    return *b;
+    return Reference::atScale<Bench>(1);
 }
 
 void BM_SaveOneScore(benchmark::State& state)

@@ -50,6 +50,53 @@ QList<TeachingUnit> shownUnits(const QList<TeachingUnit>& units, const QSet<int>
     return kept;
 }
 
+QHash<QString, TeachingUnit> indexedById(const QList<TeachingUnit>& units)
+{
+    QHash<QString, TeachingUnit> byId;
+    byId.reserve(units.size());
+    for (const TeachingUnit& unit : units) {
+        byId.insert(unit.id, unit);
+    }
+    return byId;
+}
+
+// The courses of the options shown (all of them when the set is empty): a course with
+// option rows is kept when one of its options is shown; one without, when it has no
+// known unit or its unit has no option or a shown one.
+QList<Course> shownCourses(QList<Course> courses,
+    const QHash<QString, QList<CourseBranch>>& branches,
+    const QList<TeachingUnit>& units,
+    const QSet<int>& shown)
+{
+    if (shown.isEmpty()) {
+        return courses;
+    }
+    QHash<QString, std::optional<int>> unitOption;
+    unitOption.reserve(units.size());
+    for (const TeachingUnit& unit : units) {
+        unitOption.insert(unit.id, unit.branch ? std::optional<int>(unit.branch->number) : std::nullopt);
+    }
+    QList<Course> kept;
+    kept.reserve(courses.size());
+    for (Course& course : courses) {
+        bool keep = false;
+        const auto rows = branches.constFind(course.id);
+        if (rows != branches.constEnd() && !rows->isEmpty()) {
+            keep = std::any_of(
+                rows->begin(), rows->end(), [&](const CourseBranch& row) { return shown.contains(row.branchId); });
+        } else if (!course.teachingUnitId || !unitOption.contains(*course.teachingUnitId)) {
+            keep = true;
+        } else {
+            const std::optional<int> option = unitOption.value(*course.teachingUnitId);
+            keep = !option || shown.contains(*option);
+        }
+        if (keep) {
+            kept.append(std::move(course));
+        }
+    }
+    return kept;
+}
+
 // A read transaction for the life of the object: the statements of one load see one
 // state of the file, and the file's read lock is taken once for all of them.
 class ReadTransaction
@@ -136,21 +183,25 @@ QCoro::Task<> CoursesViewModel::loadCourses()
     const std::optional<QString> year = workingYearId();
     const bool lastNameFirst = m_settings.boolValue(DisplayNameSettings::lastNameFirstKey(), false);
     const bool uppercase = m_settings.boolValue(DisplayNameSettings::lastNameUppercaseKey(), false);
-    const qsizetype teamRowsSize = m_teamRows.size();
+    // The maps shown, for the read to give back when its rows are the same.
+    const TeamMaps shownTeams
+        = m_teacherNamesLoaded ? TeamMaps { m_teacherNames, m_coursesByTeacher, m_avatars, m_teamRows } : TeamMaps();
     CatalogueRead read;
     bool readFailed = false;
     try {
         // One visit of the queue for the courses, their option rows, the units, the
-        // local-only marks and the teams; the last two fail on their own.
-        auto job = [year, lastNameFirst, uppercase, teamRowsSize](Database& db) {
+        // local-only marks and the teams (the last two fail on their own), kept to the
+        // options shown there, so that this thread only takes the lists over.
+        auto job = [year, shown, lastNameFirst, uppercase, shownTeams](Database& db) {
             const ReadTransaction snapshot(db);
             CatalogueRead out;
-            out.courses = Records::fetchAll<Course>(db, QStringLiteral("SELECT * FROM courses ORDER BY name"));
+            QList<Course> courses
+                = Records::fetchAll<Course>(db, QStringLiteral("SELECT * FROM courses ORDER BY name"));
             for (const CourseBranch& row :
                 Records::fetchAll<CourseBranch>(db, QStringLiteral("SELECT * FROM course_branches"))) {
                 out.branches[row.courseId].append(row);
             }
-            out.units
+            const QList<TeachingUnit> units
                 = Records::fetchAll<TeachingUnit>(db, QStringLiteral("SELECT * FROM teaching_units ORDER BY code"));
             try {
                 out.local = LocalOnly::localIds(db, QStringLiteral("courses"));
@@ -159,11 +210,14 @@ QCoro::Task<> CoursesViewModel::loadCourses()
             }
             if (year) {
                 try {
-                    out.teams = buildTeamMaps(db, *year, lastNameFirst, uppercase, out.courses.size(), teamRowsSize);
+                    out.teams = buildTeamMaps(db, *year, lastNameFirst, uppercase, courses.size(), shownTeams);
                 } catch (...) {
                     out.teamsFailed = true;
                 }
             }
+            out.courses = shownCourses(std::move(courses), out.branches, units, shown);
+            out.units = shownUnits(units, shown);
+            out.unitsById = indexedById(out.units);
             return out;
         };
         read = co_await database().queue().read(job);
@@ -179,47 +233,33 @@ QCoro::Task<> CoursesViewModel::loadCourses()
         setLoading(false);
         co_return;
     }
-    m_branches = read.branches;
-    QHash<QString, std::optional<int>> unitOption;
-    for (const TeachingUnit& unit : read.units) {
-        unitOption.insert(unit.id, unit.branch ? std::optional<int>(unit.branch->number) : std::nullopt);
-    }
-    QList<Course> kept;
-    kept.reserve(read.courses.size());
-    for (const Course& course : read.courses) {
-        bool keep = shown.isEmpty();
-        if (!keep) {
-            const auto rows = m_branches.constFind(course.id);
-            if (rows != m_branches.constEnd() && !rows->isEmpty()) {
-                keep = std::any_of(
-                    rows->begin(), rows->end(), [&](const CourseBranch& row) { return shown.contains(row.branchId); });
-            } else if (!course.teachingUnitId || !unitOption.contains(*course.teachingUnitId)) {
-                keep = true;
-            } else {
-                const std::optional<int> option = unitOption.value(*course.teachingUnitId);
-                keep = !option || shown.contains(*option);
-            }
-        }
-        if (keep) {
-            kept.append(course);
-        }
-    }
-    m_courses = kept;
+    // The new lists are taken over by swapping, so that `read` holds the ones they
+    // replace; those are let go once this load has published (freeing a large
+    // catalogue here takes about as long as taking the new one over).
+    std::swap(m_branches, read.branches);
+    std::swap(m_courses, read.courses);
     Q_EMIT coursesChanged();
     if (read.local != m_localOnly) {
-        m_localOnly = read.local;
+        std::swap(m_localOnly, read.local);
         Q_EMIT localOnlyCourseIdsChanged();
     }
-    publishUnits(shownUnits(read.units, shown));
+    std::swap(m_units, read.units);
+    std::swap(m_unitsById, read.unitsById);
+    Q_EMIT teachingUnitsChanged();
     if (read.teamsFailed) {
-        publishTeams(TeamMaps(), false);
+        read.teams = TeamMaps();
+        publishTeams(read.teams, false);
     } else {
         publishTeams(read.teams, true);
     }
     setLoading(false);
+    // The database thread, which made them, frees them when it is next free; the task
+    // is not awaited.
+    auto release = [replaced = std::move(read)](Database&) { Q_UNUSED(replaced); };
+    auto released = database().queue().read(std::move(release));
 }
 
-void CoursesViewModel::publishTeams(const TeamMaps& maps, bool loaded)
+void CoursesViewModel::publishTeams(TeamMaps& maps, bool loaded)
 {
     // The same rows read with the same settings make the same maps: the published ones
     // stay, and the maps are only compared when the rows differ.
@@ -228,10 +268,10 @@ void CoursesViewModel::publishTeams(const TeamMaps& maps, bool loaded)
     }
     const bool changed = maps.names != m_teacherNames || maps.coursesByTeacher != m_coursesByTeacher
         || maps.avatars != m_avatars || (loaded && !m_teacherNamesLoaded);
-    m_teacherNames = maps.names;
-    m_coursesByTeacher = maps.coursesByTeacher;
-    m_avatars = maps.avatars;
-    m_teamRows = maps.rows;
+    std::swap(m_teacherNames, maps.names);
+    std::swap(m_coursesByTeacher, maps.coursesByTeacher);
+    std::swap(m_avatars, maps.avatars);
+    std::swap(m_teamRows, maps.rows);
     if (loaded) {
         m_teacherNamesLoaded = true;
     }
@@ -240,12 +280,18 @@ void CoursesViewModel::publishTeams(const TeamMaps& maps, bool loaded)
     }
 }
 
-CoursesViewModel::TeamMaps CoursesViewModel::buildTeamMaps(
-    Database& db, const QString& yearId, bool lastNameFirst, bool uppercase, qsizetype courseCount, qsizetype rowsSize)
+CoursesViewModel::TeamMaps CoursesViewModel::buildTeamMaps(Database& db,
+    const QString& yearId,
+    bool lastNameFirst,
+    bool uppercase,
+    qsizetype courseCount,
+    const TeamMaps& shown)
 {
     TeamMaps maps;
-    // The settings and every value read, each behind its length, in reading order.
-    maps.rows.reserve(rowsSize);
+    // The settings and every value read, each behind its kind and length, in reading
+    // order: the rows are gathered first, and the maps made from them only when they
+    // differ from the ones shown (which are then given back as they are).
+    maps.rows.reserve(shown.rows.size());
     maps.rows.append(char(lastNameFirst ? 1 : 0)).append(char(uppercase ? 1 : 0));
     const auto keep = [&maps](const RowValues& row, int index) {
         const bool null = row.kindAt(index) == ValueKind::Null;
@@ -259,6 +305,49 @@ CoursesViewModel::TeamMaps CoursesViewModel::buildTeamMaps(
         if (size > 0) {
             std::memcpy(out + 1 + sizeof(size), text.data(), std::size_t(size));
         }
+    };
+    QList<qint64> teacherRows; // each row's teacher, by row id
+    db.visitRows(QStringLiteral("SELECT ct.course_id, ct.teacher_id, t.first_name, t.last_name, t.photo, t.rowid\n"
+                                "FROM course_teachers ct\n"
+                                "JOIN teachers t ON t.id = ct.teacher_id\n"
+                                "WHERE ct.year_id = ?\n"
+                                "ORDER BY ct.course_id, ct.role = 'suppleant', ct.start_date IS NOT NULL, "
+                                "ct.start_date, t.last_name"),
+        { yearId },
+        [&](const RowValues& row) {
+            if (row.kindAt(0) == ValueKind::Null || row.kindAt(1) == ValueKind::Null) {
+                return true;
+            }
+            for (int i = 0; i < 5; ++i) {
+                keep(row, i);
+            }
+            teacherRows.append(row.integerAt(5));
+            return true;
+        });
+    if (maps.rows == shown.rows) {
+        return shown;
+    }
+
+    // The values back from the rows, in the order they were kept.
+    const char* at = maps.rows.constData() + 2;
+    const auto next = [&at]() {
+        const char kind = at[0];
+        qint32 size = 0;
+        std::memcpy(&size, at + 1, sizeof(size));
+        const char* data = at + 1 + sizeof(size);
+        at = data + size;
+        if (kind == '\0') {
+            return QString();
+        }
+        return kind == '\1' ? QString::fromUtf8(data, size)
+                            : QString(reinterpret_cast<const QChar*>(data), size / qint32(sizeof(QChar)));
+    };
+    const auto nextView = [&at]() {
+        qint32 size = 0;
+        std::memcpy(&size, at + 1, sizeof(size));
+        const QByteArrayView bytes(at + 1 + sizeof(size), size);
+        at = bytes.data() + size;
+        return bytes;
     };
     maps.names.reserve(courseCount);
     maps.avatars.reserve(courseCount);
@@ -274,7 +363,7 @@ CoursesViewModel::TeamMaps CoursesViewModel::buildTeamMaps(
     QHash<qint64, qsizetype> faceByRow;
     // The rows come course by course: a course's names and avatars are gathered, then
     // stored once when the next course starts.
-    QByteArray courseKey; // the current course's id as stored
+    QByteArrayView courseKey; // the current course's id as kept
     QString courseId;
     QStringList names;
     QList<TeacherAvatar> avatars;
@@ -287,49 +376,39 @@ CoursesViewModel::TeamMaps CoursesViewModel::buildTeamMaps(
         names.clear();
         avatars.clear();
     };
-    db.visitRows(QStringLiteral("SELECT ct.course_id, ct.teacher_id, t.first_name, t.last_name, t.photo, t.rowid\n"
-                                "FROM course_teachers ct\n"
-                                "JOIN teachers t ON t.id = ct.teacher_id\n"
-                                "WHERE ct.year_id = ?\n"
-                                "ORDER BY ct.course_id, ct.role = 'suppleant', ct.start_date IS NOT NULL, "
-                                "ct.start_date, t.last_name"),
-        { yearId },
-        [&](const RowValues& row) {
-            if (row.kindAt(0) == ValueKind::Null || row.kindAt(1) == ValueKind::Null) {
-                return true;
+    for (const qint64 teacherRow : std::as_const(teacherRows)) {
+        const char* const rowStart = at;
+        const QByteArrayView key = nextView();
+        if (courseId.isNull() || key != courseKey) {
+            closeCourse();
+            courseKey = key;
+            at = rowStart;
+            courseId = next();
+        }
+        auto found = faceByRow.constFind(teacherRow);
+        if (found == faceByRow.constEnd()) {
+            Face face;
+            face.avatar.id = next();
+            const QString first = next();
+            const QString last = next();
+            face.avatar.name = DisplayNameSettings::compose(first, last, lastNameFirst, uppercase);
+            face.avatar.initials = TextRules::upper(TextRules::firstGrapheme(first) + TextRules::firstGrapheme(last));
+            if (const QString photo = next(); !photo.isNull()) {
+                face.avatar.photoPath = photo;
             }
-            for (int i = 0; i < 5; ++i) {
-                keep(row, i);
+            face.avatar.surname = uppercase ? TextRules::upper(last) : last;
+            faces.append(std::move(face));
+            found = faceByRow.insert(teacherRow, faces.size() - 1);
+        } else {
+            for (int i = 0; i < 4; ++i) {
+                nextView();
             }
-            const QAnyStringView key = row.textViewAt(0);
-            if (courseId.isNull() || !QAnyStringView::equal(key, QUtf8StringView(courseKey))) {
-                closeCourse();
-                courseKey = row.bytesAt(0);
-                courseId = row.textAt(0);
-            }
-            const qint64 teacherRow = row.integerAt(5);
-            auto found = faceByRow.constFind(teacherRow);
-            if (found == faceByRow.constEnd()) {
-                const QString first = row.kindAt(2) == ValueKind::Null ? QString() : row.textAt(2);
-                const QString last = row.kindAt(3) == ValueKind::Null ? QString() : row.textAt(3);
-                Face face;
-                face.avatar.id = row.textAt(1);
-                face.avatar.name = DisplayNameSettings::compose(first, last, lastNameFirst, uppercase);
-                face.avatar.initials
-                    = TextRules::upper(TextRules::firstGrapheme(first) + TextRules::firstGrapheme(last));
-                if (row.kindAt(4) != ValueKind::Null) {
-                    face.avatar.photoPath = row.textAt(4);
-                }
-                face.avatar.surname = uppercase ? TextRules::upper(last) : last;
-                faces.append(std::move(face));
-                found = faceByRow.insert(teacherRow, faces.size() - 1);
-            }
-            Face& face = faces[*found];
-            face.courseIds.append(courseId);
-            names.append(face.avatar.name);
-            avatars.append(face.avatar);
-            return true;
-        });
+        }
+        Face& face = faces[*found];
+        face.courseIds.append(courseId);
+        names.append(face.avatar.name);
+        avatars.append(face.avatar);
+    }
     closeCourse();
     maps.coursesByTeacher.reserve(faces.size());
     for (const Face& face : std::as_const(faces)) {
@@ -359,12 +438,14 @@ QCoro::Task<> CoursesViewModel::loadTeachingUnits()
 
 void CoursesViewModel::publishUnits(QList<TeachingUnit> units)
 {
+    QHash<QString, TeachingUnit> byId = indexedById(units);
+    publishUnits(std::move(units), std::move(byId));
+}
+
+void CoursesViewModel::publishUnits(QList<TeachingUnit> units, QHash<QString, TeachingUnit> byId)
+{
     m_units = std::move(units);
-    m_unitsById.clear();
-    m_unitsById.reserve(m_units.size());
-    for (const TeachingUnit& unit : m_units) {
-        m_unitsById.insert(unit.id, unit);
-    }
+    m_unitsById = std::move(byId);
     Q_EMIT teachingUnitsChanged();
 }
 

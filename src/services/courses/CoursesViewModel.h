@@ -124,26 +124,31 @@ private:
         QByteArray rows; // what the maps were made from, to tell whether they changed
     };
 
+    // What one load reads, already kept to the options shown.
     struct CatalogueRead
     {
-        QList<Course> courses;
-        QHash<QString, QList<CourseBranch>> branches;
+        QList<Course> courses; // by name
+        QHash<QString, QList<CourseBranch>> branches; // every course's
         QList<TeachingUnit> units; // by code
+        QHash<QString, TeachingUnit> unitsById;
         QSet<QString> local;
         TeamMaps teams;
         bool teamsFailed = false;
     };
 
-    void publishTeams(const TeamMaps& maps, bool loaded);
+    // Takes the maps over; `maps` is left with the ones they replace.
+    void publishTeams(TeamMaps& maps, bool loaded);
     void publishUnits(QList<TeachingUnit> units);
-    // The team maps of the year; `courseCount` (the courses read beside) and `rowsSize`
-    // (the last read's size of `TeamMaps::rows`) size them.
+    void publishUnits(QList<TeachingUnit> units, QHash<QString, TeachingUnit> byId);
+    // The team maps of the year; `courseCount` (the courses read beside) sizes them.
+    // When the rows read (and the settings) are those `shown` was made from, gives
+    // `shown` back instead of making the same maps again.
     static TeamMaps buildTeamMaps(Database& db,
         const QString& yearId,
         bool lastNameFirst,
         bool uppercase,
         qsizetype courseCount,
-        qsizetype rowsSize);
+        const TeamMaps& shown);
 
     YearService& m_years;
     ActiveOptions& m_options;

@@ -80,6 +80,29 @@ TEST_F(CoursesViewModelTest, WithoutAnyYearTheTeamMapsAreEmptyButLoaded)
     EXPECT_EQ(m_vm->periods().size(), 2) << "without a year every period is listed";
 }
 
+// A load whose rows are those of the maps shown when it started gives those maps
+// back, also when another load published different ones in the meantime.
+TEST_F(CoursesViewModelTest, AReadOfTheRowsShownBeforeAnotherLoadLandedShowsThem)
+{
+    const QString dessin = addCourse(QStringLiteral("Dessin"), QStringLiteral("DES"));
+    const QString ana = addTeacher(QStringLiteral("Ana"), QStringLiteral("Zorn"));
+    link(dessin, ana);
+    load();
+    ASSERT_EQ(m_vm->teacherNamesByCourseId().value(dessin), QStringLiteral("Ana Zorn"));
+
+    exec("UPDATE teachers SET first_name = 'Anna' WHERE id = ?", { ana });
+    auto first = m_vm->loadCourses(); // reads "Anna"
+    exec("UPDATE teachers SET first_name = 'Ana' WHERE id = ?", { ana });
+    auto second = m_vm->loadCourses(); // reads "Ana" again, started while "Ana" is shown
+    TestSupport::await(std::move(second));
+    TestSupport::await(std::move(first));
+
+    EXPECT_EQ(m_vm->teacherNamesByCourseId().value(dessin), QStringLiteral("Ana Zorn"));
+    ASSERT_EQ(m_vm->teacherAvatarsByCourseId().value(dessin).size(), 1);
+    EXPECT_EQ(m_vm->teacherAvatarsByCourseId().value(dessin).at(0).name, QStringLiteral("Ana Zorn"));
+    EXPECT_EQ(m_vm->courseIdsByTeacherId().value(ana), QSet<QString>({ dessin }));
+}
+
 TEST_F(CoursesViewModelTest, WritesAreRefusedWithoutTheEditRights)
 {
     const QString a = addCourse(QStringLiteral("A"), QStringLiteral("A"));
