@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QIcon>
 
@@ -8,10 +9,13 @@
 #include "platform/MemoryTuning.h"
 #include "platform/auth/OwnerAuthenticator.h"
 #include "services/auth/AuthenticationService.h"
+#include "services/backup/BackupService.h"
+#include "services/updates/UpdateService.h"
 #include "views/auth/OwnerPasswordDialog.h"
 
 int main(int argc, char* argv[])
 {
+    const QDateTime startedAt = QDateTime::currentDateTime();
     MemoryTuning::keepHeapForLargeReads();
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Quillbrook"));
@@ -28,6 +32,10 @@ int main(int argc, char* argv[])
     if (instance.start(opened) == SingleInstance::Role::Second) {
         return 0;
     }
+
+    // What a backup cut short by the end of an earlier run left behind (its work folder
+    // and its partial archive) goes before this run can start one.
+    BackupService::removeStaleWork(startedAt, { UpdateService::preUpdateBackupFolder() });
 
     // The owner check asks for the session password in our own dialog.
     AuthenticationService::Dependencies auth;
