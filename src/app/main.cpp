@@ -6,7 +6,9 @@
 #include "app/BackupOpening.h"
 #include "app/QuillbrookApp.h"
 #include "app/SingleInstance.h"
+#include "platform/AppPaths.h"
 #include "platform/MemoryTuning.h"
+#include "platform/PrivateFiles.h"
 #include "platform/auth/OwnerAuthenticator.h"
 #include "services/auth/AuthenticationService.h"
 #include "services/backup/BackupService.h"
@@ -36,6 +38,8 @@ int main(int argc, char* argv[])
     // What a backup cut short by the end of an earlier run left behind (its work folder
     // and its partial archive) goes before this run can start one.
     BackupService::removeStaleWork(startedAt, { UpdateService::preUpdateBackupFolder() });
+    // An earlier version left the data folder readable by every account of the computer.
+    PrivateFiles::tightenTree(AppPaths::dataFolder());
 
     // The owner check asks for the session password in our own dialog.
     AuthenticationService::Dependencies auth;

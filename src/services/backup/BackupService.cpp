@@ -331,6 +331,11 @@ void writeArchive(const ArchiveJob& job)
     const QString partialPath = finalPath + QStringLiteral(".partial");
     QFile::remove(partialPath);
     zipFolder(job.staging, partialPath);
+    // The archive holds every student's data: this account's only, wherever it is written.
+    if (!PrivateFiles::restrictFile(partialPath)) {
+        QFile::remove(partialPath);
+        failFile(QStringLiteral("Impossible de protéger l'archive"), partialPath, QStringLiteral("droits inchangés"));
+    }
     // On disk before it takes its final name and older copies are pruned: after a
     // power cut the newest archive must not be an empty file.
     syncToDisk(partialPath);

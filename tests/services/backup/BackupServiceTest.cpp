@@ -214,6 +214,9 @@ TEST_F(BackupServiceTest, StagesInThePrivateWorkFolder)
     EXPECT_EQ(QFileInfo(work).permissions() & ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser),
         QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     EXPECT_TRUE(noScratchLeft());
+    // The archive holds every student's data: this account's only.
+    EXPECT_EQ(QFileInfo(path("dest/") + kArchive).permissions() & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
 TEST_F(BackupServiceTest, LeavesOutFilesThatAreNotThere)
