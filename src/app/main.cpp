@@ -1,17 +1,23 @@
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QIcon>
 
 #include "app/BackupOpening.h"
 #include "app/QuillbrookApp.h"
 #include "app/SingleInstance.h"
+#include "platform/AppPaths.h"
 #include "platform/MemoryTuning.h"
+#include "platform/PrivateFiles.h"
 #include "platform/auth/OwnerAuthenticator.h"
 #include "services/auth/AuthenticationService.h"
+#include "services/backup/BackupService.h"
+#include "services/updates/UpdateService.h"
 #include "views/auth/OwnerPasswordDialog.h"
 
 int main(int argc, char* argv[])
 {
+    const QDateTime startedAt = QDateTime::currentDateTime();
     MemoryTuning::keepHeapForLargeReads();
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Quillbrook"));
@@ -28,6 +34,12 @@ int main(int argc, char* argv[])
     if (instance.start(opened) == SingleInstance::Role::Second) {
         return 0;
     }
+
+    // What a backup cut short by the end of an earlier run left behind (its work folder
+    // and its partial archive) goes before this run can start one.
+    BackupService::removeStaleWork(startedAt, { UpdateService::preUpdateBackupFolder() });
+    // An earlier version left the data folder readable by every account of the computer.
+    PrivateFiles::tightenTree(AppPaths::dataFolder());
 
     // The owner check asks for the session password in our own dialog.
     AuthenticationService::Dependencies auth;

@@ -16,6 +16,11 @@ public:
     // SQLite's extended result code, 0 when the failure is not one of SQLite's own.
     int sqliteCode() const { return m_sqliteCode; }
 
+    // One of SQLite's failures reads as the French sentence for its result code, with
+    // SQLite's own text on the line below (DatabaseErrorText); ours keep their French
+    // message as it is.
+    QString shownText() const override;
+
 private:
     int m_sqliteCode;
 };

@@ -29,6 +29,16 @@ QString DatabaseErrorText::sentenceFor(int sqliteCode)
     case SQLITE_LOCKED:
         return QStringLiteral("La base de données est utilisée par un autre programme. Fermez les autres copies de "
                               "Quillbrook ou le programme qui l'ouvre, puis relancez Quillbrook.");
+    case SQLITE_CONSTRAINT:
+        return QStringLiteral("La base de données a refusé cette modification : elle contredit des données déjà "
+                              "enregistrées (un doublon, ou une donnée liée qui n'existe plus). Rechargez la liste, "
+                              "puis réessayez.");
+    case SQLITE_TOOBIG:
+        return QStringLiteral("Ce texte ou ce fichier est trop grand pour la base de données. Raccourcissez-le, puis "
+                              "réessayez.");
+    case SQLITE_NOMEM:
+        return QStringLiteral("La mémoire manque pour lire ou écrire la base de données. Fermez d'autres programmes, "
+                              "puis relancez Quillbrook.");
     case SQLITE_IOERR:
         return QStringLiteral("Le disque n'a pas pu lire ou écrire la base de données. Vérifiez le disque et l'espace "
                               "libre, puis relancez Quillbrook.");
@@ -64,6 +74,14 @@ DatabaseErrorText DatabaseErrorText::describe(const std::exception_ptr& error, c
     } catch (...) {
     }
     return describe(0, QStringLiteral("Erreur inconnue."), filePath);
+}
+
+QString DatabaseError::shownText() const
+{
+    if (m_sqliteCode == 0) {
+        return message();
+    }
+    return DatabaseErrorText::describe(m_sqliteCode, message()).joined();
 }
 
 QString DatabaseErrorText::joined() const

@@ -3,7 +3,7 @@
 QString AppError::messageOf(const std::exception& error)
 {
     if (const auto* appError = dynamic_cast<const AppError*>(&error)) {
-        return appError->message();
+        return appError->shownText();
     }
     return QString::fromUtf8(error.what());
 }

@@ -17,8 +17,11 @@ public:
     }
 
     const QString& message() const noexcept { return m_message; }
+    // What the user reads of this failure; the message itself unless a kind of failure
+    // says it in other words (a database failure gives its French sentence first).
+    virtual QString shownText() const { return m_message; }
 
-    // The text shown for any failure: an AppError's message, else the exception's what().
+    // The text shown for any failure: an AppError's shown text, else the exception's what().
     static QString messageOf(const std::exception& error);
     // The same for a captured exception; `unknown` for one that is no std::exception.
     static QString messageOf(

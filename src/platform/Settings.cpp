@@ -1,11 +1,15 @@
 #include "platform/Settings.h"
 
+#include <sys/stat.h>
+
 #include <QDataStream>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStandardPaths>
+
+#include "platform/PrivateFiles.h"
 
 namespace {
 
@@ -47,6 +51,8 @@ void Settings::reload()
     // entries read before the damage are kept, and the file itself is kept aside
     // before the next write replaces it.
     m_damaged = true;
+    // An earlier version wrote the file readable by every account.
+    PrivateFiles::restrictFile(m_filePath);
     QFile file(m_filePath);
     if (!file.open(QIODevice::ReadOnly)) {
         return;
@@ -154,11 +160,13 @@ void Settings::persist()
         }
         m_damaged = false;
     }
-    QDir().mkpath(QFileInfo(m_filePath).absolutePath());
+    PrivateFiles::makeFolder(QFileInfo(m_filePath).absolutePath());
     QSaveFile file(m_filePath);
     if (!file.open(QIODevice::WriteOnly)) {
         return;
     }
+    // The settings name the school's server and folders: this account's only.
+    ::fchmod(file.handle(), S_IRUSR | S_IWUSR);
     QDataStream out(&file);
     out.setVersion(QDataStream::Qt_6_4);
     out << fileMagic << fileVersion << qint32(m_entries.size());

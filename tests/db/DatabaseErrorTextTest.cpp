@@ -2,6 +2,9 @@
 
 #include <sqlite3.h>
 
+#include <QTemporaryDir>
+
+#include "db/Database.h"
 #include "db/DatabaseError.h"
 #include "db/DatabaseErrorText.h"
 
@@ -62,6 +65,38 @@ TEST(DatabaseErrorText, TechnicalLineKeepsTheErrorTextAndNamesTheFileOnce)
         std::make_exception_ptr(std::runtime_error("La migration v3 laisse une clé étrangère invalide.")));
     EXPECT_EQ(other.sentence, DatabaseErrorText::sentenceFor(0));
     EXPECT_EQ(other.technical, QStringLiteral("La migration v3 laisse une clé étrangère invalide."));
+}
+
+// A failure shown to the user reads as the French sentence of its result code, with
+// SQLite's own text below; a full disk is one (here the file may not grow).
+TEST(DatabaseErrorText, AFailureShownToTheUserIsSaidInFrenchWithTheTechnicalTextBelow)
+{
+    QTemporaryDir dir;
+    Database db(dir.filePath(QStringLiteral("full.db")));
+    db.execute(QStringLiteral("CREATE TABLE t (v TEXT)"));
+    const qint64 pages = db.fetchValue(QStringLiteral("PRAGMA page_count")).toLongLong();
+    db.execute(QStringLiteral("PRAGMA max_page_count = %1").arg(pages));
+    std::exception_ptr captured;
+    try {
+        db.execute(QStringLiteral("INSERT INTO t (v) VALUES (?)"), { QString(20000, QLatin1Char('x')) });
+    } catch (...) {
+        captured = std::current_exception();
+    }
+    ASSERT_TRUE(captured);
+    const QString shown = AppError::messageOf(captured);
+    const DatabaseErrorText text = DatabaseErrorText::split(shown);
+    EXPECT_EQ(text.sentence, DatabaseErrorText::sentenceFor(SQLITE_FULL)) << shown.toStdString();
+    EXPECT_TRUE(text.technical.contains(QStringLiteral("database or disk is full"))) << shown.toStdString();
+
+    // Our own failures already speak French and are shown as they are.
+    EXPECT_EQ(AppError::messageOf(std::make_exception_ptr(DatabaseError(QStringLiteral("Ce cours n'existe plus.")))),
+        QStringLiteral("Ce cours n'existe plus."));
+    // A refused constraint says so, not that the file comes from another program.
+    const QString refused = AppError::messageOf(std::make_exception_ptr(
+        DatabaseError(QStringLiteral("UNIQUE constraint failed: courses.code"), SQLITE_CONSTRAINT_UNIQUE)));
+    EXPECT_EQ(refused,
+        DatabaseErrorText::sentenceFor(SQLITE_CONSTRAINT) + QStringLiteral("\nUNIQUE constraint failed: courses.code"));
+    EXPECT_FALSE(refused.contains(QStringLiteral("cette version de Quillbrook")));
 }
 
 } // namespace

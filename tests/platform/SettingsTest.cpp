@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
@@ -32,6 +34,29 @@ TEST(SettingsTest, ValuesKeepTheirKindAcrossAReopen)
     EXPECT_EQ(s.stringListValue(QStringLiteral("names")), (QStringList{"a", "b"}));
     EXPECT_EQ(s.dataValue(QStringLiteral("blob")), QByteArray("\x00\x01", 2));
     EXPECT_EQ(s.kind(QStringLiteral("preferences.branch.known")), Settings::Kind::IntList);
+}
+
+// The settings name the school's server and folders: this account's only, also for a
+// file an earlier version left readable by every account.
+TEST(SettingsTest, TheFileIsReadableByItsOwnerOnly)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("cfg/settings.dat"));
+    auto mode = [&file]() {
+        struct stat status;
+        return ::stat(QFile::encodeName(file).constData(), &status) == 0 ? status.st_mode & 07777 : 07777;
+    };
+    {
+        Settings s(file);
+        s.setInt(QStringLiteral("count"), 1);
+    }
+    EXPECT_EQ(mode(), 0600u);
+    EXPECT_EQ(::chmod(QFile::encodeName(file).constData(), 0644), 0);
+    Settings reopened(file);
+    EXPECT_EQ(mode(), 0600u);
+    EXPECT_EQ(reopened.intValue(QStringLiteral("count")), std::optional<qint64>(1));
+    reopened.setInt(QStringLiteral("count"), 2);
+    EXPECT_EQ(mode(), 0600u);
 }
 
 TEST(SettingsTest, AGetterAnswersOnlyForItsOwnKind)

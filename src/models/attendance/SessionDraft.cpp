@@ -1,5 +1,7 @@
 #include "models/attendance/SessionDraft.h"
 
+#include "models/attendance/AttendanceRules.h"
+#include "models/common/SingleLineText.h"
 #include "platform/DateTexts.h"
 
 SessionDraft SessionDraft::fromSession(const AttendanceSession& session, const QDate& fallbackDay)
@@ -10,4 +12,9 @@ SessionDraft SessionDraft::fromSession(const AttendanceSession& session, const Q
     draft.label = session.label;
     draft.isExam = session.isExam;
     return draft;
+}
+
+QString SessionDraft::storedLabel() const
+{
+    return AttendanceRules::trimLabel(SingleLineText::accepted(label, QStringLiteral("Note")));
 }

@@ -1,5 +1,6 @@
 #include "models/courses/CourseDraft.h"
 
+#include "models/common/SingleLineText.h"
 #include "models/common/TextRules.h"
 
 namespace {
@@ -13,7 +14,13 @@ std::optional<QString> noneWhenEmpty(const QString& text)
 
 bool CourseDraft::isValid() const
 {
-    return !TextRules::trimHorizontal(name).isEmpty() && !TextRules::trimHorizontal(code).isEmpty();
+    return !TextRules::trimHorizontal(SingleLineText::withoutControls(name)).isEmpty()
+        && !TextRules::trimHorizontal(SingleLineText::withoutControls(code)).isEmpty();
+}
+
+QString CourseDraft::storedCode() const
+{
+    return TextRules::trimHorizontal(SingleLineText::accepted(code, QStringLiteral("Code")));
 }
 
 CourseDraft CourseDraft::from(const Course& course)
@@ -38,7 +45,7 @@ CourseDraft CourseDraft::from(const Course& course)
 Course CourseDraft::applying(const CourseDraft& draft, const Course& course)
 {
     Course out = course;
-    out.name = TextRules::trimHorizontal(draft.name);
+    out.name = TextRules::trimHorizontal(SingleLineText::accepted(draft.name, QStringLiteral("Nom")));
     out.periodId = draft.periodId;
     out.color = draft.color;
     out.type = draft.type;
@@ -47,8 +54,8 @@ Course CourseDraft::applying(const CourseDraft& draft, const Course& course)
     out.totalHours = draft.totalHours;
     out.roomId = draft.roomId;
     out.description = noneWhenEmpty(draft.description);
-    out.language = noneWhenEmpty(draft.language);
+    out.language = noneWhenEmpty(SingleLineText::accepted(draft.language, QStringLiteral("Langue")));
     out.prerequisites = noneWhenEmpty(draft.prerequisites);
-    out.sheetUrl = noneWhenEmpty(draft.sheetUrl);
+    out.sheetUrl = noneWhenEmpty(SingleLineText::accepted(draft.sheetUrl, QStringLiteral("Fiche du cours")));
     return out;
 }

@@ -29,7 +29,12 @@ struct CourseDraft
 
     static CourseDraft from(const Course& course);
 
-    // `course` with the draft's values; its id, creation year and code stay. The name
-    // is trimmed of spaces and tabs; an empty text becomes none.
+    // The code a new course is stored with: without control characters, trimmed of
+    // spaces and tabs. Throws TextFieldError when the field cannot hold it.
+    QString storedCode() const;
+    // `course` with the draft's values; its id, creation year and code stay. Single-line
+    // texts lose their control characters, the name is trimmed of spaces and tabs; an
+    // empty text becomes none. Throws TextFieldError for a single-line text that cannot
+    // be stored (SingleLineText).
     static Course applying(const CourseDraft& draft, const Course& course);
 };

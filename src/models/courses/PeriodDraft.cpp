@@ -1,5 +1,8 @@
 #include "models/courses/PeriodDraft.h"
 
+#include "models/common/SingleLineText.h"
+#include "models/common/TextRules.h"
+
 #include "platform/DateTexts.h"
 
 namespace {
@@ -27,4 +30,9 @@ PeriodDraft PeriodDraft::from(const AcademicPeriod& period, const QDateTime& now
     draft.startDate = start ? QDateTime(*start, QTime(0, 0)) : now;
     draft.endDate = end ? QDateTime(*end, QTime(0, 0)) : now.addSecs(ninetyDays);
     return draft;
+}
+
+QString PeriodDraft::storedName() const
+{
+    return TextRules::trimHorizontal(SingleLineText::accepted(name, QStringLiteral("Nom")));
 }

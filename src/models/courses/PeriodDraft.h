@@ -20,6 +20,10 @@ struct PeriodDraft
     // The draft of a stored period; a day that does not read falls back as in `fresh`.
     static PeriodDraft from(const AcademicPeriod& period, const QDateTime& now = QDateTime::currentDateTime());
 
+    // The name a period is stored with: without control characters, trimmed of spaces
+    // and tabs. Throws TextFieldError when the field cannot hold it (SingleLineText).
+    QString storedName() const;
+
     // The start lies strictly before the end.
     bool datesInOrder() const { return startDate < endDate; }
 };

@@ -1,5 +1,6 @@
 #include "models/grades/EvaluationDraft.h"
 
+#include "models/common/SingleLineText.h"
 #include "models/common/TextRules.h"
 #include "platform/DateTexts.h"
 #include "platform/Uuid.h"
@@ -54,4 +55,14 @@ EvaluationDraft EvaluationDraft::from(const Evaluation& evaluation)
     const std::optional<QDate> day = evaluation.date ? DateTexts::parsePlainDay(*evaluation.date) : std::nullopt;
     draft.date = day.value_or(QDate::currentDate());
     return draft;
+}
+
+QString CriterionDraft::storedName() const
+{
+    return TextRules::trimHorizontal(SingleLineText::accepted(name, QStringLiteral("Nom du critère")));
+}
+
+QString EvaluationDraft::storedName() const
+{
+    return TextRules::trimHorizontal(SingleLineText::accepted(name, QStringLiteral("Nom")));
 }

@@ -18,6 +18,10 @@ struct CriterionDraft
 
     bool operator==(const CriterionDraft& other) const = default;
 
+    // The name a criterion is stored with: without control characters, trimmed of
+    // spaces and tabs. Throws TextFieldError when the field cannot hold it.
+    QString storedName() const;
+
     // A new row: a fresh lower-case UUID, no name, a maximum of 5.
     static CriterionDraft blank();
 };
@@ -37,6 +41,9 @@ struct EvaluationDraft
     QList<CriterionDraft> criterionDrafts; // display order, multi mode
 
     bool operator==(const EvaluationDraft& other) const = default;
+
+    // The name an evaluation is stored with, as CriterionDraft::storedName.
+    QString storedName() const;
 
     // The sum of the criteria maxima in multi mode (0 without criteria), else maxScore.
     double effectiveMaxScore() const;

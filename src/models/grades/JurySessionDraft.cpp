@@ -1,5 +1,8 @@
 #include "models/grades/JurySessionDraft.h"
 
+#include "models/common/SingleLineText.h"
+#include "models/common/TextRules.h"
+
 #include "platform/DateTexts.h"
 
 JurySessionDraft JurySessionDraft::from(const JurySession& session)
@@ -11,4 +14,9 @@ JurySessionDraft JurySessionDraft::from(const JurySession& session)
     draft.type = session.type;
     draft.date = DateTexts::parsePlainDay(session.date).value_or(QDate::currentDate());
     return draft;
+}
+
+QString JurySessionDraft::storedName() const
+{
+    return TextRules::trimHorizontal(SingleLineText::accepted(name, QStringLiteral("Nom du jury")));
 }

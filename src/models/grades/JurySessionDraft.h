@@ -18,6 +18,10 @@ struct JurySessionDraft
 
     bool operator==(const JurySessionDraft& other) const = default;
 
+    // The name a jury session is stored with: without control characters, trimmed of
+    // spaces and tabs. Throws TextFieldError when the field cannot hold it.
+    QString storedName() const;
+
     // The draft of a stored session; today when its day does not read.
     static JurySessionDraft from(const JurySession& session);
 };

@@ -1,5 +1,6 @@
 #include "models/students/StudentDraft.h"
 
+#include "models/common/SingleLineText.h"
 #include "models/common/TextRules.h"
 
 namespace {
@@ -15,6 +16,11 @@ std::optional<QString> noneWhenEmpty(const QString& text)
         return std::nullopt;
     }
     return text;
+}
+
+QString codeField()
+{
+    return QStringLiteral("Code de l'école");
 }
 
 } // namespace
@@ -43,25 +49,29 @@ StudentDraft StudentDraft::from(const Student& student)
 
 bool StudentDraft::isValid() const
 {
-    return !TextRules::trimHorizontal(lastName).isEmpty() && !TextRules::trimHorizontal(firstName).isEmpty();
+    return !TextRules::trimHorizontal(SingleLineText::withoutControls(lastName)).isEmpty()
+        && !TextRules::trimHorizontal(SingleLineText::withoutControls(firstName)).isEmpty();
 }
 
-// The fields the form edits, cleaned as they are stored.
+// The fields the form edits, cleaned as they are stored; a single-line field that
+// cannot be stored throws TextFieldError.
 void StudentDraft::applyFormFields(Student& s) const
 {
-    s.lastName = TextRules::trimHorizontal(lastName);
-    s.firstName = TextRules::trimHorizontal(firstName);
-    s.chosenFirstName = noneWhenEmpty(TextRules::trimHorizontal(chosenFirstName));
-    s.email = noneWhenEmpty(email);
-    s.phone = noneWhenEmpty(phone);
-    s.streetAddress = noneWhenEmpty(streetAddress);
-    s.zipCode = noneWhenEmpty(zipCode);
-    s.city = noneWhenEmpty(city);
-    s.country = noneWhenEmpty(country);
+    using SingleLineText::accepted;
+    s.lastName = TextRules::trimHorizontal(accepted(lastName, QStringLiteral("Nom")));
+    s.firstName = TextRules::trimHorizontal(accepted(firstName, QStringLiteral("Prénom officiel")));
+    s.chosenFirstName
+        = noneWhenEmpty(TextRules::trimHorizontal(accepted(chosenFirstName, QStringLiteral("Prénom d'usage"))));
+    s.email = noneWhenEmpty(accepted(email, QStringLiteral("Email")));
+    s.phone = noneWhenEmpty(accepted(phone, QStringLiteral("Téléphone")));
+    s.streetAddress = noneWhenEmpty(accepted(streetAddress, QStringLiteral("Rue")));
+    s.zipCode = noneWhenEmpty(accepted(zipCode, QStringLiteral("Code postal")));
+    s.city = noneWhenEmpty(accepted(city, QStringLiteral("Ville")));
+    s.country = noneWhenEmpty(accepted(country, QStringLiteral("Pays")));
     s.classGroup = classGroup;
     s.branch = branch;
     s.gender = gender;
-    s.pronouns = noneWhenEmpty(pronouns);
+    s.pronouns = noneWhenEmpty(accepted(pronouns, QStringLiteral("Pronoms")));
     s.isErasmus = isErasmus;
     s.notes = noneWhenEmpty(notes);
 }
@@ -70,7 +80,7 @@ Student StudentDraft::newStudent(const QString& id, const QString& createdAt) co
 {
     Student s;
     s.id = id;
-    s.internalCode = internalCode;
+    s.internalCode = SingleLineText::accepted(internalCode, codeField());
     s.createdAt = createdAt;
     s.isArchived = false;
     applyFormFields(s);
@@ -80,7 +90,7 @@ Student StudentDraft::newStudent(const QString& id, const QString& createdAt) co
 Student StudentDraft::editedStudent(const Student& stored) const
 {
     Student s = stored;
-    const QString code = TextRules::trimHorizontal(internalCode);
+    const QString code = TextRules::trimHorizontal(SingleLineText::accepted(internalCode, codeField()));
     if (!code.isEmpty()) {
         s.internalCode = code;
     }

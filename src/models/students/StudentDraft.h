@@ -37,14 +37,17 @@ struct StudentDraft
     // The student's editable fields; absent texts become empty, no photo is chosen.
     static StudentDraft from(const Student& student);
 
-    // Both names keep a character once spaces and tabs are trimmed off.
+    // Both names keep a character once control characters, spaces and tabs are off.
     bool isValid() const;
 
-    // The row a creation inserts: names trimmed of spaces and tabs, empty optional
-    // texts stored as none, not archived, no photo columns.
+    // The row a creation inserts: single-line texts without their control characters
+    // (SingleLineText), names trimmed of spaces and tabs, empty optional texts stored
+    // as none, not archived, no photo columns. Throws TextFieldError for a single-line
+    // text that cannot be stored (a direction override, above the limit).
     Student newStudent(const QString& id, const QString& createdAt) const;
     // `stored` with the draft's fields written over it, as the form's edit saves them:
-    // an empty code keeps the stored one; id, photo, creation date and archived flag stay.
+    // an empty code keeps the stored one; id, photo, creation date and archived flag
+    // stay. Throws TextFieldError as newStudent does.
     Student editedStudent(const Student& stored) const;
 
 private:

@@ -48,7 +48,7 @@ AttendanceSession rowOf(const QString& id, const SessionDraft& draft, bool confi
     row.id = id;
     row.courseId = draft.courseId.value_or(QString());
     row.date = DateTexts::plainDay(draft.date);
-    row.label = AttendanceRules::trimLabel(draft.label);
+    row.label = draft.storedLabel();
     row.isExam = draft.isExam;
     row.isConfirmed = confirmed;
     return row;

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QThreadPool>
 
 #include "db/Database.h"
@@ -22,6 +23,7 @@
 #include "platform/AppPaths.h"
 #include "platform/BuildInfo.h"
 #include "platform/DateTexts.h"
+#include "platform/PrivateFiles.h"
 #include "platform/Settings.h"
 #include "platform/Uuid.h"
 #include "services/backup/BackupManifest.h"
@@ -135,24 +137,39 @@ private:
     QString m_path;
 };
 
-// Creates temp/<uuid>/<name>, the uuid folder readable by this user only: the
-// temporary folder is shared between users and the staging folder holds a copy
-// of the whole database. Returns the scratch (uuid) folder.
-QString makeScratchFolder(const QString& name)
+// Creates <work folder>/<uuid>/<name>, the work folder readable by this user only:
+// the staging folder holds a copy of the whole database. Returns the scratch (uuid)
+// folder.
+QString makeScratchFolder(const QString& workFolder, const QString& name)
 {
-    const QDir temp(QDir::tempPath());
-    const QString scratchName = Uuid::generate();
-    if (!temp.mkdir(scratchName, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner)) {
-        failFile(QStringLiteral("Impossible de créer le dossier de travail"), temp.filePath(scratchName),
+    if (!PrivateFiles::makeFolder(workFolder)) {
+        failFile(QStringLiteral("Impossible de créer le dossier de travail"),
+            workFolder,
             QStringLiteral("échec de la création"));
     }
-    const QString scratch = temp.filePath(scratchName);
+    const QDir work(workFolder);
+    const QString scratchName = Uuid::generate();
+    if (!work.mkdir(scratchName, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner)) {
+        failFile(QStringLiteral("Impossible de créer le dossier de travail"),
+            work.filePath(scratchName),
+            QStringLiteral("échec de la création"));
+    }
+    const QString scratch = work.filePath(scratchName);
     if (!QDir(scratch).mkdir(name)) {
         QDir(scratch).removeRecursively();
         failFile(QStringLiteral("Impossible de créer le dossier de travail"), QDir(scratch).filePath(name),
             QStringLiteral("échec de la création"));
     }
     return scratch;
+}
+
+// "quillbrook_<yyyy-MM-dd_HHmmss>.qbbackup.partial", and the temporary file the zip
+// library writes before giving the archive that name (six more letters or digits).
+bool isPartialArchiveName(const QString& fileName)
+{
+    static const QRegularExpression pattern(QStringLiteral(
+        "\\Aquillbrook_[0-9]{4}-[0-9]{2}-[0-9]{2}_[0-9]{6}\\.qbbackup\\.partial(\\.[A-Za-z0-9]{6})?\\z"));
+    return pattern.match(fileName).hasMatch();
 }
 
 // The identifier of the last migration recorded in the copy; absent when it cannot
@@ -314,6 +331,11 @@ void writeArchive(const ArchiveJob& job)
     const QString partialPath = finalPath + QStringLiteral(".partial");
     QFile::remove(partialPath);
     zipFolder(job.staging, partialPath);
+    // The archive holds every student's data: this account's only, wherever it is written.
+    if (!PrivateFiles::restrictFile(partialPath)) {
+        QFile::remove(partialPath);
+        failFile(QStringLiteral("Impossible de protéger l'archive"), partialPath, QStringLiteral("droits inchangés"));
+    }
     // On disk before it takes its final name and older copies are pruned: after a
     // power cut the newest archive must not be an empty file.
     syncToDisk(partialPath);
@@ -393,6 +415,55 @@ QString BackupService::databaseNotReadyMessage()
     return QStringLiteral("La base de données n'est pas prête.");
 }
 
+QString BackupService::workFolder(const QString& applicationFolder)
+{
+    return QDir(applicationFolder).filePath(QStringLiteral("backup-work"));
+}
+
+bool BackupService::isPartialArchive(const QString& fileName)
+{
+    return isPartialArchiveName(fileName);
+}
+
+QStringList BackupService::removeStaleWork(
+    const QDateTime& startedAt, const QStringList& otherDestinations, BackupEnvironment environment)
+{
+    const BackupEnvironment env = completed(std::move(environment));
+    QStringList removed;
+    auto isStale
+        = [&startedAt](const QFileInfo& entry) { return !entry.isSymLink() && entry.lastModified() < startedAt; };
+
+    const QDir work(workFolder(env.applicationFolder));
+    for (const QFileInfo& entry :
+        work.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)) {
+        if (!isStale(entry)) {
+            continue;
+        }
+        const bool gone = entry.isDir() ? QDir(entry.filePath()).removeRecursively() : QFile::remove(entry.filePath());
+        if (gone) {
+            removed.append(entry.filePath());
+        }
+    }
+
+    QStringList destinations = otherDestinations;
+    if (const std::optional<QString> remembered = resolveBookmark(destinationBookmarkKey(), *env.settings)) {
+        destinations.prepend(*remembered);
+    }
+    destinations.removeDuplicates();
+    for (const QString& folder : std::as_const(destinations)) {
+        if (folder.isEmpty()) {
+            continue;
+        }
+        for (const QFileInfo& entry : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System)) {
+            if (isPartialArchiveName(entry.fileName()) && entry.isFile() && isStale(entry)
+                && QFile::remove(entry.filePath())) {
+                removed.append(entry.filePath());
+            }
+        }
+    }
+    return removed;
+}
+
 QString BackupService::destinationBookmarkKey()
 {
     return QStringLiteral("preferences.backup.destinationBookmark");
@@ -419,7 +490,7 @@ QCoro::Task<BackupService::BackupOutcome> BackupService::performBackupReporting(
         throw BackupError(databaseNotReadyMessage());
     }
 
-    const QString scratchPath = makeScratchFolder(archiveName);
+    const QString scratchPath = makeScratchFolder(workFolder(env.applicationFolder), archiveName);
     ScratchFolder scratchGuard(scratchPath);
     const QString staging = QDir(scratchPath).filePath(archiveName);
     const QString databaseCopy = QDir(staging).filePath(BackupFiles::databaseEntry());

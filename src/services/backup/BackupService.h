@@ -130,4 +130,17 @@ public:
     static void saveBookmark(const QString& folder, const QString& key, Settings& settings);
 
     static QString destinationBookmarkKey();
+
+    // Where a backup stages its copy of the database and files: "backup-work" in the
+    // application folder, one folder per backup under it, readable by this user only.
+    static QString workFolder(const QString& applicationFolder);
+    // Whether a file name is one of the partial archive names a backup writes before
+    // the final name (ours and the zip library's temporary one).
+    static bool isPartialArchive(const QString& fileName);
+    // Removes what backups cut short in an earlier run left behind: every entry of the
+    // work folder, and the partial archives in the remembered backup folder and in
+    // `otherDestinations`; only entries last modified before `startedAt`, and never a
+    // file of another name. Returns the paths removed.
+    static QStringList removeStaleWork(
+        const QDateTime& startedAt, const QStringList& otherDestinations, BackupEnvironment environment = {});
 };

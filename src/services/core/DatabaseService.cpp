@@ -1,8 +1,11 @@
 #include "services/core/DatabaseService.h"
 
+#include <QFileInfo>
+
 #include "db/DatabaseError.h"
 #include "db/DatabaseErrorText.h"
 #include "platform/AppPaths.h"
+#include "platform/PrivateFiles.h"
 #include "services/migrations/Migrations.h"
 
 DatabaseService& DatabaseService::shared()
@@ -47,6 +50,22 @@ void DatabaseService::useWriteAheadLog(Database& db)
 
 namespace {
 
+// The school's data are this account's only: the folder 0700, the database 0600 before
+// SQLite opens it, so that the write-ahead log files it makes beside it take the same
+// mode. An existing file keeps its bytes; only its mode and its log files' change.
+// Failures are left to the open, which reports its own.
+void makePrivate(const QString& databasePath)
+{
+    PrivateFiles::makeFolder(QFileInfo(databasePath).absolutePath());
+    PrivateFiles::createFile(databasePath);
+    for (const char* suffix : { "-wal", "-shm", "-journal" }) {
+        const QString companion = databasePath + QLatin1String(suffix);
+        if (QFileInfo::exists(companion)) {
+            PrivateFiles::restrictFile(companion);
+        }
+    }
+}
+
 // Opens the file and applies the missing migrations. Kept free of try blocks:
 // the caller catches around the single await.
 QCoro::Task<std::shared_ptr<DatabaseQueue>> openAndMigrate(QString path, Migrator migrator,
@@ -69,6 +88,7 @@ QCoro::Task<> DatabaseService::setup()
         co_return;
     }
     m_settingUp = true;
+    makePrivate(m_path);
     std::exception_ptr error;
     std::shared_ptr<DatabaseQueue> opened;
     try {

@@ -48,7 +48,7 @@ QCoro::Task<Course> CourseWritesStore::saveCourseForm(std::optional<Course> edit
             if (!year) {
                 throw CoursesError::noActiveYear();
             }
-            const QString code = TextRules::trimHorizontal(draft.code);
+            const QString code = draft.storedCode();
             if (db.fetchValue(QStringLiteral("SELECT COUNT(*) FROM courses WHERE code = ?"), { code }).toLongLong()
                 > 0) {
                 throw CourseCodeAlreadyExistsError(code);

@@ -28,7 +28,7 @@ QCoro::Task<AcademicPeriod> PeriodWritesStore::createPeriod(PeriodDraft draft)
     AcademicPeriod period;
     period.id = Uuid::generate();
     period.yearId = *year;
-    period.name = TextRules::trimHorizontal(draft.name);
+    period.name = draft.storedName();
     period.type = draft.type;
     period.startDate = DateTexts::plainDay(draft.startDate.date());
     period.endDate = DateTexts::plainDay(draft.endDate.date());
@@ -42,7 +42,7 @@ QCoro::Task<AcademicPeriod> PeriodWritesStore::createPeriod(PeriodDraft draft)
 QCoro::Task<> PeriodWritesStore::updatePeriod(AcademicPeriod period, PeriodDraft draft)
 {
     CourseWriteGate::require(m_courses.access(), QStringLiteral("academic_periods"), period.id);
-    period.name = TextRules::trimHorizontal(draft.name);
+    period.name = draft.storedName();
     period.type = draft.type;
     period.startDate = DateTexts::plainDay(draft.startDate.date());
     period.endDate = DateTexts::plainDay(draft.endDate.date());

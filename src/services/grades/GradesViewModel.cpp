@@ -334,7 +334,7 @@ void applyDraft(Evaluation& row, const EvaluationDraft& draft)
 {
     row.courseId = *draft.courseId;
     row.jurySessionId = draft.evalType == EvalType::Formal ? draft.jurySessionId : std::nullopt;
-    row.name = TextRules::trimHorizontal(draft.name);
+    row.name = draft.storedName();
     row.evalType = draft.evalType;
     row.date = DateTexts::plainDay(draft.date);
     row.maxScore = draft.effectiveMaxScore();
@@ -362,7 +362,7 @@ QCoro::Task<Evaluation> GradesViewModel::createEvaluation(EvaluationDraft draft)
     if (draft.mode == EvaluationMode::Multi) {
         for (qsizetype i = 0; i < draft.criterionDrafts.size(); ++i) {
             const CriterionDraft& c = draft.criterionDrafts.at(i);
-            criteria.append({ Uuid::generate(), row.id, TextRules::trimHorizontal(c.name), c.maxScore, int(i) });
+            criteria.append({ Uuid::generate(), row.id, c.storedName(), c.maxScore, int(i) });
         }
     }
     co_await database().queue().write([row, criteria](Database& db) {
@@ -412,7 +412,7 @@ QCoro::Task<> GradesViewModel::updateEvaluation(Evaluation evaluation, Evaluatio
         }
         for (qsizetype i = 0; i < criteria.size(); ++i) {
             const CriterionDraft& c = criteria.at(i);
-            const QString name = TextRules::trimHorizontal(c.name);
+            const QString name = c.storedName();
             if (stored.contains(c.id)) {
                 db.execute(QStringLiteral(
                                "UPDATE evaluation_criteria SET name = ?, max_score = ?, sort_order = ? WHERE id = ?"),
@@ -462,7 +462,7 @@ QCoro::Task<JurySession> GradesViewModel::createJurySession(JurySessionDraft dra
     row.id = Uuid::generate();
     row.yearId = *draft.yearId;
     row.periodId = *draft.periodId;
-    row.name = TextRules::trimHorizontal(draft.name);
+    row.name = draft.storedName();
     row.type = draft.type;
     row.date = DateTexts::plainDay(draft.date);
     row.isExternal = false;
@@ -484,7 +484,7 @@ QCoro::Task<> GradesViewModel::updateJurySession(JurySession session, JurySessio
     JurySession row = session;
     row.yearId = *draft.yearId;
     row.periodId = *draft.periodId;
-    row.name = TextRules::trimHorizontal(draft.name);
+    row.name = draft.storedName();
     row.type = draft.type;
     row.date = DateTexts::plainDay(draft.date);
     co_await database().queue().write([row](Database& db) {

@@ -2,6 +2,7 @@
 
 #include <QStringList>
 
+#include "models/common/NumberTexts.h"
 #include "views/widgets/Dates.h"
 
 namespace SessionCounts {
@@ -28,7 +29,7 @@ void add(Counts& counts, AttendanceStatus status)
 
 QString counted(int count, const QString& singular, const QString& plural)
 {
-    return QString::number(count) + QLatin1Char(' ') + (count >= 2 ? plural : singular);
+    return NumberTexts::integer(count) + QLatin1Char(' ') + (count >= 2 ? plural : singular);
 }
 
 } // namespace
@@ -88,7 +89,7 @@ QString summaryLine(const Counts& counts, bool shown)
     }
     QStringList parts { presentLabel(counts.present), absentLabel(counts.absent) };
     if (counts.late > 0) {
-        parts.append(QString::number(counts.late) + QStringLiteral(" en retard"));
+        parts.append(NumberTexts::integer(counts.late) + QStringLiteral(" en retard"));
     }
     if (counts.excused > 0) {
         parts.append(counted(counts.excused, QStringLiteral("excusé"), QStringLiteral("excusés")));

@@ -359,6 +359,7 @@ QCoro::Task<> EvaluationDetailView::runLoad()
         co_return;
     }
     m_state.scores = scoreTexts(grades);
+    m_state.scores.insert(m_state.unsavedScores);
     m_state.savedGradeIds = gradedStudentIds(grades);
     if (evaluation.mode == EvaluationMode::Multi) {
         QList<EvaluationCriterion> criteria = co_await store->grading().loadCriteria(evaluation.id);
@@ -444,6 +445,7 @@ QCoro::Task<> EvaluationDetailView::reloadGrades(QHash<QString, QString> beforeS
         }
     }
     m_state.scores = protectFocusedScore(scoreTexts(grades), m_state.scores, beforeScores, focusedStudent, excluding);
+    m_state.scores.insert(m_state.unsavedScores);
     if (evaluation.mode == EvaluationMode::Multi) {
         m_state.criterionScores = protectFocusedCriterion(
             criterionTexts(criterionGrades), m_state.criterionScores, beforeCriteria, focusedCell, excluding);

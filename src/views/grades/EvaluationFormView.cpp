@@ -14,6 +14,7 @@
 #include <QStandardItemModel>
 #include <QVBoxLayout>
 
+#include "models/common/NumberTexts.h"
 #include "models/grades/ScoreText.h"
 #include "platform/AppError.h"
 #include "platform/Settings.h"
@@ -35,13 +36,13 @@ const QString evaluationsTable = QStringLiteral("evaluations");
 // A number as the user's locale writes it, at most three decimals.
 QString numberText(double value)
 {
-    return ScoreText::display(value);
+    return NumberTexts::decimal(value);
 }
 
 // A typed number, with a decimal comma or point; finite plain decimals only.
 std::optional<double> readNumber(const QString& text)
 {
-    return ScoreText::parseTrimmed(text);
+    return ScoreText::parseTrimmed(NumberTexts::withoutGrouping(text));
 }
 
 QLineEdit* numberField(double value, const QString& testId, QWidget* parent)

@@ -122,16 +122,20 @@ QCoro::Task<> EvaluationScoreEntry::runSaveScore(
         m_parts.model.refreshValues();
         if (result.failure) {
             co_await m_parts.reloads.report(result.failure, QStringLiteral("Note non enregistrée"));
+            keepTypedScore(evaluationId, studentId, typed, alive);
             co_return;
         }
+        m_parts.state.unsavedScores.remove(studentId);
         m_parts.state.savedGradeIds.insert(studentId);
         m_comments.refreshBubbles();
         break;
     case Outcome::Deleted:
         if (result.failure) {
             co_await m_parts.reloads.report(result.failure, QStringLiteral("Note non supprimée"));
+            keepTypedScore(evaluationId, studentId, typed, alive);
             co_return;
         }
+        m_parts.state.unsavedScores.remove(studentId);
         m_parts.state.savedGradeIds.remove(studentId);
         m_parts.state.gradeAuthors.remove(studentId);
         m_parts.reloads.refreshGridValues();
@@ -172,9 +176,26 @@ QCoro::Task<> EvaluationScoreEntry::runSaveCriterion(
         co_await m_parts.reloads.report(result.failure,
             result.outcome == Outcome::Saved ? QStringLiteral("Note non enregistrée")
                                              : QStringLiteral("Note non supprimée"));
+        if (alive.ownerAlive() && m_parts.facts.evaluationId() == evaluation.id) {
+            m_parts.state.criterionScores[criterionId][studentId] = typed;
+            m_parts.reloads.refreshGridValues();
+        }
         co_return;
     }
     co_await m_parts.reloads.refreshScores(evaluation);
+}
+
+// After a failed write the sheet shows the stored values again, but for the cell that
+// failed: it keeps what the user typed, to be saved again or corrected.
+void EvaluationScoreEntry::keepTypedScore(
+    const QString& evaluationId, const QString& studentId, const QString& typed, const LoadGuard::Ticket& alive)
+{
+    if (!alive.ownerAlive() || m_parts.facts.evaluationId() != evaluationId) {
+        return;
+    }
+    m_parts.state.unsavedScores.insert(studentId, typed);
+    m_parts.state.scores.insert(studentId, typed);
+    m_parts.reloads.refreshGridValues();
 }
 
 void EvaluationScoreEntry::commitGroupField(const QString& key)

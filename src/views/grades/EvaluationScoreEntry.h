@@ -11,6 +11,7 @@
 #include <QString>
 
 #include "models/grades/Evaluation.h"
+#include "services/core/LoadGuard.h"
 #include "views/grades/EvaluationSheetParts.h"
 #include "views/grades/EvaluationSheetState.h"
 
@@ -46,6 +47,8 @@ private:
     void saveCriterionScore(const QString& criterionId, const QString& studentId);
     void commitGroupField(const QString& key);
     QCoro::Task<> runSaveScore(QString evaluationId, QString studentId, QString typed, std::optional<QString> author);
+    void keepTypedScore(
+        const QString& evaluationId, const QString& studentId, const QString& typed, const LoadGuard::Ticket& alive);
     QCoro::Task<> runSaveCriterion(
         Evaluation evaluation, QString criterionId, QString studentId, QString typed, std::optional<QString> author);
     QCoro::Task<> runGroupWrites(Evaluation evaluation,

@@ -22,6 +22,8 @@ struct EvaluationSheetState
 {
     QList<Student> students;
     QHash<QString, QString> scores; // the text of each score cell
+    // Texts whose save failed, shown over the stored score by every reload until saved.
+    QHash<QString, QString> unsavedScores;
     QHash<QString, double> juryScores;
     QHash<QString, GradingStore::GradeAuthor> gradeAuthors;
     QHash<QString, QString> studentGroupId;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "models/common/NumberTexts.h"
 #include "views/widgets/Dates.h"
 
 namespace DashboardTexts {
@@ -25,7 +26,7 @@ QString countLabel(int count, AttendanceStatus status)
         word = singular ? QStringLiteral("excusé") : QStringLiteral("excusés");
         break;
     }
-    return QString::number(count) + QLatin1Char(' ') + word;
+    return NumberTexts::integer(count) + QLatin1Char(' ') + word;
 }
 
 namespace {
@@ -67,7 +68,7 @@ QString attendanceTitle(const QList<AttendanceSlice>& slices)
     if (!excused || *excused <= 0) {
         return QStringLiteral("Taux de présence");
     }
-    return QStringLiteral("Taux de présence (") + QString::number(*excused) + QLatin1Char(' ')
+    return QStringLiteral("Taux de présence (") + NumberTexts::integer(*excused) + QLatin1Char(' ')
         + (*excused == 1 ? QStringLiteral("excusé") : QStringLiteral("excusés")) + QLatin1Char(')');
 }
 
@@ -124,7 +125,7 @@ double scaleTop(const QList<CourseAvg>& averages)
 
 QString alertsBanner(int count)
 {
-    return QString(QChar(0x26A0)) + QChar(0xFE0E) + QLatin1Char(' ') + QString::number(count) + QLatin1Char(' ')
+    return QString(QChar(0x26A0)) + QChar(0xFE0E) + QLatin1Char(' ') + NumberTexts::integer(count) + QLatin1Char(' ')
         + (count < 2 ? QStringLiteral("alerte") : QStringLiteral("alertes"))
         + QStringLiteral(" à traiter parmi vos étudiants");
 }

@@ -13,6 +13,7 @@
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
+#include "models/common/NumberTexts.h"
 #include "platform/Settings.h"
 #include "services/access/EditAccess.h"
 #include "services/core/AppNotifications.h"
@@ -464,14 +465,14 @@ QWidget* DashboardView::buildStatistics(QWidget* parent)
     const StatCard::Content contents[] = {
         { QStringLiteral("person.2.fill"),
             Colours::Named::Indigo,
-            QString::number(stats.studentCount),
+            NumberTexts::integer(stats.studentCount),
             QStringLiteral("—"),
             QStringLiteral("Étudiants"),
             {},
             QStringLiteral("dashboard.stat.students") },
         { QStringLiteral("book.closed.fill"),
             Colours::Named::Green,
-            QString::number(stats.courseCount),
+            NumberTexts::integer(stats.courseCount),
             QStringLiteral("—"),
             QStringLiteral("Cours"),
             {},

@@ -1,5 +1,7 @@
 #include "views/shell/DetailTexts.h"
 
+#include "models/common/NumberTexts.h"
+
 namespace DetailTexts {
 
 EmptyText empty(std::optional<SidebarItem> section)
@@ -62,7 +64,7 @@ QString summaryTitle(SidebarItem section, int count)
     default:
         return {};
     }
-    return QString::number(count) + QLatin1Char(' ') + words;
+    return NumberTexts::integer(count) + QLatin1Char(' ') + words;
 }
 
 QString summaryModule(SidebarItem section)

@@ -1,5 +1,7 @@
 #include "views/shell/SidebarRules.h"
 
+#include "models/common/NumberTexts.h"
+
 #include <algorithm>
 
 namespace SidebarRules {
@@ -27,7 +29,7 @@ bool compact(double width)
 
 QString alertsHint(int count)
 {
-    return QString::number(count) + QStringLiteral(" alerte(s) active(s)");
+    return NumberTexts::integer(count) + QStringLiteral(" alerte(s) active(s)");
 }
 
 int deadlineDays(std::optional<qint64> stored)
@@ -38,7 +40,7 @@ int deadlineDays(std::optional<qint64> stored)
 QString attendanceHint(int count, std::optional<qint64> stored)
 {
     const int days = deadlineDays(stored);
-    return QString::number(count) + QLatin1Char(' ')
+    return NumberTexts::integer(count) + QLatin1Char(' ')
         + (count <= 1 ? QStringLiteral("liste à confirmer") : QStringLiteral("listes à confirmer"))
         + QStringLiteral(" depuis ") + QString::number(days) + QLatin1Char(' ')
         + (days < 2 ? QStringLiteral("jour") : QStringLiteral("jours")) + QStringLiteral(" ou plus");

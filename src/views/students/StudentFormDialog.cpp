@@ -408,10 +408,14 @@ void StudentFormDialog::onPhotoClicked()
     if (file.isEmpty()) {
         return;
     }
-    if (const auto chosen = StudentPhoto::read(file)) {
+    QString refusal;
+    if (const auto chosen = StudentPhoto::read(file, &refusal)) {
         m_draft.selectedPhotoPath = file;
         m_draft.selectedPhotoJpeg = chosen->jpeg;
         m_photo->setPhoto(chosen->image);
+        showError(QString());
+    } else {
+        showError(refusal);
     }
 }
 

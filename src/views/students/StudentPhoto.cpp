@@ -1,18 +1,21 @@
 #include "views/students/StudentPhoto.h"
 
 #include <QBuffer>
-#include <QImageReader>
+
+#include "views/widgets/PortraitFile.h"
 
 namespace StudentPhoto {
 
-std::optional<Chosen> read(const QString& file)
+std::optional<Chosen> read(const QString& file, QString* refusal)
 {
-    QImageReader reader(file);
-    reader.setAutoTransform(true);
-    QImage image = reader.read();
-    if (image.isNull()) {
+    PortraitFile::Read picture = PortraitFile::read(file);
+    if (picture.refusal) {
+        if (refusal) {
+            *refusal = *picture.refusal;
+        }
         return std::nullopt;
     }
+    QImage image = std::move(picture.image);
     constexpr int side = 512;
     if (image.width() > side || image.height() > side) {
         image = image.scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation);
@@ -21,6 +24,9 @@ std::optional<Chosen> read(const QString& file)
     QBuffer buffer(&jpeg);
     buffer.open(QIODevice::WriteOnly);
     if (!image.convertToFormat(QImage::Format_RGB32).save(&buffer, "JPEG", 85)) {
+        if (refusal) {
+            *refusal = PortraitFile::notAnImage();
+        }
         return std::nullopt;
     }
     return Chosen { image, jpeg };

@@ -16,7 +16,8 @@ struct Chosen
     QByteArray jpeg;
 };
 
-// None when the file is not a readable image.
-std::optional<Chosen> read(const QString& file);
+// None when the file cannot serve as a portrait; `refusal` then receives why, in French
+// (PortraitFile).
+std::optional<Chosen> read(const QString& file, QString* refusal = nullptr);
 
 } // namespace StudentPhoto

@@ -159,7 +159,8 @@ QCoro::Task<> StudentRecordActions::runPhoto(QString studentId, QString file, bo
 {
     const LoadGuard::Ticket ticket = LoadGuard::watch(this);
     std::optional<QString> failure;
-    if (const std::optional<StudentPhoto::Chosen> chosen = StudentPhoto::read(file)) {
+    QString refusal;
+    if (const std::optional<StudentPhoto::Chosen> chosen = StudentPhoto::read(file, &refusal)) {
         try {
             co_await m_context.students->recordStore().setPhoto(studentId, chosen->jpeg);
             co_await m_context.students->loadStudents();
@@ -167,7 +168,7 @@ QCoro::Task<> StudentRecordActions::runPhoto(QString studentId, QString file, bo
             failure = AppError::messageOf(error);
         }
     } else {
-        failure = QStringLiteral("Le fichier n'est pas une image lisible.");
+        failure = refusal;
     }
     if (temporary) {
         QFile::remove(file);

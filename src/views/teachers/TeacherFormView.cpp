@@ -22,6 +22,7 @@
 #include "views/widgets/ClickableCursor.h"
 #include "views/widgets/FailureAlert.h"
 #include "views/widgets/MessageBoxes.h"
+#include "views/widgets/PortraitFile.h"
 #include "views/widgets/TestId.h"
 
 namespace {
@@ -258,9 +259,13 @@ void TeacherFormView::choosePhotoFile(const QString& path)
     if (path.isEmpty()) {
         return;
     }
+    const PortraitFile::Read picture = PortraitFile::read(path);
+    if (picture.refusal) {
+        m_failure->report(*picture.refusal); // the portrait chosen before stays
+        return;
+    }
     m_photoFile = path;
-    const QImage image(path);
-    m_photoImage = image.isNull() ? std::nullopt : std::optional<QImage>(image);
+    m_photoImage = picture.image;
     refreshPhoto();
 }
 

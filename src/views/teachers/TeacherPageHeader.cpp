@@ -24,6 +24,7 @@
 #include "views/widgets/HoverRevealButton.h"
 #include "views/widgets/MessageBoxes.h"
 #include "views/widgets/PersonAvatarView.h"
+#include "views/widgets/PortraitFile.h"
 #include "views/widgets/TestId.h"
 
 namespace {
@@ -239,7 +240,14 @@ void TeacherPageHeader::selectPortrait()
 
 void TeacherPageHeader::storePortrait(const QString& file)
 {
-    if (const auto t = teacher(); t && !file.isEmpty()) {
+    if (file.isEmpty()) {
+        return;
+    }
+    if (const std::optional<QString> refusal = PortraitFile::read(file).refusal) {
+        m_failure->report(*refusal);
+        return;
+    }
+    if (const auto t = teacher()) {
         runAction(StorePhoto, *t, file, LoadGuard::watch(this));
     }
 }

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 
 #include <zip.h>
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -100,14 +102,18 @@ protected:
         QDir().mkpath(path("dest"));
         QDir().mkpath(path("app"));
         QDir().mkpath(path("trash"));
-        // Scratch folders go to the temporary folder; keep them where the test sees them.
+        // Nothing of a backup may go to the shared temporary folder; watch it.
         m_previousTemp = qgetenv("TMPDIR");
         QDir().mkpath(path("tmp"));
         qputenv("TMPDIR", QFile::encodeName(path("tmp")));
     }
 
     void TearDown() override { qputenv("TMPDIR", m_previousTemp); }
-    bool noScratchLeft() const { return QDir(path("tmp")).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot); }
+    bool noScratchLeft() const
+    {
+        const auto everything = QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot;
+        return QDir(path("tmp")).isEmpty(everything) && QDir(path("app/backup-work")).isEmpty(everything);
+    }
 
     QString path(const QString& relative) const { return m_root.filePath(relative); }
 
@@ -183,6 +189,34 @@ TEST_F(BackupServiceTest, WritesOneCompleteArchive)
 
     EXPECT_EQ(m_settings.stringValue("preferences.backup.lastBackupDate"), DateTexts::isoInstant(kNow));
     EXPECT_TRUE(noScratchLeft());
+}
+
+// The copy of the database is staged in the application's own private folder, never
+// in the temporary folder that every account shares.
+TEST_F(BackupServiceTest, StagesInThePrivateWorkFolder)
+{
+    std::shared_ptr<QStringList> seen = std::make_shared<QStringList>();
+    // The clock is read again once the database is copied: the hook sees what is staged.
+    BackupEnvironment env = environment();
+    const QString work = path("app/backup-work");
+    env.now = [seen, work]() {
+        QDirIterator it(work, QDir::AllEntries | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            seen->append(QDir(work).relativeFilePath(it.next()));
+        }
+        return kNow;
+    };
+    TestSupport::await(BackupService::performBackup(path("dest"), 5, env));
+
+    EXPECT_TRUE(std::any_of(seen->cbegin(), seen->cend(), [](const QString& name) {
+        return name.endsWith(QStringLiteral("/quillbrook_2025-03-14_093012/quillbrook.db"));
+    })) << seen->join(' ').toStdString();
+    EXPECT_EQ(QFileInfo(work).permissions() & ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser),
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    EXPECT_TRUE(noScratchLeft());
+    // The archive holds every student's data: this account's only.
+    EXPECT_EQ(QFileInfo(path("dest/") + kArchive).permissions() & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
 TEST_F(BackupServiceTest, LeavesOutFilesThatAreNotThere)
@@ -311,6 +345,60 @@ INSTANTIATE_TEST_SUITE_P(Cases, BackupCopyNameTest,
         CopyNameCase{"quillbrook_2024-01-01_120000.qbbackup.partial", false},
         CopyNameCase{"quillbrook.db", false}, CopyNameCase{"quillbrook_2024", false},
         CopyNameCase{"backup_quillbrook_1.zip", false}));
+
+// A backup killed midway leaves its work folder and its partial archive; the next
+// start removes them, and only them.
+TEST(BackupServiceStaleWorkTest, RemovesWhatAnEarlierRunLeftAndNothingElse)
+{
+    QTemporaryDir root;
+    const QDir dir(root.path());
+    Settings settings;
+    BackupEnvironment env;
+    env.settings = &settings;
+    env.applicationFolder = dir.filePath("app");
+    touch(dir.filePath("dest/keep"));
+    BackupService::saveBookmark(dir.filePath("dest"), BackupService::destinationBookmarkKey(), settings);
+
+    const QStringList stale {
+        "app/backup-work/0d9f3c1e-5b8a-4e0c-9f1a-2b3c4d5e6f70/quillbrook_2025-03-14_093012/quillbrook.db",
+        "app/backup-work/loose-file",
+        "dest/quillbrook_2025-03-14_093012.qbbackup.partial",
+        "dest/quillbrook_2025-03-14_093012.qbbackup.partial.a1B2c3",
+        "updates/quillbrook_2025-01-02_030405.qbbackup.partial.zZ9yY8"
+    };
+    const QStringList kept { "dest/quillbrook_2025-03-14_093012.qbbackup",
+        "dest/notes.partial",
+        "dest/quillbrook_2025-03-14_093012.qbbackup.partial.toolong",
+        "dest/quillbrook_mine.qbbackup.partial",
+        "dest/Quillbrook_2025-03-14_093012.qbbackup.partial",
+        "dest/quillbrook_2025-03-14_093012.qbbackup.partial.txt",
+        "dest/quillbrook_2025-03-14_093012.qbbackup.partialX",
+        "elsewhere/quillbrook_2025-03-14_093012.qbbackup.partial",
+        "app/quillbrook.db" };
+    for (const QString& name : stale + kept) {
+        touch(dir.filePath(name));
+    }
+    const QDateTime startedAt = QDateTime::currentDateTime().addSecs(60);
+    // Written by this run: newer than its start, so it stays.
+    const QStringList current { "dest/quillbrook_2025-03-15_101010.qbbackup.partial", "app/backup-work/running" };
+    for (const QString& name : current) {
+        touch(dir.filePath(name));
+        QFile file(dir.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(startedAt.addSecs(5), QFileDevice::FileModificationTime));
+    }
+
+    const QStringList removed = BackupService::removeStaleWork(startedAt, { dir.filePath("updates") }, env);
+
+    EXPECT_EQ(removed.size(), 5) << removed.join(' ').toStdString();
+    for (const QString& name : stale) {
+        EXPECT_FALSE(QFileInfo::exists(dir.filePath(name))) << name.toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("app/backup-work/0d9f3c1e-5b8a-4e0c-9f1a-2b3c4d5e6f70")));
+    for (const QString& name : kept + current + QStringList { "dest/keep" }) {
+        EXPECT_TRUE(QFileInfo::exists(dir.filePath(name))) << name.toStdString();
+    }
+}
 
 TEST(BackupServiceSettingsTest, MaxCopiesIsClamped)
 {

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -62,6 +66,41 @@ TEST_F(DatabaseServiceTest, FirstSetupCreatesTheFolderAndFileAndAppliesEveryMigr
     const qint64 keys = TestSupport::await(service.queue().read(
         [](Database& db) { return db.fetchValue(QStringLiteral("PRAGMA foreign_keys")).toLongLong(); }));
     EXPECT_EQ(keys, 1);
+}
+
+mode_t modeOf(const QString& path)
+{
+    struct stat status;
+    return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_mode & 07777 : 07777;
+}
+
+// The database and its write-ahead log files are this account's only, in a folder no
+// other account may enter; a file an earlier version left open is closed too.
+TEST_F(DatabaseServiceTest, TheDatabaseFilesAreReadableByTheirOwnerOnly)
+{
+    for (const bool existing : { false, true }) {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("data/quillbrook.db"));
+        if (existing) {
+            {
+                DatabaseService first(file, []() { return smallMigrator(false); });
+                TestSupport::await(first.setup());
+                first.close();
+            }
+            ::chmod(QFile::encodeName(file).constData(), 0644);
+            ::chmod(QFile::encodeName(QFileInfo(file).absolutePath()).constData(), 0755);
+        }
+        DatabaseService service(file, []() { return smallMigrator(false); });
+        TestSupport::await(service.setup());
+        ASSERT_TRUE(service.isReady());
+        TestSupport::await(service.queue().write(
+            [](Database& db) { db.execute(QStringLiteral("INSERT INTO parent (id) VALUES ('p')")); }));
+        EXPECT_EQ(modeOf(QFileInfo(file).absolutePath()), mode_t(0700)) << existing;
+        for (const char* suffix : { "", "-wal", "-shm" }) {
+            EXPECT_EQ(modeOf(file + QLatin1String(suffix)), mode_t(0600)) << existing << suffix;
+        }
+        service.close();
+    }
 }
 
 TEST_F(DatabaseServiceTest, FailedMigrationKeepsEarlierOnesAndRunsAgainOnTheNextStart)

@@ -147,7 +147,10 @@ TEST_F(SessionDetailViewTest, AFailedWriteTakesTheStatusBackAndSaysWhy)
     ASSERT_TRUE(settled());
     EXPECT_EQ(view.statuses().value(m_students[2]), S::Present);
     ASSERT_TRUE(view.failureAlert()->message().has_value());
-    EXPECT_TRUE(view.failureAlert()->message()->startsWith(QStringLiteral("Présence non enregistrée : disque plein")));
+    // The database's refusal is said in French, its own text on the line below.
+    EXPECT_TRUE(view.failureAlert()->message()->startsWith(QStringLiteral("Présence non enregistrée : La base")))
+        << view.failureAlert()->message()->toStdString();
+    EXPECT_TRUE(view.failureAlert()->message()->contains(QStringLiteral("\ndisque plein")));
     EXPECT_EQ(text(QStringLiteral("attendance.session.present-count")), QStringLiteral("3 présents"));
     EXPECT_EQ(statusOf(session, m_students[2]), QStringLiteral("present"));
 }

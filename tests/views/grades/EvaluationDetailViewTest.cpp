@@ -3,11 +3,14 @@
 #include <memory>
 #include <optional>
 
+#include <sqlite3.h>
+
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTest>
 
+#include "db/DatabaseErrorText.h"
 #include "models/grades/ScoreText.h"
 #include "services/grades/GradesFixture.h"
 #include "views/grades/EvaluationDetailView.h"
@@ -241,9 +244,9 @@ TEST_F(EvaluationDetailViewTest, ClearingACellDeletesTheGradeAndItsComments)
     EXPECT_FALSE(m_view->state().gradeComments.contains(m_students[1]));
 }
 
-// A write the database refuses is said under its title, and the cell shows what is
-// stored again.
-TEST_F(EvaluationDetailViewTest, ARefusedSaveOrDeletionIsSaidAndTheStoredValueComesBack)
+// A write the database refuses is said under its title, in French with the database's
+// own text below, and the cell keeps what the user typed.
+TEST_F(EvaluationDetailViewTest, ARefusedSaveOrDeletionIsSaidAndTheTypedValueStays)
 {
     store(m_students[1], 15);
     exec(QStringLiteral("CREATE TRIGGER refuse_grades BEFORE INSERT ON grades "
@@ -263,8 +266,15 @@ TEST_F(EvaluationDetailViewTest, ARefusedSaveOrDeletionIsSaidAndTheStoredValueCo
     ASSERT_TRUE(failure->message().has_value());
     EXPECT_TRUE(failure->message()->startsWith(QStringLiteral("Note non enregistrée : ")))
         << failure->message()->toStdString();
+    EXPECT_TRUE(failure->message()->contains(DatabaseErrorText::sentenceFor(SQLITE_CONSTRAINT)))
+        << failure->message()->toStdString();
+    EXPECT_TRUE(failure->message()->contains(QStringLiteral("\nrefused by the test")))
+        << failure->message()->toStdString();
     EXPECT_EQ(stored(m_evaluation, m_students[0]), std::nullopt);
     EXPECT_FALSE(m_view->state().savedGradeIds.contains(m_students[0]));
+    EXPECT_EQ(m_view->state().scores.value(m_students[0]), QStringLiteral("12"));
+    const QModelIndex cell = m_view->gridModel()->studentCell(m_students[0], std::nullopt);
+    EXPECT_EQ(m_view->gridModel()->data(cell, Qt::EditRole).toString(), QStringLiteral("12"));
 
     failure->setMessage(std::nullopt);
     ASSERT_TRUE(TestSupport::waitUntil([&]() { return failure->box() == nullptr; }));
@@ -278,6 +288,7 @@ TEST_F(EvaluationDetailViewTest, ARefusedSaveOrDeletionIsSaidAndTheStoredValueCo
         << failure->message()->toStdString();
     EXPECT_EQ(stored(m_evaluation, m_students[1]), 15.0);
     EXPECT_TRUE(m_view->state().savedGradeIds.contains(m_students[1]));
+    EXPECT_EQ(m_view->state().scores.value(m_students[1]), QString());
 }
 
 TEST_F(EvaluationDetailViewTest, CriteriaScoresSumIntoTheGradeAndOverflowsAreNotSaved)

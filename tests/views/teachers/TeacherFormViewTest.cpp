@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -11,6 +14,7 @@
 #include "views/teachers/TeacherSheets.h"
 #include "views/widgets/FailureAlert.h"
 #include "views/widgets/MessageBoxes.h"
+#include "views/widgets/PortraitFile.h"
 
 namespace {
 
@@ -30,6 +34,16 @@ protected:
         QFile file(path);
         file.open(QIODevice::WriteOnly);
         file.write(bytes);
+        return path;
+    }
+
+    // A real picture, which the form accepts as a portrait.
+    QString portrait()
+    {
+        QImage image(40, 40, QImage::Format_RGB32);
+        image.fill(Qt::darkCyan);
+        const QString path = m_folders.filePath(QStringLiteral("face.png"));
+        EXPECT_TRUE(image.save(path, "PNG"));
         return path;
     }
 
@@ -91,7 +105,11 @@ TEST_F(TeacherFormViewTest, AFailedPortraitAfterCreationSwitchesToEditSoARetryIn
 {
     QPointer<TeacherFormView> form = TeacherSheets::openForm(&m_host, std::nullopt, *m_store, *m_access, m_settings);
     type(*form, QStringLiteral("Ana"), QStringLiteral("Bel"));
-    form->choosePhotoFile(writeFile(QStringLiteral("notes.txt"), "not an image"));
+    // The photos folder cannot be made: a file holds its name.
+    const QString blocker = m_folders.filePath(QStringLiteral("data/photos"));
+    QDir().mkpath(QFileInfo(blocker).absolutePath());
+    writeFile(QStringLiteral("data/photos"), "in the way");
+    form->choosePhotoFile(portrait());
     saveButton(*form)->click();
     ASSERT_TRUE(TestSupport::waitUntil([&]() { return !form->isSaving(); }));
     ASSERT_TRUE(form->isVisible());
@@ -104,11 +122,27 @@ TEST_F(TeacherFormViewTest, AFailedPortraitAfterCreationSwitchesToEditSoARetryIn
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM teachers")), 1);
 
     form->findChild<FailureAlert*>()->setMessage(std::nullopt);
-    form->choosePhotoFile(writeFile(QStringLiteral("face.png"), QByteArrayLiteral("\x89PNG\r\n\x1a\nrest")));
+    ASSERT_TRUE(QFile::remove(blocker));
     saveButton(*form)->click();
     ASSERT_TRUE(TestSupport::waitUntil([&]() { return form.isNull() || !form->isVisible(); }));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM teachers")), 1);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM teachers WHERE photo LIKE 'photos/teacher_%.png'")), 1);
+}
+
+// A file that cannot be a portrait is refused when it is chosen, with a French reason;
+// the form keeps no photo from it.
+TEST_F(TeacherFormViewTest, APictureThatCannotServeIsRefusedWhenChosen)
+{
+    QPointer<TeacherFormView> form = TeacherSheets::openForm(&m_host, std::nullopt, *m_store, *m_access, m_settings);
+    type(*form, QStringLiteral("Ana"), QStringLiteral("Bel"));
+    form->choosePhotoFile(writeFile(QStringLiteral("face.png"), QByteArrayLiteral("\x89PNG\r\n\x1a\nrest")));
+    const auto message = form->findChild<FailureAlert*>()->message();
+    ASSERT_TRUE(message);
+    EXPECT_EQ(*message, PortraitFile::notAnImage());
+    form->findChild<FailureAlert*>()->setMessage(std::nullopt);
+    saveButton(*form)->click();
+    ASSERT_TRUE(TestSupport::waitUntil([&]() { return form.isNull() || !form->isVisible(); }));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM teachers WHERE photo IS NULL")), 1);
 }
 
 TEST_F(TeacherFormViewTest, RefusedSaveWritesNothingAndPersonalProfileIsKept)
