@@ -132,7 +132,7 @@ TEST(StudentDraftRules, ValidityTrimsOnlySpacesAndTabs)
     d.lastName = QStringLiteral("\u00a0Dubois");
     EXPECT_TRUE(d.isValid());
     d.lastName = QStringLiteral("\n");
-    EXPECT_TRUE(d.isValid()) << "a line break counts as filled";
+    EXPECT_FALSE(d.isValid()) << "a line break is dropped, which leaves the name empty";
 }
 
 TEST(StudentTextRules, GenderedAndCountedTexts)

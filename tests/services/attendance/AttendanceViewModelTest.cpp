@@ -110,7 +110,7 @@ TEST_F(AttendanceStoreTest, CreatingWritesTheTrimmedSessionAndOnePresentRecordPe
     const QString label = QStringLiteral("\t\u00A0 Rattrapage \n");
     const AttendanceSession created = TestSupport::await(m_vm->createSession(draft(QDate(2025, 10, 6), label)));
     EXPECT_EQ(created.date, QStringLiteral("2025-10-06"));
-    EXPECT_EQ(created.label, QStringLiteral("Rattrapage \n"));
+    EXPECT_EQ(created.label, QStringLiteral("Rattrapage"));
     EXPECT_FALSE(created.isConfirmed);
     EXPECT_EQ(created.id, created.id.toLower());
     EXPECT_TRUE(loaded(created.id));
