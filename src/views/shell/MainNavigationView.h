@@ -68,6 +68,9 @@ public:
     // The day of the edit-access key, "yyyy-MM-dd" (local).
     QString calendarDay() const { return m_calendarDay; }
     QString editAccessKey() const;
+    // Gives the keyboard to the toolbar's search field (Ctrl+F); false when the
+    // section on screen has none.
+    bool focusSearch();
     // The pane of the student record on screen, for the share panel.
     StudentExportChoice* studentExport() const { return m_studentExport; }
 
