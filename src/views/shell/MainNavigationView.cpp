@@ -295,6 +295,11 @@ void MainNavigationView::resume(SidebarItem item)
     m_model.resume(item);
 }
 
+void MainNavigationView::resume(const NavigationModel::Place& place)
+{
+    m_model.resume(place);
+}
+
 void MainNavigationView::setHasBannerAbove(bool hasBannerAbove)
 {
     m_hasBannerAbove = hasBannerAbove;

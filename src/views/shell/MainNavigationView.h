@@ -47,8 +47,10 @@ public:
     // switches years first when it is not the year on screen.
     void open(const NavEntry& entry);
     void open(const NavEntry& entry, const QString& yearId);
-    // The window's content built again after a lock: back on the section it showed.
+    // The window's content built again after a lock: back on the section it showed,
+    // with its selections (the record or sheet open) and its back stack.
     void resume(SidebarItem item);
+    void resume(const NavigationModel::Place& place);
 
     // True while the root view shows a banner above this view.
     bool hasBannerAbove() const { return m_hasBannerAbove; }
