@@ -419,7 +419,10 @@ TEST_F(MainWindowTest, YearDeletionWithAnUnreadableImpactSaysSoAndDeletesNothing
     EXPECT_EQ(box->windowTitle(), QStringLiteral("Supprimer « 2023-2024 » ?"));
     EXPECT_TRUE(box->informativeText().contains(QStringLiteral("Impossible de déterminer ce que contient cette année"))
         || box->text().contains(QStringLiteral("Impossible de déterminer ce que contient cette année")));
-    box->reject();
+    ASSERT_TRUE(box->findChild<QPushButton*>(QStringLiteral("nav.year-delete.confirm")));
+    auto* cancel = box->findChild<QPushButton*>(QStringLiteral("nav.year-delete.cancel"));
+    ASSERT_TRUE(cancel);
+    cancel->click();
     QApplication::processEvents();
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM academic_years WHERE id = ?"), { m_past }), 1);
 }
@@ -435,13 +438,10 @@ TEST_F(MainWindowTest, CreatingAnExistingLabelOffersToShowThatYear)
     QMessageBox* box = MessageBoxes::current(view.get());
     ASSERT_TRUE(box);
     EXPECT_EQ(box->windowTitle(), QStringLiteral("Année déjà existante"));
-    QAbstractButton* select = nullptr;
-    for (QAbstractButton* button : box->buttons()) {
-        if (button->text() == QStringLiteral("Sélectionner « 2023-2024 »")) {
-            select = button;
-        }
-    }
+    EXPECT_TRUE(box->findChild<QPushButton*>(QStringLiteral("nav.year-duplicate.cancel")));
+    auto* select = box->findChild<QPushButton*>(QStringLiteral("nav.year-duplicate.select"));
     ASSERT_TRUE(select);
+    EXPECT_EQ(select->text(), QStringLiteral("Sélectionner « 2023-2024 »"));
     select->click();
     ASSERT_TRUE(TestSupport::waitUntil([&]() { return m_years->viewingYearId() == m_past; }));
     auto* year = view->findChild<QToolButton*>(QStringLiteral("nav.toolbar.year"));
