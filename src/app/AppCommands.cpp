@@ -6,6 +6,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QShortcut>
 
 #include "services/access/EditAccess.h"
 #include "services/auth/AuthenticationService.h"
@@ -31,14 +32,14 @@ struct CreateItem
 };
 
 constexpr CreateItem kCreateItems[] = {
-    { "Nouvel étudiant", "new-student", "quillbrookCreateStudent" },
-    { "Nouvel enseignant", "new-teacher", "quillbrookCreateTeacher" },
-    { "Nouveau cours", "new-course", "quillbrookCreateCourse" },
-    { "Nouvelle unité d'enseignement", "new-teaching-unit", "quillbrookCreateTeachingUnit" },
-    { "Nouvelle évaluation", "new-evaluation", "quillbrookCreateEvaluation" },
-    { "Nouvelle liste de présences", "new-attendance", "quillbrookCreateAttendance" },
-    { "Nouveau rapport", "new-report", "quillbrookCreateReport" },
-    { "Nouveau jury", "new-jury", "quillbrookCreateJury" },
+    { "Nouvel &étudiant", "new-student", "quillbrookCreateStudent" },
+    { "Nouvel e&nseignant", "new-teacher", "quillbrookCreateTeacher" },
+    { "Nouveau &cours", "new-course", "quillbrookCreateCourse" },
+    { "Nouvelle &unité d'enseignement", "new-teaching-unit", "quillbrookCreateTeachingUnit" },
+    { "Nouvelle é&valuation", "new-evaluation", "quillbrookCreateEvaluation" },
+    { "Nouvelle liste de &présences", "new-attendance", "quillbrookCreateAttendance" },
+    { "Nouveau &rapport", "new-report", "quillbrookCreateReport" },
+    { "Nouveau &jury", "new-jury", "quillbrookCreateJury" },
 };
 
 struct NavigationItem
@@ -49,16 +50,16 @@ struct NavigationItem
 };
 
 constexpr NavigationItem kNavigationItems[] = {
-    { "Tableau de bord", 1, "dashboard" },
-    { "Étudiants", 2, "students" },
-    { "Enseignants", 3, "teachers" },
-    { "Unités d'enseignement", 4, "teachingUnits" },
-    { "Cours", 5, "courses" },
-    { "Mon horaire", 0, "mySchedule" },
-    { "Présences", 6, "attendance" },
-    { "Évaluations", 7, "grades" },
-    { "Alertes", 8, "alerts" },
-    { "Rapports", 9, "reminders" },
+    { "&Tableau de bord", 1, "dashboard" },
+    { "&Étudiants", 2, "students" },
+    { "E&nseignants", 3, "teachers" },
+    { "&Unités d'enseignement", 4, "teachingUnits" },
+    { "&Cours", 5, "courses" },
+    { "Mon &horaire", 0, "mySchedule" },
+    { "&Présences", 6, "attendance" },
+    { "É&valuations", 7, "grades" },
+    { "&Alertes", 8, "alerts" },
+    { "&Rapports", 9, "reminders" },
 };
 
 // The preferences pane of import and export.
@@ -81,25 +82,27 @@ AppCommands::AppCommands(QMainWindow* window, CoursesViewModel& courses, Depende
     QMenuBar* bar = window->menuBar();
 
     // The application menu.
-    QMenu* application = TestId::set(bar->addMenu(QStringLiteral("Quillbrook")), menuId(QStringLiteral("application")));
-    addPosting(application, QStringLiteral("À propos de Quillbrook"), QStringLiteral("about"), "quillbrookShowAbout");
-    addAction(application, QStringLiteral("Rechercher les mises à jour…"), QStringLiteral("checkForUpdates"), [this]() {
-        m_deps.updates->requestUserCheck();
-    });
+    QMenu* application
+        = TestId::set(bar->addMenu(QStringLiteral("&Quillbrook")), menuId(QStringLiteral("application")));
+    addPosting(application, QStringLiteral("À &propos de Quillbrook"), QStringLiteral("about"), "quillbrookShowAbout");
+    addAction(
+        application, QStringLiteral("Rechercher les &mises à jour…"), QStringLiteral("checkForUpdates"), [this]() {
+            m_deps.updates->requestUserCheck();
+        });
     application->addSeparator();
     QAction* preferences = addPosting(
-        application, QStringLiteral("Préférences…"), QStringLiteral("preferences"), "quillbrookOpenSettings");
+        application, QStringLiteral("Pré&férences…"), QStringLiteral("preferences"), "quillbrookOpenSettings");
     preferences->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
     preferences->setMenuRole(QAction::PreferencesRole);
     application->addSeparator();
     QAction* quit
-        = addAction(application, QStringLiteral("Quitter"), QStringLiteral("quit"), [this]() { m_deps.quit(); });
+        = addAction(application, QStringLiteral("&Quitter"), QStringLiteral("quit"), [this]() { m_deps.quit(); });
     quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     quit->setMenuRole(QAction::QuitRole);
 
     // The file menu: creation, import and export, saving.
-    QMenu* file = TestId::set(bar->addMenu(QStringLiteral("Fichier")), menuId(QStringLiteral("file")));
-    QMenu* create = TestId::set(file->addMenu(QStringLiteral("Nouveau")), menuId(QStringLiteral("new")));
+    QMenu* file = TestId::set(bar->addMenu(QStringLiteral("&Fichier")), menuId(QStringLiteral("file")));
+    QMenu* create = TestId::set(file->addMenu(QStringLiteral("&Nouveau")), menuId(QStringLiteral("new")));
     bool first = true;
     for (const CreateItem& item : kCreateItems) {
         QAction* action
@@ -111,31 +114,32 @@ AppCommands::AppCommands(QMainWindow* window, CoursesViewModel& courses, Depende
         }
     }
     QAction* import = addPosting(
-        file, QStringLiteral("Importer…"), QStringLiteral("import"), "quillbrookOpenSettings", kTransferPane);
+        file, QStringLiteral("&Importer…"), QStringLiteral("import"), "quillbrookOpenSettings", kTransferPane);
     import->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_I));
     file->addSeparator();
-    QAction* share = addPosting(file, QStringLiteral("Partager…"), QStringLiteral("share"), "quillbrookOpenSharePanel");
+    QAction* share
+        = addPosting(file, QStringLiteral("P&artager…"), QStringLiteral("share"), "quillbrookOpenSharePanel");
     share->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E));
     addPosting(file,
-        QStringLiteral("Réglages d'export…"),
+        QStringLiteral("Réglages d'&export…"),
         QStringLiteral("export-settings"),
         "quillbrookOpenSettings",
         kTransferPane);
     file->addSeparator();
     QAction* report = addPosting(file,
-        QStringLiteral("Dernier rapport de synchronisation…"),
+        QStringLiteral("Dernier &rapport de synchronisation…"),
         QStringLiteral("sync-report"),
         "quillbrookShowSyncReport");
     report->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
     file->addSeparator();
     // Every change is written at once, so saving has nothing left to do: the item
     // stays disabled.
-    QAction* save = addAction(file, QStringLiteral("Sauvegarder"), QStringLiteral("save"), []() {});
+    QAction* save = addAction(file, QStringLiteral("&Sauvegarder"), QStringLiteral("save"), []() {});
     save->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
     save->setEnabled(false);
 
     // The window menu: one item per section (the rooms section has none).
-    QMenu* windows = TestId::set(bar->addMenu(QStringLiteral("Fenêtre")), menuId(QStringLiteral("window")));
+    QMenu* windows = TestId::set(bar->addMenu(QStringLiteral("Fe&nêtre")), menuId(QStringLiteral("window")));
     for (const NavigationItem& item : kNavigationItems) {
         const QString section = QString::fromLatin1(item.section);
         QAction* action = addPosting(windows,
@@ -145,6 +149,16 @@ AppCommands::AppCommands(QMainWindow* window, CoursesViewModel& courses, Depende
             section);
         action->setShortcut(QKeySequence(Qt::CTRL | static_cast<Qt::Key>(Qt::Key_0 + item.digit)));
     }
+
+    // F10 opens the first menu, as on the desktop's other applications (Alt alone
+    // and the underlined letters with Alt are the menu bar's own).
+    auto* openMenus = new QShortcut(QKeySequence(Qt::Key_F10), window);
+    openMenus->setObjectName(menuId(QStringLiteral("open-bar")));
+    connect(openMenus, &QShortcut::activated, bar, [bar]() {
+        if (!bar->actions().isEmpty()) {
+            bar->setActiveAction(bar->actions().constFirst());
+        }
+    });
 
     for (QMenu* menu : { application, file, create, windows }) {
         connect(menu, &QMenu::aboutToShow, this, &AppCommands::refreshEnabled);

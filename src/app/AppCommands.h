@@ -26,6 +26,8 @@ class UpdateService;
 // opens. An item that posts a notification is enabled only while something observes
 // it, so that no command is offered before what it opens exists; while the
 // application is not unlocked only "À propos", the update check and "Quitter" are.
+// Every menu and item has an underlined letter (Alt and that letter), and F10 opens
+// the first menu.
 class AppCommands : public QObject
 {
     Q_OBJECT

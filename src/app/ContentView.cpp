@@ -246,6 +246,10 @@ void ContentView::reevaluate()
 
 void ContentView::rebuildScreen()
 {
+    if (m_navigation && m_navigation->model().didSetInitialItem()) {
+        // The main content leaves: where it stood comes back with the next one.
+        m_place = m_navigation->model().place();
+    }
     if (m_screen) {
         // The screen leaves the window at once, with its fields and buttons: nothing
         // of it stays in the focus chain or under the next screen while it waits to
@@ -305,12 +309,10 @@ void ContentView::rebuildScreen()
         auto* main = new MainContent(m_env, *m_banners, this);
         MainNavigationView* navigation = main->navigation();
         m_navigation = navigation;
-        // The window keeps its section across a lock.
-        if (m_section) {
-            navigation->resume(*m_section);
+        // The window keeps its section, its selections and its back stack across a lock.
+        if (m_place) {
+            navigation->resume(*m_place);
         }
-        connect(
-            navigation, &MainNavigationView::selectedItemChanged, this, [this](SidebarItem item) { m_section = item; });
         screen = main;
         m_env.access->refresh();
         break;

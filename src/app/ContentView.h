@@ -14,6 +14,7 @@
 #include "app/RootRouting.h"
 #include "app/RootServices.h"
 #include "services/core/LoadGuard.h"
+#include "views/shell/NavigationModel.h"
 #include "views/shell/SidebarItem.h"
 
 class QVBoxLayout;
@@ -86,8 +87,9 @@ private:
     OpenedBackup* m_backup = nullptr;
     OpenedInvitation* m_invitation = nullptr;
     QPointer<MainNavigationView> m_navigation;
-    // The section the user was on, kept while the main content is replaced (lock).
-    std::optional<SidebarItem> m_section;
+    // Where the user was (section, selections, back stack), kept while the main
+    // content is replaced (lock).
+    std::optional<NavigationModel::Place> m_place;
     // The sheets that a lock hid, shown again at the next unlock.
     LockCurtain m_curtain;
     bool m_wasUnlocked = false;

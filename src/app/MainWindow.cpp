@@ -38,5 +38,6 @@ void MainWindow::closeEvent(QCloseEvent* event)
     QMainWindow::closeEvent(event);
     if (event->isAccepted()) {
         WindowPresence::shared().setMainWindowOpen(false);
+        Q_EMIT closed();
     }
 }

@@ -8,7 +8,8 @@
 class ContentView;
 
 // A main window: the root view with the menus. Its presence is what decides
-// whether an opened link or file needs a new window.
+// whether an opened link or file needs a new window. Closing it (close button,
+// window manager, Ctrl+W) announces `closed`, on which the application quits.
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
@@ -17,6 +18,10 @@ public:
     MainWindow(AppEnvironment environment, RootServices services, QWidget* parent = nullptr);
 
     ContentView* content() const { return m_content; }
+
+Q_SIGNALS:
+    // The window accepted a request to close.
+    void closed();
 
 protected:
     void showEvent(QShowEvent* event) override;

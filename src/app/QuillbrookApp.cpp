@@ -77,7 +77,13 @@ QuillbrookApp::QuillbrookApp()
 QuillbrookApp::QuillbrookApp(Services services, QObject* parent)
     : QObject(parent)
     , m_root(services.root ? std::move(*services.root) : RootServices::defaults())
+    , m_quit(std::move(services.quit))
 {
+    if (!m_quit) {
+        // Queued: the window finishes its close first, and a quit already under way
+        // (which closes the window itself) has left the event loop before it runs.
+        m_quit = []() { QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection); };
+    }
     wireUpdateService();
     m_env.database = services.database ? services.database : &DatabaseService::shared();
     m_env.auth = services.auth ? services.auth : &AuthenticationService::shared();
@@ -134,7 +140,7 @@ QuillbrookApp::~QuillbrookApp()
 
 void QuillbrookApp::start()
 {
-    QApplication::setQuitOnLastWindowClosed(false);
+    QApplication::setQuitOnLastWindowClosed(true);
     qApp->installEventFilter(this);
     m_wasUnlocked = isUnlocked();
     connect(m_env.auth, &AuthenticationService::authStateChanged, this, &QuillbrookApp::onAuthStateChanged);
@@ -259,6 +265,7 @@ MainWindow* QuillbrookApp::openMainWindow()
     ContentView* content = window->content();
     connect(content, &ContentView::aboutRequested, this, &QuillbrookApp::openAbout);
     connect(content, &ContentView::settingsRequested, this, &QuillbrookApp::openSettings);
+    connect(window, &MainWindow::closed, this, [this]() { m_quit(); });
     applyNeutralAccent(window);
     window->show();
     return window;

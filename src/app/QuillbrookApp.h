@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -24,7 +25,8 @@ class WidgetUpdatePrompts;
 // The application object: it creates the shared services and the eight stores once,
 // waits for the database and then upgrades the synchronisation settings, and owns
 // the four kinds of window: main windows, the settings window, the roll-call
-// windows (one per attendance session) and the About window.
+// windows (one per attendance session) and the About window. Closing the main
+// window quits the application; so does closing the last window left.
 class QuillbrookApp : public QObject
 {
     Q_OBJECT
@@ -38,6 +40,9 @@ public:
         YearService* years = nullptr;
         Settings* settings = nullptr;
         std::optional<RootServices> root;
+        // What closing the main window does; by default the application quits as
+        // "Quitter" does, once the close has been handled.
+        std::function<void()> quit;
     };
 
     QuillbrookApp();
@@ -78,6 +83,7 @@ private:
 
     AppEnvironment m_env;
     RootServices m_root;
+    std::function<void()> m_quit;
     std::unique_ptr<StudentsViewModel> m_students;
     std::unique_ptr<CoursesViewModel> m_courses;
     std::unique_ptr<AttendanceViewModel> m_attendance;

@@ -4,6 +4,7 @@
 #include <QIcon>
 
 #include "app/BackupOpening.h"
+#include "app/QtTranslations.h"
 #include "app/QuillbrookApp.h"
 #include "app/SingleInstance.h"
 #include "platform/AppPaths.h"
@@ -24,12 +25,13 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(QStringLiteral("Quillbrook"));
     QApplication::setApplicationDisplayName(QStringLiteral("Quillbrook"));
     QApplication::setDesktopFileName(QStringLiteral("org.quillbrook.Quillbrook"));
+    QtTranslations::installFrench(app);
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("org.quillbrook.Quillbrook"),
         QIcon(QStringLiteral(":/packaging/org.quillbrook.Quillbrook.svg"))));
 
     // A second launch hands what it was asked to open to the running one and stops.
-    const QList<QUrl> opened =
-        SingleInstance::urlsFromArguments(QCoreApplication::arguments().mid(1), QDir::currentPath());
+    const QList<QUrl> opened
+        = SingleInstance::urlsFromArguments(QCoreApplication::arguments().mid(1), QDir::currentPath());
     SingleInstance instance;
     if (instance.start(opened) == SingleInstance::Role::Second) {
         return 0;

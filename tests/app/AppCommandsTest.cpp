@@ -1,19 +1,23 @@
 #include <array>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QMainWindow>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMetaMethod>
+#include <QSet>
 #include <QSignalSpy>
+#include <QTest>
 
 #include "app/AppCommands.h"
 #include "models/courses/Course.h"
 #include "platform/Settings.h"
-#include "support/MemorySecretStore.h"
 #include "services/access/EditAccess.h"
 #include "services/core/AppNotifications.h"
 #include "services/core/DatabaseService.h"
@@ -22,6 +26,7 @@
 #include "services/sync/SyncService.h"
 #include "services/updates/UpdateService.h"
 #include "support/AuthFixture.h"
+#include "support/MemorySecretStore.h"
 
 namespace {
 
@@ -186,8 +191,15 @@ TEST_P(AppCommandsEnabledTest, CreationAndImportFollowTheEditRights)
     }
     courses.setCourses(list);
 
-    const char* names[] = { "new-student", "new-teacher", "new-course", "new-teaching-unit", "new-evaluation",
-        "new-attendance", "new-report", "new-jury", "import" };
+    const char* names[] = { "new-student",
+        "new-teacher",
+        "new-course",
+        "new-teaching-unit",
+        "new-evaluation",
+        "new-attendance",
+        "new-report",
+        "new-jury",
+        "import" };
     for (size_t i = 0; i < std::size(names); ++i) {
         EXPECT_EQ(action(QString::fromLatin1(names[i]))->isEnabled(), c.enabled[i]) << c.name << " " << names[i];
     }
@@ -195,20 +207,39 @@ TEST_P(AppCommandsEnabledTest, CreationAndImportFollowTheEditRights)
 
 INSTANTIATE_TEST_SUITE_P(Contexts,
     AppCommandsEnabledTest,
-    ::testing::Values(
-        EnabledCase { "beforeRefresh", false, {}, false, { QStringLiteral("c1") },
-            { false, false, false, false, false, false, true, false, false } },
-        EnabledCase { "offline", true, offlineContext(), false, {},
-            { true, true, true, true, true, true, true, true, true } },
-        EnabledCase { "admin", true, adminContext(), false, {},
-            { true, true, true, true, true, true, true, true, true } },
-        EnabledCase { "teacherWithCourse", true, teacherContext(), true, { QStringLiteral("c1") },
+    ::testing::Values(EnabledCase { "beforeRefresh",
+                          false,
+                          {},
+                          false,
+                          { QStringLiteral("c1") },
+                          { false, false, false, false, false, false, true, false, false } },
+        EnabledCase {
+            "offline", true, offlineContext(), false, {}, { true, true, true, true, true, true, true, true, true } },
+        EnabledCase {
+            "admin", true, adminContext(), false, {}, { true, true, true, true, true, true, true, true, true } },
+        EnabledCase { "teacherWithCourse",
+            true,
+            teacherContext(),
+            true,
+            { QStringLiteral("c1") },
             { false, false, false, false, true, true, true, false, false } },
-        EnabledCase { "teacherOutsideTheTeam", true, teacherContext(), false, { QStringLiteral("c1") },
+        EnabledCase { "teacherOutsideTheTeam",
+            true,
+            teacherContext(),
+            false,
+            { QStringLiteral("c1") },
             { false, false, false, false, false, false, true, false, false } },
-        EnabledCase { "teacherWithoutCourses", true, teacherContext(), true, {},
+        EnabledCase { "teacherWithoutCourses",
+            true,
+            teacherContext(),
+            true,
+            {},
             { false, false, false, false, false, false, true, false, false } },
-        EnabledCase { "callerUnknown", true, unknownCallerContext(), false, { QStringLiteral("c1") },
+        EnabledCase { "callerUnknown",
+            true,
+            unknownCallerContext(),
+            false,
+            { QStringLiteral("c1") },
             { false, false, false, false, false, false, true, false, false } }),
     [](const ::testing::TestParamInfo<EnabledCase>& info) { return std::string(info.param.name); });
 
@@ -219,8 +250,16 @@ TEST_F(AppCommandsTest, NavigationItemsPostTheirSection)
         int digit;
         const char* section;
     } cases[] = {
-        { 1, "dashboard" }, { 2, "students" }, { 3, "teachers" }, { 4, "teachingUnits" }, { 5, "courses" },
-        { 6, "attendance" }, { 7, "grades" }, { 8, "alerts" }, { 9, "reminders" }, { 0, "mySchedule" },
+        { 1, "dashboard" },
+        { 2, "students" },
+        { 3, "teachers" },
+        { 4, "teachingUnits" },
+        { 5, "courses" },
+        { 6, "attendance" },
+        { 7, "grades" },
+        { 8, "alerts" },
+        { 9, "reminders" },
+        { 0, "mySchedule" },
     };
     QSignalSpy navigated(&notifications, &AppNotifications::quillbrookNavigateTo);
     for (const auto& c : cases) {
@@ -259,7 +298,8 @@ TEST_F(AppCommandsTest, CtrlNCreatesAStudentAndNoWindowCommandExists)
     ctrlN.first()->trigger();
     EXPECT_EQ(created.size(), 1);
     for (QAction* each : window.findChildren<QAction*>()) {
-        EXPECT_FALSE(each->text().contains(QStringLiteral("nouvelle fenêtre"), Qt::CaseInsensitive)) << each->text().toStdString();
+        EXPECT_FALSE(each->text().contains(QStringLiteral("nouvelle fenêtre"), Qt::CaseInsensitive))
+            << each->text().toStdString();
     }
 }
 
@@ -335,7 +375,8 @@ TEST_F(AppCommandsTest, CommandsNeedTheUnlockAndSomethingThatObservesThem)
         commands->refreshEnabled();
         for (const auto& row : rows) {
             const bool expected = state.locked ? row.locked : (state.observed ? row.observed : row.unobserved);
-            EXPECT_EQ(action(QString::fromLatin1(row.action))->isEnabled(), expected) << state.name << " " << row.action;
+            EXPECT_EQ(action(QString::fromLatin1(row.action))->isEnabled(), expected)
+                << state.name << " " << row.action;
         }
     }
 }
@@ -347,6 +388,75 @@ TEST_F(AppCommandsTest, ImportAndExportSettingsWaitForTheirPane)
     commands->refreshEnabled();
     EXPECT_FALSE(action(QStringLiteral("import"))->isEnabled());
     EXPECT_FALSE(action(QStringLiteral("export-settings"))->isEnabled());
+}
+
+// The letter after "&" in a menu text; none when it has none or several.
+std::optional<QChar> mnemonic(const QString& text)
+{
+    const QString plain = QString(text).replace(QStringLiteral("&&"), QString());
+    if (plain.count(QLatin1Char('&')) != 1) {
+        return std::nullopt;
+    }
+    const qsizetype at = plain.indexOf(QLatin1Char('&'));
+    return at + 1 < plain.size() ? std::optional<QChar>(plain.at(at + 1).toLower()) : std::nullopt;
+}
+
+// Every menu of the bar and every item has one underlined letter, never shared by
+// two entries of the same menu.
+TEST_F(AppCommandsTest, EveryMenuAndItemHasItsOwnLetter)
+{
+    QList<QMenu*> menus { nullptr }; // the bar itself first
+    menus += window.findChildren<QMenu*>();
+    ASSERT_EQ(menus.size(), 5);
+    for (QMenu* menu : menus) {
+        const QList<QAction*> actions = menu ? menu->actions() : window.menuBar()->actions();
+        QSet<QChar> letters;
+        for (QAction* action : actions) {
+            if (action->isSeparator()) {
+                continue;
+            }
+            const std::optional<QChar> letter = mnemonic(action->text());
+            ASSERT_TRUE(letter) << action->text().toStdString();
+            EXPECT_FALSE(letters.contains(*letter)) << action->text().toStdString();
+            letters.insert(*letter);
+        }
+    }
+}
+
+// From the keyboard: Alt with a title's letter opens its menu, F10 the first menu.
+TEST_F(AppCommandsTest, TheKeyboardOpensTheMenus)
+{
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    const struct
+    {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        const char* menu;
+    } cases[] = {
+        { "Alt+F", Qt::Key_F, Qt::AltModifier, "app.menu.file" },
+        { "F10", Qt::Key_F10, Qt::NoModifier, "app.menu.application" },
+        { "Alt+N", Qt::Key_N, Qt::AltModifier, "app.menu.window" },
+    };
+    for (const auto& c : cases) {
+        QTest::keyClick(&window, c.key, c.modifiers);
+        ASSERT_TRUE(TestSupport::waitUntil([] { return QApplication::activePopupWidget() != nullptr; })) << c.name;
+        EXPECT_EQ(QApplication::activePopupWidget()->objectName(), QString::fromLatin1(c.menu)) << c.name;
+        // Escape closes the menu, a second one leaves the bar.
+        QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
+        QTest::keyClick(window.menuBar(), Qt::Key_Escape);
+        ASSERT_TRUE(TestSupport::waitUntil([] { return QApplication::activePopupWidget() == nullptr; })) << c.name;
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    }
+
+    // Alt alone puts the keyboard on the bar, on its first menu.
+    QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : &window;
+    QTest::keyPress(focus, Qt::Key_Alt, Qt::AltModifier);
+    QTest::keyRelease(focus, Qt::Key_Alt, Qt::AltModifier);
+    ASSERT_TRUE(window.menuBar()->activeAction());
+    EXPECT_EQ(window.menuBar()->activeAction()->menu()->objectName(), QStringLiteral("app.menu.application"));
 }
 
 } // namespace

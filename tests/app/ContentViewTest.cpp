@@ -2,18 +2,17 @@
 
 #include <QAbstractButton>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QLabel>
 #include <QMessageBox>
 #include <QSemaphore>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 
 #include "app/BackupOpening.h"
 #include "app/ContentView.h"
 #include "db/Database.h"
 #include "platform/Settings.h"
 #include "services/access/EditAccess.h"
-#include "support/MemorySecretStore.h"
 #include "services/auth/AuthenticationService.h"
 #include "services/backup/RestoreService.h"
 #include "services/core/AppNotifications.h"
@@ -23,11 +22,13 @@
 #include "services/programme/YearService.h"
 #include "services/sync/SyncService.h"
 #include "support/FakeOwnerAuthenticator.h"
+#include "support/MemorySecretStore.h"
 #include "support/SharedServices.h"
 #include "support/TemporaryAppFolders.h"
 #include "support/TestSupport.h"
 #include "views/backup/BackupFailureBanner.h"
 #include "views/backup/RestoreInvitationBanner.h"
+#include "views/shell/MainNavigationView.h"
 #include "views/widgets/MessageBoxes.h"
 
 namespace {
@@ -83,20 +84,21 @@ protected:
         RootServices services;
         services.checkScheduledBackup = [this] { return scheduled(failure); };
         services.restore = preparer ? preparer : std::make_shared<RestoreService>();
-        services.presentRestoreSheet = [this](QWidget*, const RestoreCandidate& candidate, std::function<void()> closed) {
-            restoreSheets.append(candidate.id);
-            closeRestore = std::move(closed);
-        };
-        services.presentJoinSheet = [this](QWidget*, const InvitationSheetRequest& request, std::function<void()> closed) {
-            joinRequests.append(request);
-            closeJoin = std::move(closed);
-        };
+        services.presentRestoreSheet
+            = [this](QWidget*, const RestoreCandidate& candidate, std::function<void()> closed) {
+                  restoreSheets.append(candidate.id);
+                  closeRestore = std::move(closed);
+              };
+        services.presentJoinSheet
+            = [this](QWidget*, const InvitationSheetRequest& request, std::function<void()> closed) {
+                  joinRequests.append(request);
+                  closeJoin = std::move(closed);
+              };
         view = std::make_unique<ContentView>(env, services);
         view->resize(900, 700);
         view->show();
-        ASSERT_TRUE(TestSupport::waitUntil([&] {
-            return DatabaseService::shared().isReady() && auth->authState() == AuthState::locked;
-        }));
+        ASSERT_TRUE(TestSupport::waitUntil(
+            [&] { return DatabaseService::shared().isReady() && auth->authState() == AuthState::locked; }));
     }
 
     static QCoro::Task<std::optional<BackupService::ScheduledBackupFailure>> scheduled(
@@ -108,9 +110,8 @@ protected:
     void unlock()
     {
         TestSupport::await(auth->unlockWithPassword(password));
-        ASSERT_TRUE(TestSupport::waitUntil([&] {
-            return view->route() == RootRoute::mainWindow || view->route() == RootRoute::doors;
-        }));
+        ASSERT_TRUE(TestSupport::waitUntil(
+            [&] { return view->route() == RootRoute::mainWindow || view->route() == RootRoute::doors; }));
     }
 
     static void execute(const QString& sql)
@@ -153,8 +154,8 @@ public:
     QSemaphore gate;
 };
 
-const QString schoolInvitation =
-    QStringLiteral("quillbrook://invite?c=ABCDEFGHJKMNPQRSTVWXYZ012345&server=https://ecole.example/");
+const QString schoolInvitation
+    = QStringLiteral("quillbrook://invite?c=ABCDEFGHJKMNPQRSTVWXYZ012345&server=https://ecole.example/");
 
 TEST_F(ContentViewTest, OpenedBackupWaitsForTheUnlockThenShowsTheRestoreRefusal)
 {
@@ -271,10 +272,11 @@ TEST_F(ContentViewTest, ARoundThatChangedDataRefreshesTheEditRightsOnce)
 TEST_F(ContentViewTest, RestoredServerIsOfferedOnceUntilDismissed)
 {
     show();
-    execute(QStringLiteral(
-        "INSERT INTO academic_years (id, label, is_active) VALUES ('y1', '2025-2026', 1);"
-        "INSERT INTO courses (id, created_in_year_id, name, code) VALUES ('c1', 'y1', 'Dessin', 'DES1');"
-        "INSERT OR REPLACE INTO sync_state (key, value) VALUES ('joined_server', 'https://ecole.example/api/sync.php');"));
+    execute(
+        QStringLiteral("INSERT INTO academic_years (id, label, is_active) VALUES ('y1', '2025-2026', 1);"
+                       "INSERT INTO courses (id, created_in_year_id, name, code) VALUES ('c1', 'y1', 'Dessin', 'DES1');"
+                       "INSERT OR REPLACE INTO sync_state (key, value) VALUES ('joined_server', "
+                       "'https://ecole.example/api/sync.php');"));
     unlock();
     ASSERT_TRUE(TestSupport::waitUntil([&] { return view->findChild<RestoreInvitationBanner*>() != nullptr; }));
     EXPECT_EQ(view->restoredServer(), QStringLiteral("https://ecole.example/api/sync.php"));
@@ -289,7 +291,8 @@ TEST_F(ContentViewTest, RestoredServerIsOfferedOnceUntilDismissed)
     settings.setString(QStringLiteral("sync.serverURL"), QStringLiteral("https://autre.example/api/sync.php"));
     TestSupport::waitUntil([] { return false; }, std::chrono::milliseconds(100));
     EXPECT_FALSE(view->restoredServer().has_value());
-    execute(QStringLiteral("DELETE FROM sync_state WHERE key = 'joined_server'; DELETE FROM courses; DELETE FROM academic_years;"));
+    execute(QStringLiteral(
+        "DELETE FROM sync_state WHERE key = 'joined_server'; DELETE FROM courses; DELETE FROM academic_years;"));
     settings.remove(QStringLiteral("sync.serverURL"));
 }
 
@@ -382,6 +385,56 @@ TEST_F(ContentViewTest, LoadsFinishAfterTheWindowIsGone)
     view.reset();
     TestSupport::await(std::move(load));
     TestSupport::await(std::move(reload));
+}
+
+// After a lock (the inactivity delay or the lock button), the unlock brings the window
+// back where it stood: the section, the record or sheet open with the list's
+// selection, and the back stack, in a window whose content was made again.
+TEST_F(ContentViewTest, TheUnlockComesBackToTheOpenSheetAndItsSelection)
+{
+    show();
+    execute(QStringLiteral(
+        "INSERT INTO academic_years (id, label, is_active) VALUES ('y-lock', '2024-2025', 1);"
+        "INSERT INTO courses (id, created_in_year_id, name, code) VALUES ('c-lock', 'y-lock', 'Maths', 'M1');"
+        "INSERT INTO evaluations (id, course_id, name, eval_type, date, max_score) VALUES "
+        "('e-lock', 'c-lock', 'Interro 1', 'formal', '2024-10-01', 20);"));
+    unlock();
+    ASSERT_EQ(view->route(), RootRoute::mainWindow);
+    QPointer<MainNavigationView> before = view->currentScreen()->findChild<MainNavigationView*>();
+    ASSERT_TRUE(before);
+    // The unlock's loads have published (a later load runs after them).
+    TestSupport::await(view->loadEverything());
+    before->open(NavEntry { NavEntry::Kind::course, QStringLiteral("c-lock") });
+    before->open(NavEntry { NavEntry::Kind::evaluation, QStringLiteral("e-lock") });
+    const NavigationModel::Place place = before->model().place();
+    EXPECT_EQ(place.item, SidebarItem::grades);
+    EXPECT_EQ(place.selections.evaluationId, QStringLiteral("e-lock"));
+    EXPECT_EQ(place.backStack, (QList<NavEntry> { { NavEntry::Kind::course, QStringLiteral("c-lock") } }));
+
+    auth->lock();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return view->route() == RootRoute::lockScreen; }));
+    unlock();
+    ASSERT_EQ(view->route(), RootRoute::mainWindow);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return before.isNull(); }));
+    auto* after = view->currentScreen()->findChild<MainNavigationView*>();
+    ASSERT_TRUE(after);
+    // Still there once the stores have loaded again.
+    TestSupport::await(view->loadEverything());
+    const NavigationModel::Place resumed = after->model().place();
+    EXPECT_EQ(int(resumed.item), int(place.item));
+    EXPECT_EQ(resumed.selections.evaluationId, place.selections.evaluationId);
+    EXPECT_EQ(resumed.selections.courses, place.selections.courses);
+    EXPECT_EQ(resumed.backStack, place.backStack);
+    EXPECT_EQ(after->selectedItem(), SidebarItem::grades);
+    auto* back = after->findChild<QWidget*>(QStringLiteral("nav.toolbar.back"));
+    ASSERT_TRUE(back);
+    EXPECT_TRUE(back->isVisible());
+    QWidget* detail = after->findChild<QWidget*>(QStringLiteral("nav.detail"));
+    ASSERT_TRUE(detail);
+    EXPECT_EQ(detail->findChild<QWidget*>(QStringLiteral("nav.empty-state.action")), nullptr);
+
+    execute(QStringLiteral("DELETE FROM evaluations WHERE id = 'e-lock'; DELETE FROM courses WHERE id = 'c-lock';"
+                           "DELETE FROM academic_years WHERE id = 'y-lock';"));
 }
 
 } // namespace

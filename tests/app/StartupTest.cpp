@@ -16,12 +16,12 @@
 #include "app/MainWindow.h"
 #include "app/QuillbrookApp.h"
 #include "platform/Settings.h"
-#include "support/MemorySecretStore.h"
 #include "platform/secrets/SecretStore.h"
 #include "services/auth/AuthenticationService.h"
 #include "services/core/AppNotifications.h"
 #include "services/core/DatabaseService.h"
 #include "support/FakeOwnerAuthenticator.h"
+#include "support/MemorySecretStore.h"
 #include "support/PrivateKeyring.h"
 #include "support/TemporaryAppFolders.h"
 #include "support/TestSupport.h"
@@ -84,12 +84,13 @@ protected:
         auth = std::make_unique<AuthenticationService>(deps);
         QuillbrookApp::Services services;
         services.auth = auth.get();
+        services.quit = [this]() { ++quits; };
         app = std::make_unique<QuillbrookApp>(services);
         app->start();
         return app->mainWindow()->content();
     }
 
-    template<typename T> static T* find(QWidget* root, const char* name)
+    template <typename T> static T* find(QWidget* root, const char* name)
     {
         return root->findChild<T*>(QString::fromLatin1(name));
     }
@@ -104,6 +105,7 @@ protected:
     std::shared_ptr<CountingTimer> timer;
     std::unique_ptr<AuthenticationService> auth;
     std::unique_ptr<QuillbrookApp> app;
+    int quits = 0;
 };
 
 TEST_F(StartupTest, FirstLaunchThenRelaunch)
@@ -132,7 +134,8 @@ TEST_F(StartupTest, FirstLaunchThenRelaunch)
 
     // Relaunch: locked; a wrong password says so, the right one opens the main window.
     content = launch();
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return auth->authState() == AuthState::locked && DatabaseService::shared().isReady(); }));
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] { return auth->authState() == AuthState::locked && DatabaseService::shared().isReady(); }));
     ASSERT_EQ(content->route(), RootRoute::lockScreen);
     screen = content->currentScreen();
     auto* field = find<QLineEdit>(screen, "auth.lock.password");
@@ -234,7 +237,8 @@ TEST_F(StartupTest, WalkingTheRoutesFromTheKeyboard)
 
     QTest::keyClicks(window->focusWidget(), QStringLiteral("faux"));
     QTest::keyClick(window->focusWidget(), Qt::Key_Return);
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return find<QLineEdit>(window, "auth.lock.password")->text().isEmpty(); }));
+    ASSERT_TRUE(
+        TestSupport::waitUntil([&] { return find<QLineEdit>(window, "auth.lock.password")->text().isEmpty(); }));
     EXPECT_EQ(focusName(window), QStringLiteral("auth.lock.password"));
     QTest::keyClicks(window->focusWidget(), QStringLiteral("eleve-1"));
     QTest::keyClick(window->focusWidget(), Qt::Key_Return);
@@ -245,6 +249,34 @@ TEST_F(StartupTest, WalkingTheRoutesFromTheKeyboard)
     ASSERT_TRUE(navigation);
     EXPECT_EQ(navigation->selectedItem(), SidebarItem::courses);
     EXPECT_TRUE(settingsWindow && settingsWindow->isVisible());
+}
+
+// Closing the main window, from its close button or with Ctrl+W, quits the
+// application; closing another window does not.
+TEST_F(StartupTest, ClosingTheMainWindowQuits)
+{
+    for (const bool fromKeyboard : { false, true }) {
+        SCOPED_TRACE(fromKeyboard ? "Ctrl+W" : "close button");
+        ContentView* content = launch();
+        QPointer<MainWindow> window = app->mainWindow();
+        ASSERT_TRUE(waitForRoute(content, RootRoute::setupPassword));
+        app->openAbout();
+        ASSERT_TRUE(app->aboutWindow());
+        app->aboutWindow()->close();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(quits, 0);
+
+        window->activateWindow();
+        if (fromKeyboard) {
+            ASSERT_TRUE(window->focusWidget());
+            QTest::keyClick(window->focusWidget(), Qt::Key_W, Qt::ControlModifier);
+        } else {
+            EXPECT_TRUE(window->close());
+        }
+        EXPECT_EQ(quits, 1);
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return window.isNull(); }));
+        quits = 0;
+    }
 }
 
 TEST_F(StartupTest, UnreadableSecretStoreKeepsTheLockShut)

@@ -357,8 +357,11 @@ void AdvancedPane::confirmDeleteOrphans()
             QStringLiteral("Ces étudiants n'apparaissent dans aucune liste de l'application. Cette action est "
                            "irréversible."),
             { { QStringLiteral("Supprimer ") + QString::number(count) + QStringLiteral(" étudiant(s)"),
-                  QMessageBox::DestructiveRole },
-                { QStringLiteral("Annuler"), QMessageBox::RejectRole } },
+                  QMessageBox::DestructiveRole,
+                  QStringLiteral("prefs.advanced.orphans-confirm") },
+                { QStringLiteral("Annuler"),
+                    QMessageBox::RejectRole,
+                    QStringLiteral("prefs.advanced.orphans-cancel") } },
             QMessageBox::Warning },
         [this](QMessageBox::ButtonRole role) {
             if (role == QMessageBox::DestructiveRole) {
@@ -375,8 +378,11 @@ void AdvancedPane::confirmClearTombstones()
             QStringLiteral("Ces suppressions ne seront plus envoyées au serveur lors du prochain envoi. À utiliser "
                            "uniquement si le serveur est déjà à jour."),
             { { QStringLiteral("Purger ") + QString::number(count) + QStringLiteral(" marqueur(s)"),
-                  QMessageBox::DestructiveRole },
-                { QStringLiteral("Annuler"), QMessageBox::RejectRole } },
+                  QMessageBox::DestructiveRole,
+                  QStringLiteral("prefs.sync.tombstones-confirm") },
+                { QStringLiteral("Annuler"),
+                    QMessageBox::RejectRole,
+                    QStringLiteral("prefs.sync.tombstones-cancel") } },
             QMessageBox::Warning },
         [this](QMessageBox::ButtonRole role) {
             if (role == QMessageBox::DestructiveRole) {

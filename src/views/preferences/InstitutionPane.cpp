@@ -385,8 +385,12 @@ void InstitutionPane::askPersonalProfile()
         { QStringLiteral("Définir comme votre profil personnel ?"),
             QStringLiteral("Cette action est irréversible. La seule façon de la modifier ultérieurement sera de "
                            "réinitialiser complètement la base de données de Quillbrook."),
-            { { QStringLiteral("Confirmer — ce choix est définitif"), QMessageBox::DestructiveRole },
-                { QStringLiteral("Annuler"), QMessageBox::RejectRole } },
+            { { QStringLiteral("Confirmer — ce choix est définitif"),
+                  QMessageBox::DestructiveRole,
+                  QStringLiteral("prefs.institution.profile-confirm") },
+                { QStringLiteral("Annuler"),
+                    QMessageBox::RejectRole,
+                    QStringLiteral("prefs.institution.profile-cancel") } },
             QMessageBox::Warning },
         [this](QMessageBox::ButtonRole role) {
             if (role == QMessageBox::DestructiveRole && !m_pendingTeacherId.isEmpty()) {

@@ -280,8 +280,10 @@ void OptionsSection::askDeletion(const BranchInfo& option)
     MessageBoxes::open(this,
         { QStringLiteral("Supprimer l'option ") + option.label + QStringLiteral(" ?"),
             QStringLiteral("Aucun étudiant, aucune unité ni aucun cours ne l'utilise."),
-            { { QStringLiteral("Supprimer"), QMessageBox::DestructiveRole },
-                { QStringLiteral("Annuler"), QMessageBox::RejectRole } },
+            { { QStringLiteral("Supprimer"),
+                  QMessageBox::DestructiveRole,
+                  QStringLiteral("prefs.options.delete-confirm") },
+                { QStringLiteral("Annuler"), QMessageBox::RejectRole, QStringLiteral("prefs.options.delete-cancel") } },
             QMessageBox::Warning },
         [this, option](QMessageBox::ButtonRole role) {
             if (role == QMessageBox::DestructiveRole) {
@@ -337,8 +339,12 @@ QCoro::Task<> OptionsSection::requestDeactivation(Branch branch)
     MessageBoxes::open(this,
         { QStringLiteral("Désactiver l'option ") + label + QStringLiteral(" ?"),
             deactivationMessage(impact),
-            { { QStringLiteral("Désactiver"), QMessageBox::DestructiveRole },
-                { QStringLiteral("Annuler"), QMessageBox::RejectRole } },
+            { { QStringLiteral("Désactiver"),
+                  QMessageBox::DestructiveRole,
+                  QStringLiteral("prefs.options.deactivate-confirm") },
+                { QStringLiteral("Annuler"),
+                    QMessageBox::RejectRole,
+                    QStringLiteral("prefs.options.deactivate-cancel") } },
             QMessageBox::Warning },
         [this](QMessageBox::ButtonRole role) {
             if (role == QMessageBox::DestructiveRole && m_pendingDeactivation) {

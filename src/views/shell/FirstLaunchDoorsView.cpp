@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -111,6 +112,17 @@ void DoorButton::changeEvent(QEvent* event)
     }
 }
 
+void DoorButton::keyPressEvent(QKeyEvent* event)
+{
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && !event->isAutoRepeat()) {
+        event->accept();
+        click();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
+}
+
 void DoorButton::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
@@ -174,8 +186,8 @@ FirstLaunchDoorsView::FirstLaunchDoorsView(
     symbol->setAlignment(Qt::AlignCenter);
     stack->addWidget(symbol);
 
-    auto* title = TestId::set(plainLabel(QStringLiteral("Bienvenue dans Quillbrook"), column),
-        QStringLiteral("onboarding.doors.title"));
+    auto* title = TestId::set(
+        plainLabel(QStringLiteral("Bienvenue dans Quillbrook"), column), QStringLiteral("onboarding.doors.title"));
     QFont large = title->font();
     large.setPointSizeF(large.pointSizeF() * 2.0);
     large.setWeight(QFont::Bold);
@@ -199,20 +211,22 @@ FirstLaunchDoorsView::FirstLaunchDoorsView(
                                        true,
                                        column),
         QStringLiteral("onboarding.doors.invitation"));
-    auto* restore = TestId::set(new DoorButton(QStringLiteral("clock.arrow.circlepath"),
-                                    QStringLiteral("Restaurer une sauvegarde"),
-                                    QStringLiteral("Un fichier .qbbackup. Pour équiper un deuxième ordinateur, préférez "
-                                                   "une invitation : demandez-la à votre administrateur."),
-                                    false,
-                                    column),
-        QStringLiteral("onboarding.doors.restore"));
-    auto* offline = TestId::set(new DoorButton(QStringLiteral("square.dashed"),
-                                    QStringLiteral("Commencer sans serveur"),
-                                    QStringLiteral("Hors ligne : une application vide, à remplir vous-même. Vous pourrez "
-                                                   "rejoindre un serveur plus tard."),
-                                    false,
-                                    column),
-        QStringLiteral("onboarding.doors.offline"));
+    auto* restore
+        = TestId::set(new DoorButton(QStringLiteral("clock.arrow.circlepath"),
+                          QStringLiteral("Restaurer une sauvegarde"),
+                          QStringLiteral("Un fichier .qbbackup. Pour équiper un deuxième ordinateur, préférez "
+                                         "une invitation : demandez-la à votre administrateur."),
+                          false,
+                          column),
+            QStringLiteral("onboarding.doors.restore"));
+    auto* offline
+        = TestId::set(new DoorButton(QStringLiteral("square.dashed"),
+                          QStringLiteral("Commencer sans serveur"),
+                          QStringLiteral("Hors ligne : une application vide, à remplir vous-même. Vous pourrez "
+                                         "rejoindre un serveur plus tard."),
+                          false,
+                          column),
+            QStringLiteral("onboarding.doors.offline"));
     // Joining by invitation and restoring a backup arrive with their own screens.
     for (DoorButton* later : { invitation, restore }) {
         later->setEnabled(false);

@@ -8,13 +8,15 @@
 class QLabel;
 
 // One door of the first-launch screen: a whole clickable rounded card holding a
-// symbol, a title above its detail, and a trailing chevron.
+// symbol, a title above its detail, and a trailing chevron. Return and Enter open
+// it as Space does.
 class DoorButton : public QAbstractButton
 {
     Q_OBJECT
 
 public:
-    DoorButton(const QString& symbol, const QString& title, const QString& detail, bool main, QWidget* parent = nullptr);
+    DoorButton(
+        const QString& symbol, const QString& title, const QString& detail, bool main, QWidget* parent = nullptr);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -22,6 +24,7 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void refreshSymbol();

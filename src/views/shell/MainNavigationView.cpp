@@ -1,5 +1,6 @@
 #include "views/shell/MainNavigationView.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QFrame>
 #include <QGuiApplication>
@@ -38,6 +39,7 @@
 #include "views/shell/YearMenu.h"
 #include "views/style/Icons.h"
 #include "views/widgets/FailureAlert.h"
+#include "views/widgets/TabOrder.h"
 #include "views/widgets/TestId.h"
 
 namespace {
@@ -169,8 +171,7 @@ MainNavigationView::MainNavigationView(Dependencies dependencies, QWidget* paren
     connect(m_deps.access, &EditAccess::snapshotChanged, this, &MainNavigationView::refreshToolbar);
     connect(m_deps.settings, &Settings::changed, this, [this](const QString& key) {
         if (key == QLatin1String(PreferenceKeys::syncEnabled) || key == SettingsKeys::syncServerURL
-            || key == kPersonalTeacherKey
-            || EditAccessKey::alertKeys().contains(key)) {
+            || key == kPersonalTeacherKey || EditAccessKey::alertKeys().contains(key)) {
             scheduleEditAccessRefresh();
         }
     });
@@ -203,9 +204,26 @@ MainNavigationView::MainNavigationView(Dependencies dependencies, QWidget* paren
         }
     });
 
+    // Ctrl+F gives the keyboard to the search field, where the section has one.
+    auto* find = TestId::set(new QAction(this), QStringLiteral("nav.toolbar.search-shortcut"));
+    find->setShortcut(QKeySequence::Find);
+    find->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(find);
+    connect(find, &QAction::triggered, this, &MainNavigationView::focusSearch);
+
     m_sidebar->setSelection(m_model.selectedItem());
     rebuildContent();
     refreshToolbar();
+}
+
+bool MainNavigationView::focusSearch()
+{
+    if (!m_search->isVisible()) {
+        return false;
+    }
+    m_search->setFocus(Qt::ShortcutFocusReason);
+    m_search->selectAll();
+    return true;
 }
 
 MainNavigationView::~MainNavigationView() = default;
@@ -275,6 +293,11 @@ void MainNavigationView::select(SidebarItem item)
 void MainNavigationView::resume(SidebarItem item)
 {
     m_model.resume(item);
+}
+
+void MainNavigationView::resume(const NavigationModel::Place& place)
+{
+    m_model.resume(place);
 }
 
 void MainNavigationView::setHasBannerAbove(bool hasBannerAbove)
@@ -373,6 +396,9 @@ void MainNavigationView::onModelChanged()
 void MainNavigationView::rebuildContent()
 {
     m_content->rebuild();
+    // The section's new screen joins the end of the window's Tab order; the sidebar
+    // stays the first stop, then the toolbar.
+    TabOrder::placeBefore(m_toolbar, { m_sidebar });
     refreshToolbar();
     m_content->deliverPendingCreate();
 }

@@ -47,8 +47,10 @@ public:
     // switches years first when it is not the year on screen.
     void open(const NavEntry& entry);
     void open(const NavEntry& entry, const QString& yearId);
-    // The window's content built again after a lock: back on the section it showed.
+    // The window's content built again after a lock: back on the section it showed,
+    // with its selections (the record or sheet open) and its back stack.
     void resume(SidebarItem item);
+    void resume(const NavigationModel::Place& place);
 
     // True while the root view shows a banner above this view.
     bool hasBannerAbove() const { return m_hasBannerAbove; }
@@ -68,6 +70,9 @@ public:
     // The day of the edit-access key, "yyyy-MM-dd" (local).
     QString calendarDay() const { return m_calendarDay; }
     QString editAccessKey() const;
+    // Gives the keyboard to the toolbar's search field (Ctrl+F); false when the
+    // section on screen has none.
+    bool focusSearch();
     // The pane of the student record on screen, for the share panel.
     StudentExportChoice* studentExport() const { return m_studentExport; }
 

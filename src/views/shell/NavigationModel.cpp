@@ -145,6 +145,21 @@ void NavigationModel::resume(SidebarItem item)
     choose(item);
 }
 
+NavigationModel::Place NavigationModel::place() const
+{
+    return Place { m_item.value_or(SidebarItem::dashboard), m_selections, m_backStack };
+}
+
+void NavigationModel::resume(const Place& place)
+{
+    m_didSetInitialItem = true;
+    // The selections first, so that the section's screen is made with them.
+    m_selections = place.selections;
+    m_backStack = place.backStack;
+    setItem(place.item);
+    Q_EMIT changed();
+}
+
 void NavigationModel::choose(std::optional<SidebarItem> item)
 {
     m_backStack.clear();

@@ -89,11 +89,24 @@ public:
     std::optional<QString> selectedCourseId() const;
     std::optional<QString> selectedTeacherId() const;
 
+    // Where the window stands: the section, the selection of every section and the
+    // back stack, kept while the window's content is built again (after a lock).
+    struct Place
+    {
+        SidebarItem item = SidebarItem::dashboard;
+        NavSelections selections;
+        QList<NavEntry> backStack;
+        friend bool operator==(const Place&, const Place&) = default;
+    };
+    Place place() const;
+
     // Once per window: the startup section, or the personal schedule after a join.
     void appear(const QString& startupView, bool startOnSchedule);
     // The window's content is built again (after a lock): back on `item`, and the
     // startup section is not applied any more.
     void resume(SidebarItem item);
+    // The same, back on the whole place: its section, selections and back stack.
+    void resume(const Place& place);
 
     // A choice in the sidebar or a navigate-to request: empties the back stack, then
     // shows the section.

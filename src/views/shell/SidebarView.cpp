@@ -74,6 +74,13 @@ public:
             painter->setBrush(Colours::withOpacity(fill, selected ? 0.25 : 0.5));
             painter->drawRoundedRect(QRectF(row).adjusted(6, 1, -6, -1), 6, 6);
         }
+        // The row with the keyboard wears an accent ring, so that the focus shows
+        // also on the selected row.
+        if (option.state & QStyle::State_HasFocus) {
+            painter->setPen(QPen(palette.color(QPalette::Highlight), 2.0));
+            painter->setBrush(Qt::NoBrush);
+            painter->drawRoundedRect(QRectF(row).adjusted(7, 2, -7, -2), 5, 5);
+        }
         const QRect line = row.adjusted(14, 0, -14, 0);
         const int icon = 20;
         const double x = line.left() + SidebarRules::centring(width) * std::max(line.width() - icon, 0) * 0.5;

@@ -150,8 +150,12 @@ QCoro::Task<> YearMenu::createYear(QString label)
         MessageBoxes::open(m_host,
             { QStringLiteral("Année déjà existante"),
                 YearActions::duplicateMessage(year),
-                { { YearActions::duplicateSelectText(year), QMessageBox::AcceptRole },
-                    { QStringLiteral("Annuler"), QMessageBox::RejectRole } } },
+                { { YearActions::duplicateSelectText(year),
+                      QMessageBox::AcceptRole,
+                      QStringLiteral("nav.year-duplicate.select") },
+                    { QStringLiteral("Annuler"),
+                        QMessageBox::RejectRole,
+                        QStringLiteral("nav.year-duplicate.cancel") } } },
             [this, year](QMessageBox::ButtonRole role) {
                 if (role == QMessageBox::AcceptRole) {
                     chooseYear(year.id);
@@ -195,8 +199,8 @@ QCoro::Task<> YearMenu::askToDeleteYear(AcademicYear year)
     MessageBoxes::open(m_host,
         { YearActions::deletionTitle(year),
             YearActions::deletionMessage(impact, year),
-            { { QStringLiteral("Supprimer"), QMessageBox::DestructiveRole },
-                { QStringLiteral("Annuler"), QMessageBox::RejectRole } },
+            { { QStringLiteral("Supprimer"), QMessageBox::DestructiveRole, QStringLiteral("nav.year-delete.confirm") },
+                { QStringLiteral("Annuler"), QMessageBox::RejectRole, QStringLiteral("nav.year-delete.cancel") } },
             QMessageBox::Warning },
         [this, year](QMessageBox::ButtonRole role) {
             if (role != QMessageBox::DestructiveRole

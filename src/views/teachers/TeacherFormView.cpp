@@ -232,8 +232,12 @@ void TeacherFormView::confirmPersonalProfile()
         { QStringLiteral("Définir ce profil comme le vôtre ?"),
             QStringLiteral("Cette action est irréversible. La seule façon de la modifier ultérieurement sera de "
                            "réinitialiser complètement la base de données de Quillbrook."),
-            { { QStringLiteral("Confirmer — ce choix est définitif"), QMessageBox::DestructiveRole },
-                { QStringLiteral("Annuler"), QMessageBox::RejectRole } },
+            { { QStringLiteral("Confirmer — ce choix est définitif"),
+                  QMessageBox::DestructiveRole,
+                  QStringLiteral("teachers.form.personal-confirm.confirm") },
+                { QStringLiteral("Annuler"),
+                    QMessageBox::RejectRole,
+                    QStringLiteral("teachers.form.personal-confirm.cancel") } },
             QMessageBox::Warning },
         [this, id](QMessageBox::ButtonRole role) {
             if (role == QMessageBox::DestructiveRole) {

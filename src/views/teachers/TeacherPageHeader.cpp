@@ -259,6 +259,7 @@ void TeacherPageHeader::confirmDeletion()
         confirmThenRun(QStringLiteral("Supprimer « ") + name + QStringLiteral(" » ?"),
             QStringLiteral("Il n'a ni cours, ni notes, ni alertes : rien d'autre n'est supprimé."),
             QStringLiteral("Supprimer"),
+            QStringLiteral("teachers.detail.delete-confirm"),
             Delete);
     }
 }
@@ -270,19 +271,22 @@ void TeacherPageHeader::confirmPhotoRemoval()
         confirmThenRun(QStringLiteral("Supprimer la photo de ") + name + QStringLiteral(" ?"),
             QStringLiteral("La photo sera supprimée de cet ordinateur."),
             QStringLiteral("Supprimer la photo"),
+            QStringLiteral("teachers.detail.remove-photo-confirm"),
             RemovePhoto);
     }
 }
 
 // A destructive action on the teacher on display, once confirmed; the rights are
 // checked again when the answer comes.
-void TeacherPageHeader::confirmThenRun(const QString& title, const QString& detail, const QString& button, int kind)
+void TeacherPageHeader::confirmThenRun(
+    const QString& title, const QString& detail, const QString& button, const QString& stem, int kind)
 {
     const Teacher shown = *teacher();
     MessageBoxes::open(this,
         { title,
             detail,
-            { { button, QMessageBox::DestructiveRole }, { QStringLiteral("Annuler"), QMessageBox::RejectRole } },
+            { { button, QMessageBox::DestructiveRole, stem + QStringLiteral(".confirm") },
+                { QStringLiteral("Annuler"), QMessageBox::RejectRole, stem + QStringLiteral(".cancel") } },
             QMessageBox::Warning },
         [this, shown, kind](QMessageBox::ButtonRole role) {
             if (role == QMessageBox::DestructiveRole

@@ -44,7 +44,9 @@ public:
     void storePortrait(const QString& file);
     void confirmDeletion();
     void confirmPhotoRemoval();
-    void confirmThenRun(const QString& title, const QString& detail, const QString& button, int kind);
+    // `stem` names the dialog: its buttons are `stem`.confirm and `stem`.cancel.
+    void confirmThenRun(
+        const QString& title, const QString& detail, const QString& button, const QString& stem, int kind);
     void reactivate();
 
 protected:

@@ -294,8 +294,12 @@ void TeachersView::confirmDeletion(const Teacher& teacher)
     MessageBoxes::open(this,
         { QStringLiteral("Supprimer « ") + name + QStringLiteral(" » ?"),
             QStringLiteral("Il n'a ni cours, ni notes, ni alertes : rien d'autre n'est supprimé."),
-            { { QStringLiteral("Supprimer"), QMessageBox::DestructiveRole },
-                { QStringLiteral("Annuler"), QMessageBox::RejectRole } },
+            { { QStringLiteral("Supprimer"),
+                  QMessageBox::DestructiveRole,
+                  QStringLiteral("teachers.list.delete-confirm.confirm") },
+                { QStringLiteral("Annuler"),
+                    QMessageBox::RejectRole,
+                    QStringLiteral("teachers.list.delete-confirm.cancel") } },
             QMessageBox::Warning },
         [this, teacher](QMessageBox::ButtonRole role) {
             if (role == QMessageBox::DestructiveRole

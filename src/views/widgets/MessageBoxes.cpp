@@ -68,6 +68,9 @@ QMessageBox* MessageBoxes::open(QWidget* parent, const Request& request, Done do
     }
     for (const Button& button : buttons) {
         QPushButton* pushButton = box->addButton(button.text, button.role);
+        if (!button.id.isEmpty()) {
+            pushButton->setObjectName(button.id);
+        }
         if (button.role == QMessageBox::RejectRole) {
             box->setEscapeButton(pushButton);
         }

@@ -12,6 +12,8 @@ class QWidget;
 
 // The one way the program opens a message box. Boxes are window-modal and never
 // block: the answer arrives through a callback. Every text is shown as plain text.
+// The buttons stand in the box's button row (a QDialogButtonBox), in the order the
+// platform gives their roles, each with the identifier its caller names.
 //
 // Test seam: answers queued with `pushNextAnswer` are given, in order, to the next
 // boxes instead of showing them (on a later turn of the event loop, as a real click
@@ -23,6 +25,8 @@ public:
     {
         QString text;
         QMessageBox::ButtonRole role = QMessageBox::AcceptRole;
+        // The button's identifier (its objectName), for tests and assistive tools.
+        QString id;
     };
 
     struct Request

@@ -12,14 +12,14 @@
 #include <QTest>
 #include <QToolButton>
 
-#include "support/MemorySecretStore.h"
-#include "services/dashboard/DashboardStatsLoader.h"
 #include "services/access/EditAccess.h"
 #include "services/core/AppNotifications.h"
+#include "services/dashboard/DashboardStatsLoader.h"
 #include "services/invitations/InvitationOpenRequest.h"
 #include "services/programme/ActiveOptions.h"
 #include "services/programme/Branches.h"
 #include "services/sync/SyncService.h"
+#include "support/MemorySecretStore.h"
 #include "support/SchoolFixture.h"
 #include "support/TestSupport.h"
 #include "views/lists/SectionColumns.h"
@@ -28,8 +28,8 @@
 #include "views/shell/CarryOverSuppleantsSheet.h"
 #include "views/shell/DashboardCards.h"
 #include "views/shell/MainNavigationView.h"
-#include "views/shell/YearMenu.h"
 #include "views/shell/SidebarView.h"
+#include "views/shell/YearMenu.h"
 #include "views/widgets/MessageBoxes.h"
 
 namespace {
@@ -184,6 +184,83 @@ TEST_F(MainWindowTest, TabNeverStopsOnAHiddenOrEmptyWidget)
             EXPECT_FALSE(focus->rect().isEmpty()) << focus->objectName().toStdString();
             QTest::keyClick(focus, Qt::Key_Tab);
         }
+    }
+}
+
+// The Tab stops of the window in their order, starting from the sidebar, once round.
+QStringList tabCycle(QWidget* start)
+{
+    QStringList names;
+    start->setFocus(Qt::TabFocusReason);
+    for (int step = 0; step < 60; ++step) {
+        QWidget* focus = QApplication::focusWidget();
+        if (!focus || (step > 0 && focus == start)) {
+            break;
+        }
+        names.append(focus->objectName());
+        QTest::keyClick(focus, Qt::Key_Tab);
+    }
+    return names;
+}
+
+// The sidebar is the window's first Tab stop, before the toolbar and the section's
+// screen, also once a section's screen was made again; its row with the keyboard
+// shows a ring.
+TEST_F(MainWindowTest, TheSidebarIsTheFirstTabStopAndShowsItsFocus)
+{
+    // Each section's screen is one field, named after its section by the window.
+    auto view = makeView([](SidebarItem, QWidget* parent) -> QWidget* { return new QLineEdit(parent); });
+    view->show();
+    QApplication::setActiveWindow(view.get());
+    auto* sidebar = view->findChild<QListWidget*>(QStringLiteral("nav.sidebar"));
+    ASSERT_TRUE(sidebar);
+    for (SidebarItem item : { SidebarItem::students, SidebarItem::teachers, SidebarItem::students }) {
+        view->select(item);
+        QApplication::processEvents();
+        const QStringList cycle = tabCycle(sidebar);
+        ASSERT_FALSE(cycle.isEmpty());
+        EXPECT_EQ(cycle.first(), QStringLiteral("nav.sidebar"));
+        const qsizetype toolbar = cycle.indexOf(QStringLiteral("nav.toolbar.sidebar-toggle"));
+        const qsizetype section = cycle.indexOf(QStringLiteral("nav.section.") + SidebarItems::rawValue(item));
+        EXPECT_GT(toolbar, 0) << cycle.join(QLatin1Char(' ')).toStdString();
+        EXPECT_GT(section, toolbar) << cycle.join(QLatin1Char(' ')).toStdString();
+    }
+
+    SidebarView alone(m_settings, {});
+    alone.setSelection(SidebarItem::students);
+    alone.resize(220, 480);
+    alone.show();
+    EXPECT_GT(TestSupport::focusRingPixels(*alone.list()), 150);
+}
+
+// Ctrl+F gives the keyboard to the toolbar's search where the section reads it, and
+// leaves the keyboard where it is elsewhere.
+TEST_F(MainWindowTest, CtrlFGivesTheKeyboardToTheSearch)
+{
+    auto view = makeView([](SidebarItem item, QWidget* parent) -> QWidget* {
+        if (item == SidebarItem::teachers) {
+            return new SearchingScreen(parent);
+        }
+        return item == SidebarItem::courses ? new QWidget(parent) : nullptr;
+    });
+    view->show();
+    QApplication::setActiveWindow(view.get());
+    auto* sidebar = view->findChild<QListWidget*>(QStringLiteral("nav.sidebar"));
+    auto* search = view->findChild<QLineEdit*>(QStringLiteral("nav.toolbar.search"));
+    ASSERT_TRUE(sidebar && search);
+    const struct
+    {
+        SidebarItem section;
+        bool searches;
+    } cases[] = { { SidebarItem::teachers, true }, { SidebarItem::courses, false }, { SidebarItem::dashboard, false } };
+    for (const auto& c : cases) {
+        const std::string name = SidebarItems::rawValue(c.section).toStdString();
+        view->select(c.section);
+        QApplication::processEvents();
+        sidebar->setFocus();
+        QTest::keyClick(sidebar, Qt::Key_F, Qt::ControlModifier);
+        EXPECT_EQ(search->hasFocus(), c.searches) << name;
+        EXPECT_EQ(sidebar->hasFocus(), !c.searches) << name;
     }
 }
 
@@ -342,7 +419,10 @@ TEST_F(MainWindowTest, YearDeletionWithAnUnreadableImpactSaysSoAndDeletesNothing
     EXPECT_EQ(box->windowTitle(), QStringLiteral("Supprimer « 2023-2024 » ?"));
     EXPECT_TRUE(box->informativeText().contains(QStringLiteral("Impossible de déterminer ce que contient cette année"))
         || box->text().contains(QStringLiteral("Impossible de déterminer ce que contient cette année")));
-    box->reject();
+    ASSERT_TRUE(box->findChild<QPushButton*>(QStringLiteral("nav.year-delete.confirm")));
+    auto* cancel = box->findChild<QPushButton*>(QStringLiteral("nav.year-delete.cancel"));
+    ASSERT_TRUE(cancel);
+    cancel->click();
     QApplication::processEvents();
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM academic_years WHERE id = ?"), { m_past }), 1);
 }
@@ -358,13 +438,10 @@ TEST_F(MainWindowTest, CreatingAnExistingLabelOffersToShowThatYear)
     QMessageBox* box = MessageBoxes::current(view.get());
     ASSERT_TRUE(box);
     EXPECT_EQ(box->windowTitle(), QStringLiteral("Année déjà existante"));
-    QAbstractButton* select = nullptr;
-    for (QAbstractButton* button : box->buttons()) {
-        if (button->text() == QStringLiteral("Sélectionner « 2023-2024 »")) {
-            select = button;
-        }
-    }
+    EXPECT_TRUE(box->findChild<QPushButton*>(QStringLiteral("nav.year-duplicate.cancel")));
+    auto* select = box->findChild<QPushButton*>(QStringLiteral("nav.year-duplicate.select"));
     ASSERT_TRUE(select);
+    EXPECT_EQ(select->text(), QStringLiteral("Sélectionner « 2023-2024 »"));
     select->click();
     ASSERT_TRUE(TestSupport::waitUntil([&]() { return m_years->viewingYearId() == m_past; }));
     auto* year = view->findChild<QToolButton*>(QStringLiteral("nav.toolbar.year"));

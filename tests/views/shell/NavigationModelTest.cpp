@@ -262,6 +262,38 @@ TEST(NavigationModelTest, ContentBuiltAgainResumesItsSectionAndSkipsTheStartupOn
     EXPECT_EQ(model.selectedItem(), SidebarItem::courses);
 }
 
+// A model made again (after a lock) resumes the whole place of the one before: its
+// section, the selection of that section and the back stack; the startup section
+// no longer applies.
+TEST(NavigationModelTest, ContentBuiltAgainResumesItsWholePlace)
+{
+    NavigationModel first;
+    first.appear(QStringLiteral("dashboard"), false);
+    first.apply(NavEntry { NavEntry::Kind::course, QStringLiteral("c1") });
+    first.openInPlace(NavEntry { NavEntry::Kind::evaluation, QStringLiteral("e1") });
+    const NavigationModel::Place place = first.place();
+    EXPECT_EQ(place.item, SidebarItem::grades);
+    EXPECT_EQ(place.selections.evaluationId, QStringLiteral("e1"));
+    EXPECT_TRUE(place.selections.courses.isEmpty());
+
+    NavigationModel again;
+    QList<std::optional<SidebarItem>> sections;
+    const QMetaObject::Connection watch
+        = QObject::connect(&again, &NavigationModel::sectionChanged, &again, [&](std::optional<SidebarItem> item) {
+              // The section's screen is made with the selection already there.
+              EXPECT_EQ(again.selections().evaluationId, QStringLiteral("e1"));
+              sections.append(item);
+          });
+    again.resume(place);
+    QObject::disconnect(watch);
+    again.appear(QStringLiteral("students"), true);
+    EXPECT_TRUE(again.place() == place);
+    EXPECT_EQ(sections, (QList<std::optional<SidebarItem>> { SidebarItem::grades }));
+    EXPECT_EQ(again.currentEntry(), (NavEntry { NavEntry::Kind::evaluation, QStringLiteral("e1") }));
+    again.back();
+    EXPECT_EQ(again.selectedCourseId(), QStringLiteral("c1"));
+}
+
 TEST(NavigationModelTest, SidebarWidthRules)
 {
     const std::pair<double, double> initial[] = { { 100, 88 }, { 123.9, 88 }, { 124, 124 }, { 300, 300 } };

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QListWidget>
@@ -84,10 +85,17 @@ TEST_F(MainNavigationTest, SidebarListsTheElevenSectionsInOrder)
     MainNavigationView view(deps());
     auto* list = view.findChild<QListWidget*>(QStringLiteral("nav.sidebar"));
     ASSERT_NE(list, nullptr);
-    const QStringList titles = { QStringLiteral("Tableau de bord"), QStringLiteral("Étudiants"),
-        QStringLiteral("Enseignants"), QStringLiteral("Unités d'enseignement"), QStringLiteral("Cours"),
-        QStringLiteral("Horaires"), QStringLiteral("Locaux"), QStringLiteral("Présences"),
-        QStringLiteral("Évaluations"), QStringLiteral("Alertes"), QStringLiteral("Rapports") };
+    const QStringList titles = { QStringLiteral("Tableau de bord"),
+        QStringLiteral("Étudiants"),
+        QStringLiteral("Enseignants"),
+        QStringLiteral("Unités d'enseignement"),
+        QStringLiteral("Cours"),
+        QStringLiteral("Horaires"),
+        QStringLiteral("Locaux"),
+        QStringLiteral("Présences"),
+        QStringLiteral("Évaluations"),
+        QStringLiteral("Alertes"),
+        QStringLiteral("Rapports") };
     ASSERT_EQ(list->count(), titles.size());
     for (int row = 0; row < list->count(); ++row) {
         EXPECT_EQ(list->item(row)->text(), titles.at(row));
@@ -205,8 +213,12 @@ TEST_F(PreferencesViewTest, AutoLockChoiceIsStoredInSecondsAndGivenToTheLock)
     {
         const char* label;
         qint64 seconds;
-    } cases[] = { { "1 minute", 60 }, { "5 minutes", 300 }, { "30 minutes", 1800 }, { "1 heure", 3600 },
-        { "Jamais", 0 }, { "15 minutes", 900 } };
+    } cases[] = { { "1 minute", 60 },
+        { "5 minutes", 300 },
+        { "30 minutes", 1800 },
+        { "1 heure", 3600 },
+        { "Jamais", 0 },
+        { "15 minutes", 900 } };
     for (const auto& c : cases) {
         picker->setCurrentIndex(picker->findText(QString::fromLatin1(c.label)));
         EXPECT_EQ(settings.intValue(QString::fromLatin1(PreferencesView::autoLockKey)), c.seconds) << c.label;
@@ -228,7 +240,8 @@ TEST_F(PreferencesViewTest, PasswordButtonAsksForTheSheetAndASaveIsShown)
     TestSupport::saveRender(view, QStringLiteral("preferences-advanced"), false);
 
     QSignalSpy requested(&view, &PreferencesView::passwordChangeRequested);
-    QTest::mouseClick(view.findChild<QAbstractButton*>(QStringLiteral("prefs.advanced.change-password")), Qt::LeftButton);
+    QTest::mouseClick(
+        view.findChild<QAbstractButton*>(QStringLiteral("prefs.advanced.change-password")), Qt::LeftButton);
     EXPECT_EQ(requested.count(), 1);
     view.markPasswordChanged();
     EXPECT_TRUE(mark->isVisible());
@@ -247,7 +260,8 @@ TEST(FirstLaunchDoorsTest, OfflineDoorCallsOnOfflineAndTheOthersWaitForALaterVer
     {
         const char* id;
         bool enabled;
-    } doors[] = { { "onboarding.doors.invitation", false }, { "onboarding.doors.restore", false },
+    } doors[] = { { "onboarding.doors.invitation", false },
+        { "onboarding.doors.restore", false },
         { "onboarding.doors.offline", true } };
     for (const auto& door : doors) {
         auto* button = view.findChild<QAbstractButton*>(QString::fromLatin1(door.id));
@@ -261,6 +275,39 @@ TEST(FirstLaunchDoorsTest, OfflineDoorCallsOnOfflineAndTheOthersWaitForALaterVer
     EXPECT_EQ(view.findChild<QAbstractButton*>(QStringLiteral("onboarding.doors.invitation"))->toolTip(),
         QStringLiteral("Disponible dans une prochaine version de Quillbrook."));
     TestSupport::saveRender(view, QStringLiteral("first-launch-doors"), false);
+}
+
+// The door with the keyboard opens with Return and Enter as with Space; other keys
+// and a modified Return do nothing.
+TEST(FirstLaunchDoorsTest, TheFocusedDoorOpensFromTheKeyboard)
+{
+    int offline = 0;
+    FirstLaunchDoorsView view([]() {}, [&offline]() { ++offline; });
+    view.resize(760, 680);
+    view.show();
+    QApplication::setActiveWindow(&view);
+    auto* door = view.findChild<QAbstractButton*>(QStringLiteral("onboarding.doors.offline"));
+    ASSERT_TRUE(door);
+    door->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(door->hasFocus());
+    const struct
+    {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int opens;
+    } keys[] = {
+        { "Return", Qt::Key_Return, Qt::NoModifier, 1 },
+        { "Enter", Qt::Key_Enter, Qt::KeypadModifier, 1 },
+        { "Space", Qt::Key_Space, Qt::NoModifier, 1 },
+        { "Ctrl+Return", Qt::Key_Return, Qt::ControlModifier, 0 },
+        { "A", Qt::Key_A, Qt::NoModifier, 0 },
+    };
+    for (const auto& k : keys) {
+        offline = 0;
+        QTest::keyClick(door, k.key, k.modifiers);
+        EXPECT_EQ(offline, k.opens) << k.name;
+    }
 }
 
 } // namespace
@@ -294,7 +341,8 @@ TEST_F(MainNavigationTest, ARoundsReportOpensUnderTheSyncButtonAndItsLinesCanClo
         { server.syncAddress() });
     // Something to send, so that the round has a report worth showing.
     computer.exec(QStringLiteral("INSERT INTO academic_years (id, label, is_active) VALUES ('y1', '2025-2026', 1)"));
-    computer.exec(QStringLiteral("INSERT INTO courses (id, created_in_year_id, name, code) VALUES ('c1', 'y1', 'Chimie', 'CHI1')"));
+    computer.exec(QStringLiteral(
+        "INSERT INTO courses (id, created_in_year_id, name, code) VALUES ('c1', 'y1', 'Chimie', 'CHI1')"));
     MainNavigationView::Dependencies d = deps();
     d.sync = computer.sync.get();
     std::function<void()> closePopover;

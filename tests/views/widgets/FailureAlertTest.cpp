@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include <QApplication>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QLabel>
 #include <QMessageBox>
@@ -122,6 +126,53 @@ TEST(MessageBoxesTest, AnswerOfAClosedScreenIsDropped)
     }
     QCoreApplication::processEvents();
     EXPECT_FALSE(called);
+}
+
+// A box's buttons carry the identifiers their caller names and stand in the box's
+// button row, in the order the platform gives their roles (the same as a row of
+// the same roles laid out on its own).
+TEST(MessageBoxesTest, ButtonsCarryTheirIdentifiersInThePlatformsOrder)
+{
+    MessageBoxes::ScopedAnswers answers;
+    QWidget screen;
+    screen.show();
+    const QList<MessageBoxes::Button> buttons {
+        { QStringLiteral("Supprimer"), QMessageBox::DestructiveRole, QStringLiteral("demo.delete-confirm.confirm") },
+        { QStringLiteral("Annuler"), QMessageBox::RejectRole, QStringLiteral("demo.delete-confirm.cancel") },
+        { QStringLiteral("Afficher"), QMessageBox::ActionRole, QStringLiteral("demo.delete-confirm.show") },
+    };
+    QMessageBox::ButtonRole answered = QMessageBox::InvalidRole;
+    QMessageBox* box = MessageBoxes::open(&screen,
+        { QStringLiteral("Supprimer ?"), QString(), buttons, QMessageBox::Warning },
+        [&answered](QMessageBox::ButtonRole role) { answered = role; });
+    ASSERT_TRUE(box);
+    auto* row = box->findChild<QDialogButtonBox*>();
+    ASSERT_TRUE(row);
+    QDialogButtonBox reference;
+    for (const MessageBoxes::Button& button : buttons) {
+        auto* shown = box->findChild<QPushButton*>(button.id);
+        ASSERT_TRUE(shown) << button.id.toStdString();
+        EXPECT_EQ(shown->text(), button.text);
+        EXPECT_TRUE(row->buttons().contains(shown)) << button.id.toStdString();
+        reference.addButton(button.text, QDialogButtonBox::ButtonRole(button.role))->setObjectName(button.id);
+    }
+    box->show();
+    reference.show();
+    QApplication::processEvents();
+    const auto order = [](QDialogButtonBox& buttonRow) {
+        QList<QPushButton*> found = buttonRow.findChildren<QPushButton*>();
+        std::sort(found.begin(), found.end(), [](QPushButton* a, QPushButton* b) { return a->x() < b->x(); });
+        QStringList names;
+        for (QPushButton* button : found) {
+            names.append(button->objectName());
+        }
+        return names;
+    };
+    EXPECT_EQ(order(*row), order(reference));
+
+    box->findChild<QPushButton*>(QStringLiteral("demo.delete-confirm.cancel"))->click();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return answered != QMessageBox::InvalidRole; }));
+    EXPECT_EQ(answered, QMessageBox::RejectRole);
 }
 
 } // namespace
