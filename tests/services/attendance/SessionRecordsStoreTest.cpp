@@ -98,3 +98,21 @@ TEST_F(SessionRecordsStoreTest, TheRosterComesFromTheYearOfTheSessionsDayElseThe
     TestSupport::await(m_years->loadYears());
     EXPECT_TRUE(TestSupport::await(m_vm->records().studentsForSession(outside, OptionFilter::unfiltered())).isEmpty());
 }
+
+TEST_F(SessionRecordsStoreTest, ADefaultRosterLargerThanOneStatementGivesEveryStudentOneRecord)
+{
+    const QString session = addSession(QStringLiteral("2025-09-20"));
+    QStringList roster = m_students;
+    for (int i = 0; i < 450; ++i) {
+        roster.append(addStudent(QStringLiteral("Élève%1").arg(i), QStringLiteral("Test"), QStringLiteral("BAC1A")));
+    }
+    // One status already taken, in the middle of the second batch of rows.
+    TestSupport::await(m_vm->records().upsertRecord(session, roster.at(250), AttendanceStatus::Late));
+    TestSupport::await(m_vm->records().insertDefaultPresent(session, roster));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM attendance_records")), roster.size());
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(DISTINCT student_id) FROM attendance_records")), roster.size());
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(DISTINCT id) FROM attendance_records")), roster.size());
+    EXPECT_EQ(statusOf(session, roster.at(250)), QStringLiteral("late"));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM attendance_records WHERE status = 'present'")),
+        roster.size() - 1);
+}
