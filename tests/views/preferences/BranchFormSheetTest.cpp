@@ -200,7 +200,9 @@ TEST_F(BranchFormSheetTest, SavedThroughTheOptionsListOrKeptOpenWithTheFailure)
     sheet->findChild<QLineEdit*>(QStringLiteral("prefs.options.form.code"))->setText(QStringLiteral("DX"));
     settled.clear();
     sheet->save();
-    ASSERT_TRUE(TestSupport::waitUntil([&]() { return settled.count() > 0; }));
+    // The reload the first save started may settle the section first: wait for this
+    // save's own end too.
+    ASSERT_TRUE(TestSupport::waitUntil([&]() { return settled.count() > 0 && (!sheet || !sheet->isSaving()); }));
     ASSERT_TRUE(sheet);
     EXPECT_TRUE(sheet->isVisible());
     EXPECT_FALSE(sheet->isSaving());
