@@ -8,8 +8,8 @@
 
 #include "db/Database.h"
 #include "platform/Settings.h"
-#include "platform/Uuid.h"
 #include "services/core/DatabaseService.h"
+#include "support/BulkInsert.h"
 #include "support/SchoolGenerator.h"
 
 namespace LargeSchool {
@@ -21,42 +21,6 @@ QString cacheFolder()
     const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/bench-data");
     QDir().mkpath(folder);
     return folder;
-}
-
-// A thin statement wrapper for bulk inserts on a plain connection.
-class Insert
-{
-public:
-    Insert(sqlite3* db, const char* sql) { sqlite3_prepare_v2(db, sql, -1, &m_stmt, nullptr); }
-    ~Insert() { sqlite3_finalize(m_stmt); }
-    Insert& text(int i, const QByteArray& v)
-    {
-        sqlite3_bind_text(m_stmt, i, v.constData(), int(v.size()), SQLITE_TRANSIENT);
-        return *this;
-    }
-    Insert& integer(int i, qint64 v)
-    {
-        sqlite3_bind_int64(m_stmt, i, v);
-        return *this;
-    }
-    Insert& real(int i, double v)
-    {
-        sqlite3_bind_double(m_stmt, i, v);
-        return *this;
-    }
-    void run()
-    {
-        sqlite3_step(m_stmt);
-        sqlite3_reset(m_stmt);
-    }
-
-private:
-    sqlite3_stmt* m_stmt = nullptr;
-};
-
-QByteArray newId()
-{
-    return Uuid::generate().toUtf8();
 }
 
 } // namespace
@@ -140,45 +104,47 @@ QString addLevelSession(const QString& path, int students)
         sqlite3_finalize(read);
     }
     {
-        Insert student(db,
+        BulkInsert student(db,
             "INSERT INTO students (id, internal_code, last_name, first_name, class_group, created_at, is_archived, "
             "branch) VALUES (?, ?, ?, ?, 'BAC1A', '2025-09-01T08:00:00Z', 0, 1)");
-        Insert enrollment(db,
+        BulkInsert enrollment(db,
             "INSERT INTO student_enrollments (id, student_id, year_id, class_group, outcome) "
             "VALUES (?, ?, ?, 'BAC1A', 'pending')");
         for (int s = int(level.size()); s < students; ++s) {
-            const QByteArray id = newId();
+            const QByteArray id = BulkInsert::newId();
             student.text(1, id)
                 .text(2, QStringLiteral("LVL%1").arg(s, 5, 10, QLatin1Char('0')).toUtf8())
                 .text(3, QStringLiteral("Niveau%1").arg(s).toUtf8())
                 .text(4, QStringLiteral("Prénom%1").arg(s).toUtf8())
                 .run();
-            enrollment.text(1, newId()).text(2, id).text(3, year).run();
+            enrollment.text(1, BulkInsert::newId()).text(2, id).text(3, year).run();
             level.append(id);
         }
     }
-    const QByteArray unit = newId();
-    const QByteArray course = newId();
-    const QByteArray session = newId();
-    Insert(db, "INSERT INTO teaching_units (id, code, name, study_level) VALUES (?, 'UE-NIV1', 'Tronc commun', 'BAC1')")
+    const QByteArray unit = BulkInsert::newId();
+    const QByteArray course = BulkInsert::newId();
+    const QByteArray session = BulkInsert::newId();
+    BulkInsert(
+        db, "INSERT INTO teaching_units (id, code, name, study_level) VALUES (?, 'UE-NIV1', 'Tronc commun', 'BAC1')")
         .text(1, unit)
         .run();
-    Insert(db,
+    BulkInsert(db,
         "INSERT INTO courses (id, created_in_year_id, name, code, type, teaching_unit_id) "
         "VALUES (?, ?, 'Cours du niveau', 'NIV1', 'theorique', ?)")
         .text(1, course)
         .text(2, year)
         .text(3, unit)
         .run();
-    Insert(db, "INSERT INTO attendance_sessions (id, course_id, date, label) VALUES (?, ?, '2025-11-05', 'Amphi')")
+    BulkInsert(db, "INSERT INTO attendance_sessions (id, course_id, date, label) VALUES (?, ?, '2025-11-05', 'Amphi')")
         .text(1, session)
         .text(2, course)
         .run();
     {
-        Insert record(db, "INSERT INTO attendance_records (id, session_id, student_id, status) VALUES (?, ?, ?, ?)");
+        BulkInsert record(
+            db, "INSERT INTO attendance_records (id, session_id, student_id, status) VALUES (?, ?, ?, ?)");
         const char* statuses[] = { "present", "present", "present", "absent", "late", "excused" };
         for (int s = 0; s < level.size(); ++s) {
-            record.text(1, newId()).text(2, session).text(3, level.at(s)).text(4, statuses[s % 6]).run();
+            record.text(1, BulkInsert::newId()).text(2, session).text(3, level.at(s)).text(4, statuses[s % 6]).run();
         }
     }
     sqlite3_exec(db,

@@ -10,7 +10,7 @@
 #include <QHash>
 #include <QList>
 
-#include "platform/Uuid.h"
+#include "support/BulkInsert.h"
 
 namespace SchoolGenerator {
 
@@ -35,55 +35,6 @@ QByteArray branchCode(int number)
 {
     static const char* const seeded[] = { "CI", "GR", "PH", "PB", "SV", "SO" };
     return number <= 6 ? QByteArray(seeded[number - 1]) : "O" + QByteArray::number(number);
-}
-
-// A prepared statement reused for every row of a table.
-class Insert
-{
-public:
-    Insert(sqlite3* db, const char* sql) { sqlite3_prepare_v2(db, sql, -1, &m_stmt, nullptr); }
-    ~Insert() { sqlite3_finalize(m_stmt); }
-    Insert(const Insert&) = delete;
-    Insert& operator=(const Insert&) = delete;
-
-    Insert& text(int i, const QByteArray& v)
-    {
-        sqlite3_bind_text(m_stmt, i, v.constData(), int(v.size()), SQLITE_TRANSIENT);
-        return *this;
-    }
-    Insert& text(int i, const QString& v) { return text(i, v.toUtf8()); }
-    Insert& optionalText(int i, const QByteArray& v)
-    {
-        if (v.isNull()) {
-            sqlite3_bind_null(m_stmt, i);
-            return *this;
-        }
-        return text(i, v);
-    }
-    Insert& integer(int i, qint64 v)
-    {
-        sqlite3_bind_int64(m_stmt, i, v);
-        return *this;
-    }
-    Insert& real(int i, double v)
-    {
-        sqlite3_bind_double(m_stmt, i, v);
-        return *this;
-    }
-    void run()
-    {
-        sqlite3_step(m_stmt);
-        sqlite3_reset(m_stmt);
-        sqlite3_clear_bindings(m_stmt);
-    }
-
-private:
-    sqlite3_stmt* m_stmt = nullptr;
-};
-
-QByteArray newId()
-{
-    return Uuid::generate().toUtf8();
 }
 
 QByteArray day(const QDate& date)
@@ -219,10 +170,10 @@ private:
 
     void addOptions()
     {
-        Insert option(m_db,
+        BulkInsert option(m_db,
             "INSERT INTO branches (id, number, label, code, color, sort_order) VALUES (?, ?, ?, ?, '#607080', ?)");
         for (int b = 7; b <= m_shape.options; ++b) {
-            option.text(1, newId())
+            option.text(1, BulkInsert::newId())
                 .integer(2, b)
                 .text(3, QStringLiteral("Option %1").arg(b))
                 .text(4, branchCode(b))
@@ -233,20 +184,20 @@ private:
 
     void addYears()
     {
-        Insert year(m_db, "INSERT INTO academic_years (id, label, is_active) VALUES (?, ?, ?)");
-        Insert period(m_db,
+        BulkInsert year(m_db, "INSERT INTO academic_years (id, label, is_active) VALUES (?, ?, ?)");
+        BulkInsert period(m_db,
             "INSERT INTO academic_periods (id, year_id, name, type, start_date, end_date, is_active) "
             "VALUES (?, ?, ?, ?, ?, ?, ?)");
-        Insert groups(m_db,
+        BulkInsert groups(m_db,
             "INSERT INTO year_level_groups (id, year_id, branch, level, group_count) VALUES (?, ?, ?, 'BAC1', 2)");
         for (int y = 0; y < yearCount; ++y) {
             const int start = 2023 + y;
             Year made;
-            made.id = newId();
+            made.id = BulkInsert::newId();
             const bool active = y == yearCount - 1;
             year.text(1, made.id).text(2, QStringLiteral("%1-%2").arg(start).arg(start + 1)).integer(3, active).run();
-            made.q1 = { newId(), { QDate(start, 9, 20), QDate(start + 1, 1, 25) } };
-            made.q2 = { newId(), { QDate(start + 1, 2, 5), QDate(start + 1, 6, 25) } };
+            made.q1 = { BulkInsert::newId(), { QDate(start, 9, 20), QDate(start + 1, 1, 25) } };
+            made.q2 = { BulkInsert::newId(), { QDate(start + 1, 2, 5), QDate(start + 1, 6, 25) } };
             period.text(1, made.q1.id)
                 .text(2, made.id)
                 .text(3, QByteArray("Premier quadrimestre"))
@@ -264,7 +215,7 @@ private:
                 .integer(7, active)
                 .run();
             for (int b = 1; b <= m_shape.options; ++b) {
-                groups.text(1, newId()).text(2, made.id).integer(3, b).run();
+                groups.text(1, BulkInsert::newId()).text(2, made.id).integer(3, b).run();
             }
             m_years.append(made);
         }
@@ -305,9 +256,9 @@ private:
             "Renard",
             "Simon",
             "Lemaire" };
-        Insert teacher(m_db, "INSERT INTO teachers (id, first_name, last_name, email) VALUES (?, ?, ?, ?)");
+        BulkInsert teacher(m_db, "INSERT INTO teachers (id, first_name, last_name, email) VALUES (?, ?, ?, ?)");
         for (int t = 0; t < m_shape.teachers; ++t) {
-            const QByteArray id = newId();
+            const QByteArray id = BulkInsert::newId();
             const QString lastName = QString::fromUtf8(last[t % 17])
                 + (t >= 17 ? QStringLiteral("-%1").arg(QString::fromUtf8(last[(t / 17 + t) % 17])) : QString());
             teacher.text(1, id)
@@ -337,11 +288,12 @@ private:
             "Modélisme" };
         // Four teaching units per option and level.
         QHash<int, QList<QByteArray>> units;
-        Insert unit(m_db, "INSERT INTO teaching_units (id, code, name, study_level, branch) VALUES (?, ?, ?, ?, ?)");
+        BulkInsert unit(
+            m_db, "INSERT INTO teaching_units (id, code, name, study_level, branch) VALUES (?, ?, ?, ?, ?)");
         for (int b = 1; b <= m_shape.options; ++b) {
             for (int level = 1; level <= 3; ++level) {
                 for (int k = 0; k < 4; ++k) {
-                    const QByteArray id = newId();
+                    const QByteArray id = BulkInsert::newId();
                     unit.text(1, id)
                         .text(
                             2, QStringLiteral("%1%2UE%3").arg(QString::fromLatin1(branchCode(b))).arg(level).arg(k + 1))
@@ -357,13 +309,13 @@ private:
                 }
             }
         }
-        Insert course(m_db,
+        BulkInsert course(m_db,
             "INSERT INTO courses (id, created_in_year_id, period_id, name, code, type, ects, teaching_unit_id, "
             "total_hours) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
-        Insert branch(m_db, "INSERT INTO course_branches (course_id, branch_id, branch_code) VALUES (?, ?, ?)");
+        BulkInsert branch(m_db, "INSERT INTO course_branches (course_id, branch_id, branch_code) VALUES (?, ?, ?)");
         for (int c = 0; c < m_shape.courses; ++c) {
             CourseRow row;
-            row.id = newId();
+            row.id = BulkInsert::newId();
             row.branch = c % m_shape.options + 1;
             row.level = (c / m_shape.options) % 3 + 1;
             const int r = below(100);
@@ -505,15 +457,15 @@ private:
             "Ethan",
             "Anna" };
         static const char* const outcomes[] = { "passed", "failed", "deferred", "dropped" };
-        Insert student(m_db,
+        BulkInsert student(m_db,
             "INSERT INTO students (id, internal_code, last_name, first_name, email, class_group, created_at, "
             "is_archived, branch, gender) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-        Insert enrolment(m_db,
+        BulkInsert enrolment(m_db,
             "INSERT INTO student_enrollments (id, student_id, year_id, class_group, outcome, outcome_decided_at, "
             "has_pae) VALUES (?, ?, ?, ?, ?, ?, ?)");
         for (int s = 0; s < m_shape.students; ++s) {
             StudentRow row;
-            row.id = newId();
+            row.id = BulkInsert::newId();
             row.branch = below(m_shape.options) + 1;
             row.ability = normal(14.9, 2.1);
             const double a = uniform();
@@ -567,7 +519,7 @@ private:
                 if (row.level[y] == 0) {
                     continue;
                 }
-                enrolment.text(1, newId()).text(2, row.id).text(3, m_years[y].id).text(4, row.group[y]);
+                enrolment.text(1, BulkInsert::newId()).text(2, row.id).text(3, m_years[y].id).text(4, row.group[y]);
                 if (outcomeOf[y] < 0) {
                     enrolment.text(5, QByteArray("pending"));
                 } else {
@@ -582,7 +534,7 @@ private:
 
     void addTeams()
     {
-        Insert member(m_db,
+        BulkInsert member(m_db,
             "INSERT INTO course_teachers (course_id, teacher_id, year_id, role, start_date, end_date) "
             "VALUES (?, ?, ?, ?, ?, ?)");
         for (int c = 0; c < m_courses.size(); ++c) {
@@ -617,7 +569,8 @@ private:
                 byLevel[b * 10 + m_courses[c].level].append(c);
             }
         }
-        Insert path(m_db, "INSERT INTO student_path_courses (id, student_id, year_id, course_id) VALUES (?, ?, ?, ?)");
+        BulkInsert path(
+            m_db, "INSERT INTO student_path_courses (id, student_id, year_id, course_id) VALUES (?, ?, ?, ?)");
         for (int s = 0; s < m_students.size(); ++s) {
             const StudentRow& student = m_students[s];
             for (int y = 0; y < yearCount; ++y) {
@@ -638,7 +591,11 @@ private:
                     }
                 }
                 for (int c : chosen) {
-                    path.text(1, newId()).text(2, student.id).text(3, m_years[y].id).text(4, m_courses[c].id).run();
+                    path.text(1, BulkInsert::newId())
+                        .text(2, student.id)
+                        .text(3, m_years[y].id)
+                        .text(4, m_courses[c].id)
+                        .run();
                     m_programmes[c * yearCount + y].append(s);
                 }
             }
@@ -673,15 +630,16 @@ private:
     {
         static const char* const names[]
             = { "Interrogation", "Travail pratique", "Examen", "Projet", "Présentation", "Test" };
-        Insert evaluation(m_db,
+        BulkInsert evaluation(m_db,
             "INSERT INTO evaluations (id, course_id, name, eval_type, date, period_id, max_score, coefficient, mode) "
             "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
-        Insert criterion(m_db,
+        BulkInsert criterion(m_db,
             "INSERT INTO evaluation_criteria (id, evaluation_id, name, max_score, sort_order) VALUES (?, ?, ?, ?, ?)");
-        Insert grade(m_db,
+        BulkInsert grade(m_db,
             "INSERT INTO grades (id, evaluation_id, student_id, score, comment, graded_at, graded_by) "
             "VALUES (?, ?, ?, ?, ?, ?, ?)");
-        Insert criterionGrade(m_db, "INSERT INTO criterion_grades (criterion_id, student_id, score) VALUES (?, ?, ?)");
+        BulkInsert criterionGrade(
+            m_db, "INSERT INTO criterion_grades (criterion_id, student_id, score) VALUES (?, ?, ?)");
         static const char* const comments[] = {
             "Bon travail", "Peut mieux faire", "Absent sans justification", "Très bonne analyse", "Rendu en retard"
         };
@@ -693,7 +651,7 @@ private:
                 const QList<QDate> dates = spread(windowsOf(course, y), count, 1 + (c + 2) % 5);
                 const QByteArray teacher = titulaire(c, y);
                 for (int k = 0; k < count; ++k) {
-                    const QByteArray id = newId();
+                    const QByteArray id = BulkInsert::newId();
                     const bool undated = below(40) == 0;
                     const bool multi = below(40) == 0;
                     const int m = below(10);
@@ -714,7 +672,7 @@ private:
                     const double criterionMax[] = { 5.0, 5.0, 10.0 };
                     if (multi) {
                         for (int i = 0; i < 3; ++i) {
-                            criteria.append(newId());
+                            criteria.append(BulkInsert::newId());
                             criterion.text(1, criteria[i])
                                 .text(2, id)
                                 .text(3, QStringLiteral("Critère %1").arg(i + 1))
@@ -744,7 +702,7 @@ private:
                                 score += part;
                             }
                         }
-                        grade.text(1, newId()).text(2, id).text(3, m_students[s].id).real(4, score);
+                        grade.text(1, BulkInsert::newId()).text(2, id).text(3, m_students[s].id).real(4, score);
                         if (below(25) == 0) {
                             grade.text(5, QByteArray(comments[below(5)]));
                         }
@@ -757,9 +715,9 @@ private:
 
     void addAttendance()
     {
-        Insert session(
+        BulkInsert session(
             m_db, "INSERT INTO attendance_sessions (id, course_id, date, label, is_confirmed) VALUES (?, ?, ?, ?, ?)");
-        Insert record(m_db,
+        BulkInsert record(m_db,
             "INSERT INTO attendance_records (id, session_id, student_id, status, comment) VALUES (?, ?, ?, ?, ?)");
         constexpr int sessions = 23;
         for (int c = 0; c < m_courses.size(); ++c) {
@@ -770,7 +728,7 @@ private:
                 // Lab groups of about 28 students, taken in turn.
                 const int groups = std::max(1, int(std::lround(students.size() / 28.0)));
                 for (int k = 0; k < sessions; ++k) {
-                    const QByteArray id = newId();
+                    const QByteArray id = BulkInsert::newId();
                     // One course in ten left its last two sessions of the active year untaken.
                     const bool untaken = y == yearCount - 1 && c % 10 == 3 && k >= sessions - 2;
                     session.text(1, id)
@@ -789,7 +747,7 @@ private:
                             ? "absent"
                             : (r < student.absence + 0.04 ? "late"
                                                           : (r < student.absence + 0.07 ? "excused" : "present"));
-                        record.text(1, newId()).text(2, id).text(3, student.id).text(4, QByteArray(status));
+                        record.text(1, BulkInsert::newId()).text(2, id).text(3, student.id).text(4, QByteArray(status));
                         if (status[0] == 'e') {
                             record.text(5, QByteArray("Certificat médical"));
                         }
@@ -802,15 +760,15 @@ private:
 
     void addJuries()
     {
-        Insert jury(
+        BulkInsert jury(
             m_db, "INSERT INTO jury_sessions (id, year_id, period_id, name, type, date) VALUES (?, ?, ?, ?, ?, ?)");
-        Insert grade(m_db,
+        BulkInsert grade(m_db,
             "INSERT INTO jury_grades (id, jury_session_id, student_id, score, grade_type, graded_at) "
             "VALUES (?, ?, ?, ?, 'global', ?)");
         for (int y = 0; y < yearCount; ++y) {
             const Year& year = m_years[y];
-            const QByteArray mid = newId();
-            const QByteArray end = newId();
+            const QByteArray mid = BulkInsert::newId();
+            const QByteArray end = BulkInsert::newId();
             jury.text(1, mid)
                 .text(2, year.id)
                 .text(3, year.q1.id)
@@ -833,14 +791,14 @@ private:
                     return std::round(std::clamp(student.ability + normal(0.0, 1.5), 0.0, 20.0) * 2.0) / 2.0;
                 };
                 if (student.level[y] == 1) {
-                    grade.text(1, newId())
+                    grade.text(1, BulkInsert::newId())
                         .text(2, mid)
                         .text(3, student.id)
                         .real(4, score())
                         .text(5, moment(QDate(2024 + y, 2, 2), "17:00:00"))
                         .run();
                 }
-                grade.text(1, newId())
+                grade.text(1, BulkInsert::newId())
                     .text(2, end)
                     .text(3, student.id)
                     .real(4, score())
@@ -865,7 +823,7 @@ private:
             "Travaux non rendus.",
             "Décrochage à surveiller.",
             "Difficultés en dessin technique." };
-        Insert note(m_db,
+        BulkInsert note(m_db,
             "INSERT INTO student_notes (id, student_id, content, created_at, type, author_teacher_id, is_private) "
             "VALUES (?, ?, ?, ?, ?, ?, ?)");
         const auto add = [&](const StudentRow& student, const char* type, const char* text) {
@@ -873,7 +831,7 @@ private:
             while (y > 0 && student.level[y] == 0) {
                 --y;
             }
-            note.text(1, newId())
+            note.text(1, BulkInsert::newId())
                 .text(2, student.id)
                 .text(3, QByteArray(text))
                 .text(4, moment(QDate(2023 + y, 9, 20).addDays(below(260)), "11:00:00"))
@@ -909,10 +867,10 @@ private:
     {
         static const char* const starts[] = { "08:30", "10:30", "13:30", "15:30" };
         static const char* const ends[] = { "10:30", "12:30", "15:30", "17:30" };
-        Insert slot(m_db,
+        BulkInsert slot(m_db,
             "INSERT INTO teaching_schedule_slots (id, course_id, period_id, day_of_week, start_time, end_time, "
             "created_at, class_group) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
-        Insert exception(
+        BulkInsert exception(
             m_db, "INSERT INTO teaching_schedule_exceptions (id, slot_id, exception_date, reason) VALUES (?, ?, ?, ?)");
         const int y = yearCount - 1;
         const Year& year = m_years[y];
@@ -929,7 +887,7 @@ private:
             for (const Period* period : periods) {
                 const int slots = c % 3 == 0 ? 2 : 1;
                 for (int k = 0; k < slots; ++k) {
-                    const QByteArray id = newId();
+                    const QByteArray id = BulkInsert::newId();
                     const int hour = (c + k) % 4;
                     slot.text(1, id)
                         .text(2, course.id)
@@ -945,7 +903,7 @@ private:
                     }
                     slot.run();
                     if (period == &year.q1 && c % 7 == 0) {
-                        exception.text(1, newId())
+                        exception.text(1, BulkInsert::newId())
                             .text(2, id)
                             .text(3, day(QDate(2025, 11, 11)))
                             .text(4, QByteArray("Jour férié"))
