@@ -729,7 +729,9 @@ private:
                 const int groups = std::max(1, int(std::lround(students.size() / 28.0)));
                 for (int k = 0; k < sessions; ++k) {
                     const QByteArray id = BulkInsert::newId();
-                    // One course in ten left its last two sessions of the active year untaken.
+                    // One course in ten left its last two sessions of the active year untaken:
+                    // unconfirmed, with the default "present" record of every student of the
+                    // course that the application writes when it creates a session.
                     const bool untaken = y == yearCount - 1 && c % 10 == 3 && k >= sessions - 2;
                     session.text(1, id)
                         .text(2, course.id)
@@ -738,6 +740,13 @@ private:
                         .integer(5, !untaken)
                         .run();
                     if (untaken) {
+                        for (int i : students) {
+                            record.text(1, BulkInsert::newId())
+                                .text(2, id)
+                                .text(3, m_students[i].id)
+                                .text(4, QByteArray("present"))
+                                .run();
+                        }
                         continue;
                     }
                     for (int i = k % groups; i < students.size(); i += groups) {

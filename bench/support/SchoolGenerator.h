@@ -15,7 +15,8 @@
 //   with scores that leave about one student in nine below the pass mark in a course;
 //   all in all about one student in six of the active year is at risk;
 // - 23 attendance sessions per course and year, each taken for a lab group of about
-//   28 students, with a few students often absent; a few recent sessions never taken;
+//   28 students, with a few students often absent; a few recent sessions not yet taken
+//   (unconfirmed, everyone present as the application first records them);
 // - a mid-year and an end-of-year jury per year, 3,500 notes about students, and the
 //   weekly timetable of the active year.
 // The scale multiplies the students, courses, teachers, notes and options (six at
@@ -23,7 +24,7 @@
 namespace SchoolGenerator {
 
 // Bumped whenever the generated school changes shape: cached files carry it in their name.
-constexpr int version = 3;
+constexpr int version = 4;
 
 // The counts the generated school aims at, for the scale given.
 struct Shape

@@ -342,7 +342,10 @@ qint64 Database::totalChanges() const
 
 DataStamp Database::stamp()
 {
-    return { m_serial, totalChanges(), fetchValue(QStringLiteral("PRAGMA data_version")).toLongLong() };
+    return { m_serial,
+        totalChanges(),
+        fetchValue(QStringLiteral("PRAGMA data_version")).toLongLong(),
+        fetchValue(QStringLiteral("PRAGMA schema_version")).toLongLong() };
 }
 
 qint64 Database::lastInsertRowId() const
@@ -369,7 +372,9 @@ std::optional<QString> Database::leaveLogUnflushed()
 {
     const char* name = sqlite3_db_filename(handle(), "main");
     if (m_flushLevel || !name || !*name
-        || fetchValue(QStringLiteral("PRAGMA journal_mode")).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive)
+        || fetchValue(QStringLiteral("PRAGMA journal_mode"))
+                .toString()
+                .compare(QLatin1String("wal"), Qt::CaseInsensitive)
             != 0) {
         return std::nullopt;
     }

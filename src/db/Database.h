@@ -15,12 +15,14 @@
 struct sqlite3;
 
 // Where a connection's file stands: it differs from an earlier stamp of the same
-// connection once a row was written through it or another connection committed.
+// connection once a row was written through it, its tables or indexes changed, or
+// another connection committed.
 struct DataStamp
 {
     quint64 connection = 0;
     qint64 changes = 0;
     qint64 dataVersion = 0;
+    qint64 schemaVersion = 0;
 
     friend bool operator==(const DataStamp&, const DataStamp&) = default;
 };

@@ -7,7 +7,7 @@
 namespace {
 
 // A stamp tells whether the file may have changed since it was taken: every write of
-// the connection, a rolled-back one included, and every commit of another connection
+// the connection, a rolled-back one included, a change of its tables, and every commit of another connection
 // move it; reads do not; two connections never share one.
 TEST(DataStampTest, MovesWithEveryWriteOfEitherConnectionAndNeverWithReads)
 {
@@ -32,6 +32,10 @@ TEST(DataStampTest, MovesWithEveryWriteOfEitherConnectionAndNeverWithReads)
     db.execute(QStringLiteral("DELETE FROM t"));
     db.rollback();
     EXPECT_NE(db.stamp(), before) << "a rolled-back write";
+
+    before = db.stamp();
+    db.execute(QStringLiteral("CREATE INDEX t_v ON t (v)"));
+    EXPECT_NE(db.stamp(), before) << "a change of the tables";
 
     before = db.stamp();
     Database other(path);

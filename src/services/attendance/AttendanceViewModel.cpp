@@ -211,7 +211,7 @@ QCoro::Task<> AttendanceViewModel::backfillSessionsWithoutRecords()
     } catch (...) {
         co_return;
     }
-    if (ids.isEmpty()) {
+    if (!self || ids.isEmpty()) {
         co_return;
     }
     // The first loaded session of each id, found without walking the list per id.
@@ -222,37 +222,20 @@ QCoro::Task<> AttendanceViewModel::backfillSessionsWithoutRecords()
             loadedAt.insert(m_sessions.at(i).id, i);
         }
     }
+    QList<AttendanceSession> toFill;
     for (const QString& id : std::as_const(ids)) {
-        if (!self) {
-            co_return;
-        }
         std::optional<AttendanceSession> session;
         const auto at = loadedAt.constFind(id);
         if (at != loadedAt.constEnd() && *at < m_sessions.size() && m_sessions.at(*at).id == id) {
             session = m_sessions.at(*at);
-        } else {
-            for (const AttendanceSession& loaded : std::as_const(m_sessions)) {
-                if (loaded.id == id) {
-                    session = loaded;
-                    break;
-                }
-            }
         }
         if (!session
             || !m_access.canEditActivity(kRecordsTable, session->courseId, m_localOnlySessionIds.contains(id))) {
             continue;
         }
-        const QList<Student> roster = co_await m_records.studentsForSession(*session, OptionFilter::unfiltered());
-        if (!self) {
-            co_return;
-        }
-        QStringList studentIds;
-        studentIds.reserve(roster.size());
-        for (const Student& student : roster) {
-            studentIds.append(student.id);
-        }
-        co_await m_records.insertDefaultPresent(id, studentIds);
+        toFill.append(*session);
     }
+    co_await m_records.fillDefaultRosters(toFill);
 }
 
 // ---------------------------------------------------------------- session writes

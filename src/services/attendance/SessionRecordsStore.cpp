@@ -42,20 +42,25 @@ QCoro::Task<QList<Student>> SessionRecordsStore::studentsForSession(AttendanceSe
     const std::optional<QString> fallback = m_years.yearOnScreenId();
     QList<Student> students;
     try {
-        students = co_await m_database.queue().read([session, filter, fallback](Database& db) {
-            std::optional<QString> year = AcademicYear::idContaining(session.date, db);
-            if (!year) {
-                year = fallback;
-            }
-            if (!year) {
-                return QList<Student> {};
-            }
-            return Student::fetchEnrolled(session.courseId, *year, filter, true, db);
-        });
+        students = co_await m_database.queue().read(
+            [session, filter, fallback](Database& db) { return rosterOf(db, session, filter, fallback); });
     } catch (...) {
         students.clear();
     }
     co_return students;
+}
+
+QList<Student> SessionRecordsStore::rosterOf(
+    Database& db, const AttendanceSession& session, const OptionFilter& filter, const std::optional<QString>& fallback)
+{
+    std::optional<QString> year = AcademicYear::idContaining(session.date, db);
+    if (!year) {
+        year = fallback;
+    }
+    if (!year) {
+        return {};
+    }
+    return Student::fetchEnrolled(session.courseId, *year, filter, true, db);
 }
 
 QCoro::Task<std::optional<QString>> SessionRecordsStore::courseOfSession(QString sessionId)
@@ -81,31 +86,71 @@ QCoro::Task<> SessionRecordsStore::insertDefaultPresent(QString sessionId, QStri
             co_return;
         }
         AttendanceGate::require(m_access, kRecordsTable, *course, m_localOnlySessionIds.contains(sessionId));
-        co_await m_database.queue().write([sessionId, studentIds](Database& db) {
-            // Many rows to a statement: preparing an insert into a table with sync
-            // triggers costs milliseconds, so one statement per student made a whole
-            // level's session, or a year's untaken sessions, wait for seconds.
-            constexpr qsizetype rowsPerStatement = 200;
-            for (qsizetype first = 0; first < studentIds.size(); first += rowsPerStatement) {
-                const qsizetype count = std::min(rowsPerStatement, studentIds.size() - first);
-                QString sql = QStringLiteral(
-                    "INSERT INTO attendance_records (id, session_id, student_id, status, comment) VALUES ");
-                QVariantList args;
-                args.reserve(count * 3);
-                for (qsizetype i = 0; i < count; ++i) {
-                    sql += i == 0 ? QStringLiteral("(?, ?, ?, 'present', NULL)")
-                                  : QStringLiteral(", (?, ?, ?, 'present', NULL)");
-                    args << Uuid::generate() << sessionId << studentIds.at(first + i);
-                }
-                db.execute(sql + QStringLiteral(" ON CONFLICT (session_id, student_id) DO NOTHING"), args);
-            }
-        });
+        co_await m_database.queue().write(
+            [sessionId, studentIds](Database& db) { writeDefaultPresent(db, sessionId, studentIds); });
     } catch (...) {
         co_return;
     }
     if (self) {
         Q_EMIT alertRefreshRequested();
     }
+}
+
+QCoro::Task<> SessionRecordsStore::fillDefaultRosters(QList<AttendanceSession> sessions)
+{
+    if (sessions.isEmpty()) {
+        co_return;
+    }
+    QPointer<SessionRecordsStore> self(this);
+    const std::optional<QString> fallback = m_years.yearOnScreenId();
+    try {
+        // One transaction for every session: a commit of a few hundred records touches
+        // about a thousand pages of the record indexes and the outbox, and the checkpoint
+        // that follows such commits made each session's roster cost a quarter of a second.
+        const bool wrote = co_await m_database.queue().write([sessions, fallback](Database& db) {
+            bool any = false;
+            for (const AttendanceSession& session : sessions) {
+                const QList<Student> roster = rosterOf(db, session, OptionFilter::unfiltered(), fallback);
+                QStringList studentIds;
+                studentIds.reserve(roster.size());
+                for (const Student& student : roster) {
+                    studentIds.append(student.id);
+                }
+                any = writeDefaultPresent(db, session.id, studentIds) || any;
+            }
+            return any;
+        });
+        if (!wrote) {
+            co_return;
+        }
+    } catch (...) {
+        co_return;
+    }
+    if (self) {
+        Q_EMIT alertRefreshRequested();
+    }
+}
+
+bool SessionRecordsStore::writeDefaultPresent(Database& db, const QString& sessionId, const QStringList& studentIds)
+{
+    // Many rows to a statement: preparing an insert into a table with sync triggers
+    // costs milliseconds, so one statement per student made a whole level's session
+    // wait for seconds.
+    constexpr qsizetype rowsPerStatement = 200;
+    for (qsizetype first = 0; first < studentIds.size(); first += rowsPerStatement) {
+        const qsizetype count = std::min(rowsPerStatement, studentIds.size() - first);
+        QString sql
+            = QStringLiteral("INSERT INTO attendance_records (id, session_id, student_id, status, comment) VALUES ");
+        QVariantList args;
+        args.reserve(count * 3);
+        for (qsizetype i = 0; i < count; ++i) {
+            sql += i == 0 ? QStringLiteral("(?, ?, ?, 'present', NULL)")
+                          : QStringLiteral(", (?, ?, ?, 'present', NULL)");
+            args << Uuid::generate() << sessionId << studentIds.at(first + i);
+        }
+        db.execute(sql + QStringLiteral(" ON CONFLICT (session_id, student_id) DO NOTHING"), args);
+    }
+    return !studentIds.isEmpty();
 }
 
 QCoro::Task<QList<AttendanceRecord>> SessionRecordsStore::recordsForSession(QString sessionId)

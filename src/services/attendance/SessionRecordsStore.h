@@ -15,6 +15,7 @@
 #include "models/programme/OptionFilter.h"
 #include "models/students/Student.h"
 
+class Database;
 class DatabaseService;
 class EditAccess;
 class YearService;
@@ -47,6 +48,10 @@ public:
     // A "present" record for each student without one in the session; existing records
     // are left alone. Never fails: a refused or failed write is dropped.
     QCoro::Task<> insertDefaultPresent(QString sessionId, QStringList studentIds);
+    // The same for each session with its roster of every option (`studentsForSession`),
+    // read and written in one transaction. The caller has checked the edit rights of each.
+    // Never fails: a failed write leaves every session as it was.
+    QCoro::Task<> fillDefaultRosters(QList<AttendanceSession> sessions);
     // Every record of the session; empty when the read fails.
     QCoro::Task<QList<AttendanceRecord>> recordsForSession(QString sessionId);
     // Sets one student's status, creating the record when there is none (its id and
@@ -65,6 +70,12 @@ Q_SIGNALS:
 
 private:
     QCoro::Task<std::optional<QString>> courseOfSession(QString sessionId);
+    static QList<Student> rosterOf(Database& db,
+        const AttendanceSession& session,
+        const OptionFilter& filter,
+        const std::optional<QString>& fallback);
+    // Whether there was a student to write for.
+    static bool writeDefaultPresent(Database& db, const QString& sessionId, const QStringList& studentIds);
 
     DatabaseService& m_database;
     YearService& m_years;

@@ -4,12 +4,14 @@
 
 DashboardStatsLoader::Factory DashboardStatsLoader::over(QueueSource queue)
 {
-    return [queue](QObject* parent) { return new DashboardStatsLoader(queue, parent); };
+    auto memo = std::make_shared<Memo>();
+    return [queue, memo](QObject* parent) { return new DashboardStatsLoader(queue, parent, memo); };
 }
 
-DashboardStatsLoader::DashboardStatsLoader(QueueSource queue, QObject* parent)
+DashboardStatsLoader::DashboardStatsLoader(QueueSource queue, QObject* parent, std::shared_ptr<Memo> memo)
     : QObject(parent)
     , m_queue(std::move(queue))
+    , m_memo(std::move(memo))
 {
 }
 
@@ -24,18 +26,23 @@ QCoro::Task<> DashboardStatsLoader::load(
     }
     m_loading = true;
     Q_EMIT changed();
-    DashboardStats result;
+    const QString key = DashboardStatsRead::loadKey(yearId, filter.active(), statsPeriod, range);
+    std::optional<Stamped<DashboardStats>> read;
     try {
-        result = co_await m_queue().read([year = *yearId, statsPeriod, range, filter](Database& db) {
-            return DashboardStatsRead::read(db, year, statsPeriod, range, filter);
-        });
+        read = co_await m_queue().read(
+            [year = *yearId, statsPeriod, range, filter, known = m_memo->stampFor(key)](Database& db) {
+                return readStamped(
+                    db, known, [&]() { return DashboardStatsRead::read(db, year, statsPeriod, range, filter); });
+            });
     } catch (const std::exception&) {
         // A failed read shows the empty figures; nothing is reported.
-        result = DashboardStats();
+        read.reset();
     }
     if (!ticket.isCurrent()) {
         co_return;
     }
+    DashboardStats result
+        = read ? m_memo->settle(key, std::move(*read)).value_or(DashboardStats {}) : DashboardStats {};
     m_stats = std::move(result);
     m_loading = false;
     m_hasLoaded = true;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 
 #include <qcoro/qcorotask.h>
@@ -8,6 +9,7 @@
 
 #include "services/core/LoadGuard.h"
 #include "services/core/QueueSource.h"
+#include "services/core/StampedMemo.h"
 #include "services/dashboard/DashboardStats.h"
 
 // The statistics of one dashboard screen: the figures, whether a load runs and
@@ -22,7 +24,14 @@ public:
     // Makes a loader for the screen `parent`, over the queue its maker was given.
     using Factory = std::function<DashboardStatsLoader*(QObject* parent)>;
 
-    explicit DashboardStatsLoader(QueueSource queue = sharedQueue(), QObject* parent = nullptr);
+    // The figures read for a year, period, range and options, kept while the file stays
+    // unchanged; the loaders of one maker share them, so that a screen made again or a
+    // year shown again reads them again only after a change.
+    using Memo = StampedMemo<QString, DashboardStats>;
+
+    explicit DashboardStatsLoader(QueueSource queue = sharedQueue(),
+        QObject* parent = nullptr,
+        std::shared_ptr<Memo> memo = std::make_shared<Memo>());
 
     static Factory over(QueueSource queue);
 
@@ -40,6 +49,7 @@ Q_SIGNALS:
 
 private:
     QueueSource m_queue;
+    std::shared_ptr<Memo> m_memo;
     LoadGuard m_loads;
     DashboardStats m_stats;
     bool m_loading = true;

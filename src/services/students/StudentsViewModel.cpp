@@ -1,5 +1,7 @@
 #include "services/students/StudentsViewModel.h"
 
+#include <algorithm>
+
 #include "db/Database.h"
 #include "db/DatabaseQueue.h"
 #include "db/Record.h"
@@ -72,6 +74,18 @@ EnrolmentRead readEnrolmentFacts(Database& db, const std::optional<DataStamp>& k
     }
     read.facts = StudentEnrolmentFacts::read(db);
     return read;
+}
+
+// The year and the options shown: what a roster and its at-risk students are read for.
+QString memoKey(const QString& yearId, const OptionFilter& filter)
+{
+    QList<int> options(filter.active().cbegin(), filter.active().cend());
+    std::sort(options.begin(), options.end());
+    QString key = yearId;
+    for (int option : std::as_const(options)) {
+        key += QLatin1Char(',') + QString::number(option);
+    }
+    return key;
 }
 
 } // namespace
@@ -272,14 +286,22 @@ QCoro::Task<> StudentsViewModel::loadStudents()
 
     bool rosterFailed = false;
     if (year) {
-        std::optional<QList<Student>> roster;
+        const QString key = memoKey(*year, filter);
+        std::optional<Stamped<QList<Student>>> read;
         try {
-            roster = co_await queue().read([y = *year, filter](Database& db) { return readRoster(db, y, filter); });
+            read = co_await queue().read([y = *year, filter, known = m_rosterMemo.stampFor(key)](Database& db) {
+                return readStamped(db, known, [&]() { return readRoster(db, y, filter); });
+            });
         } catch (...) {
             rosterFailed = true;
         }
         if (!ticket) {
             co_return;
+        }
+        std::optional<QList<Student>> roster;
+        if (read) {
+            roster = m_rosterMemo.settle(key, std::move(*read));
+            rosterFailed = !roster;
         }
         if (roster) {
             setStudents(std::move(*roster));
@@ -381,15 +403,17 @@ QCoro::Task<> StudentsViewModel::loadAtRiskStudentIds()
         t.notes = *m_settings->intValue(QStringLiteral("alerts.concerningNotesThreshold"));
     }
     const OptionFilter filter = optionFilter();
-    QSet<QString> ids;
+    const QString key = memoKey(*year, filter) + QStringLiteral("|%1|%2|%3").arg(t.grade).arg(t.absence).arg(t.notes);
+    std::optional<Stamped<QSet<QString>>> read;
     try {
-        ids = co_await queue().read(
-            [y = *year, t, filter](Database& db) { return StudentsAtRisk::read(db, y, t, filter); });
+        read = co_await queue().read([y = *year, t, filter, known = m_atRiskMemo.stampFor(key)](Database& db) {
+            return readStamped(db, known, [&]() { return StudentsAtRisk::read(db, y, t, filter); });
+        });
     } catch (...) {
-        ids = {};
+        read.reset();
     }
     if (ticket) {
-        setAtRisk(std::move(ids));
+        setAtRisk(read ? m_atRiskMemo.settle(key, std::move(*read)).value_or(QSet<QString> {}) : QSet<QString> {});
     }
 }
 

@@ -22,6 +22,7 @@
 #include "models/students/StudentEnrollment.h"
 #include "models/students/StudentListFilter.h"
 #include "services/core/LoadGuard.h"
+#include "services/core/StampedMemo.h"
 #include "services/core/StoreBase.h"
 #include "services/students/StudentEnrolmentFacts.h"
 
@@ -162,6 +163,11 @@ private:
     // Where the file stood when the enrolment facts above were read: they are read
     // again only once it changed.
     std::optional<DataStamp> m_enrolmentStamp;
+    // The rosters and at-risk students read for a year and the options shown, kept while
+    // the file stays unchanged: going back to a year already seen reads them again only
+    // after a change.
+    StampedMemo<QString, QList<Student>> m_rosterMemo;
+    StampedMemo<QString, QSet<QString>> m_atRiskMemo;
     std::unique_ptr<StudentNotesStore> m_noteStore;
     std::unique_ptr<StudentRecordsStore> m_recordStore;
     std::unique_ptr<StudentBulkStore> m_bulkStore;

@@ -69,14 +69,17 @@ TEST_F(AttendanceStoreTest, LoadGivesADefaultRosterToEditableSessionsWithoutReco
     const QString empty = addSession(QStringLiteral("2025-10-02"));
     const QString lonely = addCourse(QStringLiteral("Sans étudiants"), addUnit(QStringLiteral("UE301"), "BAC3"));
     const QString none = addSession(QStringLiteral("2025-10-03"), lonely);
+    const QString later = addSession(QStringLiteral("2025-10-09"));
     QSignalSpy alerts(m_vm.get(), &AttendanceViewModel::alertRefreshRequested);
     load();
-    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM attendance_records WHERE session_id = ? AND status = "
-                                   "'present'"),
-                  { empty }),
-        3);
+    for (const QString& session : { empty, later }) {
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM attendance_records WHERE session_id = ? AND status = "
+                                       "'present'"),
+                      { session }),
+            3);
+    }
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM attendance_records WHERE session_id = ?"), { none }), 0);
-    EXPECT_EQ(alerts.count(), 1); // the empty roster asks for nothing
+    EXPECT_EQ(alerts.count(), 1); // one write for every roster; the empty one asks for nothing
 }
 
 TEST_F(AttendanceStoreTest, LoadLeavesSessionsTheUserMayNotMarkWithoutRecords)

@@ -272,4 +272,28 @@ TEST_F(DashboardStatsTest, LoaderWithoutYearOrWithAFailingReadShowsNoFigures)
     EXPECT_FALSE(loader.stats().windowStart);
 }
 
+TEST_F(DashboardStatsTest, LoadersOfOneMakerShareTheirFiguresUntilTheFileChanges)
+{
+    const DashboardStatsLoader::Factory make = DashboardStatsLoader::over(fixedQueue(*m_queue));
+    QObject screen;
+    DashboardStatsLoader* first = make(&screen);
+    TestSupport::await(first->load(m_year, QStringLiteral("year"), std::nullopt, {}));
+    ASSERT_EQ(first->stats().studentCount, 2);
+
+    const QString cara = addStudent(QStringLiteral("Cara"), QStringLiteral("C"), 1);
+    enrol(cara, m_year, {});
+    DashboardStatsLoader* second = make(&screen);
+    TestSupport::await(second->load(m_year, QStringLiteral("year"), std::nullopt, {}));
+    EXPECT_EQ(second->stats().studentCount, 3) << "a change since the first read";
+    {
+        Database other(m_dir.filePath(QStringLiteral("quillbrook.db")));
+        other.execute(QStringLiteral("DELETE FROM student_enrollments WHERE student_id = ?"), { cara });
+    }
+    TestSupport::await(first->load(m_year, QStringLiteral("year"), std::nullopt, {}));
+    EXPECT_EQ(first->stats().studentCount, 2) << "another connection's commit";
+    TestSupport::await(second->load(m_empty, QStringLiteral("year"), std::nullopt, {}));
+    TestSupport::await(second->load(m_year, QStringLiteral("year"), std::nullopt, {}));
+    EXPECT_EQ(second->stats().studentCount, 2);
+}
+
 } // namespace

@@ -388,3 +388,37 @@ TEST_F(StudentsViewModelTest, EveryYearsFactsFollowWritesOfEitherConnection)
     load();
     EXPECT_TRUE(m_store->hasPAE(lea, m_lastYear)) << "another connection's commit";
 }
+
+TEST_F(StudentsViewModelTest, AYearShownAgainHoldsWhatChangedMeanwhileOnEitherConnection)
+{
+    addPeriod(Uuid::generate(), m_year, QStringLiteral("2025-09-01"), QStringLiteral("2026-06-30"));
+    const QString course = addCourse(m_year, QStringLiteral("Maths"), QStringLiteral("M1"));
+    const QString lea = addStudent(QStringLiteral("Dubois"), QStringLiteral("Léa"), QVariant());
+    enrol(lea, m_year, QStringLiteral("BAC1"));
+    load();
+    m_years->setViewingYearId(m_lastYear);
+    load();
+    m_years->setViewingYearId(m_year);
+    load();
+    ASSERT_EQ(m_store->students().size(), 1);
+    EXPECT_TRUE(m_store->atRiskStudentIds().isEmpty());
+
+    m_years->setViewingYearId(m_lastYear);
+    load();
+    const QString tom = addStudent(QStringLiteral("Adam"), QStringLiteral("Tom"), QVariant());
+    enrol(tom, m_year, QStringLiteral("BAC1"));
+    {
+        Database other(m_dir.filePath(QStringLiteral("quillbrook.db")));
+        const QString eval = Uuid::generate();
+        other.execute(QStringLiteral("INSERT INTO evaluations (id, course_id, name, eval_type, date, max_score) "
+                                     "VALUES (?, ?, 'E', 'formal', '2025-10-10', 20)"),
+            { eval, course });
+        other.execute(QStringLiteral("INSERT INTO grades (id, evaluation_id, student_id, score, graded_at) VALUES "
+                                     "(?, ?, ?, 4, '2025-10-10T10:00:00Z')"),
+            { Uuid::generate(), eval, lea });
+    }
+    m_years->setViewingYearId(m_year);
+    load();
+    EXPECT_EQ(m_store->students().size(), 2) << "a student enrolled while another year was shown";
+    EXPECT_TRUE(m_store->atRiskStudentIds().contains(lea)) << "a grade written by another connection";
+}
