@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <unordered_map>
 #include <vector>
 
 #include <QFile>
@@ -130,8 +131,37 @@ struct Database::Impl
     // Past this many distinct statements the row counts are forgotten and collected anew.
     static constexpr qsizetype maxRowCounts = 256;
 
+    // Past this many kept statements they are all finalised and kept anew.
+    static constexpr qsizetype maxKeptStatements = 128;
+
     std::unique_ptr<SQLite::Database> connection;
     QHash<QString, qsizetype> rowCounts;
+    // The statements of `execute`, prepared once: preparing a write into a table with
+    // triggers compiles the triggers too, which costs more than running the write.
+    std::unordered_map<QString, std::unique_ptr<SQLite::Statement>> kept;
+
+    // The kept statement of `sql`, taken out while it runs (a nested call with the same
+    // text prepares its own), or a new one.
+    std::unique_ptr<SQLite::Statement> take(const QString& sql)
+    {
+        if (auto it = kept.find(sql); it != kept.end()) {
+            std::unique_ptr<SQLite::Statement> statement = std::move(it->second);
+            kept.erase(it);
+            return statement;
+        }
+        return std::make_unique<SQLite::Statement>(db(), sql.toStdString());
+    }
+
+    // Back for the next call once it ran to its end, reset and without its values.
+    void giveBack(const QString& sql, std::unique_ptr<SQLite::Statement> statement)
+    {
+        statement->reset();
+        statement->clearBindings();
+        if (qsizetype(kept.size()) >= maxKeptStatements) {
+            kept.clear();
+        }
+        kept.insert_or_assign(sql, std::move(statement));
+    }
 
     SQLite::Database& db()
     {
@@ -164,9 +194,11 @@ Database::~Database() = default;
 void Database::execute(const QString& sql, const QVariantList& args)
 {
     try {
-        SQLite::Statement statement(m_impl->db(), sql.toStdString());
-        bindAll(statement, args);
-        while (statement.executeStep()) { }
+        // A statement that failed is finalised, never kept.
+        std::unique_ptr<SQLite::Statement> statement = m_impl->take(sql);
+        bindAll(*statement, args);
+        while (statement->executeStep()) { }
+        m_impl->giveBack(sql, std::move(statement));
     } catch (const SQLite::Exception& e) {
         fail(e, sql);
     }
@@ -458,6 +490,7 @@ void Database::close()
     if (!m_impl->connection) {
         return;
     }
+    m_impl->kept.clear();
     if (sqlite3_next_stmt(m_impl->connection->getHandle(), nullptr) != nullptr) {
         throw DatabaseError(
             QStringLiteral("Impossible de fermer la base de données : une requête est encore ouverte."));

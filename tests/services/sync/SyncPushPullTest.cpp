@@ -198,7 +198,12 @@ TEST_F(SyncPushPullTest, APushLeavesNoStatementOpenWhetherItEndsWellOrNot)
     round();
     ASSERT_EQ(computer->sync->state().phase, SyncService::State::Phase::success)
         << computer->sync->state().message.toStdString();
-    computer->queue->readBlocking([](Database& db) { EXPECT_EQ(sqlite3_next_stmt(db.handle(), nullptr), nullptr); });
+    // Statements kept prepared for the next write are reset; none may still be running.
+    computer->queue->readBlocking([](Database& db) {
+        for (sqlite3_stmt* s = sqlite3_next_stmt(db.handle(), nullptr); s; s = sqlite3_next_stmt(db.handle(), s)) {
+            EXPECT_FALSE(sqlite3_stmt_busy(s)) << sqlite3_sql(s);
+        }
+    });
 
     computer->exec(QStringLiteral("UPDATE buildings SET name = 'Annexe' WHERE id = 'b1'"));
     server.setForcedStatus(500);
