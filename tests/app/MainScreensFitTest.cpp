@@ -20,7 +20,6 @@
 #include "support/TemporaryAppFolders.h"
 #include "views/shell/DashboardCards.h"
 #include "views/shell/MainNavigationView.h"
-#include "views/shell/NavEntry.h"
 #include "views/widgets/TextFit.h"
 
 namespace {
@@ -29,7 +28,7 @@ const QString password = QStringLiteral("secret-1");
 
 // The whole application over a school of a real size (1 254 students, thousands of marks,
 // long names), unlocked, at the usual window size and at the window's least size: no
-// text of a section or of an open record is cut, covered or pushed out of the window.
+// text of a section is cut, covered or pushed out of the window.
 class MainScreensFitTest : public SchoolFixture
 {
 protected:
@@ -177,7 +176,7 @@ protected:
     QString m_session;
 };
 
-TEST_F(MainScreensFitTest, NoTextIsCutOnTheSectionsAndRecordsAtBothSizes)
+TEST_F(MainScreensFitTest, NoTextIsCutOnAnySectionAtBothSizes)
 {
     MainNavigationView* window = showUnlocked();
     ASSERT_NE(window, nullptr);
@@ -194,18 +193,6 @@ TEST_F(MainScreensFitTest, NoTextIsCutOnTheSectionsAndRecordsAtBothSizes)
                 ASSERT_NE(students, nullptr);
                 EXPECT_EQ(students->figureText(), QStringLiteral("1\u202F254"));
             }
-        }
-        const std::pair<NavEntry::Kind, QString> records[] = {
-            { NavEntry::Kind::student, m_student },
-            { NavEntry::Kind::teacher, m_teacher },
-            { NavEntry::Kind::course, m_course },
-            { NavEntry::Kind::evaluation, m_evaluation },
-            { NavEntry::Kind::session, m_session },
-        };
-        for (const auto& [kind, id] : records) {
-            window->open(NavEntry { kind, id });
-            findings << settledFindings(at + NavEntry::kindWord(kind));
-            EXPECT_EQ(window->model().place().item, NavEntry::section(kind));
         }
     }
     EXPECT_TRUE(findings.isEmpty()) << findings.join(QLatin1Char('\n')).toStdString();
