@@ -4,6 +4,7 @@
 
 #include <QHash>
 
+#include "models/common/NumberTexts.h"
 #include "platform/DateTexts.h"
 
 namespace AttendanceRules {
@@ -134,7 +135,7 @@ SessionTone toneOf(const AttendanceSession& session, const QString& today)
 
 QString countLabel(int count)
 {
-    return QString::number(count) + (count < 2 ? QStringLiteral(" séance") : QStringLiteral(" séances"));
+    return NumberTexts::integer(count) + (count < 2 ? QStringLiteral(" séance") : QStringLiteral(" séances"));
 }
 
 } // namespace AttendanceRules

@@ -1,5 +1,6 @@
 #include "models/common/NumberTexts.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace NumberTexts {
@@ -40,6 +41,28 @@ QString integer(qint64 value)
     return grouped(digits);
 }
 
+namespace {
+
+// "-1234.50" as "-1 234,50": grouped integer part, decimal comma; "-0" reads "0".
+QString french(QString text)
+{
+    if (text.startsWith(QLatin1Char('-')) && std::all_of(text.begin() + 1, text.end(), [](QChar c) {
+            return c == QLatin1Char('0') || c == QLatin1Char('.');
+        })) {
+        text.remove(0, 1);
+    }
+    const bool negative = text.startsWith(QLatin1Char('-'));
+    const QString unsignedText = negative ? text.mid(1) : text;
+    const qsizetype point = unsignedText.indexOf(QLatin1Char('.'));
+    QString out = grouped(point < 0 ? unsignedText : unsignedText.left(point));
+    if (point >= 0) {
+        out += QLatin1Char(',') + unsignedText.mid(point + 1);
+    }
+    return negative ? QLatin1Char('-') + out : out;
+}
+
+} // namespace
+
 QString decimal(double value)
 {
     if (!std::isfinite(value)) {
@@ -54,17 +77,15 @@ QString decimal(double value)
             text.chop(1);
         }
     }
-    if (text == QLatin1String("-0")) {
-        text = QStringLiteral("0");
+    return french(text);
+}
+
+QString fixed(double value, int decimals)
+{
+    if (!std::isfinite(value)) {
+        return QString::number(value);
     }
-    const bool negative = text.startsWith(QLatin1Char('-'));
-    const QString unsignedText = negative ? text.mid(1) : text;
-    const qsizetype point = unsignedText.indexOf(QLatin1Char('.'));
-    QString out = grouped(point < 0 ? unsignedText : unsignedText.left(point));
-    if (point >= 0) {
-        out += QLatin1Char(',') + unsignedText.mid(point + 1);
-    }
-    return negative ? QLatin1Char('-') + out : out;
+    return french(QString::number(value, 'f', std::clamp(decimals, 0, 3)));
 }
 
 QString withoutGrouping(const QString& text)

@@ -2,6 +2,7 @@
 
 #include <QStringList>
 
+#include "models/common/NumberTexts.h"
 #include "models/students/StudentEnrollment.h"
 
 namespace StudentTexts {
@@ -30,7 +31,7 @@ QString formTitle(bool creating, const std::optional<Gender>& gender)
 
 QString studentCount(int count)
 {
-    return QString::number(count) + (count < 2 ? QStringLiteral(" étudiant") : QStringLiteral(" étudiants"));
+    return NumberTexts::integer(count) + (count < 2 ? QStringLiteral(" étudiant") : QStringLiteral(" étudiants"));
 }
 
 std::optional<QString> skippedNotice(const QString& yearLabel, int count)
@@ -41,7 +42,7 @@ std::optional<QString> skippedNotice(const QString& yearLabel, int count)
     if (count == 1) {
         return QStringLiteral("1 étudiant ignoré : non inscrit en ") + yearLabel + QStringLiteral(", ou archivé.");
     }
-    return QString::number(count) + QStringLiteral(" étudiants ignorés : non inscrits en ") + yearLabel
+    return NumberTexts::integer(count) + QStringLiteral(" étudiants ignorés : non inscrits en ") + yearLabel
         + QStringLiteral(", ou archivés.");
 }
 
@@ -54,7 +55,7 @@ std::optional<QString> groupsClearedReport(int count)
         return QStringLiteral(
             "1 groupe effacé : il ne correspond plus à la nouvelle option. À redéfinir dans « Groupe ».");
     }
-    return QString::number(count)
+    return NumberTexts::integer(count)
         + QStringLiteral(
             " groupes effacés : ils ne correspondent plus à la nouvelle option. À redéfinir dans « Groupe ».");
 }
@@ -87,7 +88,7 @@ QString deleteTitle(const std::optional<QString>& singleName, int count)
     if (singleName) {
         return QStringLiteral("Supprimer « ") + *singleName + QStringLiteral(" » ?");
     }
-    return QStringLiteral("Supprimer ") + QString::number(count) + QLatin1Char(' ')
+    return QStringLiteral("Supprimer ") + NumberTexts::integer(count) + QLatin1Char(' ')
         + (count < 2 ? QStringLiteral("étudiant") : QStringLiteral("étudiants")) + QStringLiteral(" ?");
 }
 

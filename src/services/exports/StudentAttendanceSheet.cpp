@@ -46,6 +46,10 @@ StudentAttendanceSheet StudentAttendanceSheet::load(
     sql += QStringLiteral("\nORDER BY s.date DESC");
 
     StudentAttendanceSheet sheet;
+    sheet.yearWithoutPeriods = yearId
+        && db.fetchValue(QStringLiteral("SELECT COUNT(*) FROM academic_periods WHERE year_id = ?"), { *yearId })
+                .toLongLong()
+            == 0;
     for (const Row& row : db.fetchAll(sql, args)) {
         const QVariant id = row.value(QStringLiteral("id"));
         const QVariant status = row.value(QStringLiteral("status"));

@@ -31,6 +31,8 @@ struct StudentAttendanceSheet
 
     // Newest session first.
     QList<Line> lines;
+    // A year was asked and it has no period yet, so no session can fall in it.
+    bool yearWithoutPeriods = false;
 
     // Runs inside the caller's read. With a year, only sessions between the first start
     // and the last end of the year's periods (a year without periods gives nothing).

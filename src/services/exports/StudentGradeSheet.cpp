@@ -107,6 +107,10 @@ StudentGradeSheet StudentGradeSheet::load(
     }
 
     StudentGradeSheet sheet;
+    sheet.yearWithoutPeriods = yearId
+        && db.fetchValue(QStringLiteral("SELECT COUNT(*) FROM academic_periods WHERE year_id = ?"), { *yearId })
+                .toLongLong()
+            == 0;
     for (const Row& row : rows) {
         const QVariant id = row.value(QStringLiteral("id"));
         if (!id.isValid()) {

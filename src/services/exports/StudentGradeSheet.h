@@ -31,6 +31,8 @@ struct StudentGradeSheet
 
     // Newest evaluation first, undated last.
     QList<Line> lines;
+    // A year was asked and it has no period yet, so no grade can fall in it.
+    bool yearWithoutPeriods = false;
 
     // Runs inside the caller's read. With a year, only evaluations dated between the
     // first start and the last end of the year's periods. Throws the database error.

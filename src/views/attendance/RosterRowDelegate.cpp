@@ -34,9 +34,14 @@ QFont statusFont(const QStyleOptionViewItem& option)
 
 } // namespace
 
-QSize RosterRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const
+QSize RosterRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
-    return { option.rect.width(), kAvatar + 6 + 4 };
+    // The least a row needs (the list widens every row to its own width): the avatar, the
+    // start of the name and the whole status. Asking for the list's width instead kept
+    // the rows as wide as the list once was, under a sideways scroll bar.
+    constexpr int shortestName = 60;
+    const int status = statusRect(option, index).width();
+    return { kInset + kAvatar + kGap + shortestName + kGap + status + kInset, kAvatar + 6 + 4 };
 }
 
 QString RosterRowDelegate::statusText(const QModelIndex& index) const

@@ -111,7 +111,7 @@ void CourseRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     qreal x = x0 + nameWidth + 6;
     const qreal nameCentre = y + nameMetrics.height() / 2;
     if (index.data(CourseListModel::LocalOnlyRole).toBool()) {
-        x += RowPainting::pill(painter, x, nameCentre, QStringLiteral("local"), secondary) + 6;
+        x += RowPainting::pill(painter, x, nameCentre, QStringLiteral("local"), secondary, 0.15, selected) + 6;
     }
     if (index.data(CourseListModel::EndedRole).toBool()) {
         painter->setFont(caption);
@@ -134,11 +134,16 @@ void CourseRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     const QString periodName = index.data(CourseListModel::PeriodNameRole).toString();
     if (!periodName.isEmpty()) {
         const bool q2 = PeriodType(index.data(CourseListModel::PeriodTypeRole).toInt()) == PeriodType::Q2;
-        x += RowPainting::pill(
-                 painter, x, codeCentre, periodName, Colours::named(q2 ? Colours::Named::Orange : Colours::Named::Blue))
+        x += RowPainting::pill(painter,
+                 x,
+                 codeCentre,
+                 periodName,
+                 Colours::named(q2 ? Colours::Named::Orange : Colours::Named::Blue),
+                 0.15,
+                 selected)
             + 6;
     }
-    RowPainting::pill(painter, x, codeCentre, label(CourseType(type)), typeColour(CourseType(type)));
+    RowPainting::pill(painter, x, codeCentre, label(CourseType(type)), typeColour(CourseType(type)), 0.15, selected);
     y += captionMetrics.height() + 4 + 3;
 
     // Team line.

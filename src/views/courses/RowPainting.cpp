@@ -6,6 +6,7 @@
 #include <QPainterPath>
 
 #include "views/style/Colours.h"
+#include "views/widgets/PillColours.h"
 
 namespace RowPainting {
 
@@ -29,8 +30,15 @@ qreal pillWidth(const QString& text)
     return QFontMetricsF(pillFont()).horizontalAdvance(text) + 12;
 }
 
-qreal pill(QPainter* painter, qreal x, qreal centreY, const QString& text, const QColor& colour, double opacity)
+qreal pill(QPainter* painter,
+    qreal x,
+    qreal centreY,
+    const QString& text,
+    const QColor& colour,
+    double opacity,
+    bool onSelection)
 {
+    const PillColours colours = PillColours::of(colour, opacity, onSelection, QGuiApplication::palette());
     const QFontMetricsF metrics(pillFont());
     const qreal width = metrics.horizontalAdvance(text) + 12;
     const qreal height = metrics.height() + 4;
@@ -38,9 +46,9 @@ qreal pill(QPainter* painter, qreal x, qreal centreY, const QString& text, const
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setPen(Qt::NoPen);
-    painter->setBrush(Colours::withOpacity(colour, opacity));
+    painter->setBrush(colours.fill);
     painter->drawRoundedRect(rect, height / 2, height / 2);
-    painter->setPen(colour);
+    painter->setPen(colours.text);
     painter->setFont(pillFont());
     painter->drawText(rect, Qt::AlignCenter, text);
     painter->restore();

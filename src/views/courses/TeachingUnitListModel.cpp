@@ -205,16 +205,26 @@ void TeachingUnitRowDelegate::paint(
         Qt::AlignLeft | Qt::AlignVCenter,
         titleMetrics.elidedText(text, Qt::ElideRight, textWidth + 1));
     if (archived) {
-        RowPainting::pill(
-            painter, x0 + textWidth + 6, top + titleMetrics.height() / 2, QStringLiteral("Archivée"), secondary);
+        RowPainting::pill(painter,
+            x0 + textWidth + 6,
+            top + titleMetrics.height() / 2,
+            QStringLiteral("Archivée"),
+            secondary,
+            0.15,
+            selected);
     }
     const qreal y = top + titleMetrics.height() + 3;
     const qreal centre = y + (captionMetrics.height() + 4) / 2;
     qreal x = x0;
     const QString pill = index.data(TeachingUnitListModel::OptionPillRole).toString();
     if (!pill.isEmpty()) {
-        x += RowPainting::pill(
-                 painter, x, centre, pill, index.data(TeachingUnitListModel::OptionColourRole).value<QColor>(), 0.12)
+        x += RowPainting::pill(painter,
+                 x,
+                 centre,
+                 pill,
+                 index.data(TeachingUnitListModel::OptionColourRole).value<QColor>(),
+                 0.12,
+                 selected)
             + 6;
     }
     painter->setFont(caption);
@@ -229,8 +239,13 @@ void TeachingUnitRowDelegate::paint(
         painter->drawText(
             QRectF(x, y, 10, captionMetrics.height() + 4), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("·"));
         x += captionMetrics.horizontalAdvance(QStringLiteral("·")) + 6;
-        RowPainting::pill(
-            painter, x, centre, QStringLiteral("%1 ECTS").arg(ects), Colours::named(Colours::Named::Teal));
+        RowPainting::pill(painter,
+            x,
+            centre,
+            QStringLiteral("%1 ECTS").arg(ects),
+            Colours::named(Colours::Named::Teal),
+            0.15,
+            selected);
     }
     painter->restore();
 }

@@ -1,5 +1,6 @@
 #include "views/grades/GradeGridModel.h"
 
+#include "models/common/NumberTexts.h"
 #include "models/grades/ScoreText.h"
 #include "views/widgets/TestId.h"
 
@@ -285,9 +286,9 @@ QVariant GradeGridModel::valueData(const Row& row, int column, int role) const
         if (jury == m_state.juryScores.constEnd()) {
             return {};
         }
-        QStringList lines { QString::asprintf("jury : %.1f / 20", *jury) };
+        QStringList lines { QStringLiteral("jury : ") + NumberTexts::fixed(*jury, 1) + QStringLiteral(" / 20") };
         if (const auto blend = juryBlend(*jury, m_state.scores.value(studentId), maxScore)) {
-            lines.append(QString::asprintf("≈ %.1f / 20", *blend));
+            lines.append(QStringLiteral("≈ ") + NumberTexts::fixed(*blend, 1) + QStringLiteral(" / 20"));
         }
         return lines;
     }

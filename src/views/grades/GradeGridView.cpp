@@ -7,6 +7,7 @@
 #include <QFontMetricsF>
 #include <QHeaderView>
 #include <QMouseEvent>
+#include <QStyle>
 #include <QTimer>
 
 #include "models/grades/ScoreText.h"
@@ -232,9 +233,13 @@ void GradeGridView::layoutRows(const QList<EvaluationCriterion>& criteria, const
             width = m_model.context().jury ? 96 : 0;
             setColumnHidden(c, !m_model.context().jury);
             break;
-        case GradeGridModel::ColumnKind::Score:
-            width = 72;
+        case GradeGridModel::ColumnKind::Score: {
+            // Wide enough for its title, which can carry the hint "↵ pour valider".
+            const QString title = m_model.headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+            const int margin = 2 * columns->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, columns);
+            width = std::max(72, columns->fontMetrics().horizontalAdvance(title) + margin + 4);
             break;
+        }
         case GradeGridModel::ColumnKind::Tail:
             width = 104;
             break;

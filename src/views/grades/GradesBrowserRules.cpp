@@ -1,5 +1,6 @@
 #include "views/grades/GradesBrowserRules.h"
 
+#include "models/common/NumberTexts.h"
 #include "views/style/Colours.h"
 
 namespace GradesBrowserRules {
@@ -98,12 +99,12 @@ QList<CalendarRecord> sessionRecords(const QList<JurySession>& sessions)
 
 QString evaluationCount(int count)
 {
-    return QString::number(count) + (count < 2 ? QStringLiteral(" évaluation") : QStringLiteral(" évaluations"));
+    return NumberTexts::integer(count) + (count < 2 ? QStringLiteral(" évaluation") : QStringLiteral(" évaluations"));
 }
 
 QString juryCount(int count)
 {
-    return QString::number(count) + (count < 2 ? QStringLiteral(" jury") : QStringLiteral(" jurys"));
+    return NumberTexts::integer(count) + (count < 2 ? QStringLiteral(" jury") : QStringLiteral(" jurys"));
 }
 
 } // namespace GradesBrowserRules

@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QStyledItemDelegate>
 
+#include "models/common/NumberTexts.h"
 #include "services/core/ApplicationFolder.h"
 #include "views/grades/GroupBoardStudentModel.h"
 #include "views/style/Colours.h"
@@ -130,7 +131,7 @@ void GroupBoardCardList::startDrag(Qt::DropActions supportedActions)
     }
     const int count = int(mime->text().count(QLatin1Char(',')) + 1);
     const QString caption
-        = count > 1 ? QString::number(count) + QStringLiteral(" étudiants") : m_pressed.data().toString();
+        = count > 1 ? NumberTexts::integer(count) + QStringLiteral(" étudiants") : m_pressed.data().toString();
     const QFontMetrics metrics(font());
     QPixmap image(metrics.horizontalAdvance(caption) + 12, metrics.height() + 12);
     image.fill(Qt::transparent);

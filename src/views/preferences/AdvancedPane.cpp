@@ -11,6 +11,7 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include "models/common/NumberTexts.h"
 #include "platform/AppError.h"
 #include "platform/Settings.h"
 #include "services/access/EditAccess.h"
@@ -356,7 +357,7 @@ void AdvancedPane::confirmDeleteOrphans()
         { QStringLiteral("Supprimer les étudiants sans inscription ?"),
             QStringLiteral("Ces étudiants n'apparaissent dans aucune liste de l'application. Cette action est "
                            "irréversible."),
-            { { QStringLiteral("Supprimer ") + QString::number(count) + QStringLiteral(" étudiant(s)"),
+            { { QStringLiteral("Supprimer ") + NumberTexts::integer(count) + QStringLiteral(" étudiant(s)"),
                   QMessageBox::DestructiveRole,
                   QStringLiteral("prefs.advanced.orphans-confirm") },
                 { QStringLiteral("Annuler"),
@@ -377,7 +378,7 @@ void AdvancedPane::confirmClearTombstones()
         { QStringLiteral("Purger les marqueurs de suppression ?"),
             QStringLiteral("Ces suppressions ne seront plus envoyées au serveur lors du prochain envoi. À utiliser "
                            "uniquement si le serveur est déjà à jour."),
-            { { QStringLiteral("Purger ") + QString::number(count) + QStringLiteral(" marqueur(s)"),
+            { { QStringLiteral("Purger ") + NumberTexts::integer(count) + QStringLiteral(" marqueur(s)"),
                   QMessageBox::DestructiveRole,
                   QStringLiteral("prefs.sync.tombstones-confirm") },
                 { QStringLiteral("Annuler"),

@@ -269,15 +269,19 @@ QCoro::Task<> InstitutionPane::loadTeachers()
 {
     const LoadGuard::Ticket ticket = LoadGuard::watch(this);
     QList<Teacher> teachers;
+    bool read = true;
     try {
         teachers = co_await m_services.store->teachers();
     } catch (const std::exception&) {
         teachers.clear();
+        read = false;
     }
     if (!ticket.isCurrent()) {
         co_return;
     }
     m_teachers = teachers;
+    // A failed read keeps the loading row: it is not an empty school.
+    m_teachersRead = read;
     rebuildProfile();
     Q_EMIT teachersLoaded();
 }
@@ -332,6 +336,14 @@ void InstitutionPane::rebuildProfile()
                 QStringLiteral("Réglage définitif — modifiable uniquement en réinitialisant la base de données."),
                 m_profile),
             QStringLiteral("prefs.institution.profile-locked")));
+    } else if (m_teachers.isEmpty() && m_teachersRead) {
+        // The read ended with no teacher: say so, and where teachers are added.
+        layout->addWidget(TestId::set(PreferencesForm::symbolRow(QStringLiteral("person.crop.circle"),
+                                          QStringLiteral("Aucun enseignant pour l'instant : ajoutez les enseignants "
+                                                         "dans la section « Enseignants », puis revenez ici "
+                                                         "choisir votre profil."),
+                                          m_profile),
+            QStringLiteral("prefs.institution.profile-empty")));
     } else if (m_teachers.isEmpty()) {
         auto* loading = TestId::set(new QWidget(m_profile), QStringLiteral("prefs.institution.profile-loading"));
         auto* row = new QHBoxLayout(loading);

@@ -64,6 +64,7 @@ private:
 
     PreferencesServices m_services;
     QList<Teacher> m_teachers;
+    bool m_teachersRead = false; // the last read of the teachers ended and answered
     QString m_pendingTeacherId;
     std::optional<QImage> m_logo;
 

@@ -66,9 +66,15 @@ LevelGroupsSection::LevelGroupsSection(const PreferencesServices& services, QWid
                                  this),
         QStringLiteral("prefs.groups.locked"));
     column->addWidget(m_lockNote);
-    m_noticeLabel = TestId::set(PreferencesForm::caption(QString(), this), QStringLiteral("prefs.groups.notice"));
-    PreferencesForm::setTextColour(m_noticeLabel, palette().color(QPalette::WindowText));
-    column->addWidget(m_noticeLabel);
+    // The notice: an information symbol beside the caption-sized text.
+    m_noticeRow = PreferencesForm::symbolRow(
+        QStringLiteral("info.circle"), QString(), this, 6, palette().color(QPalette::WindowText));
+    m_noticeLabel = TestId::set(m_noticeRow->findChildren<QLabel*>().last(), QStringLiteral("prefs.groups.notice"));
+    QFont small = m_noticeLabel->font();
+    small.setPointSizeF(small.pointSizeF() * 0.85);
+    m_noticeLabel->setFont(small);
+    m_noticeRow->setVisible(false);
+    column->addWidget(m_noticeRow);
     column->addWidget(PreferencesForm::caption(
         QStringLiteral("Choisissez en combien de groupes chaque niveau de chaque option est divisé pour l'année "
                        "sélectionnée. La subdivision dépend de la taille de la promotion et se règle donc année par "
@@ -216,8 +222,8 @@ void LevelGroupsSection::rebuildGrid()
 
 void LevelGroupsSection::showNotice()
 {
-    m_noticeLabel->setVisible(m_notice.has_value());
-    m_noticeLabel->setText(m_notice ? QStringLiteral("ⓘ ") + *m_notice : QString());
+    m_noticeRow->setVisible(m_notice.has_value());
+    m_noticeLabel->setText(m_notice.value_or(QString()));
 }
 
 QCoro::Task<> LevelGroupsSection::setLevelGroupCount(int count, int branch, StudyLevel level)

@@ -58,5 +58,6 @@ private:
     QWidget* m_gridBox = nullptr;
     QGridLayout* m_grid = nullptr;
     QWidget* m_lockNote = nullptr;
+    QWidget* m_noticeRow = nullptr;
     QLabel* m_noticeLabel = nullptr;
 };

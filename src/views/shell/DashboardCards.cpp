@@ -11,10 +11,12 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
+#include "models/common/NumberTexts.h"
 #include "platform/Settings.h"
 #include "views/style/Icons.h"
 #include "views/widgets/ClickableCursor.h"
 #include "views/widgets/TestId.h"
+#include "views/widgets/TextFit.h"
 
 namespace {
 
@@ -24,6 +26,21 @@ constexpr int kCardPadding = 12;
 QColor cardBackground(const QPalette& palette)
 {
     return palette.color(QPalette::Base);
+}
+
+// `pieces` on as few lines as `width` allows, joined by `joiner` within a line; a piece
+// wider than the width keeps a line of its own.
+QString packed(const QStringList& pieces, const QString& joiner, const QFontMetrics& metrics, int width)
+{
+    QStringList lines;
+    for (const QString& piece : pieces) {
+        if (!lines.isEmpty() && metrics.horizontalAdvance(lines.last() + joiner + piece) <= width) {
+            lines.last() += joiner + piece;
+        } else {
+            lines.append(piece);
+        }
+    }
+    return lines.join(QLatin1Char('\n'));
 }
 
 } // namespace
@@ -120,6 +137,7 @@ StatCard::StatCard(const Content& content, std::function<void()> action, Setting
     QFont small = m_title->font();
     small.setPointSizeF(small.pointSizeF() * 0.85);
     m_title->setFont(small);
+    TextFit::leaveRoomForAccents(*m_title);
     m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     texts->addWidget(m_title);
     header->addLayout(texts, 1);
@@ -136,6 +154,7 @@ StatCard::StatCard(const Content& content, std::function<void()> action, Setting
         for (const DashboardTexts::Segment& segment : content.segments) {
             labels << segment.label;
         }
+        m_countPieces = labels;
         m_counts = new QLabel(labels.join(QStringLiteral(" · ")), m_segmentsRow);
         m_counts->setTextFormat(Qt::PlainText);
         m_counts->setForegroundRole(QPalette::PlaceholderText);
@@ -192,7 +211,16 @@ void StatCard::relayoutSegments()
     }
     delete m_segmentsRow->layout();
     const int available = width() - 2 * kCardPadding;
-    const bool side = available <= 0 || 40 + 8 + m_counts->sizeHint().width() <= available;
+    const QString oneLine = m_countPieces.join(QStringLiteral(" · "));
+    const bool side = available <= 0 || 40 + 8 + m_counts->fontMetrics().horizontalAdvance(oneLine) <= available;
+    // Under the bar, the counts go on as many lines as the card's width asks.
+    const QString counts = side || available <= 0
+        ? oneLine
+        : packed(m_countPieces, QStringLiteral(" · "), m_counts->fontMetrics(), available);
+    if (m_counts->text() != counts) {
+        m_counts->setText(counts);
+        updateGeometry();
+    }
     QBoxLayout* layout = side ? static_cast<QBoxLayout*>(new QHBoxLayout(m_segmentsRow))
                               : static_cast<QBoxLayout*>(new QVBoxLayout(m_segmentsRow));
     layout->setContentsMargins(0, 0, 0, 0);
@@ -204,7 +232,21 @@ void StatCard::relayoutSegments()
 void StatCard::resizeEvent(QResizeEvent* event)
 {
     QAbstractButton::resizeEvent(event);
+    rewrapTitle();
     relayoutSegments();
+}
+
+// The title goes on a second line, at a space, rather than be cut.
+void StatCard::rewrapTitle()
+{
+    const int available = m_title->width();
+    const QString wrapped = available <= 0
+        ? m_content.title
+        : packed(m_content.title.split(QLatin1Char(' ')), QStringLiteral(" "), m_title->fontMetrics(), available);
+    if (m_title->text() != wrapped) {
+        m_title->setText(wrapped);
+        updateGeometry();
+    }
 }
 
 void StatCard::enterEvent(QEnterEvent* event)
@@ -417,6 +459,6 @@ void CourseAveragesChart::paintEvent(QPaintEvent* event)
         painter.setPen(average.average > 20 ? Colours::named(Colours::Named::Red, palette()) : secondary);
         painter.drawText(QRectF(bar.right() + 4, y, 40, row),
             Qt::AlignLeft | Qt::AlignVCenter,
-            QString::asprintf("%.1f", average.average));
+            NumberTexts::fixed(average.average, 1));
     }
 }

@@ -66,6 +66,7 @@ protected:
 
 private:
     void relayoutSegments();
+    void rewrapTitle();
     QColor accent() const;
 
     Content m_content;
@@ -78,6 +79,7 @@ private:
     QLabel* m_chevron = nullptr;
     SegmentBar* m_bar = nullptr;
     QLabel* m_counts = nullptr;
+    QStringList m_countPieces;
     QWidget* m_segmentsRow = nullptr;
 };
 

@@ -1,5 +1,7 @@
 #include "views/shell/MainNavigationView.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QApplication>
 #include <QFrame>
@@ -442,6 +444,9 @@ void MainNavigationView::refreshToolbar()
     m_search->setVisible(!prompt.isEmpty() && m_content->takesSearch());
     m_search->setPlaceholderText(prompt);
     m_search->setAccessibleName(prompt);
+    // Room for the whole prompt beside the clear button.
+    const int promptWidth = m_search->fontMetrics().horizontalAdvance(prompt) + 44;
+    m_search->setMinimumWidth(std::clamp(promptWidth, 120, m_search->maximumWidth()));
     m_syncButton->refresh();
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "models/common/NumberTexts.h"
 #include "views/widgets/TestId.h"
 
 namespace YearActions {
@@ -114,7 +115,7 @@ QString deletionMessage(
     QStringList lines;
     const auto line = [&](int count, const QString& singular, const QString& plural) {
         if (count > 0) {
-            lines << QStringLiteral("• ") + QString::number(count) + QLatin1Char(' ')
+            lines << QStringLiteral("• ") + NumberTexts::integer(count) + QLatin1Char(' ')
                     + (count == 1 ? singular : plural);
         }
     };

@@ -69,7 +69,10 @@ StudentAttendanceTab::StudentAttendanceTab(const StudentRecordContext& context,
     finish(QStringLiteral("calendar.badge.clock"),
         QStringLiteral("Aucune présence"),
         QStringLiteral("Les données de présence apparaîtront ici."),
-        QStringLiteral("Aucune présence dans vos cours."));
+        QStringLiteral("Aucune présence dans vos cours."),
+        QStringLiteral("Cette année n'a pas encore de période : les séances sont rangées dans l'année selon les dates "
+                       "de ses périodes et les présences s'afficheront ici dès qu'elles seront définies (Cours & "
+                       "Périodes, « Périodes… »)."));
 }
 
 QCoro::Task<> StudentAttendanceTab::load(QString studentId, std::optional<QString> yearId, OptionFilter filter)
@@ -83,6 +86,7 @@ QCoro::Task<> StudentAttendanceTab::load(QString studentId, std::optional<QStrin
         co_return;
     }
     m_sheet = std::move(sheet);
+    setYearWithoutPeriods(m_sheet.yearWithoutPeriods);
     setLoading(false);
     refresh();
     Q_EMIT loaded();

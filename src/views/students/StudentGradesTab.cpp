@@ -9,6 +9,7 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include "models/common/NumberTexts.h"
 #include "platform/Settings.h"
 #include "services/access/EditAccess.h"
 #include "services/programme/ActiveOptions.h"
@@ -132,7 +133,10 @@ StudentGradesTab::StudentGradesTab(const StudentRecordContext& context,
     finish(QStringLiteral("checkmark.seal.fill"),
         QStringLiteral("Aucune cotation"),
         QStringLiteral("Les notes apparaîtront ici."),
-        QStringLiteral("Aucune cotation dans vos cours."));
+        QStringLiteral("Aucune cotation dans vos cours."),
+        QStringLiteral("Cette année n'a pas encore de période : les notes sont rangées dans l'année selon les dates de "
+                       "ses périodes et s'afficheront ici dès qu'elles seront définies (Cours & Périodes, "
+                       "« Périodes… »)."));
 }
 
 QCoro::Task<> StudentGradesTab::load(QString studentId, std::optional<QString> yearId, OptionFilter filter)
@@ -146,6 +150,7 @@ QCoro::Task<> StudentGradesTab::load(QString studentId, std::optional<QString> y
         co_return;
     }
     m_grades = std::move(result.sheet.lines);
+    setYearWithoutPeriods(result.sheet.yearWithoutPeriods);
     m_jury = std::move(result.jury);
     setLoading(false);
     refresh();
@@ -228,7 +233,7 @@ void StudentGradesTab::refresh()
     m_averageBar->setVisible(average.has_value());
     m_averageLine->setVisible(average.has_value());
     if (average) {
-        m_average->setText(QString::asprintf("%.2f / 20", *average));
+        m_average->setText(NumberTexts::fixed(*average, 2) + QStringLiteral(" / 20"));
         colour(m_average, StudentRecordStyle::averageColour(*average, palette()));
     }
     rebuildList(groups);

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPalette>
 
+#include "models/common/NumberTexts.h"
 #include "views/style/Colours.h"
 
 namespace StudentRecordStyle {
@@ -132,7 +133,7 @@ QColor scoreColour(double score, double max, const QPalette& palette)
 
 QString scoreText(double score, double max)
 {
-    return QString::asprintf("%.1f / %.0f", score, max);
+    return NumberTexts::fixed(score, 1) + QStringLiteral(" / ") + NumberTexts::fixed(max, 0);
 }
 
 QWidget* divider(QWidget* parent)

@@ -1,5 +1,7 @@
 #include "views/students/StudentRowDelegate.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QPainter>
 #include <QPainterPath>
@@ -9,6 +11,7 @@
 #include "views/style/Colours.h"
 #include "views/style/FocusRing.h"
 #include "views/widgets/PersonAvatarView.h"
+#include "views/widgets/PillColours.h"
 
 namespace {
 
@@ -40,17 +43,20 @@ std::optional<Badge> outcomeBadge(EnrollmentOutcome outcome)
     return std::nullopt;
 }
 
-// Draws a capsule badge at `x`, vertically centred on `centreY`; returns its width.
-int drawBadge(QPainter* p, int x, int centreY, const Badge& badge, const QFont& font)
+// Draws a capsule badge at `x`, vertically centred on `centreY`, in the selection's
+// colours on a selected row; returns its width.
+int drawBadge(QPainter* p, int x, int centreY, const Badge& badge, const QFont& font, const QStyleOptionViewItem& row)
 {
     const QFontMetrics m(font);
     const int w = m.horizontalAdvance(badge.text) + 12;
     const int h = m.height() + 4;
     const QRectF r(x, centreY - h / 2.0, w, h);
+    const PillColours colours
+        = PillColours::of(badge.colour, badge.opacity, row.state & QStyle::State_Selected, row.palette);
     p->setPen(Qt::NoPen);
-    p->setBrush(Colours::withOpacity(badge.colour, badge.opacity));
+    p->setBrush(colours.fill);
     p->drawRoundedRect(r, h / 2.0, h / 2.0);
-    p->setPen(badge.colour);
+    p->setPen(colours.text);
     p->setFont(font);
     p->drawText(r, Qt::AlignCenter, badge.text);
     return w;
@@ -100,18 +106,23 @@ void StudentRowDelegate::paintHeader(QPainter* p, const QStyleOptionViewItem& op
         p->setBrush(Qt::NoBrush);
         p->drawPath(chevron);
     }
+    QFont small = option.font;
+    small.setPointSizeF(option.font.pointSizeF() * 0.9);
+    const QString count = index.data(StudentListModel::CountLabelRole).toString();
+    const int countWidth = QFontMetrics(small).horizontalAdvance(count);
     QFont bold = option.font;
     bold.setWeight(QFont::DemiBold);
     p->setFont(bold);
     p->setPen(option.palette.color(QPalette::Text));
-    const QRect titleRect = r.adjusted(18, 0, 0, 0);
+    // The title gives way to the count rather than run under it.
+    const QRect titleRect = r.adjusted(18, 0, -(countWidth + 8), 0);
     const QString title = index.data(StudentListModel::SectionTitleRole).toString();
-    p->drawText(titleRect, Qt::AlignVCenter | Qt::AlignLeft, title);
-    QFont small = option.font;
-    small.setPointSizeF(option.font.pointSizeF() * 0.9);
+    p->drawText(titleRect,
+        Qt::AlignVCenter | Qt::AlignLeft,
+        QFontMetrics(bold).elidedText(title, Qt::ElideRight, std::max(0, titleRect.width())));
     p->setFont(small);
     p->setPen(secondary);
-    p->drawText(r, Qt::AlignVCenter | Qt::AlignRight, index.data(StudentListModel::CountLabelRole).toString());
+    p->drawText(r, Qt::AlignVCenter | Qt::AlignRight, count);
 }
 
 void StudentRowDelegate::paintStudent(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const
@@ -163,7 +174,8 @@ void StudentRowDelegate::paintStudent(QPainter* p, const QStyleOptionViewItem& o
                  x,
                  nameCentre,
                  Badge { QStringLiteral("local"), Colours::secondary(option.palette), 0.15 },
-                 badgeFont)
+                 badgeFont,
+                 option)
             + 5;
     }
     if (index.data(StudentListModel::PathRole).toBool()) {
@@ -199,18 +211,20 @@ void StudentRowDelegate::paintStudent(QPainter* p, const QStyleOptionViewItem& o
                  x,
                  lineCentre,
                  Badge { group.toString(), index.data(StudentListModel::GroupBadgeColorRole).value<QColor>(), 0.15 },
-                 badgeFont)
+                 badgeFont,
+                 option)
             + 6;
     }
     if (const auto badge = outcomeBadge(EnrollmentOutcome(index.data(StudentListModel::OutcomeRole).toInt()))) {
-        x += drawBadge(p, x, lineCentre, *badge, badgeFont) + 6;
+        x += drawBadge(p, x, lineCentre, *badge, badgeFont, option) + 6;
     }
     if (archived) {
         drawBadge(p,
             x,
             lineCentre,
             Badge { QStringLiteral("Archivée"), Colours::secondary(option.palette), 0.15 },
-            badgeFont);
+            badgeFont,
+            option);
     }
 
     if (atRisk) {

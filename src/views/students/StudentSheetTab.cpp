@@ -36,13 +36,25 @@ StudentSheetTab::StudentSheetTab(const StudentRecordContext& context,
     m_listPage = new QWidget(m_stack);
 }
 
-void StudentSheetTab::finish(
-    const QString& icon, const QString& title, const QString& noData, const QString& filteredAway)
+void StudentSheetTab::finish(const QString& icon,
+    const QString& title,
+    const QString& noData,
+    const QString& filteredAway,
+    const QString& noPeriods)
 {
     m_noData = new EmptyState(icon, title, noData, {}, {}, QStringLiteral("nav.empty-state.action"), m_stack);
     m_filteredAway
         = new EmptyState(icon, title, filteredAway, {}, {}, QStringLiteral("nav.empty-state.action"), m_stack);
-    for (QWidget* page : std::initializer_list<QWidget*> { m_loadingPage, m_listPage, m_noData, m_filteredAway }) {
+    m_noPeriods = new EmptyState(QStringLiteral("calendar.badge.exclamationmark"),
+        QStringLiteral("Aucune période"),
+        noPeriods,
+        {},
+        {},
+        QStringLiteral("nav.empty-state.action"),
+        m_stack);
+    m_noPeriods->setObjectName(QStringLiteral("students.record.no-periods"));
+    for (QWidget* page :
+        std::initializer_list<QWidget*> { m_loadingPage, m_listPage, m_noData, m_filteredAway, m_noPeriods }) {
         m_stack->addWidget(page);
     }
 
@@ -91,7 +103,7 @@ StudentSheetTab::Page StudentSheetTab::showPageFor(bool hasLines, bool hasShownL
         return Page::loading;
     }
     if (!hasShownLines) {
-        m_stack->setCurrentWidget(hasLines ? m_filteredAway : m_noData);
+        m_stack->setCurrentWidget(hasLines ? m_filteredAway : (m_yearWithoutPeriods ? m_noPeriods : m_noData));
         return Page::empty;
     }
     m_stack->setCurrentWidget(m_listPage);

@@ -43,13 +43,20 @@ protected:
     QWidget* listPage() const { return m_listPage; }
     // Adds the empty states; then follows the inputs, draws and loads. The tab calls
     // it last in its constructor.
-    void finish(const QString& icon, const QString& title, const QString& noData, const QString& filteredAway);
+    // `noPeriods` says why a year without periods shows nothing.
+    void finish(const QString& icon,
+        const QString& title,
+        const QString& noData,
+        const QString& filteredAway,
+        const QString& noPeriods);
     // Shows the page for the tab's state: loading, nothing at all (`hasLines` false),
     // nothing after the own-courses filter, or the list page, which the tab then fills.
     // The switch shows only over lines.
     enum class Page { loading, empty, list };
     Page showPageFor(bool hasLines, bool hasShownLines);
     void setLoading(bool loading) { m_loading = loading; }
+    // The loaded year has no period: its empty page says so.
+    void setYearWithoutPeriods(bool without) { m_yearWithoutPeriods = without; }
 
     virtual void refresh() = 0;
     virtual void reload(QString studentId, std::optional<QString> yearId, OptionFilter filter) = 0;
@@ -71,4 +78,6 @@ private:
     QWidget* m_listPage;
     EmptyState* m_noData = nullptr;
     EmptyState* m_filteredAway = nullptr;
+    EmptyState* m_noPeriods = nullptr;
+    bool m_yearWithoutPeriods = false;
 };

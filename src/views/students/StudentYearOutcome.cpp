@@ -10,7 +10,9 @@
 #include "views/students/StudentRecordStyle.h"
 #include "views/style/Colours.h"
 #include "views/widgets/ClickableCursor.h"
+#include "views/widgets/FlowLayout.h"
 #include "views/widgets/TestId.h"
+#include "views/widgets/TextFit.h"
 
 namespace {
 
@@ -48,15 +50,21 @@ StudentYearOutcome::StudentYearOutcome(QWidget* parent)
     secondary.setColor(QPalette::WindowText, Colours::secondary(palette()));
     secondary.setColor(QPalette::Text, secondary.color(QPalette::WindowText));
     title->setPalette(secondary);
+    TextFit::leaveRoomForAccents(*title);
     column->addWidget(title);
 
+    // The chips go on as many lines as the record's width asks; the comment takes a
+    // line of its own so that its prompt is never cut.
     m_editable = new QWidget(this);
-    auto* row = new QHBoxLayout(m_editable);
+    auto* editColumn = new QVBoxLayout(m_editable);
+    editColumn->setContentsMargins(0, 0, 0, 0);
+    editColumn->setSpacing(6);
+    auto* chips = new QWidget(m_editable);
+    auto* row = new FlowLayout(6, 6, chips);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(6);
+    editColumn->addWidget(chips);
     for (const EnrollmentOutcome outcome : allCases<EnrollmentOutcome>()) {
-        auto* chip
-            = TestId::set(new QToolButton(m_editable), { QStringLiteral("students.detail.outcome"), raw(outcome) });
+        auto* chip = TestId::set(new QToolButton(chips), { QStringLiteral("students.detail.outcome"), raw(outcome) });
         chip->setText(label(outcome));
         chip->setToolTip(label(outcome));
         chip->setCheckable(true);
@@ -68,7 +76,7 @@ StudentYearOutcome::StudentYearOutcome(QWidget* parent)
     m_comment = TestId::set(new QLineEdit(m_editable), QStringLiteral("students.detail.outcome-comment"));
     m_comment->setPlaceholderText(QStringLiteral("Commentaire (facultatif)"));
     connect(m_comment, &QLineEdit::returnPressed, this, &StudentYearOutcome::commentSubmitted);
-    row->addWidget(m_comment, 1);
+    editColumn->addWidget(m_comment);
     column->addWidget(m_editable);
 
     m_readOnly = new QWidget(this);

@@ -42,6 +42,9 @@
 
 namespace {
 
+// The add button's margin around its circle.
+constexpr int kAddInset = 16;
+
 const QString kLastBranch = QStringLiteral("students.form.lastBranch");
 const QString kLastClassGroup = QStringLiteral("students.form.lastClassGroup");
 const QString kAdminOnly = QStringLiteral("Modification réservée à l'administration — rien n'a été enregistré.");
@@ -126,6 +129,7 @@ StudentsListView::StudentsListView(
     bottomLine->setFrameShadow(QFrame::Sunken);
     pageLayout->addWidget(bottomLine);
     auto* bottom = new QWidget(page);
+    m_bottomBar = bottom;
     auto* bottomLayout = new QHBoxLayout(bottom);
     bottomLayout->setContentsMargins(12, 8, 12, 8);
     m_hideArchived = new QCheckBox(QStringLiteral("Masquer les archivés"), bottom);
@@ -145,10 +149,13 @@ StudentsListView::StudentsListView(
         Colours::named(Colours::Named::Indigo),
         QStringLiteral("Ajouter un étudiant"),
         QStringLiteral("plus"),
-        16,
+        kAddInset,
         m_settings,
         this);
     connect(m_add, &FloatingActionButton::clicked, this, &StudentsListView::openCreateForm);
+    // The button floats over the bottom bar's free end, never over the rows (their counts).
+    // Its size holds a margin of `kAddInset` on each side, which may spill over the list.
+    bottom->setMinimumHeight(m_add->sizeHint().height() - kAddInset);
 
     attachBulkActionPresentation(*m_bulk, this);
 
@@ -222,7 +229,11 @@ void StudentsListView::placeAddButton()
 {
     const QSize size = m_add->sizeHint();
     m_add->resize(size);
-    m_add->move(width() - size.width() - 16, height() - size.height() - 16 - 40);
+    const QRect bar(m_bottomBar->mapTo(this, QPoint(0, 0)), m_bottomBar->size());
+    // Centred on the bar, without its margin leaving the screen.
+    const int top = m_bottomBar->isVisible() ? std::min(bar.center().y() - size.height() / 2, height() - size.height())
+                                             : height() - size.height();
+    m_add->move(width() - size.width(), top);
     m_add->raise();
 }
 

@@ -106,6 +106,7 @@ private:
     QCheckBox* m_hideArchived = nullptr;
     StudentListToolbar* m_toolbar = nullptr;
     FloatingActionButton* m_add = nullptr;
+    QWidget* m_bottomBar = nullptr; // holds the add button beside the archived checkbox
     FailureAlert* m_failure = nullptr;
     QPointer<StudentFormDialog> m_form;
     QSet<QString> m_selection;

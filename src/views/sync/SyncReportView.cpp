@@ -9,6 +9,7 @@
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
+#include "models/common/NumberTexts.h"
 #include "services/sync/SyncService.h"
 #include "views/style/Colours.h"
 #include "views/style/Icons.h"
@@ -99,7 +100,7 @@ QString SyncReportView::titleFor(const SyncReport& report)
 
 QString SyncReportView::fullPullText(qint64 count)
 {
-    return QStringLiteral("Synchronisation complète — ") + QString::number(count) + QLatin1Char(' ')
+    return QStringLiteral("Synchronisation complète — ") + NumberTexts::integer(count) + QLatin1Char(' ')
         + (count < 2 ? QStringLiteral("enregistrement vérifié") : QStringLiteral("enregistrements vérifiés"));
 }
 

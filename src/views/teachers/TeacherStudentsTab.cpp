@@ -13,6 +13,7 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include "models/common/NumberTexts.h"
 #include "platform/Settings.h"
 #include "views/style/Colours.h"
 #include "views/teachers/TeacherTabItems.h"
@@ -24,7 +25,7 @@ using namespace TeacherTabItems;
 
 QString TeacherStudentsTab::studentCount(int count)
 {
-    return QString::number(count) + (count < 2 ? QStringLiteral(" étudiant") : QStringLiteral(" étudiants"));
+    return NumberTexts::integer(count) + (count < 2 ? QStringLiteral(" étudiant") : QStringLiteral(" étudiants"));
 }
 
 TeacherStudentsTab::TeacherStudentsTab(Settings& settings, QWidget* parent)

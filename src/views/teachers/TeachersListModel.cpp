@@ -10,6 +10,7 @@
 #include "views/style/Icons.h"
 #include "views/widgets/Dates.h"
 #include "views/widgets/PersonAvatarView.h"
+#include "views/widgets/PillColours.h"
 #include "views/widgets/TestId.h"
 
 TeachersListModel::TeachersListModel(Settings& settings, QObject* parent)
@@ -117,14 +118,15 @@ void TeacherRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
         const QString label = QStringLiteral("Mon profil");
         const int width = QFontMetrics(badgeFont).horizontalAdvance(label) + 12 + 14;
         const QRectF badge(right - width, r.center().y() - 9, width, 18);
-        const QColor mint = Colours::named(Colours::Named::Mint, palette);
+        const PillColours colours
+            = PillColours::of(Colours::named(Colours::Named::Mint, palette), 0.15, selected, palette);
         painter->setPen(Qt::NoPen);
-        painter->setBrush(Colours::withOpacity(mint, 0.15));
+        painter->setBrush(colours.fill);
         painter->drawRoundedRect(badge, 9, 9);
-        Icons::drawn(QStringLiteral("person.crop.circle.badge.checkmark"), mint)
+        Icons::drawn(QStringLiteral("person.crop.circle.badge.checkmark"), colours.text)
             .paint(painter, QRect(int(badge.left()) + 6, int(badge.top()) + 3, 12, 12));
         painter->setFont(badgeFont);
-        painter->setPen(mint);
+        painter->setPen(colours.text);
         painter->drawText(badge.adjusted(21, 0, -6, 0), Qt::AlignVCenter | Qt::AlignLeft, label);
         right = int(badge.left()) - 8;
     }

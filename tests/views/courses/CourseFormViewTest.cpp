@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -15,6 +16,7 @@
 #include "views/courses/CourseTeamEditor.h"
 #include "views/style/Colours.h"
 #include "views/widgets/TestId.h"
+#include "views/widgets/TextFit.h"
 
 using TestSupport::waitUntil;
 
@@ -102,6 +104,33 @@ TEST_F(CourseFormViewTest, EditingLoadsTheStoredListsAndSavesThemBackInOneWrite)
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM course_prerequisites WHERE course_id = ?"), { course }), 2);
     EXPECT_EQ(value(QStringLiteral("SELECT role FROM course_teachers WHERE course_id = ?"), { course }).toString(),
         QStringLiteral("suppleant"));
+}
+
+// The form of a course with a team, prerequisites and options, at its least size:
+// everything fits its width (no sideways scrolling) and no text is cut.
+TEST_F(CourseFormViewTest, AtItsLeastSizeTheFormFitsItsWidth)
+{
+    const QString unit = addUnit(QStringLiteral("UE1"), QStringLiteral("BAC1"));
+    const QString base = addCourse(QStringLiteral("Bases du dessin d'observation"), QStringLiteral("BAS11"), unit);
+    const QString course = addCourse(QStringLiteral("Dessin"), QStringLiteral("DES21"), unit);
+    exec(QStringLiteral("INSERT INTO course_prerequisites (id, course_id, prereq_course_id) VALUES ('P1', ?, ?)"),
+        { course, base });
+    link(course,
+        addTeacher(QStringLiteral("Éloïse-Marguerite"), QStringLiteral("Delacroix-Montgomery")),
+        QStringLiteral("titulaire"));
+    load();
+    for (const std::optional<Course>& shown : { stored(course), std::optional<Course>() }) {
+        CourseFormView form(*m_vm, shown);
+        form.resize(form.minimumSize());
+        form.show();
+        ASSERT_TRUE(waitUntil([&]() { return loaded(form); }));
+        // The loaded lists reach the page's layout through a request at each level.
+        for (int i = 0; i < 5; ++i) {
+            QTest::qWait(10);
+        }
+        EXPECT_EQ(TextFit::findings(form).join(QLatin1Char('\n')).toStdString(), "")
+            << (shown ? "editing" : "creating");
+    }
 }
 
 TEST_F(CourseFormViewTest, AFailedOpeningReadKeepsSaveOffAndWritesNothing)

@@ -5,6 +5,7 @@
 
 #include <sqlite3.h>
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -19,6 +20,7 @@
 #include "views/grades/GradeGridView.h"
 #include "views/widgets/FailureAlert.h"
 #include "views/widgets/MessageBoxes.h"
+#include "views/widgets/TextFit.h"
 
 namespace {
 
@@ -433,8 +435,25 @@ TEST_F(EvaluationDetailViewTest, FooterStatistics)
     for (const QLabel* label : average->findChildren<QLabel*>()) {
         texts.append(label->text());
     }
-    EXPECT_TRUE(texts.contains(QStringLiteral("Moy. : 13.8 / 20"))) << texts.join('|').toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Moy. : 13,8 / 20"))) << texts.join('|').toStdString();
     TestSupport::saveRender(*m_view, QStringLiteral("evaluation-sheet"), false);
+}
+
+// An intermediate evaluation's score column carries "Note  ↵ pour valider": the column is
+// wide enough for it, in a narrow detail column too.
+TEST_F(EvaluationDetailViewTest, TheScoreColumnShowsItsWholeTitle)
+{
+    exec(QStringLiteral("UPDATE evaluations SET eval_type = 'informal' WHERE id = ?"), { m_evaluation });
+    load();
+    open(m_evaluation);
+    const int score = m_view->gridModel()->studentCell(m_students.first(), std::nullopt).column();
+    EXPECT_EQ(grid()->model()->headerData(score, Qt::Horizontal).toString(), QStringLiteral("Note  ↵ pour valider"));
+    for (const int width : { 900, 480 }) {
+        m_view->resize(width, 600);
+        EXPECT_TRUE(settle());
+        QApplication::processEvents();
+        EXPECT_EQ(TextFit::findings(*grid()).join(QLatin1Char('\n')).toStdString(), "") << width;
+    }
 }
 
 } // namespace

@@ -59,12 +59,27 @@ protected:
     QTemporaryDir m_files;
 };
 
-TEST_F(InstitutionPaneTest, WithoutTeachersTheProfileSaysItIsLoadingAndAsksOnce)
+TEST_F(InstitutionPaneTest, WithoutTeachersTheProfileSaysItIsLoadingThenThatThereIsNoneYet)
 {
-    auto pane = shownPane();
+    auto pane = std::make_unique<InstitutionPane>(services());
+    QSignalSpy loaded(pane.get(), &InstitutionPane::teachersLoaded);
+    pane->show();
     EXPECT_NE(find<QWidget>(*pane, QStringLiteral("prefs.institution.profile-loading")), nullptr);
+    ASSERT_TRUE(TestSupport::waitUntil([&]() { return loaded.count() > 0; }));
+    EXPECT_EQ(find<QWidget>(*pane, QStringLiteral("prefs.institution.profile-loading")), nullptr);
+    auto* empty = find<QWidget>(*pane, QStringLiteral("prefs.institution.profile-empty"));
+    ASSERT_NE(empty, nullptr);
+    EXPECT_TRUE(empty->isVisible());
     EXPECT_EQ(find<QWidget>(*pane, QStringLiteral("prefs.institution.profile-picker")), nullptr);
     EXPECT_FALSE(find<QWidget>(*pane, QStringLiteral("prefs.institution.profile-footer"))->isHidden());
+
+    // A teacher added meanwhile is offered at the next showing of the pane.
+    addTeacher(QStringLiteral("Léa"), QStringLiteral("Dubois"));
+    pane->hide();
+    pane->show();
+    ASSERT_TRUE(TestSupport::waitUntil([&]() { return loaded.count() > 1; }));
+    EXPECT_EQ(find<QWidget>(*pane, QStringLiteral("prefs.institution.profile-empty")), nullptr);
+    EXPECT_NE(find<QWidget>(*pane, QStringLiteral("prefs.institution.profile-picker")), nullptr);
 }
 
 TEST_F(InstitutionPaneTest, ThePersonalProfileIsChosenOnceAfterConfirmation)

@@ -75,12 +75,21 @@ TEST_F(LevelGroupsSectionTest, LoweringACountNamesWhatStaysInTheRemovedGroups)
     EXPECT_EQ(
         section.notice(), label + QStringLiteral(" · BAC 1 : 1 étudiant reste dans des groupes supprimés (BAC 1C)"));
     EXPECT_EQ(section.findChild<QSpinBox*>(cellId(1, 1))->value(), 2);
+    // The notice shows its text beside a drawn information symbol, not a character.
+    auto* shown = section.findChild<QLabel*>(QStringLiteral("prefs.groups.notice"));
+    ASSERT_NE(shown, nullptr);
+    EXPECT_TRUE(shown->isVisible());
+    EXPECT_EQ(shown->text(), *section.notice());
+    const QList<QLabel*> row = shown->parentWidget()->findChildren<QLabel*>();
+    ASSERT_EQ(row.size(), 2);
+    EXPECT_FALSE(row.first()->pixmap().isNull());
 
     // The same number writes nothing and keeps the notice; raising clears it.
     change(section, 2, 1, StudyLevel::Bac1);
     EXPECT_TRUE(section.notice());
     change(section, 4, 1, StudyLevel::Bac1);
     EXPECT_FALSE(section.notice());
+    EXPECT_FALSE(shown->isVisible());
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM year_level_groups WHERE year_id = ?"), { m_year }), 1);
 }
 

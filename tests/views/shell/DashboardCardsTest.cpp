@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QImage>
 #include <QPainter>
+#include <QVBoxLayout>
 
+#include "platform/Settings.h"
 #include "views/shell/DashboardCards.h"
+#include "views/widgets/TextFit.h"
 
 namespace {
 
@@ -61,6 +65,42 @@ TEST(DashboardCardsTest, ChartMeasuresItsNamesAgainAfterAChangeOfFont)
     fresh.resize(600, fresh.height());
     const QImage image = rendered(fresh, QRegion(fresh.rect()));
     EXPECT_TRUE(rendered(changed, QRegion(changed.rect())) == image);
+}
+
+} // namespace
+
+namespace {
+
+// The attendance card of a large school in the narrowest cards the window gives: its
+// title ("Taux de présence (2 325 excusés)") and its counts go on more lines, uncut.
+TEST(DashboardCardsTest, TheAttendanceCardWrapsItsTitleAndCountsInsteadOfCuttingThem)
+{
+    Settings settings;
+    const QList<AttendanceSlice> slices { { AttendanceStatus::Present, 77788 },
+        { AttendanceStatus::Late, 1204 },
+        { AttendanceStatus::Absent, 4500 },
+        { AttendanceStatus::Excused, 2325 } };
+    const StatCard::Content content { QStringLiteral("checkmark.square.fill"),
+        Colours::Named::Orange,
+        QStringLiteral("90 %"),
+        QStringLiteral("Aucune séance"),
+        DashboardTexts::attendanceTitle(slices),
+        DashboardTexts::attendanceSegments(slices),
+        QStringLiteral("dashboard.stat.attendance") };
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    column->addWidget(new StatCard(
+        content, []() {}, settings, &window));
+    column->addStretch(1);
+    for (const int width : { 720, 300, 160 }) {
+        window.resize(width, 400);
+        window.show();
+        // The new lines reach the card's height through a layout request at each level.
+        for (int i = 0; i < 4; ++i) {
+            QApplication::processEvents();
+        }
+        EXPECT_EQ(TextFit::findings(window).join(QLatin1Char('\n')).toStdString(), "") << width;
+    }
 }
 
 } // namespace

@@ -22,6 +22,7 @@
 #include "views/shell/FirstLaunchDoorsView.h"
 #include "views/shell/MainNavigationView.h"
 #include "views/shell/SyncButton.h"
+#include "views/widgets/TextFit.h"
 
 namespace {
 
@@ -136,13 +137,22 @@ TEST_F(MainNavigationTest, FirstShowTakesTheRequestToStartOnTheTimetable)
     }
 }
 
-TEST_F(MainNavigationTest, Render)
+// Every section's toolbar and sidebar, under a banner, at the usual size and at the
+// window's least size: no text is cut and nothing leaves the window.
+TEST_F(MainNavigationTest, NoTextIsCutInAnySectionAtBothSizes)
 {
-    MainNavigationView view(deps());
-    view.setHasBannerAbove(true);
-    view.resize(1000, 640);
-    view.select(SidebarItem::teachingUnits);
-    TestSupport::saveRender(view, QStringLiteral("main-navigation"), false);
+    for (const QSize size : { QSize(1200, 800), QSize(720, 600) }) {
+        MainNavigationView view(deps());
+        view.setHasBannerAbove(true);
+        view.resize(size);
+        view.show();
+        for (const SidebarItem item : SidebarItems::all()) {
+            view.select(item);
+            QApplication::processEvents();
+            EXPECT_EQ(TextFit::findings(view).join(QLatin1Char('\n')).toStdString(), "")
+                << size.width() << "×" << size.height() << " " << SidebarItems::rawValue(item).toStdString();
+        }
+    }
 }
 
 class PreferencesViewTest : public ::testing::Test

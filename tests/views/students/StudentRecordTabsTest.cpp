@@ -210,10 +210,10 @@ TEST_F(StudentRecordTabsTest, GradesGroupByCourseWithJuriesAndComments)
     }
     EXPECT_EQ(order, (QStringList { QStringLiteral("Dessin"), QStringLiteral("Cours 2"), QStringLiteral("Cours 10") }))
         << "own courses first, then names with numbers by value";
-    EXPECT_EQ(labelText(tab, QStringLiteral("students.grades.average")), QStringLiteral("15.33 / 20"));
+    EXPECT_EQ(labelText(tab, QStringLiteral("students.grades.average")), QStringLiteral("15,33 / 20"));
     EXPECT_EQ(named<QLabel>(tab, QStringLiteral("students.grades.average"))->palette().color(QPalette::WindowText),
         Colours::named(Colours::Named::Green, tab.palette()));
-    EXPECT_EQ(labelText(tab, QStringLiteral("students.grades.score.") + g3), QStringLiteral("5.0 / 0"));
+    EXPECT_EQ(labelText(tab, QStringLiteral("students.grades.score.") + g3), QStringLiteral("5,0 / 0"));
     QLabel* noMax = named<QLabel>(tab, QStringLiteral("students.grades.score.") + g3);
     EXPECT_EQ(noMax->palette().color(QPalette::WindowText), Colours::secondary(tab.palette())) << "neutral colour";
     EXPECT_TRUE(named<QWidget>(tab, QStringLiteral("students.grades.jury-row.") + jury));
@@ -251,6 +251,47 @@ TEST_F(StudentRecordTabsTest, GradesEmptyState)
         }
     }
     EXPECT_TRUE(subtitle);
+}
+
+// A year without periods holds no line: both tabs say why, not that nothing was recorded.
+TEST_F(StudentRecordTabsTest, AYearWithoutPeriodsSaysWhyItsTabsAreEmpty)
+{
+    const QString bare = addYear(QStringLiteral("2026-2027"), false);
+    enrol(m_student, bare, QStringLiteral("BAC2A"));
+    const QString course = addCourse(bare, QStringLiteral("Gravure"), QStringLiteral("GRA"));
+    addGrade(addEvaluation(course, QStringLiteral("Projet"), QStringLiteral("2026-10-05")), m_student, 14);
+    addMark(m_student, course, QStringLiteral("2026-10-05"), QStringLiteral("present"));
+    const auto emptyPage = [](QWidget& tab) -> QString {
+        auto* page = tab.findChild<QWidget*>(QStringLiteral("students.record.no-periods"));
+        if (!page || !page->isVisibleTo(&tab)) {
+            return {};
+        }
+        QStringList texts;
+        for (QLabel* label : page->findChildren<QLabel*>()) {
+            texts << label->text();
+        }
+        return texts.join(QLatin1Char('|'));
+    };
+
+    StudentGradesTab grades(m_context, m_student, bare);
+    grades.show();
+    waitLoaded(grades);
+    EXPECT_TRUE(grades.grades().isEmpty());
+    EXPECT_TRUE(emptyPage(grades).contains(QStringLiteral("Cette année n'a pas encore de période : les notes")))
+        << emptyPage(grades).toStdString();
+    StudentAttendanceTab attendance(m_context, m_student, bare);
+    attendance.show();
+    waitLoaded(attendance);
+    EXPECT_TRUE(emptyPage(attendance).contains(QStringLiteral("Cette année n'a pas encore de période : les séances")))
+        << emptyPage(attendance).toStdString();
+
+    // A year with periods and nothing in them keeps the usual empty state.
+    grades.setInputs(m_student, m_year);
+    waitLoaded(grades);
+    EXPECT_EQ(emptyPage(grades), QString());
+    attendance.setInputs(m_student, m_year);
+    waitLoaded(attendance);
+    EXPECT_EQ(emptyPage(attendance), QString());
 }
 
 // --- documents ---

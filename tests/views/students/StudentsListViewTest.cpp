@@ -3,6 +3,7 @@
 #include <qcoro/qcorotimer.h>
 
 #include <QAbstractItemModelTester>
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -17,6 +18,7 @@
 #include "views/students/StudentFormDialog.h"
 #include "views/students/StudentListModel.h"
 #include "views/students/StudentsListView.h"
+#include "views/widgets/TextFit.h"
 
 using TestSupport::await;
 using TestSupport::waitUntil;
@@ -271,11 +273,22 @@ TEST_F(StudentsListViewTest, DuplicatingGivesANewCodeSelectsTheCopyAndOpensItsFo
     EXPECT_FALSE(m_view->form()->isCreating());
 }
 
-// Pictures of the list (empty, small, large school), the form and the bulk menu, for a look by eye.
-TEST_F(StudentsListViewTest, RendersTheScreensForALook)
+// The list empty, on a small school and on one of 5 000 students, at its usual width and
+// at the narrowest the window gives it, and the student form: no text is cut or covered
+// (the floating add button over the counts), nothing leaves the screen.
+TEST_F(StudentsListViewTest, NoTextIsCutEmptySmallOrLargeAtBothWidths)
 {
+    const auto fits = [this](const char* what) {
+        for (const QSize size : { QSize(520, 640), QSize(260, 480) }) {
+            m_view->resize(size);
+            QApplication::processEvents();
+            EXPECT_EQ(TextFit::findings(*m_view).join(QLatin1Char('\n')).toStdString(), "")
+                << what << " at " << size.width();
+        }
+        m_view->resize(520, 640);
+    };
     load();
-    EXPECT_TRUE(TestSupport::saveRender(*m_view, QStringLiteral("students-list-empty"), false));
+    fits("empty");
 
     const QString lea = enrolled(QStringLiteral("Dubois"), QStringLiteral("Léa"), QStringLiteral("BAC1A"));
     enrolled(QStringLiteral("Adam"), QStringLiteral("Tom"), QStringLiteral("BAC1A"));
@@ -285,16 +298,12 @@ TEST_F(StudentsListViewTest, RendersTheScreensForALook)
     exec(QStringLiteral("UPDATE student_enrollments SET outcome = 'passed' WHERE student_id = ?"), { lea });
     m_settings.setString(StudentListModel::expandedGroupsKey(), QStringLiteral("BAC 1A\nBAC 2\nSans promotion"));
     load();
-    EXPECT_TRUE(TestSupport::saveRender(*m_view, QStringLiteral("students-list-small"), false));
-
-    auto menu = m_view->bulkMenu({ lea });
-    menu->popup(m_view->mapToGlobal(QPoint(40, 80)));
-    EXPECT_TRUE(TestSupport::saveRender(*menu, QStringLiteral("students-bulk-menu"), false));
-    menu->hide();
+    fits("small");
 
     m_view->openEditForm(*rosterStudent(lea));
     ASSERT_NE(m_view->form(), nullptr);
-    EXPECT_TRUE(TestSupport::saveRender(*m_view->form(), QStringLiteral("students-form-edit"), true));
+    QApplication::processEvents();
+    EXPECT_EQ(TextFit::findings(*m_view->form()).join(QLatin1Char('\n')).toStdString(), "");
     m_view->form()->close();
 
     exec(QStringLiteral(
@@ -309,7 +318,7 @@ TEST_F(StudentsListViewTest, RendersTheScreensForALook)
     load();
     m_settings.setString(StudentListModel::expandedGroupsKey(), QStringLiteral("BAC 2"));
     EXPECT_GT(m_view->model().rowCount(), 1000);
-    EXPECT_TRUE(TestSupport::saveRender(*m_view, QStringLiteral("students-list-large"), false));
+    fits("large");
 }
 
 TEST_F(StudentsListViewTest, ANameMatchOffersToEnrolTheStoredStudentInsteadOfADuplicate)

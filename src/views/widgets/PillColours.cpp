@@ -1,0 +1,50 @@
+#include "views/widgets/PillColours.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <QPalette>
+
+namespace {
+
+double channel(double value)
+{
+    return value <= 0.03928 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
+}
+
+double luminance(const QColor& colour)
+{
+    return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) + 0.0722 * channel(colour.blueF());
+}
+
+// Small medium-weight text wants at least this against its capsule.
+constexpr double kReadable = 4.5;
+
+} // namespace
+
+double PillColours::contrast(const QColor& a, const QColor& b)
+{
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+PillColours PillColours::of(const QColor& colour, double tint, bool onSelection, const QPalette& palette)
+{
+    if (!onSelection) {
+        QColor fill = colour;
+        fill.setAlphaF(std::clamp(tint, 0.0, 1.0) * colour.alphaF());
+        return { fill, colour };
+    }
+    const QColor capsule = palette.color(QPalette::HighlightedText);
+    QColor text = colour;
+    text.setAlpha(255);
+    const bool lightCapsule = luminance(capsule) > 0.5;
+    for (int step = 0; step < 12 && contrast(text, capsule) < kReadable; ++step) {
+        text = lightCapsule ? text.darker(115) : text.lighter(115);
+    }
+    if (contrast(text, capsule) < kReadable) {
+        text = palette.color(QPalette::Highlight);
+    }
+    return { capsule, text };
+}
