@@ -80,14 +80,6 @@ QString decimal(double value)
     return french(text);
 }
 
-QString fixed(double value, int decimals)
-{
-    if (!std::isfinite(value)) {
-        return QString::number(value);
-    }
-    return french(QString::number(value, 'f', std::clamp(decimals, 0, 3)));
-}
-
 QString withoutGrouping(const QString& text)
 {
     QString out = text;

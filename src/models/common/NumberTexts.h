@@ -18,10 +18,6 @@ QString integer(qint64 value);
 // and its integer part grouped as `integer` does ("20", "12,5", "10 000 000").
 QString decimal(double value);
 
-// A number with exactly `decimals` fraction digits (0 to 3), rounded, with a decimal comma
-// and its integer part grouped ("14,8", "12,50", "1 234,0").
-QString fixed(double value, int decimals);
-
 // `text` without the grouping spaces a French number may hold (U+202F, U+00A0,
 // U+2009), ready to be read back as digits.
 QString withoutGrouping(const QString& text);

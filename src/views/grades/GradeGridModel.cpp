@@ -286,9 +286,9 @@ QVariant GradeGridModel::valueData(const Row& row, int column, int role) const
         if (jury == m_state.juryScores.constEnd()) {
             return {};
         }
-        QStringList lines { QStringLiteral("jury : ") + NumberTexts::fixed(*jury, 1) + QStringLiteral(" / 20") };
+        QStringList lines { QString::asprintf("jury : %.1f / 20", *jury) };
         if (const auto blend = juryBlend(*jury, m_state.scores.value(studentId), maxScore)) {
-            lines.append(QStringLiteral("≈ ") + NumberTexts::fixed(*blend, 1) + QStringLiteral(" / 20"));
+            lines.append(QString::asprintf("≈ %.1f / 20", *blend));
         }
         return lines;
     }

@@ -75,7 +75,7 @@ Statistics statistics(const QList<Student>& students, const QHash<QString, QStri
 
 QString averageText(double average)
 {
-    return QStringLiteral("Moy. globale : %1 / 20").arg(NumberTexts::fixed(average, 2));
+    return QStringLiteral("Moy. globale : %1 / 20").arg(QString::number(average, 'f', 2));
 }
 
 QString gradedText(int graded, int listed)

@@ -15,14 +15,11 @@ SheetStatisticsBar::Texts SheetStatisticsBar::texts(const QList<double>& graded,
 {
     Texts texts;
     if (const auto average = EvaluationSheetRules::classAverage(graded)) {
-        texts.average = QStringLiteral("Moy. : ") + NumberTexts::fixed(*average, 1) + QStringLiteral(" / ")
-            + NumberTexts::fixed(maxScore, 0);
+        texts.average = QString::asprintf("Moy. : %.1f / %.0f", *average, maxScore);
     }
     if (!graded.isEmpty()) {
-        texts.lowest
-            = QStringLiteral("Min : ") + NumberTexts::fixed(*std::min_element(graded.begin(), graded.end()), 1);
-        texts.highest
-            = QStringLiteral("Max : ") + NumberTexts::fixed(*std::max_element(graded.begin(), graded.end()), 1);
+        texts.lowest = QString::asprintf("Min : %.1f", *std::min_element(graded.begin(), graded.end()));
+        texts.highest = QString::asprintf("Max : %.1f", *std::max_element(graded.begin(), graded.end()));
     }
     texts.graded = QStringLiteral("%1 / %2 noté(s)").arg(graded.size()).arg(studentCount);
     return texts;

@@ -459,6 +459,6 @@ void CourseAveragesChart::paintEvent(QPaintEvent* event)
         painter.setPen(average.average > 20 ? Colours::named(Colours::Named::Red, palette()) : secondary);
         painter.drawText(QRectF(bar.right() + 4, y, 40, row),
             Qt::AlignLeft | Qt::AlignVCenter,
-            NumberTexts::fixed(average.average, 1));
+            QString::asprintf("%.1f", average.average));
     }
 }

@@ -85,7 +85,7 @@ std::optional<QString> averageText(const std::optional<double>& average)
     if (!average) {
         return std::nullopt;
     }
-    return NumberTexts::fixed(*average, 1) + QStringLiteral(" / 20");
+    return QString::asprintf("%.1f / 20", *average);
 }
 
 std::optional<QString> windowLabel(const std::optional<QString>& start, const std::optional<QString>& end)

@@ -233,7 +233,7 @@ void StudentGradesTab::refresh()
     m_averageBar->setVisible(average.has_value());
     m_averageLine->setVisible(average.has_value());
     if (average) {
-        m_average->setText(NumberTexts::fixed(*average, 2) + QStringLiteral(" / 20"));
+        m_average->setText(QString::asprintf("%.2f / 20", *average));
         colour(m_average, StudentRecordStyle::averageColour(*average, palette()));
     }
     rebuildList(groups);

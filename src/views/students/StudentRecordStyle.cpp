@@ -133,7 +133,7 @@ QColor scoreColour(double score, double max, const QPalette& palette)
 
 QString scoreText(double score, double max)
 {
-    return NumberTexts::fixed(score, 1) + QStringLiteral(" / ") + NumberTexts::fixed(max, 0);
+    return QString::asprintf("%.1f / %.0f", score, max);
 }
 
 QWidget* divider(QWidget* parent)

@@ -49,24 +49,4 @@ TEST(NumberTexts, DecimalsTakeACommaAndAtMostThreeDigits)
     EXPECT_EQ(NumberTexts::withoutGrouping(NumberTexts::decimal(1e7)), QStringLiteral("10000000"));
 }
 
-struct FixedCase
-{
-    double value;
-    int decimals;
-    QString text;
-};
-
-TEST(NumberTexts, FixedDecimalsKeepTheirZerosAndTakeAComma)
-{
-    const FixedCase cases[] = { { 14.76, 1, "14,8" },
-        { 12.5, 2, "12,50" },
-        { 20, 0, "20" },
-        { 1234, 1, "1" + n + "234,0" },
-        { -0.01, 1, "0,0" },
-        { -3.26, 1, "-3,3" } };
-    for (const FixedCase& c : cases) {
-        EXPECT_EQ(NumberTexts::fixed(c.value, c.decimals), c.text) << c.value;
-    }
-}
-
 } // namespace

@@ -435,7 +435,7 @@ TEST_F(EvaluationDetailViewTest, FooterStatistics)
     for (const QLabel* label : average->findChildren<QLabel*>()) {
         texts.append(label->text());
     }
-    EXPECT_TRUE(texts.contains(QStringLiteral("Moy. : 13,8 / 20"))) << texts.join('|').toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Moy. : 13.8 / 20"))) << texts.join('|').toStdString();
     TestSupport::saveRender(*m_view, QStringLiteral("evaluation-sheet"), false);
 }
 

@@ -88,7 +88,7 @@ TEST(JuryScores, StatisticsCountOnlyListedReadableScores)
     const Statistics stats = statistics(listed, scores);
     EXPECT_EQ(stats.graded, 2);
     ASSERT_TRUE(stats.average);
-    EXPECT_EQ(averageText(*stats.average), QStringLiteral("Moy. globale : 12,50 / 20"));
+    EXPECT_EQ(averageText(*stats.average), QStringLiteral("Moy. globale : 12.50 / 20"));
     EXPECT_EQ(gradedText(stats.graded, int(listed.size())), QStringLiteral("2 / 30 noté(s)"));
     EXPECT_FALSE(statistics(listed, {}).average);
 }

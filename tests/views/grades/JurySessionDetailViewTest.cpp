@@ -89,7 +89,7 @@ TEST_F(JurySessionDetailViewTest, ListsTheYearsStudentsByGroupWithTheirScoresAnd
     EXPECT_EQ(view->model()->index(1, 0).data().toString(), "BAC 1A");
     EXPECT_EQ(view->model()->scores().value(m_anna), "12");
     EXPECT_EQ(find<QLabel>(*view, "juries.detail.stat-graded")->text(), QStringLiteral("1 / 4 noté(s)"));
-    EXPECT_EQ(find<QLabel>(*view, "juries.detail.stat-average")->text(), "Moy. globale : 12,00 / 20");
+    EXPECT_EQ(find<QLabel>(*view, "juries.detail.stat-average")->text(), "Moy. globale : 12.00 / 20");
     EXPECT_TRUE(find<QWidget>(*view, "juries.detail.admin-only")->isHidden());
 }
 
@@ -99,7 +99,7 @@ TEST_F(JurySessionDetailViewTest, ReturnSavesTheTypedScoreAndMovesToTheNextStude
     QLineEdit* field = openField(*view, m_chloe);
     ASSERT_TRUE(field);
     QTest::keyClicks(field, "13,5");
-    EXPECT_EQ(find<QLabel>(*view, "juries.detail.stat-average")->text(), "Moy. globale : 12,75 / 20")
+    EXPECT_EQ(find<QLabel>(*view, "juries.detail.stat-average")->text(), "Moy. globale : 12.75 / 20")
         << "the statistics follow the typing";
     QTest::keyClick(field, Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&]() { return stored(m_chloe).has_value(); }));

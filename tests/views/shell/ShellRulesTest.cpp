@@ -173,7 +173,7 @@ TEST(DashboardTextsTest, CountsRatesAndTitles)
     DashboardStats stats;
     stats.attendanceTotals = slices;
     EXPECT_EQ(DashboardTexts::rateText(stats.presentRate()), QStringLiteral("85 %"));
-    EXPECT_EQ(DashboardTexts::averageText(12.46), QStringLiteral("12,5 / 20"));
+    EXPECT_EQ(DashboardTexts::averageText(12.46), QStringLiteral("12.5 / 20"));
     EXPECT_FALSE(DashboardTexts::averageText(std::nullopt));
     EXPECT_EQ(DashboardTexts::alertsBanner(1).mid(2), QStringLiteral(" 1 alerte à traiter parmi vos étudiants"));
 }

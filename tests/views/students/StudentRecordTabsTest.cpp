@@ -210,10 +210,10 @@ TEST_F(StudentRecordTabsTest, GradesGroupByCourseWithJuriesAndComments)
     }
     EXPECT_EQ(order, (QStringList { QStringLiteral("Dessin"), QStringLiteral("Cours 2"), QStringLiteral("Cours 10") }))
         << "own courses first, then names with numbers by value";
-    EXPECT_EQ(labelText(tab, QStringLiteral("students.grades.average")), QStringLiteral("15,33 / 20"));
+    EXPECT_EQ(labelText(tab, QStringLiteral("students.grades.average")), QStringLiteral("15.33 / 20"));
     EXPECT_EQ(named<QLabel>(tab, QStringLiteral("students.grades.average"))->palette().color(QPalette::WindowText),
         Colours::named(Colours::Named::Green, tab.palette()));
-    EXPECT_EQ(labelText(tab, QStringLiteral("students.grades.score.") + g3), QStringLiteral("5,0 / 0"));
+    EXPECT_EQ(labelText(tab, QStringLiteral("students.grades.score.") + g3), QStringLiteral("5.0 / 0"));
     QLabel* noMax = named<QLabel>(tab, QStringLiteral("students.grades.score.") + g3);
     EXPECT_EQ(noMax->palette().color(QPalette::WindowText), Colours::secondary(tab.palette())) << "neutral colour";
     EXPECT_TRUE(named<QWidget>(tab, QStringLiteral("students.grades.jury-row.") + jury));
