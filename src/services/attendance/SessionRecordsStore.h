@@ -37,7 +37,7 @@ public:
         const QSet<QString>& localOnlySessionIds,
         QObject* parent = nullptr);
 
-    // Goes up by one after every status written.
+    // Goes up by one after every status written (after `recordWritten`).
     int recordsRevision() const { return m_recordsRevision; }
 
     // The students who follow the session's course in the year of its day (else the
@@ -47,6 +47,9 @@ public:
     // A "present" record for each student without one in the session; existing records
     // are left alone. Never fails: a refused or failed write is dropped.
     QCoro::Task<> insertDefaultPresent(QString sessionId, QStringList studentIds);
+    // The same for a session just created, asking no right: the creation was allowed, and
+    // its default roster is part of it, also for a user who may not mark statuses.
+    QCoro::Task<> insertCreatedRoster(QString sessionId, QStringList studentIds);
     // Every record of the session; empty when the read fails.
     QCoro::Task<QList<AttendanceRecord>> recordsForSession(QString sessionId);
     // Sets one student's status, creating the record when there is none (its id and
@@ -59,12 +62,16 @@ public:
     QCoro::Task<bool> isSessionLocalOnly(QString sessionId);
 
 Q_SIGNALS:
+    // One status written, in the order the writes were committed: screens that show the
+    // session update that student's row instead of reading the whole session again.
+    void recordWritten(const QString& sessionId, const QString& studentId, AttendanceStatus status);
     void recordsRevisionChanged(int revision);
     // A write that the alert centre should recompute after.
     void alertRefreshRequested();
 
 private:
     QCoro::Task<std::optional<QString>> courseOfSession(QString sessionId);
+    QCoro::Task<> writeDefaultPresent(QString sessionId, QStringList studentIds, bool askRights);
 
     DatabaseService& m_database;
     YearService& m_years;
