@@ -41,6 +41,27 @@ bool canOpen(const AppEnvironment& environment, const ReportTarget& target)
     return false;
 }
 
+bool holds(const AppEnvironment& environment, NavEntry::Kind kind, const QString& id)
+{
+    switch (kind) {
+    case NavEntry::Kind::teacher:
+        return canOpen(environment, { ReportTarget::Kind::teacher, id });
+    case NavEntry::Kind::course:
+        return canOpen(environment, { ReportTarget::Kind::course, id });
+    case NavEntry::Kind::unit:
+        return canOpen(environment, { ReportTarget::Kind::unit, id });
+    case NavEntry::Kind::student:
+        return canOpen(environment, { ReportTarget::Kind::student, id });
+    case NavEntry::Kind::session:
+        return canOpen(environment, { ReportTarget::Kind::session, id });
+    case NavEntry::Kind::evaluation:
+        return canOpen(environment, { ReportTarget::Kind::evaluation, id });
+    case NavEntry::Kind::jurySession:
+        return canOpen(environment, { ReportTarget::Kind::jurySession, id });
+    }
+    return false;
+}
+
 NavEntry entry(const ReportTarget& target)
 {
     switch (target.kind) {

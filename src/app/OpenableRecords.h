@@ -12,6 +12,8 @@ struct AppEnvironment;
 namespace OpenableRecords {
 
 bool canOpen(const AppEnvironment& environment, const ReportTarget& target);
+// Whether the window's stores hold the record of an entry.
+bool holds(const AppEnvironment& environment, NavEntry::Kind kind, const QString& id);
 NavEntry entry(const ReportTarget& target);
 
 } // namespace OpenableRecords

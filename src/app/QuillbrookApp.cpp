@@ -116,6 +116,12 @@ QuillbrookApp::QuillbrookApp(Services services, QObject* parent)
     m_env.attendance = m_attendance.get();
     m_env.grades = m_grades.get();
     m_env.teachers = m_teachers.get();
+    // A teacher marked inactive leaves the course teams: open course pages read theirs again.
+    CoursesViewModel* courses = m_courses.get();
+    m_teachers->setInactivityFollower([courses]() {
+        courses->writes().bumpTeamRevision();
+        return courses->loadCourses();
+    });
     m_env.reports = m_reports.get();
     m_env.schedule = m_schedule.get();
     m_env.rooms = m_rooms.get();

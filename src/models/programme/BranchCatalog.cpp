@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "models/common/SingleLineText.h"
 #include "models/common/TextRules.h"
 
 namespace {
@@ -111,7 +112,7 @@ void BranchCatalog::store(const QList<BranchInfo>& rows)
 
 QString BranchCatalog::normalizedLabel(const QString& text)
 {
-    return text.simplified();
+    return SingleLineText::withoutControls(text).simplified();
 }
 
 QString BranchCatalog::normalizedCode(const QString& code)
@@ -122,6 +123,10 @@ QString BranchCatalog::normalizedCode(const QString& code)
 std::optional<QString> BranchCatalog::validate(
     const QString& label, const QString& code, int number, const QList<BranchInfo>& among)
 {
+    // Characters that reverse the reading direction are refused; the length has its own rule below.
+    if (const auto refused = SingleLineText::refusal(label, QStringLiteral("Nom"), std::numeric_limits<int>::max())) {
+        return refused;
+    }
     const QString name = normalizedLabel(label);
     if (name.isEmpty()) {
         return QStringLiteral("Le nom est obligatoire.");

@@ -44,7 +44,8 @@ public:
         const QString& label, const QString& code, int number, const QList<BranchInfo>& among);
     // Largest number plus 1 (archived rows count); 1 for no rows.
     static int nextNumber(const QList<BranchInfo>& among);
-    // White-space runs reduced to one space, no space at either end.
+    // Control characters dropped (a tab becomes a space), white-space runs reduced to one
+    // space, no space at either end.
     static QString normalizedLabel(const QString& text);
     // The code as stored: trimmed of white space, upper-cased.
     static QString normalizedCode(const QString& code);

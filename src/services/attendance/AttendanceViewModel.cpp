@@ -262,7 +262,7 @@ QCoro::Task<AttendanceSession> AttendanceViewModel::createSession(SessionDraft d
     for (const Student& student : roster) {
         studentIds.append(student.id);
     }
-    co_await m_records.insertDefaultPresent(row.id, studentIds);
+    co_await m_records.insertCreatedRoster(row.id, studentIds);
     co_return row;
 }
 

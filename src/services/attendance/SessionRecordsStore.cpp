@@ -1,6 +1,7 @@
 #include "services/attendance/SessionRecordsStore.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <QPointer>
 
@@ -76,6 +77,16 @@ QCoro::Task<std::optional<QString>> SessionRecordsStore::courseOfSession(QString
 
 QCoro::Task<> SessionRecordsStore::insertDefaultPresent(QString sessionId, QStringList studentIds)
 {
+    return insertRoster(std::move(sessionId), std::move(studentIds), true);
+}
+
+QCoro::Task<> SessionRecordsStore::insertCreatedRoster(QString sessionId, QStringList studentIds)
+{
+    return insertRoster(std::move(sessionId), std::move(studentIds), false);
+}
+
+QCoro::Task<> SessionRecordsStore::insertRoster(QString sessionId, QStringList studentIds, bool askRights)
+{
     if (studentIds.isEmpty()) {
         co_return;
     }
@@ -85,7 +96,9 @@ QCoro::Task<> SessionRecordsStore::insertDefaultPresent(QString sessionId, QStri
         if (!self || !course) {
             co_return;
         }
-        AttendanceGate::require(m_access, kRecordsTable, *course, m_localOnlySessionIds.contains(sessionId));
+        if (askRights) {
+            AttendanceGate::require(m_access, kRecordsTable, *course, m_localOnlySessionIds.contains(sessionId));
+        }
         co_await m_database.queue().write(
             [sessionId, studentIds](Database& db) { writeDefaultPresent(db, sessionId, studentIds); });
     } catch (...) {
@@ -189,6 +202,10 @@ QCoro::Task<> SessionRecordsStore::upsertRecord(QString sessionId, QString stude
         co_return;
     }
     Q_EMIT alertRefreshRequested();
+    Q_EMIT recordWritten(sessionId, studentId, status);
+    if (!self) {
+        co_return;
+    }
     ++m_recordsRevision;
     Q_EMIT recordsRevisionChanged(m_recordsRevision);
 }

@@ -38,7 +38,7 @@ public:
         const QSet<QString>& localOnlySessionIds,
         QObject* parent = nullptr);
 
-    // Goes up by one after every status written.
+    // Goes up by one after every status written (after `recordWritten`).
     int recordsRevision() const { return m_recordsRevision; }
 
     // The students who follow the session's course in the year of its day (else the
@@ -52,6 +52,9 @@ public:
     // read and written in one transaction. The caller has checked the edit rights of each.
     // Never fails: a failed write leaves every session as it was.
     QCoro::Task<> fillDefaultRosters(QList<AttendanceSession> sessions);
+    // The same for a session just created, asking no right: the creation was allowed, and
+    // its default roster is part of it, also for a user who may not mark statuses.
+    QCoro::Task<> insertCreatedRoster(QString sessionId, QStringList studentIds);
     // Every record of the session; empty when the read fails.
     QCoro::Task<QList<AttendanceRecord>> recordsForSession(QString sessionId);
     // Sets one student's status, creating the record when there is none (its id and
@@ -64,6 +67,9 @@ public:
     QCoro::Task<bool> isSessionLocalOnly(QString sessionId);
 
 Q_SIGNALS:
+    // One status written, in the order the writes were committed: screens that show the
+    // session update that student's row instead of reading the whole session again.
+    void recordWritten(const QString& sessionId, const QString& studentId, AttendanceStatus status);
     void recordsRevisionChanged(int revision);
     // A write that the alert centre should recompute after.
     void alertRefreshRequested();
@@ -76,6 +82,7 @@ private:
         const std::optional<QString>& fallback);
     // Whether there was a student to write for.
     static bool writeDefaultPresent(Database& db, const QString& sessionId, const QStringList& studentIds);
+    QCoro::Task<> insertRoster(QString sessionId, QStringList studentIds, bool askRights);
 
     DatabaseService& m_database;
     YearService& m_years;

@@ -4,10 +4,12 @@
 
 #include <QDebug>
 #include <QHash>
+#include <QPointer>
 
 #include "db/Database.h"
 #include "db/DatabaseError.h"
 #include "db/Record.h"
+#include "models/common/SingleLineText.h"
 #include "models/students/RosterSQL.h"
 #include "platform/Settings.h"
 #include "platform/Uuid.h"
@@ -19,6 +21,26 @@
 #include "services/teachers/TeacherPortraits.h"
 
 namespace {
+
+// The names and e-mail as they are stored: control characters dropped; a direction
+// override or a text above the limit throws TextFieldError.
+struct TeacherFields
+{
+    QString firstName;
+    QString lastName;
+    std::optional<QString> email;
+};
+
+TeacherFields acceptedFields(const QString& firstName, const QString& lastName, const std::optional<QString>& email)
+{
+    TeacherFields out;
+    out.firstName = SingleLineText::accepted(firstName, QStringLiteral("Prénom"));
+    out.lastName = SingleLineText::accepted(lastName, QStringLiteral("Nom"));
+    if (email) {
+        out.email = SingleLineText::accepted(*email, QStringLiteral("Email"));
+    }
+    return out;
+}
 
 const QString noHistory = QStringLiteral("NOT EXISTS (SELECT 1 FROM course_teachers WHERE teacher_id = t.id)\n"
                                          "AND NOT EXISTS (SELECT 1 FROM student_notes WHERE author_teacher_id = t.id)\n"
@@ -199,11 +221,12 @@ QCoro::Task<> TeachersViewModel::loadTeachers()
 
 QCoro::Task<Teacher> TeachersViewModel::createTeacher(QString firstName, QString lastName, std::optional<QString> email)
 {
+    const TeacherFields fields = acceptedFields(firstName, lastName, email);
     Teacher teacher;
     teacher.id = Uuid::generate();
-    teacher.firstName = firstName;
-    teacher.lastName = lastName;
-    teacher.email = email;
+    teacher.firstName = fields.firstName;
+    teacher.lastName = fields.lastName;
+    teacher.email = fields.email;
     co_await queue().write([teacher](Database& db) { Records::insert(db, teacher); });
     co_await loadTeachers();
     co_return Teacher(teacher);
@@ -214,9 +237,10 @@ QCoro::Task<> TeachersViewModel::updateTeacher(
 {
     // Only the three edited columns: a portrait or an inactivity written meanwhile stays.
     const QString id = teacher.id;
-    co_await queue().write([id, firstName, lastName, email](Database& db) {
+    const TeacherFields fields = acceptedFields(firstName, lastName, email);
+    co_await queue().write([id, fields](Database& db) {
         db.execute(QStringLiteral("UPDATE teachers SET first_name = ?, last_name = ?, email = ? WHERE id = ?"),
-            { firstName, lastName, email ? QVariant(*email) : QVariant(), id });
+            { fields.firstName, fields.lastName, fields.email ? QVariant(*fields.email) : QVariant(), id });
         if (db.changes() == 0) {
             throw TeacherNotFoundError(QStringLiteral("Cet enseignant n'existe plus."));
         }
@@ -274,8 +298,12 @@ QCoro::Task<> TeachersViewModel::setInactive(Teacher teacher, QString day)
     co_await queue().write([id, day](Database& db) {
         db.execute(QStringLiteral("UPDATE teachers SET inactive_since = ? WHERE id = ?"), { day, id });
     });
+    QPointer<TeachersViewModel> self(this);
     Q_EMIT alertsNeedRefresh();
     co_await loadTeachers();
+    if (self && m_inactivityFollower) {
+        co_await m_inactivityFollower();
+    }
 }
 
 QCoro::Task<> TeachersViewModel::reactivate(Teacher teacher)

@@ -69,7 +69,11 @@ public:
     QCoro::Task<> updateTeacher(Teacher teacher, QString firstName, QString lastName, std::optional<QString> email);
     QCoro::Task<bool> canDelete(Teacher teacher);
     QCoro::Task<> deleteTeacher(Teacher teacher);
+    // After the write and the teachers' reload, awaits the inactivity follower.
     QCoro::Task<> setInactive(Teacher teacher, QString day);
+    // What follows a teacher marked inactive outside this store: the course teams
+    // shown elsewhere are read again. None: nothing.
+    void setInactivityFollower(std::function<QCoro::Task<>()> follower) { m_inactivityFollower = std::move(follower); }
     QCoro::Task<> reactivate(Teacher teacher);
     // Stores `sourceFile` (PNG or JPEG) as the teacher's portrait.
     QCoro::Task<> setPhoto(QString teacherId, QString sourceFile);
@@ -107,6 +111,7 @@ private:
     OptionFilter currentFilter() const;
 
     Inputs m_inputs;
+    std::function<QCoro::Task<>()> m_inactivityFollower;
     QList<Teacher> m_teachers;
     QList<Teacher> m_allTeachers;
     QSet<QString> m_deletableIds;

@@ -115,10 +115,7 @@ AttendanceCheckView::AttendanceCheckView(
     m_pages->insertWidget(Panel, m_panel);
 
     connect(&m_store, &AttendanceViewModel::sessionsChanged, this, &AttendanceCheckView::onSessionsChanged);
-    connect(&m_store.records(),
-        &SessionRecordsStore::recordsRevisionChanged,
-        this,
-        &AttendanceCheckView::startStatusReload);
+    connect(&m_store.records(), &SessionRecordsStore::recordWritten, this, &AttendanceCheckView::onRecordWritten);
     connect(&m_options, &ActiveOptions::branchesChanged, this, &AttendanceCheckView::startLoad);
     connect(&m_access, &EditAccess::contextChanged, this, &AttendanceCheckView::refresh);
     connect(&m_access, &EditAccess::snapshotChanged, this, &AttendanceCheckView::refresh);
@@ -229,9 +226,15 @@ QCoro::Task<> AttendanceCheckView::load(LoadGuard::Ticket ticket)
     setFocus();
 }
 
-void AttendanceCheckView::startStatusReload()
+void AttendanceCheckView::onRecordWritten(const QString& sessionId, const QString& studentId, AttendanceStatus status)
 {
-    reloadStatuses(m_statusLoads.begin(this));
+    // Every status written for the session, by this window or elsewhere, arrives here in
+    // the order the writes were committed: only that student changes on screen.
+    if (sessionId != m_sessionId) {
+        return;
+    }
+    m_statuses.insert(studentId, status);
+    refresh();
 }
 
 QCoro::Task<> AttendanceCheckView::reloadStatuses(LoadGuard::Ticket ticket)

@@ -36,7 +36,7 @@ class WindowHandle;
 // and, after a short pause, the next student; after the last one, the counts. Left
 // and right arrows move between students, Escape leaves (asking first while marking
 // is in progress). A write that fails puts the stored status back and says why in
-// the window. Statuses written elsewhere show here through the store's revision.
+// the window. Each status written, here or elsewhere, changes only its student here.
 class AttendanceCheckView : public QWidget
 {
     Q_OBJECT
@@ -87,8 +87,8 @@ private:
     bool confirmed() const;
     void startLoad();
     QCoro::Task<> load(LoadGuard::Ticket ticket);
-    void startStatusReload();
     QCoro::Task<> reloadStatuses(LoadGuard::Ticket ticket);
+    void onRecordWritten(const QString& sessionId, const QString& studentId, AttendanceStatus status);
     QCoro::Task<> checkSessionStillExists(LoadGuard::Ticket ticket);
     QCoro::Task<> write(
         QString studentId, AttendanceStatus status, std::optional<AttendanceStatus> previous, LoadGuard::Ticket ticket);

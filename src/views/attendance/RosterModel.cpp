@@ -129,6 +129,20 @@ void RosterModel::setStatuses(const QHash<QString, AttendanceStatus>& statuses)
     }
 }
 
+bool RosterModel::setStatus(const QString& studentId, AttendanceStatus status)
+{
+    const int row = rowOf(studentId);
+    if (row < 0) {
+        return false;
+    }
+    const auto before = m_statuses.constFind(studentId);
+    if (before == m_statuses.constEnd() || *before != status) {
+        m_statuses.insert(studentId, status);
+        Q_EMIT dataChanged(index(row), index(row));
+    }
+    return true;
+}
+
 void RosterModel::setFlags(bool notTaken, bool editable, bool locked)
 {
     if (notTaken == m_notTaken && editable == m_editable && locked == m_locked) {

@@ -46,6 +46,9 @@ public:
     void setRoster(const QList<Student>& students, const QHash<QString, AttendanceStatus>& statuses);
     // Only the rows whose entry changed are announced.
     void setStatuses(const QHash<QString, AttendanceStatus>& statuses);
+    // One student's entry; a student outside the roster is ignored. Returns whether it is
+    // in the roster.
+    bool setStatus(const QString& studentId, AttendanceStatus status);
     void setFlags(bool notTaken, bool editable, bool locked);
 
     const QList<Student>& students() const { return m_students; }

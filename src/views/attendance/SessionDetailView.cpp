@@ -1,6 +1,7 @@
 #include "views/attendance/SessionDetailView.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <QFrame>
 #include <QListView>
@@ -160,10 +161,7 @@ SessionDetailView::SessionDetailView(const QString& sessionId,
     connect(&m_store, &AttendanceViewModel::sessionsChanged, this, &SessionDetailView::refresh);
     connect(&m_store, &AttendanceViewModel::coursesChanged, this, &SessionDetailView::refresh);
     connect(&m_store, &AttendanceViewModel::localOnlySessionIdsChanged, this, &SessionDetailView::refresh);
-    connect(&m_store.records(),
-        &SessionRecordsStore::recordsRevisionChanged,
-        this,
-        &SessionDetailView::onRecordsRevisionChanged);
+    connect(&m_store.records(), &SessionRecordsStore::recordWritten, this, &SessionDetailView::onRecordWritten);
     connect(&m_options, &ActiveOptions::branchesChanged, this, &SessionDetailView::startLoad);
     connect(&m_access, &EditAccess::contextChanged, this, &SessionDetailView::refresh);
     connect(&m_access, &EditAccess::snapshotChanged, this, &SessionDetailView::refresh);
@@ -187,7 +185,7 @@ void SessionDetailView::setSessionId(const QString& sessionId)
     m_statuses.clear();
     m_hasRecords = true;
     m_loaded = false;
-    m_statusLoads.invalidate();
+    m_heldWrites.clear();
     m_model->setRoster({}, {});
     refresh();
     startLoad();
@@ -270,7 +268,7 @@ QCoro::Task<> SessionDetailView::load(QString sessionId, LoadGuard::Ticket ticke
     for (const Student& student : roster) {
         m_statuses.insert(student.id, byStudent.value(student.id, AttendanceStatus::Present));
     }
-    m_statusLoads.invalidate();
+    m_heldWrites.clear();
     m_loaded = true;
     m_model->setRoster(m_students, m_statuses);
     refresh();
@@ -294,33 +292,34 @@ QCoro::Task<> SessionDetailView::load(QString sessionId, LoadGuard::Ticket ticke
     co_await store.records().insertDefaultPresent(sessionId, missing);
 }
 
-void SessionDetailView::onRecordsRevisionChanged()
+void SessionDetailView::onRecordWritten(const QString& sessionId, const QString& studentId, AttendanceStatus status)
 {
-    // The screen's own writes raise the revision too; they are already shown.
-    if (m_pendingWrites > 0 || !m_loaded) {
+    if (sessionId != m_sessionId || !m_loaded) {
         return;
     }
-    reloadStatuses(m_statusLoads.begin(this));
+    // The screen's own writes come back here too. While one is under way, a status
+    // shown now could be overwritten by an older write ending later: the written
+    // statuses wait, in the order they were committed, until the last write ends.
+    if (m_pendingWrites > 0) {
+        m_heldWrites.insert(studentId, status);
+        return;
+    }
+    showWritten(studentId, status);
 }
 
-QCoro::Task<> SessionDetailView::reloadStatuses(LoadGuard::Ticket ticket)
+void SessionDetailView::showWritten(const QString& studentId, AttendanceStatus status)
 {
-    const QList<AttendanceRecord> records = co_await m_store.records().recordsForSession(m_sessionId);
-    if (!ticket.isCurrent() || m_pendingWrites > 0) {
-        co_return;
+    // Students outside the shown roster (other options) are not counted here.
+    if (!m_model->setStatus(studentId, status)) {
+        return;
     }
-    QHash<QString, AttendanceStatus> byStudent;
-    for (const AttendanceRecord& record : records) {
-        if (!byStudent.contains(record.studentId)) {
-            byStudent.insert(record.studentId, record.status);
-        }
+    m_statuses.insert(studentId, status);
+    if (!m_hasRecords) {
+        m_hasRecords = true;
+        refresh();
+    } else {
+        refreshFooter();
     }
-    m_hasRecords = !records.isEmpty();
-    for (const Student& student : std::as_const(m_students)) {
-        m_statuses.insert(student.id, byStudent.value(student.id, AttendanceStatus::Present));
-    }
-    m_model->setStatuses(m_statuses);
-    refresh();
 }
 
 void SessionDetailView::cycleStatus(const QString& studentId)
@@ -340,7 +339,7 @@ void SessionDetailView::setStatus(const QString& studentId, AttendanceStatus sta
     const std::optional<AttendanceStatus> previous
         = entry != m_statuses.constEnd() ? std::optional<AttendanceStatus>(*entry) : std::nullopt;
     m_statuses.insert(studentId, status);
-    m_model->setStatuses(m_statuses);
+    m_model->setStatus(studentId, status);
     refreshFooter();
     ++m_pendingWrites;
     write(studentId, status, previous, LoadGuard::watch(this));
@@ -361,9 +360,20 @@ QCoro::Task<> SessionDetailView::write(
         co_return;
     }
     --m_pendingWrites;
-    if (!failure || sessionId != m_sessionId) {
-        co_return;
+    if (failure && sessionId == m_sessionId) {
+        takeBack(studentId, status, previous, *failure);
     }
+    if (m_pendingWrites == 0 && !m_heldWrites.isEmpty()) {
+        const QHash<QString, AttendanceStatus> held = std::exchange(m_heldWrites, {});
+        for (auto it = held.constBegin(); it != held.constEnd(); ++it) {
+            showWritten(it.key(), it.value());
+        }
+    }
+}
+
+void SessionDetailView::takeBack(
+    const QString& studentId, AttendanceStatus status, std::optional<AttendanceStatus> previous, const QString& failure)
+{
     // Taken back only when no later click changed the student since.
     const auto entry = m_statuses.constFind(studentId);
     if (entry != m_statuses.constEnd() && *entry == status) {
@@ -375,7 +385,7 @@ QCoro::Task<> SessionDetailView::write(
         m_model->setStatuses(m_statuses);
         refreshFooter();
     }
-    m_failure->report(*failure);
+    m_failure->report(failure);
 }
 
 bool SessionDetailView::lockedGuard()

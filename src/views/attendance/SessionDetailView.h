@@ -37,7 +37,7 @@ class Settings;
 // student's status, and the counts. A status changes on screen at once, is written
 // in the background and is taken back if the write fails. The screen loads the
 // roster, gives enrolled students without a record their "present" record, and
-// follows statuses written elsewhere (the roll-call window).
+// follows statuses written elsewhere (the roll-call window) row by row.
 class SessionDetailView : public QWidget
 {
     Q_OBJECT
@@ -95,10 +95,15 @@ private:
     QString today() const;
     void startLoad();
     QCoro::Task<> load(QString sessionId, LoadGuard::Ticket ticket);
-    void onRecordsRevisionChanged();
-    QCoro::Task<> reloadStatuses(LoadGuard::Ticket ticket);
+    void onRecordWritten(const QString& sessionId, const QString& studentId, AttendanceStatus status);
+    void showWritten(const QString& studentId, AttendanceStatus status);
     QCoro::Task<> write(
         QString studentId, AttendanceStatus status, std::optional<AttendanceStatus> previous, LoadGuard::Ticket ticket);
+    // A failed write: the status before it comes back unless the student was given another since.
+    void takeBack(const QString& studentId,
+        AttendanceStatus status,
+        std::optional<AttendanceStatus> previous,
+        const QString& failure);
     enum class SessionAction {
         Confirm,
         Unlock,
@@ -126,10 +131,11 @@ private:
     QList<Student> m_students;
     QHash<QString, AttendanceStatus> m_statuses;
     int m_pendingWrites = 0;
+    // Statuses written while this screen's own writes were under way, shown once they end.
+    QHash<QString, AttendanceStatus> m_heldWrites;
     bool m_hasRecords = true;
     bool m_loaded = false;
     LoadGuard m_loads;
-    LoadGuard m_statusLoads;
 
     RosterModel* m_model = nullptr;
     QStackedWidget* m_pages = nullptr;

@@ -185,6 +185,8 @@ void CourseTeamEditor::rebuild()
         role->addItem(label(TeacherRole::Titulaire), int(TeacherRole::Titulaire));
         role->addItem(label(TeacherRole::Suppleant), int(TeacherRole::Suppleant));
         role->setCurrentIndex(member.link.role == TeacherRole::Suppleant ? 1 : 0);
+        // The picker's label is hidden; assistive tools still name it.
+        role->setAccessibleName(QStringLiteral("Statut"));
         role->setCursor(Qt::PointingHandCursor);
         connect(role, &QComboBox::activated, this, [this, id, role]() {
             for (TeamMember& m : m_members) {

@@ -28,6 +28,16 @@ CoursesSection::CoursesSection(CoursesViewModel& store, ScheduleViewModel& sched
     // The window hands this section its create commands and its search text.
     m_list->placeInWindow();
     connect(m_list, &CoursesView::selectionChanged, this, [this]() { Q_EMIT selectionChanged(selection()); });
+    connect(m_list, &CoursesView::bulkSourcesChanged, this, &SectionColumns::summaryActionsChanged);
+}
+
+SelectionSummary::Actions CoursesSection::summaryActions(const QStringList& ids)
+{
+    QPointer<CoursesView> list(m_list);
+    const QSet<QString> chosen(ids.begin(), ids.end());
+    return [list, chosen](BulkMenuPart part, QWidget* parent) {
+        return list ? list->bulkButtons(chosen, part, parent) : QList<QWidget*>();
+    };
 }
 
 QStringList CoursesSection::selection() const

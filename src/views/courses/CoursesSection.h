@@ -26,6 +26,7 @@ public:
     void setSearchText(const QString& text) override;
     void createRequested(const QString& kind) override;
     QWidget* makeDetail(const QStringList& ids, QWidget* parent) override;
+    SelectionSummary::Actions summaryActions(const QStringList& ids) override;
 
 private:
     CoursesViewModel& m_store;

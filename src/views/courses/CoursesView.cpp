@@ -20,6 +20,7 @@
 #include "views/courses/PeriodsSheet.h"
 #include "views/lists/BulkActionPresentation.h"
 #include "views/lists/BulkActionState.h"
+#include "views/lists/BulkMenuButtons.h"
 #include "views/lists/CollapsibleGroupHeader.h"
 #include "views/lists/ExpandedGroups.h"
 #include "views/lists/GroupedListKeys.h"
@@ -114,6 +115,18 @@ CoursesView::CoursesView(
         connect(&store, signal, this, &CoursesView::refresh);
     }
     connect(&store, &StoreBase::loadingChanged, this, &CoursesView::refresh);
+    // The bulk menu follows the courses and their teams; the teachers and rooms it offers
+    // are read again.
+    for (auto signal : { &CoursesViewModel::coursesChanged, &CoursesViewModel::teamsChanged }) {
+        connect(&store, signal, this, [this]() {
+            Q_EMIT bulkSourcesChanged();
+            if (isVisible()) {
+                loadMenuSources();
+            }
+        });
+    }
+    connect(&store, &CoursesViewModel::localOnlyCourseIdsChanged, this, &CoursesView::bulkSourcesChanged);
+    connect(&store.access(), &EditAccess::snapshotChanged, this, &CoursesView::bulkSourcesChanged);
     connect(&store.access(), &EditAccess::snapshotChanged, this, &CoursesView::refresh);
     connect(&store.access(), &EditAccess::contextChanged, this, &CoursesView::refresh);
     connect(&store.settings(), &Settings::changed, this, [this](const QString& key) {
@@ -300,17 +313,38 @@ void CoursesView::showContextMenu(const QPoint& at)
     }
     QMenu menu(this);
     menu.setObjectName(QStringLiteral("courses.bulk"));
+    populateBulkMenu(menu, ids, BulkMenuPart::All, true);
+    if (menu.isEmpty()) {
+        return;
+    }
+    // While it is open, the menu follows what it reads.
+    connect(this, &CoursesView::bulkSourcesChanged, &menu, [this, &menu, ids]() {
+        BulkMenuButtons::repopulate(
+            menu, [this, ids](QMenu& again) { populateBulkMenu(again, ids, BulkMenuPart::All, true); });
+    });
+    menu.exec(m_list->viewport()->mapToGlobal(at));
+}
+
+void CoursesView::populateBulkMenu(QMenu& menu, const QSet<QString>& ids, BulkMenuPart part, bool withSingleEntries)
+{
     CourseBulkMenu::Inputs inputs;
     inputs.ids = ids;
-    inputs.onEdit = [this](const Course& course) { openEditSheet(course); };
-    inputs.onDuplicate = [this](const Course& course) { duplicate(course); };
+    inputs.part = part;
+    if (withSingleEntries) {
+        inputs.onEdit = [this](const Course& course) { openEditSheet(course); };
+        inputs.onDuplicate = [this](const Course& course) { duplicate(course); };
+    }
     inputs.teachers = m_teachers;
     inputs.rooms = m_rooms;
-    inputs.synchronised = m_synchronised();
+    inputs.synchronised = m_synchronised ? m_synchronised() : false;
     CourseBulkMenu::populate(&menu, m_store, *m_bulk, inputs);
-    if (!menu.isEmpty()) {
-        menu.exec(m_list->viewport()->mapToGlobal(at));
-    }
+}
+
+QList<QWidget*> CoursesView::bulkButtons(const QSet<QString>& ids, BulkMenuPart part, QWidget* parent)
+{
+    auto* menu = new QMenu(parent);
+    populateBulkMenu(*menu, ids, part, false);
+    return BulkMenuButtons::fromMenu(menu, parent);
 }
 
 QCoro::Task<> CoursesView::duplicate(Course course)
@@ -383,6 +417,7 @@ QCoro::Task<> CoursesView::loadMenuSources()
     }
     m_teachers = teachers;
     m_rooms = rooms;
+    Q_EMIT bulkSourcesChanged();
 }
 
 void CoursesView::showEvent(QShowEvent* event)

@@ -10,6 +10,7 @@
 #include "models/courses/Course.h"
 #include "services/core/LoadGuard.h"
 #include "services/courses/CoursesViewModel.h"
+#include "views/lists/BulkMenuPart.h"
 
 class BulkActionState;
 class CourseListModel;
@@ -18,6 +19,7 @@ class EmptyState;
 class FloatingActionButton;
 class QDialog;
 class QListView;
+class QMenu;
 class QStackedWidget;
 
 // The list of courses of the courses section: grouped by study level under
@@ -54,9 +56,15 @@ public:
     void placeInWindow();
     void setSearchText(const QString& text);
     QCoro::Task<> duplicate(Course course);
+    // One part of the bulk menu over `ids` as buttons made for `parent`, without the
+    // single-course entries (the window's summary of a multi-selection).
+    QList<QWidget*> bulkButtons(const QSet<QString>& ids, BulkMenuPart part, QWidget* parent);
 
 Q_SIGNALS:
     void selectionChanged();
+    // Something the bulk menu reads changed (the courses, their teams, the teachers
+    // and rooms it offers, the edit rights).
+    void bulkSourcesChanged();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -72,6 +80,7 @@ private:
     void showContextMenu(const QPoint& at);
     void openSheet(QDialog* dialog);
     QCoro::Task<> loadMenuSources();
+    void populateBulkMenu(QMenu& menu, const QSet<QString>& ids, BulkMenuPart part, bool withSingleEntries);
 
     CoursesViewModel& m_store;
     QMetaObject::Connection m_createCommand;

@@ -284,12 +284,11 @@ void PeriodsSheet::openForm(const std::optional<AcademicPeriod>& period)
     form->setAttribute(Qt::WA_DeleteOnClose);
     form->setWindowModality(Qt::WindowModal);
     connect(form, &PeriodFormDialog::submitted, this, [this, form](const PeriodDraft& draft) {
-        // The rights are asked again at each save.
+        // The rights are asked again at each save; a refusal stays said while the form is open.
         if (!canEdit(form->period() ? std::optional<QString>(form->period()->id) : std::nullopt)) {
             form->setRefused(true);
             return;
         }
-        form->setRefused(false);
         form->setSaving(true);
         save(form->period(), draft);
     });

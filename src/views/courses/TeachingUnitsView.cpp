@@ -375,7 +375,7 @@ QCoro::Task<> TeachingUnitsView::duplicate(TeachingUnit unit)
         openEditSheet(copy);
     } catch (const std::exception& error) {
         if (ticket) {
-            m_failure->report(QStringLiteral("La duplication a échoué : ") + AppError::messageOf(error));
+            m_failure->report(QStringLiteral("Unité non dupliquée : ") + AppError::messageOf(error));
         }
     }
 }

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include "views/lists/RecordKind.h"
+#include "views/lists/SelectionSummary.h"
 #include "views/lists/SelectionSummaryModel.h"
 
 // A section's list screen as the main window's list column. The window shows it
@@ -42,11 +43,21 @@ public:
         return {};
     }
 
+    // The list's bulk actions over these ids, for the window's summary; none: the
+    // summary has no actions.
+    virtual SelectionSummary::Actions summaryActions(const QStringList& ids)
+    {
+        Q_UNUSED(ids);
+        return {};
+    }
+
     // The records a detail screen can open in the window.
     using Record = RecordKind;
 
 Q_SIGNALS:
     void selectionChanged(const QStringList& ids);
+    // What the summary's bulk actions read changed: the window asks for them again.
+    void summaryActionsChanged();
     // A detail screen asks the window to open another record; with a year id, the
     // record of that year (the window switches to it first).
     void openRequested(RecordKind record, const QString& id, const QString& yearId = QString());

@@ -1,11 +1,15 @@
 #include "views/lists/SelectionSummary.h"
 
+#include <utility>
+
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMenu>
 #include <QPainter>
 #include <QStyledItemDelegate>
+#include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -96,17 +100,12 @@ SelectionSummary::SelectionSummary(
     header->addWidget(titleLabel);
     header->addSpacing(16);
     header->addStretch(1);
-    auto* recordActions = new QWidget(upper);
-    TestId::set(recordActions, { module, QStringLiteral("bulk"), QStringLiteral("title-actions") });
-    auto* recordRow = new QHBoxLayout(recordActions);
-    recordRow->setContentsMargins(0, 0, 0, 0);
-    recordRow->setSpacing(8);
-    if (actions) {
-        for (QWidget* action : actions(BulkMenuPart::Record, recordActions)) {
-            recordRow->addWidget(action);
-        }
-    }
-    header->addWidget(recordActions);
+    m_recordActions = new QWidget(upper);
+    TestId::set(m_recordActions, { module, QStringLiteral("bulk"), QStringLiteral("title-actions") });
+    m_recordRow = new QHBoxLayout(m_recordActions);
+    m_recordRow->setContentsMargins(0, 0, 0, 0);
+    m_recordRow->setSpacing(8);
+    header->addWidget(m_recordActions);
     upperColumn->addLayout(header);
 
     m_model->setRows(rows);
@@ -145,15 +144,57 @@ SelectionSummary::SelectionSummary(
     line->setForegroundRole(QPalette::Mid);
     column->addWidget(line);
 
-    auto* bottom = new QWidget(this);
-    TestId::set(bottom, { module, QStringLiteral("bulk"), QStringLiteral("edits") });
-    m_edits = new FlowLayout(8, 8, bottom);
+    m_editsBar = new QWidget(this);
+    TestId::set(m_editsBar, { module, QStringLiteral("bulk"), QStringLiteral("edits") });
+    m_edits = new FlowLayout(8, 8, m_editsBar);
     m_edits->setContentsMargins(24, 14, 24, 14);
-    if (actions) {
-        for (QWidget* action : actions(BulkMenuPart::Edits, bottom)) {
-            m_edits->addWidget(action);
+    m_editsBar->setMinimumHeight(28);
+    column->addWidget(m_editsBar);
+    placeActions(actions);
+}
+
+void SelectionSummary::setActions(const Actions& actions)
+{
+    for (QMenu* menu : findChildren<QMenu*>()) {
+        if (!menu->isVisible()) {
+            continue;
+        }
+        const bool alreadyWaiting = bool(m_waiting);
+        m_waiting = actions;
+        if (!alreadyWaiting) {
+            connect(
+                menu,
+                &QMenu::aboutToHide,
+                this,
+                [this]() {
+                    // After the chosen entry has run.
+                    QTimer::singleShot(0, this, [this]() { setActions(std::exchange(m_waiting, {})); });
+                },
+                Qt::SingleShotConnection);
+        }
+        return;
+    }
+    placeActions(actions);
+}
+
+void SelectionSummary::placeActions(const Actions& actions)
+{
+    for (QWidget* host : { m_recordActions, m_editsBar }) {
+        for (QObject* child : host->children()) {
+            if (child->isWidgetType()) {
+                auto* widget = static_cast<QWidget*>(child);
+                widget->hide();
+                widget->deleteLater();
+            }
         }
     }
-    bottom->setMinimumHeight(28);
-    column->addWidget(bottom);
+    if (!actions) {
+        return;
+    }
+    for (QWidget* action : actions(BulkMenuPart::Record, m_recordActions)) {
+        m_recordRow->addWidget(action);
+    }
+    for (QWidget* action : actions(BulkMenuPart::Edits, m_editsBar)) {
+        m_edits->addWidget(action);
+    }
 }

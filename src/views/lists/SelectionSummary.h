@@ -9,6 +9,7 @@
 #include "views/lists/SelectionSummaryModel.h"
 
 class FlowLayout;
+class QHBoxLayout;
 class QTreeView;
 
 // The detail column while several rows of a list are selected: the title (the
@@ -34,8 +35,18 @@ public:
     QTreeView* rowsView() const { return m_rows; }
     FlowLayout* editsLayout() const { return m_edits; }
 
+    // Builds the actions again (what they read changed). While one of their menus is
+    // open, the new ones wait until it closes.
+    void setActions(const Actions& actions);
+
 private:
+    void placeActions(const Actions& actions);
+
     SelectionSummaryModel* m_model;
     QTreeView* m_rows;
     FlowLayout* m_edits;
+    QWidget* m_recordActions = nullptr;
+    QHBoxLayout* m_recordRow = nullptr;
+    QWidget* m_editsBar = nullptr;
+    Actions m_waiting;
 };

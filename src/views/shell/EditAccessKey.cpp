@@ -45,4 +45,22 @@ QString optionsText(const QSet<int>& options)
     return QLatin1Char('[') + texts.join(QLatin1Char(',')) + QLatin1Char(']');
 }
 
+QString stateText(const SyncService::State& state)
+{
+    using Phase = SyncService::State::Phase;
+    switch (state.phase) {
+    case Phase::idle:
+        return QStringLiteral("idle");
+    case Phase::pushing:
+        return QStringLiteral("pushing");
+    case Phase::pulling:
+        return QStringLiteral("pulling");
+    case Phase::success:
+        return QStringLiteral("success ") + state.at.toUTC().toString(Qt::ISODateWithMs);
+    case Phase::failure:
+        return QStringLiteral("failure ") + state.message;
+    }
+    return QString();
+}
+
 } // namespace EditAccessKey

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "services/sync/SyncService.h"
+
 class Settings;
 
 // Pieces of the key of what the edit rights read: the main window asks for a refresh
@@ -16,5 +18,8 @@ const QStringList& alertKeys();
 QStringList alertTexts(const Settings& settings);
 // The active options, sorted: "[1,3]".
 QString optionsText(const QSet<int>& options);
+// The sync service's state: its phase, with the end of a successful round or the
+// message of a failed one ("success 2025-01-01T10:00:00Z", "failure …").
+QString stateText(const SyncService::State& state);
 
 } // namespace EditAccessKey

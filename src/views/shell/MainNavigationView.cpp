@@ -170,13 +170,25 @@ MainNavigationView::MainNavigationView(Dependencies dependencies, QWidget* paren
     });
     connect(m_deps.sync, &SyncService::callerTeacherIdChanged, this, &MainNavigationView::scheduleEditAccessRefresh);
     connect(m_deps.sync, &SyncService::callerPendingChanged, this, &MainNavigationView::scheduleEditAccessRefresh);
+    connect(m_deps.sync, &SyncService::stateChanged, this, &MainNavigationView::scheduleEditAccessRefresh);
     connect(m_deps.access, &EditAccess::snapshotChanged, this, &MainNavigationView::refreshToolbar);
     connect(m_deps.settings, &Settings::changed, this, [this](const QString& key) {
         if (key == QLatin1String(PreferenceKeys::syncEnabled) || key == SettingsKeys::syncServerURL
             || key == kPersonalTeacherKey || EditAccessKey::alertKeys().contains(key)) {
             scheduleEditAccessRefresh();
         }
+        if (key == AttendanceViewModel::confirmDeadlineDaysKey() && m_deps.attendance && m_appeared) {
+            m_deps.attendance->refreshOverdue();
+        }
     });
+    // The overdue count only counts the sessions the user may confirm.
+    if (m_deps.attendance) {
+        connect(m_deps.access, &EditAccess::snapshotChanged, this, [this]() {
+            if (m_appeared) {
+                m_deps.attendance->refreshOverdue();
+            }
+        });
+    }
 
     m_editAccessTimer = new QTimer(this);
     m_editAccessTimer->setSingleShot(true);
@@ -187,7 +199,7 @@ MainNavigationView::MainNavigationView(Dependencies dependencies, QWidget* paren
             return;
         }
         m_lastEditAccessKey = key;
-        m_deps.access->refresh();
+        refreshEditAccess();
     });
 
     // "Today" is the local day: renewed at the next local midnight and when the
@@ -329,7 +341,22 @@ void MainNavigationView::setSidebarHidden(bool hidden)
     if (m_deps.settings->boolValue(kSidebarHiddenKey).value_or(false) != hidden) {
         m_deps.settings->setBool(kSidebarHiddenKey, hidden);
     }
+    // A sidebar hidden since the window opened gets the stored width the first time it shows.
+    if (!hidden && isVisible()) {
+        applyStoredSidebarWidth();
+    }
     refreshToolbar();
+}
+
+void MainNavigationView::applyStoredSidebarWidth()
+{
+    if (m_initialWidthApplied || m_sidebar->isHidden()) {
+        return;
+    }
+    m_initialWidthApplied = true;
+    const double width
+        = NavigationModel::initialSidebarWidth(m_deps.settings->doubleValue(kSidebarWidthKey).value_or(220));
+    m_split->setSizes({ int(width), std::max(m_split->width() - int(width), 1) });
 }
 
 void MainNavigationView::showEvent(QShowEvent* event)
@@ -348,12 +375,7 @@ void MainNavigationView::showEvent(QShowEvent* event)
         scheduleEditAccessRefresh();
         showCarryOverIfOffered();
     }
-    if (!m_initialWidthApplied && !m_sidebar->isHidden()) {
-        m_initialWidthApplied = true;
-        const double width
-            = NavigationModel::initialSidebarWidth(m_deps.settings->doubleValue(kSidebarWidthKey).value_or(220));
-        m_split->setSizes({ int(width), std::max(m_split->width() - int(width), 1) });
-    }
+    applyStoredSidebarWidth();
 }
 
 void MainNavigationView::changeEvent(QEvent* event)
@@ -459,9 +481,15 @@ void MainNavigationView::showCarryOverIfOffered()
     auto* sheet = new CarryOverSuppleantsSheet(
         *offer,
         *m_deps.years,
-        // Carried substitutes change the course teams every store shows; the sheet is
-        // this view's child, so the view outlives it.
-        [this]() { return reloadAllViewModels(); },
+        // Carried substitutes change the course teams every store shows: open course
+        // pages read their team again. The sheet is this view's child, so the view
+        // outlives it.
+        [this]() {
+            if (m_deps.courses) {
+                m_deps.courses->writes().bumpTeamRevision();
+            }
+            return reloadAllViewModels();
+        },
         this);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     m_carryOver = sheet;
@@ -529,8 +557,10 @@ QCoro::Task<> MainNavigationView::handleActiveOptionsChange()
     if (!ticket.isCurrent()) {
         co_return;
     }
-    // Only the stores that hold their records today can say a record is gone.
     m_model.prune([this](NavEntry::Kind kind, const QString& id) {
+        if (m_deps.holds) {
+            return m_deps.holds(kind, id);
+        }
         if (kind == NavEntry::Kind::course && m_deps.courses) {
             const QList<Course>& courses = m_deps.courses->courses();
             return std::any_of(courses.begin(), courses.end(), [&](const Course& c) { return c.id == id; });
@@ -547,7 +577,8 @@ QString MainNavigationView::editAccessKey() const
            << m_calendarDay << yearOnScreenId().value_or(QString())
            << (m_deps.sync->callerPending() ? QStringLiteral("true") : QStringLiteral("false"))
            << m_deps.sync->callerTeacherId().value_or(QString()) << QString::number(m_deps.sync->dataRevision())
-           << QStringLiteral("idle") << m_deps.settings->stringValue(kPersonalTeacherKey).value_or(QString())
+           << EditAccessKey::stateText(m_deps.sync->state())
+           << m_deps.settings->stringValue(kPersonalTeacherKey).value_or(QString())
            << (m_deps.years->activeYear() ? m_deps.years->activeYear()->id : QString())
            << EditAccessKey::optionsText(m_lastOptions) << EditAccessKey::alertTexts(*m_deps.settings);
     return fields.join(QLatin1Char('|'));
@@ -558,6 +589,19 @@ void MainNavigationView::scheduleEditAccessRefresh()
     if (m_appeared) {
         m_editAccessTimer->start();
     }
+}
+
+// The rights first: the overdue count reads them.
+QCoro::Task<> MainNavigationView::refreshEditAccess()
+{
+    const LoadGuard::Ticket ticket = LoadGuard::watch(this);
+    EditAccess* access = m_deps.access;
+    AttendanceViewModel* attendance = m_deps.attendance;
+    co_await access->refresh();
+    if (!ticket.ownerAlive() || !attendance) {
+        co_return;
+    }
+    co_await attendance->refreshOverdue();
 }
 
 void MainNavigationView::armMidnight()

@@ -102,6 +102,8 @@ private:
     void onYearOnScreenMaybeChanged();
     QCoro::Task<> runYearChange();
     void scheduleEditAccessRefresh();
+    QCoro::Task<> refreshEditAccess();
+    void applyStoredSidebarWidth();
     void armMidnight();
     void setCalendarDay(const QString& day);
     void routeCreate(CreateKind kind);

@@ -5,6 +5,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "services/dashboard/DashboardStatsLoader.h"
+#include "views/shell/NavEntry.h"
 #include "views/shell/SidebarItem.h"
 
 class ActiveOptions;
@@ -38,6 +39,9 @@ struct NavigationDependencies
     SyncService* sync = nullptr;
     CoursesViewModel* courses = nullptr; // none: no course store
     AttendanceViewModel* attendance = nullptr; // none: no overdue badge
+    // Whether the stores hold a record now (the year on screen, the options shown);
+    // none: only the course store, when there is one, is asked.
+    std::function<bool(NavEntry::Kind kind, const QString& id)> holds;
     // Makes the dashboard's statistics loader.
     DashboardStatsLoader::Factory dashboardLoader;
     // Reloads the areas' stores for the year on screen.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QPointer>
 #include <QVBoxLayout>
 
 #include "services/courses/CoursesViewModel.h"
@@ -248,12 +249,21 @@ QWidget* SectionContent::makeDetail(QWidget* parent)
                 return a.code != b.code ? a.code < b.code : a.name < b.name;
             });
         }
-        return new SelectionSummary(
-            DetailTexts::summaryModule(section),
+        auto* summary = new SelectionSummary(DetailTexts::summaryModule(section),
             DetailTexts::summaryTitle(section, int(ids.size())),
             rows,
-            [](BulkMenuPart, QWidget*) { return QList<QWidget*>(); },
+            m_columns ? m_columns->summaryActions(ids) : SelectionSummary::Actions(),
             parent);
+        if (m_columns) {
+            // The actions follow what they read while the summary is on screen.
+            QPointer<SectionColumns> columns(m_columns);
+            connect(m_columns, &SectionColumns::summaryActionsChanged, summary, [columns, summary, ids]() {
+                if (columns) {
+                    summary->setActions(columns->summaryActions(ids));
+                }
+            });
+        }
+        return summary;
     }
     const DetailTexts::EmptyText text = DetailTexts::empty(section);
     return new EmptyState(

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
@@ -507,10 +508,45 @@ void StudentFormDialog::showError(const QString& message)
 void StudentFormDialog::setSaving(bool saving)
 {
     m_saving = saving;
+    if (saving && !m_savingOverlay) {
+        m_savingOverlay = TestId::set(new QFrame(this), QStringLiteral("students.form.saving"));
+        m_savingOverlay->setFrameShape(QFrame::StyledPanel);
+        m_savingOverlay->setAutoFillBackground(true);
+        auto* row = new QHBoxLayout(m_savingOverlay);
+        row->setContentsMargins(16, 12, 16, 12);
+        auto* busy = new QProgressBar(m_savingOverlay);
+        busy->setRange(0, 0);
+        busy->setTextVisible(false);
+        busy->setMaximumWidth(60);
+        row->addWidget(busy);
+        auto* text = new QLabel(QStringLiteral("Enregistrement…"), m_savingOverlay);
+        row->addWidget(text);
+    }
     for (QWidget* w : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-        if (w != m_save) {
+        if (w != m_save && w != m_savingOverlay) {
             w->setEnabled(!saving);
         }
     }
+    if (m_savingOverlay) {
+        m_savingOverlay->setVisible(saving);
+        placeSavingOverlay();
+    }
     refreshSaveButton();
+}
+
+void StudentFormDialog::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    placeSavingOverlay();
+}
+
+void StudentFormDialog::placeSavingOverlay()
+{
+    if (!m_savingOverlay || m_savingOverlay->isHidden()) {
+        return;
+    }
+    m_savingOverlay->adjustSize();
+    const QSize size = m_savingOverlay->size();
+    m_savingOverlay->move((width() - size.width()) / 2, (height() - size.height()) / 2);
+    m_savingOverlay->raise();
 }

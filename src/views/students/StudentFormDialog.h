@@ -69,7 +69,9 @@ public:
     bool codeManuallyEdited() const { return m_codeManuallyEdited; }
 
     void showError(const QString& message); // plain text under the fields
+    // While saving, the fields are disabled and "Enregistrement…" shows over the form.
     void setSaving(bool saving);
+    bool isSaving() const { return m_saving; }
     // The groups offered for the draft's option and annual path, the draft's own kept.
     QList<ClassGroup> groupChoices() const;
 
@@ -80,8 +82,12 @@ Q_SIGNALS:
     // Open a stored student's record, in the given year when one is given.
     void openStudentRequested(const QString& studentId, const std::optional<QString>& yearId);
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void build();
+    void placeSavingOverlay();
     QWidget* buildIdentity();
     void buildBranchRadios();
     void buildGenderRadios();
@@ -123,6 +129,7 @@ private:
     bool m_settingUp = true;
 
     QVBoxLayout* m_content = nullptr;
+    QFrame* m_savingOverlay = nullptr;
     PersonAvatarView* m_photo = nullptr;
     QLineEdit* m_lastName = nullptr;
     QLineEdit* m_firstName = nullptr;

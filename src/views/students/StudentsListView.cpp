@@ -25,6 +25,7 @@
 #include "services/students/StudentsViewModel.h"
 #include "views/lists/BulkActionPresentation.h"
 #include "views/lists/BulkActionState.h"
+#include "views/lists/BulkMenuButtons.h"
 #include "views/lists/BulkText.h"
 #include "views/lists/GroupedListKeys.h"
 #include "views/lists/RevealSelection.h"
@@ -333,6 +334,21 @@ std::unique_ptr<QMenu> StudentsListView::bulkMenu(const QSet<QString>& ids)
     in.synchronised = m_access.synchronised();
     StudentBulkMenu::populate(*menu, in);
     return menu;
+}
+
+QList<QWidget*> StudentsListView::bulkButtons(const QSet<QString>& ids, BulkMenuPart part, QWidget* parent)
+{
+    auto* menu = new QMenu(parent);
+    StudentBulkMenu::Inputs in;
+    in.ids = ids;
+    in.bulk = m_bulk;
+    in.store = &m_students;
+    in.options = &m_options;
+    in.part = part;
+    in.canEditStudents = m_access.canEditStudents;
+    in.synchronised = m_access.synchronised();
+    StudentBulkMenu::populate(*menu, in);
+    return BulkMenuButtons::fromMenu(menu, parent);
 }
 
 void StudentsListView::onContextMenu(const QPoint& position)

@@ -12,6 +12,7 @@
 
 #include "models/students/Student.h"
 #include "models/students/StudentDraft.h"
+#include "views/lists/BulkMenuPart.h"
 
 class ActiveOptions;
 class BulkActionState;
@@ -65,6 +66,9 @@ public:
 
     // The bulk menu for these ids (empty when it would show nothing); the caller owns it.
     std::unique_ptr<QMenu> bulkMenu(const QSet<QString>& ids);
+    // One part of the same menu as buttons made for `parent`, without the single-student
+    // entries (the window's summary of a multi-selection).
+    QList<QWidget*> bulkButtons(const QSet<QString>& ids, BulkMenuPart part, QWidget* parent);
     void openCreateForm();
     void openEditForm(const Student& student);
     void duplicate(const Student& student);

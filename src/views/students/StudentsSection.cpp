@@ -5,6 +5,7 @@
 #include "models/students/StudentTextOrder.h"
 #include "services/access/CurrentTeacher.h"
 #include "services/access/EditAccess.h"
+#include "services/programme/ActiveOptions.h"
 #include "services/students/StudentsViewModel.h"
 #include "services/sync/SyncService.h"
 #include "views/students/StudentsListView.h"
@@ -38,6 +39,23 @@ StudentsSection::StudentsSection(StudentsViewModel& students,
         [this](const QString& id, const std::optional<QString>& yearId) {
             Q_EMIT openRequested(Record::student, id, yearId.value_or(QString()));
         });
+    // What the bulk actions read: the students, the shown options and the edit rights.
+    const auto actionsChanged = [this]() { Q_EMIT summaryActionsChanged(); };
+    connect(&students, &StudentsViewModel::studentsChanged, this, actionsChanged);
+    connect(&students, &StudentsViewModel::localOnlyStudentIdsChanged, this, actionsChanged);
+    connect(&options, &ActiveOptions::branchesChanged, this, actionsChanged);
+    if (context.access) {
+        connect(context.access, &EditAccess::snapshotChanged, this, actionsChanged);
+    }
+}
+
+SelectionSummary::Actions StudentsSection::summaryActions(const QStringList& ids)
+{
+    QPointer<StudentsListView> list(m_list);
+    const QSet<QString> chosen(ids.begin(), ids.end());
+    return [list, chosen](BulkMenuPart part, QWidget* parent) {
+        return list ? list->bulkButtons(chosen, part, parent) : QList<QWidget*>();
+    };
 }
 
 QStringList StudentsSection::selection() const

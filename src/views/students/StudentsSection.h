@@ -37,6 +37,7 @@ public:
     void createRequested(const QString& kind) override;
     QWidget* makeDetail(const QStringList& ids, QWidget* parent) override;
     QList<SelectionSummaryModel::Row> summaryRows(const QStringList& ids) const override;
+    SelectionSummary::Actions summaryActions(const QStringList& ids) override;
 
     // The revision that decides whether the record is kept (tests replace it).
     void setRevisionSource(std::function<qint64()> source) { m_revision = std::move(source); }

@@ -101,6 +101,15 @@ TEST(BranchCatalog, ValidationRulesInOrder)
         { "GRAPHISME", "XX", 3, QStringLiteral("Une autre option porte déjà ce nom.") },
         { "  Création   d'Intérieurs ", "XX", 3, QStringLiteral("Une autre option porte déjà ce nom.") },
         { "Autre", "ci", 3, QStringLiteral("Une autre option porte déjà ce code.") },
+        { QStringLiteral("Photo\u202Eeidév"),
+            "PH",
+            3,
+            QStringLiteral("« Nom » contient un caractère qui inverse le sens de lecture du texte : retirez-le.") },
+        { QStringLiteral("\u2067Photo"),
+            "PH",
+            3,
+            QStringLiteral("« Nom » contient un caractère qui inverse le sens de lecture du texte : retirez-le.") },
+        { QStringLiteral("\u0007\u001B"), "PH", 3, QStringLiteral("Le nom est obligatoire.") },
     };
     for (const auto& c : cases) {
         EXPECT_EQ(BranchCatalog::validate(c.label, c.code, c.number, among), c.message) << c.label.toStdString();
@@ -113,6 +122,7 @@ TEST(BranchCatalog, NextNumberAndNormalisedLabel)
     EXPECT_EQ(BranchCatalog::nextNumber({ row(1, "a", "A", 1), row(2, "b", "B", 2), row(6, "c", "C", 3, true) }), 7);
     EXPECT_EQ(BranchCatalog::normalizedLabel(QStringLiteral("  Photo\tVidéo \n")), QStringLiteral("Photo Vidéo"));
     EXPECT_EQ(BranchCatalog::normalizedLabel(QStringLiteral(" \t ")), QString());
+    EXPECT_EQ(BranchCatalog::normalizedLabel(QStringLiteral("Ph\u0007oto\u001B[0m")), QStringLiteral("Photo[0m"));
 }
 
 } // namespace

@@ -43,6 +43,12 @@ TEST_F(SessionRecordsStoreTest, TwoStatusWritesIssuedTogetherLeaveOneRecordWithT
     const QString session = addSession(QStringLiteral("2025-09-20"));
     load();
     exec(QStringLiteral("DELETE FROM attendance_records"));
+    QStringList written;
+    QObject::connect(&m_vm->records(),
+        &SessionRecordsStore::recordWritten,
+        [&](const QString& sessionId, const QString& studentId, AttendanceStatus status) {
+            written.append(sessionId + '|' + studentId + '|' + enumText(status));
+        });
     QCoro::Task<> first = m_vm->records().upsertRecord(session, m_students[0], AttendanceStatus::Absent);
     QCoro::Task<> second = m_vm->records().upsertRecord(session, m_students[0], AttendanceStatus::Late);
     TestSupport::await(std::move(first));
@@ -50,6 +56,9 @@ TEST_F(SessionRecordsStoreTest, TwoStatusWritesIssuedTogetherLeaveOneRecordWithT
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM attendance_records")), 1);
     EXPECT_EQ(statusOf(session, m_students[0]), QStringLiteral("late"));
     EXPECT_EQ(m_vm->records().recordsRevision(), 2);
+    // Each write is announced with what it wrote, in the order of the commits.
+    const QString prefix = session + '|' + m_students[0] + '|';
+    EXPECT_EQ(written, QStringList({ prefix + QStringLiteral("absent"), prefix + QStringLiteral("late") }));
 }
 
 TEST_F(SessionRecordsStoreTest, AFailingStatusWriteIsReportedAndChangesNothing)
@@ -57,6 +66,8 @@ TEST_F(SessionRecordsStoreTest, AFailingStatusWriteIsReportedAndChangesNothing)
     const QString session = addSession(QStringLiteral("2025-09-20"));
     QSignalSpy alerts(m_vm.get(), &AttendanceViewModel::alertRefreshRequested);
     QSignalSpy revisions(&m_vm->records(), &SessionRecordsStore::recordsRevisionChanged);
+    int written = 0;
+    QObject::connect(&m_vm->records(), &SessionRecordsStore::recordWritten, [&]() { ++written; });
     // A student who no longer exists fails the foreign key; a gone session fails too.
     EXPECT_THROW(
         TestSupport::await(m_vm->records().upsertRecord(session, QStringLiteral("gone"), AttendanceStatus::Late)),
@@ -72,6 +83,7 @@ TEST_F(SessionRecordsStoreTest, AFailingStatusWriteIsReportedAndChangesNothing)
         std::exception);
     EXPECT_EQ(alerts.count(), 0);
     EXPECT_EQ(revisions.count(), 0);
+    EXPECT_EQ(written, 0);
     EXPECT_EQ(m_vm->records().recordsRevision(), 0);
 }
 
@@ -113,6 +125,22 @@ TEST_F(SessionRecordsStoreTest, ADefaultRosterLargerThanOneStatementGivesEverySt
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(DISTINCT student_id) FROM attendance_records")), roster.size());
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(DISTINCT id) FROM attendance_records")), roster.size());
     EXPECT_EQ(statusOf(session, roster.at(250)), QStringLiteral("late"));
-    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM attendance_records WHERE status = 'present'")),
-        roster.size() - 1);
+    EXPECT_EQ(
+        count(QStringLiteral("SELECT COUNT(*) FROM attendance_records WHERE status = 'present'")), roster.size() - 1);
+}
+
+TEST_F(SessionRecordsStoreTest, ANewSessionsRosterAsksNoMarkingRight)
+{
+    const QString session = addSession(QStringLiteral("2025-09-20"));
+    // Synchronised with no known caller: no status may be written.
+    m_synchronised = true;
+    refreshAccess();
+    TestSupport::await(m_vm->records().insertDefaultPresent(session, m_students));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM attendance_records")), 0);
+    // The creation was allowed: its default roster follows, existing records left alone.
+    exec(QStringLiteral("INSERT INTO attendance_records (id, session_id, student_id, status) VALUES (?, ?, ?, 'late')"),
+        { Uuid::generate(), session, m_students[0] });
+    TestSupport::await(m_vm->records().insertCreatedRoster(session, m_students));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM attendance_records WHERE status = 'present'")), 2);
+    EXPECT_EQ(statusOf(session, m_students[0]), QStringLiteral("late"));
 }

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 
+#include "models/common/SingleLineText.h"
 #include "platform/AppPaths.h"
 #include "services/teachers/TeacherPortraits.h"
 #include "services/teachers/TeachersViewModel.h"
@@ -143,6 +144,38 @@ TEST_F(TeachersStoreTest, UpdateWritesOnlyTheNamesAndEmail)
         TeacherNotFoundError);
 }
 
+TEST_F(TeachersStoreTest, NamesDropControlCharactersAndRefuseOverridesAndLongTexts)
+{
+    // Control characters go, a tab becomes a space.
+    const Teacher created = TestSupport::await(m_store->createTeacher(
+        QStringLiteral("An\u0007a"), QStringLiteral("B\u001B[31mel\tle"), QStringLiteral("a@b.be\r\n")));
+    EXPECT_EQ(value(QStringLiteral("SELECT first_name || '|' || last_name || '|' || email FROM teachers")),
+        QStringLiteral("Ana|B[31mel le|a@b.be"));
+
+    const QString reversed = QStringLiteral("Ana\u202Eleb");
+    const QString tooLong(SingleLineText::limit + 1, QLatin1Char('x'));
+    const struct
+    {
+        const char* name;
+        QString first;
+        QString last;
+        std::optional<QString> email;
+    } refused[] = {
+        { "override in the first name", reversed, QStringLiteral("Bel"), std::nullopt },
+        { "isolate in the last name", QStringLiteral("Ana"), QStringLiteral("Bel\u2066"), std::nullopt },
+        { "override in the e-mail", QStringLiteral("Ana"), QStringLiteral("Bel"), reversed },
+        { "a name above the limit", QStringLiteral("Ana"), tooLong, std::nullopt },
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.name);
+        EXPECT_THROW(TestSupport::await(m_store->createTeacher(c.first, c.last, c.email)), TextFieldError);
+        EXPECT_THROW(TestSupport::await(m_store->updateTeacher(created, c.first, c.last, c.email)), TextFieldError);
+    }
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM teachers")), 1);
+    EXPECT_EQ(
+        value(QStringLiteral("SELECT first_name || '|' || last_name FROM teachers")), QStringLiteral("Ana|B[31mel le"));
+}
+
 TEST_F(TeachersStoreTest, DeletionOnlyWithoutHistory)
 {
     const QString old = addYear(QStringLiteral("2020-2021"), false);
@@ -194,6 +227,11 @@ TEST_F(TeachersStoreTest, DeletionNeverRemovesAFileOutsideThePhotosFolder)
     EXPECT_TRUE(QFile::exists(outside));
 }
 
+QCoro::Task<> nothingMore()
+{
+    co_return;
+}
+
 TEST_F(TeachersStoreTest, InactivityRefusesAFutureDayAndReactivates)
 {
     const QString id = addTeacher(QStringLiteral("A"), QStringLiteral("B"));
@@ -203,10 +241,19 @@ TEST_F(TeachersStoreTest, InactivityRefusesAFutureDayAndReactivates)
     EXPECT_TRUE(value(QStringLiteral("SELECT inactive_since FROM teachers WHERE id = ?"), { id }).isNull());
     int refreshes = 0;
     QObject::connect(m_store.get(), &TeachersViewModel::alertsNeedRefresh, [&]() { ++refreshes; });
+    // The follower runs once the inactivity is written and the teachers reloaded.
+    std::optional<bool> inactiveWhenFollowed;
+    m_store->setInactivityFollower([&]() {
+        inactiveWhenFollowed = m_store->teacher(id)->isInactive();
+        return nothingMore();
+    });
     TestSupport::await(m_store->setInactive(t, QStringLiteral("2025-10-01")));
     EXPECT_TRUE(m_store->teacher(id)->isInactive());
+    EXPECT_EQ(inactiveWhenFollowed, true);
+    inactiveWhenFollowed.reset();
     TestSupport::await(m_store->reactivate(t));
     EXPECT_FALSE(m_store->teacher(id)->isInactive());
+    EXPECT_FALSE(inactiveWhenFollowed) << "a reactivation is not followed";
     EXPECT_EQ(refreshes, 2);
 }
 

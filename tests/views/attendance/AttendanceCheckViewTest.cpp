@@ -196,20 +196,20 @@ TEST_F(AttendanceCheckViewTest, AFailedWritePutsTheStoredStatusBackAndSaysWhy)
     // A student without any record goes back to having none.
     exec(QStringLiteral("DROP TRIGGER refuse_status"));
     exec(QStringLiteral("DELETE FROM attendance_records WHERE student_id = ?"), { m_students[0] });
-    TestSupport::await(
-        m_vm->records().upsertRecord(m_session, m_students[1], S::Present)); // a revision: statuses re-read
-    ASSERT_TRUE(TestSupport::waitUntil([&]() { return !view.statuses().contains(m_students[0]); }));
+    // A window opened now reads the session as it is stored.
+    AttendanceCheckView& again = open(m_session);
+    ASSERT_FALSE(again.statuses().contains(m_students[0]));
     exec(QStringLiteral("CREATE TRIGGER refuse_new BEFORE INSERT ON attendance_records "
                         "BEGIN SELECT RAISE(ABORT, 'disque plein'); END"));
     key(Qt::Key_E);
-    ASSERT_TRUE(TestSupport::waitUntil([&]() { return !view.flow().flash(); }));
-    EXPECT_FALSE(view.statuses().contains(m_students[0]));
-    EXPECT_FALSE(view.errorText().isEmpty());
+    ASSERT_TRUE(TestSupport::waitUntil([&]() { return !again.flow().flash(); }));
+    EXPECT_FALSE(again.statuses().contains(m_students[0]));
+    EXPECT_FALSE(again.errorText().isEmpty());
 
     // The next successful choice clears the message.
     exec(QStringLiteral("DROP TRIGGER refuse_new"));
     key(Qt::Key_P);
-    EXPECT_TRUE(view.errorText().isEmpty());
+    EXPECT_TRUE(again.errorText().isEmpty());
     ASSERT_TRUE(waitForIndex(1));
     EXPECT_EQ(statusOf(m_session, m_students[0]), QStringLiteral("present"));
 }
@@ -284,8 +284,12 @@ TEST_F(AttendanceCheckViewTest, AConfirmedSessionIsReadOnlyAndFollowsTheMainWind
 TEST_F(AttendanceCheckViewTest, StatusesWrittenElsewhereShowAndADeletedSessionStopsTheWindow)
 {
     AttendanceCheckView& view = open(m_session);
+    // Changed behind the window's back: only a reading of the whole session would show it.
+    exec(QStringLiteral("UPDATE attendance_records SET status = 'absent' WHERE session_id = ? AND student_id = ?"),
+        { m_session, m_students[2] });
     TestSupport::await(m_vm->records().upsertRecord(m_session, m_students[0], S::Excused));
     ASSERT_TRUE(TestSupport::waitUntil([&]() { return view.statuses().value(m_students[0]) == S::Excused; }));
+    EXPECT_EQ(view.statuses().value(m_students[2]), S::Present);
 
     TestSupport::await(m_vm->deleteSession(*loaded(m_session)));
     ASSERT_TRUE(TestSupport::waitUntil([&]() { return view.isSessionGone(); }));

@@ -313,4 +313,55 @@ TEST_F(SessionDetailViewTest, ALateEnrolmentGetsItsRecordAndOtherWritesShowUp)
     EXPECT_EQ(view.students().size(), 4);
 }
 
+TEST_F(SessionDetailViewTest, AStatusWrittenElsewhereChangesOnlyItsRowAndTheCounts)
+{
+    const QString session = addSession(QStringLiteral("2025-09-30"));
+    const QString other = addSession(QStringLiteral("2025-09-29"));
+    load();
+    SessionDetailView& view = open(session);
+    ASSERT_EQ(view.students().size(), 3);
+    // Changed behind the screen's back: only a reading of the whole session would show it.
+    exec(QStringLiteral("UPDATE attendance_records SET status = 'absent' WHERE session_id = ? AND student_id = ?"),
+        { session, m_students[2] });
+    QList<std::pair<int, int>> rows;
+    QObject::connect(
+        view.rosterModel(), &QAbstractItemModel::dataChanged, [&](const QModelIndex& a, const QModelIndex& b) {
+            rows.append({ a.row(), b.row() });
+        });
+
+    TestSupport::await(m_vm->records().upsertRecord(other, m_students[1], S::Absent));
+    TestSupport::await(m_vm->records().upsertRecord(session, m_students[0], S::Absent));
+    ASSERT_TRUE(TestSupport::waitUntil([&]() { return view.statuses().value(m_students[0]) == S::Absent; }));
+    EXPECT_EQ(rows, (QList<std::pair<int, int>> { { 0, 0 } }));
+    EXPECT_EQ(view.statuses().value(m_students[1]), S::Present);
+    EXPECT_EQ(view.statuses().value(m_students[2]), S::Present);
+    EXPECT_EQ(text(QStringLiteral("attendance.session.present-count")), QStringLiteral("2 présents"));
+    EXPECT_EQ(text(QStringLiteral("attendance.session.absent-count")), QStringLiteral("1 absent"));
+}
+
+TEST_F(SessionDetailViewTest, StatusesWrittenWhileItsOwnWritesRunShowOnceTheyEnd)
+{
+    const QString session = addSession(QStringLiteral("2025-09-30"));
+    load();
+    SessionDetailView& view = open(session);
+    QList<S> shownForFirst;
+    QObject::connect(
+        view.rosterModel(), &QAbstractItemModel::dataChanged, [&](const QModelIndex& a, const QModelIndex& b) {
+            if (a.row() <= 0 && b.row() >= 0) {
+                shownForFirst.append(S(a.model()->index(0, 0).data(RosterModel::ShownStatusRole).toInt()));
+            }
+        });
+    // Committed before the screen's own writes and announced while they run.
+    m_vm->records().upsertRecord(session, m_students[1], S::Excused);
+    view.setStatus(m_students[0], S::Absent);
+    view.setStatus(m_students[0], S::Late);
+    ASSERT_TRUE(settled());
+    ASSERT_TRUE(TestSupport::waitUntil([&]() { return view.statuses().value(m_students[1]) == S::Excused; }));
+    // The first write's end never brought back a status the user had already replaced.
+    EXPECT_EQ(shownForFirst, (QList<S> { S::Absent, S::Late }));
+    EXPECT_EQ(view.statuses().value(m_students[0]), S::Late);
+    EXPECT_EQ(view.rosterModel()->index(1).data(RosterModel::ShownStatusRole).toInt(), int(S::Excused));
+    EXPECT_EQ(statusOf(session, m_students[0]), QStringLiteral("late"));
+}
+
 } // namespace

@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QTest>
 #include <QToolButton>
@@ -13,12 +14,13 @@
 #include "services/sync/SyncService.h"
 #include "services/timetable/ScheduleViewModel.h"
 #include "views/courses/CourseDetailView.h"
-#include "views/courses/CourseListModel.h"
 #include "views/courses/CourseFormView.h"
+#include "views/courses/CourseListModel.h"
 #include "views/courses/CoursesSection.h"
 #include "views/courses/CoursesView.h"
 #include "views/courses/TeachingUnitsSection.h"
 #include "views/courses/TeachingUnitsView.h"
+#include "views/lists/SelectionSummary.h"
 #include "views/widgets/FailureAlert.h"
 #include "views/widgets/MessageBoxes.h"
 #include "views/widgets/TestId.h"
@@ -385,6 +387,57 @@ TEST_F(CourseDetailViewTest, TheCoursesSectionShowsThePageOfOneSelectedCourse)
     Q_EMIT AppNotifications::shared().quillbrookCreateCourse();
     QTest::qWait(20);
     EXPECT_EQ(section.findChildren<CourseFormView*>().size(), 1) << "the window's command opens one form";
+}
+
+TEST_F(CourseDetailViewTest, TheSummaryOfSeveralCoursesCarriesTheirBulkActionsAndFollowsTheStores)
+{
+    const QString a = addCourse(QStringLiteral("Dessin"), QStringLiteral("DES"));
+    const QString b = addCourse(QStringLiteral("Gravure"), QStringLiteral("GRA"));
+    const QString ana = addTeacher(QStringLiteral("Ana"), QStringLiteral("Zorn"));
+    load();
+    CoursesSection section(*m_vm, *m_schedule, SyncService::shared());
+    section.resize(900, 700);
+    section.show();
+    // Built as the window builds it, and kept in step as the window does.
+    const QStringList ids { a, b };
+    SelectionSummary summary(
+        QStringLiteral("courses"), QStringLiteral("2 cours sélectionnés"), {}, section.summaryActions(ids));
+    QObject::connect(&section, &SectionColumns::summaryActionsChanged, &summary, [&]() {
+        summary.setActions(section.summaryActions(ids));
+    });
+    summary.show();
+    const auto teacherEntry = [&](const QString& teacher) -> QAction* {
+        auto* button = summary.findChild<QToolButton*>(QStringLiteral("courses.bulk.teachers"));
+        if (!button || !button->isVisible() || !button->defaultAction() || !button->defaultAction()->menu()) {
+            return nullptr;
+        }
+        for (QAction* entry : button->defaultAction()->menu()->actions()) {
+            if (entry->objectName() == TestId::id({ QStringLiteral("courses.bulk.teacher"), teacher })) {
+                return entry;
+            }
+        }
+        return nullptr;
+    };
+    ASSERT_TRUE(waitUntil([&]() { return teacherEntry(ana) != nullptr; }));
+    EXPECT_FALSE(teacherEntry(ana)->isChecked());
+    auto* titleActions = summary.findChild<QWidget*>(QStringLiteral("courses.bulk.title-actions"));
+    ASSERT_NE(titleActions, nullptr);
+    EXPECT_NE(titleActions->findChild<QToolButton*>(QStringLiteral("courses.bulk.delete")), nullptr);
+    EXPECT_EQ(summary.findChild<QToolButton*>(QStringLiteral("courses.bulk.edit")), nullptr)
+        << "no single-course entry in the summary";
+
+    // The summary's entry adds the teacher to both courses.
+    teacherEntry(ana)->trigger();
+    ASSERT_TRUE(waitUntil([&]() { return teacherEntry(ana) && teacherEntry(ana)->isChecked(); }));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM course_teachers WHERE teacher_id = ?"), { ana }), 2);
+
+    // A teacher added since, and a team changed elsewhere, show without a new selection.
+    const QString bob = addTeacher(QStringLiteral("Bob"), QStringLiteral("Yves"));
+    exec(QStringLiteral("DELETE FROM course_teachers WHERE course_id = ?"), { b });
+    load();
+    ASSERT_TRUE(waitUntil([&]() { return teacherEntry(bob) != nullptr; }));
+    ASSERT_TRUE(waitUntil([&]() { return teacherEntry(ana) && !teacherEntry(ana)->isChecked(); }));
+    EXPECT_TRUE(teacherEntry(ana)->text().endsWith(QStringLiteral(" (–)")));
 }
 
 // In the window's columns the courses and teaching-units lists are filtered by the

@@ -87,6 +87,7 @@ TEST(CourseTeamEditorTest, RolesDaysAndRemovalChangeOnlyTheirMember)
     EXPECT_TRUE(find<QLabel>(editor, "courses.form.team-range-error.t1")->isVisible());
 
     auto* role = find<QComboBox>(editor, "courses.form.team-role.t2");
+    EXPECT_EQ(role->accessibleName(), QStringLiteral("Statut"));
     role->setFocus();
     QTest::keyClick(role, Qt::Key_Down);
     EXPECT_EQ(editor.members().at(1).link.role, TeacherRole::Suppleant);

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTest>
@@ -232,6 +233,14 @@ TEST_F(CoursesViewsTest, PeriodsSheetKeepsTheFormAndShowsAFailedSave)
     sheet.deleteRows({ 0, 1, 2 });
     TestSupport::waitUntil([]() { return false; }, std::chrono::milliseconds(100));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM academic_periods")), 3);
+
+    // The refusal stays said while the form is open, also through a save allowed since.
+    m_synchronised = false;
+    await(m_access->refresh());
+    QPointer<PeriodFormDialog> open = sheet.form();
+    find<QPushButton>(*open, "courses.period-form.save")->click();
+    EXPECT_TRUE(find<QLabel>(*open, "courses.period-form.refused")->isVisible());
+    EXPECT_TRUE(waitUntil([&]() { return !open || !open->isVisible(); }));
 }
 
 TEST_F(CoursesViewsTest, TeachingUnitFormSuggestsACodeAndKeepsItsValuesOnFailure)
@@ -292,6 +301,17 @@ TEST_F(CoursesViewsTest, TeachingUnitListAndPageFollowTheStore)
     EXPECT_TRUE(TeachingUnitsView::hasActiveFilters(m_settings, *m_options));
     EXPECT_EQ(list.filteredUnits().size(), 1);
     TeachingUnitsView::resetFilters(m_settings);
+
+    // A duplication the database refuses says what did not happen.
+    exec(QStringLiteral("CREATE TRIGGER refuse_units BEFORE INSERT ON teaching_units "
+                        "BEGIN SELECT RAISE(ABORT, 'refusé'); END"));
+    await(list.duplicate(*m_vm->teachingUnit(unit)));
+    auto* failure = list.findChild<FailureAlert*>();
+    ASSERT_NE(failure, nullptr);
+    ASSERT_TRUE(failure->message().has_value());
+    EXPECT_TRUE(failure->message()->startsWith(QStringLiteral("Unité non dupliquée : ")))
+        << failure->message()->toStdString();
+    exec(QStringLiteral("DROP TRIGGER refuse_units"));
 
     bool deleted = false;
     TeachingUnitDetailView page(*m_vm, unit, [&]() { deleted = true; });

@@ -3,15 +3,19 @@
 #include <gtest/gtest.h>
 #include <qcoro/qcorosignal.h>
 
+#include <QAction>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
+#include <QToolButton>
 #include <QWidget>
 
 #include "platform/AppError.h"
 #include "support/TestSupport.h"
 #include "views/lists/BulkActionPresentation.h"
 #include "views/lists/BulkActionState.h"
+#include "views/lists/BulkMenuButtons.h"
 
 namespace {
 
@@ -204,4 +208,45 @@ TEST(BulkLinkRequest, EachRequestHasAFreshIdentity)
     const auto second = BulkActionState::makeLinkRequest({ "a", "b" });
     EXPECT_NE(first.id, second.id);
     EXPECT_FALSE(first.courseId);
+}
+
+TEST(BulkMenuButtonsTest, EveryEntryBecomesAButtonAndAnOpenSubmenuDelaysTheRefill)
+{
+    int generation = 0;
+    const auto populate = [&generation](QMenu& menu) {
+        ++generation;
+        menu.addAction(QStringLiteral("Archiver"))->setObjectName(QStringLiteral("bulk.archive"));
+        menu.addSeparator();
+        QMenu* groups = menu.addMenu(QStringLiteral("Groupe"));
+        groups->menuAction()->setObjectName(QStringLiteral("bulk.group"));
+        groups->addAction(QStringLiteral("Génération %1").arg(generation));
+    };
+    QWidget host;
+    auto* menu = new QMenu;
+    populate(*menu);
+    const QList<QWidget*> buttons = BulkMenuButtons::fromMenu(menu, &host);
+    ASSERT_EQ(buttons.size(), 2) << "the separator is left out";
+    EXPECT_EQ(buttons.at(0)->objectName(), QStringLiteral("bulk.archive"));
+    auto* group = qobject_cast<QToolButton*>(buttons.at(1));
+    ASSERT_NE(group, nullptr);
+    ASSERT_NE(group->defaultAction(), nullptr);
+    EXPECT_EQ(group->defaultAction()->menu<QMenu*>()->actions().first()->text(), QStringLiteral("Génération 1"));
+    EXPECT_EQ(group->popupMode(), QToolButton::InstantPopup);
+    EXPECT_EQ(menu->parent(), &host);
+
+    // An open menu follows its sources, but not under an open submenu.
+    QMenu open;
+    populate(open);
+    BulkMenuButtons::repopulate(open, populate);
+    ASSERT_EQ(open.actions().size(), 3);
+    QMenu* shownSubmenu = open.actions().last()->menu<QMenu*>();
+    EXPECT_EQ(shownSubmenu->actions().first()->text(), QStringLiteral("Génération 3"));
+    shownSubmenu->popup(QPoint(10, 10));
+    ASSERT_TRUE(shownSubmenu->isVisible());
+    BulkMenuButtons::repopulate(open, populate);
+    EXPECT_EQ(generation, 3);
+    shownSubmenu->hide();
+    ASSERT_TRUE(TestSupport::waitUntil([&]() { return generation == 4; }));
+    EXPECT_EQ(open.actions().size(), 3);
+    EXPECT_EQ(open.actions().last()->menu<QMenu*>()->actions().first()->text(), QStringLiteral("Génération 4"));
 }

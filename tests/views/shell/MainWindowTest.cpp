@@ -13,7 +13,10 @@
 #include <QToolButton>
 
 #include "services/access/EditAccess.h"
+#include "services/attendance/AttendanceViewModel.h"
 #include "services/core/AppNotifications.h"
+#include "services/core/StoreLoads.h"
+#include "services/courses/CoursesViewModel.h"
 #include "services/dashboard/DashboardStatsLoader.h"
 #include "services/invitations/InvitationOpenRequest.h"
 #include "services/programme/ActiveOptions.h"
@@ -27,6 +30,7 @@
 #include "views/lists/SelectionSummaryModel.h"
 #include "views/shell/CarryOverSuppleantsSheet.h"
 #include "views/shell/DashboardCards.h"
+#include "views/shell/EditAccessKey.h"
 #include "views/shell/MainNavigationView.h"
 #include "views/shell/SidebarView.h"
 #include "views/shell/YearMenu.h"
@@ -102,7 +106,8 @@ protected:
         TestSupport::await(m_access->refresh());
     }
 
-    std::unique_ptr<MainNavigationView> makeView(std::function<QWidget*(SidebarItem, QWidget*)> sections = {})
+    std::unique_ptr<MainNavigationView> makeView(std::function<QWidget*(SidebarItem, QWidget*)> sections = {},
+        std::function<void(MainNavigationView::Dependencies&)> more = {})
     {
         MainNavigationView::Dependencies d;
         d.lock = []() {};
@@ -117,6 +122,9 @@ protected:
         d.sync = m_sync.get();
         d.dashboardLoader = DashboardStatsLoader::over(fixedQueue(*m_queue));
         d.reloadStores = []() -> QCoro::Task<> { co_return; };
+        if (more) {
+            more(d);
+        }
         auto view = std::make_unique<MainNavigationView>(std::move(d));
         view->resize(1200, 800);
         return view;
@@ -283,6 +291,105 @@ TEST_F(MainWindowTest, FirstAppearanceHonoursTheStartupSectionAndTheHiddenSideba
     next->show();
     EXPECT_TRUE(next->isSidebarHidden());
     EXPECT_EQ(next->selectedItem(), SidebarItem::dashboard);
+}
+
+TEST_F(MainWindowTest, ASidebarHiddenAtLaunchGetsItsStoredWidthWhenShown)
+{
+    m_settings.setBool(QStringLiteral("sidebar.hidden"), true);
+    m_settings.setDouble(QStringLiteral("sidebar.columnWidth"), 300);
+    auto view = makeView();
+    view->show();
+    ASSERT_TRUE(view->isSidebarHidden());
+    view->findChild<QToolButton*>(QStringLiteral("nav.toolbar.sidebar-toggle"))->click();
+    ASSERT_FALSE(view->isSidebarHidden());
+    QApplication::processEvents();
+    EXPECT_EQ(view->sidebar()->width(), 300);
+    EXPECT_EQ(m_settings.boolValue(QStringLiteral("sidebar.hidden")), false);
+}
+
+TEST_F(MainWindowTest, HidingAnOptionUnselectsEveryRecordTheStoresNoLongerHold)
+{
+    QList<NavEntry::Kind> asked;
+    auto view = makeView({}, [&asked](MainNavigationView::Dependencies& d) {
+        d.holds = [&asked](NavEntry::Kind kind, const QString& id) {
+            asked.append(kind);
+            return !id.startsWith(QStringLiteral("gone"));
+        };
+    });
+    view->show();
+    NavSelections chosen;
+    chosen.students = { QStringLiteral("s"), QStringLiteral("gone-s") };
+    chosen.courses = { QStringLiteral("gone-c") };
+    chosen.teachers = { QStringLiteral("gone-t"), QStringLiteral("t") };
+    chosen.unitId = QStringLiteral("gone-u");
+    chosen.sessionId = QStringLiteral("gone-a");
+    chosen.evaluationId = QStringLiteral("e");
+    view->model().setSelections(chosen);
+    TestSupport::await(view->handleActiveOptionsChange());
+    const NavSelections& kept = view->model().selections();
+    EXPECT_EQ(kept.students, QSet<QString> { QStringLiteral("s") });
+    EXPECT_TRUE(kept.courses.isEmpty());
+    EXPECT_EQ(kept.teachers, QSet<QString> { QStringLiteral("t") });
+    EXPECT_FALSE(kept.unitId);
+    EXPECT_FALSE(kept.sessionId);
+    EXPECT_EQ(kept.evaluationId, QStringLiteral("e"));
+    for (NavEntry::Kind kind : { NavEntry::Kind::student,
+             NavEntry::Kind::course,
+             NavEntry::Kind::unit,
+             NavEntry::Kind::session,
+             NavEntry::Kind::evaluation,
+             NavEntry::Kind::teacher }) {
+        EXPECT_TRUE(asked.contains(kind)) << int(kind);
+    }
+}
+
+TEST_F(MainWindowTest, TheOverdueCountFollowsTheDeadlineAndTheEditRightsInputs)
+{
+    StoreLoads loads;
+    AttendanceViewModel::Dependencies deps;
+    deps.years = m_years.get();
+    deps.options = m_options.get();
+    deps.access = m_access.get();
+    deps.settings = &m_settings;
+    deps.loads = &loads;
+    deps.clock = []() { return QDateTime(QDate(2024, 10, 20), QTime(10, 0)); };
+    AttendanceViewModel attendance(*m_database, deps);
+    const QString course = addCourse(m_active, QStringLiteral("Physique"), QStringLiteral("P1"));
+    addSession(course, QStringLiteral("2024-10-15"), false, QStringLiteral("Cinq jours"));
+    auto view = makeView({}, [&attendance](MainNavigationView::Dependencies& d) { d.attendance = &attendance; });
+    view->show();
+    QApplication::processEvents();
+    TestSupport::await(attendance.refreshOverdue());
+    EXPECT_EQ(attendance.overdueSessionCount(), 0); // seven days by default
+
+    m_settings.setInt(AttendanceViewModel::confirmDeadlineDaysKey(), 3);
+    ASSERT_TRUE(TestSupport::waitUntil([&]() { return attendance.overdueSessionCount() == 1; }));
+
+    // A change of what the edit rights read counts again too.
+    addSession(course, QStringLiteral("2024-10-16"), false, QStringLiteral("Quatre jours"));
+    m_settings.setString(QStringLiteral("app.personalTeacherId"), QStringLiteral("quelqu'un"));
+    ASSERT_TRUE(TestSupport::waitUntil([&]() { return attendance.overdueSessionCount() == 2; }));
+}
+
+TEST(EditAccessKeyTest, TheSyncStateTellsEveryPhaseAndItsDetailApart)
+{
+    using Phase = SyncService::State::Phase;
+    const QDateTime first(QDate(2025, 1, 1), QTime(10, 0), Qt::UTC);
+    const QList<SyncService::State> states {
+        { Phase::idle, {}, {} },
+        { Phase::pushing, {}, {} },
+        { Phase::pulling, {}, {} },
+        { Phase::success, first, {} },
+        { Phase::success, first.addSecs(60), {} },
+        { Phase::failure, {}, QStringLiteral("Serveur injoignable") },
+        { Phase::failure, {}, QStringLiteral("Clé refusée") },
+    };
+    QSet<QString> texts;
+    for (const SyncService::State& state : states) {
+        texts.insert(EditAccessKey::stateText(state));
+    }
+    EXPECT_EQ(texts.size(), states.size());
+    EXPECT_EQ(EditAccessKey::stateText({}), QStringLiteral("idle"));
 }
 
 TEST_F(MainWindowTest, BackButtonNamesTheRecordAndGoesAway)
@@ -532,6 +639,32 @@ TEST_F(MainWindowTest, CarryOverSheetCopiesOnlyTheTickedSubstitutesAndClearsTheO
     }
     EXPECT_FALSE(m_years->suppleantOffer());
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM course_teachers WHERE year_id = ?"), { m_active }), 1);
+}
+
+TEST_F(MainWindowTest, CarriedSubstitutesMakeTheCoursePagesReadTheirTeamsAgain)
+{
+    const QString course = addCourse(m_past, QStringLiteral("Chimie"), QStringLiteral("C1"));
+    const QString sub = addTeacher(QStringLiteral("Ada"), QStringLiteral("Lovelace"));
+    link(course, sub, m_past, QStringLiteral("suppleant"));
+    StoreLoads loads;
+    CoursesViewModel::Dependencies deps;
+    deps.years = m_years.get();
+    deps.options = m_options.get();
+    deps.access = m_access.get();
+    deps.settings = &m_settings;
+    deps.loads = &loads;
+    CoursesViewModel courses(*m_database, deps);
+    auto view = makeView({}, [&courses](MainNavigationView::Dependencies& d) { d.courses = &courses; });
+    view->show();
+    m_years->setSuppleantOffer(YearService::SuppleantOffer { m_past, m_active });
+    CarryOverSuppleantsSheet* sheet = nullptr;
+    ASSERT_TRUE(TestSupport::waitUntil([&]() { return (sheet = view->findChild<CarryOverSuppleantsSheet*>()); }));
+    const QString lineId = QStringLiteral("nav.carry-over.line.") + sub + QLatin1Char(':') + course;
+    ASSERT_TRUE(TestSupport::waitUntil([&]() { return sheet->findChild<QAbstractButton*>(lineId) != nullptr; }));
+    sheet->findChild<QAbstractButton*>(lineId)->click();
+    const int before = courses.writes().teamRevision();
+    TestSupport::await(sheet->confirm());
+    EXPECT_EQ(courses.writes().teamRevision(), before + 1);
 }
 
 TEST_F(MainWindowTest, EmptySchoolDarkAndMonochromeDashboardsRender)

@@ -9,6 +9,7 @@
 #include <QToolButton>
 
 #include "StudentRecordFixture.h"
+#include "views/lists/SelectionSummary.h"
 #include "views/students/StudentAttendanceTab.h"
 #include "views/students/StudentDetailView.h"
 #include "views/students/StudentRecordActions.h"
@@ -150,6 +151,32 @@ TEST_F(StudentDetailViewTest, RebuildRules)
         EXPECT_EQ(section.pane()->tab, step.tab);
         shown = section.detail();
     }
+}
+
+TEST_F(StudentDetailViewTest, TheSummaryOfSeveralStudentsCarriesTheirBulkActionsAndFollowsTheStore)
+{
+    StudentsSection section(*m_store, m_settings, *m_options, m_context);
+    const QStringList ids { m_student, m_other };
+    // Built as the window builds it, and kept in step as the window does.
+    SelectionSummary summary(
+        QStringLiteral("students"), QStringLiteral("2 étudiants sélectionnés"), {}, section.summaryActions(ids));
+    QObject::connect(&section, &SectionColumns::summaryActionsChanged, &summary, [&]() {
+        summary.setActions(section.summaryActions(ids));
+    });
+    summary.show();
+    const auto button = [&](const char* name) {
+        auto* found = summary.findChild<QToolButton*>(QString::fromLatin1(name));
+        return found && found->isVisible() ? found : nullptr;
+    };
+    ASSERT_NE(button("students.bulk.archive"), nullptr);
+    EXPECT_EQ(button("students.bulk.unarchive"), nullptr);
+    EXPECT_NE(button("students.bulk.group"), nullptr);
+    EXPECT_EQ(button("students.bulk.edit"), nullptr) << "no single-student entry in the summary";
+
+    button("students.bulk.archive")->click();
+    ASSERT_TRUE(waitUntil([&]() { return button("students.bulk.unarchive") != nullptr; }));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM students WHERE is_archived = 1")), 2);
+    EXPECT_EQ(button("students.bulk.archive"), nullptr);
 }
 
 TEST_F(StudentDetailViewTest, FailedWritesAreShown)

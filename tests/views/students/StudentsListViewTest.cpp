@@ -4,6 +4,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
+#include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -125,6 +126,14 @@ TEST_F(StudentsListViewTest, TheFormCreatesAStudentFromTheKeyboardWithAProposedC
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Nouvel étudiant"));
     ASSERT_TRUE(save->isEnabled());
     QTest::mouseClick(save, Qt::LeftButton);
+    // While the store saves, the form says so over its fields.
+    auto* saving = form->findChild<QFrame*>(QStringLiteral("students.form.saving"));
+    ASSERT_NE(saving, nullptr);
+    EXPECT_TRUE(saving->isVisible());
+    EXPECT_TRUE(form->rect().contains(saving->geometry()));
+    ASSERT_NE(saving->findChild<QLabel*>(), nullptr);
+    EXPECT_EQ(saving->findChild<QLabel*>()->text(), QStringLiteral("Enregistrement…"));
+    EXPECT_FALSE(save->isEnabled());
     ASSERT_TRUE(waitUntil([&]() { return m_store->students().size() == 1; }));
     EXPECT_EQ(m_store->students().first().internalCode, QStringLiteral("DUPM01"));
     EXPECT_EQ(m_store->students().first().firstName, QStringLiteral("Marie"));
