@@ -36,6 +36,11 @@ protected:
     void TearDown() override
     {
         m_view.reset();
+        // The cell left by the sheet's end is saved: that save's steps end before the
+        // stores go (each step resumes before a job queued after it).
+        for (int step = 0; step < 4; ++step) {
+            TestSupport::await(m_database->queue().read([](Database&) { return 0; }));
+        }
         GradesFixture::TearDown();
     }
 
