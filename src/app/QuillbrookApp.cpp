@@ -13,6 +13,7 @@
 
 #include "app/BackupOpening.h"
 #include "app/ContentView.h"
+#include "app/CourseFollowers.h"
 #include "app/MainWindow.h"
 #include "platform/BuildInfo.h"
 #include "platform/Settings.h"
@@ -125,6 +126,7 @@ QuillbrookApp::QuillbrookApp(Services services, QObject* parent)
     m_env.reports = m_reports.get();
     m_env.schedule = m_schedule.get();
     m_env.rooms = m_rooms.get();
+    CourseFollowers::wire(*m_courses, *m_grades, *m_attendance);
     m_env.openRollCall = [this](const QString& sessionId) { openAttendanceCheck(sessionId); };
 }
 

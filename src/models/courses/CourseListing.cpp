@@ -2,8 +2,7 @@
 
 #include <algorithm>
 
-#include <QCollator>
-#include <QLocale>
+#include "models/common/FrenchCollation.h"
 
 namespace CourseListing {
 
@@ -118,7 +117,6 @@ QList<Course> visible(const Inputs& inputs, const Choices& choices, const QStrin
     }
 
     // Sort keys are computed once per course, then compared with the French collation.
-    QCollator collator { QLocale(QLocale::French, QLocale::France) };
     struct Keyed
     {
         QCollatorSortKey key;
@@ -127,7 +125,7 @@ QList<Course> visible(const Inputs& inputs, const Choices& choices, const QStrin
     QList<Keyed> keyed;
     keyed.reserve(kept.size());
     for (qsizetype i = 0; i < kept.size(); ++i) {
-        keyed.append({ collator.sortKey(sortText(kept.at(i), choices.sortKey, inputs)), i });
+        keyed.append({ FrenchCollation::sortKey(sortText(kept.at(i), choices.sortKey, inputs)), i });
     }
     std::stable_sort(keyed.begin(), keyed.end(), [&](const Keyed& a, const Keyed& b) {
         return choices.ascending ? a.key.compare(b.key) < 0 : b.key.compare(a.key) < 0;
@@ -185,6 +183,22 @@ QList<Course> endedLast(const QList<Course>& courses, const QSet<QString>& ended
     }
     first.append(last);
     return first;
+}
+
+QHash<QString, QString> pickerLabels(const QList<Course>& offered)
+{
+    const auto nameKey = [](const Course& course) { return course.name.trimmed().toCaseFolded(); };
+    QHash<QString, int> counts;
+    for (const Course& course : offered) {
+        ++counts[nameKey(course)];
+    }
+    QHash<QString, QString> labels;
+    labels.reserve(offered.size());
+    for (const Course& course : offered) {
+        const bool repeated = counts.value(nameKey(course)) > 1 && !course.code.trimmed().isEmpty();
+        labels.insert(course.id, repeated ? course.name + QStringLiteral(" · ") + course.code : course.name);
+    }
+    return labels;
 }
 
 } // namespace CourseListing

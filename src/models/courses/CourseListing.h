@@ -65,4 +65,9 @@ QList<StudyLevels::Section<Course>> groupedByLevel(
 // Moves the courses of `ended` after the others, each part in its order.
 QList<Course> endedLast(const QList<Course>& courses, const QSet<QString>& ended);
 
+// What a course picker shows for each course it offers (by course id): the name, or,
+// when another offered course has the same name (case and surrounding spaces aside),
+// the name, " · " and the code ("Anglais I · ANGL04").
+QHash<QString, QString> pickerLabels(const QList<Course>& offered);
+
 } // namespace CourseListing

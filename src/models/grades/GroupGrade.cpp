@@ -1,11 +1,9 @@
 #include "models/grades/GroupGrade.h"
 
-#include <cmath>
-
 #include <QHash>
-#include <QLocale>
 
 #include "models/common/TextRules.h"
+#include "models/grades/ScoreText.h"
 
 namespace GroupGrade {
 
@@ -13,12 +11,8 @@ namespace {
 
 QString comparisonKey(const QString& shown)
 {
-    QString dotted = shown;
-    dotted.replace(QLatin1Char(','), QLatin1Char('.'));
-    bool ok = false;
-    const double number = QLocale::c().toDouble(dotted, &ok);
-    if (ok && std::isfinite(number)) {
-        return QStringLiteral("#") + QString::number(number == 0.0 ? 0.0 : number, 'g', QLocale::FloatingPointShortest);
+    if (const std::optional<double> number = ScoreText::parse(shown)) {
+        return QStringLiteral("#") + ScoreText::shortest(*number);
     }
     return shown;
 }

@@ -8,8 +8,9 @@ namespace ScoreText {
 
 namespace {
 
-// Optional sign, then digits with an optional fraction, or a fraction alone.
-bool isPlainDecimal(const QString& text)
+// C notation: an optional sign, then digits with an optional fraction, or a fraction
+// alone, then an optional exponent ("e" or "E", an optional sign, digits).
+bool isCDecimal(const QString& text)
 {
     int i = 0;
     const int n = static_cast<int>(text.size());
@@ -28,7 +29,24 @@ bool isPlainDecimal(const QString& text)
             ++digits;
         }
     }
-    return digits > 0 && i == n;
+    if (digits == 0) {
+        return false;
+    }
+    if (i < n && (text[i] == QLatin1Char('e') || text[i] == QLatin1Char('E'))) {
+        ++i;
+        if (i < n && (text[i] == QLatin1Char('+') || text[i] == QLatin1Char('-'))) {
+            ++i;
+        }
+        int exponentDigits = 0;
+        while (i < n && text[i] >= QLatin1Char('0') && text[i] <= QLatin1Char('9')) {
+            ++i;
+            ++exponentDigits;
+        }
+        if (exponentDigits == 0) {
+            return false;
+        }
+    }
+    return i == n;
 }
 
 bool isIntegral(double value)
@@ -47,7 +65,7 @@ std::optional<double> parse(const QString& text)
 {
     QString dotted = text;
     dotted.replace(QLatin1Char(','), QLatin1Char('.'));
-    if (!isPlainDecimal(dotted)) {
+    if (!isCDecimal(dotted)) {
         return std::nullopt;
     }
     bool ok = false;

@@ -9,9 +9,11 @@
 // which stored scores and scales are written back.
 namespace ScoreText {
 
-// A typed value: every "," becomes "." and the whole text must then be a plain
-// decimal number in C notation (optional sign, digits, optional fraction). No white
-// space, no exponent, no "nan" or "inf"; a result that is not finite does not read.
+// A typed value: every "," becomes "." and the whole text must then be a decimal
+// number in C notation (optional sign, digits, optional fraction, optional exponent:
+// "1e1" is 10). No white space, no hexadecimal, no "nan" or "inf"; a result that is
+// not finite does not read. The one reading of the sheet, the jury page and the
+// groups' values.
 std::optional<double> parse(const QString& text);
 
 // A typed value as it is saved: trimmed of spaces and tabs at both ends, then read.

@@ -1,5 +1,6 @@
 #include "models/students/Student.h"
 
+#include "models/common/FrenchCollation.h"
 #include "models/common/TextRules.h"
 #include "models/common/ValueColumns.h"
 #include "models/courses/Course.h"
@@ -143,8 +144,11 @@ QList<Student> Student::fetchEnrolled(
         sql += QStringLiteral(" AND s.is_archived = 0");
     }
     sql += QStringLiteral(" AND ") + options.studentClause(QStringLiteral("s"));
-    sql += QStringLiteral(" ORDER BY s.last_name, s.first_name");
-    return Records::fetchAll<Student>(db, sql, { yearId, courseId });
+    QList<Student> students = Records::fetchAll<Student>(db, sql, { yearId, courseId });
+    FrenchCollation::sortBy(students, [](const Student& s) {
+        return QStringList { s.lastName, s.effectiveFirstName() };
+    });
+    return students;
 }
 
 namespace DisplayNameSettings {

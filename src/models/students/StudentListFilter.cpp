@@ -4,6 +4,7 @@
 
 #include <QStringList>
 
+#include "models/common/FrenchCollation.h"
 #include "models/students/StudentTextOrder.h"
 #include "platform/Settings.h"
 
@@ -43,7 +44,7 @@ StudentNameKeys::StudentNameKeys(const QList<Student>& roster)
     for (const Student& s : roster) {
         m_index.insert(s.id, int(m_keys.size()));
         m_keys.push_back(
-            Keys { StudentTextOrder::nameSortKey(s.lastName), StudentTextOrder::nameSortKey(s.effectiveFirstName()) });
+            Keys { FrenchCollation::sortKey(s.lastName), FrenchCollation::sortKey(s.effectiveFirstName()) });
     }
 }
 
@@ -53,8 +54,7 @@ StudentNameKeys::Keys StudentNameKeys::keysOf(const Student& student) const
     if (it != m_index.constEnd()) {
         return m_keys[size_t(*it)];
     }
-    return Keys { StudentTextOrder::nameSortKey(student.lastName),
-        StudentTextOrder::nameSortKey(student.effectiveFirstName()) };
+    return Keys { FrenchCollation::sortKey(student.lastName), FrenchCollation::sortKey(student.effectiveFirstName()) };
 }
 
 namespace StudentListFilter {

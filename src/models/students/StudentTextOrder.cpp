@@ -1,41 +1,13 @@
 #include "models/students/StudentTextOrder.h"
 
-#include <QCollator>
-#include <QLocale>
-
 #include "models/common/TextRules.h"
 
 namespace StudentTextOrder {
-
-namespace {
-
-const QCollator& collator()
-{
-    static const QCollator c = []() {
-        QCollator made(QLocale(QLocale::French, QLocale::Belgium));
-        made.setCaseSensitivity(Qt::CaseSensitive);
-        made.setNumericMode(false);
-        return made;
-    }();
-    return c;
-}
-
-} // namespace
 
 bool codePointLess(const QString& a, const QString& b)
 {
     // UTF-8 byte order is code-point order.
     return a.toUtf8() < b.toUtf8();
-}
-
-QCollatorSortKey nameSortKey(const QString& name)
-{
-    return collator().sortKey(name);
-}
-
-int compareNames(const QString& a, const QString& b)
-{
-    return collator().compare(a, b);
 }
 
 bool containsIgnoringCase(const QString& text, const QString& search)

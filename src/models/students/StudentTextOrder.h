@@ -1,18 +1,14 @@
 #pragma once
 
-#include <QCollatorSortKey>
 #include <QString>
 
-// The text orders of the students area, one helper per rule. The database's own
-// binary order and its NOCASE comparison stay in the SQL that uses them.
+// The text orders of the students area, one helper per rule. Names sort by the
+// French collation of every list (models/common/FrenchCollation.h); the database's
+// own binary order and its NOCASE comparison stay in the SQL that uses them.
 namespace StudentTextOrder {
 
 // Plain text order by Unicode code point (year labels).
 bool codePointLess(const QString& a, const QString& b);
-
-// The French collation of names (fr_BE): case and accents weigh only on ties.
-QCollatorSortKey nameSortKey(const QString& name);
-int compareNames(const QString& a, const QString& b);
 
 // Case-insensitive containment, accents kept (the list's search).
 bool containsIgnoringCase(const QString& text, const QString& search);

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include <QCollator>
 #include <QPointer>
 
 #include "db/Database.h"
+#include "models/common/FrenchCollation.h"
 #include "models/students/Student.h"
 #include "platform/SettingsKeys.h"
 #include "services/access/CourseTeamStore.h"
@@ -174,9 +174,6 @@ void EditAccess::publish(const Loaded& loaded, const std::optional<QString>& lab
 {
     const bool contextChanged = assign(m_context, loaded.context);
 
-    QCollator collator;
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    collator.setNumericMode(true);
     QHash<QString, QStringList> writerNames;
     for (auto it = loaded.writers.cbegin(); it != loaded.writers.cend(); ++it) {
         QStringList ids;
@@ -186,7 +183,7 @@ void EditAccess::publish(const Loaded& loaded, const std::optional<QString>& lab
             }
         }
         std::stable_sort(ids.begin(), ids.end(), [&](const QString& a, const QString& b) {
-            return collator.compare(loaded.sortKeys.value(a), loaded.sortKeys.value(b)) < 0;
+            return FrenchCollation::less(loaded.sortKeys.value(a), loaded.sortKeys.value(b));
         });
         QStringList names;
         for (const QString& id : ids) {

@@ -6,6 +6,7 @@
 #include "db/Database.h"
 #include "db/DatabaseError.h"
 #include "db/Record.h"
+#include "models/common/FrenchCollation.h"
 #include "platform/DateTexts.h"
 #include "platform/Settings.h"
 #include "platform/Uuid.h"
@@ -129,8 +130,10 @@ QCoro::Task<> AttendanceViewModel::loadCourses()
     QList<Course> courses;
     try {
         courses = co_await database().queue().read([clause](Database& db) {
-            return Records::fetchAll<Course>(
-                db, QStringLiteral("SELECT c.* FROM courses c WHERE ") + clause + QStringLiteral(" ORDER BY c.name"));
+            QList<Course> read
+                = Records::fetchAll<Course>(db, QStringLiteral("SELECT c.* FROM courses c WHERE ") + clause);
+            FrenchCollation::sortBy(read, [](const Course& c) { return QStringList { c.name, c.code }; });
+            return read;
         });
     } catch (...) {
         courses.clear();

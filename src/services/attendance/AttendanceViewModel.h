@@ -62,7 +62,7 @@ public:
     const QList<AttendanceSession>& sessions() const { return m_sessions; }
     // The ids, among `sessions`, of the sessions kept on this computer only.
     const QSet<QString>& localOnlySessionIds() const { return m_localOnlySessionIds; }
-    // The courses of the shown options (every year), by name.
+    // The courses of the shown options (every year), by name (then code).
     const QList<Course>& courses() const { return m_courses; }
     // Unconfirmed sessions past the confirmation deadline that the user may mark.
     int overdueSessionCount() const { return m_overdueSessionCount; }

@@ -8,6 +8,7 @@
 #include "db/Database.h"
 #include "db/DatabaseError.h"
 #include "db/Record.h"
+#include "models/common/FrenchCollation.h"
 #include "models/common/TextRules.h"
 #include "platform/Uuid.h"
 #include "services/access/CourseTeamStore.h"
@@ -290,7 +291,9 @@ QCoro::Task<QList<Teacher>> CourseWritesStore::loadAllTeachers()
 
 QList<Teacher> CourseWritesStore::fetchAllTeachers(Database& db)
 {
-    return Records::fetchAll<Teacher>(db, QStringLiteral("SELECT * FROM teachers ORDER BY last_name, first_name"));
+    QList<Teacher> teachers = Records::fetchAll<Teacher>(db, QStringLiteral("SELECT * FROM teachers"));
+    FrenchCollation::sortBy(teachers, [](const Teacher& t) { return QStringList { t.lastName, t.firstName }; });
+    return teachers;
 }
 
 void CourseWritesStore::writeTeam(

@@ -7,6 +7,7 @@
 
 #include "db/Database.h"
 #include "db/Record.h"
+#include "models/common/FrenchCollation.h"
 #include "models/common/TextRules.h"
 #include "models/students/Student.h"
 #include "platform/Settings.h"
@@ -195,8 +196,8 @@ QCoro::Task<> CoursesViewModel::loadCourses()
         auto job = [year, shown, lastNameFirst, uppercase, shownTeams](Database& db) {
             const ReadTransaction snapshot(db);
             CatalogueRead out;
-            QList<Course> courses
-                = Records::fetchAll<Course>(db, QStringLiteral("SELECT * FROM courses ORDER BY name"));
+            QList<Course> courses = Records::fetchAll<Course>(db, QStringLiteral("SELECT * FROM courses"));
+            FrenchCollation::sortBy(courses, [](const Course& c) { return QStringList { c.name, c.code }; });
             for (const CourseBranch& row :
                 Records::fetchAll<CourseBranch>(db, QStringLiteral("SELECT * FROM course_branches"))) {
                 out.branches[row.courseId].append(row);

@@ -4,6 +4,7 @@
 
 #include "db/Database.h"
 #include "db/Record.h"
+#include "models/common/FrenchCollation.h"
 #include "platform/Uuid.h"
 
 namespace {
@@ -195,6 +196,7 @@ DashboardStats read(Database& db,
     if (marks > 0) {
         stats.globalAverage = total / double(marks);
     }
+    FrenchCollation::sortBy(stats.courseAverages, [](const CourseAvg& a) { return QStringList { a.courseName }; });
 
     // Attendance the same way: the sessions in table order, each with its course, then
     // its records from the index ordered by session and status. The records are counted

@@ -7,6 +7,7 @@
 #include "db/Database.h"
 #include "db/DatabaseError.h"
 #include "db/Record.h"
+#include "models/common/FrenchCollation.h"
 #include "models/common/TextRules.h"
 #include "platform/DateTexts.h"
 #include "platform/Uuid.h"
@@ -103,16 +104,21 @@ void GradesViewModel::setLocalOnly(QSet<QString> ids)
 
 QCoro::Task<> GradesViewModel::loadCourses()
 {
-    QPointer<GradesViewModel> self(this);
-    const QString sql = QStringLiteral("SELECT c.* FROM courses c WHERE ")
-        + optionFilter().courseClause(QStringLiteral("c.id")) + QStringLiteral(" ORDER BY c.name");
+    // Loads overlap when the course catalogue changes during a load: the newest wins.
+    const LoadGuard::Ticket ticket = m_courseLoads.begin(this);
+    const QString sql
+        = QStringLiteral("SELECT c.* FROM courses c WHERE ") + optionFilter().courseClause(QStringLiteral("c.id"));
     QList<Course> courses;
     try {
-        courses = co_await database().queue().read([sql](Database& db) { return Records::fetchAll<Course>(db, sql); });
+        courses = co_await database().queue().read([sql](Database& db) {
+            QList<Course> read = Records::fetchAll<Course>(db, sql);
+            FrenchCollation::sortBy(read, [](const Course& c) { return QStringList { c.name, c.code }; });
+            return read;
+        });
     } catch (...) {
         courses.clear();
     }
-    if (!self) {
+    if (!ticket.isCurrent()) {
         co_return;
     }
     m_courses = std::move(courses);
@@ -222,22 +228,10 @@ QCoro::Task<> GradesViewModel::loadJurySessions()
 
 namespace {
 
-// Sorts stably by name in code point order of the canonical (NFC) forms, no locale:
-// capitals first, accented letters after z. Each name is normalised once.
+// Sorts stably by name in the French order of titles.
 template <typename T, typename Name> void sortByName(QList<T>& items, Name name)
 {
-    QList<std::pair<QList<uint>, qsizetype>> keys;
-    keys.reserve(items.size());
-    for (qsizetype i = 0; i < items.size(); ++i) {
-        keys.append({ name(items.at(i)).normalized(QString::NormalizationForm_C).toUcs4(), i });
-    }
-    std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    QList<T> sorted;
-    sorted.reserve(items.size());
-    for (const auto& key : keys) {
-        sorted.append(std::move(items[key.second]));
-    }
-    items = std::move(sorted);
+    FrenchCollation::sortBy(items, [&name](const T& item) { return QStringList { name(item) }; });
 }
 
 } // namespace

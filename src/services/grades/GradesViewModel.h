@@ -17,6 +17,7 @@
 #include "models/grades/JurySessionDraft.h"
 #include "models/programme/AcademicPeriod.h"
 #include "models/programme/OptionFilter.h"
+#include "services/core/LoadGuard.h"
 #include "services/core/StoreBase.h"
 #include "services/grades/GradeCommentsStore.h"
 #include "services/grades/GradeGroupsStore.h"
@@ -83,7 +84,7 @@ public:
     const QSet<QString>& localOnlyEvaluationIds() const { return m_localOnlyEvaluationIds; }
     // The viewed year's jury sessions, newest first.
     const QList<JurySession>& jurySessions() const { return m_jurySessions; }
-    // Every course the shown options allow, by name.
+    // Every course the shown options allow, by name (then code).
     const QList<Course>& courses() const { return m_courses; }
     // Every period of every year, by name.
     const QList<AcademicPeriod>& periods() const { return m_periods; }
@@ -146,5 +147,6 @@ private:
     QSet<QString> m_localOnlyEvaluationIds;
     QList<JurySession> m_jurySessions;
     QList<Course> m_courses;
+    LoadGuard m_courseLoads;
     QList<AcademicPeriod> m_periods;
 };

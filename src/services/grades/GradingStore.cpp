@@ -1,5 +1,6 @@
 #include "services/grades/GradingStore.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <QPointer>
@@ -7,6 +8,7 @@
 #include "db/BoundValue.h"
 #include "db/Database.h"
 #include "db/Record.h"
+#include "models/common/FrenchCollation.h"
 #include "models/common/TextRules.h"
 #include "models/grades/ScoreEntry.h"
 #include "models/programme/AcademicYear.h"
@@ -194,8 +196,18 @@ QCoro::Task<QList<Student>> GradingStore::studentsForJurySession(JurySession ses
         + QStringLiteral(" ORDER BY se.class_group, s.last_name, s.first_name");
     const QString yearId = session.yearId;
     try {
-        co_return co_await m_database.queue().read(
-            [sql, yearId](Database& db) { return Records::fetchAll<Student>(db, sql, { yearId }); });
+        co_return co_await m_database.queue().read([sql, yearId](Database& db) {
+            // Group by group (their codes in order), each in the French order of names.
+            QList<Student> students = Records::fetchAll<Student>(db, sql, { yearId });
+            FrenchCollation::sortBy(students, [](const Student& s) {
+                return QStringList { s.lastName, s.effectiveFirstName() };
+            });
+            std::stable_sort(students.begin(), students.end(), [](const Student& a, const Student& b) {
+                return (a.classGroup ? a.classGroup->rawValue() : QString())
+                    < (b.classGroup ? b.classGroup->rawValue() : QString());
+            });
+            return students;
+        });
     } catch (...) {
         co_return QList<Student>();
     }

@@ -2,6 +2,7 @@
 
 #include "db/Database.h"
 #include "db/Record.h"
+#include "models/common/FrenchCollation.h"
 
 namespace {
 
@@ -46,8 +47,9 @@ QCoro::Task<> PreferencesStore::clearPendingDeletions() const
 QCoro::Task<QList<Teacher>> PreferencesStore::teachers() const
 {
     return m_queue().read([](Database& db) {
-        return Records::decodeAll<Teacher>(
-            db.fetchAll(QStringLiteral("SELECT * FROM teachers ORDER BY last_name, first_name")));
+        QList<Teacher> teachers = Records::decodeAll<Teacher>(db.fetchAll(QStringLiteral("SELECT * FROM teachers")));
+        FrenchCollation::sortBy(teachers, [](const Teacher& t) { return QStringList { t.lastName, t.firstName }; });
+        return teachers;
     });
 }
 

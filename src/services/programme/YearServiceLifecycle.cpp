@@ -1,11 +1,11 @@
 // Year creation and deletion, and the carry-over of substitute teachers.
 #include <algorithm>
 
-#include <QCollator>
 #include <QPointer>
 
 #include "db/Database.h"
 #include "db/Record.h"
+#include "models/common/FrenchCollation.h"
 #include "models/common/TextRules.h"
 #include "models/programme/BranchCatalog.h"
 #include "models/students/Student.h"
@@ -146,12 +146,7 @@ QCoro::Task<QList<YearService::SuppleantLine>> YearService::pendingSuppleantLine
         const QString course = names.value(QStringLiteral("c:") + link.courseId, link.courseId);
         lines.append(SuppleantLine { link, teacher + QStringLiteral(" — ") + course });
     }
-    QCollator collator;
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    collator.setNumericMode(true);
-    std::stable_sort(lines.begin(), lines.end(), [&collator](const SuppleantLine& a, const SuppleantLine& b) {
-        return collator.compare(a.label, b.label) < 0;
-    });
+    FrenchCollation::sortBy(lines, [](const SuppleantLine& line) { return QStringList { line.label }; });
     co_return lines;
 }
 

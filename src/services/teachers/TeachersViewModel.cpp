@@ -9,6 +9,7 @@
 #include "db/Database.h"
 #include "db/DatabaseError.h"
 #include "db/Record.h"
+#include "models/common/FrenchCollation.h"
 #include "models/common/SingleLineText.h"
 #include "models/students/RosterSQL.h"
 #include "platform/Settings.h"
@@ -45,6 +46,15 @@ TeacherFields acceptedFields(const QString& firstName, const QString& lastName, 
 const QString noHistory = QStringLiteral("NOT EXISTS (SELECT 1 FROM course_teachers WHERE teacher_id = t.id)\n"
                                          "AND NOT EXISTS (SELECT 1 FROM student_notes WHERE author_teacher_id = t.id)\n"
                                          "AND NOT EXISTS (SELECT 1 FROM alert_events WHERE teacher_id = t.id)");
+
+// A teacher's students in the order of the students list: last name, then first name.
+QList<Student> byStudentName(QList<Student> students)
+{
+    FrenchCollation::sortBy(students, [](const Student& s) {
+        return QStringList { s.lastName, s.effectiveFirstName() };
+    });
+    return students;
+}
 
 struct Loaded
 {
@@ -200,6 +210,9 @@ QCoro::Task<> TeachersViewModel::loadTeachers()
             out.all = Records::fetchAll<Teacher>(
                 db, QStringLiteral("SELECT * FROM teachers ORDER BY last_name, first_name"));
             out.deletable = db.fetchStringSet(QStringLiteral("SELECT t.id FROM teachers t WHERE ") + noHistory);
+            const auto byName = [](const Teacher& t) { return QStringList { t.lastName, t.firstName }; };
+            FrenchCollation::sortBy(out.shown, byName);
+            FrenchCollation::sortBy(out.all, byName);
             return out;
         });
     } catch (const std::exception& error) {
@@ -363,6 +376,10 @@ QList<TeacherYearCourses> TeachersViewModel::readCourses(
             groups[*found].entries.append(entry);
         }
     }
+    for (TeacherYearCourses& group : groups) {
+        FrenchCollation::sortBy(
+            group.entries, [](const TeacherYearCourses::Entry& e) { return QStringList { e.course.name }; });
+    }
     std::stable_sort(groups.begin(), groups.end(), [&](const TeacherYearCourses& a, const TeacherYearCourses& b) {
         const bool aViewed = viewingYearId && a.yearId == *viewingYearId;
         const bool bViewed = viewingYearId && b.yearId == *viewingYearId;
@@ -407,14 +424,14 @@ QList<Student> TeachersViewModel::readStudents(
                                            "WHERE se.year_id = ? AND ")
             + shown + QStringLiteral("\nAND EXISTS (SELECT 1 FROM ") + courses + QStringLiteral("WHERE ") + follows
             + QStringLiteral(")\nORDER BY s.last_name, s.first_name");
-        return Records::fetchAll<Student>(db, sql, { *yearId, teacherId });
+        return byStudentName(Records::fetchAll<Student>(db, sql, { *yearId, teacherId }));
     }
     const QString sql = QStringLiteral("SELECT s.* FROM students s\n"
                                        "WHERE ")
         + shown + QStringLiteral("\nAND EXISTS (SELECT 1 FROM student_enrollments se\nJOIN ") + courses
         + QStringLiteral("WHERE se.student_id = s.id AND ") + follows
         + QStringLiteral(")\nORDER BY s.last_name, s.first_name");
-    return Records::fetchAll<Student>(db, sql, { teacherId });
+    return byStudentName(Records::fetchAll<Student>(db, sql, { teacherId }));
 }
 
 TeacherEvaluations TeachersViewModel::readEvaluations(

@@ -7,6 +7,7 @@
 #include <QStandardItemModel>
 #include <QVBoxLayout>
 
+#include "models/courses/CourseListing.h"
 #include "views/widgets/PopoverSectionLabel.h"
 #include "views/widgets/TestId.h"
 
@@ -61,6 +62,11 @@ void AttendanceFiltersPanel::setCourseGroups(const CourseGroups& groups, const Q
     m_courseFilter->clear();
     m_courseFilter->addItem(QStringLiteral("Tous les cours"), QString());
     auto* items = qobject_cast<QStandardItemModel*>(m_courseFilter->model());
+    QList<Course> offered;
+    for (const auto& [title, list] : groups) {
+        offered.append(list);
+    }
+    const QHash<QString, QString> labels = CourseListing::pickerLabels(offered);
     for (const auto& [title, courses] : groups) {
         m_courseFilter->addItem(title, QVariant());
         if (items) {
@@ -68,7 +74,7 @@ void AttendanceFiltersPanel::setCourseGroups(const CourseGroups& groups, const Q
             header->setFlags(header->flags() & ~(Qt::ItemIsSelectable | Qt::ItemIsEnabled));
         }
         for (const Course& course : courses) {
-            m_courseFilter->addItem(QStringLiteral("    ") + course.name, course.id);
+            m_courseFilter->addItem(QStringLiteral("    ") + labels.value(course.id), course.id);
         }
     }
     const int at = m_courseFilter->findData(selectedId);

@@ -14,6 +14,7 @@
 #include <QStandardItemModel>
 #include <QVBoxLayout>
 
+#include "models/courses/CourseListing.h"
 #include "platform/AppError.h"
 #include "platform/Settings.h"
 #include "services/access/EditAccess.h"
@@ -163,6 +164,11 @@ void AttendanceSessionFormView::setCourseGroups(const CourseGroups& groups)
     m_course->addItem(QStringLiteral("Aucun"), QVariant());
     auto* items = qobject_cast<QStandardItemModel*>(m_course->model());
     int chosen = m_courseId ? -1 : 0;
+    QList<Course> offered;
+    for (const auto& [title, list] : groups) {
+        offered.append(list);
+    }
+    const QHash<QString, QString> labels = CourseListing::pickerLabels(offered);
     for (const auto& [title, courses] : groups) {
         m_course->addItem(title, QVariant());
         if (items) {
@@ -173,7 +179,7 @@ void AttendanceSessionFormView::setCourseGroups(const CourseGroups& groups)
             header->setFont(bold);
         }
         for (const Course& course : courses) {
-            m_course->addItem(QStringLiteral("    ") + course.name, course.id);
+            m_course->addItem(QStringLiteral("    ") + labels.value(course.id), course.id);
             if (m_courseId && course.id == *m_courseId) {
                 chosen = m_course->count() - 1;
             }

@@ -120,6 +120,7 @@ void EvaluationDetailView::build()
     m_grid->setContextMenuPolicy(Qt::CustomContextMenu);
     m_grid->viewport()->installEventFilter(this);
     connect(m_grid, &GradeGridView::cellLeft, m_scoreEntry, &EvaluationScoreEntry::onCellLeft);
+    connect(m_grid, &GradeGridView::cellCancelled, m_scoreEntry, &EvaluationScoreEntry::onCellCancelled);
     connect(m_grid, &GradeGridView::cellEntered, m_scoreEntry, &EvaluationScoreEntry::onCellEntered);
     connect(m_grid, &GradeGridView::hoveredRowChanged, m_comments, &EvaluationCommentsSection::onHoveredRowChanged);
     connect(m_grid, &GradeGridView::focusLeftGrid, this, [this]() { setFocus(Qt::OtherFocusReason); });

@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "models/common/NumberTexts.h"
+#include "models/courses/CourseListing.h"
 #include "models/grades/ScoreText.h"
 #include "platform/AppError.h"
 #include "platform/Settings.h"
@@ -108,6 +109,11 @@ EvaluationFormView::EvaluationFormView(const std::optional<Evaluation>& evaluati
     m_course = TestId::set(new QComboBox(this), QStringLiteral("grades.form.course"));
     m_course->addItem(QStringLiteral("Aucun"), QString());
     auto* items = qobject_cast<QStandardItemModel*>(m_course->model());
+    QList<Course> offered;
+    for (const CourseGroup& group : courses) {
+        offered.append(group.courses);
+    }
+    const QHash<QString, QString> labels = CourseListing::pickerLabels(offered);
     for (const CourseGroup& group : courses) {
         m_course->addItem(group.title);
         if (items) {
@@ -118,7 +124,7 @@ EvaluationFormView::EvaluationFormView(const std::optional<Evaluation>& evaluati
             header->setFont(bold);
         }
         for (const Course& course : group.courses) {
-            m_course->addItem(course.name, course.id);
+            m_course->addItem(labels.value(course.id), course.id);
         }
     }
     if (m_draft.courseId) {

@@ -1,6 +1,7 @@
 #include "views/grades/EvaluationScoreEntry.h"
 
 #include <QMenu>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
@@ -18,6 +19,17 @@
 using namespace EvaluationSheetRules;
 using ColumnKind = GradeGridModel::ColumnKind;
 using RowKind = GradeGridModel::RowKind;
+
+namespace {
+
+// The title of a failed save of a typed score: a blank text was a deletion.
+QString failureTitle(const GradingStore::TypedScoreResult& result)
+{
+    return result.outcome == GradingStore::TypedScoreResult::Outcome::Deleted ? QStringLiteral("Note non supprimée")
+                                                                              : QStringLiteral("Note non enregistrée");
+}
+
+} // namespace
 
 EvaluationScoreEntry::EvaluationScoreEntry(
     const EvaluationSheetParts& parts, EvaluationCommentsSection& comments, QWidget& sheet)
@@ -54,6 +66,23 @@ void EvaluationScoreEntry::onCellLeft(const QModelIndex& index)
     } else if (m_parts.model.columnKind(index.column()) == ColumnKind::Score && !m_parts.model.isMulti()) {
         saveScore(id);
     }
+}
+
+void EvaluationScoreEntry::onCellCancelled(const QModelIndex& index, const QString& textAtEntry)
+{
+    if (!index.isValid()) {
+        return;
+    }
+    const QString id = m_parts.model.rowId(index.row());
+    const std::optional<QString> criterion = m_parts.model.criterionAt(index.column());
+    if (m_parts.model.rowKind(index.row()) == RowKind::GroupHeader) {
+        m_parts.state.groupDraft.remove(groupFieldKey(id, criterion)); // the group's value shows again
+    } else if (criterion) {
+        m_parts.state.criterionScores[*criterion].insert(id, textAtEntry);
+    } else {
+        m_parts.state.scores.insert(id, textAtEntry);
+    }
+    m_parts.reloads.refreshGridValues();
 }
 
 void EvaluationScoreEntry::onContextMenu(const QPoint& position)
@@ -106,11 +135,15 @@ QCoro::Task<> EvaluationScoreEntry::runSaveScore(
 {
     using Outcome = GradingStore::TypedScoreResult::Outcome;
     const LoadGuard::Ticket alive = LoadGuard::watch(this);
+    const QPointer<QWidget> window(m_sheet.window());
     SheetTaskCounter::Scope scope(&m_parts.tasks);
     GradesViewModel* store = &m_parts.store;
     const GradingStore::TypedScoreResult result
         = co_await store->grading().saveTypedScore(evaluationId, std::nullopt, studentId, typed, author);
     if (!alive.ownerAlive() || m_parts.facts.evaluationId() != evaluationId) {
+        if (result.failure) {
+            SheetWrites::reportElsewhere(window, SheetWrites::failureText(failureTitle(result), result.failure));
+        }
         co_return;
     }
     switch (result.outcome) {
@@ -162,20 +195,22 @@ QCoro::Task<> EvaluationScoreEntry::runSaveCriterion(
 {
     using Outcome = GradingStore::TypedScoreResult::Outcome;
     const LoadGuard::Ticket alive = LoadGuard::watch(this);
+    const QPointer<QWidget> window(m_sheet.window());
     SheetTaskCounter::Scope scope(&m_parts.tasks);
     GradesViewModel* store = &m_parts.store;
     const GradingStore::TypedScoreResult result
         = co_await store->grading().saveTypedScore(evaluation.id, criterionId, studentId, typed, author);
     if (!alive.ownerAlive() || m_parts.facts.evaluationId() != evaluation.id) {
+        if (result.failure) {
+            SheetWrites::reportElsewhere(window, SheetWrites::failureText(failureTitle(result), result.failure));
+        }
         co_return;
     }
     if (result.outcome == Outcome::RefusedUnreadable || result.outcome == Outcome::RefusedAboveMaximum) {
         co_return; // above its maximum: the cell and the total keep their warnings
     }
     if (result.failure) {
-        co_await m_parts.reloads.report(result.failure,
-            result.outcome == Outcome::Saved ? QStringLiteral("Note non enregistrée")
-                                             : QStringLiteral("Note non supprimée"));
+        co_await m_parts.reloads.report(result.failure, failureTitle(result));
         if (alive.ownerAlive() && m_parts.facts.evaluationId() == evaluation.id) {
             m_parts.state.criterionScores[criterionId][studentId] = typed;
             m_parts.reloads.refreshGridValues();
@@ -226,6 +261,7 @@ QCoro::Task<> EvaluationScoreEntry::runGroupWrites(Evaluation evaluation,
     QHash<QString, QHash<QString, QString>> beforeCriteria)
 {
     const LoadGuard::Ticket alive = LoadGuard::watch(this);
+    const QPointer<QWidget> window(m_sheet.window());
     SheetTaskCounter::Scope scope(&m_parts.tasks);
     GradesViewModel* store = &m_parts.store;
     std::exception_ptr error;
@@ -249,12 +285,15 @@ QCoro::Task<> EvaluationScoreEntry::runGroupWrites(Evaluation evaluation,
             break;
         }
     }
+    const QString title = commit.value ? QStringLiteral("Note non enregistrée") : QStringLiteral("Note non supprimée");
     if (!alive.ownerAlive() || m_parts.facts.evaluationId() != evaluation.id) {
+        if (error) {
+            SheetWrites::reportElsewhere(window, SheetWrites::failureText(title, error));
+        }
         co_return;
     }
     if (error) {
-        co_await m_parts.reloads.report(
-            error, commit.value ? QStringLiteral("Note non enregistrée") : QStringLiteral("Note non supprimée"));
+        co_await m_parts.reloads.report(error, title);
         if (!alive.ownerAlive() || m_parts.facts.evaluationId() != evaluation.id) {
             co_return;
         }
@@ -298,6 +337,7 @@ QCoro::Task<> EvaluationScoreEntry::runTakeGroupGrade(Evaluation evaluation,
     QHash<QString, QHash<QString, QString>> beforeCriteria)
 {
     const LoadGuard::Ticket alive = LoadGuard::watch(this);
+    const QPointer<QWidget> window(m_sheet.window());
     SheetTaskCounter::Scope scope(&m_parts.tasks);
     GradesViewModel* store = &m_parts.store;
     std::exception_ptr error;
@@ -316,6 +356,10 @@ QCoro::Task<> EvaluationScoreEntry::runTakeGroupGrade(Evaluation evaluation,
         }
     }
     if (!alive.ownerAlive() || m_parts.facts.evaluationId() != evaluation.id) {
+        if (error) {
+            SheetWrites::reportElsewhere(
+                window, SheetWrites::failureText(QStringLiteral("Note non enregistrée"), error));
+        }
         co_return;
     }
     if (error) {

@@ -40,6 +40,8 @@ public:
 
     void onCellEntered(const QModelIndex& index);
     void onCellLeft(const QModelIndex& index);
+    // Escape: the cell shows again what it held before its edit, and nothing is saved.
+    void onCellCancelled(const QModelIndex& index, const QString& textAtEntry);
     void onContextMenu(const QPoint& position);
 
 private:

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "models/common/FrenchCollation.h"
 #include "models/common/TextRules.h"
 #include "models/grades/GroupGrade.h"
 #include "models/grades/ScoreEntry.h"
@@ -96,17 +97,14 @@ std::optional<double> classAverage(const QList<double>& graded)
 
 QList<Student> displayStudents(const EvaluationSheetState& state)
 {
+    // By name in the French order, then (stably) group by group in the order of the
+    // groups' ids, which only keeps each group's students together.
     QList<Student> sorted = state.students;
+    FrenchCollation::sortBy(sorted, [](const Student& s) {
+        return QStringList { s.lastName, s.effectiveFirstName() };
+    });
     std::stable_sort(sorted.begin(), sorted.end(), [&state](const Student& a, const Student& b) {
-        const QString ga = state.studentGroupId.value(a.id);
-        const QString gb = state.studentGroupId.value(b.id);
-        if (const int c = ga.compare(gb); c != 0) {
-            return c < 0;
-        }
-        if (const int c = a.lastName.compare(b.lastName); c != 0) {
-            return c < 0;
-        }
-        return a.effectiveFirstName().compare(b.effectiveFirstName()) < 0;
+        return state.studentGroupId.value(a.id).compare(state.studentGroupId.value(b.id)) < 0;
     });
     return sorted;
 }

@@ -390,6 +390,10 @@ bool GradeGridDelegate::eventFilter(QObject* object, QEvent* event)
                 Q_EMIT returnPressed(editor);
                 return true;
             }
+            if (key == Qt::Key_Escape) {
+                Q_EMIT escapePressed(editor); // the edit is cancelled: nothing is committed
+                return true;
+            }
         } else if (event->type() == QEvent::FocusOut
             && static_cast<QFocusEvent*>(event)->reason() == Qt::PopupFocusReason) {
             return false; // the field's own context menu: the cell is not left

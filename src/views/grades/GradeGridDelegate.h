@@ -38,6 +38,7 @@ public:
 
 Q_SIGNALS:
     void returnPressed(QWidget* editor);
+    void escapePressed(QWidget* editor);
 
 protected:
     bool eventFilter(QObject* object, QEvent* event) override;

@@ -1,6 +1,5 @@
 #include "views/grades/GradeGridModel.h"
 
-#include "models/common/NumberTexts.h"
 #include "models/grades/ScoreText.h"
 #include "views/widgets/TestId.h"
 

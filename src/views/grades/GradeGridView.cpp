@@ -37,6 +37,7 @@ GradeGridView::GradeGridView(GradeGridModel& model, QWidget* parent)
     horizontalHeader()->setHighlightSections(false);
     horizontalHeader()->setSectionsClickable(false);
     connect(m_delegate, &GradeGridDelegate::returnPressed, this, &GradeGridView::onReturnPressed);
+    connect(m_delegate, &GradeGridDelegate::escapePressed, this, &GradeGridView::onEscapePressed);
     connect(&m_model, &QAbstractItemModel::modelReset, this, &GradeGridView::onModelReset);
 }
 
@@ -74,6 +75,7 @@ bool GradeGridView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* 
     }
     if (m_editing != index && indexWidget(index)) {
         m_editing = index;
+        m_textAtEntry = index.data(Qt::EditRole).toString();
         Q_EMIT cellEntered(index);
     }
     return true;
@@ -100,6 +102,17 @@ void GradeGridView::onReturnPressed(QWidget* editor)
     }
     setCurrentIndex(QModelIndex());
     Q_EMIT focusLeftGrid();
+}
+
+void GradeGridView::onEscapePressed(QWidget* editor)
+{
+    const QModelIndex left = m_editing;
+    const QString text = m_textAtEntry;
+    m_editing = QPersistentModelIndex();
+    QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint); // not ours: nothing is saved
+    if (left.isValid()) {
+        Q_EMIT cellCancelled(left, text);
+    }
 }
 
 QModelIndex GradeGridView::nextEditable(const QModelIndex& from, int step) const

@@ -13,7 +13,9 @@ class GradeGridModel;
 
 // The grid of the evaluation sheet: one text field at a time, opened on the cell
 // that takes the focus. Leaving a cell, whichever way (Tab, Return, a click, the
-// sheet's own commit), hands its index to `cellLeft` once the text is in the model.
+// sheet's own commit), hands its index to `cellLeft` once the text is in the model;
+// Escape instead closes the field and hands the cell and the text it held when its
+// edit began to `cellCancelled`, without `cellLeft`.
 // Tab moves to the next editable cell, Return to the next stop the sheet names.
 // The widgets of a row (comment bubble, group header) are made only for rows that
 // come into view.
@@ -51,6 +53,7 @@ public:
 
 Q_SIGNALS:
     void cellLeft(const QModelIndex& index);
+    void cellCancelled(const QModelIndex& index, const QString& textAtEntry);
     void cellEntered(const QModelIndex& index);
     // Return in the last stop: the focus leaves the grid.
     void focusLeftGrid();
@@ -66,6 +69,7 @@ protected:
 
 private:
     void onReturnPressed(QWidget* editor);
+    void onEscapePressed(QWidget* editor);
     void onModelReset();
     void setHoveredRow(int row);
     QModelIndex nextEditable(const QModelIndex& from, int step) const;
@@ -75,6 +79,7 @@ private:
     NextCell m_next;
     RowWidgets m_rowWidgets;
     QPersistentModelIndex m_editing;
+    QString m_textAtEntry; // the cell's text when its edit began
     QSet<int> m_rowsWithWidgets;
     int m_hoveredRow = -1;
     bool m_ensureQueued = false;

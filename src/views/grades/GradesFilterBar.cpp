@@ -7,6 +7,7 @@
 #include <QStandardItemModel>
 #include <QVBoxLayout>
 
+#include "models/courses/CourseListing.h"
 #include "platform/Settings.h"
 #include "services/access/CurrentTeacher.h"
 #include "services/courses/CoursesViewModel.h"
@@ -148,13 +149,19 @@ void GradesFilterBar::refreshPopover()
     auto* items = qobject_cast<QStandardItemModel*>(m_courseFilter->model());
     const bool personalOnly
         = m_settings.boolValue(QString::fromLatin1(PreferenceKeys::coursesPersonalOnly), false) && personalTeacherSet();
-    for (const auto& [title, courses] : m_courses.pickerGroups(m_store.courses(), personalOnly)) {
+    const auto groups = m_courses.pickerGroups(m_store.courses(), personalOnly);
+    QList<Course> offered;
+    for (const auto& [title, list] : groups) {
+        offered.append(list);
+    }
+    const QHash<QString, QString> labels = CourseListing::pickerLabels(offered);
+    for (const auto& [title, courses] : groups) {
         m_courseFilter->addItem(title);
         if (items) {
             items->item(m_courseFilter->count() - 1)->setFlags(Qt::NoItemFlags);
         }
         for (const Course& course : courses) {
-            m_courseFilter->addItem(course.name, course.id);
+            m_courseFilter->addItem(labels.value(course.id), course.id);
         }
     }
     const int at = m_courseFilter->findData(courseFilter().value_or(QString()));

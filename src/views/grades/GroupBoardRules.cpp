@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "models/common/FrenchCollation.h"
+
 namespace GroupBoardRules {
 
 bool textLess(const QString& a, const QString& b)
@@ -14,14 +16,8 @@ bool textLess(const QString& a, const QString& b)
 QList<Student> sorted(const QList<Student>& students)
 {
     QList<Student> result = students;
-    std::stable_sort(result.begin(), result.end(), [](const Student& a, const Student& b) {
-        if (textLess(a.lastName, b.lastName)) {
-            return true;
-        }
-        if (textLess(b.lastName, a.lastName)) {
-            return false;
-        }
-        return textLess(a.effectiveFirstName(), b.effectiveFirstName());
+    FrenchCollation::sortBy(result, [](const Student& s) {
+        return QStringList { s.lastName, s.effectiveFirstName() };
     });
     return result;
 }

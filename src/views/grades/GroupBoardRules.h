@@ -13,9 +13,11 @@
 // what a drag carries and what a drop holds.
 namespace GroupBoardRules {
 
-// Code-point order of the canonical (NFC) forms: case-sensitive, not locale-aware.
+// Code-point order of the canonical (NFC) forms: case-sensitive, not locale-aware
+// (the ids of a selection).
 bool textLess(const QString& a, const QString& b);
-// Board order: last name, then effective first name; equal students keep their order.
+// Board order: last name, then effective first name, in the French order of names;
+// equal students keep their order.
 QList<Student> sorted(const QList<Student>& students);
 
 struct Selection

@@ -1,6 +1,5 @@
 #include "views/grades/JuryScores.h"
 
-#include "models/common/NumberTexts.h"
 #include "models/grades/ScoreText.h"
 
 #include <QSet>

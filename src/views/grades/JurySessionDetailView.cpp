@@ -21,6 +21,7 @@
 #include "services/programme/ActiveOptions.h"
 #include "views/grades/JurySessionFormView.h"
 #include "views/grades/JuryStudentModel.h"
+#include "views/grades/SheetWrites.h"
 #include "views/style/Colours.h"
 #include "views/style/Icons.h"
 #include "views/widgets/AdminOnlyNote.h"
@@ -37,9 +38,12 @@ namespace {
 const QString juryTable = QStringLiteral("jury_sessions");
 
 // The score cell's field: each keystroke updates the page's text; leaving the field
-// (focus, Tab, Return) commits it, which saves it.
+// (focus, Tab, Return) commits it, which saves it. Escape puts back the text the cell
+// held when its edit began and saves nothing.
 class ScoreDelegate : public QStyledItemDelegate
 {
+    static constexpr const char* textAtEntry = "qbTextAtEntry";
+
 public:
     // `onLeave` gets the student and +1 (Return, Tab) or -1 (Shift+Tab).
     ScoreDelegate(JuryStudentModel* model, std::function<void(const QString&, int)> onLeave, QObject* parent)
@@ -55,6 +59,7 @@ public:
         auto* field = TestId::set(new QLineEdit(parent), { QStringLiteral("juries.detail.score"), id });
         field->setPlaceholderText(QStringLiteral("—"));
         field->setAlignment(Qt::AlignRight);
+        field->setProperty(textAtEntry, index.data(Qt::EditRole).toString()); // what Escape puts back
         JuryStudentModel* model = m_model;
         QObject::connect(
             field, &QLineEdit::textEdited, field, [model, id](const QString& text) { model->setTyped(id, text); });
@@ -103,6 +108,13 @@ protected:
             const int step = key == Qt::Key_Backtab                                     ? -1
                 : (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Tab) ? 1
                                                                                         : 0;
+            if (key == Qt::Key_Escape) {
+                // The edit is cancelled: the stored score comes back and nothing is saved.
+                m_model->setTyped(
+                    editor->objectName().section(QLatin1Char('.'), 3), editor->property(textAtEntry).toString());
+                Q_EMIT closeEditor(editor, QAbstractItemDelegate::NoHint);
+                return true;
+            }
             if (step != 0) {
                 const QString id = editor->objectName().section(QLatin1Char('.'), 3);
                 Q_EMIT commitData(editor);
@@ -184,11 +196,17 @@ QCoro::Task<> saveScore(QPointer<JurySessionDetailView> page,
     QString studentId,
     double score)
 {
+    // The page may be gone when the write ends (another session or section shown): the
+    // failure is then said over the window the score was typed in.
+    const QPointer<QWidget> window(page ? page->window() : nullptr);
     try {
         co_await store->grading().upsertGlobalJuryGrade(sessionId, studentId, score, std::nullopt);
     } catch (const std::exception& error) {
+        const QString text = QStringLiteral("Note de jury non enregistrée : ") + AppError::messageOf(error);
         if (page) {
-            failure->report(QStringLiteral("Note de jury non enregistrée : ") + AppError::messageOf(error));
+            failure->report(text);
+        } else {
+            SheetWrites::reportElsewhere(window, text);
         }
     }
 }

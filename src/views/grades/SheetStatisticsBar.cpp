@@ -5,7 +5,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 
-#include "models/common/NumberTexts.h"
 #include "views/grades/EvaluationSheetState.h"
 #include "views/style/Colours.h"
 #include "views/style/Icons.h"

@@ -2,6 +2,8 @@
 
 #include "platform/AppError.h"
 #include "services/access/CurrentTeacher.h"
+#include "views/widgets/FailureAlert.h"
+#include "views/widgets/MessageBoxes.h"
 
 namespace SheetWrites {
 
@@ -19,6 +21,19 @@ QCoro::Task<WriteFailure> failureOf(QCoro::Task<> write)
 QString failureText(const QString& title, const std::exception_ptr& error)
 {
     return title + QStringLiteral(" : ") + AppError::messageOf(error);
+}
+
+void reportElsewhere(QWidget* window, const QString& text)
+{
+    if (!window) {
+        return;
+    }
+    MessageBoxes::Request request;
+    request.title = FailureAlert::title();
+    request.message = text;
+    request.buttons = { { QStringLiteral("OK"), QMessageBox::RejectRole } };
+    request.icon = QMessageBox::Warning;
+    MessageBoxes::open(window, request, {});
 }
 
 std::optional<QString> authorId()

@@ -2,17 +2,18 @@
 
 #include <algorithm>
 
+#include "models/common/FrenchCollation.h"
 #include "views/lists/CalendarLabels.h"
 
 namespace CalendarGrouping {
 
 namespace {
 
+// The keys are titles (a course's and an evaluation's names, a session's): the French
+// order of the lists, stable.
 void sortBySortKey(QList<CalendarRecord>& list)
 {
-    std::stable_sort(list.begin(), list.end(), [](const CalendarRecord& a, const CalendarRecord& b) {
-        return a.sortKey < b.sortKey;
-    });
+    FrenchCollation::sortBy(list, [](const CalendarRecord& record) { return QStringList { record.sortKey }; });
 }
 
 const CalendarRecord* find(const QList<CalendarRecord>& records, const QString& id)

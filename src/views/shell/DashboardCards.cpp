@@ -11,7 +11,6 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
-#include "models/common/NumberTexts.h"
 #include "platform/Settings.h"
 #include "views/style/Icons.h"
 #include "views/widgets/ClickableCursor.h"

@@ -9,7 +9,7 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-#include "models/common/NumberTexts.h"
+#include "models/common/FrenchCollation.h"
 #include "platform/Settings.h"
 #include "services/access/EditAccess.h"
 #include "services/programme/ActiveOptions.h"
@@ -39,54 +39,6 @@ QLabel* plainLabel(const QString& text, QWidget* parent)
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     return label;
-}
-
-// The order of file names: case folded, runs of digits compared by value
-// ("Cours 2" before "Cours 10"), whatever the collation the computer offers.
-int fileNameOrder(const QString& a, const QString& b)
-{
-    qsizetype i = 0;
-    qsizetype j = 0;
-    while (i < a.size() && j < b.size()) {
-        if (a.at(i).isDigit() && b.at(j).isDigit()) {
-            qsizetype ei = i;
-            qsizetype ej = j;
-            while (ei < a.size() && a.at(ei).isDigit()) {
-                ++ei;
-            }
-            while (ej < b.size() && b.at(ej).isDigit()) {
-                ++ej;
-            }
-            QStringView da = QStringView(a).mid(i, ei - i);
-            QStringView db = QStringView(b).mid(j, ej - j);
-            while (da.size() > 1 && da.front() == QLatin1Char('0')) {
-                da = da.mid(1);
-            }
-            while (db.size() > 1 && db.front() == QLatin1Char('0')) {
-                db = db.mid(1);
-            }
-            if (da.size() != db.size()) {
-                return da.size() < db.size() ? -1 : 1;
-            }
-            if (const int c = da.compare(db); c != 0) {
-                return c;
-            }
-            i = ei;
-            j = ej;
-            continue;
-        }
-        const QString ca = QString(a.at(i)).toCaseFolded();
-        const QString cb = QString(b.at(j)).toCaseFolded();
-        if (const int c = QString::localeAwareCompare(ca, cb); c != 0) {
-            return c;
-        }
-        ++i;
-        ++j;
-    }
-    if (i < a.size()) {
-        return 1;
-    }
-    return j < b.size() ? -1 : 0;
 }
 
 void colour(QLabel* label, const QColor& colour)
@@ -193,7 +145,7 @@ QList<StudentGradesTab::CourseGroup> StudentGradesTab::gradesByCourse() const
         if (aMine != bMine) {
             return aMine;
         }
-        return fileNameOrder(a.courseName, b.courseName) < 0;
+        return FrenchCollation::less(a.courseName, b.courseName);
     });
     return groups;
 }

@@ -6,7 +6,6 @@
 #include <QLabel>
 #include <QPalette>
 
-#include "models/common/NumberTexts.h"
 #include "views/style/Colours.h"
 
 namespace StudentRecordStyle {

@@ -2,7 +2,7 @@
 
 #include <QVBoxLayout>
 
-#include "models/students/StudentTextOrder.h"
+#include "models/common/FrenchCollation.h"
 #include "services/access/CurrentTeacher.h"
 #include "services/access/EditAccess.h"
 #include "services/programme/ActiveOptions.h"
@@ -132,10 +132,7 @@ QList<SelectionSummaryModel::Row> StudentsSection::summaryRows(const QStringList
                 Student::formatDisplayName(student.effectiveFirstName(), student.lastName, m_settings) });
         }
     }
-    // By the name text in plain code-point order of the normalised texts.
-    std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) {
-        return StudentTextOrder::codePointLess(
-            a.name.normalized(QString::NormalizationForm_C), b.name.normalized(QString::NormalizationForm_C));
-    });
+    // By the name text, in the French order of names.
+    FrenchCollation::sortBy(rows, [](const SelectionSummaryModel::Row& row) { return QStringList { row.name }; });
     return rows;
 }

@@ -66,3 +66,32 @@ TEST(CourseListingTest, LevelGroupsMatchTheGenericGroupingInEveryShape)
         }
     }
 }
+
+// A picker tells apart the courses that share a name by their codes, and only those.
+TEST(CourseListingTest, PickerLabelsAddTheCodeOnlyToRepeatedNames)
+{
+    const auto make = [](const QString& id, const QString& name, const QString& code) {
+        Course c;
+        c.id = id;
+        c.name = name;
+        c.code = code;
+        return c;
+    };
+    const QList<Course> offered {
+        make(QStringLiteral("a"), QStringLiteral("Anglais I"), QStringLiteral("ANGL01")),
+        make(QStringLiteral("b"), QStringLiteral("Anglais I"), QStringLiteral("ANGL04")),
+        make(QStringLiteral("c"), QStringLiteral(" anglais i"), QStringLiteral("ANGL07")),
+        make(QStringLiteral("d"), QStringLiteral("Anglais II"), QStringLiteral("ANGL02")),
+        make(QStringLiteral("e"), QStringLiteral("Éthique"), QStringLiteral("ETH1")),
+    };
+    const QHash<QString, QString> labels = CourseListing::pickerLabels(offered);
+    EXPECT_EQ(labels.value(QStringLiteral("a")), QStringLiteral("Anglais I · ANGL01"));
+    EXPECT_EQ(labels.value(QStringLiteral("b")), QStringLiteral("Anglais I · ANGL04"));
+    EXPECT_EQ(labels.value(QStringLiteral("c")), QStringLiteral(" anglais i · ANGL07"));
+    EXPECT_EQ(labels.value(QStringLiteral("d")), QStringLiteral("Anglais II"));
+    EXPECT_EQ(labels.value(QStringLiteral("e")), QStringLiteral("Éthique"));
+    EXPECT_EQ(labels.size(), offered.size());
+
+    // A name seen once in this picker keeps its plain label, whatever other lists hold.
+    EXPECT_EQ(CourseListing::pickerLabels({ offered.at(1) }).value(QStringLiteral("b")), QStringLiteral("Anglais I"));
+}

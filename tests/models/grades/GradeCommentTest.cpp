@@ -118,6 +118,9 @@ TEST(GroupGradeValue, MostFrequentValueComparedAsNumbers)
               QStringLiteral("12.000") },
             QStringLiteral("12") },
         { { QStringLiteral("abs"), QStringLiteral("13"), QStringLiteral(" abs ") }, QStringLiteral("abs") },
+        // Numbers read as in the sheet and the jury page: an exponent is a number, hexadecimal is not.
+        { { QStringLiteral("1e1"), QStringLiteral("12"), QStringLiteral("10") }, QStringLiteral("1e1") },
+        { { QStringLiteral("0x10"), QStringLiteral("16"), QStringLiteral("0x10") }, QStringLiteral("0x10") },
     };
     for (const auto& c : cases) {
         EXPECT_EQ(GroupGrade::groupValue(c.values), c.expected);

@@ -40,7 +40,8 @@ INSTANTIATE_TEST_SUITE_P(Cases,
         EntryCase { "5", 5.0, Kind::Number, 5.0 },
         EntryCase { "5,01", 5.0, Kind::AboveMaximum, 5.01 },
         EntryCase { "nan", std::nullopt, Kind::Unreadable, 0.0 },
-        EntryCase { "1e3", 5.0, Kind::Unreadable, 0.0 },
+        EntryCase { "1e3", 5.0, Kind::AboveMaximum, 1000.0 },
+        EntryCase { "5e-1", 5.0, Kind::Number, 0.5 },
         EntryCase { "14abc", std::nullopt, Kind::Unreadable, 0.0 },
         EntryCase { "1 2", std::nullopt, Kind::Unreadable, 0.0 }));
 

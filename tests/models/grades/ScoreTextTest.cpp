@@ -21,7 +21,7 @@ class ScoreTextParse : public ::testing::TestWithParam<ParseCase>
 {
 };
 
-TEST_P(ScoreTextParse, ReadsOnlyPlainFiniteDecimals)
+TEST_P(ScoreTextParse, ReadsOnlyFiniteDecimalsInCNotation)
 {
     const ParseCase& c = GetParam();
     const QString typed = QString::fromUtf8(c.typed);
@@ -40,7 +40,13 @@ INSTANTIATE_TEST_SUITE_P(Typed,
         ParseCase { "nan", std::nullopt, std::nullopt },
         ParseCase { "inf", std::nullopt, std::nullopt },
         ParseCase { "-infinity", std::nullopt, std::nullopt },
-        ParseCase { "1e3", std::nullopt, std::nullopt },
+        ParseCase { "1e3", 1000.0, 1000.0 },
+        ParseCase { "1,5E-1", 0.15, 0.15 },
+        ParseCase { "2e+1", 20.0, 20.0 },
+        ParseCase { "1e", std::nullopt, std::nullopt },
+        ParseCase { "e3", std::nullopt, std::nullopt },
+        ParseCase { "1e3.5", std::nullopt, std::nullopt },
+        ParseCase { "1e999", std::nullopt, std::nullopt },
         ParseCase { "0x10", std::nullopt, std::nullopt },
         ParseCase { "-1", -1.0, -1.0 },
         ParseCase { "25", 25.0, 25.0 }, // above a maximum of 20: still a number

@@ -12,7 +12,7 @@ class CoursesViewModelTest : public CoursesFixture
 {
 };
 
-TEST_F(CoursesViewModelTest, LoadKeepsTheCoursesOfTheShownOptionsInByteWiseNameOrder)
+TEST_F(CoursesViewModelTest, LoadKeepsTheCoursesOfTheShownOptionsInTheFrenchOrderOfNames)
 {
     const QString unitOf1 = addUnit(QStringLiteral("11UE01"), QStringLiteral("BAC1"), 1);
     const QString unitOf3 = addUnit(QStringLiteral("31UE01"), QStringLiteral("BAC1"), 3);
@@ -27,7 +27,7 @@ TEST_F(CoursesViewModelTest, LoadKeepsTheCoursesOfTheShownOptionsInByteWiseNameO
     addCourse(QStringLiteral("Epsilon"), QStringLiteral("EP"), common);
 
     load();
-    EXPECT_EQ(names(m_vm->courses()), (QStringList { "Alpha", "Beta", "Delta", "Epsilon", "Gamma", "Zeta", "Élan" }));
+    EXPECT_EQ(names(m_vm->courses()), (QStringList { "Alpha", "Beta", "Delta", "Élan", "Epsilon", "Gamma", "Zeta" }));
     EXPECT_EQ(m_vm->courseBranchesByCourseId().size(), 3);
 
     m_options->setActive(Branch { 3 }, true);

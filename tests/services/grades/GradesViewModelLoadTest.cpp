@@ -95,7 +95,7 @@ TEST_F(GradesViewModelLoadTest, HiddenOptionsHideCoursesAndTheirEvaluations)
     EXPECT_EQ(m_vm->courses().first().id, m_course);
 }
 
-TEST_F(GradesViewModelLoadTest, EvaluationsGroupByCourseInCodePointOrder)
+TEST_F(GradesViewModelLoadTest, EvaluationsGroupByCourseInTheFrenchOrderOfTitles)
 {
     exec(QStringLiteral("DELETE FROM evaluations"));
     const QString zeta = addCourse(QStringLiteral("Zeta"));
@@ -117,11 +117,11 @@ TEST_F(GradesViewModelLoadTest, EvaluationsGroupByCourseInCodePointOrder)
     const auto groups = m_vm->evaluationsByCourse();
     ASSERT_EQ(groups.size(), 3);
     EXPECT_EQ(groups.at(0).course.name, QStringLiteral("Analyse"));
-    EXPECT_EQ(groups.at(1).course.name, QStringLiteral("Zeta"));
-    EXPECT_EQ(groups.at(2).course.name, QStringLiteral("Élan"));
+    EXPECT_EQ(groups.at(1).course.name, QStringLiteral("Élan"));
+    EXPECT_EQ(groups.at(2).course.name, QStringLiteral("Zeta"));
     const QList<Evaluation>& analyse = groups.at(0).evaluations;
-    EXPECT_EQ(namesOf(analyse), (QStringList { "Devoir", "Devoir", "Examen", "devoir" }));
-    EXPECT_EQ(analyse.at(0).date, QStringLiteral("2025-11-10")) << "equal names keep newest first";
+    EXPECT_EQ(namesOf(analyse), (QStringList { "devoir", "Devoir", "Devoir", "Examen" })) << "case only on ties";
+    EXPECT_EQ(analyse.at(1).date, QStringLiteral("2025-11-10")) << "equal names keep newest first";
 }
 
 TEST_F(GradesViewModelLoadTest, JurySessionsByPeriodAndLinkedCourses)

@@ -118,6 +118,28 @@ TEST_F(TeachersStoreTest, VisibleTeachersFilterInactiveAndSearch)
     }
 }
 
+// The list reads as French readers expect: accented and lower-case initials among the
+// others, not after "Z".
+TEST_F(TeachersStoreTest, TeachersAreListedInTheFrenchOrderOfNames)
+{
+    for (const char* last : { "Zorn", "Éluard", "dubois", "Çelik", "Carpentier", "Öztürk", "Durand" }) {
+        addTeacher(QStringLiteral("Ana"), QString::fromUtf8(last));
+    }
+    load();
+    QStringList names;
+    for (const Teacher& t : m_store->teachers()) {
+        names.append(t.lastName);
+    }
+    EXPECT_EQ(names,
+        (QStringList { QStringLiteral("Carpentier"),
+            QStringLiteral("Çelik"),
+            QStringLiteral("dubois"),
+            QStringLiteral("Durand"),
+            QStringLiteral("Éluard"),
+            QStringLiteral("Öztürk"),
+            QStringLiteral("Zorn") }));
+}
+
 TEST_F(TeachersStoreTest, UpdateWritesOnlyTheNamesAndEmail)
 {
     const Teacher created = TestSupport::await(

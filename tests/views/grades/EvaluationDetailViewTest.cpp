@@ -8,7 +8,9 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QTest>
 
 #include "db/DatabaseErrorText.h"
@@ -36,6 +38,11 @@ protected:
     void TearDown() override
     {
         m_view.reset();
+        // The cell left by the sheet's end is saved: that save's steps end before the
+        // stores go (each step resumes before a job queued after it).
+        for (int step = 0; step < 4; ++step) {
+            TestSupport::await(m_database->queue().read([](Database&) { return 0; }));
+        }
         GradesFixture::TearDown();
     }
 
@@ -136,7 +143,8 @@ INSTANTIATE_TEST_SUITE_P(Texts,
         TextCase { "", std::nullopt }, // clearing deletes
         TextCase { "nan", 9.0 },
         TextCase { "inf", 9.0 },
-        TextCase { "1e3", 9.0 },
+        TextCase { "1e1", 10.0 },
+        TextCase { "1e999", 9.0 },
         TextCase { "14abc", 9.0 },
         TextCase { "-1", -1.0 },
         TextCase { "25", 25.0 })); // above the maximum: saved, only marked
@@ -291,6 +299,100 @@ TEST_F(EvaluationDetailViewTest, ARefusedSaveOrDeletionIsSaidAndTheTypedValueSta
     EXPECT_EQ(stored(m_evaluation, m_students[1]), 15.0);
     EXPECT_TRUE(m_view->state().savedGradeIds.contains(m_students[1]));
     EXPECT_EQ(m_view->state().scores.value(m_students[1]), QString());
+}
+
+// Escape cancels the cell's edit: the stored value comes back and nothing is written,
+// in a cell holding a grade as in an empty one; the next cell typed in saves as usual.
+TEST_F(EvaluationDetailViewTest, EscapeCancelsTheEditAndPutsBackTheStoredValue)
+{
+    store(m_students[0], 9);
+    open(m_evaluation);
+    const QModelIndex graded = m_view->gridModel()->studentCell(m_students[0], std::nullopt);
+    const QModelIndex empty = m_view->gridModel()->studentCell(m_students[1], std::nullopt);
+
+    QLineEdit* field = typeScore(m_students[0], QStringLiteral("14"));
+    ASSERT_NE(field, nullptr);
+    QTest::keyClick(field, Qt::Key_Escape);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(grid()->editor(), nullptr);
+    EXPECT_EQ(m_view->gridModel()->data(graded, Qt::EditRole).toString(), QStringLiteral("9"));
+    EXPECT_EQ(m_view->state().scores.value(m_students[0]), QStringLiteral("9"));
+
+    field = typeScore(m_students[1], QStringLiteral("17"));
+    ASSERT_NE(field, nullptr);
+    QTest::keyClick(field, Qt::Key_Escape);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(m_view->gridModel()->data(empty, Qt::EditRole).toString(), QString());
+
+    // Leaving the grid after the cancel writes nothing either.
+    field = typeScore(m_students[2], QStringLiteral("12"));
+    ASSERT_NE(field, nullptr);
+    QTest::keyClick(field, Qt::Key_Tab);
+    ASSERT_TRUE(settle());
+    m_view->hide();
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(stored(m_evaluation, m_students[0]), 9.0);
+    EXPECT_EQ(stored(m_evaluation, m_students[1]), std::nullopt);
+    EXPECT_EQ(stored(m_evaluation, m_students[2]), 12.0);
+}
+
+// A save that fails once the sheet shows another evaluation, or once the sheet is gone,
+// is still said over the window it was typed in; the evaluation shown meanwhile is not
+// reloaded over what is being typed there.
+TEST_F(EvaluationDetailViewTest, ASaveThatFailsAfterTheSheetMovedOnIsStillSaid)
+{
+    const QString other = addEvaluation(m_course, QStringLiteral("Projet"), QStringLiteral("2025-11-02"));
+    load();
+    exec(QStringLiteral("CREATE TRIGGER refuse_grades BEFORE INSERT ON grades "
+                        "BEGIN SELECT RAISE(ABORT, 'refused by the test'); END"));
+    QWidget window;
+    window.resize(900, 600);
+    const auto release = qScopeGuard([&]() { m_view.reset(); }); // before the window goes
+    const auto sheetIn = [&]() {
+        m_view = std::make_unique<EvaluationDetailView>(
+            *m_vm, m_evaluation, EvaluationDetailView::Hooks(), *m_options, &window);
+        m_view->resize(900, 600);
+        m_view->show();
+        window.show();
+        window.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+        EXPECT_TRUE(settle());
+    };
+    const auto lateBox = [&]() {
+        QMessageBox* box = nullptr;
+        EXPECT_TRUE(TestSupport::waitUntil([&]() { return (box = MessageBoxes::current(&window)) != nullptr; }));
+        return box;
+    };
+
+    sheetIn();
+    QLineEdit* field = typeScore(m_students[0], QStringLiteral("12"));
+    ASSERT_NE(field, nullptr);
+    QTest::keyClick(field, Qt::Key_Tab);
+    m_view->showEvaluation(other); // before the write has come back
+    QMessageBox* box = lateBox();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->text(), FailureAlert::title());
+    EXPECT_TRUE(box->informativeText().startsWith(QStringLiteral("Note non enregistrée : ")))
+        << box->informativeText().toStdString();
+    EXPECT_TRUE(box->informativeText().contains(QStringLiteral("refused by the test")));
+    ASSERT_TRUE(settle());
+    EXPECT_FALSE(m_view->failureAlert()->message().has_value()) << "the other evaluation's sheet says nothing";
+    EXPECT_EQ(m_view->evaluationId(), other);
+    box->close();
+    ASSERT_TRUE(TestSupport::waitUntil([&]() { return MessageBoxes::current(&window) == nullptr; }));
+
+    sheetIn();
+    field = typeScore(m_students[1], QStringLiteral("13"));
+    ASSERT_NE(field, nullptr);
+    QTest::keyClick(field, Qt::Key_Tab);
+    m_view.reset(); // the detail column shows something else
+    box = lateBox();
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->informativeText().startsWith(QStringLiteral("Note non enregistrée : ")))
+        << box->informativeText().toStdString();
+    box->close();
+    EXPECT_EQ(stored(m_evaluation, m_students[0]), std::nullopt);
+    EXPECT_EQ(stored(m_evaluation, m_students[1]), std::nullopt);
 }
 
 TEST_F(EvaluationDetailViewTest, CriteriaScoresSumIntoTheGradeAndOverflowsAreNotSaved)

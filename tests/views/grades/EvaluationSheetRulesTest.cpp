@@ -61,7 +61,7 @@ TEST_F(SheetRulesTest, UngroupedStudentsComeFirstThenGroupsByIdAndName)
     }
     EXPECT_EQ(ids, (QStringList { "u2", "u1", "m1", "m2", "m3" }));
 
-    // Upper-case letters sort before lower-case ones; groups follow their ids.
+    // Names in the French order (case only on ties); groups follow their ids.
     m_state.students.append({ student("x1", "adam"), student("y1", "Zed") });
     m_state.studentGroupId.insert("x1", "g0");
     m_state.studentGroupId.insert("y1", "g0");
@@ -69,7 +69,7 @@ TEST_F(SheetRulesTest, UngroupedStudentsComeFirstThenGroupsByIdAndName)
     for (const Student& s : displayStudents(m_state)) {
         ids.append(s.id);
     }
-    EXPECT_EQ(ids, (QStringList { "u2", "u1", "y1", "x1", "m1", "m2", "m3" }));
+    EXPECT_EQ(ids, (QStringList { "u2", "u1", "x1", "y1", "m1", "m2", "m3" }));
     EXPECT_EQ(groupDisplayNumbers(m_state), (QHash<QString, int> { { "g0", 1 }, { "g1", 2 } }));
 }
 

@@ -30,7 +30,7 @@ QStringList ids(const QList<Student>& students)
 
 } // namespace
 
-TEST(GroupBoardRules, OrdersByCodePointsOfLastThenEffectiveFirstNameStably)
+TEST(GroupBoardRules, OrdersByLastThenEffectiveFirstNameInTheFrenchOrderStably)
 {
     const QList<Student> students {
         student("e", QStringLiteral("Élan"), "Zoé"),
@@ -40,7 +40,7 @@ TEST(GroupBoardRules, OrdersByCodePointsOfLastThenEffectiveFirstNameStably)
         student("b1", "Martin", "Paul"), // equal keys keep the given order
         student("a", "Zola", "Emile"),
     };
-    EXPECT_EQ(ids(sorted(students)), QStringList({ "c", "b2", "b1", "a", "d", "e" }));
+    EXPECT_EQ(ids(sorted(students)), QStringList({ "d", "e", "c", "b2", "b1", "a" }));
 }
 
 TEST(GroupBoardRules, ClicksFollowTheModifierRules)

@@ -32,7 +32,7 @@ TEST(JuryScores, ReadsOnlyWholeFiniteDecimalTexts)
         { "-1", -1 },
         { "+3.", 3 },
         { ".5", 0.5 },
-        { "1e1", std::nullopt }, // no exponent, as in grade entry
+        { "1e1", 10 }, // the reading of grade entry
         { "", std::nullopt },
         { " 7", std::nullopt },
         { "7 ", std::nullopt },

@@ -3,6 +3,7 @@
 #include <QAbstractItemModelTester>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QTest>
 #include <QTreeView>
 
@@ -10,6 +11,7 @@
 #include "views/grades/JurySessionDetailView.h"
 #include "views/grades/JuryStudentModel.h"
 #include "views/widgets/FailureAlert.h"
+#include "views/widgets/MessageBoxes.h"
 
 using TestSupport::await;
 using TestSupport::waitUntil;
@@ -155,6 +157,49 @@ TEST_F(JurySessionDetailViewTest, AFailedScoreSaveIsShownAndTheTextStays)
     ASSERT_TRUE(waitUntil([&]() { return failure->message().has_value(); }));
     EXPECT_TRUE(failure->message()->startsWith(QStringLiteral("Note de jury non enregistrée : ")));
     EXPECT_EQ(view->model()->scores().value(m_bob), "8");
+    EXPECT_FALSE(stored(m_bob));
+}
+
+// Escape in a score field puts back the stored score and writes nothing.
+TEST_F(JurySessionDetailViewTest, EscapeCancelsTheEditAndPutsBackTheStoredScore)
+{
+    auto view = page();
+    QLineEdit* field = openField(*view, m_anna);
+    ASSERT_TRUE(field);
+    field->selectAll();
+    field->del();
+    QTest::keyClicks(field, "17");
+    EXPECT_EQ(view->model()->scores().value(m_anna), "17");
+    QTest::keyClick(field, Qt::Key_Escape);
+    QTest::qWait(30);
+    EXPECT_EQ(view->model()->scores().value(m_anna), "12");
+    EXPECT_EQ(find<QLabel>(*view, "juries.detail.stat-average")->text(), "Moy. globale : 12.00 / 20");
+    view->setFocus();
+    QTest::qWait(30);
+    EXPECT_EQ(stored(m_anna), 12);
+}
+
+// A save that fails once the page is gone is still said, over the window it was typed in.
+TEST_F(JurySessionDetailViewTest, AScoreSaveThatFailsAfterThePageWentIsStillSaid)
+{
+    exec("CREATE TRIGGER no_jury BEFORE INSERT ON jury_grades BEGIN SELECT RAISE(ABORT, 'disque plein'); END");
+    MessageBoxes::ScopedAnswers answers;
+    QWidget window;
+    window.resize(700, 500);
+    auto* view = new JurySessionDetailView(
+        *m_grades, *m_options, *m_years, m_jury, []() {}, {}, &window);
+    window.show();
+    await(view->reload());
+    QLineEdit* field = openField(*view, m_bob);
+    ASSERT_TRUE(field);
+    QTest::keyClicks(field, "8");
+    QTest::keyClick(field, Qt::Key_Tab);
+    delete view; // before the write has come back
+    QMessageBox* box = nullptr;
+    ASSERT_TRUE(waitUntil([&]() { return (box = MessageBoxes::current(&window)) != nullptr; }));
+    EXPECT_TRUE(box->informativeText().startsWith(QStringLiteral("Note de jury non enregistrée : ")))
+        << box->informativeText().toStdString();
+    box->close();
     EXPECT_FALSE(stored(m_bob));
 }
 

@@ -45,6 +45,18 @@ TEST(CalendarGrouping, GroupsByTheFirstTenCharactersAndSortsStably)
     EXPECT_EQ(ids(CalendarGrouping::undated(records)), (QStringList { "u1", "u2" }));
 }
 
+// The keys are titles: French order, numbers by value, accents only on ties.
+TEST(CalendarGrouping, OrdersTheRecordsOfADayByTitleInTheFrenchOrder)
+{
+    const QList<CalendarRecord> records {
+        rec("zoo", std::nullopt, QStringLiteral("Zoologie|Test")),
+        rec("a11", std::nullopt, QStringLiteral("Anglais 11|Projet")),
+        rec("eth", std::nullopt, QStringLiteral("Éthique|Examen")),
+        rec("a2", std::nullopt, QStringLiteral("Anglais 2|Projet")),
+    };
+    EXPECT_EQ(ids(CalendarGrouping::undated(records)), (QStringList { "a2", "a11", "eth", "zoo" }));
+}
+
 struct OpenMonthCase
 {
     const char* name;
