@@ -318,7 +318,10 @@ void compareFigures(benchmark::State& state, const QList<int>& options)
     Fixture& f = Reference::atScale<Fixture>(int(state.range(0)));
     const OptionFilter filter(QSet<int>(options.begin(), options.end()));
     const QByteArray year = f.yearId.toUtf8();
+    // A loader of its own each time: loaders keep the figures of an unchanged file, and
+    // what is timed is the read the dashboard makes after any change.
     const auto store = [&]() {
+        f.loader = std::make_unique<DashboardStatsLoader>(fixedQueue(f.school.database->queue()));
         BenchSchool::waitInLoop(f.loader->load(f.yearId, QStringLiteral("year"), std::nullopt, filter));
         return fromStore(f.loader->stats());
     };
