@@ -8,6 +8,7 @@
 #include "views/shell/SidebarItem.h"
 
 class ActiveOptions;
+class AlertCenter;
 class AppNotifications;
 class AttendanceViewModel;
 class Branches;
@@ -38,6 +39,7 @@ struct NavigationDependencies
     SyncService* sync = nullptr;
     CoursesViewModel* courses = nullptr; // none: no course store
     AttendanceViewModel* attendance = nullptr; // none: no overdue badge
+    AlertCenter* alerts = nullptr; // none: no alerts badge or banner
     // Makes the dashboard's statistics loader.
     DashboardStatsLoader::Factory dashboardLoader;
     // Reloads the areas' stores for the year on screen.
