@@ -76,7 +76,6 @@ CrossAlertRow::CrossAlertRow(const CrossAlert& alert,
     QFont medium = m_name->font();
     medium.setWeight(QFont::Medium);
     m_name->setFont(medium);
-    m_name->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 0px 2px; border: none; }"));
     connect(m_name, &QPushButton::clicked, this, [this, onOpenStudent]() {
         if (onOpenStudent) {
             onOpenStudent(m_alert.studentId);
