@@ -7,6 +7,7 @@
 #include "services/core/QueueSource.h"
 
 class ActiveOptions;
+class AlertCenter;
 class AppNotifications;
 class AttendanceViewModel;
 class AuthenticationService;
@@ -43,6 +44,8 @@ struct AppEnvironment
     ReportsViewModel* reports = nullptr;
     ScheduleViewModel* schedule = nullptr;
     RoomsViewModel* rooms = nullptr;
+    // The alert centre: the teacher's alerts of the active year and their badge.
+    AlertCenter* alerts = nullptr;
     Settings* settings = nullptr;
     ActiveOptions* options = nullptr;
     Branches* branches = nullptr;

@@ -40,6 +40,7 @@ MainContent::MainContent(const AppEnvironment& environment, RootBanners& banners
     dependencies.holds = [environment](NavEntry::Kind kind, const QString& id) {
         return OpenableRecords::holds(environment, kind, id);
     };
+    dependencies.alerts = environment.alerts;
     dependencies.syncReport = [this, environment](QWidget* parent, std::function<void()> close) -> QWidget* {
         const std::optional<SyncReport>& report = environment.sync->lastReport();
         if (!report) {

@@ -17,7 +17,9 @@
 #include "app/MainWindow.h"
 #include "platform/BuildInfo.h"
 #include "platform/Settings.h"
+#include "services/access/CurrentTeacher.h"
 #include "services/access/EditAccess.h"
+#include "services/alerts/AlertCenter.h"
 #include "services/attendance/AttendanceViewModel.h"
 #include "services/auth/AuthenticationService.h"
 #include "services/backup/BackupService.h"
@@ -128,6 +130,37 @@ QuillbrookApp::QuillbrookApp(Services services, QObject* parent)
     m_env.rooms = m_rooms.get();
     CourseFollowers::wire(*m_courses, *m_grades, *m_attendance);
     m_env.openRollCall = [this](const QString& sessionId) { openAttendanceCheck(sessionId); };
+    wireAlerts();
+}
+
+void QuillbrookApp::wireAlerts()
+{
+    AlertCenter::Dependencies alerts;
+    alerts.queue = m_env.queue;
+    alerts.settings = m_env.settings;
+    SyncService* sync = m_env.sync;
+    Settings* settings = m_env.settings;
+    YearService* years = m_env.years;
+    ActiveOptions* options = m_env.options;
+    alerts.teacherId = [sync, settings]() { return CurrentTeacher::id(*sync, *settings); };
+    alerts.activeYearId = [years]() {
+        const std::optional<AcademicYear>& active = years->activeYear();
+        return active ? std::optional<QString>(active->id) : std::nullopt;
+    };
+    alerts.options = [options]() { return options->filter(); };
+    alerts.personalStudents = &StudentsViewModel::personalStudentIds;
+    m_alerts = std::make_unique<AlertCenter>(std::move(alerts));
+    m_env.alerts = m_alerts.get();
+
+    // Every write that can change an alert asks for a recomputation.
+    AlertCenter* center = m_alerts.get();
+    connect(m_students.get(), &StudentsViewModel::alertsNeedRefresh, center, &AlertCenter::setNeedsRefresh);
+    connect(m_courses.get(), &CoursesViewModel::alertRefreshRequested, center, &AlertCenter::setNeedsRefresh);
+    connect(m_attendance.get(), &AttendanceViewModel::alertRefreshRequested, center, &AlertCenter::setNeedsRefresh);
+    connect(m_grades.get(), &GradesViewModel::alertRefreshRequested, center, &AlertCenter::setNeedsRefresh);
+    connect(m_teachers.get(), &TeachersViewModel::alertsNeedRefresh, center, &AlertCenter::setNeedsRefresh);
+    connect(m_env.sync, &SyncService::dataRevisionChanged, center, &AlertCenter::setNeedsRefresh);
+    connect(m_env.years, &YearService::activeYearChanged, center, &AlertCenter::setNeedsRefresh);
 }
 
 QuillbrookApp::~QuillbrookApp()

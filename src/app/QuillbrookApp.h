@@ -72,6 +72,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Builds the alert centre and connects the writes that ask it for a refresh.
+    void wireAlerts();
     QCoro::Task<> waitForDatabaseThenUpgrade();
     bool isUnlocked() const;
     void onAuthStateChanged();
@@ -84,6 +86,7 @@ private:
     AppEnvironment m_env;
     RootServices m_root;
     std::function<void()> m_quit;
+    std::unique_ptr<AlertCenter> m_alerts;
     std::unique_ptr<StudentsViewModel> m_students;
     std::unique_ptr<CoursesViewModel> m_courses;
     std::unique_ptr<AttendanceViewModel> m_attendance;

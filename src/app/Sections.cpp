@@ -1,12 +1,18 @@
 #include "app/Sections.h"
 
+#include <QPointer>
+
 #include "app/AppEnvironment.h"
 #include "platform/Settings.h"
+#include "services/access/CurrentTeacher.h"
 #include "services/access/EditAccess.h"
+#include "services/alerts/AlertCenter.h"
+#include "services/alerts/AlertsScreenStore.h"
 #include "services/core/QueueSource.h"
 #include "services/programme/ActiveOptions.h"
 #include "services/programme/YearService.h"
 #include "services/sync/SyncService.h"
+#include "views/alerts/AlertsView.h"
 #include "views/attendance/AttendanceView.h"
 #include "views/courses/CourseFormView.h"
 #include "views/courses/CoursesSection.h"
@@ -34,6 +40,48 @@ QWidget* coursesScreen(const AppEnvironment& environment, QWidget* parent)
         },
         [sync]() { return sync->mode() == SyncMode::Synchronised; },
         parent);
+}
+
+// The alerts screen over a store of its own; its callbacks open a student or an
+// evaluation in the window.
+QWidget* alertsScreen(const AppEnvironment& environment, QWidget* parent)
+{
+    SyncService* sync = environment.sync;
+    Settings* settings = environment.settings;
+    ActiveOptions* options = environment.options;
+    const std::function<std::optional<QString>()> teacherId
+        = [sync, settings]() { return CurrentTeacher::id(*sync, *settings); };
+    AlertsScreenStore::Dependencies storeDeps;
+    storeDeps.queue = environment.queue;
+    storeDeps.settings = settings;
+    storeDeps.center = environment.alerts;
+    storeDeps.teacherId = teacherId;
+    storeDeps.options = [options]() { return options->filter(); };
+    auto* store = new AlertsScreenStore(std::move(storeDeps));
+
+    AlertsView::Dependencies deps;
+    deps.store = store;
+    deps.center = environment.alerts;
+    deps.years = environment.years;
+    deps.options = options;
+    deps.settings = settings;
+    deps.access = environment.access;
+    deps.teacherId = teacherId;
+    auto* view = new AlertsView(std::move(deps), {}, {}, parent);
+    store->setParent(view);
+    QPointer<AlertsView> guard(view);
+    view->setCallbacks(
+        [guard](const QString& id) {
+            if (guard) {
+                Q_EMIT guard->openRequested(RecordKind::student, id);
+            }
+        },
+        [guard](const QString& id) {
+            if (guard) {
+                Q_EMIT guard->openRequested(RecordKind::evaluation, id);
+            }
+        });
+    return view;
 }
 
 } // namespace
@@ -94,6 +142,8 @@ QWidget* make(SidebarItem item, const AppEnvironment& environment, QWidget* pare
             return new GradesView(deps, {}, parent);
         }
         return nullptr;
+    case SidebarItem::alerts:
+        return environment.alerts ? alertsScreen(environment, parent) : nullptr;
     default:
         return nullptr;
     }

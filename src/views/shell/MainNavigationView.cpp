@@ -19,6 +19,7 @@
 #include "platform/Settings.h"
 #include "platform/SettingsKeys.h"
 #include "services/access/EditAccess.h"
+#include "services/alerts/AlertCenter.h"
 #include "services/attendance/AttendanceViewModel.h"
 #include "services/core/AppNotifications.h"
 #include "services/core/LoadGuard.h"
@@ -95,12 +96,16 @@ MainNavigationView::MainNavigationView(Dependencies dependencies, QWidget* paren
         *m_deps.settings, [this]() { m_deps.lock(); }, m_split);
     m_split->addWidget(m_sidebar);
     connect(m_sidebar, &SidebarView::chosen, this, [this](SidebarItem item) { m_model.choose(item); });
+    const auto refreshCounts = [this]() {
+        m_sidebar->setCounts(m_deps.alerts ? m_deps.alerts->badgeCount() : 0,
+            m_deps.attendance ? m_deps.attendance->overdueSessionCount() : 0);
+    };
+    refreshCounts();
     if (m_deps.attendance) {
-        // No alert centre yet: the alerts badge stays empty.
-        m_sidebar->setCounts(0, m_deps.attendance->overdueSessionCount());
-        connect(m_deps.attendance, &AttendanceViewModel::overdueSessionCountChanged, m_sidebar, [this](int count) {
-            m_sidebar->setCounts(0, count);
-        });
+        connect(m_deps.attendance, &AttendanceViewModel::overdueSessionCountChanged, m_sidebar, refreshCounts);
+    }
+    if (m_deps.alerts) {
+        connect(m_deps.alerts, &AlertCenter::badgeCountChanged, m_sidebar, refreshCounts);
     }
 
     auto* column = new QWidget(m_split);
@@ -200,6 +205,9 @@ MainNavigationView::MainNavigationView(Dependencies dependencies, QWidget* paren
         }
         m_lastEditAccessKey = key;
         refreshEditAccess();
+        if (m_deps.alerts) {
+            m_deps.alerts->refresh();
+        }
     });
 
     // "Today" is the local day: renewed at the next local midnight and when the

@@ -9,6 +9,7 @@
 #include "views/shell/SidebarItem.h"
 
 class ActiveOptions;
+class AlertCenter;
 class AppNotifications;
 class AttendanceViewModel;
 class Branches;
@@ -42,6 +43,7 @@ struct NavigationDependencies
     // Whether the stores hold a record now (the year on screen, the options shown);
     // none: only the course store, when there is one, is asked.
     std::function<bool(NavEntry::Kind kind, const QString& id)> holds;
+    AlertCenter* alerts = nullptr; // none: no alerts badge or banner
     // Makes the dashboard's statistics loader.
     DashboardStatsLoader::Factory dashboardLoader;
     // Reloads the areas' stores for the year on screen.

@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
+#include "services/alerts/AlertCenter.h"
 #include "services/courses/CoursesViewModel.h"
 #include "services/programme/YearService.h"
 #include "services/sync/SyncService.h"
@@ -118,11 +119,17 @@ void SectionContent::rebuild()
         deps.notifications = m_deps.notifications;
         deps.settings = m_deps.settings;
         deps.courses = m_deps.courses;
+        if (AlertCenter* alerts = m_deps.alerts) {
+            deps.alertCount = [alerts]() { return alerts->badgeCount(); };
+        }
         auto* dashboard = new DashboardView(
             deps,
             [this](SidebarItem target) { m_model.show(target); },
             [this](const QString& id) { m_model.openEvaluationFromDashboard(id); },
             this);
+        if (m_deps.alerts) {
+            connect(m_deps.alerts, &AlertCenter::badgeCountChanged, dashboard, &DashboardView::refreshBanner);
+        }
         m_dashboard = dashboard;
         screen = dashboard;
     } else {

@@ -1,0 +1,153 @@
+#include "services/alerts/AlertCenter.h"
+
+#include <QLoggingCategory>
+#include <QPointer>
+
+#include "db/Database.h"
+#include "db/DatabaseQueue.h"
+#include "models/alerts/AlertSettings.h"
+#include "models/alerts/CrossCourseAlerts.h"
+#include "platform/DateTexts.h"
+#include "platform/Settings.h"
+#include "platform/Uuid.h"
+#include "services/access/CourseTeamStore.h"
+
+Q_LOGGING_CATEGORY(lcAlerts, "org.quillbrook.Quillbrook.alerts")
+
+namespace {
+
+constexpr std::chrono::milliseconds kRefreshDelay { 300 };
+
+} // namespace
+
+QString AlertCenter::noTeacherText()
+{
+    return QStringLiteral("Choisissez votre profil enseignant dans Préférences.");
+}
+
+AlertCenter::AlertCenter(Dependencies dependencies, QObject* parent)
+    : QObject(parent)
+    , m_deps(std::move(dependencies))
+{
+    if (!m_deps.today) {
+        m_deps.today = []() { return CourseTeamStore::today(); };
+    }
+    if (!m_deps.now) {
+        m_deps.now = []() { return DateTexts::isoNow(); };
+    }
+    if (!m_deps.delay) {
+        m_deps.delay = std::make_unique<TimerRefreshDelay>();
+    }
+    if (!m_deps.options) {
+        m_deps.options = []() { return OptionFilter(); };
+    }
+}
+
+AlertCenter::~AlertCenter()
+{
+    m_deps.delay->cancel();
+}
+
+void AlertCenter::setNeedsRefresh()
+{
+    QPointer<AlertCenter> self(this);
+    m_deps.delay->start(kRefreshDelay, [self]() {
+        if (self) {
+            self->refresh();
+        }
+    });
+}
+
+AlertThresholds AlertCenter::thresholds() const
+{
+    return m_deps.settings ? AlertSettings::crossCourse(*m_deps.settings) : AlertThresholds();
+}
+
+QCoro::Task<> AlertCenter::refresh()
+{
+    const int ticket = ++m_generation;
+    const std::optional<QString> me = m_deps.teacherId ? m_deps.teacherId() : std::nullopt;
+    const std::optional<QString> yearId = m_deps.activeYearId ? m_deps.activeYearId() : std::nullopt;
+    QPointer<AlertCenter> self(this);
+    QList<CrossAlert> alerts;
+    try {
+        alerts = co_await compute(me, yearId);
+    } catch (const std::exception& error) {
+        qCCritical(lcAlerts, "AlertCenter.refresh: %s", qUtf8Printable(AppError::messageOf(error)));
+        co_return;
+    }
+    if (!self || m_generation != ticket) {
+        co_return;
+    }
+    if (m_hasMe != me.has_value()) {
+        m_hasMe = me.has_value();
+        Q_EMIT hasMeChanged(m_hasMe);
+    }
+    QList<CrossAlert> badge;
+    for (const CrossAlert& alert : std::as_const(alerts)) {
+        if (alert.isActive() && alert.rule != AlertRule::AbsencesRepeated) {
+            badge.append(alert);
+        }
+    }
+    if (badge != m_badgeAlerts) {
+        m_badgeAlerts = std::move(badge);
+        Q_EMIT badgeAlertsChanged();
+    }
+    const int count = CrossCourseAlerts::badgeCount(alerts);
+    if (count != m_badgeCount) {
+        m_badgeCount = count;
+        Q_EMIT badgeCountChanged(count);
+    }
+    raiseRevision();
+}
+
+QCoro::Task<QList<CrossAlert>> AlertCenter::compute(std::optional<QString> me, std::optional<QString> yearId)
+{
+    if (!me || !yearId) {
+        co_return QList<CrossAlert>();
+    }
+    const OptionFilter filter = m_deps.options();
+    const AlertThresholds limits = thresholds();
+    const QString today = m_deps.today();
+    AlertInputs::PersonalStudents personal = m_deps.personalStudents;
+    const QString teacher = *me;
+    const QString year = *yearId;
+    const AlertInputs inputs = co_await m_deps.queue().read([teacher, year, filter, today, personal](Database& db) {
+        return AlertInputs::gather(db, teacher, year, filter, today, personal);
+    });
+    co_return CrossCourseAlerts::evaluate(
+        inputs.students, inputs.attendance, inputs.notes, inputs.grades, inputs.events, limits);
+}
+
+QCoro::Task<> AlertCenter::append(CrossAlert alert, QString action, std::optional<QString> comment)
+{
+    const std::optional<QString> me = m_deps.teacherId ? m_deps.teacherId() : std::nullopt;
+    if (!me) {
+        throw AlertError(noTeacherText());
+    }
+    const QVariantList row { Uuid::generate(),
+        alert.studentId,
+        AlertRules::rawValue(alert.rule),
+        alert.courseId ? QVariant(*alert.courseId) : QVariant(),
+        action,
+        *me,
+        m_deps.now(),
+        comment ? QVariant(*comment) : QVariant() };
+    QPointer<AlertCenter> self(this);
+    co_await m_deps.queue().write([row](Database& db) {
+        db.execute(QStringLiteral("INSERT INTO alert_events (id, student_id, rule, course_id, action, teacher_id, at, "
+                                  "comment) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+            row);
+    });
+    if (!self) {
+        co_return;
+    }
+    raiseRevision();
+    co_await refresh();
+}
+
+void AlertCenter::raiseRevision()
+{
+    ++m_revision;
+    Q_EMIT revisionChanged(m_revision);
+}

@@ -1,0 +1,91 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include <qcoro/qcorotask.h>
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include "models/alerts/CrossAlert.h"
+#include "models/programme/OptionFilter.h"
+#include "platform/AppError.h"
+#include "services/alerts/AlertInputs.h"
+#include "services/alerts/RefreshDelay.h"
+#include "services/core/QueueSource.h"
+
+class Settings;
+
+// A failure of the alert centre that is not the database's own.
+QB_DECLARE_ERROR(AlertError, AppError)
+
+// The cross-course alerts of the teacher who uses this computer. Every store that
+// writes something an alert depends on asks for a refresh (setNeedsRefresh); the
+// centre recomputes the active year's alerts 0.3 s after the last request and
+// publishes the badge. Only the newest computation publishes. It also computes the
+// alerts of any year for the alerts screen, and records resolve and reopen events.
+class AlertCenter : public QObject
+{
+    Q_OBJECT
+
+public:
+    struct Dependencies
+    {
+        QueueSource queue;
+        Settings* settings = nullptr;
+        std::function<std::optional<QString>()> teacherId; // the current teacher
+        std::function<std::optional<QString>()> activeYearId;
+        std::function<OptionFilter()> options; // the options shown on this computer
+        std::function<QString()> today; // local "yyyy-MM-dd"; CourseTeamStore::today when empty
+        std::function<QString()> now; // ISO instant of an event; DateTexts::isoNow when empty
+        AlertInputs::PersonalStudents personalStudents;
+        std::unique_ptr<RefreshDelay> delay; // a timer when none
+    };
+
+    // The description of the refusal to record an event without a teacher.
+    static QString noTeacherText();
+
+    explicit AlertCenter(Dependencies dependencies, QObject* parent = nullptr);
+    ~AlertCenter() override;
+
+    const QList<CrossAlert>& badgeAlerts() const { return m_badgeAlerts; }
+    int badgeCount() const { return m_badgeCount; }
+    bool hasMe() const { return m_hasMe; }
+    int revision() const { return m_revision; }
+    // How many badge computations started so far.
+    int generation() const { return m_generation; }
+
+    // Returns at once: cancels the pending delayed refresh and schedules a new one.
+    void setNeedsRefresh();
+    // Recomputes the active year's alerts and publishes them unless a newer refresh
+    // started meanwhile; a failure is logged and publishes nothing.
+    QCoro::Task<> refresh();
+    // The alerts of `yearId` for the teacher `me`; empty without either. Database
+    // errors pass on; nothing is published.
+    QCoro::Task<QList<CrossAlert>> compute(std::optional<QString> me, std::optional<QString> yearId);
+    // Records "resolved" or "reopened" for the alert (the comment as given), raises
+    // the revision at once, then refreshes. Fails without a teacher (nothing written).
+    QCoro::Task<> append(CrossAlert alert, QString action, std::optional<QString> comment);
+
+    // The thresholds of a computation, read from the settings now.
+    AlertThresholds thresholds() const;
+
+Q_SIGNALS:
+    void badgeAlertsChanged();
+    void badgeCountChanged(int count);
+    void hasMeChanged(bool hasMe);
+    void revisionChanged(int revision);
+
+private:
+    void raiseRevision();
+
+    Dependencies m_deps;
+    QList<CrossAlert> m_badgeAlerts;
+    int m_badgeCount = 0;
+    bool m_hasMe = false;
+    int m_revision = 0;
+    int m_generation = 0;
+};

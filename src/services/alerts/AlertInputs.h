@@ -1,0 +1,45 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+
+#include <QList>
+#include <QSet>
+#include <QString>
+
+#include "models/alerts/CrossAlert.h"
+#include "models/programme/OptionFilter.h"
+
+class Database;
+
+// What one computation of the cross-course alerts reads: the teacher's active
+// students of a year with their marks, notes, grades and recorded events.
+struct AlertInputs
+{
+    QSet<QString> students;
+    QList<AttendanceMark> attendance;
+    QList<NoteMark> notes;
+    QList<GradeMark> grades;
+    QList<AlertEvent> events;
+
+    // The students of a teacher in a year, optionally restricted to courses, read
+    // inside the caller's access (the students area answers it).
+    using PersonalStudents = std::function<QSet<QString>(Database& db,
+        const QString& teacherId,
+        const std::optional<QString>& yearId,
+        const std::optional<QSet<QString>>& courseIds,
+        const OptionFilter& filter)>;
+
+    // Everything inside the caller's one read: the teacher's non-archived students
+    // (in the current year only through the courses the teacher may write today),
+    // then their marks within the year's periods and not after `today`, their
+    // concerning notes within the periods, and every recorded event in the order of
+    // its time, then of its recording. Empty when the year has no period or the
+    // teacher no student.
+    static AlertInputs gather(Database& db,
+        const QString& me,
+        const QString& yearId,
+        const OptionFilter& filter,
+        const QString& today,
+        const PersonalStudents& personalStudents);
+};

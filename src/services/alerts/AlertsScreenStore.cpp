@@ -1,0 +1,123 @@
+#include "services/alerts/AlertsScreenStore.h"
+
+#include "db/Database.h"
+#include "db/DatabaseQueue.h"
+#include "models/alerts/AlertSettings.h"
+#include "platform/AppError.h"
+#include "platform/Settings.h"
+#include "services/alerts/AlertCenter.h"
+#include "services/alerts/CrossAlertLookupLoad.h"
+
+AlertsScreenStore::AlertsScreenStore(Dependencies dependencies, QObject* parent)
+    : QObject(parent)
+    , m_deps(std::move(dependencies))
+{
+    if (!m_deps.options) {
+        m_deps.options = []() { return OptionFilter(); };
+    }
+}
+
+QCoro::Task<> AlertsScreenStore::loadCrossAlerts(std::optional<QString> yearId)
+{
+    const LoadGuard::Ticket ticket = m_crossLoads.begin(this);
+    if (!yearId) {
+        m_crossAlerts.clear();
+        m_crossLookup = {};
+        m_crossError.reset();
+        Q_EMIT crossAlertsChanged();
+        co_return;
+    }
+    const std::optional<QString> me = m_deps.teacherId ? m_deps.teacherId() : std::nullopt;
+    QList<CrossAlert> alerts;
+    CrossAlertLookup lookup;
+    std::optional<QString> failure;
+    try {
+        alerts = co_await m_deps.center->compute(me, yearId);
+        if (!ticket.isCurrent()) {
+            co_return;
+        }
+        lookup = co_await CrossAlertLookupLoad::load(m_deps.queue, m_deps.settings, alerts);
+    } catch (const std::exception& error) {
+        failure = QStringLiteral("Impossible de lire les alertes : ") + AppError::messageOf(error);
+    }
+    if (!ticket.isCurrent()) {
+        co_return;
+    }
+    if (failure) {
+        m_crossAlerts.clear();
+        m_crossLookup = {};
+        m_crossError = failure;
+        Q_EMIT crossAlertsChanged();
+        co_return;
+    }
+    setCrossAlerts(std::move(alerts), std::move(lookup));
+}
+
+void AlertsScreenStore::setCrossAlerts(QList<CrossAlert> alerts, CrossAlertLookup lookup)
+{
+    m_crossAlerts.clear();
+    for (CrossAlert& alert : alerts) {
+        if (lookup.students.contains(alert.studentId)) {
+            m_crossAlerts.append(std::move(alert));
+        }
+    }
+    m_crossLookup = std::move(lookup);
+    m_crossError.reset();
+    Q_EMIT crossAlertsChanged();
+}
+
+QCoro::Task<> AlertsScreenStore::loadSignals(std::optional<QString> yearId)
+{
+    if (!yearId) {
+        co_return;
+    }
+    const LoadGuard::Ticket ticket = m_signalLoads.begin(this);
+    const OptionFilter filter = m_deps.options();
+    const AlertSettings::OtherThresholds thresholds = AlertSettings::other(*m_deps.settings);
+    std::optional<QString> group;
+    if (const std::optional<ClassGroup> parsed = ClassGroup::parse(AlertSettings::groupFilterText(*m_deps.settings))) {
+        group = parsed->rawValue();
+    }
+    const QString year = *yearId;
+    setLoading(true);
+
+    QSet<ClassGroup> present;
+    try {
+        present = co_await m_deps.queue().read([year](Database& db) { return OtherSignals::presentGroups(db, year); });
+    } catch (const std::exception&) {
+        present.clear();
+    }
+    if (!ticket.isCurrent()) {
+        co_return;
+    }
+    if (present != m_presentGroups) {
+        m_presentGroups = std::move(present);
+        Q_EMIT presentGroupsChanged();
+    }
+
+    OtherSignals read;
+    try {
+        read = co_await m_deps.queue().read([year, filter, group, thresholds](Database& db) {
+            return OtherSignals::read(db, year, filter, group, thresholds);
+        });
+        if (ticket.isCurrent()) {
+            read.composeNames(*m_deps.settings);
+        }
+    } catch (const std::exception&) {
+        read = OtherSignals();
+    }
+    if (!ticket.isCurrent()) {
+        co_return;
+    }
+    m_signals = std::move(read);
+    Q_EMIT otherSignalsChanged();
+    setLoading(false);
+}
+
+void AlertsScreenStore::setLoading(bool loading)
+{
+    if (m_loading != loading) {
+        m_loading = loading;
+        Q_EMIT loadingChanged(loading);
+    }
+}

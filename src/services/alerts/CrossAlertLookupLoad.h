@@ -1,0 +1,32 @@
+#pragma once
+
+#include <qcoro/qcorotask.h>
+
+#include <QList>
+
+#include "models/alerts/CrossAlertLookup.h"
+#include "services/core/QueueSource.h"
+
+class Database;
+class Settings;
+
+// Reads the lookup of a list of alerts in one read of the queue: the students'
+// names and genders, the grades behind grade alerts, the courses and the teachers
+// who resolved. An empty list reads nothing. Database errors pass on.
+namespace CrossAlertLookupLoad {
+
+QCoro::Task<CrossAlertLookup> load(QueueSource queue, const Settings* settings, QList<CrossAlert> alerts);
+
+// What the read brings back: the lookup without its display names, and the first
+// and last names behind them (composed afterwards on the main thread, where the
+// display settings are read).
+struct RawLookup
+{
+    CrossAlertLookup lookup;
+    QHash<QString, std::pair<QString, QString>> studentNames;
+    QHash<QString, std::pair<QString, QString>> teacherNames;
+};
+RawLookup read(Database& db, const QList<CrossAlert>& alerts);
+CrossAlertLookup compose(RawLookup raw, const Settings& settings);
+
+} // namespace CrossAlertLookupLoad

@@ -1,0 +1,102 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+
+#include <qcoro/qcorotask.h>
+
+#include <QPointer>
+
+#include "models/alerts/CrossAlert.h"
+#include "views/lists/SectionColumns.h"
+
+class ActiveOptions;
+class AlertCenter;
+class AlertsScreenStore;
+class EditAccess;
+class FiltersButton;
+class QLabel;
+class QProgressBar;
+class QScrollArea;
+class QStackedLayout;
+class QVBoxLayout;
+class ResolveAlertSheet;
+class Settings;
+class YearService;
+
+// The alerts section: for the year on screen, the cross-course alerts about the
+// teacher's own students (to deal with, repeated absences, resolved ones), then the
+// other signals read from the database. The bar above the list opens the
+// thresholds and the class-group filter. It never navigates by itself: it calls the
+// window's callbacks.
+class AlertsView : public SectionColumns
+{
+    Q_OBJECT
+
+public:
+    struct Dependencies
+    {
+        AlertsScreenStore* store = nullptr;
+        AlertCenter* center = nullptr;
+        YearService* years = nullptr;
+        ActiveOptions* options = nullptr;
+        Settings* settings = nullptr;
+        EditAccess* access = nullptr; // none: grades never name colleagues
+        std::function<std::optional<QString>()> teacherId;
+    };
+
+    AlertsView(Dependencies dependencies,
+        std::function<void(const QString&)> navigateToStudent,
+        std::function<void(const QString&)> navigateToEvaluation,
+        QWidget* parent = nullptr);
+    ~AlertsView() override;
+
+    // The callbacks that open a student's record and an evaluation.
+    void setCallbacks(std::function<void(const QString&)> navigateToStudent,
+        std::function<void(const QString&)> navigateToEvaluation);
+
+    // Writes every setting back to its default.
+    void resetFilters();
+    bool hasActiveFilters() const;
+    // The resolve sheet on screen, if any.
+    ResolveAlertSheet* resolveSheet() const;
+
+    // The keys of the two loads: a changed key starts its load again.
+    QString signalsKey() const;
+    QString crossKey() const;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void followKeys();
+    void rebuildList();
+    void refreshBar();
+    QWidget* buildFilters();
+    void rebuildChips();
+    void addCrossSections(QVBoxLayout* column, QWidget* parent);
+    void addOtherSignals(QVBoxLayout* column, QWidget* parent);
+    void openResolve(const CrossAlert& alert);
+    QCoro::Task<> resolve(QPointer<ResolveAlertSheet> sheet, CrossAlert alert, std::optional<QString> comment);
+    std::optional<QString> viewedYearId() const;
+
+    Dependencies m_deps;
+    std::function<void(const QString&)> m_toStudent;
+    std::function<void(const QString&)> m_toEvaluation;
+    QStackedLayout* m_stack = nullptr;
+    QWidget* m_empty = nullptr;
+    QWidget* m_page = nullptr;
+    FiltersButton* m_filters = nullptr;
+    QLabel* m_groupPill = nullptr;
+    QProgressBar* m_busy = nullptr;
+    QScrollArea* m_scroll = nullptr;
+    QPointer<QWidget> m_chips;
+    QPointer<ResolveAlertSheet> m_sheet;
+    bool m_showsResolved = false;
+    bool m_showsOlderResolved = false;
+    bool m_shown = false;
+    QString m_lastSignalsKey;
+    QString m_lastCrossKey;
+    std::optional<QString> m_lastGroup;
+    QList<std::function<void()>> m_stepRefreshers; // the popover's step rows
+};

@@ -1,0 +1,305 @@
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+
+#include "db/DatabaseError.h"
+#include "models/alerts/AlertSettings.h"
+#include "services/alerts/AlertCenter.h"
+#include "services/students/StudentsViewModel.h"
+#include "support/SchoolFixture.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+// A delay moved by hand: `advance` fires the pending call once its time has come.
+class ManualDelay final : public RefreshDelay
+{
+public:
+    void start(std::chrono::milliseconds delay, std::function<void()> fire) override
+    {
+        m_due = m_now + delay;
+        m_fire = std::move(fire);
+    }
+    void cancel() override { m_fire = nullptr; }
+    void advance(std::chrono::milliseconds by)
+    {
+        m_now += by;
+        if (m_fire && m_now >= m_due) {
+            std::function<void()> fire = std::move(m_fire);
+            m_fire = nullptr;
+            fire();
+        }
+    }
+    bool pending() const { return bool(m_fire); }
+
+private:
+    std::chrono::milliseconds m_now { 0 };
+    std::chrono::milliseconds m_due { 0 };
+    std::function<void()> m_fire;
+};
+
+using namespace std::chrono_literals;
+
+class AlertCenterTest : public SchoolFixture
+{
+protected:
+    void SetUp() override
+    {
+        SchoolFixture::SetUp();
+        m_year = addYear(QStringLiteral("2025-2026"), true);
+        addPeriod(QStringLiteral("q1"), m_year, QStringLiteral("2025-09-01"), QStringLiteral("2026-01-31"));
+        m_teacher = addTeacher(QStringLiteral("Anne"), QStringLiteral("Prof"));
+        m_course = addCourse(m_year, QStringLiteral("Dessin"), QStringLiteral("DES"));
+        link(m_course, m_teacher, m_year, QStringLiteral("titulaire"));
+        m_student = addStudent(QStringLiteral("Dubois"), QStringLiteral("Léa"), {});
+        enrol(m_student, m_year, QStringLiteral("BAC1"));
+    }
+
+    std::unique_ptr<AlertCenter> makeCenter()
+    {
+        AlertCenter::Dependencies deps;
+        std::shared_ptr<DatabaseQueue> queue = m_queue;
+        int* reads = &m_queueUses;
+        deps.queue = [queue, reads]() -> DatabaseQueue& {
+            ++*reads;
+            return *queue;
+        };
+        deps.settings = &m_settings;
+        deps.teacherId = [this]() { return m_me; };
+        deps.activeYearId = [this]() { return std::optional<QString>(m_year); };
+        deps.today = []() { return QStringLiteral("2025-10-20"); };
+        deps.personalStudents = &StudentsViewModel::personalStudentIds;
+        if (m_now) {
+            const QString now = *m_now;
+            deps.now = [now]() { return now; };
+        }
+        auto delay = std::make_unique<ManualDelay>();
+        m_delay = delay.get();
+        deps.delay = std::move(delay);
+        return std::make_unique<AlertCenter>(std::move(deps));
+    }
+
+    void absent(const QString& date, const QString& student)
+    {
+        const QString session = addSession(m_course, date, true, QStringLiteral("S"));
+        exec(QStringLiteral("INSERT INTO attendance_records (id, session_id, student_id, status) VALUES (?, ?, ?, "
+                            "'absent')"),
+            { Uuid::generate(), session, student });
+    }
+    void threeAbsences(const QString& student)
+    {
+        absent(QStringLiteral("2025-10-01"), student);
+        absent(QStringLiteral("2025-10-02"), student);
+        absent(QStringLiteral("2025-10-03"), student);
+    }
+
+    QString m_year;
+    QString m_teacher;
+    QString m_course;
+    QString m_student;
+    std::optional<QString> m_me;
+    std::optional<QString> m_now;
+    int m_queueUses = 0;
+    ManualDelay* m_delay = nullptr;
+};
+
+} // namespace
+
+TEST_F(AlertCenterTest, ABurstOfRequestsRunsOneComputationAfterTheLast)
+{
+    m_me = m_teacher;
+    auto center = makeCenter();
+    QSignalSpy revisions(center.get(), &AlertCenter::revisionChanged);
+    // Fifty grade saves 0.1 s apart, then silence.
+    for (int i = 0; i < 50; ++i) {
+        center->setNeedsRefresh();
+        m_delay->advance(100ms);
+    }
+    EXPECT_EQ(center->generation(), 0);
+    m_delay->advance(199ms);
+    EXPECT_EQ(center->generation(), 0);
+    m_delay->advance(1ms);
+    EXPECT_EQ(center->generation(), 1);
+    EXPECT_FALSE(m_delay->pending());
+    ASSERT_TRUE(TestSupport::waitUntil([&]() { return revisions.count() == 1; }));
+}
+
+TEST_F(AlertCenterTest, OnlyTheNewestComputationPublishes)
+{
+    m_me = m_teacher;
+    threeAbsences(m_student);
+    auto center = makeCenter();
+    QSignalSpy revisions(center.get(), &AlertCenter::revisionChanged);
+    QSignalSpy badge(center.get(), &AlertCenter::badgeCountChanged);
+    QCoro::Task<> older = center->refresh();
+    TestSupport::await(center->refresh());
+    TestSupport::await(std::move(older));
+    EXPECT_EQ(revisions.count(), 1);
+    EXPECT_EQ(badge.count(), 1);
+    EXPECT_EQ(center->badgeCount(), 1);
+    EXPECT_TRUE(center->hasMe());
+}
+
+TEST_F(AlertCenterTest, AFailedComputationKeepsWhatWasPublished)
+{
+    m_me = m_teacher;
+    threeAbsences(m_student);
+    auto center = makeCenter();
+    TestSupport::await(center->refresh());
+    ASSERT_EQ(center->badgeCount(), 1);
+    exec(QStringLiteral("DROP TABLE alert_events"));
+    TestSupport::await(center->refresh());
+    EXPECT_EQ(center->badgeCount(), 1);
+    EXPECT_EQ(center->revision(), 1);
+    EXPECT_TRUE(center->hasMe());
+    EXPECT_THROW(TestSupport::await(center->compute(m_me, m_year)), DatabaseError);
+}
+
+TEST_F(AlertCenterTest, WithoutATeacherTheBadgeIsZeroAndNothingIsRead)
+{
+    threeAbsences(m_student);
+    auto center = makeCenter();
+    TestSupport::await(center->refresh());
+    EXPECT_EQ(center->badgeCount(), 0);
+    EXPECT_FALSE(center->hasMe());
+    EXPECT_EQ(center->revision(), 1);
+    EXPECT_EQ(m_queueUses, 0);
+    try {
+        TestSupport::await(
+            center->append(CrossAlert { QStringLiteral("x"), m_student }, QStringLiteral("resolved"), {}));
+        FAIL() << "recorded without a teacher";
+    } catch (const AlertError& error) {
+        EXPECT_EQ(error.message(), QStringLiteral("Choisissez votre profil enseignant dans Préférences."));
+    }
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM alert_events")), 0);
+}
+
+TEST_F(AlertCenterTest, ResolveAndReopenRoundTripWithTheBadge)
+{
+    m_me = m_teacher;
+    threeAbsences(m_student);
+    auto center = makeCenter();
+    TestSupport::await(center->refresh());
+    ASSERT_EQ(center->badgeAlerts().size(), 1);
+    const CrossAlert alert = center->badgeAlerts().first();
+    EXPECT_EQ(alert.rule, AlertRule::AbsenceSeries);
+
+    QList<int> seen;
+    QObject::connect(center.get(), &AlertCenter::revisionChanged, [&seen](int r) { seen.append(r); });
+    TestSupport::await(center->append(alert, QStringLiteral("resolved"), QStringLiteral("vu en réunion")));
+    EXPECT_EQ(seen, QList<int>({ 2, 3 })) << "raised at once, then by the refresh";
+    EXPECT_EQ(center->badgeCount(), 0);
+    const QString eventId = strings(QStringLiteral("SELECT id FROM alert_events")).value(0);
+    EXPECT_EQ(strings(QStringLiteral("SELECT rule || ':' || course_id || ':' || action || ':' || teacher_id || ':' || "
+                                     "comment FROM alert_events")),
+        QStringList({ QStringLiteral("absence_series:") + m_course + QStringLiteral(":resolved:") + m_teacher
+            + QStringLiteral(":vu en réunion") }));
+    EXPECT_EQ(outbox(QStringLiteral("alert_events"), eventId), 1) << "the event travels with the sync";
+
+    const QList<CrossAlert> viewed = TestSupport::await(center->compute(m_me, m_year));
+    ASSERT_EQ(viewed.size(), 1);
+    EXPECT_FALSE(viewed[0].isActive());
+    EXPECT_EQ(viewed[0].resolution->comment, QStringLiteral("vu en réunion"));
+
+    TestSupport::await(center->append(viewed[0], QStringLiteral("reopened"), std::nullopt));
+    EXPECT_EQ(center->badgeCount(), 1);
+    EXPECT_EQ(
+        count(QStringLiteral("SELECT COUNT(*) FROM alert_events WHERE action = 'reopened' AND comment IS NULL")), 1);
+}
+
+TEST_F(AlertCenterTest, AReopeningInTheSameSecondAsItsResolutionWins)
+{
+    m_me = m_teacher;
+    m_now = QStringLiteral("2025-10-20T10:00:00Z");
+    threeAbsences(m_student);
+    auto center = makeCenter();
+    TestSupport::await(center->refresh());
+    ASSERT_EQ(center->badgeAlerts().size(), 1);
+    const CrossAlert alert = center->badgeAlerts().first();
+    // Whatever ids the two events draw, the later recording decides.
+    for (int round = 0; round < 8; ++round) {
+        TestSupport::await(center->append(alert, QStringLiteral("resolved"), std::nullopt));
+        EXPECT_EQ(center->badgeCount(), 0) << round;
+        TestSupport::await(center->append(alert, QStringLiteral("reopened"), std::nullopt));
+        EXPECT_EQ(center->badgeCount(), 1) << round;
+    }
+}
+
+TEST_F(AlertCenterTest, WhatTheComputationReads)
+{
+    m_me = m_teacher;
+    auto center = makeCenter();
+    threeAbsences(m_student);
+    // Sessions after today are ignored.
+    const QString later = addStudent(QStringLiteral("Futur"), QStringLiteral("Tom"), {});
+    enrol(later, m_year, QStringLiteral("BAC1"));
+    absent(QStringLiteral("2025-10-19"), later);
+    absent(QStringLiteral("2025-10-20"), later);
+    absent(QStringLiteral("2025-10-21"), later);
+    // Archived students never produce alerts.
+    const QString archived = addStudent(QStringLiteral("Ancien"), QStringLiteral("Paul"), {}, true);
+    enrol(archived, m_year, QStringLiteral("BAC1"));
+    threeAbsences(archived);
+    // Four concerning notes, one of them private to a colleague.
+    const QString colleague = addTeacher(QStringLiteral("Bob"), QStringLiteral("Autre"));
+    const auto addNote = [&](const QString& at, const QVariant& author, bool isPrivate) {
+        exec(QStringLiteral("INSERT INTO student_notes (id, student_id, content, created_at, type, is_private, "
+                            "author_teacher_id) VALUES (?, ?, 'n', ?, 'concerning', ?, ?)"),
+            { Uuid::generate(), m_student, at, isPrivate ? 1 : 0, author });
+    };
+    addNote(QStringLiteral("2025-10-01T08:00:00Z"), m_teacher, true);
+    addNote(QStringLiteral("2025-10-02T08:00:00Z"), colleague, false);
+    addNote(QStringLiteral("2025-10-03T08:00:00Z"), QVariant(), false);
+    addNote(QStringLiteral("2025-10-04T08:00:00Z"), colleague, true);
+    // An unknown rule is skipped.
+    exec(QStringLiteral("PRAGMA ignore_check_constraints = ON"));
+    exec(QStringLiteral("INSERT INTO alert_events (id, student_id, rule, action, at) VALUES (?, ?, 'other', "
+                        "'resolved', '2025-10-05T00:00:00Z')"),
+        { Uuid::generate(), m_student });
+
+    QList<CrossAlert> alerts = TestSupport::await(center->compute(m_me, m_year));
+    ASSERT_EQ(alerts.size(), 1);
+    EXPECT_EQ(alerts[0].studentId, m_student);
+    EXPECT_EQ(alerts[0].rule, AlertRule::AbsenceSeries);
+
+    // The private colleague note becomes public: four notes, more than three.
+    exec(QStringLiteral("UPDATE student_notes SET is_private = 0 WHERE author_teacher_id = ?"), { colleague });
+    alerts = TestSupport::await(center->compute(m_me, m_year));
+    ASSERT_EQ(alerts.size(), 2);
+    EXPECT_EQ(alerts[0].rule, AlertRule::Notes) << "its newest day comes first";
+    EXPECT_EQ(alerts[0].colleagueNotes, 3);
+    EXPECT_EQ(alerts[0].count, 4);
+
+    // A year without a period gives nothing at all.
+    exec(QStringLiteral("DELETE FROM academic_periods"));
+    EXPECT_TRUE(TestSupport::await(center->compute(m_me, m_year)).isEmpty());
+}
+
+TEST_F(AlertCenterTest, TodaysTeamDecidesInTheCurrentYear)
+{
+    m_me = m_teacher;
+    threeAbsences(m_student);
+    exec(QStringLiteral("UPDATE course_teachers SET end_date = '2025-10-01'"));
+    auto center = makeCenter();
+    EXPECT_TRUE(TestSupport::await(center->compute(m_me, m_year)).isEmpty());
+}
+
+TEST_F(AlertCenterTest, ThresholdsReadWithDefaultsAndWithinTheirRange)
+{
+    auto center = makeCenter();
+    EXPECT_EQ(center->thresholds(), AlertThresholds());
+    m_settings.setInt(QString::fromLatin1(AlertSettings::seriesLength), 0);
+    m_settings.setInt(QString::fromLatin1(AlertSettings::weekCourses), -4);
+    m_settings.setString(QString::fromLatin1(AlertSettings::notesMax), QStringLiteral("5"));
+    m_settings.setInt(QString::fromLatin1(AlertSettings::gradesPercent), 70);
+    m_settings.setInt(QString::fromLatin1(AlertSettings::repeatedMax), 99);
+    m_settings.setInt(QString::fromLatin1(AlertSettings::gradesCount), 7);
+    const AlertThresholds t = center->thresholds();
+    EXPECT_EQ(t.seriesLength, 2);
+    EXPECT_EQ(t.weekCourses, 2);
+    EXPECT_EQ(t.notesMax, 3) << "a text is no integer";
+    EXPECT_EQ(t.gradesPercent, 50.0) << "an integer is no real";
+    EXPECT_EQ(t.repeatedMax, 20);
+    EXPECT_EQ(t.gradesCount, 7);
+    EXPECT_EQ(t.minGrades, 2);
+}

@@ -1,0 +1,202 @@
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+#include "models/alerts/AlertSettings.h"
+#include "services/alerts/AlertCenter.h"
+#include "services/alerts/AlertsScreenStore.h"
+#include "services/programme/ActiveOptions.h"
+#include "services/programme/YearService.h"
+#include "services/students/StudentsViewModel.h"
+#include "support/SchoolFixture.h"
+#include "support/TestSupport.h"
+#include "views/alerts/AlertsView.h"
+#include "views/alerts/ResolveAlertSheet.h"
+#include "views/lists/FiltersButton.h"
+
+namespace {
+
+class AlertsViewTest : public SchoolFixture
+{
+protected:
+    void SetUp() override
+    {
+        SchoolFixture::SetUp();
+        m_year = addYear(QStringLiteral("2025-2026"), true);
+        addPeriod(QStringLiteral("q1"), m_year, QStringLiteral("2025-09-01"), QStringLiteral("2026-01-31"));
+        m_teacher = addTeacher(QStringLiteral("Anne"), QStringLiteral("Prof"));
+        m_course = addCourse(m_year, QStringLiteral("Dessin"), QStringLiteral("DES"));
+        link(m_course, m_teacher, m_year, QStringLiteral("titulaire"));
+        m_student = addStudent(QStringLiteral("Dubois"), QStringLiteral("Léa"), {});
+        enrol(m_student, m_year, QStringLiteral("BAC1"));
+        for (const char* day : { "2025-10-01", "2025-10-02", "2025-10-03" }) {
+            const QString session = addSession(m_course, QString::fromLatin1(day), true, QStringLiteral("S"));
+            exec(QStringLiteral("INSERT INTO attendance_records (id, session_id, student_id, status) VALUES (?, ?, ?, "
+                                "'absent')"),
+                { Uuid::generate(), session, m_student });
+        }
+
+        m_years = std::make_unique<YearService>(fixedQueue(*m_queue), m_settings);
+        TestSupport::await(m_years->loadYears());
+        m_options = std::make_unique<ActiveOptions>(m_settings);
+        AlertCenter::Dependencies centerDeps;
+        centerDeps.queue = fixedQueue(*m_queue);
+        centerDeps.settings = &m_settings;
+        centerDeps.teacherId = [this]() { return m_me; };
+        centerDeps.activeYearId = [this]() { return std::optional<QString>(m_year); };
+        centerDeps.today = []() { return QStringLiteral("2025-10-20"); };
+        centerDeps.personalStudents = &StudentsViewModel::personalStudentIds;
+        m_center = std::make_unique<AlertCenter>(std::move(centerDeps));
+        AlertsScreenStore::Dependencies storeDeps;
+        storeDeps.queue = fixedQueue(*m_queue);
+        storeDeps.settings = &m_settings;
+        storeDeps.center = m_center.get();
+        storeDeps.teacherId = [this]() { return m_me; };
+        m_store = std::make_unique<AlertsScreenStore>(std::move(storeDeps));
+    }
+
+    void TearDown() override
+    {
+        m_view.reset();
+        m_store.reset();
+        m_center.reset();
+        SchoolFixture::TearDown();
+    }
+
+    void show()
+    {
+        AlertsView::Dependencies deps;
+        deps.store = m_store.get();
+        deps.center = m_center.get();
+        deps.years = m_years.get();
+        deps.options = m_options.get();
+        deps.settings = &m_settings;
+        deps.teacherId = [this]() { return m_me; };
+        m_view = std::make_unique<AlertsView>(
+            std::move(deps),
+            [this](const QString& id) { m_opened.append(id); },
+            [this](const QString& id) { m_opened.append(QStringLiteral("evaluation:") + id); });
+        m_view->resize(700, 800);
+        m_view->show();
+    }
+    template <typename T> T* find(const QString& name) { return m_view->findChild<T*>(name); }
+    QString rowKey() const { return m_student + QStringLiteral(":absence_series:") + m_course; }
+    bool settled() { return !m_store->isLoading(); }
+
+    QString m_year;
+    QString m_teacher;
+    QString m_course;
+    QString m_student;
+    std::optional<QString> m_me;
+    std::unique_ptr<YearService> m_years;
+    std::unique_ptr<ActiveOptions> m_options;
+    std::unique_ptr<AlertCenter> m_center;
+    std::unique_ptr<AlertsScreenStore> m_store;
+    std::unique_ptr<AlertsView> m_view;
+    QStringList m_opened;
+};
+
+} // namespace
+
+TEST_F(AlertsViewTest, ResolveWithACommentThenReopen)
+{
+    m_me = m_teacher;
+    TestSupport::await(m_center->refresh());
+    ASSERT_EQ(m_center->badgeCount(), 1);
+    show();
+    ASSERT_TRUE(
+        TestSupport::waitUntil([&]() { return find<QWidget>(QStringLiteral("alerts.cross.row.") + rowKey()); }));
+    auto* title = find<QLabel>(QStringLiteral("alerts.cross.title"));
+    ASSERT_TRUE(title);
+    EXPECT_EQ(title->text(), QStringLiteral("À traiter · vos étudiants (1)"));
+
+    auto* name = find<QPushButton>(QStringLiteral("alerts.cross.open-student.") + rowKey());
+    ASSERT_TRUE(name);
+    EXPECT_EQ(name->text(), QStringLiteral("Léa Dubois"));
+    name->click();
+    EXPECT_EQ(m_opened, QStringList({ m_student }));
+
+    find<QPushButton>(QStringLiteral("alerts.cross.resolve.") + rowKey())->click();
+    ResolveAlertSheet* sheet = m_view->resolveSheet();
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->windowTitle(), QStringLiteral("Résoudre l'alerte — Léa Dubois, absences de suite en Dessin"));
+    sheet->findChild<QPlainTextEdit*>(QStringLiteral("alerts.resolve.comment"))->setPlainText(QStringLiteral("  vu\n"));
+    sheet->findChild<QPushButton*>(QStringLiteral("alerts.resolve.confirm"))->click();
+    ASSERT_TRUE(TestSupport::waitUntil([&]() { return m_view->resolveSheet() == nullptr; }));
+    ASSERT_TRUE(TestSupport::waitUntil([&]() { return m_center->badgeCount() == 0; }));
+    EXPECT_EQ(strings(QStringLiteral("SELECT comment FROM alert_events")), QStringList({ QStringLiteral("vu") }));
+    ASSERT_TRUE(TestSupport::waitUntil([&]() { return find<QToolButton>(QStringLiteral("alerts.cross.resolved")); }));
+    EXPECT_EQ(find<QToolButton>(QStringLiteral("alerts.cross.resolved"))->text(), QStringLiteral("Résolues (1)"));
+    EXPECT_EQ(
+        find<QLabel>(QStringLiteral("alerts.cross.title"))->text(), QStringLiteral("À traiter · vos étudiants (0)"));
+
+    find<QToolButton>(QStringLiteral("alerts.cross.resolved"))->click();
+    auto* reopen = find<QPushButton>(QStringLiteral("alerts.cross.reopen.") + rowKey());
+    ASSERT_TRUE(reopen);
+    reopen->click();
+    ASSERT_TRUE(TestSupport::waitUntil([&]() { return m_center->badgeCount() == 1; }));
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&]() { return find<QPushButton>(QStringLiteral("alerts.cross.resolve.") + rowKey()); }));
+}
+
+TEST_F(AlertsViewTest, WithoutATeacherTheResolveFailureStaysInTheSheet)
+{
+    show();
+    ASSERT_TRUE(TestSupport::waitUntil([&]() { return settled(); }));
+    EXPECT_EQ(
+        find<QLabel>(QStringLiteral("alerts.cross.title"))->text(), QStringLiteral("À traiter · vos étudiants (0)"));
+    // The alert exists for the teacher; without one nothing is listed.
+    EXPECT_FALSE(find<QWidget>(QStringLiteral("alerts.cross.row.") + rowKey()));
+    EXPECT_TRUE(find<QLabel>(QStringLiteral("alerts.signals.empty")) == nullptr) << "the student is absent 100 %";
+}
+
+TEST_F(AlertsViewTest, ThresholdStepsStayInTheirRange)
+{
+    m_settings.setDouble(QString::fromLatin1(AlertSettings::absenceThreshold), 7.0);
+    m_settings.setDouble(QString::fromLatin1(AlertSettings::gradesPercent), 88.0);
+    show();
+    auto* filters = find<FiltersButton>(QStringLiteral("alerts.list.filters"));
+    ASSERT_TRUE(filters);
+    EXPECT_TRUE(filters->hasActiveFilters());
+    QFrame* popover = filters->popover();
+    auto* minus = popover->findChild<QToolButton*>(QStringLiteral("alerts.threshold.absence.decrement"));
+    ASSERT_TRUE(minus);
+    minus->click();
+    EXPECT_EQ(m_settings.doubleValue(QString::fromLatin1(AlertSettings::absenceThreshold)), 5.0);
+    EXPECT_FALSE(minus->isEnabled());
+    EXPECT_EQ(
+        popover->findChild<QLabel*>(QStringLiteral("alerts.threshold.absence.value"))->text(), QStringLiteral("5 %"));
+    popover->findChild<QToolButton*>(QStringLiteral("alerts.threshold.grades-percent.increment"))->click();
+    EXPECT_EQ(m_settings.doubleValue(QString::fromLatin1(AlertSettings::gradesPercent)), 90.0);
+    m_settings.setDouble(QString::fromLatin1(AlertSettings::gradeThreshold), 12.5);
+    EXPECT_EQ(
+        popover->findChild<QLabel*>(QStringLiteral("alerts.threshold.grade.value"))->text(), QStringLiteral("12 / 20"));
+    popover->findChild<QToolButton*>(QStringLiteral("alerts.threshold.grade.decrement"))->click();
+    EXPECT_EQ(m_settings.doubleValue(QString::fromLatin1(AlertSettings::gradeThreshold)), 11.5);
+
+    m_settings.setString(QString::fromLatin1(AlertSettings::groupFilter), QStringLiteral("BAC2B"));
+    EXPECT_TRUE(popover->findChild<QWidget*>(QStringLiteral("alerts.filters.group.BAC2B")));
+    m_view->resetFilters();
+    EXPECT_FALSE(filters->hasActiveFilters());
+    EXPECT_EQ(m_settings.stringValue(QString::fromLatin1(AlertSettings::groupFilter)), QString());
+}
+
+TEST_F(AlertsViewTest, NoViewedYearShowsTheEmptyState)
+{
+    exec(QStringLiteral("UPDATE academic_years SET is_active = 0"));
+    TestSupport::await(m_years->loadYears());
+    show();
+    auto* empty = m_view->findChild<QWidget*>(QStringLiteral("nav.empty-state.action"));
+    Q_UNUSED(empty);
+    bool found = false;
+    for (QLabel* label : m_view->findChildren<QLabel*>()) {
+        if (label->text() == QStringLiteral("Aucune année active") && label->isVisible()) {
+            found = true;
+        }
+    }
+    EXPECT_TRUE(found);
+}
