@@ -6,6 +6,7 @@
 #include "db/Database.h"
 #include "db/DatabaseError.h"
 #include "db/Record.h"
+#include "models/programme/AcademicYear.h"
 #include "platform/DateTexts.h"
 #include "platform/Settings.h"
 #include "platform/Uuid.h"
@@ -281,6 +282,50 @@ QCoro::Task<AttendanceSession> AttendanceViewModel::createSession(SessionDraft d
     }
     co_await m_records.insertDefaultPresent(row.id, studentIds);
     co_return row;
+}
+
+QCoro::Task<int> AttendanceViewModel::createSessions(QList<SessionDraft> drafts)
+{
+    QList<AttendanceSession> rows;
+    rows.reserve(drafts.size());
+    for (const SessionDraft& draft : std::as_const(drafts)) {
+        if (!draft.courseId) {
+            throw AttendanceError::noCourseSelected();
+        }
+        AttendanceGate::require(m_access, kSessionsTable, *draft.courseId, false);
+        AttendanceGate::require(m_access, kRecordsTable, *draft.courseId, false);
+        rows.append(rowOf(Uuid::generate(), draft, false));
+    }
+    if (rows.isEmpty()) {
+        co_return 0;
+    }
+    QPointer<AttendanceViewModel> self(this);
+    const std::optional<QString> fallback = m_years.yearOnScreenId();
+    co_await database().queue().write([rows, fallback](Database& db) {
+        for (const AttendanceSession& row : rows) {
+            Records::insert(db, row);
+            std::optional<QString> year = AcademicYear::idContaining(row.date, db);
+            if (!year) {
+                year = fallback;
+            }
+            if (!year) {
+                continue;
+            }
+            QStringList studentIds;
+            for (const Student& student :
+                Student::fetchEnrolled(row.courseId, *year, OptionFilter::unfiltered(), true, db)) {
+                studentIds.append(student.id);
+            }
+            SessionRecordsStore::writeDefaultPresent(db, row.id, studentIds);
+        }
+    });
+    if (self) {
+        Q_EMIT alertRefreshRequested();
+    }
+    if (self) {
+        co_await loadSessions();
+    }
+    co_return int(rows.size());
 }
 
 QCoro::Task<> AttendanceViewModel::updateSession(AttendanceSession session, SessionDraft draft)

@@ -81,30 +81,34 @@ QCoro::Task<> SessionRecordsStore::insertDefaultPresent(QString sessionId, QStri
             co_return;
         }
         AttendanceGate::require(m_access, kRecordsTable, *course, m_localOnlySessionIds.contains(sessionId));
-        co_await m_database.queue().write([sessionId, studentIds](Database& db) {
-            // Many rows to a statement: preparing an insert into a table with sync
-            // triggers costs milliseconds, so one statement per student made a whole
-            // level's session, or a year's untaken sessions, wait for seconds.
-            constexpr qsizetype rowsPerStatement = 200;
-            for (qsizetype first = 0; first < studentIds.size(); first += rowsPerStatement) {
-                const qsizetype count = std::min(rowsPerStatement, studentIds.size() - first);
-                QString sql = QStringLiteral(
-                    "INSERT INTO attendance_records (id, session_id, student_id, status, comment) VALUES ");
-                QVariantList args;
-                args.reserve(count * 3);
-                for (qsizetype i = 0; i < count; ++i) {
-                    sql += i == 0 ? QStringLiteral("(?, ?, ?, 'present', NULL)")
-                                  : QStringLiteral(", (?, ?, ?, 'present', NULL)");
-                    args << Uuid::generate() << sessionId << studentIds.at(first + i);
-                }
-                db.execute(sql + QStringLiteral(" ON CONFLICT (session_id, student_id) DO NOTHING"), args);
-            }
-        });
+        co_await m_database.queue().write(
+            [sessionId, studentIds](Database& db) { writeDefaultPresent(db, sessionId, studentIds); });
     } catch (...) {
         co_return;
     }
     if (self) {
         Q_EMIT alertRefreshRequested();
+    }
+}
+
+void SessionRecordsStore::writeDefaultPresent(Database& db, const QString& sessionId, const QStringList& studentIds)
+{
+    // Many rows to a statement: preparing an insert into a table with sync
+    // triggers costs milliseconds, so one statement per student made a whole
+    // level's session, or a year's untaken sessions, wait for seconds.
+    constexpr qsizetype rowsPerStatement = 200;
+    for (qsizetype first = 0; first < studentIds.size(); first += rowsPerStatement) {
+        const qsizetype count = std::min(rowsPerStatement, studentIds.size() - first);
+        QString sql
+            = QStringLiteral("INSERT INTO attendance_records (id, session_id, student_id, status, comment) VALUES ");
+        QVariantList args;
+        args.reserve(count * 3);
+        for (qsizetype i = 0; i < count; ++i) {
+            sql += i == 0 ? QStringLiteral("(?, ?, ?, 'present', NULL)")
+                          : QStringLiteral(", (?, ?, ?, 'present', NULL)");
+            args << Uuid::generate() << sessionId << studentIds.at(first + i);
+        }
+        db.execute(sql + QStringLiteral(" ON CONFLICT (session_id, student_id) DO NOTHING"), args);
     }
 }
 

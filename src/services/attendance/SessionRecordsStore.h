@@ -15,6 +15,7 @@
 #include "models/programme/OptionFilter.h"
 #include "models/students/Student.h"
 
+class Database;
 class DatabaseService;
 class EditAccess;
 class YearService;
@@ -47,6 +48,8 @@ public:
     // A "present" record for each student without one in the session; existing records
     // are left alone. Never fails: a refused or failed write is dropped.
     QCoro::Task<> insertDefaultPresent(QString sessionId, QStringList studentIds);
+    // The same inside a caller's write, without rights asked; throws the database error.
+    static void writeDefaultPresent(Database& db, const QString& sessionId, const QStringList& studentIds);
     // Every record of the session; empty when the read fails.
     QCoro::Task<QList<AttendanceRecord>> recordsForSession(QString sessionId);
     // Sets one student's status, creating the record when there is none (its id and
