@@ -5,9 +5,9 @@
 #include "app/OpenableRecords.h"
 #include "app/RootBanners.h"
 #include "app/Sections.h"
-#include "services/dashboard/DashboardStatsLoader.h"
 #include "services/auth/AuthenticationService.h"
 #include "services/core/StoreLoads.h"
+#include "services/dashboard/DashboardStatsLoader.h"
 #include "services/programme/YearService.h"
 #include "services/sync/SyncService.h"
 #include "views/shell/MainNavigationView.h"
@@ -36,6 +36,7 @@ MainContent::MainContent(const AppEnvironment& environment, RootBanners& banners
     StoreLoads* loads = environment.loads;
     dependencies.reloadStores = [loads]() { return loads->reloadAreas(); };
     dependencies.attendance = environment.attendance;
+    dependencies.schedule = environment.schedule;
     dependencies.syncReport = [this, environment](QWidget* parent, std::function<void()> close) -> QWidget* {
         const std::optional<SyncReport>& report = environment.sync->lastReport();
         if (!report) {

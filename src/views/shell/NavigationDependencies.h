@@ -15,6 +15,7 @@ class CoursesViewModel;
 class EditAccess;
 class InvitationOpenRequest;
 class QWidget;
+class ScheduleViewModel;
 class Settings;
 class SyncService;
 class YearService;
@@ -38,6 +39,8 @@ struct NavigationDependencies
     SyncService* sync = nullptr;
     CoursesViewModel* courses = nullptr; // none: no course store
     AttendanceViewModel* attendance = nullptr; // none: no overdue badge
+    // Its revision is raised after every synchronisation round (none: nothing raised).
+    ScheduleViewModel* schedule = nullptr;
     // Makes the dashboard's statistics loader.
     DashboardStatsLoader::Factory dashboardLoader;
     // Reloads the areas' stores for the year on screen.
