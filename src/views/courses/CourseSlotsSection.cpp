@@ -15,6 +15,7 @@
 #include "services/timetable/ScheduleViewModel.h"
 #include "views/courses/CourseDetailParts.h"
 #include "views/style/Colours.h"
+#include "views/style/Icons.h"
 #include "views/widgets/ClickableCursor.h"
 #include "views/widgets/CohortPills.h"
 #include "views/widgets/TestId.h"
@@ -141,7 +142,9 @@ QWidget* CourseSlotsSection::actionBar(const Course& course)
     line->setContentsMargins(0, 0, 0, 0);
     if (slots && m_actions.addSlot) {
         auto* add = TestId::set(new QToolButton(bar), QStringLiteral("courses.detail.slot-add"));
-        add->setText(QStringLiteral("+ Ajouter un créneau"));
+        add->setText(QStringLiteral("Ajouter un créneau"));
+        add->setIcon(Icons::icon(QStringLiteral("plus")));
+        add->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         add->setStyleSheet(colourStyle(Colours::named(Colours::Named::Blue)));
         ClickableCursor::plainClickable(add);
         connect(add, &QToolButton::clicked, this, [this, course]() { m_actions.addSlot(course, this); });
@@ -180,7 +183,9 @@ void CourseSlotsSection::addGenerateControl(const Course& course, QHBoxLayout* b
         return slots;
     };
     auto* button = TestId::set(new QToolButton(this), QStringLiteral("courses.detail.generate"));
-    button->setText(QStringLiteral("⟳ Générer les séances…"));
+    button->setText(QStringLiteral("Générer les séances…"));
+    button->setIcon(Icons::icon(QStringLiteral("arrow.clockwise")));
+    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     button->setStyleSheet(colourStyle(Colours::named(Colours::Named::Blue)));
     ClickableCursor::plainClickable(button);
     if (periods.size() == 1) {

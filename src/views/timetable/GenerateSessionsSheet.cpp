@@ -124,7 +124,7 @@ void GenerateSessionsSheet::build()
     listColumn->setContentsMargins(16, 14, 16, 14);
     listColumn->setSpacing(10);
     auto* top = new QHBoxLayout;
-    auto* periodName = sheetLabel(QStringLiteral("📅 ") + m_period.name, list);
+    auto* periodName = sheetLabel(m_period.name, list);
     auto* courseName = sheetLabel(m_course.name, list);
     courseName->setStyleSheet(sheetColour(Colours::secondary()));
     top->addWidget(periodName);

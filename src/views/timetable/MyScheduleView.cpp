@@ -20,6 +20,7 @@
 #include "services/teachers/TeachersViewModel.h"
 #include "services/timetable/ScheduleViewModel.h"
 #include "views/style/Colours.h"
+#include "views/style/Icons.h"
 #include "views/timetable/ScheduleScreenRules.h"
 #include "views/timetable/ScheduleSlotDeletion.h"
 #include "views/timetable/ScheduleSlotFormView.h"
@@ -430,7 +431,7 @@ void MyScheduleView::build()
     });
     m_compareMenu = TestId::set(new QToolButton(m_content), QStringLiteral("schedule.compare.menu"));
     m_compareMenu->setText(QStringLiteral("Comparer avec…"));
-    m_compareMenu->setIcon(QIcon::fromTheme(QStringLiteral("system-users")));
+    m_compareMenu->setIcon(Icons::icon(QStringLiteral("person.2")));
     m_compareMenu->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_compareMenu->setPopupMode(QToolButton::InstantPopup);
     m_compareMenu->setAutoRaise(true);
@@ -636,7 +637,7 @@ void MyScheduleView::renderTeachers()
             : QStringLiteral("Aucun créneau."));
     m_teacherEmpty->setVisible(slots.isEmpty());
     const auto weekend = ScheduleScreenRules::weekend(slots);
-    m_teacherWeekend->setText(QStringLiteral("ⓘ ") + ScheduleTexts::weekendNotice(weekend));
+    m_teacherWeekend->setText(ScheduleTexts::weekendNotice(weekend));
     m_teacherWeekend->setVisible(!weekend.isEmpty());
     if (m_add) {
         m_add->setVisible(canAdd && m_mode == Mode::Teachers);
@@ -691,16 +692,16 @@ void MyScheduleView::renderGroups()
     QStringList clashLines;
     if (group) {
         for (const GroupTimetable::Clash& clash : GroupTimetable::clashes(entries)) {
-            clashLines.append(QStringLiteral("ⓘ ") + ScheduleScreenRules::clashText(clash, slots));
+            clashLines.append(ScheduleScreenRules::clashText(clash, slots));
         }
     }
     m_clashes->setText(clashLines.join(QLatin1Char('\n')));
     m_clashes->setVisible(!clashLines.isEmpty());
-    m_groupWeekend->setText(QStringLiteral("ⓘ ") + ScheduleTexts::weekendNotice(weekend));
+    m_groupWeekend->setText(ScheduleTexts::weekendNotice(weekend));
     m_groupWeekend->setVisible(group && !weekend.isEmpty());
     const QString orphans
         = m_context.schedule ? ScheduleScreenRules::orphansNotice(m_context.schedule->periodSlots()) : QString();
-    m_orphans->setText(QStringLiteral("ⓘ ") + orphans);
+    m_orphans->setText(orphans);
     m_orphans->setVisible(!orphans.isEmpty());
 }
 

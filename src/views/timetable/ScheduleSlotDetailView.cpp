@@ -12,6 +12,7 @@
 #include "platform/AppError.h"
 #include "services/timetable/ScheduleViewModel.h"
 #include "views/style/Colours.h"
+#include "views/style/Icons.h"
 #include "views/timetable/ScheduleSlotDeletion.h"
 #include "views/timetable/ScheduleSlotFormView.h"
 #include "views/timetable/ScheduleTexts.h"
@@ -67,7 +68,7 @@ public:
             setFocusPolicy(Qt::StrongFocus);
             auto* trash = detailButton(
                 QString(), TestId::id({ QStringLiteral("schedule.exception.delete"), exception.id }), this);
-            trash->setIcon(QIcon::fromTheme(QStringLiteral("edit-delete")));
+            trash->setIcon(Icons::icon(QStringLiteral("trash")));
             if (trash->icon().isNull()) {
                 trash->setText(QStringLiteral("Supprimer"));
             }
@@ -269,7 +270,7 @@ void ScheduleSlotDetailView::build()
     bar->setContentsMargins(12, 12, 12, 12);
     bar->setSpacing(12);
     m_delete = detailButton(QString(), QStringLiteral("schedule.detail.delete"), this);
-    m_delete->setIcon(QIcon::fromTheme(QStringLiteral("edit-delete")));
+    m_delete->setIcon(Icons::icon(QStringLiteral("trash")));
     if (m_delete->icon().isNull()) {
         m_delete->setText(QStringLiteral("Supprimer"));
     }
@@ -278,7 +279,7 @@ void ScheduleSlotDetailView::build()
         QStringLiteral("Supprimer ce créneau et ses exceptions — les séances déjà générées sont conservées"));
     m_delete->setAccessibleName(QStringLiteral("Supprimer le créneau"));
     m_edit = detailButton(QString(), QStringLiteral("schedule.detail.edit"), this);
-    m_edit->setIcon(QIcon::fromTheme(QStringLiteral("document-edit")));
+    m_edit->setIcon(Icons::icon(QStringLiteral("pencil")));
     if (m_edit->icon().isNull()) {
         m_edit->setText(QStringLiteral("Modifier"));
     }

@@ -450,6 +450,10 @@ void ScheduleSlotFormView::refresh()
     m_filling = false;
     m_timeError->setVisible(!m_draft.isValid() && !(m_draft.startTime < m_draft.endTime));
     m_footer->setCanSave(canSave());
+    // A section that appears (the groups of another course) makes room for itself.
+    if (isVisible() && height() < sizeHint().height()) {
+        resize(width(), sizeHint().height());
+    }
 }
 
 void ScheduleSlotFormView::showError(const std::optional<QString>& message)

@@ -133,27 +133,34 @@ void WeekGridBlock::paintEvent(QPaintEvent*)
 
     const QRectF content = QRectF(rect()).adjusted(7, 4, -4, -4);
     double y = content.top();
-    // Faces of the course's teachers, at the top right.
-    const auto& teachers = m_grid.teachersOf(slot.slot.courseId);
-    double right = content.right();
-    const QColor faceFill = Colours::withOpacity(Colours::named(Colours::Named::Mint, palette()), 0.8);
-    for (qsizetype i = teachers.size() - 1; i >= 0 && right - blockFaceSize > content.left() + 30; --i) {
-        PersonAvatarView::paint(&painter,
-            QRectF(right - blockFaceSize, y, blockFaceSize, blockFaceSize),
-            teachers.at(i).initials,
-            faceFill,
-            Qt::white,
-            std::nullopt,
-            palette().color(QPalette::Window));
-        right -= blockFaceSize - 6;
-    }
-    // The code, bold, then the cohort pills as far as they fit on its line and below.
+    // The code, bold, then the faces of the course's teachers at the top right when
+    // the block is wide enough for both.
     QFont codeFont = font();
     codeFont.setPointSizeF(codeFont.pointSizeF() * 0.9);
     codeFont.setBold(true);
+    const QFontMetricsF codeMetrics(codeFont);
+    const auto& teachers = m_grid.teachersOf(slot.slot.courseId);
+    double right = content.right();
+    const double facesWidth = teachers.isEmpty() ? 0 : blockFaceSize + (teachers.size() - 1) * (blockFaceSize - 6);
+    const bool faces
+        = !teachers.isEmpty() && content.width() >= codeMetrics.horizontalAdvance(slot.courseCode) + 4 + facesWidth;
+    if (faces) {
+        const QColor faceFill = Colours::withOpacity(Colours::named(Colours::Named::Mint, palette()), 0.8);
+        for (qsizetype i = teachers.size() - 1; i >= 0; --i) {
+            PersonAvatarView::paint(&painter,
+                QRectF(right - blockFaceSize, y, blockFaceSize, blockFaceSize),
+                teachers.at(i).initials,
+                faceFill,
+                Qt::white,
+                std::nullopt,
+                palette().color(QPalette::Window));
+            right -= blockFaceSize - 6;
+        }
+        right -= 6;
+    }
+    // The cohort pills follow the code as far as they fit on its line, then below.
     painter.setFont(codeFont);
     painter.setPen(palette().color(QPalette::WindowText));
-    const QFontMetricsF codeMetrics(codeFont);
     painter.drawText(QPointF(content.left(), y + codeMetrics.ascent()), slot.courseCode);
     double x = content.left() + codeMetrics.horizontalAdvance(slot.courseCode) + 4;
     double lineBottom = y + codeMetrics.height();
@@ -178,7 +185,7 @@ void WeekGridBlock::paintEvent(QPaintEvent*)
         x += w + 4;
         lineBottom = std::max(lineBottom, y + h + 1);
     }
-    y = std::max(lineBottom, content.top() + (teachers.isEmpty() ? 0 : blockFaceSize)) + 1;
+    y = std::max(lineBottom, content.top() + (faces ? blockFaceSize : 0)) + 1;
     // The course name on two lines at most, the times, the room.
     QFont small = font();
     small.setPointSizeF(small.pointSizeF() * 0.8);
@@ -196,6 +203,6 @@ void WeekGridBlock::paintEvent(QPaintEvent*)
     y += smallMetrics.lineSpacing() + 1;
     if (slot.roomName) {
         painter.drawText(QPointF(content.left(), y + smallMetrics.ascent()),
-            smallMetrics.elidedText(QStringLiteral("⌖ ") + *slot.roomName, Qt::ElideRight, content.width()));
+            smallMetrics.elidedText(*slot.roomName, Qt::ElideRight, content.width()));
     }
 }

@@ -8,6 +8,7 @@
 
 #include "services/access/EditAccess.h"
 #include "services/courses/CoursesViewModel.h"
+#include "views/style/Icons.h"
 #include "views/timetable/ScheduleTexts.h"
 #include "views/timetable/WeekGridBody.h"
 #include "views/widgets/TestId.h"
@@ -141,13 +142,13 @@ QMenu* WeekGridView::menuFor(const GridSlot& slot, QWidget* parent) const
     };
     if (isEditable(slot)) {
         add(QStringLiteral("Modifier"), QStringLiteral("schedule.grid.slot-edit"), &Callbacks::onOpen)
-            ->setIcon(QIcon::fromTheme(QStringLiteral("document-edit")));
+            ->setIcon(Icons::icon(QStringLiteral("pencil")));
         add(QStringLiteral("Ouvrir le cours"),
             QStringLiteral("schedule.grid.slot-open-course"),
             &Callbacks::onOpenCourse);
         menu->addSeparator();
         add(QStringLiteral("Supprimer le créneau…"), QStringLiteral("schedule.grid.slot-delete"), &Callbacks::onDelete)
-            ->setIcon(QIcon::fromTheme(QStringLiteral("edit-delete")));
+            ->setIcon(Icons::icon(QStringLiteral("trash")));
     } else {
         add(QStringLiteral("Ouvrir le cours"),
             QStringLiteral("schedule.grid.slot-open-course"),
