@@ -41,26 +41,31 @@ TimetableContext timetable(const AppEnvironment& environment)
     return context;
 }
 
-// The course page's timetable actions open the timetable's own sheets.
+// The course page's timetable actions open the timetable's own sheets. They belong to
+// the page's window: the page redraws its slot rows after every write, which would
+// take a sheet opened over a row with it.
 CourseSlotActions slotActions(const AppEnvironment& environment)
 {
     const TimetableContext context = timetable(environment);
     CourseSlotActions actions;
     actions.addSlot = [context](const Course& course, QWidget* host) {
-        ScheduleSlotFormView::open(context, ScheduleSlotFormView::Create { course.id, std::nullopt }, host);
+        ScheduleSlotFormView::open(context, ScheduleSlotFormView::Create { course.id, std::nullopt }, host->window());
     };
     actions.showSlot
         = [context](const ScheduleSlot& slot, const QString& periodName, bool addException, QWidget* host) {
-              ScheduleSlotDetailView::open(context, slot, periodName, addException, host);
+              ScheduleSlotDetailView::open(context, slot, periodName, addException, host->window());
           };
     actions.editSlot = [context](const ScheduleSlot& slot, QWidget* host) {
-        ScheduleSlotFormView::open(context, ScheduleSlotFormView::Edit { slot }, host);
+        ScheduleSlotFormView::open(context, ScheduleSlotFormView::Edit { slot }, host->window());
     };
     actions.deleteSlot = [context](const ScheduleSlot& slot, QWidget* host) {
-        // One confirmation per page, kept with it.
-        auto* deletion = host->findChild<ScheduleSlotDeletion*>(QString(), Qt::FindDirectChildrenOnly);
+        // One confirmation per window, kept with it.
+        QWidget* window = host->window();
+        const QString name = QStringLiteral("courses.slot-deletion");
+        auto* deletion = window->findChild<ScheduleSlotDeletion*>(name, Qt::FindDirectChildrenOnly);
         if (!deletion) {
-            deletion = new ScheduleSlotDeletion(context, host);
+            deletion = new ScheduleSlotDeletion(context, window);
+            deletion->setObjectName(name);
         }
         deletion->request(slot);
     };
@@ -69,7 +74,7 @@ CourseSlotActions slotActions(const AppEnvironment& environment)
             = [context](const Course& course,
                   const AcademicPeriod& period,
                   const QList<ScheduleSlot>& periodSlots,
-                  QWidget* host) { GenerateSessionsSheet::open(context, course, period, periodSlots, host); };
+                  QWidget* host) { GenerateSessionsSheet::open(context, course, period, periodSlots, host->window()); };
     }
     return actions;
 }
