@@ -41,6 +41,7 @@ MainContent::MainContent(const AppEnvironment& environment, RootBanners& banners
         return OpenableRecords::holds(environment, kind, id);
     };
     dependencies.alerts = environment.alerts;
+    dependencies.schedule = environment.schedule;
     dependencies.syncReport = [this, environment](QWidget* parent, std::function<void()> close) -> QWidget* {
         const std::optional<SyncReport>& report = environment.sync->lastReport();
         if (!report) {

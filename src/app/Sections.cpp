@@ -21,15 +21,74 @@
 #include "views/grades/GradesView.h"
 #include "views/students/StudentsSection.h"
 #include "views/teachers/TeachersScreen.h"
+#include "views/timetable/GenerateSessionsSheet.h"
+#include "views/timetable/MyScheduleView.h"
+#include "views/timetable/ScheduleSlotDeletion.h"
+#include "views/timetable/ScheduleSlotDetailView.h"
+#include "views/timetable/ScheduleSlotFormView.h"
 
 namespace Sections {
 
 namespace {
 
+TimetableContext timetable(const AppEnvironment& environment)
+{
+    TimetableContext context;
+    context.schedule = environment.schedule;
+    context.courses = environment.courses;
+    context.access = environment.access;
+    context.years = environment.years;
+    context.teachers = environment.teachers;
+    context.attendance = environment.attendance;
+    context.options = environment.options;
+    context.settings = environment.settings;
+    context.personalTeacherId = []() { return CurrentTeacher::id(); };
+    return context;
+}
+
+// The course page's timetable actions open the timetable's own sheets. They belong to
+// the page's window: the page redraws its slot rows after every write, which would
+// take a sheet opened over a row with it.
+CourseSlotActions slotActions(const AppEnvironment& environment)
+{
+    const TimetableContext context = timetable(environment);
+    CourseSlotActions actions;
+    actions.addSlot = [context](const Course& course, QWidget* host) {
+        ScheduleSlotFormView::open(context, ScheduleSlotFormView::Create { course.id, std::nullopt }, host->window());
+    };
+    actions.showSlot
+        = [context](const ScheduleSlot& slot, const QString& periodName, bool addException, QWidget* host) {
+              ScheduleSlotDetailView::open(context, slot, periodName, addException, host->window());
+          };
+    actions.editSlot = [context](const ScheduleSlot& slot, QWidget* host) {
+        ScheduleSlotFormView::open(context, ScheduleSlotFormView::Edit { slot }, host->window());
+    };
+    actions.deleteSlot = [context](const ScheduleSlot& slot, QWidget* host) {
+        // One confirmation per window, kept with it.
+        QWidget* window = host->window();
+        const QString name = QStringLiteral("courses.slot-deletion");
+        auto* deletion = window->findChild<ScheduleSlotDeletion*>(name, Qt::FindDirectChildrenOnly);
+        if (!deletion) {
+            deletion = new ScheduleSlotDeletion(context, window);
+            deletion->setObjectName(name);
+        }
+        deletion->request(slot);
+    };
+    if (environment.attendance) {
+        actions.generateSessions
+            = [context](const Course& course,
+                  const AcademicPeriod& period,
+                  const QList<ScheduleSlot>& periodSlots,
+                  QWidget* host) { GenerateSessionsSheet::open(context, course, period, periodSlots, host->window()); };
+    }
+    return actions;
+}
+
 QWidget* coursesScreen(const AppEnvironment& environment, QWidget* parent)
 {
     if (environment.schedule) {
-        return new CoursesSection(*environment.courses, *environment.schedule, *environment.sync, parent);
+        return new CoursesSection(
+            *environment.courses, *environment.schedule, *environment.sync, slotActions(environment), parent);
     }
     CoursesViewModel* store = environment.courses;
     SyncService* sync = environment.sync;
@@ -144,6 +203,11 @@ QWidget* make(SidebarItem item, const AppEnvironment& environment, QWidget* pare
         return nullptr;
     case SidebarItem::alerts:
         return environment.alerts ? alertsScreen(environment, parent) : nullptr;
+    case SidebarItem::mySchedule:
+        if (environment.schedule && environment.courses && environment.access) {
+            return new MyScheduleView(timetable(environment), {}, parent);
+        }
+        return nullptr;
     default:
         return nullptr;
     }

@@ -269,6 +269,43 @@ QCoro::Task<AttendanceSession> AttendanceViewModel::createSession(SessionDraft d
     co_return row;
 }
 
+QCoro::Task<int> AttendanceViewModel::createSessions(QList<SessionDraft> drafts)
+{
+    QList<AttendanceSession> rows;
+    rows.reserve(drafts.size());
+    for (const SessionDraft& draft : std::as_const(drafts)) {
+        if (!draft.courseId) {
+            throw AttendanceError::noCourseSelected();
+        }
+        AttendanceGate::require(m_access, kSessionsTable, *draft.courseId, false);
+        AttendanceGate::require(m_access, kRecordsTable, *draft.courseId, false);
+        rows.append(rowOf(Uuid::generate(), draft, false));
+    }
+    if (rows.isEmpty()) {
+        co_return 0;
+    }
+    QPointer<AttendanceViewModel> self(this);
+    const std::optional<QString> fallback = m_years.yearOnScreenId();
+    co_await database().queue().write([rows, fallback](Database& db) {
+        for (const AttendanceSession& row : rows) {
+            Records::insert(db, row);
+            QStringList studentIds;
+            for (const Student& student :
+                SessionRecordsStore::rosterOf(db, row, OptionFilter::unfiltered(), fallback)) {
+                studentIds.append(student.id);
+            }
+            SessionRecordsStore::writeDefaultPresent(db, row.id, studentIds);
+        }
+    });
+    if (self) {
+        Q_EMIT alertRefreshRequested();
+    }
+    if (self) {
+        co_await loadSessions();
+    }
+    co_return int(rows.size());
+}
+
 QCoro::Task<> AttendanceViewModel::updateSession(AttendanceSession session, SessionDraft draft)
 {
     if (!draft.courseId) {

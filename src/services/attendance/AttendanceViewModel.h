@@ -75,6 +75,9 @@ public:
 
     // --- session writes
     QCoro::Task<AttendanceSession> createSession(SessionDraft draft);
+    // Creates the sessions of the drafts, each with a "present" record for its students,
+    // all in one transaction: when one cannot be written, none is. Returns their number.
+    QCoro::Task<int> createSessions(QList<SessionDraft> drafts);
     QCoro::Task<> updateSession(AttendanceSession session, SessionDraft draft);
     // Write only the confirmed flag of the row, never the other columns.
     QCoro::Task<> confirmSession(AttendanceSession session);

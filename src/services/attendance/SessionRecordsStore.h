@@ -55,6 +55,16 @@ public:
     // The same for a session just created, asking no right: the creation was allowed, and
     // its default roster is part of it, also for a user who may not mark statuses.
     QCoro::Task<> insertCreatedRoster(QString sessionId, QStringList studentIds);
+    // A "present" record for each student without one, inside a caller's write and
+    // without rights asked; whether there was a student to write for. Throws the
+    // database error.
+    static bool writeDefaultPresent(Database& db, const QString& sessionId, const QStringList& studentIds);
+    // Inside a caller's read: the roster `studentsForSession` gives, its year found in
+    // the file, else `fallback`.
+    static QList<Student> rosterOf(Database& db,
+        const AttendanceSession& session,
+        const OptionFilter& filter,
+        const std::optional<QString>& fallback);
     // Every record of the session; empty when the read fails.
     QCoro::Task<QList<AttendanceRecord>> recordsForSession(QString sessionId);
     // Sets one student's status, creating the record when there is none (its id and
@@ -76,12 +86,6 @@ Q_SIGNALS:
 
 private:
     QCoro::Task<std::optional<QString>> courseOfSession(QString sessionId);
-    static QList<Student> rosterOf(Database& db,
-        const AttendanceSession& session,
-        const OptionFilter& filter,
-        const std::optional<QString>& fallback);
-    // Whether there was a student to write for.
-    static bool writeDefaultPresent(Database& db, const QString& sessionId, const QStringList& studentIds);
     QCoro::Task<> insertRoster(QString sessionId, QStringList studentIds, bool askRights);
 
     DatabaseService& m_database;

@@ -354,7 +354,8 @@ void CourseDetailView::rebuild()
         const SlotSplit split = slotsByYear();
         const auto rooms = [this](const std::optional<QString>& id) { return room(id); };
         stack->addWidget(groupBox(QStringLiteral("Horaire"),
-            new CourseSlotsSection(*shown, split.current, split.others, m_store, m_schedule, rooms, viewedYearId())));
+            new CourseSlotsSection(
+                *shown, split.current, split.others, m_store, m_schedule, rooms, viewedYearId(), m_deps.slotActions)));
         if (!m_prerequisites.isEmpty()) {
             stack->addWidget(groupBox(QStringLiteral("Prérequis"),
                 new CoursePrerequisitesSection(*shown, m_prerequisites, m_store, m_callbacks.navigateToPrerequisite)));

@@ -17,6 +17,7 @@
 #include "models/timetable/ScheduleSlot.h"
 #include "services/core/LoadGuard.h"
 #include "services/courses/CoursesViewModel.h"
+#include "views/courses/CourseSlotsSection.h"
 
 class FailureAlert;
 class QLabel;
@@ -51,6 +52,8 @@ public:
         SyncService* sync = nullptr; // must be given
         // Opens an address with the desktop (only ever given http, https or mailto).
         std::function<void(const QUrl&)> openUrl;
+        // The timetable's sheets (none: the slots are listed without actions).
+        CourseSlotActions slotActions;
     };
 
     struct Callbacks

@@ -1,20 +1,66 @@
 #include "views/courses/CourseSlotsSection.h"
 
+#include <QAbstractButton>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
+#include <QPainter>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include "models/programme/BranchCatalog.h"
+#include "services/access/EditAccess.h"
 #include "services/courses/CoursesViewModel.h"
 #include "services/timetable/ScheduleViewModel.h"
 #include "views/courses/CourseDetailParts.h"
 #include "views/style/Colours.h"
+#include "views/style/Icons.h"
 #include "views/widgets/ClickableCursor.h"
 #include "views/widgets/CohortPills.h"
 #include "views/widgets/TestId.h"
 
 using namespace CourseDetailParts;
+
+namespace {
+
+// A slot row: the whole row is one button (Return or Space opens the slot, the menu
+// key or Maj+F10 its menu), drawn as its children with a focus mark.
+class SlotRowButton : public QAbstractButton
+{
+public:
+    SlotRowButton() { setFocusPolicy(Qt::StrongFocus); }
+
+    QSize sizeHint() const override { return layout() ? layout()->sizeHint() : QAbstractButton::sizeHint(); }
+    QSize minimumSizeHint() const override
+    {
+        return layout() ? layout()->minimumSize() : QAbstractButton::minimumSizeHint();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        if (hasFocus()) {
+            QPainter painter(this);
+            painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
+            painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 4, 4);
+        }
+    }
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+            click();
+            return;
+        }
+        if (event->key() == Qt::Key_F10 && (event->modifiers() & Qt::ShiftModifier)) {
+            Q_EMIT customContextMenuRequested(rect().center());
+            return;
+        }
+        QAbstractButton::keyPressEvent(event);
+    }
+};
+
+} // namespace
 
 CourseSlotsSection::CourseSlotsSection(const Course& course,
     const QList<ScheduleSlot>& current,
@@ -23,12 +69,14 @@ CourseSlotsSection::CourseSlotsSection(const Course& course,
     ScheduleViewModel& schedule,
     RoomLookup room,
     std::optional<QString> yearId,
+    CourseSlotActions actions,
     QWidget* parent)
     : QWidget(parent)
     , m_store(store)
     , m_schedule(schedule)
     , m_room(std::move(room))
     , m_yearId(std::move(yearId))
+    , m_actions(std::move(actions))
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 4, 0, 0);
@@ -73,11 +121,162 @@ CourseSlotsSection::CourseSlotsSection(const Course& course,
             otherList->setVisible(open);
         });
     }
+    if (QWidget* bar = actionBar(course)) {
+        if (current.isEmpty()) {
+            column->addSpacing(4);
+        }
+        column->addWidget(divider());
+        column->addWidget(bar);
+    }
+}
+
+QWidget* CourseSlotsSection::actionBar(const Course& course)
+{
+    const bool slots = m_store.access().canEditActivity(QStringLiteral("teaching_schedule_slots"), course.id, false);
+    const bool sessions = m_store.access().canEditActivity(QStringLiteral("attendance_sessions"), course.id, false);
+    if (!slots && !sessions) {
+        return nullptr;
+    }
+    auto* bar = new QWidget(this);
+    auto* line = new QHBoxLayout(bar);
+    line->setContentsMargins(0, 0, 0, 0);
+    if (slots && m_actions.addSlot) {
+        auto* add = TestId::set(new QToolButton(bar), QStringLiteral("courses.detail.slot-add"));
+        add->setText(QStringLiteral("Ajouter un créneau"));
+        add->setIcon(Icons::icon(QStringLiteral("plus")));
+        add->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        add->setStyleSheet(colourStyle(Colours::named(Colours::Named::Blue)));
+        ClickableCursor::plainClickable(add);
+        connect(add, &QToolButton::clicked, this, [this, course]() { m_actions.addSlot(course, this); });
+        line->addWidget(add);
+    }
+    line->addStretch(1);
+    if (sessions && m_actions.generateSessions) {
+        addGenerateControl(course, line);
+    }
+    return bar;
+}
+
+void CourseSlotsSection::addGenerateControl(const Course& course, QHBoxLayout* bar)
+{
+    // The periods of the year shown that hold a slot of the course, by start date.
+    QSet<QString> used;
+    for (const ScheduleSlot& slot : m_schedule.slots()) {
+        used.insert(slot.periodId);
+    }
+    QList<AcademicPeriod> periods;
+    for (const AcademicPeriod& period : m_store.periods()) {
+        if (used.contains(period.id)) {
+            periods.append(period);
+        }
+    }
+    if (periods.isEmpty()) {
+        return;
+    }
+    const auto slotsOf = [this](const QString& periodId) {
+        QList<ScheduleSlot> slots;
+        for (const ScheduleSlot& slot : m_schedule.slots()) {
+            if (slot.periodId == periodId) {
+                slots.append(slot);
+            }
+        }
+        return slots;
+    };
+    auto* button = TestId::set(new QToolButton(this), QStringLiteral("courses.detail.generate"));
+    button->setText(QStringLiteral("Générer les séances…"));
+    button->setIcon(Icons::icon(QStringLiteral("arrow.clockwise")));
+    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    button->setStyleSheet(colourStyle(Colours::named(Colours::Named::Blue)));
+    ClickableCursor::plainClickable(button);
+    if (periods.size() == 1) {
+        const AcademicPeriod period = periods.constFirst();
+        connect(button, &QToolButton::clicked, this, [this, course, period, slotsOf]() {
+            m_actions.generateSessions(course, period, slotsOf(period.id), this);
+        });
+    } else {
+        auto* menu = new QMenu(button);
+        for (const AcademicPeriod& period : periods) {
+            QAction* item = menu->addAction(period.name);
+            item->setObjectName(TestId::id({ QStringLiteral("courses.detail.generate"), period.id }));
+            connect(item, &QAction::triggered, this, [this, course, period, slotsOf]() {
+                m_actions.generateSessions(course, period, slotsOf(period.id), this);
+            });
+        }
+        button->setMenu(menu);
+        button->setPopupMode(QToolButton::InstantPopup);
+    }
+    bar->addWidget(button);
+}
+
+QString CourseSlotsSection::periodName(const ScheduleSlot& slot) const
+{
+    const auto label = m_schedule.periodLabel(slot, m_yearId);
+    return label ? label->text : QString();
+}
+
+void CourseSlotsSection::showMenu(const ScheduleSlot& slot, const QPoint& at)
+{
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    const auto add = [menu, &slot](const QString& text, const QString& part) {
+        QAction* action = menu->addAction(text);
+        action->setObjectName(TestId::id({ part, slot.id }));
+        return action;
+    };
+    connect(add(QStringLiteral("Voir les exceptions"), QStringLiteral("courses.detail.slot-exceptions")),
+        &QAction::triggered,
+        this,
+        [this, slot]() {
+            if (m_actions.showSlot) {
+                m_actions.showSlot(slot, periodName(slot), false, this);
+            }
+        });
+    const bool localOnly = m_schedule.localOnlySlotIds().contains(slot.id);
+    if (m_store.access().canEditActivity(QStringLiteral("teaching_schedule_slots"), slot.courseId, localOnly)) {
+        connect(add(QStringLiteral("Ajouter une exception…"), QStringLiteral("courses.detail.slot-add-exception")),
+            &QAction::triggered,
+            this,
+            [this, slot]() {
+                if (m_actions.showSlot) {
+                    m_actions.showSlot(slot, periodName(slot), true, this);
+                }
+            });
+        menu->addSeparator();
+        connect(add(QStringLiteral("Modifier le créneau"), QStringLiteral("courses.detail.slot-edit")),
+            &QAction::triggered,
+            this,
+            [this, slot]() {
+                if (m_actions.editSlot) {
+                    m_actions.editSlot(slot, this);
+                }
+            });
+        connect(add(QStringLiteral("Supprimer le créneau…"), QStringLiteral("courses.detail.slot-delete")),
+            &QAction::triggered,
+            this,
+            [this, slot]() {
+                if (m_actions.deleteSlot) {
+                    m_actions.deleteSlot(slot, this);
+                }
+            });
+    }
+    menu->popup(at);
 }
 
 QWidget* CourseSlotsSection::slotRow(const ScheduleSlot& slot, const Course& course)
 {
-    auto* row = TestId::set(new QWidget, { QStringLiteral("courses.detail.slot"), slot.id });
+    auto* row = TestId::set(new SlotRowButton, { QStringLiteral("courses.detail.slot"), slot.id });
+    row->setAccessibleName(ScheduleSlot::dayLabels().value(slot.dayOfWeek, QStringLiteral("?")) + QLatin1Char(' ')
+        + slot.startTime + QStringLiteral("–") + slot.endTime);
+    ClickableCursor::apply(row);
+    connect(row, &QAbstractButton::clicked, this, [this, slot]() {
+        if (m_actions.showSlot) {
+            m_actions.showSlot(slot, periodName(slot), false, this);
+        }
+    });
+    row->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(row, &QWidget::customContextMenuRequested, this, [this, row, slot](const QPoint& at) {
+        showMenu(slot, row->mapToGlobal(at));
+    });
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(10);

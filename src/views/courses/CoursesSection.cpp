@@ -7,12 +7,17 @@
 #include "views/courses/CourseFormView.h"
 #include "views/courses/CoursesView.h"
 
-CoursesSection::CoursesSection(CoursesViewModel& store, ScheduleViewModel& schedule, SyncService& sync, QWidget* parent)
+CoursesSection::CoursesSection(CoursesViewModel& store,
+    ScheduleViewModel& schedule,
+    SyncService& sync,
+    CourseSlotActions slotActions,
+    QWidget* parent)
     : SectionColumns(parent)
     , m_store(store)
     , m_schedule(schedule)
     , m_sync(sync)
     , m_rooms(std::make_shared<CourseDetailView::RoomCache>())
+    , m_slotActions(std::move(slotActions))
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -81,6 +86,7 @@ QWidget* CoursesSection::makeDetail(const QStringList& ids, QWidget* parent)
     deps.schedule = &m_schedule;
     deps.sync = &m_sync;
     deps.rooms = m_rooms;
+    deps.slotActions = m_slotActions;
     CourseDetailView::Callbacks callbacks;
     callbacks.onDeleted = [this]() { setSelection({}); };
     QPointer<CoursesSection> self(this);

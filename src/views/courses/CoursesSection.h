@@ -17,7 +17,12 @@ class CoursesSection : public SectionColumns
     Q_OBJECT
 
 public:
-    CoursesSection(CoursesViewModel& store, ScheduleViewModel& schedule, SyncService& sync, QWidget* parent = nullptr);
+    // `slotActions` opens the timetable's sheets from a course's page.
+    CoursesSection(CoursesViewModel& store,
+        ScheduleViewModel& schedule,
+        SyncService& sync,
+        CourseSlotActions slotActions = {},
+        QWidget* parent = nullptr);
 
     CoursesView* list() const { return m_list; }
 
@@ -34,5 +39,6 @@ private:
     SyncService& m_sync;
     CoursesView* m_list;
     std::shared_ptr<CourseDetailView::RoomCache> m_rooms;
+    CourseSlotActions m_slotActions;
     QString m_forwardedSearch;
 };

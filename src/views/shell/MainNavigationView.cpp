@@ -29,6 +29,7 @@
 #include "services/programme/ActiveOptions.h"
 #include "services/programme/Branches.h"
 #include "services/sync/SyncService.h"
+#include "services/timetable/ScheduleViewModel.h"
 #include "views/shell/CarryOverSuppleantsSheet.h"
 #include "views/shell/DashboardView.h"
 #include "views/shell/DetailTexts.h"
@@ -549,6 +550,10 @@ void MainNavigationView::followDataRevision(qint64 revision)
         return;
     }
     m_lastDataRevision = revision;
+    // The timetable screens reload their slots on the timetable's own counter.
+    if (m_deps.schedule) {
+        m_deps.schedule->bumpRevision();
+    }
     // A round that changed data rebuilds the full-width screen and the detail, not the list.
     if (m_content->dashboard()) {
         rebuildContent();

@@ -17,6 +17,7 @@ class CoursesViewModel;
 class EditAccess;
 class InvitationOpenRequest;
 class QWidget;
+class ScheduleViewModel;
 class Settings;
 class SyncService;
 class YearService;
@@ -44,6 +45,8 @@ struct NavigationDependencies
     // none: only the course store, when there is one, is asked.
     std::function<bool(NavEntry::Kind kind, const QString& id)> holds;
     AlertCenter* alerts = nullptr; // none: no alerts badge or banner
+    // Its revision is raised after every synchronisation round (none: nothing raised).
+    ScheduleViewModel* schedule = nullptr;
     // Makes the dashboard's statistics loader.
     DashboardStatsLoader::Factory dashboardLoader;
     // Reloads the areas' stores for the year on screen.

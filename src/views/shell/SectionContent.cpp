@@ -141,6 +141,15 @@ void SectionContent::rebuild()
             // A screen of its own fills the content column; the toolbar's search
             // reaches it when it takes one (a "setSearchText(QString)" slot).
             screen = own;
+            if (columns) {
+                // The timetable opens the record of a slot's course.
+                connect(columns,
+                    &SectionColumns::openRequested,
+                    this,
+                    [this](RecordKind record, const QString& id, const QString& yearId) {
+                        m_open(NavEntry { record, id }, yearId);
+                    });
+            }
             if (own->metaObject()->indexOfMethod("setSearchText(QString)") >= 0) {
                 m_searchTarget = own;
                 QMetaObject::invokeMethod(own, "setSearchText", Q_ARG(QString, m_model.searchText()));

@@ -487,3 +487,63 @@ TEST_F(CourseDetailViewTest, TheSectionsListsFollowTheWindowsSearchText)
     QTest::qWait(20);
     EXPECT_EQ(units.findChildren<QDialog*>().size(), forms) << "the window's command alone opens the form";
 }
+
+TEST_F(CourseDetailViewTest, TheSlotRowsAndTheTimetableBarOpenTheTimetableSheets)
+{
+    const QString course = addCourse(QStringLiteral("Dessin"), QStringLiteral("DES"));
+    const QString monday = addSlot(course, m_q1, 1, QStringLiteral("08:00"));
+    load();
+    QStringList calls;
+    CourseDetailView::Dependencies deps;
+    deps.courses = m_vm.get();
+    deps.schedule = m_schedule.get();
+    deps.sync = &SyncService::shared();
+    deps.slotActions.addSlot = [&](const Course& c, QWidget*) { calls.append(QStringLiteral("add ") + c.id); };
+    deps.slotActions.showSlot = [&](const ScheduleSlot& s, const QString& period, bool addException, QWidget*) {
+        calls.append(QStringLiteral("show ") + s.id + QLatin1Char(' ') + period + (addException ? " +" : ""));
+    };
+    deps.slotActions.editSlot = [&](const ScheduleSlot& s, QWidget*) { calls.append(QStringLiteral("edit ") + s.id); };
+    deps.slotActions.deleteSlot
+        = [&](const ScheduleSlot& s, QWidget*) { calls.append(QStringLiteral("delete ") + s.id); };
+    deps.slotActions.generateSessions
+        = [&](const Course&, const AcademicPeriod& period, const QList<ScheduleSlot>& slots, QWidget*) {
+              calls.append(QStringLiteral("generate ") + period.id + QLatin1Char(' ') + QString::number(slots.size()));
+          };
+    CourseDetailView view(deps, course, {});
+    view.resize(700, 900);
+    view.show();
+    ASSERT_TRUE(waitUntil([&]() { return view.isSettled(); }));
+
+    auto* row = view.findChild<QAbstractButton*>(TestId::id({ QStringLiteral("courses.detail.slot"), monday }));
+    ASSERT_NE(row, nullptr);
+    row->setFocus();
+    QTest::keyClick(row, Qt::Key_Return);
+    view.findChild<QAbstractButton*>(QStringLiteral("courses.detail.slot-add"))->click();
+    // One period of the year holds a slot: a single button.
+    auto* generate = view.findChild<QToolButton*>(QStringLiteral("courses.detail.generate"));
+    ASSERT_NE(generate, nullptr);
+    EXPECT_EQ(generate->menu(), nullptr);
+    generate->click();
+    QTest::keyClick(row, Qt::Key_F10, Qt::ShiftModifier);
+    auto* menu = view.findChild<QMenu*>();
+    ASSERT_NE(menu, nullptr);
+    QStringList items;
+    for (QAction* action : menu->actions()) {
+        if (!action->isSeparator()) {
+            items.append(action->objectName());
+        }
+    }
+    EXPECT_EQ(items,
+        (QStringList { TestId::id({ "courses.detail.slot-exceptions", monday }),
+            TestId::id({ "courses.detail.slot-add-exception", monday }),
+            TestId::id({ "courses.detail.slot-edit", monday }),
+            TestId::id({ "courses.detail.slot-delete", monday }) }));
+    menu->actions().at(1)->trigger();
+    menu->actions().last()->trigger();
+    EXPECT_EQ(calls,
+        (QStringList { QStringLiteral("show ") + monday + QStringLiteral(" Q1"),
+            QStringLiteral("add ") + course,
+            QStringLiteral("generate ") + m_q1 + QStringLiteral(" 1"),
+            QStringLiteral("show ") + monday + QStringLiteral(" Q1 +"),
+            QStringLiteral("delete ") + monday }));
+}

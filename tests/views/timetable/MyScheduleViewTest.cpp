@@ -1,0 +1,131 @@
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QStackedLayout>
+#include <QTest>
+
+#include "services/courses/CoursesFixture.h"
+#include "services/timetable/ScheduleViewModel.h"
+#include "views/timetable/MyScheduleView.h"
+#include "views/timetable/ScheduleSlotFormView.h"
+#include "views/timetable/WeekGridBody.h"
+#include "views/timetable/WeekGridView.h"
+
+using TestSupport::waitUntil;
+
+class MyScheduleViewTest : public CoursesFixture
+{
+protected:
+    void SetUp() override
+    {
+        CoursesFixture::SetUp();
+        m_schedule = std::make_unique<ScheduleViewModel>(*m_database, m_years.get(), m_access.get());
+        m_teacher = addTeacher(QStringLiteral("Ana"), QStringLiteral("Zorn"));
+        const QString unit = addUnit(QStringLiteral("UE1"), QStringLiteral("BAC1"));
+        m_math = addCourse(QStringLiteral("Analyse"), QStringLiteral("MATH101"), unit);
+        m_phys = addCourse(QStringLiteral("Mécanique"), QStringLiteral("PHYS101"), unit);
+        offer(m_math, 1);
+        offer(m_phys, 1);
+        link(m_math, m_teacher);
+        link(m_phys, m_teacher);
+        m_context.schedule = m_schedule.get();
+        m_context.courses = m_vm.get();
+        m_context.access = m_access.get();
+        m_context.years = m_years.get();
+        m_context.options = m_options.get();
+        m_context.settings = &m_settings;
+        m_context.personalTeacherId = [this]() { return m_personalTeacher; };
+    }
+    void TearDown() override
+    {
+        m_schedule.reset();
+        CoursesFixture::TearDown();
+    }
+    void addSlot(const QString& course, int day, const QString& start, const QString& end, const QVariant& group = {})
+    {
+        exec(QStringLiteral("INSERT INTO teaching_schedule_slots (id, course_id, period_id, day_of_week, start_time, "
+                            "end_time, created_at, class_group) VALUES (?, ?, ?, ?, ?, ?, '2025-09-01', ?)"),
+            { Uuid::generate(), course, m_q1, day, start, end, group });
+    }
+    std::unique_ptr<MyScheduleView> screen()
+    {
+        load();
+        auto view = std::make_unique<MyScheduleView>(m_context, [this](const QString& id) { m_opened.append(id); });
+        view->resize(1200, 800);
+        view->show();
+        EXPECT_TRUE(waitUntil([&]() { return view->isSettled(); }));
+        view->setPeriodId(m_q1);
+        EXPECT_TRUE(waitUntil([&]() { return view->isSettled(); }));
+        return view;
+    }
+    std::unique_ptr<ScheduleViewModel> m_schedule;
+    TimetableContext m_context;
+    QString m_teacher;
+    QString m_math;
+    QString m_phys;
+    QStringList m_opened;
+};
+
+TEST_F(MyScheduleViewTest, WithoutAPersonalTeacherTheScreenAsksWhoIsThere)
+{
+    auto view = screen();
+    EXPECT_TRUE(view->findChild<QWidget*>(QStringLiteral("schedule.my-schedule.grid"))->isHidden()
+        || !view->findChild<QWidget*>(QStringLiteral("schedule.my-schedule.grid"))->isVisible());
+    bool asks = false;
+    for (QLabel* label : view->findChildren<QLabel*>()) {
+        asks = asks || (label->text() == QStringLiteral("Qui êtes-vous ?") && label->isVisible());
+    }
+    EXPECT_TRUE(asks);
+    EXPECT_TRUE(m_schedule->gridSlots().isEmpty());
+}
+
+TEST_F(MyScheduleViewTest, TheWeekShowsTheTeachersSlotsAndAClickOnAFreeHalfHourOpensThePrefilledForm)
+{
+    m_personalTeacher = m_teacher;
+    addSlot(m_math, 1, QStringLiteral("08:00"), QStringLiteral("10:00"));
+    addSlot(m_phys, 6, QStringLiteral("09:00"), QStringLiteral("10:00"));
+    auto view = screen();
+    ASSERT_TRUE(waitUntil([&]() { return m_schedule->gridSlots().size() == 2; }));
+    EXPECT_EQ(view->title(), QStringLiteral("Mon horaire"));
+    EXPECT_EQ(
+        view->findChild<QLabel*>(QStringLiteral("schedule.my-schedule.count"))->text(), QStringLiteral("2 créneaux"));
+    auto* weekend = view->findChild<QLabel*>(QStringLiteral("schedule.my-schedule.weekend"));
+    EXPECT_TRUE(weekend->isVisible());
+    EXPECT_TRUE(
+        weekend->text().endsWith(QStringLiteral("1 créneau le week-end non affiché : PHYS101 (samedi 09:00–10:00)")));
+    EXPECT_TRUE(view->canAddSlot());
+    WeekGridView* grid = view->teachersGrid();
+    ASSERT_EQ(grid->body()->blocks().size(), 1);
+    QTest::mouseClick(grid->body(), Qt::LeftButton, {}, grid->body()->cellRect(3, 14 * 60 + 30).center());
+    auto* form = view->findChild<ScheduleSlotFormView*>();
+    ASSERT_TRUE(form);
+    EXPECT_FALSE(form->isEditing());
+    EXPECT_EQ(form->draft().dayOfWeek, 3);
+    EXPECT_EQ(form->draft().startTime, QTime(14, 30));
+    EXPECT_EQ(form->draft().endTime, QTime(15, 30));
+    EXPECT_EQ(form->draft().periodId, m_q1);
+    EXPECT_TRUE(form->draft().courseId.isEmpty());
+    form->close();
+}
+
+TEST_F(MyScheduleViewTest, TheGroupsModeListsTheClashesOfTheGroupShown)
+{
+    m_personalTeacher = m_teacher;
+    addSlot(m_math, 1, QStringLiteral("08:00"), QStringLiteral("10:00"), QStringLiteral("BAC1A"));
+    addSlot(m_phys, 1, QStringLiteral("09:00"), QStringLiteral("11:00"), QStringLiteral("BAC1A"));
+    auto view = screen();
+    view->setMode(MyScheduleView::Mode::Groups);
+    ASSERT_TRUE(waitUntil([&]() { return m_schedule->periodSlots().size() == 2 && view->isSettled(); }));
+    EXPECT_EQ(view->title(), QStringLiteral("Horaires des groupes"));
+    ASSERT_TRUE(view->currentGroup());
+    EXPECT_EQ(view->currentGroup()->subgroup, QStringLiteral("A"));
+    auto* clashes = view->findChild<QLabel*>(QStringLiteral("schedule.groups.clashes"));
+    EXPECT_TRUE(clashes->isVisible());
+    EXPECT_TRUE(clashes->text().endsWith(QStringLiteral("En parallèle lundi 08:00–11:00 : MATH101, PHYS101")));
+    EXPECT_EQ(view->groupsGrid()->body()->blocks().size(), 2);
+    EXPECT_FALSE(view->groupsGrid()->isEditable(view->groupsGrid()->gridSlots().at(0)));
+    // Group B has none of group A's slots.
+    view->selectGroup({ 1, 1, QStringLiteral("B") });
+    EXPECT_EQ(view->currentGroup()->subgroup, QStringLiteral("B"));
+    EXPECT_EQ(view->shownCount(), 0);
+}
