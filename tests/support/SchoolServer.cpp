@@ -11,8 +11,11 @@
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
 #include <QJsonDocument>
+#include <QPointer>
 #include <QSslConfiguration>
 #include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
 #include <QUrlQuery>
 
 namespace {
@@ -108,6 +111,24 @@ SchoolServer::SchoolServer(QObject* parent)
     m_port = listen(QHostAddress(QHostAddress::LocalHost), 0);
 }
 
+void SchoolServer::trickle(QTcpSocket* socket, const QByteArray& body)
+{
+    socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: "
+        + QByteArray::number(body.size()) + "\r\n\r\n");
+    auto* timer = new QTimer(socket);
+    auto sent = std::make_shared<qsizetype>(0);
+    QPointer<QTcpSocket> guard(socket);
+    connect(timer, &QTimer::timeout, socket, [guard, timer, body, sent]() {
+        if (!guard || *sent >= body.size()) {
+            timer->stop();
+            return;
+        }
+        guard->write(body.mid(*sent, 1));
+        ++*sent;
+    });
+    timer->start(m_trickleMs);
+}
+
 QString SchoolServer::syncAddress() const
 {
     return QStringLiteral("https://127.0.0.1:%1/api/sync.php").arg(m_port);
@@ -147,6 +168,11 @@ void SchoolServer::putRow(const QString& table, const QJsonObject& row)
 void SchoolServer::deleteRow(const QString& table, const QString& id)
 {
     record({ Change::Kind::deletion, table, id, {}, {} });
+}
+
+void SchoolServer::putLinks(const QString& table, const QString& parentId, const QJsonArray& links)
+{
+    record({ Change::Kind::links, table, parentId, {}, links });
 }
 
 std::optional<QJsonObject> SchoolServer::row(const QString& table, const QString& id) const
@@ -325,6 +351,22 @@ bool SchoolServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* 
     auto reply = [&responder](const QByteArray& body, int status) {
         responder.write(body, QByteArrayLiteral("application/json"), QHttpServerResponder::StatusCode(status));
     };
+    if (m_answer == Answer::reset) {
+        socket->abort();
+        return true;
+    }
+    if (m_answer == Answer::trickle) {
+        const QUrlQuery query(request.url());
+        const auto caller = m_keys.constFind(QString::fromUtf8(seen.headers.value("x-api-key")));
+        const bool pull = seen.endpoint == QLatin1String("pull.php") && caller != m_keys.constEnd();
+        trickle(socket,
+            pull ? json(pullReply(query.queryItemValue(QStringLiteral("since")).toLongLong(),
+                query.queryItemValue(QStringLiteral("full")) == QLatin1String("1"),
+                caller.value(),
+                caller.key()))
+                 : json({ { QStringLiteral("protocol"), m_protocol } }));
+        return true;
+    }
     if (!m_redirect.isEmpty()) {
         responder.write(
             { { QByteArrayLiteral("Location"), m_redirect.toUtf8() } }, QHttpServerResponder::StatusCode::Found);

@@ -64,6 +64,12 @@ public:
     void setForcedStatus(int status, const QByteArray& body = {}) { m_forcedStatus = status, m_forcedBody = body; }
     void setRedirect(const QString& location) { m_redirect = location; }
     void refusePortraits(bool refuse) { m_refusePortraits = refuse; }
+    // How the server answers from now on: as it should; by dropping the connection
+    // without a word; or with a reply that announces its size and then sends one byte
+    // every `trickleMs`.
+    enum class Answer { normal, reset, trickle };
+    void setAnswer(Answer answer, int trickleMs = 1000) { m_answer = answer, m_trickleMs = trickleMs; }
+
     // Merged into the next push reply: "corrections", "stats", "warnings", "portrait_failed".
     void setNextPushReply(const QJsonObject& extra) { m_nextPushExtra = extra; }
     // Called on each push request as it arrives, before it is answered.
@@ -74,6 +80,7 @@ public:
     // Server data set directly (as another computer would have pushed).
     void putRow(const QString& table, const QJsonObject& row);
     void deleteRow(const QString& table, const QString& id);
+    void putLinks(const QString& table, const QString& parentId, const QJsonArray& links);
 
     const QList<Request>& requests() const { return m_requests; }
     qint64 cursor() const { return m_log.size(); }
@@ -99,6 +106,7 @@ private:
     QJsonObject push(const QJsonObject& body, const QString& key);
     QJsonObject pullReply(qint64 since, bool full, const Caller& caller, const QString& key) const;
     void record(const Change& change);
+    void trickle(QTcpSocket* socket, const QByteArray& body);
 
     QSslCertificate m_certificate;
     QSslKey m_key;
@@ -109,6 +117,8 @@ private:
     QByteArray m_forcedBody;
     QString m_redirect;
     bool m_refusePortraits = false;
+    Answer m_answer = Answer::normal;
+    int m_trickleMs = 1000;
     QJsonObject m_nextPushExtra;
     QList<std::pair<QString, QString>> m_refused;
     std::function<void()> m_pushArrival;

@@ -10,6 +10,7 @@
 #include "services/programme/ActiveOptions.h"
 #include "services/students/StudentFiles.h"
 #include "services/students/StudentsViewModel.h"
+#include "services/sync/PortraitStore.h"
 
 namespace {
 
@@ -179,15 +180,21 @@ QCoro::Task<QString> StudentRecordsStore::generateCode(QString lastName, QString
     co_return InitialsIncrementStrategy().generate(lastName, firstName, codes);
 }
 
+// Portraits are written and removed through the portrait store, like the synchronised
+// ones: the hash is that of the web copy, and a removal is remembered for the
+// reconciliation with the server.
 QCoro::Task<QString> StudentRecordsStore::setPhoto(QString studentId, QByteArray jpeg)
 {
-    const StudentFiles::StoredPhoto photo = StudentFiles::writePhoto(studentId, jpeg);
-    co_await queue().write([studentId, photo](Database& db) {
-        db.execute(QStringLiteral("UPDATE students SET photo_path = ?, photo_hash = ? WHERE id = ?"),
-            { photo.relativePath, photo.hash, studentId });
-    });
-    QString path = photo.relativePath;
-    co_return path;
+    if (!StudentFiles::isUuidText(studentId)) {
+        throw StudentsError(QStringLiteral("Identifiant d'étudiant invalide."));
+    }
+    if (jpeg.isEmpty()) {
+        throw StudentsError(QStringLiteral("La photo n'a pas pu être lue."));
+    }
+    DatabaseService* database = &m_database;
+    const QueueSource source = [database]() -> DatabaseQueue& { return database->queue(); };
+    co_return co_await PortraitStore::setBytes(
+        source, QStringLiteral("students"), studentId, jpeg, QStringLiteral("jpg"));
 }
 
 QCoro::Task<> StudentRecordsStore::removePhoto(QString studentId)
@@ -198,11 +205,11 @@ QCoro::Task<> StudentRecordsStore::removePhoto(QString studentId)
             stored = s.photoPath;
         }
     }
-    StudentFiles::removeStudentPhotos(studentId, stored);
-    co_await queue().write([studentId](Database& db) {
-        db.execute(
-            QStringLiteral("UPDATE students SET photo_path = NULL, photo_hash = NULL WHERE id = ?"), { studentId });
-    });
+    // A file an older version named otherwise goes too, when it lies in the photos folder.
+    StudentFiles::removePhoto(stored);
+    DatabaseService* database = &m_database;
+    const QueueSource source = [database]() -> DatabaseQueue& { return database->queue(); };
+    co_await PortraitStore::remove(source, QStringLiteral("students"), studentId);
     co_await m_students.loadStudents();
 }
 

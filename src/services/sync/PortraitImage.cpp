@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QRegularExpression>
 
 namespace PortraitImage {
 
@@ -90,8 +91,18 @@ QString portraitColumn(const QString& table)
     return table == QLatin1String("teachers") ? QStringLiteral("photo") : QStringLiteral("photo_path");
 }
 
+bool isFileId(const QString& id)
+{
+    static const QRegularExpression uuid(QRegularExpression::anchoredPattern(
+        QStringLiteral("[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12}")));
+    return uuid.match(id).hasMatch();
+}
+
 QString fileStem(const QString& table, const QString& id)
 {
+    if (!isFileId(id) || !isPersonTable(table)) {
+        return {};
+    }
     return table == QLatin1String("teachers") ? QStringLiteral("teacher_") + id : id;
 }
 

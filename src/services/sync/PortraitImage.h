@@ -32,9 +32,11 @@ WebCopy webCopy(const QByteArray& bytes, const QString& ext);
 // SHA-256 of the bytes as 64 lower-case hexadecimal characters.
 QString hash(const QByteArray& data);
 
-// "students" / "teachers" and their portrait column and file stem.
+// "students" / "teachers" and their portrait column and file stem. Only a UUID names
+// a file: the stem of any other id is empty (no file is written or removed for it).
 QString portraitColumn(const QString& table);
 QString fileStem(const QString& table, const QString& id);
+bool isFileId(const QString& id);
 bool isPersonTable(const QString& table);
 
 } // namespace PortraitImage

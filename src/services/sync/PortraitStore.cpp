@@ -7,33 +7,48 @@
 #include "services/sync/PortraitImage.h"
 #include "services/sync/PortraitSync.h"
 #include "services/sync/PortraitSyncState.h"
+#include "services/sync/SyncExchange.h"
 
 namespace PortraitStore {
 
 QCoro::Task<QString> set(QueueSource queue, QString table, QString id, QString fromFile)
 {
-    if (!PortraitImage::isPersonTable(table)) {
-        throw AppError(QStringLiteral("Nom de portrait invalide."));
-    }
-    const PortraitImage::WebCopy copy = PortraitImage::webCopy(fromFile);
-    const QString hash = PortraitImage::hash(copy.data);
-    QString ext = QFileInfo(fromFile).suffix().toLower();
-    if (ext.isEmpty()) {
-        ext = QStringLiteral("jpg");
-    }
     QFile source(fromFile);
     if (!source.open(QIODevice::ReadOnly)) {
         throw AppError(QStringLiteral("Le fichier du portrait ne peut pas être lu : ") + source.fileName());
     }
-    const QString path = PortraitSync::placeFile(table, id, ext, source.readAll());
-    co_await queue().write([table, id, path, hash](Database& db) {
+    QString ext = QFileInfo(fromFile).suffix().toLower();
+    if (ext.isEmpty()) {
+        ext = QStringLiteral("jpg");
+    }
+    co_return co_await setBytes(std::move(queue), std::move(table), std::move(id), source.readAll(), ext);
+}
+
+QCoro::Task<QString> setBytes(QueueSource queue, QString table, QString id, QByteArray bytes, QString ext)
+{
+    if (!PortraitImage::isPersonTable(table) || !PortraitImage::isFileId(id)) {
+        throw AppError(QStringLiteral("Nom de portrait invalide."));
+    }
+    const PortraitImage::WebCopy copy = PortraitImage::webCopy(bytes, ext);
+    const QString hash = PortraitImage::hash(copy.data);
+    const QString path = PortraitSync::placeFile(table, id, ext, bytes);
+    const bool recorded = co_await queue().write([table, id, path, hash](Database& db) {
         db.execute(QStringLiteral("UPDATE %1 SET %2 = ?, photo_hash = ? WHERE id = ?")
                        .arg(table, PortraitImage::portraitColumn(table)),
             { path, hash, id });
+        if (db.changes() == 0) {
+            return false;
+        }
         QSet<QString> removed = PortraitSync::removedBeforeReconcile(db);
         removed.remove(table + QLatin1Char(':') + id);
         PortraitSync::storeRemoved(db, removed);
+        return true;
     });
+    if (!recorded) {
+        PortraitSync::deletePersonFiles(table, id);
+        throw AppError(table == QLatin1String("teachers") ? QStringLiteral("Cet enseignant n'existe plus.")
+                                                          : QStringLiteral("Cet étudiant n'existe plus."));
+    }
     co_return path;
 }
 
@@ -56,6 +71,22 @@ QCoro::Task<> remove(QueueSource queue, QString table, QString id)
         }
         PortraitSync::storeRemoved(db, removed);
     });
+}
+
+QCoro::Task<QString> removalMessage(QueueSource queue)
+{
+    std::optional<bool> admin;
+    try {
+        admin = co_await queue().read([](Database& db) { return SyncExchange::callerIsAdmin(db); });
+    } catch (...) {
+        admin.reset();
+    }
+    if (admin == false) {
+        co_return QStringLiteral("Votre clé de synchronisation ne permet pas de modifier les portraits : si le site a "
+                                 "une photo de cette personne, elle reviendra à la prochaine synchronisation.");
+    }
+    co_return QStringLiteral(
+        "Elle sera aussi supprimée du site et des autres ordinateurs à la prochaine synchronisation.");
 }
 
 } // namespace PortraitStore

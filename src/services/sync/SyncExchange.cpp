@@ -24,7 +24,8 @@ std::optional<QString> stateValue(Database& db, const QString& key)
 
 std::optional<qint64> decimal(const QString& text)
 {
-    static const QRegularExpression form(QStringLiteral("^[+-]?[0-9]+$"));
+    // Anchored at both ends: "$" alone would also match before a final line break.
+    static const QRegularExpression form(QRegularExpression::anchoredPattern(QStringLiteral("[+-]?[0-9]+")));
     if (!form.match(text).hasMatch()) {
         return std::nullopt;
     }

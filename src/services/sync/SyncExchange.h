@@ -120,6 +120,9 @@ struct ApplyResult
     QHash<QString, qint64> skips; // table -> items rolled back
     SyncReport report;
     QHash<QString, QStringList> skippedIds; // table -> ids of rows that failed
+    // Rows refused for a value their column cannot hold, portrait hashes left out, and
+    // local changes that went with a parent the server deleted: French lines.
+    QStringList notices;
 };
 
 // Writes a change set inside the caller's write transaction, each item in its own

@@ -10,6 +10,7 @@
 #include "services/sync/SyncExchange.h"
 #include "services/sync/SyncReportCollector.h"
 #include "services/sync/SyncTables.h"
+#include "services/sync/SyncValues.h"
 
 namespace SyncExchange {
 
@@ -266,6 +267,118 @@ void attempt(ItemSavepoints& savepoints,
     }
 }
 
+// The declared types of each table's columns, read once per table for the apply.
+class ColumnTypes
+{
+public:
+    explicit ColumnTypes(Database& db)
+        : m_db(db)
+    {
+    }
+    const QHash<QString, QString>& of(const QString& table)
+    {
+        const auto found = m_types.constFind(table);
+        if (found != m_types.constEnd()) {
+            return found.value();
+        }
+        QHash<QString, QString> types;
+        m_db.visitRows(
+            QStringLiteral("SELECT name, type FROM pragma_table_info(?)"), { table }, [&types](const RowValues& row) {
+                types.insert(row.textAt(0), row.textAt(1));
+                return true;
+            });
+        return m_types.insert(table, types).value();
+    }
+
+private:
+    Database& m_db;
+    QHash<QString, QHash<QString, QString>> m_types;
+};
+
+// At most this many refused rows are named one by one in a report.
+constexpr int namedNoticesLimit = 20;
+
+// A server text shown in a notice: short, on one line.
+QString shown(const QJsonValue& value)
+{
+    QString text = value.isString()
+        ? value.toString()
+        : QString::fromUtf8(QJsonDocument(QJsonArray { value }).toJson(QJsonDocument::Compact)).mid(1).chopped(1);
+    text.replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));
+    if (text.size() > 40) {
+        text = text.left(39) + QChar(0x2026);
+    }
+    return text;
+}
+
+QString recordName(const QString& table, const QString& id)
+{
+    return table + QLatin1Char(' ') + (id.size() > 40 ? id.left(39) + QChar(0x2026) : id);
+}
+
+// The reasons an incoming row is checked for before it is written. A value that its
+// column cannot hold refuses the whole row (the reason is returned); a text that
+// reads as a number for a number column is written as that number; a portrait hash
+// of the wrong form is left out of the row, which is written without it.
+class RowCheck
+{
+public:
+    explicit RowCheck(Database& db)
+        : m_types(db)
+    {
+    }
+
+    std::optional<QString> fit(const QString& table, QJsonObject& row, QStringList& notices)
+    {
+        const QHash<QString, QString>& types = m_types.of(table);
+        for (auto it = row.begin(); it != row.end(); ++it) {
+            const auto type = types.constFind(it.key());
+            if (type == types.constEnd()) {
+                continue; // a column this database lacks fails on its own
+            }
+            if (const auto why = SyncValues::misfit(type.value(), it.value())) {
+                return QStringLiteral("« %1 » : %2 (reçu « %3 »)").arg(it.key(), *why, shown(it.value()));
+            }
+            if (it.value().isString() && type.value().toUpper().contains(QLatin1String("INT"))) {
+                it.value() = QJsonValue(*SyncExchange::decimal(it.value().toString()));
+            } else if (it.value().isString() && type.value().toUpper().contains(QLatin1String("REAL"))) {
+                it.value() = QJsonValue(it.value().toString().toDouble());
+            }
+        }
+        const QJsonValue hash = row.value(QLatin1String("photo_hash"));
+        if (hash.isString() && types.contains(QStringLiteral("photo_hash"))
+            && !SyncValues::isPortraitHash(hash.toString())) {
+            notices.append(recordName(table, row.value(QLatin1String("id")).toString())
+                + QStringLiteral(" : empreinte de portrait invalide ignorée (reçu « %1 »)").arg(shown(hash)));
+            row.remove(QLatin1String("photo_hash"));
+        }
+        return std::nullopt;
+    }
+
+private:
+    ColumnTypes m_types;
+};
+
+// The rows with a change queued for the server that exist now, as "table:id" keys.
+QSet<QString> queuedRows(Database& db)
+{
+    QSet<QString> out;
+    for (const SyncTable& table : SyncTables::all()) {
+        if (table.importRule.isPivot()) {
+            continue;
+        }
+        db.visitRows(QStringLiteral("SELECT o.record_id FROM sync_outbox o JOIN %1 t ON t.id = o.record_id\n"
+                                    "WHERE o.entity = ? AND o.op = 'upsert'")
+                         .arg(quoted(table.name)),
+            { table.name },
+            [&out, &table](const RowValues& row) {
+                out.insert(table.name + QLatin1Char(':') + row.textAt(0));
+                return true;
+            });
+    }
+    return out;
+}
+
 // The stored links as comparable texts.
 QSet<QByteArray> linkSet(const QList<Row>& rows)
 {
@@ -326,8 +439,28 @@ ApplyResult apply(Database& db,
     ItemSavepoints savepoints(db);
     ApplyResult result;
     SyncReportCollector collector(reverting, full);
+    RowCheck check(db);
+    qint64 refusedRows = 0;
+    auto refuse = [&result, &refusedRows](const QString& table, const QString& id, const QString& reason) {
+        result.skips[table] += 1;
+        result.skippedIds[table].append(id);
+        if (++refusedRows <= namedNoticesLimit) {
+            result.notices.append(recordName(table, id) + QStringLiteral(" non appliqué — ") + reason);
+        }
+    };
     const QList<SyncTable>& tables = SyncTables::all();
     const QString notes = QStringLiteral("student_notes");
+
+    // Local changes not yet sent can still go with a parent the server deleted (a grade
+    // typed under an evaluation removed on the server): they are named in the report.
+    bool deletes = false;
+    for (auto it = changes.deleted.begin(); it != changes.deleted.end() && !deletes; ++it) {
+        deletes = !it.value().isEmpty();
+    }
+    const bool outboxFilled = deletes
+        && db.fetchValue(QStringLiteral("SELECT EXISTS(SELECT 1 FROM sync_outbox WHERE op = 'upsert')")).toLongLong()
+            != 0;
+    const QSet<QString> queuedBefore = outboxFilled ? queuedRows(db) : QSet<QString>();
 
     // Deletions, children before their parents.
     for (auto t = tables.rbegin(); t != tables.rend(); ++t) {
@@ -396,6 +529,20 @@ ApplyResult apply(Database& db,
         }
     }
 
+    if (outboxFilled) {
+        QSet<QString> lost = queuedBefore;
+        lost.subtract(queuedRows(db));
+        QMap<QString, int> byTable;
+        for (const QString& key : lost) {
+            byTable[key.section(QLatin1Char(':'), 0, 0)] += 1;
+        }
+        for (auto it = byTable.begin(); it != byTable.end(); ++it) {
+            result.notices.append(
+                QStringLiteral("Perdu(s) avec leur parent, supprimé sur le serveur, avant d'être envoyé(s) : ")
+                + SyncReportRules::childText(it.key(), it.value()));
+        }
+    }
+
     // Rows and link sets, parents before their children.
     for (const SyncTable& table : tables) {
         const QString name = quoted(table.name);
@@ -413,7 +560,23 @@ ApplyResult apply(Database& db,
                 if (pending.contains(table.name, parentId)) {
                     continue;
                 }
-                const QList<QJsonObject>& links = set.value();
+                QList<QJsonObject> links = set.value();
+                std::optional<QString> refusal;
+                for (QJsonObject& link : links) {
+                    const QJsonValue parent = link.value(table.importRule.parent());
+                    if (parent != QJsonValue(parentId)) {
+                        refusal = QStringLiteral("un lien est rangé sous un autre parent (« %1 »)").arg(shown(parent));
+                    } else {
+                        refusal = check.fit(table.name, link, result.notices);
+                    }
+                    if (refusal) {
+                        break;
+                    }
+                }
+                if (refusal) {
+                    refuse(table.name, parentId, *refusal);
+                    continue;
+                }
                 attempt(savepoints, collector, result, table.name, std::nullopt, [&]() {
                     const QSet<QByteArray> before = linkSet(db.fetchAll(select, { parentId }));
                     Statement& clear = statements.fixed(remove);
@@ -433,13 +596,18 @@ ApplyResult apply(Database& db,
             continue;
         }
         const QString select = QStringLiteral("SELECT * FROM %1 WHERE id = ?").arg(name);
-        for (const QJsonObject& row : rows.value()) {
-            const QJsonValue idValue = row.value(QLatin1String("id"));
-            if (row.isEmpty() || !idValue.isString()) {
+        for (const QJsonObject& incoming : rows.value()) {
+            const QJsonValue idValue = incoming.value(QLatin1String("id"));
+            if (incoming.isEmpty() || !idValue.isString()) {
                 continue;
             }
             const QString id = idValue.toString();
             if (pending.contains(table.name, id)) {
+                continue;
+            }
+            QJsonObject row = incoming;
+            if (const auto refusal = check.fit(table.name, row, result.notices)) {
+                refuse(table.name, id, *refusal);
                 continue;
             }
             attempt(savepoints, collector, result, table.name, id, [&]() {
@@ -470,6 +638,11 @@ ApplyResult apply(Database& db,
                 return collector.describeRow(db, table.name, row, changed);
             });
         }
+    }
+
+    if (refusedRows > namedNoticesLimit) {
+        result.notices.append(
+            QStringLiteral("… et %1 autre(s) ligne(s) non appliquée(s)").arg(refusedRows - namedNoticesLimit));
     }
 
     if (cursor && (full || result.skips.isEmpty())) {

@@ -8,6 +8,11 @@ void SyncRoundRecord::noteApplied(const SyncExchange::ApplyResult& result)
         importSkips[it.key()] += it.value();
     }
     report.merge(result.report);
+    for (const QString& notice : result.notices) {
+        if (!applyNotices.contains(notice)) {
+            applyNotices.append(notice);
+        }
+    }
 }
 
 std::optional<QString> SyncRoundRecord::quarantineSummary() const
@@ -98,5 +103,6 @@ QStringList SyncRoundRecord::warnings() const
         }
     }
     out.append(serverPortraitWarnings);
+    out.append(applyNotices);
     return out;
 }

@@ -34,6 +34,7 @@ struct SyncRoundRecord
     bool portraitFilesChanged = false;
     PortraitSync::ReconcileScope portraitReconcileWaiting;
     QStringList serverPortraitWarnings;
+    QStringList applyNotices; // rows refused, hashes left out, local changes lost
 
     void clear() { *this = SyncRoundRecord(); }
     // Adds what a write of server changes applied and skipped.

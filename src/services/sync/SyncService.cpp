@@ -9,6 +9,7 @@
 #include "db/Database.h"
 #include "platform/SettingsKeys.h"
 #include "services/access/CurrentTeacher.h"
+#include "services/sync/PortraitStore.h"
 #include "services/sync/PortraitSync.h"
 #include "services/sync/PortraitSyncState.h"
 #include "services/sync/PushStatements.h"
@@ -240,18 +241,7 @@ QStringList SyncService::reportWarnings() const
 
 QCoro::Task<QString> SyncService::portraitRemovalMessage()
 {
-    std::optional<bool> admin;
-    try {
-        admin = co_await m_queue().read([](Database& db) { return SyncExchange::callerIsAdmin(db); });
-    } catch (...) {
-        admin.reset();
-    }
-    if (admin == false) {
-        co_return QStringLiteral("Votre clé de synchronisation ne permet pas de modifier les portraits : si le site a "
-                                 "une photo de cette personne, elle reviendra à la prochaine synchronisation.");
-    }
-    co_return QStringLiteral(
-        "Elle sera aussi supprimée du site et des autres ordinateurs à la prochaine synchronisation.");
+    co_return co_await PortraitStore::removalMessage(m_queue);
 }
 
 QCoro::Task<QHash<ReportTarget, QString>> SyncService::reportReasons(QList<ReportTarget> targets, QString yearOnScreen)

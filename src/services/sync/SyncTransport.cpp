@@ -1,11 +1,16 @@
 #include "services/sync/SyncTransport.h"
 
+#include <algorithm>
+#include <limits>
+
 #include <QCryptographicHash>
+#include <QElapsedTimer>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
 #include <QSslCertificate>
 #include <QSslError>
+#include <QTimer>
 #include <qcoro/qcoronetworkreply.h>
 
 #include "services/sync/SyncError.h"
@@ -85,6 +90,11 @@ void SyncTransport::approve(const QString& host, const QByteArray& sha256)
     }
 }
 
+qint64 SyncTransport::deadlineMs(qint64 floorMs, qint64 bytes)
+{
+    return floorMs + std::max<qint64>(bytes, 0) / slowBytesPerSecond * 1000;
+}
+
 QCoro::Task<SyncTransport::Reply> SyncTransport::send(QNetworkRequest request, QByteArray method, QByteArray body)
 {
     const QUrl origin = request.url();
@@ -93,9 +103,53 @@ QCoro::Task<SyncTransport::Reply> SyncTransport::send(QNetworkRequest request, Q
     }
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
     request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    // No connection is kept for the next request: see below.
+    request.setRawHeader("Connection", "close");
+    request.setAttribute(QNetworkRequest::ConnectionCacheExpiryTimeoutSecondsAttribute, 0);
+
+    const qint64 floor = m_floorOverride > 0 ? m_floorOverride
+        : request.transferTimeout() > 0      ? request.transferTimeout()
+                                             : qint64(60000);
 
     QPointer<SyncTransport> self(this);
     QNetworkReply* reply = m_network->sendCustomRequest(request, method, body);
+
+    // The overall deadline: a server that trickles its reply cannot hold the round.
+    auto timedOut = std::make_shared<bool>(false);
+    auto* deadline = new QTimer(reply);
+    deadline->setSingleShot(true);
+    deadline->setTimerType(Qt::CoarseTimer);
+    connect(deadline, &QTimer::timeout, reply, [reply, timedOut]() {
+        *timedOut = true;
+        reply->abort();
+    });
+    QElapsedTimer started;
+    started.start();
+    const qint64 sent = body.size();
+    deadline->start(int(std::min<qint64>(deadlineMs(floor, sent), std::numeric_limits<int>::max())));
+    connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, deadline, floor, sent, started]() {
+        bool ok = false;
+        const qint64 announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&ok);
+        if (ok && announced > 0) {
+            const qint64 left = deadlineMs(floor, sent + announced) - started.elapsed();
+            deadline->start(int(std::clamp<qint64>(left, 0, std::numeric_limits<int>::max())));
+        }
+    });
+    // The network layer sends a request again on its own when the connection closes
+    // before a reply begins. Each request has a connection of its own, so that a new
+    // connection (or handshake) after the request went out can only be that repeat,
+    // which is stopped before it leaves.
+    auto wentOut = std::make_shared<bool>(false);
+    auto repeated = std::make_shared<bool>(false);
+    auto again = [reply, wentOut, repeated]() {
+        if (*wentOut) {
+            *repeated = true;
+            reply->abort();
+        }
+    };
+    connect(reply, &QNetworkReply::requestSent, reply, [wentOut]() { *wentOut = true; });
+    connect(reply, &QNetworkReply::socketStartedConnecting, reply, again);
+    connect(reply, &QNetworkReply::encrypted, reply, again);
     auto redirectRefused = std::make_shared<bool>(false);
     connect(reply, &QNetworkReply::redirected, reply, [reply, origin, redirectRefused](const QUrl& target) {
         if (sameOrigin(origin, origin.resolved(target))) {
@@ -132,6 +186,13 @@ QCoro::Task<SyncTransport::Reply> SyncTransport::send(QNetworkRequest request, Q
     if (self && refused->has_value()) {
         m_lastRefused = *refused;
         Q_EMIT certificateRefused();
+    }
+    if (*timedOut) {
+        throw SyncConnectionError(QNetworkReply::TimeoutError, syncConnectionText(QNetworkReply::TimeoutError));
+    }
+    if (*repeated) {
+        throw SyncConnectionError(
+            QNetworkReply::RemoteHostClosedError, syncConnectionText(QNetworkReply::RemoteHostClosedError));
     }
     if (*redirectRefused) {
         throw SyncConnectionError(QNetworkReply::InsecureRedirectError,

@@ -49,7 +49,18 @@ public:
 
     // Any HTTP answer comes back; a request that got none throws SyncConnectionError
     // with a French description. An address that is not https throws SyncError::notConfigured.
+    // Each request has an overall deadline, silence or not: the request's transfer
+    // time-out (the floor), plus the time the body sent and the size the reply announces
+    // take at a slow connection's rate. A request is sent once: a connection the server
+    // drops or resets fails the request, it is never sent again behind the caller's back.
     QCoro::Task<Reply> send(QNetworkRequest request, QByteArray method, QByteArray body = {});
+
+    // The rate the deadline allows for the bytes sent and announced.
+    static constexpr qint64 slowBytesPerSecond = 32 * 1024;
+    // The deadline of a request: its floor, plus the transfer of `bytes` at the slow rate.
+    static qint64 deadlineMs(qint64 floorMs, qint64 bytes);
+    // Replaces every request's floor (0: the request's own time-out); for tests.
+    void setDeadlineFloor(int ms) { m_floorOverride = ms; }
 
     std::optional<QByteArray> approvedFingerprint(const QString& host) const;
     void approve(const QString& host, const QByteArray& sha256);
@@ -65,4 +76,5 @@ private:
     Settings& m_settings;
     QNetworkAccessManager* m_network;
     std::optional<RefusedCertificate> m_lastRefused;
+    int m_floorOverride = 0;
 };

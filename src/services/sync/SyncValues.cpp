@@ -4,6 +4,8 @@
 
 #include <QVariant>
 
+#include "services/sync/SyncExchange.h"
+
 namespace SyncValues {
 
 std::optional<qint64> integral(const QJsonValue& value)
@@ -36,6 +38,60 @@ std::optional<bool> flag(const QJsonValue& value)
 bool sameAddress(const QString& a, const QString& b)
 {
     return a.normalized(QString::NormalizationForm_C) == b.normalized(QString::NormalizationForm_C);
+}
+
+std::optional<QString> misfit(const QString& declaredType, const QJsonValue& value)
+{
+    if (value.isNull() || value.isUndefined()) {
+        return std::nullopt;
+    }
+    if (value.isArray() || value.isObject()) {
+        return QStringLiteral("une liste ou un objet n'a pas sa place ici");
+    }
+    // SQLite's affinity rules, in its own order.
+    const QString type = declaredType.toUpper();
+    if (type.contains(QLatin1String("INT"))) {
+        if (value.isBool() || integral(value)) {
+            return std::nullopt;
+        }
+        if (value.isString() && SyncExchange::decimal(value.toString())) {
+            return std::nullopt;
+        }
+        return QStringLiteral("un nombre entier est attendu");
+    }
+    if (type.contains(QLatin1String("CHAR")) || type.contains(QLatin1String("CLOB"))
+        || type.contains(QLatin1String("TEXT"))) {
+        if (value.isString() || value.isDouble()) {
+            return std::nullopt;
+        }
+        return QStringLiteral("un texte est attendu");
+    }
+    if (type.contains(QLatin1String("REAL")) || type.contains(QLatin1String("FLOA"))
+        || type.contains(QLatin1String("DOUB"))) {
+        if (value.isDouble() || value.isBool()) {
+            return std::nullopt;
+        }
+        bool ok = false;
+        const double number = value.toString().trimmed().toDouble(&ok);
+        if (value.isString() && ok && std::isfinite(number) && value.toString().trimmed() == value.toString()) {
+            return std::nullopt;
+        }
+        return QStringLiteral("un nombre est attendu");
+    }
+    return std::nullopt;
+}
+
+bool isPortraitHash(const QString& text)
+{
+    if (text.size() != 64) {
+        return false;
+    }
+    for (const QChar c : text) {
+        if (!((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('a') && c <= QLatin1Char('f')))) {
+            return false;
+        }
+    }
+    return true;
 }
 
 QString personKey(const QString& table, const QString& id)

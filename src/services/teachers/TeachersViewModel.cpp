@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <QDebug>
+#include <QFile>
 #include <QHash>
 #include <QPointer>
 
@@ -19,6 +20,9 @@
 #include "services/core/DatabaseService.h"
 #include "services/programme/ActiveOptions.h"
 #include "services/programme/YearService.h"
+#include <QFile>
+
+#include "services/sync/PortraitStore.h"
 #include "services/teachers/TeacherPortraits.h"
 
 namespace {
@@ -329,18 +333,36 @@ QCoro::Task<> TeachersViewModel::reactivate(Teacher teacher)
     co_await loadTeachers();
 }
 
+// Portraits are written and removed through the portrait store, like the synchronised
+// ones: the hash is that of the web copy, and a removal is remembered for the
+// reconciliation with the server.
 QCoro::Task<> TeachersViewModel::setPhoto(QString teacherId, QString sourceFile)
 {
-    const TeacherPortraits::Stored stored = TeacherPortraits::copyIn(teacherId, sourceFile);
-    co_await queue().write([teacherId, stored](Database& db) { TeacherPortraits::record(db, teacherId, stored); });
+    QFile source(sourceFile);
+    if (!source.open(QIODevice::ReadOnly)) {
+        throw PortraitError(QStringLiteral("Le fichier choisi ne peut pas être lu."));
+    }
+    const QByteArray bytes = source.readAll();
+    const auto extension = TeacherPortraits::imageExtension(bytes);
+    if (!extension) {
+        throw PortraitError(QStringLiteral("Le fichier choisi n'est pas une image PNG ou JPEG."));
+    }
+    if (!TeacherPortraits::storedPath(teacherId, *extension)) {
+        throw PortraitError(QStringLiteral("Identifiant d'enseignant invalide."));
+    }
+    co_await PortraitStore::setBytes(m_inputs.queue, QStringLiteral("teachers"), teacherId, bytes, *extension);
     co_await loadTeachers();
 }
 
 QCoro::Task<> TeachersViewModel::removePhoto(QString teacherId)
 {
-    TeacherPortraits::deleteFiles(teacherId);
-    co_await queue().write([teacherId](Database& db) { TeacherPortraits::clear(db, teacherId); });
+    co_await PortraitStore::remove(m_inputs.queue, QStringLiteral("teachers"), teacherId);
     co_await loadTeachers();
+}
+
+QCoro::Task<QString> TeachersViewModel::portraitRemovalMessage()
+{
+    co_return co_await PortraitStore::removalMessage(m_inputs.queue);
 }
 
 QList<TeacherYearCourses> TeachersViewModel::readCourses(

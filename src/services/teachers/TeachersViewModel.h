@@ -78,6 +78,8 @@ public:
     // Stores `sourceFile` (PNG or JPEG) as the teacher's portrait.
     QCoro::Task<> setPhoto(QString teacherId, QString sourceFile);
     QCoro::Task<> removePhoto(QString teacherId);
+    // What the page says before removing a portrait (the same rule as for students).
+    QCoro::Task<QString> portraitRemovalMessage();
 
     // The teacher page's reads; they never fail (empty results).
     QCoro::Task<QList<TeacherYearCourses>> coursesForTeacher(Teacher teacher, std::optional<QString> viewingYearId);

@@ -15,6 +15,7 @@
 #include "services/preferences/PreferenceKeys.h"
 #include "services/sync/SyncService.h"
 #include "views/shell/SyncButtonPresentation.h"
+#include "views/style/Colours.h"
 #include "views/style/Icons.h"
 #include "views/widgets/TestId.h"
 
@@ -94,13 +95,33 @@ void SyncButton::refresh()
         setText(QStringLiteral("Hors ligne"));
         setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         break;
-    default:
+    case SyncButtonPresentation::Look::symbolGreen:
+        showSymbol(Colours::named(Colours::Named::Green, palette()), QStringLiteral("green"));
+        break;
+    case SyncButtonPresentation::Look::symbolOrange:
+        showSymbol(Colours::named(Colours::Named::Orange, palette()), QStringLiteral("orange"));
+        break;
+    case SyncButtonPresentation::Look::symbolRed:
+        showSymbol(Colours::named(Colours::Named::Red, palette()), QStringLiteral("red"));
+        break;
+    case SyncButtonPresentation::Look::progress:
+    case SyncButtonPresentation::Look::symbolDefault:
         setIcon(Icons::icon(QStringLiteral("arrow.triangle.2.circlepath")));
         setText(QStringLiteral("Synchroniser"));
         setToolButtonStyle(Qt::ToolButtonIconOnly);
+        setProperty("tint", QString());
         break;
     }
     setAccessibleName(toolTip());
+}
+
+// The round's symbol in the colour of its outcome; the "tint" property names it.
+void SyncButton::showSymbol(const QColor& colour, const QString& tint)
+{
+    setIcon(Icons::drawn(QStringLiteral("arrow.triangle.2.circlepath"), colour));
+    setText(QStringLiteral("Synchroniser"));
+    setToolButtonStyle(Qt::ToolButtonIconOnly);
+    setProperty("tint", tint);
 }
 
 void SyncButton::showReport()

@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include <QColor>
 #include <QPointer>
 #include <QToolButton>
 
@@ -35,6 +36,7 @@ public:
     QWidget* reportPopover() const { return m_popover; }
 
 private:
+    void showSymbol(const QColor& colour, const QString& tint);
     SyncService& m_sync;
     ReportView m_reportView;
     QWidget* m_host;

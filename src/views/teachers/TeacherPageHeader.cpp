@@ -266,10 +266,21 @@ void TeacherPageHeader::confirmDeletion()
 
 void TeacherPageHeader::confirmPhotoRemoval()
 {
+    askPhotoRemoval(LoadGuard::watch(this));
+}
+
+// The same message as on a student's record: whether the removal reaches the server.
+QCoro::Task<> TeacherPageHeader::askPhotoRemoval(LoadGuard::Ticket ticket)
+{
+    TeachersViewModel& store = m_store;
+    const QString message = co_await store.portraitRemovalMessage();
+    if (!ticket.ownerAlive()) {
+        co_return;
+    }
     if (const auto t = teacher()) {
         const QString name = Teacher::formatDisplayName(t->firstName, t->lastName, std::nullopt, m_settings);
         confirmThenRun(QStringLiteral("Supprimer la photo de ") + name + QStringLiteral(" ?"),
-            QStringLiteral("La photo sera supprimée de cet ordinateur."),
+            message,
             QStringLiteral("Supprimer la photo"),
             QStringLiteral("teachers.detail.remove-photo-confirm"),
             RemovePhoto);

@@ -56,6 +56,7 @@ private:
     std::optional<Teacher> teacher() const;
     void selectPortrait();
     QCoro::Task<> runAction(int kind, Teacher teacher, QString file, LoadGuard::Ticket ticket);
+    QCoro::Task<> askPhotoRemoval(LoadGuard::Ticket ticket);
 
     TeachersViewModel& m_store;
     EditAccess& m_access;

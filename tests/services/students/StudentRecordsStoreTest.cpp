@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <QBuffer>
+#include <QImage>
 #include <QSignalSpy>
 
 #include "db/DatabaseError.h"
 #include "services/students/StudentFiles.h"
 #include "services/students/StudentRecordsStore.h"
 #include "services/students/StudentsFixture.h"
+#include "services/sync/PortraitImage.h"
 
 using TestSupport::await;
 
@@ -96,12 +99,18 @@ TEST_F(StudentRecordsStoreTest, ATakenCodeWritesNothingAndWithoutYearOnlyTheRowI
 TEST_F(StudentRecordsStoreTest, CreatingWithAPhotoStoresItInsideThePhotosFolder)
 {
     StudentDraft d = draft(QStringLiteral("Dubois"), QStringLiteral("Léa"), QStringLiteral("C1"));
-    d.selectedPhotoJpeg = QByteArray("\xff\xd8jpeg", 6);
+    QImage face(40, 50, QImage::Format_RGB32);
+    face.fill(Qt::darkCyan);
+    QBuffer jpeg(&d.selectedPhotoJpeg);
+    jpeg.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(face.save(&jpeg, "JPEG"));
     const Student s = await(m_records->createStudent(d));
     ASSERT_TRUE(s.photoPath.has_value());
     EXPECT_EQ(*s.photoPath, QStringLiteral("photos/") + s.id + QStringLiteral(".jpg"));
     EXPECT_TRUE(QFile::exists(ApplicationFolder::fileFor(*s.photoPath)));
-    EXPECT_EQ(s.photoHash->size(), 64);
+    // The hash is that of the web copy the server is sent, not of the stored bytes.
+    EXPECT_EQ(
+        s.photoHash, PortraitImage::hash(PortraitImage::webCopy(d.selectedPhotoJpeg, QStringLiteral("jpg")).data));
 }
 
 TEST_F(StudentRecordsStoreTest, EditingNeverTouchesThePhotoColumnsAndFailsForAMissingRow)

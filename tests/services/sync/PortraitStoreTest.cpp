@@ -77,6 +77,15 @@ TEST_F(PortraitStoreTest, OnlyPlainNamesInThePhotosFolderAreRead)
     EXPECT_THROW(
         PortraitSync::placeFile(QStringLiteral("students"), QStringLiteral("../x"), QStringLiteral("jpg"), "x"),
         AppError);
+    // Only a UUID names a file: a student id cannot take a teacher's portrait file.
+    const QString teacher = QStringLiteral("3f2b8c1e-5d4a-4e6f-9a7b-1c2d3e4f5a6b");
+    EXPECT_EQ(PortraitSync::placeFile(QStringLiteral("teachers"), teacher, QStringLiteral("jpg"), "t"),
+        QStringLiteral("photos/teacher_") + teacher + QStringLiteral(".jpg"));
+    EXPECT_THROW(PortraitSync::placeFile(
+                     QStringLiteral("students"), QStringLiteral("teacher_") + teacher, QStringLiteral("jpg"), "s"),
+        AppError);
+    PortraitSync::deletePersonFiles(QStringLiteral("students"), QStringLiteral("teacher_") + teacher);
+    EXPECT_TRUE(PortraitSync::existingFile(QStringLiteral("photos/teacher_") + teacher + QStringLiteral(".jpg")));
     EXPECT_THROW(PortraitImage::webCopy(QByteArray("pas une image"), QStringLiteral("jpg")), PortraitImageError);
     EXPECT_EQ(PortraitImage::webSize(400, 300, QStringLiteral("JPG")), std::nullopt);
     EXPECT_EQ(PortraitImage::webSize(300, 200, QStringLiteral("tiff")), std::optional<QSize>(QSize(300, 200)));

@@ -120,4 +120,35 @@ TEST_F(SyncExchangeApplyTest, AFailingLinkSetKeepsItsStoredLinksAndTheOthersLand
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM sync_outbox")), 0);
 }
 
+// Grades typed here and not yet sent go with the evaluation the server deleted: the
+// report says so instead of losing them silently. A deletion that takes no queued
+// change with it says nothing.
+TEST_F(SyncExchangeApplyTest, LocalChangesLostWithADeletedParentAreNamed)
+{
+    const QString year = addYear(QStringLiteral("2025-2026"), true);
+    const QString course = addCourse(year, QStringLiteral("Chimie"), QStringLiteral("CHI1"));
+    const QString kept = addEvaluation(course, QStringLiteral("Examen"), QStringLiteral("2025-10-01"));
+    const QString gone = addEvaluation(course, QStringLiteral("Interrogation"), QStringLiteral("2025-10-02"));
+    const QString student = addStudent(QStringLiteral("Dubois"), QStringLiteral("Léa"), QVariant());
+    exec(QStringLiteral("DELETE FROM sync_outbox"));
+    for (const QString& evaluation : { kept, gone, gone }) {
+        exec(QStringLiteral("INSERT INTO grades (id, evaluation_id, student_id, score, graded_at) "
+                            "VALUES (lower(hex(randomblob(16))), ?, ?, 12, '2025-10-01')"),
+            { evaluation,
+                evaluation == kept ? student : addStudent(QStringLiteral("B"), QStringLiteral("C"), QVariant()) });
+    }
+    exec(QStringLiteral("DELETE FROM sync_outbox WHERE entity <> 'grades'"));
+
+    const SyncExchange::ApplyResult result
+        = apply(changesFrom(QStringLiteral(R"({"deleted": {"evaluations": ["%1"]}})").arg(gone).toUtf8()), false);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM grades")), 1);
+    EXPECT_EQ(result.notices,
+        QStringList {
+            QStringLiteral("Perdu(s) avec leur parent, supprimé sur le serveur, avant d'être envoyé(s) : 2 notes") });
+
+    const SyncExchange::ApplyResult quiet
+        = apply(changesFrom(QStringLiteral(R"({"deleted": {"students": ["nobody"]}})").toUtf8()), false);
+    EXPECT_TRUE(quiet.notices.isEmpty());
+}
+
 } // namespace

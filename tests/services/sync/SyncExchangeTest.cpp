@@ -34,6 +34,8 @@ TEST(SyncExchangeDecimalTest, AcceptsOnlySignedDigitsInRange)
         { "9223372036854775808", std::nullopt },
         { " 42", std::nullopt },
         { "42 ", std::nullopt },
+        { "42\n", std::nullopt },
+        { "\n42", std::nullopt },
         { "4.2", std::nullopt },
         { "+", std::nullopt },
         { "", std::nullopt },

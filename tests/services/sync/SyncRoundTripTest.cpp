@@ -103,6 +103,11 @@ TEST_F(SyncRoundTripTest, APortraitTravelsWithItsOrientationApplied)
     round(a);
     round(b);
     seedSchool(a);
+    // Only an id that is a UUID names a portrait file.
+    const QString student = QStringLiteral("3f2b8c1e-5d4a-4e6f-9a7b-1c2d3e4f5a6b");
+    a.exec(QStringLiteral("INSERT INTO students (id, internal_code, last_name, first_name, created_at) VALUES "
+                          "(?, 'S2', 'Martin', 'Noé', '2025-09-01T08:00:00Z')"),
+        { student });
 
     // A 4000x3000 photo whose EXIF orientation turns it a quarter.
     QImage landscape(4000, 3000, QImage::Format_RGB32);
@@ -120,19 +125,20 @@ TEST_F(SyncRoundTripTest, APortraitTravelsWithItsOrientationApplied)
     EXPECT_EQ(web.size(), QSize(300, 400));
 
     QDir().mkpath(a.dir.filePath(QStringLiteral("data/photos")));
-    QFile file(a.dir.filePath(QStringLiteral("data/photos/s1.jpg")));
+    QFile file(a.dir.filePath(QStringLiteral("data/photos/") + student + QStringLiteral(".jpg")));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(jpeg);
     file.close();
-    a.exec(QStringLiteral("UPDATE students SET photo_path = 'photos/s1.jpg', photo_hash = ? WHERE id = 's1'"),
-        { PortraitImage::hash(copy.data) });
+    a.exec(QStringLiteral("UPDATE students SET photo_path = ?, photo_hash = ? WHERE id = ?"),
+        { QStringLiteral("photos/") + student + QStringLiteral(".jpg"), PortraitImage::hash(copy.data), student });
     round(a);
     EXPECT_TRUE(server.portraits().contains(PortraitImage::hash(copy.data)));
-    EXPECT_EQ(a.value(QStringLiteral("SELECT photo_local_hash FROM students WHERE id = 's1'")).toString(),
+    EXPECT_EQ(a.value(QStringLiteral("SELECT photo_local_hash FROM students WHERE id = ?"), { student }).toString(),
         PortraitImage::hash(copy.data));
 
     round(b);
-    const QString path = b.value(QStringLiteral("SELECT photo_path FROM students WHERE id = 's1'")).toString();
+    const QString path
+        = b.value(QStringLiteral("SELECT photo_path FROM students WHERE id = ?"), { student }).toString();
     ASSERT_TRUE(path.startsWith(QLatin1String("photos/"))) << path.toStdString();
     EXPECT_EQ(QImage(b.dir.filePath(QStringLiteral("data/") + path)).size(), QSize(300, 400));
     EXPECT_EQ(b.count(QStringLiteral("SELECT COUNT(*) FROM sync_outbox")), 0);

@@ -2,9 +2,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 
 #include "models/common/SingleLineText.h"
 #include "platform/AppPaths.h"
+#include "services/sync/PortraitImage.h"
 #include "services/teachers/TeacherPortraits.h"
 #include "services/teachers/TeachersViewModel.h"
 #include "support/SchoolFixture.h"
@@ -285,7 +287,9 @@ TEST_F(TeachersStoreTest, PortraitIsStoredInThePhotosFolderAndRemoved)
     const QString source = m_folders.filePath(QStringLiteral("face.png"));
     QFile file(source);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(QByteArrayLiteral("\x89PNG\r\n\x1a\nrest"));
+    QImage face(40, 50, QImage::Format_RGB32);
+    face.fill(Qt::darkCyan);
+    ASSERT_TRUE(face.save(&file, "PNG"));
     file.close();
     const QString text = m_folders.filePath(QStringLiteral("notes.txt"));
     QFile other(text);
@@ -298,12 +302,17 @@ TEST_F(TeachersStoreTest, PortraitIsStoredInThePhotosFolderAndRemoved)
     TestSupport::await(m_store->setPhoto(id, source));
     const QString stored = QStringLiteral("photos/teacher_") + id + QStringLiteral(".png");
     EXPECT_EQ(m_store->teacher(id)->photo, stored);
-    EXPECT_TRUE(m_store->teacher(id)->photoHash);
+    EXPECT_EQ(m_store->teacher(id)->photoHash, PortraitImage::hash(PortraitImage::webCopy(source).data));
     EXPECT_TRUE(QFile::exists(AppPaths::dataFolder() + QLatin1Char('/') + stored));
 
+    // Removed while the portraits wait for their reconciliation with the server: the
+    // removal is remembered, so that the server's copy does not come back.
+    exec(QStringLiteral("INSERT OR REPLACE INTO sync_state (key, value) VALUES ('portraits_reconcile', '1')"));
     TestSupport::await(m_store->removePhoto(id));
     EXPECT_FALSE(m_store->teacher(id)->photo);
     EXPECT_FALSE(QFile::exists(AppPaths::dataFolder() + QLatin1Char('/') + stored));
+    EXPECT_EQ(value(QStringLiteral("SELECT value FROM sync_state WHERE key = 'portraits_removed'")).toString(),
+        QStringLiteral("[\"teachers:") + id + QStringLiteral("\"]"));
 }
 
 } // namespace

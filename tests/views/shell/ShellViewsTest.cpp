@@ -381,3 +381,30 @@ TEST_F(MainNavigationTest, ARoundsReportOpensUnderTheSyncButtonAndItsLinesCanClo
     notifications.post("quillbrookShowSyncReport");
     EXPECT_NE(view.syncButton()->reportPopover(), nullptr);
 }
+
+TEST_F(MainNavigationTest, TheSyncSymbolTakesTheColourOfTheLastRound)
+{
+    SchoolServer server;
+    const QString key = QStringLiteral("cle-poste-1");
+    server.addKey(key, SchoolServer::Caller(QStringLiteral("t1")));
+    SyncComputer computer(server, key);
+    computer.exec(QStringLiteral("INSERT OR REPLACE INTO sync_state (key, value) VALUES ('joined_server', ?)"),
+        { server.syncAddress() });
+    MainNavigationView::Dependencies d = deps();
+    d.sync = computer.sync.get();
+    MainNavigationView view(std::move(d));
+    qputenv("QUILLBROOK_DATA_DIR", computer.dir.filePath(QStringLiteral("data")).toUtf8());
+    SyncButton* button = view.syncButton();
+    const QImage plain = button->icon().pixmap(16).toImage();
+
+    server.setForcedStatus(500, "panne");
+    TestSupport::await(computer.sync->syncBothWays());
+    ASSERT_EQ(computer.sync->state().phase, SyncService::State::Phase::failure);
+    EXPECT_EQ(button->property("tint").toString(), QStringLiteral("red"));
+    EXPECT_NE(button->icon().pixmap(16).toImage(), plain);
+
+    server.setForcedStatus(0);
+    TestSupport::await(computer.sync->syncBothWays());
+    ASSERT_EQ(computer.sync->state().phase, SyncService::State::Phase::success);
+    EXPECT_EQ(button->property("tint").toString(), QStringLiteral("green"));
+}
