@@ -9,7 +9,7 @@ protected:
     void SetUp() override
     {
         CoursesFixture::SetUp();
-        m_schedule = std::make_unique<ScheduleViewModel>(*m_database, m_years.get());
+        m_schedule = std::make_unique<ScheduleViewModel>(*m_database, m_years.get(), m_access.get());
         m_course = addCourse(QStringLiteral("Dessin"), QStringLiteral("DES"));
     }
     void TearDown() override
