@@ -151,6 +151,10 @@ TEST_F(AttendanceStoreTest, WritesWithoutACourseOrWithoutTheRightWriteNothing)
     using Write = std::function<void()>;
     const QList<std::pair<const char*, Write>> writes {
         { "create", [&]() { TestSupport::await(m_vm->createSession(draft(QDate(2025, 10, 6)))); } },
+        { "create several",
+            [&]() {
+                TestSupport::await(m_vm->createSessions({ draft(QDate(2025, 10, 6)), draft(QDate(2025, 10, 13)) }));
+            } },
         { "update", [&]() { TestSupport::await(m_vm->updateSession(session, draft(QDate(2025, 10, 7)))); } },
         { "confirm", [&]() { TestSupport::await(m_vm->confirmSession(session)); } },
         { "delete", [&]() { TestSupport::await(m_vm->deleteSession(session)); } },
