@@ -12,16 +12,17 @@
 #include "models/programme/BranchCatalog.h"
 #include "platform/MemoryTuning.h"
 #include "platform/Settings.h"
-#include "support/MemorySecretStore.h"
-#include "services/preferences/PreferencesStore.h"
 #include "services/access/EditAccess.h"
 #include "services/auth/AuthenticationService.h"
 #include "services/core/DatabaseService.h"
+#include "services/preferences/PreferencesStore.h"
 #include "services/programme/ActiveOptions.h"
 #include "services/programme/Branches.h"
 #include "services/programme/YearService.h"
 #include "services/sync/SyncService.h"
+#include "support/BenchRun.h"
 #include "support/LargeSchool.h"
+#include "support/MemorySecretStore.h"
 #include "views/preferences/PreferencesView.h"
 
 namespace {
@@ -130,14 +131,8 @@ int main(int argc, char** argv)
     MemoryTuning::keepHeapForLargeReads();
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
-    qputenv("QUILLBROOK_CONFIG_DIR", (QCoreApplication::applicationDirPath() + "/bench-data/config").toUtf8());
-    qputenv("QUILLBROOK_DATA_DIR", (QCoreApplication::applicationDirPath() + "/bench-data/data").toUtf8());
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    BenchRun::useBenchFolders();
+    const int status = BenchRun::runAll(argc, argv);
     runServices.reset();
-    return 0;
+    return status;
 }

@@ -44,6 +44,7 @@
 #include "services/sync/SyncService.h"
 #include "services/teachers/TeachersViewModel.h"
 #include "services/timetable/ScheduleViewModel.h"
+#include "support/BenchRun.h"
 #include "support/BenchSchool.h"
 #include "support/LargeSchool.h"
 #include "support/Reference.h"
@@ -422,12 +423,5 @@ int main(int argc, char** argv)
     const QString path = folder.filePath(QStringLiteral("data/quillbrook.db"));
     LargeSchool::copyDatabase(LargeSchool::largeFile(), path);
     LargeSchool::migrate(path);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    renderEverySection();
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return Reference::failed() ? 1 : 0;
+    return BenchRun::runAll(argc, argv, renderEverySection);
 }

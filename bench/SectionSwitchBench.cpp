@@ -29,6 +29,7 @@
 #include "services/programme/Branches.h"
 #include "services/programme/YearService.h"
 #include "services/sync/SyncService.h"
+#include "support/BenchRun.h"
 #include "support/BenchSchool.h"
 #include "support/LargeSchool.h"
 #include "support/MemorySecretStore.h"
@@ -214,14 +215,6 @@ int main(int argc, char** argv)
     MemoryTuning::keepHeapForLargeReads();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    qputenv("QUILLBROOK_CONFIG_DIR", (QCoreApplication::applicationDirPath() + "/bench-data/config").toUtf8());
-    qputenv("QUILLBROOK_DATA_DIR", (QCoreApplication::applicationDirPath() + "/bench-data/data").toUtf8());
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    renderEverySection();
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    BenchRun::useBenchFolders();
+    return BenchRun::runAll(argc, argv, renderEverySection);
 }

@@ -24,6 +24,7 @@
 #include "services/programme/ActiveOptions.h"
 #include "services/programme/YearService.h"
 #include "services/students/StudentsViewModel.h"
+#include "support/BenchRun.h"
 #include "support/BenchSchool.h"
 #include "support/LargeSchool.h"
 #include "views/students/StudentAttendanceTab.h"
@@ -257,14 +258,6 @@ int main(int argc, char** argv)
     MemoryTuning::keepHeapForLargeReads();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    qputenv("QUILLBROOK_CONFIG_DIR", (QCoreApplication::applicationDirPath() + "/bench-data/config").toUtf8());
-    qputenv("QUILLBROOK_DATA_DIR", (QCoreApplication::applicationDirPath() + "/bench-data/data").toUtf8());
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    renderEveryTab();
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    BenchRun::useBenchFolders();
+    return BenchRun::runAll(argc, argv, renderEveryTab);
 }

@@ -18,6 +18,7 @@
 #include "services/access/EditAccess.h"
 #include "services/core/DatabaseService.h"
 #include "services/timetable/ScheduleViewModel.h"
+#include "support/BenchRun.h"
 #include "support/BenchSchool.h"
 #include "support/LargeSchool.h"
 #include "support/Reference.h"
@@ -126,15 +127,6 @@ int main(int argc, char** argv)
     MemoryTuning::keepHeapForLargeReads();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    // Benchmarks never read or write the user's own settings or data.
-    qputenv("QUILLBROOK_CONFIG_DIR", (QCoreApplication::applicationDirPath() + "/bench-data/config").toUtf8());
-    qputenv("QUILLBROOK_DATA_DIR", (QCoreApplication::applicationDirPath() + "/bench-data/data").toUtf8());
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    benchmark::RunSpecifiedBenchmarks();
-    Reference::releaseAll();
-    benchmark::Shutdown();
-    return Reference::failed() ? 1 : 0;
+    BenchRun::useBenchFolders();
+    return BenchRun::runAll(argc, argv);
 }

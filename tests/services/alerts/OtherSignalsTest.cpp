@@ -136,10 +136,12 @@ TEST_F(OtherSignalsTest, ANewerLoadOutdatesAnOlderOne)
     m_settings.setDouble(QString::fromLatin1(AlertSettings::gradeThreshold), 15.0);
     QCoro::Task<> newer = store.loadSignals(m_year);
     TestSupport::await(std::move(older));
-    EXPECT_EQ(published.count(), 0);
-    EXPECT_TRUE(store.isLoading()) << "the newer load is still running";
+    if (!newer.isReady()) { // the newer read may have ended too while the older was awaited
+        EXPECT_EQ(published.count(), 0);
+        EXPECT_TRUE(store.isLoading()) << "the newer load is still running";
+    }
     TestSupport::await(std::move(newer));
-    EXPECT_EQ(published.count(), 1);
+    EXPECT_EQ(published.count(), 1) << "the older load never publishes";
     EXPECT_FALSE(store.isLoading());
     EXPECT_EQ(store.otherSignals().lowGrade.size(), 1);
     EXPECT_EQ(store.presentGroups(), QSet<ClassGroup>({ ClassGroup::bac1() }));
