@@ -14,6 +14,7 @@
 #include <QStringList>
 
 #include "db/Database.h"
+#include "models/common/FrenchCollation.h"
 #include "models/common/TextRules.h"
 #include "models/students/Student.h"
 #include "services/courses/CoursesViewModel.h"
@@ -269,6 +270,8 @@ Catalogue plainLoad(sqlite3* db, const QByteArray& year, const QSet<int>& shown,
             c.roomId = q.optText(14);
             courses.append(std::move(c));
         }
+        // The catalogue lists the courses in the French order of their names, then codes.
+        FrenchCollation::sortBy(courses, [](const Course& c) { return QStringList { c.name, c.code }; });
     }
     {
         Query q(db, "SELECT course_id, branch_id, branch_code FROM course_branches");

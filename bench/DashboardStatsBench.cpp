@@ -16,6 +16,7 @@
 #include <QStringList>
 
 #include "db/Database.h"
+#include "models/common/FrenchCollation.h"
 #include "services/core/QueueSource.h"
 #include "services/dashboard/DashboardStatsLoader.h"
 #include "support/BenchSchool.h"
@@ -267,6 +268,8 @@ Figures plainFigures(sqlite3* db, const QByteArray& year, const QList<int>& opti
         if (marks > 0) {
             f.global = total / double(marks);
         }
+        // The chart lists the courses in the French order of their names.
+        FrenchCollation::sortBy(f.averages, [](const Figures::Average& a) { return QStringList { a.name }; });
     }
     {
         Statement attendance(db,

@@ -17,6 +17,8 @@
 
 #include "db/Database.h"
 #include "db/DatabaseQueue.h"
+#include "models/common/FrenchCollation.h"
+#include "models/common/TextRules.h"
 #include "models/programme/BranchCatalog.h"
 #include "models/programme/OptionFilter.h"
 #include "models/programme/PromotionPlanner.h"
@@ -166,6 +168,12 @@ QStringList plainRoster(sqlite3* db, const QString& yearId, const QString& cours
             s.numbers[i] = sqlite3_column_int64(roster.stmt, 19 + i);
         }
     }
+    // Rosters list the students in the French order of their last and first names (the
+    // chosen one when there is one).
+    FrenchCollation::sortBy(rows, [](const PlainStudent& s) {
+        const QString chosen = TextRules::trimHorizontal(s.texts[4]);
+        return QStringList { s.texts[2], chosen.isEmpty() ? s.texts[3] : chosen };
+    });
     QStringList ids;
     ids.reserve(rows.size());
     for (const PlainStudent& s : rows) {
