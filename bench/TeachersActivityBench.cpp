@@ -13,6 +13,7 @@
 #include <QStringList>
 
 #include "db/Database.h"
+#include "models/common/FrenchCollation.h"
 #include "services/core/QueueSource.h"
 #include "services/teachers/TeachersViewModel.h"
 #include "support/BenchSchool.h"
@@ -209,6 +210,12 @@ Activity plainActivity(sqlite3* db, const QByteArray& teacher, const QByteArray&
             }
         }
     }
+    // The page lists names in their French order: each year's courses, and the students
+    // by last then first name.
+    for (auto& year : a.years) {
+        FrenchCollation::sortBy(year.second, [](const Item& i) { return QStringList { i.key }; });
+    }
+    FrenchCollation::sortBy(a.students, [](const Item& i) { return i.key.split(QChar(0x1f)); });
     a.settle();
     return a;
 }
