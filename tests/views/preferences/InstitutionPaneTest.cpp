@@ -69,7 +69,8 @@ TEST_F(InstitutionPaneTest, WithoutTeachersTheProfileSaysItIsLoadingThenThatTher
     EXPECT_EQ(find<QWidget>(*pane, QStringLiteral("prefs.institution.profile-loading")), nullptr);
     auto* empty = find<QWidget>(*pane, QStringLiteral("prefs.institution.profile-empty"));
     ASSERT_NE(empty, nullptr);
-    EXPECT_TRUE(empty->isVisible());
+    // A widget added to a shown layout is shown by the next turn of the event loop.
+    EXPECT_TRUE(TestSupport::waitUntil([&]() { return empty->isVisible(); }));
     EXPECT_EQ(find<QWidget>(*pane, QStringLiteral("prefs.institution.profile-picker")), nullptr);
     EXPECT_FALSE(find<QWidget>(*pane, QStringLiteral("prefs.institution.profile-footer"))->isHidden());
 
