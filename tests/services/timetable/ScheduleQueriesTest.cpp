@@ -1,16 +1,15 @@
 #include <gtest/gtest.h>
 
-#include "services/courses/CoursesFixture.h"
+#include "services/timetable/ScheduleFixture.h"
 #include "services/timetable/ScheduleViewModel.h"
 
 // The week-grid and group-timetable queries of the timetable store.
-class ScheduleQueriesTest : public CoursesFixture
+class ScheduleQueriesTest : public ScheduleFixture
 {
 protected:
     void SetUp() override
     {
-        CoursesFixture::SetUp();
-        m_schedule = std::make_unique<ScheduleViewModel>(*m_database, m_years.get(), m_access.get());
+        ScheduleFixture::SetUp();
         m_me = addTeacher(QStringLiteral("Anne"), QStringLiteral("Moi"));
         m_colleague = addTeacher(QStringLiteral("Paul"), QStringLiteral("Autre"));
         exec(QStringLiteral("INSERT INTO buildings (id, code, name, created_at) VALUES ('b', 'B', 'Bâtiment', 'x')"));
@@ -21,11 +20,6 @@ protected:
                     QString::fromLatin1(room),
                     QStringLiteral("Salle ") + QString::fromLatin1(room) });
         }
-    }
-    void TearDown() override
-    {
-        m_schedule.reset();
-        CoursesFixture::TearDown();
     }
     QString addSlot(const QString& course,
         int day,
@@ -60,7 +54,6 @@ protected:
         return nullptr;
     }
 
-    std::unique_ptr<ScheduleViewModel> m_schedule;
     QString m_me;
     QString m_colleague;
 };

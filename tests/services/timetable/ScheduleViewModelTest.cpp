@@ -1,21 +1,15 @@
 #include <gtest/gtest.h>
 
-#include "services/courses/CoursesFixture.h"
+#include "services/timetable/ScheduleFixture.h"
 #include "services/timetable/ScheduleViewModel.h"
 
-class ScheduleViewModelTest : public CoursesFixture
+class ScheduleViewModelTest : public ScheduleFixture
 {
 protected:
     void SetUp() override
     {
-        CoursesFixture::SetUp();
-        m_schedule = std::make_unique<ScheduleViewModel>(*m_database, m_years.get(), m_access.get());
+        ScheduleFixture::SetUp();
         m_course = addCourse(QStringLiteral("Dessin"), QStringLiteral("DES"));
-    }
-    void TearDown() override
-    {
-        m_schedule.reset();
-        CoursesFixture::TearDown();
     }
     QString addSlot(const QString& period, int day, const QString& start, const QString& course = {})
     {
@@ -27,7 +21,6 @@ protected:
     }
     void load() { TestSupport::await(m_schedule->loadSlots(m_course)); }
 
-    std::unique_ptr<ScheduleViewModel> m_schedule;
     QString m_course;
 };
 

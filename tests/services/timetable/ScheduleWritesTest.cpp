@@ -3,24 +3,18 @@
 #include <QSignalSpy>
 
 #include "platform/DateTexts.h"
-#include "services/courses/CoursesFixture.h"
+#include "services/timetable/ScheduleFixture.h"
 #include "services/timetable/ScheduleViewModel.h"
 #include "services/timetable/TimetableError.h"
 
 // The slot and exception writes of the timetable store, on a small school.
-class ScheduleWritesTest : public CoursesFixture
+class ScheduleWritesTest : public ScheduleFixture
 {
 protected:
     void SetUp() override
     {
-        CoursesFixture::SetUp();
-        m_schedule = std::make_unique<ScheduleViewModel>(*m_database, m_years.get(), m_access.get());
+        ScheduleFixture::SetUp();
         m_course = addCourse(QStringLiteral("Dessin"), QStringLiteral("DES"));
-    }
-    void TearDown() override
-    {
-        m_schedule.reset();
-        CoursesFixture::TearDown();
     }
     ScheduleSlotDraft draft(int day, QTime start, QTime end) const
     {
@@ -38,7 +32,6 @@ protected:
         TestSupport::await(m_access->refresh());
     }
 
-    std::unique_ptr<ScheduleViewModel> m_schedule;
     QString m_course;
 };
 
