@@ -24,6 +24,7 @@
 #include "support/BenchRun.h"
 #include "support/BenchSchool.h"
 #include "support/LargeSchool.h"
+#include "support/Reference.h"
 #include "views/attendance/AttendanceGridView.h"
 #include "views/attendance/SessionDetailView.h"
 
@@ -59,8 +60,7 @@ struct School : BenchSchool::SchoolServices
 
 School& school()
 {
-    static School* s = new School;
-    return *s;
+    return Reference::once<School>();
 }
 
 // From the screen's creation until it shows its roster, laid out and painted.

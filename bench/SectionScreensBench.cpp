@@ -184,8 +184,7 @@ struct Window
 
 Window& window()
 {
-    static Window* w = new Window;
-    return *w;
+    return Reference::once<Window>();
 }
 
 template <typename Action> double timed(Window& w, Action&& action)

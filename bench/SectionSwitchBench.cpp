@@ -33,6 +33,7 @@
 #include "support/BenchSchool.h"
 #include "support/LargeSchool.h"
 #include "support/MemorySecretStore.h"
+#include "support/Reference.h"
 #include "views/shell/DashboardView.h"
 #include "views/shell/MainNavigationView.h"
 #include "views/shell/YearMenu.h"
@@ -127,8 +128,7 @@ struct Window
 
 Window& window()
 {
-    static Window* w = new Window;
-    return *w;
+    return Reference::once<Window>();
 }
 
 void report(benchmark::State& state, std::vector<double>& times)

@@ -27,6 +27,7 @@
 #include "support/BenchRun.h"
 #include "support/BenchSchool.h"
 #include "support/LargeSchool.h"
+#include "support/Reference.h"
 #include "views/students/StudentAttendanceTab.h"
 #include "views/students/StudentDetailView.h"
 #include "views/students/StudentDocumentsTab.h"
@@ -142,8 +143,7 @@ struct School : BenchSchool::SchoolServices
 
 School& school()
 {
-    static School* s = new School;
-    return *s;
+    return Reference::once<School>();
 }
 
 // Until every tab of `view` holds the data of its student.

@@ -57,6 +57,18 @@ template <typename Fixture> Fixture& atScale(int scale)
     return *current;
 }
 
+// The program's one fixture of this type, made at first use and destroyed by
+// releaseAll(), while its database queue can still finish what it was given.
+template <typename Fixture> Fixture& once()
+{
+    static std::unique_ptr<Fixture> kept;
+    if (!kept) {
+        kept = std::make_unique<Fixture>();
+        atExit([]() { kept.reset(); });
+    }
+    return *kept;
+}
+
 // Runs `store` then `reference` in each iteration. The iteration's time is the
 // store's; the counters give the reference's time per iteration and the ratio of the
 // two. Fails the benchmark when the answers differ; `describe` (an answer -> QString)
