@@ -27,9 +27,11 @@ test: build
 
 # Every benchmark at the three school sizes; bench-quick: the 1x school, short runs.
 bench: build
+	@cmake --build --preset default -j $(JOBS) --target benches
 	@bash scripts/run-benches
 
 bench-quick: build
+	@cmake --build --preset default -j $(JOBS) --target benches
 	@QB_BENCH_SCALES=1 bash scripts/run-benches --benchmark_min_time=0.01
 
 clean:

@@ -28,7 +28,7 @@ int focusRingPixels(QWidget& widget);
 
 namespace Detail {
 
-template<typename T>
+template <typename T>
 QCoro::Task<> drive(QCoro::Task<T> task, std::optional<T>* out, std::exception_ptr* error, bool* finished)
 {
     try {
@@ -53,8 +53,7 @@ inline QCoro::Task<> driveVoid(QCoro::Task<> task, std::exception_ptr* error, bo
 
 // Awaits a task from a plain test function, running the event loop, and rethrows
 // its exception (the library's own blocking wait never returns when a task throws).
-template<typename T>
-T await(QCoro::Task<T>&& task)
+template <typename T> T await(QCoro::Task<T>&& task)
 {
     std::optional<T> out;
     std::exception_ptr error;
@@ -85,3 +84,9 @@ inline void await(QCoro::Task<>&& task)
 }
 
 } // namespace TestSupport
+
+// The descendant of `root` of type T named `name`, or null.
+template <typename T> T* find(QObject& root, const QString& name)
+{
+    return root.findChild<T*>(name);
+}

@@ -12,6 +12,7 @@
 #include <QToolButton>
 
 #include "services/courses/CoursesFixture.h"
+#include "support/TestSupport.h"
 #include "views/courses/CourseFormView.h"
 #include "views/courses/CourseTeamEditor.h"
 #include "views/style/Colours.h"
@@ -21,11 +22,6 @@
 using TestSupport::waitUntil;
 
 namespace {
-
-template <typename T> T* find(QObject& root, const QString& name)
-{
-    return root.findChild<T*>(name);
-}
 
 QStringList menuIds(QToolButton* button)
 {

@@ -12,6 +12,7 @@
 #include <QToolButton>
 
 #include "services/courses/CoursesFixture.h"
+#include "support/TestSupport.h"
 #include "views/courses/CourseTeamEditor.h"
 #include "views/courses/TeacherPickerDialog.h"
 #include "views/widgets/FailureAlert.h"
@@ -20,11 +21,6 @@ using TestSupport::await;
 using TestSupport::waitUntil;
 
 namespace {
-
-template <typename T> T* find(QWidget& root, const QString& name)
-{
-    return root.findChild<T*>(name);
-}
 
 Teacher teacher(const QString& id, const QString& first, const QString& last, std::optional<QString> inactive = {})
 {

@@ -14,6 +14,7 @@
 #include <QToolButton>
 
 #include "services/courses/CoursesFixture.h"
+#include "support/TestSupport.h"
 #include "views/courses/CourseBulkMenu.h"
 #include "views/courses/CourseFormView.h"
 #include "views/courses/CourseListModel.h"
@@ -34,11 +35,6 @@ using TestSupport::await;
 using TestSupport::waitUntil;
 
 namespace {
-
-template <typename T> T* find(QObject& root, const QString& name)
-{
-    return root.findChild<T*>(name);
-}
 
 QAction* action(QMenu& menu, const QString& name)
 {

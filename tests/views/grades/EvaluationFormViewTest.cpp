@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "support/TestSupport.h"
 #include "views/grades/EvaluationFormView.h"
 #include "views/grades/GradesScreensFixture.h"
 #include "views/widgets/FailureAlert.h"
@@ -13,11 +14,6 @@
 using TestSupport::waitUntil;
 
 namespace {
-
-template <typename T> T* find(QObject& root, const QString& name)
-{
-    return root.findChild<T*>(name);
-}
 
 void choose(QComboBox* box, const QVariant& data)
 {

@@ -7,6 +7,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "support/TestSupport.h"
 #include "views/grades/EvaluationDetailView.h"
 #include "views/grades/GradesScreensFixture.h"
 #include "views/grades/GradesView.h"
@@ -19,11 +20,6 @@
 using TestSupport::waitUntil;
 
 namespace {
-
-template <typename T> T* find(QObject& root, const QString& name)
-{
-    return root.findChild<T*>(name);
-}
 
 bool noResultShown(QWidget& view)
 {

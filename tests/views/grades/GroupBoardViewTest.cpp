@@ -9,6 +9,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "support/TestSupport.h"
 #include "views/grades/GradesScreensFixture.h"
 #include "views/grades/GroupBoardStudentModel.h"
 #include "views/grades/GroupBoardView.h"
@@ -19,11 +20,6 @@ using TestSupport::await;
 using TestSupport::waitUntil;
 
 namespace {
-
-template <typename T> T* find(QObject& root, const QString& name)
-{
-    return root.findChild<T*>(name);
-}
 
 QStringList ids(const QList<Student>& students)
 {

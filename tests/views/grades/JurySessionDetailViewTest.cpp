@@ -7,6 +7,7 @@
 #include <QTest>
 #include <QTreeView>
 
+#include "support/TestSupport.h"
 #include "views/grades/GradesScreensFixture.h"
 #include "views/grades/JurySessionDetailView.h"
 #include "views/grades/JuryStudentModel.h"
@@ -17,11 +18,6 @@ using TestSupport::await;
 using TestSupport::waitUntil;
 
 namespace {
-
-template <typename T> T* find(QObject& root, const QString& name)
-{
-    return root.findChild<T*>(name);
-}
 
 } // namespace
 
