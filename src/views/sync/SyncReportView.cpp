@@ -47,7 +47,8 @@ RowLayout layRow(const QRect& area, const QFontMetrics& fm, const QString& label
         text.setRight(out.chevron.left() - 6);
     }
     const int line = fm.height();
-    const int summaryWidth = summary.isEmpty() ? 0 : std::min(fm.horizontalAdvance(summary), text.width());
+    // The advance is rounded; a pixel more keeps a summary that fits from being elided.
+    const int summaryWidth = summary.isEmpty() ? 0 : std::min(fm.horizontalAdvance(summary) + 1, text.width());
     const bool sideBySide = summary.isEmpty() || fm.horizontalAdvance(label) + kGap + summaryWidth <= text.width();
     QRect labelArea = text;
     if (sideBySide && !summary.isEmpty()) {
@@ -98,9 +99,10 @@ public:
         }
         if (!summary.isEmpty()) {
             painter->setPen(Colours::secondary(option.palette));
+            const bool fits = option.fontMetrics.horizontalAdvance(summary) < row.summary.width();
             painter->drawText(row.summary,
-                Qt::AlignRight | Qt::AlignVCenter,
-                option.fontMetrics.elidedText(summary, Qt::ElideRight, row.summary.width()));
+                Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine,
+                fits ? summary : option.fontMetrics.elidedText(summary, Qt::ElideRight, row.summary.width()));
         }
         painter->setPen(option.palette.text().color());
         painter->drawText(row.label, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, label);
