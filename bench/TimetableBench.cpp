@@ -3,7 +3,10 @@
 //   timetables screen computes them: the store's read of the period's slots, then the
 //   groups and each group's clashes, against a hand-written SQL read of the same slots
 //   followed by the same computation (goal: at most 1.5 times as long);
-// - a printable timetable of 30 pages rendered as PDF (goal: under 2 s).
+// - a printable timetable of 30 pages rendered as PDF (goal: under 2 s);
+// - the attendance sessions of one period generated for a course with 3 weekly slots,
+//   from the preview to the sessions written with their default records and the
+//   attendance list read again (goal: under 100 ms).
 #include <benchmark/benchmark.h>
 
 #include <sqlite3.h>
@@ -11,13 +14,16 @@
 #include <QGuiApplication>
 
 #include "db/Database.h"
+#include "models/programme/AcademicPeriod.h"
 #include "platform/MemoryTuning.h"
+#include "services/attendance/AttendanceViewModel.h"
 #include "services/courses/CoursesViewModel.h"
 #include "services/timetable/ScheduleViewModel.h"
 #include "support/BenchRun.h"
 #include "support/BenchSchool.h"
 #include "support/LargeSchool.h"
 #include "support/Reference.h"
+#include "views/timetable/AttendanceSessionWriter.h"
 #include "views/timetable/GroupTimetablePage.h"
 
 namespace {
@@ -218,6 +224,126 @@ void BM_TimetablePdfOf30Pages(benchmark::State& state)
     state.counters["kB"] = double(bytes) / 1024.0;
 }
 BENCHMARK(BM_TimetablePdfOf30Pages)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// ---------------------------------------------------------------- generation
+
+// The benchmark school with one course of the period given exactly 3 weekly slots and
+// none of its sessions in the period, and the stores the generation sheet uses.
+struct Generation : BenchSchool::SchoolServices
+{
+    std::unique_ptr<ScheduleViewModel> schedule;
+    std::unique_ptr<AttendanceViewModel> attendance;
+    std::unique_ptr<AttendanceSessionWriter> writer;
+    std::unique_ptr<Database> reference;
+    AcademicPeriod period;
+    QString courseId;
+
+    Generation()
+        : SchoolServices(LargeSchool::largeFile(), QStringLiteral("generation.db"), SettingsPlace::memory)
+    {
+        reference = Reference::open(path);
+        Database& db = *reference;
+        const QString periodId
+            = db.fetchValue(
+                    QStringLiteral("SELECT p.id FROM academic_periods p JOIN academic_years y ON y.id = p.year_id "
+                                   "WHERE y.is_active = 1 ORDER BY p.type LIMIT 1"))
+                  .toString();
+        period = *Records::fetchOne<AcademicPeriod>(
+            db, QStringLiteral("SELECT * FROM academic_periods WHERE id = ?"), { periodId });
+        // A course with two slots in the period gets a third.
+        courseId = db.fetchValue(QStringLiteral("SELECT s.course_id FROM teaching_schedule_slots s JOIN courses c "
+                                                "ON c.id = s.course_id WHERE s.period_id = ? GROUP BY s.course_id "
+                                                "HAVING COUNT(*) = 2 ORDER BY c.code LIMIT 1"),
+                         { periodId })
+                       .toString();
+        db.execute(QStringLiteral("INSERT INTO teaching_schedule_slots (id, course_id, period_id, day_of_week, "
+                                  "start_time, end_time, created_at) VALUES ('bench-third-slot', ?, ?, 5, '13:30', "
+                                  "'15:30', '2025-09-01T08:00:00Z')"),
+            { courseId, periodId });
+        clearSessions();
+        open(EditAccess::Inputs { []() { return false; }, []() { return std::nullopt; }, {} });
+        schedule = std::make_unique<ScheduleViewModel>(*database, years.get(), access.get());
+        AttendanceViewModel::Dependencies deps;
+        deps.years = years.get();
+        deps.options = options.get();
+        deps.access = access.get();
+        deps.settings = &settings;
+        deps.loads = &loads;
+        attendance = std::make_unique<AttendanceViewModel>(*database, deps);
+        writer = std::make_unique<AttendanceSessionWriter>(*attendance);
+        waitInLoop(attendance->loadAfterUnlock());
+        waitInLoop(schedule->loadSlots(courseId));
+    }
+
+    // The course's sessions of the period go, with their records.
+    void clearSessions()
+    {
+        reference->execute(
+            QStringLiteral("DELETE FROM attendance_sessions WHERE course_id = ? AND date BETWEEN ? AND ?"),
+            { courseId, period.startDate, period.endDate });
+    }
+};
+
+struct Generated
+{
+    int sessions = 0;
+    QString error;
+};
+
+// The sheet's preview, then "Générer"; an error ends the task instead of leaving the
+// loop that waits for it waiting.
+QCoro::Task<> generateOnce(ScheduleViewModel* schedule,
+    SessionWriter* writer,
+    QList<ScheduleSlot> slots,
+    AcademicPeriod period,
+    QString courseId,
+    Generated* out)
+{
+    try {
+        const QList<SlotGenerationPreview> previews
+            = co_await schedule->previewGeneration(std::move(slots), std::move(period), std::move(courseId));
+        out->sessions = co_await schedule->generateSessions(previews, *writer);
+    } catch (const std::exception& e) {
+        out->error = QString::fromUtf8(e.what());
+    }
+}
+
+void BM_SessionGenerationOfAPeriod(benchmark::State& state)
+{
+    static Generation* made = nullptr;
+    if (!made) {
+        made = new Generation;
+        Reference::atExit([]() {
+            delete made;
+            made = nullptr;
+        });
+    }
+    Generation& g = *made;
+    if (g.schedule->slots().size() != 3) {
+        Reference::fail(state, QStringLiteral("the course has %1 slots").arg(g.schedule->slots().size()));
+        return;
+    }
+    Generated last;
+    for (auto _ : state) {
+        state.PauseTiming();
+        g.clearSessions();
+        state.ResumeTiming();
+        last = {};
+        waitInLoop(generateOnce(g.schedule.get(), g.writer.get(), g.schedule->slots(), g.period, g.courseId, &last));
+        if (!last.error.isEmpty() || last.sessions < 3 * 10) {
+            Reference::fail(state, QStringLiteral("generated %1 sessions: %2").arg(last.sessions).arg(last.error));
+            return;
+        }
+    }
+    state.counters["sessions"] = double(last.sessions);
+    state.counters["records"] = double(
+        g.reference
+            ->fetchValue(QStringLiteral("SELECT COUNT(*) FROM attendance_records r JOIN attendance_sessions s ON "
+                                        "s.id = r.session_id WHERE s.course_id = ? AND s.date BETWEEN ? AND ?"),
+                { g.courseId, g.period.startDate, g.period.endDate })
+            .toLongLong());
+}
+BENCHMARK(BM_SessionGenerationOfAPeriod)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 } // namespace
 

@@ -5,13 +5,49 @@
 #include "app/OpenableRecords.h"
 #include "app/RootBanners.h"
 #include "app/Sections.h"
+#include "services/attendance/AttendanceViewModel.h"
 #include "services/auth/AuthenticationService.h"
 #include "services/core/StoreLoads.h"
+#include "services/courses/CoursesViewModel.h"
 #include "services/dashboard/DashboardStatsLoader.h"
+#include "services/grades/GradesViewModel.h"
 #include "services/programme/YearService.h"
+#include "services/students/StudentsViewModel.h"
 #include "services/sync/SyncService.h"
+#include "services/teachers/TeachersViewModel.h"
 #include "views/shell/MainNavigationView.h"
 #include "views/sync/SyncReportView.h"
+
+namespace {
+
+// The report's lines open or say why not after the year on screen or a list of the
+// window changed, as they would in a report opened now.
+void followOpenable(SyncReportView* view, const AppEnvironment& environment)
+{
+    YearService* years = environment.years;
+    const auto refresh = [view, years]() { view->refresh(years->yearOnScreenId().value_or(QString())); };
+    QObject::connect(years, &YearService::viewingYearIdChanged, view, refresh);
+    QObject::connect(years, &YearService::activeYearChanged, view, refresh);
+    if (environment.teachers) {
+        QObject::connect(environment.teachers, &TeachersViewModel::teachersChanged, view, refresh);
+    }
+    if (environment.courses) {
+        QObject::connect(environment.courses, &CoursesViewModel::coursesChanged, view, refresh);
+        QObject::connect(environment.courses, &CoursesViewModel::teachingUnitsChanged, view, refresh);
+    }
+    if (environment.students) {
+        QObject::connect(environment.students, &StudentsViewModel::studentsChanged, view, refresh);
+    }
+    if (environment.attendance) {
+        QObject::connect(environment.attendance, &AttendanceViewModel::sessionsChanged, view, refresh);
+    }
+    if (environment.grades) {
+        QObject::connect(environment.grades, &GradesViewModel::evaluationsChanged, view, refresh);
+        QObject::connect(environment.grades, &GradesViewModel::jurySessionsChanged, view, refresh);
+    }
+}
+
+} // namespace
 
 MainContent::MainContent(const AppEnvironment& environment, RootBanners& banners, QWidget* parent)
     : QWidget(parent)
@@ -49,7 +85,7 @@ MainContent::MainContent(const AppEnvironment& environment, RootBanners& banners
         }
         // A line opens its record in this window when the window's lists hold it.
         QPointer<MainNavigationView> navigation = m_navigation;
-        return new SyncReportView(
+        auto* view = new SyncReportView(
             *report,
             SyncReportView::titleFor(*report),
             report->warnings,
@@ -63,6 +99,8 @@ MainContent::MainContent(const AppEnvironment& environment, RootBanners& banners
             },
             environment.sync,
             parent);
+        followOpenable(view, environment);
+        return view;
     };
     dependencies.makeSection
         = [environment](SidebarItem item, QWidget* parent) { return Sections::make(item, environment, parent); };

@@ -2,6 +2,7 @@
 
 #include <QTemporaryDir>
 
+#include "db/LenientFetch.h"
 #include "db/Record.h"
 
 namespace {
@@ -95,7 +96,7 @@ TEST_F(RecordTest, InsertFetchUpdateSaveAndRemoveRoundTrip)
     EXPECT_FALSE(Records::find<Sample>(m_db, QStringLiteral("b")).has_value());
 }
 
-TEST_F(RecordTest, StrictDecodingFailsTheWholeFetch)
+TEST_F(RecordTest, StrictDecodingFailsTheWholeFetchButAListOnlyLeavesThatRowOut)
 {
     struct Case
     {
@@ -114,8 +115,22 @@ TEST_F(RecordTest, StrictDecodingFailsTheWholeFetch)
         m_db.execute(QStringLiteral("DELETE FROM samples"));
         m_db.execute(QStringLiteral("INSERT INTO samples VALUES ('ok', 'l', 0, NULL, 1, 'red', NULL, 'red', 'd')"));
         m_db.execute(QString::fromLatin1(c.insert));
+        m_db.execute(QStringLiteral("INSERT INTO samples VALUES ('z', 'l', 1, 3, 1, 'blue', NULL, 'red', 'd')"));
         EXPECT_THROW(Records::fetchAll<Sample>(m_db, QStringLiteral("SELECT * FROM samples")), DatabaseError) << c.name;
+        // The undecodable row comes first, so the column positions are not taken from a decoded one.
+        QStringList leftOut;
+        const QList<Sample> kept = Records::fetchDecodable<Sample>(
+            m_db, QStringLiteral("SELECT * FROM samples ORDER BY id = 'x' DESC, id"), {}, leftOut);
+        ASSERT_EQ(kept.size(), 2) << c.name;
+        EXPECT_EQ(kept.at(0).id, QStringLiteral("ok")) << c.name;
+        EXPECT_EQ(kept.at(1).id, QStringLiteral("z")) << c.name;
+        EXPECT_EQ(kept.at(1).count, std::optional<qint64>(3)) << c.name;
+        ASSERT_EQ(leftOut.size(), 1) << c.name;
+        EXPECT_TRUE(leftOut.first().startsWith(QStringLiteral("samples"))) << c.name << leftOut.first().toStdString();
     }
+    QStringList leftOut;
+    EXPECT_THROW(
+        Records::fetchDecodable<Sample>(m_db, QStringLiteral("SELECT * FROM nowhere"), {}, leftOut), DatabaseError);
 }
 
 TEST_F(RecordTest, MissingRequiredColumnFailsAndTolerantColumnFallsBack)

@@ -7,6 +7,7 @@
 #include "db/DatabaseError.h"
 #include "db/Record.h"
 #include "models/common/FrenchCollation.h"
+#include "models/programme/AcademicYear.h"
 #include "platform/DateTexts.h"
 #include "platform/Settings.h"
 #include "platform/Uuid.h"
@@ -287,14 +288,23 @@ QCoro::Task<int> AttendanceViewModel::createSessions(QList<SessionDraft> drafts)
     QPointer<AttendanceViewModel> self(this);
     const std::optional<QString> fallback = m_years.yearOnScreenId();
     co_await database().queue().write([rows, fallback](Database& db) {
+        // A roster is the course's students of the session's year: the sessions of one
+        // course and year share it, read once.
+        QHash<QString, QStringList> rosters;
         for (const AttendanceSession& row : rows) {
             Records::insert(db, row);
-            QStringList studentIds;
-            for (const Student& student :
-                SessionRecordsStore::rosterOf(db, row, OptionFilter::unfiltered(), fallback)) {
-                studentIds.append(student.id);
+            const QString key = row.courseId + QLatin1Char('|')
+                + AcademicYear::idContaining(row.date, db).value_or(fallback.value_or(QString()));
+            auto roster = rosters.find(key);
+            if (roster == rosters.end()) {
+                QStringList studentIds;
+                for (const Student& student :
+                    SessionRecordsStore::rosterOf(db, row, OptionFilter::unfiltered(), fallback)) {
+                    studentIds.append(student.id);
+                }
+                roster = rosters.insert(key, studentIds);
             }
-            SessionRecordsStore::writeDefaultPresent(db, row.id, studentIds);
+            SessionRecordsStore::writeDefaultPresent(db, row.id, *roster);
         }
     });
     if (self) {

@@ -1,5 +1,6 @@
 #include "services/students/StudentNotesStore.h"
 
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -7,6 +8,7 @@
 
 #include "db/Database.h"
 #include "db/DatabaseQueue.h"
+#include "db/LenientFetch.h"
 #include "db/Record.h"
 #include "models/students/Student.h"
 #include "models/teachers/Teacher.h"
@@ -23,6 +25,14 @@ struct NotesRead
     QList<StudentNote> notes;
     QList<Teacher> teachers;
 };
+
+// The rows of a student's record that do not decode are left out of its lists.
+void warnLeftOut(const QStringList& reasons)
+{
+    for (const QString& reason : reasons) {
+        qWarning() << "student record: row left out:" << reason;
+    }
+}
 
 } // namespace
 
@@ -69,10 +79,13 @@ QCoro::Task<> StudentNotesStore::loadNotes(QString studentId)
     try {
         read = co_await queue().read([studentId, teacher](Database& db) {
             NotesRead r;
-            r.notes = Records::fetchAll<StudentNote>(db,
+            QStringList leftOut;
+            r.notes = Records::fetchDecodable<StudentNote>(db,
                 QStringLiteral("SELECT * FROM student_notes WHERE student_id = ? AND (is_private = 0 OR "
                                "author_teacher_id IS ?) ORDER BY created_at DESC"),
-                { studentId, teacher ? QVariant(*teacher) : QVariant() });
+                { studentId, teacher ? QVariant(*teacher) : QVariant() },
+                leftOut);
+            warnLeftOut(leftOut);
             r.teachers = Records::fetchAll<Teacher>(db, QStringLiteral("SELECT * FROM teachers"));
             return r;
         });
@@ -149,9 +162,13 @@ QCoro::Task<> StudentNotesStore::deleteNote(StudentNote note)
 QCoro::Task<QList<StudentAttachment>> StudentNotesStore::loadAttachments(QString studentId)
 {
     QList<StudentAttachment> list = co_await queue().read([studentId](Database& db) {
-        return Records::fetchAll<StudentAttachment>(db,
+        QStringList leftOut;
+        QList<StudentAttachment> found = Records::fetchDecodable<StudentAttachment>(db,
             QStringLiteral("SELECT * FROM student_attachments WHERE student_id = ? ORDER BY created_at DESC"),
-            { studentId });
+            { studentId },
+            leftOut);
+        warnLeftOut(leftOut);
+        return found;
     });
     co_return list;
 }

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 
+#include <QDebug>
+
 #include "db/Database.h"
 #include "db/DatabaseQueue.h"
+#include "db/LenientFetch.h"
 #include "db/Record.h"
 #include "models/students/StudentTextOrder.h"
 #include "platform/Settings.h"
@@ -43,19 +46,27 @@ QList<Student> keepShown(QList<Student> rows, const OptionFilter& filter)
     return kept;
 }
 
-QList<Student> readRoster(Database& db, const QString& yearId, const OptionFilter& filter)
+StudentRoster readRoster(Database& db, const QString& sql, const QVariantList& args, const OptionFilter& filter)
+{
+    StudentRoster roster;
+    roster.students = keepShown(Records::fetchDecodable<Student>(db, sql, args, roster.leftOut), filter);
+    for (const QString& reason : std::as_const(roster.leftOut)) {
+        qWarning() << "students: row left out:" << reason;
+    }
+    return roster;
+}
+
+StudentRoster readYearRoster(Database& db, const QString& yearId, const OptionFilter& filter)
 {
     const QString sql = QStringLiteral("SELECT ") + studentColumns()
         + QStringLiteral(" FROM students s JOIN student_enrollments e ON e.student_id = s.id AND e.year_id = ? "
                          "ORDER BY s.last_name, s.first_name");
-    return keepShown(Records::fetchAll<Student>(db, sql, { yearId }), filter);
+    return readRoster(db, sql, { yearId }, filter);
 }
 
-QList<Student> readAllStudents(Database& db, const OptionFilter& filter)
+StudentRoster readAllStudents(Database& db, const OptionFilter& filter)
 {
-    return keepShown(
-        Records::fetchAll<Student>(db, QStringLiteral("SELECT * FROM students ORDER BY last_name, first_name")),
-        filter);
+    return readRoster(db, QStringLiteral("SELECT * FROM students ORDER BY last_name, first_name"), {}, filter);
 }
 
 // The enrolment facts of every year; none when the file has not changed since `known`.
@@ -140,6 +151,15 @@ void StudentsViewModel::setStudents(QList<Student> students)
     m_students = std::move(students);
     m_nameKeys = StudentNameKeys(m_students);
     Q_EMIT studentsChanged();
+}
+
+void StudentsViewModel::setRoster(StudentRoster roster)
+{
+    setStudents(std::move(roster.students));
+    if (roster.leftOut.size() != m_leftOut) {
+        m_leftOut = int(roster.leftOut.size());
+        Q_EMIT leftOutCountChanged();
+    }
 }
 
 void StudentsViewModel::setPersonal(QSet<QString> ids)
@@ -287,10 +307,10 @@ QCoro::Task<> StudentsViewModel::loadStudents()
     bool rosterFailed = false;
     if (year) {
         const QString key = memoKey(*year, filter);
-        std::optional<Stamped<QList<Student>>> read;
+        std::optional<Stamped<StudentRoster>> read;
         try {
             read = co_await queue().read([y = *year, filter, known = m_rosterMemo.stampFor(key)](Database& db) {
-                return readStamped(db, known, [&]() { return readRoster(db, y, filter); });
+                return readStamped(db, known, [&]() { return readYearRoster(db, y, filter); });
             });
         } catch (...) {
             rosterFailed = true;
@@ -298,13 +318,13 @@ QCoro::Task<> StudentsViewModel::loadStudents()
         if (!ticket) {
             co_return;
         }
-        std::optional<QList<Student>> roster;
+        std::optional<StudentRoster> roster;
         if (read) {
             roster = m_rosterMemo.settle(key, std::move(*read));
             rosterFailed = !roster;
         }
         if (roster) {
-            setStudents(std::move(*roster));
+            setRoster(std::move(*roster));
             std::optional<EnrolmentRead> facts;
             try {
                 facts = co_await queue().read(
@@ -321,7 +341,7 @@ QCoro::Task<> StudentsViewModel::loadStudents()
             }
         }
     } else {
-        std::optional<QList<Student>> roster;
+        std::optional<StudentRoster> roster;
         try {
             roster = co_await queue().read([filter](Database& db) { return readAllStudents(db, filter); });
         } catch (...) {
@@ -331,12 +351,12 @@ QCoro::Task<> StudentsViewModel::loadStudents()
             co_return;
         }
         if (roster) {
-            setStudents(std::move(*roster));
+            setRoster(std::move(*roster));
             clearPerYear();
         }
     }
     if (rosterFailed) {
-        setStudents({});
+        setRoster({});
         clearPerYear();
     }
 

@@ -10,6 +10,7 @@
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include "db/Database.h"
 #include "models/programme/Branch.h"
@@ -45,6 +46,14 @@ struct StudentsCollaborators
     std::function<std::optional<QString>()> currentTeacherId;
 };
 
+// A roster as read: its students, and the reason of each stored row that did not
+// decode and was left out.
+struct StudentRoster
+{
+    QList<Student> students;
+    QStringList leftOut;
+};
+
 // The students store: the roster of the viewed year, the enrolment facts of every
 // year, and what follows every write to students, enrolments and annual paths. The
 // writes themselves are made by the stores it owns: the records of one student
@@ -54,7 +63,8 @@ struct StudentsCollaborators
 // A write that succeeds asks the alerts for a recomputation (alertsNeedRefresh) where
 // the change can alter an alert, then reloads what the store shows. A failed write
 // passes its error on and changes nothing here. Loads never fail towards callers: a
-// failed read leaves its part empty. Overlapping loads publish only the newest.
+// failed read leaves its part empty; a stored student that does not decode is left
+// out of the roster and counted (leftOutCount()), the others are shown. Overlapping loads publish only the newest.
 class StudentsViewModel : public StoreBase
 {
     Q_OBJECT
@@ -75,6 +85,8 @@ public:
     const QSet<QString>& personalTeacherStudentIds() const { return m_personal; }
     const QSet<QString>& atRiskStudentIds() const { return m_atRisk; }
     const QSet<QString>& localOnlyStudentIds() const { return m_localOnly; }
+    // The stored students the last roster read left out because they do not decode.
+    int leftOutCount() const { return m_leftOut; }
     // The enrolment facts of every year.
     const StudentEnrolmentFacts& enrolmentFacts() const { return m_facts; }
 
@@ -131,6 +143,7 @@ Q_SIGNALS:
     void personalTeacherStudentIdsChanged();
     void atRiskStudentIdsChanged();
     void localOnlyStudentIdsChanged();
+    void leftOutCountChanged();
     // The enrolment facts changed.
     void enrolmentFactsChanged();
     // A change that can alter an alert was written.
@@ -139,6 +152,7 @@ Q_SIGNALS:
 private:
     DatabaseQueue& queue() const;
     void setStudents(QList<Student> students);
+    void setRoster(StudentRoster roster);
     void setPersonal(QSet<QString> ids);
     void setAtRisk(QSet<QString> ids);
     void setLocalOnly(QSet<QString> ids);
@@ -159,6 +173,7 @@ private:
     QSet<QString> m_personal;
     QSet<QString> m_atRisk;
     QSet<QString> m_localOnly;
+    int m_leftOut = 0;
     StudentEnrolmentFacts m_facts;
     // Where the file stood when the enrolment facts above were read: they are read
     // again only once it changed.
@@ -166,7 +181,7 @@ private:
     // The rosters and at-risk students read for a year and the options shown, kept while
     // the file stays unchanged: going back to a year already seen reads them again only
     // after a change.
-    StampedMemo<QString, QList<Student>> m_rosterMemo;
+    StampedMemo<QString, StudentRoster> m_rosterMemo;
     StampedMemo<QString, QSet<QString>> m_atRiskMemo;
     std::unique_ptr<StudentNotesStore> m_noteStore;
     std::unique_ptr<StudentRecordsStore> m_recordStore;

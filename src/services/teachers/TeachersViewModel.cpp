@@ -9,6 +9,7 @@
 
 #include "db/Database.h"
 #include "db/DatabaseError.h"
+#include "db/LenientFetch.h"
 #include "db/Record.h"
 #include "models/common/FrenchCollation.h"
 #include "models/common/SingleLineText.h"
@@ -52,6 +53,17 @@ const QString noHistory = QStringLiteral("NOT EXISTS (SELECT 1 FROM course_teach
                                          "AND NOT EXISTS (SELECT 1 FROM alert_events WHERE teacher_id = t.id)");
 
 // A teacher's students in the order of the students list: last name, then first name.
+// A teacher's students as stored; one that does not decode is left out, not the list.
+QList<Student> decodableStudents(Database& db, const QString& sql, const QVariantList& args)
+{
+    QStringList leftOut;
+    QList<Student> students = Records::fetchDecodable<Student>(db, sql, args, leftOut);
+    for (const QString& reason : std::as_const(leftOut)) {
+        qWarning() << "teachers: student left out:" << reason;
+    }
+    return students;
+}
+
 QList<Student> byStudentName(QList<Student> students)
 {
     FrenchCollation::sortBy(students, [](const Student& s) {
@@ -446,14 +458,14 @@ QList<Student> TeachersViewModel::readStudents(
                                            "WHERE se.year_id = ? AND ")
             + shown + QStringLiteral("\nAND EXISTS (SELECT 1 FROM ") + courses + QStringLiteral("WHERE ") + follows
             + QStringLiteral(")\nORDER BY s.last_name, s.first_name");
-        return byStudentName(Records::fetchAll<Student>(db, sql, { *yearId, teacherId }));
+        return byStudentName(decodableStudents(db, sql, { *yearId, teacherId }));
     }
     const QString sql = QStringLiteral("SELECT s.* FROM students s\n"
                                        "WHERE ")
         + shown + QStringLiteral("\nAND EXISTS (SELECT 1 FROM student_enrollments se\nJOIN ") + courses
         + QStringLiteral("WHERE se.student_id = s.id AND ") + follows
         + QStringLiteral(")\nORDER BY s.last_name, s.first_name");
-    return byStudentName(Records::fetchAll<Student>(db, sql, { teacherId }));
+    return byStudentName(decodableStudents(db, sql, { teacherId }));
 }
 
 TeacherEvaluations TeachersViewModel::readEvaluations(

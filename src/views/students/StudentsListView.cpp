@@ -5,6 +5,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
+#include <QLabel>
 #include <QListView>
 #include <QMenu>
 #include <QPushButton>
@@ -141,6 +142,12 @@ StudentsListView::StudentsListView(
         m_settings.setBool(StudentListSettings::archivedKey(), on);
     });
     bottomLayout->addWidget(m_hideArchived);
+    m_leftOut = new QLabel(bottom);
+    TestId::set(m_leftOut, QStringLiteral("students.list.left-out"));
+    m_leftOut->setToolTip(
+        QStringLiteral("Ces fiches enregistrées ne peuvent pas être lues ; les autres étudiants sont affichés."));
+    m_leftOut->hide();
+    bottomLayout->addWidget(m_leftOut);
     bottomLayout->addStretch();
     pageLayout->addWidget(bottom);
     m_stack->addWidget(page);
@@ -178,6 +185,7 @@ StudentsListView::StudentsListView(
     connect(m_list, &QListView::customContextMenuRequested, this, &StudentsListView::onContextMenu);
     connect(&m_students, &StudentsViewModel::loadingChanged, this, &StudentsListView::refreshContent);
     connect(&m_students, &StudentsViewModel::studentsChanged, this, &StudentsListView::refreshContent);
+    connect(&m_students, &StudentsViewModel::leftOutCountChanged, this, &StudentsListView::refreshContent);
     connect(&m_settings, &Settings::changed, this, [this](const QString& key) {
         if (key == StudentListSettings::archivedKey()) {
             m_hideArchived->setChecked(m_settings.boolValue(key, false));
@@ -204,7 +212,7 @@ void StudentsListView::refreshContent()
     const bool loading = m_students.isLoading();
     if (loading && m_students.students().isEmpty()) {
         m_stack->setCurrentIndex(LoadingPage);
-    } else if (m_students.students().isEmpty()) {
+    } else if (m_students.students().isEmpty() && m_students.leftOutCount() == 0) {
         m_stack->setCurrentIndex(EmptyPage);
         auto* empty = static_cast<EmptyState*>(m_stack->widget(EmptyPage));
         if (empty->actionButton()) {
@@ -213,6 +221,10 @@ void StudentsListView::refreshContent()
     } else {
         m_stack->setCurrentIndex(ListPage);
     }
+    const int leftOut = m_students.leftOutCount();
+    m_leftOut->setText(leftOut == 1 ? QStringLiteral("1 fiche illisible laissée de côté")
+                                    : QStringLiteral("%1 fiches illisibles laissées de côté").arg(leftOut));
+    m_leftOut->setVisible(leftOut > 0);
     m_add->setVisible(!loading && m_access.canEditStudents(std::nullopt));
     m_noResult->setVisible(m_model->visibleStudents().isEmpty() && !m_students.students().isEmpty());
     m_noResult->resize(m_list->viewport()->size());

@@ -20,6 +20,7 @@ class EmptyState;
 class FailureAlert;
 class FloatingActionButton;
 class QCheckBox;
+class QLabel;
 class QListView;
 class QMenu;
 class QStackedWidget;
@@ -108,6 +109,7 @@ private:
     QListView* m_list = nullptr;
     EmptyState* m_noResult = nullptr;
     QCheckBox* m_hideArchived = nullptr;
+    QLabel* m_leftOut = nullptr;
     StudentListToolbar* m_toolbar = nullptr;
     FloatingActionButton* m_add = nullptr;
     QWidget* m_bottomBar = nullptr; // holds the add button beside the archived checkbox

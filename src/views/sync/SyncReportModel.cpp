@@ -8,6 +8,7 @@
 SyncReportModel::SyncReportModel(
     const SyncReport& report, std::function<bool(const ReportTarget&)> canOpen, QObject* parent)
     : QAbstractListModel(parent)
+    , m_canOpen(std::move(canOpen))
 {
     const QList<SyncReport::Entry> lines = report.lines();
     m_lineCount = int(lines.size());
@@ -30,7 +31,7 @@ SyncReportModel::SyncReportModel(
             item.entry = entry;
             if (section != SyncReport::Section::deleted && !entry.parentRemoved) {
                 item.target = SyncReportRules::target(entry.table, entry.recordId);
-                item.openable = item.target && canOpen && canOpen(*item.target);
+                item.openable = item.target && m_canOpen && m_canOpen(*item.target);
             }
             m_items.append(item);
         }
@@ -145,4 +146,23 @@ void SyncReportModel::setReasons(const QHash<ReportTarget, QString>& reasons)
     if (!m_items.isEmpty()) {
         Q_EMIT dataChanged(index(0), index(int(m_items.size()) - 1), { Qt::ToolTipRole });
     }
+}
+
+bool SyncReportModel::recheck()
+{
+    bool changed = false;
+    for (Item& item : m_items) {
+        if (item.heading || !item.target) {
+            continue;
+        }
+        const bool openable = m_canOpen && m_canOpen(*item.target);
+        if (openable != item.openable) {
+            item.openable = openable;
+            changed = true;
+        }
+    }
+    if (changed) {
+        Q_EMIT dataChanged(index(0), index(int(m_items.size()) - 1), { OpenableRole, Qt::ToolTipRole });
+    }
+    return changed;
 }

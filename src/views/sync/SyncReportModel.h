@@ -34,6 +34,8 @@ public:
     // Targets the main window cannot open, in line order.
     QList<ReportTarget> closed() const;
     void setReasons(const QHash<ReportTarget, QString>& reasons);
+    // Asks again which lines the main window can open; true when one changed.
+    bool recheck();
     int lineCount() const { return m_lineCount; }
 
     static QString heading(SyncReport::Section section);
@@ -47,6 +49,7 @@ private:
         std::optional<ReportTarget> target; // closed or openable
         bool openable = false;
     };
+    std::function<bool(const ReportTarget&)> m_canOpen;
     QList<Item> m_items;
     QHash<ReportTarget, QString> m_reasons;
     int m_lineCount = 0;

@@ -6,6 +6,7 @@
 #include <QLocale>
 #include <QPainter>
 #include <QPointer>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
@@ -18,12 +19,62 @@
 
 namespace {
 
-// A row: the label on the left; the summary in the secondary colour and, for a row
-// that opens its record, a chevron on the right. Headings are painted as they are.
+// A row's margins, its chevron's size and the gap between its label and summary.
+constexpr int kRowLeft = 8;
+constexpr int kRowRight = 4;
+constexpr int kRowMargin = 2;
+constexpr int kChevron = 12;
+constexpr int kGap = 8;
+
+// Where a row's parts go inside `area` (the row less its margins): the label on the
+// left, wrapped when it is long; the summary on its right when both fit on one line,
+// else on a line of its own below the label, right-aligned, so that counts are never
+// cut; the chevron of a row that opens on the far right.
+struct RowLayout
+{
+    QRect label;
+    QRect summary;
+    QRect chevron;
+    int height = 0;
+};
+
+RowLayout layRow(const QRect& area, const QFontMetrics& fm, const QString& label, const QString& summary, bool openable)
+{
+    RowLayout out;
+    QRect text = area;
+    if (openable) {
+        out.chevron = QRect(area.right() - kChevron + 1, area.top(), kChevron, kChevron);
+        text.setRight(out.chevron.left() - 6);
+    }
+    const int line = fm.height();
+    // The advance is rounded; a pixel more keeps a summary that fits from being elided.
+    const int summaryWidth = summary.isEmpty() ? 0 : std::min(fm.horizontalAdvance(summary) + 1, text.width());
+    const bool sideBySide = summary.isEmpty() || fm.horizontalAdvance(label) + kGap + summaryWidth <= text.width();
+    QRect labelArea = text;
+    if (sideBySide && !summary.isEmpty()) {
+        labelArea.setRight(text.right() - summaryWidth - kGap);
+    }
+    const int labelHeight = std::max(
+        line, fm.boundingRect(QRect(0, 0, std::max(1, labelArea.width()), 100000), Qt::TextWordWrap, label).height());
+    out.label = QRect(labelArea.left(), text.top(), labelArea.width(), labelHeight);
+    if (!summary.isEmpty()) {
+        const int top = sideBySide ? text.top() : text.top() + labelHeight;
+        out.summary = QRect(text.right() - summaryWidth + 1, top, summaryWidth, sideBySide ? labelHeight : line);
+    }
+    out.height = sideBySide ? labelHeight : labelHeight + line;
+    out.chevron.moveTop(text.top() + (out.height - kChevron) / 2);
+    return out;
+}
+
+// A row as laid out above; headings are painted as they are. The list is `width` wide.
 class ReportRowDelegate : public QStyledItemDelegate
 {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    ReportRowDelegate(int width, QObject* parent)
+        : QStyledItemDelegate(parent)
+        , m_width(width)
+    {
+    }
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
@@ -32,37 +83,50 @@ public:
             return;
         }
         painter->save();
-        if (option.state & QStyle::State_MouseOver && index.data(SyncReportModel::OpenableRole).toBool()) {
+        const bool openable = index.data(SyncReportModel::OpenableRole).toBool();
+        if (option.state & QStyle::State_MouseOver && openable) {
             painter->fillRect(option.rect, Colours::withOpacity(option.palette.highlight().color(), 0.15));
         }
-        QRect area = option.rect.adjusted(8, 2, -4, -2);
-        if (index.data(SyncReportModel::OpenableRole).toBool()) {
-            const QRect chevron(area.right() - 12, area.center().y() - 6, 12, 12);
-            Icons::icon(QStringLiteral("chevron.right")).paint(painter, chevron);
-            area.setRight(chevron.left() - 6);
-        }
+        const QString label = index.data(Qt::DisplayRole).toString();
         const QString summary = index.data(SyncReportModel::SummaryRole).toString();
+        const RowLayout row = layRow(option.rect.adjusted(kRowLeft, kRowMargin, -kRowRight, -kRowMargin),
+            option.fontMetrics,
+            label,
+            summary,
+            openable);
+        if (openable) {
+            Icons::icon(QStringLiteral("chevron.right")).paint(painter, row.chevron);
+        }
         if (!summary.isEmpty()) {
-            const int width = std::min(option.fontMetrics.horizontalAdvance(summary), area.width() / 2);
-            const QRect right(area.right() - width, area.top(), width, area.height());
             painter->setPen(Colours::secondary(option.palette));
-            painter->drawText(right,
-                Qt::AlignRight | Qt::AlignVCenter,
-                option.fontMetrics.elidedText(summary, Qt::ElideRight, width));
-            area.setRight(right.left() - 8);
+            const bool fits = option.fontMetrics.horizontalAdvance(summary) < row.summary.width();
+            painter->drawText(row.summary,
+                Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine,
+                fits ? summary : option.fontMetrics.elidedText(summary, Qt::ElideRight, row.summary.width()));
         }
         painter->setPen(option.palette.text().color());
-        painter->drawText(
-            area, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, index.data(Qt::DisplayRole).toString());
+        painter->drawText(row.label, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, label);
         painter->restore();
     }
 
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
         QSize size = QStyledItemDelegate::sizeHint(option, index);
-        size.setHeight(std::max(size.height(), option.fontMetrics.height() + 6));
-        return size;
+        if (index.data(SyncReportModel::HeadingRole).toBool()) {
+            size.setHeight(std::max(size.height(), option.fontMetrics.height() + 6));
+            return size;
+        }
+        const int width = option.rect.width() > 0 ? option.rect.width() : m_width;
+        const RowLayout row = layRow(QRect(0, 0, width - kRowLeft - kRowRight, 1),
+            option.fontMetrics,
+            index.data(Qt::DisplayRole).toString(),
+            index.data(SyncReportModel::SummaryRole).toString(),
+            index.data(SyncReportModel::OpenableRole).toBool());
+        return { width, std::max(row.height + 2 * kRowMargin, option.fontMetrics.height() + 6) };
     }
+
+private:
+    int m_width;
 };
 
 QFrame* divider()
@@ -149,19 +213,25 @@ SyncReportView::SyncReportView(const SyncReport& report,
     m_list = new QListView;
     TestId::set(m_list, QStringLiteral("sync.report.lines"));
     m_list->setModel(m_model);
-    m_list->setItemDelegate(new ReportRowDelegate(m_list));
+    // The panel's width less the body's margins, and the scroll bar's when the list scrolls.
+    const bool scrolls = m_model->lineCount() >= 15;
+    const int listWidth = 340 - 24 - (scrolls ? style()->pixelMetric(QStyle::PM_ScrollBarExtent) : 0);
+    m_list->setItemDelegate(new ReportRowDelegate(listWidth, m_list));
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
     m_list->setWordWrap(true);
     m_list->setMouseTracking(true);
     m_list->viewport()->setAttribute(Qt::WA_Hover);
     const int rows = m_model->rowCount();
-    const int rowHeight = m_list->sizeHintForRow(0) > 0 ? m_list->sizeHintForRow(0) : 20;
-    if (m_model->lineCount() >= 15) {
+    if (scrolls) {
         m_list->setFixedHeight(420);
         m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     } else {
-        m_list->setFixedHeight(rows * rowHeight + 4);
+        int height = 0;
+        for (int row = 0; row < rows; ++row) {
+            height += std::max(m_list->sizeHintForRow(row), 20);
+        }
+        m_list->setFixedHeight(height + 4);
         m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     }
     m_list->setVisible(rows > 0);
@@ -204,12 +274,22 @@ void SyncReportView::showEvent(QShowEvent* event)
     loadReasons();
 }
 
+void SyncReportView::refresh(const QString& yearOnScreen)
+{
+    m_yearOnScreen = yearOnScreen;
+    m_model->recheck();
+    if (isVisible()) {
+        loadReasons();
+    }
+}
+
 QCoro::Task<> SyncReportView::loadReasons()
 {
     QPointer<SyncReportView> self(this);
     const quint64 generation = ++m_generation;
     const QList<ReportTarget> closed = m_model->closed();
     if (closed.isEmpty() || !m_sync) {
+        m_model->setReasons({});
         co_return;
     }
     const QHash<ReportTarget, QString> reasons = co_await m_sync->reportReasons(closed, m_yearOnScreen);

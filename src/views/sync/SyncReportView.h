@@ -34,6 +34,10 @@ public:
     // "Synchronisation complète — 1 enregistrement vérifié".
     static QString fullPullText(qint64 count);
 
+    // The year on screen or what the main window can open changed: the lines that open
+    // are asked again and the reasons of the others read again.
+    void refresh(const QString& yearOnScreen);
+
     SyncReportModel* model() const { return m_model; }
     QListView* list() const { return m_list; }
 

@@ -1,7 +1,9 @@
 #include "views/timetable/MyScheduleView.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QResizeEvent>
@@ -506,6 +508,8 @@ void MyScheduleView::build()
     m_pages->addWidget(m_content);
     m_content->installEventFilter(this);
     m_teacherGrid->installEventFilter(this);
+    // The create key reaches the window's focus widget wherever it is.
+    qApp->installEventFilter(this);
 
     if (m_context.settings) {
         m_add = new FloatingActionButton(QStringLiteral("schedule.my-schedule.add"),
@@ -660,10 +664,33 @@ void MyScheduleView::place()
     }
 }
 
+// Ctrl+N, the window's create command, adds a slot while this screen is on screen in
+// its window and a slot can be added; elsewhere, or without that right, it keeps its
+// usual meaning.
+bool MyScheduleView::takesCreateKey(QObject* watched, QEvent* event) const
+{
+    if (event->type() != QEvent::ShortcutOverride && event->type() != QEvent::KeyPress) {
+        return false;
+    }
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->keyCombination() != QKeyCombination(Qt::ControlModifier, Qt::Key_N)) {
+        return false;
+    }
+    const auto* widget = qobject_cast<QWidget*>(watched);
+    return widget && isVisible() && widget->window() == window() && m_mode == Mode::Teachers && canAddSlot();
+}
+
 bool MyScheduleView::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::Resize && (watched == m_teacherGrid || watched == m_content)) {
         place();
+    }
+    if (takesCreateKey(watched, event)) {
+        event->accept();
+        if (event->type() == QEvent::KeyPress) {
+            requestAdd();
+        }
+        return true;
     }
     return QWidget::eventFilter(watched, event);
 }

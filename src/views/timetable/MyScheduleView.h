@@ -78,6 +78,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    bool takesCreateKey(QObject* watched, QEvent* event) const;
     void place();
     void build();
     void sync();

@@ -32,6 +32,9 @@ TEST_F(StudentNotesStoreTest, NotesShowSharedOnesAndTheTeachersOwnPrivateOnesNew
     note(QStringLiteral("2"), other, 1);
     note(QStringLiteral("3"), me, 1);
     note(QStringLiteral("4"), QVariant(), 1);
+    note(QStringLiteral("5"), other, 0);
+    // A note whose type does not read is left out; the others stay.
+    exec(QStringLiteral("UPDATE student_notes SET type = 'Positive' WHERE content = '5'"));
 
     m_teacher = me;
     m_settings.setBool(QStringLiteral("preferences.display.lastNameFirst"), true);

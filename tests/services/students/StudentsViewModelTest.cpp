@@ -94,6 +94,37 @@ TEST_F(StudentsViewModelTest, AFailedReadEmptiesTheRosterAndTheFactsWithoutFaili
     EXPECT_GE(roster.count(), 1);
 }
 
+TEST_F(StudentsViewModelTest, AStoredStudentThatDoesNotDecodeIsLeftOutAndCountedAndTheOthersShown)
+{
+    const QString lea = addStudent(QStringLiteral("Dubois"), QStringLiteral("Léa"), QVariant());
+    const QString tom = addStudent(QStringLiteral("Adam"), QStringLiteral("Tom"), QVariant());
+    enrol(lea, m_year, QVariant());
+    enrol(tom, m_year, QVariant());
+    const char* spoilers[] = {
+        "UPDATE students SET is_archived = '0x' WHERE id = ?",
+        "UPDATE students SET branch = '2x' WHERE id = ?",
+        "UPDATE students SET gender = 'Male' WHERE id = ?",
+    };
+    for (const bool withYear : { true, false }) {
+        exec(QStringLiteral("UPDATE academic_years SET is_active = ?"), { withYear ? 1 : 0 });
+        await(m_years->loadYears());
+        for (const char* spoiler : spoilers) {
+            exec(QStringLiteral("UPDATE students SET is_archived = 0, branch = NULL, gender = NULL"));
+            exec(QString::fromLatin1(spoiler), { tom });
+            load();
+            ASSERT_EQ(m_store->students().size(), 1) << spoiler << withYear;
+            EXPECT_EQ(m_store->students().first().id, lea) << spoiler;
+            EXPECT_EQ(m_store->leftOutCount(), 1) << spoiler;
+        }
+        exec(QStringLiteral("UPDATE students SET is_archived = 0, branch = NULL, gender = NULL"));
+        QSignalSpy counted(m_store.get(), &StudentsViewModel::leftOutCountChanged);
+        load();
+        EXPECT_EQ(m_store->students().size(), 2);
+        EXPECT_EQ(m_store->leftOutCount(), 0);
+        EXPECT_EQ(counted.count(), 1);
+    }
+}
+
 TEST_F(StudentsViewModelTest, OnlyTheNewestOfTwoOverlappingLoadsPublishes)
 {
     const QString lea = addStudent(QStringLiteral("Dubois"), QStringLiteral("Léa"), QVariant());

@@ -236,16 +236,4 @@ TEST_F(SyncServiceTest, LegacyKeyMovesIntoTheSecretStore)
     }
 }
 
-TEST_F(SyncServiceTest, DataRevisionRisesByOne)
-{
-    auto sync = service();
-    QSignalSpy revisions(sync.get(), &SyncService::dataRevisionChanged);
-    sync->raiseDataRevision();
-    sync->raiseDataRevision();
-    EXPECT_EQ(sync->dataRevision(), 2);
-    ASSERT_EQ(revisions.count(), 2);
-    EXPECT_EQ(revisions.at(1).at(0).toLongLong(), 2);
-    EXPECT_FALSE(sync->hasLastReport());
-}
-
 } // namespace

@@ -5,6 +5,8 @@
 #include <QListView>
 
 #include "services/sync/SyncReport.h"
+#include "support/SchoolServer.h"
+#include "support/SyncComputer.h"
 #include "support/TestSupport.h"
 #include "views/sync/SyncReportModel.h"
 #include "views/sync/SyncReportView.h"
@@ -115,6 +117,82 @@ TEST(SyncReportViewTest, EmptyErrorAndFullPullStates)
     }
     SyncReportView scrolled(many, QStringLiteral("Synchronisé · 10:00"), {}, {}, {}, {}, nullptr);
     EXPECT_EQ(scrolled.list()->height(), 420);
+}
+
+// The year on screen and the window's lists change while the report is open: the lines
+// that open are asked again and the reasons of the others read for the new year.
+TEST(SyncReportViewTest, LinesAndReasonsFollowTheYearOnScreenAndWhatTheWindowCanOpen)
+{
+    SchoolServer server;
+    SyncComputer computer(server, QStringLiteral("cle"));
+    computer.exec(QStringLiteral("INSERT INTO academic_years (id, label, is_active) VALUES ('y1', '2024-2025', 0), "
+                                 "('y2', '2025-2026', 1)"));
+    computer.exec(QStringLiteral(
+        "INSERT INTO students (id, internal_code, last_name, first_name, created_at, is_archived, branch) "
+        "VALUES ('s1', 'C1', 'Dubois', 'Léa', '2025-09-01T08:00:00Z', 0, NULL)"));
+    computer.exec(QStringLiteral("INSERT INTO student_enrollments (id, student_id, year_id, outcome, has_pae) "
+                                 "VALUES ('e1', 's1', 'y1', 'pending', 0)"));
+    SyncReport report;
+    report.add(Section::received, "students", "s1", "Léa Dubois", std::nullopt, Change::itself(false));
+    bool listed = false;
+    SyncReportView view(
+        report,
+        SyncReportView::titleFor(report),
+        {},
+        [&listed](const ReportTarget&) { return listed; },
+        QStringLiteral("y2"),
+        {},
+        computer.sync.get(),
+        nullptr);
+    const QModelIndex line = view.model()->index(1);
+    const auto tooltip = [&line]() { return line.data(Qt::ToolTipRole).toString(); };
+    view.show();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !tooltip().isEmpty(); }));
+    EXPECT_EQ(tooltip(), QStringLiteral("De l'année 2024-2025 — choisissez-la dans la barre d'outils pour l'ouvrir"));
+
+    listed = true;
+    view.refresh(QStringLiteral("y1"));
+    EXPECT_TRUE(line.data(SyncReportModel::OpenableRole).toBool());
+    EXPECT_TRUE(tooltip().isEmpty());
+
+    listed = false;
+    view.refresh(QStringLiteral("y1"));
+    EXPECT_FALSE(line.data(SyncReportModel::OpenableRole).toBool());
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !tooltip().isEmpty(); }));
+    EXPECT_EQ(tooltip(), QStringLiteral("Option désactivée dans « Options actives » (Préférences › Mon institution)"));
+}
+
+// A line whose label and counts do not fit side by side takes a second line for its
+// counts instead of cutting them, and the list is as tall as its lines.
+TEST(SyncReportViewTest, CountsThatDoNotFitBesideTheLabelGoOnALineOfTheirOwn)
+{
+    SyncReport report;
+    report.add(Section::received, "courses", "c1", "Cours CHI1", std::nullopt, Change::child("grades"));
+    report.add(Section::received,
+        "courses",
+        "c2",
+        "Cours INF2 · Algorithmique",
+        std::nullopt,
+        Change::child("attendance_records"));
+    for (const char* table : { "grades", "teaching_schedule_slots", "course_teachers" }) {
+        report.add(Section::received, "courses", "c2", "Cours INF2 · Algorithmique", std::nullopt, Change::child(table));
+    }
+    SyncReportView view(report, SyncReportView::titleFor(report), {}, {}, {}, {}, nullptr);
+    view.show();
+    QListView* list = view.list();
+    const int line = list->fontMetrics().height();
+    ASSERT_EQ(view.model()->rowCount(), 3);
+    EXPECT_LT(list->sizeHintForRow(1), 2 * line) << "a short line stays on one line";
+    const QString counts = view.model()->index(2).data(SyncReportModel::SummaryRole).toString();
+    ASSERT_GT(list->fontMetrics().horizontalAdvance(counts + QStringLiteral(" Cours INF2 · Algorithmique")), 300)
+        << counts.toStdString();
+    EXPECT_GE(list->sizeHintForRow(2), 2 * line) << "the other takes a second line";
+    int height = 0;
+    for (int row = 0; row < view.model()->rowCount(); ++row) {
+        height += list->sizeHintForRow(row);
+    }
+    EXPECT_GE(list->height(), height);
+    TestSupport::saveRender(view, QStringLiteral("sync-report-long"));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QPointer>
 #include <QStackedLayout>
 #include <QTest>
 
@@ -105,7 +106,26 @@ TEST_F(MyScheduleViewTest, TheWeekShowsTheTeachersSlotsAndAClickOnAFreeHalfHourO
     EXPECT_EQ(form->draft().endTime, QTime(15, 30));
     EXPECT_EQ(form->draft().periodId, m_q1);
     EXPECT_TRUE(form->draft().courseId.isEmpty());
+    QPointer<ScheduleSlotFormView> closing(form);
     form->close();
+    ASSERT_TRUE(waitUntil([&]() { return !closing; }));
+
+    // The window's create key opens the form as the add button does, from wherever the
+    // focus is in the screen.
+    grid->body()->setFocus();
+    QTest::keyClick(grid->body(), Qt::Key_N, Qt::ControlModifier);
+    form = view->findChild<ScheduleSlotFormView*>();
+    ASSERT_TRUE(form);
+    EXPECT_FALSE(form->isEditing());
+    EXPECT_FALSE(form->draft().dayOfWeek == 3 && form->draft().startTime == QTime(14, 30));
+    EXPECT_EQ(form->draft().periodId, m_q1);
+    closing = form;
+    form->close();
+    ASSERT_TRUE(waitUntil([&]() { return !closing; }));
+    QKeyEvent override(QEvent::ShortcutOverride, Qt::Key_N, Qt::ControlModifier);
+    override.ignore(); // as the shortcut map sends it
+    QCoreApplication::sendEvent(grid->body(), &override);
+    EXPECT_TRUE(override.isAccepted()) << "the window's own Ctrl+N does not fire";
 }
 
 TEST_F(MyScheduleViewTest, TheGroupsModeListsTheClashesOfTheGroupShown)
@@ -128,4 +148,9 @@ TEST_F(MyScheduleViewTest, TheGroupsModeListsTheClashesOfTheGroupShown)
     view->selectGroup({ 1, 1, QStringLiteral("B") });
     EXPECT_EQ(view->currentGroup()->subgroup, QStringLiteral("B"));
     EXPECT_EQ(view->shownCount(), 0);
+    // No slot is added from here: the window's create key keeps its own meaning.
+    QKeyEvent override(QEvent::ShortcutOverride, Qt::Key_N, Qt::ControlModifier);
+    override.ignore(); // as the shortcut map sends it
+    QCoreApplication::sendEvent(view->groupsGrid()->body(), &override);
+    EXPECT_FALSE(override.isAccepted());
 }
