@@ -2,12 +2,13 @@
 
 #include <QWidget>
 
+#include "views/preferences/RestoreBackupSheet.h"
 #include "views/widgets/MessageBoxes.h"
 
 namespace {
 
-// Joining a server and restoring a backup come with their own screens; until then
-// the root view says so plainly instead of presenting them.
+// Joining a server comes with its own screens; until then the root view says so
+// plainly instead of presenting them.
 class UnavailableInvitationPreviewer : public InvitationPreviewer
 {
 public:
@@ -31,6 +32,18 @@ void notice(QWidget* parent, const QString& title, const QString& message, std::
 
 } // namespace
 
+void RootServices::showRestoreSheet(QWidget* parent, const RestoreCandidate& candidate, std::function<void()> closed)
+{
+    auto* sheet = new RestoreBackupSheet(candidate, RestoreEnvironment(), parent ? parent->window() : nullptr);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(sheet, &QDialog::finished, sheet, [closed = std::move(closed)](int) {
+        if (closed) {
+            closed();
+        }
+    });
+    sheet->open();
+}
+
 RootServices RootServices::defaults()
 {
     RootServices services;
@@ -46,10 +59,6 @@ RootServices RootServices::defaults()
                                              std::function<void()> closed) {
         notice(parent, QStringLiteral("Rejoindre un serveur"), joinLater, std::move(closed));
     };
-    services.presentRestoreSheet = [](QWidget* parent, const RestoreCandidate&, std::function<void()> closed) {
-        notice(parent, QStringLiteral("Restaurer une sauvegarde"),
-            QStringLiteral("La restauration d'une sauvegarde sera possible dans une prochaine version de Quillbrook."),
-            std::move(closed));
-    };
+    services.presentRestoreSheet = &RootServices::showRestoreSheet;
     return services;
 }

@@ -114,6 +114,15 @@ SingleInstance::Role SingleInstance::start(const QList<QUrl>& urls)
     return Role::First;
 }
 
+void SingleInstance::stopListening()
+{
+    if (m_server) {
+        m_server->close();
+        delete m_server;
+        m_server = nullptr;
+    }
+}
+
 bool SingleInstance::isListening() const
 {
     return m_server != nullptr && m_server->isListening();
