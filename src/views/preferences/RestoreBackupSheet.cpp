@@ -84,7 +84,8 @@ RestoreBackupSheet::RestoreBackupSheet(RestoreCandidate candidate, RestoreEnviro
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setMaximumHeight(190);
+    // The comparison and the notes are taller than this: they scroll.
+    scroll->setFixedHeight(190);
     auto* inner = new QWidget(scroll);
     auto* innerColumn = new QVBoxLayout(inner);
     innerColumn->setContentsMargins(0, 0, 0, 0);

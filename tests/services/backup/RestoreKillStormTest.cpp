@@ -32,7 +32,7 @@ void makeSchool(const QString& path, int students, const QString& prefix)
     DatabaseService::makeMigrator(context).migrate(db);
     db.beginTransaction();
     for (int i = 0; i < students; ++i) {
-        db.execute(QStringLiteral("INSERT INTO students (id, last_name, first_name, internal_code) VALUES (?, ?, ?, ?)"),
+        db.execute(QStringLiteral("INSERT INTO students (id, last_name, first_name, internal_code, created_at) VALUES (?, ?, ?, ?, '2025-01-01T00:00:00Z')"),
             { prefix + QString::number(i), QStringLiteral("Nom"), QStringLiteral("Prénom"), prefix + QString::number(i) });
     }
     db.commit();
@@ -70,6 +70,7 @@ protected:
     {
         ASSERT_TRUE(m_dir.isValid());
         m_template = m_dir.filePath(QStringLiteral("template"));
+        QDir().mkpath(m_template);
         makeSchool(QDir(m_template).filePath(QStringLiteral("quillbrook.db")), kOldStudents, QStringLiteral("old"));
         writeFile(QDir(m_template).filePath(QStringLiteral("photos/old.jpg")), "old");
 

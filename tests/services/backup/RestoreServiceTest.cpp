@@ -77,7 +77,7 @@ void makeSchool(const QString& path, int students, const QString& lastMigration 
         DatabaseService::makeMigrator(context).migrate(db, lastMigration);
     }
     for (int i = 0; i < students; ++i) {
-        db.execute(QStringLiteral("INSERT INTO students (id, last_name, first_name, internal_code) VALUES (?, ?, ?, ?)"),
+        db.execute(QStringLiteral("INSERT INTO students (id, last_name, first_name, internal_code, created_at) VALUES (?, ?, ?, ?, '2025-01-01T00:00:00Z')"),
             { QStringLiteral("s%1").arg(i), QStringLiteral("Nom%1").arg(i), QStringLiteral("Prénom"),
                 QStringLiteral("C%1").arg(i) });
     }
@@ -173,7 +173,7 @@ void writeDeclaredSizeZip(const QString& path, quint32 declared)
 
 class RestoreServiceTest : public ::testing::Test
 {
-protected:
+public:
     void SetUp() override
     {
         ASSERT_TRUE(m_dir.isValid());
@@ -228,8 +228,8 @@ protected:
         ASSERT_TRUE(m_database->isReady());
         m_database->queuePointer()->writeBlocking([](Database& db) {
             for (int i = 0; i < 7; ++i) {
-                db.execute(QStringLiteral("INSERT INTO students (id, last_name, first_name, internal_code) VALUES (?, "
-                                          "'Old', 'Old', ?)"),
+                db.execute(QStringLiteral("INSERT INTO students (id, last_name, first_name, internal_code, created_at) "
+                                          "VALUES (?, 'Old', 'Old', ?, '2025-01-01T00:00:00Z')"),
                     { QStringLiteral("old%1").arg(i), QStringLiteral("O%1").arg(i) });
             }
         });
@@ -486,7 +486,7 @@ TEST_F(RestoreServiceTest, WithoutBackupFolderOnlyAnEmptyComputerIsRestored)
     }
     EXPECT_TRUE(m_database->isReady());
 
-    m_database->queuePointer()->writeBlocking([](Database& db) { db.execute("DELETE FROM teachers"); });
+    m_database->queuePointer()->writeBlocking([](Database& db) { db.executeScript("DELETE FROM teachers; DELETE FROM sync_outbox"); });
     writeFile(QDir(m_app).filePath(QStringLiteral("logo.png")), "only a logo");
     EXPECT_TRUE(TestSupport::await(RestoreService::needsNoSafetyBackup(environment())));
     TestSupport::await(RestoreService::restore(candidate, environment()));
