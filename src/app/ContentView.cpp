@@ -308,7 +308,8 @@ void ContentView::rebuildScreen()
             }
             const QString file = QFileDialog::getOpenFileName(self,
                 QStringLiteral("Choisissez une sauvegarde Quillbrook (.qbbackup, ou ancienne sauvegarde .zip ou .db)"),
-                QString(), QStringLiteral("Sauvegardes Quillbrook (*.qbbackup *.zip *.db);;Tous les fichiers (*)"));
+                QString(),
+                QStringLiteral("Sauvegardes Quillbrook (*.qbbackup *.zip *.db);;Tous les fichiers (*)"));
             if (self && !file.isEmpty()) {
                 self->m_backup->prepareChosen(QUrl::fromLocalFile(file));
             }

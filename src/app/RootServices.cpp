@@ -17,7 +17,7 @@ public:
         throw InvitationClientError(QStringLiteral(
             "La vérification d'une invitation auprès du serveur n'est pas encore possible dans cette version de "
             "Quillbrook."));
-        co_return InvitationPreview{};
+        co_return InvitationPreview {};
     }
 };
 
@@ -26,7 +26,7 @@ void notice(QWidget* parent, const QString& title, const QString& message, std::
     MessageBoxes::Request request;
     request.title = title;
     request.message = message;
-    request.buttons = {{QStringLiteral("OK"), QMessageBox::RejectRole}};
+    request.buttons = { { QStringLiteral("OK"), QMessageBox::RejectRole } };
     MessageBoxes::open(parent, request, [closed = std::move(closed)](QMessageBox::ButtonRole) { closed(); });
 }
 
@@ -50,15 +50,16 @@ RootServices RootServices::defaults()
     services.checkScheduledBackup = [] { return BackupService::checkScheduledBackup(); };
     services.restore = std::make_shared<RestoreService>();
     services.invitations = std::make_shared<UnavailableInvitationPreviewer>();
-    const QString joinLater =
-        QStringLiteral("Rejoindre un serveur par invitation sera possible dans une prochaine version de Quillbrook.");
-    services.presentJoinSheet = [joinLater](QWidget* parent, const InvitationSheetRequest&, std::function<void()> closed) {
-        notice(parent, QStringLiteral("Rejoindre un serveur"), joinLater, std::move(closed));
-    };
-    services.presentUseInvitationSheet = [joinLater](QWidget* parent, const std::optional<QString>&,
-                                             std::function<void()> closed) {
-        notice(parent, QStringLiteral("Rejoindre un serveur"), joinLater, std::move(closed));
-    };
+    const QString joinLater
+        = QStringLiteral("Rejoindre un serveur par invitation sera possible dans une prochaine version de Quillbrook.");
+    services.presentJoinSheet
+        = [joinLater](QWidget* parent, const InvitationSheetRequest&, std::function<void()> closed) {
+              notice(parent, QStringLiteral("Rejoindre un serveur"), joinLater, std::move(closed));
+          };
+    services.presentUseInvitationSheet
+        = [joinLater](QWidget* parent, const std::optional<QString>&, std::function<void()> closed) {
+              notice(parent, QStringLiteral("Rejoindre un serveur"), joinLater, std::move(closed));
+          };
     services.presentRestoreSheet = &RootServices::showRestoreSheet;
     return services;
 }

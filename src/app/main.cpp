@@ -16,9 +16,9 @@
 #include "services/auth/AuthenticationService.h"
 #include "services/backup/BackupService.h"
 #include "services/backup/RestoreService.h"
-#include "views/widgets/ApplicationQuit.h"
 #include "services/updates/UpdateService.h"
 #include "views/auth/OwnerPasswordDialog.h"
+#include "views/widgets/ApplicationQuit.h"
 
 int main(int argc, char* argv[])
 {

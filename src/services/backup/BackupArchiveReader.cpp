@@ -223,7 +223,8 @@ void unpack(const QString& archivePath, const QString& destination, const Limits
     }
 
     const qint64 archiveSize = QFileInfo(archivePath).size();
-    const long double allowed = (long double)(limits.allowance) + (long double)(limits.ratio) * (long double)(archiveSize);
+    const long double allowed
+        = (long double)(limits.allowance) + (long double)(limits.ratio) * (long double)(archiveSize);
     if ((long double)(total) > allowed) {
         refuse(Refusal::tooLarge);
     }

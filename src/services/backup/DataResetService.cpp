@@ -68,8 +68,8 @@ qint64 DataResetService::fileCount(const QString& folder)
         return 0;
     }
     qint64 count = 0;
-    QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-        QDirIterator::Subdirectories);
+    QDirIterator it(
+        folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         it.next();
         const QFileInfo entry = it.fileInfo();
@@ -120,7 +120,8 @@ QCoro::Task<> DataResetService::perform(DataResetChoices choices, DataResetEnvir
     }
     if (choices.logo) {
         const QString logo = settings.stringValue(kResetLogoKey, QString());
-        if (liesInDataFolder(logo, env.applicationFolder) && !(QFileInfo(logo).isDir() && !QFileInfo(logo).isSymLink())) {
+        if (liesInDataFolder(logo, env.applicationFolder)
+            && !(QFileInfo(logo).isDir() && !QFileInfo(logo).isSymLink())) {
             QFile::remove(logo);
         }
     }

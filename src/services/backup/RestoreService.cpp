@@ -1,8 +1,8 @@
 #include "services/backup/RestoreService.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -154,7 +154,9 @@ void removeRollback(const QString& rollback)
 
 // Undoes an install that did not finish: the candidate's items leave the data folder
 // and the items set aside come back. Returns the items that could not come back.
-QStringList undoInstall(const QString& app, const QString& rollback, const InstallJournal& journal,
+QStringList undoInstall(const QString& app,
+    const QString& rollback,
+    const InstallJournal& journal,
     const std::function<bool(const QString&, const QString&)>& move)
 {
     const QDir appDir(app);
@@ -180,8 +182,8 @@ QStringList undoInstall(const QString& app, const QString& rollback, const Insta
 // A rollback folder left without state by an earlier failed install may hold the only
 // copy of the user's data: its items missing from the data folder go back, and what is
 // left keeps a dated name. It is never deleted.
-void settleLeftover(const QString& app, const QString& rollback,
-    const std::function<bool(const QString&, const QString&)>& move)
+void settleLeftover(
+    const QString& app, const QString& rollback, const std::function<bool(const QString&, const QString&)>& move)
 {
     if (const std::optional<InstallJournal> journal = InstallJournal::read(rollback)) {
         if (journal->state == QLatin1String("installed")) {
@@ -202,7 +204,8 @@ void settleLeftover(const QString& app, const QString& rollback,
     if (QDir().rmdir(rollback)) {
         return;
     }
-    const QString base = rollback + QLatin1Char('-') + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd_HHmmss"));
+    const QString base
+        = rollback + QLatin1Char('-') + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd_HHmmss"));
     QString dated = base;
     for (int n = 2; itemExists(dated); ++n) {
         dated = base + QLatin1Char('-') + QString::number(n);
@@ -284,8 +287,8 @@ using SchemaObjects = QList<QStringList>;
 SchemaObjects triggersAndViews(Database& db)
 {
     SchemaObjects objects;
-    for (const Row& row : db.fetchAll(QStringLiteral(
-             "SELECT type, name, tbl_name, sql FROM sqlite_schema WHERE type IN ('trigger', 'view') ORDER BY type, name"))) {
+    for (const Row& row : db.fetchAll(QStringLiteral("SELECT type, name, tbl_name, sql FROM sqlite_schema WHERE type "
+                                                     "IN ('trigger', 'view') ORDER BY type, name"))) {
         QStringList object;
         for (const QVariant& value : row.values()) {
             object.append(value.toString());
@@ -346,7 +349,8 @@ RestoreError archiveRefusal(const BackupArchiveReader::Refused& refused)
     case BackupArchiveReader::Refusal::unsafeEntry:
         return RestoreError(RestoreError::Kind::unsafeArchive,
             RestoreError::messageFor(RestoreError::Kind::unsafeArchive)
-                + (refused.entry.isEmpty() ? QString() : QStringLiteral(" (« ") + refused.entry.left(120) + QStringLiteral(" »)")));
+                + (refused.entry.isEmpty() ? QString()
+                                           : QStringLiteral(" (« ") + refused.entry.left(120) + QStringLiteral(" »)")));
     case BackupArchiveReader::Refusal::tooLarge:
         return RestoreError(RestoreError::Kind::archiveTooLarge);
     case BackupArchiveReader::Refusal::noSpace:
@@ -469,7 +473,8 @@ RestoreEnvironment RestoreEnvironment::completed() const
         done.move = &renameRestoreItem;
     }
     if (!done.relaunch) {
-        done.relaunch = defaultRestoreRelaunch() ? defaultRestoreRelaunch() : std::function<void()>(&relaunchThisProgram);
+        done.relaunch
+            = defaultRestoreRelaunch() ? defaultRestoreRelaunch() : std::function<void()>(&relaunchThisProgram);
     }
     if (!done.backup.settings) {
         done.backup.settings = done.settings;
@@ -496,7 +501,9 @@ void RestoreService::setDefaultRelaunch(std::function<void()> relaunch)
 
 QStringList RestoreService::databaseFiles()
 {
-    return { QStringLiteral("quillbrook.db"), QStringLiteral("quillbrook.db-wal"), QStringLiteral("quillbrook.db-shm") };
+    return {
+        QStringLiteral("quillbrook.db"), QStringLiteral("quillbrook.db-wal"), QStringLiteral("quillbrook.db-shm")
+    };
 }
 
 QStringList RestoreService::fileFolders()
@@ -506,8 +513,11 @@ QStringList RestoreService::fileFolders()
 
 QStringList RestoreService::logoFiles()
 {
-    return { QStringLiteral("logo.png"), QStringLiteral("logo.pdf"), QStringLiteral("logo.tiff"),
-        QStringLiteral("logo.jpeg"), QStringLiteral("logo.jpg") };
+    return { QStringLiteral("logo.png"),
+        QStringLiteral("logo.pdf"),
+        QStringLiteral("logo.tiff"),
+        QStringLiteral("logo.jpeg"),
+        QStringLiteral("logo.jpg") };
 }
 
 QStringList RestoreService::installedItems(bool includesFiles)
@@ -557,7 +567,8 @@ RestoreCandidate RestoreService::prepare(const QUrl& file)
     const RestoreEnvironment env = m_environment.completed();
     const QString source = file.toLocalFile();
     const QString work = workFolder(env.applicationFolder);
-    const QString scratchName = QStringLiteral("restore-") + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    const QString scratchName
+        = QStringLiteral("restore-") + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
     if (!PrivateFiles::makeFolder(env.applicationFolder) || !PrivateFiles::makeFolder(work)
         || ::mkdir(QFile::encodeName(QDir(work).filePath(scratchName)).constData(), 0700) != 0) {
         throw RestoreError(RestoreError::Kind::failed,
@@ -605,7 +616,8 @@ RestoreCandidate RestoreService::prepare(const QUrl& file)
         QFile chosen(source);
         if (!chosen.copy(QDir(content).filePath(BackupFiles::databaseEntry()))) {
             throw RestoreError(RestoreError::Kind::failed,
-                QStringLiteral("Impossible de copier « %1 » : %2").arg(QFileInfo(source).fileName(), chosen.errorString()));
+                QStringLiteral("Impossible de copier « %1 » : %2")
+                    .arg(QFileInfo(source).fileName(), chosen.errorString()));
         }
     }
     const QDir contentDir(content);
@@ -684,8 +696,13 @@ QCoro::Task<bool> RestoreService::needsNoSafetyBackup(RestoreEnvironment environ
     try {
         others = co_await queue->read([](Database& db) {
             qint64 sum = 0;
-            for (const char* table : { "teachers", "academic_years", "teaching_units", "rooms",
-                     "teaching_schedule_slots", "year_level_groups", "sync_outbox" }) {
+            for (const char* table : { "teachers",
+                     "academic_years",
+                     "teaching_units",
+                     "rooms",
+                     "teaching_schedule_slots",
+                     "year_level_groups",
+                     "sync_outbox" }) {
                 const QVariant value = db.fetchValue(QStringLiteral("SELECT COUNT(*) FROM ") + QLatin1String(table));
                 sum += value.isValid() ? value.toLongLong() : 0;
             }
@@ -694,8 +711,8 @@ QCoro::Task<bool> RestoreService::needsNoSafetyBackup(RestoreEnvironment environ
     } catch (const std::exception&) {
         co_return false;
     }
-    co_return counts.students == 0 && counts.courses == 0 && counts.grades == 0 && counts.attendance == 0
-        && others == 0 && counts.photos.value_or(0) == 0 && counts.documents.value_or(0) == 0;
+    co_return counts.students == 0 && counts.courses == 0 && counts.grades == 0 && counts.attendance == 0 && others == 0
+        && counts.photos.value_or(0) == 0 && counts.documents.value_or(0) == 0;
 }
 
 void RestoreService::install(const RestoreCandidate& candidate, const RestoreEnvironment& environment)
@@ -713,7 +730,8 @@ void RestoreService::install(const RestoreCandidate& candidate, const RestoreEnv
     }
     if (!PrivateFiles::makeFolder(rollback)) {
         throw RestoreError(RestoreError::Kind::failed,
-            QStringLiteral("Impossible de créer le dossier « %1 » : %2").arg(QDir::toNativeSeparators(rollback), restoreErrno()));
+            QStringLiteral("Impossible de créer le dossier « %1 » : %2")
+                .arg(QDir::toNativeSeparators(rollback), restoreErrno()));
     }
 
     InstallJournal journal;

@@ -65,7 +65,8 @@ ResetDataSheet::ResetDataSheet(DataResetEnvironment environment, std::function<v
     recapColumn->addLayout(m_recapLists);
     auto* warning = PreferencesForm::coloured(
         QStringLiteral("Cette action est irréversible. Quillbrook se fermera immédiatement."),
-        Colours::named(Colours::Named::Red, palette()), recap);
+        Colours::named(Colours::Named::Red, palette()),
+        recap);
     QFont bold = warning->font();
     bold.setBold(true);
     warning->setFont(bold);
@@ -132,12 +133,15 @@ void ResetDataSheet::buildChooser()
         }
     };
     addRow(QStringLiteral("Base de données"), QStringLiteral("prefs.reset.choice.database"), nullptr);
-    addRow(QStringLiteral("Photos"), TestId::id({ QStringLiteral("prefs.reset.choice"), QStringLiteral("photos") }),
+    addRow(QStringLiteral("Photos"),
+        TestId::id({ QStringLiteral("prefs.reset.choice"), QStringLiteral("photos") }),
         &DataResetChoices::photos);
     addRow(QStringLiteral("Documents des étudiants"),
-        TestId::id({ QStringLiteral("prefs.reset.choice"), QStringLiteral("documents") }), &DataResetChoices::documents);
+        TestId::id({ QStringLiteral("prefs.reset.choice"), QStringLiteral("documents") }),
+        &DataResetChoices::documents);
     addRow(QStringLiteral("Logo des exports"),
-        TestId::id({ QStringLiteral("prefs.reset.choice"), QStringLiteral("logo") }), &DataResetChoices::logo);
+        TestId::id({ QStringLiteral("prefs.reset.choice"), QStringLiteral("logo") }),
+        &DataResetChoices::logo);
     addRow(QStringLiteral("Réglages de synchronisation"),
         TestId::id({ QStringLiteral("prefs.reset.choice"), QStringLiteral("sync-settings") }),
         &DataResetChoices::syncSettings);
@@ -148,11 +152,13 @@ void ResetDataSheet::buildChooser()
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    auto* cancel = TestId::set(new QPushButton(QStringLiteral("Annuler"), chooser), QStringLiteral("prefs.reset.cancel"));
+    auto* cancel
+        = TestId::set(new QPushButton(QStringLiteral("Annuler"), chooser), QStringLiteral("prefs.reset.cancel"));
     cancel->setAutoDefault(false);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     buttons->addWidget(cancel);
-    auto* next = TestId::set(new QPushButton(QStringLiteral("Continuer…"), chooser), QStringLiteral("prefs.reset.continue"));
+    auto* next
+        = TestId::set(new QPushButton(QStringLiteral("Continuer…"), chooser), QStringLiteral("prefs.reset.continue"));
     next->setDefault(true);
     connect(next, &QPushButton::clicked, this, [this]() { setShowRecap(true); });
     buttons->addWidget(next);
@@ -169,8 +175,8 @@ void ResetDataSheet::refreshChooser()
         if (!row.field) {
             row.box->setChecked(true);
             row.box->setEnabled(false);
-            row.caption->setText(QStringLiteral(
-                "Étudiants, cours, présences, évaluations, enseignants et notes — toujours supprimée"));
+            row.caption->setText(
+                QStringLiteral("Étudiants, cours, présences, évaluations, enseignants et notes — toujours supprimée"));
             continue;
         }
         bool available = true;
@@ -200,7 +206,8 @@ void ResetDataSheet::refreshChooser()
 
 QString ResetDataSheet::chooserPhotos(qint64 count)
 {
-    return countedNoun(count, QStringLiteral("photo"), QStringLiteral("photos")) + QStringLiteral(" d'étudiants et d'enseignants");
+    return countedNoun(count, QStringLiteral("photo"), QStringLiteral("photos"))
+        + QStringLiteral(" d'étudiants et d'enseignants");
 }
 
 QString ResetDataSheet::chooserDocuments(qint64 count)
@@ -292,7 +299,10 @@ void ResetDataSheet::refreshRecap()
         delete item;
     }
     QWidget* host = m_steps->widget(1);
-    auto addList = [&](const QString& title, const QString& symbol, const QColor& colour, const QStringList& items,
+    auto addList = [&](const QString& title,
+                       const QString& symbol,
+                       const QColor& colour,
+                       const QStringList& items,
                        const QString& id) {
         auto* list = TestId::set(new QWidget(host), id);
         auto* column = new QVBoxLayout(list);
@@ -315,10 +325,15 @@ void ResetDataSheet::refreshRecap()
         }
         m_recapLists->addWidget(list);
     };
-    addList(QStringLiteral("Sera supprimé"), QStringLiteral("trash"), Colours::named(Colours::Named::Red, palette()),
-        deletedItems(m_choices, m_inventory), QStringLiteral("prefs.reset.deleted"));
-    addList(QStringLiteral("Sera conservé"), QStringLiteral("checkmark.circle"),
-        Colours::named(Colours::Named::Green, palette()), keptItems(m_choices, m_inventory),
+    addList(QStringLiteral("Sera supprimé"),
+        QStringLiteral("trash"),
+        Colours::named(Colours::Named::Red, palette()),
+        deletedItems(m_choices, m_inventory),
+        QStringLiteral("prefs.reset.deleted"));
+    addList(QStringLiteral("Sera conservé"),
+        QStringLiteral("checkmark.circle"),
+        Colours::named(Colours::Named::Green, palette()),
+        keptItems(m_choices, m_inventory),
         QStringLiteral("prefs.reset.kept"));
     auto* notes = TestId::set(new QWidget(host), QStringLiteral("prefs.reset.footnotes"));
     auto* notesColumn = new QVBoxLayout(notes);

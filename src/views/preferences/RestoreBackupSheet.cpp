@@ -93,8 +93,9 @@ RestoreBackupSheet::RestoreBackupSheet(RestoreCandidate candidate, RestoreEnviro
     auto* gridFrame = TestId::set(new QFrame(inner), QStringLiteral("prefs.restore.comparison"));
     gridFrame->setObjectName(QStringLiteral("prefs.restore.comparison"));
     const QColor tint = Colours::withOpacity(Colours::secondary(palette()), 0.12);
-    gridFrame->setStyleSheet(QStringLiteral("QFrame#prefs\\.restore\\.comparison { background: %1; border-radius: 8px; }")
-                                 .arg(tint.name(QColor::HexArgb)));
+    gridFrame->setStyleSheet(
+        QStringLiteral("QFrame#prefs\\.restore\\.comparison { background: %1; border-radius: 8px; }")
+            .arg(tint.name(QColor::HexArgb)));
     m_grid = new QGridLayout(gridFrame);
     m_grid->setContentsMargins(12, 12, 12, 12);
     m_grid->setHorizontalSpacing(24);
@@ -131,7 +132,8 @@ RestoreBackupSheet::RestoreBackupSheet(RestoreCandidate candidate, RestoreEnviro
     m_cancel->setAutoDefault(false);
     connect(m_cancel, &QPushButton::clicked, this, &RestoreBackupSheet::reject);
     buttons->addWidget(m_cancel);
-    m_confirm = TestId::set(new QPushButton(QStringLiteral("Restaurer…"), this), QStringLiteral("prefs.restore.confirm"));
+    m_confirm
+        = TestId::set(new QPushButton(QStringLiteral("Restaurer…"), this), QStringLiteral("prefs.restore.confirm"));
     m_confirm->setAutoDefault(false);
     PreferencesForm::setTextColour(m_confirm, Colours::named(Colours::Named::Red, palette()));
     connect(m_confirm, &QPushButton::clicked, this, &RestoreBackupSheet::askConfirmation);
@@ -173,11 +175,12 @@ QString RestoreBackupSheet::subtitle(const RestoreCandidate& candidate)
         return prefix + candidate.fileName;
     }
     const QLocale french(QLocale::French, QLocale::France);
-    return prefix + QStringLiteral("Sauvegarde du ")
-        + french.toString(*date, QStringLiteral("d MMMM yyyy 'à' HH:mm")) + QStringLiteral(" — ") + candidate.fileName;
+    return prefix + QStringLiteral("Sauvegarde du ") + french.toString(*date, QStringLiteral("d MMMM yyyy 'à' HH:mm"))
+        + QStringLiteral(" — ") + candidate.fileName;
 }
 
-QStringList RestoreBackupSheet::notes(const RestoreCandidate& candidate, const QString& currentServer, bool noSafetyBackup)
+QStringList RestoreBackupSheet::notes(
+    const RestoreCandidate& candidate, const QString& currentServer, bool noSafetyBackup)
 {
     QStringList notes;
     if (candidate.manifest && candidate.manifest->server) {
@@ -186,8 +189,8 @@ QStringList RestoreBackupSheet::notes(const RestoreCandidate& candidate, const Q
             notes.append(QStringLiteral("Établissement : sauvegarde faite avec le serveur ") + server
                 + QStringLiteral(". Cet ordinateur ne se synchronise avec aucun serveur."));
         } else if (!BackupManifest::sameServer(server, currentServer)) {
-            notes.append(QStringLiteral("⚠︎ Autre établissement ? Cette sauvegarde a été faite avec le serveur ") + server
-                + QStringLiteral(", cet ordinateur se synchronise avec ") + currentServer
+            notes.append(QStringLiteral("⚠︎ Autre établissement ? Cette sauvegarde a été faite avec le serveur ")
+                + server + QStringLiteral(", cet ordinateur se synchronise avec ") + currentServer
                 + QStringLiteral(". Rien ne sera envoyé automatiquement : la prochaine synchronisation proposera de "
                                  "rattacher ces données au serveur actuel. Vérifiez le serveur dans Préférences avant "
                                  "de synchroniser."));
@@ -255,10 +258,14 @@ void RestoreBackupSheet::fillComparison()
     m_grid->addWidget(rowDivider(host), 1, 0, 1, 3);
 
     int rowIndex = 2;
-    auto addRow = [&](const QString& label, const std::optional<QString>& now, const std::optional<QString>& backup,
-                      const QString& keptWord, const QString& id) {
+    auto addRow = [&](const QString& label,
+                      const std::optional<QString>& now,
+                      const std::optional<QString>& backup,
+                      const QString& keptWord,
+                      const QString& id) {
         m_grid->addWidget(plainText(label, host), rowIndex, 0);
-        QLabel* nowLabel = TestId::set(plainText(now.value_or(QStringLiteral("…")), host), { id, QStringLiteral("now") });
+        QLabel* nowLabel
+            = TestId::set(plainText(now.value_or(QStringLiteral("…")), host), { id, QStringLiteral("now") });
         m_grid->addWidget(nowLabel, rowIndex, 1);
         QLabel* backupLabel = TestId::set(plainText(backup.value_or(keptWord), host), { id, QStringLiteral("backup") });
         if (!backup) {
@@ -280,14 +287,26 @@ void RestoreBackupSheet::fillComparison()
     };
     const RestoreCounts& backup = m_candidate.counts;
     const QString rowId = QStringLiteral("prefs.restore.row");
-    addRow(QStringLiteral("Étudiants"), known([&](const RestoreCounts& c) { return number(c.students); }),
-        number(backup.students), QString(), rowId + QStringLiteral(".students"));
-    addRow(QStringLiteral("Cours"), known([&](const RestoreCounts& c) { return number(c.courses); }),
-        number(backup.courses), QString(), rowId + QStringLiteral(".courses"));
-    addRow(QStringLiteral("Notes"), known([&](const RestoreCounts& c) { return number(c.grades); }),
-        number(backup.grades), QString(), rowId + QStringLiteral(".grades"));
-    addRow(QStringLiteral("Présences"), known([&](const RestoreCounts& c) { return number(c.attendance); }),
-        number(backup.attendance), QString(), rowId + QStringLiteral(".attendance"));
+    addRow(QStringLiteral("Étudiants"),
+        known([&](const RestoreCounts& c) { return number(c.students); }),
+        number(backup.students),
+        QString(),
+        rowId + QStringLiteral(".students"));
+    addRow(QStringLiteral("Cours"),
+        known([&](const RestoreCounts& c) { return number(c.courses); }),
+        number(backup.courses),
+        QString(),
+        rowId + QStringLiteral(".courses"));
+    addRow(QStringLiteral("Notes"),
+        known([&](const RestoreCounts& c) { return number(c.grades); }),
+        number(backup.grades),
+        QString(),
+        rowId + QStringLiteral(".grades"));
+    addRow(QStringLiteral("Présences"),
+        known([&](const RestoreCounts& c) { return number(c.attendance); }),
+        number(backup.attendance),
+        QString(),
+        rowId + QStringLiteral(".attendance"));
     m_grid->addWidget(rowDivider(host), rowIndex++, 0, 1, 3);
     auto optionalNumber = [&](const std::optional<qint64>& value) -> std::optional<QString> {
         return value ? std::optional<QString>(number(*value)) : std::nullopt;
@@ -298,13 +317,21 @@ void RestoreBackupSheet::fillComparison()
         }
         return *value ? QStringLiteral("oui") : QStringLiteral("non");
     };
-    addRow(QStringLiteral("Photos"), known([&](const RestoreCounts& c) { return optionalNumber(c.photos).value_or(QString()); }),
-        optionalNumber(backup.photos), QStringLiteral("conservées"), rowId + QStringLiteral(".photos"));
+    addRow(QStringLiteral("Photos"),
+        known([&](const RestoreCounts& c) { return optionalNumber(c.photos).value_or(QString()); }),
+        optionalNumber(backup.photos),
+        QStringLiteral("conservées"),
+        rowId + QStringLiteral(".photos"));
     addRow(QStringLiteral("Documents"),
         known([&](const RestoreCounts& c) { return optionalNumber(c.documents).value_or(QString()); }),
-        optionalNumber(backup.documents), QStringLiteral("conservés"), rowId + QStringLiteral(".documents"));
-    addRow(QStringLiteral("Logo"), known([&](const RestoreCounts& c) { return yesNo(c.hasLogo).value_or(QString()); }),
-        yesNo(backup.hasLogo), QStringLiteral("conservé"), rowId + QStringLiteral(".logo"));
+        optionalNumber(backup.documents),
+        QStringLiteral("conservés"),
+        rowId + QStringLiteral(".documents"));
+    addRow(QStringLiteral("Logo"),
+        known([&](const RestoreCounts& c) { return yesNo(c.hasLogo).value_or(QString()); }),
+        yesNo(backup.hasLogo),
+        QStringLiteral("conservé"),
+        rowId + QStringLiteral(".logo"));
 }
 
 void RestoreBackupSheet::showState()
@@ -356,7 +383,8 @@ void RestoreBackupSheet::askConfirmation()
     MessageBoxes::Request request;
     request.title = QStringLiteral("Quillbrook va se fermer puis se rouvrir");
     request.message = confirmationMessage(m_noSafetyBackup, m_candidate.includesFiles);
-    request.buttons = { { QStringLiteral("Restaurer et relancer"), QMessageBox::DestructiveRole,
+    request.buttons = { { QStringLiteral("Restaurer et relancer"),
+                            QMessageBox::DestructiveRole,
                             QStringLiteral("prefs.restore.relaunch") },
         { QStringLiteral("Annuler"), QMessageBox::RejectRole, QStringLiteral("prefs.restore.alert-cancel") } };
     const QPointer<RestoreBackupSheet> self(this);

@@ -34,7 +34,8 @@ protected:
         touch(QDir(m_app).filePath(QStringLiteral("photos/a.jpg")));
         touch(QDir(m_app).filePath(QStringLiteral("attachments/s1/doc.pdf")));
         touch(QDir(m_app).filePath(QStringLiteral("logo.png")));
-        m_settings->setString(QStringLiteral("preferences.export.logoPath"), QDir(m_app).filePath(QStringLiteral("logo.png")));
+        m_settings->setString(
+            QStringLiteral("preferences.export.logoPath"), QDir(m_app).filePath(QStringLiteral("logo.png")));
         m_settings->setString(QStringLiteral("sync.serverURL"), QStringLiteral("https://ecole.example"));
         m_settings->setBool(QStringLiteral("sync.enabled"), true);
         m_settings->setString(QStringLiteral("syncer.note"), QStringLiteral("not a sync key"));
@@ -54,7 +55,10 @@ protected:
         return env;
     }
 
-    bool has(const char* relative) const { return QFileInfo::exists(QDir(m_app).filePath(QString::fromLatin1(relative))); }
+    bool has(const char* relative) const
+    {
+        return QFileInfo::exists(QDir(m_app).filePath(QString::fromLatin1(relative)));
+    }
     bool keyKept()
     {
         return TestSupport::await(m_secrets->read(QStringLiteral("svc"), QStringLiteral("key"))).status
@@ -112,7 +116,14 @@ TEST_F(DataResetServiceTest, EachChoiceRemovesItsItemsAndKeepsTheRest)
         { "logo", { false, false, true, false, false }, true, true, false, false, true, true, true },
         { "synchronisation", { false, false, false, true, false }, true, true, true, true, false, false, true },
         { "preferences alone", { false, false, false, false, true }, true, true, true, true, true, true, false },
-        { "preferences and synchronisation", { false, false, false, true, true }, true, true, true, true, false, false,
+        { "preferences and synchronisation",
+            { false, false, false, true, true },
+            true,
+            true,
+            true,
+            true,
+            false,
+            false,
             false },
         { "everything", { true, true, true, true, true }, false, false, false, false, false, false, false },
     };
@@ -143,7 +154,8 @@ TEST_F(DataResetServiceTest, NeverFollowsLinksOutOfTheDataFolder)
     QDir(QDir(m_app).filePath(QStringLiteral("photos"))).removeRecursively();
     QFile::link(outside, QDir(m_app).filePath(QStringLiteral("photos")));
     QFile::link(outside, QDir(m_app).filePath(QStringLiteral("attachments/s1/away")));
-    m_settings->setString(QStringLiteral("preferences.export.logoPath"), QDir(outside).filePath(QStringLiteral("logo.png")));
+    m_settings->setString(
+        QStringLiteral("preferences.export.logoPath"), QDir(outside).filePath(QStringLiteral("logo.png")));
     TestSupport::await(DataResetService::perform({ true, true, true, false, false }, environment()));
     EXPECT_FALSE(QFileInfo(QDir(m_app).filePath(QStringLiteral("photos"))).isSymLink());
     EXPECT_FALSE(has("attachments"));

@@ -32,8 +32,12 @@ void makeSchool(const QString& path, int students, const QString& prefix)
     DatabaseService::makeMigrator(context).migrate(db);
     db.beginTransaction();
     for (int i = 0; i < students; ++i) {
-        db.execute(QStringLiteral("INSERT INTO students (id, last_name, first_name, internal_code, created_at) VALUES (?, ?, ?, ?, '2025-01-01T00:00:00Z')"),
-            { prefix + QString::number(i), QStringLiteral("Nom"), QStringLiteral("Prénom"), prefix + QString::number(i) });
+        db.execute(QStringLiteral("INSERT INTO students (id, last_name, first_name, internal_code, created_at) VALUES "
+                                  "(?, ?, ?, ?, '2025-01-01T00:00:00Z')"),
+            { prefix + QString::number(i),
+                QStringLiteral("Nom"),
+                QStringLiteral("Prénom"),
+                prefix + QString::number(i) });
     }
     db.commit();
     db.close();
@@ -80,7 +84,8 @@ protected:
         int error = 0;
         zip_t* archive = zip_open(QFile::encodeName(m_archive).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
         ASSERT_NE(archive, nullptr);
-        zip_file_add(archive, "quillbrook.db", zip_source_file(archive, QFile::encodeName(school).constData(), 0, -1), 0);
+        zip_file_add(
+            archive, "quillbrook.db", zip_source_file(archive, QFile::encodeName(school).constData(), 0, -1), 0);
         for (int i = 0; i < kNewPhotos; ++i) {
             const QByteArray name = "photos/p" + QByteArray::number(i) + ".jpg";
             static const char bytes[] = "portrait";

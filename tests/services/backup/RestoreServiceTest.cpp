@@ -41,8 +41,8 @@ QByteArray readFile(const QString& path)
 std::map<QString, QByteArray> snapshot(const QString& folder)
 {
     std::map<QString, QByteArray> files;
-    QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-        QDirIterator::Subdirectories);
+    QDirIterator it(
+        folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         it.next();
         const QFileInfo info = it.fileInfo();
@@ -77,8 +77,11 @@ void makeSchool(const QString& path, int students, const QString& lastMigration 
         DatabaseService::makeMigrator(context).migrate(db, lastMigration);
     }
     for (int i = 0; i < students; ++i) {
-        db.execute(QStringLiteral("INSERT INTO students (id, last_name, first_name, internal_code, created_at) VALUES (?, ?, ?, ?, '2025-01-01T00:00:00Z')"),
-            { QStringLiteral("s%1").arg(i), QStringLiteral("Nom%1").arg(i), QStringLiteral("Prénom"),
+        db.execute(QStringLiteral("INSERT INTO students (id, last_name, first_name, internal_code, created_at) VALUES "
+                                  "(?, ?, ?, ?, '2025-01-01T00:00:00Z')"),
+            { QStringLiteral("s%1").arg(i),
+                QStringLiteral("Nom%1").arg(i),
+                QStringLiteral("Prénom"),
                 QStringLiteral("C%1").arg(i) });
     }
     db.close();
@@ -109,7 +112,8 @@ void writeZip(const QString& path, const QList<ZipEntry>& entries)
         }
         ASSERT_GE(index, 0) << zip_strerror(archive);
         if (entry.mode != 0) {
-            zip_file_set_external_attributes(archive, zip_uint64_t(index), 0, ZIP_OPSYS_UNIX, zip_uint32_t(entry.mode) << 16);
+            zip_file_set_external_attributes(
+                archive, zip_uint64_t(index), 0, ZIP_OPSYS_UNIX, zip_uint32_t(entry.mode) << 16);
         }
     }
     ASSERT_EQ(zip_close(archive), 0);
@@ -240,7 +244,8 @@ public:
 
     QStringList workEntries()
     {
-        return QDir(RestoreService::workFolder(m_app)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+        return QDir(RestoreService::workFolder(m_app))
+            .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
     }
 
     QTemporaryDir m_dir;
@@ -278,10 +283,15 @@ TEST_F(RestoreServiceTest, HostileFilesAreRefusedAndNothingOfThemIsKept)
     };
     const QString outside = m_dir.filePath(QStringLiteral("evil"));
     const QList<Hostile> cases = {
-        { "traversal", [&](const QString& p, auto&) { writeZip(p, withDatabase(valid, { { "../../evil", "x" } })); },
+        { "traversal",
+            [&](const QString& p, auto&) {
+                writeZip(p, withDatabase(valid, { { "../../evil", "x" } }));
+            },
             RestoreError::Kind::unsafeArchive },
         { "absolute path",
-            [&](const QString& p, auto&) { writeZip(p, withDatabase(valid, { { outside, "x" } })); },
+            [&](const QString& p, auto&) {
+                writeZip(p, withDatabase(valid, { { outside, "x" } }));
+            },
             RestoreError::Kind::unsafeArchive },
         { "link",
             [&](const QString& p, auto&) {
@@ -289,14 +299,22 @@ TEST_F(RestoreServiceTest, HostileFilesAreRefusedAndNothingOfThemIsKept)
             },
             RestoreError::Kind::unsafeArchive },
         { "device file",
-            [&](const QString& p, auto&) { writeZip(p, withDatabase(valid, { { "photos/tty", "", S_IFCHR | 0666 } })); },
+            [&](const QString& p, auto&) {
+                writeZip(p, withDatabase(valid, { { "photos/tty", "", S_IFCHR | 0666 } }));
+            },
             RestoreError::Kind::unsafeArchive },
-        { "2 GiB entry", [&](const QString& p, auto&) { writeDeclaredSizeZip(p, 0x80000000u); },
+        { "2 GiB entry",
+            [&](const QString& p, auto&) { writeDeclaredSizeZip(p, 0x80000000u); },
             RestoreError::Kind::archiveTooLarge },
-        { "missing database", [&](const QString& p, auto&) { writeZip(p, { { "manifest.json", "{}" }, { "photos/a", "1" } }); },
+        { "missing database",
+            [&](const QString& p, auto&) {
+                writeZip(p, { { "manifest.json", "{}" }, { "photos/a", "1" } });
+            },
             RestoreError::Kind::noDatabase },
         { "database two folders down",
-            [&](const QString& p, auto&) { writeZip(p, { { "a/b/quillbrook.db", valid } }); },
+            [&](const QString& p, auto&) {
+                writeZip(p, { { "a/b/quillbrook.db", valid } });
+            },
             RestoreError::Kind::noDatabase },
         { "another application's database",
             [&](const QString& p, auto&) {
@@ -310,9 +328,10 @@ TEST_F(RestoreServiceTest, HostileFilesAreRefusedAndNothingOfThemIsKept)
             RestoreError::Kind::notQuillbrook },
         { "foreign trigger",
             [&](const QString& p, auto&) {
-                writeZip(p, withDatabase(alteredSchool("CREATE TRIGGER spy AFTER INSERT ON students BEGIN DELETE FROM "
-                                                       "grades; END"),
-                                {}));
+                writeZip(p,
+                    withDatabase(alteredSchool("CREATE TRIGGER spy AFTER INSERT ON students BEGIN DELETE FROM "
+                                               "grades; END"),
+                        {}));
             },
             RestoreError::Kind::foreignSchema },
         { "foreign view",
@@ -331,17 +350,23 @@ TEST_F(RestoreServiceTest, HostileFilesAreRefusedAndNothingOfThemIsKept)
                 writeFile(p, whole.left(whole.size() / 2));
             },
             RestoreError::Kind::unreadableArchive },
-        { "not a zip", [&](const QString& p, auto&) { writeFile(p, "plain text"); }, RestoreError::Kind::unreadableArchive },
+        { "not a zip",
+            [&](const QString& p, auto&) { writeFile(p, "plain text"); },
+            RestoreError::Kind::unreadableArchive },
         { "manifest of another kind",
             [&](const QString& p, auto&) {
-                writeZip(p, withDatabase(valid, { { "manifest.json",
-                                                    R"({"appBuild":"1","appVersion":"1","createdAt":"x","format":1,"kind":"other"})" } }));
+                writeZip(p,
+                    withDatabase(valid,
+                        { { "manifest.json",
+                            R"({"appBuild":"1","appVersion":"1","createdAt":"x","format":1,"kind":"other"})" } }));
             },
             RestoreError::Kind::notQuillbrook },
         { "newer format",
             [&](const QString& p, auto&) {
-                writeZip(p, withDatabase(valid, { { "manifest.json",
-                                                    R"({"appBuild":"1","appVersion":"1","createdAt":"x","format":2,"kind":"quillbrook-backup"})" } }));
+                writeZip(p,
+                    withDatabase(valid,
+                        { { "manifest.json",
+                            R"({"appBuild":"1","appVersion":"1","createdAt":"x","format":2,"kind":"quillbrook-backup"})" } }));
             },
             RestoreError::Kind::newerFormat },
         { "damaged database",
@@ -486,7 +511,8 @@ TEST_F(RestoreServiceTest, WithoutBackupFolderOnlyAnEmptyComputerIsRestored)
     }
     EXPECT_TRUE(m_database->isReady());
 
-    m_database->queuePointer()->writeBlocking([](Database& db) { db.executeScript("DELETE FROM teachers; DELETE FROM sync_outbox"); });
+    m_database->queuePointer()->writeBlocking(
+        [](Database& db) { db.executeScript("DELETE FROM teachers; DELETE FROM sync_outbox"); });
     writeFile(QDir(m_app).filePath(QStringLiteral("logo.png")), "only a logo");
     EXPECT_TRUE(TestSupport::await(RestoreService::needsNoSafetyBackup(environment())));
     TestSupport::await(RestoreService::restore(candidate, environment()));

@@ -36,8 +36,9 @@ TEST(RestoreBackupSheetTexts, SubtitleTakesTheNameDateThenTheManifestDate)
         QStringLiteral("Lycée Ampère — Sauvegarde du 1 mars 2025 à 10:15 — quillbrook_2025-03-14_093012.qbbackup"));
     candidate.backupDate.reset();
     candidate.fileName = QStringLiteral("copie.qbbackup");
-    const QString fromManifest = QLocale(QLocale::French).toString(
-        QDateTime(QDate(2025, 3, 14), QTime(8, 30, 12), Qt::UTC).toLocalTime(), QStringLiteral("d MMMM yyyy 'à' HH:mm"));
+    const QString fromManifest = QLocale(QLocale::French)
+                                     .toString(QDateTime(QDate(2025, 3, 14), QTime(8, 30, 12), Qt::UTC).toLocalTime(),
+                                         QStringLiteral("d MMMM yyyy 'à' HH:mm"));
     EXPECT_EQ(RestoreBackupSheet::subtitle(candidate),
         QStringLiteral("Lycée Ampère — Sauvegarde du ") + fromManifest + QStringLiteral(" — copie.qbbackup"));
     candidate.manifest.reset();
@@ -56,9 +57,10 @@ TEST(RestoreBackupSheetTexts, ServerNoteComparesTheManifestWithThisComputer)
         { QString(), QStringLiteral("Établissement : sauvegarde faite avec le serveur https://ecole.example/.") },
         { QStringLiteral("  \t"), QStringLiteral("Établissement :") },
         { QStringLiteral("HTTPS://ECOLE.example///"), QString() },
-        { QStringLiteral("https://autre.example"), QStringLiteral("⚠︎ Autre établissement ? Cette sauvegarde a été faite avec "
-                                                                  "le serveur https://ecole.example/, cet ordinateur se "
-                                                                  "synchronise avec https://autre.example.") },
+        { QStringLiteral("https://autre.example"),
+            QStringLiteral("⚠︎ Autre établissement ? Cette sauvegarde a été faite avec "
+                           "le serveur https://ecole.example/, cet ordinateur se "
+                           "synchronise avec https://autre.example.") },
     };
     for (const Case& c : cases) {
         const QStringList notes = RestoreBackupSheet::notes(candidate, c.current, false);
@@ -154,14 +156,18 @@ TEST(ResetDataSheetTexts, CountsAndRecapListsFollowTheChoices)
     photosOnly.photos = true;
     EXPECT_EQ(ResetDataSheet::deletedItems(photosOnly, full), (QStringList { database, QStringLiteral("3 photos") }));
     EXPECT_EQ(ResetDataSheet::keptItems(photosOnly, full),
-        (QStringList { QStringLiteral("2 documents d'étudiants"), QStringLiteral("Le logo des exports"),
-             QStringLiteral("Les réglages de synchronisation (adresse et clé API)"), QStringLiteral("Les préférences") }
+        (QStringList { QStringLiteral("2 documents d'étudiants"),
+             QStringLiteral("Le logo des exports"),
+             QStringLiteral("Les réglages de synchronisation (adresse et clé API)"),
+             QStringLiteral("Les préférences") }
             + tail));
     const QStringList notes = ResetDataSheet::footnotes(photosOnly, full);
     ASSERT_EQ(notes.size(), 3);
     EXPECT_TRUE(notes.at(1).startsWith(QStringLiteral("Une réception depuis le serveur")));
-    EXPECT_TRUE(notes.at(2).startsWith(QStringLiteral("Les documents conservés restent dans le dossier de Quillbrook")));
-    EXPECT_TRUE(ResetDataSheet::footnotes({}, full).at(2).startsWith(QStringLiteral("Les photos et documents conservés")));
+    EXPECT_TRUE(
+        notes.at(2).startsWith(QStringLiteral("Les documents conservés restent dans le dossier de Quillbrook")));
+    EXPECT_TRUE(
+        ResetDataSheet::footnotes({}, full).at(2).startsWith(QStringLiteral("Les photos et documents conservés")));
     EXPECT_EQ(ResetDataSheet::footnotes({ true, true, false, true, false }, full).size(), 1);
 }
 
