@@ -1,5 +1,6 @@
 #include "app/ContentView.h"
 
+#include <QFileDialog>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
@@ -301,6 +302,18 @@ void ContentView::rebuildScreen()
                 self->reevaluate();
             },
             this);
+        doors->setRestoreAction([self] {
+            if (!self) {
+                return;
+            }
+            const QString file = QFileDialog::getOpenFileName(self,
+                QStringLiteral("Choisissez une sauvegarde Quillbrook (.qbbackup, ou ancienne sauvegarde .zip ou .db)"),
+                QString(),
+                QStringLiteral("Sauvegardes Quillbrook (*.qbbackup *.zip *.db);;Tous les fichiers (*)"));
+            if (self && !file.isEmpty()) {
+                self->m_backup->prepareChosen(QUrl::fromLocalFile(file));
+            }
+        });
         m_wizardLatched = true;
         screen = doors;
         break;

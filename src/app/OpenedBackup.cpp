@@ -60,8 +60,17 @@ void OpenedBackup::offer()
     prepareTask(*file);
 }
 
+void OpenedBackup::prepareChosen(const QUrl& file)
+{
+    if (m_candidate || m_preparing) {
+        return;
+    }
+    prepareTask(file);
+}
+
 QCoro::Task<> OpenedBackup::prepareTask(QUrl file)
 {
+    m_preparing = true;
     const LoadGuard::Ticket alive = LoadGuard::watch(this);
     std::shared_ptr<RestorePreparer> preparer = m_restore;
     std::optional<RestoreCandidate> candidate;
@@ -74,6 +83,7 @@ QCoro::Task<> OpenedBackup::prepareTask(QUrl file)
     if (!alive.ownerAlive()) {
         co_return;
     }
+    m_preparing = false;
     if (candidate) {
         m_candidate = candidate;
     } else {

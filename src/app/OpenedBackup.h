@@ -30,6 +30,10 @@ public:
 
     // Takes the waiting file, if any, when ready and no other is on screen.
     void offer();
+    // Checks a file chosen in the application (any backup form: .qbbackup, .zip or a
+    // database), unless a candidate is already on screen.
+    void prepareChosen(const QUrl& file);
+    bool isPreparing() const { return m_preparing; }
 
 private:
     QCoro::Task<> prepareTask(QUrl file);
@@ -46,4 +50,5 @@ private:
     std::optional<QString> m_error;
     bool m_sheetShown = false;
     bool m_errorShown = false;
+    bool m_preparing = false;
 };

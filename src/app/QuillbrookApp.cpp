@@ -1,5 +1,9 @@
 #include "app/QuillbrookApp.h"
 
+#include "app/RootServices.h"
+#include "services/backup/DataResetService.h"
+#include "views/preferences/ResetDataSheet.h"
+
 #include <qcoro/qcorosignal.h>
 
 #include <QApplication>
@@ -344,6 +348,16 @@ void QuillbrookApp::openSettings()
         }
         services.store = m_preferencesStore.get();
         services.backup.queue = [database]() { return database->queuePointer(); };
+        services.presentRestore = &RootServices::showRestoreSheet;
+        services.presentReset = [settings = m_env.settings](QWidget* parent) {
+            DataResetEnvironment reset;
+            reset.settings = settings;
+            reset.keyService = SyncService::keyService();
+            reset.keyAccount = SyncService::keyAccount();
+            auto* sheet = new ResetDataSheet(reset, {}, parent ? parent->window() : nullptr);
+            sheet->setAttribute(Qt::WA_DeleteOnClose);
+            sheet->open();
+        };
         // The synchronisation pane belongs to the synchronisation screens.
         Settings* settings = m_env.settings;
         SyncService* sync = m_env.sync;

@@ -33,4 +33,6 @@ struct RootServices
     // The production services, with the sheets of subsystems not built yet shown as
     // a plain notice.
     static RootServices defaults();
+    // The restore recap over `parent`'s window, deleted once closed.
+    static void showRestoreSheet(QWidget* parent, const RestoreCandidate& candidate, std::function<void()> closed);
 };

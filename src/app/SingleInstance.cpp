@@ -46,9 +46,12 @@ namespace {
 // user could otherwise create the socket first and receive what is handed over.
 QString privateTemporaryFolder()
 {
-    const QByteArray path = QDir(QDir::tempPath()).filePath(QStringLiteral("quillbrook-%1").arg(::getuid())).toLocal8Bit();
+    const QByteArray path
+        = QDir(QDir::tempPath()).filePath(QStringLiteral("quillbrook-%1").arg(::getuid())).toLocal8Bit();
     ::mkdir(path.constData(), 0700);
-    struct stat info {};
+    struct stat info
+    {
+    };
     if (::lstat(path.constData(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid()
         || (info.st_mode & 0077) != 0) {
         return {};
@@ -112,6 +115,15 @@ SingleInstance::Role SingleInstance::start(const QList<QUrl>& urls)
     }
     listen();
     return Role::First;
+}
+
+void SingleInstance::stopListening()
+{
+    if (m_server) {
+        m_server->close();
+        delete m_server;
+        m_server = nullptr;
+    }
 }
 
 bool SingleInstance::isListening() const

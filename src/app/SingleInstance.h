@@ -41,6 +41,8 @@ public:
     // False when this process runs but could not listen (the application then works
     // without handing over).
     bool isListening() const;
+    // Stops listening, so that a new instance started now runs the application.
+    void stopListening();
 
 Q_SIGNALS:
     // Another process was started with these URLs (possibly none: it was started plainly).

@@ -2,6 +2,8 @@
 #include <QDateTime>
 #include <QDir>
 #include <QIcon>
+#include <QProcess>
+#include <QTimer>
 
 #include "app/BackupOpening.h"
 #include "app/QtTranslations.h"
@@ -13,8 +15,10 @@
 #include "platform/auth/OwnerAuthenticator.h"
 #include "services/auth/AuthenticationService.h"
 #include "services/backup/BackupService.h"
+#include "services/backup/RestoreService.h"
 #include "services/updates/UpdateService.h"
 #include "views/auth/OwnerPasswordDialog.h"
+#include "views/widgets/ApplicationQuit.h"
 
 int main(int argc, char* argv[])
 {
@@ -36,6 +40,16 @@ int main(int argc, char* argv[])
     if (instance.start(opened) == SingleInstance::Role::Second) {
         return 0;
     }
+
+    // A restore cut short by the end of an earlier run is finished or undone before the
+    // database opens, so that it finds either the previous data or the restored data.
+    RestoreService::recoverInterrupted(AppPaths::dataFolder(), startedAt);
+    // A restore relaunches this program: the new instance must find no one listening.
+    RestoreService::setDefaultRelaunch([&instance]() {
+        instance.stopListening();
+        QProcess::startDetached(QCoreApplication::applicationFilePath(), {});
+        QTimer::singleShot(0, qApp, []() { ApplicationQuit::terminateClosingSheets(); });
+    });
 
     // What a backup cut short by the end of an earlier run left behind (its work folder
     // and its partial archive) goes before this run can start one.

@@ -157,7 +157,7 @@ public:
 const QString schoolInvitation
     = QStringLiteral("quillbrook://invite?c=ABCDEFGHJKMNPQRSTVWXYZ012345&server=https://ecole.example/");
 
-TEST_F(ContentViewTest, OpenedBackupWaitsForTheUnlockThenShowsTheRestoreRefusal)
+TEST_F(ContentViewTest, OpenedBackupWaitsForTheUnlockThenShowsWhyItCannotBeRestored)
 {
     show();
     BackupOpenRequest::shared().setUrl(QUrl::fromLocalFile(folders->filePath(QStringLiteral("x.qbbackup"))));
@@ -167,7 +167,7 @@ TEST_F(ContentViewTest, OpenedBackupWaitsForTheUnlockThenShowsTheRestoreRefusal)
     unlock();
     ASSERT_TRUE(TestSupport::waitUntil([&] { return !shownBox().isEmpty(); }));
     EXPECT_FALSE(BackupOpenRequest::shared().url().has_value());
-    EXPECT_TRUE(shownBox().contains(RestoreService::unavailableMessage()));
+    EXPECT_TRUE(shownBox().contains(RestoreError::messageFor(RestoreError::Kind::unreadableArchive)));
 }
 
 TEST_F(ContentViewTest, InvalidLinkAlertShowsOverTheLockScreenAndOkClearsTheError)

@@ -1,11 +1,877 @@
 #include "services/backup/RestoreService.h"
 
-RestoreCandidate RestoreService::prepare(const QUrl&)
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <mutex>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QTimer>
+#include <QUuid>
+
+#include "db/Database.h"
+#include "db/DatabaseQueue.h"
+#include "platform/AppPaths.h"
+#include "platform/PrivateFiles.h"
+#include "platform/Settings.h"
+#include "services/backup/DataResetService.h"
+#include "services/core/DatabaseService.h"
+
+namespace {
+
+const QString kRestoreLogoKey = QStringLiteral("preferences.export.logoPath");
+const QString kInstallJournal = QStringLiteral(".restore-state");
+const QString kUsedMarker = QStringLiteral(".used");
+
+std::function<void()>& defaultRestoreRelaunch()
 {
-    throw RestoreError(unavailableMessage());
+    static std::function<void()> relaunch;
+    return relaunch;
 }
 
-QString RestoreService::unavailableMessage()
+QString restoreErrno()
 {
-    return QStringLiteral("La restauration d'une sauvegarde n'est pas encore possible dans cette version de Quillbrook.");
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+bool itemExists(const QString& path)
+{
+    struct stat info;
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0;
+}
+
+bool renameRestoreItem(const QString& from, const QString& to)
+{
+    if (itemExists(to)) {
+        errno = EEXIST;
+        return false;
+    }
+    return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
+
+// A link or file is unlinked; a folder is emptied without entering the links in it.
+bool removeRestoreItem(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!itemExists(path)) {
+        return true;
+    }
+    if (info.isSymLink() || !info.isDir()) {
+        return QFile::remove(path);
+    }
+    return QDir(path).removeRecursively();
+}
+
+void syncRestorePath(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+// The state of an install, kept in the rollback folder while it runs, so that a start
+// after a crash knows what to undo or finish.
+struct InstallJournal
+{
+    QString state; // "installing" or "installed"
+    QStringList items;
+    QStringList setAside;
+    QStringList placed;
+
+    void write(const QString& rollback) const
+    {
+        QJsonObject object;
+        object.insert(QStringLiteral("state"), state);
+        object.insert(QStringLiteral("items"), QJsonArray::fromStringList(items));
+        object.insert(QStringLiteral("setAside"), QJsonArray::fromStringList(setAside));
+        object.insert(QStringLiteral("placed"), QJsonArray::fromStringList(placed));
+        QSaveFile file(QDir(rollback).filePath(kInstallJournal));
+        if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(object).toJson()) < 0 || !file.commit()) {
+            throw RestoreError(RestoreError::Kind::failed,
+                QStringLiteral("Impossible d'écrire l'état de la restauration : ") + file.errorString());
+        }
+        syncRestorePath(rollback);
+    }
+
+    static std::optional<InstallJournal> read(const QString& rollback)
+    {
+        QFile file(QDir(rollback).filePath(kInstallJournal));
+        if (!file.open(QIODevice::ReadOnly)) {
+            return std::nullopt;
+        }
+        const QJsonObject object = QJsonDocument::fromJson(file.readAll()).object();
+        if (object.isEmpty()) {
+            return std::nullopt;
+        }
+        auto names = [&object](const char* key) {
+            QStringList list;
+            for (const QJsonValue& value : object.value(QLatin1String(key)).toArray()) {
+                // Only the names an install writes.
+                if (RestoreService::installedItems(true).contains(value.toString())) {
+                    list.append(value.toString());
+                }
+            }
+            return list;
+        };
+        InstallJournal journal;
+        journal.state = object.value(QStringLiteral("state")).toString();
+        journal.items = names("items");
+        journal.setAside = names("setAside");
+        journal.placed = names("placed");
+        return journal;
+    }
+};
+
+// Empties the rollback folder, its state last, and removes it.
+void removeRollback(const QString& rollback)
+{
+    const QDir folder(rollback);
+    for (const QString& name :
+        folder.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)) {
+        if (name != kInstallJournal) {
+            removeRestoreItem(folder.filePath(name));
+        }
+    }
+    QFile::remove(folder.filePath(kInstallJournal));
+    QDir().rmdir(rollback);
+}
+
+// Undoes an install that did not finish: the candidate's items leave the data folder
+// and the items set aside come back. Returns the items that could not come back.
+QStringList undoInstall(const QString& app,
+    const QString& rollback,
+    const InstallJournal& journal,
+    const std::function<bool(const QString&, const QString&)>& move)
+{
+    const QDir appDir(app);
+    const QDir rollbackDir(rollback);
+    QStringList stuck;
+    for (const QString& item : journal.items) {
+        const QString current = appDir.filePath(item);
+        const QString previous = rollbackDir.filePath(item);
+        if (itemExists(previous)) {
+            // What stands in the data folder under that name came from the candidate.
+            removeRestoreItem(current);
+            if (!move(previous, current)) {
+                stuck.append(item);
+            }
+        } else if (journal.placed.contains(item) && !journal.setAside.contains(item)) {
+            removeRestoreItem(current);
+        }
+    }
+    syncRestorePath(app);
+    return stuck;
+}
+
+// A rollback folder left without state by an earlier failed install may hold the only
+// copy of the user's data: its items missing from the data folder go back, and what is
+// left keeps a dated name. It is never deleted.
+void settleLeftover(
+    const QString& app, const QString& rollback, const std::function<bool(const QString&, const QString&)>& move)
+{
+    if (const std::optional<InstallJournal> journal = InstallJournal::read(rollback)) {
+        if (journal->state == QLatin1String("installed")) {
+            removeRollback(rollback);
+            return;
+        }
+        undoInstall(app, rollback, *journal, move);
+        QFile::remove(QDir(rollback).filePath(kInstallJournal));
+    }
+    const QDir rollbackDir(rollback);
+    for (const QString& name :
+        rollbackDir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)) {
+        const QString target = QDir(app).filePath(name);
+        if (!itemExists(target)) {
+            move(rollbackDir.filePath(name), target);
+        }
+    }
+    if (QDir().rmdir(rollback)) {
+        return;
+    }
+    const QString base
+        = rollback + QLatin1Char('-') + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd_HHmmss"));
+    QString dated = base;
+    for (int n = 2; itemExists(dated); ++n) {
+        dated = base + QLatin1Char('-') + QString::number(n);
+    }
+    if (!renameRestoreItem(rollback, dated)) {
+        throw RestoreError(RestoreError::Kind::failed,
+            QStringLiteral("Le dossier « %1 » d'une restauration précédente n'a pas pu être mis de côté : %2")
+                .arg(QDir::toNativeSeparators(rollback), restoreErrno()));
+    }
+}
+
+void secureConnection(Database& db)
+{
+    sqlite3* handle = db.handle();
+    sqlite3_db_config(handle, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    sqlite3_db_config(handle, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    sqlite3_db_config(handle, SQLITE_DBCONFIG_ENABLE_TRIGGER, 1, nullptr);
+    db.execute(QStringLiteral("PRAGMA trusted_schema = OFF"));
+}
+
+RestoreCounts countRestoreRecords(Database& db)
+{
+    auto count = [&db](const char* table) {
+        const QVariant value = db.fetchValue(QStringLiteral("SELECT COUNT(*) FROM ") + QLatin1String(table));
+        return value.isValid() ? value.toLongLong() : 0;
+    };
+    RestoreCounts counts;
+    counts.students = count("students");
+    counts.courses = count("courses");
+    counts.grades = count("grades");
+    counts.attendance = count("attendance_records");
+    return counts;
+}
+
+// Checks and counts a candidate database, opened read-only and defensively.
+RestoreCounts inspectCandidate(const QString& path, const Migrator& migrator)
+{
+    std::optional<Database> db;
+    try {
+        db.emplace(path, Database::OpenMode::ReadOnly);
+        secureConnection(*db);
+    } catch (const DatabaseError&) {
+        throw RestoreError(RestoreError::Kind::notQuillbrook);
+    }
+    RestoreCounts counts;
+    try {
+        std::optional<Row> row;
+        try {
+            row = db->fetchOne(QStringLiteral("PRAGMA integrity_check"));
+        } catch (const DatabaseError&) {
+            throw RestoreError(RestoreError::Kind::damaged);
+        }
+        if (!row || row->values().isEmpty() || row->values().constFirst().toString() != QLatin1String("ok")) {
+            throw RestoreError(RestoreError::Kind::damaged);
+        }
+        if (!db->tableExists(QStringLiteral("students")) || !db->tableExists(Migrator::tableName())) {
+            throw RestoreError(RestoreError::Kind::notQuillbrook);
+        }
+        if (migrator.hasUnknownIdentifiers(*db)) {
+            throw RestoreError(RestoreError::Kind::newerVersion);
+        }
+        counts = countRestoreRecords(*db);
+    } catch (...) {
+        try {
+            db->close();
+        } catch (...) {
+        }
+        throw;
+    }
+    try {
+        db->close();
+    } catch (...) {
+    }
+    return counts;
+}
+
+using SchemaObjects = QList<QStringList>;
+
+SchemaObjects triggersAndViews(Database& db)
+{
+    SchemaObjects objects;
+    for (const Row& row : db.fetchAll(QStringLiteral("SELECT type, name, tbl_name, sql FROM sqlite_schema WHERE type "
+                                                     "IN ('trigger', 'view') ORDER BY type, name"))) {
+        QStringList object;
+        for (const QVariant& value : row.values()) {
+            object.append(value.toString());
+        }
+        objects.append(object);
+    }
+    return objects;
+}
+
+// The triggers and views of a database made by this build's migrations, worked out
+// once per list of migrations.
+SchemaObjects ownTriggersAndViews(const Migrator& migrator)
+{
+    static std::mutex lock;
+    static QHash<QString, SchemaObjects> known;
+    const QString key = migrator.identifiers().join(QLatin1Char(','));
+    const std::lock_guard<std::mutex> guard(lock);
+    if (const auto found = known.constFind(key); found != known.constEnd()) {
+        return *found;
+    }
+    Database reference(QStringLiteral(":memory:"));
+    migrator.migrate(reference);
+    SchemaObjects objects = triggersAndViews(reference);
+    known.insert(key, objects);
+    return objects;
+}
+
+// Brings the candidate to this build's schema in its work folder, then refuses it when
+// its triggers or views are not exactly the ones this build makes.
+void migrateCandidate(const QString& path, const Migrator& migrator)
+{
+    const SchemaObjects own = ownTriggersAndViews(migrator);
+    SchemaObjects found;
+    try {
+        Database db(path);
+        secureConnection(db);
+        migrator.migrate(db);
+        db.execute(QStringLiteral("PRAGMA journal_mode = DELETE"));
+        found = triggersAndViews(db);
+        db.close();
+    } catch (const RestoreError&) {
+        throw;
+    } catch (const std::exception& error) {
+        throw RestoreError(RestoreError::Kind::failed,
+            QStringLiteral("La base de données de cette sauvegarde n'a pas pu être mise à niveau : ")
+                + AppError::messageOf(error));
+    }
+    if (found != own) {
+        throw RestoreError(RestoreError::Kind::foreignSchema);
+    }
+}
+
+RestoreError archiveRefusal(const BackupArchiveReader::Refused& refused)
+{
+    switch (refused.refusal) {
+    case BackupArchiveReader::Refusal::unreadable:
+        return RestoreError(RestoreError::Kind::unreadableArchive);
+    case BackupArchiveReader::Refusal::unsafeEntry:
+        return RestoreError(RestoreError::Kind::unsafeArchive,
+            RestoreError::messageFor(RestoreError::Kind::unsafeArchive)
+                + (refused.entry.isEmpty() ? QString()
+                                           : QStringLiteral(" (« ") + refused.entry.left(120) + QStringLiteral(" »)")));
+    case BackupArchiveReader::Refusal::tooLarge:
+        return RestoreError(RestoreError::Kind::archiveTooLarge);
+    case BackupArchiveReader::Refusal::noSpace:
+        return RestoreError(RestoreError::Kind::archiveTooLarge,
+            QStringLiteral("Il n'y a pas assez d'espace libre sur le disque pour décompresser cette sauvegarde."));
+    }
+    return RestoreError(RestoreError::Kind::unreadableArchive);
+}
+
+bool isPlainRegularFile(const QString& path)
+{
+    const QFileInfo info(path);
+    return !info.isSymLink() && info.isFile();
+}
+
+std::optional<QString> firstLogoIn(const QString& folder)
+{
+    for (const QString& name : RestoreService::logoFiles()) {
+        const QString path = QDir(folder).filePath(name);
+        if (isPlainRegularFile(path)) {
+            return path;
+        }
+    }
+    return std::nullopt;
+}
+
+// Removes the work folder of a preparation that failed.
+class RestoreScratchGuard
+{
+public:
+    explicit RestoreScratchGuard(QString path)
+        : m_path(std::move(path))
+    {
+    }
+    ~RestoreScratchGuard()
+    {
+        if (!m_path.isEmpty()) {
+            QDir(m_path).removeRecursively();
+        }
+    }
+    void keep() { m_path.clear(); }
+
+private:
+    QString m_path;
+};
+
+void relaunchThisProgram()
+{
+    QProcess::startDetached(QCoreApplication::applicationFilePath(), {});
+    QTimer::singleShot(0, qApp, []() { QCoreApplication::quit(); });
+    QTimer::singleShot(3000, qApp, []() { std::_Exit(0); });
+}
+
+} // namespace
+
+RestoreError::RestoreError(Kind kind)
+    : RestoreError(kind, messageFor(kind))
+{
+}
+
+RestoreError::RestoreError(Kind kind, const QString& message)
+    : AppError(message)
+    , m_kind(kind)
+{
+}
+
+QString RestoreError::messageFor(Kind kind)
+{
+    switch (kind) {
+    case Kind::unreadableArchive:
+        return QStringLiteral("Ce fichier n'a pas pu être décompressé.");
+    case Kind::noDatabase:
+        return QStringLiteral("Ce fichier ne contient pas de base de données Quillbrook.");
+    case Kind::notQuillbrook:
+        return QStringLiteral("Ce fichier n'est pas une sauvegarde Quillbrook.");
+    case Kind::damaged:
+        return QStringLiteral("La base de données de cette sauvegarde est endommagée.");
+    case Kind::newerVersion:
+        return QStringLiteral("Cette sauvegarde a été créée par une version plus récente de Quillbrook. Mettez "
+                              "l'application à jour avant de la restaurer.");
+    case Kind::noBackupFolder:
+        return QStringLiteral("Choisissez d'abord un dossier de sauvegarde : l'état actuel y sera sauvegardé avant la "
+                              "restauration.");
+    case Kind::newerFormat:
+        return QStringLiteral("Cette sauvegarde utilise un format plus récent que cette version de Quillbrook. Mettez "
+                              "l'application à jour avant de la restaurer.");
+    case Kind::unsafeArchive:
+        return QStringLiteral("Ce fichier contient un élément qui sortirait de son dossier, un lien ou un fichier "
+                              "spécial : il n'a pas été décompressé.");
+    case Kind::archiveTooLarge:
+        return QStringLiteral("Ce fichier se décompresserait en une taille démesurée : il n'a pas été décompressé.");
+    case Kind::foreignSchema:
+        return QStringLiteral("La base de données de cette sauvegarde contient des déclencheurs ou des vues que "
+                              "Quillbrook ne crée pas : elle n'a pas été retenue.");
+    case Kind::candidateUsed:
+        return QStringLiteral("Une tentative de restauration de ce fichier a déjà échoué : choisissez de nouveau le "
+                              "fichier pour le préparer.");
+    case Kind::failed:
+        return QStringLiteral("La restauration a échoué.");
+    }
+    return {};
+}
+
+RestoreEnvironment RestoreEnvironment::completed() const
+{
+    RestoreEnvironment done = *this;
+    if (!done.settings) {
+        done.settings = &Settings::shared();
+    }
+    if (!done.database) {
+        done.database = &DatabaseService::shared();
+    }
+    if (done.applicationFolder.isEmpty()) {
+        done.applicationFolder = AppPaths::dataFolder();
+    }
+    if (!done.migrator) {
+        done.migrator = []() { return DatabaseService::makeMigrator(); };
+    }
+    if (!done.move) {
+        done.move = &renameRestoreItem;
+    }
+    if (!done.relaunch) {
+        done.relaunch
+            = defaultRestoreRelaunch() ? defaultRestoreRelaunch() : std::function<void()>(&relaunchThisProgram);
+    }
+    if (!done.backup.settings) {
+        done.backup.settings = done.settings;
+    }
+    if (!done.backup.queue) {
+        DatabaseService* database = done.database;
+        done.backup.queue = [database]() { return database->queuePointer(); };
+    }
+    if (done.backup.applicationFolder.isEmpty()) {
+        done.backup.applicationFolder = done.applicationFolder;
+    }
+    return done;
+}
+
+RestoreService::RestoreService(RestoreEnvironment environment)
+    : m_environment(std::move(environment))
+{
+}
+
+void RestoreService::setDefaultRelaunch(std::function<void()> relaunch)
+{
+    defaultRestoreRelaunch() = std::move(relaunch);
+}
+
+QStringList RestoreService::databaseFiles()
+{
+    return {
+        QStringLiteral("quillbrook.db"), QStringLiteral("quillbrook.db-wal"), QStringLiteral("quillbrook.db-shm")
+    };
+}
+
+QStringList RestoreService::fileFolders()
+{
+    return { QStringLiteral("photos"), QStringLiteral("attachments") };
+}
+
+QStringList RestoreService::logoFiles()
+{
+    return { QStringLiteral("logo.png"),
+        QStringLiteral("logo.pdf"),
+        QStringLiteral("logo.tiff"),
+        QStringLiteral("logo.jpeg"),
+        QStringLiteral("logo.jpg") };
+}
+
+QStringList RestoreService::installedItems(bool includesFiles)
+{
+    QStringList items = databaseFiles();
+    if (includesFiles) {
+        items += fileFolders();
+        items += logoFiles();
+    }
+    return items;
+}
+
+QString RestoreService::rollbackFolder(const QString& applicationFolder)
+{
+    return QDir(applicationFolder).filePath(QStringLiteral("restore-previous"));
+}
+
+QString RestoreService::workFolder(const QString& applicationFolder)
+{
+    return QDir(applicationFolder).filePath(QStringLiteral("restore-work"));
+}
+
+std::optional<QDateTime> RestoreService::dateFromFileName(const QString& name)
+{
+    static const QRegularExpression pattern(QStringLiteral("\\d{4}-\\d{2}-\\d{2}_\\d{6}"));
+    const QRegularExpressionMatch match = pattern.match(name);
+    if (!match.hasMatch()) {
+        return std::nullopt;
+    }
+    const QDateTime date = QDateTime::fromString(match.captured(), QStringLiteral("yyyy-MM-dd_HHmmss"));
+    if (!date.isValid()) {
+        return std::nullopt;
+    }
+    return date;
+}
+
+void RestoreService::discard(const RestoreCandidate& candidate)
+{
+    const QString scratch = candidate.scratchDir.toLocalFile();
+    if (!scratch.isEmpty()) {
+        QDir(scratch).removeRecursively();
+    }
+}
+
+RestoreCandidate RestoreService::prepare(const QUrl& file)
+{
+    const RestoreEnvironment env = m_environment.completed();
+    const QString source = file.toLocalFile();
+    const QString work = workFolder(env.applicationFolder);
+    const QString scratchName
+        = QStringLiteral("restore-") + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    if (!PrivateFiles::makeFolder(env.applicationFolder) || !PrivateFiles::makeFolder(work)
+        || ::mkdir(QFile::encodeName(QDir(work).filePath(scratchName)).constData(), 0700) != 0) {
+        throw RestoreError(RestoreError::Kind::failed,
+            QStringLiteral("Impossible de créer le dossier de travail « %1 » : %2")
+                .arg(QDir::toNativeSeparators(work), restoreErrno()));
+    }
+    const QString scratch = QDir(work).filePath(scratchName);
+    RestoreScratchGuard guard(scratch);
+
+    const QString extension = QFileInfo(source).suffix().toLower();
+    const bool isArchive = extension == QLatin1String("zip") || extension == QLatin1String("qbbackup");
+    QString content;
+    if (isArchive) {
+        // Unpacked straight from the chosen file, which is read once and not needed after.
+        const QString unzipped = QDir(scratch).filePath(QStringLiteral("unzipped"));
+        if (::mkdir(QFile::encodeName(unzipped).constData(), 0700) != 0) {
+            throw RestoreError(RestoreError::Kind::failed,
+                QStringLiteral("Impossible de créer le dossier de travail : ") + restoreErrno());
+        }
+        try {
+            BackupArchiveReader::unpack(source, unzipped, env.limits);
+        } catch (const BackupArchiveReader::Refused& refused) {
+            throw archiveRefusal(refused);
+        }
+        const QDir top(unzipped);
+        if (isPlainRegularFile(top.filePath(BackupFiles::databaseEntry()))) {
+            content = unzipped;
+        } else {
+            for (const QString& name : top.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name)) {
+                if (isPlainRegularFile(QDir(top.filePath(name)).filePath(BackupFiles::databaseEntry()))) {
+                    content = top.filePath(name);
+                    break;
+                }
+            }
+        }
+        if (content.isEmpty()) {
+            throw RestoreError(RestoreError::Kind::noDatabase);
+        }
+    } else {
+        content = QDir(scratch).filePath(QStringLiteral("content"));
+        if (::mkdir(QFile::encodeName(content).constData(), 0700) != 0) {
+            throw RestoreError(RestoreError::Kind::failed,
+                QStringLiteral("Impossible de créer le dossier de travail : ") + restoreErrno());
+        }
+        QFile chosen(source);
+        if (!chosen.copy(QDir(content).filePath(BackupFiles::databaseEntry()))) {
+            throw RestoreError(RestoreError::Kind::failed,
+                QStringLiteral("Impossible de copier « %1 » : %2")
+                    .arg(QFileInfo(source).fileName(), chosen.errorString()));
+        }
+    }
+    const QDir contentDir(content);
+    const QString database = contentDir.filePath(BackupFiles::databaseEntry());
+    // The index of a write-ahead log is rebuilt from the log; one that came with the file is not trusted.
+    QFile::remove(database + QStringLiteral("-shm"));
+
+    std::optional<BackupManifest> manifest;
+    if (isArchive) {
+        QFile manifestFile(contentDir.filePath(BackupFiles::manifestEntry()));
+        if (isPlainRegularFile(manifestFile.fileName()) && manifestFile.size() <= 1024 * 1024
+            && manifestFile.open(QIODevice::ReadOnly)) {
+            manifest = BackupManifest::fromJson(manifestFile.readAll());
+        }
+        if (manifest && manifest->kind != BackupManifest::backupKind()) {
+            throw RestoreError(RestoreError::Kind::notQuillbrook);
+        }
+        if (manifest && manifest->format > BackupManifest::currentFormat) {
+            throw RestoreError(RestoreError::Kind::newerFormat);
+        }
+    }
+
+    const Migrator migrator = env.migrator();
+    RestoreCounts counts = inspectCandidate(database, migrator);
+    migrateCandidate(database, migrator);
+    if (isArchive) {
+        counts.photos = DataResetService::fileCount(contentDir.filePath(QStringLiteral("photos")));
+        counts.documents = DataResetService::fileCount(contentDir.filePath(QStringLiteral("attachments")));
+        counts.hasLogo = firstLogoIn(content).has_value();
+    }
+
+    RestoreCandidate candidate;
+    candidate.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    candidate.fileName = QFileInfo(source).fileName();
+    candidate.backupDate = dateFromFileName(candidate.fileName);
+    candidate.includesFiles = isArchive;
+    candidate.manifest = manifest;
+    candidate.counts = counts;
+    candidate.contentDir = QUrl::fromLocalFile(content);
+    candidate.scratchDir = QUrl::fromLocalFile(scratch);
+    guard.keep();
+    return candidate;
+}
+
+QCoro::Task<RestoreCounts> RestoreService::currentCounts(RestoreEnvironment environment)
+{
+    const RestoreEnvironment env = environment.completed();
+    RestoreCounts counts;
+    const std::shared_ptr<DatabaseQueue> queue = env.database->queuePointer();
+    if (queue && !queue->isClosed()) {
+        try {
+            counts = co_await queue->read([](Database& db) { return countRestoreRecords(db); });
+        } catch (const std::exception&) {
+            counts = RestoreCounts();
+        }
+    }
+    const QDir app(env.applicationFolder);
+    counts.photos = DataResetService::fileCount(app.filePath(QStringLiteral("photos")));
+    counts.documents = DataResetService::fileCount(app.filePath(QStringLiteral("attachments")));
+    counts.hasLogo = firstLogoIn(env.applicationFolder).has_value();
+    co_return counts;
+}
+
+QCoro::Task<bool> RestoreService::needsNoSafetyBackup(RestoreEnvironment environment)
+{
+    const RestoreEnvironment env = environment.completed();
+    if (BackupService::resolveBookmark(BackupService::destinationBookmarkKey(), *env.settings)) {
+        co_return false;
+    }
+    const RestoreCounts counts = co_await currentCounts(env);
+    const std::shared_ptr<DatabaseQueue> queue = env.database->queuePointer();
+    if (!queue || queue->isClosed()) {
+        co_return false;
+    }
+    qint64 others = -1;
+    try {
+        others = co_await queue->read([](Database& db) {
+            qint64 sum = 0;
+            for (const char* table : { "teachers",
+                     "academic_years",
+                     "teaching_units",
+                     "rooms",
+                     "teaching_schedule_slots",
+                     "year_level_groups",
+                     "sync_outbox" }) {
+                const QVariant value = db.fetchValue(QStringLiteral("SELECT COUNT(*) FROM ") + QLatin1String(table));
+                sum += value.isValid() ? value.toLongLong() : 0;
+            }
+            return sum;
+        });
+    } catch (const std::exception&) {
+        co_return false;
+    }
+    co_return counts.students == 0 && counts.courses == 0 && counts.grades == 0 && counts.attendance == 0 && others == 0
+        && counts.photos.value_or(0) == 0 && counts.documents.value_or(0) == 0;
+}
+
+void RestoreService::install(const RestoreCandidate& candidate, const RestoreEnvironment& environment)
+{
+    const RestoreEnvironment env = environment.completed();
+    const QString app = env.applicationFolder;
+    const QString rollback = rollbackFolder(app);
+    const QString content = candidate.contentDir.toLocalFile();
+    const QDir appDir(app);
+    const QDir rollbackDir(rollback);
+    const QDir contentDir(content);
+
+    if (itemExists(rollback)) {
+        settleLeftover(app, rollback, env.move);
+    }
+    if (!PrivateFiles::makeFolder(rollback)) {
+        throw RestoreError(RestoreError::Kind::failed,
+            QStringLiteral("Impossible de créer le dossier « %1 » : %2")
+                .arg(QDir::toNativeSeparators(rollback), restoreErrno()));
+    }
+
+    InstallJournal journal;
+    journal.state = QStringLiteral("installing");
+    journal.items = installedItems(candidate.includesFiles);
+    for (const QString& item : std::as_const(journal.items)) {
+        if (itemExists(appDir.filePath(item))) {
+            journal.setAside.append(item);
+        }
+        if (itemExists(contentDir.filePath(item))) {
+            journal.placed.append(item);
+        }
+    }
+    journal.write(rollback);
+
+    QStringList setAside;
+    QStringList placed;
+    std::optional<RestoreError> failure;
+    for (const QString& item : std::as_const(journal.setAside)) {
+        if (!env.move(appDir.filePath(item), rollbackDir.filePath(item))) {
+            failure = RestoreError(RestoreError::Kind::failed,
+                QStringLiteral("Impossible de mettre de côté « %1 » : %2").arg(item, restoreErrno()));
+            break;
+        }
+        setAside.append(item);
+    }
+    if (!failure) {
+        for (const QString& item : std::as_const(journal.placed)) {
+            if (!env.move(contentDir.filePath(item), appDir.filePath(item))) {
+                failure = RestoreError(RestoreError::Kind::failed,
+                    QStringLiteral("Impossible de mettre en place « %1 » : %2").arg(item, restoreErrno()));
+                break;
+            }
+            placed.append(item);
+        }
+    }
+
+    if (failure) {
+        for (const QString& item : std::as_const(placed)) {
+            removeRestoreItem(appDir.filePath(item));
+        }
+        QStringList stuck;
+        for (const QString& item : std::as_const(setAside)) {
+            if (!env.move(rollbackDir.filePath(item), appDir.filePath(item))) {
+                stuck.append(item);
+            }
+        }
+        syncRestorePath(app);
+        if (stuck.isEmpty()) {
+            QFile::remove(rollbackDir.filePath(kInstallJournal));
+            QDir().rmdir(rollback);
+        } else {
+            // The state goes: what is left in the folder is the user's, kept for them.
+            QFile::remove(rollbackDir.filePath(kInstallJournal));
+            failure->setPreviousDataFolder(rollback);
+        }
+        throw *failure;
+    }
+
+    syncRestorePath(app);
+    journal.state = QStringLiteral("installed");
+    journal.write(rollback);
+    removeRollback(rollback);
+    syncRestorePath(app);
+}
+
+void RestoreService::recoverInterrupted(const QString& applicationFolder, const QDateTime& startedAt)
+{
+    const QString rollback = rollbackFolder(applicationFolder);
+    if (const std::optional<InstallJournal> journal = InstallJournal::read(rollback)) {
+        if (journal->state == QLatin1String("installed")) {
+            removeRollback(rollback);
+        } else {
+            const QStringList stuck = undoInstall(applicationFolder, rollback, *journal, &renameRestoreItem);
+            QFile::remove(QDir(rollback).filePath(kInstallJournal));
+            if (stuck.isEmpty()) {
+                QDir().rmdir(rollback);
+            }
+        }
+    } else if (itemExists(rollback)) {
+        // A folder made just before an install wrote its state holds nothing.
+        QDir().rmdir(rollback);
+    }
+    const QDir work(workFolder(applicationFolder));
+    for (const QFileInfo& entry :
+        work.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)) {
+        if (entry.isSymLink() || entry.lastModified() < startedAt) {
+            removeRestoreItem(entry.filePath());
+        }
+    }
+}
+
+QCoro::Task<> RestoreService::restore(RestoreCandidate candidate, RestoreEnvironment environment)
+{
+    const RestoreEnvironment env = environment.completed();
+    const QString scratch = candidate.scratchDir.toLocalFile();
+    if (scratch.isEmpty() || itemExists(QDir(scratch).filePath(kUsedMarker))
+        || !itemExists(candidate.contentDir.toLocalFile())) {
+        throw RestoreError(RestoreError::Kind::candidateUsed);
+    }
+
+    const std::optional<QString> folder
+        = BackupService::resolveBookmark(BackupService::destinationBookmarkKey(), *env.settings);
+    if (!folder) {
+        const bool empty = co_await needsNoSafetyBackup(env);
+        if (!empty) {
+            throw RestoreError(RestoreError::Kind::noBackupFolder);
+        }
+    } else {
+        const QFileInfo info(*folder);
+        if (!info.isReadable() || !info.isWritable() || !info.isExecutable()) {
+            throw RestoreError(RestoreError::Kind::noBackupFolder);
+        }
+        co_await BackupService::performBackup(*folder, INT_MAX, env.backup);
+    }
+
+    env.database->close();
+
+    std::exception_ptr installFailure;
+    try {
+        install(candidate, env);
+    } catch (...) {
+        installFailure = std::current_exception();
+    }
+    if (installFailure) {
+        // What was put in place has left the candidate: it cannot be installed again.
+        QFile used(QDir(scratch).filePath(kUsedMarker));
+        used.open(QIODevice::WriteOnly);
+        used.close();
+        co_await env.database->setup();
+        std::rethrow_exception(installFailure);
+    }
+
+    discard(candidate);
+    if (candidate.includesFiles) {
+        if (const std::optional<QString> logo = firstLogoIn(env.applicationFolder)) {
+            env.settings->setString(kRestoreLogoKey, *logo);
+        } else {
+            env.settings->remove(kRestoreLogoKey);
+        }
+    }
+    env.relaunch();
 }

@@ -227,11 +227,18 @@ FirstLaunchDoorsView::FirstLaunchDoorsView(
                           false,
                           column),
             QStringLiteral("onboarding.doors.offline"));
-    // Joining by invitation and restoring a backup arrive with their own screens.
+    // Joining by invitation arrives with its own screens; the restore door opens once
+    // the shell gives it its action.
     for (DoorButton* later : { invitation, restore }) {
         later->setEnabled(false);
         later->setToolTip(laterVersionNote());
     }
+    m_restoreDoor = restore;
+    connect(restore, &DoorButton::clicked, this, [this]() {
+        if (m_onRestore) {
+            m_onRestore();
+        }
+    });
     // The one door open today takes the keyboard on arrival.
     setFocusProxy(offline);
     connect(offline, &DoorButton::clicked, this, [this]() {
@@ -247,4 +254,11 @@ FirstLaunchDoorsView::FirstLaunchDoorsView(
     centring->addWidget(column, 0, Qt::AlignHCenter);
     centring->addStretch(1);
     scroll->setWidget(content);
+}
+
+void FirstLaunchDoorsView::setRestoreAction(std::function<void()> choose)
+{
+    m_onRestore = std::move(choose);
+    m_restoreDoor->setEnabled(bool(m_onRestore));
+    m_restoreDoor->setToolTip(m_onRestore ? QString() : laterVersionNote());
 }

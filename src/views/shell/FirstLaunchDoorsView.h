@@ -47,7 +47,12 @@ public:
     // The tooltip of the doors whose subsystem is not in this version.
     static QString laterVersionNote();
 
+    // Opens the restore door: `choose` asks for a backup file and prepares it.
+    void setRestoreAction(std::function<void()> choose);
+
 private:
+    DoorButton* m_restoreDoor = nullptr;
+    std::function<void()> m_onRestore;
     std::function<void()> m_onJoined;
     std::function<void()> m_onOffline;
 };

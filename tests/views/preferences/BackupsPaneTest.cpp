@@ -58,7 +58,7 @@ public:
     RestoreCandidate prepare(const QUrl&) override
     {
         release.acquire();
-        throw RestoreError(QStringLiteral("Ce fichier n'est pas une sauvegarde Quillbrook."));
+        throw RestoreError(RestoreError::Kind::notQuillbrook);
     }
 };
 

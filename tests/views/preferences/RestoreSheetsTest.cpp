@@ -1,0 +1,209 @@
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include "platform/Settings.h"
+#include "services/core/DatabaseService.h"
+#include "support/MemorySecretStore.h"
+#include "support/TestSupport.h"
+#include "views/preferences/ResetDataSheet.h"
+#include "views/preferences/RestoreBackupSheet.h"
+
+namespace {
+
+RestoreCandidate archiveCandidate()
+{
+    RestoreCandidate candidate;
+    candidate.fileName = QStringLiteral("quillbrook_2025-03-14_093012.qbbackup");
+    candidate.includesFiles = true;
+    BackupManifest manifest;
+    manifest.kind = BackupManifest::backupKind();
+    manifest.createdAt = QStringLiteral("2025-03-14T08:30:12Z");
+    manifest.server = QStringLiteral("https://ecole.example/");
+    manifest.schoolName = QStringLiteral("Lycée Ampère");
+    candidate.manifest = manifest;
+    return candidate;
+}
+
+TEST(RestoreBackupSheetTexts, SubtitleTakesTheNameDateThenTheManifestDate)
+{
+    RestoreCandidate candidate = archiveCandidate();
+    candidate.backupDate = QDateTime(QDate(2025, 3, 1), QTime(10, 15));
+    EXPECT_EQ(RestoreBackupSheet::subtitle(candidate),
+        QStringLiteral("Lycée Ampère — Sauvegarde du 1 mars 2025 à 10:15 — quillbrook_2025-03-14_093012.qbbackup"));
+    candidate.backupDate.reset();
+    candidate.fileName = QStringLiteral("copie.qbbackup");
+    const QString fromManifest = QLocale(QLocale::French)
+                                     .toString(QDateTime(QDate(2025, 3, 14), QTime(8, 30, 12), Qt::UTC).toLocalTime(),
+                                         QStringLiteral("d MMMM yyyy 'à' HH:mm"));
+    EXPECT_EQ(RestoreBackupSheet::subtitle(candidate),
+        QStringLiteral("Lycée Ampère — Sauvegarde du ") + fromManifest + QStringLiteral(" — copie.qbbackup"));
+    candidate.manifest.reset();
+    EXPECT_EQ(RestoreBackupSheet::subtitle(candidate), QStringLiteral("copie.qbbackup"));
+}
+
+TEST(RestoreBackupSheetTexts, ServerNoteComparesTheManifestWithThisComputer)
+{
+    const RestoreCandidate candidate = archiveCandidate();
+    struct Case
+    {
+        QString current;
+        QString firstNoteStart; // empty: no server note
+    };
+    const QList<Case> cases = {
+        { QString(), QStringLiteral("Établissement : sauvegarde faite avec le serveur https://ecole.example/.") },
+        { QStringLiteral("  \t"), QStringLiteral("Établissement :") },
+        { QStringLiteral("HTTPS://ECOLE.example///"), QString() },
+        { QStringLiteral("https://autre.example"),
+            QStringLiteral("⚠︎ Autre établissement ? Cette sauvegarde a été faite avec "
+                           "le serveur https://ecole.example/, cet ordinateur se "
+                           "synchronise avec https://autre.example.") },
+    };
+    for (const Case& c : cases) {
+        const QStringList notes = RestoreBackupSheet::notes(candidate, c.current, false);
+        if (c.firstNoteStart.isEmpty()) {
+            EXPECT_EQ(notes.size(), 3) << c.current.toStdString();
+            EXPECT_TRUE(notes.constFirst().startsWith(QStringLiteral("L'état actuel est sauvegardé d'abord")));
+        } else {
+            EXPECT_TRUE(notes.constFirst().startsWith(c.firstNoteStart)) << notes.constFirst().toStdString();
+        }
+    }
+    RestoreCandidate bare;
+    bare.fileName = QStringLiteral("old.db");
+    const QStringList notes = RestoreBackupSheet::notes(bare, QString(), true);
+    ASSERT_EQ(notes.size(), 4);
+    EXPECT_TRUE(notes.at(0).startsWith(QStringLiteral("Ancienne sauvegarde (.db)")));
+    EXPECT_TRUE(notes.at(1).startsWith(QStringLiteral("Cet ordinateur ne contient encore aucune donnée")));
+}
+
+TEST(RestoreBackupSheetTexts, ConfirmationAndFailureTexts)
+{
+    EXPECT_EQ(RestoreBackupSheet::confirmationMessage(true, false),
+        QStringLiteral("Cet ordinateur ne contient encore aucune donnée : rien n'est à sauvegarder avant. La base de "
+                       "données sont ensuite remplacés par ceux de la sauvegarde, et l'application redémarre."));
+    EXPECT_EQ(RestoreBackupSheet::confirmationMessage(false, true),
+        QStringLiteral("L'état actuel est d'abord sauvegardé dans votre dossier de sauvegarde. La base de données, les "
+                       "photos, les documents et le logo sont ensuite remplacés par ceux de la sauvegarde, et "
+                       "l'application redémarre."));
+    const RestoreError plain(RestoreError::Kind::noBackupFolder);
+    EXPECT_EQ(RestoreBackupSheet::failureText(plain),
+        QStringLiteral("La restauration n'a pas eu lieu : ") + plain.message()
+            + QStringLiteral(" Vos données actuelles sont intactes."));
+    RestoreError stuck(RestoreError::Kind::failed, QStringLiteral("Disque plein."));
+    stuck.setPreviousDataFolder(QStringLiteral("/data/restore-previous"));
+    const QString text = RestoreBackupSheet::failureText(stuck);
+    EXPECT_FALSE(text.contains(QStringLiteral("intactes")));
+    EXPECT_TRUE(text.contains(QStringLiteral("« restore-previous » (/data/restore-previous)")));
+}
+
+TEST(RestoreBackupSheetView, ComparesNowWithTheBackupAndDropsTheCandidateWhenCancelled)
+{
+    QTemporaryDir dir;
+    Settings settings(dir.filePath(QStringLiteral("settings.dat")));
+    DatabaseService database(dir.filePath(QStringLiteral("data/quillbrook.db")));
+    TestSupport::await(database.setup());
+    RestoreCandidate candidate = archiveCandidate();
+    candidate.counts.students = 0;
+    candidate.counts.courses = 2;
+    candidate.counts.photos = 0;
+    candidate.counts.documents = 0;
+    candidate.counts.hasLogo = false;
+    const QString scratch = dir.filePath(QStringLiteral("data/restore-work/restore-X"));
+    QDir().mkpath(scratch);
+    candidate.scratchDir = QUrl::fromLocalFile(scratch);
+    RestoreEnvironment env;
+    env.settings = &settings;
+    env.database = &database;
+    env.applicationFolder = dir.filePath(QStringLiteral("data"));
+    auto* sheet = new RestoreBackupSheet(candidate, env);
+    sheet->show();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return sheet->current().has_value(); }));
+    TestSupport::waitUntil([&] { return sheet->noSafetyBackup(); });
+    auto cell = [&](const char* id) { return sheet->findChild<QLabel*>(QString::fromLatin1(id)); };
+    ASSERT_NE(cell("prefs.restore.row.courses.backup"), nullptr);
+    EXPECT_EQ(cell("prefs.restore.row.students.now")->text(), QStringLiteral("0"));
+    EXPECT_FALSE(cell("prefs.restore.row.students.backup")->font().bold());
+    EXPECT_TRUE(cell("prefs.restore.row.courses.backup")->font().bold());
+    EXPECT_EQ(cell("prefs.restore.row.logo.backup")->text(), QStringLiteral("non"));
+    EXPECT_TRUE(sheet->noSafetyBackup());
+    sheet->findChild<QPushButton*>(QStringLiteral("prefs.restore.cancel"))->click();
+    EXPECT_FALSE(QFileInfo::exists(scratch));
+    delete sheet;
+    database.close();
+}
+
+TEST(ResetDataSheetTexts, CountsAndRecapListsFollowTheChoices)
+{
+    EXPECT_EQ(ResetDataSheet::chooserPhotos(1), QStringLiteral("1 photo d'étudiants et d'enseignants"));
+    EXPECT_EQ(ResetDataSheet::chooserPhotos(1234), QStringLiteral("1234 photos d'étudiants et d'enseignants"));
+    EXPECT_EQ(ResetDataSheet::chooserDocuments(1), QStringLiteral("1 document"));
+    EXPECT_EQ(ResetDataSheet::recapDocuments(1), QStringLiteral("1 document d'étudiant"));
+    EXPECT_EQ(ResetDataSheet::recapDocuments(2), QStringLiteral("2 documents d'étudiants"));
+
+    const QString database
+        = QStringLiteral("La base de données (étudiants, cours, présences, évaluations, enseignants, notes)");
+    const QStringList tail { QStringLiteral("Vos sauvegardes, dans le dossier choisi"),
+        QStringLiteral("Le mot de passe de l'application") };
+    const DataResetInventory empty;
+    EXPECT_EQ(ResetDataSheet::deletedItems({}, empty), QStringList { database });
+    EXPECT_EQ(ResetDataSheet::keptItems({}, empty), QStringList { QStringLiteral("Les préférences") } + tail);
+
+    const DataResetInventory full { 3, 2, true, true };
+    DataResetChoices photosOnly;
+    photosOnly.photos = true;
+    EXPECT_EQ(ResetDataSheet::deletedItems(photosOnly, full), (QStringList { database, QStringLiteral("3 photos") }));
+    EXPECT_EQ(ResetDataSheet::keptItems(photosOnly, full),
+        (QStringList { QStringLiteral("2 documents d'étudiants"),
+             QStringLiteral("Le logo des exports"),
+             QStringLiteral("Les réglages de synchronisation (adresse et clé API)"),
+             QStringLiteral("Les préférences") }
+            + tail));
+    const QStringList notes = ResetDataSheet::footnotes(photosOnly, full);
+    ASSERT_EQ(notes.size(), 3);
+    EXPECT_TRUE(notes.at(1).startsWith(QStringLiteral("Une réception depuis le serveur")));
+    EXPECT_TRUE(
+        notes.at(2).startsWith(QStringLiteral("Les documents conservés restent dans le dossier de Quillbrook")));
+    EXPECT_TRUE(
+        ResetDataSheet::footnotes({}, full).at(2).startsWith(QStringLiteral("Les photos et documents conservés")));
+    EXPECT_EQ(ResetDataSheet::footnotes({ true, true, false, true, false }, full).size(), 1);
+}
+
+TEST(ResetDataSheetView, UnavailableRowsAreDisabledAndTheFinalButtonResetsThenQuits)
+{
+    QTemporaryDir dir;
+    Settings settings(dir.filePath(QStringLiteral("settings.dat")));
+    settings.setString(QStringLiteral("preferences.backup.schedule"), QStringLiteral("daily"));
+    DataResetEnvironment env;
+    env.settings = &settings;
+    env.applicationFolder = dir.filePath(QStringLiteral("data"));
+    env.secrets = std::make_shared<MemorySecretStore>();
+    QDir().mkpath(env.applicationFolder);
+    QFile db(QDir(env.applicationFolder).filePath(QStringLiteral("quillbrook.db")));
+    ASSERT_TRUE(db.open(QIODevice::WriteOnly));
+    db.close();
+    int quits = 0;
+    ResetDataSheet sheet(env, [&quits]() { ++quits; });
+    sheet.show();
+    TestSupport::waitUntil([] { return false; }, std::chrono::milliseconds(50));
+    auto box = [&](const char* id) { return sheet.findChild<QCheckBox*>(QString::fromLatin1(id)); };
+    EXPECT_FALSE(box("prefs.reset.choice.database")->isEnabled());
+    EXPECT_TRUE(box("prefs.reset.choice.database")->isChecked());
+    EXPECT_FALSE(box("prefs.reset.choice.photos")->isEnabled());
+    EXPECT_EQ(box("prefs.reset.choice.photos")->toolTip(), QStringLiteral("Rien à supprimer"));
+    ASSERT_TRUE(box("prefs.reset.choice.preferences")->isEnabled());
+    box("prefs.reset.choice.preferences")->click();
+    sheet.findChild<QPushButton*>(QStringLiteral("prefs.reset.continue"))->click();
+    EXPECT_TRUE(sheet.showsRecap());
+    sheet.findChild<QPushButton*>(QStringLiteral("prefs.reset.back"))->click();
+    EXPECT_TRUE(box("prefs.reset.choice.preferences")->isChecked());
+    sheet.setShowRecap(true);
+    sheet.findChild<QPushButton*>(QStringLiteral("prefs.reset.confirm"))->click();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return quits == 1; }));
+    EXPECT_FALSE(db.exists());
+    EXPECT_FALSE(settings.contains(QStringLiteral("preferences.backup.schedule")));
+}
+
+} // namespace
