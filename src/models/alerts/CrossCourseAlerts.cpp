@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <utility>
 
 #include <QHash>
 #include <QMap>
@@ -81,13 +82,13 @@ void absencesInOneCourse(const QSet<QString>& students,
     QList<CrossAlert>& out)
 {
     // Pairs of student and course, in the order they first appear.
-    QHash<QString, int> pairIndex;
+    QHash<std::pair<QString, QString>, int> pairIndex;
     QList<QList<const AttendanceMark*>> pairs;
     for (const AttendanceMark& mark : attendance) {
         if (!students.contains(mark.studentId)) {
             continue;
         }
-        const QString pair = mark.studentId + QLatin1Char('|') + mark.courseId;
+        const std::pair<QString, QString> pair(mark.studentId, mark.courseId);
         auto found = pairIndex.find(pair);
         if (found == pairIndex.end()) {
             found = pairIndex.insert(pair, int(pairs.size()));
