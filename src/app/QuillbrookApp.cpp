@@ -313,6 +313,9 @@ MainWindow* QuillbrookApp::openMainWindow()
     connect(window, &MainWindow::closed, this, [this]() { m_quit(); });
     applyNeutralAccent(window);
     window->show();
+    // The keyboard goes to the new window at once: its first screen's field takes it.
+    window->raise();
+    window->activateWindow();
     return window;
 }
 

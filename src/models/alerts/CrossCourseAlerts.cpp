@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <utility>
 
 #include <QHash>
 #include <QMap>
@@ -81,13 +82,13 @@ void absencesInOneCourse(const QSet<QString>& students,
     QList<CrossAlert>& out)
 {
     // Pairs of student and course, in the order they first appear.
-    QHash<QString, int> pairIndex;
+    QHash<std::pair<QString, QString>, int> pairIndex;
     QList<QList<const AttendanceMark*>> pairs;
     for (const AttendanceMark& mark : attendance) {
         if (!students.contains(mark.studentId)) {
             continue;
         }
-        const QString pair = mark.studentId + QLatin1Char('|') + mark.courseId;
+        const std::pair<QString, QString> pair(mark.studentId, mark.courseId);
         auto found = pairIndex.find(pair);
         if (found == pairIndex.end()) {
             found = pairIndex.insert(pair, int(pairs.size()));
@@ -335,7 +336,9 @@ void latestGrades(const QSet<QString>& students,
         if (own.size() < thresholds.minGrades) {
             continue;
         }
-        // Newest first: undated grades, then by day, then by entry time.
+        // Newest first: undated grades, then by day, then by entry time; grades of one
+        // day entered in the same second by their evaluation, so that which of them
+        // count never depends on the order they were read in.
         std::stable_sort(own.begin(), own.end(), [](const GradeMark* a, const GradeMark* b) {
             if (a->date.has_value() != b->date.has_value()) {
                 return !a->date.has_value();
@@ -343,7 +346,10 @@ void latestGrades(const QSet<QString>& students,
             if (a->date && *a->date != *b->date) {
                 return *a->date > *b->date;
             }
-            return a->enteredAt > b->enteredAt;
+            if (a->enteredAt != b->enteredAt) {
+                return a->enteredAt > b->enteredAt;
+            }
+            return a->evaluationId < b->evaluationId;
         });
         const QList<const GradeMark*> taken = own.mid(0, std::min(wanted, own.size()));
         double sum = 0;

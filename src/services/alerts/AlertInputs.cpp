@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QHash>
 #include <QStringList>
 
 #include "db/Database.h"
@@ -51,6 +52,47 @@ std::optional<QSet<QString>> alertCourseRestriction(
     return restriction;
 }
 
+// A period of the year: its id and its first and last days.
+struct AlertPeriod
+{
+    QString id;
+    QString start;
+    QString end;
+};
+
+struct AlertSession
+{
+    QString courseId;
+    QString date;
+    std::optional<QString> periodId;
+};
+
+struct AlertEvaluation
+{
+    QString id;
+    QString name;
+    QString courseId;
+    std::optional<QString> date;
+    double maxScore = 0;
+};
+
+// Texts kept once: asking for a text already seen gives the kept copy, which shares
+// its characters instead of holding its own.
+class TextPool
+{
+public:
+    const QString& keep(const QString& text) { return *m_texts.insert(text); }
+    QString operator()(QAnyStringView view)
+    {
+        const QString text = view.toString();
+        const auto found = m_texts.constFind(text);
+        return found == m_texts.constEnd() ? *m_texts.insert(text) : *found;
+    }
+
+private:
+    QSet<QString> m_texts;
+};
+
 } // namespace
 
 AlertInputs AlertInputs::gather(Database& db,
@@ -75,32 +117,71 @@ AlertInputs AlertInputs::gather(Database& db,
     if (students.isEmpty()) {
         return inputs;
     }
-    const std::optional<Row> span = db.fetchOne(
-        QStringLiteral("SELECT MIN(start_date) AS s, MAX(end_date) AS e FROM academic_periods WHERE year_id = ?"),
-        { yearId });
-    if (!span || span->isNull(QStringLiteral("s")) || span->isNull(QStringLiteral("e"))) {
-        return inputs;
-    }
-    const QString start = span->value(QStringLiteral("s")).toString();
-    const QString end = span->value(QStringLiteral("e")).toString();
-
-    QVariantList attendanceArgs { yearId };
-    const QString attendanceList = alertIdList(students, attendanceArgs);
-    attendanceArgs << start << end << today;
-    db.visitRows(
-        QStringLiteral("SELECT ar.student_id, asess.course_id, asess.date, ar.status,\n"
-                       "  (SELECT p.id FROM academic_periods p WHERE p.year_id = ? AND asess.date BETWEEN "
-                       "p.start_date AND p.end_date ORDER BY p.start_date LIMIT 1) AS period_id\n"
-                       "FROM attendance_records ar JOIN attendance_sessions asess ON asess.id = ar.session_id\n"
-                       "WHERE ar.student_id IN ")
-            + attendanceList + QStringLiteral(" AND ") + filter.courseClause(QStringLiteral("asess.course_id"))
-            + QStringLiteral(" AND asess.date BETWEEN ? AND ? AND asess.date <= ?"),
-        attendanceArgs,
-        [&inputs](const RowValues& row) {
-            inputs.attendance.append(AttendanceMark {
-                row.textAt(0), row.textAt(1), alertOptionalText(row, 4), row.textAt(2), row.textAt(3) });
+    // The year's periods, earliest first: the first that holds a day is the day's period.
+    QList<AlertPeriod> periods;
+    db.visitRows(QStringLiteral("SELECT id, start_date, end_date FROM academic_periods WHERE year_id = ? "
+                                "ORDER BY start_date, id"),
+        { yearId },
+        [&periods](const RowValues& row) {
+            periods.append(AlertPeriod { row.textAt(0), row.textAt(1), row.textAt(2) });
             return true;
         });
+    if (periods.isEmpty()) {
+        return inputs;
+    }
+    QString start = periods.first().start;
+    QString end = periods.first().end;
+    for (const AlertPeriod& period : std::as_const(periods)) {
+        end = std::max(end, period.end);
+    }
+    const auto within
+        = [&start, &end, &today](const QString& day) { return day >= start && day <= end && day <= today; };
+
+    // The same ids, course ids, days and statuses come back on thousands of rows: each
+    // is kept once and shared by the marks that carry it.
+    TextPool texts;
+    for (const QString& id : students) {
+        texts.keep(id);
+    }
+
+    // The sessions of the year's span, then the records of the students, read from
+    // the index by student alone and matched to their session here.
+    QHash<QString, AlertSession> sessions;
+    db.visitRows(QStringLiteral("SELECT id, course_id, date FROM attendance_sessions WHERE ")
+            + filter.courseClause(QStringLiteral("course_id"))
+            + QStringLiteral(" AND date BETWEEN ? AND ? AND date <= ?"),
+        { start, end, today },
+        [&](const RowValues& row) {
+            const QString date = texts(row.textViewAt(2));
+            std::optional<QString> periodId;
+            for (const AlertPeriod& period : std::as_const(periods)) {
+                if (date >= period.start && date <= period.end) {
+                    periodId = period.id;
+                    break;
+                }
+            }
+            sessions.insert(row.textAt(0), AlertSession { texts(row.textViewAt(1)), date, std::move(periodId) });
+            return true;
+        });
+    QVariantList attendanceArgs;
+    const QString attendanceList = alertIdList(students, attendanceArgs);
+    if (!sessions.isEmpty()) {
+        db.visitRows(
+            QStringLiteral("SELECT student_id, session_id, status FROM attendance_records WHERE student_id IN ")
+                + attendanceList,
+            attendanceArgs,
+            [&](const RowValues& row) {
+                const auto session = sessions.constFind(row.textViewAt(1).toString());
+                if (session != sessions.constEnd()) {
+                    inputs.attendance.append(AttendanceMark { texts(row.textViewAt(0)),
+                        session->courseId,
+                        session->periodId,
+                        session->date,
+                        texts(row.textViewAt(2)) });
+                }
+                return true;
+            });
+    }
 
     QVariantList noteArgs;
     const QString noteList = alertIdList(students, noteArgs);
@@ -117,28 +198,49 @@ AlertInputs AlertInputs::gather(Database& db,
             return true;
         });
 
-    QVariantList gradeArgs;
-    const QString gradeList = alertIdList(students, gradeArgs);
-    gradeArgs << start << end << today;
-    db.visitRows(QStringLiteral("SELECT g.student_id, e.id AS evaluation_id, e.name, e.course_id, e.date, g.graded_at, "
-                                "g.score, e.max_score\n"
-                                "FROM grades g JOIN evaluations e ON e.id = g.evaluation_id\n"
-                                "WHERE g.student_id IN ")
-            + gradeList + QStringLiteral(" AND ") + filter.courseClause(QStringLiteral("e.course_id"))
-            + QStringLiteral(" AND COALESCE(e.date, substr(g.graded_at, 1, 10)) BETWEEN ? AND ?"
-                             " AND COALESCE(e.date, substr(g.graded_at, 1, 10)) <= ?"),
-        gradeArgs,
-        [&inputs](const RowValues& row) {
-            inputs.grades.append(GradeMark { row.textAt(0),
-                row.textAt(1),
-                row.textAt(2),
-                row.textAt(3),
-                alertOptionalText(row, 4),
-                row.textAt(5),
-                row.realAt(6),
-                row.realAt(7) });
+    // The evaluations, then the students' grades from the index by student, which
+    // holds the score and the entry time: no grade row is read.
+    QHash<QString, AlertEvaluation> evaluations;
+    db.visitRows(QStringLiteral("SELECT id, name, course_id, date, max_score FROM evaluations WHERE ")
+            + filter.courseClause(QStringLiteral("course_id")),
+        {},
+        [&](const RowValues& row) {
+            const QString id = row.textAt(0);
+            std::optional<QString> date;
+            if (row.kindAt(3) != ValueKind::Null) {
+                date = texts(row.textViewAt(3));
+            }
+            evaluations.insert(id,
+                AlertEvaluation { texts(id), row.textAt(1), texts(row.textViewAt(2)), std::move(date), row.realAt(4) });
             return true;
         });
+    QVariantList gradeArgs;
+    const QString gradeList = alertIdList(students, gradeArgs);
+    if (!evaluations.isEmpty()) {
+        db.visitRows(
+            QStringLiteral("SELECT student_id, evaluation_id, score, graded_at FROM grades WHERE student_id IN ")
+                + gradeList,
+            gradeArgs,
+            [&](const RowValues& row) {
+                const auto evaluation = evaluations.constFind(row.textViewAt(1).toString());
+                if (evaluation == evaluations.constEnd()) {
+                    return true;
+                }
+                const QString enteredAt = row.textAt(3);
+                if (!within(evaluation->date ? *evaluation->date : enteredAt.left(10))) {
+                    return true;
+                }
+                inputs.grades.append(GradeMark { texts(row.textViewAt(0)),
+                    evaluation->id,
+                    evaluation->name,
+                    evaluation->courseId,
+                    evaluation->date,
+                    enteredAt,
+                    row.realAt(2),
+                    evaluation->maxScore });
+                return true;
+            });
+    }
 
     // Events of one second are kept in the order they were recorded: a reopening
     // made in the same second as the resolution it answers must come after it (their

@@ -12,6 +12,7 @@ Migrator all(const MigrationContext& context)
     registerV55(migrator, c);
     registerV56(migrator, c);
     registerV57(migrator, c);
+    registerV58(migrator, c);
     return migrator;
 }
 

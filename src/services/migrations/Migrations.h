@@ -3,7 +3,7 @@
 #include "db/Migrator.h"
 #include "services/migrations/MigrationContext.h"
 
-// The 57 schema migrations, registered in order by groups.
+// The 58 schema migrations, registered in order by groups.
 namespace Migrations {
 
 void registerV1ToV30(Migrator& migrator, const MigrationContext& context);
@@ -12,8 +12,9 @@ void registerV49ToV54(Migrator& migrator, const MigrationContext& context);
 void registerV55(Migrator& migrator, const MigrationContext& context);
 void registerV56(Migrator& migrator, const MigrationContext& context);
 void registerV57(Migrator& migrator, const MigrationContext& context);
+void registerV58(Migrator& migrator, const MigrationContext& context);
 
-// All 57, "v1" to "v57".
+// All 58, "v1" to "v58".
 Migrator all(const MigrationContext& context);
 
 } // namespace Migrations

@@ -7,6 +7,7 @@
 #include "platform/DateTexts.h"
 #include "platform/Uuid.h"
 #include "services/core/DatabaseService.h"
+#include "services/core/LoadGuard.h"
 #include "services/programme/ActiveOptions.h"
 #include "services/students/StudentFiles.h"
 #include "services/students/StudentsViewModel.h"
@@ -110,6 +111,9 @@ StudentRecordsStore::StudentRecordsStore(StudentsViewModel& students, DatabaseSe
 {
 }
 
+// The store may go while one of its writes runs (at the end of a run, with its
+// students store): each write's continuation checks it is still there before it
+// reloads anything.
 DatabaseQueue& StudentRecordsStore::queue() const
 {
     return m_database.queue();
@@ -119,6 +123,7 @@ DatabaseQueue& StudentRecordsStore::queue() const
 
 QCoro::Task<Student> StudentRecordsStore::createStudent(StudentDraft draft)
 {
+    const LoadGuard::Ticket alive = LoadGuard::watch(this);
     const Student student = draft.newStudent(Uuid::generate(), DateTexts::isoNow());
     const std::optional<QString> year = m_students.viewedYearId();
     // The student and its enrolment are one write: a failed enrolment leaves no
@@ -130,6 +135,9 @@ QCoro::Task<Student> StudentRecordsStore::createStudent(StudentDraft draft)
         }
     });
     Student result = student;
+    if (!alive.ownerAlive()) {
+        co_return result;
+    }
     if (!draft.selectedPhotoJpeg.isEmpty()) {
         co_await setPhoto(student.id, draft.selectedPhotoJpeg);
         const auto stored
@@ -138,21 +146,32 @@ QCoro::Task<Student> StudentRecordsStore::createStudent(StudentDraft draft)
             result = *stored;
         }
     }
+    if (!alive.ownerAlive()) {
+        co_return result;
+    }
     co_await m_students.afterWrite(true);
     co_return result;
 }
 
 QCoro::Task<> StudentRecordsStore::updateStudent(Student student)
 {
+    const LoadGuard::Ticket alive = LoadGuard::watch(this);
     co_await queue().write([student](Database& db) { updateStudentRow(db, student); });
+    if (!alive.ownerAlive()) {
+        co_return;
+    }
     co_await m_students.afterWrite(true);
 }
 
 QCoro::Task<> StudentRecordsStore::deleteStudent(Student student)
 {
+    const LoadGuard::Ticket alive = LoadGuard::watch(this);
     co_await queue().write(
         [id = student.id](Database& db) { db.execute(QStringLiteral("DELETE FROM students WHERE id = ?"), { id }); });
     StudentFiles::removePhoto(student.photoPath);
+    if (!alive.ownerAlive()) {
+        co_return;
+    }
     co_await m_students.afterWrite(true);
 }
 
@@ -199,6 +218,7 @@ QCoro::Task<QString> StudentRecordsStore::setPhoto(QString studentId, QByteArray
 
 QCoro::Task<> StudentRecordsStore::removePhoto(QString studentId)
 {
+    const LoadGuard::Ticket alive = LoadGuard::watch(this);
     std::optional<QString> stored;
     for (const Student& s : m_students.students()) {
         if (s.id == studentId) {
@@ -210,6 +230,9 @@ QCoro::Task<> StudentRecordsStore::removePhoto(QString studentId)
     DatabaseService* database = &m_database;
     const QueueSource source = [database]() -> DatabaseQueue& { return database->queue(); };
     co_await PortraitStore::remove(source, QStringLiteral("students"), studentId);
+    if (!alive.ownerAlive()) {
+        co_return;
+    }
     co_await m_students.loadStudents();
 }
 
@@ -217,6 +240,7 @@ QCoro::Task<> StudentRecordsStore::removePhoto(QString studentId)
 
 QCoro::Task<> StudentRecordsStore::upsertEnrollment(QString studentId, QString yearId, std::optional<ClassGroup> group)
 {
+    const LoadGuard::Ticket alive = LoadGuard::watch(this);
     co_await queue().write([studentId, yearId, group](Database& db) {
         const auto existing = Records::fetchOne<StudentEnrollment>(db,
             QStringLiteral("SELECT * FROM student_enrollments WHERE student_id = ? AND year_id = ?"),
@@ -229,6 +253,9 @@ QCoro::Task<> StudentRecordsStore::upsertEnrollment(QString studentId, QString y
         e.classGroup = group;
         Records::update(db, e);
     });
+    if (!alive.ownerAlive()) {
+        co_return;
+    }
     co_await m_students.afterWrite(true);
 }
 
@@ -238,6 +265,7 @@ QCoro::Task<> StudentRecordsStore::setOutcome(EnrollmentOutcome outcome,
     bool preserveDecidedAt,
     std::optional<QString> yearId)
 {
+    const LoadGuard::Ticket alive = LoadGuard::watch(this);
     const auto year = m_students.yearOr(yearId);
     if (!year || studentIds.isEmpty()) {
         co_return;
@@ -263,11 +291,15 @@ QCoro::Task<> StudentRecordsStore::setOutcome(EnrollmentOutcome outcome,
         + QStringLiteral(" WHERE year_id = ? AND student_id IN (") + marks.join(QStringLiteral(", "))
         + QStringLiteral(")");
     co_await queue().write([sql, args](Database& db) { db.execute(sql, args); });
+    if (!alive.ownerAlive()) {
+        co_return;
+    }
     co_await m_students.loadStudents();
 }
 
 QCoro::Task<> StudentRecordsStore::activatePAE(QString studentId, QString yearId)
 {
+    const LoadGuard::Ticket alive = LoadGuard::watch(this);
     try {
         co_await queue().write([studentId, yearId](Database& db) {
             const auto row = db.fetchOne(
@@ -287,11 +319,15 @@ QCoro::Task<> StudentRecordsStore::activatePAE(QString studentId, QString yearId
     } catch (...) {
         co_return;
     }
+    if (!alive.ownerAlive()) {
+        co_return;
+    }
     co_await m_students.afterWrite(true);
 }
 
 QCoro::Task<> StudentRecordsStore::deactivatePAE(QString studentId, QString yearId)
 {
+    const LoadGuard::Ticket alive = LoadGuard::watch(this);
     try {
         co_await queue().write([studentId, yearId](Database& db) {
             db.execute(QStringLiteral("DELETE FROM student_path_courses WHERE student_id = ? AND year_id = ?"),
@@ -303,11 +339,15 @@ QCoro::Task<> StudentRecordsStore::deactivatePAE(QString studentId, QString year
     } catch (...) {
         co_return;
     }
+    if (!alive.ownerAlive()) {
+        co_return;
+    }
     co_await m_students.afterWrite(true);
 }
 
 QCoro::Task<> StudentRecordsStore::setPathCourse(QString courseId, bool included, QString studentId, QString yearId)
 {
+    const LoadGuard::Ticket alive = LoadGuard::watch(this);
     try {
         co_await queue().write([courseId, included, studentId, yearId](Database& db) {
             if (included) {
@@ -325,11 +365,15 @@ QCoro::Task<> StudentRecordsStore::setPathCourse(QString courseId, bool included
     } catch (...) {
         co_return;
     }
+    if (!alive.ownerAlive()) {
+        co_return;
+    }
     co_await m_students.afterWrite(true);
 }
 
 QCoro::Task<> StudentRecordsStore::prefillPath(StudyLevel level, QString studentId, QString yearId)
 {
+    const LoadGuard::Ticket alive = LoadGuard::watch(this);
     const OptionFilter filter = m_students.optionFilter();
     try {
         co_await queue().write([level, studentId, yearId, filter](Database& db) {
@@ -378,6 +422,9 @@ QCoro::Task<> StudentRecordsStore::prefillPath(StudyLevel level, QString student
             }
         });
     } catch (...) {
+        co_return;
+    }
+    if (!alive.ownerAlive()) {
         co_return;
     }
     co_await m_students.afterWrite(true);

@@ -253,6 +253,9 @@ AlertsView::AlertsView(Dependencies dependencies,
     m_scroll = TestId::set(new QScrollArea(m_page), QStringLiteral("alerts.list.scroll"));
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
+    // The page is no Tab stop of its own (it would show no focus): Tab goes from the
+    // bar to the rows' buttons, and the page follows the focused one.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     column->addWidget(m_scroll, 1);
     m_stack->addWidget(m_page);
     setFocusProxy(m_filters);

@@ -1,11 +1,13 @@
 #include "views/alerts/CrossAlertRow.h"
 
-#include <QHBoxLayout>
+#include <algorithm>
+
+#include <QEvent>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 #include "platform/AppError.h"
 #include "services/alerts/AlertCenter.h"
@@ -14,23 +16,9 @@
 
 namespace {
 
-QLabel* crossRowLabel(const QString& text, QWidget* parent, bool caption, const QColor& colour)
-{
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    if (caption) {
-        QFont font = label->font();
-        font.setPointSizeF(font.pointSizeF() * 0.85);
-        label->setFont(font);
-    }
-    if (colour.isValid()) {
-        QPalette p = label->palette();
-        p.setColor(QPalette::WindowText, colour);
-        label->setPalette(p);
-    }
-    return label;
-}
+constexpr int kIndent = 18; // room for the status dot
+constexpr int kMargin = 3; // above and below the row
+constexpr int kSpacing = 2; // between the lines
 
 } // namespace
 
@@ -58,18 +46,15 @@ CrossAlertRow::CrossAlertRow(const CrossAlert& alert,
     : QWidget(parent)
     , m_alert(alert)
     , m_center(center)
+    , m_key(rowKey(alert))
 {
-    const QString key = rowKey(alert);
-    TestId::set(this, { QStringLiteral("alerts.cross.row"), key });
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 3, 0, 3);
-    column->setSpacing(2);
+    TestId::set(this, { QStringLiteral("alerts.cross.row"), m_key });
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
 
-    auto* line = new QHBoxLayout;
-    line->setContentsMargins(18, 0, 0, 0);
-    line->setSpacing(10);
     m_name = TestId::set(new QPushButton(lookup.studentName(alert.studentId), this),
-        { QStringLiteral("alerts.cross.open-student"), key });
+        { QStringLiteral("alerts.cross.open-student"), m_key });
     m_name->setFlat(true);
     m_name->setCursor(Qt::PointingHandCursor);
     m_name->setToolTip(QStringLiteral("Ouvrir la fiche"));
@@ -81,11 +66,9 @@ CrossAlertRow::CrossAlertRow(const CrossAlert& alert,
             onOpenStudent(m_alert.studentId);
         }
     });
-    line->addWidget(m_name);
-    line->addStretch(1);
     if (alert.isActive()) {
         m_action = TestId::set(
-            new QPushButton(QStringLiteral("Résoudre…"), this), { QStringLiteral("alerts.cross.resolve"), key });
+            new QPushButton(QStringLiteral("Résoudre…"), this), { QStringLiteral("alerts.cross.resolve"), m_key });
         connect(m_action, &QPushButton::clicked, this, [this, onResolve]() {
             if (onResolve) {
                 onResolve(m_alert);
@@ -93,28 +76,118 @@ CrossAlertRow::CrossAlertRow(const CrossAlert& alert,
         });
     } else {
         m_action = TestId::set(
-            new QPushButton(QStringLiteral("Rouvrir"), this), { QStringLiteral("alerts.cross.reopen"), key });
+            new QPushButton(QStringLiteral("Rouvrir"), this), { QStringLiteral("alerts.cross.reopen"), m_key });
         connect(m_action, &QPushButton::clicked, this, [this]() { reopen(); });
     }
-    line->addWidget(m_action);
-    column->addLayout(line);
 
-    auto* texts = new QVBoxLayout;
-    texts->setContentsMargins(18, 0, 0, 0);
-    texts->setSpacing(2);
     const QColor secondary = palette().color(QPalette::PlaceholderText);
-    texts->addWidget(crossRowLabel(capitalised(lookup.mainLine(alert)), this, false, QColor()));
+    m_lines.append(Line { capitalised(lookup.mainLine(alert)), false, QColor() });
     if (const std::optional<QString> detail = lookup.detailLine(alert, colleagues)) {
-        texts->addWidget(crossRowLabel(*detail, this, true, secondary));
+        m_lines.append(Line { *detail, true, secondary });
     }
     if (alert.resolution) {
-        texts->addWidget(crossRowLabel(lookup.resolvedLine(*alert.resolution), this, true, secondary));
+        m_lines.append(Line { lookup.resolvedLine(*alert.resolution), true, secondary });
     }
-    m_error = TestId::set(crossRowLabel(QString(), this, true, Colours::named(Colours::Named::Red, palette())),
-        { QStringLiteral("alerts.cross.error"), key });
-    m_error->hide();
-    texts->addWidget(m_error);
-    column->addLayout(texts);
+    const QString description = texts().join(QStringLiteral(" — "));
+    setAccessibleDescription(description);
+    m_name->setAccessibleDescription(description);
+}
+
+QStringList CrossAlertRow::texts() const
+{
+    QStringList out;
+    for (const Line& line : m_lines) {
+        out.append(line.text);
+    }
+    return out;
+}
+
+QFont CrossAlertRow::lineFont(const Line& line) const
+{
+    QFont f = font();
+    if (line.caption) {
+        f.setPointSizeF(f.pointSizeF() * 0.85);
+    }
+    return f;
+}
+
+const QList<int>& CrossAlertRow::lineHeights(int width) const
+{
+    if (width != m_heightsWidth) {
+        m_heightsWidth = width;
+        m_heights.clear();
+        const int room = std::max(1, width - kIndent);
+        for (const Line& line : m_lines) {
+            const QFontMetrics metrics(lineFont(line));
+            m_heights.append(
+                metrics.boundingRect(QRect(0, 0, room, 1 << 20), Qt::TextWordWrap | Qt::AlignLeft, line.text).height());
+        }
+    }
+    return m_heights;
+}
+
+int CrossAlertRow::topHeight() const
+{
+    return std::max(m_name->sizeHint().height(), m_action->sizeHint().height());
+}
+
+int CrossAlertRow::heightForWidth(int width) const
+{
+    int height = kMargin + topHeight();
+    for (int h : lineHeights(width)) {
+        height += kSpacing + h;
+    }
+    if (m_error && !m_error->isHidden()) {
+        height += kSpacing + m_error->heightForWidth(std::max(1, width - kIndent));
+    }
+    return height + kMargin;
+}
+
+QSize CrossAlertRow::sizeHint() const
+{
+    const int width = kIndent + m_name->sizeHint().width() + 10 + m_action->sizeHint().width();
+    return QSize(width, heightForWidth(width));
+}
+
+QSize CrossAlertRow::minimumSizeHint() const
+{
+    const int width = kIndent + m_name->minimumSizeHint().width() + 10 + m_action->minimumSizeHint().width();
+    return QSize(width, heightForWidth(width));
+}
+
+void CrossAlertRow::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    place();
+}
+
+void CrossAlertRow::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+        m_heightsWidth = -1;
+        updateGeometry();
+    }
+}
+
+// The name at the left of the first line, the action at its right, the error under the texts.
+void CrossAlertRow::place()
+{
+    const int top = topHeight();
+    const QSize action = m_action->sizeHint();
+    const int actionX = std::max(kIndent, width() - action.width());
+    m_action->setGeometry(actionX, kMargin + (top - action.height()) / 2, action.width(), action.height());
+    const QSize name = m_name->sizeHint();
+    const int nameWidth = std::max(0, std::min(name.width(), actionX - 10 - kIndent));
+    m_name->setGeometry(kIndent, kMargin + (top - name.height()) / 2, nameWidth, name.height());
+    if (m_error && !m_error->isHidden()) {
+        int y = kMargin + top;
+        for (int h : lineHeights(width())) {
+            y += kSpacing + h;
+        }
+        const int room = std::max(1, width() - kIndent);
+        m_error->setGeometry(kIndent, y + kSpacing, room, m_error->heightForWidth(room));
+    }
 }
 
 void CrossAlertRow::paintEvent(QPaintEvent* event)
@@ -134,13 +207,44 @@ void CrossAlertRow::paintEvent(QPaintEvent* event)
     painter.setBrush(fill);
     const QRect name = m_name->geometry();
     painter.drawEllipse(QRectF(4, name.center().y() - 3, 8, 8));
+
+    int y = kMargin + topHeight();
+    const QList<int>& heights = lineHeights(width());
+    const int room = std::max(1, width() - kIndent);
+    for (qsizetype i = 0; i < m_lines.size(); ++i) {
+        const Line& line = m_lines.at(i);
+        y += kSpacing;
+        painter.setFont(lineFont(line));
+        painter.setPen(line.colour.isValid() ? line.colour : palette().color(QPalette::WindowText));
+        painter.drawText(QRect(kIndent, y, room, heights.at(i)), Qt::TextWordWrap | Qt::AlignLeft, line.text);
+        y += heights.at(i);
+    }
+}
+
+void CrossAlertRow::showError(const QString& text)
+{
+    if (!m_error) {
+        m_error = TestId::set(new QLabel(this), { QStringLiteral("alerts.cross.error"), m_key });
+        m_error->setTextFormat(Qt::PlainText);
+        m_error->setWordWrap(true);
+        QFont small = m_error->font();
+        small.setPointSizeF(small.pointSizeF() * 0.85);
+        m_error->setFont(small);
+        QPalette red = m_error->palette();
+        red.setColor(QPalette::WindowText, Colours::named(Colours::Named::Red, palette()));
+        m_error->setPalette(red);
+    }
+    m_error->setText(text);
+    m_error->setVisible(!text.isEmpty());
+    updateGeometry();
+    place();
 }
 
 QCoro::Task<> CrossAlertRow::reopen()
 {
     QPointer<CrossAlertRow> self(this);
     m_action->setEnabled(false);
-    m_error->hide();
+    showError(QString());
     AlertCenter* center = &m_center;
     const CrossAlert alert = m_alert;
     std::optional<QString> failure;
@@ -153,8 +257,7 @@ QCoro::Task<> CrossAlertRow::reopen()
         co_return;
     }
     if (failure) {
-        m_error->setText(*failure);
-        m_error->show();
+        showError(*failure);
     }
     m_action->setEnabled(true);
 }

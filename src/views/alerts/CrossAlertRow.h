@@ -4,6 +4,8 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <QColor>
+#include <QList>
 #include <QWidget>
 
 #include "models/alerts/CrossAlertLookup.h"
@@ -15,7 +17,8 @@ class QPushButton;
 // One cross-course alert: a status dot, the student's name (opens the record), the
 // action ("Résoudre…" for an active alert, "Rouvrir" for a resolved one) and the
 // texts of the alert. Reopening is recorded through the alert centre; resolving is
-// handed to the screen.
+// handed to the screen. The texts are drawn by the row itself, wrapped to its width:
+// a screen holds hundreds of rows, and only the two buttons are widgets.
 class CrossAlertRow : public QWidget
 {
     Q_OBJECT
@@ -34,15 +37,42 @@ public:
     // The main line with its first character upper-cased.
     static QString capitalised(const QString& text);
 
+    // The drawn texts, in their order.
+    QStringList texts() const;
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
+    struct Line
+    {
+        QString text;
+        bool caption = false;
+        QColor colour; // invalid: the window's text colour
+    };
+
     QCoro::Task<> reopen();
+    QFont lineFont(const Line& line) const;
+    // The height of each line at `width`, kept for the last width asked.
+    const QList<int>& lineHeights(int width) const;
+    int topHeight() const;
+    void showError(const QString& text);
+    void place();
 
     CrossAlert m_alert;
     AlertCenter& m_center;
+    QList<Line> m_lines;
     QPushButton* m_action = nullptr;
-    QLabel* m_error = nullptr;
+    QLabel* m_error = nullptr; // made when a reopening fails
     QPushButton* m_name = nullptr;
+    QString m_key;
+    mutable int m_heightsWidth = -1;
+    mutable QList<int> m_heights;
 };

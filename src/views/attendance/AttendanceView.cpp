@@ -1,5 +1,7 @@
 #include "views/attendance/AttendanceView.h"
 
+#include <algorithm>
+
 #include <qcoro/qcorotask.h>
 
 #include <QFrame>
@@ -171,6 +173,12 @@ AttendanceView::AttendanceView(Dependencies dependencies, QWidget* parent)
         m_settings,
         this);
     connect(m_fab, &QAbstractButton::clicked, this, [this]() { openCreateForm(); });
+    // The button floats over an empty strip under the list, never over its rows and
+    // their month counts. Its size holds a margin of 16 on each side, which may spill
+    // over the list.
+    m_fabStrip = new QWidget(m_listPage);
+    m_fabStrip->setFixedHeight(m_fab->sizeHint().height() - 16);
+    listLayout->addWidget(m_fabStrip);
 
     connect(m_list, &CalendarRecordList::selectedIdChanged, this, [this](const QString& id) {
         setSelectedId(id.isEmpty() ? std::nullopt : std::optional<QString>(id), true);
@@ -386,6 +394,7 @@ void AttendanceView::refresh()
         m_noResult->raise();
     }
     m_fab->setVisible(!loading && canCreate);
+    m_fabStrip->setVisible(canCreate);
     placeFab();
     m_filters->setHasActiveFilters(f.courseId || f.myCoursesOnly || f.toConfirmOnly);
     if (m_filtersPanel) {
@@ -479,7 +488,12 @@ void AttendanceView::resizeEvent(QResizeEvent* event)
 void AttendanceView::placeFab()
 {
     const QSize size = m_fab->sizeHint();
-    m_fab->setGeometry(width() - size.width() - 16, height() - size.height() - 16, size.width(), size.height());
+    int top = height() - size.height();
+    if (m_fabStrip->isVisible()) {
+        const QRect strip(m_fabStrip->mapTo(this, QPoint(0, 0)), m_fabStrip->size());
+        top = std::min(strip.center().y() - size.height() / 2, top);
+    }
+    m_fab->setGeometry(width() - size.width(), top, size.width(), size.height());
     m_fab->raise();
 }
 

@@ -115,6 +115,7 @@ private:
     CalendarRecordList* m_list;
     EmptyState* m_noResult;
     FloatingActionButton* m_fab;
+    QWidget* m_fabStrip = nullptr; // under the list, where the add button floats
     FailureAlert* m_failure;
     AttendanceListModel* m_model;
     QPointer<AttendanceFiltersPanel> m_filtersPanel;

@@ -6,11 +6,13 @@
 #include "models/attendance/AttendanceRecord.h"
 
 class PortraitSizeSlider;
+class QBoxLayout;
 class QLabel;
 class Settings;
 
 // The footer of the session screen: "not taken", else the present and absent counts
-// and the attendance rate, then the portrait size slider of the grid.
+// and the attendance rate, then the portrait size slider of the grid. Where they do not
+// fit on one line, the counts wrap and the slider goes below them.
 class SessionRosterFooter : public QWidget
 {
     Q_OBJECT
@@ -23,7 +25,14 @@ public:
     void setCounts(bool notTaken, const QList<AttendanceStatus>& statuses);
     void setSliderVisible(bool shown);
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    void followWidth();
+
+    QBoxLayout* m_row = nullptr;
+    QWidget* m_counts = nullptr;
     QLabel* m_notTakenLabel = nullptr;
     QLabel* m_presentLabel = nullptr;
     QLabel* m_absentLabel = nullptr;

@@ -55,11 +55,15 @@ QString CourseRowDelegate::squareText(int type, const QString& code, bool iconSh
 
 QSize CourseRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
+    // No width of its own: the list gives every row the width of its viewport. The
+    // width of the rect asked about would keep the rows as wide as they were before a
+    // scroll bar took its room, their right end under it.
+    Q_UNUSED(option);
     if (index.data(CourseListModel::IsHeaderRole).toBool()) {
-        return { option.rect.width(), 30 };
+        return { 0, 30 };
     }
     const bool team = m_settings.boolValue(QStringLiteral("preferences.showTeacherInCourseList"), false);
-    return { option.rect.width(), team ? 64 : 46 };
+    return { 0, team ? 64 : 46 };
 }
 
 void CourseRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const

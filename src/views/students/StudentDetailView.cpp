@@ -252,6 +252,9 @@ void StudentDetailView::buildContent()
     const Student s = *student();
     const std::optional<QString> year = shownYearId();
     m_tabs = TestId::set(new QTabWidget(m_content), QStringLiteral("students.detail.tabs"));
+    // In a narrow column the tabs keep their whole titles and the bar scrolls.
+    m_tabs->setElideMode(Qt::ElideNone);
+    m_tabs->setUsesScrollButtons(true);
     m_info = new StudentInfoTab(m_context, s, m_tabs);
     m_attendance = new StudentAttendanceTab(m_context, m_studentId, year, m_tabs);
     m_grades = new StudentGradesTab(m_context, m_studentId, year, m_tabs);

@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QResizeEvent>
 #include <QVBoxLayout>
 
 #include "models/students/StudentTexts.h"
@@ -63,9 +64,16 @@ StudentHeader::StudentHeader(const Inputs& inputs, QWidget* parent)
                 base.blueF() * 0.93 + tint.blueF() * 0.07));
         setPalette(back);
     }
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(16, 6, 16, 12);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(16, 6, 16, 12);
+    outer->setSpacing(8);
+    auto* row = new QHBoxLayout;
     row->setSpacing(16);
+    outer->addLayout(row);
+    m_row = row;
+    m_below = new QHBoxLayout;
+    m_below->setSpacing(8);
+    outer->addLayout(m_below);
 
     m_avatar = TestId::set(new PersonAvatarView(this), QStringLiteral("students.detail.avatar"));
     m_avatar->setAvatarSize(80);
@@ -100,9 +108,11 @@ StudentHeader::StudentHeader(const Inputs& inputs, QWidget* parent)
     title.setPointSizeF(title.pointSizeF() * 1.4);
     title.setWeight(QFont::DemiBold);
     name->setFont(title);
+    name->setWordWrap(true);
     texts->addWidget(name);
-    auto* badges = new QHBoxLayout;
-    badges->setSpacing(8);
+    auto* badgeLine = new QWidget(this);
+    auto* badges = new FlowLayout(8, 4, badgeLine);
+    badges->setContentsMargins(0, 0, 0, 0);
     auto* code = tinted(s.internalCode, Colours::secondary(palette()), 0.95, this);
     code->setObjectName(QStringLiteral("students.detail.code"));
     QFont mono = code->font();
@@ -129,16 +139,49 @@ StudentHeader::StudentHeader(const Inputs& inputs, QWidget* parent)
         archived->setObjectName(QStringLiteral("students.detail.archived"));
         badges->addWidget(archived);
     }
-    badges->addStretch(1);
-    texts->addLayout(badges);
+    texts->addWidget(badgeLine);
     if (inputs.hasPath) {
         texts->addWidget(buildPathLine(inputs));
     }
     row->addLayout(texts, 1);
-    if (m_canEdit) {
-        row->addWidget(buildActions(inputs));
+    m_side = m_canEdit ? buildActions(inputs) : new AdminOnlyNote(this);
+    row->addWidget(m_side);
+    m_sideWidth = m_side->sizeHint().width();
+}
+
+void StudentHeader::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    followWidth();
+}
+
+// Beside the texts, the actions leave them room for a name of a usual length; below
+// it, they go under the texts in a row and the portrait shrinks.
+void StudentHeader::followWidth()
+{
+    constexpr int textRoom = 200;
+    const QMargins margins = layout()->contentsMargins();
+    const int wide
+        = margins.left() + 80 + m_row->spacing() + textRoom + m_row->spacing() + m_sideWidth + margins.right();
+    const bool narrow = width() < wide;
+    if (narrow == m_narrow) {
+        return;
+    }
+    m_narrow = narrow;
+    m_avatar->setAvatarSize(narrow ? 48 : 80);
+    m_row->setSpacing(narrow ? 10 : 16);
+    if (auto* actions = qobject_cast<QBoxLayout*>(m_side->layout())) {
+        actions->setDirection(narrow ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    }
+    if (narrow) {
+        m_row->removeWidget(m_side);
+        m_below->addWidget(m_side);
+        m_below->addStretch(1);
     } else {
-        row->addWidget(new AdminOnlyNote(this));
+        while (QLayoutItem* item = m_below->takeAt(0)) {
+            delete item;
+        }
+        m_row->addWidget(m_side);
     }
 }
 

@@ -9,12 +9,14 @@
 #include "models/students/Student.h"
 
 class DroppedImageReceiver;
+class QBoxLayout;
 class QMenu;
 class PersonAvatarView;
 
 // The band at the top of the student record: portrait, name, code, class group of the
 // shown year, local and archived marks, the annual path of the shown year, and the
-// record actions. It only reports what the user asks for.
+// record actions. It only reports what the user asks for. In a narrow column the
+// portrait gets smaller and the actions go under the texts.
 class StudentHeader : public QWidget
 {
     Q_OBJECT
@@ -60,12 +62,20 @@ Q_SIGNALS:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void followWidth();
+
     QWidget* buildPathLine(const Inputs& inputs);
     QWidget* buildActions(const Inputs& inputs);
 
     PersonAvatarView* m_avatar = nullptr;
+    QBoxLayout* m_row = nullptr;
+    QBoxLayout* m_below = nullptr;
+    QWidget* m_side = nullptr; // the actions, or the note saying they are the administration's
+    int m_sideWidth = 0;
+    bool m_narrow = false;
     QMenu* m_menu = nullptr;
     DroppedImageReceiver* m_drops = nullptr;
     bool m_canEdit = false;

@@ -1,6 +1,7 @@
 #include "views/students/StudentRecordActions.h"
 
 #include <QFile>
+#include <QPointer>
 
 #include "models/students/StudentTexts.h"
 #include "platform/AppError.h"
@@ -161,9 +162,13 @@ QCoro::Task<> StudentRecordActions::runPhoto(QString studentId, QString file, bo
     std::optional<QString> failure;
     QString refusal;
     if (const std::optional<StudentPhoto::Chosen> chosen = StudentPhoto::read(file, &refusal)) {
+        // The record may close while the write runs: the store is reached without it.
+        const QPointer<StudentsViewModel> students(m_context.students);
         try {
-            co_await m_context.students->recordStore().setPhoto(studentId, chosen->jpeg);
-            co_await m_context.students->loadStudents();
+            co_await students->recordStore().setPhoto(studentId, chosen->jpeg);
+            if (students) {
+                co_await students->loadStudents();
+            }
         } catch (const std::exception& error) {
             failure = AppError::messageOf(error);
         }
@@ -267,9 +272,13 @@ QCoro::Task<> StudentRecordActions::runOutcome(QString studentId,
 {
     const LoadGuard::Ticket ticket = LoadGuard::watch(this);
     std::optional<QString> failure;
+    // The record may close while the write runs: the store is reached without it.
+    const QPointer<StudentsViewModel> students(m_context.students);
     try {
-        co_await m_context.students->recordStore().setOutcome(outcome, { studentId }, comment, keepDate, yearId);
-        co_await m_context.students->loadStudents();
+        co_await students->recordStore().setOutcome(outcome, { studentId }, comment, keepDate, yearId);
+        if (students) {
+            co_await students->loadStudents();
+        }
     } catch (const std::exception& error) {
         failure = AppError::messageOf(error);
     }

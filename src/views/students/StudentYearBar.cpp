@@ -1,8 +1,11 @@
 #include "views/students/StudentYearBar.h"
 
+#include <algorithm>
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QResizeEvent>
 #include <QToolButton>
 
 #include "views/students/StudentRecordStyle.h"
@@ -20,7 +23,8 @@ StudentYearBar::StudentYearBar(const Inputs& inputs, QWidget* parent)
 {
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::Base);
-    auto* row = new QHBoxLayout(this);
+    auto* row = new QBoxLayout(QBoxLayout::LeftToRight, this);
+    m_row = row;
     row->setContentsMargins(12, 6, 12, 6);
     row->setSpacing(8);
     m_menuButton = TestId::set(new QToolButton(this), QStringLiteral("students.detail.year"));
@@ -47,7 +51,7 @@ StudentYearBar::StudentYearBar(const Inputs& inputs, QWidget* parent)
         connect(item, &QAction::triggered, this, [this, id]() { Q_EMIT yearChosen(id); });
     }
     m_menuButton->setMenu(menu);
-    row->addWidget(m_menuButton);
+    row->addWidget(m_menuButton, 0, Qt::AlignLeft);
     row->addStretch(1);
     if (inputs.offerPath) {
         auto* activate = TestId::set(new QToolButton(this), QStringLiteral("students.detail.pae-activate"));
@@ -57,12 +61,32 @@ StudentYearBar::StudentYearBar(const Inputs& inputs, QWidget* parent)
         activate->setToolTip(QStringLiteral("Activer un parcours annuel (PAE) pour ") + inputs.label
             + QStringLiteral(", puis choisir ses cours"));
         connect(activate, &QToolButton::clicked, this, &StudentYearBar::activatePathRequested);
-        row->addWidget(activate);
+        row->addWidget(activate, 0, Qt::AlignLeft);
     }
     if (inputs.picked) {
         const QColor orange = Colours::named(Colours::Named::Orange, palette());
         QWidget* badge = StudentRecordStyle::pill(QStringLiteral("Vue historique"), orange, 0.10, this);
         badge->setObjectName(QStringLiteral("students.detail.historical-badge"));
-        row->addWidget(badge);
+        row->addWidget(badge, 0, Qt::AlignLeft);
+    }
+}
+
+void StudentYearBar::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    const QMargins margins = m_row->contentsMargins();
+    int line = margins.left() + margins.right();
+    int shown = 0;
+    for (int i = 0; i < m_row->count(); ++i) {
+        QWidget* widget = m_row->itemAt(i)->widget();
+        if (widget && !widget->isHidden()) {
+            line += widget->sizeHint().width();
+            ++shown;
+        }
+    }
+    line += std::max(0, shown - 1) * m_row->spacing();
+    const QBoxLayout::Direction direction = line > width() ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;
+    if (m_row->direction() != direction) {
+        m_row->setDirection(direction);
     }
 }

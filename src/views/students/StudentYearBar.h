@@ -7,11 +7,13 @@
 
 #include "models/programme/AcademicYear.h"
 
+class QBoxLayout;
 class QToolButton;
 
 // The row under the student record's header: the menu of the years the student is
 // enrolled in (the picked one filters the attendance and grades tabs), the annual-path
-// activation and the "Vue historique" mark of a picked year.
+// activation and the "Vue historique" mark of a picked year; one under the other when
+// they do not fit side by side.
 class StudentYearBar : public QWidget
 {
     Q_OBJECT
@@ -37,6 +39,10 @@ Q_SIGNALS:
     void yearChosen(const QString& yearId);
     void activatePathRequested();
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     QToolButton* m_menuButton;
+    QBoxLayout* m_row = nullptr;
 };

@@ -464,12 +464,14 @@ QStringList findings(const QWidget& window)
         }
     }
     // A text under a widget placed by hand (not by its parent's layout) and drawn above it:
-    // a floating button, a banner, an overlay.
+    // a floating button, a banner, an overlay. A tab bar's own scroll arrows, which it
+    // places side by side, are none.
     for (const QWidget* other : shown) {
         const QWidget* parent = other->parentWidget();
         if (!parent || placedBy(parent->layout(), other) || qobject_cast<const QAbstractScrollArea*>(parent)
-            || qobject_cast<const QSplitter*>(parent) || other->inherits("QScrollBar") || other->inherits("QFocusFrame")
-            || other->inherits("QRubberBand") || other->inherits("QSplitterHandle") || scrollingAncestor(*other, window)
+            || qobject_cast<const QSplitter*>(parent) || qobject_cast<const QTabBar*>(parent)
+            || other->inherits("QScrollBar") || other->inherits("QFocusFrame") || other->inherits("QRubberBand")
+            || other->inherits("QSplitterHandle") || scrollingAncestor(*other, window)
             || (qobject_cast<const QAbstractScrollArea*>(parent->parentWidget())
                 && static_cast<const QAbstractScrollArea*>(parent->parentWidget())->viewport() == parent)) {
             continue;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "models/alerts/CrossCourseAlerts.h"
 
 namespace {
@@ -296,6 +298,24 @@ TEST(CrossCourseAlerts, LowAverageOfTheLatestGrades)
     ASSERT_EQ(alerts.size(), 1);
     EXPECT_EQ(alerts[0].evaluationIds, QStringList({ QStringLiteral("e3") }));
     EXPECT_EQ(alerts[0].count, 1);
+}
+
+// Grades of one day entered in the same second: the same ones count whatever order
+// they come in.
+TEST(CrossCourseAlerts, TiesAmongTheLatestGradesDoNotDependOnTheirOrder)
+{
+    AlertThresholds t;
+    t.gradesCount = 2;
+    QList<GradeMark> grades { grade(QStringLiteral("c"), QStringLiteral("2025-03-01"), 0),
+        grade(QStringLiteral("a"), QStringLiteral("2025-03-01"), 2),
+        grade(QStringLiteral("b"), QStringLiteral("2025-03-01"), 4) };
+    for (int turn = 0; turn < 3; ++turn) {
+        std::rotate(grades.begin(), grades.begin() + 1, grades.end());
+        const QList<CrossAlert> alerts = run({}, t, {}, {}, grades);
+        ASSERT_EQ(alerts.size(), 1);
+        EXPECT_EQ(alerts[0].evaluationIds, QStringList({ QStringLiteral("a"), QStringLiteral("b") }));
+        EXPECT_DOUBLE_EQ(alerts[0].average20.value_or(-1), 3);
+    }
 }
 
 TEST(CrossCourseAlerts, GradesWithoutAPositiveMaximumAreLeftOut)

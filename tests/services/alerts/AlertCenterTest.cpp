@@ -275,6 +275,50 @@ TEST_F(AlertCenterTest, WhatTheComputationReads)
     EXPECT_TRUE(TestSupport::await(center->compute(m_me, m_year)).isEmpty());
 }
 
+// A day belongs to the earliest period that holds it; grades count by their
+// evaluation's day, else the day they were entered, within the year and not after today.
+TEST_F(AlertCenterTest, PeriodsAndGradesAsTheRulesReadThem)
+{
+    m_me = m_teacher;
+    auto center = makeCenter();
+    addPeriod(QStringLiteral("q0"), m_year, QStringLiteral("2025-08-01"), QStringLiteral("2025-09-15"));
+    const auto mark = [&](const char* date, const char* status) {
+        const QString session = addSession(m_course, QString::fromLatin1(date), true, QStringLiteral("S"));
+        exec(QStringLiteral("INSERT INTO attendance_records (id, session_id, student_id, status) VALUES (?, ?, ?, ?)"),
+            { Uuid::generate(), session, m_student, QString::fromLatin1(status) });
+    };
+    // Two absences in q0, four in q1, the newest mark a presence: no series.
+    for (const char* day : { "2025-09-02", "2025-09-04", "2025-10-01", "2025-10-03", "2025-10-06", "2025-10-08" }) {
+        mark(day, "absent");
+    }
+    mark("2025-10-10", "present");
+    const auto grade = [&](const char* id, const QVariant& date, double max, double score, const char* enteredAt) {
+        exec(QStringLiteral("INSERT INTO evaluations (id, course_id, name, eval_type, date, max_score) VALUES (?, ?, "
+                            "'E', 'formal', ?, ?)"),
+            { QString::fromLatin1(id), m_course, date, max });
+        exec(QStringLiteral("INSERT INTO grades (id, evaluation_id, student_id, score, graded_at) VALUES (?, ?, ?, ?, "
+                            "?)"),
+            { Uuid::generate(), QString::fromLatin1(id), m_student, score, QString::fromLatin1(enteredAt) });
+    };
+    grade("dated", QStringLiteral("2025-10-05"), 20, 4, "2025-10-07T09:00:00Z");
+    grade("undated", QVariant(), 20, 5, "2025-10-06T10:00:00Z");
+    grade("after-today", QStringLiteral("2025-11-05"), 20, 20, "2025-10-07T09:00:00Z");
+    grade("before-the-year", QStringLiteral("2025-06-01"), 20, 20, "2025-10-07T09:00:00Z");
+    grade("undated-later", QVariant(), 20, 20, "2025-10-21T08:00:00Z");
+    grade("no-maximum", QStringLiteral("2025-10-09"), 0, 0, "2025-10-09T09:00:00Z");
+
+    const QList<CrossAlert> alerts = TestSupport::await(center->compute(m_me, m_year));
+    ASSERT_EQ(alerts.size(), 2);
+    EXPECT_EQ(alerts[0].rule, AlertRule::Grades);
+    EXPECT_EQ(alerts[0].count, 2);
+    EXPECT_DOUBLE_EQ(alerts[0].average20.value_or(-1), 4.5);
+    EXPECT_EQ(alerts[0].evaluationIds, QStringList({ QStringLiteral("undated"), QStringLiteral("dated") }));
+    EXPECT_EQ(alerts[0].lastDate, QStringLiteral("2025-10-06"));
+    EXPECT_EQ(alerts[1].rule, AlertRule::AbsencesRepeated);
+    EXPECT_EQ(alerts[1].count, 4) << "the two absences of q0 are not in q1";
+    EXPECT_EQ(alerts[1].lastDate, QStringLiteral("2025-10-08"));
+}
+
 TEST_F(AlertCenterTest, TodaysTeamDecidesInTheCurrentYear)
 {
     m_me = m_teacher;

@@ -294,8 +294,8 @@ table grades
   private_comment TEXT
   constraint(evaluation_id, student_id)
   index idx_grades_evaluation(evaluation_id)
-  index idx_grades_student(student_id)
   index idx_grades_evaluation_student_score(evaluation_id, student_id, score)
+  index idx_grades_student_evaluation_score(student_id, evaluation_id, score, graded_at)
 table jury_sessions
   id TEXT NN PK1
   year_id TEXT NN FK academic_years CASCADE
@@ -484,7 +484,7 @@ Database* SchemaTest::s_db = nullptr;
 TEST_F(SchemaTest, EveryMigrationIsRecordedInOrder)
 {
     QStringList expected;
-    for (int i = 1; i <= 57; ++i) {
+    for (int i = 1; i <= 58; ++i) {
         expected.append(QStringLiteral("v%1").arg(i));
     }
     EXPECT_EQ(Migrator::recordedIdentifiers(*s_db), expected);

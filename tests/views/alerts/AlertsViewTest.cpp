@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTest>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include "models/alerts/AlertSettings.h"
 #include "services/alerts/AlertCenter.h"
@@ -199,4 +203,57 @@ TEST_F(AlertsViewTest, NoViewedYearShowsTheEmptyState)
         }
     }
     EXPECT_TRUE(found);
+}
+
+// From a list standing for the sidebar, Tab goes through the bar and every row's
+// buttons, each stop shown and of some size, and comes back round.
+TEST_F(AlertsViewTest, TabReachesTheBarAndTheRowsThroughVisibleStops)
+{
+    m_me = m_teacher;
+    TestSupport::await(m_center->refresh());
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    auto* sidebar = new QListWidget(&window);
+    sidebar->setObjectName(QStringLiteral("sidebar"));
+    sidebar->addItem(QStringLiteral("Alertes"));
+    column->addWidget(sidebar);
+    AlertsView::Dependencies deps;
+    deps.store = m_store.get();
+    deps.center = m_center.get();
+    deps.years = m_years.get();
+    deps.options = m_options.get();
+    deps.settings = &m_settings;
+    deps.teacherId = [this]() { return m_me; };
+    auto* view = new AlertsView(std::move(deps), {}, {}, &window);
+    column->addWidget(view, 1);
+    window.resize(700, 800);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(TestSupport::waitUntil([&]() {
+        return view->findChild<QWidget*>(QStringLiteral("alerts.cross.row.") + rowKey()) && !m_store->isLoading();
+    }));
+    QApplication::processEvents();
+
+    sidebar->setFocus(Qt::TabFocusReason);
+    QStringList stops;
+    for (int step = 0; step < 30; ++step) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_TRUE(focus);
+        if (focus == sidebar) {
+            break;
+        }
+        EXPECT_TRUE(focus->isVisible()) << focus->metaObject()->className();
+        EXPECT_FALSE(focus->visibleRegion().isEmpty()) << focus->metaObject()->className();
+        EXPECT_FALSE(qobject_cast<QScrollArea*>(focus)) << "a page shows no focus of its own";
+        stops.append(focus->objectName());
+    }
+    EXPECT_EQ(QApplication::focusWidget(), sidebar) << stops.join(QLatin1Char(' ')).toStdString();
+    for (const QString& wanted : { QStringLiteral("alerts.list.filters"),
+             QStringLiteral("alerts.cross.open-student.") + rowKey(),
+             QStringLiteral("alerts.cross.resolve.") + rowKey() }) {
+        EXPECT_TRUE(stops.contains(wanted)) << stops.join(QLatin1Char(' ')).toStdString();
+    }
+    EXPECT_LT(stops.indexOf(QStringLiteral("alerts.list.filters")),
+        stops.indexOf(QStringLiteral("alerts.cross.open-student.") + rowKey()));
 }

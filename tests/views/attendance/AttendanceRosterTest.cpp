@@ -2,13 +2,16 @@
 
 #include <QAbstractItemModelTester>
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QImage>
+#include <QLabel>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include "platform/Settings.h"
 #include "support/TemporaryAppFolders.h"
@@ -16,8 +19,10 @@
 #include "views/attendance/AttendanceStatusStyle.h"
 #include "views/attendance/PortraitGrid.h"
 #include "views/attendance/RosterModel.h"
-#include "views/widgets/PortraitCache.h"
 #include "views/attendance/SessionCounts.h"
+#include "views/attendance/SessionRosterFooter.h"
+#include "views/widgets/PortraitCache.h"
+#include "views/widgets/TextFit.h"
 
 namespace {
 
@@ -338,3 +343,33 @@ TEST_F(PortraitGridViewTest, PortraitSizeFollowsTheSharedSetting)
 }
 
 } // namespace
+
+// In the window's narrowest detail column the footer's counts wrap and the portrait
+// size slider goes under them; at the usual width they share one line.
+TEST(SessionRosterFooterTest, CountsWrapAndTheSliderGoesBelowWhenNarrow)
+{
+    Settings settings;
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* footer = new SessionRosterFooter(settings, &window);
+    column->addWidget(footer);
+    column->addStretch(1);
+    QList<AttendanceStatus> statuses(700, AttendanceStatus::Present);
+    statuses.append(QList<AttendanceStatus>(40, AttendanceStatus::Absent));
+    statuses.append(QList<AttendanceStatus>(13, AttendanceStatus::Excused));
+    footer->setCounts(false, statuses);
+    window.show();
+    auto* slider = footer->findChild<QSlider*>();
+    auto* present = footer->findChild<QLabel*>(QStringLiteral("attendance.session.present-count"));
+    ASSERT_TRUE(slider && present);
+    for (const int width : { 238, 900 }) {
+        window.resize(width, 300);
+        QApplication::processEvents();
+        QApplication::processEvents();
+        EXPECT_EQ(TextFit::findings(window).join(QLatin1Char('\n')).toStdString(), "") << width;
+        const int sliderTop = slider->mapTo(footer, QPoint(0, 0)).y();
+        const int countsBottom = present->mapTo(footer, QPoint(0, present->height())).y();
+        EXPECT_EQ(sliderTop >= countsBottom, width == 238) << width << " " << sliderTop << " " << countsBottom;
+    }
+}

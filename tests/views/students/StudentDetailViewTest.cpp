@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMenu>
@@ -7,6 +8,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include "StudentRecordFixture.h"
 #include "views/lists/SelectionSummary.h"
@@ -17,6 +19,7 @@
 #include "views/students/StudentYearOutcome.h"
 #include "views/students/StudentsListView.h"
 #include "views/students/StudentsSection.h"
+#include "views/widgets/TextFit.h"
 
 using TestSupport::waitUntil;
 
@@ -240,6 +243,26 @@ TEST_F(StudentDetailViewTest, OutcomeChipWritesTheTypedComment)
     EXPECT_EQ(m_store->outcome(m_student, m_year), EnrollmentOutcome::Passed) << "the outcome stays";
 }
 
+// The record and the students store may go while an outcome is written: the rest of
+// the write (the roster read again) ends without reaching either.
+TEST_F(StudentDetailViewTest, AnOutcomeStillBeingWrittenOutlivesItsRecordAndStore)
+{
+    auto screen = view(m_student);
+    screen->outcome()->chip(EnrollmentOutcome::Passed)->click();
+    screen.reset();
+    m_store.reset();
+    ASSERT_TRUE(waitUntil([&]() {
+        return value(QStringLiteral("SELECT outcome FROM student_enrollments WHERE student_id = ? AND year_id = ?"),
+                   { m_student, m_year })
+                   .toString()
+            == QStringLiteral("passed");
+    }));
+    // What the write had queued after it runs, and the loop delivers its answers.
+    for (int round = 0; round < 3; ++round) {
+        TestSupport::await(m_queue->read([](Database&) { return 0; }));
+    }
+}
+
 TEST_F(StudentDetailViewTest, GenderedTexts)
 {
     struct Case
@@ -358,5 +381,52 @@ TEST_F(StudentDetailViewTest, HeaderActionsFollowTheRecordAndTheRight)
         EXPECT_EQ(screen->header()->photoMenu() != nullptr, c.canEdit);
         EXPECT_EQ(
             screen->header()->findChild<QWidget*>(QStringLiteral("students.detail.archived")) != nullptr, c.archived);
+    }
+}
+
+// In the window's narrowest detail column the record's header and its tabs, and a
+// year bar with the annual path's activation, show their texts whole.
+TEST_F(StudentDetailViewTest, NothingIsCutInTheNarrowestColumn)
+{
+    const QString longName = addCodedStudent(QStringLiteral("VD01"),
+        QStringLiteral("Vandenberghe-Delacourt"),
+        QStringLiteral("Marie-Éléonore"),
+        QStringLiteral("female"));
+    enrol(longName, m_year, QStringLiteral("BAC1A"));
+    load();
+    publish(false, std::nullopt, {});
+    auto screen = view(longName);
+    ASSERT_TRUE(waitUntil([&]() {
+        auto* tabs = screen->findChild<QWidget*>(QStringLiteral("students.detail.tabs"));
+        return tabs && tabs->isVisible();
+    }));
+    for (const int width : { 238, 900 }) {
+        screen->resize(width, 640);
+        QApplication::processEvents();
+        QApplication::processEvents();
+        EXPECT_EQ(TextFit::findings(*screen).join(QLatin1Char('\n')).toStdString(), "") << width;
+    }
+
+    // The year bar with every item it may hold.
+    StudentYearBar::Inputs inputs;
+    AcademicYear year;
+    year.id = m_year;
+    year.label = QStringLiteral("2025-2026");
+    year.isActive = true;
+    inputs.years = { year };
+    inputs.shownYearId = m_year;
+    inputs.label = year.label;
+    inputs.picked = true;
+    inputs.offerPath = true;
+    QWidget host;
+    auto* column = new QVBoxLayout(&host);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(new StudentYearBar(inputs, &host));
+    column->addStretch(1);
+    host.show();
+    for (const int width : { 238, 900 }) {
+        host.resize(width, 200);
+        QApplication::processEvents();
+        EXPECT_EQ(TextFit::findings(host).join(QLatin1Char('\n')).toStdString(), "") << width;
     }
 }
