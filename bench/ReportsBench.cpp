@@ -183,9 +183,10 @@ QString dated(const QString& day, bool filtered)
 QString referenceSQL(M metric, bool filtered)
 {
     const QString having = filtered ? QStringLiteral(" HAVING value >= 10") : QString();
-    const QString grades = QStringLiteral(" FROM student_enrollments se JOIN students s ON s.id = se.student_id"
-                                          " JOIN grades g ON g.student_id = se.student_id"
-                                          " JOIN evaluations e ON e.id = g.evaluation_id WHERE se.year_id = ?1");
+    const QString grades = QStringLiteral(" FROM evaluations e CROSS JOIN grades g ON g.evaluation_id = e.id"
+                                          " CROSS JOIN students s ON s.id = g.student_id"
+                                          " CROSS JOIN student_enrollments se ON se.student_id = s.id"
+                                          " WHERE se.year_id = ?1");
     switch (metric) {
     case M::StudentList:
         return QStringLiteral("SELECT ") + columns
@@ -221,9 +222,9 @@ QString referenceSQL(M metric, bool filtered)
     return QStringLiteral("SELECT ") + columns
         + QStringLiteral(", 100.0 * SUM(ar.status IN ('present', 'late')) / NULLIF(SUM(ar.status <> 'excused'), 0)"
                          " AS value, SUM(ar.status <> 'excused') AS n"
-                         " FROM student_enrollments se JOIN students s ON s.id = se.student_id"
-                         " JOIN attendance_records ar ON ar.student_id = se.student_id"
-                         " JOIN attendance_sessions sess ON sess.id = ar.session_id WHERE se.year_id = ?1")
+                         " FROM attendance_sessions sess CROSS JOIN attendance_records ar ON ar.session_id = sess.id"
+                         " CROSS JOIN students s ON s.id = ar.student_id"
+                         " CROSS JOIN student_enrollments se ON se.student_id = s.id WHERE se.year_id = ?1")
         + dated(QStringLiteral("sess.date"), filtered) + QStringLiteral(" GROUP BY s.id HAVING n > 0")
         + (filtered ? QStringLiteral(" AND value >= 10") : QString());
 }
@@ -235,6 +236,9 @@ void runMetric(benchmark::State& state, M metric, bool filtered)
     const QString sql = referenceSQL(metric, filtered);
     const QVariantList args { b.yearId, metric == M::StudentList ? b.previousYearId : b.periodId };
     const QVariantList used = sql.contains(QStringLiteral("?2")) ? args : QVariantList { b.yearId };
+    // Once each before timing, so that both read pages already in the cache.
+    storeLines(b, report);
+    referenceLines(b, sql, used);
     Reference::compare(
         state, [&]() { return storeLines(b, report); }, [&]() { return referenceLines(b, sql, used); }, describe);
     state.counters["rows"] = double(storeLines(b, report).size());

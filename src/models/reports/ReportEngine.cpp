@@ -29,6 +29,16 @@ QString enrollmentJoin(const QString& enrollmentYear)
     return join;
 }
 
+// The enrolments joined after the grades or records of their student.
+QString enrollmentOf(const QString& enrollmentYear)
+{
+    QString join = QStringLiteral(" CROSS JOIN student_enrollments se ON se.student_id = s.id");
+    if (!enrollmentYear.isEmpty()) {
+        join += QStringLiteral(" AND se.year_id = ?");
+    }
+    return join;
+}
+
 QVariantList baseArguments(const QString& enrollmentYear)
 {
     return enrollmentYear.isEmpty() ? QVariantList {} : QVariantList { enrollmentYear };
@@ -140,9 +150,11 @@ GradeQuery gradeQuery(const QList<ReportCriterion>& criteria,
     QList<ReportFragment> fragments = optionFragments(options, true);
     fragments.append(gradeFragments(criteria, reportYearId));
     GradeQuery q;
-    q.from = enrollmentJoin(year)
-        + QStringLiteral(" JOIN grades g ON g.student_id = s.id JOIN evaluations e ON e.id = g.evaluation_id"
-                         " JOIN courses c ON c.id = e.course_id");
+    // Driven from the evaluations: their grades come in the order of the index on
+    // (evaluation, student, score), which holds every column the aggregates read.
+    q.from = QStringLiteral(" FROM evaluations e CROSS JOIN grades g ON g.evaluation_id = e.id"
+                            " CROSS JOIN students s ON s.id = g.student_id")
+        + enrollmentOf(year) + QStringLiteral(" JOIN courses c ON c.id = e.course_id");
     q.where = QStringLiteral(" WHERE 1=1") + evalTypeClause(params.evalTypeFilter);
     if (scoredOnly) {
         // An evaluation whose maximum is not above 0 has no scale to average on.
@@ -166,7 +178,7 @@ QList<ReportRow> gradeAggregate(const QList<ReportCriterion>& criteria,
     if (!enrollmentYearId(criteria).isEmpty()) {
         // One enrolment per student and year: every grade is joined once.
         sql = QStringLiteral("SELECT ") + studentColumns + QStringLiteral(", se.class_group AS class_group, ")
-            + aggregate + QStringLiteral("(g.score) AS value, COUNT(g.id) AS data_points") + q.from + q.where
+            + aggregate + QStringLiteral("(g.score) AS value, COUNT(*) AS data_points") + q.from + q.where
             + QStringLiteral(" GROUP BY s.id HAVING data_points > 0");
     } else {
         // Several enrolments can be joined per student: each grade counts once.
@@ -256,12 +268,11 @@ QList<ReportRow> attendanceRate(
         : QStringLiteral("SUM(ar.status <> 'excused')");
     const QString sql = QStringLiteral("SELECT ") + studentColumns
         + QStringLiteral(", se.class_group AS class_group, 100.0 * ") + attended + QStringLiteral(" / NULLIF(")
-        + counted + QStringLiteral(", 0) AS value, ") + counted + QStringLiteral(" AS data_points")
-        + enrollmentJoin(year)
-        + QStringLiteral(
-            " JOIN attendance_records ar ON ar.student_id = s.id"
-            " JOIN attendance_sessions sess ON sess.id = ar.session_id JOIN courses c ON c.id = sess.course_id"
-            " WHERE 1=1")
+        + counted + QStringLiteral(", 0) AS value, ") + counted
+        + QStringLiteral(" AS data_points FROM attendance_sessions sess"
+                         " CROSS JOIN attendance_records ar ON ar.session_id = sess.id"
+                         " CROSS JOIN students s ON s.id = ar.student_id")
+        + enrollmentOf(year) + QStringLiteral(" JOIN courses c ON c.id = sess.course_id WHERE 1=1")
         + whereSQL(fragments) + QStringLiteral(" GROUP BY s.id HAVING data_points > 0");
     return fetchRows(db, sql, makeArguments(baseArguments(year), fragments));
 }
