@@ -193,7 +193,8 @@ QString referenceSQL(M metric, bool filtered)
             + QStringLiteral(", 0.0, 0 FROM student_enrollments se JOIN students s ON s.id = se.student_id"
                              " WHERE se.year_id = ?1 AND s.is_archived = 0")
             + (filtered ? QStringLiteral(" AND s.branch = 1 AND se.class_group <> 'BAC1A' AND se.year_id <> ?2")
-                        : QString());
+                        : QString())
+            + QStringLiteral(" ORDER BY se.class_group, s.last_name, 3");
     case M::AverageScore:
     case M::MaxScore:
     case M::MinScore: {
