@@ -4,8 +4,6 @@
 #include <cmath>
 #include <limits>
 
-#include <QHash>
-#include <QSet>
 
 #include "db/Database.h"
 #include "models/reports/ReportFragments.h"
@@ -204,15 +202,26 @@ QList<ReportRow> progression(const QList<ReportCriterion>& criteria,
         + QStringLiteral(", se.class_group AS class_group, g.id AS grade_id, g.score AS score, e.date AS eval_date")
         + q.from + q.where + QStringLiteral(" ORDER BY s.id, e.date, g.id");
 
+    // The rows come student by student, each student's grades in order, and the copies
+    // of one grade (one per enrolment joined) next to each other.
     struct Entry
     {
         ReportRow row;
         double first = 0;
         double last = 0;
-        QSet<QString> grades;
+        int grades = 0;
+        QString lastGrade;
     };
-    QList<Entry> entries;
-    QHash<QString, qsizetype> index;
+    QList<ReportRow> out;
+    std::optional<Entry> current;
+    const auto flush = [&out, &current]() {
+        if (current && current->grades >= 2) {
+            current->row.value = current->last - current->first;
+            current->row.dataPointCount = current->grades;
+            out.append(std::move(current->row));
+        }
+        current.reset();
+    };
     std::optional<Columns> columns;
     int gradeColumn = -1;
     int scoreColumn = -1;
@@ -222,34 +231,25 @@ QList<ReportRow> progression(const QList<ReportCriterion>& criteria,
             gradeColumn = int(row.names().indexOf(QStringLiteral("grade_id")));
             scoreColumn = int(row.names().indexOf(QStringLiteral("score")));
         }
-        const QString student = textAt(row, columns->id);
-        auto it = index.constFind(student);
-        if (it == index.constEnd()) {
-            it = index.insert(student, entries.size());
-            entries.append(Entry { studentRow(row, *columns), 0, 0, {} });
+        if (!current || current->row.id != textAt(row, columns->id)) {
+            flush();
+            current.emplace();
+            current->row = studentRow(row, *columns);
         }
-        Entry& entry = entries[*it];
-        const QString grade = textAt(row, gradeColumn);
-        if (entry.grades.contains(grade)) {
+        QString grade = textAt(row, gradeColumn);
+        if (current->grades > 0 && grade == current->lastGrade) {
             return true;
         }
         const double score = realAt(row, scoreColumn);
-        if (entry.grades.isEmpty()) {
-            entry.first = score;
+        if (current->grades == 0) {
+            current->first = score;
         }
-        entry.last = score;
-        entry.grades.insert(grade);
+        current->last = score;
+        ++current->grades;
+        current->lastGrade = std::move(grade);
         return true;
     });
-    QList<ReportRow> out;
-    for (Entry& entry : entries) {
-        if (entry.grades.size() < 2) {
-            continue;
-        }
-        entry.row.value = entry.last - entry.first;
-        entry.row.dataPointCount = int(entry.grades.size());
-        out.append(std::move(entry.row));
-    }
+    flush();
     return out;
 }
 
