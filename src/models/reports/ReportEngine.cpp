@@ -4,7 +4,6 @@
 #include <cmath>
 #include <limits>
 
-
 #include "db/Database.h"
 #include "models/reports/ReportFragments.h"
 
@@ -231,7 +230,7 @@ QList<ReportRow> progression(const QList<ReportCriterion>& criteria,
             gradeColumn = int(row.names().indexOf(QStringLiteral("grade_id")));
             scoreColumn = int(row.names().indexOf(QStringLiteral("score")));
         }
-        if (!current || current->row.id != textAt(row, columns->id)) {
+        if (!current || !QAnyStringView::equal(current->row.id, row.textViewAt(columns->id))) {
             flush();
             current.emplace();
             current->row = studentRow(row, *columns);
@@ -284,8 +283,11 @@ QList<ReportRow> studentList(const QList<ReportCriterion>& criteria, const Optio
     fragments.append(studentListFragments(criteria));
     const QString sql = QStringLiteral("SELECT ") + studentColumns
         + QStringLiteral(", se.class_group AS class_group, 0.0 AS value, 0 AS data_points") + enrollmentJoin(year)
-        + QStringLiteral(" WHERE s.is_archived = 0") + whereSQL(fragments)
-        + QStringLiteral(" GROUP BY s.id ORDER BY se.class_group, s.last_name, first_name");
+        + QStringLiteral(" WHERE s.is_archived = 0")
+        + whereSQL(fragments)
+        // One enrolment per student and year: with the year, a student is on one row already.
+        + (year.isEmpty() ? QStringLiteral(" GROUP BY s.id") : QString())
+        + QStringLiteral(" ORDER BY se.class_group, s.last_name, first_name");
     return fetchRows(db, sql, makeArguments(baseArguments(year), fragments));
 }
 
