@@ -1,0 +1,278 @@
+// Saved reports on the benchmark school's active year: each metric run through the
+// reports store (one read on the queue, the engine's query), with the year alone and
+// with three more conditions, against one hand-written SQL query giving the same rows.
+// Goals: at most 1.5 times the reference, and under 300 ms on the 1x school.
+#include <algorithm>
+#include <cmath>
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+
+#include "db/Database.h"
+#include "models/reports/ReportDraft.h"
+#include "platform/MemoryTuning.h"
+#include "services/reports/ReportsViewModel.h"
+#include "support/BenchRun.h"
+#include "support/BenchSchool.h"
+#include "support/LargeSchool.h"
+#include "support/Reference.h"
+
+namespace {
+
+using BenchSchool::waitInLoop;
+using A = CriterionAttribute;
+using O = CriterionOperator;
+using M = ReportMetricType;
+
+struct Bench : BenchSchool::SchoolServices
+{
+    std::unique_ptr<ReportsViewModel> store;
+    std::unique_ptr<Database> reference;
+    QString yearId;
+    QString previousYearId;
+    QString periodId; // the active year's Q1
+
+    explicit Bench(int scale)
+        : SchoolServices(
+            LargeSchool::largeFile({ double(scale) }), QStringLiteral("quillbrook.db"), SettingsPlace::memory)
+    {
+        openDatabase();
+        ReportsViewModel::Inputs inputs;
+        inputs.queue = fixedQueue(database->queue());
+        inputs.options = []() { return OptionFilter(); };
+        inputs.yearId = [this]() { return std::optional<QString>(yearId); };
+        store = std::make_unique<ReportsViewModel>(*database, inputs, nullptr, loads);
+        reference = Reference::open(path);
+        yearId = reference->fetchValue(QStringLiteral("SELECT id FROM academic_years WHERE is_active = 1")).toString();
+        previousYearId = reference
+                             ->fetchValue(QStringLiteral("SELECT id FROM academic_years WHERE is_active = 0 "
+                                                         "ORDER BY label DESC LIMIT 1"))
+                             .toString();
+        periodId = reference
+                       ->fetchValue(QStringLiteral("SELECT id FROM academic_periods WHERE year_id = ? AND type = 'Q1'"),
+                           { yearId })
+                       .toString();
+    }
+};
+
+// One row as both sides give it, the value to a millionth (sums taken in another
+// order may differ in the last bits).
+struct Line
+{
+    QString id, lastName, firstName, code, group;
+    int branch = 0;
+    qint64 value = 0;
+    int points = 0;
+    friend bool operator==(const Line&, const Line&) = default;
+};
+
+QList<Line> sorted(QList<Line> lines)
+{
+    std::sort(lines.begin(), lines.end(), [](const Line& a, const Line& b) { return a.id < b.id; });
+    return lines;
+}
+
+qint64 millionths(double value)
+{
+    return qint64(std::llround(value * 1e6));
+}
+
+QCoro::Task<> runInto(ReportsViewModel* store, Report report, QList<ReportRow>* out)
+{
+    *out = co_await store->run(std::move(report));
+}
+
+QList<Line> storeLines(Bench& b, const Report& report)
+{
+    QList<ReportRow> rows;
+    waitInLoop(runInto(b.store.get(), report, &rows));
+    QList<Line> out;
+    out.reserve(rows.size());
+    for (const ReportRow& r : rows) {
+        out.append(Line { r.id,
+            r.lastName,
+            r.firstName,
+            r.internalCode,
+            r.classGroup.value_or(QStringLiteral("-")),
+            r.branch ? r.branch->number : 0,
+            millionths(r.value),
+            r.dataPointCount });
+    }
+    return sorted(out);
+}
+
+QList<Line> referenceLines(Bench& b, const QString& sql, const QVariantList& args)
+{
+    QList<Line> out;
+    b.reference->visitRows(sql, args, [&out](const RowValues& row) {
+        Line l;
+        l.id = row.textAt(0);
+        l.lastName = row.textAt(1);
+        l.firstName = row.textAt(2);
+        l.code = row.textAt(3);
+        l.branch = row.kindAt(4) == ValueKind::Integer ? int(row.integerAt(4)) : 0;
+        l.group = row.kindAt(5) == ValueKind::Null ? QStringLiteral("-") : row.textAt(5);
+        l.value = row.kindAt(6) == ValueKind::Null ? 0 : millionths(row.realAt(6));
+        l.points = int(row.integerAt(7));
+        out.append(l);
+        return true;
+    });
+    return sorted(out);
+}
+
+QString describe(const QList<Line>& lines)
+{
+    qint64 sum = 0;
+    qint64 points = 0;
+    for (const Line& l : lines) {
+        sum += l.value;
+        points += l.points;
+    }
+    return QStringLiteral("%1 rows, values %2, points %3").arg(lines.size()).arg(sum).arg(points);
+}
+
+ReportCriterion condition(CriterionAttribute attribute, CriterionOperator op, CriterionValue value)
+{
+    ReportCriterion c = ReportCriterion::makeDefault(attribute);
+    c.op = op;
+    c.value = std::move(value);
+    return c;
+}
+
+// The year alone, or the year and three more conditions.
+Report makeReport(const Bench& b, M metric, bool filtered)
+{
+    ReportDraft draft = ReportDraft::makeNew(b.yearId);
+    draft.name = QStringLiteral("Banc");
+    draft.metricType = metric;
+    if (filtered && metric == M::StudentList) {
+        draft.criteria.append(condition(A::Branch, O::Is, CriterionValue::branchId(1)));
+        draft.criteria.append(condition(A::ClassGroup, O::IsNot, CriterionValue::groupName("BAC1A")));
+        draft.criteria.append(condition(A::Year, O::IsNot, CriterionValue::yearId(b.previousYearId)));
+    } else if (filtered) {
+        draft.criteria.append(condition(A::Period, O::Is, CriterionValue::periodId(b.periodId)));
+        draft.criteria.append(condition(A::ClassGroup, O::IsNot, CriterionValue::groupName("BAC1A")));
+        draft.criteria.append(condition(A::MetricValue, O::GreaterThanOrEqual, CriterionValue::number(10)));
+    }
+    return draft.toReport(QStringLiteral("2025-10-01T08:00:00Z"));
+}
+
+const QString columns = QStringLiteral(
+    "s.id, s.last_name, COALESCE(NULLIF(TRIM(s.chosen_first_name), ''), s.first_name), s.internal_code, s.branch, "
+    "se.class_group");
+
+// The grades or sessions (date column `day`) the year keeps: dated in its span or in no
+// period at all; with the period, dated in the period.
+QString dated(const QString& day, bool filtered)
+{
+    if (filtered) {
+        return QStringLiteral(" AND date(%1) BETWEEN (SELECT date(start_date) FROM academic_periods WHERE id = ?2)"
+                              " AND (SELECT date(end_date) FROM academic_periods WHERE id = ?2)"
+                              " AND se.class_group <> 'BAC1A'")
+            .arg(day);
+    }
+    return QStringLiteral(
+        " AND (date(%1) BETWEEN (SELECT MIN(date(start_date)) FROM academic_periods WHERE year_id = ?1)"
+        " AND (SELECT MAX(date(end_date)) FROM academic_periods WHERE year_id = ?1)"
+        " OR NOT EXISTS (SELECT 1 FROM academic_periods ap WHERE date(%1) BETWEEN"
+        " date(ap.start_date) AND date(ap.end_date)))")
+        .arg(day);
+}
+
+QString referenceSQL(M metric, bool filtered)
+{
+    const QString having = filtered ? QStringLiteral(" HAVING value >= 10") : QString();
+    const QString grades = QStringLiteral(" FROM evaluations e CROSS JOIN grades g ON g.evaluation_id = e.id"
+                                          " CROSS JOIN students s ON s.id = g.student_id"
+                                          " CROSS JOIN student_enrollments se ON se.student_id = s.id"
+                                          " WHERE se.year_id = ?1");
+    switch (metric) {
+    case M::StudentList:
+        return QStringLiteral("SELECT ") + columns
+            + QStringLiteral(", 0.0, 0 FROM student_enrollments se JOIN students s ON s.id = se.student_id"
+                             " WHERE se.year_id = ?1 AND s.is_archived = 0")
+            + (filtered ? QStringLiteral(" AND s.branch = 1 AND se.class_group <> 'BAC1A' AND se.year_id <> ?2")
+                        : QString())
+            + QStringLiteral(" ORDER BY se.class_group, s.last_name, 3");
+    case M::AverageScore:
+    case M::MaxScore:
+    case M::MinScore: {
+        const QString aggregate = metric == M::AverageScore ? QStringLiteral("AVG")
+            : metric == M::MaxScore                         ? QStringLiteral("MAX")
+                                                            : QStringLiteral("MIN");
+        return QStringLiteral("SELECT ") + columns + QStringLiteral(", ") + aggregate
+            + QStringLiteral("(g.score) AS value, COUNT(*)") + grades
+            + (metric == M::AverageScore ? QStringLiteral(" AND e.max_score > 0") : QString())
+            + dated(QStringLiteral("e.date"), filtered) + QStringLiteral(" GROUP BY s.id") + having;
+    }
+    case M::Progression:
+        return QStringLiteral(
+                   "SELECT * FROM (SELECT id, ln, fn, code, br, cg, ls - fs AS value, n FROM (SELECT s.id AS id,"
+                   " s.last_name AS ln, COALESCE(NULLIF(TRIM(s.chosen_first_name), ''), s.first_name) AS fn,"
+                   " s.internal_code AS code, s.branch AS br, se.class_group AS cg,"
+                   " FIRST_VALUE(g.score) OVER (PARTITION BY s.id ORDER BY e.date, g.id) AS fs,"
+                   " FIRST_VALUE(g.score) OVER (PARTITION BY s.id ORDER BY e.date DESC, g.id DESC) AS ls,"
+                   " COUNT(*) OVER (PARTITION BY s.id) AS n,"
+                   " ROW_NUMBER() OVER (PARTITION BY s.id ORDER BY e.date, g.id) AS rn")
+            + grades + dated(QStringLiteral("e.date"), filtered) + QStringLiteral(") WHERE rn = 1 AND n >= 2)")
+            + (filtered ? QStringLiteral(" WHERE value >= 10") : QString());
+    case M::AttendanceRate:
+        break;
+    }
+    return QStringLiteral("SELECT ") + columns
+        + QStringLiteral(", 100.0 * SUM(ar.status IN ('present', 'late')) / NULLIF(SUM(ar.status <> 'excused'), 0)"
+                         " AS value, SUM(ar.status <> 'excused') AS n"
+                         " FROM attendance_sessions sess CROSS JOIN attendance_records ar ON ar.session_id = sess.id"
+                         " CROSS JOIN students s ON s.id = ar.student_id"
+                         " CROSS JOIN student_enrollments se ON se.student_id = s.id WHERE se.year_id = ?1")
+        + dated(QStringLiteral("sess.date"), filtered) + QStringLiteral(" GROUP BY s.id HAVING n > 0")
+        + (filtered ? QStringLiteral(" AND value >= 10") : QString());
+}
+
+void runMetric(benchmark::State& state, M metric, bool filtered)
+{
+    Bench& b = Reference::atScale<Bench>(int(state.range(0)));
+    const Report report = makeReport(b, metric, filtered);
+    const QString sql = referenceSQL(metric, filtered);
+    const QVariantList args { b.yearId, metric == M::StudentList ? b.previousYearId : b.periodId };
+    const QVariantList used = sql.contains(QStringLiteral("?2")) ? args : QVariantList { b.yearId };
+    // Once each before timing, so that both read pages already in the cache.
+    storeLines(b, report);
+    referenceLines(b, sql, used);
+    Reference::compare(
+        state, [&]() { return storeLines(b, report); }, [&]() { return referenceLines(b, sql, used); }, describe);
+    state.counters["rows"] = double(storeLines(b, report).size());
+}
+
+#define QB_REPORT_BENCH(name, metric)                                                                                  \
+    void BM_Report##name(benchmark::State& state)                                                                      \
+    {                                                                                                                  \
+        runMetric(state, metric, false);                                                                               \
+    }                                                                                                                  \
+    BENCHMARK(BM_Report##name)->Apply(Reference::atScales)->Unit(benchmark::kMillisecond)->UseManualTime();            \
+    void BM_Report##name##ThreeConditions(benchmark::State& state)                                                     \
+    {                                                                                                                  \
+        runMetric(state, metric, true);                                                                                \
+    }                                                                                                                  \
+    BENCHMARK(BM_Report##name##ThreeConditions)                                                                        \
+        ->Apply(Reference::atScales)                                                                                   \
+        ->Unit(benchmark::kMillisecond)                                                                                \
+        ->UseManualTime();
+
+QB_REPORT_BENCH(StudentList, M::StudentList)
+QB_REPORT_BENCH(AverageScore, M::AverageScore)
+QB_REPORT_BENCH(Progression, M::Progression)
+QB_REPORT_BENCH(MaxScore, M::MaxScore)
+QB_REPORT_BENCH(MinScore, M::MinScore)
+QB_REPORT_BENCH(AttendanceRate, M::AttendanceRate)
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    MemoryTuning::keepHeapForLargeReads();
+    QCoreApplication app(argc, argv);
+    BenchRun::useBenchFolders();
+    return BenchRun::runAll(argc, argv);
+}
