@@ -7,9 +7,11 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QPointer>
+#include <QSaveFile>
 #include <QWidget>
 
 #include "platform/Settings.h"
@@ -54,6 +56,24 @@ struct CopiedMark
     }
 };
 
+// Writes the whole file or nothing; the system's description of a failure.
+std::optional<QString> writeAtomically(const QString& path, const QByteArray& bytes)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        return file.errorString();
+    }
+    if (file.write(bytes) != bytes.size()) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        return reason;
+    }
+    if (!file.commit()) {
+        return file.errorString();
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 QCoro::Task<void> copy(QStringList headers, QList<QStringList> rows, Context context)
@@ -73,7 +93,13 @@ std::optional<QString> fixedFolder(const Settings& settings)
     if (!settings.boolValue(QString::fromLatin1(PreferenceKeys::exportUseFixedLocation), false)) {
         return std::nullopt;
     }
-    return BackupService::resolveBookmark(QString::fromLatin1(PreferenceKeys::exportDestination), settings);
+    // A folder this account may not write into is as good as none: the save dialog is used.
+    const std::optional<QString> folder
+        = BackupService::resolveBookmark(QString::fromLatin1(PreferenceKeys::exportDestination), settings);
+    if (!folder || !QFileInfo(*folder).isWritable()) {
+        return std::nullopt;
+    }
+    return folder;
 }
 
 void deliver(const ShareOutput& output, const Context& context)
@@ -120,9 +146,9 @@ void save(const ExportDocument& document, const QString& name, ExportFormat form
         if (path.isEmpty()) {
             return;
         }
-        if (!ExportDocument { bytes }.writeTo(path) && center) {
-            center->setFailure(ShareCenter::exportFailure(
-                QStringLiteral("le fichier « ") + path + QStringLiteral(" » n'a pas pu être écrit.")));
+        const std::optional<QString> failure = writeAtomically(path, bytes);
+        if (failure && center) {
+            center->setFailure(ShareCenter::exportFailure(*failure));
         }
     });
     dialog->open();

@@ -45,7 +45,8 @@ QCoro::Task<void> copy(QStringList headers, QList<QStringList> rows, Context con
 void deliver(const ShareOutput& output, const Context& context = {});
 // The save dialog with the proposed "<name>.<extension>" and the format's filter.
 void save(const ExportDocument& document, const QString& name, ExportFormat format, const Context& context = {});
-// The fixed export folder when the preferences ask for it and it exists; none otherwise.
+// The fixed export folder when the preferences ask for it and it exists and can be
+// written into; none otherwise.
 std::optional<QString> fixedFolder(const Settings& settings);
 // Writes a PDF output into the share folder for a sharing service and returns its
 // path. Throws NoFile for an empty output, ExportFolder::WriteError on failure.
