@@ -177,7 +177,9 @@ void CriterionRowView::buildValueEditor()
     QLayout* layout = m_valueHolder->layout();
     while (QLayoutItem* item = layout->takeAt(0)) {
         if (QWidget* widget = item->widget()) {
+            // Out of the row at once (it may be the picker whose choice led here).
             widget->hide();
+            widget->setParent(nullptr);
             widget->deleteLater();
         }
         delete item;

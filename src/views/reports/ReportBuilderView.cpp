@@ -305,6 +305,7 @@ void ReportBuilderView::rebuildRows()
             kept.append(row);
         } else {
             row->hide();
+            row->setParent(nullptr);
             row->deleteLater();
         }
     }

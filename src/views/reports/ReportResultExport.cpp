@@ -2,6 +2,12 @@
 
 #include <algorithm>
 
+#include <QPointer>
+
+#include "services/exports/ExportFileName.h"
+#include "services/exports/ExportPDFs.h"
+#include "services/exports/ShareTables.h"
+#include "services/exports/SpreadsheetML.h"
 #include "views/reports/ReportResultTexts.h"
 
 namespace ReportResultExport {
@@ -60,7 +66,7 @@ Copy copy(const State& state)
     return { ReportResultTexts::table(state.report.metricType, state.rows), QString() };
 }
 
-File make(const State& state, ExportFormat format, const std::optional<QSizeF>& paper)
+File make(const State& state, ExportFormat format, const PdfSetup& setup)
 {
     File out;
     out.format = format;
@@ -73,23 +79,67 @@ File make(const State& state, ExportFormat format, const std::optional<QSizeF>& 
         return out;
     }
     const ReportTable table = ReportResultTexts::table(state.report.metricType, state.rows);
-    out.baseName = ReportExports::fileName(QStringLiteral("Rapport"), state.yearLabel, { state.report.name });
+    out.baseName = ExportFileName::make(QStringLiteral("Rapport"), state.yearLabel, { state.report.name });
     switch (format) {
-    case ExportFormat::Pdf:
-        if (const std::optional<QByteArray> bytes = ReportExports::pdf(title(state), detail(state), table, paper)) {
-            out.document = ExportDocument { *bytes };
-        } else {
+    case ExportFormat::Pdf: {
+        const QByteArray bytes = ExportService::reportPDF(title(state), detail(state), table, setup);
+        if (bytes.isEmpty()) {
             out.message = QStringLiteral("Le PDF n'a pas pu être créé.");
+        } else {
+            out.document = ExportDocument { bytes };
         }
         break;
+    }
     case ExportFormat::Xlsx:
-        out.document
-            = ExportDocument { ReportExports::workbook(ReportExports::sheetName(state.yearLabel), table).toUtf8() };
+        out.document = ExportDocument { SpreadsheetML::workbook(
+            { SpreadsheetML::Sheet { ShareTables::sheetName(state.yearLabel), table.headers, table.rows } })
+                                            .toUtf8() };
         break;
     case ExportFormat::Csv:
         out.document = ExportDocument::fromCsv(ReportExports::csvText(table));
         break;
     }
+    return out;
+}
+
+namespace {
+
+QCoro::Task<std::optional<ShareTable>> copyNow(std::optional<State> state, QPointer<ShareCenter> center)
+{
+    if (!state) {
+        co_return std::nullopt;
+    }
+    Copy out = copy(*state);
+    if (!out.table && center) {
+        center->setEmptyMessage(out.message);
+    }
+    co_return out.table;
+}
+
+QCoro::Task<ShareOutput> makeNow(std::optional<State> state, ExportFormat format)
+{
+    if (!state) {
+        co_return ShareOutput::empty(QStringLiteral("Le rapport n'est plus affiché. Aucun fichier n'a été créé."));
+    }
+    File out = make(*state, format);
+    if (!out.document) {
+        co_return ShareOutput::empty(out.message);
+    }
+    co_return ShareOutput::file(*out.document, out.baseName, format);
+}
+
+} // namespace
+
+ShareProvider provider(const State& state, std::function<std::optional<State>()> current, ShareCenter& center)
+{
+    ShareProvider out;
+    out.key = key(state);
+    out.title = title(state);
+    out.detail = detail(state);
+    out.formats = formats();
+    QPointer<ShareCenter> centre(&center);
+    out.copyTable = [current, centre]() { return copyNow(current(), centre); };
+    out.make = [current](ExportFormat format, std::optional<QString>) { return makeNow(current(), format); };
     return out;
 }
 

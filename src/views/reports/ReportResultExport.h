@@ -1,18 +1,19 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 
 #include <QList>
 #include <QSet>
-#include <QSizeF>
 #include <QString>
 
 #include "models/programme/Branch.h"
 #include "models/reports/Report.h"
 #include "models/reports/ReportEngine.h"
+#include "services/core/ExportDocument.h"
+#include "services/core/ExportFormat.h"
+#include "services/exports/PDFRenderer.h"
 #include "views/reports/ReportExports.h"
-#include "views/widgets/ExportDocument.h"
-#include "views/widgets/ExportFormat.h"
 
 // What the result of a report offers to the share panel: the copied table and the
 // files, from the screen's state when they are asked for.
@@ -55,6 +56,11 @@ struct File
     ExportFormat format = ExportFormat::Pdf;
     QString message;
 };
-File make(const State& state, ExportFormat format, const std::optional<QSizeF>& paper = std::nullopt);
+File make(const State& state, ExportFormat format, const PdfSetup& setup = PdfSetup::current());
+
+// The share panel's provider of the result, registered under "rapports". Its actions
+// ask `state` for the screen's state when they run; the copy action tells the share
+// centre why nothing was copied.
+ShareProvider provider(const State& state, std::function<std::optional<State>()> current, ShareCenter& center);
 
 } // namespace ReportResultExport

@@ -5,6 +5,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPointer>
 #include <QProgressBar>
 #include <QStackedWidget>
 #include <QTableView>
@@ -20,6 +21,7 @@
 #include "views/style/Colours.h"
 #include "views/style/Icons.h"
 #include "views/widgets/EmptyState.h"
+#include "views/widgets/ShareProviderRegistration.h"
 #include "views/widgets/TestId.h"
 
 namespace {
@@ -207,6 +209,7 @@ ReportResultView::ReportResultView(const Dependencies& dependencies, const Repor
         connect(m_deps.years, &YearService::yearsChanged, this, &ReportResultView::refresh);
     }
     setFocusProxy(m_table);
+    m_share = new ShareProviderRegistration(this, QStringLiteral("rapports"), m_deps.shareCenter);
     refresh();
     loadPeriods();
     reload();
@@ -342,6 +345,16 @@ void ReportResultView::refresh()
             m_table->setColumnWidth(ReportResultModel::DataPointsColumn, 80);
         }
     }
+    updateShare();
+}
+
+void ReportResultView::updateShare()
+{
+    QPointer<ReportResultView> self(this);
+    m_share->setProvider(ReportResultExport::provider(
+        exportState(),
+        [self]() { return self ? std::optional<ReportResultExport::State>(self->exportState()) : std::nullopt; },
+        m_deps.shareCenter ? *m_deps.shareCenter : ShareCenter::shared()));
 }
 
 void ReportResultView::openCurrentRow()

@@ -23,6 +23,8 @@ class QToolButton;
 class QVBoxLayout;
 class ReportResultModel;
 class ReportsViewModel;
+class ShareCenter;
+class ShareProviderRegistration;
 class YearService;
 
 // The detail column of the reports section: runs one saved report and shows its
@@ -30,7 +32,8 @@ class YearService;
 // computer hides and the periods the conditions name. It runs again when the report
 // or the shown options change and when the user asks for it; only the latest run
 // started is shown. A failed run shows its message instead of an empty result.
-// Double-clicking a line, or Return on it, opens the student.
+// Double-clicking a line, or Return on it, opens the student. While on screen it offers
+// its result to the share panel under "rapports".
 class ReportResultView : public QWidget
 {
     Q_OBJECT
@@ -41,6 +44,7 @@ public:
         ReportsViewModel* store = nullptr;
         YearService* years = nullptr;
         ActiveOptions* options = nullptr;
+        ShareCenter* shareCenter = nullptr; // the shared one when none
     };
 
     ReportResultView(const Dependencies& dependencies, const Report& report, QWidget* parent = nullptr);
@@ -73,6 +77,7 @@ private:
     void onOptionsChanged();
     void refresh();
     void openCurrentRow();
+    void updateShare();
 
     Dependencies m_deps;
     Report m_report;
@@ -96,4 +101,5 @@ private:
     QLabel* m_errorPage = nullptr;
     QTableView* m_table = nullptr;
     ReportResultModel* m_model = nullptr;
+    ShareProviderRegistration* m_share = nullptr;
 };

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <poppler/qt6/poppler-qt6.h>
+
+#include "services/core/ShareCenter.h"
+#include "support/TestSupport.h"
+
 #include "views/reports/ReportResultExport.h"
 
 namespace {
@@ -69,9 +74,22 @@ TEST(ReportResultExportTest, EveryFormatCarriesTheSameTableUnderTheReportsName)
     const ReportResultExport::File sheet = ReportResultExport::make(s, ExportFormat::Xlsx);
     ASSERT_TRUE(sheet.document);
     EXPECT_TRUE(sheet.document->data.contains("ss:Name=\"2024-2025\""));
-    const ReportResultExport::File pdf = ReportResultExport::make(s, ExportFormat::Pdf, QSizeF(595, 842));
+    // The PDF reads back with its title, its detail and every row, over several pages.
+    const ReportResultExport::State many = state(120);
+    PdfSetup setup;
+    setup.paper = PdfSetup::a4();
+    const ReportResultExport::File pdf = ReportResultExport::make(many, ExportFormat::Pdf, setup);
     ASSERT_TRUE(pdf.document);
-    EXPECT_TRUE(pdf.document->data.startsWith("%PDF"));
+    std::unique_ptr<Poppler::Document> document = Poppler::Document::loadFromData(pdf.document->data);
+    ASSERT_TRUE(document);
+    ASSERT_GE(document->numPages(), 2);
+    QString text;
+    for (int i = 0; i < document->numPages(); ++i) {
+        text += document->page(i)->text(QRectF()) + QLatin1Char('\n');
+    }
+    EXPECT_TRUE(text.contains(QStringLiteral("Rapport — Top 10 Q1")));
+    EXPECT_TRUE(text.contains(QStringLiteral("2024-2025 · 120 étudiants")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Nom;119")));
 
     ReportResultExport::State noYear = s;
     noYear.yearLabel.reset();
@@ -90,6 +108,29 @@ TEST(ReportResultExportTest, TheKeyFollowsTheRowsTheRunAndTheShownOptions)
     s.yearLabel.reset();
     s.shownOptions.clear();
     EXPECT_EQ(ReportResultExport::key(s), QStringLiteral("rapports|r1|Top 10 Q1|-|2|true|[]|[]"));
+}
+
+TEST(ReportResultExportTest, TheProvidersActionsReadTheScreenWhenTheyRun)
+{
+    ShareCenter center;
+    std::optional<ReportResultExport::State> now = state(0);
+    const ReportResultExport::State built = state(2);
+    const ShareProvider provider = ReportResultExport::provider(
+        built, [&now]() { return now; }, center);
+    EXPECT_EQ(provider.title, QStringLiteral("Rapport — Top 10 Q1"));
+    EXPECT_EQ(provider.formats, (QList<ExportFormat> { ExportFormat::Pdf, ExportFormat::Xlsx, ExportFormat::Csv }));
+    EXPECT_FALSE(TestSupport::await(provider.copyTable()));
+    EXPECT_EQ(center.emptyMessage(), QStringLiteral("Le rapport ne renvoie aucun étudiant : rien n'a été copié."));
+    now = state(2);
+    const std::optional<ShareTable> table = TestSupport::await(provider.copyTable());
+    ASSERT_TRUE(table);
+    EXPECT_EQ(table->rows.size(), 2);
+    const ShareOutput file = TestSupport::await(provider.make(ExportFormat::Csv, std::nullopt));
+    ASSERT_TRUE(file.isFile());
+    EXPECT_EQ(file.name, QStringLiteral("Rapport_2024-2025_Top-10-Q1"));
+    now = state(2, true);
+    EXPECT_EQ(TestSupport::await(provider.make(ExportFormat::Pdf, std::nullopt)).message,
+        QStringLiteral("Calcul en cours… Réessayez dans un instant."));
 }
 
 } // namespace
