@@ -42,10 +42,12 @@ protected:
         const auto graded = [&](const QString& last, const QString& first, double score, std::optional<double> more) {
             const QString student = addStudent(last, first, 1);
             enrol(student, m_year, QStringLiteral("BAC2"));
-            exec(QStringLiteral("INSERT INTO grades (id, student_id, evaluation_id, score) VALUES (?, ?, ?, ?)"),
+            exec(QStringLiteral("INSERT INTO grades (id, student_id, evaluation_id, score, graded_at) VALUES (?, ?, ?, "
+                                "?, '2025-11-20T08:00:00Z')"),
                 { Uuid::generate(), student, exam, score });
             if (more) {
-                exec(QStringLiteral("INSERT INTO grades (id, student_id, evaluation_id, score) VALUES (?, ?, ?, ?)"),
+                exec(QStringLiteral("INSERT INTO grades (id, student_id, evaluation_id, score, graded_at) VALUES (?, "
+                                    "?, ?, ?, '2025-11-20T08:00:00Z')"),
                     { Uuid::generate(), student, test, *more });
             }
             return student;
