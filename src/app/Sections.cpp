@@ -19,6 +19,7 @@
 #include "views/courses/CoursesView.h"
 #include "views/courses/TeachingUnitsSection.h"
 #include "views/grades/GradesView.h"
+#include "views/reports/ReportsView.h"
 #include "views/students/StudentsSection.h"
 #include "views/teachers/TeachersScreen.h"
 #include "views/timetable/GenerateSessionsSheet.h"
@@ -203,6 +204,21 @@ QWidget* make(SidebarItem item, const AppEnvironment& environment, QWidget* pare
         return nullptr;
     case SidebarItem::alerts:
         return environment.alerts ? alertsScreen(environment, parent) : nullptr;
+    case SidebarItem::reminders:
+        if (environment.reports) {
+            ReportsView::Dependencies deps;
+            deps.store = environment.reports;
+            deps.years = environment.years;
+            deps.options = environment.options;
+            deps.settings = environment.settings;
+            deps.courses = environment.courses;
+            deps.teachers = environment.teachers;
+            SyncService* sync = environment.sync;
+            Settings* settings = environment.settings;
+            deps.teacherId = [sync, settings]() { return CurrentTeacher::id(*sync, *settings); };
+            return new ReportsView(deps, parent);
+        }
+        return nullptr;
     case SidebarItem::mySchedule:
         if (environment.schedule && environment.courses && environment.access) {
             return new MyScheduleView(timetable(environment), {}, parent);

@@ -1,0 +1,192 @@
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QTest>
+#include <QToolButton>
+
+#include "platform/Settings.h"
+#include "views/reports/CriterionRowView.h"
+#include "views/reports/ReportBuilderView.h"
+
+namespace {
+
+AcademicPeriod period(const QString& id, const QString& year, PeriodType type, const QString& start, const QString& end)
+{
+    AcademicPeriod out;
+    out.id = id;
+    out.yearId = year;
+    out.type = type;
+    out.startDate = start;
+    out.endDate = end;
+    return out;
+}
+
+class ReportBuilderViewTest : public ::testing::Test
+{
+protected:
+    std::unique_ptr<ReportBuilderView> open(std::optional<QString> year, std::optional<Report> edit = std::nullopt)
+    {
+        ReportBuilderView::Inputs inputs;
+        inputs.yearId = std::move(year);
+        inputs.editTarget = std::move(edit);
+        inputs.choices.years = { AcademicYear { QStringLiteral("y2"), QStringLiteral("2025-2026") },
+            AcademicYear { QStringLiteral("y1"), QStringLiteral("2024-2025") } };
+        inputs.settings = &m_settings;
+        auto builder = std::make_unique<ReportBuilderView>(inputs);
+        builder->show();
+        return builder;
+    }
+
+    template <typename T> static T* child(QWidget& parent, const QString& name)
+    {
+        T* found = parent.findChild<T*>(name);
+        EXPECT_TRUE(found) << name.toStdString();
+        return found;
+    }
+
+    static void chooseMetric(ReportBuilderView& builder, ReportMetricType metric)
+    {
+        auto* combo = child<QComboBox>(builder, QStringLiteral("reports.builder.metric"));
+        const int index = combo->findData(enumText(metric));
+        combo->setCurrentIndex(index);
+        Q_EMIT combo->activated(index);
+    }
+
+    Settings m_settings;
+};
+
+TEST_F(ReportBuilderViewTest, ANewReportStartsOnTheYearWithTheAverageAndNoLimit)
+{
+    auto builder = open(QStringLiteral("y2"));
+    ASSERT_EQ(builder->draft().criteria.size(), 1);
+    EXPECT_EQ(builder->draft().criteria.first().attribute, CriterionAttribute::Year);
+    EXPECT_EQ(builder->draft().criteria.first().value, CriterionValue::yearId(QStringLiteral("y2")));
+    EXPECT_EQ(child<QComboBox>(*builder, QStringLiteral("reports.builder.metric"))->currentText(),
+        QStringLiteral("Note moyenne"));
+    EXPECT_EQ(child<QComboBox>(*builder, QStringLiteral("reports.builder.eval-type-filter"))->currentText(),
+        QStringLiteral("Toutes les évaluations"));
+    EXPECT_FALSE(child<QCheckBox>(*builder, QStringLiteral("reports.builder.top-n-toggle"))->isChecked());
+    child<QCheckBox>(*builder, QStringLiteral("reports.builder.top-n-toggle"))->click();
+    EXPECT_TRUE(child<QSpinBox>(*builder, QStringLiteral("reports.builder.top-n"))->isVisible());
+    EXPECT_EQ(child<QSpinBox>(*builder, QStringLiteral("reports.builder.top-n"))->value(), 10);
+    EXPECT_EQ(child<QComboBox>(*builder, QStringLiteral("reports.builder.top-order"))->currentText(),
+        QStringLiteral("meilleurs"));
+    EXPECT_EQ(child<QPushButton>(*builder, QStringLiteral("reports.builder.save"))->text(),
+        QStringLiteral("Créer le rapport"));
+
+    auto none = open(QString());
+    EXPECT_TRUE(none->draft().criteria.isEmpty());
+    EXPECT_TRUE(child<QLabel>(*none, QStringLiteral("reports.builder.criteria-empty"))->isVisible());
+}
+
+TEST_F(ReportBuilderViewTest, TheProblemsLineAndTheSaveButtonFollowTheDraft)
+{
+    auto builder = open(QStringLiteral("y2"));
+    auto* name = child<QLineEdit>(*builder, QStringLiteral("reports.builder.name"));
+    auto* save = child<QPushButton>(*builder, QStringLiteral("reports.builder.save"));
+    auto* problem = child<QLabel>(*builder, QStringLiteral("reports.builder.problem"));
+    // A blank name disables saving without a message.
+    name->setText(QStringLiteral("   "));
+    EXPECT_FALSE(save->isEnabled());
+    EXPECT_FALSE(problem->isVisible());
+    name->setText(QStringLiteral(" Top "));
+    EXPECT_TRUE(save->isEnabled());
+
+    auto* add = child<QToolButton>(*builder, QStringLiteral("reports.builder.add-criterion"));
+    add->click();
+    EXPECT_EQ(problem->text(), QStringLiteral("Une condition est incomplète"));
+    EXPECT_FALSE(save->isEnabled());
+    add->click();
+    EXPECT_EQ(problem->text(), QStringLiteral("2 conditions sont incomplètes"));
+    const QString added = builder->draft().criteria.last().id;
+    child<QToolButton>(*builder, QStringLiteral("reports.builder.criterion-remove.") + added)->click();
+    EXPECT_EQ(builder->draft().criteria.size(), 2);
+
+    // A period of another year than the one asked contradicts it.
+    builder->setPeriods({ period("p1", "y1", PeriodType::Q1, "2024-09-01", "2025-01-31") });
+    auto* attribute = child<QComboBox>(
+        *builder, QStringLiteral("reports.builder.criterion-attribute.") + builder->draft().criteria.last().id);
+    const int periodIndex = attribute->findText(QStringLiteral("Période"));
+    attribute->setCurrentIndex(periodIndex);
+    Q_EMIT attribute->activated(periodIndex);
+    auto* value = child<QComboBox>(
+        *builder, QStringLiteral("reports.builder.criterion-value.") + builder->draft().criteria.last().id);
+    const int q1 = value->findData(QStringLiteral("p1"));
+    ASSERT_GE(q1, 0);
+    EXPECT_EQ(value->itemText(q1), QStringLiteral("Q1 2024-2025"));
+    value->setCurrentIndex(q1);
+    Q_EMIT value->activated(q1);
+    EXPECT_EQ(problem->text(), QStringLiteral("Q1 2024-2025 n'appartient pas à 2025-2026"));
+    EXPECT_FALSE(save->isEnabled());
+}
+
+TEST_F(ReportBuilderViewTest, ChangingTheMetricDropsTheConditionsItDoesNotAdmit)
+{
+    auto builder = open(QStringLiteral("y2"));
+    for (CriterionAttribute attribute : { CriterionAttribute::EvalType,
+             CriterionAttribute::Branch,
+             CriterionAttribute::Course,
+             CriterionAttribute::ClassGroup }) {
+        const_cast<ReportDraft&>(builder->draft()).criteria.append(ReportCriterion::makeDefault(attribute));
+    }
+    chooseMetric(*builder, ReportMetricType::AttendanceRate);
+    EXPECT_EQ(builder->draft().criteria.size(), 4);
+    EXPECT_FALSE(child<QWidget>(*builder, QStringLiteral("reports.builder.eval-type-filter"))->isVisible());
+    chooseMetric(*builder, ReportMetricType::StudentList);
+    QList<CriterionAttribute> left;
+    for (const ReportCriterion& c : builder->draft().criteria) {
+        left.append(c.attribute);
+    }
+    EXPECT_EQ(left,
+        (QList<CriterionAttribute> {
+            CriterionAttribute::Year, CriterionAttribute::Branch, CriterionAttribute::ClassGroup }));
+    chooseMetric(*builder, ReportMetricType::AverageScore);
+    EXPECT_EQ(builder->draft().criteria.size(), 3);
+    EXPECT_TRUE(child<QWidget>(*builder, QStringLiteral("reports.builder.eval-type-filter"))->isVisible());
+}
+
+TEST_F(ReportBuilderViewTest, OneSheetSavesOneReportAndEditingKeepsItsId)
+{
+    Report saved = ReportDraft::makeNew(QStringLiteral("y1")).toReport();
+    saved.name = QStringLiteral("Ancien");
+    saved.topN = 5;
+    auto builder = open(QStringLiteral("y2"), saved);
+    EXPECT_EQ(builder->windowTitle(), QStringLiteral("Modifier le rapport"));
+    EXPECT_EQ(
+        child<QPushButton>(*builder, QStringLiteral("reports.builder.save"))->text(), QStringLiteral("Enregistrer"));
+    EXPECT_EQ(child<QSpinBox>(*builder, QStringLiteral("reports.builder.top-n"))->value(), 5);
+    QSignalSpy submitted(builder.get(), &ReportBuilderView::submitted);
+    QTest::keyClick(child<QLineEdit>(*builder, QStringLiteral("reports.builder.name")), Qt::Key_Return);
+    ASSERT_EQ(submitted.count(), 1);
+    EXPECT_EQ(submitted.first().first().value<Report>().id, saved.id);
+
+    // A new report keeps the id drawn for its sheet across a failed save and a retry.
+    auto fresh = open(QStringLiteral("y2"));
+    child<QLineEdit>(*fresh, QStringLiteral("reports.builder.name"))->setText(QStringLiteral("Nouveau"));
+    QSignalSpy again(fresh.get(), &ReportBuilderView::submitted);
+    child<QPushButton>(*fresh, QStringLiteral("reports.builder.save"))->click();
+    fresh->showFailure(QStringLiteral("Le rapport n'a pas été enregistré."));
+    child<QPushButton>(*fresh, QStringLiteral("reports.builder.save"))->click();
+    ASSERT_EQ(again.count(), 2);
+    EXPECT_EQ(again.at(0).first().value<Report>().id, again.at(1).first().value<Report>().id);
+    EXPECT_FALSE(again.at(0).first().value<Report>().id.isEmpty());
+}
+
+TEST_F(ReportBuilderViewTest, EscapeCancelsWithoutSaving)
+{
+    auto builder = open(QStringLiteral("y2"));
+    child<QLineEdit>(*builder, QStringLiteral("reports.builder.name"))->setText(QStringLiteral("Brouillon"));
+    QSignalSpy submitted(builder.get(), &ReportBuilderView::submitted);
+    QTest::keyClick(builder.get(), Qt::Key_Escape);
+    EXPECT_FALSE(builder->isVisible());
+    EXPECT_EQ(builder->result(), QDialog::Rejected);
+    EXPECT_EQ(submitted.count(), 0);
+}
+
+} // namespace
