@@ -12,6 +12,7 @@
 
 #include "views/lists/SectionColumns.h"
 
+#include "models/programme/AcademicPeriod.h"
 #include "models/teachers/Teacher.h"
 #include "models/timetable/GroupTimetable.h"
 #include "models/timetable/PeriodSlot.h"
