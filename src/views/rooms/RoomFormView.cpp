@@ -69,6 +69,7 @@ RoomFormView::RoomFormView(RoomsViewModel& rooms,
     form->addRow(m_levelLabel, m_level);
 
     auto* typeRow = new QWidget(body);
+    typeRow->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto* typeLine = new QHBoxLayout(typeRow);
     typeLine->setContentsMargins(0, 0, 0, 0);
     m_type

@@ -82,6 +82,8 @@ RoomsView::RoomsView(const RoomsContext& context, QWidget* parent)
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setUniformRowHeights(false);
     m_list->header()->setStretchLastSection(false);
+    // Room for a building's pencil when no row has a text in the second column.
+    m_list->header()->setMinimumSectionSize(32);
     m_list->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     m_list->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
     column->addWidget(m_list, 1);
@@ -172,6 +174,7 @@ QTreeWidgetItem* RoomsView::messageLine(const QString& text, const QString& test
     item->setData(0, RoomsViewRows::kindRole, int(RoomsViewRows::RowKind::message));
     item->setForeground(0, Colours::secondary(palette()));
     item->setFirstColumnSpanned(true);
+    item->setToolTip(0, text);
     return item;
 }
 
