@@ -82,18 +82,22 @@ RoomsView::RoomsView(const RoomsContext& context, QWidget* parent)
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setUniformRowHeights(false);
     m_list->header()->setStretchLastSection(false);
-    // Room for a building's pencil when no row has a text in the second column.
-    m_list->header()->setMinimumSectionSize(32);
+    // Widths that do not depend on the rows: a column sized to its contents measures
+    // every row again at each insertion, which a site of a thousand rooms cannot afford.
     m_list->header()->setSectionResizeMode(0, QHeaderView::Stretch);
-    m_list->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    m_list->header()->setSectionResizeMode(1, QHeaderView::Fixed);
+    QFont caption = font();
+    caption.setPointSizeF(caption.pointSizeF() * 0.85);
+    m_list->header()->resizeSection(1, QFontMetrics(caption).horizontalAdvance(QStringLiteral("000 équipements")) + 24);
     column->addWidget(m_list, 1);
     connect(m_list, &QTreeWidget::itemSelectionChanged, this, &RoomsView::onItemSelectionChanged);
     connect(m_list, &QTreeWidget::itemActivated, this, &RoomsView::onItemActivated);
 
     RoomsViewModel* store = m_context.rooms;
-    connect(store, &RoomsViewModel::buildingsChanged, this, &RoomsView::rebuild);
-    connect(store, &RoomsViewModel::roomsChanged, this, &RoomsView::rebuild);
-    connect(store, &RoomsViewModel::equipmentChanged, this, &RoomsView::rebuild);
+    // A load announces up to three lists: the list is built again once, after them.
+    connect(store, &RoomsViewModel::buildingsChanged, this, &RoomsView::scheduleRebuild);
+    connect(store, &RoomsViewModel::roomsChanged, this, &RoomsView::scheduleRebuild);
+    connect(store, &RoomsViewModel::equipmentChanged, this, &RoomsView::scheduleRebuild);
     EditAccessFollowing::refreshOnPublication(*m_context.access, this, &RoomsView::rebuild);
     if (m_context.notifications) {
         connect(m_context.notifications, &AppNotifications::quillbrookRoomsChanged, this, [store]() { store->load(); });
@@ -178,8 +182,17 @@ QTreeWidgetItem* RoomsView::messageLine(const QString& text, const QString& test
     return item;
 }
 
+void RoomsView::scheduleRebuild()
+{
+    if (!m_rebuildPending) {
+        m_rebuildPending = true;
+        QMetaObject::invokeMethod(this, &RoomsView::rebuild, Qt::QueuedConnection);
+    }
+}
+
 void RoomsView::rebuild()
 {
+    m_rebuildPending = false;
     m_filling = true;
     m_list->setUpdatesEnabled(false);
     m_list->clear();
@@ -220,25 +233,20 @@ void RoomsView::rebuildRooms()
     const QColor secondary = Colours::secondary(palette());
     const QIcon workspace = Icons::icon(QStringLiteral("studentdesk"));
     const QIcon hidden = Icons::icon(QStringLiteral("eye.slash"));
+    QList<QTreeWidgetItem*> tops;
+    QList<std::pair<QTreeWidgetItem*, Building>> editable;
     for (const auto& section : RoomsListing::roomSections(store->buildings(), store->rooms(), equipment, m_search)) {
         const Building& building = section.building;
-        auto* header = new QTreeWidgetItem(m_list, { building.label() });
+        // Built apart from the list and added in one go: each row added to a shown list
+        // would have it lay out again.
+        auto* header = new QTreeWidgetItem(QStringList { building.label() });
+        tops.append(header);
         header->setFlags(Qt::ItemIsEnabled);
         header->setFont(0, headerFont);
         header->setData(0, RoomsViewRows::kindRole, int(RoomsViewRows::RowKind::building));
         header->setData(0, idRole, building.id);
         if (access->canEditShared(QStringLiteral("buildings"), building.id)) {
-            const QString help = QStringLiteral("Modifier le bâtiment « ") + building.label() + QStringLiteral(" »");
-            auto* edit
-                = TestId::set(new QToolButton(m_list), { QStringLiteral("rooms.list.edit-building"), building.id });
-            edit->setIcon(Icons::icon(QStringLiteral("pencil")));
-            edit->setToolTip(help);
-            edit->setAccessibleName(help);
-            ClickableCursor::plainClickable(edit);
-            connect(edit, &QToolButton::clicked, this, [this, building]() {
-                BuildingFormView::open(*m_context.rooms, *m_context.access, building, window());
-            });
-            m_list->setItemWidget(header, 1, edit);
+            editable.append({ header, building });
         }
         if (section.levels.isEmpty()) {
             auto* none = new QTreeWidgetItem(header, { QStringLiteral("Aucun local") });
@@ -291,7 +299,21 @@ void RoomsView::rebuildRooms()
                 }
             }
         }
-        header->setExpanded(true);
+    }
+    m_list->addTopLevelItems(tops);
+    m_list->expandAll();
+    for (const auto& [header, building] : std::as_const(editable)) {
+        const QString help = QStringLiteral("Modifier le bâtiment « ") + building.label() + QStringLiteral(" »");
+        auto* edit = TestId::set(new QToolButton(m_list), { QStringLiteral("rooms.list.edit-building"), building.id });
+        edit->setIcon(Icons::icon(QStringLiteral("pencil")));
+        edit->setToolTip(help);
+        edit->setAccessibleName(help);
+        ClickableCursor::plainClickable(edit);
+        const Building target = building;
+        connect(edit, &QToolButton::clicked, this, [this, target]() {
+            BuildingFormView::open(*m_context.rooms, *m_context.access, target, window());
+        });
+        m_list->setItemWidget(header, 1, edit);
     }
 }
 
@@ -313,6 +335,7 @@ void RoomsView::rebuildEquipment()
             roomNames.insert(room.id, room.name);
         }
     }
+    QList<QTreeWidgetItem*> rows;
     for (const Equipment& item : items) {
         QString left = item.name;
         if (item.quantity >= 2) {
@@ -320,7 +343,8 @@ void RoomsView::rebuildEquipment()
         }
         const auto room = item.roomId ? roomNames.constFind(*item.roomId) : roomNames.constEnd();
         const QString where = room != roomNames.constEnd() ? room.value() : QStringLiteral("Non placé");
-        auto* row = new QTreeWidgetItem(m_list, { left, where });
+        auto* row = new QTreeWidgetItem(QStringList { left, where });
+        rows.append(row);
         row->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
         row->setFont(1, caption);
         row->setForeground(1, item.roomId ? secondary : orange);
@@ -329,6 +353,7 @@ void RoomsView::rebuildEquipment()
         row->setData(0, RoomsViewRows::kindRole, int(RoomsViewRows::RowKind::equipment));
         row->setData(0, testIdRole, TestId::id({ QStringLiteral("rooms.list.equipment"), item.id }));
     }
+    m_list->addTopLevelItems(rows);
 }
 
 void RoomsView::rebuildAddMenu()

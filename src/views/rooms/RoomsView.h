@@ -46,6 +46,7 @@ public:
     void rebuild();
 
 private:
+    void scheduleRebuild();
     void rebuildRooms();
     void rebuildEquipment();
     void rebuildAddMenu();
@@ -59,6 +60,7 @@ private:
     QStringList m_selection;
     bool m_selectionIsEquipment = false;
     bool m_filling = false;
+    bool m_rebuildPending = false;
     SegmentedPicker* m_modePicker = nullptr;
     QToolButton* m_add = nullptr;
     QTreeWidget* m_list = nullptr;
