@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QEvent>
+#include <QGroupBox>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMessageBox>
@@ -40,6 +41,7 @@
 #include "services/programme/Branches.h"
 #include "services/programme/YearService.h"
 #include "services/reports/ReportsViewModel.h"
+#include "services/rooms/RoomImportService.h"
 #include "services/rooms/RoomsViewModel.h"
 #include "services/students/StudentsViewModel.h"
 #include "services/sync/SyncService.h"
@@ -48,7 +50,10 @@
 #include "services/updates/UpdateService.h"
 #include "views/attendance/AttendanceCheckView.h"
 #include "views/auth/PasswordChangeSheet.h"
+#include "views/preferences/PreferencesForm.h"
+#include "views/preferences/PreferencesServices.h"
 #include "views/preferences/PreferencesView.h"
+#include "views/rooms/RoomsFileSection.h"
 #include "views/shell/AboutView.h"
 #include "views/style/Colours.h"
 #include "views/sync/SyncPane.h"
@@ -367,7 +372,25 @@ void QuillbrookApp::openSettings()
         Settings* settings = m_env.settings;
         SyncService* sync = m_env.sync;
         AppNotifications* notifications = m_env.notifications;
-        services.paneFactory = [settings, sync, notifications](PreferencesPane pane, QWidget* parent) -> QWidget* {
+        if (!m_roomImporter) {
+            m_roomImporter = std::make_unique<RoomImporter>(
+                [database]() -> DatabaseQueue& { return database->queue(); }, *m_env.access, *m_env.notifications);
+        }
+        RoomImporter* importer = m_roomImporter.get();
+        services.paneFactory
+            = [settings, sync, notifications, importer](PreferencesPane pane, QWidget* parent) -> QWidget* {
+            if (pane == PreferencesPane::transfer) {
+                // The import pane holds the rooms file import.
+                auto* transfer = new QWidget(parent);
+                auto* column = new QVBoxLayout(transfer);
+                column->setContentsMargins(0, 0, 0, 0);
+                QGroupBox* rooms = PreferencesForm::section(QStringLiteral("Locaux"), transfer);
+                PreferencesForm::column(rooms)->addWidget(
+                    new RoomsFileSection(*importer, PreferencesServices {}.completed().chooseFile, rooms));
+                column->addWidget(rooms);
+                column->addStretch(1);
+                return transfer;
+            }
             if (pane != PreferencesPane::sync) {
                 return nullptr;
             }

@@ -19,6 +19,7 @@
 
 class PreferencesStore;
 class QKeyEvent;
+class RoomImporter;
 class QWidget;
 class WidgetUpdatePrompts;
 
@@ -95,6 +96,7 @@ private:
     std::unique_ptr<ReportsViewModel> m_reports;
     std::unique_ptr<ScheduleViewModel> m_schedule;
     std::unique_ptr<RoomsViewModel> m_rooms;
+    std::unique_ptr<RoomImporter> m_roomImporter;
     std::unique_ptr<PreferencesStore> m_preferencesStore;
     std::unique_ptr<WidgetUpdatePrompts> m_updatePrompts;
 

@@ -20,6 +20,7 @@
 #include "views/courses/TeachingUnitsSection.h"
 #include "views/grades/GradesView.h"
 #include "views/reports/ReportsView.h"
+#include "views/rooms/RoomsView.h"
 #include "views/students/StudentsSection.h"
 #include "views/teachers/TeachersScreen.h"
 #include "views/timetable/GenerateSessionsSheet.h"
@@ -43,7 +44,18 @@ TimetableContext timetable(const AppEnvironment& environment)
     context.attendance = environment.attendance;
     context.options = environment.options;
     context.settings = environment.settings;
+    context.roomStore = environment.rooms;
     context.personalTeacherId = []() { return CurrentTeacher::id(); };
+    return context;
+}
+
+RoomsContext rooms(const AppEnvironment& environment)
+{
+    RoomsContext context;
+    context.rooms = environment.rooms;
+    context.access = environment.access;
+    context.years = environment.years;
+    context.notifications = environment.notifications;
     return context;
 }
 
@@ -222,6 +234,11 @@ QWidget* make(SidebarItem item, const AppEnvironment& environment, QWidget* pare
     case SidebarItem::mySchedule:
         if (environment.schedule && environment.courses && environment.access) {
             return new MyScheduleView(timetable(environment), {}, parent);
+        }
+        return nullptr;
+    case SidebarItem::rooms:
+        if (environment.rooms && environment.access) {
+            return new RoomsView(rooms(environment), parent);
         }
         return nullptr;
     default:

@@ -11,10 +11,12 @@
 #include "services/courses/CourseBulkStore.h"
 #include "services/courses/CoursesViewModel.h"
 #include "services/programme/YearService.h"
+#include "services/rooms/RoomsViewModel.h"
 #include "services/timetable/ScheduleViewModel.h"
 #include "views/style/Colours.h"
 #include "views/timetable/ScheduleSlotDeletion.h"
 #include "views/widgets/FormFooter.h"
+#include "views/widgets/RoomPicker.h"
 #include "views/widgets/SegmentedPicker.h"
 #include "views/widgets/TestId.h"
 
@@ -201,6 +203,10 @@ std::optional<QString> ScheduleSlotFormView::courseRoomName() const
             if (!course.roomId) {
                 return std::nullopt;
             }
+            if (m_context.roomStore) {
+                const std::optional<Room> room = m_context.roomStore->room(course.roomId);
+                return room ? std::optional<QString>(room->name) : std::nullopt;
+            }
             for (const Room& room : *m_context.rooms) {
                 if (room.id == *course.roomId) {
                     return room.name;
@@ -270,16 +276,25 @@ void ScheduleSlotFormView::build()
     });
 
     form->addWidget(formSectionTitle(QStringLiteral("Local"), body));
-    m_room = TestId::set(new QComboBox(body), QStringLiteral("schedule.slot-form.room"));
+    if (m_context.roomStore) {
+        m_roomPicker = new RoomPicker(*m_context.roomStore, QString(), QStringLiteral("rooms.picker"), body);
+        m_roomPicker->setRoomId(m_draft.roomId);
+        m_room = m_roomPicker;
+        connect(m_roomPicker, &RoomPicker::roomIdChanged, this, [this](const std::optional<QString>& id) {
+            m_draft.roomId = id;
+        });
+    } else {
+        m_room = TestId::set(new QComboBox(body), QStringLiteral("schedule.slot-form.room"));
+        connect(m_room, &QComboBox::currentIndexChanged, this, [this]() {
+            if (!m_filling) {
+                const QString id = m_room->currentData().toString();
+                m_draft.roomId = id.isEmpty() ? std::nullopt : std::optional<QString>(id);
+            }
+        });
+    }
     m_room->setAccessibleName(QStringLiteral("Local"));
     m_room->setToolTip(QStringLiteral("Laisser « Local du cours » pour utiliser le local habituel du cours"));
     form->addWidget(m_room);
-    connect(m_room, &QComboBox::currentIndexChanged, this, [this]() {
-        if (!m_filling) {
-            const QString id = m_room->currentData().toString();
-            m_draft.roomId = id.isEmpty() ? std::nullopt : std::optional<QString>(id);
-        }
-    });
 
     form->addWidget(formSectionTitle(QStringLiteral("Jour"), body));
     m_day = new SegmentedPicker(QStringLiteral("schedule.slot-form.day"),
@@ -413,6 +428,12 @@ void ScheduleSlotFormView::fillPeriods()
 
 void ScheduleSlotFormView::fillRooms()
 {
+    if (m_roomPicker) {
+        m_roomPicker->setNoneLabel(
+            QStringLiteral("Local du cours (") + courseRoomName().value_or(QStringLiteral("aucun")) + QLatin1Char(')'));
+        m_roomPicker->setRoomId(m_draft.roomId);
+        return;
+    }
     const QString current = m_draft.roomId.value_or(QString());
     m_room->clear();
     m_room->addItem(
@@ -550,7 +571,7 @@ ScheduleSlotFormView* ScheduleSlotFormView::open(const TimetableContext& context
     auto* deletion = new ScheduleSlotDeletion(context, form);
     connect(form, &ScheduleSlotFormView::deleteRequested, deletion, &ScheduleSlotDeletion::request);
     connect(deletion, &ScheduleSlotDeletion::deleted, form, &QDialog::accept);
-    if (context.courses && context.rooms && context.rooms->isEmpty()) {
+    if (!context.roomStore && context.courses && context.rooms && context.rooms->isEmpty()) {
         loadRooms(form, context.courses, context.rooms);
     }
     form->QDialog::open();

@@ -23,6 +23,7 @@ class QComboBox;
 class QLabel;
 class QTimeEdit;
 class QWidget;
+class RoomPicker;
 class SegmentedPicker;
 
 // The sheet that creates a weekly slot ("Nouveau créneau") or edits one ("Modifier le
@@ -108,6 +109,7 @@ private:
     QComboBox* m_period = nullptr;
     QLabel* m_noPeriod = nullptr;
     QComboBox* m_room = nullptr;
+    RoomPicker* m_roomPicker = nullptr;
     SegmentedPicker* m_day = nullptr;
     QWidget* m_groupSection = nullptr;
     QComboBox* m_group = nullptr;

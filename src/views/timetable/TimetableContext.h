@@ -13,6 +13,7 @@ class ActiveOptions;
 class AttendanceViewModel;
 class CoursesViewModel;
 class EditAccess;
+class RoomsViewModel;
 class ScheduleViewModel;
 class Settings;
 class TeachersViewModel;
@@ -33,7 +34,9 @@ struct TimetableContext
     Settings* settings = nullptr;
     // The teacher who uses this computer; none or empty when nobody is chosen.
     std::function<std::optional<QString>()> personalTeacherId;
-    // The rooms a slot may be given, read once by whoever opens the sheets first.
+    // The rooms store: the slot form's room picker reads it. Without it, the rooms a
+    // slot may be given are read once by whoever opens the sheets first.
+    RoomsViewModel* roomStore = nullptr;
     std::shared_ptr<QList<Room>> rooms = std::make_shared<QList<Room>>();
 
     // The viewed year, else the active year; none without either.

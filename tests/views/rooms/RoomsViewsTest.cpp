@@ -1,0 +1,246 @@
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeWidget>
+
+#include "services/rooms/RoomsFixture.h"
+#include "views/rooms/BuildingFormView.h"
+#include "views/rooms/EquipmentFormView.h"
+#include "views/rooms/RoomFormView.h"
+#include "views/rooms/RoomsFileSection.h"
+#include "views/rooms/RoomsView.h"
+#include "views/widgets/FormFooter.h"
+#include "views/widgets/RoomPicker.h"
+
+using TestSupport::waitUntil;
+
+class RoomsViewsTest : public RoomsFixture
+{
+protected:
+    void SetUp() override
+    {
+        RoomsFixture::SetUp();
+        m_a = addBuilding(QStringLiteral("A"), QStringLiteral("Principal"), 0, QStringLiteral("Nord"));
+        m_b = addBuilding(QStringLiteral("B"), QStringLiteral("Annexe"), 1);
+        m_a1 = addRoom(m_a, QStringLiteral("A1"), QStringLiteral("Amphi"), 0, QStringLiteral("Auditoire"), 120);
+        m_a2 = addRoom(m_a, QStringLiteral("A2"), QStringLiteral("Réserve"));
+        exec(QStringLiteral("UPDATE rooms SET offered_for_courses = 0 WHERE id = ?"), { m_a2 });
+        m_item = addItem(QStringLiteral("Projecteur"), m_a1);
+        TestSupport::await(m_store->load());
+        m_context.rooms = m_store.get();
+        m_context.access = m_access.get();
+        m_context.notifications = &m_notifications;
+    }
+
+    template <typename T> static T* find(QWidget& parent, const QString& name)
+    {
+        T* child = parent.findChild<T*>(name);
+        EXPECT_NE(child, nullptr) << name.toStdString();
+        return child;
+    }
+    static void type(QWidget& form, const QString& name, const QString& text)
+    {
+        QLineEdit* field = find<QLineEdit>(form, name);
+        field->selectAll();
+        QTest::keyClick(field, Qt::Key_Backspace);
+        QTest::keyClicks(field, text);
+    }
+
+    RoomsContext m_context;
+    QString m_a, m_b, m_a1, m_a2, m_item;
+};
+
+TEST_F(RoomsViewsTest, RoomFormChecksItsRequiredFieldsAndCapacity)
+{
+    RoomFormView form(*m_store, *m_access, std::nullopt, {});
+    EXPECT_EQ(form.draft().buildingId, m_a); // the first building of the store
+    const struct
+    {
+        const char* name;
+        const char* code;
+        const char* capacity;
+        bool warning;
+        bool canSave;
+    } cases[] = {
+        { "", "C1", "", false, false },
+        { "Salle", "   ", "", false, false },
+        { " Salle ", "C1", "", false, true },
+        { "Salle", "C1", " 20 ", false, true },
+        { "Salle", "C1", "-0", false, true },
+        { "Salle", "C1", "-1", true, false },
+        { "Salle", "C1", "20.5", true, false },
+        { "Salle", "C1", "vingt", true, false },
+    };
+    for (const auto& c : cases) {
+        type(form, QStringLiteral("rooms.room-form.name"), QString::fromUtf8(c.name));
+        type(form, QStringLiteral("rooms.room-form.code"), QString::fromUtf8(c.code));
+        type(form, QStringLiteral("rooms.room-form.capacity"), QString::fromUtf8(c.capacity));
+        EXPECT_EQ(!find<QLabel>(form, QStringLiteral("rooms.room-form.capacity-warning"))->isHidden(), c.warning)
+            << c.capacity;
+        EXPECT_EQ(form.canSave(), c.canSave) << c.name << "|" << c.code << "|" << c.capacity;
+        EXPECT_EQ(find<QPushButton>(form, QStringLiteral("rooms.room-form.save"))->isEnabled(), c.canSave);
+    }
+    type(form, QStringLiteral("rooms.room-form.name"), QStringLiteral(" Salle "));
+    type(form, QStringLiteral("rooms.room-form.capacity"), QStringLiteral(" 20 "));
+    form.save();
+    ASSERT_TRUE(waitUntil([this]() { return m_store->rooms().size() == 3; }));
+    const Room saved = *m_store->room(form.draft().id);
+    EXPECT_EQ(saved.name, QStringLiteral(" Salle ")); // stored as typed
+    EXPECT_EQ(saved.capacity, 20);
+    EXPECT_EQ(saved.type, std::nullopt);
+
+    // A code another room has: the database's refusal, the sheet stays open.
+    RoomFormView again(*m_store, *m_access, std::nullopt, {});
+    type(again, QStringLiteral("rooms.room-form.name"), QStringLiteral("Doublon"));
+    type(again, QStringLiteral("rooms.room-form.code"), QStringLiteral("A1"));
+    again.save();
+    ASSERT_TRUE(waitUntil([&again]() { return !again.error().isEmpty(); }));
+    EXPECT_TRUE(
+        again.error().startsWith(QStringLiteral("Enregistrement impossible — ce code est-il déjà utilisé ? (")));
+    EXPECT_EQ(m_store->rooms().size(), 3);
+}
+
+TEST_F(RoomsViewsTest, BuildingAndItemFormsFollowTheirOwnRules)
+{
+    BuildingFormView building(*m_store, *m_access, std::nullopt);
+    EXPECT_FALSE(building.canSave());
+    type(building, QStringLiteral("rooms.building-form.code"), QStringLiteral("C"));
+    EXPECT_FALSE(building.canSave());
+    type(building, QStringLiteral("rooms.building-form.name"), QStringLiteral(" "));
+    EXPECT_TRUE(building.canSave()); // not trimmed
+    EXPECT_EQ(find<FormFooter>(building, QString())->deleteButton(), nullptr);
+
+    // A fresh item with its room preset is new: no delete, saved with no record asked.
+    Equipment fresh;
+    fresh.roomId = m_a1;
+    EquipmentFormView item(*m_store, *m_access, fresh, {});
+    EXPECT_TRUE(item.isNew());
+    EXPECT_FALSE(item.canSave());
+    type(item, QStringLiteral("rooms.equipment-form.name"), QStringLiteral("   "));
+    EXPECT_FALSE(item.canSave());
+    auto* room = find<QComboBox>(item, QStringLiteral("rooms.equipment-form.room"));
+    EXPECT_EQ(room->currentData().toString(), m_a1);
+    EXPECT_EQ(room->itemText(0), QStringLiteral("Non placé"));
+    EquipmentFormView existing(*m_store, *m_access, m_store->item(m_item), {});
+    EXPECT_FALSE(existing.isNew());
+    EXPECT_EQ(existing.deleteTitle(), QStringLiteral("Retirer « Projecteur » de l'inventaire ?"));
+}
+
+TEST_F(RoomsViewsTest, FormsRefuseWritesTheRightsDoNotAllow)
+{
+    EditAccess locked(fixedQueue(*m_queue), m_settings, inputs(true));
+    TestSupport::await(locked.refresh());
+    const QStringList before = inventory();
+    const QString refusal = QStringLiteral("Modification réservée à l'administration — rien n'a été enregistré.");
+    BuildingFormView building(*m_store, locked, m_store->building(m_b));
+    building.save();
+    EXPECT_EQ(building.error(), refusal);
+    building.deleteConfirmed();
+    EXPECT_EQ(building.error(), refusal);
+    RoomFormView room(*m_store, locked, m_store->room(m_a1), {});
+    room.deleteConfirmed();
+    EXPECT_EQ(room.error(), refusal);
+    EquipmentFormView item(*m_store, locked, m_store->item(m_item), {});
+    item.save();
+    EXPECT_EQ(item.error(), refusal);
+    QTest::qWait(20);
+    EXPECT_EQ(inventory(), before);
+}
+
+TEST_F(RoomsViewsTest, DeletionsFromTheFormsSayWhatTheyKeep)
+{
+    BuildingFormView building(*m_store, *m_access, m_store->building(m_a));
+    EXPECT_EQ(building.deleteTitle(), QStringLiteral("Supprimer « Principal — Nord » ?"));
+    building.deleteConfirmed();
+    ASSERT_TRUE(waitUntil([&building]() { return !building.error().isEmpty(); }));
+    EXPECT_EQ(building.error(),
+        QStringLiteral("Ce bâtiment contient encore 2 locaux : déplacez-les ou supprimez-les d'abord."));
+
+    int deleted = 0;
+    RoomFormView room(*m_store, *m_access, m_store->room(m_a1), [&deleted]() { ++deleted; });
+    type(room, QStringLiteral("rooms.room-form.name"), QStringLiteral("Nouveau nom"));
+    EXPECT_EQ(room.deleteTitle(), QStringLiteral("Supprimer « Nouveau nom » ?"));
+    room.deleteConfirmed();
+    ASSERT_TRUE(waitUntil([&deleted]() { return deleted == 1; }));
+    EXPECT_FALSE(m_store->room(m_a1));
+    EXPECT_EQ(m_store->item(m_item)->roomId, std::nullopt); // the item stays, not placed
+}
+
+TEST_F(RoomsViewsTest, PickerOffersOpenRoomsAndDropsAChosenClosedOneOnceLeft)
+{
+    RoomPicker picker(*m_store, QStringLiteral("Aucun"), QStringLiteral("rooms.picker"));
+    const auto entries = [&picker]() {
+        QStringList texts;
+        for (int i = 0; i < picker.count(); ++i) {
+            texts.append(picker.itemText(i));
+        }
+        texts.removeAll(QString());
+        return texts;
+    };
+    EXPECT_EQ(entries(), (QStringList { "Aucun", "Principal — Nord", "Amphi" }));
+    picker.setRoomId(m_a2);
+    EXPECT_EQ(entries(), (QStringList { "Aucun", "Principal — Nord", "Amphi", "Réserve" }));
+    EXPECT_EQ(picker.currentText(), QStringLiteral("Réserve"));
+    std::optional<QString> chosen = QStringLiteral("unset");
+    QObject::connect(
+        &picker, &RoomPicker::roomIdChanged, &picker, [&chosen](const std::optional<QString>& id) { chosen = id; });
+    const int amphi = picker.findData(m_a1);
+    picker.setCurrentIndex(amphi);
+    Q_EMIT picker.activated(amphi);
+    EXPECT_EQ(chosen, m_a1);
+    EXPECT_EQ(entries(), (QStringList { "Aucun", "Principal — Nord", "Amphi" }));
+    EXPECT_EQ(picker.objectName(), QStringLiteral("rooms.picker"));
+}
+
+TEST_F(RoomsViewsTest, RoomsListGroupsByBuildingAndLevelAndFollowsTheSearch)
+{
+    RoomsView view(m_context);
+    const auto rows = [&view]() {
+        QStringList out;
+        for (QTreeWidgetItemIterator it(view.list()); *it; ++it) {
+            out.append((*it)->text(0).section(QLatin1Char('\n'), 0, 0) + QLatin1Char('|') + (*it)->text(1));
+        }
+        return out;
+    };
+    EXPECT_EQ(rows(),
+        (QStringList { "Principal — Nord|",
+            "Niveau 0|",
+            "Amphi|120 places\n1 équipement",
+            "Réserve|",
+            "Annexe|",
+            "Aucun local|" }));
+    view.setSearchText(QStringLiteral("projec"));
+    EXPECT_EQ(rows(), (QStringList { "Principal — Nord|", "Niveau 0|", "Amphi|120 places\n1 équipement" }));
+    view.setMode(RoomsView::Mode::equipment);
+    EXPECT_EQ(rows(), (QStringList { "Projecteur|Amphi" }));
+    view.setSearchText(QStringLiteral("zzz"));
+    EXPECT_EQ(rows(), (QStringList { "Aucun équipement.|" }));
+}
+
+TEST_F(RoomsViewsTest, SettingsSectionPreviewsThenImportsARoomsFile)
+{
+    RoomsFileSection section(*m_importer, {});
+    const QString path = writeFile(R"json({"batiments": [{"id": "A", "nom": "Principal", "niveaux": [{"niveau": 0,
+        "locaux": [{"id": "A1", "nom": "Amphi"}, {"id": "A9", "nom": "Neuve", "equipement": ["Chaise (x30)"]
+}]
+}]
+}]
+})json");
+    section.previewFile(path);
+    ASSERT_TRUE(waitUntil([&section]() { return section.roomFile().has_value(); }));
+    EXPECT_EQ(find<QLabel>(section, QStringLiteral("prefs.transfer.rooms-preview"))->text(),
+        QStringLiteral("1 bâtiment, 2 locaux dans le fichier — 2 éléments à créer, 0 à compléter."));
+    section.applyRoomImport();
+    ASSERT_TRUE(waitUntil([&section]() { return section.roomSummary().has_value(); }));
+    EXPECT_FALSE(section.roomFile());
+    EXPECT_EQ(find<QLabel>(section, QStringLiteral("prefs.transfer.rooms-summary"))->text(),
+        QStringLiteral("✓ 2 éléments créés, 0 complété."));
+    section.previewFile(writeFile("{\"batiments\": [\n{\"id\": \"A\"}]}"));
+    ASSERT_TRUE(waitUntil([&section]() { return section.roomError().has_value(); }));
+    EXPECT_EQ(*section.roomError(),
+        QStringLiteral("Ce fichier n'a pas pu être lu : bâtiment 1 (ligne 2) : la clé « nom » manque."));
+}
