@@ -49,6 +49,7 @@
 #include "views/style/Colours.h"
 #include "views/sync/SyncPane.h"
 #include "views/updates/WidgetUpdatePrompts.h"
+#include "views/widgets/PrinterPaper.h"
 
 namespace {
 
@@ -102,6 +103,7 @@ QuillbrookApp::QuillbrookApp(Services services, QObject* parent)
     m_env.invitations = &InvitationOpenRequest::shared();
     m_env.updates = &UpdateService::shared();
     m_env.shareCenter = &ShareCenter::shared();
+    PrinterPaper::install();
     m_env.loads = &StoreLoads::shared();
     m_env.queue = sharedQueue();
 

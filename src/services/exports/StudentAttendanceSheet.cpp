@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "db/Database.h"
+#include "models/common/TextRules.h"
 #include "models/programme/OptionFilter.h"
 
 namespace {
@@ -173,4 +174,36 @@ QString StudentAttendanceSheet::frenchDate(const QString& text)
         return text;
     }
     return pieces.at(2) + QLatin1Char('/') + pieces.at(1) + QLatin1Char('/') + pieces.at(0);
+}
+
+namespace {
+
+QString cleanedName(const QString& name)
+{
+    QString folded = TextRules::foldDiacritics(name);
+    qsizetype start = 0;
+    qsizetype end = folded.size();
+    const auto trimmed = [](QChar c) { return c == u'\t' || c.category() == QChar::Separator_Space; };
+    while (start < end && trimmed(folded.at(start))) {
+        ++start;
+    }
+    while (end > start && trimmed(folded.at(end - 1))) {
+        --end;
+    }
+    return folded.mid(start, end - start).replace(u' ', u'-');
+}
+
+} // namespace
+
+QString StudentAttendanceSheet::fileName(
+    const std::optional<QString>& year, const QString& lastName, const QString& firstName)
+{
+    QStringList parts;
+    for (const QString& part :
+        { QStringLiteral("Presences"), year.value_or(QString()), cleanedName(lastName), cleanedName(firstName) }) {
+        if (!part.isEmpty()) {
+            parts.append(part);
+        }
+    }
+    return parts.join(u'_');
 }

@@ -53,4 +53,7 @@ struct StudentAttendanceSheet
     QList<Line> registerOrder() const;
     // "2025-02-01" as "01/02/2025"; any text that is not three dash-separated parts unchanged.
     static QString frenchDate(const QString& text);
+    // "Presences", the year label, the last and first names with accents removed and
+    // spaces as "-", the non-empty ones joined with "_".
+    static QString fileName(const std::optional<QString>& year, const QString& lastName, const QString& firstName);
 };

@@ -10,6 +10,7 @@
 #include "db/Database.h"
 #include "models/grades/GradeComment.h"
 #include "models/programme/OptionFilter.h"
+#include "services/exports/StudentAttendanceSheet.h"
 
 namespace {
 
@@ -156,4 +157,69 @@ QString StudentGradeSheet::number(double value)
         return QString::number(whole); // a negative zero gives "0"
     }
     return QString::number(value, 'g', QLocale::FloatingPointShortest);
+}
+
+StudentGradeSheet StudentGradeSheet::restricted(const std::optional<QSet<QString>>& courses) const
+{
+    if (!courses) {
+        return *this;
+    }
+    StudentGradeSheet out = *this;
+    out.lines.clear();
+    for (const Line& line : lines) {
+        if (courses->contains(line.courseId)) {
+            out.lines.append(line);
+        }
+    }
+    return out;
+}
+
+bool StudentGradeSheet::hasComments() const
+{
+    return std::any_of(lines.cbegin(), lines.cend(), [](const Line& line) { return !line.comment.isEmpty(); });
+}
+
+QList<StudentGradeSheet::Line> StudentGradeSheet::fileOrder() const
+{
+    QList<Line> out = lines;
+    std::stable_sort(out.begin(), out.end(), [](const Line& a, const Line& b) {
+        const QString dateA = a.date.value_or(QString());
+        const QString dateB = b.date.value_or(QString());
+        if (dateA != dateB) {
+            return dateA < dateB;
+        }
+        if (a.course != b.course) {
+            return a.course < b.course;
+        }
+        if (a.evaluation != b.evaluation) {
+            return a.evaluation < b.evaluation;
+        }
+        return a.id < b.id;
+    });
+    return out;
+}
+
+ShareTable StudentGradeSheet::table(bool includeComments) const
+{
+    ShareTable table;
+    table.headers = { QStringLiteral("Date"),
+        QStringLiteral("Cours"),
+        QStringLiteral("Évaluation"),
+        QStringLiteral("Note"),
+        QStringLiteral("Sur") };
+    if (includeComments) {
+        table.headers.append(QStringLiteral("Commentaire"));
+    }
+    for (const Line& line : fileOrder()) {
+        QStringList row { line.date ? StudentAttendanceSheet::frenchDate(*line.date) : QString(),
+            line.course,
+            line.evaluation,
+            number(line.score),
+            number(line.max) };
+        if (includeComments) {
+            row.append(line.comment);
+        }
+        table.rows.append(row);
+    }
+    return table;
 }

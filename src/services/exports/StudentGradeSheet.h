@@ -3,7 +3,10 @@
 #include <optional>
 
 #include <QList>
+#include <QSet>
 #include <QString>
+
+#include "services/core/ShareCenter.h"
 
 class Database;
 class OptionFilter;
@@ -42,4 +45,13 @@ struct StudentGradeSheet
     // A whole value without decimal point ("12"), any other the shortest text that
     // reads back the same, with a point ("12.5").
     static QString number(double value);
+
+    // Only the lines of those courses; every line without a set.
+    StudentGradeSheet restricted(const std::optional<QSet<QString>>& courses) const;
+    // A line has a non-empty comment.
+    bool hasComments() const;
+    // By date (undated first), course, evaluation, then grade id.
+    QList<Line> fileOrder() const;
+    // "Date", "Cours", "Évaluation", "Note", "Sur" (and "Commentaire"), in file order.
+    ShareTable table(bool includeComments) const;
 };

@@ -1,4 +1,4 @@
-#include "views/widgets/ExportFormat.h"
+#include "services/core/ExportFormat.h"
 
 #include <QMimeDatabase>
 

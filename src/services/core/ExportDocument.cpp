@@ -1,4 +1,4 @@
-#include "views/widgets/ExportDocument.h"
+#include "services/core/ExportDocument.h"
 
 #include <QFile>
 #include <QSaveFile>
