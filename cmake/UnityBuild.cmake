@@ -53,6 +53,9 @@ set(QB_UNITY_SKIP_NAMES
     views/grades/JurySessionFormView.cpp                 # chosen, saveSession
     views/lists/CalendarRecordList.cpp                   # divider, scaled
     views/lists/CollapsibleGroupHeader.cpp               # caption, headline
+    views/shell/MainWindowShare.cpp                      # presenceRun, rosterRun
+    views/shell/SharePanel.cpp                           # caption, describe, plainButton
+    views/shell/ShareToolbarButton.cpp                   # PopoverWatcher
     views/students/NoteCard.cpp                          # footerLabel
     views/students/StudentBulkMenu.cpp                   # addEntry, chosen
     views/students/StudentExistingBanner.cpp             # plainLabel
@@ -60,6 +63,7 @@ set(QB_UNITY_SKIP_NAMES
     views/students/StudentInfoTab.cpp                    # caption, section
     views/students/StudentRowDelegate.cpp                # kAvatar, kHeaderHeight, kRowHeight
     views/sync/SyncReportView.cpp                        # colour, divider, plainLabel
+    views/timetable/ScheduleShareProvider.cpp            # outputOf
     views/widgets/Dates.cpp                              # french
     views/widgets/GradeCommentLine.cpp                   # caption, scaled, setTextColour
     views/widgets/HoverRevealButton.cpp                  # kIconSize, kPadding, kSpacing
