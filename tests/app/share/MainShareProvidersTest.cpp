@@ -108,7 +108,7 @@ TEST_F(MainShareProvidersTest, StudentsListFilesHoldTheVisibleStudents)
     const PdfReadBack pdf = PdfReadBack::of(make(provider, ExportFormat::Pdf, std::nullopt).document.data);
     EXPECT_TRUE(pdf.errors.isEmpty());
     ASSERT_EQ(pdf.pages, 1);
-    EXPECT_TRUE(pdf.texts.at(0).contains(QStringLiteral("Martin")));
+    EXPECT_TRUE(pdf.texts.at(0).contains(QStringLiteral("MARTIN"))) << pdf.texts.at(0).toStdString();
 
     // The search of the moment the file is made decides.
     m_search = QStringLiteral("personne");

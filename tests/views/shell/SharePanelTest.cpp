@@ -93,6 +93,7 @@ TEST_F(SharePanelTest, ShowsTheProvidersFormatsInOrderAndNoChoiceWithoutScopes)
         { QStringLiteral("xlsx"), QStringLiteral("Excel") },
         { QStringLiteral("pdf"), QStringLiteral("PDF") },
     };
+    m_panel->show();
     int previous = -1;
     for (const auto& [part, word] : tiles) {
         auto* tile = find<QToolButton>(QStringLiteral("share.panel.tile.") + part);
