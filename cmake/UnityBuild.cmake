@@ -24,9 +24,17 @@ set(QB_UNITY_SKIP_USING
 # File-local helpers named like a file-local helper of another file of the library (in one
 # batch they would clash or, worse, overload each other); the name is given after each file.
 set(QB_UNITY_SKIP_NAMES
+    app/share/CoursesShareProvider.cpp                   # copyTable, makeExport, selectedOf
+    app/share/EvaluationShareProvider.cpp                # copyTable, makeExport
+    app/share/MainShareContext.cpp                       # describe
+    app/share/MainShareRouting.cpp                       # provider
+    app/share/SessionShareProvider.cpp                   # copyTable, makeExport
+    app/share/StudentsShareProvider.cpp                  # copyTable, makeExport, displayName
+    app/share/TeachersShareProvider.cpp                  # copyTable, makeExport, selectedOf
     models/programme/BranchCatalog.cpp                   # builtIn
     models/students/StudentDraft.cpp                     # noneWhenEmpty
     services/attendance/AttendanceViewModel.cpp          # filled, kRecordsTable, kSessionsTable
+    services/courses/CourseShareReads.cpp                # readRoom, readSlots, readTeams
     services/exports/StudentGradeSheet.cpp               # optionalText
     services/grades/GradesViewModel.cpp                  # filled
     services/migrations/MigrationsV31ToV48.cpp           # columnList, executeAll, run, text, without
@@ -37,6 +45,7 @@ set(QB_UNITY_SKIP_NAMES
     services/teachers/TeacherPortraits.cpp               # photosFolder
     services/teachers/TeachersViewModel.cpp              # completed
     services/timetable/ScheduleViewModel.cpp             # placeholders
+    services/timetable/TeacherShareReads.cpp             # load
     services/updates/UpdateService.cpp                   # pendingSharedDependencies, sharedCreated
     views/attendance/AttendanceView.cpp                  # deleteSession, kSessionsTable
     views/attendance/PortraitCardDelegate.cpp            # captionFont, grey, kSpacing, nameFont
@@ -53,6 +62,9 @@ set(QB_UNITY_SKIP_NAMES
     views/grades/JurySessionFormView.cpp                 # chosen, saveSession
     views/lists/CalendarRecordList.cpp                   # divider, scaled
     views/lists/CollapsibleGroupHeader.cpp               # caption, headline
+    views/shell/MainWindowShare.cpp                      # presenceRun, rosterRun
+    views/shell/SharePanel.cpp                           # caption, describe, plainButton
+    views/shell/ShareToolbarButton.cpp                   # PopoverWatcher
     views/students/NoteCard.cpp                          # footerLabel
     views/students/StudentBulkMenu.cpp                   # addEntry, chosen
     views/students/StudentExistingBanner.cpp             # plainLabel
@@ -60,6 +72,7 @@ set(QB_UNITY_SKIP_NAMES
     views/students/StudentInfoTab.cpp                    # caption, section
     views/students/StudentRowDelegate.cpp                # kAvatar, kHeaderHeight, kRowHeight
     views/sync/SyncReportView.cpp                        # colour, divider, plainLabel
+    views/timetable/ScheduleShareProvider.cpp            # outputOf
     views/widgets/Dates.cpp                              # french
     views/widgets/GradeCommentLine.cpp                   # caption, scaled, setTextColour
     views/widgets/HoverRevealButton.cpp                  # kIconSize, kPadding, kSpacing

@@ -5,17 +5,24 @@
 #include "app/OpenableRecords.h"
 #include "app/RootBanners.h"
 #include "app/Sections.h"
+#include "app/share/MainShareContext.h"
+#include "app/share/MainShareRouting.h"
+#include "app/share/SessionShareProvider.h"
+#include "app/share/StudentsShareProvider.h"
 #include "services/attendance/AttendanceViewModel.h"
 #include "services/auth/AuthenticationService.h"
 #include "services/core/StoreLoads.h"
 #include "services/courses/CoursesViewModel.h"
 #include "services/dashboard/DashboardStatsLoader.h"
+#include "services/grades/GradeCommentsStore.h"
 #include "services/grades/GradesViewModel.h"
 #include "services/programme/YearService.h"
 #include "services/students/StudentsViewModel.h"
 #include "services/sync/SyncService.h"
 #include "services/teachers/TeachersViewModel.h"
 #include "views/shell/MainNavigationView.h"
+#include "views/shell/StudentExportChoice.h"
+#include "views/students/StudentsSection.h"
 #include "views/sync/SyncReportView.h"
 
 namespace {
@@ -48,6 +55,66 @@ void followOpenable(SyncReportView* view, const AppEnvironment& environment)
 }
 
 } // namespace
+
+NavigationShare MainContent::shareWiring(const AppEnvironment& environment)
+{
+    NavigationShare share;
+    share.center = environment.shareCenter;
+    if (!share.center) {
+        return share;
+    }
+    MainShareContext context;
+    context.students = environment.students;
+    context.courses = environment.courses;
+    context.attendance = environment.attendance;
+    context.grades = environment.grades;
+    context.teachers = environment.teachers;
+    context.schedule = environment.schedule;
+    context.years = environment.years;
+    context.options = environment.options;
+    context.access = environment.access;
+    context.settings = environment.settings;
+    context.center = environment.shareCenter;
+    context.queue = environment.queue;
+    QPointer<MainContent> self(this);
+    context.currentSearch
+        = [self]() { return self && self->m_navigation ? self->m_navigation->model().searchText() : QString(); };
+    share.provider = [context](const MainShareState& state) { return MainShareRouting::provider(context, state); };
+    share.paneHasComments
+        = [context](StudentExportChoice::Pane pane) { return StudentsShareProvider::hasComments(context, pane); };
+    if (environment.attendance) {
+        share.sessionRosterCount
+            = [context](QString sessionId) { return SessionShareProvider::rosterCount(context, sessionId); };
+    }
+    // The providers follow the stores' lists.
+    auto* inputs = new ShareInputs(this);
+    share.inputs = inputs;
+    if (environment.students) {
+        connect(environment.students, &StudentsViewModel::studentsChanged, inputs, &ShareInputs::changed);
+    }
+    if (environment.courses) {
+        connect(environment.courses, &CoursesViewModel::coursesChanged, inputs, &ShareInputs::changed);
+        connect(environment.courses, &CoursesViewModel::teamsChanged, inputs, &ShareInputs::changed);
+    }
+    if (environment.attendance) {
+        connect(environment.attendance, &AttendanceViewModel::sessionsChanged, inputs, &ShareInputs::changed);
+        connect(environment.attendance, &AttendanceViewModel::coursesChanged, inputs, &ShareInputs::changed);
+    }
+    if (environment.grades) {
+        connect(environment.grades, &GradesViewModel::evaluationsChanged, inputs, &ShareInputs::changed);
+        connect(environment.grades, &GradesViewModel::coursesChanged, inputs, &ShareInputs::changed);
+        connect(&environment.grades->comments(),
+            &GradeCommentsStore::commentedEvaluationIdsChanged,
+            inputs,
+            &ShareInputs::changed);
+    }
+    if (environment.teachers) {
+        connect(environment.teachers, &TeachersViewModel::teachersChanged, inputs, &ShareInputs::changed);
+    }
+    connect(environment.years, &YearService::viewingYearIdChanged, inputs, &ShareInputs::changed);
+    connect(environment.years, &YearService::activeYearChanged, inputs, &ShareInputs::changed);
+    return share;
+}
 
 MainContent::MainContent(const AppEnvironment& environment, RootBanners& banners, QWidget* parent)
     : QWidget(parent)
@@ -102,8 +169,25 @@ MainContent::MainContent(const AppEnvironment& environment, RootBanners& banners
         followOpenable(view, environment);
         return view;
     };
-    dependencies.makeSection
-        = [environment](SidebarItem item, QWidget* parent) { return Sections::make(item, environment, parent); };
+    dependencies.share = shareWiring(environment);
+    dependencies.makeSection = [this, environment](SidebarItem item, QWidget* parent) {
+        QWidget* screen = Sections::make(item, environment, parent);
+        // The record's pane tells the share panel which sheets it can offer.
+        if (auto* students = qobject_cast<StudentsSection*>(screen)) {
+            QPointer<StudentsSection> section(students);
+            connect(students, &StudentsSection::paneReported, this, [this, section]() {
+                if (!section || !m_navigation) {
+                    return;
+                }
+                std::optional<StudentExportChoice::Pane> pane;
+                if (const std::optional<StudentDetailView::Pane>& shown = section->pane()) {
+                    pane = StudentExportChoice::Pane { shown->studentId, shown->tab, shown->yearId, shown->yearLabel };
+                }
+                m_navigation->studentExport()->setPane(pane);
+            });
+        }
+        return screen;
+    };
     auto* navigation = new MainNavigationView(std::move(dependencies), this);
     column->addWidget(navigation, 1);
     m_navigation = navigation;

@@ -3,6 +3,7 @@
 #include <QWidget>
 
 #include "app/AppEnvironment.h"
+#include "views/shell/MainShareState.h"
 
 class MainNavigationView;
 class RootBanners;
@@ -19,5 +20,8 @@ public:
     MainNavigationView* navigation() const { return m_navigation; }
 
 private:
+    // What the window offers to the share panel, over the environment's stores.
+    NavigationShare shareWiring(const AppEnvironment& environment);
+
     MainNavigationView* m_navigation = nullptr;
 };

@@ -35,7 +35,9 @@
 #include "views/shell/DetailTexts.h"
 #include "views/shell/EditAccessKey.h"
 #include "views/shell/HistoricalYearBanner.h"
+#include "views/shell/MainWindowShare.h"
 #include "views/shell/SectionContent.h"
+#include "views/shell/ShareToolbarButton.h"
 #include "views/shell/SidebarView.h"
 #include "views/shell/StudentExportChoice.h"
 #include "views/shell/SyncButton.h"
@@ -84,6 +86,8 @@ MainNavigationView::MainNavigationView(Dependencies dependencies, QWidget* paren
     m_lastBranchesRevision = m_deps.branches->revision();
     m_failure = new FailureAlert(this);
     m_studentExport = new StudentExportChoice(this);
+    m_share = new MainWindowShare(
+        m_deps.share, m_model, *m_studentExport, *m_deps.settings, *m_deps.sync, *m_deps.notifications, this);
 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
@@ -291,6 +295,9 @@ void MainNavigationView::buildToolbar(QWidget* bar)
 
     m_syncButton = new SyncButton(*m_deps.sync, *m_deps.settings, *m_deps.notifications, m_deps.syncReport, this, bar);
     row->addWidget(m_syncButton);
+    if (ShareToolbarButton* share = m_share->makeButton(bar)) {
+        row->addWidget(share);
+    }
 }
 
 void MainNavigationView::open(const NavEntry& entry)

@@ -18,6 +18,7 @@ class QLineEdit;
 class QSplitter;
 class QTimer;
 class QToolButton;
+class MainWindowShare;
 class SectionContent;
 class SidebarView;
 class StudentExportChoice;
@@ -75,6 +76,8 @@ public:
     bool focusSearch();
     // The pane of the student record on screen, for the share panel.
     StudentExportChoice* studentExport() const { return m_studentExport; }
+    // The window's part in sharing: its provider, the share button, the alerts.
+    MainWindowShare* share() const { return m_share; }
 
     // Window-level reactions, public for the window and for tests.
     QCoro::Task<> reloadAllViewModels();
@@ -137,6 +140,7 @@ private:
     QPointer<QWidget> m_carryOver;
     FailureAlert* m_failure = nullptr;
     StudentExportChoice* m_studentExport = nullptr;
+    MainWindowShare* m_share = nullptr;
     QTimer* m_editAccessTimer = nullptr;
     QTimer* m_midnight = nullptr;
     QTimer* m_settle = nullptr;

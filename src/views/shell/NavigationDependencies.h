@@ -5,6 +5,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "services/dashboard/DashboardStatsLoader.h"
+#include "views/shell/MainShareState.h"
 #include "views/shell/NavEntry.h"
 #include "views/shell/SidebarItem.h"
 
@@ -54,4 +55,6 @@ struct NavigationDependencies
     // The view of the last round's report for the popover under the sync button,
     // made for `parent`; `close` closes the popover. None: no report popover.
     std::function<QWidget*(QWidget* parent, std::function<void()> close)> syncReport;
+    // What the window offers to the share panel; without a centre, no share button.
+    NavigationShare share;
 };

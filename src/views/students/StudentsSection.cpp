@@ -88,7 +88,10 @@ QWidget* StudentsSection::makeDetail(const QStringList& ids, QWidget* parent)
     if (ids.size() != 1) {
         // The record goes with the column that holds it.
         m_detail.clear();
-        m_pane.reset();
+        if (m_pane) {
+            m_pane.reset();
+            Q_EMIT paneReported();
+        }
         return nullptr;
     }
     auto* holder = new QWidget(parent);
@@ -110,7 +113,12 @@ QWidget* StudentsSection::makeDetail(const QStringList& ids, QWidget* parent)
             list->setSelection({});
         }
     };
-    callbacks.onPaneChange = [this](const StudentDetailView::Pane& pane) { m_pane = pane; };
+    callbacks.onPaneChange = [this](const StudentDetailView::Pane& pane) {
+        if (m_pane != pane) {
+            m_pane = pane;
+            Q_EMIT paneReported();
+        }
+    };
     callbacks.onEdit = [list = QPointer<StudentsListView>(m_list)](const Student& student) {
         if (list) {
             list->openEditForm(student);

@@ -44,6 +44,10 @@ public:
     // The pane last reported by the record.
     const std::optional<StudentDetailView::Pane>& pane() const { return m_pane; }
 
+Q_SIGNALS:
+    // The record reported another pane, or the record left the screen.
+    void paneReported();
+
 private:
     StudentsViewModel& m_students;
     Settings& m_settings;

@@ -33,6 +33,7 @@
 #include "views/widgets/FloatingActionButton.h"
 #include "views/widgets/PersonAvatarView.h"
 #include "views/widgets/SegmentedPicker.h"
+#include "views/widgets/ShareProviderRegistration.h"
 #include "views/widgets/TestId.h"
 
 namespace {
@@ -81,6 +82,8 @@ MyScheduleView::MyScheduleView(
     }
     TestId::set(this, QStringLiteral("schedule.my-schedule"));
     m_deletion = new ScheduleSlotDeletion(m_context, this);
+    // While shown, the screen's timetables are what the share panel offers.
+    m_share = new ShareProviderRegistration(this, QStringLiteral("horaires"));
     build();
     if (m_context.schedule) {
         connect(m_context.schedule, &ScheduleViewModel::gridSlotsChanged, this, &MyScheduleView::render);
@@ -758,5 +761,6 @@ void MyScheduleView::render()
             renderGroups();
         }
     }
+    m_share->setProvider(shareProvider());
     m_rendering = false;
 }

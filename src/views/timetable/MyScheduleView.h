@@ -16,6 +16,7 @@
 #include "models/teachers/Teacher.h"
 #include "models/timetable/GroupTimetable.h"
 #include "models/timetable/PeriodSlot.h"
+#include "services/core/ShareCenter.h"
 #include "views/timetable/TimetableContext.h"
 
 class FloatingActionButton;
@@ -27,6 +28,7 @@ class QToolButton;
 class QVBoxLayout;
 class ScheduleSlotDeletion;
 class SegmentedPicker;
+class ShareProviderRegistration;
 class WeekGridView;
 
 // The "Horaires" section: one period of the viewed year, either the personal teacher's
@@ -63,6 +65,8 @@ public:
     QList<GroupTimetable::Group> groupList() const;
     std::optional<GroupTimetable::Group> currentGroup() const;
     QString title() const;
+    // What the screen offers to the share panel, from what it shows now.
+    ShareProvider shareProvider() const;
     // True once every load started so far has ended.
     bool isSettled() const { return m_running == 0; }
 
@@ -143,4 +147,5 @@ private:
     FloatingActionButton* m_add = nullptr;
     QWidget* m_content = nullptr;
     ScheduleSlotDeletion* m_deletion = nullptr;
+    ShareProviderRegistration* m_share = nullptr;
 };

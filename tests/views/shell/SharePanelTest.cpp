@@ -1,0 +1,215 @@
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+#include "platform/AppError.h"
+#include "platform/Settings.h"
+#include "services/core/ShareCenter.h"
+#include "services/preferences/PreferenceKeys.h"
+#include "support/TestSupport.h"
+#include "views/shell/SharePanel.h"
+#include "views/shell/ShareToolbarButton.h"
+
+namespace {
+
+QCoro::Task<ShareOutput> emptyOutput(QString message)
+{
+    co_return ShareOutput::empty(message);
+}
+
+QCoro::Task<ShareOutput> failing()
+{
+    throw AppError(QStringLiteral("disque plein"));
+    co_return ShareOutput::empty(QString());
+}
+
+QCoro::Task<ShareOutput> csvFile()
+{
+    co_return ShareOutput::file(
+        ExportDocument::fromCsv(QStringLiteral("a;b")), QStringLiteral("Liste"), ExportFormat::Csv);
+}
+
+class SharePanelTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        // Files go straight into a folder of the test: no save dialog.
+        m_settings.setBool(QLatin1String(PreferenceKeys::exportUseFixedLocation), true);
+        m_settings.setString(QLatin1String(PreferenceKeys::exportDestination), m_dir.path());
+        m_delivery.center = &m_center;
+        m_delivery.settings = &m_settings;
+        m_delivery.shareFolder = m_dir.filePath(QStringLiteral("share"));
+    }
+
+    ShareProvider provider(const QString& key = QStringLiteral("k")) const
+    {
+        ShareProvider p;
+        p.key = key;
+        p.title = QStringLiteral("Titre");
+        p.detail = QStringLiteral("Détail");
+        p.formats = { ExportFormat::Csv, ExportFormat::Xlsx, ExportFormat::Pdf };
+        p.make = [](ExportFormat, std::optional<QString>) { return emptyOutput(QStringLiteral("rien")); };
+        return p;
+    }
+
+    void show(const ShareProvider& p)
+    {
+        m_center.registerProvider(p, QStringLiteral("main"));
+        m_panel = std::make_unique<SharePanel>(m_center, m_settings, m_delivery);
+    }
+
+    template <typename T = QWidget> T* find(const QString& name) const { return m_panel->findChild<T*>(name); }
+
+    QTemporaryDir m_dir;
+    Settings m_settings { m_dir.filePath(QStringLiteral("settings.dat")) };
+    ShareCenter m_center;
+    ShareDelivery::Context m_delivery;
+    std::unique_ptr<SharePanel> m_panel;
+};
+
+TEST_F(SharePanelTest, WithoutProviderOnlyTheEmptyText)
+{
+    m_panel = std::make_unique<SharePanel>(m_center, m_settings, m_delivery);
+    ASSERT_TRUE(find(QStringLiteral("share.panel.empty")));
+    EXPECT_FALSE(find(QStringLiteral("share.panel")));
+    EXPECT_TRUE(m_panel->findChildren<QToolButton*>().isEmpty());
+}
+
+TEST_F(SharePanelTest, ShowsTheProvidersFormatsInOrderAndNoChoiceWithoutScopes)
+{
+    m_center.setScopeId(QStringLiteral("old"));
+    show(provider());
+    EXPECT_FALSE(m_center.scopeId());
+    EXPECT_EQ(find<QLabel>(QStringLiteral("share.panel.title"))->text(), QStringLiteral("Titre"));
+    EXPECT_EQ(find<QLabel>(QStringLiteral("share.panel.detail"))->text(), QStringLiteral("Détail"));
+    const std::vector<std::pair<QString, QString>> tiles {
+        { QStringLiteral("csv"), QStringLiteral("CSV") },
+        { QStringLiteral("xlsx"), QStringLiteral("Excel") },
+        { QStringLiteral("pdf"), QStringLiteral("PDF") },
+    };
+    m_panel->show();
+    int previous = -1;
+    for (const auto& [part, word] : tiles) {
+        auto* tile = find<QToolButton>(QStringLiteral("share.panel.tile.") + part);
+        ASSERT_TRUE(tile) << part.toStdString();
+        EXPECT_EQ(tile->text(), word);
+        EXPECT_EQ(tile->toolTip(), QStringLiteral("Enregistrer en ") + word + QStringLiteral("…"));
+        EXPECT_GT(tile->x(), previous);
+        previous = tile->x();
+    }
+    EXPECT_TRUE(
+        m_panel->findChildren<QToolButton*>(QRegularExpression(QStringLiteral("^share\\.panel\\.scope"))).isEmpty());
+    EXPECT_FALSE(find(QStringLiteral("share.panel.copy-table")));
+    // The PDF can be sent; without an e-mail client only "Plus…".
+    EXPECT_TRUE(find(QStringLiteral("share.panel.service.more")));
+    EXPECT_FALSE(find(QStringLiteral("share.panel.service.mail")));
+
+    ShareProvider noPdf = provider();
+    noPdf.formats = { ExportFormat::Csv };
+    show(noPdf);
+    EXPECT_FALSE(find(QStringLiteral("share.panel.service.more")));
+    EXPECT_FALSE(find(QStringLiteral("share.panel.tile.pdf")));
+}
+
+TEST_F(SharePanelTest, ScopesChooseTheHeaderAndTheSwitch)
+{
+    ShareProvider p = provider();
+    p.scopes = { { QStringLiteral("list"), QStringLiteral("La liste") },
+        { QStringLiteral("grades"), QStringLiteral("Les notes") } };
+    p.defaultScope = QStringLiteral("list");
+    p.toggle = ShareToggle { QStringLiteral("Inclure les commentaires"), QStringLiteral("test.toggle"), true };
+    p.toggleScope = QStringLiteral("grades");
+    p.headerFor = [](const std::optional<QString>& scope) {
+        return std::make_pair(scope.value_or(QStringLiteral("aucun")), QStringLiteral("d"));
+    };
+    // A key holding a text starts the switch from its default.
+    m_settings.setString(QStringLiteral("test.toggle"), QStringLiteral("oui"));
+    show(p);
+    EXPECT_EQ(m_center.scopeId(), QStringLiteral("list"));
+    EXPECT_TRUE(find<QToolButton>(QStringLiteral("share.panel.scope.list"))->isChecked());
+    EXPECT_EQ(find<QLabel>(QStringLiteral("share.panel.title"))->text(), QStringLiteral("list"));
+    EXPECT_FALSE(find(QStringLiteral("share.panel.toggle")));
+
+    find<QToolButton>(QStringLiteral("share.panel.scope.grades"))->click();
+    EXPECT_EQ(m_center.scopeId(), QStringLiteral("grades"));
+    EXPECT_EQ(find<QLabel>(QStringLiteral("share.panel.title"))->text(), QStringLiteral("grades"));
+    auto* toggle = find<QCheckBox>(QStringLiteral("share.panel.toggle"));
+    ASSERT_TRUE(toggle);
+    EXPECT_TRUE(toggle->isChecked());
+    EXPECT_FALSE(m_settings.kind(QStringLiteral("test.toggle")) == Settings::Kind::Bool);
+    toggle->click();
+    EXPECT_EQ(m_settings.boolValue(QStringLiteral("test.toggle")), false);
+
+    // A default that is no scope's id still becomes the chosen one; no row is marked.
+    p.defaultScope = QStringLiteral("elsewhere");
+    show(p);
+    EXPECT_EQ(m_center.scopeId(), QStringLiteral("elsewhere"));
+    EXPECT_FALSE(find<QToolButton>(QStringLiteral("share.panel.scope.list"))->isChecked());
+}
+
+TEST_F(SharePanelTest, ATileClosesThePanelThenDeliversOrReports)
+{
+    ShareProvider p = provider();
+    bool openWhenMade = true;
+    p.make = [this, &openWhenMade](ExportFormat, std::optional<QString>) {
+        openWhenMade = m_center.isPanelOpen();
+        return emptyOutput(QStringLiteral("rien à exporter"));
+    };
+    show(p);
+    m_center.openPanel();
+    find<QToolButton>(QStringLiteral("share.panel.tile.csv"))->click();
+    EXPECT_FALSE(openWhenMade);
+    ASSERT_TRUE(TestSupport::waitUntil([this]() { return m_center.emptyMessage().has_value(); }));
+    EXPECT_EQ(m_center.emptyMessage(), QStringLiteral("rien à exporter"));
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files).filter(QStringLiteral(".csv")).size(), 0);
+
+    p.make = [](ExportFormat, std::optional<QString>) { return failing(); };
+    show(p);
+    find<QToolButton>(QStringLiteral("share.panel.tile.pdf"))->click();
+    ASSERT_TRUE(TestSupport::waitUntil([this]() { return m_center.failure().has_value(); }));
+    EXPECT_EQ(m_center.failure(), QStringLiteral("Export impossible : disque plein"));
+
+    p.make = [](ExportFormat, std::optional<QString>) { return csvFile(); };
+    show(p);
+    find<QToolButton>(QStringLiteral("share.panel.tile.csv"))->click();
+    ASSERT_TRUE(TestSupport::waitUntil([this]() { return m_center.fixedResult().has_value(); }));
+    EXPECT_TRUE(QFileInfo::exists(m_dir.filePath(QStringLiteral("Liste.csv"))));
+}
+
+TEST_F(SharePanelTest, ToolbarButtonFollowsTheProviderAndOpensAfterItsRefresh)
+{
+    int refreshed = 0;
+    ShareToolbarButton button(m_center, m_settings, [&refreshed]() { ++refreshed; }, {});
+    EXPECT_FALSE(button.isEnabled());
+    EXPECT_EQ(button.toolTip(), QStringLiteral("Rien à exporter sur cet écran"));
+
+    m_center.registerProvider(
+        ShareProvider::unavailable(QStringLiteral("u"), QStringLiteral("Aucun cours")), QStringLiteral("main"));
+    EXPECT_FALSE(button.isEnabled());
+    EXPECT_EQ(button.toolTip(), QStringLiteral("Aucun cours"));
+
+    m_center.registerProvider(provider(), QStringLiteral("main"));
+    EXPECT_TRUE(button.isEnabled());
+    EXPECT_EQ(button.toolTip(), QStringLiteral("Partager…"));
+    EXPECT_EQ(button.accessibleName(), QStringLiteral("Partager"));
+    button.click();
+    EXPECT_EQ(refreshed, 1);
+    EXPECT_TRUE(m_center.isPanelOpen());
+    ASSERT_TRUE(button.popover());
+    EXPECT_TRUE(button.popover()->findChild<QWidget*>(QStringLiteral("share.panel")));
+    button.click();
+    EXPECT_EQ(refreshed, 1);
+    EXPECT_FALSE(m_center.isPanelOpen());
+
+    m_center.setDidCopy(true);
+    EXPECT_EQ(button.toolTip(), QStringLiteral("Copié !"));
+    EXPECT_EQ(button.accessibleName(), QStringLiteral("Copié"));
+}
+
+} // namespace
