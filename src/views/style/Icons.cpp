@@ -365,6 +365,7 @@ constexpr Entry kTable[] = {
     { "doc.on.doc", "edit-copy", "copy" },
     { "doc.text.fill", "x-office-document", "doc-text" },
     { "ellipsis", "view-more", "ellipsis" },
+    { "envelope", "mail-send", "envelope" },
     { "envelope.open", "mail-read", "envelope" },
     { "envelope.open.fill", "mail-read", "envelope" },
     { "exception", "appointment-missed", "exception" },
