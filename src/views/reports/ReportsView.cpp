@@ -79,6 +79,9 @@ ReportsView::ReportsView(const Dependencies& dependencies, QWidget* parent)
         m_list->viewport());
     m_empty->setObjectName(QStringLiteral("reports.list.empty"));
     m_empty->hide();
+    // The list lays its viewport out after this screen's own resize: the empty state
+    // follows the viewport itself.
+    m_list->viewport()->installEventFilter(this);
 
     m_fab = new FloatingActionButton(QStringLiteral("reports.list.add"),
         Colours::named(Colours::Named::Yellow),
@@ -336,6 +339,9 @@ void ReportsView::resizeEvent(QResizeEvent* event)
 
 bool ReportsView::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == m_list->viewport() && event->type() == QEvent::Resize) {
+        m_empty->resize(m_list->viewport()->size());
+    }
     if (watched == m_list && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         const std::optional<Report> report = currentReport();

@@ -132,6 +132,11 @@ TEST_F(ReportsViewTest, WithoutReportsTheEmptyStateShowsAndTheButtonOpensANewRep
     auto* empty = view.findChild<QWidget*>(QStringLiteral("reports.list.empty"));
     ASSERT_TRUE(empty);
     EXPECT_TRUE(empty->isVisible());
+    // It covers the list's viewport, not a corner of it.
+    auto* list = view.findChild<QAbstractScrollArea*>(QStringLiteral("reports.list.view"));
+    ASSERT_TRUE(list);
+    EXPECT_TRUE(TestSupport::waitUntil([&]() { return empty->size() == list->viewport()->size(); }));
+    EXPECT_GT(empty->width(), 200);
     EXPECT_FALSE(empty->findChild<QPushButton*>(QStringLiteral("nav.empty-state.action")));
     view.findChild<QAbstractButton*>(QStringLiteral("reports.list.add"))->click();
     ASSERT_TRUE(view.builder());
