@@ -149,15 +149,16 @@ TEST_F(RestoreKillStormTest, EveryKillLeavesTheOldOrTheRestoredSchoolWhole)
     EXPECT_TRUE(startFindsOneSchool(QDir(m_dir.filePath(QStringLiteral("run0"))).filePath(QStringLiteral("data"))));
 
     int restored = 0;
-    constexpr int kills = 30;
+    constexpr int kills = 31; // 30 kills and one run left to end
     for (int i = 0; i < kills; ++i) {
         SCOPED_TRACE(i);
         const QStringList args = freshRun(i + 1);
         QProcess child;
         child.start(QStringLiteral(QB_RESTORE_KILL_CHILD), args);
         ASSERT_TRUE(child.waitForStarted());
-        // Spread over the run, a little past its end for the last ones.
-        child.waitForFinished(int(duration * (i + 1) / (kills - 2)));
+        // Spread over the run; the last one lets the restore end (a loaded machine can
+        // make a run slower than the timed one, so no deadline is sure to come after it).
+        child.waitForFinished(i == kills - 1 ? -1 : int(duration * (i + 1) / (kills - 2)));
         child.kill();
         child.waitForFinished();
         if (startFindsOneSchool(args.at(0))) {
