@@ -274,18 +274,7 @@ ShareProvider make(const MainShareContext& context, const MainShareState& state)
 
     const int total = int(list.size());
     const int chosen = int(selected.size());
-    if (chosen == 1) {
-        provider.scopes.append({ QStringLiteral("course"), QStringLiteral("Ce cours") });
-    } else if (chosen > 1) {
-        provider.scopes.append({ QStringLiteral("selection"), QStringLiteral("La sélection (%1)").arg(chosen) });
-    }
-    if (chosen < total || provider.scopes.isEmpty()) {
-        provider.scopes.append({ QStringLiteral("list"), QStringLiteral("Toute la liste (%1)").arg(total) });
-    }
-    provider.defaultScope = provider.scopes.first().id;
-    if (provider.scopes.size() == 1) {
-        provider.scopes.clear();
-    }
+    MainShare::setListScopes(provider, QStringLiteral("course"), QStringLiteral("Ce cours"), chosen, total);
     provider.formats = MainShare::formats();
 
     const MainShareContext captured = context;

@@ -74,4 +74,21 @@ QList<ExportFormat> formats()
     return { ExportFormat::Pdf, ExportFormat::Xlsx, ExportFormat::Csv };
 }
 
+void setListScopes(ShareProvider& provider, const QString& oneId, const QString& oneLabel, int chosen, int total)
+{
+    provider.scopes.clear();
+    if (chosen == 1) {
+        provider.scopes.append({ oneId, oneLabel });
+    } else if (chosen > 1) {
+        provider.scopes.append({ QStringLiteral("selection"), QStringLiteral("La sélection (%1)").arg(chosen) });
+    }
+    if (chosen < total || provider.scopes.isEmpty()) {
+        provider.scopes.append({ QStringLiteral("list"), QStringLiteral("Toute la liste (%1)").arg(total) });
+    }
+    provider.defaultScope = provider.scopes.first().id;
+    if (provider.scopes.size() == 1) {
+        provider.scopes.clear();
+    }
+}
+
 } // namespace MainShare

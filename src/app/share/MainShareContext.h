@@ -67,5 +67,9 @@ QString counted(int count, const QString& one, const QString& many);
 QString describe(const std::exception& error);
 // Pdf, Xlsx, Csv.
 QList<ExportFormat> formats();
+// The scopes of a list screen with `chosen` of its `total` rows selected: the one row
+// (`oneId`, `oneLabel`), the selection, then the whole list when it holds more; the
+// provider's default is the first, and a single scope is no choice (none kept).
+void setListScopes(ShareProvider& provider, const QString& oneId, const QString& oneLabel, int chosen, int total);
 
 } // namespace MainShare

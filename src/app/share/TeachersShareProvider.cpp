@@ -262,18 +262,7 @@ ShareProvider make(const MainShareContext& context, const MainShareState& state)
     const int total = int(list.size());
     const int chosen = int(selected.size());
     provider.detail = detailFor(total);
-    if (chosen == 1) {
-        provider.scopes.append({ QStringLiteral("teacher"), QStringLiteral("Cet enseignant") });
-    } else if (chosen > 1) {
-        provider.scopes.append({ QStringLiteral("selection"), QStringLiteral("La sélection (%1)").arg(chosen) });
-    }
-    if (chosen < total || provider.scopes.isEmpty()) {
-        provider.scopes.append({ QStringLiteral("list"), QStringLiteral("Toute la liste (%1)").arg(total) });
-    }
-    provider.defaultScope = provider.scopes.first().id;
-    if (provider.scopes.size() == 1) {
-        provider.scopes.clear();
-    }
+    MainShare::setListScopes(provider, QStringLiteral("teacher"), QStringLiteral("Cet enseignant"), chosen, total);
     provider.formats = MainShare::formats();
     const MainShareContext captured = context;
     const QSet<QString> selection = state.selections.teachers;
