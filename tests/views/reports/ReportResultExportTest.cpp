@@ -3,6 +3,7 @@
 #include <poppler/qt6/poppler-qt6.h>
 
 #include "services/core/ShareCenter.h"
+#include "services/exports/ExportReaders.h"
 #include "support/TestSupport.h"
 
 #include "views/reports/ReportResultExport.h"
@@ -134,3 +135,33 @@ TEST(ReportResultExportTest, TheProvidersActionsReadTheScreenWhenTheyRun)
 }
 
 } // namespace
+
+// The CSV and the workbook read back, by a strict CSV reader and by LibreOffice Calc,
+// as the table the screen copies.
+TEST(ReportResultExportTest, TheCsvAndTheWorkbookReadBackAsTheTable)
+{
+    const ReportResultExport::State s = state(2);
+    const ShareTable table = *ReportResultExport::copy(s).table;
+
+    const QByteArray csv = ReportResultExport::make(s, ExportFormat::Csv).document->data;
+    const auto rows = ExportReaders::strictCsv(QString::fromUtf8(csv.mid(3)));
+    ASSERT_TRUE(rows);
+    // A header line, then a line a student; the names as the screen shows them.
+    ASSERT_EQ(rows->size(), table.rows.size() + 1);
+    EXPECT_EQ(rows->first(), table.headers);
+    EXPECT_EQ(rows->at(2).at(1), table.rows.at(1).at(1));
+
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("rapport.xls"));
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(ReportResultExport::make(s, ExportFormat::Xlsx).document->data);
+    out.close();
+    QString failure;
+    const auto books = ExportReaders::calcRead({ { file, { QStringLiteral("2024-2025") } } }, &failure);
+    ASSERT_TRUE(books) << failure.toStdString();
+    const QList<QStringList> cells = ExportReaders::padded(books->at(0).at(0));
+    ASSERT_EQ(cells.size(), table.rows.size() + 1);
+    EXPECT_EQ(cells.first().mid(0, table.headers.size()), table.headers);
+    EXPECT_EQ(cells.at(2).at(1), table.rows.at(1).at(1));
+}
