@@ -6,7 +6,9 @@
 // - a printable timetable of 30 pages rendered as PDF (goal: under 2 s);
 // - the attendance sessions of one period generated for a course with 3 weekly slots,
 //   from the preview to the sessions written with their default records and the
-//   attendance list read again (goal: under 100 ms).
+//   attendance list read again (goal: under 100 ms), for a course of the school's
+//   usual size; and for the course with the largest roster (a whole level), against the
+//   same sessions and records written by plain prepared inserts in one transaction.
 #include <benchmark/benchmark.h>
 
 #include <sqlite3.h>
@@ -15,6 +17,8 @@
 
 #include "db/Database.h"
 #include "models/programme/AcademicPeriod.h"
+#include "models/programme/OptionFilter.h"
+#include "models/students/Student.h"
 #include "platform/MemoryTuning.h"
 #include "services/attendance/AttendanceViewModel.h"
 #include "services/courses/CoursesViewModel.h"
@@ -227,6 +231,13 @@ BENCHMARK(BM_TimetablePdfOf30Pages)->Unit(benchmark::kMillisecond)->Iterations(5
 
 // ---------------------------------------------------------------- generation
 
+// Which course of the period gets its third slot: one whose roster is of the school's
+// usual size, or the one with the largest roster.
+enum class CourseSize {
+    usual,
+    largest,
+};
+
 // The benchmark school with one course of the period given exactly 3 weekly slots and
 // none of its sessions in the period, and the stores the generation sheet uses.
 struct Generation : BenchSchool::SchoolServices
@@ -238,8 +249,10 @@ struct Generation : BenchSchool::SchoolServices
     AcademicPeriod period;
     QString courseId;
 
-    Generation()
-        : SchoolServices(LargeSchool::largeFile(), QStringLiteral("generation.db"), SettingsPlace::memory)
+    explicit Generation(CourseSize size)
+        : SchoolServices(LargeSchool::largeFile(),
+            size == CourseSize::usual ? QStringLiteral("generation-usual.db") : QStringLiteral("generation-largest.db"),
+            SettingsPlace::memory)
     {
         reference = Reference::open(path);
         Database& db = *reference;
@@ -250,12 +263,24 @@ struct Generation : BenchSchool::SchoolServices
                   .toString();
         period = *Records::fetchOne<AcademicPeriod>(
             db, QStringLiteral("SELECT * FROM academic_periods WHERE id = ?"), { periodId });
-        // A course with two slots in the period gets a third.
-        courseId = db.fetchValue(QStringLiteral("SELECT s.course_id FROM teaching_schedule_slots s JOIN courses c "
-                                                "ON c.id = s.course_id WHERE s.period_id = ? GROUP BY s.course_id "
-                                                "HAVING COUNT(*) = 2 ORDER BY c.code LIMIT 1"),
-                         { periodId })
-                       .toString();
+        // The courses with two slots in the period and none in another, by the size of
+        // the roster their sessions take; one of them gets a third slot.
+        const QStringList candidates = db.fetchStrings(
+            QStringLiteral("SELECT s.course_id FROM teaching_schedule_slots s JOIN courses c ON c.id = s.course_id "
+                           "WHERE s.period_id = ? AND NOT EXISTS (SELECT 1 FROM teaching_schedule_slots o "
+                           "WHERE o.course_id = s.course_id AND o.period_id <> s.period_id) "
+                           "GROUP BY s.course_id HAVING COUNT(*) = 2 ORDER BY c.code"),
+            { periodId });
+        QList<std::pair<qsizetype, QString>> bySize;
+        for (const QString& candidate : candidates) {
+            bySize.append(
+                { Student::fetchEnrolled(candidate, period.yearId, OptionFilter::unfiltered(), true, db).size(),
+                    candidate });
+        }
+        std::stable_sort(bySize.begin(), bySize.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        if (!bySize.isEmpty()) {
+            courseId = size == CourseSize::usual ? bySize.at(bySize.size() / 2).second : bySize.last().second;
+        }
         db.execute(QStringLiteral("INSERT INTO teaching_schedule_slots (id, course_id, period_id, day_of_week, "
                                   "start_time, end_time, created_at) VALUES ('bench-third-slot', ?, ?, 5, '13:30', "
                                   "'15:30', '2025-09-01T08:00:00Z')"),
@@ -281,6 +306,29 @@ struct Generation : BenchSchool::SchoolServices
         reference->execute(
             QStringLiteral("DELETE FROM attendance_sessions WHERE course_id = ? AND date BETWEEN ? AND ?"),
             { courseId, period.startDate, period.endDate });
+    }
+
+    qint64 generatedRecords()
+    {
+        return reference
+            ->fetchValue(QStringLiteral("SELECT COUNT(*) FROM attendance_records r JOIN attendance_sessions s ON "
+                                        "s.id = r.session_id WHERE s.course_id = ? AND s.date BETWEEN ? AND ?"),
+                { courseId, period.startDate, period.endDate })
+            .toLongLong();
+    }
+
+    static Generation& of(CourseSize size)
+    {
+        static Generation* made[2] = { nullptr, nullptr };
+        Generation*& one = made[int(size)];
+        if (!one) {
+            one = new Generation(size);
+            Reference::atExit([&one]() {
+                delete one;
+                one = nullptr;
+            });
+        }
+        return *one;
     }
 };
 
@@ -310,15 +358,7 @@ QCoro::Task<> generateOnce(ScheduleViewModel* schedule,
 
 void BM_SessionGenerationOfAPeriod(benchmark::State& state)
 {
-    static Generation* made = nullptr;
-    if (!made) {
-        made = new Generation;
-        Reference::atExit([]() {
-            delete made;
-            made = nullptr;
-        });
-    }
-    Generation& g = *made;
+    Generation& g = Generation::of(CourseSize(state.range(0)));
     if (g.schedule->slots().size() != 3) {
         Reference::fail(state, QStringLiteral("the course has %1 slots").arg(g.schedule->slots().size()));
         return;
@@ -336,14 +376,85 @@ void BM_SessionGenerationOfAPeriod(benchmark::State& state)
         }
     }
     state.counters["sessions"] = double(last.sessions);
-    state.counters["records"] = double(
-        g.reference
-            ->fetchValue(QStringLiteral("SELECT COUNT(*) FROM attendance_records r JOIN attendance_sessions s ON "
-                                        "s.id = r.session_id WHERE s.course_id = ? AND s.date BETWEEN ? AND ?"),
-                { g.courseId, g.period.startDate, g.period.endDate })
-            .toLongLong());
+    state.counters["records"] = double(g.generatedRecords());
 }
-BENCHMARK(BM_SessionGenerationOfAPeriod)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_SessionGenerationOfAPeriod)
+    ->ArgName("largest")
+    ->Arg(int(CourseSize::usual))
+    ->Arg(int(CourseSize::largest))
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
+
+// The rows the store wrote for the largest course, read back once, then written again
+// by plain prepared inserts in one transaction: sessions first, then their records.
+void BM_SessionGenerationReference(benchmark::State& state)
+{
+    Generation& g = Generation::of(CourseSize::largest);
+    g.clearSessions();
+    Generated made;
+    waitInLoop(generateOnce(g.schedule.get(), g.writer.get(), g.schedule->slots(), g.period, g.courseId, &made));
+    if (!made.error.isEmpty()) {
+        Reference::fail(state, made.error);
+        return;
+    }
+    const QVariantList period { g.courseId, g.period.startDate, g.period.endDate };
+    const QList<Row> sessions
+        = g.reference->fetchAll(QStringLiteral("SELECT id, course_id, date, label, is_exam FROM attendance_sessions "
+                                               "WHERE course_id = ? AND date BETWEEN ? AND ?"),
+            period);
+    const QList<Row> records = g.reference->fetchAll(
+        QStringLiteral("SELECT r.id, r.session_id, r.student_id FROM attendance_records r JOIN attendance_sessions s "
+                       "ON s.id = r.session_id WHERE s.course_id = ? AND s.date BETWEEN ? AND ?"),
+        period);
+    sqlite3* db = g.reference->handle();
+    const auto bindText = [](sqlite3_stmt* stmt, int column, const QVariant& value) {
+        const QByteArray text = value.toString().toUtf8();
+        sqlite3_bind_text(stmt, column, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+    };
+    for (auto _ : state) {
+        state.PauseTiming();
+        g.clearSessions();
+        state.ResumeTiming();
+        sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        sqlite3_stmt* insertSession = nullptr;
+        sqlite3_prepare_v2(db,
+            "INSERT INTO attendance_sessions (id, course_id, date, label, is_exam) VALUES (?, ?, ?, ?, ?)",
+            -1,
+            &insertSession,
+            nullptr);
+        for (const Row& row : sessions) {
+            for (int column = 0; column < 4; ++column) {
+                bindText(insertSession, column + 1, row.valueAt(column));
+            }
+            sqlite3_bind_int(insertSession, 5, row.valueAt(4).toInt());
+            sqlite3_step(insertSession);
+            sqlite3_reset(insertSession);
+        }
+        sqlite3_finalize(insertSession);
+        sqlite3_stmt* insertRecord = nullptr;
+        sqlite3_prepare_v2(db,
+            "INSERT INTO attendance_records (id, session_id, student_id, status, comment) "
+            "VALUES (?, ?, ?, 'present', NULL)",
+            -1,
+            &insertRecord,
+            nullptr);
+        for (const Row& row : records) {
+            for (int column = 0; column < 3; ++column) {
+                bindText(insertRecord, column + 1, row.valueAt(column));
+            }
+            sqlite3_step(insertRecord);
+            sqlite3_reset(insertRecord);
+        }
+        sqlite3_finalize(insertRecord);
+        if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
+            Reference::fail(state, QString::fromUtf8(sqlite3_errmsg(db)));
+            return;
+        }
+    }
+    state.counters["sessions"] = double(sessions.size());
+    state.counters["records"] = double(g.generatedRecords());
+}
+BENCHMARK(BM_SessionGenerationReference)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 } // namespace
 
