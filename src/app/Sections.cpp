@@ -100,15 +100,20 @@ CourseSlotActions slotActions(const AppEnvironment& environment)
 QWidget* coursesScreen(const AppEnvironment& environment, QWidget* parent)
 {
     if (environment.schedule) {
-        return new CoursesSection(
-            *environment.courses, *environment.schedule, *environment.sync, slotActions(environment), parent);
+        return new CoursesSection(*environment.courses,
+            *environment.schedule,
+            *environment.sync,
+            slotActions(environment),
+            environment.rooms,
+            parent);
     }
     CoursesViewModel* store = environment.courses;
+    RoomsViewModel* rooms = environment.rooms;
     SyncService* sync = environment.sync;
     return new CoursesView(
         *store,
-        [store](const std::optional<Course>& course, QWidget* host) {
-            return new CourseFormView(*store, course, {}, host);
+        [store, rooms](const std::optional<Course>& course, QWidget* host) {
+            return new CourseFormView(*store, course, {}, host, rooms);
         },
         [sync]() { return sync->mode() == SyncMode::Synchronised; },
         parent);

@@ -279,7 +279,7 @@ void CourseDetailView::openEditSheet()
     if (!shown || !m_store.access().canEditShared(QStringLiteral("courses"), m_courseId)) {
         return;
     }
-    auto* form = new CourseFormView(m_store, shown, {}, this);
+    auto* form = new CourseFormView(m_store, shown, {}, this, m_deps.roomStore);
     form->setAttribute(Qt::WA_DeleteOnClose);
     form->setWindowModality(Qt::WindowModal);
     form->open();

@@ -24,6 +24,7 @@ class QLabel;
 class QScrollArea;
 class QStackedLayout;
 class QVBoxLayout;
+class RoomsViewModel;
 class ScheduleViewModel;
 class SyncService;
 
@@ -49,6 +50,7 @@ public:
         CoursesViewModel* courses = nullptr;
         ScheduleViewModel* schedule = nullptr;
         std::shared_ptr<RoomCache> rooms; // a private cache when none
+        RoomsViewModel* roomStore = nullptr; // the edit form's room picker; none: a plain list
         SyncService* sync = nullptr; // must be given
         // Opens an address with the desktop (only ever given http, https or mailto).
         std::function<void(const QUrl&)> openUrl;

@@ -11,12 +11,13 @@
 #include "views/courses/TeachingUnitFormDialog.h"
 #include "views/style/Icons.h"
 #include "views/widgets/ClickableCursor.h"
+#include "views/widgets/RoomPicker.h"
 #include "views/widgets/TestId.h"
 
 using CourseFormParts::comboValue;
 
 CourseFormOrganisationSection::CourseFormOrganisationSection(
-    CoursesViewModel& store, CourseDraft& draft, QWidget* parent)
+    CoursesViewModel& store, CourseDraft& draft, RoomsViewModel* rooms, QWidget* parent)
     : QGroupBox(QStringLiteral("Organisation"), parent)
     , m_store(store)
     , m_draft(draft)
@@ -64,10 +65,19 @@ CourseFormOrganisationSection::CourseFormOrganisationSection(
         QStringLiteral("Le local où ce cours a lieu d'habitude — un créneau peut en indiquer un autre"));
     auto* roomLine = new QHBoxLayout(roomRow);
     roomLine->setContentsMargins(0, 0, 0, 0);
-    m_room = TestId::set(new QComboBox(roomRow), QStringLiteral("rooms.picker"));
-    roomLine->addWidget(m_room);
-    fillRooms();
-    connect(m_room, &QComboBox::activated, this, [this]() { m_draft.roomId = comboValue(m_room); });
+    if (rooms) {
+        m_roomPicker = new RoomPicker(*rooms, QStringLiteral("Aucun"), QStringLiteral("rooms.picker"), roomRow);
+        m_roomPicker->setRoomId(m_draft.roomId);
+        roomLine->addWidget(m_roomPicker);
+        connect(m_roomPicker, &RoomPicker::roomIdChanged, this, [this](const std::optional<QString>& roomId) {
+            m_draft.roomId = roomId;
+        });
+    } else {
+        m_room = TestId::set(new QComboBox(roomRow), QStringLiteral("rooms.picker"));
+        roomLine->addWidget(m_room);
+        fillRooms();
+        connect(m_room, &QComboBox::activated, this, [this]() { m_draft.roomId = comboValue(m_room); });
+    }
     form->addRow(QStringLiteral("Local habituel"), roomRow);
 }
 
@@ -84,6 +94,9 @@ void CourseFormOrganisationSection::fillUnits()
 
 void CourseFormOrganisationSection::fillRooms()
 {
+    if (!m_room) {
+        return;
+    }
     const QSignalBlocker block(m_room);
     m_room->clear();
     m_room->addItem(QStringLiteral("Aucun"), QString());
@@ -111,6 +124,9 @@ void CourseFormOrganisationSection::fillRooms()
 
 QCoro::Task<> CourseFormOrganisationSection::loadRooms()
 {
+    if (!m_room) {
+        co_return; // the picker reads the rooms store itself
+    }
     const LoadGuard::Ticket ticket = LoadGuard::watch(this);
     RoomChoices rooms = co_await m_store.bulk().loadRoomChoices();
     if (!ticket) {

@@ -9,15 +9,20 @@
 
 class CoursesViewModel;
 class QComboBox;
+class RoomPicker;
+class RoomsViewModel;
 
 // The "Organisation" group of the course form: period, teaching unit (with a button
-// to create one) and usual room, written into the form's draft.
+// to create one) and usual room, written into the form's draft. With the rooms store
+// the usual room is chosen in the shared room picker; without it, from the rooms the
+// courses store reads.
 class CourseFormOrganisationSection : public QGroupBox
 {
     Q_OBJECT
 
 public:
-    CourseFormOrganisationSection(CoursesViewModel& store, CourseDraft& draft, QWidget* parent = nullptr);
+    CourseFormOrganisationSection(
+        CoursesViewModel& store, CourseDraft& draft, RoomsViewModel* rooms = nullptr, QWidget* parent = nullptr);
 
     // Reads the rooms offered for courses and fills the room choice again.
     QCoro::Task<> loadRooms();
@@ -35,5 +40,6 @@ private:
 
     QComboBox* m_period;
     QComboBox* m_unit;
-    QComboBox* m_room;
+    QComboBox* m_room = nullptr;
+    RoomPicker* m_roomPicker = nullptr;
 };

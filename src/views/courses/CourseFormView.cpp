@@ -31,8 +31,11 @@ const QString refusedText = QStringLiteral("Modification réservée à l'adminis
 
 } // namespace
 
-CourseFormView::CourseFormView(
-    CoursesViewModel& store, std::optional<Course> editing, std::function<void(const Course&)> onSaved, QWidget* parent)
+CourseFormView::CourseFormView(CoursesViewModel& store,
+    std::optional<Course> editing,
+    std::function<void(const Course&)> onSaved,
+    QWidget* parent,
+    RoomsViewModel* rooms)
     : QDialog(parent)
     , m_store(store)
     , m_editing(std::move(editing))
@@ -60,7 +63,7 @@ CourseFormView::CourseFormView(
 
     m_facts = new CourseFormFactsSection(m_store, m_draft, !m_editing, content);
     column->addWidget(m_facts);
-    m_organisation = new CourseFormOrganisationSection(m_store, m_draft, content);
+    m_organisation = new CourseFormOrganisationSection(m_store, m_draft, rooms, content);
     column->addWidget(m_organisation);
 
     m_options = new CourseFormOptionsSection(m_store, m_draft, content);

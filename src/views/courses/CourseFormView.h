@@ -27,6 +27,7 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QVBoxLayout;
+class RoomsViewModel;
 
 // The course form: creates a course or edits a stored one with its options and
 // their codes, its team of the viewed year and its prerequisites, all saved in one
@@ -43,11 +44,13 @@ public:
         Failed,
     };
 
-    // `editing` none creates a course. `onSaved` receives the course as stored.
+    // `editing` none creates a course. `onSaved` receives the course as stored. With
+    // `rooms` the usual room is chosen in the shared room picker.
     CourseFormView(CoursesViewModel& store,
         std::optional<Course> editing,
         std::function<void(const Course&)> onSaved = {},
-        QWidget* parent = nullptr);
+        QWidget* parent = nullptr,
+        RoomsViewModel* rooms = nullptr);
 
     const CourseDraft& draft() const { return m_draft; }
     const QList<CourseBranch>& courseBranches() const;

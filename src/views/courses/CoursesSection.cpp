@@ -11,6 +11,7 @@ CoursesSection::CoursesSection(CoursesViewModel& store,
     ScheduleViewModel& schedule,
     SyncService& sync,
     CourseSlotActions slotActions,
+    RoomsViewModel* rooms,
     QWidget* parent)
     : SectionColumns(parent)
     , m_store(store)
@@ -18,14 +19,15 @@ CoursesSection::CoursesSection(CoursesViewModel& store,
     , m_sync(sync)
     , m_rooms(std::make_shared<CourseDetailView::RoomCache>())
     , m_slotActions(std::move(slotActions))
+    , m_roomStore(rooms)
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     CoursesViewModel* courses = &store;
     m_list = new CoursesView(
         store,
-        [courses](const std::optional<Course>& course, QWidget* host) {
-            return new CourseFormView(*courses, course, {}, host);
+        [courses, rooms](const std::optional<Course>& course, QWidget* host) {
+            return new CourseFormView(*courses, course, {}, host, rooms);
         },
         [&sync]() { return sync.mode() == SyncMode::Synchronised; },
         this);
@@ -86,6 +88,7 @@ QWidget* CoursesSection::makeDetail(const QStringList& ids, QWidget* parent)
     deps.schedule = &m_schedule;
     deps.sync = &m_sync;
     deps.rooms = m_rooms;
+    deps.roomStore = m_roomStore;
     deps.slotActions = m_slotActions;
     CourseDetailView::Callbacks callbacks;
     callbacks.onDeleted = [this]() { setSelection({}); };

@@ -8,6 +8,7 @@
 class CoursesView;
 class CoursesViewModel;
 class ScheduleViewModel;
+class RoomsViewModel;
 class SyncService;
 
 // The courses section of the main window: the courses list in the list column, and
@@ -17,11 +18,13 @@ class CoursesSection : public SectionColumns
     Q_OBJECT
 
 public:
-    // `slotActions` opens the timetable's sheets from a course's page.
+    // `slotActions` opens the timetable's sheets from a course's page; `rooms` gives
+    // the course form its room picker.
     CoursesSection(CoursesViewModel& store,
         ScheduleViewModel& schedule,
         SyncService& sync,
         CourseSlotActions slotActions = {},
+        RoomsViewModel* rooms = nullptr,
         QWidget* parent = nullptr);
 
     CoursesView* list() const { return m_list; }
@@ -40,5 +43,6 @@ private:
     CoursesView* m_list;
     std::shared_ptr<CourseDetailView::RoomCache> m_rooms;
     CourseSlotActions m_slotActions;
+    RoomsViewModel* m_roomStore;
     QString m_forwardedSearch;
 };

@@ -11,11 +11,14 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "services/core/StoreLoads.h"
 #include "services/courses/CoursesFixture.h"
+#include "services/rooms/RoomsViewModel.h"
 #include "support/TestSupport.h"
 #include "views/courses/CourseFormView.h"
 #include "views/courses/CourseTeamEditor.h"
 #include "views/style/Colours.h"
+#include "views/widgets/RoomPicker.h"
 #include "views/widgets/TestId.h"
 #include "views/widgets/TextFit.h"
 
@@ -407,4 +410,39 @@ TEST_F(CourseFormViewTest, ThePrerequisitesEditorOffersOnlyThePreviousLevelOnce)
     EXPECT_NE(form.findChild<QLabel*>(TestId::id({ "courses.form.prerequisite-stale", "unit:" + u1 })), nullptr);
     find<QToolButton>(form, TestId::id({ "courses.form.prerequisite-remove", "course:" + c1 }))->click();
     EXPECT_EQ(form.prerequisites(), (QList<PrerequisiteTarget> { PrerequisiteTarget::unit(u1) }));
+}
+
+// Given the rooms store, the usual room is chosen in the shared picker: the stored
+// room is shown, a room no longer offered stays chosen, and another choice is saved.
+TEST_F(CourseFormViewTest, WithTheRoomsStoreTheUsualRoomIsChosenInTheRoomPicker)
+{
+    exec(QStringLiteral("INSERT INTO buildings (id, code, name, sort_order, created_at) VALUES ('B', 'B', 'Annexe', "
+                        "0, '2025-09-01T08:00:00Z')"));
+    exec(QStringLiteral("INSERT INTO rooms (id, building_id, code, name, level, is_workspace, offered_for_courses, "
+                        "created_at) VALUES ('R1', 'B', 'B1', 'Atelier', 0, 0, 0, '2025-09-01T08:00:00Z'), "
+                        "('R2', 'B', 'B2', 'Studio', 0, 0, 1, '2025-09-01T08:00:00Z')"));
+    const QString course = addCourse(QStringLiteral("Dessin"), QStringLiteral("DES21"));
+    exec(QStringLiteral("UPDATE courses SET room_id = 'R1' WHERE id = ?"), { course });
+    load();
+    StoreLoads loads;
+    RoomsViewModel rooms(*m_database, nullptr, fixedQueue(*m_queue), loads);
+    TestSupport::await(rooms.load());
+
+    CourseFormView form(*m_vm, stored(course), {}, nullptr, &rooms);
+    form.show();
+    ASSERT_TRUE(waitUntil([&]() { return loaded(form); }));
+    auto* picker = qobject_cast<RoomPicker*>(find<QComboBox>(form, "rooms.picker"));
+    ASSERT_NE(picker, nullptr);
+    EXPECT_EQ(picker->currentText(), QStringLiteral("Atelier")) << "a room no longer offered stays chosen";
+    EXPECT_EQ(picker->itemText(0), QStringLiteral("Aucun"));
+    const int studio = picker->findData(QStringLiteral("R2"));
+    ASSERT_GE(studio, 0);
+    picker->setCurrentIndex(studio);
+    Q_EMIT picker->activated(studio);
+    EXPECT_EQ(form.draft().roomId, std::optional<QString>(QStringLiteral("R2")));
+    auto* save = find<QPushButton>(form, "courses.form.save");
+    ASSERT_TRUE(save->isEnabled());
+    save->click();
+    ASSERT_TRUE(waitUntil([&]() { return form.result() == QDialog::Accepted; }));
+    EXPECT_EQ(value(QStringLiteral("SELECT room_id FROM courses WHERE id = ?"), { course }).toString(), "R2");
 }
