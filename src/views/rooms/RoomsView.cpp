@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLabel>
 #include <QMenu>
 #include <QPointer>
 #include <QToolButton>
@@ -72,6 +73,18 @@ RoomsView::RoomsView(const RoomsContext& context, QWidget* parent)
     divider->setFrameShape(QFrame::HLine);
     divider->setFrameShadow(QFrame::Sunken);
     column->addWidget(divider);
+
+    m_noRooms = TestId::set(new QLabel(this), QStringLiteral("rooms.list.empty"));
+    m_noRooms->setWordWrap(true);
+    m_noRooms->setContentsMargins(12, 6, 12, 6);
+    QFont callout = font();
+    callout.setPointSizeF(callout.pointSizeF() * 0.92);
+    m_noRooms->setFont(callout);
+    QPalette secondaryText = m_noRooms->palette();
+    secondaryText.setColor(QPalette::WindowText, Colours::secondary(palette()));
+    m_noRooms->setPalette(secondaryText);
+    m_noRooms->hide();
+    column->addWidget(m_noRooms);
 
     m_list = TestId::set(new QTreeWidget(this), QStringLiteral("rooms.list.rows"));
     m_list->setColumnCount(2);
@@ -199,6 +212,7 @@ void RoomsView::rebuild()
     if (m_mode == Mode::rooms) {
         rebuildRooms();
     } else {
+        m_noRooms->hide();
         rebuildEquipment();
     }
     m_list->setUpdatesEnabled(true);
@@ -211,12 +225,10 @@ void RoomsView::rebuildRooms()
 {
     RoomsViewModel* store = m_context.rooms;
     EditAccess* access = m_context.access;
-    if (store->rooms().isEmpty()) {
-        messageLine(access->canEditShared(QStringLiteral("rooms")) ? QStringLiteral(
-                        "Aucun local — importez locaux.json dans Préférences › Importer, ou ajoutez-en un avec +.")
-                                                                   : QStringLiteral("Aucun local."),
-            QStringLiteral("rooms.list.empty"));
-    }
+    m_noRooms->setText(access->canEditShared(QStringLiteral("rooms"))
+            ? QStringLiteral("Aucun local — importez locaux.json dans Préférences › Importer, ou ajoutez-en un avec +.")
+            : QStringLiteral("Aucun local."));
+    m_noRooms->setVisible(store->rooms().isEmpty());
     const QList<Equipment>& equipment = store->equipment();
     QHash<QString, int> counts;
     for (const Equipment& item : equipment) {

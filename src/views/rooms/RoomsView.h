@@ -7,6 +7,7 @@
 #include "views/lists/SectionColumns.h"
 #include "views/rooms/RoomsContext.h"
 
+class QLabel;
 class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -64,4 +65,7 @@ private:
     SegmentedPicker* m_modePicker = nullptr;
     QToolButton* m_add = nullptr;
     QTreeWidget* m_list = nullptr;
+    // The message above the buildings when the school has no room; wrapped, so that
+    // it reads whole in a narrow list column.
+    QLabel* m_noRooms = nullptr;
 };

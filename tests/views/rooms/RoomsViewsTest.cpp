@@ -15,8 +15,13 @@
 #include "views/rooms/RoomsView.h"
 #include "views/widgets/FormFooter.h"
 #include "views/widgets/RoomPicker.h"
+#include "views/widgets/TextFit.h"
 
 using TestSupport::waitUntil;
+
+class RoomsViewsEmptyTest : public RoomsFixture
+{
+};
 
 class RoomsViewsTest : public RoomsFixture
 {
@@ -243,4 +248,36 @@ TEST_F(RoomsViewsTest, SettingsSectionPreviewsThenImportsARoomsFile)
     ASSERT_TRUE(waitUntil([&section]() { return section.roomError().has_value(); }));
     EXPECT_EQ(*section.roomError(),
         QStringLiteral("Ce fichier n'a pas pu être lu : bâtiment 1 (ligne 2) : la clé « nom » manque."));
+}
+
+// A school with a building and no room: the message stands above the building's
+// section and reads whole, wrapped, in a narrow list column; a reader gets the short one.
+TEST_F(RoomsViewsEmptyTest, TheNoRoomMessageWrapsAboveTheBuildingsInANarrowColumn)
+{
+    addBuilding(QStringLiteral("A"), QStringLiteral("Principal"));
+    TestSupport::await(m_store->load());
+    RoomsContext context;
+    context.rooms = m_store.get();
+    context.access = m_access.get();
+    RoomsView view(context);
+    view.resize(260, 500);
+    view.show();
+    auto* message = view.findChild<QLabel*>(QStringLiteral("rooms.list.empty"));
+    ASSERT_NE(message, nullptr);
+    ASSERT_TRUE(waitUntil([&]() { return message->isVisible(); }));
+    EXPECT_EQ(message->text(),
+        QStringLiteral("Aucun local — importez locaux.json dans Préférences › Importer, ou ajoutez-en un avec +."));
+    EXPECT_EQ(TextFit::findings(view).join(QLatin1Char('\n')).toStdString(), "");
+    EXPECT_LT(message->geometry().bottom(), view.list()->geometry().top());
+    ASSERT_NE(view.list()->topLevelItem(0), nullptr);
+    EXPECT_EQ(view.list()->topLevelItem(0)->text(0).section(QLatin1Char('\n'), 0, 0), QStringLiteral("Principal"));
+
+    m_access = std::make_unique<EditAccess>(fixedQueue(*m_queue), m_settings, inputs(true));
+    TestSupport::await(m_access->refresh());
+    context.access = m_access.get();
+    RoomsView reader(context);
+    reader.show();
+    auto* short_ = reader.findChild<QLabel*>(QStringLiteral("rooms.list.empty"));
+    ASSERT_TRUE(waitUntil([&]() { return short_->isVisible(); }));
+    EXPECT_EQ(short_->text(), QStringLiteral("Aucun local."));
 }
