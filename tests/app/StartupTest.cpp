@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -56,7 +57,21 @@ public:
 class StartupTest : public testing::Test
 {
 protected:
-    static void SetUpTestSuite() { folders = std::make_unique<TemporaryAppFolders>(); }
+    // The shared database and settings stay in the files the program first named: a
+    // school or a door choice that earlier tests of the program left there would make
+    // this start a relaunch.
+    static void SetUpTestSuite()
+    {
+        folders = std::make_unique<TemporaryAppFolders>();
+        DatabaseService::shared().close();
+        const QString database = DatabaseService::shared().databasePath();
+        for (const QString& suffix : { QString(), QStringLiteral("-wal"), QStringLiteral("-shm") }) {
+            QFile::remove(database + suffix);
+        }
+        for (const QString& key : Settings::shared().keys()) {
+            Settings::shared().remove(key);
+        }
+    }
     static void TearDownTestSuite() { folders.reset(); }
 
     void TearDown() override
@@ -95,9 +110,12 @@ protected:
         return root->findChild<T*>(QString::fromLatin1(name));
     }
 
-    static bool waitForRoute(ContentView* content, RootRoute route)
+    static testing::AssertionResult waitForRoute(ContentView* content, RootRoute route)
     {
-        return TestSupport::waitUntil([&] { return content->route() == route; });
+        if (TestSupport::waitUntil([&] { return content->route() == route; })) {
+            return testing::AssertionSuccess();
+        }
+        return testing::AssertionFailure() << "the route stayed " << int(content->route()) << ", not " << int(route);
     }
 
     static inline std::unique_ptr<TemporaryAppFolders> folders;
