@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include <QRegularExpression>
+
 #include "db/Database.h"
 #include "models/reports/ReportFragments.h"
 
@@ -162,6 +164,50 @@ GradeQuery gradeQuery(const QList<ReportCriterion>& criteria,
     return q;
 }
 
+// The conditions of a grade aggregate over one enrolment year, parted into those on the
+// grade (evaluation, course) and those on the student (student, enrolment): "se.year_id"
+// is that year, bound in its place. None when a condition reads both sides.
+struct SplitConditions
+{
+    QList<ReportFragment> perGrade;
+    QList<ReportFragment> perStudent;
+};
+
+std::optional<SplitConditions> splitByLevel(const QList<ReportFragment>& fragments, const QString& year)
+{
+    static const QString yearColumn = QStringLiteral("se.year_id");
+    static const QRegularExpression studentAlias(QStringLiteral("\\b(s|se)\\."));
+    static const QRegularExpression gradeAlias(QStringLiteral("\\b(e|c|g)\\."));
+    SplitConditions out;
+    for (const ReportFragment& fragment : fragments) {
+        ReportFragment bound;
+        qsizetype from = 0;
+        qsizetype argument = 0;
+        for (qsizetype at = fragment.sql.indexOf(yearColumn); at >= 0; at = fragment.sql.indexOf(yearColumn, from)) {
+            const QStringView before = QStringView(fragment.sql).mid(from, at - from);
+            const qsizetype marks = before.count(QLatin1Char('?'));
+            if (argument + marks > fragment.arguments.size()) {
+                return std::nullopt;
+            }
+            bound.arguments.append(fragment.arguments.mid(argument, marks));
+            argument += marks;
+            bound.sql += before;
+            bound.sql += QLatin1Char('?');
+            bound.arguments.append(year);
+            from = at + yearColumn.size();
+        }
+        bound.sql += QStringView(fragment.sql).mid(from);
+        bound.arguments.append(fragment.arguments.mid(argument));
+        const bool student = bound.sql.contains(studentAlias);
+        const bool grade = bound.sql.contains(gradeAlias);
+        if (student && grade) {
+            return std::nullopt;
+        }
+        (student ? out.perStudent : out.perGrade).append(std::move(bound));
+    }
+    return out;
+}
+
 QList<ReportRow> gradeAggregate(const QList<ReportCriterion>& criteria,
     const ReportMetricParams& params,
     const QString& reportYearId,
@@ -170,6 +216,29 @@ QList<ReportRow> gradeAggregate(const QList<ReportCriterion>& criteria,
     const QString& aggregate)
 {
     const bool average = aggregate == QLatin1String("AVG");
+    const QString year = enrollmentYearId(criteria);
+    if (!year.isEmpty()) {
+        QList<ReportFragment> fragments = optionFragments(options, true);
+        fragments.append(gradeFragments(criteria, reportYearId));
+        if (const std::optional<SplitConditions> split = splitByLevel(fragments, year)) {
+            // Each student's grades are aggregated first, then the student and the one
+            // enrolment of the year are read once per student instead of once per grade.
+            const QString sql = QStringLiteral("SELECT ") + studentColumns
+                + QStringLiteral(", se.class_group AS class_group, x.value AS value, x.data_points AS data_points"
+                                 " FROM (SELECT g.student_id AS sid, ")
+                + aggregate
+                + QStringLiteral("(g.score) AS value, COUNT(*) AS data_points FROM evaluations e"
+                                 " CROSS JOIN grades g ON g.evaluation_id = e.id JOIN courses c ON c.id = e.course_id"
+                                 " WHERE 1=1")
+                + evalTypeClause(params.evalTypeFilter) + (average ? QStringLiteral(" AND e.max_score > 0") : QString())
+                + whereSQL(split->perGrade)
+                + QStringLiteral(" GROUP BY g.student_id) x CROSS JOIN students s ON s.id = x.sid"
+                                 " CROSS JOIN student_enrollments se ON se.student_id = s.id AND se.year_id = ?"
+                                 " WHERE x.data_points > 0")
+                + whereSQL(split->perStudent) + QStringLiteral(" ORDER BY s.id");
+            return fetchRows(db, sql, makeArguments({}, split->perGrade, makeArguments({ year }, split->perStudent)));
+        }
+    }
     const GradeQuery q = gradeQuery(criteria, params, reportYearId, options, average);
     QString sql;
     if (!enrollmentYearId(criteria).isEmpty()) {
