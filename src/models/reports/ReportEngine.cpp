@@ -164,20 +164,21 @@ GradeQuery gradeQuery(const QList<ReportCriterion>& criteria,
     return q;
 }
 
-// The conditions of a grade aggregate over one enrolment year, parted into those on the
-// grade (evaluation, course) and those on the student (student, enrolment): "se.year_id"
-// is that year, bound in its place. None when a condition reads both sides.
+// The conditions of an aggregate over one enrolment year, parted into those on the
+// aggregated record (a grade: evaluation, course; an attendance record: session,
+// course) and those on the student (student, enrolment): "se.year_id" is that year,
+// bound in its place. None when a condition reads both sides.
 struct SplitConditions
 {
-    QList<ReportFragment> perGrade;
+    QList<ReportFragment> perRecord;
     QList<ReportFragment> perStudent;
 };
 
-std::optional<SplitConditions> splitByLevel(const QList<ReportFragment>& fragments, const QString& year)
+std::optional<SplitConditions> splitByLevel(
+    const QList<ReportFragment>& fragments, const QString& year, const QRegularExpression& recordAlias)
 {
     static const QString yearColumn = QStringLiteral("se.year_id");
     static const QRegularExpression studentAlias(QStringLiteral("\\b(s|se)\\."));
-    static const QRegularExpression gradeAlias(QStringLiteral("\\b(e|c|g)\\."));
     SplitConditions out;
     for (const ReportFragment& fragment : fragments) {
         ReportFragment bound;
@@ -199,11 +200,11 @@ std::optional<SplitConditions> splitByLevel(const QList<ReportFragment>& fragmen
         bound.sql += QStringView(fragment.sql).mid(from);
         bound.arguments.append(fragment.arguments.mid(argument));
         const bool student = bound.sql.contains(studentAlias);
-        const bool grade = bound.sql.contains(gradeAlias);
-        if (student && grade) {
+        const bool record = bound.sql.contains(recordAlias);
+        if (student && record) {
             return std::nullopt;
         }
-        (student ? out.perStudent : out.perGrade).append(std::move(bound));
+        (student ? out.perStudent : out.perRecord).append(std::move(bound));
     }
     return out;
 }
@@ -216,11 +217,12 @@ QList<ReportRow> gradeAggregate(const QList<ReportCriterion>& criteria,
     const QString& aggregate)
 {
     const bool average = aggregate == QLatin1String("AVG");
+    static const QRegularExpression gradeAliases(QStringLiteral("\\b(e|c|g)\\."));
     const QString year = enrollmentYearId(criteria);
     if (!year.isEmpty()) {
         QList<ReportFragment> fragments = optionFragments(options, true);
         fragments.append(gradeFragments(criteria, reportYearId));
-        if (const std::optional<SplitConditions> split = splitByLevel(fragments, year)) {
+        if (const std::optional<SplitConditions> split = splitByLevel(fragments, year, gradeAliases)) {
             // Each student's grades are aggregated first, then the student and the one
             // enrolment of the year are read once per student instead of once per grade.
             const QString sql = QStringLiteral("SELECT ") + studentColumns
@@ -231,12 +233,12 @@ QList<ReportRow> gradeAggregate(const QList<ReportCriterion>& criteria,
                                  " CROSS JOIN grades g ON g.evaluation_id = e.id JOIN courses c ON c.id = e.course_id"
                                  " WHERE 1=1")
                 + evalTypeClause(params.evalTypeFilter) + (average ? QStringLiteral(" AND e.max_score > 0") : QString())
-                + whereSQL(split->perGrade)
+                + whereSQL(split->perRecord)
                 + QStringLiteral(" GROUP BY g.student_id) x CROSS JOIN students s ON s.id = x.sid"
                                  " CROSS JOIN student_enrollments se ON se.student_id = s.id AND se.year_id = ?"
                                  " WHERE x.data_points > 0")
                 + whereSQL(split->perStudent) + QStringLiteral(" ORDER BY s.id");
-            return fetchRows(db, sql, makeArguments({}, split->perGrade, makeArguments({ year }, split->perStudent)));
+            return fetchRows(db, sql, makeArguments({}, split->perRecord, makeArguments({ year }, split->perStudent)));
         }
     }
     const GradeQuery q = gradeQuery(criteria, params, reportYearId, options, average);
@@ -327,6 +329,25 @@ QList<ReportRow> attendanceRate(
     const QString year = enrollmentYearId(criteria);
     QList<ReportFragment> fragments = optionFragments(options, true);
     fragments.append(attendanceFragments(criteria, reportYearId));
+    static const QRegularExpression recordAliases(QStringLiteral("\\b(sess|ar|c)\\."));
+    if (const std::optional<SplitConditions> split
+        = year.isEmpty() ? std::nullopt : splitByLevel(fragments, year, recordAliases)) {
+        // As for the grades: each student's records are counted first, then the student
+        // and the enrolment of the year are read once.
+        const QString sql = QStringLiteral("SELECT ") + studentColumns
+            + QStringLiteral(", se.class_group AS class_group, 100.0 * x.attended / NULLIF(x.counted, 0) AS value,"
+                             " x.counted AS data_points FROM (SELECT ar.student_id AS sid,"
+                             " SUM(ar.status IN ('present', 'late')) AS attended,"
+                             " SUM(ar.status <> 'excused') AS counted FROM attendance_sessions sess"
+                             " CROSS JOIN attendance_records ar ON ar.session_id = sess.id"
+                             " JOIN courses c ON c.id = sess.course_id WHERE 1=1")
+            + whereSQL(split->perRecord)
+            + QStringLiteral(" GROUP BY ar.student_id) x CROSS JOIN students s ON s.id = x.sid"
+                             " CROSS JOIN student_enrollments se ON se.student_id = s.id AND se.year_id = ?"
+                             " WHERE x.counted > 0")
+            + whereSQL(split->perStudent) + QStringLiteral(" ORDER BY s.id");
+        return fetchRows(db, sql, makeArguments({}, split->perRecord, makeArguments({ year }, split->perStudent)));
+    }
     // Joined once per record when the enrolment year is fixed; else each record counts once.
     const QString attended = year.isEmpty()
         ? QStringLiteral("COUNT(DISTINCT CASE WHEN ar.status IN ('present', 'late') THEN ar.id END)")
