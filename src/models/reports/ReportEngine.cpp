@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include <QHash>
 #include <QRegularExpression>
 
 #include "db/Database.h"
@@ -164,6 +165,9 @@ GradeQuery gradeQuery(const QList<ReportCriterion>& criteria,
     return q;
 }
 
+// The aliases of the tables a grade metric reads per grade.
+const QRegularExpression gradeAliases(QStringLiteral("\\b(e|c|g)\\."));
+
 // The conditions of an aggregate over one enrolment year, parted into those on the
 // aggregated record (a grade: evaluation, course; an attendance record: session,
 // course) and those on the student (student, enrolment): "se.year_id" is that year,
@@ -217,7 +221,6 @@ QList<ReportRow> gradeAggregate(const QList<ReportCriterion>& criteria,
     const QString& aggregate)
 {
     const bool average = aggregate == QLatin1String("AVG");
-    static const QRegularExpression gradeAliases(QStringLiteral("\\b(e|c|g)\\."));
     const QString year = enrollmentYearId(criteria);
     if (!year.isEmpty()) {
         QList<ReportFragment> fragments = optionFragments(options, true);
@@ -261,12 +264,111 @@ QList<ReportRow> gradeAggregate(const QList<ReportCriterion>& criteria,
     return fetchRows(db, sql, q.arguments);
 }
 
+// The progression over one enrolment year with conditions parted by level: the grades
+// are read once without the students, each student's first and last grade kept as they
+// come (earliest date first, an undated evaluation before every date, then the grade's
+// id), then the students of the year are read once. None when a date is neither text
+// nor empty, which the ordering of the general query alone handles.
+std::optional<QList<ReportRow>> progressionPerStudent(
+    const SplitConditions& split, const ReportMetricParams& params, const QString& year, Database& db)
+{
+    struct Key
+    {
+        std::optional<QString> date;
+        QString grade;
+    };
+    struct Span
+    {
+        Key firstKey;
+        Key lastKey;
+        double first = 0;
+        double last = 0;
+        int grades = 0;
+    };
+    // Whether the grade (date, id) comes before `key`.
+    const auto before = [](const RowValues& row, const Key& key) {
+        const bool undated = row.kindAt(2) == ValueKind::Null;
+        if (undated != !key.date) {
+            return undated;
+        }
+        if (!undated) {
+            const int byDate = QAnyStringView::compare(row.textViewAt(2), *key.date);
+            if (byDate != 0) {
+                return byDate < 0;
+            }
+        }
+        return QAnyStringView::compare(row.textViewAt(1), key.grade) < 0;
+    };
+    const auto keyOf = [](const RowValues& row) {
+        return Key { row.kindAt(2) == ValueKind::Null ? std::nullopt : std::optional<QString>(row.textAt(2)),
+            row.textAt(1) };
+    };
+    QHash<QString, Span> spans;
+    bool ordered = true;
+    const QString grades = QStringLiteral("SELECT g.student_id, g.id, e.date, g.score FROM evaluations e"
+                                          " CROSS JOIN grades g ON g.evaluation_id = e.id"
+                                          " JOIN courses c ON c.id = e.course_id WHERE 1=1")
+        + evalTypeClause(params.evalTypeFilter) + whereSQL(split.perRecord);
+    db.visitRows(grades, makeArguments({}, split.perRecord), [&](const RowValues& row) {
+        const ValueKind dateKind = row.kindAt(2);
+        if ((dateKind != ValueKind::Null && dateKind != ValueKind::Text) || row.kindAt(1) != ValueKind::Text) {
+            ordered = false;
+            return false;
+        }
+        Span& span = spans[row.textAt(0)];
+        const double score = realAt(row, 3);
+        if (span.grades == 0 || before(row, span.firstKey)) {
+            span.firstKey = keyOf(row);
+            span.first = score;
+        }
+        if (span.grades == 0 || !before(row, span.lastKey)) {
+            span.lastKey = keyOf(row);
+            span.last = score;
+        }
+        ++span.grades;
+        return true;
+    });
+    if (!ordered) {
+        return std::nullopt;
+    }
+    QList<ReportRow> out;
+    const QString students = QStringLiteral("SELECT ") + studentColumns
+        + QStringLiteral(", se.class_group AS class_group, 0.0 AS value, 0 AS data_points FROM students s"
+                         " CROSS JOIN student_enrollments se ON se.student_id = s.id AND se.year_id = ? WHERE 1=1")
+        + whereSQL(split.perStudent) + QStringLiteral(" ORDER BY s.id");
+    std::optional<Columns> columns;
+    db.visitRows(students, makeArguments({ year }, split.perStudent), [&](const RowValues& row) {
+        if (!columns) {
+            columns.emplace(row.names());
+        }
+        const auto span = spans.constFind(row.textAt(columns->id));
+        if (span != spans.constEnd() && span->grades >= 2) {
+            ReportRow r = studentRow(row, *columns);
+            r.value = span->last - span->first;
+            r.dataPointCount = span->grades;
+            out.append(std::move(r));
+        }
+        return true;
+    });
+    return out;
+}
+
 QList<ReportRow> progression(const QList<ReportCriterion>& criteria,
     const ReportMetricParams& params,
     const QString& reportYearId,
     const OptionFilter& options,
     Database& db)
 {
+    const QString year = enrollmentYearId(criteria);
+    if (!year.isEmpty()) {
+        QList<ReportFragment> fragments = optionFragments(options, true);
+        fragments.append(gradeFragments(criteria, reportYearId));
+        if (const std::optional<SplitConditions> split = splitByLevel(fragments, year, gradeAliases)) {
+            if (std::optional<QList<ReportRow>> rows = progressionPerStudent(*split, params, year, db)) {
+                return std::move(*rows);
+            }
+        }
+    }
     const GradeQuery q = gradeQuery(criteria, params, reportYearId, options, false);
     const QString sql = QStringLiteral("SELECT ") + studentColumns
         + QStringLiteral(", se.class_group AS class_group, g.id AS grade_id, g.score AS score, e.date AS eval_date")

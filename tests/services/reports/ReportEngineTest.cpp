@@ -245,3 +245,27 @@ TEST_F(ReportEngineTest, ARunWritesNothingAndLeavesTheConnectionWritable)
     exec(QStringLiteral("UPDATE students SET last_name = 'Anna' WHERE id = ?"), { ana });
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM students WHERE last_name = 'Anna'")), 1);
 }
+
+// A student's first and last grades are taken by date, an undated evaluation first, and
+// on one date by the grade's id, whatever order the grades were entered in.
+TEST_F(ReportEngineTest, TheProgressionBreaksTiesOfOneDateByTheGradesId)
+{
+    const auto gradeWithId = [this](
+                                 const QString& id, const QString& evaluation, const QString& student, double score) {
+        exec(QStringLiteral("INSERT INTO grades (id, evaluation_id, student_id, score, graded_at) VALUES (?, ?, ?, ?, "
+                            "'2025-10-01T08:00:00Z')"),
+            { id, evaluation, student, score });
+    };
+    const QString early1 = evaluation(math, "formal", "2025-12-01", 20);
+    const QString early2 = evaluation(math, "formal", "2025-12-01", 20);
+    gradeWithId(QStringLiteral("g-b"), early1, chloe, 9);
+    gradeWithId(QStringLiteral("g-a"), early2, chloe, 4); // first: same date, smaller id
+    const QString late1 = evaluation(math, "formal", "2026-05-01", 20);
+    const QString late2 = evaluation(math, "formal", "2026-05-01", 20);
+    gradeWithId(QStringLiteral("h-b"), late1, gus, 1); // last: same date, larger id
+    gradeWithId(QStringLiteral("h-a"), late2, gus, 7);
+    grade(evaluation(math, "formal", "2025-10-02", 20), gus, 10);
+    expectRows(makeReport(M::Progression, { inYear(yearB) }),
+        { { "Ben", 6, 3 }, { "Chloé", 5, 3 }, { "Ana", -6, 4 }, { "Gus", -9, 3 } },
+        "ties");
+}
