@@ -32,6 +32,7 @@ void setTextColour(QWidget* widget, const QColor& colour)
     QPalette tinted = widget->palette();
     tinted.setColor(QPalette::WindowText, colour);
     tinted.setColor(QPalette::Text, colour);
+    tinted.setColor(QPalette::ButtonText, colour); // a button draws its text in this role
     widget->setPalette(tinted);
 }
 

@@ -11,6 +11,7 @@
 #include "support/TestSupport.h"
 #include "views/preferences/ResetDataSheet.h"
 #include "views/preferences/RestoreBackupSheet.h"
+#include "views/style/Colours.h"
 
 namespace {
 
@@ -200,7 +201,10 @@ TEST(ResetDataSheetView, UnavailableRowsAreDisabledAndTheFinalButtonResetsThenQu
     sheet.findChild<QPushButton*>(QStringLiteral("prefs.reset.back"))->click();
     EXPECT_TRUE(box("prefs.reset.choice.preferences")->isChecked());
     sheet.setShowRecap(true);
-    sheet.findChild<QPushButton*>(QStringLiteral("prefs.reset.confirm"))->click();
+    auto* confirm = sheet.findChild<QPushButton*>(QStringLiteral("prefs.reset.confirm"));
+    EXPECT_EQ(confirm->palette().color(QPalette::ButtonText), Colours::named(Colours::Named::Red, sheet.palette()))
+        << "the destructive button is tinted red";
+    confirm->click();
     ASSERT_TRUE(TestSupport::waitUntil([&] { return quits == 1; }));
     EXPECT_FALSE(db.exists());
     EXPECT_FALSE(settings.contains(QStringLiteral("preferences.backup.schedule")));
