@@ -7,6 +7,7 @@
 #include <QDateEdit>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QLocale>
 #include <QStandardItemModel>
@@ -395,6 +396,42 @@ void CriterionRowView::buildValueEditor()
         break;
     }
     }
+    // The value's controls are new: Tab reaches them between the comparison and the
+    // remove button, not after every other control of the window.
+    const QList<QWidget*> chain = tabChain();
+    for (qsizetype i = 1; i < chain.size(); ++i) {
+        QWidget::setTabOrder(chain.at(i - 1), chain.at(i));
+    }
+}
+
+namespace {
+
+// The controls Tab stops at under `layout`, in layout order; plain containers are
+// looked into.
+void appendTabStops(const QLayout* layout, QList<QWidget*>& out)
+{
+    for (int i = 0; layout && i < layout->count(); ++i) {
+        QLayoutItem* item = layout->itemAt(i);
+        if (QWidget* widget = item->widget()) {
+            if (widget->focusPolicy() & Qt::TabFocus) {
+                out.append(widget);
+            } else if (widget->layout()) {
+                appendTabStops(widget->layout(), out);
+            }
+        } else if (item->layout()) {
+            appendTabStops(item->layout(), out);
+        }
+    }
+}
+
+} // namespace
+
+QList<QWidget*> CriterionRowView::tabChain() const
+{
+    QList<QWidget*> chain { m_attribute, m_operator };
+    appendTabStops(m_valueHolder->layout(), chain);
+    chain.append(m_remove);
+    return chain;
 }
 
 CriterionValue CriterionRowView::defaultRange(const QList<AcademicPeriod>& periods, const QString& today)

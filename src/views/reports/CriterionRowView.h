@@ -55,6 +55,9 @@ public:
     const ReportCriterion& criterion() const { return m_criterion; }
     // New lists (the periods and groups arrive after the sheet opened) or a new metric.
     void setContext(ReportMetricType metric, const CriterionChoices& choices);
+    // The row's controls in the order Tab visits them: what is tested, the comparison,
+    // the value's controls, the remove button.
+    QList<QWidget*> tabChain() const;
 
     // The custom range proposed when "Dates personnalisées…" is chosen.
     static CriterionValue defaultRange(const QList<AcademicPeriod>& periods, const QString& today);

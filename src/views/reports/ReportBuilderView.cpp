@@ -143,6 +143,7 @@ ReportBuilderView::ReportBuilderView(const Inputs& inputs, QWidget* parent)
     add->setIcon(Icons::drawn(QStringLiteral("plus.circle"), addColour));
     ClickableCursor::apply(add);
     connect(add, &QToolButton::clicked, this, &ReportBuilderView::addCriterion);
+    m_addCriterion = add;
     criteriaColumn->addSpacing(6);
     criteriaColumn->addWidget(add, 0, Qt::AlignHCenter);
     stack->addWidget(criteriaBox);
@@ -335,6 +336,17 @@ void ReportBuilderView::rebuildRows()
         m_rows.append(row);
     }
     m_criteriaEmpty->setVisible(m_draft.criteria.isEmpty());
+    // Tab goes from the name through each condition's controls to "Ajouter une condition".
+    QList<QWidget*> chain { m_name };
+    for (const QPointer<CriterionRowView>& row : std::as_const(m_rows)) {
+        chain.append(row->tabChain());
+    }
+    if (m_addCriterion) {
+        chain.append(m_addCriterion);
+    }
+    for (qsizetype i = 1; i < chain.size(); ++i) {
+        QWidget::setTabOrder(chain.at(i - 1), chain.at(i));
+    }
     refreshControls();
 }
 

@@ -79,6 +79,7 @@ private:
     bool m_saving = false;
 
     QLineEdit* m_name = nullptr;
+    QWidget* m_addCriterion = nullptr;
     QWidget* m_rowsBox = nullptr;
     QVBoxLayout* m_rowsColumn = nullptr;
     QList<QPointer<CriterionRowView>> m_rows;

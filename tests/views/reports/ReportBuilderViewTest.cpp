@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -187,6 +188,40 @@ TEST_F(ReportBuilderViewTest, EscapeCancelsWithoutSaving)
     EXPECT_FALSE(builder->isVisible());
     EXPECT_EQ(builder->result(), QDialog::Rejected);
     EXPECT_EQ(submitted.count(), 0);
+}
+
+// Tab goes from the name through every condition's controls, in the order they are
+// shown, to "Ajouter une condition", also after a condition's value controls changed.
+TEST_F(ReportBuilderViewTest, TabReachesEachConditionsControlsInOrder)
+{
+    auto builder = open(QStringLiteral("y2"));
+    builder->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(builder.get()));
+    child<QToolButton>(*builder, QStringLiteral("reports.builder.add-criterion"))->click();
+    ASSERT_EQ(builder->draft().criteria.size(), 2);
+    auto* second = child<QComboBox>(
+        *builder, QStringLiteral("reports.builder.criterion-attribute.") + builder->draft().criteria.at(1).id);
+    ASSERT_NE(second, nullptr);
+    const int period = second->findData(enumText(CriterionAttribute::Period));
+    ASSERT_GE(period, 0);
+    second->setCurrentIndex(period);
+    Q_EMIT second->activated(period);
+
+    QStringList expected;
+    for (const ReportCriterion& c : builder->draft().criteria) {
+        for (const char* part : { "attribute", "operator", "value", "remove" }) {
+            expected << QStringLiteral("reports.builder.criterion-%1.%2").arg(QLatin1String(part), c.id);
+        }
+    }
+    expected << QStringLiteral("reports.builder.add-criterion");
+    child<QLineEdit>(*builder, QStringLiteral("reports.builder.name"))->setFocus();
+    QTest::qWait(20); // the controls added while the sheet shows are shown by the event loop
+    QStringList visited;
+    for (qsizetype i = 0; i < expected.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        visited << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString());
+    }
+    EXPECT_EQ(visited.join(QLatin1Char('\n')).toStdString(), expected.join(QLatin1Char('\n')).toStdString());
 }
 
 } // namespace
