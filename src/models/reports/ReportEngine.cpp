@@ -213,6 +213,27 @@ std::optional<SplitConditions> splitByLevel(
     return out;
 }
 
+// The rows of an aggregate computed per student first: `perRecord` (its WHERE open, its
+// per-record conditions appended) grouped by `studentColumn` as "x", then each student
+// and the enrolment of `year` read once, kept where `kept` holds and the per-student
+// conditions do, with `values` read from "x".
+QList<ReportRow> fetchPerStudent(Database& db,
+    const QString& values,
+    const QString& perRecord,
+    const QString& studentColumn,
+    const QString& kept,
+    const SplitConditions& split,
+    const QString& year)
+{
+    const QString sql = QStringLiteral("SELECT ") + studentColumns + QStringLiteral(", se.class_group AS class_group, ")
+        + values + QStringLiteral(" FROM (") + perRecord + whereSQL(split.perRecord) + QStringLiteral(" GROUP BY ")
+        + studentColumn
+        + QStringLiteral(") x CROSS JOIN students s ON s.id = x.sid"
+                         " CROSS JOIN student_enrollments se ON se.student_id = s.id AND se.year_id = ? WHERE ")
+        + kept + whereSQL(split.perStudent) + QStringLiteral(" ORDER BY s.id");
+    return fetchRows(db, sql, makeArguments({}, split.perRecord, makeArguments({ year }, split.perStudent)));
+}
+
 QList<ReportRow> gradeAggregate(const QList<ReportCriterion>& criteria,
     const ReportMetricParams& params,
     const QString& reportYearId,
@@ -228,20 +249,18 @@ QList<ReportRow> gradeAggregate(const QList<ReportCriterion>& criteria,
         if (const std::optional<SplitConditions> split = splitByLevel(fragments, year, gradeAliases)) {
             // Each student's grades are aggregated first, then the student and the one
             // enrolment of the year are read once per student instead of once per grade.
-            const QString sql = QStringLiteral("SELECT ") + studentColumns
-                + QStringLiteral(", se.class_group AS class_group, x.value AS value, x.data_points AS data_points"
-                                 " FROM (SELECT g.student_id AS sid, ")
-                + aggregate
-                + QStringLiteral("(g.score) AS value, COUNT(*) AS data_points FROM evaluations e"
-                                 " CROSS JOIN grades g ON g.evaluation_id = e.id JOIN courses c ON c.id = e.course_id"
-                                 " WHERE 1=1")
-                + evalTypeClause(params.evalTypeFilter) + (average ? QStringLiteral(" AND e.max_score > 0") : QString())
-                + whereSQL(split->perRecord)
-                + QStringLiteral(" GROUP BY g.student_id) x CROSS JOIN students s ON s.id = x.sid"
-                                 " CROSS JOIN student_enrollments se ON se.student_id = s.id AND se.year_id = ?"
-                                 " WHERE x.data_points > 0")
-                + whereSQL(split->perStudent) + QStringLiteral(" ORDER BY s.id");
-            return fetchRows(db, sql, makeArguments({}, split->perRecord, makeArguments({ year }, split->perStudent)));
+            return fetchPerStudent(db,
+                QStringLiteral("x.value AS value, x.data_points AS data_points"),
+                QStringLiteral("SELECT g.student_id AS sid, ") + aggregate
+                    + QStringLiteral("(g.score) AS value, COUNT(*) AS data_points FROM evaluations e"
+                                     " CROSS JOIN grades g ON g.evaluation_id = e.id"
+                                     " JOIN courses c ON c.id = e.course_id WHERE 1=1")
+                    + evalTypeClause(params.evalTypeFilter)
+                    + (average ? QStringLiteral(" AND e.max_score > 0") : QString()),
+                QStringLiteral("g.student_id"),
+                QStringLiteral("x.data_points > 0"),
+                *split,
+                year);
         }
     }
     const GradeQuery q = gradeQuery(criteria, params, reportYearId, options, average);
@@ -436,19 +455,16 @@ QList<ReportRow> attendanceRate(
         = year.isEmpty() ? std::nullopt : splitByLevel(fragments, year, recordAliases)) {
         // As for the grades: each student's records are counted first, then the student
         // and the enrolment of the year are read once.
-        const QString sql = QStringLiteral("SELECT ") + studentColumns
-            + QStringLiteral(", se.class_group AS class_group, 100.0 * x.attended / NULLIF(x.counted, 0) AS value,"
-                             " x.counted AS data_points FROM (SELECT ar.student_id AS sid,"
-                             " SUM(ar.status IN ('present', 'late')) AS attended,"
-                             " SUM(ar.status <> 'excused') AS counted FROM attendance_sessions sess"
-                             " CROSS JOIN attendance_records ar ON ar.session_id = sess.id"
-                             " JOIN courses c ON c.id = sess.course_id WHERE 1=1")
-            + whereSQL(split->perRecord)
-            + QStringLiteral(" GROUP BY ar.student_id) x CROSS JOIN students s ON s.id = x.sid"
-                             " CROSS JOIN student_enrollments se ON se.student_id = s.id AND se.year_id = ?"
-                             " WHERE x.counted > 0")
-            + whereSQL(split->perStudent) + QStringLiteral(" ORDER BY s.id");
-        return fetchRows(db, sql, makeArguments({}, split->perRecord, makeArguments({ year }, split->perStudent)));
+        return fetchPerStudent(db,
+            QStringLiteral("100.0 * x.attended / NULLIF(x.counted, 0) AS value, x.counted AS data_points"),
+            QStringLiteral("SELECT ar.student_id AS sid, SUM(ar.status IN ('present', 'late')) AS attended,"
+                           " SUM(ar.status <> 'excused') AS counted FROM attendance_sessions sess"
+                           " CROSS JOIN attendance_records ar ON ar.session_id = sess.id"
+                           " JOIN courses c ON c.id = sess.course_id WHERE 1=1"),
+            QStringLiteral("ar.student_id"),
+            QStringLiteral("x.counted > 0"),
+            *split,
+            year);
     }
     // Joined once per record when the enrolment year is fixed; else each record counts once.
     const QString attended = year.isEmpty()
