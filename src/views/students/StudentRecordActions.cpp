@@ -9,6 +9,7 @@
 #include "services/students/StudentRecordsStore.h"
 #include "services/students/StudentsViewModel.h"
 #include "services/sync/SyncService.h"
+#include "views/students/PathEditorView.h"
 #include "views/students/StudentConfirm.h"
 #include "views/students/StudentDetailView.h"
 #include "views/students/StudentPhoto.h"
@@ -296,5 +297,53 @@ void StudentRecordActions::activatePath()
 
 QCoro::Task<> StudentRecordActions::runActivatePath(QString studentId, QString yearId)
 {
-    co_await m_context.students->recordStore().activatePAE(studentId, yearId);
+    const LoadGuard::Ticket ticket = LoadGuard::watch(this);
+    std::optional<QString> failure;
+    std::optional<ClassGroup> before;
+    try {
+        before = co_await m_context.students->recordStore().activatePAE(studentId, yearId);
+    } catch (const std::exception& error) {
+        failure = AppError::messageOf(error);
+    }
+    if (!ticket.ownerAlive() || studentId != m_screen.studentId()) {
+        co_return;
+    }
+    if (failure) {
+        m_screen.failure().setMessage(QStringLiteral("PAE non activé : ") + *failure);
+        co_return;
+    }
+    showPathEditor(yearId, before);
+}
+
+QString StudentRecordActions::emptyPathMessage(const std::optional<Gender>& gender)
+{
+    return StudentTexts::byGender(gender,
+        QStringLiteral("Cet étudiant ne suit aucun cours dans son parcours."),
+        QStringLiteral("Cette étudiante ne suit aucun cours dans son parcours."),
+        QStringLiteral("Cet·te étudiant·e ne suit aucun cours dans son parcours."));
+}
+
+void StudentRecordActions::openPathEditor()
+{
+    if (const std::optional<QString> year = m_screen.shownYearId()) {
+        showPathEditor(*year, std::nullopt);
+    }
+}
+
+void StudentRecordActions::showPathEditor(const QString& yearId, const std::optional<ClassGroup>& groupBeforeActivation)
+{
+    const std::optional<Student> s = m_screen.student();
+    if (!s) {
+        return;
+    }
+    PathEditorView::Inputs inputs;
+    inputs.studentId = s->id;
+    inputs.yearId = yearId;
+    inputs.studentGroup = m_context.students->classGroup(s->id, yearId);
+    inputs.studentName = m_screen.displayName(*s);
+    inputs.emptyPathMessage = emptyPathMessage(s->gender);
+    inputs.groupBeforeActivation = groupBeforeActivation;
+    auto* editor = new PathEditorView(m_context, inputs, m_screen.window());
+    editor->setAttribute(Qt::WA_DeleteOnClose);
+    editor->open();
 }

@@ -35,7 +35,13 @@ public:
     void unarchive();
     void setOutcome(EnrollmentOutcome outcome);
     void submitComment();
+    // Activates the annual path of the shown year, then opens its editor; a failed
+    // activation is said in the record's alert and opens nothing.
     void activatePath();
+    // The editor of the shown year's annual path.
+    void openPathEditor();
+
+    static QString emptyPathMessage(const std::optional<Gender>& gender);
 
     static QString archiveTitle(const std::optional<Gender>& gender);
 
@@ -53,6 +59,7 @@ private:
         bool keepDate,
         QString failureText);
     QCoro::Task<> runActivatePath(QString studentId, QString yearId);
+    void showPathEditor(const QString& yearId, const std::optional<ClassGroup>& groupBeforeActivation);
 
     StudentRecordContext m_context;
     StudentDetailView& m_screen;
