@@ -290,29 +290,43 @@ QCoro::Task<> StudentRecordActions::runOutcome(QString studentId,
 
 void StudentRecordActions::activatePath()
 {
-    if (const std::optional<QString> year = m_screen.shownYearId(); year && canEdit()) {
-        runActivatePath(m_screen.studentId(), *year);
+    const std::optional<QString> year = m_screen.shownYearId();
+    if (!year || !canEdit()) {
+        return;
+    }
+    if (const std::optional<PathEditorView::Inputs> inputs = pathInputs(*year)) {
+        runActivatePath(m_context, &m_screen, m_screen.window(), *inputs);
     }
 }
 
-QCoro::Task<> StudentRecordActions::runActivatePath(QString studentId, QString yearId)
+// The activation may move the student out of the list's shown rows and close the
+// record: the editor opens over the window all the same, and only a failure needs
+// the record.
+QCoro::Task<> StudentRecordActions::runActivatePath(StudentRecordContext context,
+    QPointer<StudentDetailView> screen,
+    QPointer<QWidget> window,
+    PathEditorView::Inputs inputs)
 {
-    const LoadGuard::Ticket ticket = LoadGuard::watch(this);
+    const QPointer<StudentsViewModel> students(context.students);
     std::optional<QString> failure;
-    std::optional<ClassGroup> before;
     try {
-        before = co_await m_context.students->recordStore().activatePAE(studentId, yearId);
+        inputs.groupBeforeActivation = co_await students->recordStore().activatePAE(inputs.studentId, inputs.yearId);
     } catch (const std::exception& error) {
         failure = AppError::messageOf(error);
     }
-    if (!ticket.ownerAlive() || studentId != m_screen.studentId()) {
-        co_return;
-    }
     if (failure) {
-        m_screen.failure().setMessage(QStringLiteral("PAE non activé : ") + *failure);
+        if (screen) {
+            screen->failure().setMessage(QStringLiteral("PAE non activé : ") + *failure);
+        }
         co_return;
     }
-    showPathEditor(yearId, before);
+    if (!window || !students) {
+        co_return;
+    }
+    inputs.studentGroup = students->classGroup(inputs.studentId, inputs.yearId);
+    auto* editor = new PathEditorView(context, inputs, window);
+    editor->setAttribute(Qt::WA_DeleteOnClose);
+    editor->open();
 }
 
 QString StudentRecordActions::emptyPathMessage(const std::optional<Gender>& gender)
@@ -325,16 +339,22 @@ QString StudentRecordActions::emptyPathMessage(const std::optional<Gender>& gend
 
 void StudentRecordActions::openPathEditor()
 {
-    if (const std::optional<QString> year = m_screen.shownYearId()) {
-        showPathEditor(*year, std::nullopt);
+    const std::optional<QString> year = m_screen.shownYearId();
+    if (!year) {
+        return;
+    }
+    if (const std::optional<PathEditorView::Inputs> inputs = pathInputs(*year)) {
+        auto* editor = new PathEditorView(m_context, *inputs, m_screen.window());
+        editor->setAttribute(Qt::WA_DeleteOnClose);
+        editor->open();
     }
 }
 
-void StudentRecordActions::showPathEditor(const QString& yearId, const std::optional<ClassGroup>& groupBeforeActivation)
+std::optional<PathEditorView::Inputs> StudentRecordActions::pathInputs(const QString& yearId) const
 {
     const std::optional<Student> s = m_screen.student();
     if (!s) {
-        return;
+        return std::nullopt;
     }
     PathEditorView::Inputs inputs;
     inputs.studentId = s->id;
@@ -342,8 +362,5 @@ void StudentRecordActions::showPathEditor(const QString& yearId, const std::opti
     inputs.studentGroup = m_context.students->classGroup(s->id, yearId);
     inputs.studentName = m_screen.displayName(*s);
     inputs.emptyPathMessage = emptyPathMessage(s->gender);
-    inputs.groupBeforeActivation = groupBeforeActivation;
-    auto* editor = new PathEditorView(m_context, inputs, m_screen.window());
-    editor->setAttribute(Qt::WA_DeleteOnClose);
-    editor->open();
+    return inputs;
 }

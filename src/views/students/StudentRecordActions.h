@@ -6,9 +6,11 @@
 #include <qcoro/qcorotask.h>
 
 #include <QObject>
+#include <QPointer>
 
 #include "models/students/Student.h"
 #include "models/students/StudentEnrollment.h"
+#include "views/students/PathEditorView.h"
 #include "views/students/StudentRecordContext.h"
 
 class StudentDetailView;
@@ -58,8 +60,12 @@ private:
         std::optional<QString> comment,
         bool keepDate,
         QString failureText);
-    QCoro::Task<> runActivatePath(QString studentId, QString yearId);
-    void showPathEditor(const QString& yearId, const std::optional<ClassGroup>& groupBeforeActivation);
+    static QCoro::Task<> runActivatePath(StudentRecordContext context,
+        QPointer<StudentDetailView> screen,
+        QPointer<QWidget> window,
+        PathEditorView::Inputs inputs);
+    // What the path editor of the year is opened with; none without the student.
+    std::optional<PathEditorView::Inputs> pathInputs(const QString& yearId) const;
 
     StudentRecordContext m_context;
     StudentDetailView& m_screen;
