@@ -16,12 +16,14 @@
 #include "services/dashboard/DashboardStatsLoader.h"
 #include "services/grades/GradeCommentsStore.h"
 #include "services/grades/GradesViewModel.h"
+#include "services/programme/PromotionViewModel.h"
 #include "services/programme/YearService.h"
 #include "services/students/StudentsViewModel.h"
 #include "services/sync/SyncService.h"
 #include "services/teachers/TeachersViewModel.h"
 #include "views/shell/MainNavigationView.h"
 #include "views/shell/StudentExportChoice.h"
+#include "views/students/PromotionSheet.h"
 #include "views/students/StudentsSection.h"
 #include "views/sync/SyncReportView.h"
 
@@ -138,6 +140,14 @@ MainContent::MainContent(const AppEnvironment& environment, RootBanners& banners
     dependencies.dashboardLoader = DashboardStatsLoader::over(environment.queue);
     StoreLoads* loads = environment.loads;
     dependencies.reloadStores = [loads]() { return loads->reloadAreas(); };
+    dependencies.openPromotion = [environment](const PromotionTarget& target, QWidget* parent) {
+        // Each presentation has a store of its own.
+        auto* store = new PromotionViewModel(
+            environment.queue, *environment.options, *environment.years, *environment.settings, *environment.access);
+        auto* sheet = new PromotionSheet(target, store, *environment.access, *environment.settings, parent);
+        sheet->setAttribute(Qt::WA_DeleteOnClose);
+        sheet->open();
+    };
     dependencies.attendance = environment.attendance;
     dependencies.courses = environment.courses;
     dependencies.holds = [environment](NavEntry::Kind kind, const QString& id) {

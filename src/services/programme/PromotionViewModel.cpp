@@ -20,13 +20,18 @@ struct LoadResult
 
 } // namespace
 
-PromotionViewModel::PromotionViewModel(
-    QueueSource queue, ActiveOptions& activeOptions, YearService& years, Settings& settings, QObject* parent)
+PromotionViewModel::PromotionViewModel(QueueSource queue,
+    ActiveOptions& activeOptions,
+    YearService& years,
+    Settings& settings,
+    EditAccess& access,
+    QObject* parent)
     : QObject(parent)
     , m_queue(std::move(queue))
     , m_activeOptions(activeOptions)
     , m_years(years)
     , m_settings(settings)
+    , m_access(access)
 {
 }
 
@@ -178,6 +183,9 @@ QCoro::Task<> PromotionViewModel::load(QString sourceYearId, QString targetYearI
 
 QCoro::Task<int> PromotionViewModel::commit(QString targetYearId)
 {
+    if (!m_access.canEditShared(QStringLiteral("student_enrollments"))) {
+        throw PromotionRefused(QStringLiteral("Modification réservée à l'administration — rien n'a été enregistré."));
+    }
     setCommitting(true);
     setErrorMessage(std::nullopt);
     QList<StudentEnrollment> toWrite;

@@ -6,6 +6,7 @@
 #include "models/students/StudentCode.h"
 #include "platform/DateTexts.h"
 #include "platform/Uuid.h"
+#include "services/access/EditAccess.h"
 #include "services/core/DatabaseService.h"
 #include "services/core/LoadGuard.h"
 #include "services/programme/ActiveOptions.h"
@@ -109,6 +110,23 @@ StudentRecordsStore::StudentRecordsStore(StudentsViewModel& students, DatabaseSe
     : m_students(students)
     , m_database(database)
 {
+}
+
+QString StudentRecordsStore::refusedText()
+{
+    return QStringLiteral("Modification réservée à l'administration — rien n'a été enregistré.");
+}
+
+bool StudentRecordsStore::mayEdit(const QString& studentId) const
+{
+    return m_students.access().canEditShared(QStringLiteral("students"), studentId);
+}
+
+void StudentRecordsStore::requireEdit(const QString& studentId) const
+{
+    if (!mayEdit(studentId)) {
+        throw StudentsError(refusedText());
+    }
 }
 
 // The store may go while one of its writes runs (at the end of a run, with its
@@ -241,6 +259,7 @@ QCoro::Task<> StudentRecordsStore::removePhoto(QString studentId)
 QCoro::Task<> StudentRecordsStore::upsertEnrollment(QString studentId, QString yearId, std::optional<ClassGroup> group)
 {
     const LoadGuard::Ticket alive = LoadGuard::watch(this);
+    requireEdit(studentId);
     co_await queue().write([studentId, yearId, group](Database& db) {
         const auto existing = Records::fetchOne<StudentEnrollment>(db,
             QStringLiteral("SELECT * FROM student_enrollments WHERE student_id = ? AND year_id = ?"),
@@ -297,48 +316,54 @@ QCoro::Task<> StudentRecordsStore::setOutcome(EnrollmentOutcome outcome,
     co_await m_students.loadStudents();
 }
 
-QCoro::Task<> StudentRecordsStore::activatePAE(QString studentId, QString yearId)
+// Activating and deactivating report their failures: the record and the path editor
+// show them, and the path editor stays open.
+QCoro::Task<std::optional<ClassGroup>> StudentRecordsStore::activatePAE(QString studentId, QString yearId)
 {
     const LoadGuard::Ticket alive = LoadGuard::watch(this);
-    try {
-        co_await queue().write([studentId, yearId](Database& db) {
-            const auto row = db.fetchOne(
-                QStringLiteral("SELECT class_group FROM student_enrollments WHERE student_id = ? AND year_id = ?"),
-                { studentId, yearId });
-            QVariant group;
-            if (row && row->value(QStringLiteral("class_group")).isValid()) {
-                const QString text = row->value(QStringLiteral("class_group")).toString();
-                const auto parsed = ClassGroup::parse(text);
-                group = parsed ? StudyLevels::rawText(parsed->level()) : text;
-            }
-            db.execute(
-                QStringLiteral(
-                    "UPDATE student_enrollments SET has_pae = 1, class_group = ? WHERE student_id = ? AND year_id = ?"),
-                { group, studentId, yearId });
-        });
-    } catch (...) {
-        co_return;
+    requireEdit(studentId);
+    const std::optional<ClassGroup> former = co_await queue().write([studentId, yearId](Database& db) {
+        const auto row = db.fetchOne(
+            QStringLiteral("SELECT class_group FROM student_enrollments WHERE student_id = ? AND year_id = ?"),
+            { studentId, yearId });
+        if (!row) {
+            throw StudentsError(QStringLiteral("Aucune inscription pour cette année."));
+        }
+        std::optional<ClassGroup> before;
+        QVariant group;
+        if (row->value(QStringLiteral("class_group")).isValid()) {
+            const QString text = row->value(QStringLiteral("class_group")).toString();
+            before = ClassGroup::parse(text);
+            group = before ? StudyLevels::rawText(before->level()) : text;
+        }
+        db.execute(
+            QStringLiteral(
+                "UPDATE student_enrollments SET has_pae = 1, class_group = ? WHERE student_id = ? AND year_id = ?"),
+            { group, studentId, yearId });
+        return before;
+    });
+    if (alive.ownerAlive()) {
+        co_await m_students.afterWrite(true);
     }
-    if (!alive.ownerAlive()) {
-        co_return;
-    }
-    co_await m_students.afterWrite(true);
+    co_return former;
 }
 
-QCoro::Task<> StudentRecordsStore::deactivatePAE(QString studentId, QString yearId)
+QCoro::Task<> StudentRecordsStore::deactivatePAE(
+    QString studentId, QString yearId, std::optional<ClassGroup> restoredGroup)
 {
     const LoadGuard::Ticket alive = LoadGuard::watch(this);
-    try {
-        co_await queue().write([studentId, yearId](Database& db) {
-            db.execute(QStringLiteral("DELETE FROM student_path_courses WHERE student_id = ? AND year_id = ?"),
-                { studentId, yearId });
+    requireEdit(studentId);
+    co_await queue().write([studentId, yearId, restoredGroup](Database& db) {
+        db.execute(QStringLiteral("DELETE FROM student_path_courses WHERE student_id = ? AND year_id = ?"),
+            { studentId, yearId });
+        db.execute(QStringLiteral("UPDATE student_enrollments SET has_pae = 0 WHERE student_id = ? AND year_id = ?"),
+            { studentId, yearId });
+        if (restoredGroup) {
             db.execute(
-                QStringLiteral("UPDATE student_enrollments SET has_pae = 0 WHERE student_id = ? AND year_id = ?"),
-                { studentId, yearId });
-        });
-    } catch (...) {
-        co_return;
-    }
+                QStringLiteral("UPDATE student_enrollments SET class_group = ? WHERE student_id = ? AND year_id = ?"),
+                { restoredGroup->rawValue(), studentId, yearId });
+        }
+    });
     if (!alive.ownerAlive()) {
         co_return;
     }
@@ -348,6 +373,9 @@ QCoro::Task<> StudentRecordsStore::deactivatePAE(QString studentId, QString year
 QCoro::Task<> StudentRecordsStore::setPathCourse(QString courseId, bool included, QString studentId, QString yearId)
 {
     const LoadGuard::Ticket alive = LoadGuard::watch(this);
+    if (!mayEdit(studentId)) {
+        co_return;
+    }
     try {
         co_await queue().write([courseId, included, studentId, yearId](Database& db) {
             if (included) {
@@ -374,6 +402,9 @@ QCoro::Task<> StudentRecordsStore::setPathCourse(QString courseId, bool included
 QCoro::Task<> StudentRecordsStore::prefillPath(StudyLevel level, QString studentId, QString yearId)
 {
     const LoadGuard::Ticket alive = LoadGuard::watch(this);
+    if (!mayEdit(studentId)) {
+        co_return;
+    }
     const OptionFilter filter = m_students.optionFilter();
     try {
         co_await queue().write([level, studentId, yearId, filter](Database& db) {

@@ -24,7 +24,9 @@ class StudentsViewModel;
 // The writes on one student: its record and photo, its enrolments, their outcomes and
 // annual paths, and the history of its years. Once a write succeeded the students
 // store reads again what it shows (its afterWrite, or its roster load), but for a new
-// photo, which leaves that to its caller. A failed write passes its error on.
+// photo, which leaves that to its caller. A failed write passes its error on. The
+// enrolment and path writes ask the edit access first, as the record's screens do; a
+// refusal writes nothing.
 class StudentRecordsStore : public QObject
 {
     Q_OBJECT
@@ -50,14 +52,26 @@ public:
         std::optional<QString> comment,
         bool preserveDecidedAt,
         std::optional<QString> yearId = std::nullopt);
-    QCoro::Task<> activatePAE(QString studentId, QString yearId);
-    QCoro::Task<> deactivatePAE(QString studentId, QString yearId);
+    // Marks the enrolment of the year as an annual path and reduces its group to the
+    // level; returns the group it had, so that a deactivation can give it back.
+    QCoro::Task<std::optional<ClassGroup>> activatePAE(QString studentId, QString yearId);
+    // Removes the path's courses and the mark; `restoredGroup`, when given, becomes the
+    // enrolment's group again (the one an activation reduced).
+    QCoro::Task<> deactivatePAE(
+        QString studentId, QString yearId, std::optional<ClassGroup> restoredGroup = std::nullopt);
+    // A refused or failed change of a path's courses writes nothing and says nothing:
+    // the screens show the path as the store holds it.
     QCoro::Task<> setPathCourse(QString courseId, bool included, QString studentId, QString yearId);
     QCoro::Task<> prefillPath(StudyLevel level, QString studentId, QString yearId);
     QCoro::Task<QList<EnrollmentHistoryItem>> enrollmentHistory(QString studentId);
 
+    // "Modification réservée à l'administration — rien n'a été enregistré."
+    static QString refusedText();
+
 private:
     DatabaseQueue& queue() const;
+    bool mayEdit(const QString& studentId) const;
+    void requireEdit(const QString& studentId) const;
 
     StudentsViewModel& m_students;
     DatabaseService& m_database;

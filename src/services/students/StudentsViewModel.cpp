@@ -11,6 +11,7 @@
 #include "models/students/StudentTextOrder.h"
 #include "platform/Settings.h"
 #include "services/access/CurrentTeacher.h"
+#include "services/access/EditAccess.h"
 #include "services/core/DatabaseService.h"
 #include "services/programme/ActiveOptions.h"
 #include "services/programme/YearService.h"
@@ -107,6 +108,7 @@ StudentsViewModel::StudentsViewModel(
     , m_years(collaborators.years ? collaborators.years : &YearService::shared())
     , m_options(collaborators.options ? collaborators.options : &ActiveOptions::shared())
     , m_settings(collaborators.settings ? collaborators.settings : &Settings::shared())
+    , m_access(collaborators.access ? collaborators.access : &EditAccess::shared())
     , m_teacherId(collaborators.currentTeacherId
               ? collaborators.currentTeacherId
               : std::function<std::optional<QString>()>([]() { return CurrentTeacher::id(); }))

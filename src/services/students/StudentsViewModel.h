@@ -29,6 +29,7 @@
 
 class ActiveOptions;
 class Database;
+class EditAccess;
 class DatabaseQueue;
 class Settings;
 class StudentBulkStore;
@@ -43,6 +44,8 @@ struct StudentsCollaborators
     YearService* years = nullptr;
     ActiveOptions* options = nullptr;
     Settings* settings = nullptr;
+    // Asked before every write on a student, its enrolments and its annual paths.
+    EditAccess* access = nullptr;
     std::function<std::optional<QString>()> currentTeacherId;
 };
 
@@ -98,6 +101,7 @@ public:
     OptionFilter optionFilter() const;
     YearService& years() const { return *m_years; }
     Settings& settings() const { return *m_settings; }
+    EditAccess& access() const { return *m_access; }
     // The notes of the open student and the documents; its alert announcements are
     // passed on as this store's own.
     StudentNotesStore& noteStore() const { return *m_noteStore; }
@@ -162,6 +166,7 @@ private:
     YearService* m_years;
     ActiveOptions* m_options;
     Settings* m_settings;
+    EditAccess* m_access;
     std::function<std::optional<QString>()> m_teacherId;
 
     LoadGuard m_rosterLoads;

@@ -283,6 +283,9 @@ void MainNavigationView::buildToolbar(QWidget* bar)
     auto* menu = new QMenu(m_year);
     m_year->setMenu(menu);
     m_yearMenu = new YearMenu(this, menu, *m_deps.years, *m_deps.access, *m_failure, m_deps.reloadStores);
+    if (m_deps.openPromotion) {
+        m_yearMenu->setPromotionOpener([this](const PromotionTarget& target) { m_deps.openPromotion(target, this); });
+    }
     row->addWidget(m_year);
     row->addStretch(1);
 

@@ -4,6 +4,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "models/programme/PromotionTarget.h"
 #include "services/dashboard/DashboardStatsLoader.h"
 #include "views/shell/MainShareState.h"
 #include "views/shell/NavEntry.h"
@@ -50,6 +51,9 @@ struct NavigationDependencies
     ScheduleViewModel* schedule = nullptr;
     // Makes the dashboard's statistics loader.
     DashboardStatsLoader::Factory dashboardLoader;
+    // Opens the promotion sheet of `target` over `parent`; none: the year menu offers
+    // no promotion.
+    std::function<void(const PromotionTarget& target, QWidget* parent)> openPromotion;
     // Reloads the areas' stores for the year on screen.
     std::function<QCoro::Task<>()> reloadStores;
     // The view of the last round's report for the popover under the sync button,

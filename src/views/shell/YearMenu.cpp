@@ -36,25 +36,39 @@ YearMenu::YearMenu(QWidget* host,
     connect(m_menu, &QMenu::aboutToShow, this, &YearMenu::refresh);
 }
 
+void YearMenu::setPromotionOpener(std::function<void(const PromotionTarget&)> open)
+{
+    m_openPromotion = std::move(open);
+}
+
 void YearMenu::refresh()
 {
     m_menu->clear();
+    delete m_promoteMenu;
+    m_promoteMenu = nullptr;
     YearActions::MenuInputs inputs;
     inputs.years = m_years.years();
     inputs.activeYear = m_years.activeYear();
     inputs.viewingYearId = m_years.viewingYearId();
     inputs.yearOnScreen = m_years.viewingYear();
     inputs.canCreateYear = m_access.canEditShared(QStringLiteral("academic_years"));
-    // The promotion sheet belongs to the promotion screens; its entries come with it.
-    inputs.canPromote = false;
+    inputs.canPromote = m_openPromotion && m_access.canEditShared(QStringLiteral("student_enrollments"));
     inputs.canDeleteYearOnScreen
         = inputs.yearOnScreen && m_access.canEditShared(QStringLiteral("academic_years"), inputs.yearOnScreen->id);
+    QMenu*& promote = m_promoteMenu;
     for (const YearActions::MenuEntry& entry : YearActions::menu(inputs)) {
         if (entry.kind == YearActions::MenuEntry::Kind::separator) {
             m_menu->addSeparator();
             continue;
         }
-        QAction* action = m_menu->addAction(entry.text);
+        if (entry.kind == YearActions::MenuEntry::Kind::promote && !promote) {
+            promote = m_menu->addMenu(
+                Icons::icon(QStringLiteral("arrow.up.forward")), QStringLiteral("Promouvoir les étudiants vers…"));
+            promote->setObjectName(QStringLiteral("nav.toolbar.year-promote"));
+            promote->menuAction()->setObjectName(QStringLiteral("nav.toolbar.year-promote"));
+        }
+        QMenu* owner = entry.kind == YearActions::MenuEntry::Kind::promote ? promote : m_menu;
+        QAction* action = owner->addAction(entry.text);
         action->setObjectName(entry.testId);
         if (!entry.symbol.isEmpty()) {
             action->setIcon(Icons::icon(entry.symbol));
@@ -69,6 +83,9 @@ void YearMenu::refresh()
         case YearActions::MenuEntry::Kind::create:
             connect(action, &QAction::triggered, this, &YearMenu::openCreateDialog);
             break;
+        case YearActions::MenuEntry::Kind::promote:
+            connect(action, &QAction::triggered, this, [this, yearId]() { promoteInto(yearId); });
+            break;
         case YearActions::MenuEntry::Kind::remove:
             connect(action, &QAction::triggered, this, [this]() {
                 if (const std::optional<AcademicYear> year = m_years.viewingYear()) {
@@ -78,6 +95,20 @@ void YearMenu::refresh()
             break;
         default:
             break;
+        }
+    }
+}
+
+void YearMenu::promoteInto(const QString& targetYearId)
+{
+    const std::optional<AcademicYear> source = m_years.viewingYear();
+    if (!source || !m_openPromotion || !m_access.canEditShared(QStringLiteral("student_enrollments"))) {
+        return;
+    }
+    for (const AcademicYear& year : m_years.years()) {
+        if (year.id == targetYearId && year.id != source->id) {
+            m_openPromotion(PromotionTarget { year.id, source->id, source->label, year.label });
+            return;
         }
     }
 }

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include "models/programme/AcademicYear.h"
+#include "models/programme/PromotionTarget.h"
 
 class EditAccess;
 class FailureAlert;
@@ -15,9 +16,9 @@ class QMenu;
 class QWidget;
 class YearService;
 
-// The toolbar's year menu: the years to look at, and creating or deleting a year as
-// the edit rights allow. Its dialogs and alerts open over the host; a failed change
-// is said in the host's failure alert. After a change the stores reload.
+// The toolbar's year menu: the years to look at, and creating or deleting a year or
+// promoting its students into another as the edit rights allow. Its dialogs and alerts open over the host; a failed
+// change is said in the host's failure alert. After a change the stores reload.
 class YearMenu : public QObject
 {
     Q_OBJECT
@@ -30,9 +31,14 @@ public:
         FailureAlert& failure,
         std::function<QCoro::Task<>()> reload);
 
+    // Opens the promotion sheet over the host; none offers no promotion.
+    void setPromotionOpener(std::function<void(const PromotionTarget&)> open);
+
     // Fills the menu again (before it opens).
     void refresh();
     void chooseYear(const QString& yearId);
+    // Opens the promotion of the year on screen into the target year.
+    void promoteInto(const QString& targetYearId);
     QCoro::Task<> createYear(QString label);
     QCoro::Task<> askToDeleteYear(AcademicYear year);
     QCoro::Task<> deleteYear(AcademicYear year);
@@ -46,4 +52,6 @@ private:
     EditAccess& m_access;
     FailureAlert& m_failure;
     std::function<QCoro::Task<>()> m_reload;
+    std::function<void(const PromotionTarget&)> m_openPromotion;
+    QMenu* m_promoteMenu = nullptr; // filled again with the menu
 };

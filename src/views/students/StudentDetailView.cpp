@@ -364,6 +364,7 @@ void StudentDetailView::refresh()
         }
     });
     connect(m_header, &StudentHeader::choosePhotoRequested, m_actions, &StudentRecordActions::choosePhoto);
+    connect(m_header, &StudentHeader::pathEditRequested, m_actions, &StudentRecordActions::openPathEditor);
     connect(m_header, &StudentHeader::removePhotoRequested, m_actions, &StudentRecordActions::requestPhotoRemoval);
     connect(m_header, &StudentHeader::photoDropped, m_actions, [this](const QString& file) {
         m_actions->storePhoto(file, true);

@@ -4,6 +4,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
@@ -16,6 +17,7 @@
 #include "views/style/Colours.h"
 #include "views/style/Icons.h"
 #include "views/widgets/AdminOnlyNote.h"
+#include "views/widgets/ClickableCursor.h"
 #include "views/widgets/DroppedImage.h"
 #include "views/widgets/FlowLayout.h"
 #include "views/widgets/HoverRevealButton.h"
@@ -40,12 +42,13 @@ QLabel* tinted(const QString& text, const QColor& colour, double scale, QWidget*
 
 } // namespace
 
-QString StudentHeader::pathHelp(const std::optional<Gender>& gender)
+QString StudentHeader::pathHelp(const std::optional<Gender>& gender, bool editable)
 {
-    return StudentTexts::byGender(gender,
+    const QString help = StudentTexts::byGender(gender,
         QStringLiteral("Parcours annuel (PAE) — cet étudiant suit un programme individuel."),
         QStringLiteral("Parcours annuel (PAE) — cette étudiante suit un programme individuel."),
         QStringLiteral("Parcours annuel (PAE) — cet·te étudiant·e suit un programme individuel."));
+    return editable ? help + QStringLiteral(" Cliquer pour modifier.") : help;
 }
 
 StudentHeader::StudentHeader(const Inputs& inputs, QWidget* parent)
@@ -187,9 +190,22 @@ void StudentHeader::followWidth()
 
 QWidget* StudentHeader::buildPathLine(const Inputs& inputs)
 {
-    // The path editor belongs to the enrolment sheets, not built yet: the line only informs.
+    // With the edit right the line opens the path editor: a click, or Space or Return
+    // once it has the focus.
     auto* line = TestId::set(new QWidget(this), QStringLiteral("students.detail.pae-line"));
-    line->setToolTip(pathHelp(inputs.student.gender));
+    line->setToolTip(pathHelp(inputs.student.gender, inputs.canEdit));
+    if (inputs.canEdit) {
+        m_pathLine = line;
+        line->setFocusPolicy(Qt::StrongFocus);
+        line->setAccessibleName(QStringLiteral("Parcours annuel (PAE)"));
+        line->setAttribute(Qt::WA_StyledBackground);
+        line->setProperty("clickableLine", true);
+        line->setStyleSheet(
+            QStringLiteral("QWidget[clickableLine=\"true\"]:focus { border: 1px solid palette(highlight); "
+                           "border-radius: 4px; }"));
+        ClickableCursor::apply(line, true);
+        line->installEventFilter(this);
+    }
     auto* flow = new FlowLayout(6, 3, line);
     const QColor tint = inputs.pathTint.isValid() ? inputs.pathTint : palette().color(QPalette::Highlight);
     auto* icon = new QLabel(line);
@@ -216,6 +232,11 @@ QWidget* StudentHeader::buildPathLine(const Inputs& inputs)
         segment(QString::number(inputs.counts.advances)
                 + (inputs.counts.advances == 1 ? QStringLiteral(" anticipé") : QStringLiteral(" anticipés")),
             QStringLiteral("students.detail.pae-advances"));
+    }
+    if (inputs.canEdit) {
+        QLabel* edit = tinted(QStringLiteral("Modifier…"), palette().color(QPalette::Highlight), 0.85, line);
+        edit->setContentsMargins(4, 0, 0, 0);
+        flow->addWidget(edit);
     }
     return line;
 }
@@ -275,6 +296,20 @@ QWidget* StudentHeader::buildActions(const Inputs& inputs)
 
 bool StudentHeader::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == m_pathLine) {
+        if (event->type() == QEvent::MouseButtonRelease
+            && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+            Q_EMIT pathEditRequested();
+            return true;
+        }
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter) {
+                Q_EMIT pathEditRequested();
+                return true;
+            }
+        }
+    }
     if (watched == m_avatar && m_canEdit) {
         switch (event->type()) {
         case QEvent::MouseButtonRelease:

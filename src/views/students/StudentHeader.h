@@ -49,7 +49,8 @@ public:
     QMenu* photoMenu() const { return m_menu; }
 
     // "Parcours annuel (PAE) — cet étudiant suit un programme individuel." by gender.
-    static QString pathHelp(const std::optional<Gender>& gender);
+    // The line's tooltip; with the edit right it ends with " Cliquer pour modifier.".
+    static QString pathHelp(const std::optional<Gender>& gender, bool editable = false);
 
 Q_SIGNALS:
     void archiveRequested();
@@ -59,6 +60,8 @@ Q_SIGNALS:
     void choosePhotoRequested();
     void removePhotoRequested();
     void photoDropped(const QString& file);
+    // The annual-path line was clicked (or pressed with Space or Return).
+    void pathEditRequested();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -68,6 +71,7 @@ private:
     void followWidth();
 
     QWidget* buildPathLine(const Inputs& inputs);
+    QWidget* m_pathLine = nullptr;
     QWidget* buildActions(const Inputs& inputs);
 
     PersonAvatarView* m_avatar = nullptr;

@@ -3,6 +3,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -10,10 +11,14 @@
 #include "models/common/EnumCases.h"
 #include "models/programme/BranchCatalog.h"
 #include "platform/Settings.h"
+#include "services/access/EditAccess.h"
 #include "services/students/StudentRecordsStore.h"
 #include "services/students/StudentsViewModel.h"
+#include "views/students/AddEnrollmentSheet.h"
 #include "views/students/StudentRecordStyle.h"
 #include "views/style/Colours.h"
+#include "views/style/Icons.h"
+#include "views/widgets/ClickableCursor.h"
 #include "views/widgets/PageScrollArea.h"
 #include "views/widgets/TestId.h"
 
@@ -140,6 +145,15 @@ QCoro::Task<> StudentInfoTab::load(QString studentId)
     m_history = std::move(history);
     refresh();
     Q_EMIT loaded();
+}
+
+void StudentInfoTab::openEnrollmentSheet()
+{
+    auto* sheet = new AddEnrollmentSheet(m_context, m_student.id, window());
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    // Saved or cancelled, the enrolments are read again.
+    connect(sheet, &QDialog::finished, this, [this]() { load(m_student.id); });
+    sheet->open();
 }
 
 void StudentInfoTab::refresh()
@@ -293,6 +307,20 @@ void StudentInfoTab::refresh()
             row->addWidget(none);
         }
         enrolments->layout()->addWidget(line);
+    }
+    if (m_context.access->canEditShared(QStringLiteral("students"), s.id)) {
+        enrolments->layout()->addWidget(StudentRecordStyle::divider(enrolments));
+        auto* add = TestId::set(
+            new QPushButton(Icons::icon(QStringLiteral("plus")), QStringLiteral("Ajouter une inscription"), enrolments),
+            QStringLiteral("students.info.add-enrollment"));
+        add->setFlat(true);
+        ClickableCursor::apply(add, true);
+        QPalette accent = add->palette();
+        accent.setColor(QPalette::ButtonText, accent.color(QPalette::Highlight));
+        add->setPalette(accent);
+        connect(add, &QPushButton::clicked, this, &StudentInfoTab::openEnrollmentSheet);
+        enrolments->layout()->addWidget(add);
+        static_cast<QVBoxLayout*>(enrolments->layout())->setAlignment(add, Qt::AlignLeft);
     }
     column->addWidget(enrolments);
 

@@ -14,7 +14,7 @@ class QVBoxLayout;
 
 // The "Informations" tab of the student record: profile, contact, address, the
 // record's notes, the enrolments of every year with their outcome, and the system
-// facts. Read only.
+// facts. Read only, but for enrolling the student in a further year.
 class StudentInfoTab : public QWidget
 {
     Q_OBJECT
@@ -31,6 +31,7 @@ Q_SIGNALS:
 
 private:
     void refresh();
+    void openEnrollmentSheet();
     QCoro::Task<> load(QString studentId);
 
     StudentRecordContext m_context;

@@ -9,6 +9,7 @@
 #include "services/students/StudentRecordsStore.h"
 #include "services/students/StudentsViewModel.h"
 #include "services/sync/SyncService.h"
+#include "views/students/PathEditorView.h"
 #include "views/students/StudentConfirm.h"
 #include "views/students/StudentDetailView.h"
 #include "views/students/StudentPhoto.h"
@@ -289,12 +290,77 @@ QCoro::Task<> StudentRecordActions::runOutcome(QString studentId,
 
 void StudentRecordActions::activatePath()
 {
-    if (const std::optional<QString> year = m_screen.shownYearId(); year && canEdit()) {
-        runActivatePath(m_screen.studentId(), *year);
+    const std::optional<QString> year = m_screen.shownYearId();
+    if (!year || !canEdit()) {
+        return;
+    }
+    if (const std::optional<PathEditorView::Inputs> inputs = pathInputs(*year)) {
+        runActivatePath(m_context, &m_screen, m_screen.window(), *inputs);
     }
 }
 
-QCoro::Task<> StudentRecordActions::runActivatePath(QString studentId, QString yearId)
+// The activation may move the student out of the list's shown rows and close the
+// record: the editor opens over the window all the same, and only a failure needs
+// the record.
+QCoro::Task<> StudentRecordActions::runActivatePath(StudentRecordContext context,
+    QPointer<StudentDetailView> screen,
+    QPointer<QWidget> window,
+    PathEditorView::Inputs inputs)
 {
-    co_await m_context.students->recordStore().activatePAE(studentId, yearId);
+    const QPointer<StudentsViewModel> students(context.students);
+    std::optional<QString> failure;
+    try {
+        inputs.groupBeforeActivation = co_await students->recordStore().activatePAE(inputs.studentId, inputs.yearId);
+    } catch (const std::exception& error) {
+        failure = AppError::messageOf(error);
+    }
+    if (failure) {
+        if (screen) {
+            screen->failure().setMessage(QStringLiteral("PAE non activé : ") + *failure);
+        }
+        co_return;
+    }
+    if (!window || !students) {
+        co_return;
+    }
+    inputs.studentGroup = students->classGroup(inputs.studentId, inputs.yearId);
+    auto* editor = new PathEditorView(context, inputs, window);
+    editor->setAttribute(Qt::WA_DeleteOnClose);
+    editor->open();
+}
+
+QString StudentRecordActions::emptyPathMessage(const std::optional<Gender>& gender)
+{
+    return StudentTexts::byGender(gender,
+        QStringLiteral("Cet étudiant ne suit aucun cours dans son parcours."),
+        QStringLiteral("Cette étudiante ne suit aucun cours dans son parcours."),
+        QStringLiteral("Cet·te étudiant·e ne suit aucun cours dans son parcours."));
+}
+
+void StudentRecordActions::openPathEditor()
+{
+    const std::optional<QString> year = m_screen.shownYearId();
+    if (!year) {
+        return;
+    }
+    if (const std::optional<PathEditorView::Inputs> inputs = pathInputs(*year)) {
+        auto* editor = new PathEditorView(m_context, *inputs, m_screen.window());
+        editor->setAttribute(Qt::WA_DeleteOnClose);
+        editor->open();
+    }
+}
+
+std::optional<PathEditorView::Inputs> StudentRecordActions::pathInputs(const QString& yearId) const
+{
+    const std::optional<Student> s = m_screen.student();
+    if (!s) {
+        return std::nullopt;
+    }
+    PathEditorView::Inputs inputs;
+    inputs.studentId = s->id;
+    inputs.yearId = yearId;
+    inputs.studentGroup = m_context.students->classGroup(s->id, yearId);
+    inputs.studentName = m_screen.displayName(*s);
+    inputs.emptyPathMessage = emptyPathMessage(s->gender);
+    return inputs;
 }

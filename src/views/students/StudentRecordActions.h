@@ -6,9 +6,11 @@
 #include <qcoro/qcorotask.h>
 
 #include <QObject>
+#include <QPointer>
 
 #include "models/students/Student.h"
 #include "models/students/StudentEnrollment.h"
+#include "views/students/PathEditorView.h"
 #include "views/students/StudentRecordContext.h"
 
 class StudentDetailView;
@@ -35,7 +37,13 @@ public:
     void unarchive();
     void setOutcome(EnrollmentOutcome outcome);
     void submitComment();
+    // Activates the annual path of the shown year, then opens its editor; a failed
+    // activation is said in the record's alert and opens nothing.
     void activatePath();
+    // The editor of the shown year's annual path.
+    void openPathEditor();
+
+    static QString emptyPathMessage(const std::optional<Gender>& gender);
 
     static QString archiveTitle(const std::optional<Gender>& gender);
 
@@ -52,7 +60,12 @@ private:
         std::optional<QString> comment,
         bool keepDate,
         QString failureText);
-    QCoro::Task<> runActivatePath(QString studentId, QString yearId);
+    static QCoro::Task<> runActivatePath(StudentRecordContext context,
+        QPointer<StudentDetailView> screen,
+        QPointer<QWidget> window,
+        PathEditorView::Inputs inputs);
+    // What the path editor of the year is opened with; none without the student.
+    std::optional<PathEditorView::Inputs> pathInputs(const QString& yearId) const;
 
     StudentRecordContext m_context;
     StudentDetailView& m_screen;

@@ -17,7 +17,17 @@ protected:
         m_target = addYear(QStringLiteral("2025-2026"), true);
         m_years = std::make_unique<YearService>(fixedQueue(*m_queue), m_settings);
         m_options = std::make_unique<ActiveOptions>(m_settings);
-        m_model = std::make_unique<PromotionViewModel>(fixedQueue(*m_queue), *m_options, *m_years, m_settings);
+        m_access = std::make_unique<EditAccess>(fixedQueue(*m_queue), m_settings);
+        publishSynchronised(false);
+        m_model
+            = std::make_unique<PromotionViewModel>(fixedQueue(*m_queue), *m_options, *m_years, m_settings, *m_access);
+    }
+    // Offline, every change is allowed; synchronised with no caller known, none.
+    void publishSynchronised(bool synchronised)
+    {
+        EditAccess::Loaded loaded;
+        loaded.context.synchronised = synchronised;
+        m_access->publish(loaded, std::nullopt);
     }
     void load()
     {
@@ -38,6 +48,7 @@ protected:
     QString m_target;
     std::unique_ptr<YearService> m_years;
     std::unique_ptr<ActiveOptions> m_options;
+    std::unique_ptr<EditAccess> m_access;
     std::unique_ptr<PromotionViewModel> m_model;
 };
 
@@ -137,6 +148,18 @@ TEST_F(PromotionViewModelTest, CommitIsAllOrNothing)
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM student_enrollments WHERE year_id = ?"), { m_target }), 1);
     EXPECT_FALSE(m_model->isCommitting());
     EXPECT_FALSE(m_model->errorMessage());
+}
+
+TEST_F(PromotionViewModelTest, ARefusedCommitWritesNothing)
+{
+    enrol(addStudent("Late", "Lou", 1), m_source, "BAC1A", "passed");
+    setGroupCount(m_target, 1, QStringLiteral("BAC2"), 1);
+    load();
+    ASSERT_EQ(m_model->committableCount(), 1);
+    publishSynchronised(true);
+    EXPECT_THROW(TestSupport::await(m_model->commit(m_target)), PromotionRefused);
+    EXPECT_FALSE(m_model->isCommitting());
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM student_enrollments WHERE year_id = ?"), { m_target }), 0);
 }
 
 TEST_F(PromotionViewModelTest, FailedLoadReportsTheError)

@@ -7,6 +7,7 @@
 #include "db/DatabaseError.h"
 #include "services/students/StudentFiles.h"
 #include "services/students/StudentRecordsStore.h"
+#include "services/students/StudentsError.h"
 #include "services/students/StudentsFixture.h"
 #include "services/sync/PortraitImage.h"
 
@@ -280,4 +281,44 @@ TEST_F(StudentRecordsStoreTest, HistoryListsYearsByLabelAndMarksTheActiveOne)
     EXPECT_TRUE(items[1].isActive);
     EXPECT_EQ(items[0].classGroup->rawValue(), QStringLiteral("BAC1B"));
     EXPECT_TRUE(await(m_records->enrollmentHistory(Uuid::generate())).isEmpty());
+}
+
+TEST_F(StudentRecordsStoreTest, PathWritesAskTheEditAccessAndActivationFailuresAreReported)
+{
+    const QString id = addCodedStudent(QStringLiteral("C1"), QStringLiteral("A"), QStringLiteral("B"));
+    enrol(id, m_year, QStringLiteral("BAC2B"));
+    const QString unit = Uuid::generate();
+    exec(QStringLiteral(
+             "INSERT INTO teaching_units (id, code, name, study_level, year_id) VALUES (?, 'U', 'U', 'BAC2', ?)"),
+        { unit, m_year });
+    const QString course = addCourse(m_year, QStringLiteral("Maths"), QStringLiteral("M1"), unit);
+
+    // Synchronised, no caller known: nothing is written, and the enrolment writes say so.
+    EditAccess::Loaded locked;
+    locked.context.synchronised = true;
+    m_access->publish(locked, m_year);
+    EXPECT_THROW(await(m_records->upsertEnrollment(id, m_year, ClassGroup::bac1())), StudentsError);
+    EXPECT_THROW(await(m_records->activatePAE(id, m_year)), StudentsError);
+    EXPECT_THROW(await(m_records->deactivatePAE(id, m_year)), StudentsError);
+    EXPECT_NO_THROW(await(m_records->setPathCourse(course, true, id, m_year)));
+    EXPECT_NO_THROW(await(m_records->prefillPath(StudyLevel::Bac2, id, m_year)));
+    EXPECT_EQ(
+        strings(QStringLiteral("SELECT class_group || has_pae FROM student_enrollments")), (QStringList { "BAC2B0" }));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM student_path_courses")), 0);
+
+    EditAccess::Loaded open;
+    open.context.synchronised = false;
+    m_access->publish(open, m_year);
+    const std::optional<ClassGroup> before = await(m_records->activatePAE(id, m_year));
+    EXPECT_EQ(before, ClassGroup::parse(QStringLiteral("BAC2B")));
+    await(m_records->setPathCourse(course, true, id, m_year));
+    exec(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON student_enrollments BEGIN SELECT RAISE(ABORT, 'non'); "
+                        "END"));
+    EXPECT_THROW(await(m_records->deactivatePAE(id, m_year, before)), DatabaseError);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM student_path_courses")), 1);
+    exec(QStringLiteral("DROP TRIGGER refuse"));
+    await(m_records->deactivatePAE(id, m_year, before));
+    EXPECT_EQ(
+        strings(QStringLiteral("SELECT class_group || has_pae FROM student_enrollments")), (QStringList { "BAC2B0" }));
+    EXPECT_THROW(await(m_records->activatePAE(id, m_lastYear)), StudentsError);
 }

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 
+#include "services/access/EditAccess.h"
 #include "services/core/ApplicationFolder.h"
 #include "services/core/DatabaseService.h"
 #include "services/core/StoreLoads.h"
@@ -17,7 +18,8 @@
 
 // A small school: two years (2024-2025 and the active 2025-2026), the students store
 // over its own database service, year service, options and settings, and a data
-// folder of its own for photos and documents.
+// folder of its own for photos and documents. Its edit access service is not
+// synchronised (every change allowed) unless a test publishes another context.
 class StudentsFixture : public SchoolFixture
 {
 protected:
@@ -30,7 +32,12 @@ protected:
         m_years = std::make_unique<YearService>(fixedQueue(m_service->queue()), m_settings);
         TestSupport::await(m_years->loadYears());
         m_options = std::make_unique<ActiveOptions>(m_settings);
+        m_access = std::make_unique<EditAccess>(fixedQueue(m_service->queue()), m_settings);
+        EditAccess::Loaded offline;
+        offline.context.synchronised = false;
+        m_access->publish(offline, m_year);
         StudentsCollaborators c;
+        c.access = m_access.get();
         c.years = m_years.get();
         c.options = m_options.get();
         c.settings = &m_settings;
@@ -41,6 +48,7 @@ protected:
     void TearDown() override
     {
         m_store.reset();
+        m_access.reset();
         m_years.reset();
         SchoolFixture::TearDown();
     }
@@ -83,5 +91,6 @@ protected:
     DatabaseService* m_service = nullptr;
     std::unique_ptr<YearService> m_years;
     std::unique_ptr<ActiveOptions> m_options;
+    std::unique_ptr<EditAccess> m_access;
     std::unique_ptr<StudentsViewModel> m_store;
 };

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSplitter>
@@ -532,6 +533,36 @@ TEST_F(MainWindowTest, YearDeletionWithAnUnreadableImpactSaysSoAndDeletesNothing
     cancel->click();
     QApplication::processEvents();
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM academic_years WHERE id = ?"), { m_past }), 1);
+}
+
+TEST_F(MainWindowTest, TheYearMenuPromotesTheYearOnScreenIntoAnotherYear)
+{
+    QList<PromotionTarget> opened;
+    auto view = makeView({}, [&opened](MainNavigationView::Dependencies& d) {
+        d.openPromotion = [&opened](const PromotionTarget& target, QWidget*) { opened.append(target); };
+    });
+    view->show();
+    auto* button = view->findChild<QToolButton*>(QStringLiteral("nav.toolbar.year"));
+    ASSERT_TRUE(button && button->menu());
+    view->yearMenu()->refresh();
+    auto* promote = button->menu()->findChild<QMenu*>(QStringLiteral("nav.toolbar.year-promote"));
+    ASSERT_TRUE(promote);
+    EXPECT_EQ(promote->title(), QStringLiteral("Promouvoir les étudiants vers…"));
+    ASSERT_EQ(promote->actions().size(), 1);
+    QAction* earlier = promote->actions().first();
+    EXPECT_EQ(earlier->text(), QStringLiteral("2023-2024 — année antérieure"));
+    EXPECT_EQ(earlier->objectName(), QStringLiteral("nav.toolbar.year-promote-target.") + m_past);
+    earlier->trigger();
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened.first(),
+        (PromotionTarget { m_past, m_active, QStringLiteral("2024-2025"), QStringLiteral("2023-2024") }));
+
+    // Without the right to write enrolments, no promotion.
+    EditAccess::Loaded locked;
+    locked.context.synchronised = true;
+    m_access->publish(locked, m_active);
+    view->yearMenu()->refresh();
+    EXPECT_FALSE(button->menu()->findChild<QMenu*>(QStringLiteral("nav.toolbar.year-promote")));
 }
 
 TEST_F(MainWindowTest, CreatingAnExistingLabelOffersToShowThatYear)

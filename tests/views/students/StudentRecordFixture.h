@@ -11,9 +11,9 @@
 #include "views/widgets/FailureAlert.h"
 #include "views/widgets/MessageBoxes.h"
 
-// The small school of the sheet loaders, with an edit access service of its own (not
-// synchronised, so that every change is allowed, unless a test publishes another
-// context) and the record's context over them. Files chosen and opened go through
+// The small school of the sheet loaders, with the students store's edit access
+// service (not synchronised, so that every change is allowed, unless a test publishes
+// another context) and the record's context over them. Files chosen and opened go through
 // the two recorded hooks.
 class StudentRecordFixture : public StudentSheetFixture
 {
@@ -21,7 +21,6 @@ protected:
     void SetUp() override
     {
         StudentSheetFixture::SetUp();
-        m_access = std::make_unique<EditAccess>(fixedQueue(m_service->queue()), m_settings);
         publish(false, std::nullopt, {});
         m_context.students = m_store.get();
         m_context.reads = StudentRecordReads(fixedQueue(m_service->queue()));
@@ -36,7 +35,6 @@ protected:
     void TearDown() override
     {
         MessageBoxes::clearNextAnswers();
-        m_access.reset();
         StudentSheetFixture::TearDown();
     }
 
@@ -66,7 +64,6 @@ protected:
 
     static std::optional<QString> alertText(const FailureAlert& alert) { return alert.message(); }
 
-    std::unique_ptr<EditAccess> m_access;
     StudentRecordContext m_context;
     std::optional<QString> m_nextFile;
     QStringList m_opened;
