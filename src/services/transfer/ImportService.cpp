@@ -16,7 +16,6 @@
 #include "platform/Uuid.h"
 #include "services/access/EditAccess.h"
 #include "services/core/AppNotifications.h"
-#include "services/preferences/PreferenceKeys.h"
 #include "services/programme/ActiveOptions.h"
 #include "services/programme/YearService.h"
 
@@ -456,12 +455,12 @@ QCoro::Task<QStringList> ImportService::applyPreferences(ImportPreferences prefe
     if (preferences.colors) {
         for (auto it = preferences.colors->cbegin(); it != preferences.colors->cend(); ++it) {
             if (importWellFormedGroup(it.key())) {
-                settings.setString(PreferenceKeys::groupColourKey(it.key()), it.value());
+                settings.setString(ImportService::colourKeyPrefix() + it.key(), it.value());
             }
         }
     }
     if (preferences.startupView) {
-        settings.setString(QString::fromLatin1(PreferenceKeys::startupView), *preferences.startupView);
+        settings.setString(ImportService::startupViewKey(), *preferences.startupView);
     }
     co_return lines;
 }

@@ -61,6 +61,11 @@ public:
     // `yearId`. Throws the database's error.
     QCoro::Task<QByteArray> buildPresetJSON(std::optional<QString> yearId);
 
+    // The settings a preset carries besides the shown options (ActiveOptions::activeKey):
+    // the start-up section, and a group's badge colour (the prefix, then the group).
+    static QString startupViewKey() { return QStringLiteral("preferences.startupView"); }
+    static QString colourKeyPrefix() { return QStringLiteral("preferences.color."); }
+
     // The numbers of every option of the catalogue, archived ones included.
     QList<int> optionNumbers() const;
     bool isKnownOption(qint64 number) const;

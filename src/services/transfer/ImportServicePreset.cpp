@@ -8,7 +8,6 @@
 #include "models/programme/StudyLevel.h"
 #include "models/transfer/PresetFormat.h"
 #include "platform/Settings.h"
-#include "services/preferences/PreferenceKeys.h"
 #include "services/programme/ActiveOptions.h"
 #include "services/programme/YearService.h"
 #include "services/transfer/ImportService.h"
@@ -191,7 +190,7 @@ ImportPreferences ImportService::presetPreferences(const std::optional<QString>&
         }
     }
     QMap<QString, QString> colors;
-    const QString prefix = QString::fromLatin1(PreferenceKeys::groupColourPrefix);
+    const QString prefix = ImportService::colourKeyPrefix();
     for (const QString& key : settings.keys()) {
         if (!key.startsWith(prefix)) {
             continue;
@@ -202,7 +201,7 @@ ImportPreferences ImportService::presetPreferences(const std::optional<QString>&
             colors.insert(group, *value);
         }
     }
-    std::optional<QString> startup = settings.stringValue(QString::fromLatin1(PreferenceKeys::startupView));
+    std::optional<QString> startup = settings.stringValue(ImportService::startupViewKey());
     if (startup == QStringLiteral("dashboard")) {
         startup.reset();
     }

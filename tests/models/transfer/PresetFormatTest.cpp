@@ -30,7 +30,6 @@ TEST_P(PresetReadTest, AcceptsOrRejectsTheWholeDocument)
     EXPECT_TRUE(outcome.startsWith(QString::fromUtf8(GetParam().outcome))) << outcome.toStdString();
 }
 
-
 INSTANTIATE_TEST_SUITE_P(Documents,
     PresetReadTest,
     ::testing::Values(ReadCase { "emptyObject", "{}", "ok" },
