@@ -43,7 +43,7 @@ public:
         AppNotifications* notifications = nullptr;
         AuthenticationService* auth = nullptr;
         std::function<void()> quit; // default: quit the application
-        // Whether the settings window's import and export pane exists (not yet).
+        // Whether the settings window's import and export pane exists.
         std::function<bool()> hasTransferPane;
     };
 

@@ -24,6 +24,7 @@ MainWindow::MainWindow(AppEnvironment environment, RootServices services, QWidge
     commands.sync = environment.sync;
     commands.notifications = environment.notifications;
     commands.auth = environment.auth;
+    commands.hasTransferPane = []() { return true; };
     new AppCommands(this, *environment.courses, std::move(commands));
 }
 

@@ -47,6 +47,7 @@
 #include "services/sync/SyncService.h"
 #include "services/teachers/TeachersViewModel.h"
 #include "services/timetable/ScheduleViewModel.h"
+#include "services/transfer/ImportService.h"
 #include "services/updates/UpdateService.h"
 #include "views/attendance/AttendanceCheckView.h"
 #include "views/auth/PasswordChangeSheet.h"
@@ -377,19 +378,24 @@ void QuillbrookApp::openSettings()
                 [database]() -> DatabaseQueue& { return database->queue(); }, *m_env.access, *m_env.notifications);
         }
         RoomImporter* importer = m_roomImporter.get();
+        if (!m_importService) {
+            ImportService::Collaborators imports;
+            imports.queue = [database]() -> DatabaseQueue& { return database->queue(); };
+            imports.access = m_env.access;
+            imports.years = m_env.years;
+            imports.settings = m_env.settings;
+            imports.notifications = m_env.notifications;
+            m_importService = std::make_unique<ImportService>(imports);
+        }
+        services.transfer = m_importService.get();
         services.paneFactory
             = [settings, sync, notifications, importer](PreferencesPane pane, QWidget* parent) -> QWidget* {
             if (pane == PreferencesPane::transfer) {
-                // The import pane holds the rooms file import.
-                auto* transfer = new QWidget(parent);
-                auto* column = new QVBoxLayout(transfer);
-                column->setContentsMargins(0, 0, 0, 0);
-                QGroupBox* rooms = PreferencesForm::section(QStringLiteral("Locaux"), transfer);
+                // The rooms file import, the last section of the import pane.
+                QGroupBox* rooms = PreferencesForm::section(QStringLiteral("Locaux"), parent);
                 PreferencesForm::column(rooms)->addWidget(
                     new RoomsFileSection(*importer, PreferencesServices {}.completed().chooseFile, rooms));
-                column->addWidget(rooms);
-                column->addStretch(1);
-                return transfer;
+                return rooms;
             }
             if (pane != PreferencesPane::sync) {
                 return nullptr;

@@ -20,6 +20,7 @@
 class PreferencesStore;
 class QKeyEvent;
 class RoomImporter;
+class ImportService;
 class QWidget;
 class WidgetUpdatePrompts;
 
@@ -97,6 +98,7 @@ private:
     std::unique_ptr<ScheduleViewModel> m_schedule;
     std::unique_ptr<RoomsViewModel> m_rooms;
     std::unique_ptr<RoomImporter> m_roomImporter;
+    std::unique_ptr<ImportService> m_importService;
     std::unique_ptr<PreferencesStore> m_preferencesStore;
     std::unique_ptr<WidgetUpdatePrompts> m_updatePrompts;
 

@@ -31,6 +31,19 @@ PreferencesServices PreferencesServices::completed() const
             return std::optional<QString>(dialog.selectedFiles().constFirst());
         };
     }
+    if (!done.chooseSaveFile) {
+        done.chooseSaveFile = [](QWidget* parent, const QString& title, const QString& name, const QString& filter) {
+            QFileDialog dialog(parent, title, QString(), filter);
+            dialog.setAcceptMode(QFileDialog::AcceptSave);
+            dialog.setFileMode(QFileDialog::AnyFile);
+            dialog.setDefaultSuffix(QStringLiteral("json"));
+            dialog.selectFile(name);
+            if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+                return std::optional<QString>();
+            }
+            return std::optional<QString>(dialog.selectedFiles().constFirst());
+        };
+    }
     if (!done.restore) {
         done.restore = std::make_shared<RestoreService>();
     }

@@ -12,6 +12,7 @@ class ActiveOptions;
 class AuthenticationService;
 class Branches;
 class EditAccess;
+class ImportService;
 class PreferencesStore;
 class QWidget;
 class RestorePreparer;
@@ -35,6 +36,9 @@ struct PreferencesServices
     SyncService* sync = nullptr;
     // The window's own reads and writes, handed down by its owner.
     PreferencesStore* store = nullptr;
+    // The import and preset service of the import and export pane; without it the
+    // pane comes from `paneFactory` alone.
+    ImportService* transfer = nullptr;
 
     // A modal folder panel; none when cancelled.
     std::function<std::optional<QString>(QWidget* parent, const QString& prompt, const QString& message)> chooseFolder;
@@ -42,6 +46,11 @@ struct PreferencesServices
     std::function<std::optional<QString>(
         QWidget* parent, const QString& prompt, const QString& message, const QString& filter)>
         chooseFile;
+    // A modal save panel titled `title` proposing `name`, restricted to `filter`; none
+    // when cancelled.
+    std::function<std::optional<QString>(
+        QWidget* parent, const QString& title, const QString& name, const QString& filter)>
+        chooseSaveFile;
 
     // Panes of other areas (import and export, synchronisation), built by the
     // window's owner; none, or a null widget, shows that the feature comes later.

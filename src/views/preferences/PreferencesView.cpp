@@ -17,6 +17,7 @@
 #include "views/preferences/DisplayPane.h"
 #include "views/preferences/InstitutionPane.h"
 #include "views/preferences/PreferencesForm.h"
+#include "views/preferences/TransferPane.h"
 #include "views/style/Colours.h"
 #include "views/style/Icons.h"
 #include "views/widgets/FailureAlert.h"
@@ -209,6 +210,11 @@ AdvancedPane* PreferencesView::advancedPane() const
     return qobject_cast<AdvancedPane*>(pane(PreferencesPane::advanced));
 }
 
+TransferPane* PreferencesView::transferPane() const
+{
+    return qobject_cast<TransferPane*>(pane(PreferencesPane::transfer));
+}
+
 QWidget* PreferencesView::ensurePane(PreferencesPane which)
 {
     const int raw = static_cast<int>(which);
@@ -244,6 +250,18 @@ QWidget* PreferencesView::buildPane(PreferencesPane which)
         return pane;
     }
     case PreferencesPane::transfer:
+        if (m_services.transfer) {
+            auto* pane = new TransferPane(m_services, *m_services.transfer);
+            connect(pane, &TransferPane::actionFailed, this, &PreferencesView::reportFailure);
+            // The sections other areas add to the pane (the rooms file).
+            if (m_services.paneFactory) {
+                if (QWidget* more = m_services.paneFactory(which, pane)) {
+                    pane->addSection(more);
+                }
+            }
+            return pane;
+        }
+        break;
     case PreferencesPane::sync:
         break;
     }
@@ -279,6 +297,9 @@ void PreferencesView::showEvent(QShowEvent* event)
     }
     if (InstitutionPane* institution = institutionPane()) {
         institution->loadLogoImage();
+    }
+    if (TransferPane* transfer = transferPane()) {
+        transfer->refreshPath();
     }
 }
 

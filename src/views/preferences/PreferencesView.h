@@ -21,6 +21,7 @@ class DisplayPane;
 class FailureAlert;
 class InstitutionPane;
 class Settings;
+class TransferPane;
 
 // The preferences panes; the raw value is the number stored in
 // "preferences.selectedTab" and carried by quillbrookOpenSettings.
@@ -66,6 +67,7 @@ public:
     DisplayPane* displayPane() const;
     BackupsPane* backupsPane() const;
     AdvancedPane* advancedPane() const;
+    TransferPane* transferPane() const;
     FailureAlert* failureAlert() const { return m_alert; }
 
     bool sidebarShown() const;

@@ -1,0 +1,34 @@
+#include "models/transfer/ImportError.h"
+
+ImportError::ImportError(Kind kind, std::optional<QString> place)
+    : AppError(messageOf(kind))
+    , m_kind(kind)
+    , m_place(std::move(place))
+{
+}
+
+QString ImportError::messageOf(Kind kind)
+{
+    switch (kind) {
+    case Kind::InvalidEncoding:
+        return QStringLiteral("Impossible de lire le fichier (encodage invalide).");
+    case Kind::EmptyFile:
+        return QStringLiteral("Le fichier est vide ou ne contient pas de données.");
+    case Kind::UnclosedQuote:
+        return QStringLiteral("Un guillemet ouvert n'est jamais refermé.");
+    }
+    return {};
+}
+
+QString ImportError::placeText(qsizetype line, qsizetype column)
+{
+    return QStringLiteral("ligne ") + QString::number(line) + QStringLiteral(", colonne ") + QString::number(column);
+}
+
+QString ImportError::shownText() const
+{
+    if (!m_place) {
+        return message();
+    }
+    return message() + QStringLiteral(" Voir ") + *m_place + QLatin1Char('.');
+}

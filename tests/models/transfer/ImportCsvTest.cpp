@@ -1,0 +1,188 @@
+#include <gtest/gtest.h>
+
+#include "models/transfer/ImportCsv.h"
+
+namespace {
+
+struct RowCase
+{
+    const char* name;
+    const char* line;
+    QStringList fields;
+};
+
+class CsvRowTest : public ::testing::TestWithParam<RowCase>
+{
+};
+
+TEST_P(CsvRowTest, SplitsFieldsAsQuotingSays)
+{
+    EXPECT_EQ(ImportCsv::parseCSVRow(QString::fromUtf8(GetParam().line)), GetParam().fields);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows,
+    CsvRowTest,
+    ::testing::Values(RowCase { "commaInQuotes", R"(a,"b,c",d)", { "a", "b,c", "d" } },
+        RowCase { "doubledQuotes", R"("He said ""hi""")", { R"(He said "hi")" } },
+        RowCase { "quoteInsideField", R"(ab"c,d"e)", { "abc,de" } },
+        RowCase { "openQuoteRunsToEnd", R"("abc,def)", { "abc,def" } },
+        RowCase { "emptyMiddle", "a,,b", { "a", "", "b" } },
+        RowCase { "trailingComma", "a,b,", { "a", "b", "" } },
+        RowCase { "emptyLine", "", { "" } },
+        RowCase { "nothingTrimmed", " a , b ", { " a ", " b " } },
+        RowCase { "semicolonIsNoSeparator", "a;b,c", { "a;b", "c" } }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// What one whole file reads as: the list it fills, as lines of text, or the failure.
+struct FileCase
+{
+    const char* name;
+    QByteArray bytes;
+    QStringList expected; // "kind:field|field" per record, or "error:<kind>"
+};
+
+QString describe(const std::optional<QString>& value)
+{
+    return value.value_or(QStringLiteral("-"));
+}
+
+QStringList readAll(const QByteArray& bytes)
+{
+    QStringList out;
+    ImportPayload p;
+    try {
+        p = ImportCsv::parseCSV(bytes);
+    } catch (const ImportError& error) {
+        switch (error.kind()) {
+        case ImportError::Kind::InvalidEncoding:
+            return { QStringLiteral("error:encoding") };
+        case ImportError::Kind::EmptyFile:
+            return { QStringLiteral("error:empty") };
+        case ImportError::Kind::UnclosedQuote:
+            return { QStringLiteral("error:quote ") + *error.place() };
+        }
+    }
+    EXPECT_FALSE(p.preferences);
+    for (const ImportStudent& s : p.students) {
+        out.append(QStringLiteral("student:") + s.internalCode + '|' + s.lastName + '|' + s.firstName + '|'
+            + describe(s.classGroup) + '|' + (s.branch ? QString::number(*s.branch) : QStringLiteral("-")) + '|'
+            + describe(s.notes));
+    }
+    for (const ImportTeacher& t : p.teachers) {
+        out.append(QStringLiteral("teacher:") + t.firstName + '|' + t.lastName + '|' + describe(t.email));
+    }
+    for (const ImportTeachingUnit& u : p.teachingUnits) {
+        out.append(QStringLiteral("unit:") + u.code + '|' + u.name + '|' + describe(u.studyLevel));
+    }
+    for (const ImportCourse& c : p.courses) {
+        QStringList branches;
+        for (const ImportCourseBranch& b : c.branches) {
+            branches.append(QString::number(b.branchId) + '=' + b.branchCode);
+        }
+        out.append(QStringLiteral("course:") + c.code + '|' + c.teachers.join(';') + '|' + branches.join(';') + '|'
+            + (c.ects ? QString::number(*c.ects) : QStringLiteral("-")) + '|' + describe(c.teachingUnitCode));
+    }
+    return out;
+}
+
+class CsvFileTest : public ::testing::TestWithParam<FileCase>
+{
+};
+
+TEST_P(CsvFileTest, ReadsTheFileIntoItsList)
+{
+    EXPECT_EQ(readAll(GetParam().bytes), GetParam().expected);
+}
+
+const QByteArray students = "internal_code,last_name,first_name,class_group,branch\nE1,Dubois,Léa,BAC1A,2\n";
+
+INSTANTIATE_TEST_SUITE_P(Files,
+    CsvFileTest,
+    ::testing::Values(FileCase { "students", students, { "student:E1|Dubois|Léa|BAC1A|2|-" } },
+        FileCase { "byteOrderMark", "\xEF\xBB\xBF" + students, { "student:E1|Dubois|Léa|BAC1A|2|-" } },
+        FileCase { "crlf",
+            "internal_code,last_name,first_name\r\nE1,Dubois,Léa\r\n\r\nE2,Roy,Tom\r\n",
+            { "student:E1|Dubois|Léa|-|-|-", "student:E2|Roy|Tom|-|-|-" } },
+        FileCase { "crAloneIsOneLine", "first_name,last_name\rA,B\r", { "error:empty" } },
+        FileCase { "blankLinesIgnored", "\n\nfirst_name,last_name\n\nA,B\n\n\n", { "teacher:A|B|-" } },
+        FileCase { "headerAlone", "first_name,last_name\n", { "error:empty" } },
+        FileCase { "empty", "", { "error:empty" } },
+        FileCase { "latin1Accent",
+            "first_name,last_name\nL\xE9"
+            "a,Dubois\n",
+            { "error:encoding" } },
+        FileCase { "latin1AsciiOnly", "first_name,last_name\nLea,Dubois\n", { "teacher:Lea|Dubois|-" } },
+        FileCase { "utf16WithMark",
+            QByteArray("\xFF\xFE"
+                       "f\0i\0r\0s\0t\0",
+                12),
+            { "error:encoding" } },
+        FileCase { "utf16WithoutMark", QByteArray("f\0,\0l\0\n\0a\0,\0b\0\n\0", 16), { "error:encoding" } },
+        FileCase { "overlongUtf8", "first_name,last_name\nA\xC0\xAF,B\n", { "error:encoding" } },
+        FileCase { "spacesRowSkipped", "first_name,last_name\n   \nA,B\n", { "teacher:A|B|-" } },
+        FileCase { "blankRequiredSkipped",
+            "internal_code,last_name,first_name\nE1,Dubois,   \nE2,Roy,Tom\n",
+            { "student:E2|Roy|Tom|-|-|-" } },
+        FileCase { "missingColumnsGiveEmptyList", "first_name,last_name\nA\n", {} },
+        FileCase { "extraColumnsIgnored", "first_name,x,last_name,y\nA,1,B,2,3,4\n", { "teacher:A|B|-" } },
+        FileCase { "headerNotTrimmed", "first_name, last_name\nA,B\n", {} },
+        FileCase { "headerCaseSensitive", "First_name,last_name\nA,B\n", {} },
+        FileCase { "quotedHeader", "\"first_name\",\"last_name\"\nA,B\n", { "teacher:A|B|-" } },
+        FileCase { "valuesTrimmed", "first_name,last_name,email\n\t A \t, B ,  \n", { "teacher:A|B|-" } },
+        FileCase { "studentsWinOverCourses",
+            "internal_code,teaching_unit_code,last_name,first_name\nE1,U1,Roy,Tom\n",
+            { "student:E1|Roy|Tom|-|-|-" } },
+        FileCase { "unitsWithoutLevelAreTeachers", "code,name\nU1,Maths\n", {} },
+        FileCase { "units", "code,name,study_level\nU1,Maths,BAC2\nU2,,BAC1\n", { "unit:U1|Maths|BAC2" } },
+        FileCase { "badIntegerLeftOut",
+            "internal_code,last_name,first_name,branch\nE1,Roy,Tom,12.5\nE2,Roy,Léo,+3\n",
+            { "student:E1|Roy|Tom|-|-|-", "student:E2|Roy|Léo|-|3|-" } },
+        FileCase { "quotedLineFeedStaysInField",
+            "internal_code,last_name,first_name,notes\nE1,Roy,Tom,\"deux\nlignes, ici\"\nE2,Roy,Léo,x\n",
+            { "student:E1|Roy|Tom|-|-|deux\nlignes, ici", "student:E2|Roy|Léo|-|-|x" } },
+        FileCase {
+            "unclosedQuoteRefused", "first_name,last_name\nA,B\nC,\"D\nE,F\n", { "error:quote ligne 3, colonne 3" } },
+        FileCase { "hostileCellsKeptAsText",
+            "first_name,last_name,email\n=HYPERLINK(\"x\"),'; DROP TABLE teachers;--,\"<b>@</b>\"\n",
+            { "teacher:=HYPERLINK(x)|'; DROP TABLE teachers;--|<b>@</b>" } },
+        FileCase { "courseLists",
+            "code,name,type,color,teachers,branch_ids,branch_codes,teaching_unit_code,ects\n"
+            "C1,Dessin,atelier,#FF0000, a@x.be ;; b@x.be ,3;x;5,GR;PH;PB,,5,5\n"
+            "C2,Photo,technique,#00FF00,,3;5,GR,U1,6\n"
+            "C3,Sans couleur,atelier,,,,,,\n",
+            { "course:C1|a@x.be;b@x.be|3=GR;5=PB|5|-", "course:C2||3=GR|6|U1" } }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ImportCsv, NamesThePlaceOfTheFirstBadByte)
+{
+    try {
+        ImportCsv::parseCSV("first_name,last_name\nAnne,Dub\xE9ois\n");
+        FAIL() << "read";
+    } catch (const ImportError& error) {
+        EXPECT_EQ(error.message(), QStringLiteral("Impossible de lire le fichier (encodage invalide)."));
+        EXPECT_EQ(error.shownText(),
+            QStringLiteral("Impossible de lire le fichier (encodage invalide). Voir ligne 2, colonne 9."));
+    }
+}
+
+TEST(ImportCsv, ReportsTheLinesOfSkippedRows)
+{
+    const ImportCsv::Reading reading = ImportCsv::read("\nfirst_name,last_name\nA,B\n,C\n\n\"multi\nline\",D\nE,\n");
+    EXPECT_EQ(reading.payload.teachers.size(), 2);
+    EXPECT_EQ(reading.skippedLines, (QList<qsizetype> { 4, 8 }));
+}
+
+TEST(ImportCsv, FieldTakesTheFirstColumnOfThatName)
+{
+    const QStringList headers { "email", "email", "x" };
+    EXPECT_EQ(ImportCsv::field(headers, { " a ", "b" }, "email"), QStringLiteral("a"));
+    EXPECT_EQ(ImportCsv::field(headers, { "a" }, "x"), std::nullopt);
+    EXPECT_EQ(ImportCsv::field(headers, { "a" }, "missing"), std::nullopt);
+    EXPECT_EQ(ImportCsv::integer("-12"), -12);
+    EXPECT_EQ(ImportCsv::integer("99999999999999999999"), std::nullopt);
+    EXPECT_EQ(ImportCsv::integer("5,5"), std::nullopt);
+    EXPECT_EQ(ImportCsv::integer("12 h"), std::nullopt);
+    EXPECT_EQ(ImportCsv::integer("-"), std::nullopt);
+}
+
+} // namespace

@@ -1,0 +1,148 @@
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+
+#include "services/core/AppNotifications.h"
+#include "services/transfer/ImportService.h"
+#include "views/preferences/PreferencesFixture.h"
+#include "views/preferences/TransferPane.h"
+
+class TransferPaneTest : public PreferencesFixture
+{
+protected:
+    void SetUp() override
+    {
+        PreferencesFixture::SetUp();
+        addYear(QStringLiteral("2025-2026"), true);
+        TestSupport::await(m_years->loadYears());
+        ImportService::Collaborators c;
+        c.queue = fixedQueue(*m_queue);
+        c.access = m_access.get();
+        c.years = m_years.get();
+        c.settings = &m_settings;
+        c.notifications = &m_notifications;
+        m_imports = std::make_unique<ImportService>(c);
+    }
+
+    PreferencesServices paneServices()
+    {
+        PreferencesServices s = services();
+        s.chooseSaveFile = [this](QWidget*, const QString&, const QString& name, const QString&) {
+            m_proposedName = name;
+            return m_nextChoice;
+        };
+        return s;
+    }
+
+    QString writeFile(const QString& name, const QByteArray& bytes)
+    {
+        const QString path = m_appFolder.filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return path;
+    }
+
+    static QString text(QWidget& root, const QString& id)
+    {
+        auto* label = root.findChild<QLabel*>(id);
+        return label ? label->text() : QStringLiteral("<none>");
+    }
+
+    AppNotifications m_notifications;
+    std::unique_ptr<ImportService> m_imports;
+    QString m_proposedName;
+};
+
+TEST_F(TransferPaneTest, PreviewsImportsAndShowsTheResultOfACsvFile)
+{
+    TransferPane pane(paneServices(), *m_imports);
+    pane.show();
+    EXPECT_FALSE(find<QWidget>(pane, "prefs.transfer.preview")->isVisible());
+    m_nextChoice = writeFile(QStringLiteral("classe.CSV"),
+        "internal_code,last_name,first_name,class_group\nE1,Dubois,Léa,BAC1A\nE2,,Tom,BAC1\nE3,Roy,Tom,BAC1\n");
+    find<QPushButton>(pane, "prefs.transfer.import-choose")->click();
+    EXPECT_EQ(text(pane, "prefs.transfer.import-file"), QStringLiteral("classe.CSV"));
+    EXPECT_TRUE(find<QWidget>(pane, "prefs.transfer.preview")->isVisible());
+    EXPECT_EQ(text(pane, "prefs.transfer.count.students"), QStringLiteral("2"));
+    EXPECT_EQ(text(pane, "prefs.transfer.count.teachers"), QStringLiteral("0"));
+    EXPECT_FALSE(find<QWidget>(pane, "prefs.transfer.preferences-included")->isVisible());
+    EXPECT_EQ(text(pane, "prefs.transfer.skipped-lines"),
+        QStringLiteral("Ligne ignorée (valeur obligatoire manquante) : 3."));
+
+    QSignalSpy finished(&pane, &TransferPane::importFinished);
+    find<QPushButton>(pane, "prefs.transfer.import-run")->click();
+    ASSERT_TRUE(finished.wait(5000));
+    EXPECT_FALSE(find<QWidget>(pane, "prefs.transfer.preview")->isVisible());
+    EXPECT_TRUE(find<QWidget>(pane, "prefs.transfer.result")->isVisible());
+    EXPECT_EQ(text(pane, "prefs.transfer.result.students"), QStringLiteral("2"));
+    EXPECT_EQ(text(pane, "prefs.transfer.result.skipped"), QStringLiteral("<none>"));
+    EXPECT_FALSE(find<QWidget>(pane, "prefs.transfer.errors")->isVisible());
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM student_enrollments")), 2);
+
+    find<QPushButton>(pane, "prefs.transfer.import-new")->click();
+    EXPECT_FALSE(find<QWidget>(pane, "prefs.transfer.result")->isVisible());
+    EXPECT_EQ(text(pane, "prefs.transfer.import-file"), QStringLiteral("Aucun fichier sélectionné"));
+}
+
+TEST_F(TransferPaneTest, AnUnreadableFileShowsTheAlertAndNoPreview)
+{
+    TransferPane pane(paneServices(), *m_imports);
+    pane.show();
+    pane.loadImportFile(writeFile(QStringLiteral("seul.csv"), "first_name,last_name\n"));
+    EXPECT_EQ(pane.importParseError(), QStringLiteral("Le fichier est vide ou ne contient pas de données."));
+    QMessageBox* box = MessageBoxes::current(&pane);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->objectName(), QStringLiteral("prefs.transfer.invalid-file"));
+    box->button(QMessageBox::Ok) ? box->button(QMessageBox::Ok)->click() : box->buttons().front()->click();
+    EXPECT_EQ(pane.importParseError(), std::nullopt);
+    EXPECT_EQ(text(pane, "prefs.transfer.import-file"), QStringLiteral("seul.csv"));
+    EXPECT_FALSE(find<QWidget>(pane, "prefs.transfer.preview")->isVisible());
+
+    pane.loadImportFile(writeFile(QStringLiteral("preset.txt"), "{\"teachers\": 3}"));
+    EXPECT_TRUE(pane.importParseError()->startsWith(QStringLiteral("Préréglage invalide : ")))
+        << pane.importParseError()->toStdString();
+}
+
+TEST_F(TransferPaneTest, AFailedPresetWriteIsReported)
+{
+    TransferPane pane(paneServices(), *m_imports);
+    QSignalSpy failed(&pane, &TransferPane::actionFailed);
+    QSignalSpy exported(&pane, &TransferPane::presetExported);
+    m_nextChoice = m_appFolder.filePath(QStringLiteral("absent/sous-dossier/quillbrook-preset.json"));
+    pane.exportPreset();
+    ASSERT_TRUE(exported.wait(5000));
+    EXPECT_EQ(m_proposedName, QStringLiteral("quillbrook-preset.json"));
+    ASSERT_EQ(failed.count(), 1);
+    EXPECT_TRUE(failed.front().front().toString().startsWith(QStringLiteral("Préréglage non enregistré : ")));
+
+    m_nextChoice = m_appFolder.filePath(QStringLiteral("quillbrook-preset.json"));
+    pane.exportPreset();
+    ASSERT_TRUE(exported.wait(5000));
+    EXPECT_EQ(failed.count(), 1);
+    QFile written(*m_nextChoice);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(written.readAll().contains("\"teaching_units\""));
+}
+
+TEST_F(TransferPaneTest, StatusTogglesShowWhileEverythingIsNotExported)
+{
+    TransferPane pane(paneServices(), *m_imports);
+    pane.show();
+    auto* full = find<QAbstractButton>(pane, "prefs.transfer.attendance-full");
+    EXPECT_TRUE(full->isChecked());
+    EXPECT_FALSE(find<QWidget>(pane, "prefs.transfer.attendance-late")->isVisible());
+    full->click();
+    auto* late = find<QAbstractButton>(pane, "prefs.transfer.attendance-late");
+    EXPECT_TRUE(late->isVisible());
+    late->click();
+    EXPECT_EQ(m_settings.boolValue(QStringLiteral("preferences.attendance.export.includeLate")), true);
+    EXPECT_EQ(m_settings.boolValue(QStringLiteral("preferences.attendance.export.fullExport")), false);
+    EXPECT_FALSE(find<QWidget>(pane, "prefs.transfer.choose-export-folder")->isVisible());
+    find<QAbstractButton>(pane, "prefs.transfer.fixed-location")->click();
+    m_nextChoice = m_appFolder.path();
+    find<QPushButton>(pane, "prefs.transfer.choose-export-folder")->click();
+    EXPECT_EQ(text(pane, "prefs.transfer.export-folder"), m_appFolder.path());
+    EXPECT_TRUE(m_settings.contains(QStringLiteral("preferences.export.destinationBookmark")));
+}
