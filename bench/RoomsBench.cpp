@@ -28,6 +28,7 @@
 #include "services/rooms/RoomImportService.h"
 #include "services/rooms/RoomsViewModel.h"
 #include "support/BenchRun.h"
+#include "support/Reference.h"
 #include "views/rooms/RoomsView.h"
 
 namespace {
@@ -118,10 +119,11 @@ struct Site
     QList<RoomImportPlan::FileBuilding> buildings;
 };
 
+// Made once and released before main returns: its database queue must not outlive the
+// event loop.
 Site& site()
 {
-    static Site s;
-    return s;
+    return Reference::once<Site>();
 }
 
 // The same rows as plain inserts, one transaction.
