@@ -1,6 +1,9 @@
 #include "services/classlists/TextRecognizer.h"
 
 #include <memory>
+#include <mutex>
+
+#include <dlfcn.h>
 
 #include <tesseract/baseapi.h>
 #include <tesseract/resultiterator.h>
@@ -19,6 +22,20 @@ int resolutionOf(const QImage& image)
     return dpi >= 70 && dpi <= 1200 ? dpi : 200;
 }
 
+// Tesseract's OpenMP threads spin while they wait: on a busy computer a page then takes
+// minutes instead of seconds. The engine runs on one thread (the reading already runs on
+// a worker of its own); its results are the same.
+void oneEngineThread()
+{
+    static std::once_flag once;
+    std::call_once(once, []() {
+        using SetLevels = void (*)(int);
+        if (const auto set = reinterpret_cast<SetLevels>(dlsym(RTLD_DEFAULT, "omp_set_max_active_levels"))) {
+            set(0);
+        }
+    });
+}
+
 } // namespace
 
 QList<RecognizedPiece> pieces(const QImage& image)
@@ -26,6 +43,7 @@ QList<RecognizedPiece> pieces(const QImage& image)
     if (image.isNull() || image.width() < 1 || image.height() < 1) {
         return {};
     }
+    oneEngineThread();
     tesseract::TessBaseAPI api;
     // No engine messages on the standard error stream.
     api.SetVariable("debug_file", "/dev/null");
