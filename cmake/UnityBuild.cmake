@@ -31,9 +31,15 @@ set(QB_UNITY_SKIP_NAMES
     app/share/SessionShareProvider.cpp                   # copyTable, makeExport
     app/share/StudentsShareProvider.cpp                  # copyTable, makeExport, displayName
     app/share/TeachersShareProvider.cpp                  # copyTable, makeExport, selectedOf
+    models/classlists/ClassListMatching.cpp              # key, sameGroup
+    models/classlists/SecretariatList.cpp                # groups, heading, isLineBreak, row, trimmed
     models/programme/BranchCatalog.cpp                   # builtIn
     models/students/StudentDraft.cpp                     # noneWhenEmpty
     services/attendance/AttendanceViewModel.cpp          # filled, kRecordsTable, kSessionsTable
+    services/classlists/ClassListImportStore.cpp         # optionalText, sameGroup
+    services/classlists/ListTextRecognizer.cpp           # isBlank, isLineBreak, splitLines
+    services/classlists/PdfText.cpp                      # checked
+    services/classlists/TextRecognizer.cpp               # resolutionOf
     services/courses/CourseShareReads.cpp                # readRoom, readSlots, readTeams
     services/exports/StudentGradeSheet.cpp               # optionalText
     services/grades/GradesViewModel.cpp                  # filled

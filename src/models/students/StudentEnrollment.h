@@ -5,7 +5,10 @@
 #include <QString>
 
 #include "db/Record.h"
+#include "models/programme/Branch.h"
 #include "models/programme/ClassGroup.h"
+
+class Database;
 
 // In the order of the outcome menus.
 enum class EnrollmentOutcome {
@@ -38,4 +41,13 @@ struct StudentEnrollment
     bool hasPae = false;
 
     static const RecordSchema<StudentEnrollment>& schema();
+
+    // Puts a known student into a year inside the caller's write: un-archives it, gives
+    // it the option when one is given and the group (none clears it), then inserts its
+    // enrolment of the year (outcome pending) or sets that enrolment's group.
+    static void write(Database& db,
+        const QString& studentId,
+        const QString& yearId,
+        const std::optional<ClassGroup>& group,
+        const std::optional<Branch>& branch);
 };

@@ -270,34 +270,7 @@ void StudentBulkStore::writeEnrollment(Database& db,
     const std::optional<ClassGroup>& group,
     const std::optional<Branch>& branch)
 {
-    db.execute(QStringLiteral("UPDATE students SET is_archived = 0 WHERE id = ? AND is_archived <> 0"), { studentId });
-    if (branch) {
-        const qint64 number = branch->number;
-        db.execute(QStringLiteral("UPDATE students SET branch = ? WHERE id = ? AND branch IS NOT ?"),
-            { number, studentId, number });
-    }
-    const QVariant groupText = group ? QVariant(group->rawValue()) : QVariant();
-    db.execute(QStringLiteral("UPDATE students SET class_group = ? WHERE id = ? AND class_group IS NOT ?"),
-        { groupText, studentId, groupText });
-    const auto existing = Records::fetchOne<StudentEnrollment>(db,
-        QStringLiteral("SELECT * FROM student_enrollments WHERE student_id = ? AND year_id = ?"),
-        { studentId, yearId });
-    if (!existing) {
-        StudentEnrollment e;
-        e.id = Uuid::generate();
-        e.studentId = studentId;
-        e.yearId = yearId;
-        e.classGroup = group;
-        Records::insert(db, e);
-        return;
-    }
-    const QString before = existing->classGroup ? existing->classGroup->rawValue() : QString();
-    const QString after = group ? group->rawValue() : QString();
-    if (before != after || existing->classGroup.has_value() != group.has_value()) {
-        StudentEnrollment e = *existing;
-        e.classGroup = group;
-        Records::update(db, e);
-    }
+    StudentEnrollment::write(db, studentId, yearId, group, branch);
 }
 
 QCoro::Task<> StudentBulkStore::enrollExisting(

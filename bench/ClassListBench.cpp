@@ -1,0 +1,138 @@
+// The class-list import: a scanned page of 30 students read by text recognition and
+// parsed, a ten-page PDF read from its text layer and parsed, and 300 rows matched
+// against 3,400 stored students. Goals: under 5 s, 1 s and 100 ms.
+#include <benchmark/benchmark.h>
+
+#include <QGuiApplication>
+#include <QTemporaryDir>
+
+#include "models/classlists/ClassListMatching.h"
+#include "models/classlists/SecretariatList.h"
+#include "platform/MemoryTuning.h"
+#include "services/classlists/ListTextRecognizer.h"
+#include "support/BenchRun.h"
+#include "support/ClassListPages.h"
+
+namespace {
+
+QTemporaryDir& folder()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+
+const QString& scannedFile()
+{
+    static const QString path = [] {
+        ClassListPages::Page page;
+        page.students = ClassListPages::students(30);
+        const QString p = folder().filePath(QStringLiteral("scan.jpg"));
+        ClassListPages::write(p, ClassListPages::jpeg(ClassListPages::scanned(page)));
+        return p;
+    }();
+    return path;
+}
+
+const QString& tenPageFile()
+{
+    static const QString path = [] {
+        QList<ClassListPages::Page> pages;
+        for (int i = 0; i < 10; ++i) {
+            ClassListPages::Page page;
+            page.students = ClassListPages::students(30, 1 + 30 * i);
+            pages.append(page);
+        }
+        const QString p = folder().filePath(QStringLiteral("liste.pdf"));
+        ClassListPages::write(p, ClassListPages::textPdf(pages));
+        return p;
+    }();
+    return path;
+}
+
+void BM_ClassListScannedPage(benchmark::State& state)
+{
+    const QString& path = scannedFile();
+    SecretariatList list;
+    for (auto _ : state) {
+        list = SecretariatList::parse(ListTextRecognizer::readLines(path));
+        benchmark::DoNotOptimize(list);
+    }
+    // The fields read exactly, of the 90 printed.
+    int exact = 0;
+    for (const ClassListPages::Student& s : ClassListPages::students(30)) {
+        for (const SecretariatList::Row& row : list.rows) {
+            if (row.index == s.number) {
+                exact += (row.code == s.code) + (row.lastName == SecretariatList::titleCasedSurname(s.lastName))
+                    + (row.firstName == s.firstName);
+                break;
+            }
+        }
+    }
+    state.counters["rows"] = double(list.rows.size());
+    state.counters["exactFields"] = double(exact);
+}
+BENCHMARK(BM_ClassListScannedPage)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_ClassListTextPdf10Pages(benchmark::State& state)
+{
+    const QString& path = tenPageFile();
+    qsizetype rows = 0;
+    for (auto _ : state) {
+        const SecretariatList list = SecretariatList::parse(ListTextRecognizer::readLines(path));
+        rows = list.rows.size();
+        benchmark::DoNotOptimize(rows);
+    }
+    state.counters["rows"] = double(rows);
+}
+BENCHMARK(BM_ClassListTextPdf10Pages)->Unit(benchmark::kMillisecond);
+
+void BM_ClassListMatching(benchmark::State& state)
+{
+    ClassListMatching::Snapshot snapshot;
+    const QList<ClassListPages::Student> people = ClassListPages::students(3400);
+    for (const ClassListPages::Student& p : people) {
+        Student s;
+        s.id = QStringLiteral("s%1").arg(p.number);
+        s.internalCode = QStringLiteral("Q%1").arg(p.number, 5, 10, QLatin1Char('0'));
+        s.lastName = SecretariatList::titleCasedSurname(p.lastName) + QString::number(p.number % 97);
+        s.firstName = p.firstName;
+        snapshot.students.append(s);
+        if (p.number % 3 == 0) {
+            snapshot.groupsThisYear.insert(s.id, QStringLiteral("BAC1A"));
+        }
+        snapshot.latest.insert(
+            s.id, { QStringLiteral("2023-2024"), QStringLiteral("BAC1A"), QStringLiteral("passed") });
+    }
+    // A hundred rows matched by code, a hundred namesakes, a hundred new students.
+    QList<SecretariatList::Row> rows;
+    for (int i = 0; i < 300; ++i) {
+        const Student& s = snapshot.students.at((i * 11) % snapshot.students.size());
+        const QString code = i < 100 ? s.internalCode : QStringLiteral("N%1").arg(i, 5, 10, QLatin1Char('0'));
+        const QString last = i < 200 ? s.lastName.toUpper() : QStringLiteral("NOUVEAU%1").arg(i);
+        rows.append(SecretariatList::Row { i + 1, code, last, s.firstName, code, std::nullopt });
+    }
+    ClassListMatching::Target target;
+    target.classGroup = ClassGroup::bac1A();
+    target.displayName = [](const QString& first, const QString& last) { return first + QLatin1Char(' ') + last; };
+    int missing = 0;
+    for (auto _ : state) {
+        const ListImportMatch m = ClassListMatching::match(rows, snapshot, target);
+        missing = m.missing;
+        benchmark::DoNotOptimize(missing);
+    }
+    state.counters["missing"] = double(missing);
+}
+BENCHMARK(BM_ClassListMatching)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    MemoryTuning::keepHeapForLargeReads();
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QGuiApplication app(argc, argv);
+    BenchRun::useBenchFolders();
+    return BenchRun::runAll(argc, argv);
+}

@@ -1,0 +1,410 @@
+#include "models/classlists/SecretariatList.h"
+
+#include <QHash>
+#include <QRegularExpression>
+
+namespace {
+
+// The three patterns, with Unicode classes for \d, \s and \b.
+const QRegularExpression& rowPattern()
+{
+    static const QRegularExpression pattern(
+        QStringLiteral("^(?:(\\d{1,3})\\s+)?([A-Z0-9][A-Z0-9 ]{1,9}?)\\s+[-\u2013]\\s+(.+)$"),
+        QRegularExpression::UseUnicodePropertiesOption);
+    return pattern;
+}
+
+const QRegularExpression& headingPattern()
+{
+    static const QRegularExpression pattern(QStringLiteral("^([A-Z]{1,3})([1-3])([A-H])?\\s+[-\u2013]\\s+(.+)$"),
+        QRegularExpression::UseUnicodePropertiesOption);
+    return pattern;
+}
+
+const QRegularExpression& yearPattern()
+{
+    static const QRegularExpression pattern(
+        QStringLiteral("\\b(\\d{4})\\s*-\\s*(\\d{4})\\b"), QRegularExpression::UseUnicodePropertiesOption);
+    return pattern;
+}
+
+// The captured texts of the first match, none for a group that took no part.
+std::optional<QList<std::optional<QString>>> groups(const QRegularExpression& pattern, const QString& text)
+{
+    const QRegularExpressionMatch match = pattern.match(text);
+    if (!match.hasMatch()) {
+        return std::nullopt;
+    }
+    QList<std::optional<QString>> out;
+    for (int i = 1; i <= pattern.captureCount(); ++i) {
+        if (match.capturedStart(i) < 0) {
+            out.append(std::nullopt);
+        } else {
+            out.append(match.captured(i));
+        }
+    }
+    return out;
+}
+
+bool isSpaceOrTab(QChar c)
+{
+    return c == u' ' || c == u'\t';
+}
+
+bool isLineBreak(QChar c)
+{
+    return c == u'\n' || c == u'\r' || c == u'\v' || c == u'\f' || c == QChar(0x85) || c == QChar(0x2028)
+        || c == QChar(0x2029);
+}
+
+QString trimmed(const QString& text, bool lineBreaksToo)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    const auto drop = [lineBreaksToo](QChar c) { return isSpaceOrTab(c) || (lineBreaksToo && isLineBreak(c)); };
+    while (begin < end && drop(text.at(begin))) {
+        ++begin;
+    }
+    while (end > begin && drop(text.at(end - 1))) {
+        --end;
+    }
+    return text.mid(begin, end - begin);
+}
+
+QStringList spaceTokens(const QString& text)
+{
+    return text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+}
+
+std::optional<QString> firstYear(const QString& text)
+{
+    const auto found = groups(yearPattern(), text);
+    if (!found || !(*found)[0] || !(*found)[1]) {
+        return std::nullopt;
+    }
+    bool ok1 = false;
+    bool ok2 = false;
+    const int first = (*found)[0]->toInt(&ok1);
+    const int second = (*found)[1]->toInt(&ok2);
+    if (!ok1 || !ok2 || second != first + 1) {
+        return std::nullopt;
+    }
+    return QString::number(first) + QLatin1Char('-') + QString::number(second);
+}
+
+struct RowParts
+{
+    std::optional<int> number;
+    QString code;
+    QString surname;
+    QStringList rest;
+};
+
+bool hasLetter(const QString& token)
+{
+    for (const char32_t c : token.toUcs4()) {
+        if (QChar::isLetter(c)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool hasLower(const QString& token)
+{
+    for (const char32_t c : token.toUcs4()) {
+        if (QChar::isLower(c)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::optional<RowParts> rowIn(const QString& fragment)
+{
+    const auto found = groups(rowPattern(), fragment);
+    if (!found || !(*found)[1] || !(*found)[2]) {
+        return std::nullopt;
+    }
+    const QString code = *(*found)[1];
+    QString compact = code;
+    compact.remove(QLatin1Char(' '));
+    if (compact.size() < 4) {
+        return std::nullopt;
+    }
+    bool codeLike = false;
+    for (const QChar c : compact) {
+        if (c.isDigit() || c == u'O' || c == u'I') {
+            codeLike = true;
+            break;
+        }
+    }
+    if (!codeLike) {
+        return std::nullopt;
+    }
+    const QStringList tokens = spaceTokens(*(*found)[2]);
+    qsizetype end = tokens.size();
+    for (qsizetype i = 0; i < tokens.size(); ++i) {
+        if (!hasLetter(tokens[i]) || hasLower(tokens[i])) {
+            end = i;
+            break;
+        }
+    }
+    if (end == 0) {
+        return std::nullopt;
+    }
+    RowParts parts;
+    if ((*found)[0]) {
+        bool ok = false;
+        const int n = (*found)[0]->toInt(&ok);
+        if (ok) {
+            parts.number = n;
+        }
+    }
+    parts.code = SecretariatList::normalizedCode(code);
+    parts.surname = tokens.mid(0, end).join(QLatin1Char(' '));
+    parts.rest = tokens.mid(end);
+    return parts;
+}
+
+struct HeadingParts
+{
+    int digit = 0;
+    std::optional<QChar> letter;
+    QString name;
+};
+
+std::optional<HeadingParts> headingIn(const QString& fragment)
+{
+    const auto found = groups(headingPattern(), fragment);
+    if (!found || !(*found)[1] || !(*found)[3]) {
+        return std::nullopt;
+    }
+    bool ok = false;
+    const int digit = (*found)[1]->toInt(&ok);
+    if (!ok) {
+        return std::nullopt;
+    }
+    HeadingParts parts;
+    parts.digit = digit;
+    if ((*found)[2] && !(*found)[2]->isEmpty()) {
+        parts.letter = (*found)[2]->at(0);
+    }
+    parts.name = trimmed(*(*found)[3], false);
+    return parts;
+}
+
+// A fragment that is a whole decimal integer from 1 to 999.
+std::optional<int> rowNumber(const QString& fragment)
+{
+    static const QRegularExpression integer(QStringLiteral("^[+-]?[0-9]+$"));
+    if (!integer.match(fragment).hasMatch()) {
+        return std::nullopt;
+    }
+    QString digits = fragment;
+    if (digits.startsWith(u'+') || digits.startsWith(u'-')) {
+        digits.remove(0, 1);
+    }
+    while (digits.size() > 1 && digits.startsWith(u'0')) {
+        digits.remove(0, 1);
+    }
+    if (digits.size() > 3) {
+        return std::nullopt;
+    }
+    const int value = digits.toInt() * (fragment.startsWith(u'-') ? -1 : 1);
+    if (value < 1 || value > 999) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+struct Raw
+{
+    std::optional<int> number;
+    QString code;
+    QString surname;
+    QStringList rest;
+    QString raw;
+};
+
+QString cleanedLine(const QString& line)
+{
+    QString text = trimmed(line, true);
+    qsizetype marks = 0;
+    while (marks < text.size() && text.at(marks) == u'#') {
+        ++marks;
+    }
+    return trimmed(text.mid(marks), false);
+}
+
+int commonTrailingTokens(const QList<Raw>& records)
+{
+    if (records.size() < 2) {
+        return 0;
+    }
+    qsizetype shortest = records.first().rest.size();
+    for (const Raw& r : records) {
+        shortest = std::min(shortest, r.rest.size());
+    }
+    const qsizetype k = shortest - 1;
+    if (k < 1) {
+        return 0;
+    }
+    const QStringList& first = records.first().rest;
+    for (qsizetype i = 0; i < k; ++i) {
+        const QString& token = first.at(first.size() - 1 - i);
+        for (const Raw& r : records) {
+            if (r.rest.at(r.rest.size() - 1 - i) != token) {
+                return int(i);
+            }
+        }
+    }
+    return int(k);
+}
+
+} // namespace
+
+QString SecretariatList::duplicateCodeMessage()
+{
+    return QStringLiteral("Code présent plusieurs fois dans la liste");
+}
+
+QString SecretariatList::unreadableFirstNameMessage()
+{
+    return QStringLiteral("Prénom illisible");
+}
+
+QString SecretariatList::normalizedCode(const QString& code)
+{
+    const QString joined = spaceTokens(code.toUpper()).join(QLatin1Char(' '));
+    if (joined.size() < 2) {
+        return joined;
+    }
+    const auto readable
+        = [](QChar c) { return (c >= u'0' && c <= u'9') || c == u'O' || c == u'I' || c == u'L' || c == u'|'; };
+    const qsizetype n = joined.size();
+    if (!readable(joined.at(n - 2)) || !readable(joined.at(n - 1))) {
+        return joined;
+    }
+    QString out = joined;
+    for (qsizetype i = n - 2; i < n; ++i) {
+        const QChar c = out.at(i);
+        if (c == u'O') {
+            out[i] = u'0';
+        } else if (c == u'I' || c == u'L' || c == u'|') {
+            out[i] = u'1';
+        }
+    }
+    return out;
+}
+
+QString SecretariatList::foldedCode(const QString& code)
+{
+    QString out = code.toUpper();
+    out.remove(QLatin1Char(' '));
+    for (QChar& c : out) {
+        switch (c.unicode()) {
+        case u'O':
+            c = u'0';
+            break;
+        case u'I':
+        case u'L':
+            c = u'1';
+            break;
+        case u'S':
+            c = u'5';
+            break;
+        case u'B':
+            c = u'8';
+            break;
+        default:
+            break;
+        }
+    }
+    return out;
+}
+
+QString SecretariatList::titleCasedSurname(const QString& surname)
+{
+    QString out;
+    out.reserve(surname.size());
+    bool afterLetter = false;
+    for (const char32_t c : surname.toUcs4()) {
+        const QString one = QString::fromUcs4(&c, 1);
+        const bool letter = QChar::isLetter(c);
+        if (letter) {
+            out += afterLetter ? one.toLower() : one.toUpper();
+        } else {
+            out += one;
+        }
+        afterLetter = letter;
+    }
+    return out;
+}
+
+SecretariatList SecretariatList::parse(const QStringList& lines)
+{
+    SecretariatList list;
+    QList<Raw> records;
+    for (const QString& line : lines) {
+        const QString cleaned = cleanedLine(line);
+        if (cleaned.isEmpty()) {
+            continue;
+        }
+        if (!list.yearLabel) {
+            list.yearLabel = firstYear(cleaned);
+        }
+        QStringList fragments;
+        for (const QString& piece : cleaned.split(QLatin1Char('|'), Qt::SkipEmptyParts)) {
+            const QString fragment = trimmed(piece, false);
+            if (!fragment.isEmpty()) {
+                fragments.append(fragment);
+            }
+        }
+        std::optional<int> pending;
+        bool gaveRow = false;
+        for (const QString& fragment : fragments) {
+            if (const auto number = rowNumber(fragment)) {
+                pending = number;
+                continue;
+            }
+            if (const auto parts = rowIn(fragment)) {
+                records.append(
+                    Raw { parts->number ? parts->number : pending, parts->code, parts->surname, parts->rest, cleaned });
+                gaveRow = true;
+                break;
+            }
+        }
+        if (!gaveRow && !list.heading && !fragments.isEmpty()) {
+            if (const auto found = headingIn(fragments.first())) {
+                list.heading = fragments.first();
+                list.headingName = found->name;
+                list.levelDigit = found->digit;
+                list.groupLetter = found->letter;
+            }
+        }
+    }
+
+    const int common = commonTrailingTokens(records);
+    QHash<QString, int> codeCounts;
+    for (const Raw& r : records) {
+        ++codeCounts[r.code];
+    }
+    int position = 0;
+    for (const Raw& r : records) {
+        ++position;
+        Row out;
+        out.index = r.number.value_or(position);
+        out.code = r.code;
+        out.lastName = titleCasedSurname(r.surname);
+        out.firstName = r.rest.mid(0, r.rest.size() - common).join(QLatin1Char(' '));
+        out.raw = r.raw;
+        if (codeCounts.value(r.code) > 1) {
+            out.error = duplicateCodeMessage();
+        } else if (out.firstName.isEmpty()) {
+            out.error = unreadableFirstNameMessage();
+        }
+        list.rows.append(out);
+    }
+    return list;
+}

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <optional>
+
+#include <QChar>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// A class list as the secretariat prints it: a heading naming the level, group and
+// option ("BAC1A - Création d'Intérieurs"), the academic year, and one line per
+// student ("12 AB1234 - DUPONT Jean"). Lines read by text recognition carry their
+// cells joined with " | ". Parsing never fails: a row that cannot be imported as
+// written keeps its place and carries its reason in `error`.
+struct SecretariatList
+{
+    struct Row
+    {
+        // The number printed on the list, else the 1-based position among the rows.
+        int index = 0;
+        // Normalised (normalizedCode).
+        QString code;
+        // Title-cased (titleCasedSurname).
+        QString lastName;
+        // The first names joined by single spaces; may be empty.
+        QString firstName;
+        // The whole cleaned source line.
+        QString raw;
+        // duplicateCodeMessage(), unreadableFirstNameMessage() or none.
+        std::optional<QString> error;
+
+        bool operator==(const Row& other) const = default;
+    };
+
+    // "2024-2025": the first year, a hyphen, the next one.
+    std::optional<QString> yearLabel;
+    // The heading fragment as it stood ("BAC1A - Création d'Intérieurs").
+    std::optional<QString> heading;
+    // What follows the heading's dash, trimmed ("Création d'Intérieurs").
+    std::optional<QString> headingName;
+    // 1 to 3.
+    std::optional<int> levelDigit;
+    // A to H; none when the heading names the level alone.
+    std::optional<QChar> groupLetter;
+    QList<Row> rows;
+
+    bool operator==(const SecretariatList& other) const = default;
+
+    // The list in `lines`, in any order of reading; lines may keep their line breaks.
+    static SecretariatList parse(const QStringList& lines);
+
+    // Upper-cased, space runs reduced to one and trimmed; then, when the last two
+    // characters are all digits or "O", "I", "L", "|", those two read as digits
+    // ("AB123O" gives "AB1230").
+    static QString normalizedCode(const QString& code);
+    // The comparison key of a code: upper-cased, spaces removed, and "O", "I", "L",
+    // "S", "B" read as "0", "1", "1", "5", "8".
+    static QString foldedCode(const QString& code);
+    // The first letter of each run of letters upper-cased, the others lower-cased
+    // ("D'ALMEIDA" gives "D'Almeida").
+    static QString titleCasedSurname(const QString& surname);
+
+    // "Code présent plusieurs fois dans la liste"
+    static QString duplicateCodeMessage();
+    // "Prénom illisible"
+    static QString unreadableFirstNameMessage();
+};

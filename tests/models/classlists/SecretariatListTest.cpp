@@ -1,0 +1,173 @@
+#include <gtest/gtest.h>
+
+#include <QStringList>
+
+#include "models/classlists/SecretariatList.h"
+
+namespace {
+
+const QString duplicate = QStringLiteral("Code présent plusieurs fois dans la liste");
+const QString unreadable = QStringLiteral("Prénom illisible");
+
+SecretariatList parsed(const QStringList& lines)
+{
+    return SecretariatList::parse(lines);
+}
+
+struct RowCase
+{
+    const char* line;
+    int index;
+    const char* code;
+    const char* lastName;
+    const char* firstName;
+    const char* error; // "" for none
+};
+
+class SecretariatRowTest : public ::testing::TestWithParam<RowCase>
+{
+};
+
+} // namespace
+
+TEST_P(SecretariatRowTest, ReadsOneLine)
+{
+    const RowCase c = GetParam();
+    const SecretariatList list = parsed({ QString::fromUtf8(c.line) });
+    ASSERT_EQ(list.rows.size(), 1) << c.line;
+    const SecretariatList::Row& row = list.rows.first();
+    EXPECT_EQ(row.index, c.index);
+    EXPECT_EQ(row.code, QString::fromUtf8(c.code));
+    EXPECT_EQ(row.lastName, QString::fromUtf8(c.lastName));
+    EXPECT_EQ(row.firstName, QString::fromUtf8(c.firstName));
+    EXPECT_EQ(row.error.value_or(QString()), QString::fromUtf8(c.error));
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines,
+    SecretariatRowTest,
+    ::testing::Values(RowCase { "12 AB1234 - DUPONT Jean", 12, "AB1234", "Dupont", "Jean", "" },
+        RowCase { "12 | AB1234 – DUPONT Jean Pierre", 12, "AB1234", "Dupont", "Jean Pierre", "" },
+        RowCase { "AB1234 - DUPONT | Jean", 1, "AB1234", "Dupont", "", "Prénom illisible" },
+        RowCase { "3 AB1234 - DE LA FONTAINE Marie-Claire", 3, "AB1234", "De La Fontaine", "Marie-Claire", "" },
+        RowCase { "AB1234 - DUPONT 2 Jean", 1, "AB1234", "Dupont", "2 Jean", "" },
+        RowCase { "AB123O - D'ALMEIDA Zoé", 1, "AB1230", "D'Almeida", "Zoé", "" },
+        RowCase { "AB 12 34 - ÉTIENNE-LÉGER Anaïs", 1, "AB 12 34", "Étienne-Léger", "Anaïs", "" },
+        RowCase { "AB1C - MARTIN Léa", 1, "AB1C", "Martin", "Léa", "" },
+        RowCase { "## 7 | 4 | XY12IL - N'DIAYE Fatou", 4, "XY1211", "N'Diaye", "Fatou", "" },
+        RowCase { "0 | AB1234 - DUPONT Jean", 1, "AB1234", "Dupont", "Jean", "" },
+        RowCase { "1000 | AB1234 - DUPONT Jean", 1, "AB1234", "Dupont", "Jean", "" },
+        RowCase { "BAC1A - CREATION", 1, "BAC1A", "Creation", "", "Prénom illisible" }));
+
+TEST(SecretariatListTest, FragmentsThatAreNoRowGiveNothing)
+{
+    for (const char* line : { "AB12 - Dupont Jean",
+             "ABCD - DUPONT Jean",
+             "AB1 - DUPONT Jean",
+             "AB1234 DUPONT Jean",
+             "AB1234 - 12 Jean",
+             "ab1234 - DUPONT Jean",
+             "Liste des étudiants",
+             "   ",
+             "#",
+             "" }) {
+        EXPECT_TRUE(parsed({ QString::fromUtf8(line) }).rows.isEmpty()) << line;
+    }
+}
+
+TEST(SecretariatListTest, CodesAreNormalisedAndFolded)
+{
+    EXPECT_EQ(SecretariatList::normalizedCode(QStringLiteral("AB12O3")), QStringLiteral("AB1203"));
+    EXPECT_EQ(SecretariatList::normalizedCode(QStringLiteral("AB12IL")), QStringLiteral("AB1211"));
+    EXPECT_EQ(SecretariatList::normalizedCode(QStringLiteral("AB12|O")), QStringLiteral("AB1210"));
+    EXPECT_EQ(SecretariatList::normalizedCode(QStringLiteral("AB12CD")), QStringLiteral("AB12CD"));
+    EXPECT_EQ(SecretariatList::normalizedCode(QStringLiteral("AB12C0")), QStringLiteral("AB12C0"));
+    EXPECT_EQ(SecretariatList::normalizedCode(QStringLiteral("  ab  12  ")), QStringLiteral("AB 12"));
+    EXPECT_EQ(SecretariatList::normalizedCode(QStringLiteral("o")), QStringLiteral("O"));
+    EXPECT_EQ(SecretariatList::foldedCode(QStringLiteral("ab1o 34")), QStringLiteral("A81034"));
+    EXPECT_EQ(SecretariatList::foldedCode(QStringLiteral("SIL|")), QStringLiteral("511|"));
+    EXPECT_EQ(
+        SecretariatList::foldedCode(QStringLiteral("AB1O34")), SecretariatList::foldedCode(QStringLiteral("AB1034")));
+}
+
+TEST(SecretariatListTest, SurnamesAreTitleCasedByRunOfLetters)
+{
+    EXPECT_EQ(SecretariatList::titleCasedSurname(QStringLiteral("DUPONT-LEFEVRE")), QStringLiteral("Dupont-Lefevre"));
+    EXPECT_EQ(SecretariatList::titleCasedSurname(QStringLiteral("VAN DER BERG")), QStringLiteral("Van Der Berg"));
+    EXPECT_EQ(SecretariatList::titleCasedSurname(QStringLiteral("ÉLÉONORE")), QStringLiteral("Éléonore"));
+    EXPECT_EQ(SecretariatList::titleCasedSurname(QStringLiteral("O'BRIEN2X")), QStringLiteral("O'Brien2X"));
+}
+
+TEST(SecretariatListTest, HeadingAndYearAreTakenOnceFromTheirFirstLine)
+{
+    const SecretariatList list = parsed({
+        QStringLiteral("Haute École — liste de classe"),
+        QStringLiteral("Année académique 2023-2025 puis 2024-2025"),
+        QStringLiteral("## BAC1A - Création d'Intérieurs  "),
+        QStringLiteral("Année académique 2024 - 2025"),
+        QStringLiteral("BAC2 – Photo"),
+        QStringLiteral("1 AB1234 - DUPONT Jean"),
+        QStringLiteral("2025-2026"),
+    });
+    EXPECT_EQ(list.yearLabel, QStringLiteral("2024-2025"));
+    EXPECT_EQ(list.heading, QStringLiteral("BAC1A - Création d'Intérieurs"));
+    EXPECT_EQ(list.headingName, QStringLiteral("Création d'Intérieurs"));
+    EXPECT_EQ(list.levelDigit, 1);
+    EXPECT_EQ(list.groupLetter, QChar(u'A'));
+    EXPECT_EQ(list.rows.size(), 1);
+
+    const SecretariatList level = parsed({ QStringLiteral("BAC2 – Photo"), QStringLiteral("2024-2026") });
+    EXPECT_EQ(level.levelDigit, 2);
+    EXPECT_EQ(level.groupLetter, std::nullopt);
+    EXPECT_EQ(level.headingName, QStringLiteral("Photo"));
+    EXPECT_EQ(level.yearLabel, std::nullopt);
+
+    const SecretariatList none = parsed({ QStringLiteral(" \t "), QString(), QStringLiteral("\n") });
+    EXPECT_EQ(none, SecretariatList {});
+    EXPECT_EQ(parsed({}), SecretariatList {});
+}
+
+TEST(SecretariatListTest, RowsWithoutNumbersAreCountedInOrderAndDuplicatesMarked)
+{
+    const SecretariatList list = parsed({
+        QStringLiteral("AB1234 - DUPONT Jean\r\n"),
+        QStringLiteral("Remarque : liste provisoire"),
+        QStringLiteral("AB 1234 - MARTIN Léa"),
+        QStringLiteral("AB1234 - DURAND Paul"),
+        QStringLiteral("CD5678 - PETIT"),
+    });
+    ASSERT_EQ(list.rows.size(), 4);
+    EXPECT_EQ(list.rows[0].index, 1);
+    EXPECT_EQ(list.rows[1].index, 2);
+    EXPECT_EQ(list.rows[3].index, 4);
+    EXPECT_EQ(list.rows[0].raw, QStringLiteral("AB1234 - DUPONT Jean"));
+    EXPECT_EQ(list.rows[0].error, duplicate);
+    EXPECT_EQ(list.rows[1].error, std::nullopt); // codes are compared exactly here
+    EXPECT_EQ(list.rows[2].error, duplicate);
+    EXPECT_EQ(list.rows[3].error, unreadable);
+}
+
+TEST(SecretariatListTest, ColumnsRepeatedOnEveryRowStayOutOfTheFirstNames)
+{
+    const SecretariatList list = parsed({
+        QStringLiteral("1 AB1001 - DUPONT Jean Pierre BAC 1A"),
+        QStringLiteral("2 AB1002 - MARTIN Léa BAC 1A"),
+        QStringLiteral("3 AB1003 - DURAND Zoé BAC 1A"),
+    });
+    ASSERT_EQ(list.rows.size(), 3);
+    EXPECT_EQ(list.rows[0].firstName, QStringLiteral("Jean Pierre"));
+    EXPECT_EQ(list.rows[1].firstName, QStringLiteral("Léa"));
+
+    const SecretariatList ci = parsed({
+        QStringLiteral("AB1001 - DUPONT Jean CI"),
+        QStringLiteral("AB1002 - MARTIN Léa CI"),
+        QStringLiteral("AB1003 - DURAND Zoé CI"),
+    });
+    EXPECT_EQ(ci.rows[2].firstName, QStringLiteral("Zoé"));
+
+    // The shortest rest is empty: nothing is common, and the all-capitals row has no first name.
+    const SecretariatList short_
+        = parsed({ QStringLiteral("AB1001 - DUPONT Jean CI"), QStringLiteral("AB1002 - MARTIN CI") });
+    EXPECT_EQ(short_.rows[0].firstName, QStringLiteral("Jean CI"));
+    EXPECT_EQ(short_.rows[1].lastName, QStringLiteral("Martin Ci"));
+    EXPECT_EQ(short_.rows[1].error, unreadable);
+}

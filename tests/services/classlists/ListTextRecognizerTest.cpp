@@ -1,0 +1,239 @@
+#include <gtest/gtest.h>
+
+#include <QImageReader>
+#include <QTemporaryDir>
+
+#include "models/classlists/SecretariatList.h"
+#include "services/classlists/ClassListError.h"
+#include "services/classlists/ListTextRecognizer.h"
+#include "services/classlists/PdfText.h"
+#include "support/ClassListPages.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+class ListTextRecognizerTest : public ::testing::Test
+{
+protected:
+    QString file(const QString& name, const QByteArray& bytes)
+    {
+        const QString path = m_dir.filePath(name);
+        EXPECT_TRUE(ClassListPages::write(path, bytes));
+        return path;
+    }
+
+    static QStringList read(const QString& path) { return TestSupport::await(ListTextRecognizer::lines(path)); }
+
+    static QString failureOf(const QString& path)
+    {
+        try {
+            read(path);
+        } catch (const ClassListError& e) {
+            return e.message();
+        }
+        return QStringLiteral("<read>");
+    }
+
+    // The fields (code, last name, first name) of the expected students read exactly.
+    static int exactFields(const SecretariatList& list, const QList<ClassListPages::Student>& expected)
+    {
+        int exact = 0;
+        for (const ClassListPages::Student& s : expected) {
+            for (const SecretariatList::Row& row : list.rows) {
+                if (row.index != s.number) {
+                    continue;
+                }
+                exact += row.code == s.code;
+                exact += row.lastName == SecretariatList::titleCasedSurname(s.lastName);
+                exact += row.firstName == s.firstName;
+                break;
+            }
+        }
+        return exact;
+    }
+
+    QTemporaryDir m_dir;
+};
+
+// A PDF file made of the given objects (bodies without "n 0 obj"), object 1 the catalogue.
+QByteArray pdfOf(const QList<QByteArray>& objects, const QByteArray& trailerExtra = {})
+{
+    QByteArray out("%PDF-1.4\n");
+    QList<qsizetype> offsets;
+    for (int i = 0; i < objects.size(); ++i) {
+        offsets.append(out.size());
+        out += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const qsizetype xref = out.size();
+    out += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (const qsizetype offset : offsets) {
+        out += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+    }
+    out += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R " + trailerExtra
+        + " >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+    return out;
+}
+
+// A PNG announcing a picture of `width` × `height`, without pixel data.
+QByteArray pngHeader(quint32 width, quint32 height)
+{
+    QByteArray ihdr("IHDR");
+    for (const quint32 v : { width, height }) {
+        ihdr += char(v >> 24);
+        ihdr += char(v >> 16);
+        ihdr += char(v >> 8);
+        ihdr += char(v);
+    }
+    ihdr += QByteArray("\x08\x02\x00\x00\x00", 5);
+    quint32 crc = 0xffffffff;
+    for (const char c : ihdr) {
+        crc ^= quint8(c);
+        for (int k = 0; k < 8; ++k) {
+            crc = (crc >> 1) ^ (0xedb88320 & (0u - (crc & 1)));
+        }
+    }
+    crc ^= 0xffffffff;
+    QByteArray out("\x89PNG\r\n\x1a\n", 8);
+    out += QByteArray("\x00\x00\x00\x0d", 4) + ihdr;
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        out += char(crc >> shift);
+    }
+    // An empty IDAT and IEND, with their check sums.
+    out += QByteArray("\x00\x00\x00\x00IDAT\x35\xaf\x06\x1e\x00\x00\x00\x00IEND\xae\x42\x60\x82", 24);
+    return out;
+}
+
+} // namespace
+
+TEST_F(ListTextRecognizerTest, ATextLayerGivesEveryRowOfEveryPage)
+{
+    ClassListPages::Page first;
+    first.students = ClassListPages::students(30);
+    ClassListPages::Page second = first;
+    second.students = ClassListPages::students(5, 31);
+    const QString path = file(QStringLiteral("liste.PDF"), ClassListPages::textPdf({ first, second }));
+    const SecretariatList list = SecretariatList::parse(read(path));
+    EXPECT_EQ(list.heading, QStringLiteral("BAC1A - Création d'Intérieurs"));
+    EXPECT_EQ(list.yearLabel, QStringLiteral("2024-2025"));
+    ASSERT_EQ(list.rows.size(), 35);
+    QList<ClassListPages::Student> all = first.students + second.students;
+    EXPECT_EQ(exactFields(list, all), 3 * 35);
+    for (const SecretariatList::Row& row : list.rows) {
+        EXPECT_EQ(row.error, std::nullopt) << row.raw.toStdString();
+    }
+}
+
+TEST_F(ListTextRecognizerTest, AScanIsReadByRecognitionAsAPictureAndInsideAPdf)
+{
+    ClassListPages::Page page;
+    page.students = ClassListPages::students(30);
+    const QByteArray scan = ClassListPages::jpeg(ClassListPages::scanned(page));
+    for (const QString& path : { file(QStringLiteral("scan.jpg"), scan),
+             file(QStringLiteral("scan.pdf"), ClassListPages::scannedPdf(scan)) }) {
+        const SecretariatList list = SecretariatList::parse(read(path));
+        EXPECT_GE(exactFields(list, page.students), 86) << path.toStdString(); // 95 % of 90
+        EXPECT_EQ(list.levelDigit, 1) << path.toStdString();
+    }
+}
+
+TEST_F(ListTextRecognizerTest, APhotoIsTurnedUprightFromItsMetadataFirst)
+{
+    ClassListPages::Page page;
+    page.students = ClassListPages::students(12);
+    const QString path = file(QStringLiteral("photo.jpeg"), ClassListPages::sidewaysPhoto(page));
+    QImageReader stored(path);
+    ASSERT_GT(stored.size().width(), stored.size().height()); // the pixels lie sideways
+    const SecretariatList list = SecretariatList::parse(read(path));
+    EXPECT_GE(exactFields(list, page.students), 35);
+}
+
+TEST_F(ListTextRecognizerTest, PagesWithoutTextAreRecognisedAndMayGiveNothing)
+{
+    ClassListPages::Page text;
+    text.students = ClassListPages::students(3);
+    ClassListPages::Page blank;
+    blank.blank = true;
+    const SecretariatList list
+        = SecretariatList::parse(read(file(QStringLiteral("mixte.pdf"), ClassListPages::textPdf({ blank, text }))));
+    EXPECT_EQ(list.rows.size(), 3);
+    EXPECT_EQ(exactFields(list, text.students), 9);
+    EXPECT_TRUE(read(file(QStringLiteral("blanc.pdf"), ClassListPages::textPdf({ blank }))).isEmpty());
+}
+
+TEST_F(ListTextRecognizerTest, TextFilesAreReadAsUtf8ElseLatin1)
+{
+    const QByteArray utf8 = QStringLiteral("BAC2 – Photo\r\n1 AB1234 - LEFÈVRE Zoé\n").toUtf8();
+    const QStringList expected {
+        QStringLiteral("BAC2 – Photo"), QString(), QStringLiteral("1 AB1234 - LEFÈVRE Zoé"), QString()
+    };
+    EXPECT_EQ(read(file(QStringLiteral("liste.txt"), utf8)), expected);
+    const QByteArray latin1 = QByteArray("1 AB1234 - LEF\xc8VRE Zo\xe9");
+    EXPECT_EQ(read(file(QStringLiteral("liste"), latin1)), QStringList { QStringLiteral("1 AB1234 - LEFÈVRE Zoé") });
+    EXPECT_EQ(read(file(QStringLiteral("liste.csv"),
+                  "a\xe2\x80\xa8"
+                  "b")),
+        (QStringList { QStringLiteral("a"), QStringLiteral("b") }));
+}
+
+TEST_F(ListTextRecognizerTest, FilesThatAreNoClassListAreRefusedWithoutReadingALine)
+{
+    // A PDF with no list in it reads, and gives no row.
+    ClassListPages::Page other;
+    other.heading = QStringLiteral("Compte rendu de la réunion du 3 mars");
+    other.year = QStringLiteral("Présents : tous");
+    other.group = QString();
+    EXPECT_TRUE(SecretariatList::parse(read(file(QStringLiteral("autre.pdf"), ClassListPages::textPdf({ other }))))
+                    .rows.isEmpty());
+
+    QByteArray manyPages;
+    {
+        QBuffer buffer(&manyPages);
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter writer(&buffer);
+        QPainter painter(&writer);
+        for (int i = 1; i < 500; ++i) {
+            writer.newPage();
+        }
+    }
+    const QByteArray encrypted = pdfOf({ "<< /Type /Catalog /Pages 2 0 R >>",
+                                           "<< /Type /Pages /Kids [] /Count 0 >>",
+                                           "<< /Filter /Standard /V 1 /R 2 /O <" + QByteArray(64, 'a') + "> /U <"
+                                               + QByteArray(64, 'b') + "> /P -4 >>" },
+        "/Encrypt 3 0 R /ID [<00112233445566778899aabbccddeeff> <00112233445566778899aabbccddeeff>]");
+    QFile big(m_dir.filePath(QStringLiteral("grande.png")));
+    ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+    big.write(pngHeader(4000, 3000));
+    ASSERT_TRUE(big.resize(100LL * 1024 * 1024));
+    big.close();
+
+    struct Case
+    {
+        QString path;
+        QString message;
+    };
+    const QList<Case> cases {
+        { file(QStringLiteral("vide.png"), {}), QStringLiteral("Ce fichier est vide.") },
+        { file(QStringLiteral("faux.png"), "not an image at all"), QStringLiteral("Ce fichier n'a pas pu être lu.") },
+        { file(QStringLiteral("faux.pdf"), "%PDF-1.4 nothing else"), QStringLiteral("Ce fichier n'a pas pu être lu.") },
+        { big.fileName(), QStringLiteral("Ce fichier est trop volumineux pour une liste de classe (plus de 64 Mo).") },
+        { file(QStringLiteral("immense.png"), pngHeader(20000, 20000)),
+            QStringLiteral("Cette image est trop grande pour être lue (plus de 60 mégapixels).") },
+        { file(QStringLiteral("pages.pdf"), manyPages),
+            QStringLiteral("Ce PDF compte 500 pages : une liste de classe en compte au plus 50.") },
+        { file(QStringLiteral("secret.pdf"), encrypted),
+            QStringLiteral("Ce PDF est protégé par un mot de passe : il ne peut pas être lu.") },
+        { m_dir.filePath(QStringLiteral("absent.pdf")),
+            QStringLiteral("Ce fichier n'a pas pu être ouvert : il est introuvable.") },
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(failureOf(c.path), c.message) << c.path.toStdString();
+    }
+}
+
+TEST_F(ListTextRecognizerTest, PagesAreDrawnAt200Dpi)
+{
+    EXPECT_EQ(PdfText::renderSize(QSizeF(595, 842)), QSize(1652, 2338));
+    EXPECT_EQ(PdfText::renderSize(QSizeF(612, 792)), QSize(1700, 2200));
+    EXPECT_EQ(PdfText::renderSize(QSizeF(0, 842)), std::nullopt);
+    EXPECT_EQ(PdfText::renderSize(QSizeF(-5, 842)), std::nullopt);
+}

@@ -1,0 +1,264 @@
+#pragma once
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QFile>
+#include <QFont>
+#include <QImage>
+#include <QImageWriter>
+#include <QList>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QRandomGenerator>
+#include <QString>
+#include <QStringList>
+#include <QTransform>
+
+// Class lists in the secretariat's layout, drawn at test time from our own made-up
+// students: as a PDF with a text layer, as the same page scanned (drawn at 200 dpi,
+// turned a little, with noise and JPEG compression, alone or inside a PDF without
+// text), and as a photo stored sideways with its orientation in its EXIF data.
+namespace ClassListPages {
+
+struct Student
+{
+    int number = 0;
+    QString code;
+    QString lastName; // in capitals, as printed
+    QString firstName;
+};
+
+struct Page
+{
+    QString heading = QStringLiteral("BAC1A - Création d'Intérieurs");
+    QString year = QStringLiteral("Année académique 2024 - 2025");
+    QString group = QStringLiteral("BAC 1A");
+    QList<Student> students;
+    // A page with nothing on it.
+    bool blank = false;
+};
+
+// `count` students numbered from `first`, with accents, hyphens and apostrophes.
+inline QList<Student> students(int count, int first = 1)
+{
+    static const QStringList lasts { QStringLiteral("DUPONT"),
+        QStringLiteral("LEFÈVRE"),
+        QStringLiteral("D'ALMEIDA"),
+        QStringLiteral("MARTIN-DURAND"),
+        QStringLiteral("N'DIAYE"),
+        QStringLiteral("ÉTIENNE"),
+        QStringLiteral("VAN DER BERG"),
+        QStringLiteral("GONÇALVES"),
+        QStringLiteral("MÜLLER"),
+        QStringLiteral("O'CONNOR"),
+        QStringLiteral("BENOÎT"),
+        QStringLiteral("CHÂTEL"),
+        QStringLiteral("DE LA FONTAINE"),
+        QStringLiteral("ROUSSEAU"),
+        QStringLiteral("FAURE-PERRIN"),
+        QStringLiteral("LAMBERT"),
+        QStringLiteral("HÉBERT"),
+        QStringLiteral("PEETERS"),
+        QStringLiteral("JANSSENS"),
+        QStringLiteral("MOREAU"),
+        QStringLiteral("L'HERMITE"),
+        QStringLiteral("BOUCHÉ"),
+        QStringLiteral("DUBOIS"),
+        QStringLiteral("GIRAUD"),
+        QStringLiteral("RENARD"),
+        QStringLiteral("CARON"),
+        QStringLiteral("NOËL"),
+        QStringLiteral("WAUTERS"),
+        QStringLiteral("MERCIER"),
+        QStringLiteral("LECLERCQ"),
+        QStringLiteral("BRUNEAU"),
+        QStringLiteral("SIMON") };
+    static const QStringList firsts { QStringLiteral("Jean"),
+        QStringLiteral("Léa"),
+        QStringLiteral("Zoé"),
+        QStringLiteral("Marie-Claire"),
+        QStringLiteral("Fatou"),
+        QStringLiteral("Anaïs"),
+        QStringLiteral("Thomas"),
+        QStringLiteral("João"),
+        QStringLiteral("Jürgen"),
+        QStringLiteral("Siobhán"),
+        QStringLiteral("Chloé"),
+        QStringLiteral("Hélène"),
+        QStringLiteral("Jean-Baptiste"),
+        QStringLiteral("Inès"),
+        QStringLiteral("Noémie"),
+        QStringLiteral("Louis"),
+        QStringLiteral("Élodie"),
+        QStringLiteral("Bram"),
+        QStringLiteral("Lotte"),
+        QStringLiteral("Maëlle"),
+        QStringLiteral("Gaël"),
+        QStringLiteral("Céline"),
+        QStringLiteral("Hugo"),
+        QStringLiteral("Camille"),
+        QStringLiteral("Océane"),
+        QStringLiteral("Rémi"),
+        QStringLiteral("Françoise"),
+        QStringLiteral("Arthur"),
+        QStringLiteral("Agnès"),
+        QStringLiteral("Victor"),
+        QStringLiteral("Jérôme"),
+        QStringLiteral("Nina") };
+    QList<Student> out;
+    for (int i = 0; i < count; ++i) {
+        const int n = first + i;
+        const QString letters = QString(QChar(u'A' + (n * 7) % 26)) + QChar(u'C' + (n * 3) % 20);
+        out.append(Student { n,
+            letters + QString::number(2400 + n * 37 % 7000).rightJustified(4, u'0'),
+            lasts.at((n - 1) % lasts.size()),
+            firsts.at((n * 5 + 3) % firsts.size()) });
+    }
+    return out;
+}
+
+// Draws the page on a painter whose device is `width` × `height` device units of a
+// page of 595 × 842 points.
+inline void draw(QPainter& painter, const Page& page, double width)
+{
+    if (page.blank) {
+        return;
+    }
+    const double k = width / 595.0; // points to device units
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(qMax(1, qRound(11 * k)));
+    QFont bold = font;
+    bold.setBold(true);
+    bold.setPixelSize(qMax(1, qRound(14 * k)));
+    painter.setPen(Qt::black);
+    const auto text
+        = [&painter, k](double x, double y, const QString& s) { painter.drawText(QPointF(x * k, y * k), s); };
+    painter.setFont(font);
+    text(50, 50, QStringLiteral("Haute École de Quillbrook — Secrétariat des étudiants"));
+    painter.setFont(bold);
+    text(50, 80, page.heading);
+    painter.setFont(font);
+    text(50, 100, page.year);
+    text(50, 130, QStringLiteral("N°"));
+    text(90, 130, QStringLiteral("Code et nom"));
+    text(470, 130, QStringLiteral("Classe"));
+    painter.drawLine(QPointF(50 * k, 136 * k), QPointF(545 * k, 136 * k));
+    double y = 156;
+    for (const Student& s : page.students) {
+        text(50, y, QString::number(s.number));
+        text(90, y, s.code + QStringLiteral(" - ") + s.lastName + QLatin1Char(' ') + s.firstName);
+        text(470, y, page.group);
+        y += 21;
+    }
+}
+
+// A PDF with a text layer, one page per entry.
+inline QByteArray textPdf(const QList<Page>& pages)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&buffer);
+    writer.setPageSize(QPageSize(QPageSize::A4));
+    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+    writer.setResolution(72);
+    QPainter painter(&writer);
+    for (int i = 0; i < pages.size(); ++i) {
+        if (i > 0) {
+            writer.newPage();
+        }
+        draw(painter, pages.at(i), writer.width());
+    }
+    painter.end();
+    return bytes;
+}
+
+// The page as a 200 dpi picture, turned by `degrees`, with grey noise.
+inline QImage scanned(const Page& page, double degrees = 0.7, int noise = 18)
+{
+    QImage image(1654, 2339, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        painter.translate(image.width() / 2.0, image.height() / 2.0);
+        painter.rotate(degrees);
+        painter.translate(-image.width() / 2.0, -image.height() / 2.0);
+        draw(painter, page, image.width());
+    }
+    QRandomGenerator random(38);
+    for (int y = 0; y < image.height(); ++y) {
+        QRgb* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const int grey = qGray(line[x]) + int(random.bounded(2 * noise + 1)) - noise;
+            const int v = qBound(0, grey, 255);
+            line[x] = qRgb(v, v, v);
+        }
+    }
+    image.setDotsPerMeterX(7874);
+    image.setDotsPerMeterY(7874);
+    return image;
+}
+
+inline QByteArray jpeg(const QImage& image, int quality = 70)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG", quality);
+    return bytes;
+}
+
+// A PDF whose one page holds only the picture (no text layer).
+inline QByteArray scannedPdf(const QByteArray& jpegBytes)
+{
+    QImage image;
+    image.loadFromData(jpegBytes, "JPEG");
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&buffer);
+    writer.setPageSize(QPageSize(QPageSize::A4));
+    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+    writer.setResolution(200);
+    QPainter painter(&writer);
+    painter.drawImage(QRectF(0, 0, writer.width(), writer.height()), image);
+    painter.end();
+    return bytes;
+}
+
+// JPEG bytes with an EXIF orientation (6: the picture is to be turned a quarter clockwise).
+inline QByteArray withOrientation(const QByteArray& jpegBytes, quint16 orientation)
+{
+    QByteArray tiff("MM\x00\x2a\x00\x00\x00\x08", 8);
+    tiff += QByteArray("\x00\x01", 2); // one entry
+    tiff += QByteArray("\x01\x12\x00\x03\x00\x00\x00\x01", 8); // Orientation, SHORT, 1 value
+    tiff += char(orientation >> 8);
+    tiff += char(orientation & 0xff);
+    tiff += QByteArray("\x00\x00", 2);
+    tiff += QByteArray("\x00\x00\x00\x00", 4); // no next IFD
+    QByteArray app1 = QByteArray("Exif\x00\x00", 6) + tiff;
+    const int length = int(app1.size()) + 2;
+    QByteArray segment("\xff\xe1", 2);
+    segment += char(length >> 8);
+    segment += char(length & 0xff);
+    segment += app1;
+    return jpegBytes.left(2) + segment + jpegBytes.mid(2);
+}
+
+// The scan of the page stored sideways (its top on the left), with orientation 6.
+inline QByteArray sidewaysPhoto(const Page& page)
+{
+    const QImage upright = scanned(page, -0.4, 12);
+    return withOrientation(jpeg(upright.transformed(QTransform().rotate(-90)), 80), 6);
+}
+
+inline bool write(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+} // namespace ClassListPages
