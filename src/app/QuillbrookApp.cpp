@@ -36,6 +36,7 @@
 #include "services/courses/CoursesViewModel.h"
 #include "services/grades/GradesViewModel.h"
 #include "services/invitations/InvitationOpenRequest.h"
+#include "services/invitations/MyComputersModel.h"
 #include "services/preferences/PreferencesStore.h"
 #include "services/programme/ActiveOptions.h"
 #include "services/programme/Branches.h"
@@ -50,6 +51,8 @@
 #include "services/updates/UpdateService.h"
 #include "views/attendance/AttendanceCheckView.h"
 #include "views/auth/PasswordChangeSheet.h"
+#include "views/invitations/MyComputersSection.h"
+#include "views/invitations/UseInvitationSheet.h"
 #include "views/preferences/PreferencesForm.h"
 #include "views/preferences/PreferencesServices.h"
 #include "views/preferences/PreferencesView.h"
@@ -377,8 +380,11 @@ void QuillbrookApp::openSettings()
                 [database]() -> DatabaseQueue& { return database->queue(); }, *m_env.access, *m_env.notifications);
         }
         RoomImporter* importer = m_roomImporter.get();
-        services.paneFactory
-            = [settings, sync, notifications, importer](PreferencesPane pane, QWidget* parent) -> QWidget* {
+        // The computers of the account: one list for the life of the settings window.
+        QueueSource queue = m_env.queue;
+        auto* computers = new MyComputersModel(*sync, *settings, queue);
+        services.paneFactory = [settings, sync, notifications, importer, computers, queue](
+                                   PreferencesPane pane, QWidget* parent) -> QWidget* {
             if (pane == PreferencesPane::transfer) {
                 // The import pane holds the rooms file import.
                 auto* transfer = new QWidget(parent);
@@ -408,10 +414,20 @@ void QuillbrookApp::openSettings()
                 box->setAttribute(Qt::WA_DeleteOnClose);
                 box->open();
             });
+            auto* section = new MyComputersSection(*computers, *sync, *settings, {}, syncPane);
+            syncPane->insertSection(section);
+            connect(syncPane, &SyncPane::shown, section, [section]() { section->reload(); });
+            connect(syncPane, &SyncPane::invitationRequested, syncPane, [syncPane, settings, sync, queue]() {
+                auto* sheet = new UseInvitationSheet(
+                    std::nullopt, InvitationJoin::Services { settings, sync, queue }, syncPane->window());
+                sheet->setAttribute(Qt::WA_DeleteOnClose);
+                sheet->open();
+            });
             return syncPane;
         };
         auto* window = new PreferencesView(services);
         window->setAttribute(Qt::WA_DeleteOnClose);
+        computers->setParent(window);
         connect(window, &PreferencesView::passwordChangeRequested, window, [this, window]() {
             auto* sheet = new PasswordChangeSheet(PasswordChangeSheet::Mode::change, *m_env.auth, window);
             sheet->setAttribute(Qt::WA_DeleteOnClose);
