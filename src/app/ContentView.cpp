@@ -28,6 +28,7 @@
 #include "services/updates/UpdateService.h"
 #include "views/auth/LockScreenView.h"
 #include "views/auth/SetupPasswordView.h"
+#include "views/invitations/InvitationJoinView.h"
 #include "views/shell/FirstLaunchDoorsView.h"
 #include "views/shell/MainNavigationView.h"
 #include "views/widgets/LoadingState.h"
@@ -314,6 +315,20 @@ void ContentView::rebuildScreen()
                 self->m_backup->prepareChosen(QUrl::fromLocalFile(file));
             }
         });
+        InvitationJoin::Services joinServices { m_env.settings, m_env.sync, m_env.queue };
+        doors->setInvitationJoin(m_env.invitations,
+            [joinServices](const std::optional<InvitationLink>& initial,
+                FirstLaunchDoorsView::JoinCallbacks callbacks,
+                QWidget* parent) -> QWidget* {
+                InvitationJoin::Inputs inputs;
+                inputs.initial = initial;
+                inputs.mode = InvitationRoute::freshJoin;
+                auto* view = new InvitationJoinView(inputs, joinServices, QStringLiteral("Retour"), parent);
+                QObject::connect(view, &InvitationJoinView::backRequested, view, callbacks.back);
+                QObject::connect(view, &InvitationJoinView::joinStarted, view, callbacks.started);
+                QObject::connect(view, &InvitationJoinView::finished, view, callbacks.finished);
+                return view;
+            });
         m_wizardLatched = true;
         screen = doors;
         break;

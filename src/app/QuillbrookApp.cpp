@@ -36,6 +36,7 @@
 #include "services/courses/CoursesViewModel.h"
 #include "services/grades/GradesViewModel.h"
 #include "services/invitations/InvitationOpenRequest.h"
+#include "services/invitations/MyComputersModel.h"
 #include "services/preferences/PreferencesStore.h"
 #include "services/programme/ActiveOptions.h"
 #include "services/programme/Branches.h"
@@ -51,6 +52,8 @@
 #include "services/updates/UpdateService.h"
 #include "views/attendance/AttendanceCheckView.h"
 #include "views/auth/PasswordChangeSheet.h"
+#include "views/invitations/MyComputersSection.h"
+#include "views/invitations/UseInvitationSheet.h"
 #include "views/preferences/PreferencesForm.h"
 #include "views/preferences/PreferencesServices.h"
 #include "views/preferences/PreferencesView.h"
@@ -388,8 +391,11 @@ void QuillbrookApp::openSettings()
             m_importService = std::make_unique<ImportService>(imports);
         }
         services.transfer = m_importService.get();
-        services.paneFactory
-            = [settings, sync, notifications, importer](PreferencesPane pane, QWidget* parent) -> QWidget* {
+        // The computers of the account: one list for the life of the settings window.
+        QueueSource queue = m_env.queue;
+        auto* computers = new MyComputersModel(*sync, *settings, queue);
+        services.paneFactory = [settings, sync, notifications, importer, computers, queue](
+                                   PreferencesPane pane, QWidget* parent) -> QWidget* {
             if (pane == PreferencesPane::transfer) {
                 // The rooms file import, the last section of the import pane.
                 QGroupBox* rooms = PreferencesForm::section(QStringLiteral("Locaux"), parent);
@@ -414,10 +420,20 @@ void QuillbrookApp::openSettings()
                 box->setAttribute(Qt::WA_DeleteOnClose);
                 box->open();
             });
+            auto* section = new MyComputersSection(*computers, *sync, *settings, {}, syncPane);
+            syncPane->insertSection(section);
+            connect(syncPane, &SyncPane::shown, section, [section]() { section->reload(); });
+            connect(syncPane, &SyncPane::invitationRequested, syncPane, [syncPane, settings, sync, queue]() {
+                auto* sheet = new UseInvitationSheet(
+                    std::nullopt, InvitationJoin::Services { settings, sync, queue }, syncPane->window());
+                sheet->setAttribute(Qt::WA_DeleteOnClose);
+                sheet->open();
+            });
             return syncPane;
         };
         auto* window = new PreferencesView(services);
         window->setAttribute(Qt::WA_DeleteOnClose);
+        computers->setParent(window);
         connect(window, &PreferencesView::passwordChangeRequested, window, [this, window]() {
             auto* sheet = new PasswordChangeSheet(PasswordChangeSheet::Mode::change, *m_env.auth, window);
             sheet->setAttribute(Qt::WA_DeleteOnClose);

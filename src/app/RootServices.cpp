@@ -2,32 +2,41 @@
 
 #include <QWidget>
 
+#include "platform/Settings.h"
+#include "services/core/QueueSource.h"
+#include "services/invitations/InvitationClient.h"
+#include "services/sync/SyncService.h"
+#include "views/invitations/UseInvitationSheet.h"
 #include "views/preferences/RestoreBackupSheet.h"
-#include "views/widgets/MessageBoxes.h"
 
 namespace {
 
-// Joining a server comes with its own screens; until then the root view says so
-// plainly instead of presenting them.
-class UnavailableInvitationPreviewer : public InvitationPreviewer
+// The server's preview of an opened invitation, through the invitation client.
+class ServerInvitationPreviewer : public InvitationPreviewer
 {
 public:
-    QCoro::Task<InvitationPreview> preview(QUrl, QString) override
+    QCoro::Task<InvitationPreview> preview(QUrl webRoot, QString code) override
     {
-        throw InvitationClientError(QStringLiteral(
-            "La vérification d'une invitation auprès du serveur n'est pas encore possible dans cette version de "
-            "Quillbrook."));
-        co_return InvitationPreview {};
+        InvitationClient client(webRoot, SyncService::shared(), Settings::shared());
+        co_return co_await client.preview(code);
     }
 };
 
-void notice(QWidget* parent, const QString& title, const QString& message, std::function<void()> closed)
+InvitationJoin::Services joinServices()
 {
-    MessageBoxes::Request request;
-    request.title = title;
-    request.message = message;
-    request.buttons = { { QStringLiteral("OK"), QMessageBox::RejectRole } };
-    MessageBoxes::open(parent, request, [closed = std::move(closed)](QMessageBox::ButtonRole) { closed(); });
+    return InvitationJoin::Services { &Settings::shared(), &SyncService::shared(), sharedQueue() };
+}
+
+// Shows a sheet over `parent`'s window, deleted once closed, and calls `closed`.
+void present(QDialog* sheet, std::function<void()> closed)
+{
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(sheet, &QDialog::finished, sheet, [closed = std::move(closed)](int) {
+        if (closed) {
+            closed();
+        }
+    });
+    sheet->open();
 }
 
 } // namespace
@@ -49,16 +58,17 @@ RootServices RootServices::defaults()
     RootServices services;
     services.checkScheduledBackup = [] { return BackupService::checkScheduledBackup(); };
     services.restore = std::make_shared<RestoreService>();
-    services.invitations = std::make_shared<UnavailableInvitationPreviewer>();
-    const QString joinLater
-        = QStringLiteral("Rejoindre un serveur par invitation sera possible dans une prochaine version de Quillbrook.");
+    services.invitations = std::make_shared<ServerInvitationPreviewer>();
     services.presentJoinSheet
-        = [joinLater](QWidget* parent, const InvitationSheetRequest&, std::function<void()> closed) {
-              notice(parent, QStringLiteral("Rejoindre un serveur"), joinLater, std::move(closed));
+        = [](QWidget* parent, const InvitationSheetRequest& request, std::function<void()> closed) {
+              present(new InvitationJoinSheet(
+                          request.link, request.mode, joinServices(), parent ? parent->window() : nullptr),
+                  std::move(closed));
           };
     services.presentUseInvitationSheet
-        = [joinLater](QWidget* parent, const std::optional<QString>&, std::function<void()> closed) {
-              notice(parent, QStringLiteral("Rejoindre un serveur"), joinLater, std::move(closed));
+        = [](QWidget* parent, const std::optional<QString>& restoredServer, std::function<void()> closed) {
+              present(new UseInvitationSheet(restoredServer, joinServices(), parent ? parent->window() : nullptr),
+                  std::move(closed));
           };
     services.presentRestoreSheet = &RootServices::showRestoreSheet;
     return services;

@@ -30,8 +30,7 @@ struct RootServices
     std::function<void(QWidget* parent, const RestoreCandidate& candidate, std::function<void()> closed)>
         presentRestoreSheet;
 
-    // The production services, with the sheets of subsystems not built yet shown as
-    // a plain notice.
+    // The production services.
     static RootServices defaults();
     // The restore recap over `parent`'s window, deleted once closed.
     static void showRestoreSheet(QWidget* parent, const RestoreCandidate& candidate, std::function<void()> closed);

@@ -142,6 +142,7 @@ QByteArray SchoolServer::fingerprint() const
 void SchoolServer::addKey(const QString& key, const Caller& caller)
 {
     m_keys.insert(key, caller);
+    addDevice(key);
 }
 
 void SchoolServer::record(const Change& change)
@@ -348,8 +349,15 @@ bool SchoolServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* 
     seen.body = request.body();
     m_requests.append(seen);
 
-    auto reply = [&responder](const QByteArray& body, int status) {
-        responder.write(body, QByteArrayLiteral("application/json"), QHttpServerResponder::StatusCode(status));
+    auto reply = [this, &responder, socket](const QByteArray& body, int status) {
+        if (m_truncated) {
+            socket->write("HTTP/1.1 " + QByteArray::number(status) + " OK\r\nContent-Type: " + m_contentType
+                + "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body.left(body.size() / 2));
+            socket->flush();
+            socket->disconnectFromHost();
+            return;
+        }
+        responder.write(body, m_contentType, QHttpServerResponder::StatusCode(status));
     };
     if (m_answer == Answer::reset) {
         socket->abort();
@@ -376,11 +384,17 @@ bool SchoolServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* 
         reply(m_forcedBody, m_forcedStatus);
         return true;
     }
+    if (seen.endpoint == QLatin1String("invite.php") || seen.endpoint == QLatin1String("devices.php")) {
+        const auto [status, body] = seen.endpoint == QLatin1String("invite.php") ? invite(seen) : devicesScript(seen);
+        reply(json(body), status);
+        return true;
+    }
     const auto caller = m_keys.constFind(QString::fromUtf8(seen.headers.value("x-api-key")));
     if (caller == m_keys.constEnd()) {
         reply(json({ { QStringLiteral("error"), QStringLiteral("clé inconnue") } }), 401);
         return true;
     }
+    noteUse(caller.key());
     const QUrlQuery query(request.url());
     if (seen.endpoint == QLatin1String("sync.php") && seen.method == "POST") {
         if (m_pushArrival) {

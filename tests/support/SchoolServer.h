@@ -12,10 +12,11 @@
 #include <QSslCertificate>
 #include <QSslKey>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 // A small school server for the tests: sync.php, pull.php and portrait.php of
-// protocol 12 over TLS on 127.0.0.1, with a self-signed certificate made when it
+// protocol 12, invite.php and devices.php, over TLS on 127.0.0.1, with a self-signed certificate made when it
 // starts. It keeps every accepted change in a log numbered by its cursor, answers
 // delta and full pulls from it, stores portraits by hash, and can be told to refuse
 // (a status, another protocol, a redirect, corrections) to exercise the client.
@@ -87,6 +88,39 @@ public:
     std::optional<QJsonObject> row(const QString& table, const QString& id) const;
     QHash<QString, QByteArray> portraits() const { return m_portraits; }
 
+    // The invitation and devices scripts (invite.php, devices.php).
+    struct Invitation
+    {
+        QString code;
+        std::optional<QString> teacherId;
+        QString expiresAt;
+        bool used = false;
+    };
+    struct Device
+    {
+        QString id;
+        QString key;
+        QString name;
+        QString createdAt;
+        std::optional<QString> lastUsedAt;
+    };
+    void setSchoolName(const QString& name) { m_schoolName = name; }
+    void setTeacherName(const QString& teacherId, const QString& firstName, const QString& lastName);
+    // A new invitation for the teacher (none: the administrators' account); its code.
+    QString addInvitation(const std::optional<QString>& teacherId);
+    // Requests made with this key are refused as made with an old key.
+    void markLegacy(const QString& key) { m_legacyKeys.append(key); }
+    // The web link of an invitation: https://127.0.0.1:<port>/invite.php?c=<code>
+    QString invitationLink(const QString& code) const;
+    const QList<Invitation>& invitations() const { return m_invitations; }
+    const QList<Device>& devices() const { return m_devices; }
+    // The keys handed out by accepted invitations, in order.
+    QStringList issuedKeys() const;
+    // Answers from now on with this content type instead of application/json.
+    void setContentType(const QByteArray& type) { m_contentType = type; }
+    // Answers from now on announce their length, send half of it, then close.
+    void setTruncated(bool truncated) { m_truncated = truncated; }
+
 protected:
     bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override;
     void missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) override;
@@ -107,6 +141,13 @@ private:
     QJsonObject pullReply(qint64 since, bool full, const Caller& caller, const QString& key) const;
     void record(const Change& change);
     void trickle(QTcpSocket* socket, const QByteArray& body);
+    // invite.php and devices.php: status and JSON body.
+    std::pair<int, QJsonObject> invite(const Request& request);
+    std::pair<int, QJsonObject> devicesScript(const Request& request);
+    void noteUse(const QString& key);
+    QJsonObject teacherObject(const std::optional<QString>& teacherId) const;
+    // The computer of a key, named as the key's own for keys given by addKey.
+    void addDevice(const QString& key, const QString& name = QStringLiteral("Ordinateur d'essai"));
 
     QSslCertificate m_certificate;
     QSslKey m_key;
@@ -128,4 +169,13 @@ private:
     QHash<QString, QHash<QString, QJsonArray>> m_links;
     QHash<QString, QByteArray> m_portraits; // hash -> bytes
     QList<Request> m_requests;
+
+    QString m_schoolName = QStringLiteral("Haute École d'essai");
+    QHash<QString, std::pair<QString, QString>> m_teacherNames;
+    QList<Invitation> m_invitations;
+    QList<Device> m_devices;
+    QStringList m_legacyKeys;
+    QByteArray m_contentType = QByteArrayLiteral("application/json");
+    bool m_truncated = false;
+    int m_issued = 0;
 };

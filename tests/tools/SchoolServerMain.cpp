@@ -1,5 +1,10 @@
 // The test school server on its own, to synchronise the application by hand:
 //   school-server [key] [--trickle | --reset]
+// It also prints an invitation (code and link) for the teacher "Camille Martin", to
+// join a computer by invitation. With --approve-in <settings.dat> it first writes the
+// approval of its certificate into that settings file (self-signed certificates allowed,
+// this one's fingerprint approved for 127.0.0.1), so that a computer that was never set
+// up can join it from the first-launch doors.
 // (--trickle: every reply sends one byte a second; --reset: every connection is dropped)
 // prints the address to enter, the certificate's fingerprint to compare with the one
 // the application shows, and the device key, then serves until it is stopped. A line
@@ -12,6 +17,8 @@
 
 #include <unistd.h>
 
+#include "platform/Settings.h"
+#include "services/sync/SyncTransport.h"
 #include "support/SchoolServer.h"
 
 int main(int argc, char** argv)
@@ -20,6 +27,11 @@ int main(int argc, char** argv)
     QStringList args = app.arguments();
     const bool trickle = args.removeAll(QStringLiteral("--trickle")) > 0;
     const bool reset = args.removeAll(QStringLiteral("--reset")) > 0;
+    QString approveIn;
+    if (const qsizetype at = args.indexOf(QStringLiteral("--approve-in")); at >= 0 && at + 1 < args.size()) {
+        approveIn = args.at(at + 1);
+        args.remove(at, 2);
+    }
     const QString key = args.size() > 1 ? args.at(1) : QStringLiteral("cle-essai");
     SchoolServer server;
     if (server.port() == 0) {
@@ -27,6 +39,11 @@ int main(int argc, char** argv)
         return 1;
     }
     server.addKey(key, SchoolServer::Caller(std::nullopt, true));
+    if (!approveIn.isEmpty()) {
+        Settings settings(approveIn);
+        settings.setBool(SyncTransport::selfSignedKey(), true);
+        SyncTransport(settings).approve(QStringLiteral("127.0.0.1"), server.fingerprint());
+    }
     if (trickle) {
         server.setAnswer(SchoolServer::Answer::trickle);
     } else if (reset) {
@@ -35,6 +52,10 @@ int main(int argc, char** argv)
     std::printf("address:     %s\n", qPrintable(server.syncAddress()));
     std::printf("fingerprint: %s\n", server.fingerprint().toHex(':').toUpper().constData());
     std::printf("key:         %s\n", qPrintable(key));
+    server.setTeacherName(QStringLiteral("t-camille"), QStringLiteral("Camille"), QStringLiteral("Martin"));
+    const QString code = server.addInvitation(QStringLiteral("t-camille"));
+    std::printf("invitation:  %s\n", qPrintable(code));
+    std::printf("link:        %s\n", qPrintable(server.invitationLink(code)));
     std::fflush(stdout);
 
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);

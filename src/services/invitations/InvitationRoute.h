@@ -30,7 +30,36 @@ struct InvitationPreview
     QString expiry;
 };
 
-QB_DECLARE_ERROR(InvitationClientError, AppError)
+// A failure of a request to the server's invitation or devices script.
+class InvitationClientError : public AppError
+{
+public:
+    enum class Case {
+        refused, // the server refused and said why: its text
+        network, // unreachable, or an answer that was not the expected one
+        legacyKey, // an old key, with which only the administrator may use invitations
+    };
+
+    // A network failure with its French message.
+    explicit InvitationClientError(const QString& message)
+        : InvitationClientError(Case::network, message)
+    {
+    }
+    InvitationClientError(Case which, const QString& message)
+        : AppError(message)
+        , m_case(which)
+    {
+    }
+
+    static InvitationClientError refused(const QString& message) { return { Case::refused, message }; }
+    static InvitationClientError network(const QString& message) { return { Case::network, message }; }
+    static InvitationClientError legacyKey();
+
+    Case which() const { return m_case; }
+
+private:
+    Case m_case;
+};
 
 // The server's invitation script, reached under a web root.
 class InvitationPreviewer

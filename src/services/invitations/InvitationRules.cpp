@@ -208,4 +208,17 @@ QString canonical(const QString& text)
     return form;
 }
 
+QString formattedCode(const QString& code)
+{
+    QString out;
+    out.reserve(code.size() + code.size() / 4);
+    for (qsizetype i = 0; i < code.size(); ++i) {
+        if (i > 0 && i % 4 == 0) {
+            out.append(QLatin1Char('-'));
+        }
+        out.append(code.at(i));
+    }
+    return out;
+}
+
 } // namespace InvitationRules

@@ -60,6 +60,9 @@ InvitationLink parse(const QString& text);
 // as 1, O as 0), or none unless that gives exactly 28 characters of the alphabet.
 std::optional<QString> normalizedCode(const QString& text);
 
+// The code in groups of four joined by "-" (a last group may be shorter).
+QString formattedCode(const QString& code);
+
 // The web root of a server address named by a link: https only, host in lower case,
 // ending in "/". Throws NotAnInvitationError or InsecureServerError.
 QUrl webRoot(const QString& text);

@@ -10,7 +10,7 @@ namespace {
 
 InvitationSheetRequest request(InvitationLink link, InvitationRoute mode)
 {
-    return InvitationSheetRequest{QUuid::createUuid(), std::move(link), mode};
+    return InvitationSheetRequest { QUuid::createUuid(), std::move(link), mode };
 }
 
 } // namespace
@@ -40,7 +40,7 @@ QCoro::Task<Outcome> route(InvitationLink link,
         webRoot = InvitationRules::base(capturedServer);
     }
     if (!webRoot) {
-        co_return Outcome{request(link, joinMode), std::nullopt};
+        co_return Outcome { request(link, joinMode), std::nullopt };
     }
 
     InvitationLink withRoot = link;
@@ -48,14 +48,14 @@ QCoro::Task<Outcome> route(InvitationLink link,
 
     const QString invitationSync = InvitationRules::endpoint(QStringLiteral("sync.php"), *webRoot).toString();
     if (TextRules::trimHorizontal(capturedServer).isEmpty()) {
-        co_return Outcome{request(withRoot, joinMode), std::nullopt};
+        co_return Outcome { request(withRoot, joinMode), std::nullopt };
     }
     if (InvitationRules::canonical(capturedServer) != InvitationRules::canonical(invitationSync)) {
-        co_return Outcome{std::nullopt,
-            QStringLiteral("Cet ordinateur est déjà relié à ") + serverName(capturedServer) + QLatin1Char('.')};
+        co_return Outcome { std::nullopt,
+            QStringLiteral("Cet ordinateur est déjà relié à ") + serverName(capturedServer) + QLatin1Char('.') };
     }
     if (!callerTeacherId) {
-        co_return Outcome{request(withRoot, InvitationRoute::replaceKey), std::nullopt};
+        co_return Outcome { request(withRoot, InvitationRoute::replaceKey), std::nullopt };
     }
 
     std::optional<InvitationPreview> preview;
@@ -66,14 +66,14 @@ QCoro::Task<Outcome> route(InvitationLink link,
         failure = AppError::messageOf(error);
     }
     if (!preview) {
-        co_return Outcome{std::nullopt, failure};
+        co_return Outcome { std::nullopt, failure };
     }
     if (preview->teacherId == *callerTeacherId) {
-        co_return Outcome{request(withRoot, InvitationRoute::replaceKey), std::nullopt};
+        co_return Outcome { request(withRoot, InvitationRoute::replaceKey), std::nullopt };
     }
-    co_return Outcome{std::nullopt,
+    co_return Outcome { std::nullopt,
         QStringLiteral("Cette invitation est pour ") + preview->teacherFirstName + QLatin1Char(' ')
-            + preview->teacherLastName + QStringLiteral(", pas pour l'enseignant de cet ordinateur.")};
+            + preview->teacherLastName + QStringLiteral(", pas pour l'enseignant de cet ordinateur.") };
 }
 
 } // namespace OpenedInvitations

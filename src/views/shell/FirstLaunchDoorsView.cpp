@@ -7,7 +7,10 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
+#include <QStackedWidget>
 #include <QVBoxLayout>
+
+#include "services/invitations/InvitationOpenRequest.h"
 
 #include "views/style/Colours.h"
 #include "views/style/Icons.h"
@@ -163,10 +166,17 @@ FirstLaunchDoorsView::FirstLaunchDoorsView(
     TestId::set(this, QStringLiteral("onboarding.doors"));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
+    m_steps = new QStackedWidget(this);
+    outer->addWidget(m_steps);
 
     auto* scroll = new PageScrollArea(this, PageScrollArea::TabStop::contentOnly);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    outer->addWidget(scroll);
+    m_doorsPage = scroll;
+    m_steps->addWidget(scroll);
+    m_invitationPage = new QWidget(this);
+    auto* invitationLayout = new QVBoxLayout(m_invitationPage);
+    invitationLayout->setContentsMargins(0, 0, 0, 0);
+    m_steps->addWidget(m_invitationPage);
 
     auto* content = new QWidget;
     content->setMinimumHeight(560);
@@ -227,19 +237,20 @@ FirstLaunchDoorsView::FirstLaunchDoorsView(
                           false,
                           column),
             QStringLiteral("onboarding.doors.offline"));
-    // Joining by invitation arrives with its own screens; the restore door opens once
-    // the shell gives it its action.
+    // Each of these two doors opens once the shell gives it its action.
     for (DoorButton* later : { invitation, restore }) {
         later->setEnabled(false);
         later->setToolTip(laterVersionNote());
     }
     m_restoreDoor = restore;
+    m_invitationDoor = invitation;
+    connect(invitation, &DoorButton::clicked, this, [this]() { showInvitation(std::nullopt); });
     connect(restore, &DoorButton::clicked, this, [this]() {
         if (m_onRestore) {
             m_onRestore();
         }
     });
-    // The one door open today takes the keyboard on arrival.
+    // The first open door takes the keyboard on arrival.
     setFocusProxy(offline);
     connect(offline, &DoorButton::clicked, this, [this]() {
         if (m_onOffline) {
@@ -261,4 +272,77 @@ void FirstLaunchDoorsView::setRestoreAction(std::function<void()> choose)
     m_onRestore = std::move(choose);
     m_restoreDoor->setEnabled(bool(m_onRestore));
     m_restoreDoor->setToolTip(m_onRestore ? QString() : laterVersionNote());
+}
+
+void FirstLaunchDoorsView::setInvitationJoin(InvitationOpenRequest* requests, JoinFactory factory)
+{
+    m_requests = requests;
+    m_joinFactory = std::move(factory);
+    const bool open = bool(m_joinFactory);
+    m_invitationDoor->setEnabled(open);
+    m_invitationDoor->setToolTip(open ? QString() : laterVersionNote());
+    if (open) {
+        setFocusProxy(m_invitationDoor);
+    }
+    if (m_requests) {
+        connect(m_requests, &InvitationOpenRequest::linkChanged, this, &FirstLaunchDoorsView::takeOpenedLink);
+        takeOpenedLink();
+    }
+}
+
+void FirstLaunchDoorsView::takeOpenedLink()
+{
+    if (!m_requests || !m_joinFactory) {
+        return;
+    }
+    const std::optional<InvitationLink> link = m_requests->link();
+    // Once the exchange has begun, a newer link waits for the running join to end.
+    if (!link || m_joinStarted) {
+        return;
+    }
+    m_requests->setLink(std::nullopt);
+    showInvitation(link);
+}
+
+void FirstLaunchDoorsView::showInvitation(const std::optional<InvitationLink>& initial)
+{
+    if (!m_joinFactory || m_joinStarted) {
+        return;
+    }
+    m_initialLink = initial;
+    ++m_linkGeneration;
+    if (m_joinView) {
+        m_joinView->hide();
+        m_joinView->deleteLater();
+    }
+    const QPointer<FirstLaunchDoorsView> self(this);
+    JoinCallbacks callbacks;
+    callbacks.back = [self]() {
+        if (self) {
+            self->showDoors();
+        }
+    };
+    callbacks.started = [self]() {
+        if (self) {
+            self->m_joinStarted = true;
+        }
+    };
+    callbacks.finished = [self]() {
+        if (self && self->m_onJoined) {
+            self->m_onJoined();
+        }
+    };
+    m_joinView = m_joinFactory(m_initialLink, callbacks, m_invitationPage);
+    m_invitationPage->layout()->addWidget(m_joinView);
+    m_step = Step::invitation;
+    m_steps->setCurrentWidget(m_invitationPage);
+    m_joinView->show();
+    m_joinView->setFocus();
+}
+
+void FirstLaunchDoorsView::showDoors()
+{
+    m_step = Step::doors;
+    m_steps->setCurrentWidget(m_doorsPage);
+    m_invitationDoor->setFocus();
 }

@@ -17,6 +17,7 @@
 #include "views/shell/SyncButtonPresentation.h"
 #include "views/style/Colours.h"
 #include "views/style/Icons.h"
+#include "views/widgets/MessageBoxes.h"
 #include "views/widgets/TestId.h"
 
 SyncButton::SyncButton(SyncService& sync,
@@ -51,9 +52,45 @@ SyncButton::SyncButton(SyncService& sync,
     }
     connect(&m_sync, &SyncService::stateChanged, this, &SyncButton::refresh);
     connect(&m_sync, &SyncService::holdChanged, this, &SyncButton::refresh);
+    // An app-too-old hold that begins or refuses a round says so in the key window; it
+    // is not kept for later.
+    AppNotifications* posted = &notifications;
+    connect(&m_sync, &SyncService::holdRevisionChanged, this, [this, posted]() {
+        if (window()->isActiveWindow()) {
+            showHoldAlert(*posted);
+        }
+    });
     connect(&settings, &Settings::changed, this, [this](const QString& key) {
         if (key == QLatin1String(PreferenceKeys::syncEnabled) || key == SettingsKeys::syncServerURL) {
             refresh();
+        }
+    });
+}
+
+void SyncButton::showHoldAlert(AppNotifications& notifications)
+{
+    if (m_holdAlertShown) {
+        return;
+    }
+    m_holdAlertShown = true;
+    MessageBoxes::Request request;
+    request.title = QStringLiteral("Mise à jour nécessaire");
+    request.message
+        = QStringLiteral("Cette version de Quillbrook est trop ancienne pour le serveur. La synchronisation "
+                         "est suspendue jusqu'à la mise à jour ; votre travail reste enregistré sur cet "
+                         "ordinateur.");
+    request.icon = QMessageBox::Warning;
+    request.buttons
+        = { { QStringLiteral("Mettre à jour"), QMessageBox::AcceptRole, QStringLiteral("sync.hold.update") },
+              { QStringLiteral("Plus tard"), QMessageBox::RejectRole, QStringLiteral("sync.hold.later") } };
+    AppNotifications* posted = &notifications;
+    const QPointer<SyncButton> self(this);
+    MessageBoxes::open(this, request, [self, posted](QMessageBox::ButtonRole role) {
+        if (self) {
+            self->m_holdAlertShown = false;
+        }
+        if (role == QMessageBox::AcceptRole) {
+            posted->post("quillbrookCheckForUpdates");
         }
     });
 }

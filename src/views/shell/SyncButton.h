@@ -35,6 +35,9 @@ public:
     void showReport();
     QWidget* reportPopover() const { return m_popover; }
 
+    // The "Mise à jour nécessaire" alert of an app-too-old hold.
+    void showHoldAlert(AppNotifications& notifications);
+
 private:
     void showSymbol(const QColor& colour, const QString& tint);
     SyncService& m_sync;
@@ -42,4 +45,5 @@ private:
     QWidget* m_host;
     QPointer<QWidget> m_popover;
     bool m_reportWaiting = false;
+    bool m_holdAlertShown = false;
 };

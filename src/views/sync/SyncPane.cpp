@@ -164,6 +164,7 @@ SyncPane::SyncPane(SyncService& sync, Settings& settings, AppNotifications& noti
     auto* useInvitation = TestId::set(
         new QPushButton(QStringLiteral("Utiliser une invitation…")), QStringLiteral("prefs.sync.useInvitation"));
     invitationRow->addWidget(useInvitation);
+    connect(useInvitation, &QPushButton::clicked, this, &SyncPane::invitationRequested);
     invitationRow->addStretch(1);
     invitationLayout->addLayout(invitationRow);
     invitationLayout->addWidget(caption(QStringLiteral(
@@ -172,6 +173,7 @@ SyncPane::SyncPane(SyncService& sync, Settings& settings, AppNotifications& noti
 
     // Connexion
     auto* connection = new QGroupBox(QStringLiteral("Connexion"));
+    m_connection = connection;
     auto* connectionLayout = new QVBoxLayout(connection);
     m_selfSigned = TestId::set(new QCheckBox(QStringLiteral("Accepter les certificats auto-signés")),
         QStringLiteral("prefs.sync.self-signed"));
@@ -238,6 +240,8 @@ SyncPane::SyncPane(SyncService& sync, Settings& settings, AppNotifications& noti
     connect(&m_sync, &SyncService::stateChanged, this, &SyncPane::refresh);
     connect(&m_sync, &SyncService::holdChanged, this, &SyncPane::refresh);
     connect(&m_sync, &SyncService::syncingChanged, this, &SyncPane::refresh);
+    // A key replaced by an invitation shows in the key field.
+    connect(&m_sync, &SyncService::callerPendingChanged, this, [this]() { loadKey(); });
     connect(&m_sync.transport(), &SyncTransport::certificateRefused, this, &SyncPane::refresh);
     connect(&m_sync, &SyncService::joinRevisionChanged, this, [this]() {
         if (window() && window()->isActiveWindow()) {
@@ -251,6 +255,13 @@ void SyncPane::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     loadKey();
+    Q_EMIT shown();
+}
+
+void SyncPane::insertSection(QWidget* section)
+{
+    auto* column = static_cast<QVBoxLayout*>(layout());
+    column->insertWidget(column->indexOf(m_connection), section);
 }
 
 QCoro::Task<> SyncPane::loadKey()

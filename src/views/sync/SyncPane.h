@@ -29,6 +29,8 @@ public:
 
     // The enable check run when the switch is turned on (the sync service decides).
     QCoro::Task<> requestEnableSync();
+    // Places a section of another area just before "Connexion".
+    void insertSection(QWidget* section);
     // The message of the last failed enable check.
     const std::optional<QString>& joinCheckFailure() const { return m_joinCheckFailure; }
 
@@ -37,6 +39,8 @@ Q_SIGNALS:
     void joinRequested();
     // "Utiliser une invitation…" was clicked (the invitation sheet).
     void invitationRequested();
+    // The pane came on screen.
+    void shown();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -74,5 +78,6 @@ private:
     QCheckBox* m_selfSigned = nullptr;
     QWidget* m_certificateRow = nullptr;
     QLabel* m_certificate = nullptr;
+    QWidget* m_connection = nullptr;
     QPushButton* m_approve = nullptr;
 };

@@ -202,3 +202,12 @@ TEST(InvitationRulesCanonical, MatchesAStoredAddressWithTheInvitationsServer)
 }
 
 } // namespace
+
+TEST(InvitationRulesFormat, CodesShowInGroupsOfFour)
+{
+    EXPECT_EQ(InvitationRules::formattedCode(QStringLiteral("ABCDEFGHJKMNPQRSTVWXYZ012345")),
+        QStringLiteral("ABCD-EFGH-JKMN-PQRS-TVWX-YZ01-2345"));
+    EXPECT_EQ(InvitationRules::formattedCode(QString()), QString());
+    EXPECT_EQ(InvitationRules::formattedCode(QStringLiteral("ABCDEF")), QStringLiteral("ABCD-EF"));
+    EXPECT_EQ(InvitationRules::formattedCode(QStringLiteral("ABCD")), QStringLiteral("ABCD"));
+}

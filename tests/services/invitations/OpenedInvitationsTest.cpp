@@ -76,7 +76,8 @@ TEST(OpenedInvitations, LinkWithoutServerUsesTheConfiguredOne)
 TEST(OpenedInvitations, CaseAndTrailingSlashesDoNotMakeAnotherServer)
 {
     const auto outcome = route(link(QStringLiteral("https://ecole.example/quillbrook/")),
-        QStringLiteral("HTTPS://Ecole.Example/quillbrook/api/sync.php//"), false);
+        QStringLiteral("HTTPS://Ecole.Example/quillbrook/api/sync.php//"),
+        false);
     ASSERT_TRUE(outcome.sheet);
     EXPECT_EQ(outcome.sheet->mode, InvitationRoute::replaceKey);
 }
@@ -91,8 +92,9 @@ TEST(OpenedInvitations, AnotherServerIsRefusedByName)
 TEST(OpenedInvitations, SameServerWithKnownTeacherAsksThePreview)
 {
     auto previewer = std::make_shared<FakePreviewer>();
-    previewer->answer = InvitationPreview{QStringLiteral("École"), QStringLiteral("t-1"), QStringLiteral("Anne"),
-        QStringLiteral("Dubois"), {}};
+    previewer->answer = InvitationPreview {
+        QStringLiteral("École"), QStringLiteral("t-1"), QStringLiteral("Anne"), QStringLiteral("Dubois"), {}
+    };
 
     const auto same = route(link(), schoolSync, false, QStringLiteral("t-1"), previewer);
     ASSERT_TRUE(same.sheet);
@@ -100,7 +102,8 @@ TEST(OpenedInvitations, SameServerWithKnownTeacherAsksThePreview)
 
     const auto other = route(link(), schoolSync, false, QStringLiteral("t-2"), previewer);
     EXPECT_FALSE(other.sheet);
-    EXPECT_EQ(other.refusal, QStringLiteral("Cette invitation est pour Anne Dubois, pas pour l'enseignant de cet ordinateur."));
+    EXPECT_EQ(other.refusal,
+        QStringLiteral("Cette invitation est pour Anne Dubois, pas pour l'enseignant de cet ordinateur."));
     EXPECT_EQ(previewer->calls, 2);
 }
 
@@ -130,7 +133,8 @@ TEST(OpenedInvitations, EachRequestHasItsOwnId)
 TEST(OpenedInvitations, ServerNameFallsBackToHostThenText)
 {
     EXPECT_EQ(OpenedInvitations::serverName(schoolSync), QStringLiteral("ecole.example"));
-    EXPECT_EQ(OpenedInvitations::serverName(QStringLiteral("https://serveur.example/sync")), QStringLiteral("serveur.example"));
+    EXPECT_EQ(OpenedInvitations::serverName(QStringLiteral("https://serveur.example/sync")),
+        QStringLiteral("serveur.example"));
     EXPECT_EQ(OpenedInvitations::serverName(QStringLiteral("pas une adresse")), QStringLiteral("pas une adresse"));
 }
 

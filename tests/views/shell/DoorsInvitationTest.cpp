@@ -1,0 +1,96 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QTest>
+
+#include "services/invitations/InvitationOpenRequest.h"
+#include "views/shell/FirstLaunchDoorsView.h"
+
+namespace {
+
+const QString firstLink
+    = QStringLiteral("quillbrook://invite?c=ABCDEFGHJKMNPQRSTVWXYZ012345&server=https://a.example/");
+const QString secondLink
+    = QStringLiteral("quillbrook://invite?c=ZZZZEFGHJKMNPQRSTVWXYZ012345&server=https://a.example/");
+
+// The join screens the doors made, with what each was given.
+struct Made
+{
+    std::optional<InvitationLink> initial;
+    FirstLaunchDoorsView::JoinCallbacks callbacks;
+};
+
+struct DoorsFixture
+{
+    DoorsFixture()
+        : view([this]() { ++joined; }, []() {})
+    {
+        view.resize(760, 680);
+    }
+    void open()
+    {
+        view.setInvitationJoin(&requests,
+            [this](const std::optional<InvitationLink>& initial,
+                FirstLaunchDoorsView::JoinCallbacks callbacks,
+                QWidget* parent) -> QWidget* {
+                made.append({ initial, std::move(callbacks) });
+                return new QWidget(parent);
+            });
+    }
+
+    InvitationOpenRequest requests;
+    int joined = 0;
+    QList<Made> made;
+    FirstLaunchDoorsView view;
+};
+
+TEST(DoorsInvitationTest, LinkOpenedBeforeTheDoorsIsTakenAsTheyCome)
+{
+    DoorsFixture f;
+    f.requests.open(firstLink);
+    f.open();
+    f.view.show();
+    EXPECT_EQ(f.view.step(), FirstLaunchDoorsView::Step::invitation);
+    EXPECT_FALSE(f.requests.link());
+    ASSERT_EQ(f.made.size(), 1);
+    ASSERT_TRUE(f.made.at(0).initial);
+    EXPECT_EQ(f.made.at(0).initial->code, QStringLiteral("ABCDEFGHJKMNPQRSTVWXYZ012345"));
+}
+
+TEST(DoorsInvitationTest, LinksOpenedWhileTheDoorsShowReplaceTheJoinUntilItsExchangeBegins)
+{
+    DoorsFixture f;
+    f.open();
+    f.view.show();
+    auto* door = f.view.findChild<QAbstractButton*>(QStringLiteral("onboarding.doors.invitation"));
+    ASSERT_TRUE(door && door->isEnabled());
+    EXPECT_TRUE(door->toolTip().isEmpty());
+    EXPECT_EQ(f.view.step(), FirstLaunchDoorsView::Step::doors);
+
+    // Opened on the doors, then again on the join screen: a new join screen each time.
+    f.requests.open(firstLink);
+    EXPECT_EQ(f.view.step(), FirstLaunchDoorsView::Step::invitation);
+    f.requests.open(secondLink);
+    ASSERT_EQ(f.made.size(), 2);
+    EXPECT_EQ(f.made.at(1).initial->code, QStringLiteral("ZZZZEFGHJKMNPQRSTVWXYZ012345"));
+    EXPECT_EQ(f.view.linkGeneration(), 2);
+    EXPECT_FALSE(f.requests.link());
+
+    // Back, then the door: an empty join screen.
+    f.made.last().callbacks.back();
+    EXPECT_EQ(f.view.step(), FirstLaunchDoorsView::Step::doors);
+    QTest::mouseClick(door, Qt::LeftButton);
+    ASSERT_EQ(f.made.size(), 3);
+    EXPECT_FALSE(f.made.at(2).initial);
+
+    // Once the exchange has begun a new link waits, and the join goes on to its end.
+    f.made.last().callbacks.started();
+    f.requests.open(firstLink);
+    EXPECT_EQ(f.made.size(), 3);
+    EXPECT_TRUE(f.requests.link());
+    EXPECT_EQ(f.view.step(), FirstLaunchDoorsView::Step::invitation);
+    f.made.last().callbacks.finished();
+    EXPECT_EQ(f.joined, 1);
+}
+
+} // namespace
