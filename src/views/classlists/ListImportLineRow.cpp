@@ -98,15 +98,19 @@ ListImportLineRow::ListImportLineRow(const ListImportLine& line, QWidget* parent
     code->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     row->addWidget(code, 0, Qt::AlignTop);
 
-    auto* column = new QVBoxLayout;
+    // The texts wrap so that the row keeps to the list's width and the namesake
+    // choice at its end stays whole.
+    auto* details = new QWidget(this);
+    details->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    auto* column = new QVBoxLayout(details);
     column->setSpacing(3);
     column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(buildNames());
-    column->addWidget(buildStatusRow());
+    column->addWidget(buildNames(details));
+    column->addWidget(buildStatusRow(details));
     for (const QString& note : m_line.notes) {
-        column->addWidget(smallText(note, Colours::secondary(palette()), this));
+        column->addWidget(smallText(note, Colours::secondary(palette()), details));
     }
-    row->addLayout(column, 1);
+    row->addWidget(details, 1);
     row->addSpacing(8);
 
     if (m_line.status.kind == Kind::SameName) {
@@ -182,9 +186,9 @@ QString ListImportLineRow::namesText(const ListImportLine& line)
     return line.lastName.toUpper() + QLatin1Char(' ') + line.firstName;
 }
 
-QWidget* ListImportLineRow::buildNames()
+QWidget* ListImportLineRow::buildNames(QWidget* parent)
 {
-    auto* box = new QWidget(this);
+    auto* box = new QWidget(parent);
     auto* layout = new QVBoxLayout(box);
     layout->setContentsMargins(0, 0, 0, 0);
     m_fields = new QWidget(box);
@@ -221,9 +225,9 @@ QWidget* ListImportLineRow::buildNames()
     return box;
 }
 
-QWidget* ListImportLineRow::buildStatusRow()
+QWidget* ListImportLineRow::buildStatusRow(QWidget* parent)
 {
-    auto* box = new QWidget(this);
+    auto* box = new QWidget(parent);
     auto* row = new QHBoxLayout(box);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
@@ -237,9 +241,7 @@ QWidget* ListImportLineRow::buildStatusRow()
         row->addWidget(smallText(otherGroupText(m_line.status.group), Colours::secondary(palette()), box));
     }
     if (m_line.lastEnrolment) {
-        auto* last = smallText(*m_line.lastEnrolment, Colours::secondary(palette()), box);
-        last->setWordWrap(false);
-        row->addWidget(last);
+        row->addWidget(smallText(*m_line.lastEnrolment, Colours::secondary(palette()), box));
         if (const auto outcome = outcomeLabel(m_line.lastOutcome)) {
             row->addWidget(badge(*outcome, 0.18, TestId::id({ QStringLiteral("students.import.outcome"), id }), box));
         }

@@ -46,8 +46,8 @@ Q_SIGNALS:
     void edited(const ListImportLine& line);
 
 private:
-    QWidget* buildNames();
-    QWidget* buildStatusRow();
+    QWidget* buildNames(QWidget* parent);
+    QWidget* buildStatusRow(QWidget* parent);
     void refresh();
     void onIncludedToggled(bool on);
     void onDecisionPicked(int index);

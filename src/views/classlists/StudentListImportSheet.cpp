@@ -15,6 +15,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -810,8 +811,13 @@ void StudentListImportSheet::setPhase(Phase phase)
     const bool withImage = phase == Phase::Review && !m_sourceImage.isNull();
     const QSize minimum(withImage ? 980 : 640, phase == Phase::Review ? 620 : 420);
     setMinimumSize(minimum);
-    if (width() < minimum.width() || height() < minimum.height()) {
-        resize(std::max(width(), minimum.width()), std::max(height(), minimum.height()));
+    // The review opens wide enough for a namesake's names and choice side by side.
+    QSize wanted = phase == Phase::Review ? QSize(withImage ? 1100 : 760, 680) : minimum;
+    if (const QScreen* shown = screen()) {
+        wanted = wanted.boundedTo(shown->availableSize()).expandedTo(minimum);
+    }
+    if (width() < wanted.width() || height() < wanted.height()) {
+        resize(std::max(width(), wanted.width()), std::max(height(), wanted.height()));
     }
     switch (phase) {
     case Phase::Source:
