@@ -3,6 +3,7 @@
 #include <QPointer>
 
 #include "app/AppEnvironment.h"
+#include "app/ClassListImport.h"
 #include "platform/Settings.h"
 #include "services/access/CurrentTeacher.h"
 #include "services/access/EditAccess.h"
@@ -168,7 +169,7 @@ QWidget* make(SidebarItem item, const AppEnvironment& environment, QWidget* pare
     switch (item) {
     case SidebarItem::students:
         if (environment.students) {
-            return new StudentsSection(*environment.students,
+            auto* section = new StudentsSection(*environment.students,
                 *environment.settings,
                 *environment.options,
                 StudentRecordContext::over(*environment.students,
@@ -179,6 +180,8 @@ QWidget* make(SidebarItem item, const AppEnvironment& environment, QWidget* pare
                     *environment.options,
                     environment.sync),
                 parent);
+            section->setListImport(ClassListImport::opener(environment));
+            return section;
         }
         return nullptr;
     case SidebarItem::teachers:

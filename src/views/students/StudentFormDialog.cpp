@@ -187,6 +187,18 @@ void StudentFormDialog::build()
     m_content->addStretch();
 
     auto* buttons = new QHBoxLayout;
+    if (!m_editing && m_services.offersListImport) {
+        auto* importList = new QPushButton(QStringLiteral("Importer une liste…"), this);
+        TestId::set(importList, QStringLiteral("students.form.import-list"));
+        importList->setToolTip(
+            QStringLiteral("Inscrire tout un groupe d'après la liste du secrétariat (scan, PDF ou texte)"));
+        importList->setAutoDefault(false);
+        connect(importList, &QPushButton::clicked, this, [this]() {
+            reject();
+            Q_EMIT importListRequested();
+        });
+        buttons->addWidget(importList);
+    }
     buttons->addStretch();
     auto* cancel = new QPushButton(QStringLiteral("Annuler"), this);
     TestId::set(cancel, QStringLiteral("students.form.cancel"));

@@ -43,6 +43,9 @@ struct StudentFormServices
     bool hasYear = false;
     QString viewedYearLabel; // "cette année" when the viewed year is not loaded
     bool offline = true;
+    // Create mode: offer "Importer une liste…", which closes the form and asks for the
+    // class-list import (importListRequested).
+    bool offersListImport = false;
 };
 
 // The sheet that creates or edits one student. It edits a draft and hands it back
@@ -81,6 +84,8 @@ Q_SIGNALS:
     void enrollRequested(const ExistingStudentMatch& match, const StudentDraft& draft);
     // Open a stored student's record, in the given year when one is given.
     void openStudentRequested(const QString& studentId, const std::optional<QString>& yearId);
+    // The form closed itself to hand over to the class-list import.
+    void importListRequested();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

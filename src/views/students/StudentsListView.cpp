@@ -420,6 +420,7 @@ void StudentsListView::openForm(std::optional<Student> editing)
     const auto viewed = m_students.years().viewingYear();
     services.viewedYearLabel = viewed ? viewed->label : QStringLiteral("cette année");
     services.offline = !m_access.synchronised();
+    services.offersListImport = !editing && m_listImport;
 
     StudentDraft draft;
     if (editing) {
@@ -456,6 +457,14 @@ void StudentsListView::openForm(std::optional<Student> editing)
             m_settings.setBool(StudentListSettings::archivedKey(), false);
             Q_EMIT openStudentRequested(id, year);
         });
+    // The import sheet takes the form's place once the form has gone.
+    connect(form, &StudentFormDialog::importListRequested, this, [this]() {
+        QTimer::singleShot(0, this, [this]() {
+            if (m_listImport) {
+                m_listImport(this);
+            }
+        });
+    });
     form->open();
 }
 

@@ -72,6 +72,11 @@ public:
     QList<QWidget*> bulkButtons(const QSet<QString>& ids, BulkMenuPart part, QWidget* parent);
     void openCreateForm();
     void openEditForm(const Student& student);
+    // Opens the class-list import over `host`; the host that owns the import gives
+    // it. Without it the new-student form offers no import.
+    using ListImportOpener = std::function<void(QWidget* host)>;
+    void setListImport(ListImportOpener open) { m_listImport = std::move(open); }
+    bool offersListImport() const { return bool(m_listImport); }
     void duplicate(const Student& student);
 
 Q_SIGNALS:
@@ -115,6 +120,7 @@ private:
     QWidget* m_bottomBar = nullptr; // holds the add button beside the archived checkbox
     FailureAlert* m_failure = nullptr;
     QPointer<StudentFormDialog> m_form;
+    ListImportOpener m_listImport;
     QSet<QString> m_selection;
     bool m_applyingSelection = false;
 };

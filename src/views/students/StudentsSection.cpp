@@ -49,6 +49,11 @@ StudentsSection::StudentsSection(StudentsViewModel& students,
     }
 }
 
+void StudentsSection::setListImport(std::function<void(QWidget* host)> open)
+{
+    m_list->setListImport(std::move(open));
+}
+
 SelectionSummary::Actions StudentsSection::summaryActions(const QStringList& ids)
 {
     QPointer<StudentsListView> list(m_list);

@@ -29,6 +29,8 @@ public:
         QWidget* parent = nullptr);
 
     StudentsListView* list() const { return m_list; }
+    // The class-list import offered by the new-student form (StudentsListView::setListImport).
+    void setListImport(std::function<void(QWidget* host)> open);
     StudentDetailView* detail() const { return m_detail; }
 
     QStringList selection() const override;
