@@ -90,13 +90,14 @@ Matches referenceMatching(Database& db, const QList<JoinRecord>& server)
     Matches out;
     const auto match = [&db, &out](const QString& table, const QString& column) {
         QMap<QString, QString>& pairs = out[table];
-        const QString sql
-            = QStringLiteral("WITH l AS (SELECT id, lower(trim(%2)) AS k FROM %1 WHERE trim(COALESCE(%2, '')) <> ''), "
-                             "s AS (SELECT id, nkey AS k FROM temp.server_keys WHERE tbl = '%1' AND nkey <> '') "
-                             "SELECT l.id, s.id FROM l JOIN s ON s.k = l.k "
-                             "WHERE (SELECT COUNT(*) FROM l l2 WHERE l2.k = l.k) = 1 AND (SELECT COUNT(*) FROM s s2 "
-                             "WHERE s2.k = s.k) = 1")
-                  .arg(table, column);
+        const QString sql = QStringLiteral(
+            "WITH l AS (SELECT id, lower(trim(%2)) AS k FROM %1 WHERE trim(COALESCE(%2, '')) <> ''), "
+            "lu AS (SELECT k FROM l GROUP BY k HAVING COUNT(*) = 1), "
+            "su AS (SELECT nkey AS k FROM temp.server_keys WHERE tbl = '%1' AND nkey <> '' GROUP BY nkey "
+            "HAVING COUNT(*) = 1) "
+            "SELECT l.id, s.id FROM l JOIN lu ON lu.k = l.k JOIN su ON su.k = l.k "
+            "JOIN temp.server_keys s ON s.tbl = '%1' AND s.nkey = l.k")
+                                .arg(table, column);
         db.visitRows(sql, {}, [&pairs](const RowValues& row) {
             pairs.insert(row.textAt(0), row.textAt(1));
             return true;
