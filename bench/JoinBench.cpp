@@ -78,6 +78,8 @@ Matches referenceMatching(Database& db, const QList<JoinRecord>& server)
 {
     db.execute(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS server_keys (tbl TEXT, id TEXT, nkey TEXT)"));
     db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS temp.server_keys_k ON server_keys (tbl, nkey)"));
+    db.execute(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS local_keys (id TEXT, nkey TEXT)"));
+    db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS temp.local_keys_k ON local_keys (nkey)"));
     db.execute(QStringLiteral("DELETE FROM temp.server_keys"));
     db.execute(QStringLiteral("BEGIN"));
     for (const JoinRecord& r : server) {
@@ -90,14 +92,15 @@ Matches referenceMatching(Database& db, const QList<JoinRecord>& server)
     Matches out;
     const auto match = [&db, &out](const QString& table, const QString& column) {
         QMap<QString, QString>& pairs = out[table];
+        db.execute(QStringLiteral("DELETE FROM temp.local_keys"));
+        db.execute(QStringLiteral("INSERT INTO temp.local_keys SELECT id, lower(trim(%2)) FROM %1 "
+                                  "WHERE trim(COALESCE(%2, '')) <> ''")
+                       .arg(table, column));
         const QString sql = QStringLiteral(
-            "WITH l AS (SELECT id, lower(trim(%2)) AS k FROM %1 WHERE trim(COALESCE(%2, '')) <> ''), "
-            "lu AS (SELECT k FROM l GROUP BY k HAVING COUNT(*) = 1), "
-            "su AS (SELECT nkey AS k FROM temp.server_keys WHERE tbl = '%1' AND nkey <> '' GROUP BY nkey "
-            "HAVING COUNT(*) = 1) "
-            "SELECT l.id, s.id FROM l JOIN lu ON lu.k = l.k JOIN su ON su.k = l.k "
-            "JOIN temp.server_keys s ON s.tbl = '%1' AND s.nkey = l.k")
-                                .arg(table, column);
+            "SELECT l.id, s.id FROM temp.local_keys l JOIN temp.server_keys s ON s.tbl = '%1' AND s.nkey = l.nkey "
+            "WHERE l.nkey IN (SELECT nkey FROM temp.local_keys GROUP BY nkey HAVING COUNT(*) = 1) "
+            "AND l.nkey IN (SELECT nkey FROM temp.server_keys WHERE tbl = '%1' GROUP BY nkey HAVING COUNT(*) = 1)")
+                                .arg(table);
         db.visitRows(sql, {}, [&pairs](const RowValues& row) {
             pairs.insert(row.textAt(0), row.textAt(1));
             return true;
