@@ -18,11 +18,6 @@
 #include <QTimer>
 #include <QUrlQuery>
 
-#include "db/Database.h"
-#include "db/Row.h"
-#include "services/sync/SyncExchange.h"
-#include "services/sync/SyncTables.h"
-
 namespace {
 
 // A P-256 key and a certificate for 127.0.0.1, signed by itself.
@@ -447,36 +442,4 @@ bool SchoolServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* 
 void SchoolServer::missingHandler(const QHttpServerRequest& request, QTcpSocket* socket)
 {
     makeResponder(request, socket).write(QHttpServerResponder::StatusCode::NotFound);
-}
-
-void SchoolServer::loadSchool(const QString& path)
-{
-    Database db(path, Database::OpenMode::ReadOnly);
-    for (const SyncTable& table : SyncTables::all()) {
-        if (!db.tableExists(table.name)) {
-            continue;
-        }
-        const QStringList columns = table.pushedColumns(db.columns(table.name));
-        QHash<QString, QJsonArray> sets;
-        QStringList parents;
-        for (const Row& row : db.fetchAll(QStringLiteral("SELECT * FROM ") + SyncExchange::quoted(table.name))) {
-            const QJsonObject all = SyncExchange::rowToDict(row);
-            QJsonObject sent;
-            for (const QString& column : columns) {
-                sent.insert(column, all.value(column));
-            }
-            if (table.importRule.isPivot()) {
-                const QString parent = sent.value(table.importRule.parent()).toString();
-                if (!sets.contains(parent)) {
-                    parents.append(parent);
-                }
-                sets[parent].append(sent);
-            } else {
-                putRow(table.name, sent);
-            }
-        }
-        for (const QString& parent : parents) {
-            putLinks(table.name, parent, sets.value(parent));
-        }
-    }
 }

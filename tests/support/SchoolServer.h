@@ -81,9 +81,6 @@ public:
     void putRow(const QString& table, const QJsonObject& row);
     void deleteRow(const QString& table, const QString& id);
     void putLinks(const QString& table, const QString& parentId, const QJsonArray& links);
-    // Takes every synchronised row of the school database at `path` (without the columns
-    // that never travel), as if another computer had pushed its whole school.
-    void loadSchool(const QString& path);
 
     const QList<Request>& requests() const { return m_requests; }
     qint64 cursor() const { return m_log.size(); }

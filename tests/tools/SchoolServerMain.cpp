@@ -20,12 +20,6 @@ int main(int argc, char** argv)
     QStringList args = app.arguments();
     const bool trickle = args.removeAll(QStringLiteral("--trickle")) > 0;
     const bool reset = args.removeAll(QStringLiteral("--reset")) > 0;
-    const qsizetype school = args.indexOf(QStringLiteral("--school"));
-    QString schoolFile;
-    if (school > 0 && school + 1 < args.size()) {
-        schoolFile = args.at(school + 1);
-        args.remove(school, 2);
-    }
     const QString key = args.size() > 1 ? args.at(1) : QStringLiteral("cle-essai");
     SchoolServer server;
     if (server.port() == 0) {
@@ -33,9 +27,6 @@ int main(int argc, char** argv)
         return 1;
     }
     server.addKey(key, SchoolServer::Caller(std::nullopt, true));
-    if (!schoolFile.isEmpty()) {
-        server.loadSchool(schoolFile);
-    }
     if (trickle) {
         server.setAnswer(SchoolServer::Answer::trickle);
     } else if (reset) {
