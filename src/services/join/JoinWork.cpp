@@ -39,8 +39,8 @@ private:
     }
     bool isMatchedLocal(const QString& table, const QString& id) const
     {
-        const auto found = m_work.matches.constFind(table);
-        return found != m_work.matches.constEnd() && found->contains(id);
+        const auto found = m_matched.constFind(table);
+        return found != m_matched.constEnd() && found->contains(id);
     }
     bool isServerId(const QString& table, const QString& id) const
     {
@@ -83,6 +83,7 @@ private:
     Database& m_db;
 
     QHash<QString, QSet<QString>> m_serverIds;
+    QHash<QString, QHash<QString, QString>> m_matched; // the work's matches, for lookups
     QSet<QString> m_notMineIds;
     std::vector<WorkTable> m_tables;
     QHash<QString, int> m_tableIndex;
@@ -210,6 +211,10 @@ void WorkBuilder::run()
         }
         if (!kept.isEmpty()) {
             m_work.matches.insert(it.key(), kept);
+            QHash<QString, QString>& lookup = m_matched[it.key()];
+            for (auto pair = kept.cbegin(); pair != kept.cend(); ++pair) {
+                lookup.insert(pair.key(), pair.value());
+            }
         }
     }
     // 3. Unmatched records the server does not already have.
@@ -343,44 +348,63 @@ void WorkBuilder::uniqueClashes()
             }
         }
         const QList<QJsonObject> serverRows = m_snapshot.changes.rows.value(t.name);
+        const QChar separator(0x1F);
         for (const QStringList& columns : indexes) {
-            QSet<QStringList> serverKeys;
-            for (const QJsonObject& row : serverRows) {
-                QStringList values;
-                for (const QString& column : columns) {
-                    const auto value = text(row.value(column));
-                    if (!value) {
-                        break;
-                    }
-                    values.append(*value);
-                }
-                if (values.size() == columns.size()) {
-                    serverKeys.insert(values);
-                }
-            }
+            // The local rows whose values change once re-keyed, as joined texts.
+            QList<std::pair<QString, QString>> candidates; // id, re-keyed values
             for (const WorkRow& row : t.rows) {
                 const auto& id = row[t.idPos];
                 if (!id || isServerId(t.name, *id) || isMatchedLocal(t.name, *id) || isDropped(index, *id)) {
                     continue;
                 }
-                QStringList values;
+                QString values;
+                int present = 0;
                 bool changed = false;
                 for (const QString& column : columns) {
                     const auto& value = row[t.pos.value(column)];
                     if (!value) {
                         continue;
                     }
-                    const QString parent = parentOf.value(column);
-                    const auto matches = m_work.matches.constFind(parent);
-                    if (!parent.isEmpty() && matches != m_work.matches.constEnd() && matches->contains(*value)) {
-                        values.append(matches->value(*value));
+                    const auto matches = m_matched.constFind(parentOf.value(column));
+                    const auto server = matches != m_matched.constEnd() ? matches->constFind(*value)
+                                                                        : QHash<QString, QString>::const_iterator();
+                    if (matches != m_matched.constEnd() && server != matches->constEnd()) {
+                        values += server.value();
                         changed = true;
                     } else {
-                        values.append(*value);
+                        values += *value;
                     }
+                    values += separator;
+                    ++present;
                 }
-                if (changed && values.size() == columns.size() && serverKeys.contains(values)) {
-                    drop(index, *id);
+                if (changed && present == columns.size()) {
+                    candidates.append({ *id, values });
+                }
+            }
+            if (candidates.isEmpty()) {
+                continue;
+            }
+            QSet<QString> serverKeys;
+            serverKeys.reserve(serverRows.size());
+            for (const QJsonObject& row : serverRows) {
+                QString values;
+                int present = 0;
+                for (const QString& column : columns) {
+                    const auto value = text(row.value(column));
+                    if (!value) {
+                        break;
+                    }
+                    values += *value;
+                    values += separator;
+                    ++present;
+                }
+                if (present == columns.size()) {
+                    serverKeys.insert(values);
+                }
+            }
+            for (const auto& [id, values] : candidates) {
+                if (serverKeys.contains(values) && !isDropped(index, id)) {
+                    drop(index, id);
                 }
             }
         }

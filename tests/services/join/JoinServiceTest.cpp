@@ -394,3 +394,29 @@ TEST(JoinAttachmentsTest, DocumentsFollowTheirStudentAndOddIdsAreRefused)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(JoinServiceTest, AnAdministratorsRowThatWouldRepeatAServerRowOnceRekeyedIsReplaced)
+{
+    // For an administrator the matched student's enrolment would travel...
+    JoinSnapshot snap = snapshot(true);
+    JoinPreparation prepared = prepare(snap);
+    EXPECT_EQ(prepared.summary.moved.value("student_enrollments"), 1);
+    EXPECT_FALSE(prepared.summary.dropped.contains("student_enrollments"));
+
+    // ...unless the server already enrols that student in that year.
+    snap.changes.rows["student_enrollments"] = { obj({ { "id", "en-server" },
+        { "student_id", serverStudent },
+        { "year_id", serverYear },
+        { "outcome", "pending" },
+        { "has_pae", 0 } }) };
+    prepared = prepare(snap);
+    EXPECT_EQ(prepared.summary.dropped.value("student_enrollments"), 1);
+    EXPECT_FALSE(prepared.summary.moved.contains("student_enrollments"));
+    JoinStore store(fixedQueue(*m_queue), [] { return QStringLiteral("2025-10-15"); });
+    TestSupport::await(store.join(prepared, snap, QStringLiteral("https://x/api/sync.php")));
+    EXPECT_EQ(strings("SELECT id FROM student_enrollments"), QStringList { "en-server" });
+}
+
+} // namespace
