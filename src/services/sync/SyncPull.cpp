@@ -14,24 +14,6 @@
 #include "services/sync/SyncServerLink.h"
 #include "services/sync/SyncValues.h"
 
-JoinSnapshot JoinSnapshot::fromJson(const QJsonObject& json)
-{
-    const auto cursor = SyncValues::integral(json.value(QLatin1String("cursor")));
-    if (!cursor) {
-        throw SyncError::invalidResponse();
-    }
-    JoinSnapshot out;
-    out.cursor = *cursor;
-    out.changes = ServerChanges::member(json, QStringLiteral("changes"));
-    const QJsonObject caller = json.value(QLatin1String("caller")).toObject();
-    const QJsonValue teacher = caller.value(QLatin1String("teacher_id"));
-    if (teacher.isString() && !teacher.toString().isEmpty()) {
-        out.callerTeacherId = teacher.toString();
-    }
-    out.callerIsAdmin = SyncValues::flag(caller.value(QLatin1String("is_admin"))).value_or(false);
-    return out;
-}
-
 SyncPull::SyncPull(QueueSource queue,
     SyncServerLink& link,
     SyncProtocolHold& protocol,

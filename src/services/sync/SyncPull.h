@@ -9,6 +9,7 @@
 #include <QString>
 
 #include "services/core/QueueSource.h"
+#include "services/sync/JoinSnapshot.h"
 #include "services/sync/ServerChanges.h"
 
 class SyncCaller;
@@ -16,18 +17,6 @@ class SyncPortraitRound;
 class SyncProtocolHold;
 class SyncServerLink;
 struct SyncRoundRecord;
-
-// The server's whole data set, unapplied, for the join and link flows.
-struct JoinSnapshot
-{
-    ServerChanges changes;
-    qint64 cursor = 0;
-    std::optional<QString> callerTeacherId;
-    bool callerIsAdmin = false;
-
-    // SyncError::invalidResponse without a numeric "cursor".
-    static JoinSnapshot fromJson(const QJsonObject& json);
-};
 
 // The pull of a round: the server's changes since the cursor are applied, the caller
 // the server reports is taken, and after a full pull the portraits are reconciled with

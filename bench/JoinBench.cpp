@@ -1,0 +1,263 @@
+// Joining the large school to a server that holds an overlapping copy of it (every row
+// under a new id, half the students and courses under renamed codes, so that they stay
+// on each side only): planning (both sides' natural keys and the matching) against a
+// hand-written matching by natural keys in SQL, the whole read of the join sheet
+// (planning and summary), and applying the join against the same rows written by
+// plain SQL in one transaction.
+// Goals: planning under 10 s and at most 2 times its reference; applying at most 2
+// times its reference.
+#include <chrono>
+
+#include <benchmark/benchmark.h>
+
+#include <QTemporaryDir>
+
+#include "db/Database.h"
+#include "db/DatabaseQueue.h"
+#include "services/core/DatabaseService.h"
+#include "services/join/JoinService.h"
+#include "services/sync/SyncExchange.h"
+#include "services/sync/SyncTables.h"
+#include "support/BenchRun.h"
+#include "support/JoinServerCopy.h"
+#include "support/LargeSchool.h"
+#include "support/Reference.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Bench
+{
+    QTemporaryDir dir;
+    QString source;
+    JoinSnapshot snapshot;
+    QList<JoinRecord> serverRecords;
+    qint64 snapshotRows = 0;
+
+    Bench()
+        : source(LargeSchool::largeFile())
+    {
+        auto db = Reference::open(source);
+        const QJsonObject reply = JoinServerCopy::make(*db, true);
+        snapshot = JoinSnapshot::fromJson(reply);
+        for (const auto& rows : snapshot.changes.rows) {
+            snapshotRows += rows.size();
+        }
+        serverRecords = JoinService::records(snapshot);
+    }
+
+    QString freshCopy(const QString& name)
+    {
+        const QString path = dir.filePath(name);
+        LargeSchool::copyDatabase(source, path);
+        return path;
+    }
+};
+
+Bench& bench()
+{
+    return Reference::once<Bench>();
+}
+
+using Matches = QMap<QString, QMap<QString, QString>>;
+
+Matches studentsAndCourses(const JoinPlan& plan)
+{
+    Matches out;
+    for (const char* table : { "students", "courses" }) {
+        out.insert(QString::fromLatin1(table), plan.matches.value(QString::fromLatin1(table)));
+    }
+    return out;
+}
+
+// The matching of the students and courses by natural key written by hand: the
+// server's keys in a temporary table, joined to the local rows by trimmed,
+// lower-cased code (keys shared by two records of a side left out).
+Matches referenceMatching(Database& db, const QList<JoinRecord>& server)
+{
+    db.execute(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS server_keys (tbl TEXT, id TEXT, nkey TEXT)"));
+    db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS temp.server_keys_k ON server_keys (tbl, nkey)"));
+    db.execute(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS local_keys (id TEXT, nkey TEXT)"));
+    db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS temp.local_keys_k ON local_keys (nkey)"));
+    db.execute(QStringLiteral("DELETE FROM temp.server_keys"));
+    db.execute(QStringLiteral("BEGIN"));
+    for (const JoinRecord& r : server) {
+        if (r.table == QLatin1String("students") || r.table == QLatin1String("courses")) {
+            db.execute(QStringLiteral("INSERT INTO temp.server_keys VALUES (?, ?, ?)"),
+                { r.table, r.id, r.key.trimmed().toLower() });
+        }
+    }
+    db.execute(QStringLiteral("COMMIT"));
+    Matches out;
+    const auto match = [&db, &out](const QString& table, const QString& column) {
+        QMap<QString, QString>& pairs = out[table];
+        db.execute(QStringLiteral("DELETE FROM temp.local_keys"));
+        db.execute(QStringLiteral("INSERT INTO temp.local_keys SELECT id, lower(trim(%2)) FROM %1 "
+                                  "WHERE trim(COALESCE(%2, '')) <> ''")
+                       .arg(table, column));
+        const QString sql = QStringLiteral(
+            "SELECT l.id, s.id FROM temp.local_keys l JOIN temp.server_keys s ON s.tbl = '%1' AND s.nkey = l.nkey "
+            "WHERE l.nkey IN (SELECT nkey FROM temp.local_keys GROUP BY nkey HAVING COUNT(*) = 1) "
+            "AND l.nkey IN (SELECT nkey FROM temp.server_keys WHERE tbl = '%1' GROUP BY nkey HAVING COUNT(*) = 1)")
+                                .arg(table);
+        db.visitRows(sql, {}, [&pairs](const RowValues& row) {
+            pairs.insert(row.textAt(0), row.textAt(1));
+            return true;
+        });
+    };
+    match(QStringLiteral("students"), QStringLiteral("internal_code"));
+    match(QStringLiteral("courses"), QStringLiteral("code"));
+    return out;
+}
+
+void BM_JoinPlanning(benchmark::State& state)
+{
+    Bench& b = bench();
+    auto db = Reference::open(b.source);
+    Reference::compare(
+        state,
+        [&]() {
+            const QList<JoinRecord> local = JoinService::records(*db, std::nullopt);
+            const QList<JoinRecord> server = JoinService::records(b.snapshot);
+            const QSet<QString> mine = JoinService::myCourseIds(b.snapshot, QStringLiteral("2025-10-15"));
+            return studentsAndCourses(JoinPlanner::plan(local, server, mine));
+        },
+        [&]() {
+            const QList<JoinRecord> server = JoinService::records(b.snapshot);
+            return referenceMatching(*db, server);
+        },
+        [](const Matches& m) {
+            return QStringLiteral("%1 students, %2 courses")
+                .arg(m.value("students").size())
+                .arg(m.value("courses").size());
+        });
+    state.counters["snapshot_rows"] = double(b.snapshotRows);
+}
+
+void BM_JoinSheetRead(benchmark::State& state)
+{
+    Bench& b = bench();
+    auto db = Reference::open(b.source);
+    for (auto _ : state) {
+        const JoinPlan plan = JoinPlanner::plan(JoinService::records(*db, std::nullopt),
+            JoinService::records(b.snapshot),
+            JoinService::myCourseIds(b.snapshot, QStringLiteral("2025-10-15")));
+        const JoinSummary summary = JoinService::summary(plan, *db, b.snapshot, std::nullopt);
+        benchmark::DoNotOptimize(summary);
+        state.counters["moved"] = double(summary.moved.value(QStringLiteral("grades")));
+    }
+}
+
+// What the join writes, by plain statements in one transaction: the server's rows, each
+// reference moved from a local record onto its server twin, the local duplicates
+// deleted, the local records marked and the queued records put in the outbox.
+void plainWrites(Database& db, const JoinSnapshot& snapshot, const JoinService::Work& work)
+{
+    using SyncExchange::quoted;
+    db.execute(QStringLiteral("BEGIN"));
+    db.execute(QStringLiteral("UPDATE sync_state SET value = '1' WHERE key = 'applying_pull'"));
+    for (const SyncTable& table : SyncTables::all()) {
+        QList<QJsonObject> rows = snapshot.changes.rows.value(table.name);
+        for (const auto& set : snapshot.changes.pivots.value(table.name)) {
+            rows += set;
+        }
+        for (const QJsonObject& row : rows) {
+            QStringList columns;
+            QStringList marks;
+            QVariantList values;
+            for (auto it = row.constBegin(); it != row.constEnd(); ++it) {
+                columns.append(quoted(it.key()));
+                marks.append(QStringLiteral("?"));
+                values.append(SyncExchange::toDatabaseValue(it.value()));
+            }
+            db.execute(QStringLiteral("INSERT OR REPLACE INTO ") + quoted(table.name) + QStringLiteral(" (")
+                    + columns.join(',') + QStringLiteral(") VALUES (") + marks.join(',') + QLatin1Char(')'),
+                values);
+        }
+    }
+    const QList<JoinService::ForeignKey> keys = work.sortedForeignKeys();
+    for (auto it = work.matches.cbegin(); it != work.matches.cend(); ++it) {
+        for (const JoinService::ForeignKey& fk : keys) {
+            if (fk.parent != it.key()) {
+                continue;
+            }
+            for (auto pair = it->cbegin(); pair != it->cend(); ++pair) {
+                db.execute(QStringLiteral("UPDATE OR IGNORE ") + quoted(fk.child) + QStringLiteral(" SET ")
+                        + quoted(fk.column) + QStringLiteral(" = ? WHERE ") + quoted(fk.column)
+                        + QStringLiteral(" = ?"),
+                    { pair.value(), pair.key() });
+                db.execute(QStringLiteral("DELETE FROM ") + quoted(fk.child) + QStringLiteral(" WHERE ")
+                        + quoted(fk.column) + QStringLiteral(" = ?"),
+                    { pair.key() });
+            }
+        }
+    }
+    for (auto it = work.matches.cbegin(); it != work.matches.cend(); ++it) {
+        for (auto pair = it->cbegin(); pair != it->cend(); ++pair) {
+            db.execute(
+                QStringLiteral("DELETE FROM ") + quoted(it.key()) + QStringLiteral(" WHERE id = ?"), { pair.key() });
+        }
+    }
+    for (auto it = work.marks.cbegin(); it != work.marks.cend(); ++it) {
+        for (const QString& id : it.value()) {
+            db.execute(
+                QStringLiteral("INSERT OR IGNORE INTO local_only (entity, record_id) VALUES (?, ?)"), { it.key(), id });
+        }
+    }
+    qint64 seq = 0;
+    for (auto it = work.queue.cbegin(); it != work.queue.cend(); ++it) {
+        for (const QString& id : it.value()) {
+            db.execute(QStringLiteral("INSERT OR REPLACE INTO sync_outbox (entity, record_id, op, seq) VALUES (?, ?, "
+                                      "'upsert', ?)"),
+                { it.key(), id, ++seq });
+        }
+    }
+    db.execute(QStringLiteral("UPDATE sync_state SET value = '0' WHERE key = 'applying_pull'"));
+    db.execute(QStringLiteral("COMMIT"));
+}
+
+void BM_JoinApply(benchmark::State& state)
+{
+    Bench& b = bench();
+    double joinSeconds = 0.0;
+    double plainSeconds = 0.0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QString joinPath = b.freshCopy(QStringLiteral("join.db"));
+        const QString plainPath = b.freshCopy(QStringLiteral("plain.db"));
+        auto queue = DatabaseQueue::openBlocking(joinPath, DatabaseService::prepareConnection);
+        const auto prepared = queue->readBlocking([&b](Database& db) {
+            const JoinPlan plan = JoinPlanner::plan(JoinService::records(db, std::nullopt),
+                b.serverRecords,
+                JoinService::myCourseIds(b.snapshot, QStringLiteral("2025-10-15")));
+            return std::make_pair(plan, JoinService::Work(plan, b.snapshot, std::nullopt, db));
+        });
+        state.ResumeTiming();
+        const auto t0 = Clock::now();
+        queue->writeBlocking([&](Database& db) {
+            JoinService::apply(prepared.first, b.snapshot, QStringLiteral("https://x/api/sync.php"), std::nullopt, db);
+        });
+        const auto t1 = Clock::now();
+        state.PauseTiming();
+        queue->close();
+        auto plain = Reference::open(plainPath);
+        const auto t2 = Clock::now();
+        plainWrites(*plain, b.snapshot, prepared.second);
+        const auto t3 = Clock::now();
+        joinSeconds += std::chrono::duration<double>(t1 - t0).count();
+        plainSeconds += std::chrono::duration<double>(t3 - t2).count();
+        state.counters["queued"] = double(prepared.second.queue.value(QStringLiteral("grades")).size());
+        state.ResumeTiming();
+    }
+    const double n = double(state.iterations());
+    state.counters["join_ms"] = joinSeconds * 1000.0 / n;
+    state.counters["reference_ms"] = plainSeconds * 1000.0 / n;
+    state.counters["ratio"] = plainSeconds > 0.0 ? joinSeconds / plainSeconds : 0.0;
+}
+
+} // namespace
+
+BENCHMARK(BM_JoinPlanning)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_JoinSheetRead)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_JoinApply)->Unit(benchmark::kMillisecond)->Iterations(1);

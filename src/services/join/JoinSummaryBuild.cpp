@@ -1,0 +1,130 @@
+#include <algorithm>
+
+#include "db/Row.h"
+#include "services/join/JoinService.h"
+#include "services/join/JoinSummaryOf.h"
+
+namespace JoinService {
+
+namespace {
+
+std::optional<QString> label(Database& db, const QString& table, const QString& id)
+{
+    if (table == QLatin1String("students")) {
+        const auto row = db.fetchOne(
+            QStringLiteral("SELECT last_name, first_name, internal_code FROM students WHERE id = ?"), { id });
+        if (!row) {
+            return std::nullopt;
+        }
+        return text(row->at(0)).value_or(QString()) + QLatin1Char(' ') + text(row->at(1)).value_or(QString())
+            + QStringLiteral(" (") + text(row->at(2)).value_or(QString()) + QLatin1Char(')');
+    }
+    const auto row = db.fetchOne(QStringLiteral("SELECT name, code FROM courses WHERE id = ?"), { id });
+    if (!row) {
+        return std::nullopt;
+    }
+    return text(row->at(0)).value_or(QString()) + QStringLiteral(" (") + text(row->at(1)).value_or(QString())
+        + QLatin1Char(')');
+}
+
+QStringList labels(Database& db, const QString& table, const QStringList& ids)
+{
+    QStringList out;
+    for (const QString& id : ids) {
+        if (const auto l = label(db, table, id)) {
+            out.append(*l);
+        }
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+} // namespace
+
+JoinSummary summaryOf(const Work& work, const JoinPlan& plan, Database& db, const JoinSnapshot& snapshot)
+{
+    JoinSummary out;
+    const QString students = QStringLiteral("students");
+    const QString courses = QStringLiteral("courses");
+    out.matchedStudents = int(plan.matches.value(students).size());
+    out.matchedCourses = int(plan.matches.value(courses).size()) - int(plan.notMine.size());
+    out.ambiguous = plan.ambiguous;
+    for (auto it = work.queue.cbegin(); it != work.queue.cend(); ++it) {
+        if (!it->isEmpty()) {
+            out.moved.insert(it.key(), int(it->size()));
+        }
+    }
+    out.clearedLinks = work.clears;
+    out.localByReference = work.localByReference;
+    for (auto it = work.keptForRights.cbegin(); it != work.keptForRights.cend(); ++it) {
+        out.keptForRights.insert(it.key(), int(it->size()));
+    }
+    for (auto it = work.dropped.cbegin(); it != work.dropped.cend(); ++it) {
+        out.dropped[it.key()] += int(it->size());
+    }
+    for (auto it = work.lost.cbegin(); it != work.lost.cend(); ++it) {
+        out.dropped[it.key()] += it.value();
+    }
+    out.localStudents = labels(db, students, work.unmatched.value(students));
+    out.localCourses = labels(db, courses, work.unmatched.value(courses));
+
+    QHash<QString, QJsonObject> serverCourses;
+    for (const QJsonObject& row : snapshot.changes.rows.value(courses)) {
+        const auto id = text(row.value(QLatin1String("id")));
+        if (id && !serverCourses.contains(*id)) {
+            serverCourses.insert(*id, row);
+        }
+    }
+    const QMap<QString, QString> courseMatches = plan.matches.value(courses);
+    for (const QString& id : plan.notMine) {
+        const auto server = courseMatches.constFind(id);
+        if (server != courseMatches.constEnd() && serverCourses.contains(server.value())) {
+            const QJsonObject row = serverCourses.value(server.value());
+            const auto name = text(row.value(QLatin1String("name")));
+            const auto code = text(row.value(QLatin1String("code")));
+            if (name && code) {
+                out.notMineCourses.append(*name + QStringLiteral(" (") + *code + QLatin1Char(')'));
+                continue;
+            }
+        }
+        if (const auto l = label(db, courses, id)) {
+            out.notMineCourses.append(*l);
+        }
+    }
+    std::sort(out.notMineCourses.begin(), out.notMineCourses.end());
+
+    QSet<QString> serverDays;
+    for (const QJsonObject& row : snapshot.changes.rows.value(QStringLiteral("attendance_sessions"))) {
+        const auto course = text(row.value(QLatin1String("course_id")));
+        const auto date = text(row.value(QLatin1String("date")));
+        if (course && date) {
+            serverDays.insert(*course + QLatin1Char('|') + *date);
+        }
+    }
+    if (!serverDays.isEmpty()) {
+        for (const QString& id : work.queue.value(QStringLiteral("attendance_sessions"))) {
+            const auto row = db.fetchOne(QStringLiteral("SELECT s.course_id, s.date, c.name FROM attendance_sessions s "
+                                                        "JOIN courses c ON c.id = s.course_id WHERE s.id = ?"),
+                { id });
+            if (!row) {
+                continue;
+            }
+            QString course = text(row->at(0)).value_or(QString());
+            course = courseMatches.value(course, course);
+            const QString date = text(row->at(1)).value_or(QString());
+            if (serverDays.contains(course + QLatin1Char('|') + date)) {
+                out.sameDaySessions.append(text(row->at(2)).value_or(QString()) + QStringLiteral(" — ") + date);
+            }
+        }
+        std::sort(out.sameDaySessions.begin(), out.sameDaySessions.end());
+    }
+    return out;
+}
+
+JoinSummary summary(const JoinPlan& plan, Database& db, const JoinSnapshot& snapshot, const Scope& scope)
+{
+    const Work work(plan, snapshot, scope, db);
+    return summaryOf(work, plan, db, snapshot);
+}
+
+} // namespace JoinService

@@ -1,0 +1,195 @@
+#include <gtest/gtest.h>
+
+#include <QJsonValue>
+
+#include "models/join/JoinError.h"
+#include "models/join/JoinPlan.h"
+#include "models/join/JoinRecord.h"
+#include "models/join/JoinSummary.h"
+#include "models/join/JoinValues.h"
+
+namespace {
+
+using JoinService::TextRow;
+
+TextRow row(std::initializer_list<std::pair<const char*, const char*>> values)
+{
+    TextRow out;
+    for (const auto& [column, value] : values) {
+        out.insert(QString::fromUtf8(column), value ? std::optional<QString>(QString::fromUtf8(value)) : std::nullopt);
+    }
+    return out;
+}
+
+JoinRecord rec(const char* table, const char* id, const QString& key)
+{
+    return JoinRecord { QString::fromUtf8(table), QString::fromUtf8(id), key };
+}
+
+TEST(JoinValuesTest, ValuesBecomeTextByOneRule)
+{
+    EXPECT_EQ(JoinService::text(QJsonValue(3)), QStringLiteral("3"));
+    EXPECT_EQ(JoinService::text(QJsonValue(2.5)), QStringLiteral("2.5"));
+    EXPECT_EQ(JoinService::text(QJsonValue(true)), QStringLiteral("1"));
+    EXPECT_EQ(JoinService::text(QJsonValue(QStringLiteral("x"))), QStringLiteral("x"));
+    EXPECT_EQ(JoinService::text(QJsonValue(QJsonValue::Null)), std::nullopt);
+    EXPECT_EQ(JoinService::text(QJsonValue(QJsonObject())), std::nullopt);
+    EXPECT_EQ(JoinService::text(QVariant(qint64(3))), QStringLiteral("3"));
+    EXPECT_EQ(JoinService::text(QVariant(20.0)), QStringLiteral("20.0"));
+    EXPECT_EQ(JoinService::text(QVariant(0.1)), QStringLiteral("0.1"));
+    EXPECT_EQ(JoinService::text(QVariant(QByteArray("blob"))), std::nullopt);
+    EXPECT_EQ(JoinService::text(QVariant()), std::nullopt);
+}
+
+TEST(JoinKeysTest, EachKeyTableHasItsNaturalKey)
+{
+    JoinService::KeyRows rows;
+    rows[QStringLiteral("academic_years")]
+        = { row({ { "id", "y1" }, { "label", " 2025-2026 " } }), row({ { "id", "y1" }, { "label", "second copy" } }) };
+    rows[QStringLiteral("academic_periods")] = { row({ { "id", "p1" }, { "year_id", "y1" }, { "type", "Q1" } }),
+        row({ { "id", "p2" }, { "year_id", "nowhere" }, { "type", "Q2" } }) };
+    rows[QStringLiteral("jury_sessions")] = { row({ { "id", "j1" },
+                                                  { "year_id", "y1" },
+                                                  { "period_id", "p1" },
+                                                  { "type", "jan" },
+                                                  { "date", "2026-01-20" } }),
+        row({ { "id", "j2" }, { "year_id", "y1" }, { "type", "jan" }, { "date", "2026-01-20" } }) };
+    rows[QStringLiteral("year_level_groups")]
+        = { row({ { "id", "g1" }, { "year_id", "y1" }, { "branch", "3" }, { "level", "BAC1" } }) };
+    rows[QStringLiteral("branches")] = { row({ { "id", "b1" }, { "number", "3" } }) };
+    rows[QStringLiteral("teachers")] = { row({ { "id", "me" }, { "email", "moi@ecole.be" } }),
+        row({ { "id", "t2" }, { "email", " Autre@Ecole.be" } }) };
+    rows[QStringLiteral("courses")]
+        = { row({ { "id", "c1" }, { "code", "  AB1 " } }), row({ { "id", "   " }, { "code", "X" } }) };
+    rows[QStringLiteral("students")] = { row({ { "id", "s1" }, { "internal_code", "S1" } }), row({ { "id", "s2" } }) };
+
+    const QChar us(0x1F);
+    const QList<JoinRecord> expected {
+        rec("branches", "b1", QStringLiteral("3")),
+        rec("academic_years", "y1", QStringLiteral("2025-2026")),
+        rec("academic_years", "y1", QStringLiteral("second copy")),
+        rec("academic_periods", "p1", QStringLiteral("2025-2026") + us + QStringLiteral("Q1")),
+        rec("academic_periods", "p2", QString()),
+        rec("year_level_groups",
+            "g1",
+            QStringLiteral("2025-2026") + us + QStringLiteral("3") + us + QStringLiteral("BAC1")),
+        rec("teachers", "me", JoinService::ownTeacherKey()),
+        rec("teachers", "t2", QStringLiteral("Autre@Ecole.be")),
+        rec("jury_sessions",
+            "j1",
+            QStringLiteral("2025-2026") + us + QStringLiteral("Q1") + us + QStringLiteral("jan") + us
+                + QStringLiteral("2026-01-20")),
+        rec("jury_sessions", "j2", QString()),
+        rec("courses", "c1", QStringLiteral("AB1")),
+        rec("students", "s1", QStringLiteral("S1")),
+        rec("students", "s2", QString()),
+    };
+    EXPECT_EQ(JoinService::keyed(rows, QStringLiteral("me")), expected);
+
+    // Without `me` (or with an empty one) the own teacher is keyed by its e-mail.
+    for (const std::optional<QString>& me : { std::optional<QString>(), std::optional<QString>(QString()) }) {
+        const QList<JoinRecord> records = JoinService::keyed(rows, me);
+        EXPECT_EQ(records.at(6), rec("teachers", "me", QStringLiteral("moi@ecole.be")));
+    }
+}
+
+TEST(JoinPlannerTest, MatchesByTrimmedLowerCasedKeys)
+{
+    struct Case
+    {
+        const char* name;
+        QString local;
+        QString server;
+        bool matched;
+    };
+    const Case cases[] = {
+        { "case and spaces", QStringLiteral("ABC"), QStringLiteral("abc "), true },
+        { "accented capital", QStringLiteral("ÉCO1"), QStringLiteral("éco1"), true },
+        { "accent differs", QStringLiteral("eco1"), QStringLiteral("éco1"), false },
+        { "line break", QStringLiteral("\nX9\t"), QStringLiteral("x9"), true },
+        { "both empty", QString(), QStringLiteral("  "), false },
+    };
+    for (const Case& c : cases) {
+        const JoinPlan plan
+            = JoinPlanner::plan({ rec("courses", "L", c.local) }, { rec("courses", "S", c.server) }, { "S" });
+        EXPECT_EQ(plan.matches.value("courses").value("L"), c.matched ? "S" : "") << c.name;
+        EXPECT_EQ(plan.unmatched.value("courses"), c.matched ? QStringList() : QStringList { "L" }) << c.name;
+        EXPECT_TRUE(plan.ambiguous.isEmpty()) << c.name;
+    }
+}
+
+TEST(JoinPlannerTest, SharedKeysOnEitherSideAreAmbiguous)
+{
+    // Two server students share S1: the local s1 is neither matched nor unmatched.
+    JoinPlan plan = JoinPlanner::plan({ rec("students", "l1", "s1"), rec("students", "l2", "S2") },
+        { rec("students", "a", "S1"), rec("students", "b", "s1 "), rec("students", "c", "S2") },
+        {});
+    EXPECT_EQ(plan.ambiguous.value("students"), QStringList { "S1" });
+    EXPECT_EQ(plan.matches.value("students"), (QMap<QString, QString> { { "l2", "c" } }));
+    EXPECT_TRUE(plan.unmatched.isEmpty());
+
+    // Two local students share a code the server lacks; a server-only duplicate counts too.
+    plan = JoinPlanner::plan({ rec("students", "l1", "dup"), rec("students", "l2", "DUP") },
+        { rec("courses", "x", "Z1"), rec("courses", "y", "z1") },
+        {});
+    EXPECT_EQ(plan.ambiguous.value("students"), QStringList { "dup" });
+    EXPECT_EQ(plan.ambiguous.value("courses"), QStringList { "Z1" });
+    EXPECT_TRUE(plan.matches.isEmpty());
+    EXPECT_TRUE(plan.unmatched.isEmpty());
+
+    // Empty keys are never ambiguous, however many share them.
+    plan = JoinPlanner::plan(
+        { rec("students", "l1", ""), rec("students", "l2", " ") }, { rec("students", "a", "") }, {});
+    EXPECT_TRUE(plan.ambiguous.isEmpty());
+    EXPECT_EQ(plan.unmatched.value("students"), (QStringList { "l1", "l2" }));
+}
+
+TEST(JoinPlannerTest, MatchedCoursesThatAreNotTheCallersAreNamed)
+{
+    const JoinPlan plan = JoinPlanner::plan(
+        { rec("courses", "l2", "B"), rec("courses", "l1", "A"), rec("courses", "l3", "C"), rec("teachers", "t", "") },
+        { rec("courses", "s1", "a"), rec("courses", "s2", "b"), rec("branches", "x", "1") },
+        { "s2" });
+    EXPECT_EQ(plan.notMine, QStringList { "l1" });
+    EXPECT_EQ(plan.unmatched.value("courses"), QStringList { "l3" });
+    EXPECT_EQ(plan.unmatched.value("teachers"), QStringList { "t" });
+    EXPECT_FALSE(plan.matches.contains("branches"));
+    EXPECT_FALSE(plan.unmatched.contains("branches"));
+}
+
+TEST(JoinErrorTest, MessagesNameWhatBlocks)
+{
+    EXPECT_EQ(JoinError::blocked({ { "students", { "S1", "S2" } }, { "courses", { "AB" } } }).message(),
+        QStringLiteral("Plusieurs fiches du serveur portent le même code (AB, S1, S2) — corrigez-les sur le serveur "
+                       "avant de rattacher cet ordinateur"));
+    EXPECT_EQ(JoinError::serverRowMissing("courses", "c9").message(),
+        QStringLiteral("Une fiche du serveur n'a pas pu être enregistrée (courses c9) — rien n'a été modifié"));
+}
+
+TEST(JoinTextsTest, CountedTextsTakeTheSingularForZeroAndOne)
+{
+    JoinSummary summary;
+    summary.matchedCourses = 4;
+    for (const auto& [students, text] :
+        std::initializer_list<std::pair<int, const char*>> { { 0, "0 étudiant et 4 cours reconnus." },
+            { 1, "1 étudiant et 4 cours reconnus." },
+            { 2, "2 étudiants et 4 cours reconnus." } }) {
+        summary.matchedStudents = students;
+        EXPECT_EQ(JoinTexts::headline(summary), QString::fromUtf8(text));
+    }
+    EXPECT_EQ(JoinTexts::localSentence(summary), QString());
+    summary.localCourses = { "a", "b", "c" };
+    EXPECT_EQ(JoinTexts::localSentence(summary),
+        QStringLiteral("0 étudiant et 3 cours inconnus du serveur restent sur cet ordinateur."));
+
+    EXPECT_EQ(JoinTexts::movedLine({ { "grades", 1 } }), QStringLiteral("1 note seront rattachées et envoyées."));
+    EXPECT_EQ(JoinTexts::movedLine({ { "grades", 1 }, { "student_notes", 2 }, { "evaluations", 2 } }),
+        QStringLiteral("2 évaluations, 1 note et 2 remarques seront rattachées et envoyées."));
+    EXPECT_EQ(JoinTexts::movedLine(
+                  { { "evaluations", 2 }, { "grades", 31 }, { "attendance_records", 1 }, { "evaluation_groups", 3 } }),
+        QStringLiteral("2 évaluations, 31 notes, 1 présence et 3 groupes d'évaluation seront rattachées et envoyées."));
+    EXPECT_EQ(JoinTexts::movedLine({ { "zz_table", 0 } }), QStringLiteral("0 zz_table seront rattachées et envoyées."));
+    EXPECT_EQ(JoinTexts::movedLine({}), QString());
+}
+
+} // namespace

@@ -1,0 +1,123 @@
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include "services/join/JoinStore.h"
+#include "support/SchoolServer.h"
+#include "support/SyncComputer.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+const QString keyA = QStringLiteral("cle-a-0123456789");
+const QString keyB = QStringLiteral("cle-b-9876543210");
+
+class JoinRoundTripTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        server.addKey(keyA, { QStringLiteral("t-a"), true, QJsonValue::Null });
+        server.addKey(keyB, { QStringLiteral("t-b"), true, QJsonValue::Null });
+        ASSERT_NE(server.port(), 0);
+    }
+
+    void round(SyncComputer& computer)
+    {
+        qputenv("QUILLBROOK_DATA_DIR", computer.dir.filePath(QStringLiteral("data")).toUtf8());
+        TestSupport::await(computer.sync->syncBothWays());
+        ASSERT_EQ(computer.sync->state().phase, SyncService::State::Phase::success)
+            << computer.sync->state().message.toStdString();
+    }
+
+    // A year, two courses with an evaluation and two students, with `prefix` ids.
+    static void seedSchool(SyncComputer& c, const QString& p, const QString& secondCourse)
+    {
+        c.exec(QStringLiteral("INSERT INTO academic_years (id, label, is_active) VALUES (?, '2025-2026', 1)"),
+            { p + "y" });
+        c.exec(
+            QStringLiteral("INSERT INTO courses (id, created_in_year_id, name, code) VALUES (?, ?, 'Chimie', 'CHI1')"),
+            { p + "c1", p + "y" });
+        c.exec(QStringLiteral("INSERT INTO courses (id, created_in_year_id, name, code) VALUES (?, ?, 'Autre', ?)"),
+            { p + "c2", p + "y", secondCourse });
+        c.exec(QStringLiteral("INSERT INTO evaluations (id, course_id, name, eval_type) VALUES (?, ?, 'Examen', "
+                              "'formal')"),
+            { p + "e1", p + "c1" });
+        for (const char* code : { "S1", "S2" }) {
+            c.exec(QStringLiteral("INSERT INTO students (id, internal_code, last_name, first_name, created_at) VALUES "
+                                  "(?, ?, 'Dubois', 'Léa', '2025-09-01T08:00:00Z')"),
+                { p + code, QString::fromLatin1(code) });
+        }
+    }
+
+    qint64 pushedRows(qsizetype since) const
+    {
+        qint64 n = 0;
+        for (qsizetype i = since; i < server.requests().size(); ++i) {
+            const auto& request = server.requests().at(i);
+            if (request.endpoint != QLatin1String("sync.php") || request.method != "POST") {
+                continue;
+            }
+            const QJsonObject rows = QJsonDocument::fromJson(request.body).object().value("rows").toObject();
+            for (const QJsonValue& list : rows) {
+                n += list.toArray().size();
+            }
+        }
+        return n;
+    }
+
+    SchoolServer server;
+};
+
+TEST_F(JoinRoundTripTest, AJoinedComputerSendsItsWorkOnceAndNothingIsDoubled)
+{
+    SyncComputer a(server, keyA);
+    round(a);
+    seedSchool(a, QStringLiteral("a-"), QStringLiteral("SRV2"));
+    round(a);
+
+    SyncComputer b(server, keyB);
+    seedSchool(b, QStringLiteral("b-"), QStringLiteral("LOC2"));
+    b.exec(QStringLiteral("INSERT INTO grades (id, evaluation_id, student_id, score, graded_at) VALUES "
+                          "('b-g1', 'b-e1', 'b-S1', 14, '2025-10-11T08:00:00Z')"));
+    const qint64 revision = b.sync->joinRevision();
+    TestSupport::await(b.sync->syncBothWays());
+    ASSERT_EQ(b.sync->joinRevision(), revision + 1);
+
+    const JoinSnapshot snapshot = TestSupport::await(b.sync->fetchFullSnapshot());
+    JoinStore store(fixedQueue(*b.queue), [] { return QStringLiteral("2025-10-15"); });
+    const JoinPreparation prepared = TestSupport::await(store.prepare(snapshot, std::nullopt));
+    EXPECT_EQ(prepared.summary.matchedStudents, 2);
+    EXPECT_EQ(prepared.summary.matchedCourses, 1);
+    TestSupport::await(store.join(prepared, snapshot, server.syncAddress()));
+
+    const qsizetype before = server.requests().size();
+    round(b);
+    EXPECT_EQ(b.count("SELECT COUNT(*) FROM sync_outbox"), 0);
+    // The evaluation and the grade travel re-keyed onto the server's records.
+    const auto grade = server.row(QStringLiteral("grades"), QStringLiteral("b-g1"));
+    ASSERT_TRUE(grade.has_value());
+    EXPECT_EQ(grade->value("student_id").toString(), QStringLiteral("a-S1"));
+    EXPECT_EQ(server.row(QStringLiteral("evaluations"), QStringLiteral("b-e1"))->value("course_id").toString(),
+        QStringLiteral("a-c1"));
+    EXPECT_FALSE(server.row(QStringLiteral("courses"), QStringLiteral("b-c2")).has_value()); // kept local
+    const qint64 firstPush = pushedRows(before);
+    EXPECT_GE(firstPush, 2);
+
+    // A second round sends nothing again, and pulls nothing that doubles a record.
+    const qsizetype second = server.requests().size();
+    round(b);
+    EXPECT_EQ(pushedRows(second), 0);
+    EXPECT_EQ(b.count("SELECT COUNT(*) FROM students"), 2);
+    EXPECT_EQ(b.count("SELECT COUNT(*) FROM courses"), 3); // CHI1, SRV2 and the local LOC2
+    EXPECT_EQ(b.count("SELECT COUNT(*) FROM academic_years"), 1);
+
+    round(a);
+    EXPECT_EQ(a.count("SELECT COUNT(*) FROM students"), 2);
+    EXPECT_EQ(a.count("SELECT COUNT(*) FROM courses"), 2);
+    EXPECT_EQ(a.count("SELECT COUNT(*) FROM evaluations"), 2);
+    EXPECT_EQ(a.count("SELECT COUNT(*) FROM grades WHERE student_id = 'a-S1'"), 1);
+}
+
+} // namespace
