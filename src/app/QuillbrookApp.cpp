@@ -19,6 +19,7 @@
 #include "app/BackupOpening.h"
 #include "app/ContentView.h"
 #include "app/CourseFollowers.h"
+#include "app/JoinSheets.h"
 #include "app/MainWindow.h"
 #include "platform/BuildInfo.h"
 #include "platform/Settings.h"
@@ -377,8 +378,8 @@ void QuillbrookApp::openSettings()
                 [database]() -> DatabaseQueue& { return database->queue(); }, *m_env.access, *m_env.notifications);
         }
         RoomImporter* importer = m_roomImporter.get();
-        services.paneFactory
-            = [settings, sync, notifications, importer](PreferencesPane pane, QWidget* parent) -> QWidget* {
+        services.paneFactory = [settings, sync, notifications, importer, environment = m_env](
+                                   PreferencesPane pane, QWidget* parent) -> QWidget* {
             if (pane == PreferencesPane::transfer) {
                 // The import pane holds the rooms file import.
                 auto* transfer = new QWidget(parent);
@@ -395,18 +396,10 @@ void QuillbrookApp::openSettings()
                 return nullptr;
             }
             auto* syncPane = new SyncPane(*sync, *settings, *notifications, parent);
-            // Joining the data already on this computer to the server's needs the join
-            // sheet, which comes later: the switch stays off and the user is told why.
-            connect(syncPane, &SyncPane::joinRequested, syncPane, [syncPane]() {
-                auto* box = new QMessageBox(QMessageBox::Information,
-                    QStringLiteral("Rejoindre un serveur"),
-                    QStringLiteral("Cet ordinateur contient déjà des données. Les joindre à celles du serveur sera "
-                                   "possible dans une prochaine version de Quillbrook."),
-                    QMessageBox::Ok,
-                    syncPane->window());
-                box->setObjectName(QStringLiteral("prefs.sync.join-later"));
-                box->setAttribute(Qt::WA_DeleteOnClose);
-                box->open();
+            // The data already on this computer are joined to the server's through the join
+            // sheet; synchronisation stays off until a join is written.
+            connect(syncPane, &SyncPane::joinRequested, syncPane, [environment, syncPane]() {
+                JoinSheets::presentJoin(environment, syncPane);
             });
             return syncPane;
         };

@@ -3,6 +3,7 @@
 #include <QPointer>
 
 #include "app/AppEnvironment.h"
+#include "app/JoinSheets.h"
 #include "platform/Settings.h"
 #include "services/access/CurrentTeacher.h"
 #include "services/access/EditAccess.h"
@@ -100,18 +101,22 @@ CourseSlotActions slotActions(const AppEnvironment& environment)
 QWidget* coursesScreen(const AppEnvironment& environment, QWidget* parent)
 {
     if (environment.schedule) {
-        return new CoursesSection(
+        auto* section = new CoursesSection(
             *environment.courses, *environment.schedule, *environment.sync, slotActions(environment), parent);
+        section->setLinkSheet(JoinSheets::linkSheet(environment));
+        return section;
     }
     CoursesViewModel* store = environment.courses;
     SyncService* sync = environment.sync;
-    return new CoursesView(
+    auto* list = new CoursesView(
         *store,
         [store](const std::optional<Course>& course, QWidget* host) {
             return new CourseFormView(*store, course, {}, host);
         },
         [sync]() { return sync->mode() == SyncMode::Synchronised; },
         parent);
+    list->setLinkSheet(JoinSheets::linkSheet(environment));
+    return list;
 }
 
 // The alerts screen over a store of its own; its callbacks open a student or an
@@ -163,17 +168,16 @@ QWidget* make(SidebarItem item, const AppEnvironment& environment, QWidget* pare
     switch (item) {
     case SidebarItem::students:
         if (environment.students) {
-            return new StudentsSection(*environment.students,
+            StudentRecordContext context = StudentRecordContext::over(*environment.students,
                 *environment.settings,
+                environment.courses,
+                StudentRecordReads(environment.queue),
+                *environment.access,
                 *environment.options,
-                StudentRecordContext::over(*environment.students,
-                    *environment.settings,
-                    environment.courses,
-                    StudentRecordReads(environment.queue),
-                    *environment.access,
-                    *environment.options,
-                    environment.sync),
-                parent);
+                environment.sync);
+            context.linkSheet = JoinSheets::linkSheet(environment);
+            return new StudentsSection(
+                *environment.students, *environment.settings, *environment.options, context, parent);
         }
         return nullptr;
     case SidebarItem::teachers:

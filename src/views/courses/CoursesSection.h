@@ -25,6 +25,8 @@ public:
         QWidget* parent = nullptr);
 
     CoursesView* list() const { return m_list; }
+    // The sheet that links local-only courses, or a course's kept work, to the server.
+    void setLinkSheet(BulkActionPresentation::LinkSheetFactory sheet);
 
     QStringList selection() const override;
     void setSelection(const QStringList& ids) override;
@@ -40,5 +42,6 @@ private:
     CoursesView* m_list;
     std::shared_ptr<CourseDetailView::RoomCache> m_rooms;
     CourseSlotActions m_slotActions;
+    BulkActionPresentation::LinkSheetFactory m_linkSheet;
     QString m_forwardedSearch;
 };
