@@ -3,6 +3,7 @@
 #include <QStringList>
 #include <QWidget>
 
+class QLabel;
 class QToolButton;
 
 // A titled list that starts closed: its button opens and closes the lines below it
@@ -23,8 +24,12 @@ public:
     bool isOpen() const;
     void setOpen(bool open);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     QStringList m_lines;
     QToolButton* m_toggle = nullptr;
+    QLabel* m_heading = nullptr;
     QWidget* m_body = nullptr;
 };

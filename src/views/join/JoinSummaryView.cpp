@@ -4,7 +4,6 @@
 
 #include <QEvent>
 #include <QLabel>
-#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include "views/join/DisclosureGroup.h"
@@ -142,9 +141,15 @@ JoinSummaryView::JoinSummaryView(const JoinSummary& summary, QWidget* parent)
 
 QSize JoinSummaryView::sizeHint() const
 {
-    const QSize content = widget() ? widget()->sizeHint() : QSize();
-    const int bar = verticalScrollBar()->sizeHint().width();
-    return QSize(content.width() + bar, std::min(content.height(), kSummaryMaximumHeight));
+    QWidget* content = widget();
+    if (!content) {
+        return QScrollArea::sizeHint();
+    }
+    const QSize hint = content->sizeHint();
+    // The wrapped sentences are as tall as the width the sheet gives them.
+    const int width = parentWidget() && parentWidget()->width() > 0 ? parentWidget()->width() : hint.width();
+    const int height = content->hasHeightForWidth() ? content->heightForWidth(width) : hint.height();
+    return QSize(width, std::min(height, kSummaryMaximumHeight));
 }
 
 bool JoinSummaryView::eventFilter(QObject* watched, QEvent* event)

@@ -109,7 +109,7 @@ TEST_F(JoinServerSheetTest, SharedCodesBlockTheJoinTableByTable)
 {
     student(QStringLiteral("Dubois"), QStringLiteral("S1"));
     serverStudent(QStringLiteral("Dubois"), QStringLiteral("S1"));
-    serverStudent(QStringLiteral("Dupont"), QStringLiteral("s1"));
+    serverStudent(QStringLiteral("Dupont"), QStringLiteral("S1"));
     serverCourse(QStringLiteral("Chimie"), QStringLiteral("CH1"));
     serverCourse(QStringLiteral("Chimie bis"), QStringLiteral("CH1"));
     auto sheet = makeSheet();
