@@ -2,6 +2,7 @@
 
 #include <QVBoxLayout>
 
+#include "app/JoinSheets.h"
 #include "app/OpenableRecords.h"
 #include "app/RootBanners.h"
 #include "app/Sections.h"
@@ -179,6 +180,7 @@ MainContent::MainContent(const AppEnvironment& environment, RootBanners& banners
         followOpenable(view, environment);
         return view;
     };
+    dependencies.presentJoin = [environment](QWidget* window) { JoinSheets::presentJoin(environment, window); };
     dependencies.share = shareWiring(environment);
     dependencies.makeSection = [this, environment](SidebarItem item, QWidget* parent) {
         QWidget* screen = Sections::make(item, environment, parent);

@@ -19,6 +19,7 @@
 #include "app/BackupOpening.h"
 #include "app/ContentView.h"
 #include "app/CourseFollowers.h"
+#include "app/JoinSheets.h"
 #include "app/MainWindow.h"
 #include "platform/BuildInfo.h"
 #include "platform/Settings.h"
@@ -394,7 +395,7 @@ void QuillbrookApp::openSettings()
         // The computers of the account: one list for the life of the settings window.
         QueueSource queue = m_env.queue;
         auto* computers = new MyComputersModel(*sync, *settings, queue);
-        services.paneFactory = [settings, sync, notifications, importer, computers, queue](
+        services.paneFactory = [settings, sync, notifications, importer, computers, queue, environment = m_env](
                                    PreferencesPane pane, QWidget* parent) -> QWidget* {
             if (pane == PreferencesPane::transfer) {
                 // The rooms file import, the last section of the import pane.
@@ -407,18 +408,10 @@ void QuillbrookApp::openSettings()
                 return nullptr;
             }
             auto* syncPane = new SyncPane(*sync, *settings, *notifications, parent);
-            // Joining the data already on this computer to the server's needs the join
-            // sheet, which comes later: the switch stays off and the user is told why.
-            connect(syncPane, &SyncPane::joinRequested, syncPane, [syncPane]() {
-                auto* box = new QMessageBox(QMessageBox::Information,
-                    QStringLiteral("Rejoindre un serveur"),
-                    QStringLiteral("Cet ordinateur contient déjà des données. Les joindre à celles du serveur sera "
-                                   "possible dans une prochaine version de Quillbrook."),
-                    QMessageBox::Ok,
-                    syncPane->window());
-                box->setObjectName(QStringLiteral("prefs.sync.join-later"));
-                box->setAttribute(Qt::WA_DeleteOnClose);
-                box->open();
+            // The data already on this computer are joined to the server's through the join
+            // sheet; synchronisation stays off until a join is written.
+            connect(syncPane, &SyncPane::joinRequested, syncPane, [environment, syncPane]() {
+                JoinSheets::presentJoin(environment, syncPane);
             });
             auto* section = new MyComputersSection(*computers, *sync, *settings, {}, syncPane);
             syncPane->insertSection(section);

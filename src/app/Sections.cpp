@@ -4,6 +4,7 @@
 
 #include "app/AppEnvironment.h"
 #include "app/ClassListImport.h"
+#include "app/JoinSheets.h"
 #include "platform/Settings.h"
 #include "services/access/CurrentTeacher.h"
 #include "services/access/EditAccess.h"
@@ -101,23 +102,27 @@ CourseSlotActions slotActions(const AppEnvironment& environment)
 QWidget* coursesScreen(const AppEnvironment& environment, QWidget* parent)
 {
     if (environment.schedule) {
-        return new CoursesSection(*environment.courses,
+        auto* section = new CoursesSection(*environment.courses,
             *environment.schedule,
             *environment.sync,
             slotActions(environment),
             environment.rooms,
             parent);
+        section->setLinkSheet(JoinSheets::linkSheet(environment));
+        return section;
     }
     CoursesViewModel* store = environment.courses;
     RoomsViewModel* rooms = environment.rooms;
     SyncService* sync = environment.sync;
-    return new CoursesView(
+    auto* list = new CoursesView(
         *store,
         [store, rooms](const std::optional<Course>& course, QWidget* host) {
             return new CourseFormView(*store, course, {}, host, rooms);
         },
         [sync]() { return sync->mode() == SyncMode::Synchronised; },
         parent);
+    list->setLinkSheet(JoinSheets::linkSheet(environment));
+    return list;
 }
 
 // The alerts screen over a store of its own; its callbacks open a student or an
@@ -169,17 +174,16 @@ QWidget* make(SidebarItem item, const AppEnvironment& environment, QWidget* pare
     switch (item) {
     case SidebarItem::students:
         if (environment.students) {
-            auto* section = new StudentsSection(*environment.students,
+            StudentRecordContext context = StudentRecordContext::over(*environment.students,
                 *environment.settings,
+                environment.courses,
+                StudentRecordReads(environment.queue),
+                *environment.access,
                 *environment.options,
-                StudentRecordContext::over(*environment.students,
-                    *environment.settings,
-                    environment.courses,
-                    StudentRecordReads(environment.queue),
-                    *environment.access,
-                    *environment.options,
-                    environment.sync),
-                parent);
+                environment.sync);
+            context.linkSheet = JoinSheets::linkSheet(environment);
+            auto* section = new StudentsSection(
+                *environment.students, *environment.settings, *environment.options, context, parent);
             section->setListImport(ClassListImport::opener(environment));
             return section;
         }

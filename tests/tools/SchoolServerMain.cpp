@@ -1,11 +1,15 @@
 // The test school server on its own, to synchronise the application by hand:
-//   school-server [key] [--trickle | --reset]
+//   school-server [key] [--trickle | --reset] [--school path/to/quillbrook.db [--rekey]]
+//                 [--approve-in <settings.dat>]
 // It also prints an invitation (code and link) for the teacher "Camille Martin", to
 // join a computer by invitation. With --approve-in <settings.dat> it first writes the
 // approval of its certificate into that settings file (self-signed certificates allowed,
 // this one's fingerprint approved for 127.0.0.1), so that a computer that was never set
 // up can join it from the first-launch doors.
-// (--trickle: every reply sends one byte a second; --reset: every connection is dropped)
+// (--trickle: every reply sends one byte a second; --reset: every connection is dropped;
+// --school: the server starts holding that database's school, as if another computer
+// had sent it, without the rows that computer keeps to itself; --rekey gives every one
+// of its records a new id, as the same school typed on another computer would have)
 // prints the address to enter, the certificate's fingerprint to compare with the one
 // the application shows, and the device key, then serves until it is stopped. A line
 // "trickle", "reset" or "normal" on its standard input changes how it answers from
@@ -13,13 +17,108 @@
 #include <cstdio>
 
 #include <QCoreApplication>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QSet>
 #include <QSocketNotifier>
 
 #include <unistd.h>
 
+#include "db/Database.h"
 #include "platform/Settings.h"
+#include "platform/Uuid.h"
+#include "services/sync/SyncTables.h"
 #include "services/sync/SyncTransport.h"
 #include "support/SchoolServer.h"
+
+namespace {
+
+QJsonValue jsonOf(const QVariant& value, const QHash<QString, QString>& ids)
+{
+    if (value.typeId() == QMetaType::QString) {
+        return QJsonValue(ids.value(value.toString(), value.toString()));
+    }
+    switch (value.typeId()) {
+    case QMetaType::LongLong:
+    case QMetaType::Int:
+        return QJsonValue(value.toLongLong());
+    case QMetaType::Double:
+        return QJsonValue(value.toDouble());
+    case QMetaType::QString:
+        return QJsonValue(value.toString());
+    default:
+        return QJsonValue(QJsonValue::Null);
+    }
+}
+
+// Every synchronised row of the database at `path`, parents first, as the server's own;
+// rows marked local-only and columns that never travel are left out. Returns the rows put.
+qint64 loadSchool(SchoolServer& server, const QString& path, bool rekey)
+{
+    Database db(path, Database::OpenMode::ReadOnly);
+    QHash<QString, QString> ids; // old id -> new id, with --rekey
+    if (rekey) {
+        for (const SyncTable& table : SyncTables::all()) {
+            if (table.importRule.isRow() && db.tableExists(table.name)) {
+                for (const QString& id :
+                    db.fetchStrings(QStringLiteral("SELECT id FROM \"") + table.name + QStringLiteral("\""))) {
+                    ids.insert(id, Uuid::generate());
+                }
+            }
+        }
+    }
+    QSet<QString> local;
+    for (const Row& mark : db.fetchAll(QStringLiteral("SELECT entity, record_id FROM local_only"))) {
+        local.insert(mark.value(QStringLiteral("entity")).toString() + QLatin1Char(':')
+            + mark.value(QStringLiteral("record_id")).toString());
+    }
+    qint64 put = 0;
+    for (const SyncTable& table : SyncTables::all()) {
+        if (!db.tableExists(table.name)) {
+            continue;
+        }
+        const QString select = QStringLiteral("SELECT * FROM \"") + table.name + QStringLiteral("\"");
+        if (table.importRule.isRow()) {
+            for (const Row& row : db.fetchAll(select)) {
+                const QString id = row.value(QStringLiteral("id")).toString();
+                if (id.isEmpty() || local.contains(table.name + QLatin1Char(':') + id)) {
+                    continue;
+                }
+                QJsonObject object;
+                for (int i = 0; i < row.size(); ++i) {
+                    const QString column = row.names().at(i);
+                    if (!table.localOnly.contains(column)) {
+                        object.insert(column, jsonOf(row.at(i), ids));
+                    }
+                }
+                server.putRow(table.name, object);
+                ++put;
+            }
+            continue;
+        }
+        QHash<QString, QJsonArray> sets;
+        QStringList parents;
+        for (const Row& row : db.fetchAll(select)) {
+            const QString parent = jsonOf(row.value(table.importRule.parent()), ids).toString();
+            QJsonObject object;
+            for (int i = 0; i < row.size(); ++i) {
+                object.insert(row.names().at(i), jsonOf(row.at(i), ids));
+            }
+            if (!sets.contains(parent)) {
+                parents.append(parent);
+            }
+            sets[parent].append(object);
+            ++put;
+        }
+        for (const QString& parent : std::as_const(parents)) {
+            server.putLinks(table.name, parent, sets.value(parent));
+        }
+    }
+    return put;
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -30,6 +129,12 @@ int main(int argc, char** argv)
     QString approveIn;
     if (const qsizetype at = args.indexOf(QStringLiteral("--approve-in")); at >= 0 && at + 1 < args.size()) {
         approveIn = args.at(at + 1);
+        args.remove(at, 2);
+    }
+    const bool rekey = args.removeAll(QStringLiteral("--rekey")) > 0;
+    QString school;
+    if (const qsizetype at = args.indexOf(QStringLiteral("--school")); at > 0 && at + 1 < args.size()) {
+        school = args.at(at + 1);
         args.remove(at, 2);
     }
     const QString key = args.size() > 1 ? args.at(1) : QStringLiteral("cle-essai");
@@ -43,6 +148,15 @@ int main(int argc, char** argv)
         Settings settings(approveIn);
         settings.setBool(SyncTransport::selfSignedKey(), true);
         SyncTransport(settings).approve(QStringLiteral("127.0.0.1"), server.fingerprint());
+    }
+    if (!school.isEmpty()) {
+        try {
+            const qint64 rows = loadSchool(server, school, rekey);
+            std::printf("school:      %lld rows of %s\n", static_cast<long long>(rows), qPrintable(school));
+        } catch (const std::exception& error) {
+            std::fprintf(stderr, "school-server: cannot read %s: %s\n", qPrintable(school), error.what());
+            return 1;
+        }
     }
     if (trickle) {
         server.setAnswer(SchoolServer::Answer::trickle);

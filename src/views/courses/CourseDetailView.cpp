@@ -28,6 +28,7 @@
 #include "views/courses/CourseSlotsSection.h"
 #include "views/courses/CourseTeamSection.h"
 #include "views/courses/PrerequisiteLabel.h"
+#include "views/lists/LinkToServerButton.h"
 #include "views/style/Colours.h"
 #include "views/style/FocusRing.h"
 #include "views/style/Icons.h"
@@ -405,14 +406,30 @@ void CourseDetailView::buildHeader(const Course& course, QVBoxLayout* column)
             QStringLiteral("courses.detail.code"));
     code->setStyleSheet(code->styleSheet() + QStringLiteral(" border: 0.5px solid palette(mid); font-weight: 500;"));
     marks->addWidget(code);
+    const bool synchronised = m_sync.mode() == SyncMode::Synchronised;
+    const QString courseId = course.id;
     if (m_store.localOnlyCourseIds().contains(course.id)) {
         marks->addWidget(localBadge(QStringLiteral("Sur cet ordinateur uniquement — inconnu du serveur"),
             QStringLiteral("courses.detail.local-badge")));
+        if (auto* link = LinkToServerButton::makeIfSynchronised(
+                synchronised,
+                [courseId]() { return BulkActionState::makeLinkRequest({ QStringLiteral("courses:") + courseId }); },
+                m_deps.linkSheet,
+                header)) {
+            marks->addWidget(link);
+        }
     } else if (m_keptWorkCount >= 1) {
         marks->addWidget(localBadge(QString::number(m_keptWorkCount)
                 + (m_keptWorkCount < 2 ? QStringLiteral(" fiche") : QStringLiteral(" fiches"))
                 + QStringLiteral(" de ce cours sur cet ordinateur uniquement — inconnue(s) du serveur"),
             QStringLiteral("courses.detail.local-badge")));
+        if (auto* link = LinkToServerButton::makeIfSynchronised(
+                synchronised,
+                [courseId]() { return BulkActionState::makeCourseWorkRequest(courseId); },
+                m_deps.linkSheet,
+                header)) {
+            marks->addWidget(link);
+        }
     }
     if (course.periodId) {
         for (const AcademicPeriod& period : m_store.periods()) {

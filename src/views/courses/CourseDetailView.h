@@ -18,6 +18,7 @@
 #include "services/core/LoadGuard.h"
 #include "services/courses/CoursesViewModel.h"
 #include "views/courses/CourseSlotsSection.h"
+#include "views/lists/BulkActionPresentation.h"
 
 class FailureAlert;
 class QLabel;
@@ -56,6 +57,8 @@ public:
         std::function<void(const QUrl&)> openUrl;
         // The timetable's sheets (none: the slots are listed without actions).
         CourseSlotActions slotActions;
+        // The sheet that links the course, or its kept work, to the server (none: not offered).
+        BulkActionPresentation::LinkSheetFactory linkSheet;
     };
 
     struct Callbacks

@@ -38,6 +38,12 @@ CoursesSection::CoursesSection(CoursesViewModel& store,
     connect(m_list, &CoursesView::bulkSourcesChanged, this, &SectionColumns::summaryActionsChanged);
 }
 
+void CoursesSection::setLinkSheet(BulkActionPresentation::LinkSheetFactory sheet)
+{
+    m_linkSheet = sheet;
+    m_list->setLinkSheet(std::move(sheet));
+}
+
 SelectionSummary::Actions CoursesSection::summaryActions(const QStringList& ids)
 {
     QPointer<CoursesView> list(m_list);
@@ -90,6 +96,7 @@ QWidget* CoursesSection::makeDetail(const QStringList& ids, QWidget* parent)
     deps.rooms = m_rooms;
     deps.roomStore = m_roomStore;
     deps.slotActions = m_slotActions;
+    deps.linkSheet = m_linkSheet;
     CourseDetailView::Callbacks callbacks;
     callbacks.onDeleted = [this]() { setSelection({}); };
     QPointer<CoursesSection> self(this);

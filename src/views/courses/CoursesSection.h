@@ -28,6 +28,8 @@ public:
         QWidget* parent = nullptr);
 
     CoursesView* list() const { return m_list; }
+    // The sheet that links local-only courses, or a course's kept work, to the server.
+    void setLinkSheet(BulkActionPresentation::LinkSheetFactory sheet);
 
     QStringList selection() const override;
     void setSelection(const QStringList& ids) override;
@@ -44,5 +46,6 @@ private:
     std::shared_ptr<CourseDetailView::RoomCache> m_rooms;
     CourseSlotActions m_slotActions;
     RoomsViewModel* m_roomStore;
+    BulkActionPresentation::LinkSheetFactory m_linkSheet;
     QString m_forwardedSearch;
 };

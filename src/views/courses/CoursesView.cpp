@@ -99,7 +99,9 @@ CoursesView::CoursesView(
         this);
     connect(m_fab, &QAbstractButton::clicked, this, &CoursesView::openCreateSheet);
 
-    attachBulkActionPresentation(*m_bulk, this);
+    attachBulkActionPresentation(*m_bulk, this, [this](const BulkActionState::LinkRequest& request, QWidget* parent) {
+        return m_linkSheet ? m_linkSheet(request, parent) : nullptr;
+    });
 
     connect(
         m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this, &CoursesView::onListSelectionChanged);

@@ -10,6 +10,7 @@
 #include "models/courses/Course.h"
 #include "services/core/LoadGuard.h"
 #include "services/courses/CoursesViewModel.h"
+#include "views/lists/BulkActionPresentation.h"
 #include "views/lists/BulkMenuPart.h"
 
 class BulkActionState;
@@ -43,6 +44,8 @@ public:
     // Selects exactly these courses (their groups open).
     void select(const QSet<QString>& ids);
     BulkActionState& bulk() const { return *m_bulk; }
+    // The sheet that links chosen local-only courses to the server (none: not offered).
+    void setLinkSheet(BulkActionPresentation::LinkSheetFactory sheet) { m_linkSheet = std::move(sheet); }
     CourseListModel* model() const { return m_model; }
 
     void openCreateSheet();
@@ -87,6 +90,7 @@ private:
     CourseSheetFactory m_courseSheet;
     std::function<bool()> m_synchronised;
     BulkActionState* m_bulk;
+    BulkActionPresentation::LinkSheetFactory m_linkSheet;
     CoursesControlBar* m_bar;
     QStackedWidget* m_stack;
     QWidget* m_loading;

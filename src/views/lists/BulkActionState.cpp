@@ -23,6 +23,11 @@ BulkActionState::LinkRequest BulkActionState::makeLinkRequest(const QSet<QString
     return LinkRequest { Uuid::generate(), recordIds, std::nullopt };
 }
 
+BulkActionState::LinkRequest BulkActionState::makeCourseWorkRequest(const QString& courseId)
+{
+    return LinkRequest { Uuid::generate(), {}, courseId };
+}
+
 void BulkActionState::setConfirmation(std::optional<Confirmation> confirmation)
 {
     if (!confirmation && !m_confirmation) {

@@ -43,7 +43,10 @@ public:
     // Builds a confirmation with a fresh identity.
     static Confirmation makeConfirmation(
         const QString& title, const QString& message, const QString& actionLabel, Action action);
+    // `recordIds`: record keys ("students:<id>", "courses:<id>").
     static LinkRequest makeLinkRequest(const QSet<QString>& recordIds);
+    // The request to link a course's kept work (no records).
+    static LinkRequest makeCourseWorkRequest(const QString& courseId);
 
     const std::optional<Confirmation>& confirmation() const { return m_confirmation; }
     const std::optional<QString>& message() const { return m_message; }

@@ -181,6 +181,11 @@ MainNavigationView::MainNavigationView(Dependencies dependencies, QWidget* paren
     connect(m_deps.sync, &SyncService::callerTeacherIdChanged, this, &MainNavigationView::scheduleEditAccessRefresh);
     connect(m_deps.sync, &SyncService::callerPendingChanged, this, &MainNavigationView::scheduleEditAccessRefresh);
     connect(m_deps.sync, &SyncService::stateChanged, this, &MainNavigationView::scheduleEditAccessRefresh);
+    connect(m_deps.sync, &SyncService::joinRevisionChanged, this, [this]() {
+        if (m_deps.presentJoin && window()->isActiveWindow()) {
+            m_deps.presentJoin(window());
+        }
+    });
     connect(m_deps.access, &EditAccess::snapshotChanged, this, &MainNavigationView::refreshToolbar);
     connect(m_deps.settings, &Settings::changed, this, [this](const QString& key) {
         if (key == QLatin1String(PreferenceKeys::syncEnabled) || key == SettingsKeys::syncServerURL

@@ -59,6 +59,10 @@ struct NavigationDependencies
     // The view of the last round's report for the popover under the sync button,
     // made for `parent`; `close` closes the popover. None: no report popover.
     std::function<QWidget*(QWidget* parent, std::function<void()> close)> syncReport;
+    // Presents the sheet that joins this computer's data to the server's over `window`,
+    // when a round was refused for want of a join while the window is the active one.
+    // None: nothing is presented.
+    std::function<void(QWidget* window)> presentJoin;
     // What the window offers to the share panel; without a centre, no share button.
     NavigationShare share;
 };

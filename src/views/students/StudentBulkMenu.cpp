@@ -272,7 +272,11 @@ bool populate(QMenu& menu, const Inputs& in)
                 QStringLiteral("link"),
                 QStringLiteral("sync.link.bulk.students"));
             QObject::connect(link, &QAction::triggered, in.bulk, [bulk = in.bulk, ids = in.ids]() {
-                bulk->setLinkRequest(BulkActionState::makeLinkRequest(ids));
+                QSet<QString> selection;
+                for (const QString& id : ids) {
+                    selection.insert(QStringLiteral("students:") + id);
+                }
+                bulk->setLinkRequest(BulkActionState::makeLinkRequest(selection));
             });
         }
     }

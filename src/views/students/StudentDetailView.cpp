@@ -14,6 +14,7 @@
 #include "services/programme/YearService.h"
 #include "services/students/StudentRecordsStore.h"
 #include "services/students/StudentsViewModel.h"
+#include "services/sync/SyncService.h"
 #include "views/students/StudentAttendanceTab.h"
 #include "views/students/StudentDocumentsTab.h"
 #include "views/students/StudentGradesTab.h"
@@ -312,6 +313,9 @@ StudentHeader::Inputs StudentDetailView::headerInputs(const Student& s) const
     inputs.displayName = displayName(s);
     inputs.canEdit = m_actions->canEdit();
     inputs.localOnly = m_context.students->localOnlyStudentIds().contains(s.id);
+    if (m_context.sync && m_context.sync->mode() == SyncMode::Synchronised) {
+        inputs.linkSheet = m_context.linkSheet;
+    }
     const std::optional<QString> year = shownYearId();
     if (!year) {
         return inputs;

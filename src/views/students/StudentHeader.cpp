@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "models/students/StudentTexts.h"
+#include "views/lists/LinkToServerButton.h"
 #include "views/students/StudentRecordStyle.h"
 #include "views/style/Colours.h"
 #include "views/style/Icons.h"
@@ -135,6 +136,14 @@ StudentHeader::StudentHeader(const Inputs& inputs, QWidget* parent)
         local->setToolTip(QStringLiteral("Sur cet ordinateur uniquement — inconnu du serveur"));
         local->setAccessibleName(QStringLiteral("Sur cet ordinateur uniquement"));
         badges->addWidget(local);
+        const QString id = s.id;
+        if (auto* link = LinkToServerButton::makeIfSynchronised(
+                bool(inputs.linkSheet),
+                [id]() { return BulkActionState::makeLinkRequest({ QStringLiteral("students:") + id }); },
+                inputs.linkSheet,
+                this)) {
+            badges->addWidget(link);
+        }
     }
     if (s.isArchived) {
         QWidget* archived

@@ -7,6 +7,7 @@
 
 #include "models/programme/ClassGroup.h"
 #include "models/students/Student.h"
+#include "views/lists/BulkActionPresentation.h"
 
 class DroppedImageReceiver;
 class QBoxLayout;
@@ -38,6 +39,8 @@ public:
         QColor groupColour;
         QString groupHelp;
         bool localOnly = false;
+        // Opens the sheet that links this local-only student to the server (none: no link button).
+        BulkActionPresentation::LinkSheetFactory linkSheet;
         bool hasPath = false; // an annual path in the shown year
         QColor pathTint;
         PathCounts counts;

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include "services/exports/StudentRecordReads.h"
+#include "views/lists/BulkActionPresentation.h"
 
 class ActiveOptions;
 class CoursesViewModel;
@@ -30,6 +31,9 @@ struct StudentRecordContext
     // Optional: the note shown before a portrait is removed, and the list's synchronised
     // mode and user (none: not synchronised, no teacher known).
     SyncService* sync = nullptr;
+    // The sheet that links local-only students to the server, offered in synchronised
+    // mode by the bulk menu and the record's header (none: not offered).
+    BulkActionPresentation::LinkSheetFactory linkSheet;
 
     // A modal file panel; none when cancelled. Empty: the platform's panel.
     std::function<std::optional<QString>(QWidget* parent, const QString& title, const QString& filter)> chooseFile;

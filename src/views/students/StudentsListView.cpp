@@ -165,7 +165,9 @@ StudentsListView::StudentsListView(
     // Its size holds a margin of `kAddInset` on each side, which may spill over the list.
     bottom->setMinimumHeight(m_add->sizeHint().height() - kAddInset);
 
-    attachBulkActionPresentation(*m_bulk, this);
+    attachBulkActionPresentation(*m_bulk, this, [this](const BulkActionState::LinkRequest& request, QWidget* parent) {
+        return m_linkSheet ? m_linkSheet(request, parent) : nullptr;
+    });
 
     connect(m_model, &QAbstractItemModel::modelReset, this, &StudentsListView::onModelReset);
     connect(m_model, &StudentListModel::shownStudentIdsChanged, this, &StudentsListView::onShownStudentIdsChanged);

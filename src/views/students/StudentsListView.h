@@ -12,6 +12,7 @@
 
 #include "models/students/Student.h"
 #include "models/students/StudentDraft.h"
+#include "views/lists/BulkActionPresentation.h"
 #include "views/lists/BulkMenuPart.h"
 
 class ActiveOptions;
@@ -58,6 +59,8 @@ public:
     StudentListModel& model() const { return *m_model; }
     QListView* list() const { return m_list; }
     BulkActionState& bulk() const { return *m_bulk; }
+    // The sheet that links chosen local-only students to the server (none: not offered).
+    void setLinkSheet(BulkActionPresentation::LinkSheetFactory sheet) { m_linkSheet = std::move(sheet); }
     const QSet<QString>& selection() const { return m_selection; }
     void setSelection(const QSet<QString>& ids);
     // The main window's search text (also reached as a slot).
@@ -108,6 +111,7 @@ private:
     ActiveOptions& m_options;
     Access m_access;
     BulkActionState* m_bulk;
+    BulkActionPresentation::LinkSheetFactory m_linkSheet;
     StudentListModel* m_model;
     StudentRowDelegate* m_delegate;
     QStackedWidget* m_stack = nullptr;

@@ -30,6 +30,7 @@ StudentsSection::StudentsSection(StudentsViewModel& students,
     access.currentTeacherId
         = [sync = context.sync, &settings]() { return sync ? CurrentTeacher::id(*sync, settings) : std::nullopt; };
     m_list = new StudentsListView(students, settings, options, std::move(access), this);
+    m_list->setLinkSheet(context.linkSheet);
     column->addWidget(m_list);
     m_revision = [sync = context.sync]() { return sync ? sync->dataRevision() : 0; };
     connect(m_list, &StudentsListView::selectionChanged, this, [this]() { Q_EMIT selectionChanged(selection()); });

@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
 #include <QMessageBox>
 #include <QRadioButton>
 #include <QStyle>
@@ -10,10 +11,10 @@
 
 #include "app/QuillbrookApp.h"
 #include "platform/Settings.h"
-#include "support/MemorySecretStore.h"
 #include "services/auth/AuthenticationService.h"
 #include "services/core/DatabaseService.h"
 #include "support/FakeOwnerAuthenticator.h"
+#include "support/MemorySecretStore.h"
 #include "support/TemporaryAppFolders.h"
 #include "support/TestSupport.h"
 #include "views/auth/PasswordChangeSheet.h"
@@ -117,13 +118,15 @@ TEST_F(SettingsWindowTest, TheSynchronisationPaneIsTheSyncScreensOwn)
     ASSERT_EQ(window->shownPane(), PreferencesPane::sync);
     auto* pane = window->findChild<SyncPane*>();
     ASSERT_NE(pane, nullptr);
-    // Local data asks for the join sheet, which is not there yet: the user is told so.
+    // Local data asks for the join sheet, which opens over the window, once.
     Q_EMIT pane->joinRequested();
-    auto* notice = window->findChild<QMessageBox*>(QStringLiteral("prefs.sync.join-later"));
-    ASSERT_NE(notice, nullptr);
-    EXPECT_TRUE(notice->isVisible());
-    EXPECT_TRUE(notice->text().startsWith(QStringLiteral("Cet ordinateur contient déjà des données.")));
-    notice->close();
+    Q_EMIT pane->joinRequested();
+    const QList<QDialog*> sheets = window->findChildren<QDialog*>(QStringLiteral("prefs.sync.join"));
+    ASSERT_EQ(sheets.size(), 1);
+    EXPECT_TRUE(sheets.first()->isVisible());
+    Settings::shared().setBool(QStringLiteral("sync.enabled"), true);
+    sheets.first()->close();
+    EXPECT_FALSE(Settings::shared().boolValue(QStringLiteral("sync.enabled"), true));
 }
 
 } // namespace

@@ -763,3 +763,34 @@ TEST_F(MainWindowTest, EmptySchoolDarkAndMonochromeDashboardsRender)
 } // namespace
 
 #include "MainWindowTest.moc"
+
+namespace {
+
+// A round refused because this computer's data were never joined to the server presents
+// the join sheet over the window that is active, and only there.
+TEST_F(MainWindowTest, ARoundThatNeedsAJoinPresentsTheJoinSheetOverTheActiveWindow)
+{
+    auto secrets = std::make_shared<MemorySecretStore>();
+    secrets->setItem(SyncService::keyService(), SyncService::keyAccount(), QByteArrayLiteral("cle"));
+    m_settings.setBool(QStringLiteral("sync.enabled"), true);
+    m_settings.setString(QStringLiteral("sync.serverURL"), QStringLiteral("https://127.0.0.1:9/api/sync.php"));
+    m_sync = std::make_unique<SyncService>(m_settings, fixedQueue(*m_queue), secrets);
+    TestSupport::await(m_sync->loadDeviceKey());
+    QList<QWidget*> presented;
+    auto view = makeView({}, [&presented](MainNavigationView::Dependencies& d) {
+        d.presentJoin = [&presented](QWidget* window) { presented.append(window); };
+    });
+    view->show();
+    QWidget other;
+    other.show();
+    QApplication::setActiveWindow(&other);
+    TestSupport::await(m_sync->syncBothWays());
+    EXPECT_EQ(m_sync->joinRevision(), 1);
+    EXPECT_TRUE(presented.isEmpty());
+
+    QApplication::setActiveWindow(view.get());
+    TestSupport::await(m_sync->syncBothWays());
+    EXPECT_EQ(presented, QList<QWidget*> { view->window() });
+}
+
+} // namespace

@@ -41,7 +41,7 @@ protected:
         StudentsFixture::SetUp();
         StudentsListView::Access access;
         access.canEditStudents = [this](const std::optional<QString>&) { return m_canEdit; };
-        access.synchronised = []() { return false; };
+        access.synchronised = [this]() { return m_synchronised; };
         access.currentTeacherId = [this]() { return m_teacher; };
         m_view = std::make_unique<StudentsListView>(*m_store, m_settings, *m_options, access);
         m_view->resize(520, 640);
@@ -62,6 +62,7 @@ protected:
     }
 
     bool m_canEdit = true;
+    bool m_synchronised = false;
     std::unique_ptr<StudentsListView> m_view;
 };
 
@@ -247,6 +248,31 @@ TEST_F(StudentsListViewTest, TheBulkMenuFollowsTheSelectionAndReportsSkippedStud
 
     m_canEdit = false;
     EXPECT_TRUE(m_view->bulkMenu({ a })->isEmpty());
+}
+
+// In synchronised mode the link entry, offered only when every chosen student is kept on
+// this computer, asks the link sheet for them by record key.
+TEST_F(StudentsListViewTest, TheLinkEntryAsksTheLinkSheetForTheChosenStudents)
+{
+    m_synchronised = true;
+    const QString local = enrolled(QStringLiteral("A"), QStringLiteral("Local"), QStringLiteral("BAC1"));
+    const QString shared = enrolled(QStringLiteral("B"), QStringLiteral("Shared"), QStringLiteral("BAC1"));
+    markLocal(QStringLiteral("students"), local);
+    load();
+    QList<BulkActionState::LinkRequest> asked;
+    m_view->setLinkSheet([&asked](const BulkActionState::LinkRequest& request, QWidget*) -> QDialog* {
+        asked.append(request);
+        return nullptr;
+    });
+    EXPECT_EQ(findAction(*m_view->bulkMenu({ local, shared }), QStringLiteral("sync.link.bulk.students")), nullptr);
+    auto menu = m_view->bulkMenu({ local });
+    QAction* link = findAction(*menu, QStringLiteral("sync.link.bulk.students"));
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(link->text(), QStringLiteral("Rattacher au serveur…"));
+    link->trigger();
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked.first().recordIds, QSet<QString> { QStringLiteral("students:") + local });
+    EXPECT_FALSE(asked.first().courseId);
 }
 
 TEST_F(StudentsListViewTest, DeletingAsksWithTheImpactAndDeletesOnConfirmation)
