@@ -4,9 +4,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QTest>
 
 #include "app/ContentView.h"
+#include "app/MainWindow.h"
+#include "app/QuillbrookApp.h"
 #include "platform/Settings.h"
 #include "services/auth/AuthenticationService.h"
 #include "services/backup/RestoreService.h"
@@ -16,7 +19,6 @@
 #include "support/FakeOwnerAuthenticator.h"
 #include "support/MemorySecretStore.h"
 #include "support/SchoolFixture.h"
-#include "support/SharedServices.h"
 #include "support/TemporaryAppFolders.h"
 #include "views/shell/DashboardCards.h"
 #include "views/shell/MainNavigationView.h"
@@ -63,12 +65,13 @@ protected:
         deps.owner = std::make_shared<FakeOwnerAuthenticator>();
         deps.settings = &m_appSettings;
         m_auth = std::make_unique<AuthenticationService>(deps);
-        m_courses = std::make_unique<CoursesViewModel>(DatabaseService::shared());
     }
 
     void TearDown() override
     {
-        m_view.reset();
+        m_app.reset();
+        m_view = nullptr;
+        m_window = nullptr;
         DatabaseService::shared().close();
         SchoolFixture::TearDown();
     }
@@ -118,23 +121,26 @@ protected:
             { m_session });
     }
 
+    // The application as it starts, with every store of its sections, unlocked.
     MainNavigationView* showUnlocked()
     {
-        AppEnvironment env;
-        SharedServices::fill(env);
-        env.database = &DatabaseService::shared();
-        env.auth = m_auth.get();
-        env.years = &YearService::shared();
-        env.courses = m_courses.get();
-        env.settings = &m_appSettings;
-        RootServices services;
-        services.checkScheduledBackup = []() { return noScheduledFailure(); };
-        services.restore = std::make_shared<RestoreService>();
-        services.presentRestoreSheet = [](QWidget*, const RestoreCandidate&, std::function<void()>) {};
-        services.presentJoinSheet = [](QWidget*, const InvitationSheetRequest&, std::function<void()>) {};
-        m_view = std::make_unique<ContentView>(env, services);
-        m_view->resize(1200, 800);
-        m_view->show();
+        RootServices root;
+        root.checkScheduledBackup = []() { return noScheduledFailure(); };
+        root.restore = std::make_shared<RestoreService>();
+        root.presentRestoreSheet = [](QWidget*, const RestoreCandidate&, std::function<void()>) {};
+        root.presentJoinSheet = [](QWidget*, const InvitationSheetRequest&, std::function<void()>) {};
+        QuillbrookApp::Services services;
+        services.auth = m_auth.get();
+        services.years = &YearService::shared();
+        services.settings = &m_appSettings;
+        services.root = root;
+        services.quit = []() {};
+        m_app = std::make_unique<QuillbrookApp>(services);
+        m_app->start();
+        m_window = m_app->mainWindow();
+        m_view = m_window->content();
+        m_window->resize(1200, 800);
+        m_window->show();
         EXPECT_TRUE(TestSupport::waitUntil(
             [&] { return DatabaseService::shared().isReady() && m_auth->authState() == AuthState::locked; }));
         TestSupport::await(m_auth->unlockWithPassword(password));
@@ -166,8 +172,9 @@ protected:
     static inline std::unique_ptr<TemporaryAppFolders> folders;
     Settings m_appSettings;
     std::unique_ptr<AuthenticationService> m_auth;
-    std::unique_ptr<CoursesViewModel> m_courses;
-    std::unique_ptr<ContentView> m_view;
+    std::unique_ptr<QuillbrookApp> m_app;
+    MainWindow* m_window = nullptr;
+    ContentView* m_view = nullptr;
     QString m_year;
     QString m_teacher;
     QString m_course;
@@ -182,7 +189,7 @@ TEST_F(MainScreensFitTest, NoTextIsCutOnAnySectionAtBothSizes)
     ASSERT_NE(window, nullptr);
     QStringList findings;
     for (const QSize size : { QSize(1200, 800), QSize(720, 600) }) {
-        m_view->resize(size);
+        m_window->resize(size);
         const QString at = QStringLiteral("%1×%2 ").arg(size.width()).arg(size.height());
         for (const SidebarItem item : SidebarItems::all()) {
             window->select(item);
@@ -193,6 +200,45 @@ TEST_F(MainScreensFitTest, NoTextIsCutOnAnySectionAtBothSizes)
                 ASSERT_NE(students, nullptr);
                 EXPECT_EQ(students->figureText(), QStringLiteral("1\u202F254"));
             }
+        }
+    }
+    EXPECT_TRUE(findings.isEmpty()) << findings.join(QLatin1Char('\n')).toStdString();
+}
+
+// The records opened through the window, at both sizes: at the least size the detail
+// column is at its narrowest, where the headers wrap and the tabs scroll.
+TEST_F(MainScreensFitTest, NoTextIsCutOnAnOpenedRecordAtBothSizes)
+{
+    MainNavigationView* window = showUnlocked();
+    ASSERT_NE(window, nullptr);
+    struct Opened
+    {
+        NavEntry entry;
+        QString name;
+        QString shownText; // a visible label holds it once the record shows
+    };
+    const QList<Opened> records {
+        { { RecordKind::student, m_student }, QStringLiteral("student"), QStringLiteral("Vandenberghe-Delacourt") },
+        { { RecordKind::course, m_course }, QStringLiteral("course"), QStringLiteral("Analyse mathématique") },
+        { { RecordKind::teacher, m_teacher }, QStringLiteral("teacher"), QStringLiteral("Delacroix-Montgomery") },
+        { { RecordKind::evaluation, m_evaluation }, QStringLiteral("evaluation"), QStringLiteral("Examen de janvier") },
+        { { RecordKind::session, m_session }, QStringLiteral("session"), QStringLiteral("Cours magistral") },
+    };
+    const auto shows = [this](const QString& text) {
+        const QList<QLabel*> labels = m_view->findChildren<QLabel*>();
+        return std::any_of(labels.begin(), labels.end(), [&text](const QLabel* label) {
+            return label->isVisible() && label->text().contains(text);
+        });
+    };
+    QStringList findings;
+    for (const QSize size : { QSize(1200, 800), QSize(720, 600) }) {
+        m_window->resize(size);
+        const QString at = QStringLiteral("%1×%2 ").arg(size.width()).arg(size.height());
+        for (const Opened& record : records) {
+            window->open(record.entry, m_year);
+            EXPECT_TRUE(TestSupport::waitUntil([&] { return shows(record.shownText); }))
+                << at.toStdString() << record.name.toStdString();
+            findings << settledFindings(at + record.name);
         }
     }
     EXPECT_TRUE(findings.isEmpty()) << findings.join(QLatin1Char('\n')).toStdString();

@@ -1,10 +1,12 @@
 #include "views/attendance/SessionDetailHeader.h"
 
+#include <algorithm>
 #include <optional>
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -14,6 +16,7 @@
 #include "views/style/Icons.h"
 #include "views/widgets/ClickableCursor.h"
 #include "views/widgets/Dates.h"
+#include "views/widgets/FlowLayout.h"
 #include "views/widgets/HoverRevealButton.h"
 #include "views/widgets/TestId.h"
 
@@ -22,6 +25,9 @@ using SessionLabels::setTextColour;
 
 namespace {
 
+constexpr int wideTile = 64;
+constexpr int narrowTile = 40;
+
 // The coloured square of the header with the session's symbol in white.
 class SessionTile : public QWidget
 {
@@ -29,7 +35,7 @@ public:
     explicit SessionTile(QWidget* parent)
         : QWidget(parent)
     {
-        setFixedSize(64, 64);
+        setFixedSize(wideTile, wideTile);
     }
 
     void setLook(const QColor& colour, const QString& symbol)
@@ -47,7 +53,8 @@ protected:
         p.setPen(Qt::NoPen);
         p.setBrush(m_colour);
         p.drawRoundedRect(QRectF(rect()), 10, 10);
-        const QRect icon(rect().center() - QPoint(13, 13), QSize(26, 26));
+        const int side = width() * 13 / 32;
+        const QRect icon((width() - side) / 2, (height() - side) / 2, side, side);
         Icons::drawn(m_symbol, Qt::white).paint(&p, icon);
     }
 
@@ -56,16 +63,44 @@ private:
     QString m_symbol = QStringLiteral("calendar");
 };
 
+// The width of the widest shown item of a column of actions, whatever its direction.
+int columnWidth(const QLayout& layout)
+{
+    int widest = 0;
+    for (int i = 0; i < layout.count(); ++i) {
+        if (QLayoutItem* item = layout.itemAt(i); item && !item->isEmpty()) {
+            widest = std::max(widest, item->sizeHint().width());
+        }
+    }
+    return widest;
+}
+
+// A chip of the header: a wrapped line in a narrow column, one line otherwise.
+QLabel* chipLabel(QWidget* parent, const QString& testId)
+{
+    auto* label = new FlowLabel(parent);
+    TestId::set(label, testId);
+    return label;
+}
+
 } // namespace
 
 SessionDetailHeader::SessionDetailHeader(QWidget* parent)
     : QWidget(parent)
 {
-    auto* header = new QHBoxLayout(this);
-    header->setContentsMargins(20, 6, 20, 16);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(20, 6, 20, 16);
+    outer->setSpacing(8);
+    auto* header = new QHBoxLayout;
     header->setSpacing(16);
+    outer->addLayout(header);
+    m_row = header;
+    m_below = new QHBoxLayout;
+    m_below->setSpacing(8);
+    outer->addLayout(m_below);
     auto* identity = new QHBoxLayout;
     identity->setSpacing(16);
+    m_identity = identity;
     m_tile = new SessionTile(this);
     identity->addWidget(m_tile, 0, Qt::AlignVCenter);
     auto* texts = new QVBoxLayout;
@@ -75,21 +110,24 @@ SessionDetailHeader::SessionDetailHeader(QWidget* parent)
     titleFont.setPointSizeF(titleFont.pointSizeF() * 1.5);
     titleFont.setWeight(QFont::DemiBold);
     m_titleLabel->setFont(titleFont);
+    m_titleLabel->setWordWrap(true);
     texts->addWidget(m_titleLabel);
-    auto* chips = new QHBoxLayout;
-    chips->setSpacing(8);
+    // The chips go on as many lines as the column's width asks.
+    auto* chipsBox = new QWidget(this);
+    auto* chips = new FlowLayout(8, 4, chipsBox);
+    chips->setContentsMargins(0, 0, 0, 0);
     QFont caption = font();
     caption.setPointSizeF(caption.pointSizeF() * 0.85);
     QFont captionMedium = caption;
     captionMedium.setWeight(QFont::Medium);
-    m_courseChip = plain(this, QStringLiteral("attendance.session.course"));
+    m_courseChip = chipLabel(chipsBox, QStringLiteral("attendance.session.course"));
     m_courseChip->setFont(captionMedium);
     m_courseChip->setStyleSheet(QStringLiteral("background: palette(alternate-base); border: 0.5px solid palette(mid); "
                                                "border-radius: 8px; padding: 3px 8px;"));
-    m_dateLabel = plain(this, QStringLiteral("attendance.session.date"));
+    m_dateLabel = chipLabel(chipsBox, QStringLiteral("attendance.session.date"));
     m_dateLabel->setFont(caption);
     setTextColour(m_dateLabel, Colours::secondary(palette()));
-    m_examChip = plain(this, QStringLiteral("attendance.session.exam"));
+    m_examChip = plain(chipsBox, QStringLiteral("attendance.session.exam"));
     m_examChip->setText(QStringLiteral("Examen"));
     m_examChip->setFont(captionMedium);
     const QColor orange = Colours::named(Colours::Named::Orange, palette());
@@ -99,21 +137,20 @@ SessionDetailHeader::SessionDetailHeader(QWidget* parent)
                                   .arg(orange.red())
                                   .arg(orange.green())
                                   .arg(orange.blue()));
-    m_localBadge = plain(this, QStringLiteral("attendance.session.local-only"));
+    m_localBadge = plain(chipsBox, QStringLiteral("attendance.session.local-only"));
     m_localBadge->setText(QStringLiteral("local"));
     m_localBadge->setFont(captionMedium);
     m_localBadge->setStyleSheet(QStringLiteral(
         "color: palette(placeholder-text); background: rgba(128,128,128,38); border-radius: 8px; padding: 3px 8px;"));
     for (QLabel* chip : { m_courseChip, m_dateLabel, m_examChip, m_localBadge }) {
-        chip->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-        chips->addWidget(chip, 0, Qt::AlignVCenter);
+        chips->addWidget(chip);
     }
-    chips->addStretch();
-    texts->addLayout(chips);
+    texts->addWidget(chipsBox);
     identity->addLayout(texts, 1);
     header->addLayout(identity, 1);
 
     auto* actionsBox = new QWidget(this);
+    m_actionsBox = actionsBox;
     auto* actions = new QVBoxLayout(actionsBox);
     actions->setContentsMargins(0, 0, 0, 0);
     actions->setSpacing(8);
@@ -195,4 +232,45 @@ void SessionDetailHeader::setActionsShown(bool edit, bool remove, bool confirm, 
     m_delete->setVisible(remove);
     m_confirm->setVisible(confirm);
     m_unlock->setVisible(unlock);
+    followWidth();
+}
+
+void SessionDetailHeader::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    followWidth();
+}
+
+// Beside the texts, the actions leave them room for a title of a usual length; below
+// it, they go under the texts in a row and the tile shrinks.
+void SessionDetailHeader::followWidth()
+{
+    constexpr int textRoom = 200;
+    const QMargins margins = layout()->contentsMargins();
+    const int wide = margins.left() + wideTile + 16 + textRoom + m_row->spacing() + columnWidth(*m_actionsBox->layout())
+        + margins.right();
+    const bool narrow = width() < wide;
+    if (narrow != m_narrow) {
+        m_narrow = narrow;
+        placeParts();
+    }
+}
+
+void SessionDetailHeader::placeParts()
+{
+    const int side = m_narrow ? narrowTile : wideTile;
+    m_tile->setFixedSize(side, side);
+    m_identity->setSpacing(m_narrow ? 10 : 16);
+    auto* actions = static_cast<QBoxLayout*>(m_actionsBox->layout());
+    actions->setDirection(m_narrow ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    if (m_narrow) {
+        m_row->removeWidget(m_actionsBox);
+        m_below->addWidget(m_actionsBox);
+        m_below->addStretch(1);
+    } else {
+        while (QLayoutItem* item = m_below->takeAt(0)) {
+            delete item;
+        }
+        m_row->addWidget(m_actionsBox, 0, Qt::AlignTop);
+    }
 }

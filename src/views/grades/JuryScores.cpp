@@ -1,5 +1,6 @@
 #include "views/grades/JuryScores.h"
 
+#include "models/common/NumberTexts.h"
 #include "models/grades/ScoreText.h"
 
 #include <QSet>
@@ -79,7 +80,7 @@ QString averageText(double average)
 
 QString gradedText(int graded, int listed)
 {
-    return QStringLiteral("%1 / %2 noté(s)").arg(graded).arg(listed);
+    return QStringLiteral("%1 / %2 noté(s)").arg(NumberTexts::integer(graded), NumberTexts::integer(listed));
 }
 
 QString loadKey(const QString& sessionId, QList<int> optionNumbers)

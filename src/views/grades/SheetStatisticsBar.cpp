@@ -5,9 +5,11 @@
 #include <QHBoxLayout>
 #include <QLabel>
 
+#include "models/common/NumberTexts.h"
 #include "views/grades/EvaluationSheetState.h"
 #include "views/style/Colours.h"
 #include "views/style/Icons.h"
+#include "views/widgets/FlowLayout.h"
 #include "views/widgets/TestId.h"
 
 SheetStatisticsBar::Texts SheetStatisticsBar::texts(const QList<double>& graded, int studentCount, double maxScore)
@@ -20,16 +22,17 @@ SheetStatisticsBar::Texts SheetStatisticsBar::texts(const QList<double>& graded,
         texts.lowest = QString::asprintf("Min : %.1f", *std::min_element(graded.begin(), graded.end()));
         texts.highest = QString::asprintf("Max : %.1f", *std::max_element(graded.begin(), graded.end()));
     }
-    texts.graded = QStringLiteral("%1 / %2 noté(s)").arg(graded.size()).arg(studentCount);
+    texts.graded = QStringLiteral("%1 / %2 noté(s)")
+                       .arg(NumberTexts::integer(graded.size()), NumberTexts::integer(studentCount));
     return texts;
 }
 
 SheetStatisticsBar::SheetStatisticsBar(QWidget* parent)
     : QWidget(parent)
 {
-    auto* row = new QHBoxLayout(this);
+    // The figures go on as many lines as the sheet's width asks.
+    auto* row = new FlowLayout(16, 4, this);
     row->setContentsMargins(20, 6, 20, 6);
-    row->setSpacing(16);
     QPalette muted = palette();
     muted.setColor(QPalette::WindowText, Colours::secondary(muted));
     auto item = [&](const QString& symbol, const QString& id, QLabel** text) {
@@ -57,7 +60,6 @@ SheetStatisticsBar::SheetStatisticsBar(QWidget* parent)
     m_graded->setPalette(muted);
     TestId::set(m_graded, QStringLiteral("grades.eval.stat-graded"));
     row->addWidget(m_graded);
-    row->addStretch(1);
 }
 
 void SheetStatisticsBar::show(const Texts& texts)

@@ -9,8 +9,9 @@
 class QLabel;
 
 // The statistics under the evaluation sheet's grid: the class average, the lowest
-// and the highest graded score and how many of the students are graded. Numbers are
-// written with a decimal point, whatever the locale.
+// and the highest graded score and how many of the students are graded. Scores are
+// written with a decimal point, whatever the locale; counts are grouped the French
+// way ("1 254 / 1 254 noté(s)").
 class SheetStatisticsBar : public QWidget
 {
     Q_OBJECT

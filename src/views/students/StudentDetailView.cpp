@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <QStackedWidget>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -267,6 +268,9 @@ void StudentDetailView::buildContent()
     m_tabs->addTab(m_documents, Icons::icon(QStringLiteral("paperclip")), QStringLiteral("Documents"));
     m_tabs->addTab(m_notes, Icons::icon(QStringLiteral("note.text")), QStringLiteral("Observations"));
     connect(m_tabs, &QTabWidget::currentChanged, this, &StudentDetailView::refresh);
+    // In a short column the tabs give way, their pages scrolling: the header, the year
+    // bar and the outcome above them keep the height their width asks.
+    m_tabs->setMinimumHeight(m_tabs->tabBar()->sizeHint().height() + 4 * m_tabs->fontMetrics().height());
     column->addWidget(m_tabs, 1);
     column->addWidget(StudentRecordStyle::divider(m_content));
     m_footer = TestId::set(new QLabel(m_content), QStringLiteral("students.detail.created-at"));

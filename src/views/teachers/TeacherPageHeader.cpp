@@ -1,5 +1,7 @@
 #include "views/teachers/TeacherPageHeader.h"
 
+#include <algorithm>
+
 #include <QContextMenuEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -9,6 +11,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QVBoxLayout>
 
 #include "platform/AppError.h"
@@ -37,6 +40,21 @@ enum ActionKind {
     Reactivate,
 };
 
+constexpr int widePortrait = 80;
+constexpr int narrowPortrait = 48;
+
+// The width of the widest shown item of a column of actions, whatever its direction.
+int columnWidth(const QLayout& layout)
+{
+    int widest = 0;
+    for (int i = 0; i < layout.count(); ++i) {
+        if (QLayoutItem* item = layout.itemAt(i); item && !item->isEmpty()) {
+            widest = std::max(widest, item->sizeHint().width());
+        }
+    }
+    return widest;
+}
+
 } // namespace
 
 TeacherPageHeader::TeacherPageHeader(TeachersViewModel& store,
@@ -52,11 +70,18 @@ TeacherPageHeader::TeacherPageHeader(TeachersViewModel& store,
     , m_failure(failure)
     , m_onDeleted(std::move(onDeleted))
 {
-    auto* header = new QHBoxLayout(this);
-    header->setContentsMargins(20, 6, 20, 16);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(20, 6, 20, 16);
+    outer->setSpacing(8);
+    auto* header = new QHBoxLayout;
     header->setSpacing(16);
+    outer->addLayout(header);
+    m_row = header;
+    m_below = new QHBoxLayout;
+    m_below->setSpacing(8);
+    outer->addLayout(m_below);
     m_avatar = new PersonAvatarView(this);
-    m_avatar->setAvatarSize(80);
+    m_avatar->setAvatarSize(widePortrait);
     m_avatar->setColors(Colours::withOpacity(Colours::named(Colours::Named::Mint), 0.8), Qt::white);
     m_avatar->setAcceptDrops(true);
     m_avatar->installEventFilter(this);
@@ -71,6 +96,7 @@ TeacherPageHeader::TeacherPageHeader(TeachersViewModel& store,
     nameFont.setPointSizeF(nameFont.pointSizeF() * 1.5);
     nameFont.setWeight(QFont::DemiBold);
     m_name->setFont(nameFont);
+    m_name->setWordWrap(true);
     TestId::set(m_name, QStringLiteral("teachers.detail.name"));
     texts->addWidget(m_name);
     m_email = new QLabel(this);
@@ -87,6 +113,7 @@ TeacherPageHeader::TeacherPageHeader(TeachersViewModel& store,
         "color: palette(placeholder-text); background: rgba(128,128,128,38); border-radius: 7px; padding: 2px 6px;"));
     inactiveRow->addWidget(inactiveBadge);
     m_inactiveText = new QLabel(m_inactive);
+    m_inactiveText->setWordWrap(true);
     m_inactiveText->setStyleSheet(QStringLiteral("color: palette(placeholder-text);"));
     inactiveRow->addWidget(m_inactiveText);
     inactiveRow->addStretch();
@@ -161,6 +188,50 @@ void TeacherPageHeader::setTeacher(const Teacher& t, bool deletable)
     m_reactivate->setVisible(t.isInactive());
     m_markInactive->setVisible(!t.isInactive() && !deletable && (!me || *me != t.id) && (!mine || *mine != t.id));
     m_delete->setVisible(deletable);
+    followWidth();
+}
+
+void TeacherPageHeader::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    followWidth();
+}
+
+// Beside the texts, the actions leave them room for a name of a usual length; below
+// it, they go under the texts in a row and the portrait shrinks.
+void TeacherPageHeader::followWidth()
+{
+    constexpr int textRoom = 200;
+    const QMargins margins = layout()->contentsMargins();
+    const QWidget* side = m_actions->isVisibleTo(this) ? m_actions : m_lock;
+    const int sideWidth = side == m_actions ? columnWidth(*m_actions->layout()) : m_lock->sizeHint().width();
+    const int wide = margins.left() + widePortrait + 16 + textRoom + 16 + sideWidth + margins.right();
+    const bool narrow = width() < wide;
+    if (narrow != m_narrow) {
+        m_narrow = narrow;
+        placeParts();
+    }
+}
+
+void TeacherPageHeader::placeParts()
+{
+    m_avatar->setAvatarSize(m_narrow ? narrowPortrait : widePortrait);
+    m_row->setSpacing(m_narrow ? 10 : 16);
+    static_cast<QBoxLayout*>(m_actions->layout())
+        ->setDirection(m_narrow ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    if (m_narrow) {
+        for (QWidget* side : { m_actions, m_lock }) {
+            m_row->removeWidget(side);
+            m_below->addWidget(side);
+        }
+        m_below->addStretch(1);
+    } else {
+        while (QLayoutItem* item = m_below->takeAt(0)) {
+            delete item;
+        }
+        m_row->addWidget(m_actions, 0, Qt::AlignTop);
+        m_row->addWidget(m_lock, 0, Qt::AlignTop);
+    }
 }
 
 void TeacherPageHeader::showPhoto(const std::optional<QString>& photo)

@@ -14,6 +14,7 @@ class EditAccess;
 class FailureAlert;
 class HoverRevealButton;
 class PersonAvatarView;
+class QBoxLayout;
 class QLabel;
 class QPushButton;
 class Settings;
@@ -22,7 +23,9 @@ class TeachersViewModel;
 // The header of a teacher's page: the portrait (click, menu or drop to change it),
 // the name, e-mail and inactivity, and the actions (edit, reactivate, mark inactive,
 // delete), or the lock note for those who may not change the teacher. Its actions go
-// through the teachers store and its sheets; their failures show in `failure`.
+// through the teachers store and its sheets; their failures show in `failure`. In a
+// narrow column the portrait gets smaller, the name wraps and the actions go under
+// the texts in a row.
 class TeacherPageHeader : public QWidget
 {
     Q_OBJECT
@@ -51,8 +54,11 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void followWidth();
+    void placeParts();
     std::optional<Teacher> teacher() const;
     void selectPortrait();
     QCoro::Task<> runAction(int kind, Teacher teacher, QString file, LoadGuard::Ticket ticket);
@@ -66,6 +72,9 @@ private:
     QString m_teacherId;
     std::optional<QString> m_lastPhoto;
 
+    QBoxLayout* m_row;
+    QBoxLayout* m_below;
+    bool m_narrow = false;
     PersonAvatarView* m_avatar;
     QLabel* m_name;
     QLabel* m_email;

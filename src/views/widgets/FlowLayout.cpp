@@ -93,11 +93,20 @@ bool FlowLayout::hasHeightForWidth() const
     return true;
 }
 
-QList<QSize> FlowLayout::itemSizes() const
+QList<QSize> FlowLayout::itemSizes(int width) const
 {
     QList<QSize> sizes;
     for (QLayoutItem* item : m_items) {
-        sizes.append(item->isEmpty() ? QSize(0, 0) : item->sizeHint());
+        if (item->isEmpty()) {
+            sizes.append(QSize(0, 0));
+            continue;
+        }
+        QSize size = item->sizeHint();
+        if (size.width() > width && item->hasHeightForWidth()) {
+            size.setWidth(std::max(width, item->minimumSize().width()));
+            size.setHeight(item->heightForWidth(size.width()));
+        }
+        sizes.append(size);
     }
     return sizes;
 }
@@ -106,22 +115,25 @@ int FlowLayout::heightForWidth(int width) const
 {
     const QMargins m = contentsMargins();
     const int inner = std::max(0, width - m.left() - m.right());
-    return contentSize(lines(itemSizes(), m_spacing, inner), m_lineSpacing).height() + m.top() + m.bottom();
+    return contentSize(lines(itemSizes(inner), m_spacing, inner), m_lineSpacing).height() + m.top() + m.bottom();
 }
 
 QSize FlowLayout::sizeHint() const
 {
     const QMargins m = contentsMargins();
-    return contentSize(lines(itemSizes(), m_spacing, unlimited), m_lineSpacing)
+    return contentSize(lines(itemSizes(unlimited), m_spacing, unlimited), m_lineSpacing)
         + QSize(m.left() + m.right(), m.top() + m.bottom());
 }
 
 QSize FlowLayout::minimumSize() const
 {
-    // Narrow down to the widest single item; the height then follows heightForWidth.
+    // Narrow down to the widest single item, or to the least width of an item whose
+    // height follows its width; the height then follows heightForWidth.
     QSize widest(0, 0);
-    for (const QSize& size : itemSizes()) {
-        widest = widest.expandedTo(size);
+    for (QLayoutItem* item : m_items) {
+        if (!item->isEmpty()) {
+            widest = widest.expandedTo(item->hasHeightForWidth() ? item->minimumSize() : item->sizeHint());
+        }
     }
     const QMargins m = contentsMargins();
     return widest + QSize(m.left() + m.right(), m.top() + m.bottom());
@@ -131,7 +143,7 @@ void FlowLayout::setGeometry(const QRect& rect)
 {
     QLayout::setGeometry(rect);
     const QRect inner = rect.marginsRemoved(contentsMargins());
-    const QList<QSize> sizes = itemSizes();
+    const QList<QSize> sizes = itemSizes(inner.width());
     int y = inner.top();
     for (const Line& line : lines(sizes, m_spacing, inner.width())) {
         int x = inner.left();
@@ -142,4 +154,29 @@ void FlowLayout::setGeometry(const QRect& rect)
         }
         y += line.height + m_lineSpacing;
     }
+}
+
+FlowLabel::FlowLabel(QWidget* parent)
+    : QLabel(parent)
+{
+    setTextFormat(Qt::PlainText);
+    setWordWrap(true);
+}
+
+QSize FlowLabel::sizeHint() const
+{
+    // A wrapped label's own ideal size is a block of a few lines; a flow wants the line.
+    const QMargins margins = contentsMargins();
+    int widest = 0;
+    for (const QString& line : text().split(QLatin1Char('\n'))) {
+        widest = std::max(widest, fontMetrics().horizontalAdvance(line));
+    }
+    int width = widest + margins.left() + margins.right() + 2 * margin();
+    // QLabel also leaves an indent beside a framed text (a styled pill has a frame), and
+    // lays the text out in fractions of a pixel: widen until the text keeps one line.
+    const int oneLine = heightForWidth(QWIDGETSIZE_MAX);
+    for (int step = 0; step < 32 && heightForWidth(width) > oneLine; ++step) {
+        ++width;
+    }
+    return { width, heightForWidth(width) };
 }

@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include <QLabel>
 #include <QLayout>
 #include <QList>
 #include <QSize>
@@ -9,7 +10,9 @@
 // Places its items side by side in reading order and starts a new line when the
 // next item would not fit, like words in a paragraph. Every item keeps its ideal
 // size (sizeHint); lines are left-aligned and each item is centred vertically in
-// its line. An item wider than the available width gets a line of its own.
+// its line. An item wider than the available width gets a line of its own; one whose
+// height follows its width (a wrapped label) is then narrowed to the line and given
+// the height it asks for at that width, down to its minimum size.
 class FlowLayout : public QLayout
 {
     Q_OBJECT
@@ -51,9 +54,21 @@ public:
     void setGeometry(const QRect& rect) override;
 
 private:
-    QList<QSize> itemSizes() const;
+    // The sizes the items take in lines of `width` (unlimited: their ideal sizes).
+    QList<QSize> itemSizes(int width) const;
 
     QList<QLayoutItem*> m_items;
     int m_spacing;
     int m_lineSpacing;
+};
+
+// A plain-text label for a flow: on one line while its line has room, wrapped at word
+// boundaries when the flow is narrower than the text (a long course name in a pill).
+// Its ideal size is its one-line size; its height follows its width.
+class FlowLabel : public QLabel
+{
+public:
+    explicit FlowLabel(QWidget* parent = nullptr);
+
+    QSize sizeHint() const override;
 };

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "views/grades/JuryScores.h"
+#include "views/grades/SheetStatisticsBar.h"
 
 using namespace JuryScores;
 
@@ -91,6 +92,15 @@ TEST(JuryScores, StatisticsCountOnlyListedReadableScores)
     EXPECT_EQ(averageText(*stats.average), QStringLiteral("Moy. globale : 12.50 / 20"));
     EXPECT_EQ(gradedText(stats.graded, int(listed.size())), QStringLiteral("2 / 30 noté(s)"));
     EXPECT_FALSE(statistics(listed, {}).average);
+}
+
+// Counts of a large school read as a French reader writes them; scores keep their point.
+TEST(JuryScores, GradedCountsAreGroupedFromFourDigits)
+{
+    EXPECT_EQ(gradedText(999, 1254), QStringLiteral("999 / 1\u202F254 noté(s)"));
+    const SheetStatisticsBar::Texts sheet = SheetStatisticsBar::texts(QList<double>(1254, 12.5), 10000, 20);
+    EXPECT_EQ(sheet.graded, QStringLiteral("1\u202F254 / 10\u202F000 noté(s)"));
+    EXPECT_EQ(sheet.average, QStringLiteral("Moy. : 12.5 / 20"));
 }
 
 TEST(JuryScores, SectionsPutStudentsWithoutGroupFirstAndKeepOrder)

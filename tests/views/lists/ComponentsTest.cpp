@@ -63,6 +63,34 @@ TEST(FlowLayoutWidgets, WrapsAtTheContainerWidthAndCentresInTheLine)
     EXPECT_EQ(flow->sizeHint(), QSize(136, 20));
 }
 
+// A long name in a pill keeps one line while it has room; in a narrower flow it is
+// narrowed to the line and wraps, the flow growing by the lines it takes.
+TEST(FlowLayoutWidgets, NarrowsAWrappedLabelToTheLine)
+{
+    QWidget container;
+    auto* flow = new FlowLayout(8, 4, &container);
+    auto* name = new FlowLabel;
+    name->setText(QStringLiteral("Analyse mathématique approfondie et applications"));
+    name->setStyleSheet(QStringLiteral("QLabel { border-radius: 9px; padding: 3px 8px; background: white; }"));
+    QWidget* box = fixedBox(40, 10);
+    flow->addWidget(name);
+    flow->addWidget(box);
+    container.show();
+    QCoreApplication::processEvents();
+    const QSize line = name->sizeHint();
+    EXPECT_EQ(line.height(), name->heightForWidth(line.width() * 2)); // one line
+    EXPECT_EQ(flow->sizeHint().width(), line.width() + 8 + 40);
+
+    const int narrow = line.width() / 2;
+    EXPECT_LT(flow->minimumSize().width(), narrow);
+    flow->setGeometry(QRect(0, 0, narrow, flow->heightForWidth(narrow)));
+    EXPECT_EQ(name->width(), narrow);
+    EXPECT_EQ(name->height(), name->heightForWidth(narrow));
+    EXPECT_GT(name->height(), line.height());
+    EXPECT_EQ(box->geometry().top(), name->height() + 4);
+    EXPECT_EQ(flow->heightForWidth(narrow), name->height() + 4 + 10);
+}
+
 TEST(GroupHeader, TogglesUnlessSearchingAndWordsItsTooltip)
 {
     CollapsibleGroupHeader header(
@@ -174,7 +202,8 @@ TEST(FloatingButton, FollowsTheMonochromePreferenceAtOnce)
 TEST(FloatingButton, ShowsARingWhileItHasTheKeyboard)
 {
     Settings settings;
-    FloatingActionButton fab("students.list.add", Colours::named(Colours::Named::Indigo), "Ajouter", "plus", 16, settings);
+    FloatingActionButton fab(
+        "students.list.add", Colours::named(Colours::Named::Indigo), "Ajouter", "plus", 16, settings);
     EXPECT_GT(TestSupport::focusRingPixels(fab), 60);
 }
 
