@@ -1,8 +1,9 @@
-// The promotion sheet over the large school's active year (about 3,800 enrolments)
-// into a new year: the sheet made, shown, its proposals loaded, laid out at its size
-// and its visible part drawn. Goal: under 300 ms.
+// The promotion sheet over the large school's active year (about 3,800 enrolments, a
+// third of them passed and a third failed) into a new year with BAC2 split in two: the sheet made, shown, its proposals
+// loaded, laid out at its size and its visible part drawn. Goal: under 300 ms.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 
 #include <QApplication>
@@ -37,6 +38,19 @@ struct School : BenchSchool::SchoolServices
             target.targetLabel = QStringLiteral("2026-2027");
             db.execute(QStringLiteral("INSERT INTO academic_years (id, label, is_active) VALUES (?, ?, 0)"),
                 { target.id, target.targetLabel });
+            // A deliberated year (a third passed, a third failed, a third pending) into a year where
+            // BAC2 is split in two: rows with a badge, with group segments and without a target.
+            db.execute(QStringLiteral("UPDATE student_enrollments SET outcome = CASE rowid % 3 WHEN 0 THEN 'passed' "
+                                      "WHEN 1 THEN 'failed' ELSE 'pending' END WHERE year_id = ?"),
+                { target.sourceYearId });
+            db.execute(QStringLiteral("INSERT INTO year_level_groups (id, year_id, branch, level, group_count) "
+                                      "SELECT lower(hex(randomblob(16))), ?, branch, 'BAC2', 2 FROM (SELECT DISTINCT "
+                                      "branch FROM year_level_groups WHERE year_id = ?)"),
+                { target.id, target.sourceYearId });
+            db.execute(QStringLiteral("INSERT OR IGNORE INTO year_level_groups (id, year_id, branch, level, "
+                                      "group_count) SELECT lower(hex(randomblob(16))), ?, branch, level, group_count "
+                                      "FROM year_level_groups WHERE year_id = ?"),
+                { target.id, target.sourceYearId });
         }
         // A school that is not synchronised: every right is held and the sheet offers "Promouvoir".
         open(EditAccess::Inputs { []() { return false; }, []() { return std::nullopt; }, {} });
@@ -47,6 +61,7 @@ void BM_OpenPromotionSheet(benchmark::State& state)
 {
     School& s = Reference::once<School>();
     int rows = 0;
+    int choices = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         auto* store
@@ -63,10 +78,15 @@ void BM_OpenPromotionSheet(benchmark::State& state)
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         state.SetIterationTime(seconds);
         rows = int(store->proposals().size());
+        choices
+            = int(std::count_if(store->proposals().cbegin(), store->proposals().cend(), [](const PromotionProposal& p) {
+                  return p.needsGroupChoice;
+              }));
         sheet.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     state.counters["proposals"] = rows;
+    state.counters["group_choices"] = choices;
 }
 BENCHMARK(BM_OpenPromotionSheet)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
