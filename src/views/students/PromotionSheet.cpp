@@ -1,24 +1,22 @@
 #include "views/students/PromotionSheet.h"
 
-#include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QSignalBlocker>
 #include <QStackedWidget>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "platform/AppError.h"
 #include "services/access/EditAccess.h"
 #include "services/core/LoadGuard.h"
 #include "services/programme/PromotionViewModel.h"
+#include "views/students/PromotionListModel.h"
+#include "views/students/PromotionListView.h"
+#include "views/students/PromotionRowDelegate.h"
 #include "views/students/StudentRecordStyle.h"
 #include "views/style/Colours.h"
 #include "views/widgets/EditAccessFollowing.h"
-#include "views/widgets/PageScrollArea.h"
-#include "views/widgets/SegmentedPicker.h"
 #include "views/widgets/TestId.h"
 
 namespace {
@@ -40,12 +38,6 @@ QLabel* secondaryLabel(const QString& text, QWidget* parent, bool small)
     return label;
 }
 
-// "A" for a lettered group, else its short name ("BAC 2").
-QString segmentText(const ClassGroup& group)
-{
-    return group.letter() ? QString(*group.letter()) : group.shortName();
-}
-
 } // namespace
 
 int PromotionSheet::groupPickerWidth(int choices)
@@ -59,7 +51,6 @@ PromotionSheet::PromotionSheet(
     , m_target(target)
     , m_store(store)
     , m_access(access)
-    , m_settings(settings)
 {
     m_store->setParent(this);
     TestId::set(this, QStringLiteral("students.promotion"));
@@ -97,13 +88,13 @@ PromotionSheet::PromotionSheet(
     waitingColumn->addWidget(progress, 0, Qt::AlignCenter);
     waitingColumn->addStretch(1);
     m_stack->addWidget(waiting);
-    auto* scroll = new PageScrollArea(m_stack, PageScrollArea::TabStop::contentOnly);
-    m_list = new QWidget(scroll);
-    m_listColumn = new QVBoxLayout(m_list);
-    m_listColumn->setContentsMargins(16, 8, 16, 8);
-    m_listColumn->setSpacing(4);
-    scroll->setWidget(m_list);
-    m_stack->addWidget(scroll);
+    // Rows are drawn, not built as widgets: a large year has thousands of proposals.
+    m_model = new PromotionListModel(settings, this);
+    m_view = TestId::set(new PromotionListView(m_stack), QStringLiteral("students.promotion.list"));
+    m_view->setModel(m_model);
+    m_stack->addWidget(m_view);
+    connect(m_model, &PromotionListModel::selectionEdited, this, &PromotionSheet::setSelected);
+    connect(m_model, &PromotionListModel::groupEdited, this, &PromotionSheet::setTargetGroup);
     column->addWidget(m_stack, 1);
     column->addWidget(StudentRecordStyle::divider(this));
 
@@ -162,14 +153,39 @@ bool PromotionSheet::canWrite() const
     return m_access.canEditShared(kEnrolments);
 }
 
-QCheckBox* PromotionSheet::includeSwitch(const QString& studentId) const
+QModelIndex PromotionSheet::rowOf(const QString& studentId) const
 {
-    return m_switches.value(m_proposalOfStudent.value(studentId));
+    return m_model->rowOfStudent(studentId);
 }
 
-SegmentedPicker* PromotionSheet::groupPicker(const QString& studentId) const
+QRect PromotionSheet::switchRect(const QString& studentId) const
 {
-    return m_pickers.value(m_proposalOfStudent.value(studentId));
+    const QModelIndex row = rowOf(studentId);
+    if (!row.isValid()) {
+        return {};
+    }
+    m_view->scrollTo(row);
+    return m_view->rowDelegate()->switchRect(m_view->optionFor(row), row);
+}
+
+QRect PromotionSheet::pickerRect(const QString& studentId) const
+{
+    const QModelIndex row = rowOf(studentId);
+    if (!row.isValid()) {
+        return {};
+    }
+    m_view->scrollTo(row);
+    return m_view->rowDelegate()->pickerRect(m_view->optionFor(row), row);
+}
+
+QRect PromotionSheet::segmentRect(const QString& studentId, int choice) const
+{
+    const QModelIndex row = rowOf(studentId);
+    if (!row.isValid()) {
+        return {};
+    }
+    m_view->scrollTo(row);
+    return m_view->rowDelegate()->segmentRect(m_view->optionFor(row), row, choice);
 }
 
 QStringList PromotionSheet::sectionTitles() const
@@ -236,105 +252,12 @@ void PromotionSheet::setTargetGroup(const QString& proposalId, const ClassGroup&
     }
 }
 
-void PromotionSheet::rebuild()
-{
-    while (QLayoutItem* item = m_listColumn->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-    m_switches.clear();
-    m_pickers.clear();
-    m_proposalOfStudent.clear();
-    m_builtIds.clear();
-    for (const auto& [kind, proposals] : m_store->proposalsByKind()) {
-        QLabel* heading = secondaryLabel(PromotionKinds::sectionTitle(kind) + QStringLiteral(" (")
-                + QString::number(proposals.size()) + QLatin1Char(')'),
-            m_list,
-            false);
-        QFont bold = heading->font();
-        bold.setWeight(QFont::DemiBold);
-        heading->setFont(bold);
-        heading->setContentsMargins(0, 8, 0, 2);
-        m_listColumn->addWidget(heading);
-        for (const PromotionProposal& p : proposals) {
-            m_builtIds.append(p.id);
-            m_proposalOfStudent.insert(p.studentId, p.id);
-            auto* line = new QWidget(m_list);
-            auto* row = new QHBoxLayout(line);
-            row->setContentsMargins(0, 2, 0, 2);
-            row->setSpacing(6);
-            auto* include
-                = TestId::set(new QCheckBox(line), { QStringLiteral("students.promotion.include"), p.studentId });
-            include->setAccessibleName(p.displayName);
-            include->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-            const QString id = p.id;
-            connect(include, &QCheckBox::toggled, this, [this, id](bool on) { setSelected(id, on); });
-            m_switches.insert(p.id, include);
-            row->addWidget(include);
-            QLabel* name
-                = p.alreadyEnrolled ? secondaryLabel(p.displayName, line, false) : new QLabel(p.displayName, line);
-            name->setTextFormat(Qt::PlainText);
-            name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-            row->addWidget(name, 1);
-            row->addSpacing(12);
-            if (p.alreadyEnrolled) {
-                row->addWidget(secondaryLabel(QStringLiteral("déjà inscrit"), line, true));
-            } else if (p.needsGroupChoice) {
-                QStringList labels;
-                for (const ClassGroup& g : p.targetChoices) {
-                    labels.append(segmentText(g));
-                }
-                auto* picker = new SegmentedPicker(
-                    TestId::id({ QStringLiteral("students.promotion.group"), p.studentId }), labels, line);
-                picker->setFixedWidth(groupPickerWidth(int(p.targetChoices.size())));
-                const QList<ClassGroup> choices = p.targetChoices;
-                connect(picker, &SegmentedPicker::selectionChanged, this, [this, id, choices](int index) {
-                    if (index >= 0 && index < choices.size()) {
-                        setTargetGroup(id, choices.at(index));
-                    }
-                });
-                m_pickers.insert(p.id, picker);
-                row->addWidget(picker);
-                row->addWidget(secondaryLabel(QStringLiteral("(était ")
-                        + (p.sourceGroup ? p.sourceGroup->shortName() : QStringLiteral("—")) + QLatin1Char(')'),
-                    line,
-                    true));
-            } else if (p.targetGroup) {
-                const QColor colour = Colours::badgeColor(p.targetGroup->rawValue(), m_settings, palette());
-                row->addWidget(StudentRecordStyle::pill(p.targetGroup->shortName(), colour, 0.18, line));
-            } else {
-                row->addWidget(secondaryLabel(QStringLiteral("—"), line, false));
-            }
-            m_listColumn->addWidget(line);
-        }
-    }
-    m_listColumn->addStretch(1);
-}
-
 void PromotionSheet::refreshRows()
 {
     m_stack->setCurrentIndex(m_store->isLoading() ? 0 : 1);
-    QStringList ids;
-    for (const auto& [kind, proposals] : m_store->proposalsByKind()) {
-        for (const PromotionProposal& p : proposals) {
-            ids.append(p.id);
-        }
-    }
-    // A choice in a row keeps the rows (and the focus): only their state changes.
-    if (ids != m_builtIds || (ids.isEmpty() && m_listColumn->count() == 0)) {
-        rebuild();
-    }
-    for (const PromotionProposal& p : m_store->proposals()) {
-        if (QCheckBox* include = m_switches.value(p.id)) {
-            const QSignalBlocker quiet(include);
-            include->setChecked(p.isSelected);
-            include->setVisible(p.targetGroup.has_value() && !p.alreadyEnrolled);
-        }
-        if (SegmentedPicker* picker = m_pickers.value(p.id)) {
-            const qsizetype index = p.targetGroup ? p.targetChoices.indexOf(*p.targetGroup) : -1;
-            picker->setSelection(index >= 0 ? std::optional<int>(int(index)) : std::nullopt);
-        }
-    }
+    m_model->setPalette(palette());
+    // The same proposals keep their rows (and the current row): only their values change.
+    m_model->show(m_store->proposalsByKind());
     refreshFooter();
 }
 

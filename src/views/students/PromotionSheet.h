@@ -3,20 +3,20 @@
 #include <qcoro/qcorotask.h>
 
 #include <QDialog>
-#include <QHash>
+#include <QRect>
 #include <QStringList>
 
 #include "models/programme/PromotionPlanner.h"
 #include "models/programme/PromotionTarget.h"
 
 class EditAccess;
+class PromotionListModel;
+class PromotionListView;
 class PromotionViewModel;
-class QCheckBox;
 class QLabel;
+class QModelIndex;
 class QPushButton;
 class QStackedWidget;
-class QVBoxLayout;
-class SegmentedPicker;
 class Settings;
 
 // Enrols the students of one year into another in one go: the proposals of the
@@ -36,8 +36,15 @@ public:
         QWidget* parent = nullptr);
 
     PromotionViewModel& store() const { return *m_store; }
-    QCheckBox* includeSwitch(const QString& studentId) const;
-    SegmentedPicker* groupPicker(const QString& studentId) const;
+    PromotionListView* list() const { return m_view; }
+    // The row of a student's proposal in the list, or an invalid index.
+    QModelIndex rowOf(const QString& studentId) const;
+    // Where the row of a student draws its include switch, the whole group control and
+    // one segment of it, in the list's viewport once the row is scrolled into view;
+    // empty when the row shows none.
+    QRect switchRect(const QString& studentId) const;
+    QRect pickerRect(const QString& studentId) const;
+    QRect segmentRect(const QString& studentId, int choice) const;
     QLabel* countLabel() const { return m_count; }
     QLabel* errorLabel() const { return m_error; }
     QPushButton* confirmButton() const { return m_confirm; }
@@ -56,22 +63,16 @@ private:
     bool canWrite() const;
     void setSelected(const QString& proposalId, bool selected);
     void setTargetGroup(const QString& proposalId, const ClassGroup& group);
-    void rebuild();
     void refreshRows();
     void refreshFooter();
 
     PromotionTarget m_target;
     PromotionViewModel* m_store;
     EditAccess& m_access;
-    Settings& m_settings;
-    QStringList m_builtIds;
 
     QStackedWidget* m_stack;
-    QWidget* m_list;
-    QVBoxLayout* m_listColumn;
-    QHash<QString, QCheckBox*> m_switches; // by proposal id
-    QHash<QString, SegmentedPicker*> m_pickers; // by proposal id
-    QHash<QString, QString> m_proposalOfStudent;
+    PromotionListModel* m_model;
+    PromotionListView* m_view;
     QLabel* m_count;
     QLabel* m_archived;
     QLabel* m_error;

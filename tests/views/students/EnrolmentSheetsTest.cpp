@@ -14,11 +14,12 @@
 #include "services/programme/PromotionViewModel.h"
 #include "views/students/AddEnrollmentSheet.h"
 #include "views/students/PathEditorView.h"
+#include "views/students/PromotionListModel.h"
+#include "views/students/PromotionListView.h"
 #include "views/students/PromotionSheet.h"
 #include "views/students/StudentDetailView.h"
 #include "views/students/StudentHeader.h"
 #include "views/students/StudentInfoTab.h"
-#include "views/widgets/SegmentedPicker.h"
 
 using TestSupport::await;
 using TestSupport::waitUntil;
@@ -401,6 +402,25 @@ protected:
         EXPECT_TRUE(waitUntil([&]() { return !made->store().isLoading(); }));
         return made;
     }
+
+    static QVariant rowData(const PromotionSheet& s, const QString& student, int role)
+    {
+        return s.rowOf(student).data(role);
+    }
+    static bool included(const PromotionSheet& s, const QString& student)
+    {
+        return rowData(s, student, PromotionListModel::SelectedRole).toBool();
+    }
+    static int chosenGroup(const PromotionSheet& s, const QString& student)
+    {
+        return rowData(s, student, PromotionListModel::ChoiceIndexRole).toInt();
+    }
+    // A click where the row draws it, as the user gives it.
+    static void clickAt(const PromotionSheet& s, const QRect& where)
+    {
+        ASSERT_TRUE(where.isValid());
+        QTest::mouseClick(s.list()->viewport(), Qt::LeftButton, {}, where.center());
+    }
 };
 
 TEST_F(PromotionSheetTest, RowsFollowThePromotionRulesAndOnlyTheChosenOnesAreWritten)
@@ -432,28 +452,34 @@ TEST_F(PromotionSheetTest, RowsFollowThePromotionRulesAndOnlyTheChosenOnesAreWri
         QStringLiteral("0 inscription(s) à créer"));
     EXPECT_FALSE(s->confirmButton()->isEnabled());
     for (const QString& none : { promoted, repeating, graduate, pending, already }) {
-        ASSERT_TRUE(s->includeSwitch(none)) << none.toStdString();
+        ASSERT_TRUE(s->rowOf(none).isValid()) << none.toStdString();
     }
     // A promotion into split groups: no group yet, no switch.
-    SegmentedPicker* picker = s->groupPicker(promoted);
-    ASSERT_TRUE(picker);
-    EXPECT_EQ(picker->width(), PromotionSheet::groupPickerWidth(2));
-    EXPECT_EQ(picker->width(), 90);
-    EXPECT_FALSE(picker->selection());
-    EXPECT_FALSE(s->includeSwitch(promoted)->isVisible());
+    EXPECT_EQ(s->pickerRect(promoted).width(), PromotionSheet::groupPickerWidth(2));
+    EXPECT_EQ(s->pickerRect(promoted).width(), 90);
+    EXPECT_EQ(rowData(*s, promoted, PromotionListModel::ChoiceLabelsRole).toStringList(),
+        (QStringList { QStringLiteral("A"), QStringLiteral("B") }));
+    EXPECT_EQ(chosenGroup(*s, promoted), -1);
+    EXPECT_FALSE(s->switchRect(promoted).isValid());
     // A repeat keeps its group, switched off.
-    EXPECT_EQ(s->groupPicker(repeating)->selection(), 1);
-    EXPECT_TRUE(s->includeSwitch(repeating)->isVisible());
-    EXPECT_FALSE(s->includeSwitch(repeating)->isChecked());
+    EXPECT_EQ(chosenGroup(*s, repeating), 1);
+    EXPECT_TRUE(s->switchRect(repeating).isValid());
+    EXPECT_FALSE(included(*s, repeating));
     for (const QString& none : { graduate, pending, already }) {
-        EXPECT_FALSE(s->includeSwitch(none)->isVisible()) << none.toStdString();
+        EXPECT_FALSE(s->switchRect(none).isValid()) << none.toStdString();
+        EXPECT_FALSE(s->pickerRect(none).isValid()) << none.toStdString();
     }
+    // A click outside the switch and the segments changes nothing.
+    clickAt(*s, QRect(s->switchRect(repeating).topRight() + QPoint(60, 0), QSize(2, 2)));
+    EXPECT_FALSE(included(*s, repeating));
 
-    picker->segment(0)->click();
-    EXPECT_TRUE(s->includeSwitch(promoted)->isVisible());
-    EXPECT_TRUE(s->includeSwitch(promoted)->isChecked());
+    clickAt(*s, s->segmentRect(promoted, 0));
+    EXPECT_EQ(chosenGroup(*s, promoted), 0);
+    EXPECT_TRUE(s->switchRect(promoted).isValid());
+    EXPECT_TRUE(included(*s, promoted));
     EXPECT_EQ(s->store().committableCount(), 1);
-    s->includeSwitch(repeating)->click();
+    clickAt(*s, s->switchRect(repeating));
+    EXPECT_TRUE(included(*s, repeating));
     EXPECT_EQ(s->findChild<QLabel*>(QStringLiteral("students.promotion.count"))->text(),
         QStringLiteral("2 inscription(s) à créer"));
     ASSERT_TRUE(s->confirmButton()->isEnabled());
@@ -490,7 +516,7 @@ TEST_F(PromotionSheetTest, ARefusedOrFailedCommitStaysOpenWithEveryChoice)
     ASSERT_TRUE(waitUntil([&]() { return s->errorLabel()->isVisible(); }));
     EXPECT_TRUE(s->errorLabel()->text().startsWith(QStringLiteral("Échec : ")));
     EXPECT_TRUE(s->isVisible());
-    EXPECT_TRUE(s->includeSwitch(promoted)->isChecked());
+    EXPECT_TRUE(included(*s, promoted));
     EXPECT_TRUE(s->confirmButton()->isEnabled());
 
     publish(true, std::nullopt, {});
@@ -542,14 +568,29 @@ TEST_F(PromotionSheetTest, EverySheetIsWorkedFromTheKeyboard)
 
     exec(QStringLiteral("DELETE FROM student_enrollments WHERE year_id = ?"), { m_year });
     auto promotion = sheet();
-    SegmentedPicker* picker = promotion->groupPicker(promoted);
-    ASSERT_TRUE(picker);
-    const QStringList promotionStops = tabStops(promotion->cancelButton());
-    EXPECT_TRUE(promotionStops.contains(picker->segment(0)->objectName()));
-    picker->segment(1)->setFocus();
-    QTest::keyClick(picker->segment(1), Qt::Key_Space);
+    PromotionListView* list = promotion->list();
+    EXPECT_TRUE(tabStops(promotion->cancelButton()).contains(list->objectName()));
+    // Tabbing into the list makes the first proposal current, never a heading.
+    promotion->cancelButton()->setFocus();
+    while (QApplication::focusWidget() != list) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    EXPECT_EQ(list->currentIndex(), promotion->rowOf(promoted));
+    QTest::keyClick(list, Qt::Key_Up);
+    EXPECT_EQ(list->currentIndex(), promotion->rowOf(promoted));
+    // Space does nothing until a group is chosen; Left and Right move the group and stop at the ends.
+    QTest::keyClick(list, Qt::Key_Space);
+    EXPECT_EQ(promotion->store().committableCount(), 0);
+    QTest::keyClick(list, Qt::Key_Right);
+    EXPECT_EQ(chosenGroup(*promotion, promoted), 0);
     EXPECT_EQ(promotion->store().committableCount(), 1);
-    EXPECT_TRUE(tabStops(promotion->cancelButton()).contains(QStringLiteral("students.promotion.include.") + promoted));
+    QTest::keyClick(list, Qt::Key_Right);
+    QTest::keyClick(list, Qt::Key_Right);
+    EXPECT_EQ(chosenGroup(*promotion, promoted), 1);
+    QTest::keyClick(list, Qt::Key_Space);
+    EXPECT_EQ(promotion->store().committableCount(), 0);
+    QTest::keyClick(list, Qt::Key_Space);
+    EXPECT_EQ(promotion->store().committableCount(), 1);
     QTest::keyClick(promotion.get(), Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&]() { return !promotion->isVisible(); }));
     EXPECT_EQ(storedGroup(promoted, m_year), QStringLiteral("BAC2B"));
