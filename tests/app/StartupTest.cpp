@@ -208,7 +208,7 @@ TEST_F(StartupTest, WalkingTheRoutesFromTheKeyboard)
 {
     const QStringList lockScreen = { "auth.lock.password", "auth.lock.unlock", "auth.lock.forgot" };
     const QStringList creation = { "auth.setup.password", "auth.setup.confirm-password", "auth.setup.create" };
-    const QStringList doors = { "onboarding.doors.offline" };
+    const QStringList doors = { "onboarding.doors.invitation", "onboarding.doors.offline" };
     const QStringList mainContent = { "nav.sidebar" };
     // A first launch on this computer, whatever an earlier test did to the settings.
     Settings::shared().setBool(QStringLiteral("app.setupDoorsDone"), false);
@@ -226,8 +226,13 @@ TEST_F(StartupTest, WalkingTheRoutesFromTheKeyboard)
     QTest::keyClick(window->focusWidget(), Qt::Key_Return);
 
     ASSERT_TRUE(waitForRoute(content, RootRoute::doors));
-    EXPECT_EQ(focusName(window), QStringLiteral("onboarding.doors.offline"));
+    // The first door has the keyboard; Tab walks to the offline one.
+    EXPECT_EQ(focusName(window), QStringLiteral("onboarding.doors.invitation"));
     EXPECT_EQ(namesUnder(window, lockScreen + creation), QStringList());
+    for (int i = 0; i < 3 && focusName(window) != QStringLiteral("onboarding.doors.offline"); ++i) {
+        QTest::keyClick(window->focusWidget(), Qt::Key_Tab);
+    }
+    ASSERT_EQ(focusName(window), QStringLiteral("onboarding.doors.offline"));
     QTest::keyClick(window->focusWidget(), Qt::Key_Space);
 
     ASSERT_TRUE(waitForRoute(content, RootRoute::mainWindow));
