@@ -1,9 +1,11 @@
 #include "views/join/JoinLook.h"
 
+#include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 #include "views/style/Colours.h"
 #include "views/widgets/TestId.h"
@@ -101,6 +103,26 @@ QPushButton* button(const QString& title, const QString& testId, bool isDefault,
     button->setAutoDefault(false);
     button->setDefault(isDefault);
     return button;
+}
+
+QWidget* sheetFrame(QDialog& sheet, const QString& testId, const QString& title, int width)
+{
+    TestId::set(&sheet, testId);
+    sheet.setWindowTitle(title);
+    sheet.setWindowModality(Qt::WindowModal);
+    sheet.setFixedWidth(width);
+    auto* column = new QVBoxLayout(&sheet);
+    column->setContentsMargins(20, 20, 20, 20);
+    column->setSpacing(12);
+    column->setSizeConstraint(QLayout::SetFixedSize);
+    column->addWidget(JoinLook::title(title, &sheet));
+    auto* content = new QWidget(&sheet);
+    content->setFixedWidth(width - 40);
+    auto* steps = new QVBoxLayout(content);
+    steps->setContentsMargins(0, 0, 0, 0);
+    steps->setSpacing(12);
+    column->addWidget(content);
+    return content;
 }
 
 } // namespace JoinLook

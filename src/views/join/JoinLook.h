@@ -2,6 +2,7 @@
 
 #include <QString>
 
+class QDialog;
 class QHBoxLayout;
 class QLayout;
 class QLabel;
@@ -30,5 +31,8 @@ QHBoxLayout* buttonRow();
 void clear(QLayout* layout);
 // A button of that row; `isDefault` answers Return.
 QPushButton* button(const QString& title, const QString& testId, bool isDefault, QWidget* parent);
+// Lays out `sheet` as the join and link sheets are: window-modal, `width` wide, 20 points
+// of margin, its title, then the returned area whose column the steps fill.
+QWidget* sheetFrame(QDialog& sheet, const QString& testId, const QString& title, int width);
 
 } // namespace JoinLook

@@ -56,21 +56,11 @@ JoinServerSheet::JoinServerSheet(JoinFlow::Dependencies dependencies, std::funct
     , m_flow(new JoinFlow(std::move(dependencies), this))
     , m_onJoined(std::move(onJoined))
 {
-    TestId::set(this, QStringLiteral("prefs.sync.join"));
-    setWindowTitle(QStringLiteral("Rattacher cet ordinateur au serveur"));
-    setWindowModality(Qt::WindowModal);
-    setFixedWidth(kJoinSheetWidth);
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(20, 20, 20, 20);
-    column->setSpacing(12);
-    column->setSizeConstraint(QLayout::SetFixedSize);
-    column->addWidget(JoinLook::title(QStringLiteral("Rattacher cet ordinateur au serveur"), this));
-    m_content = new QWidget(this);
-    m_content->setFixedWidth(kJoinSheetWidth - 40);
-    m_contentColumn = new QVBoxLayout(m_content);
-    m_contentColumn->setContentsMargins(0, 0, 0, 0);
-    m_contentColumn->setSpacing(12);
-    column->addWidget(m_content);
+    m_content = JoinLook::sheetFrame(*this,
+        QStringLiteral("prefs.sync.join"),
+        QStringLiteral("Rattacher cet ordinateur au serveur"),
+        kJoinSheetWidth);
+    m_contentColumn = qobject_cast<QVBoxLayout*>(m_content->layout());
     connect(m_flow, &JoinFlow::stepChanged, this, &JoinServerSheet::render);
     render();
 }

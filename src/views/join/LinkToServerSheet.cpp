@@ -77,21 +77,9 @@ LinkToServerSheet::LinkToServerSheet(BulkActionState::LinkRequest request,
     , m_flow(new LinkFlow(std::move(dependencies), this))
     , m_onLinked(std::move(onLinked))
 {
-    TestId::set(this, QStringLiteral("sync.link"));
-    setWindowTitle(QStringLiteral("Rattacher au serveur"));
-    setWindowModality(Qt::WindowModal);
-    setFixedWidth(kLinkSheetWidth);
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(20, 20, 20, 20);
-    column->setSpacing(12);
-    column->setSizeConstraint(QLayout::SetFixedSize);
-    column->addWidget(JoinLook::title(QStringLiteral("Rattacher au serveur"), this));
-    m_content = new QWidget(this);
-    m_content->setFixedWidth(kLinkSheetWidth - 40);
-    m_contentColumn = new QVBoxLayout(m_content);
-    m_contentColumn->setContentsMargins(0, 0, 0, 0);
-    m_contentColumn->setSpacing(12);
-    column->addWidget(m_content);
+    m_content = JoinLook::sheetFrame(
+        *this, QStringLiteral("sync.link"), QStringLiteral("Rattacher au serveur"), kLinkSheetWidth);
+    m_contentColumn = qobject_cast<QVBoxLayout*>(m_content->layout());
     connect(m_flow, &LinkFlow::stepChanged, this, &LinkToServerSheet::render);
     render();
 }
