@@ -118,7 +118,11 @@ void BuildingFormView::save()
         RoomFormParts::showError(m_error, RoomFormParts::refusal());
         return;
     }
-    write(this, &m_rooms, m_draft);
+    RoomFormParts::finish(this,
+        m_error,
+        m_rooms.save(m_draft),
+        QStringLiteral("Enregistrement impossible — ce code est-il déjà utilisé ? ("),
+        QStringLiteral(")"));
 }
 
 void BuildingFormView::deleteConfirmed()
@@ -130,45 +134,7 @@ void BuildingFormView::deleteConfirmed()
         RoomFormParts::showError(m_error, RoomFormParts::refusal());
         return;
     }
-    erase(this, &m_rooms, *m_building);
-}
-
-QCoro::Task<> BuildingFormView::write(QPointer<BuildingFormView> form, RoomsViewModel* rooms, Building draft)
-{
-    std::optional<QString> failure;
-    try {
-        co_await rooms->save(draft);
-    } catch (const std::exception& error) {
-        failure = AppError::messageOf(error);
-    }
-    if (!form) {
-        co_return;
-    }
-    if (failure) {
-        RoomFormParts::showError(form->m_error,
-            QStringLiteral("Enregistrement impossible — ce code est-il déjà utilisé ? (") + *failure
-                + QLatin1Char(')'));
-        co_return;
-    }
-    form->accept();
-}
-
-QCoro::Task<> BuildingFormView::erase(QPointer<BuildingFormView> form, RoomsViewModel* rooms, Building building)
-{
-    std::optional<QString> failure;
-    try {
-        co_await rooms->remove(building);
-    } catch (const std::exception& error) {
-        failure = AppError::messageOf(error);
-    }
-    if (!form) {
-        co_return;
-    }
-    if (failure) {
-        RoomFormParts::showError(form->m_error, *failure);
-        co_return;
-    }
-    form->accept();
+    RoomFormParts::finish(this, m_error, m_rooms.remove(*m_building), QString());
 }
 
 BuildingFormView* BuildingFormView::open(

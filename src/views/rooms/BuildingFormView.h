@@ -39,8 +39,6 @@ public:
         RoomsViewModel& rooms, EditAccess& access, const std::optional<Building>& building, QWidget* parent);
 
 private:
-    static QCoro::Task<> write(QPointer<BuildingFormView> form, RoomsViewModel* rooms, Building draft);
-    static QCoro::Task<> erase(QPointer<BuildingFormView> form, RoomsViewModel* rooms, Building building);
     bool allowed() const;
     void refresh();
 

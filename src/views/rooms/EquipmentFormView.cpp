@@ -153,7 +153,7 @@ void EquipmentFormView::save()
         RoomFormParts::showError(m_error, RoomFormParts::refusal());
         return;
     }
-    write(this, &m_rooms, m_draft);
+    RoomFormParts::finish(this, m_error, m_rooms.save(m_draft), QStringLiteral("Enregistrement impossible : "));
 }
 
 void EquipmentFormView::deleteConfirmed()
@@ -165,48 +165,8 @@ void EquipmentFormView::deleteConfirmed()
         RoomFormParts::showError(m_error, RoomFormParts::refusal());
         return;
     }
-    erase(this, &m_rooms, m_draft);
-}
-
-QCoro::Task<> EquipmentFormView::write(QPointer<EquipmentFormView> form, RoomsViewModel* rooms, Equipment draft)
-{
-    std::optional<QString> failure;
-    try {
-        co_await rooms->save(draft);
-    } catch (const std::exception& error) {
-        failure = AppError::messageOf(error);
-    }
-    if (!form) {
-        co_return;
-    }
-    if (failure) {
-        RoomFormParts::showError(form->m_error, QStringLiteral("Enregistrement impossible : ") + *failure);
-        co_return;
-    }
-    form->accept();
-}
-
-QCoro::Task<> EquipmentFormView::erase(QPointer<EquipmentFormView> form, RoomsViewModel* rooms, Equipment draft)
-{
-    std::optional<QString> failure;
-    try {
-        co_await rooms->remove(draft);
-    } catch (const std::exception& error) {
-        failure = AppError::messageOf(error);
-    }
-    if (!form) {
-        co_return;
-    }
-    if (failure) {
-        RoomFormParts::showError(form->m_error, QStringLiteral("Retrait impossible : ") + *failure);
-        co_return;
-    }
-    if (form->m_onDeleted) {
-        form->m_onDeleted();
-    }
-    if (form) {
-        form->accept();
-    }
+    RoomFormParts::finish(
+        this, m_error, m_rooms.remove(m_draft), QStringLiteral("Retrait impossible : "), QString(), m_onDeleted);
 }
 
 EquipmentFormView* EquipmentFormView::open(RoomsViewModel& rooms,

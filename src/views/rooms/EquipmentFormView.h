@@ -47,8 +47,6 @@ public:
         QWidget* parent);
 
 private:
-    static QCoro::Task<> write(QPointer<EquipmentFormView> form, RoomsViewModel* rooms, Equipment draft);
-    static QCoro::Task<> erase(QPointer<EquipmentFormView> form, RoomsViewModel* rooms, Equipment draft);
     bool allowed() const;
     void refresh();
     void fillRooms();

@@ -1,7 +1,9 @@
 #include "views/rooms/RoomFormParts.h"
 
+#include <QDialog>
 #include <QLabel>
 
+#include "platform/AppError.h"
 #include "views/style/Colours.h"
 #include "views/widgets/MessageBoxes.h"
 #include "views/widgets/TestId.h"
@@ -51,6 +53,34 @@ void confirmDeletion(QWidget* parent,
             confirmed();
         }
     });
+}
+
+QCoro::Task<> finish(QPointer<QDialog> sheet,
+    QPointer<QLabel> error,
+    QCoro::Task<> write,
+    QString failureBefore,
+    QString failureAfter,
+    std::function<void()> succeeded)
+{
+    std::optional<QString> failure;
+    try {
+        co_await std::move(write);
+    } catch (const std::exception& thrown) {
+        failure = AppError::messageOf(thrown);
+    }
+    if (!sheet) {
+        co_return;
+    }
+    if (failure) {
+        showError(error, failureBefore + *failure + failureAfter);
+        co_return;
+    }
+    if (succeeded) {
+        succeeded();
+    }
+    if (sheet) {
+        sheet->accept();
+    }
 }
 
 } // namespace RoomFormParts

@@ -2,6 +2,9 @@
 
 #include <functional>
 
+#include <qcoro/qcorotask.h>
+
+#include <QPointer>
 #include <QString>
 
 class QDialog;
@@ -25,5 +28,15 @@ void confirmDeletion(QWidget* parent,
     const QString& action,
     const QString& confirmId,
     std::function<void()> confirmed);
+
+// Awaits a sheet's write: when it fails, `failureBefore` + its message + `failureAfter`
+// go in the sheet's red line; when it succeeds, `succeeded` runs and the sheet closes.
+// Nothing is shown when the sheet closed meanwhile.
+QCoro::Task<> finish(QPointer<QDialog> sheet,
+    QPointer<QLabel> error,
+    QCoro::Task<> write,
+    QString failureBefore,
+    QString failureAfter = {},
+    std::function<void()> succeeded = {});
 
 } // namespace RoomFormParts

@@ -226,7 +226,11 @@ void RoomFormView::save()
         return;
     }
     m_draft.capacity = RoomsListing::capacity(m_capacityText).value;
-    write(this, &m_rooms, m_draft);
+    RoomFormParts::finish(this,
+        m_error,
+        m_rooms.save(m_draft),
+        QStringLiteral("Enregistrement impossible — ce code est-il déjà utilisé ? ("),
+        QStringLiteral(")"));
 }
 
 void RoomFormView::deleteConfirmed()
@@ -238,50 +242,8 @@ void RoomFormView::deleteConfirmed()
         RoomFormParts::showError(m_error, RoomFormParts::refusal());
         return;
     }
-    erase(this, &m_rooms, *m_room);
-}
-
-QCoro::Task<> RoomFormView::write(QPointer<RoomFormView> form, RoomsViewModel* rooms, Room draft)
-{
-    std::optional<QString> failure;
-    try {
-        co_await rooms->save(draft);
-    } catch (const std::exception& error) {
-        failure = AppError::messageOf(error);
-    }
-    if (!form) {
-        co_return;
-    }
-    if (failure) {
-        RoomFormParts::showError(form->m_error,
-            QStringLiteral("Enregistrement impossible — ce code est-il déjà utilisé ? (") + *failure
-                + QLatin1Char(')'));
-        co_return;
-    }
-    form->accept();
-}
-
-QCoro::Task<> RoomFormView::erase(QPointer<RoomFormView> form, RoomsViewModel* rooms, Room room)
-{
-    std::optional<QString> failure;
-    try {
-        co_await rooms->remove(room);
-    } catch (const std::exception& error) {
-        failure = AppError::messageOf(error);
-    }
-    if (!form) {
-        co_return;
-    }
-    if (failure) {
-        RoomFormParts::showError(form->m_error, QStringLiteral("Suppression impossible : ") + *failure);
-        co_return;
-    }
-    if (form->m_onDeleted) {
-        form->m_onDeleted();
-    }
-    if (form) {
-        form->accept();
-    }
+    RoomFormParts::finish(
+        this, m_error, m_rooms.remove(*m_room), QStringLiteral("Suppression impossible : "), QString(), m_onDeleted);
 }
 
 RoomFormView* RoomFormView::open(RoomsViewModel& rooms,

@@ -50,8 +50,6 @@ public:
         QWidget* parent);
 
 private:
-    static QCoro::Task<> write(QPointer<RoomFormView> form, RoomsViewModel* rooms, Room draft);
-    static QCoro::Task<> erase(QPointer<RoomFormView> form, RoomsViewModel* rooms, Room room);
     bool allowed() const;
     void refresh();
     void fillBuildings();
