@@ -3,7 +3,6 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "services/access/EditAccess.h"
@@ -11,11 +10,7 @@
 #include "views/rooms/EquipmentFormView.h"
 #include "views/rooms/MoveEquipmentMenu.h"
 #include "views/rooms/RoomFormParts.h"
-#include "views/style/Icons.h"
-#include "views/widgets/AdminOnlyNote.h"
-#include "views/widgets/ClickableCursor.h"
 #include "views/widgets/EditAccessFollowing.h"
-#include "views/widgets/EmptyState.h"
 #include "views/widgets/TestId.h"
 
 EquipmentDetailView::EquipmentDetailView(
@@ -48,14 +43,10 @@ QWidget* EquipmentDetailView::makeContent()
 {
     const std::optional<Equipment> found = m_context.rooms->item(m_equipmentId);
     if (!found) {
-        auto* empty = new EmptyState(QStringLiteral("shippingbox"),
+        return RoomFormParts::paneNotFound(QStringLiteral("shippingbox"),
             QStringLiteral("Équipement introuvable"),
-            QStringLiteral("Il a peut-être été supprimé."),
-            {},
-            {},
-            QStringLiteral("nav.empty-state.action"),
+            QStringLiteral("rooms.equipment-detail.not-found"),
             this);
-        return TestId::set(empty, QStringLiteral("rooms.equipment-detail.not-found"));
     }
     const Equipment item = *found;
     const bool canEdit = m_context.access->canEditShared(QStringLiteral("equipment"), m_equipmentId);
@@ -63,29 +54,17 @@ QWidget* EquipmentDetailView::makeContent()
     auto* column = new QVBoxLayout(page);
     column->setContentsMargins(20, 16, 20, 16);
     column->setSpacing(14);
-    auto* header = new QHBoxLayout;
-    auto* name = TestId::set(new QLabel(item.name, page), QStringLiteral("rooms.equipment-detail.name"));
-    name->setTextFormat(Qt::PlainText);
-    QFont title = name->font();
-    title.setPointSizeF(title.pointSizeF() * 1.4);
-    title.setWeight(QFont::DemiBold);
-    name->setFont(title);
-    header->addWidget(name, 1);
+    std::function<void()> edit;
     if (canEdit) {
-        auto* edit = TestId::set(new QToolButton(page), QStringLiteral("rooms.equipment-detail.edit"));
-        edit->setIcon(Icons::icon(QStringLiteral("pencil")));
-        edit->setToolTip(QStringLiteral("Modifier l'équipement"));
-        edit->setAccessibleName(QStringLiteral("Modifier l'équipement"));
-        edit->setAutoRaise(true);
-        ClickableCursor::apply(edit);
-        connect(edit, &QToolButton::clicked, this, [this, item]() {
+        edit = [this, item]() {
             EquipmentFormView::open(*m_context.rooms, *m_context.access, item, m_onDeleted, window());
-        });
-        header->addWidget(edit);
-    } else {
-        header->addWidget(TestId::set(new AdminOnlyNote(page), QStringLiteral("rooms.equipment-detail.lock")));
+        };
     }
-    column->addLayout(header);
+    column->addLayout(RoomFormParts::paneTitle(item.name,
+        QStringLiteral("rooms.equipment-detail"),
+        QStringLiteral("Modifier l'équipement"),
+        std::move(edit),
+        page));
     auto* facts = new QFormLayout;
     const auto value = [page](const QString& text, const QString& testId) {
         auto* label = TestId::set(new QLabel(text, page), testId);
@@ -114,11 +93,7 @@ QWidget* EquipmentDetailView::makeContent()
                 page));
     }
     column->addLayout(facts);
-    if (m_error) {
-        auto* error = RoomFormParts::errorLine(QStringLiteral("rooms.equipment-detail.error"), page);
-        RoomFormParts::showError(error, *m_error);
-        column->addWidget(error);
-    }
+    RoomFormParts::addPaneError(column, QStringLiteral("rooms.equipment-detail.error"), m_error, page);
     column->addStretch(1);
     return page;
 }

@@ -22,10 +22,8 @@
 #include "views/rooms/RoomFormView.h"
 #include "views/style/Colours.h"
 #include "views/style/Icons.h"
-#include "views/widgets/AdminOnlyNote.h"
 #include "views/widgets/ClickableCursor.h"
 #include "views/widgets/EditAccessFollowing.h"
-#include "views/widgets/EmptyState.h"
 #include "views/widgets/TestId.h"
 
 namespace RoomDetailParts {
@@ -156,14 +154,10 @@ QWidget* RoomDetailView::makeContent()
 {
     const std::optional<Room> found = m_context.rooms->room(m_roomId);
     if (!found) {
-        auto* empty = new EmptyState(QStringLiteral("building.2"),
+        return RoomFormParts::paneNotFound(QStringLiteral("building.2"),
             QStringLiteral("Local introuvable"),
-            QStringLiteral("Il a peut-être été supprimé."),
-            {},
-            {},
-            QStringLiteral("nav.empty-state.action"),
+            QStringLiteral("rooms.detail.not-found"),
             this);
-        return TestId::set(empty, QStringLiteral("rooms.detail.not-found"));
     }
     const Room room = *found;
     RoomsViewModel* store = m_context.rooms;
@@ -178,25 +172,12 @@ QWidget* RoomDetailView::makeContent()
     column->setContentsMargins(20, 16, 20, 16);
     column->setSpacing(14);
 
-    auto* header = new QHBoxLayout;
-    auto* name = TestId::set(new QLabel(room.name, page), QStringLiteral("rooms.detail.name"));
-    name->setTextFormat(Qt::PlainText);
-    QFont title = name->font();
-    title.setPointSizeF(title.pointSizeF() * 1.4);
-    title.setWeight(QFont::DemiBold);
-    name->setFont(title);
-    header->addWidget(name, 1);
+    std::function<void()> edit;
     if (canEditRoom) {
-        auto* edit
-            = RoomDetailParts::pencil(QStringLiteral("Modifier le local"), QStringLiteral("rooms.detail.edit"), page);
-        connect(edit, &QToolButton::clicked, this, [this, room]() {
-            RoomFormView::open(*m_context.rooms, *m_context.access, room, m_onDeleted, window());
-        });
-        header->addWidget(edit);
-    } else {
-        header->addWidget(TestId::set(new AdminOnlyNote(page), QStringLiteral("rooms.detail.lock")));
+        edit = [this, room]() { RoomFormView::open(*m_context.rooms, *m_context.access, room, m_onDeleted, window()); };
     }
-    column->addLayout(header);
+    column->addLayout(RoomFormParts::paneTitle(
+        room.name, QStringLiteral("rooms.detail"), QStringLiteral("Modifier le local"), std::move(edit), page));
 
     auto* facts = new QFormLayout;
     const auto value = [page](const QString& text, const QString& testId) {
@@ -345,11 +326,7 @@ QWidget* RoomDetailView::makeContent()
     }
     column->addWidget(itemsBox);
 
-    if (m_error) {
-        auto* error = RoomFormParts::errorLine(QStringLiteral("rooms.detail.error"), page);
-        RoomFormParts::showError(error, *m_error);
-        column->addWidget(error);
-    }
+    RoomFormParts::addPaneError(column, QStringLiteral("rooms.detail.error"), m_error, page);
     column->addStretch(1);
     scroll->setWidget(page);
     return scroll;

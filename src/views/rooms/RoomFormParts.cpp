@@ -1,10 +1,17 @@
 #include "views/rooms/RoomFormParts.h"
 
 #include <QDialog>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QToolButton>
+#include <QVBoxLayout>
 
 #include "platform/AppError.h"
 #include "views/style/Colours.h"
+#include "views/style/Icons.h"
+#include "views/widgets/AdminOnlyNote.h"
+#include "views/widgets/ClickableCursor.h"
+#include "views/widgets/EmptyState.h"
 #include "views/widgets/MessageBoxes.h"
 #include "views/widgets/TestId.h"
 
@@ -81,6 +88,53 @@ QCoro::Task<> finish(QPointer<QDialog> sheet,
     if (sheet) {
         sheet->accept();
     }
+}
+
+QHBoxLayout* paneTitle(
+    const QString& name, const QString& idBase, const QString& editHelp, std::function<void()> edit, QWidget* page)
+{
+    auto* row = new QHBoxLayout;
+    auto* label = TestId::set(new QLabel(name, page), idBase + QStringLiteral(".name"));
+    label->setTextFormat(Qt::PlainText);
+    QFont title = label->font();
+    title.setPointSizeF(title.pointSizeF() * 1.4);
+    title.setWeight(QFont::DemiBold);
+    label->setFont(title);
+    row->addWidget(label, 1);
+    if (edit) {
+        auto* pencil = TestId::set(new QToolButton(page), idBase + QStringLiteral(".edit"));
+        pencil->setIcon(Icons::icon(QStringLiteral("pencil")));
+        pencil->setToolTip(editHelp);
+        pencil->setAccessibleName(editHelp);
+        ClickableCursor::plainClickable(pencil);
+        QObject::connect(pencil, &QToolButton::clicked, page, std::move(edit));
+        row->addWidget(pencil);
+    } else {
+        row->addWidget(TestId::set(new AdminOnlyNote(page), idBase + QStringLiteral(".lock")));
+    }
+    return row;
+}
+
+QWidget* paneNotFound(const QString& icon, const QString& title, const QString& testId, QWidget* parent)
+{
+    auto* empty = new EmptyState(icon,
+        title,
+        QStringLiteral("Il a peut-être été supprimé."),
+        {},
+        {},
+        QStringLiteral("nav.empty-state.action"),
+        parent);
+    return TestId::set(empty, testId);
+}
+
+void addPaneError(QVBoxLayout* column, const QString& testId, const std::optional<QString>& error, QWidget* page)
+{
+    if (!error) {
+        return;
+    }
+    auto* line = errorLine(testId, page);
+    showError(line, *error);
+    column->addWidget(line);
 }
 
 } // namespace RoomFormParts

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 
 #include <qcoro/qcorotask.h>
 
@@ -8,6 +9,7 @@
 #include <QString>
 
 class QDialog;
+class QHBoxLayout;
 class QLabel;
 class QVBoxLayout;
 class QWidget;
@@ -38,5 +40,15 @@ QCoro::Task<> finish(QPointer<QDialog> sheet,
     QString failureBefore,
     QString failureAfter = {},
     std::function<void()> succeeded = {});
+
+// A detail pane's title row: the name, then the pencil that runs `edit` when `edit`
+// is given (the edit right allows it), else the administration-only note. Test
+// identifiers are `idBase` + ".name", ".edit" and ".lock".
+QHBoxLayout* paneTitle(
+    const QString& name, const QString& idBase, const QString& editHelp, std::function<void()> edit, QWidget* page);
+// A detail pane's "… introuvable" state, for a record deleted meanwhile.
+QWidget* paneNotFound(const QString& icon, const QString& title, const QString& testId, QWidget* parent);
+// A detail pane's red line with `error`, at the end of `column`, when there is one.
+void addPaneError(QVBoxLayout* column, const QString& testId, const std::optional<QString>& error, QWidget* page);
 
 } // namespace RoomFormParts
