@@ -18,6 +18,7 @@
 #include <QEventLoop>
 
 #include "db/Database.h"
+#include "models/common/NumberTexts.h"
 #include "platform/MemoryTuning.h"
 #include "services/access/EditAccess.h"
 #include "services/grades/GradesViewModel.h"
@@ -207,7 +208,8 @@ Figures figuresBySql(sqlite3* db, const QByteArray& sql, const QByteArray& evalu
             out.lowest = QString::asprintf("Min : %.1f", sqlite3_column_double(stmt, 3));
             out.highest = QString::asprintf("Max : %.1f", sqlite3_column_double(stmt, 4));
         }
-        out.graded = QStringLiteral("%1 / %2 noté(s)").arg(graded).arg(students);
+        out.graded
+            = QStringLiteral("%1 / %2 noté(s)").arg(NumberTexts::integer(graded), NumberTexts::integer(students));
     }
     sqlite3_finalize(stmt);
     return out;
