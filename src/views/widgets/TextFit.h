@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <QStringList>
 
 class QLabel;
@@ -12,7 +13,9 @@ class QWidget;
 // - a visible widget that reaches out of its parent or of the window, other than one
 //   scrolled inside a scroll area;
 // - a label or button that another visible widget, not its parent or child, covers;
-// - a sideways scroll bar shown by a page or a one-column list.
+// - a sideways scroll bar shown by a page or a one-column list;
+// - a page or a row widget that reaches past the right end of a scroll area that does
+//   not scroll sideways.
 // Only what is shown counts: hidden pages, collapsed panes and rows scrolled out of sight
 // are not looked at.
 namespace TextFit {
@@ -23,5 +26,9 @@ QStringList findings(const QWidget& window);
 // above the ascent of some fonts at small sizes and would be clipped in a label sized to
 // its line. Call it once the label has its font.
 void leaveRoomForAccents(QLabel& label);
+
+// `address` (an e-mail address) with places where a wrapped label may break its line:
+// before the "@" and before each dot, never inside a name. The marks are zero-width.
+QString breakableAddress(const QString& address);
 
 } // namespace TextFit

@@ -132,6 +132,18 @@ TEST_F(TextFitTest, FindsEachKindOfCutText)
                 t.holder->layout()->addWidget(page);
             },
             QStringLiteral("t.page: scrolls sideways") },
+        { "page cut on the right",
+            [](TextFitTest& t) {
+                auto* page = new QScrollArea(t.holder.get());
+                page->setObjectName(QStringLiteral("t.page"));
+                page->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+                page->setWidgetResizable(true);
+                auto* wide = new QWidget;
+                wide->setMinimumWidth(2000);
+                page->setWidget(wide);
+                t.holder->layout()->addWidget(page);
+            },
+            QStringLiteral("t.page: cuts") },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
