@@ -5,6 +5,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <QIcon>
 #include <QList>
 #include <QWidget>
 
@@ -16,6 +17,7 @@
 class ActiveOptions;
 class EditAccess;
 class FailureAlert;
+class QComboBox;
 class QStackedLayout;
 class QStandardItemModel;
 class QTabWidget;
@@ -69,6 +71,8 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -79,6 +83,7 @@ private:
     QCoro::Task<> loadData(Teacher teacher, LoadGuard::Ticket ticket);
     QCoro::Task<> reloadStudents(Teacher teacher, std::optional<QString> yearId, LoadGuard::Ticket ticket);
     void onItemActivated(const QModelIndex& index);
+    void fitTabs();
 
     QString m_teacherId;
     TeachersViewModel& m_store;
@@ -102,10 +107,15 @@ private:
     QWidget* m_notFound;
     QWidget* m_content;
     TeacherPageHeader* m_header;
-    QTabWidget* m_tabs;
+    QTabWidget* m_tabs = nullptr;
     TeacherCoursesTab* m_coursesTab;
     TeacherStudentsTab* m_studentsTab;
     TeacherEvaluationsTab* m_evaluationsTab;
+    QList<QIcon> m_tabIcons;
+    QComboBox* m_tabPicker = nullptr;
+    // The width the tab bar asks with and without its icons; 0 until measured.
+    int m_tabsWithIcons = 0;
+    int m_tabsWithoutIcons = 0;
     FailureAlert* m_failure;
     LoadGuard m_loads;
     LoadGuard m_studentLoads;
