@@ -24,6 +24,7 @@
 #include "views/teachers/TeacherTabItems.h"
 #include "views/widgets/EmptyState.h"
 #include "views/widgets/FailureAlert.h"
+#include "views/widgets/NarrowTabs.h"
 #include "views/widgets/TestId.h"
 
 using TeacherTabItems::IdRole;
@@ -69,13 +70,12 @@ TeacherDetailView::TeacherDetailView(QString teacherId,
     m_header->setTeacherId(m_teacherId);
     column->addWidget(m_header);
 
-    // Where even the tabs' titles do not fit side by side, a picker names the tabs instead.
+    // Where even the tabs' titles do not fit side by side, this picker names them.
     auto* pickerRow = new QHBoxLayout;
     pickerRow->setContentsMargins(12, 0, 12, 6);
     m_tabPicker = new QComboBox(m_content);
     TestId::set(m_tabPicker, QStringLiteral("teachers.detail.tab-picker"));
     m_tabPicker->setAccessibleName(QStringLiteral("Onglet"));
-    m_tabPicker->hide();
     pickerRow->addWidget(m_tabPicker, 1);
     column->addLayout(pickerRow);
     m_tabs = new QTabWidget(m_content);
@@ -91,20 +91,10 @@ TeacherDetailView::TeacherDetailView(QString teacherId,
         connect(tree, &QAbstractItemView::clicked, this, &TeacherDetailView::onItemActivated);
         tree->installEventFilter(this);
     }
-    // The tabs keep their whole titles: in a narrow column they drop their icons first.
-    m_tabs->setElideMode(Qt::ElideNone);
-    m_tabs->setUsesScrollButtons(true);
-    m_tabIcons = { Icons::icon(QStringLiteral("book.closed.fill")),
-        Icons::icon(QStringLiteral("person.2.fill")),
-        Icons::icon(QStringLiteral("chart.bar.fill")) };
-    m_tabs->addTab(m_coursesTab, m_tabIcons.at(0), QStringLiteral("Cours"));
-    m_tabs->addTab(m_studentsTab, m_tabIcons.at(1), QStringLiteral("Étudiants"));
-    m_tabs->addTab(m_evaluationsTab, m_tabIcons.at(2), QStringLiteral("Évaluations"));
-    for (int i = 0; i < m_tabs->count(); ++i) {
-        m_tabPicker->addItem(m_tabIcons.at(i), m_tabs->tabText(i));
-    }
-    connect(m_tabPicker, &QComboBox::activated, m_tabs, &QTabWidget::setCurrentIndex);
-    connect(m_tabs, &QTabWidget::currentChanged, m_tabPicker, &QComboBox::setCurrentIndex);
+    m_tabs->addTab(m_coursesTab, Icons::icon(QStringLiteral("book.closed.fill")), QStringLiteral("Cours"));
+    m_tabs->addTab(m_studentsTab, Icons::icon(QStringLiteral("person.2.fill")), QStringLiteral("Étudiants"));
+    m_tabs->addTab(m_evaluationsTab, Icons::icon(QStringLiteral("chart.bar.fill")), QStringLiteral("Évaluations"));
+    new NarrowTabs(*m_tabs, *m_tabPicker);
     // In a short column the tabs give way, their lists scrolling: the header above them
     // keeps the height its width asks.
     m_tabs->setMinimumHeight(m_tabs->tabBar()->sizeHint().height() + 4 * m_tabs->fontMetrics().height());
@@ -295,52 +285,6 @@ void TeacherDetailView::onItemActivated(const QModelIndex& index)
             m_navigation.toEvaluationInYear(id, year.toString());
         } else if (!year.isValid() && m_navigation.toEvaluation) {
             m_navigation.toEvaluation(id);
-        }
-    }
-}
-
-void TeacherDetailView::resizeEvent(QResizeEvent* event)
-{
-    QWidget::resizeEvent(event);
-    fitTabs();
-}
-
-void TeacherDetailView::changeEvent(QEvent* event)
-{
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
-        m_tabsWithIcons = 0;
-        fitTabs();
-    }
-}
-
-void TeacherDetailView::fitTabs()
-{
-    if (!m_tabs || !m_tabPicker || m_tabs->count() != m_tabIcons.size()) {
-        return; // not built yet
-    }
-    QTabBar* bar = m_tabs->tabBar();
-    const auto showIcons = [this, bar](bool on) {
-        for (int i = 0; i < m_tabs->count(); ++i) {
-            m_tabs->setTabIcon(i, on ? m_tabIcons.value(i) : QIcon());
-        }
-        return bar->sizeHint().width();
-    };
-    if (m_tabsWithIcons == 0) {
-        m_tabsWithoutIcons = showIcons(false);
-        m_tabsWithIcons = showIcons(true);
-    }
-    const bool icons = m_tabsWithIcons <= width();
-    if (icons != !m_tabs->tabIcon(0).isNull()) {
-        showIcons(icons);
-    }
-    const bool picker = m_tabsWithoutIcons > width();
-    if (picker == m_tabPicker->isHidden()) {
-        const bool focused = bar->hasFocus() || m_tabPicker->hasFocus();
-        bar->setVisible(!picker);
-        m_tabPicker->setVisible(picker);
-        if (focused) {
-            (picker ? static_cast<QWidget*>(m_tabPicker) : bar)->setFocus(Qt::OtherFocusReason);
         }
     }
 }

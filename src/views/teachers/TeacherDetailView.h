@@ -5,7 +5,6 @@
 
 #include <qcoro/qcorotask.h>
 
-#include <QIcon>
 #include <QList>
 #include <QWidget>
 
@@ -71,8 +70,6 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-    void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -83,7 +80,6 @@ private:
     QCoro::Task<> loadData(Teacher teacher, LoadGuard::Ticket ticket);
     QCoro::Task<> reloadStudents(Teacher teacher, std::optional<QString> yearId, LoadGuard::Ticket ticket);
     void onItemActivated(const QModelIndex& index);
-    void fitTabs();
 
     QString m_teacherId;
     TeachersViewModel& m_store;
@@ -111,11 +107,7 @@ private:
     TeacherCoursesTab* m_coursesTab;
     TeacherStudentsTab* m_studentsTab;
     TeacherEvaluationsTab* m_evaluationsTab;
-    QList<QIcon> m_tabIcons;
     QComboBox* m_tabPicker = nullptr;
-    // The width the tab bar asks with and without its icons; 0 until measured.
-    int m_tabsWithIcons = 0;
-    int m_tabsWithoutIcons = 0;
     FailureAlert* m_failure;
     LoadGuard m_loads;
     LoadGuard m_studentLoads;

@@ -314,6 +314,7 @@ void checkHeader(const QHeaderView& header, QStringList& out)
 void checkTabs(const QTabBar& tabs, QStringList& out)
 {
     const int padding = tabs.style()->pixelMetric(QStyle::PM_TabBarTabHSpace, nullptr, &tabs);
+    QStringList outside; // scrolled tabs, behind the bar's arrows or past its end
     for (int index = 0; index < tabs.count(); ++index) {
         if (!tabs.isTabVisible(index)) {
             continue;
@@ -323,10 +324,19 @@ void checkTabs(const QTabBar& tabs, QStringList& out)
         if (!tabs.tabIcon(index).isNull()) {
             needed += tabs.iconSize().width() + 4;
         }
-        const int has = tabs.tabRect(index).width();
+        const QRect rect = tabs.tabRect(index);
+        const int has = rect.width();
         if (needed > has) {
             out << finding(tabs, QStringLiteral("tab"), text, needed, has) + QStringLiteral(" wide");
+        } else if (!tabs.rect().contains(rect)) {
+            outside << quoted(text);
         }
+    }
+    if (!outside.isEmpty()) {
+        out << QStringLiteral("%1: tabs out of its %2 px bar: %3")
+                   .arg(describe(tabs))
+                   .arg(tabs.width())
+                   .arg(outside.join(QStringLiteral(", ")));
     }
 }
 
