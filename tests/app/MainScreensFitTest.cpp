@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -83,6 +84,9 @@ protected:
         addNamedPeriod(year, QStringLiteral("Q1"), QStringLiteral("2025-09-15"), QStringLiteral("2026-01-31"));
         addNamedPeriod(year, QStringLiteral("Q2"), QStringLiteral("2026-02-01"), QStringLiteral("2026-06-30"));
         m_teacher = addTeacher(QStringLiteral("Éloïse-Marguerite"), QStringLiteral("Delacroix-Montgomery"));
+        exec(QStringLiteral("UPDATE teachers SET email = "
+                            "'eloise-marguerite.delacroix-montgomery@haute-ecole-provinciale.be' WHERE id = ?"),
+            { m_teacher });
         addTeacher(QStringLiteral("Paul"), QStringLiteral("Arnaud"));
         const QString unit = addUnit(QStringLiteral("UE-MATH-APPLIQ"), QStringLiteral("BAC1"), 1);
         m_course = addCourse(
@@ -91,6 +95,9 @@ protected:
         link(m_course, m_teacher, year, QStringLiteral("titulaire"));
         m_student = addStudent(QStringLiteral("Vandenberghe-Delacourt"), QStringLiteral("Marie-Éléonore"), 1);
         enrol(m_student, year, QStringLiteral("BAC1A"));
+        exec(QStringLiteral("UPDATE students SET email = "
+                            "'marie-eleonore.vandenberghe-delacourt@etudiant.haute-ecole.be' WHERE id = ?"),
+            { m_student });
         exec(QStringLiteral(
             "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1253) "
             "INSERT INTO students (id, internal_code, last_name, first_name, created_at, is_archived, branch) "
@@ -199,6 +206,14 @@ TEST_F(MainScreensFitTest, NoTextIsCutOnAnySectionAtBothSizes)
                 auto* students = window->findChild<StatCard*>(QStringLiteral("dashboard.stat.students"));
                 ASSERT_NE(students, nullptr);
                 EXPECT_EQ(students->figureText(), QStringLiteral("1\u202F254"));
+            }
+            if (item == SidebarItem::attendance) {
+                // A chosen day lists its sessions, a long course name among them, under
+                // the month's calendar.
+                auto* day = window->findChild<QAbstractButton*>(QStringLiteral("attendance.list.day.2025-10-06"));
+                ASSERT_NE(day, nullptr);
+                day->click();
+                findings << settledFindings(at + QStringLiteral("attendance, a day chosen"));
             }
         }
     }

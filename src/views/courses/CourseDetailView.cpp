@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QDesktopServices>
+#include <QEvent>
 #include <QFrame>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -44,6 +45,38 @@
 #include "views/widgets/PageScrollArea.h"
 #include "views/widgets/PersonAvatarView.h"
 #include "views/widgets/TestId.h"
+
+namespace {
+
+// The sections' side margins in a page of a usual width, and in the narrowest detail
+// column, where the titles of their boxes need the room.
+class NarrowPageMargins : public QObject
+{
+public:
+    NarrowPageMargins(QVBoxLayout& stack, QObject* parent)
+        : QObject(parent)
+        , m_stack(stack)
+    {
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Resize) {
+            const int side = static_cast<QWidget*>(watched)->width() < 320 ? 10 : 20;
+            const QMargins margins = m_stack.contentsMargins();
+            if (margins.left() != side) {
+                m_stack.setContentsMargins(side, margins.top(), side, margins.bottom());
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QVBoxLayout& m_stack;
+};
+
+} // namespace
 
 namespace {
 
@@ -346,6 +379,7 @@ void CourseDetailView::rebuild()
         auto* stack = new QVBoxLayout(sections);
         stack->setContentsMargins(20, 20, 20, 20);
         stack->setSpacing(16);
+        scroll->viewport()->installEventFilter(new NarrowPageMargins(*stack, scroll));
         stack->addWidget(
             groupBox(QStringLiteral("Informations"), new CourseFactsSection(*shown, m_store, room(shown->roomId))));
         if (QWidget* options = CourseFactsSection::options(*shown, m_store)) {

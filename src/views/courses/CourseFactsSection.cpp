@@ -1,5 +1,6 @@
 #include "views/courses/CourseFactsSection.h"
 
+#include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -47,15 +48,22 @@ CourseFactsSection::CourseFactsSection(
         { QStringLiteral("language"),
             { QStringLiteral("Langue"), course.language && !course.language->isEmpty() ? *course.language : dash } },
     };
+    // In a narrow page a long value (a unit's name, a room) wraps, and a value that does
+    // not fit beside its name goes under it.
+    auto* facts = new QFormLayout;
+    facts->setRowWrapPolicy(QFormLayout::WrapLongRows);
+    facts->setLabelAlignment(Qt::AlignLeft);
+    facts->setHorizontalSpacing(column->spacing());
+    facts->setVerticalSpacing(column->spacing());
     for (const auto& [key, texts] : rows) {
-        auto* line = new QHBoxLayout;
         auto* name = plainLabel(texts.first, this);
         name->setStyleSheet(colourStyle(Colours::secondary()));
         name->setFixedWidth(100);
-        line->addWidget(name);
-        line->addWidget(TestId::set(plainLabel(texts.second, this), { QStringLiteral("courses.detail.info"), key }), 1);
-        column->addLayout(line);
+        auto* value = TestId::set(plainLabel(texts.second, this), { QStringLiteral("courses.detail.info"), key });
+        value->setWordWrap(true);
+        facts->addRow(name, value);
     }
+    column->addLayout(facts);
     if (course.description && !course.description->isEmpty()) {
         column->addWidget(divider());
         auto* caption = plainLabel(QStringLiteral("Description"), this);
@@ -101,8 +109,9 @@ QWidget* CourseFactsSection::options(const Course& course, const CoursesViewMode
         painter.end();
         dot->setPixmap(pixmap);
         line->addWidget(dot);
-        line->addWidget(plainLabel(info.label, row));
-        line->addStretch(1);
+        auto* label = plainLabel(info.label, row);
+        label->setWordWrap(true);
+        line->addWidget(label, 1);
         line->addWidget(pill(branch.branchCode, colour, withAlpha(colour, 0.12), 11));
         column->addWidget(row);
     }

@@ -13,6 +13,7 @@
 #include "views/widgets/ClickableCursor.h"
 #include "views/widgets/PersonAvatarView.h"
 #include "views/widgets/TestId.h"
+#include "views/widgets/TextFit.h"
 
 using namespace CourseDetailParts;
 
@@ -66,9 +67,13 @@ CourseTeamSection::CourseTeamSection(
         if (inactive) {
             name->setStyleSheet(colourStyle(Colours::secondary()));
         }
+        // In a narrow page the name wraps and the address breaks before its "@" and dots.
+        name->setWordWrap(true);
         texts->addWidget(name);
         if (teacher.email && !teacher.email->isEmpty()) {
-            auto* mail = plainLabel(*teacher.email, row);
+            auto* mail = plainLabel(TextFit::breakableAddress(*teacher.email), row);
+            mail->setAccessibleName(*teacher.email);
+            mail->setWordWrap(true);
             mail->setStyleSheet(colourStyle(Colours::secondary()) + QStringLiteral(" font-size: 11px;"));
             texts->addWidget(mail);
         }

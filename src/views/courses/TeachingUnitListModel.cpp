@@ -159,7 +159,11 @@ QColor TeachingUnitRowDelegate::levelColour(const std::optional<StudyLevel>& lev
 
 QSize TeachingUnitRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
-    return { option.rect.width(), index.data(TeachingUnitListModel::IsHeaderRole).toBool() ? 30 : 46 };
+    // No width of its own: the list gives every row the width of its viewport. The width
+    // of the rect asked about would keep the rows as wide as the list was before the
+    // window or a scroll bar narrowed it, their right end cut.
+    Q_UNUSED(option);
+    return { 0, index.data(TeachingUnitListModel::IsHeaderRole).toBool() ? 30 : 46 };
 }
 
 void TeachingUnitRowDelegate::paint(

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
+#include <QResizeEvent>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -512,6 +513,11 @@ void TeachingUnitsView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     m_noResults->resize(m_list->viewport()->size());
+    // A list laid out from top to bottom lays its rows out again only when its height
+    // changes: narrowed alone, it would keep its rows and headers at their old width.
+    if (event->size().width() != event->oldSize().width()) {
+        m_list->doItemsLayout();
+    }
     placeFab();
 }
 

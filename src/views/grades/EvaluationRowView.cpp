@@ -9,6 +9,7 @@
 #include "views/style/Icons.h"
 #include "views/widgets/ClickableCursor.h"
 #include "views/widgets/Dates.h"
+#include "views/widgets/FlowLayout.h"
 
 namespace {
 
@@ -65,12 +66,11 @@ EvaluationRowView::EvaluationRowView(const Evaluation& evaluation, bool isLocalO
         title->setParent(this);
         column->addWidget(title);
     }
-    auto* facts = new QHBoxLayout();
-    facts->setSpacing(6);
+    // In a narrow row the kind and the coefficient go under the name.
+    auto* facts = new FlowLayout(6, 2);
     facts->addWidget(secondaryText(evaluation.name, 0.9, this));
     facts->addWidget(pill(label(evaluation.evalType), colour, this));
     facts->addWidget(secondaryText(QStringLiteral("coef ") + QLocale().toString(evaluation.coefficient), 0.8, this));
-    facts->addStretch(1);
     column->addLayout(facts);
     row->addLayout(column, 1);
     if (isLocalOnly) {

@@ -1,6 +1,7 @@
 #include "views/lists/CalendarRecordList.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -17,6 +18,7 @@
 #include "views/lists/CalendarLabels.h"
 #include "views/lists/MonthCalendar.h"
 #include "views/style/Colours.h"
+#include "views/style/FocusRing.h"
 #include "views/style/Icons.h"
 #include "views/widgets/PageScrollArea.h"
 #include "views/widgets/PlainToolTip.h"
@@ -188,6 +190,9 @@ protected:
         painter.setFont(scaled(font(), 0.85, QFont::Normal));
         painter.setPen(secondary);
         painter.drawText(rect(), Qt::AlignVCenter | Qt::AlignRight, m_count);
+        if (hasFocus()) {
+            FocusRing::paint(&painter, QRectF(rect()).adjusted(1, 1, -1, -1), palette());
+        }
     }
 
 private:
@@ -419,6 +424,12 @@ void CalendarRecordList::rebuild()
 
     // The old sections may be handling the click that led here: delete them later.
     const int scrolled = m_scroll->verticalScrollBar() ? m_scroll->verticalScrollBar()->value() : 0;
+    // The keyboard stays on the month, day or row it was on (Space on a month header or
+    // a day rebuilds the sections).
+    const QWidget* focused = QApplication::focusWidget();
+    const QString focusedName = focused && m_scroll->widget() && m_scroll->widget()->isAncestorOf(focused)
+        ? focused->objectName()
+        : QString();
     if (QWidget* old = m_scroll->takeWidget()) {
         old->hide();
         old->deleteLater();
@@ -507,5 +518,10 @@ void CalendarRecordList::rebuild()
     m_scroll->setWidget(m_content);
     if (m_scroll->verticalScrollBar()) {
         m_scroll->verticalScrollBar()->setValue(scrolled);
+    }
+    if (!focusedName.isEmpty()) {
+        if (QWidget* again = m_content->findChild<QWidget*>(focusedName)) {
+            again->setFocus(Qt::OtherFocusReason);
+        }
     }
 }

@@ -9,6 +9,7 @@
 
 #include "views/lists/MonthGrid.h"
 #include "views/style/Colours.h"
+#include "views/style/FocusRing.h"
 #include "views/widgets/PlainToolTip.h"
 #include "views/widgets/TestId.h"
 
@@ -99,6 +100,9 @@ protected:
             painter.setPen(Colours::secondary(pal));
             painter.setFont(plus);
             painter.drawText(QRectF(x, y - 3, plusWidth + 2, 10), Qt::AlignCenter, QStringLiteral("+"));
+        }
+        if (hasFocus()) {
+            FocusRing::paint(&painter, QRectF(rect()).adjusted(1, 1, -1, -1), pal);
         }
     }
 

@@ -1,5 +1,7 @@
 #include "views/students/StudentDetailView.h"
 
+#include <QComboBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QStackedWidget>
 #include <QTabBar>
@@ -30,6 +32,7 @@
 #include "views/widgets/Dates.h"
 #include "views/widgets/EmptyState.h"
 #include "views/widgets/FailureAlert.h"
+#include "views/widgets/NarrowTabs.h"
 #include "views/widgets/TabOrder.h"
 #include "views/widgets/TestId.h"
 
@@ -253,10 +256,14 @@ void StudentDetailView::buildContent()
 
     const Student s = *student();
     const std::optional<QString> year = shownYearId();
+    // Where the tabs' titles do not fit side by side, this picker names them.
+    auto* pickerRow = new QHBoxLayout;
+    pickerRow->setContentsMargins(12, 6, 12, 6);
+    auto* picker = TestId::set(new QComboBox(m_content), QStringLiteral("students.detail.tab-picker"));
+    picker->setAccessibleName(QStringLiteral("Onglet"));
+    pickerRow->addWidget(picker, 1);
+    column->addLayout(pickerRow);
     m_tabs = TestId::set(new QTabWidget(m_content), QStringLiteral("students.detail.tabs"));
-    // In a narrow column the tabs keep their whole titles and the bar scrolls.
-    m_tabs->setElideMode(Qt::ElideNone);
-    m_tabs->setUsesScrollButtons(true);
     m_info = new StudentInfoTab(m_context, s, m_tabs);
     m_attendance = new StudentAttendanceTab(m_context, m_studentId, year, m_tabs);
     m_grades = new StudentGradesTab(m_context, m_studentId, year, m_tabs);
@@ -267,6 +274,7 @@ void StudentDetailView::buildContent()
     m_tabs->addTab(m_grades, Icons::icon(QStringLiteral("checkmark.seal.fill")), QStringLiteral("Cotations"));
     m_tabs->addTab(m_documents, Icons::icon(QStringLiteral("paperclip")), QStringLiteral("Documents"));
     m_tabs->addTab(m_notes, Icons::icon(QStringLiteral("note.text")), QStringLiteral("Observations"));
+    new NarrowTabs(*m_tabs, *picker);
     connect(m_tabs, &QTabWidget::currentChanged, this, &StudentDetailView::refresh);
     // In a short column the tabs give way, their pages scrolling: the header, the year
     // bar and the outcome above them keep the height their width asks.

@@ -21,6 +21,7 @@
 #include "views/widgets/ClickableCursor.h"
 #include "views/widgets/PageScrollArea.h"
 #include "views/widgets/TestId.h"
+#include "views/widgets/TextFit.h"
 
 namespace {
 
@@ -84,8 +85,12 @@ QWidget* emailRow(const QString& title, const QString& email, QWidget* parent)
     const QUrl url(QStringLiteral("mailto:") + email, QUrl::StrictMode);
     if (url.isValid() && !email.contains(QLatin1Char(' '))) {
         text->setTextFormat(Qt::RichText);
+        // In a narrow column a long address breaks before its "@" and dots.
+        text->setWordWrap(true);
         text->setText(QStringLiteral("<a href=\"%1\">%2</a>")
-                          .arg(QString::fromUtf8(url.toEncoded()).toHtmlEscaped(), email.toHtmlEscaped()));
+                          .arg(QString::fromUtf8(url.toEncoded()).toHtmlEscaped(),
+                              TextFit::breakableAddress(email).toHtmlEscaped()));
+        text->setAccessibleName(email);
         text->setOpenExternalLinks(true);
         text->setCursor(Qt::PointingHandCursor);
     } else {

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 
+#include <QComboBox>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QStackedLayout>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -21,6 +24,7 @@
 #include "views/teachers/TeacherTabItems.h"
 #include "views/widgets/EmptyState.h"
 #include "views/widgets/FailureAlert.h"
+#include "views/widgets/NarrowTabs.h"
 #include "views/widgets/TestId.h"
 
 using TeacherTabItems::IdRole;
@@ -66,6 +70,14 @@ TeacherDetailView::TeacherDetailView(QString teacherId,
     m_header->setTeacherId(m_teacherId);
     column->addWidget(m_header);
 
+    // Where even the tabs' titles do not fit side by side, this picker names them.
+    auto* pickerRow = new QHBoxLayout;
+    pickerRow->setContentsMargins(12, 0, 12, 6);
+    m_tabPicker = new QComboBox(m_content);
+    TestId::set(m_tabPicker, QStringLiteral("teachers.detail.tab-picker"));
+    m_tabPicker->setAccessibleName(QStringLiteral("Onglet"));
+    pickerRow->addWidget(m_tabPicker, 1);
+    column->addLayout(pickerRow);
     m_tabs = new QTabWidget(m_content);
     TestId::set(m_tabs, QStringLiteral("teachers.detail.tabs"));
     column->addWidget(m_tabs, 1);
@@ -82,6 +94,10 @@ TeacherDetailView::TeacherDetailView(QString teacherId,
     m_tabs->addTab(m_coursesTab, Icons::icon(QStringLiteral("book.closed.fill")), QStringLiteral("Cours"));
     m_tabs->addTab(m_studentsTab, Icons::icon(QStringLiteral("person.2.fill")), QStringLiteral("Étudiants"));
     m_tabs->addTab(m_evaluationsTab, Icons::icon(QStringLiteral("chart.bar.fill")), QStringLiteral("Évaluations"));
+    new NarrowTabs(*m_tabs, *m_tabPicker);
+    // In a short column the tabs give way, their lists scrolling: the header above them
+    // keeps the height its width asks.
+    m_tabs->setMinimumHeight(m_tabs->tabBar()->sizeHint().height() + 4 * m_tabs->fontMetrics().height());
 
     m_stack->addWidget(m_content);
 

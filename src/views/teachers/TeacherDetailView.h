@@ -16,6 +16,7 @@
 class ActiveOptions;
 class EditAccess;
 class FailureAlert;
+class QComboBox;
 class QStackedLayout;
 class QStandardItemModel;
 class QTabWidget;
@@ -102,10 +103,11 @@ private:
     QWidget* m_notFound;
     QWidget* m_content;
     TeacherPageHeader* m_header;
-    QTabWidget* m_tabs;
+    QTabWidget* m_tabs = nullptr;
     TeacherCoursesTab* m_coursesTab;
     TeacherStudentsTab* m_studentsTab;
     TeacherEvaluationsTab* m_evaluationsTab;
+    QComboBox* m_tabPicker = nullptr;
     FailureAlert* m_failure;
     LoadGuard m_loads;
     LoadGuard m_studentLoads;

@@ -29,6 +29,7 @@
 #include "views/widgets/PersonAvatarView.h"
 #include "views/widgets/PortraitFile.h"
 #include "views/widgets/TestId.h"
+#include "views/widgets/TextFit.h"
 
 namespace {
 
@@ -102,6 +103,7 @@ TeacherPageHeader::TeacherPageHeader(TeachersViewModel& store,
     m_email = new QLabel(this);
     m_email->setTextFormat(Qt::PlainText);
     m_email->setStyleSheet(QStringLiteral("color: palette(link);"));
+    m_email->setWordWrap(true);
     TestId::set(m_email, QStringLiteral("teachers.detail.email"));
     texts->addWidget(m_email);
     m_inactive = new QWidget(this);
@@ -174,7 +176,8 @@ void TeacherPageHeader::setTeacher(const Teacher& t, bool deletable)
     m_avatar->setToolTip(editable ? QStringLiteral("Changer la photo (cliquer ou déposer une image)") : QString());
     m_avatar->setCursor(editable ? Qt::PointingHandCursor : Qt::ArrowCursor);
     m_name->setText(Teacher::formatDisplayName(t.firstName, t.lastName, std::nullopt, m_settings));
-    m_email->setText(t.email.value_or(QString()));
+    m_email->setText(TextFit::breakableAddress(t.email.value_or(QString())));
+    m_email->setAccessibleName(t.email.value_or(QString()));
     m_email->setVisible(t.email && !t.email->isEmpty());
     m_inactive->setVisible(t.isInactive());
     if (t.isInactive()) {

@@ -1,20 +1,19 @@
 #include "views/widgets/CourseTitleBadges.h"
 
-#include <QHBoxLayout>
 #include <QLabel>
+
+#include "views/widgets/FlowLayout.h"
 
 CourseTitleBadges::CourseTitleBadges(QWidget* parent)
     : QWidget(parent)
-    , m_name(new QLabel(this))
+    , m_name(new FlowLabel(this))
     , m_pills(new CohortPills(this))
 {
-    m_name->setTextFormat(Qt::PlainText);
-    auto* layout = new QHBoxLayout(this);
+    // In a narrow row the pills go under the name, and a long name wraps.
+    auto* layout = new FlowLayout(6, 2, this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(6);
-    layout->addWidget(m_name, 0, Qt::AlignVCenter);
-    layout->addWidget(m_pills, 0, Qt::AlignVCenter);
-    layout->addStretch(1);
+    layout->addWidget(m_name);
+    layout->addWidget(m_pills);
 }
 
 void CourseTitleBadges::setCourse(

@@ -6,7 +6,8 @@
 
 class QLabel;
 
-// A course's name (plain text, in the caller's font) followed by its cohort pills.
+// A course's name (plain text, in the caller's font) followed by its cohort pills, which go
+// under it, and the name wraps, where the row is narrow.
 class CourseTitleBadges : public QWidget
 {
     Q_OBJECT

@@ -314,6 +314,7 @@ void checkHeader(const QHeaderView& header, QStringList& out)
 void checkTabs(const QTabBar& tabs, QStringList& out)
 {
     const int padding = tabs.style()->pixelMetric(QStyle::PM_TabBarTabHSpace, nullptr, &tabs);
+    QStringList outside; // scrolled tabs, behind the bar's arrows or past its end
     for (int index = 0; index < tabs.count(); ++index) {
         if (!tabs.isTabVisible(index)) {
             continue;
@@ -323,10 +324,19 @@ void checkTabs(const QTabBar& tabs, QStringList& out)
         if (!tabs.tabIcon(index).isNull()) {
             needed += tabs.iconSize().width() + 4;
         }
-        const int has = tabs.tabRect(index).width();
+        const QRect rect = tabs.tabRect(index);
+        const int has = rect.width();
         if (needed > has) {
             out << finding(tabs, QStringLiteral("tab"), text, needed, has) + QStringLiteral(" wide");
+        } else if (!tabs.rect().contains(rect)) {
+            outside << quoted(text);
         }
+    }
+    if (!outside.isEmpty()) {
+        out << QStringLiteral("%1: tabs out of its %2 px bar: %3")
+                   .arg(describe(tabs))
+                   .arg(tabs.width())
+                   .arg(outside.join(QStringLiteral(", ")));
     }
 }
 
@@ -349,6 +359,19 @@ void checkSidewaysScrolling(const QAbstractScrollArea& area, QStringList& out)
 // area is meant to clip them.
 void checkInside(const QWidget& widget, const QWidget& window, QStringList& out)
 {
+    // What a scroll area shows (its page, a list's row widget) may reach past its bottom,
+    // but past its right end only where the area scrolls sideways.
+    if (const QWidget* viewport = widget.parentWidget()) {
+        auto* area = qobject_cast<const QAbstractScrollArea*>(viewport->parentWidget());
+        if (area && area->viewport() == viewport && !area->horizontalScrollBar()->isVisible()
+            && widget.geometry().right() >= viewport->width()) {
+            out << QStringLiteral("%1: cuts %2 on the right (%3 px wide from %4 in %5 px)")
+                       .arg(describe(*area), describe(widget))
+                       .arg(widget.width())
+                       .arg(widget.x())
+                       .arg(viewport->width());
+        }
+    }
     if (scrollingAncestor(widget, window)) {
         return;
     }
@@ -429,6 +452,19 @@ void leaveRoomForAccents(QLabel& label)
         const QMargins margins = label.contentsMargins();
         label.setContentsMargins(margins.left(), std::max(margins.top(), rise + 1), margins.right(), margins.bottom());
     }
+}
+
+QString breakableAddress(const QString& address)
+{
+    QString out;
+    out.reserve(address.size() + 8);
+    for (const QChar c : address) {
+        if ((c == QLatin1Char('@') || c == QLatin1Char('.')) && !out.isEmpty()) {
+            out += QChar(0x200B);
+        }
+        out += c;
+    }
+    return out;
 }
 
 QStringList findings(const QWidget& window)

@@ -30,6 +30,7 @@
 #include "views/widgets/FailureAlert.h"
 #include "views/widgets/MessageBoxes.h"
 #include "views/widgets/TestId.h"
+#include "views/widgets/TextFit.h"
 
 using TestSupport::await;
 using TestSupport::waitUntil;
@@ -322,6 +323,24 @@ TEST_F(CoursesViewsTest, TeachingUnitListAndPageFollowTheStore)
     for (const Course& course : m_vm->courses()) {
         EXPECT_FALSE(course.teachingUnitId.has_value()) << "the courses were read again";
     }
+}
+
+// A list made wide and then narrowed (the window made smaller) gives its rows and group
+// headers its new width, their counts and titles within it.
+TEST_F(CoursesViewsTest, TeachingUnitRowsFollowTheListIntoANarrowerColumn)
+{
+    addUnit(QStringLiteral("22UE04"), QStringLiteral("BAC2"));
+    load();
+    QWidget column;
+    auto* list = new TeachingUnitsView(*m_vm, &column);
+    column.show();
+    for (const int width : { 900, 300 }) {
+        SCOPED_TRACE(width);
+        column.resize(width, 400);
+        list->setGeometry(column.rect());
+        QTest::qWait(250); // a list lays its items out again a moment after a resize
+    }
+    EXPECT_EQ(TextFit::findings(column).join(QLatin1Char('\n')).toStdString(), "");
 }
 
 TEST_F(CoursesViewsTest, CourseFormSavesTheCourseWithItsTeamAndKeepsItsValuesOnFailure)

@@ -271,4 +271,36 @@ TEST(CalendarListKeyboard, TabStopsOnlyOnHeadersAndRows)
     }
 }
 
+// Space on a day or a month header remakes the sections: the keyboard stays on the
+// day or header it was on, not thrown out of the list.
+TEST(CalendarListKeyboard, SpaceOnADayOrAMonthKeepsTheKeyboardThere)
+{
+    const QList<CalendarRecord> records { rec("a", QStringLiteral("2025-03-04")),
+        rec("b", QStringLiteral("2025-03-10")) };
+    CalendarRecordList list { QStringLiteral("grades.list"),
+        FutureMonths::Collapsed,
+        evaluations,
+        [](const QString& id) { return new QLabel(QStringLiteral("Évaluation ") + id); },
+        {} };
+    list.setTodayProvider([]() { return QStringLiteral("2025-03-10"); });
+    list.setRecords(records, records);
+    list.resize(360, 600);
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    list.activateWindow();
+    for (const QString& name :
+        { QStringLiteral("grades.list.day.2025-03-04"), QStringLiteral("grades.list.month.2025-03") }) {
+        SCOPED_TRACE(name.toStdString());
+        QPointer<QWidget> target = list.findChild<QWidget*>(name);
+        ASSERT_TRUE(target);
+        target->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(target, Qt::Key_Space);
+        QCoreApplication::processEvents();
+        QWidget* now = QApplication::focusWidget();
+        ASSERT_TRUE(now);
+        EXPECT_EQ(now->objectName(), name);
+        EXPECT_NE(now, target.data()); // the sections were made again
+    }
+}
+
 } // namespace

@@ -2,10 +2,13 @@
 
 #include <QAbstractItemModelTester>
 #include <QAction>
+#include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QListView>
 #include <QMenu>
 #include <QStandardItemModel>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTreeView>
@@ -21,6 +24,7 @@
 #include "views/teachers/TeachersView.h"
 #include "views/widgets/FailureAlert.h"
 #include "views/widgets/MessageBoxes.h"
+#include "views/widgets/TextFit.h"
 
 namespace {
 
@@ -150,7 +154,9 @@ TEST_F(TeachersViewTest, TeacherPageShowsItsActionsAndTabs)
     page.resize(760, 520);
     page.show();
     ASSERT_TRUE(TestSupport::waitUntil([&]() { return page.hasLoaded(); }));
-    EXPECT_EQ(find<QLabel>(page, QStringLiteral("teachers.detail.email"))->text(), QStringLiteral("ana@ecole.be"));
+    // The address shows whole, with room to break before "@" and ".".
+    EXPECT_EQ(find<QLabel>(page, QStringLiteral("teachers.detail.email"))->text().remove(QChar(0x200B)),
+        QStringLiteral("ana@ecole.be"));
     EXPECT_TRUE(find(page, QStringLiteral("teachers.detail.mark-inactive"))->isVisibleTo(&page));
     EXPECT_FALSE(find(page, QStringLiteral("teachers.detail.delete"))->isVisibleTo(&page));
     EXPECT_FALSE(find(page, QStringLiteral("teachers.detail.lock"))->isVisibleTo(&page));
@@ -175,6 +181,52 @@ TEST_F(TeachersViewTest, TeacherPageShowsItsActionsAndTabs)
     setSynchronised(true);
     EXPECT_TRUE(find(page, QStringLiteral("teachers.detail.lock"))->isVisibleTo(&page));
     EXPECT_FALSE(find(page, QStringLiteral("teachers.detail.edit"))->isVisibleTo(&page));
+}
+
+// At the narrowest detail column and at a usual one, the page shows its header and its
+// tabs whole: a long address breaks over lines and every tab's title stays in its bar.
+TEST_F(TeachersViewTest, TeacherPageFitsANarrowColumn)
+{
+    const QString year = addYear(QStringLiteral("2025-2026"), true);
+    const QString id = addTeacher(QStringLiteral("Éloïse-Marguerite"), QStringLiteral("Delacroix-Montgomery"));
+    exec(QStringLiteral("UPDATE teachers SET email = "
+                        "'eloise-marguerite.delacroix-montgomery@haute-ecole-provinciale.be' WHERE id = ?"),
+        { id });
+    m_year = year;
+    load();
+    YearService years(fixedQueue(*m_queue), m_settings);
+    // The window's detail column places its page by hand, whatever the page asks.
+    QWidget column;
+    auto* page = new TeacherDetailView(
+        id, []() {}, *m_store, *m_access, years, *m_options, m_settings, {}, &column);
+    column.show();
+    ASSERT_TRUE(TestSupport::waitUntil([&]() { return page->hasLoaded(); }));
+    for (const int width : { 240, 560 }) {
+        SCOPED_TRACE(width);
+        column.resize(width, 600);
+        page->setGeometry(column.rect());
+        QTest::qWait(50); // the header places its parts for the width, then lays them out
+        ASSERT_EQ(page->width(), width);
+        EXPECT_EQ(TextFit::findings(column).join(QLatin1Char('\n')).toStdString(), "");
+        // Either the bar shows every tab whole, or a picker names them in its place.
+        const QTabBar* bar = page->tabs()->tabBar();
+        auto* picker = find<QComboBox>(*page, QStringLiteral("teachers.detail.tab-picker"));
+        ASSERT_TRUE(picker);
+        EXPECT_NE(bar->isVisible(), picker->isVisible());
+        if (bar->isVisible()) {
+            for (int i = 0; i < bar->count(); ++i) {
+                EXPECT_TRUE(bar->rect().contains(bar->tabRect(i)))
+                    << bar->tabText(i).toStdString() << " " << bar->tabRect(i).right() << " in " << bar->width();
+            }
+        } else {
+            EXPECT_EQ(picker->count(), bar->count());
+            picker->setCurrentIndex(2);
+            Q_EMIT picker->activated(2);
+            EXPECT_EQ(page->tabs()->currentIndex(), 2);
+        }
+    }
+    // Where there is room, the tabs carry their icons again.
+    EXPECT_FALSE(page->tabs()->tabIcon(0).isNull());
 }
 
 TEST_F(TeachersViewTest, SectionKeepsOnePageAcrossSelectionsAndOpensOtherRecords)

@@ -9,6 +9,7 @@
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QStandardItemModel>
+#include <QTabWidget>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -132,6 +133,32 @@ TEST_F(TextFitTest, FindsEachKindOfCutText)
                 t.holder->layout()->addWidget(page);
             },
             QStringLiteral("t.page: scrolls sideways") },
+        { "scrolled tabs",
+            [](TextFitTest& t) {
+                auto* tabs = new QTabWidget(t.holder.get());
+                tabs->setObjectName(QStringLiteral("t.tabs"));
+                tabs->setElideMode(Qt::ElideNone);
+                tabs->setUsesScrollButtons(true);
+                for (const QString& title :
+                    { QStringLiteral("Informations"), QStringLiteral("Présences"), QStringLiteral("Cotations") }) {
+                    tabs->addTab(new QWidget, title);
+                }
+                tabs->setFixedWidth(150);
+                t.holder->layout()->addWidget(tabs);
+            },
+            QStringLiteral("qt_tabwidget_tabbar: tabs out of its") },
+        { "page cut on the right",
+            [](TextFitTest& t) {
+                auto* page = new QScrollArea(t.holder.get());
+                page->setObjectName(QStringLiteral("t.page"));
+                page->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+                page->setWidgetResizable(true);
+                auto* wide = new QWidget;
+                wide->setMinimumWidth(2000);
+                page->setWidget(wide);
+                t.holder->layout()->addWidget(page);
+            },
+            QStringLiteral("t.page: cuts") },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
