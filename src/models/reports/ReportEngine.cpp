@@ -213,25 +213,43 @@ std::optional<SplitConditions> splitByLevel(
     return out;
 }
 
-// The rows of an aggregate computed per student first: `perRecord` (its WHERE open, its
-// per-record conditions appended) grouped by `studentColumn` as "x", then each student
-// and the enrolment of `year` read once, kept where `kept` holds and the per-student
-// conditions do, with `values` read from "x".
+// The rows of an aggregate computed per student first: `grouped` (one row per student,
+// its id as "sid", with `groupedArguments`), then each student and the enrolment of
+// `year` read once, kept where `kept` holds and the per-student conditions do, with
+// `values` read from "x".
 QList<ReportRow> fetchPerStudent(Database& db,
     const QString& values,
-    const QString& perRecord,
-    const QString& studentColumn,
+    const QString& grouped,
+    const QVariantList& groupedArguments,
     const QString& kept,
-    const SplitConditions& split,
+    const QList<ReportFragment>& perStudent,
     const QString& year)
 {
     const QString sql = QStringLiteral("SELECT ") + studentColumns + QStringLiteral(", se.class_group AS class_group, ")
-        + values + QStringLiteral(" FROM (") + perRecord + whereSQL(split.perRecord) + QStringLiteral(" GROUP BY ")
-        + studentColumn
+        + values + QStringLiteral(" FROM (") + grouped
         + QStringLiteral(") x CROSS JOIN students s ON s.id = x.sid"
                          " CROSS JOIN student_enrollments se ON se.student_id = s.id AND se.year_id = ? WHERE ")
-        + kept + whereSQL(split.perStudent) + QStringLiteral(" ORDER BY s.id");
-    return fetchRows(db, sql, makeArguments({}, split.perRecord, makeArguments({ year }, split.perStudent)));
+        + kept + whereSQL(perStudent) + QStringLiteral(" ORDER BY s.id");
+    QVariantList arguments = groupedArguments;
+    arguments.append(year);
+    return fetchRows(db, sql, makeArguments(arguments, perStudent));
+}
+
+// The evaluations a grade metric keeps: those of a course, of the evaluation filter,
+// scored when `scoredOnly`, and meeting `conditions` (on the evaluation and its course).
+QString keptEvaluations(const ReportMetricParams& params, bool scoredOnly, const QList<ReportFragment>& conditions)
+{
+    return QStringLiteral("SELECT e.id FROM evaluations e JOIN courses c ON c.id = e.course_id WHERE 1=1")
+        + evalTypeClause(params.evalTypeFilter) + (scoredOnly ? QStringLiteral(" AND e.max_score > 0") : QString())
+        + whereSQL(conditions);
+}
+
+// Whether one of the conditions reads the table of `alias` (the grade or attendance
+// record itself rather than its evaluation or session).
+bool readsTable(const QList<ReportFragment>& conditions, const QRegularExpression& alias)
+{
+    return std::any_of(
+        conditions.begin(), conditions.end(), [&alias](const ReportFragment& f) { return f.sql.contains(alias); });
 }
 
 QList<ReportRow> gradeAggregate(const QList<ReportCriterion>& criteria,
@@ -249,18 +267,23 @@ QList<ReportRow> gradeAggregate(const QList<ReportCriterion>& criteria,
         if (const std::optional<SplitConditions> split = splitByLevel(fragments, year, gradeAliases)) {
             // Each student's grades are aggregated first, then the student and the one
             // enrolment of the year are read once per student instead of once per grade.
-            return fetchPerStudent(db,
-                QStringLiteral("x.value AS value, x.data_points AS data_points"),
-                QStringLiteral("SELECT g.student_id AS sid, ") + aggregate
-                    + QStringLiteral("(g.score) AS value, COUNT(*) AS data_points FROM evaluations e"
-                                     " CROSS JOIN grades g ON g.evaluation_id = e.id"
-                                     " JOIN courses c ON c.id = e.course_id WHERE 1=1")
-                    + evalTypeClause(params.evalTypeFilter)
-                    + (average ? QStringLiteral(" AND e.max_score > 0") : QString()),
-                QStringLiteral("g.student_id"),
-                QStringLiteral("x.data_points > 0"),
-                *split,
-                year);
+            // The grades come in the order of the index by student, so each student's are
+            // aggregated as they come, without sorting the year's grades; the evaluations
+            // kept are listed once ("+" keeps the index by evaluation out of the plan).
+            static const QRegularExpression gradeAlias(QStringLiteral("\\bg\\."));
+            if (!readsTable(split->perRecord, gradeAlias)) {
+                return fetchPerStudent(db,
+                    QStringLiteral("x.value AS value, x.data_points AS data_points"),
+                    QStringLiteral("SELECT g.student_id AS sid, ") + aggregate
+                        + QStringLiteral("(g.score) AS value, COUNT(*) AS data_points FROM grades g"
+                                         " WHERE +g.evaluation_id IN (")
+                        + keptEvaluations(params, average, split->perRecord)
+                        + QStringLiteral(") GROUP BY g.student_id"),
+                    makeArguments({}, split->perRecord),
+                    QStringLiteral("x.data_points > 0"),
+                    split->perStudent,
+                    year);
+            }
         }
     }
     const GradeQuery q = gradeQuery(criteria, params, reportYearId, options, average);
@@ -453,18 +476,23 @@ QList<ReportRow> attendanceRate(
     static const QRegularExpression recordAliases(QStringLiteral("\\b(sess|ar|c)\\."));
     if (const std::optional<SplitConditions> split
         = year.isEmpty() ? std::nullopt : splitByLevel(fragments, year, recordAliases)) {
-        // As for the grades: each student's records are counted first, then the student
-        // and the enrolment of the year are read once.
-        return fetchPerStudent(db,
-            QStringLiteral("100.0 * x.attended / NULLIF(x.counted, 0) AS value, x.counted AS data_points"),
-            QStringLiteral("SELECT ar.student_id AS sid, SUM(ar.status IN ('present', 'late')) AS attended,"
-                           " SUM(ar.status <> 'excused') AS counted FROM attendance_sessions sess"
-                           " CROSS JOIN attendance_records ar ON ar.session_id = sess.id"
-                           " JOIN courses c ON c.id = sess.course_id WHERE 1=1"),
-            QStringLiteral("ar.student_id"),
-            QStringLiteral("x.counted > 0"),
-            *split,
-            year);
+        static const QRegularExpression recordAlias(QStringLiteral("\\bar\\."));
+        if (!readsTable(split->perRecord, recordAlias)) {
+            // As for the grades: each student's records are counted first, in the order of
+            // the index by student, from the sessions kept listed once; then the student
+            // and the enrolment of the year are read once.
+            return fetchPerStudent(db,
+                QStringLiteral("100.0 * x.attended / NULLIF(x.counted, 0) AS value, x.counted AS data_points"),
+                QStringLiteral("SELECT ar.student_id AS sid, SUM(ar.status IN ('present', 'late')) AS attended,"
+                               " SUM(ar.status <> 'excused') AS counted FROM attendance_records ar"
+                               " WHERE +ar.session_id IN (SELECT sess.id FROM attendance_sessions sess"
+                               " JOIN courses c ON c.id = sess.course_id WHERE 1=1")
+                    + whereSQL(split->perRecord) + QStringLiteral(") GROUP BY ar.student_id"),
+                makeArguments({}, split->perRecord),
+                QStringLiteral("x.counted > 0"),
+                split->perStudent,
+                year);
+        }
     }
     // Joined once per record when the enrolment year is fixed; else each record counts once.
     const QString attended = year.isEmpty()
