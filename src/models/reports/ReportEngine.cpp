@@ -213,25 +213,34 @@ std::optional<SplitConditions> splitByLevel(
     return out;
 }
 
-// The rows of an aggregate computed per student first: `grouped` (one row per student,
-// its id as "sid", with `groupedArguments`), then each student and the enrolment of
-// `year` read once, kept where `kept` holds and the per-student conditions do, with
-// `values` read from "x".
+// The rows of an aggregate over the records of `records` (grades or attendance records,
+// "table alias") whose `parent` (the evaluation or session column) is in `parents` (a
+// query with `parentArguments`), computed per student of the enrolments of `year` that
+// meet the per-student conditions, kept where `kept` holds. The enrolments come in the
+// order of their index by student and each student's records in the order of the
+// record's index by student, so every student is aggregated as their records come and
+// nothing is sorted; the records of students not enrolled that year are not read.
 QList<ReportRow> fetchPerStudent(Database& db,
     const QString& values,
-    const QString& grouped,
-    const QVariantList& groupedArguments,
+    const QString& records,
+    const QString& parent,
+    const QString& parents,
+    const QVariantList& parentArguments,
     const QString& kept,
     const QList<ReportFragment>& perStudent,
     const QString& year)
 {
+    const QString alias = records.section(QLatin1Char(' '), 1, 1);
+    // "+" keeps the indexes by year and by parent out of the plan: either would make
+    // SQLite sort the records by student.
     const QString sql = QStringLiteral("SELECT ") + studentColumns + QStringLiteral(", se.class_group AS class_group, ")
-        + values + QStringLiteral(" FROM (") + grouped
-        + QStringLiteral(") x CROSS JOIN students s ON s.id = x.sid"
-                         " CROSS JOIN student_enrollments se ON se.student_id = s.id AND se.year_id = ? WHERE ")
-        + kept + whereSQL(perStudent) + QStringLiteral(" ORDER BY s.id");
-    QVariantList arguments = groupedArguments;
-    arguments.append(year);
+        + values + QStringLiteral(" FROM student_enrollments se CROSS JOIN ") + records + QStringLiteral(" ON ") + alias
+        + QStringLiteral(".student_id = se.student_id CROSS JOIN students s ON s.id = se.student_id")
+        + QStringLiteral(" WHERE +se.year_id = ? AND +") + parent + QStringLiteral(" IN (") + parents
+        + QStringLiteral(")") + whereSQL(perStudent) + QStringLiteral(" GROUP BY se.student_id HAVING ") + kept
+        + QStringLiteral(" ORDER BY se.student_id");
+    QVariantList arguments { year };
+    arguments.append(parentArguments);
     return fetchRows(db, sql, makeArguments(arguments, perStudent));
 }
 
@@ -265,22 +274,18 @@ QList<ReportRow> gradeAggregate(const QList<ReportCriterion>& criteria,
         QList<ReportFragment> fragments = optionFragments(options, true);
         fragments.append(gradeFragments(criteria, reportYearId));
         if (const std::optional<SplitConditions> split = splitByLevel(fragments, year, gradeAliases)) {
-            // Each student's grades are aggregated first, then the student and the one
-            // enrolment of the year are read once per student instead of once per grade.
-            // The grades come in the order of the index by student, so each student's are
-            // aggregated as they come, without sorting the year's grades; the evaluations
-            // kept are listed once ("+" keeps the index by evaluation out of the plan).
+            // Each student's grades are aggregated in one pass, the student and the one
+            // enrolment of the year read once per student instead of once per grade, and
+            // the evaluations kept listed once.
             static const QRegularExpression gradeAlias(QStringLiteral("\\bg\\."));
             if (!readsTable(split->perRecord, gradeAlias)) {
                 return fetchPerStudent(db,
-                    QStringLiteral("x.value AS value, x.data_points AS data_points"),
-                    QStringLiteral("SELECT g.student_id AS sid, ") + aggregate
-                        + QStringLiteral("(g.score) AS value, COUNT(*) AS data_points FROM grades g"
-                                         " WHERE +g.evaluation_id IN (")
-                        + keptEvaluations(params, average, split->perRecord)
-                        + QStringLiteral(") GROUP BY g.student_id"),
+                    aggregate + QStringLiteral("(g.score) AS value, COUNT(*) AS data_points"),
+                    QStringLiteral("grades g"),
+                    QStringLiteral("g.evaluation_id"),
+                    keptEvaluations(params, average, split->perRecord),
                     makeArguments({}, split->perRecord),
-                    QStringLiteral("x.data_points > 0"),
+                    QStringLiteral("data_points > 0"),
                     split->perStudent,
                     year);
             }
@@ -478,18 +483,18 @@ QList<ReportRow> attendanceRate(
         = year.isEmpty() ? std::nullopt : splitByLevel(fragments, year, recordAliases)) {
         static const QRegularExpression recordAlias(QStringLiteral("\\bar\\."));
         if (!readsTable(split->perRecord, recordAlias)) {
-            // As for the grades: each student's records are counted first, in the order of
-            // the index by student, from the sessions kept listed once; then the student
-            // and the enrolment of the year are read once.
+            // As for the grades: each student's records are counted in one pass, from the
+            // sessions kept listed once.
             return fetchPerStudent(db,
-                QStringLiteral("100.0 * x.attended / NULLIF(x.counted, 0) AS value, x.counted AS data_points"),
-                QStringLiteral("SELECT ar.student_id AS sid, SUM(ar.status IN ('present', 'late')) AS attended,"
-                               " SUM(ar.status <> 'excused') AS counted FROM attendance_records ar"
-                               " WHERE +ar.session_id IN (SELECT sess.id FROM attendance_sessions sess"
-                               " JOIN courses c ON c.id = sess.course_id WHERE 1=1")
-                    + whereSQL(split->perRecord) + QStringLiteral(") GROUP BY ar.student_id"),
+                QStringLiteral("100.0 * SUM(ar.status IN ('present', 'late')) / NULLIF(SUM(ar.status <> 'excused'), 0)"
+                               " AS value, SUM(ar.status <> 'excused') AS data_points"),
+                QStringLiteral("attendance_records ar"),
+                QStringLiteral("ar.session_id"),
+                QStringLiteral("SELECT sess.id FROM attendance_sessions sess JOIN courses c ON c.id = sess.course_id"
+                               " WHERE 1=1")
+                    + whereSQL(split->perRecord),
                 makeArguments({}, split->perRecord),
-                QStringLiteral("x.counted > 0"),
+                QStringLiteral("data_points > 0"),
                 split->perStudent,
                 year);
         }
