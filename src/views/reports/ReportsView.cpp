@@ -474,7 +474,13 @@ void ReportsView::followStores(ReportBuilderView* builder)
 {
     // The pickers offer what the stores hold while the sheet is open: a course, teacher,
     // option or year created, renamed or archived meanwhile shows in them.
-    const auto follow = [this, builder]() { builder->setChoices(choices(builder->yearId())); };
+    // The sheet belongs to the window and may outlive this screen.
+    const QPointer<ReportsView> self(this);
+    const auto follow = [self, builder]() {
+        if (self) {
+            builder->setChoices(self->choices(builder->yearId()));
+        }
+    };
     if (m_deps.courses) {
         connect(m_deps.courses, &CoursesViewModel::coursesChanged, builder, follow);
         connect(m_deps.courses, &CoursesViewModel::teachingUnitsChanged, builder, follow);
