@@ -213,43 +213,25 @@ std::optional<SplitConditions> splitByLevel(
     return out;
 }
 
-// The rows of an aggregate over the records of `records` (grades or attendance records,
-// "table alias") whose `parent` (the evaluation or session column) is in `parents` (a
-// query with `parentArguments`), computed per student of the enrolments of `year` that
-// meet the per-student conditions, kept where `kept` holds. The enrolments come in the
-// order of their index by student and each student's records in the order of the
-// record's index by student, so every student is aggregated as their records come and
-// nothing is sorted; the records of students not enrolled that year are not read.
+// The rows of an aggregate computed per student first: `perRecord` (its WHERE open, its
+// per-record conditions appended) grouped by `studentColumn` as "x", then each student
+// and the enrolment of `year` read once, kept where `kept` holds and the per-student
+// conditions do, with `values` read from "x".
 QList<ReportRow> fetchPerStudent(Database& db,
     const QString& values,
-    const QString& records,
-    const QString& parent,
-    const QString& parents,
-    const QVariantList& parentArguments,
+    const QString& perRecord,
+    const QString& studentColumn,
     const QString& kept,
-    const QList<ReportFragment>& perStudent,
+    const SplitConditions& split,
     const QString& year)
 {
-    const QString alias = records.section(QLatin1Char(' '), 1, 1);
-    // "+" keeps the indexes by year and by parent out of the plan: either would make
-    // SQLite sort the records by student.
     const QString sql = QStringLiteral("SELECT ") + studentColumns + QStringLiteral(", se.class_group AS class_group, ")
-        + values + QStringLiteral(" FROM student_enrollments se CROSS JOIN ") + records + QStringLiteral(" ON ") + alias
-        + QStringLiteral(".student_id = se.student_id CROSS JOIN students s ON s.id = se.student_id")
-        + QStringLiteral(" WHERE +se.year_id = ? AND +") + parent + QStringLiteral(" IN (") + parents
-        + QStringLiteral(")") + whereSQL(perStudent) + QStringLiteral(" GROUP BY se.student_id HAVING ") + kept
-        + QStringLiteral(" ORDER BY se.student_id");
-    QVariantList arguments { year };
-    arguments.append(parentArguments);
-    return fetchRows(db, sql, makeArguments(arguments, perStudent));
-}
-
-// Whether one of the conditions reads the table of `alias` (the grade or attendance
-// record itself rather than its evaluation or session).
-bool readsTable(const QList<ReportFragment>& conditions, const QRegularExpression& alias)
-{
-    return std::any_of(
-        conditions.begin(), conditions.end(), [&alias](const ReportFragment& f) { return f.sql.contains(alias); });
+        + values + QStringLiteral(" FROM (") + perRecord + whereSQL(split.perRecord) + QStringLiteral(" GROUP BY ")
+        + studentColumn
+        + QStringLiteral(") x CROSS JOIN students s ON s.id = x.sid"
+                         " CROSS JOIN student_enrollments se ON se.student_id = s.id AND se.year_id = ? WHERE ")
+        + kept + whereSQL(split.perStudent) + QStringLiteral(" ORDER BY s.id");
+    return fetchRows(db, sql, makeArguments({}, split.perRecord, makeArguments({ year }, split.perStudent)));
 }
 
 enum class GradeAggregate { Average, Highest, Lowest };
@@ -542,23 +524,18 @@ QList<ReportRow> attendanceRate(
     static const QRegularExpression recordAliases(QStringLiteral("\\b(sess|ar|c)\\."));
     if (const std::optional<SplitConditions> split
         = year.isEmpty() ? std::nullopt : splitByLevel(fragments, year, recordAliases)) {
-        static const QRegularExpression recordAlias(QStringLiteral("\\bar\\."));
-        if (!readsTable(split->perRecord, recordAlias)) {
-            // As for the grades: each student's records are counted in one pass, from the
-            // sessions kept listed once.
-            return fetchPerStudent(db,
-                QStringLiteral("100.0 * SUM(ar.status IN ('present', 'late')) / NULLIF(SUM(ar.status <> 'excused'), 0)"
-                               " AS value, SUM(ar.status <> 'excused') AS data_points"),
-                QStringLiteral("attendance_records ar"),
-                QStringLiteral("ar.session_id"),
-                QStringLiteral("SELECT sess.id FROM attendance_sessions sess JOIN courses c ON c.id = sess.course_id"
-                               " WHERE 1=1")
-                    + whereSQL(split->perRecord),
-                makeArguments({}, split->perRecord),
-                QStringLiteral("data_points > 0"),
-                split->perStudent,
-                year);
-        }
+        // As for the grades: each student's records are counted first, then the student
+        // and the enrolment of the year are read once.
+        return fetchPerStudent(db,
+            QStringLiteral("100.0 * x.attended / NULLIF(x.counted, 0) AS value, x.counted AS data_points"),
+            QStringLiteral("SELECT ar.student_id AS sid, SUM(ar.status IN ('present', 'late')) AS attended,"
+                           " SUM(ar.status <> 'excused') AS counted FROM attendance_sessions sess"
+                           " CROSS JOIN attendance_records ar ON ar.session_id = sess.id"
+                           " JOIN courses c ON c.id = sess.course_id WHERE 1=1"),
+            QStringLiteral("ar.student_id"),
+            QStringLiteral("x.counted > 0"),
+            *split,
+            year);
     }
     // Joined once per record when the enrolment year is fixed; else each record counts once.
     const QString attended = year.isEmpty()
