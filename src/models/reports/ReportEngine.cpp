@@ -234,6 +234,85 @@ QList<ReportRow> fetchPerStudent(Database& db,
     return fetchRows(db, sql, makeArguments({}, split.perRecord, makeArguments({ year }, split.perStudent)));
 }
 
+enum class GradeAggregate { Average, Highest, Lowest };
+
+// The grade aggregate over one enrolment year with conditions parted by level: the
+// grades of the evaluations kept are read once, in the order of the index by
+// evaluation, without their students, each student's aggregate kept as they come
+// (summed in the order read); then the students of the year are read once.
+QList<ReportRow> gradeAggregatePerStudent(const SplitConditions& split,
+    const ReportMetricParams& params,
+    const QString& year,
+    GradeAggregate aggregate,
+    Database& db)
+{
+    struct Totals
+    {
+        double sum = 0;
+        double lowest = 0;
+        double highest = 0;
+        int grades = 0;
+    };
+    QHash<QByteArray, Totals> totals;
+    const QString grades = QStringLiteral("SELECT g.student_id, g.score FROM evaluations e"
+                                          " CROSS JOIN grades g ON g.evaluation_id = e.id"
+                                          " JOIN courses c ON c.id = e.course_id WHERE 1=1")
+        + evalTypeClause(params.evalTypeFilter)
+        + (aggregate == GradeAggregate::Average ? QStringLiteral(" AND e.max_score > 0") : QString())
+        + whereSQL(split.perRecord);
+    db.visitRows(grades, makeArguments({}, split.perRecord), [&](const RowValues& row) {
+        const QAnyStringView student = row.textViewAt(0);
+        const QByteArray seen = QByteArray::fromRawData(static_cast<const char*>(student.data()), student.size_bytes());
+        auto found = totals.find(seen);
+        if (found == totals.end()) {
+            found = totals.insert(QByteArray(seen.constData(), seen.size()), Totals {});
+        }
+        Totals& t = *found;
+        const double score = realAt(row, 1);
+        if (t.grades == 0) {
+            t.lowest = score;
+            t.highest = score;
+        } else {
+            t.lowest = std::min(t.lowest, score);
+            t.highest = std::max(t.highest, score);
+        }
+        t.sum += score;
+        ++t.grades;
+        return true;
+    });
+    QList<ReportRow> out;
+    const QString students = QStringLiteral("SELECT ") + studentColumns
+        + QStringLiteral(", se.class_group AS class_group, 0.0 AS value, 0 AS data_points FROM students s"
+                         " CROSS JOIN student_enrollments se ON se.student_id = s.id AND se.year_id = ? WHERE 1=1")
+        + whereSQL(split.perStudent) + QStringLiteral(" ORDER BY s.id");
+    std::optional<Columns> columns;
+    db.visitRows(students, makeArguments({ year }, split.perStudent), [&](const RowValues& row) {
+        if (!columns) {
+            columns.emplace(row.names());
+        }
+        const QAnyStringView id = row.textViewAt(columns->id);
+        const auto t = totals.constFind(QByteArray::fromRawData(static_cast<const char*>(id.data()), id.size_bytes()));
+        if (t != totals.constEnd()) {
+            ReportRow r = studentRow(row, *columns);
+            switch (aggregate) {
+            case GradeAggregate::Average:
+                r.value = t->sum / t->grades;
+                break;
+            case GradeAggregate::Highest:
+                r.value = t->highest;
+                break;
+            case GradeAggregate::Lowest:
+                r.value = t->lowest;
+                break;
+            }
+            r.dataPointCount = t->grades;
+            out.append(std::move(r));
+        }
+        return true;
+    });
+    return out;
+}
+
 QList<ReportRow> gradeAggregate(const QList<ReportCriterion>& criteria,
     const ReportMetricParams& params,
     const QString& reportYearId,
@@ -247,20 +326,12 @@ QList<ReportRow> gradeAggregate(const QList<ReportCriterion>& criteria,
         QList<ReportFragment> fragments = optionFragments(options, true);
         fragments.append(gradeFragments(criteria, reportYearId));
         if (const std::optional<SplitConditions> split = splitByLevel(fragments, year, gradeAliases)) {
-            // Each student's grades are aggregated first, then the student and the one
-            // enrolment of the year are read once per student instead of once per grade.
-            return fetchPerStudent(db,
-                QStringLiteral("x.value AS value, x.data_points AS data_points"),
-                QStringLiteral("SELECT g.student_id AS sid, ") + aggregate
-                    + QStringLiteral("(g.score) AS value, COUNT(*) AS data_points FROM evaluations e"
-                                     " CROSS JOIN grades g ON g.evaluation_id = e.id"
-                                     " JOIN courses c ON c.id = e.course_id WHERE 1=1")
-                    + evalTypeClause(params.evalTypeFilter)
-                    + (average ? QStringLiteral(" AND e.max_score > 0") : QString()),
-                QStringLiteral("g.student_id"),
-                QStringLiteral("x.data_points > 0"),
-                *split,
-                year);
+            // Each student's grades are aggregated as they come, the student and the one
+            // enrolment of the year read once per student instead of once per grade.
+            const GradeAggregate kind = average     ? GradeAggregate::Average
+                : aggregate == QLatin1String("MAX") ? GradeAggregate::Highest
+                                                    : GradeAggregate::Lowest;
+            return gradeAggregatePerStudent(*split, params, year, kind, db);
         }
     }
     const GradeQuery q = gradeQuery(criteria, params, reportYearId, options, average);

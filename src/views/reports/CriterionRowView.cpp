@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QHBoxLayout>
@@ -98,9 +99,27 @@ CriterionRowView::CriterionRowView(
 
 void CriterionRowView::setContext(ReportMetricType metric, const CriterionChoices& choices)
 {
+    const bool metricChanged = metric != m_metric;
     m_metric = metric;
     m_choices = choices;
+    // The evaluation type and the number offer nothing from the lists: a new list leaves
+    // them as they are, so a number being typed keeps its text and its cursor.
+    const CriterionAttribute attribute = m_criterion.attribute;
+    if (!metricChanged && (attribute == CriterionAttribute::EvalType || attribute == CriterionAttribute::MetricValue)) {
+        return;
+    }
+    QWidget* focused = QApplication::focusWidget();
+    const bool editingValue = focused && m_valueHolder->isAncestorOf(focused);
     rebuild();
+    // The value's editor is drawn anew; the keyboard stays on it.
+    if (editingValue) {
+        const QList<QWidget*> editors = m_valueHolder->findChildren<QWidget*>();
+        const auto editor = std::find_if(
+            editors.begin(), editors.end(), [](const QWidget* w) { return w->focusPolicy() != Qt::NoFocus; });
+        if (editor != editors.end()) {
+            (*editor)->setFocus();
+        }
+    }
 }
 
 QComboBox* CriterionRowView::makePicker(const QString& prefix, int width)

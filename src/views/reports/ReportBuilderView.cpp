@@ -65,6 +65,7 @@ QString ReportBuilderView::incompleteText(qsizetype count)
 
 ReportBuilderView::ReportBuilderView(const Inputs& inputs, QWidget* parent)
     : QDialog(parent)
+    , m_yearId(inputs.yearId)
     , m_draft(inputs.editTarget ? ReportDraft::from(*inputs.editTarget) : ReportDraft::makeNew(inputs.yearId))
     , m_choices(inputs.choices)
     , m_settings(inputs.settings)
@@ -277,6 +278,13 @@ ReportBuilderView::ReportBuilderView(const Inputs& inputs, QWidget* parent)
 
     rebuildRows();
     m_name->setFocus();
+}
+
+void ReportBuilderView::setChoices(CriterionChoices choices)
+{
+    choices.periods = m_choices.periods;
+    m_choices = std::move(choices);
+    rebuildRows();
 }
 
 void ReportBuilderView::setPeriods(const QList<AcademicPeriod>& periods)

@@ -42,6 +42,11 @@ public:
     ReportBuilderView(const Inputs& inputs, QWidget* parent = nullptr);
 
     const ReportDraft& draft() const { return m_draft; }
+    // The year the sheet was opened on; its class groups are offered.
+    const std::optional<QString>& yearId() const { return m_yearId; }
+    // The courses, teachers, years, options and groups as the stores hold them now; the
+    // periods stay those that setPeriods gave.
+    void setChoices(CriterionChoices choices);
     // Every period of every year, newest start first.
     void setPeriods(const QList<AcademicPeriod>& periods);
     // The class groups offered to the conditions on the group.
@@ -73,6 +78,7 @@ private:
     void onCriterionChanged(const ReportCriterion& criterion);
     void save();
 
+    std::optional<QString> m_yearId;
     ReportDraft m_draft;
     CriterionChoices m_choices;
     Settings* m_settings = nullptr;

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "models/programme/ClassGroupRules.h"
+#include "models/students/Student.h"
 #include "platform/AppError.h"
 #include "platform/Settings.h"
 #include "services/courses/CoursesViewModel.h"
@@ -432,7 +433,7 @@ QCoro::Task<> ReportsView::remove(Report report)
     }
 }
 
-CriterionChoices ReportsView::choices() const
+CriterionChoices ReportsView::choices(const std::optional<QString>& year) const
 {
     CriterionChoices out;
     Settings* settings = m_deps.settings;
@@ -460,14 +461,46 @@ CriterionChoices ReportsView::choices() const
     out.teacherName = [settings](const Teacher& teacher) {
         return Teacher::formatDisplayName(teacher.firstName, teacher.lastName, std::nullopt, *settings);
     };
-    // The groups of the year's counts until the enrolled ones arrive.
+    // The groups of the year's counts, and of the enrolments once they have been read.
     QList<LevelCounts> counts;
-    const std::optional<QString> year = viewedYearId();
     for (const Branch& branch : Branch::allCases()) {
         counts.append(m_deps.years->groupCounts(year, branch.number));
     }
-    out.groups = ClassGroupRules::offeredGroups(counts, QSet<ClassGroup>());
+    out.groups = ClassGroupRules::offeredGroups(counts, m_builderGroups);
     return out;
+}
+
+void ReportsView::followStores(ReportBuilderView* builder)
+{
+    // The pickers offer what the stores hold while the sheet is open: a course, teacher,
+    // option or year created, renamed or archived meanwhile shows in them.
+    // The sheet belongs to the window and may outlive this screen.
+    const QPointer<ReportsView> self(this);
+    const auto follow = [self, builder]() {
+        if (self) {
+            builder->setChoices(self->choices(builder->yearId()));
+        }
+    };
+    if (m_deps.courses) {
+        connect(m_deps.courses, &CoursesViewModel::coursesChanged, builder, follow);
+        connect(m_deps.courses, &CoursesViewModel::teachingUnitsChanged, builder, follow);
+        connect(m_deps.courses, &CoursesViewModel::teamsChanged, builder, follow);
+    }
+    if (m_deps.teachers) {
+        connect(m_deps.teachers, &TeachersViewModel::teachersChanged, builder, follow);
+    }
+    connect(m_deps.years, &YearService::yearsChanged, builder, follow);
+    connect(m_deps.years, &YearService::groupCountsChanged, builder, follow);
+    if (m_deps.options) {
+        connect(m_deps.options, &ActiveOptions::branchesChanged, builder, follow);
+    }
+    // The personal courses setting and how names are written.
+    connect(m_deps.settings, &Settings::changed, builder, [follow](const QString& key) {
+        if (key == QLatin1String(PreferenceKeys::coursesPersonalOnly) || key == DisplayNameSettings::lastNameFirstKey()
+            || key == DisplayNameSettings::lastNameUppercaseKey()) {
+            follow();
+        }
+    });
 }
 
 ReportBuilderView* ReportsView::openBuilder(const std::optional<Report>& report)
@@ -477,16 +510,18 @@ ReportBuilderView* ReportsView::openBuilder(const std::optional<Report>& report)
         m_builder->activateWindow();
         return m_builder;
     }
+    m_builderGroups.clear();
     ReportBuilderView::Inputs inputs;
     inputs.yearId = viewedYearId();
     inputs.editTarget = report;
-    inputs.choices = choices();
+    inputs.choices = choices(inputs.yearId);
     inputs.settings = m_deps.settings;
     auto* builder = new ReportBuilderView(inputs, window());
     builder->setAttribute(Qt::WA_DeleteOnClose);
     m_builder = builder;
     QPointer<ReportBuilderView> guard(builder);
     connect(builder, &ReportBuilderView::submitted, this, [this, guard](const Report& saved) { save(guard, saved); });
+    followStores(builder);
     builder->open();
     fillBuilder(guard);
     return builder;
@@ -499,16 +534,12 @@ QCoro::Task<> ReportsView::fillBuilder(QPointer<ReportBuilderView> builder)
         co_return;
     }
     builder->setPeriods(periods);
-    const QSet<ClassGroup> enrolled = co_await m_deps.store->loadEnrolledGroups();
-    if (!builder) {
+    QSet<ClassGroup> enrolled = co_await m_deps.store->loadEnrolledGroups();
+    if (!builder || builder != m_builder) {
         co_return;
     }
-    QList<LevelCounts> counts;
-    const std::optional<QString> year = viewedYearId();
-    for (const Branch& branch : Branch::allCases()) {
-        counts.append(m_deps.years->groupCounts(year, branch.number));
-    }
-    builder->setGroups(ClassGroupRules::offeredGroups(counts, enrolled));
+    m_builderGroups = std::move(enrolled);
+    builder->setGroups(choices(builder->yearId()).groups);
 }
 
 QCoro::Task<> ReportsView::save(QPointer<ReportBuilderView> builder, Report report)

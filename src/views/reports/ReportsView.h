@@ -6,6 +6,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <QPointer>
+#include <QSet>
 
 #include "models/reports/Report.h"
 #include "services/core/LoadGuard.h"
@@ -72,6 +73,7 @@ protected:
 private:
     QCoro::Task<> load(std::optional<QString> yearId);
     QCoro::Task<> fillBuilder(QPointer<ReportBuilderView> builder);
+    void followStores(ReportBuilderView* builder);
     QCoro::Task<> save(QPointer<ReportBuilderView> builder, Report report);
     QCoro::Task<> remove(Report report);
     void refresh();
@@ -79,7 +81,8 @@ private:
     void showContextMenu(const QPoint& position);
     std::optional<Report> reportAt(QListWidgetItem* item) const;
     std::optional<Report> currentReport() const;
-    CriterionChoices choices() const;
+    // What the builder's pickers offer for `year`.
+    CriterionChoices choices(const std::optional<QString>& year) const;
     QWidget* makeRow(const Report& report);
 
     Dependencies m_deps;
@@ -88,6 +91,7 @@ private:
     FloatingActionButton* m_fab = nullptr;
     FailureAlert* m_failure = nullptr;
     QPointer<ReportBuilderView> m_builder;
+    QSet<ClassGroup> m_builderGroups; // the groups of the enrolments, read when the builder opened
     QPointer<ReportResultView> m_result;
     std::optional<QString> m_selected;
     std::optional<QString> m_loadedYear;

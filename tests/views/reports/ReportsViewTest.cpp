@@ -15,6 +15,7 @@
 #include "services/programme/ActiveOptions.h"
 #include "services/programme/YearService.h"
 #include "services/reports/ReportsViewModel.h"
+#include "services/teachers/TeachersViewModel.h"
 #include "support/SchoolFixture.h"
 #include "support/TestSupport.h"
 #include "views/reports/ReportBuilderView.h"
@@ -71,6 +72,7 @@ protected:
     void TearDown() override
     {
         m_view.reset();
+        m_teachers.reset();
         m_store.reset();
         SchoolFixture::TearDown();
     }
@@ -82,6 +84,7 @@ protected:
         deps.years = m_years.get();
         deps.options = m_options.get();
         deps.settings = &m_settings;
+        deps.teachers = m_teachers.get();
         m_view = std::make_unique<ReportsView>(deps);
         m_view->resize(400, 600);
         m_view->show();
@@ -122,6 +125,7 @@ protected:
     std::unique_ptr<YearService> m_years;
     std::unique_ptr<ActiveOptions> m_options;
     std::unique_ptr<ReportsViewModel> m_store;
+    std::unique_ptr<TeachersViewModel> m_teachers;
     std::unique_ptr<ReportsView> m_view;
 };
 
@@ -298,6 +302,57 @@ TEST_F(ReportsViewTest, OnlyTheLatestRunIsShownAndAChangedReportRunsAgain)
     EXPECT_EQ(result.rows().size(), 3);
     QTest::qWait(20);
     EXPECT_EQ(result.rows().size(), 3);
+}
+
+TEST_F(ReportsViewTest, TheBuildersPickersFollowTheStoresWhileItIsOpen)
+{
+    TeachersViewModel::Inputs inputs;
+    inputs.queue = fixedQueue(*m_queue);
+    inputs.settings = &m_settings;
+    inputs.filter = []() { return OptionFilter(); };
+    inputs.yearId = [this]() { return std::optional<QString>(m_year); };
+    inputs.currentTeacher = []() { return std::optional<QString>(); };
+    inputs.today = []() { return QStringLiteral("2025-10-01"); };
+    m_teachers = std::make_unique<TeachersViewModel>(*m_database, inputs, nullptr, m_loads);
+    const QString martin = addTeacher(QStringLiteral("Anne"), QStringLiteral("Martin"));
+    TestSupport::await(m_teachers->loadTeachers());
+    ReportsView& view = show();
+    ReportBuilderView* builder = view.openBuilder(std::nullopt);
+    const auto add = [builder](const QString& attributeLabel) {
+        builder->findChild<QAbstractButton*>(QStringLiteral("reports.builder.add-criterion"))->click();
+        const QString id = builder->draft().criteria.last().id;
+        auto* attribute = builder->findChild<QComboBox*>(QStringLiteral("reports.builder.criterion-attribute.") + id);
+        const int index = attribute->findText(attributeLabel);
+        attribute->setCurrentIndex(index);
+        Q_EMIT attribute->activated(index);
+        return id;
+    };
+    const auto picker = [builder](const QString& id) {
+        return builder->findChild<QComboBox*>(QStringLiteral("reports.builder.criterion-value.") + id);
+    };
+    const QString year = builder->draft().criteria.first().id;
+    const QString teacher = add(QStringLiteral("Enseignant"));
+    const QString note = add(QStringLiteral("Note"));
+    ASSERT_GE(picker(teacher)->findData(martin), 0);
+    QPointer<QLineEdit> typed
+        = builder->findChild<QLineEdit*>(QStringLiteral("reports.builder.criterion-value.") + note);
+    ASSERT_TRUE(typed);
+    typed->selectAll();
+    QTest::keyClicks(typed, QStringLiteral("12,"));
+
+    // A teacher and a year created while the sheet is open are offered at once.
+    const QString leroy = addTeacher(QStringLiteral("Bruno"), QStringLiteral("Leroy"));
+    TestSupport::await(m_teachers->loadTeachers());
+    const QString next = addYear(QStringLiteral("2026-2027"), false);
+    TestSupport::await(m_years->loadYears());
+    EXPECT_GE(picker(teacher)->findData(martin), 0);
+    EXPECT_GE(picker(teacher)->findData(leroy), 0);
+    EXPECT_GE(picker(year)->findData(next), 0);
+    EXPECT_EQ(picker(year)->currentData().toString(), m_year);
+    // The number being typed is left alone.
+    ASSERT_TRUE(typed);
+    EXPECT_EQ(typed->text(), QStringLiteral("12,"));
+    EXPECT_EQ(builder->draft().criteria.size(), 3);
 }
 
 } // namespace
