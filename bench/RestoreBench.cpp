@@ -11,9 +11,8 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
-#include <ctime>
-
 #include <algorithm>
+#include <ctime>
 #include <memory>
 #include <vector>
 
