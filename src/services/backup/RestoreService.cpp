@@ -247,6 +247,11 @@ RestoreCounts inspectCandidate(const QString& path, const Migrator& migrator)
     try {
         db.emplace(path, Database::OpenMode::ReadOnly);
         secureConnection(*db);
+        // The integrity check reads every page and, for each row, looks up its entry in
+        // every index: with the file mapped in memory its pages are read in place, not
+        // copied again and again through the connection's small page cache. The file is
+        // ours alone, in the work folder, and nothing changes it while it is mapped.
+        db->execute(QStringLiteral("PRAGMA mmap_size = %1").arg(QFileInfo(path).size()));
     } catch (const DatabaseError&) {
         throw RestoreError(RestoreError::Kind::notQuillbrook);
     }
