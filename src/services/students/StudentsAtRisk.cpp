@@ -1,9 +1,12 @@
 #include "services/students/StudentsAtRisk.h"
 
+#include <cmath>
+
 #include <QHash>
 #include <QList>
 
 #include "db/Database.h"
+#include "db/Statement.h"
 #include "models/programme/OptionFilter.h"
 
 namespace {
@@ -81,13 +84,15 @@ Window windowOf(Database& db, const QString& yearId)
     return w;
 }
 
-// The grades rule. The courses' evaluations of the window are walked course by course
-// and evaluation by evaluation, from the (course) and the (evaluation, student, score)
-// indexes; the course's sum and number of scores on 20 per student are kept in an array
-// by the student's number, where a GROUP BY would sort every grade of the window. The
-// score on 20 is computed by SQLite, so that a maximum of zero gives no value, as it
-// gives none to an average; the average is the sum over the number of values, added in
-// the order of the evaluations, as SQLite's own.
+// The grades rule. The window's evaluations are read first, course by course (from the
+// (course) index), with their maximum; then the grades of each, one evaluation at a
+// time from the (evaluation, student, score) index, by one statement compiled once.
+// Each grade row then carries only what that index holds: a join of the three tables
+// would read the course and the maximum again for every grade. The course's sum and
+// number of scores on 20 per student are kept in an array by the student's number,
+// where a GROUP BY would sort every grade of the window. A maximum of zero gives no
+// score on 20, as SQLite's division gives none, and the average is the sum over the
+// number of values, added in the order of the evaluations, as SQLite's own.
 void addLowAverages(Database& db,
     const Candidates& candidates,
     const Window& window,
@@ -95,6 +100,30 @@ void addLowAverages(Database& db,
     const OptionFilter& filter,
     QSet<QString>& ids)
 {
+    struct Evaluation
+    {
+        QString id;
+        int course = 0;
+        double max = 0.0;
+    };
+    QList<Evaluation> evaluations;
+    QString lastCourse;
+    int courses = 0;
+    db.visitRows(QStringLiteral("SELECT ev.id, c.id, ev.max_score FROM courses c "
+                                "CROSS JOIN evaluations ev ON ev.course_id = c.id "
+                                "WHERE ev.date BETWEEN ? AND ? AND ")
+            + filter.courseClause(QStringLiteral("c.id")),
+        { window.start, window.end },
+        [&](const RowValues& row) {
+            if (evaluations.isEmpty() || !QAnyStringView::equal(row.textViewAt(1), lastCourse)) {
+                lastCourse = row.textAt(1);
+                ++courses;
+            }
+            // A maximum that is no number reads as SQLite's arithmetic reads it.
+            evaluations.append({ row.textAt(0), courses, row.kindAt(2) == ValueKind::Null ? 0.0 : row.realAt(2) });
+            return true;
+        });
+
     struct Sum
     {
         double total = 0.0;
@@ -103,6 +132,7 @@ void addLowAverages(Database& db,
     QList<Sum> sums(candidates.size());
     QList<int> touched;
     QList<bool> atRisk(candidates.size(), false);
+    int course = 0;
     const auto closeCourse = [&]() {
         for (int student : std::as_const(touched)) {
             Sum& sum = sums[student];
@@ -113,32 +143,36 @@ void addLowAverages(Database& db,
         }
         touched.clear();
     };
-    QByteArray course;
-    db.visitRows(QStringLiteral("SELECT c.id, g.student_id, g.score * 20.0 / ev.max_score "
-                                "FROM courses c CROSS JOIN evaluations ev ON ev.course_id = c.id "
-                                "CROSS JOIN grades g ON g.evaluation_id = ev.id "
-                                "WHERE ev.date BETWEEN ? AND ? AND ")
-            + filter.courseClause(QStringLiteral("c.id")),
-        { window.start, window.end },
-        [&](const RowValues& row) {
-            // The rows of one course follow one another.
-            const QByteArray rowCourse = keyAt(row, 0);
-            if (rowCourse != course) {
-                closeCourse();
-                course = QByteArray(rowCourse.constData(), rowCourse.size());
+    Statement grades(db, QStringLiteral("SELECT student_id, score * 20.0 FROM grades WHERE evaluation_id = ?"));
+    for (qsizetype e = 0; e < evaluations.size(); ++e) {
+        const Evaluation& evaluation = evaluations.at(e);
+        // The grades of one course follow one another.
+        if (evaluation.course != course) {
+            closeCourse();
+            course = evaluation.course;
+        }
+        if (evaluation.max == 0.0) {
+            continue;
+        }
+        grades.bindText(1, evaluation.id);
+        grades.visit([&](const RowValues& row) {
+            const int student = candidates.numberAt(row, 0);
+            if (student < 0 || row.kindAt(1) == ValueKind::Null) {
+                return true;
             }
-            const int student = candidates.numberAt(row, 1);
-            if (student < 0 || row.kindAt(2) == ValueKind::Null) {
+            const double score = row.realAt(1) / evaluation.max;
+            if (std::isnan(score)) {
                 return true;
             }
             Sum& sum = sums[student];
             if (sum.count == 0) {
                 touched.append(student);
             }
-            sum.total += row.realAt(2);
+            sum.total += score;
             ++sum.count;
             return true;
         });
+    }
     closeCourse();
     for (int i = 0; i < atRisk.size(); ++i) {
         if (atRisk.at(i)) {
