@@ -1,12 +1,14 @@
 #include "services/alerts/AlertInputs.h"
 
 #include <algorithm>
+#include <vector>
 
 #include <QHash>
 #include <QStringList>
 
 #include "db/Database.h"
 #include "db/Row.h"
+#include "models/alerts/CrossCourseAlerts.h"
 #include "models/courses/CourseTeam.h"
 #include "services/access/CourseTeamStore.h"
 
@@ -63,6 +65,7 @@ struct AlertPeriod
 struct AlertSession
 {
     QString courseId;
+    int course = 0; // the course's number, in the order first read
     QString date;
     std::optional<QString> periodId;
 };
@@ -76,21 +79,136 @@ struct AlertEvaluation
     double maxScore = 0;
 };
 
-// Texts kept once: asking for a text already seen gives the kept copy, which shares
-// its characters instead of holding its own.
+// The text at `index` of the current row as a hash key: a view on the row's bytes, no
+// copy, valid while the row is.
+QByteArray keyAt(const RowValues& row, int index)
+{
+    const QAnyStringView text = row.textViewAt(index);
+    return QByteArray::fromRawData(static_cast<const char*>(text.data()), text.size_bytes());
+}
+
+// Texts kept once, by their UTF-8 bytes: asking for a text already seen gives the kept
+// copy, which shares its characters instead of holding its own, and costs no copy.
 class TextPool
 {
 public:
-    const QString& keep(const QString& text) { return *m_texts.insert(text); }
-    QString operator()(QAnyStringView view)
+    QString operator()(const QByteArray& bytes)
     {
-        const QString text = view.toString();
-        const auto found = m_texts.constFind(text);
-        return found == m_texts.constEnd() ? *m_texts.insert(text) : *found;
+        auto found = m_texts.constFind(bytes);
+        if (found == m_texts.constEnd()) {
+            // A copy of the key: `bytes` may be a view on a row that goes away.
+            const QByteArray owned(bytes.constData(), bytes.size());
+            found = m_texts.insert(owned, QString::fromUtf8(owned));
+        }
+        return *found;
+    }
+    QString keep(const QString& text) { return *m_texts.insert(text.toUtf8(), text); }
+
+private:
+    QHash<QByteArray, QString> m_texts;
+};
+
+// The attendance of one student at a time, read in the order of its sessions' ids:
+// every absence, and of the other marks only the newest of each course. That one ends
+// any run of absences before it; an older one changes no rule's answer. Marks keep the
+// order they were read in, which the rules keep among the marks of one day.
+class StudentMarks
+{
+public:
+    explicit StudentMarks(QList<AttendanceMark>& out)
+        : m_out(out)
+    {
+    }
+
+    void add(const AlertSession& session, const QString& status, bool absent)
+    {
+        if (!absent) {
+            const auto found = m_newestOther.constFind(session.course);
+            if (found != m_newestOther.constEnd()) {
+                Pending& kept = m_pending[*found];
+                // Read later, so on the same day it comes after the kept one.
+                if (session.date < kept.session->date) {
+                    return;
+                }
+                kept.kept = false;
+            }
+            m_newestOther.insert(session.course, int(m_pending.size()));
+        }
+        m_pending.push_back(Pending { &session, status, true });
+    }
+
+    // Hands the student's kept marks over, in the order read, and starts on the next.
+    void finish(const QString& studentId)
+    {
+        for (const Pending& mark : m_pending) {
+            if (mark.kept) {
+                m_out.append(AttendanceMark {
+                    studentId, mark.session->courseId, mark.session->periodId, mark.session->date, mark.status });
+            }
+        }
+        m_pending.clear();
+        m_newestOther.clear();
     }
 
 private:
-    QSet<QString> m_texts;
+    struct Pending
+    {
+        const AlertSession* session = nullptr;
+        QString status;
+        bool kept = true;
+    };
+
+    QList<AttendanceMark>& m_out;
+    std::vector<Pending> m_pending;
+    QHash<int, int> m_newestOther; // course number -> its newest other mark in m_pending
+};
+
+// The newest grades of one student at a time, at most `count` of them, newest first
+// as the low-average rule orders them.
+class StudentGrades
+{
+public:
+    StudentGrades(QList<GradeMark>& out, qsizetype count)
+        : m_out(out)
+        , m_count(count)
+    {
+    }
+
+    // Whether a grade of that evaluation's day could still be kept, before it is made.
+    bool mayKeep(const std::optional<QString>& date) const
+    {
+        if (qsizetype(m_kept.size()) < m_count || !date) {
+            return true;
+        }
+        // Undated grades are the newest: a dated one comes after every one of them.
+        const GradeMark& oldest = m_kept.back();
+        return oldest.date && *date >= *oldest.date;
+    }
+
+    void add(GradeMark grade)
+    {
+        const auto at = std::upper_bound(m_kept.begin(), m_kept.end(), grade, &CrossCourseAlerts::isNewerGrade);
+        if (at - m_kept.begin() >= m_count) {
+            return;
+        }
+        m_kept.insert(at, std::move(grade));
+        if (qsizetype(m_kept.size()) > m_count) {
+            m_kept.pop_back();
+        }
+    }
+
+    void finish()
+    {
+        for (GradeMark& grade : m_kept) {
+            m_out.append(std::move(grade));
+        }
+        m_kept.clear();
+    }
+
+private:
+    QList<GradeMark>& m_out;
+    qsizetype m_count = 1;
+    std::vector<GradeMark> m_kept;
 };
 
 } // namespace
@@ -100,6 +218,7 @@ AlertInputs AlertInputs::gather(Database& db,
     const QString& yearId,
     const OptionFilter& filter,
     const QString& today,
+    const AlertThresholds& thresholds,
     const PersonalStudents& personalStudents)
 {
     AlertInputs inputs;
@@ -113,7 +232,7 @@ AlertInputs AlertInputs::gather(Database& db,
     QVariantList activeArgs;
     const QString activeList = alertIdList(personalIds, activeArgs);
     const QStringList students = db.fetchStrings(
-        QStringLiteral("SELECT id FROM students WHERE is_archived = 0 AND id IN ") + activeList, activeArgs);
+        QStringLiteral("SELECT id FROM students WHERE +is_archived = 0 AND id IN ") + activeList, activeArgs);
     if (students.isEmpty()) {
         return inputs;
     }
@@ -138,21 +257,25 @@ AlertInputs AlertInputs::gather(Database& db,
         = [&start, &end, &today](const QString& day) { return day >= start && day <= end && day <= today; };
 
     // The same ids, course ids, days and statuses come back on thousands of rows: each
-    // is kept once and shared by the marks that carry it.
+    // is made once and shared by the marks that carry it.
     TextPool texts;
     for (const QString& id : students) {
         texts.keep(id);
     }
+    // The students' ids, one list of placeholders for every read below.
+    QVariantList studentArgs;
+    const QString studentList = alertIdList(students, studentArgs);
 
     // The sessions of the year's span, then the records of the students, read from
     // the index by student alone and matched to their session here.
-    QHash<QString, AlertSession> sessions;
+    QHash<QByteArray, AlertSession> sessions;
+    QHash<QByteArray, int> courses;
     db.visitRows(QStringLiteral("SELECT id, course_id, date FROM attendance_sessions WHERE ")
             + filter.courseClause(QStringLiteral("course_id"))
             + QStringLiteral(" AND date BETWEEN ? AND ? AND date <= ?"),
         { start, end, today },
         [&](const RowValues& row) {
-            const QString date = texts(row.textViewAt(2));
+            const QString date = texts(keyAt(row, 2));
             std::optional<QString> periodId;
             for (const AlertPeriod& period : std::as_const(periods)) {
                 if (date >= period.start && date <= period.end) {
@@ -160,35 +283,46 @@ AlertInputs AlertInputs::gather(Database& db,
                     break;
                 }
             }
-            sessions.insert(row.textAt(0), AlertSession { texts(row.textViewAt(1)), date, std::move(periodId) });
+            const QByteArray course = keyAt(row, 1);
+            auto number = courses.constFind(course);
+            if (number == courses.constEnd()) {
+                number = courses.insert(QByteArray(course.constData(), course.size()), int(courses.size()));
+            }
+            sessions.insert(row.bytesAt(0), AlertSession { texts(course), *number, date, std::move(periodId) });
             return true;
         });
-    QVariantList attendanceArgs;
-    const QString attendanceList = alertIdList(students, attendanceArgs);
     if (!sessions.isEmpty()) {
+        const QString absent = QStringLiteral("absent");
+        StudentMarks marks(inputs.attendance);
+        QByteArray student;
+        QString studentId;
         db.visitRows(
             QStringLiteral("SELECT student_id, session_id, status FROM attendance_records WHERE student_id IN ")
-                + attendanceList,
-            attendanceArgs,
+                + studentList + QStringLiteral(" ORDER BY student_id, session_id"),
+            studentArgs,
             [&](const RowValues& row) {
-                const auto session = sessions.constFind(row.textViewAt(1).toString());
-                if (session != sessions.constEnd()) {
-                    inputs.attendance.append(AttendanceMark { texts(row.textViewAt(0)),
-                        session->courseId,
-                        session->periodId,
-                        session->date,
-                        texts(row.textViewAt(2)) });
+                const auto session = sessions.constFind(keyAt(row, 1));
+                if (session == sessions.constEnd()) {
+                    return true;
                 }
+                const QByteArray id = keyAt(row, 0);
+                if (id != student) {
+                    marks.finish(studentId);
+                    student = QByteArray(id.constData(), id.size());
+                    studentId = texts(student);
+                }
+                const QString status = texts(keyAt(row, 2));
+                marks.add(*session, status, status == absent);
                 return true;
             });
+        marks.finish(studentId);
     }
 
-    QVariantList noteArgs;
-    const QString noteList = alertIdList(students, noteArgs);
+    QVariantList noteArgs = studentArgs;
     noteArgs << me << start << end;
     db.visitRows(QStringLiteral("SELECT student_id, created_at, author_teacher_id FROM student_notes\n"
                                 "WHERE student_id IN ")
-            + noteList
+            + studentList
             + QStringLiteral(" AND type = 'concerning' AND (is_private = 0 OR author_teacher_id IS ?)"
                              " AND substr(created_at, 1, 10) BETWEEN ? AND ?"),
         noteArgs,
@@ -198,39 +332,66 @@ AlertInputs AlertInputs::gather(Database& db,
             return true;
         });
 
-    // The evaluations, then the students' grades from the index by student, which
-    // holds the score and the entry time: no grade row is read.
-    QHash<QString, AlertEvaluation> evaluations;
+    // The evaluations that may count (a maximum above 0, a day within the year when
+    // they have one), then the students' grades from the index by student, which holds
+    // the score and the entry time: no grade row is read. Of each student's grades only
+    // the newest the low-average rule may need are kept: as many as it averages, and at
+    // least as many as it asks for before it averages at all.
+    QHash<QByteArray, AlertEvaluation> evaluations;
     db.visitRows(QStringLiteral("SELECT id, name, course_id, date, max_score FROM evaluations WHERE ")
             + filter.courseClause(QStringLiteral("course_id")),
         {},
         [&](const RowValues& row) {
-            const QString id = row.textAt(0);
+            const double maxScore = row.realAt(4);
+            if (maxScore <= 0) {
+                return true;
+            }
             std::optional<QString> date;
             if (row.kindAt(3) != ValueKind::Null) {
-                date = texts(row.textViewAt(3));
+                date = texts(keyAt(row, 3));
+                if (!within(*date)) {
+                    return true;
+                }
             }
-            evaluations.insert(id,
-                AlertEvaluation { texts(id), row.textAt(1), texts(row.textViewAt(2)), std::move(date), row.realAt(4) });
+            const QByteArray id = row.bytesAt(0);
+            evaluations.insert(
+                id, AlertEvaluation { texts(id), row.textAt(1), texts(keyAt(row, 2)), std::move(date), maxScore });
             return true;
         });
-    QVariantList gradeArgs;
-    const QString gradeList = alertIdList(students, gradeArgs);
     if (!evaluations.isEmpty()) {
+        const qsizetype wanted = std::max({ 1, thresholds.gradesCount, thresholds.minGrades });
+        StudentGrades grades(inputs.grades, wanted);
+        QByteArray student;
+        QString studentId;
         db.visitRows(
             QStringLiteral("SELECT student_id, evaluation_id, score, graded_at FROM grades WHERE student_id IN ")
-                + gradeList,
-            gradeArgs,
+                + studentList + QStringLiteral(" ORDER BY student_id"),
+            studentArgs,
             [&](const RowValues& row) {
-                const auto evaluation = evaluations.constFind(row.textViewAt(1).toString());
+                const auto evaluation = evaluations.constFind(keyAt(row, 1));
                 if (evaluation == evaluations.constEnd()) {
                     return true;
                 }
-                const QString enteredAt = row.textAt(3);
-                if (!within(evaluation->date ? *evaluation->date : enteredAt.left(10))) {
+                QString enteredAt;
+                if (!evaluation->date) {
+                    enteredAt = row.textAt(3);
+                    if (!within(enteredAt.left(10))) {
+                        return true;
+                    }
+                }
+                const QByteArray id = keyAt(row, 0);
+                if (id != student) {
+                    grades.finish();
+                    student = QByteArray(id.constData(), id.size());
+                    studentId = texts(student);
+                }
+                if (!grades.mayKeep(evaluation->date)) {
                     return true;
                 }
-                inputs.grades.append(GradeMark { texts(row.textViewAt(0)),
+                if (enteredAt.isNull()) {
+                    enteredAt = row.textAt(3);
+                }
+                grades.add(GradeMark { studentId,
                     evaluation->id,
                     evaluation->name,
                     evaluation->courseId,
@@ -240,18 +401,17 @@ AlertInputs AlertInputs::gather(Database& db,
                     evaluation->maxScore });
                 return true;
             });
+        grades.finish();
     }
 
     // Events of one second are kept in the order they were recorded: a reopening
     // made in the same second as the resolution it answers must come after it (their
     // random ids would order them by chance).
-    QVariantList eventArgs;
-    const QString eventList = alertIdList(students, eventArgs);
     db.visitRows(
         QStringLiteral("SELECT student_id, rule, course_id, action, teacher_id, at, comment FROM alert_events\n"
                        "WHERE student_id IN ")
-            + eventList + QStringLiteral(" ORDER BY at, rowid"),
-        eventArgs,
+            + studentList + QStringLiteral(" ORDER BY at, rowid"),
+        studentArgs,
         [&inputs](const RowValues& row) {
             const std::optional<AlertRule> rule = AlertRules::fromRawValue(row.textAt(1));
             if (rule) {
