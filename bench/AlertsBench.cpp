@@ -141,7 +141,7 @@ struct Plain
 // the path, and are not archived; kept in a temporary table. Then, joined to it, their
 // marks of the sessions within the year's periods and not after today, in the order
 // of their sessions' ids, of which every absence and the newest other mark of each
-// course are kept; their concerning notes; their grades whose evaluation has a
+// course with an absence are kept; their concerning notes; their grades whose evaluation has a
 // maximum above 0 and whose day (the evaluation's, else the entry's) is within the
 // year and not after today, of which each student's newest are kept; their events.
 Plain referenceRefresh(
@@ -197,8 +197,11 @@ Plain referenceRefresh(
         QList<AttendanceMark> own; // one student's marks, in the order read
         const auto finish = [&]() {
             QHash<QString, qsizetype> newestOther; // course -> its newest other mark, the later read on a tie
+            QSet<QString> absentCourses;
             for (qsizetype i = 0; i < own.size(); ++i) {
-                if (own[i].status != absent) {
+                if (own[i].status == absent) {
+                    absentCourses.insert(own[i].courseId);
+                } else {
                     const auto found = newestOther.find(own[i].courseId);
                     if (found == newestOther.end()) {
                         newestOther.insert(own[i].courseId, i);
@@ -208,7 +211,8 @@ Plain referenceRefresh(
                 }
             }
             for (qsizetype i = 0; i < own.size(); ++i) {
-                if (own[i].status == absent || newestOther.value(own[i].courseId, -1) == i) {
+                if (own[i].status == absent
+                    || (absentCourses.contains(own[i].courseId) && newestOther.value(own[i].courseId, -1) == i)) {
                     attendance.append(own[i]);
                 }
             }

@@ -110,19 +110,24 @@ private:
 
 // The attendance of one student at a time, read in the order of its sessions' ids:
 // every absence, and of the other marks only the newest of each course. That one ends
-// any run of absences before it; an older one changes no rule's answer. Marks keep the
-// order they were read in, which the rules keep among the marks of one day.
+// any run of absences before it; an older one changes no rule's answer. A course
+// without an absence raises no alert unless a run of no absence is one (a series
+// length below 1), so its marks are kept only then. Marks keep the order they were
+// read in, which the rules keep among the marks of one day.
 class StudentMarks
 {
 public:
-    explicit StudentMarks(QList<AttendanceMark>& out)
+    StudentMarks(QList<AttendanceMark>& out, bool everyCourse)
         : m_out(out)
+        , m_everyCourse(everyCourse)
     {
     }
 
     void add(const AlertSession& session, const QString& status, bool absent)
     {
-        if (!absent) {
+        if (absent) {
+            m_absentCourses.insert(session.course);
+        } else {
             const auto found = m_newestOther.constFind(session.course);
             if (found != m_newestOther.constEnd()) {
                 Pending& kept = m_pending[*found];
@@ -134,20 +139,21 @@ public:
             }
             m_newestOther.insert(session.course, int(m_pending.size()));
         }
-        m_pending.push_back(Pending { &session, status, true });
+        m_pending.push_back(Pending { &session, status, absent, true });
     }
 
     // Hands the student's kept marks over, in the order read, and starts on the next.
     void finish(const QString& studentId)
     {
         for (const Pending& mark : m_pending) {
-            if (mark.kept) {
+            if (mark.kept && (mark.absent || m_everyCourse || m_absentCourses.contains(mark.session->course))) {
                 m_out.append(AttendanceMark {
                     studentId, mark.session->courseId, mark.session->periodId, mark.session->date, mark.status });
             }
         }
         m_pending.clear();
         m_newestOther.clear();
+        m_absentCourses.clear();
     }
 
 private:
@@ -155,12 +161,15 @@ private:
     {
         const AlertSession* session = nullptr;
         QString status;
+        bool absent = false;
         bool kept = true;
     };
 
     QList<AttendanceMark>& m_out;
+    bool m_everyCourse = false;
     std::vector<Pending> m_pending;
     QHash<int, int> m_newestOther; // course number -> its newest other mark in m_pending
+    QSet<int> m_absentCourses; // the numbers of the courses with an absence
 };
 
 // The newest grades of one student at a time, at most `count` of them, newest first
@@ -293,7 +302,7 @@ AlertInputs AlertInputs::gather(Database& db,
         });
     if (!sessions.isEmpty()) {
         const QString absent = QStringLiteral("absent");
-        StudentMarks marks(inputs.attendance);
+        StudentMarks marks(inputs.attendance, thresholds.seriesLength < 1);
         QByteArray student;
         QString studentId;
         db.visitRows(

@@ -460,6 +460,19 @@ TEST_F(AlertCenterTest, TheAlertsOfEveryRecordAndGrade)
             seen.insert(int(alert.rule));
         }
     }
+    // Below the range the screen offers, a run of no absence would count: then the
+    // newest mark of every course is read, not only of those with an absence.
+    AlertThresholds unbounded;
+    unbounded.seriesLength = 0;
+    AlertInputs lean;
+    m_queue->writeBlocking([&](Database& db) {
+        lean = AlertInputs::gather(
+            db, m_teacher, m_year, OptionFilter(), today, unbounded, &StudentsViewModel::personalStudentIds);
+    });
+    EXPECT_EQ(
+        CrossCourseAlerts::evaluate(lean.students, lean.attendance, lean.notes, lean.grades, lean.events, unbounded),
+        CrossCourseAlerts::evaluate(
+            QSet<QString>(students.cbegin(), students.cend()), everyMark, {}, everyGrade, {}, unbounded));
     EXPECT_EQ(seen,
         QSet<int>({ int(AlertRule::AbsenceSeries),
             int(AlertRule::AbsencesRepeated),
