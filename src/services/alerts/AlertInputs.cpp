@@ -8,6 +8,7 @@
 
 #include "db/Database.h"
 #include "db/Row.h"
+#include "db/Statement.h"
 #include "models/alerts/CrossCourseAlerts.h"
 #include "models/courses/CourseTeam.h"
 #include "services/access/CourseTeamStore.h"
@@ -64,11 +65,21 @@ struct AlertPeriod
 
 struct AlertSession
 {
+    QString id;
+    QByteArray idBytes;
     QString courseId;
     int course = 0; // the course's number, in the order first read
     QString date;
     std::optional<QString> periodId;
+    qsizetype place = 0; // its place among its course's sessions, by day, then id
 };
+
+// The order a student's marks of one course take for the rules: by day, then in the
+// order read, which is the order of the sessions' ids.
+bool isEarlierSession(const AlertSession* a, const AlertSession* b)
+{
+    return a->date != b->date ? a->date < b->date : a->idBytes < b->idBytes;
+}
 
 struct AlertEvaluation
 {
@@ -110,24 +121,19 @@ private:
 
 // The attendance of one student at a time, read in the order of its sessions' ids:
 // every absence, and of the other marks only the newest of each course. That one ends
-// any run of absences before it; an older one changes no rule's answer. A course
-// without an absence raises no alert unless a run of no absence is one (a series
-// length below 1), so its marks are kept only then. Marks keep the order they were
-// read in, which the rules keep among the marks of one day.
+// any run of absences before it; an older one changes no rule's answer. Marks keep the
+// order they were read in, which the rules keep among the marks of one day.
 class StudentMarks
 {
 public:
-    StudentMarks(QList<AttendanceMark>& out, bool everyCourse)
+    explicit StudentMarks(QList<AttendanceMark>& out)
         : m_out(out)
-        , m_everyCourse(everyCourse)
     {
     }
 
     void add(const AlertSession& session, const QString& status, bool absent)
     {
-        if (absent) {
-            m_absentCourses.insert(session.course);
-        } else {
+        if (!absent) {
             const auto found = m_newestOther.constFind(session.course);
             if (found != m_newestOther.constEnd()) {
                 Pending& kept = m_pending[*found];
@@ -139,21 +145,20 @@ public:
             }
             m_newestOther.insert(session.course, int(m_pending.size()));
         }
-        m_pending.push_back(Pending { &session, status, absent, true });
+        m_pending.push_back(Pending { &session, status, true });
     }
 
     // Hands the student's kept marks over, in the order read, and starts on the next.
     void finish(const QString& studentId)
     {
         for (const Pending& mark : m_pending) {
-            if (mark.kept && (mark.absent || m_everyCourse || m_absentCourses.contains(mark.session->course))) {
+            if (mark.kept) {
                 m_out.append(AttendanceMark {
                     studentId, mark.session->courseId, mark.session->periodId, mark.session->date, mark.status });
             }
         }
         m_pending.clear();
         m_newestOther.clear();
-        m_absentCourses.clear();
     }
 
 private:
@@ -161,15 +166,92 @@ private:
     {
         const AlertSession* session = nullptr;
         QString status;
-        bool absent = false;
         bool kept = true;
     };
 
     QList<AttendanceMark>& m_out;
-    bool m_everyCourse = false;
     std::vector<Pending> m_pending;
     QHash<int, int> m_newestOther; // course number -> its newest other mark in m_pending
-    QSet<int> m_absentCourses; // the numbers of the courses with an absence
+};
+
+// The absences of one student at a time, read in the order of their sessions' ids,
+// with of each course they missed the one other mark that decides where a run of
+// absences ends: one after the course's last absence if there is one, else the newest
+// before it. Each is found by asking for the student's mark at the course's sessions
+// next to that absence, one at a time, instead of reading every mark. Marks keep the
+// order of their sessions' ids, which the rules keep among the marks of one day.
+class StudentAbsences
+{
+public:
+    StudentAbsences(
+        Database& db, QList<AttendanceMark>& out, const QList<std::vector<AlertSession*>>& byCourse, TextPool& texts)
+        : m_probe(db, QStringLiteral("SELECT status FROM attendance_records WHERE session_id = ? AND student_id = ?"))
+        , m_out(out)
+        , m_byCourse(byCourse)
+        , m_texts(texts)
+    {
+    }
+
+    void add(const AlertSession& session) { m_absences.push_back(&session); }
+
+    // Hands the student's marks over and starts on the next.
+    void finish(const QString& studentId)
+    {
+        // The last absence of each course the student missed.
+        QHash<int, const AlertSession*> last;
+        for (const AlertSession* session : m_absences) {
+            const AlertSession*& kept = last[session->course];
+            if (!kept || session->place > kept->place) {
+                kept = session;
+            }
+        }
+        std::vector<std::pair<const AlertSession*, QString>> marks;
+        marks.reserve(m_absences.size() + size_t(last.size()));
+        for (const AlertSession* session : m_absences) {
+            marks.emplace_back(session, m_absent);
+        }
+        for (const AlertSession* session : std::as_const(last)) {
+            const std::vector<AlertSession*>& sessions = m_byCourse[session->course];
+            std::optional<std::pair<const AlertSession*, QString>> other;
+            for (qsizetype i = session->place + 1; !other && i < qsizetype(sessions.size()); ++i) {
+                other = otherMark(sessions[size_t(i)], studentId);
+            }
+            for (qsizetype i = session->place - 1; !other && i >= 0; --i) {
+                other = otherMark(sessions[size_t(i)], studentId);
+            }
+            if (other) {
+                marks.push_back(std::move(*other));
+            }
+        }
+        std::sort(marks.begin(), marks.end(), [](const auto& a, const auto& b) {
+            return a.first->idBytes < b.first->idBytes;
+        });
+        for (const auto& [session, status] : marks) {
+            m_out.append(AttendanceMark { studentId, session->courseId, session->periodId, session->date, status });
+        }
+        m_absences.clear();
+    }
+
+private:
+    // The student's mark at `session` when it is other than an absence.
+    std::optional<std::pair<const AlertSession*, QString>> otherMark(
+        const AlertSession* session, const QString& studentId)
+    {
+        m_probe.bindText(1, session->id);
+        m_probe.bindText(2, studentId);
+        const QVariant status = m_probe.value();
+        if (!status.isValid() || status.toString() == m_absent) {
+            return std::nullopt;
+        }
+        return std::make_pair(session, m_texts(status.toString().toUtf8()));
+    }
+
+    Statement m_probe;
+    QList<AttendanceMark>& m_out;
+    const QList<std::vector<AlertSession*>>& m_byCourse;
+    TextPool& m_texts;
+    const QString m_absent = QStringLiteral("absent");
+    std::vector<const AlertSession*> m_absences;
 };
 
 // The newest grades of one student at a time, at most `count` of them, newest first
@@ -297,12 +379,49 @@ AlertInputs AlertInputs::gather(Database& db,
             if (number == courses.constEnd()) {
                 number = courses.insert(QByteArray(course.constData(), course.size()), int(courses.size()));
             }
-            sessions.insert(row.bytesAt(0), AlertSession { texts(course), *number, date, std::move(periodId) });
+            const QByteArray id = row.bytesAt(0);
+            sessions.insert(id, AlertSession { texts(id), id, texts(course), *number, date, std::move(periodId) });
             return true;
         });
-    if (!sessions.isEmpty()) {
+    // Each course's sessions by day, then id.
+    QList<std::vector<AlertSession*>> byCourse(courses.size());
+    for (auto it = sessions.begin(); it != sessions.end(); ++it) {
+        byCourse[it->course].push_back(&*it);
+    }
+    for (std::vector<AlertSession*>& list : byCourse) {
+        std::sort(list.begin(), list.end(), &isEarlierSession);
+        for (size_t i = 0; i < list.size(); ++i) {
+            list[i]->place = qsizetype(i);
+        }
+    }
+    // A run of no absence counts in no course unless the series length is below 1:
+    // then every course's newest mark is read, otherwise only the absences and the
+    // marks that end their runs.
+    if (!sessions.isEmpty() && thresholds.seriesLength >= 1) {
+        StudentAbsences absences(db, inputs.attendance, byCourse, texts);
+        QByteArray student;
+        QString studentId;
+        db.visitRows(QStringLiteral("SELECT student_id, session_id FROM attendance_records WHERE student_id IN ")
+                + studentList + QStringLiteral(" AND status = 'absent' ORDER BY student_id, session_id"),
+            studentArgs,
+            [&](const RowValues& row) {
+                const auto session = sessions.constFind(keyAt(row, 1));
+                if (session == sessions.constEnd()) {
+                    return true;
+                }
+                const QByteArray id = keyAt(row, 0);
+                if (id != student) {
+                    absences.finish(studentId);
+                    student = QByteArray(id.constData(), id.size());
+                    studentId = texts(student);
+                }
+                absences.add(*session);
+                return true;
+            });
+        absences.finish(studentId);
+    } else if (!sessions.isEmpty()) {
         const QString absent = QStringLiteral("absent");
-        StudentMarks marks(inputs.attendance, thresholds.seriesLength < 1);
+        StudentMarks marks(inputs.attendance);
         QByteArray student;
         QString studentId;
         db.visitRows(
