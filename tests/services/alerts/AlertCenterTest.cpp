@@ -353,6 +353,40 @@ TEST_F(AlertCenterTest, ThresholdsReadWithDefaultsAndWithinTheirRange)
     EXPECT_EQ(t.minGrades, 2);
 }
 
+// The marks of one day follow their sessions' ids: a presence before an absence that
+// day leaves the absence in the run that follows, one after it ends the run there.
+TEST_F(AlertCenterTest, TheMarksOfOneDayFollowTheirSessionsIds)
+{
+    m_me = m_teacher;
+    auto center = makeCenter();
+    struct Case
+    {
+        const char* present;
+        const char* absent;
+        bool series;
+    };
+    for (const Case& c : { Case { "t-1", "t-2", true }, Case { "t-2", "t-1", false } }) {
+        exec(QStringLiteral("DELETE FROM attendance_sessions"));
+        const auto mark = [&](const char* session, const char* date, const char* status) {
+            exec(QStringLiteral("INSERT INTO attendance_sessions (id, course_id, date, label) VALUES (?, ?, ?, 'S')"),
+                { QString::fromLatin1(session), m_course, QString::fromLatin1(date) });
+            exec(QStringLiteral(
+                     "INSERT INTO attendance_records (id, session_id, student_id, status) VALUES (?, ?, ?, ?)"),
+                { Uuid::generate(), QString::fromLatin1(session), m_student, QString::fromLatin1(status) });
+        };
+        mark("t-0", "2025-10-01", "absent");
+        mark(c.present, "2025-10-06", "present");
+        mark(c.absent, "2025-10-06", "absent");
+        mark("u-1", "2025-10-07", "absent");
+        mark("u-2", "2025-10-08", "absent");
+        const QList<CrossAlert> alerts = TestSupport::await(center->compute(m_me, m_year));
+        const bool series = std::any_of(alerts.cbegin(), alerts.cend(), [](const CrossAlert& a) {
+            return a.rule == AlertRule::AbsenceSeries && a.count == 3;
+        });
+        EXPECT_EQ(series, c.series) << "presence at " << c.present;
+    }
+}
+
 // Of the records the computation keeps only what can change an alert, and of the
 // grades each student's newest: over a varied year, with several sessions a day, the
 // alerts are those of every record and every grade, whatever the thresholds.
