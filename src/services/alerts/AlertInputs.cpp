@@ -8,7 +8,6 @@
 
 #include "db/Database.h"
 #include "db/Row.h"
-#include "db/Statement.h"
 #include "models/alerts/CrossCourseAlerts.h"
 #include "models/courses/CourseTeam.h"
 #include "services/access/CourseTeamStore.h"
@@ -65,21 +64,11 @@ struct AlertPeriod
 
 struct AlertSession
 {
-    QString id;
-    QByteArray idBytes;
     QString courseId;
     int course = 0; // the course's number, in the order first read
     QString date;
     std::optional<QString> periodId;
-    qsizetype place = 0; // its place among its course's sessions, by day, then id
 };
-
-// The order a student's marks of one course take for the rules: by day, then in the
-// order read, which is the order of the sessions' ids.
-bool isEarlierSession(const AlertSession* a, const AlertSession* b)
-{
-    return a->date != b->date ? a->date < b->date : a->idBytes < b->idBytes;
-}
 
 struct AlertEvaluation
 {
@@ -121,137 +110,91 @@ private:
 
 // The attendance of one student at a time, read in the order of its sessions' ids:
 // every absence, and of the other marks only the newest of each course. That one ends
-// any run of absences before it; an older one changes no rule's answer. Marks keep the
-// order they were read in, which the rules keep among the marks of one day.
+// any run of absences before it; an older one changes no rule's answer. A course
+// without an absence raises no alert unless a run of no absence is one (a series
+// length below 1), so its marks are kept only then. Marks keep the order they were
+// read in, which the rules keep among the marks of one day.
 class StudentMarks
 {
 public:
-    explicit StudentMarks(QList<AttendanceMark>& out)
+    StudentMarks(QList<AttendanceMark>& out, qsizetype courses, bool everyCourse)
         : m_out(out)
+        , m_newestOther(size_t(courses))
+        , m_absent(size_t(courses), false)
+        , m_everyCourse(everyCourse)
     {
     }
 
-    void add(const AlertSession& session, const QString& status, bool absent)
+    void addAbsence(const AlertSession& session, const QString& status)
     {
-        if (!absent) {
-            const auto found = m_newestOther.constFind(session.course);
-            if (found != m_newestOther.constEnd()) {
-                Pending& kept = m_pending[*found];
-                // Read later, so on the same day it comes after the kept one.
-                if (session.date < kept.session->date) {
-                    return;
-                }
-                kept.kept = false;
+        m_absences.push_back(Mark { &session, status, m_read++ });
+        touch(session.course);
+        m_absent[size_t(session.course)] = true;
+    }
+
+    void addOther(const AlertSession& session, const QString& status)
+    {
+        Mark& newest = m_newestOther[size_t(session.course)];
+        // Read later, so on the same day it comes after the kept one.
+        if (!newest.session || !(session.date < newest.session->date)) {
+            if (!newest.session) {
+                touch(session.course);
             }
-            m_newestOther.insert(session.course, int(m_pending.size()));
+            newest = Mark { &session, status, m_read };
         }
-        m_pending.push_back(Pending { &session, status, true });
+        ++m_read;
     }
 
     // Hands the student's kept marks over, in the order read, and starts on the next.
     void finish(const QString& studentId)
     {
-        for (const Pending& mark : m_pending) {
-            if (mark.kept) {
-                m_out.append(AttendanceMark {
-                    studentId, mark.session->courseId, mark.session->periodId, mark.session->date, mark.status });
+        std::vector<const Mark*> kept;
+        kept.reserve(m_absences.size() + m_touched.size());
+        for (const Mark& mark : m_absences) {
+            kept.push_back(&mark);
+        }
+        for (const int course : m_touched) {
+            const Mark& other = m_newestOther[size_t(course)];
+            if (other.session && (m_everyCourse || m_absent[size_t(course)])) {
+                kept.push_back(&other);
             }
         }
-        m_pending.clear();
-        m_newestOther.clear();
+        std::sort(kept.begin(), kept.end(), [](const Mark* a, const Mark* b) { return a->read < b->read; });
+        for (const Mark* mark : kept) {
+            m_out.append(AttendanceMark {
+                studentId, mark->session->courseId, mark->session->periodId, mark->session->date, mark->status });
+        }
+        for (const int course : m_touched) {
+            m_newestOther[size_t(course)] = Mark();
+            m_absent[size_t(course)] = false;
+        }
+        m_touched.clear();
+        m_absences.clear();
+        m_read = 0;
     }
 
 private:
-    struct Pending
+    struct Mark
     {
         const AlertSession* session = nullptr;
         QString status;
-        bool kept = true;
+        qsizetype read = 0; // its place in the order read
     };
 
+    void touch(int course)
+    {
+        if (!m_newestOther[size_t(course)].session && !m_absent[size_t(course)]) {
+            m_touched.push_back(course);
+        }
+    }
+
     QList<AttendanceMark>& m_out;
-    std::vector<Pending> m_pending;
-    QHash<int, int> m_newestOther; // course number -> its newest other mark in m_pending
-};
-
-// The absences of one student at a time, read in the order of their sessions' ids,
-// with of each course they missed the one other mark that decides where a run of
-// absences ends: one after the course's last absence if there is one, else the newest
-// before it. Each is found by asking for the student's mark at the course's sessions
-// next to that absence, one at a time, instead of reading every mark. Marks keep the
-// order of their sessions' ids, which the rules keep among the marks of one day.
-class StudentAbsences
-{
-public:
-    StudentAbsences(
-        Database& db, QList<AttendanceMark>& out, const QList<std::vector<AlertSession*>>& byCourse, TextPool& texts)
-        : m_probe(db, QStringLiteral("SELECT status FROM attendance_records WHERE session_id = ? AND student_id = ?"))
-        , m_out(out)
-        , m_byCourse(byCourse)
-        , m_texts(texts)
-    {
-    }
-
-    void add(const AlertSession& session) { m_absences.push_back(&session); }
-
-    // Hands the student's marks over and starts on the next.
-    void finish(const QString& studentId)
-    {
-        // The last absence of each course the student missed.
-        QHash<int, const AlertSession*> last;
-        for (const AlertSession* session : m_absences) {
-            const AlertSession*& kept = last[session->course];
-            if (!kept || session->place > kept->place) {
-                kept = session;
-            }
-        }
-        std::vector<std::pair<const AlertSession*, QString>> marks;
-        marks.reserve(m_absences.size() + size_t(last.size()));
-        for (const AlertSession* session : m_absences) {
-            marks.emplace_back(session, m_absent);
-        }
-        for (const AlertSession* session : std::as_const(last)) {
-            const std::vector<AlertSession*>& sessions = m_byCourse[session->course];
-            std::optional<std::pair<const AlertSession*, QString>> other;
-            for (qsizetype i = session->place + 1; !other && i < qsizetype(sessions.size()); ++i) {
-                other = otherMark(sessions[size_t(i)], studentId);
-            }
-            for (qsizetype i = session->place - 1; !other && i >= 0; --i) {
-                other = otherMark(sessions[size_t(i)], studentId);
-            }
-            if (other) {
-                marks.push_back(std::move(*other));
-            }
-        }
-        std::sort(marks.begin(), marks.end(), [](const auto& a, const auto& b) {
-            return a.first->idBytes < b.first->idBytes;
-        });
-        for (const auto& [session, status] : marks) {
-            m_out.append(AttendanceMark { studentId, session->courseId, session->periodId, session->date, status });
-        }
-        m_absences.clear();
-    }
-
-private:
-    // The student's mark at `session` when it is other than an absence.
-    std::optional<std::pair<const AlertSession*, QString>> otherMark(
-        const AlertSession* session, const QString& studentId)
-    {
-        m_probe.bindText(1, session->id);
-        m_probe.bindText(2, studentId);
-        const QVariant status = m_probe.value();
-        if (!status.isValid() || status.toString() == m_absent) {
-            return std::nullopt;
-        }
-        return std::make_pair(session, m_texts(status.toString().toUtf8()));
-    }
-
-    Statement m_probe;
-    QList<AttendanceMark>& m_out;
-    const QList<std::vector<AlertSession*>>& m_byCourse;
-    TextPool& m_texts;
-    const QString m_absent = QStringLiteral("absent");
-    std::vector<const AlertSession*> m_absences;
+    std::vector<Mark> m_absences;
+    std::vector<Mark> m_newestOther; // by course number
+    std::vector<bool> m_absent; // by course number: whether the student missed one of its sessions
+    std::vector<int> m_touched; // the courses of the student's marks
+    bool m_everyCourse = false;
+    qsizetype m_read = 0;
 };
 
 // The newest grades of one student at a time, at most `count` of them, newest first
@@ -379,49 +322,19 @@ AlertInputs AlertInputs::gather(Database& db,
             if (number == courses.constEnd()) {
                 number = courses.insert(QByteArray(course.constData(), course.size()), int(courses.size()));
             }
-            const QByteArray id = row.bytesAt(0);
-            sessions.insert(id, AlertSession { texts(id), id, texts(course), *number, date, std::move(periodId) });
+            sessions.insert(row.bytesAt(0), AlertSession { texts(course), *number, date, std::move(periodId) });
             return true;
         });
-    // Each course's sessions by day, then id.
-    QList<std::vector<AlertSession*>> byCourse(courses.size());
-    for (auto it = sessions.begin(); it != sessions.end(); ++it) {
-        byCourse[it->course].push_back(&*it);
-    }
-    for (std::vector<AlertSession*>& list : byCourse) {
-        std::sort(list.begin(), list.end(), &isEarlierSession);
-        for (size_t i = 0; i < list.size(); ++i) {
-            list[i]->place = qsizetype(i);
-        }
-    }
-    // A run of no absence counts in no course unless the series length is below 1:
-    // then every course's newest mark is read, otherwise only the absences and the
-    // marks that end their runs.
-    if (!sessions.isEmpty() && thresholds.seriesLength >= 1) {
-        StudentAbsences absences(db, inputs.attendance, byCourse, texts);
-        QByteArray student;
-        QString studentId;
-        db.visitRows(QStringLiteral("SELECT student_id, session_id FROM attendance_records WHERE student_id IN ")
-                + studentList + QStringLiteral(" AND status = 'absent' ORDER BY student_id, session_id"),
-            studentArgs,
-            [&](const RowValues& row) {
-                const auto session = sessions.constFind(keyAt(row, 1));
-                if (session == sessions.constEnd()) {
-                    return true;
-                }
-                const QByteArray id = keyAt(row, 0);
-                if (id != student) {
-                    absences.finish(studentId);
-                    student = QByteArray(id.constData(), id.size());
-                    studentId = texts(student);
-                }
-                absences.add(*session);
-                return true;
-            });
-        absences.finish(studentId);
-    } else if (!sessions.isEmpty()) {
-        const QString absent = QStringLiteral("absent");
-        StudentMarks marks(inputs.attendance);
+    if (!sessions.isEmpty()) {
+        // The statuses by their bytes: four texts, on every row.
+        struct Status
+        {
+            QByteArray bytes;
+            QString text;
+            bool absent = false;
+        };
+        QList<Status> statuses;
+        StudentMarks marks(inputs.attendance, courses.size(), thresholds.seriesLength < 1);
         QByteArray student;
         QString studentId;
         db.visitRows(
@@ -439,8 +352,22 @@ AlertInputs AlertInputs::gather(Database& db,
                     student = QByteArray(id.constData(), id.size());
                     studentId = texts(student);
                 }
-                const QString status = texts(keyAt(row, 2));
-                marks.add(*session, status, status == absent);
+                const QByteArray bytes = keyAt(row, 2);
+                auto status = statuses.cbegin();
+                while (status != statuses.cend() && status->bytes != bytes) {
+                    ++status;
+                }
+                if (status == statuses.cend()) {
+                    const QString text = texts(bytes);
+                    statuses.append(
+                        Status { QByteArray(bytes.constData(), bytes.size()), text, text == QLatin1String("absent") });
+                    status = statuses.cend() - 1;
+                }
+                if (status->absent) {
+                    marks.addAbsence(*session, status->text);
+                } else {
+                    marks.addOther(*session, status->text);
+                }
                 return true;
             });
         marks.finish(studentId);

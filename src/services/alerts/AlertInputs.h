@@ -34,10 +34,9 @@ struct AlertInputs
     // Everything inside the caller's one read: the teacher's non-archived students
     // (in the current year only through the courses the teacher may write today),
     // then of their marks within the year's periods and not after `today` every
-    // absence and, of each course with an absence, one other mark that ends the runs
-    // of absences before it: one after the course's last absence, else the newest
-    // (when `thresholds` take a series below 1, the newest other mark of every
-    // course), each student's in the order of their sessions' ids; their concerning
+    // absence and the newest other mark of each course with an absence (of every
+    // course when `thresholds` take a series below 1), which ends any run of absences
+    // before it, each student's in the order of their sessions' ids; their concerning
     // notes within the periods; of their grades within the periods and not after
     // `today` whose maximum is above 0, each student's newest (as many as the
     // low-average rule of `thresholds` averages, and at least as many as it asks
