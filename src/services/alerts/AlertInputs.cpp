@@ -265,6 +265,7 @@ AlertInputs AlertInputs::gather(Database& db,
     std::sort(personalIds.begin(), personalIds.end());
     QVariantList activeArgs;
     const QString activeList = alertIdList(personalIds, activeArgs);
+    // Found by their ids ("+" keeps SQLite from walking every unarchived student instead).
     const QStringList students = db.fetchStrings(
         QStringLiteral("SELECT id FROM students WHERE +is_archived = 0 AND id IN ") + activeList, activeArgs);
     if (students.isEmpty()) {
