@@ -1,7 +1,8 @@
 // The alert centre's refresh for a teacher of 1,000 students (the active year's group
 // BAC1A, the first-year level split so that it holds exactly that many, at every
 // scale): one read on the database queue gathering the teacher's students with their
-// absences, notes, newest grades and events, then the rule engine. Its reference asks
+// absences and the marks that end their runs, concerning notes, newest grades and
+// events, then the rule engine. Its reference asks
 // the same question in plain SQL on a connection of its own set up as the
 // application's, the students kept in a temporary table the other reads join, and
 // runs the same engine; both must give the same alerts.
