@@ -1,15 +1,20 @@
-// The alert centre's refresh for a teacher of a whole level (1,000 BAC1 students of the
-// active year): one read on the database queue gathering the teacher's students with
-// their marks, notes, grades and events, then the rule engine. Its reference reads
-// the same rows with the same statements on a bare connection of its own, without the
-// queue, and runs the same engine: the centre's own cost is what the ratio shows.
+// The alert centre's refresh for a teacher of 1,000 students (the active year's group
+// BAC1A, the first-year level split so that it holds exactly that many, at every
+// scale): one read on the database queue gathering the teacher's students with their
+// absences and the marks that end their runs, concerning notes, newest grades and
+// events, then the rule engine. Its reference asks
+// the same question in plain SQL on a connection of its own set up as the
+// application's, the students kept in a temporary table the other reads join, and
+// runs the same engine; both must give the same alerts.
 // Goal: within 1.5 times the reference, and under 100 ms.
 //
 // The alerts screen with 500 cross-course alerts shown (names, texts and actions of
 // every row) and laid out at the window's width. Goal: under 100 ms.
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 
 #include <QApplication>
+#include <QHash>
 #include <QLayout>
 #include <QRegularExpression>
 #include <QScrollArea>
@@ -35,6 +40,8 @@
 
 namespace {
 
+constexpr int kTeacherStudents = 1000;
+
 struct Fixture
 {
     BenchSchool::SchoolServices school;
@@ -42,26 +49,42 @@ struct Fixture
     std::unique_ptr<Database> plain;
     QString yearId;
     QString teacherId;
-    int students = 0;
 
     explicit Fixture(int scale)
         : school(LargeSchool::largeFile({ double(scale) }), QStringLiteral("alerts.db"))
     {
-        const QString session = LargeSchool::addLevelSession(school.path, 1000);
         school.open();
         plain = Reference::open(school.path);
         yearId = plain->fetchValue(QStringLiteral("SELECT id FROM academic_years WHERE is_active = 1")).toString();
-        const QString course
-            = plain->fetchValue(QStringLiteral("SELECT course_id FROM attendance_sessions WHERE id = ?"), { session })
-                  .toString();
         teacherId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        const QString unit = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        const QString course = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        plain->beginTransaction();
+        plain->execute(QStringLiteral("UPDATE sync_state SET value = '1' WHERE key = 'applying_pull'"));
+        // The level's first 1,000 students by id who follow by their group (unarchived,
+        // without an annual path) make up BAC1A; every other first-year goes to BAC1B.
+        plain->execute(QStringLiteral("UPDATE student_enrollments SET class_group = CASE WHEN student_id IN "
+                                      "(SELECT e.student_id FROM student_enrollments e JOIN students s ON s.id = "
+                                      "e.student_id WHERE e.year_id = ? AND e.class_group LIKE 'BAC1%' AND "
+                                      "e.has_pae = 0 AND s.is_archived = 0 ORDER BY e.student_id LIMIT ?) "
+                                      "THEN 'BAC1A' ELSE 'BAC1B' END WHERE year_id = ? AND class_group LIKE 'BAC1%'"),
+            { yearId, kTeacherStudents, yearId });
+        plain->execute(QStringLiteral("INSERT INTO teaching_units (id, code, name, study_level) VALUES (?, 'UE-GRA', "
+                                      "'Groupe A', 'BAC1A')"),
+            { unit });
+        plain->execute(QStringLiteral("INSERT INTO courses (id, created_in_year_id, name, code, type, "
+                                      "teaching_unit_id) VALUES (?, ?, 'Cours du groupe A', 'GRA1', 'theorique', ?)"),
+            { course, yearId, unit });
         plain->execute(
-            QStringLiteral("INSERT INTO teachers (id, first_name, last_name) VALUES (?, 'Niveau', 'Entier')"),
+            QStringLiteral("INSERT INTO teachers (id, first_name, last_name) VALUES (?, 'Groupe', 'Entier')"),
             { teacherId });
         plain->execute(
             QStringLiteral("INSERT INTO course_teachers (course_id, teacher_id, year_id, role) VALUES (?, ?, "
                            "?, 'titulaire')"),
             { course, teacherId, yearId });
+        plain->execute(QStringLiteral("UPDATE sync_state SET value = '0' WHERE key = 'applying_pull'"));
+        plain->commit();
+        plain->execute(QStringLiteral("CREATE TEMP TABLE alert_students (id TEXT PRIMARY KEY) WITHOUT ROWID"));
 
         AlertCenter::Dependencies deps;
         deps.queue = fixedQueue(school.database->queue());
@@ -75,6 +98,218 @@ struct Fixture
     }
 };
 
+QString text(sqlite3_stmt* stmt, int column)
+{
+    return QString::fromUtf8(
+        reinterpret_cast<const char*>(sqlite3_column_text(stmt, column)), sqlite3_column_bytes(stmt, column));
+}
+
+std::optional<QString> optionalText(sqlite3_stmt* stmt, int column)
+{
+    if (sqlite3_column_type(stmt, column) == SQLITE_NULL) {
+        return std::nullopt;
+    }
+    return text(stmt, column);
+}
+
+// Runs `sql` with its parameters (texts, or integers) and hands each row to `row`.
+template <typename F> void each(sqlite3* db, const char* sql, const QVariantList& args, F row)
+{
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
+    for (int i = 0; i < args.size(); ++i) {
+        if (args[i].typeId() == QMetaType::LongLong || args[i].typeId() == QMetaType::Int) {
+            sqlite3_bind_int64(stmt, i + 1, args[i].toLongLong());
+        } else {
+            const QByteArray bytes = args[i].toString().toUtf8();
+            sqlite3_bind_text(stmt, i + 1, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+        }
+    }
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+        row(stmt);
+    }
+    sqlite3_finalize(stmt);
+}
+
+struct Plain
+{
+    QList<CrossAlert> badge;
+    int students = 0;
+};
+
+// The same question in plain SQL. The teacher's students: those who follow a course of
+// the teacher's in the year, off an annual path by the level of its unit, on one by
+// the path, and are not archived; kept in a temporary table. Then, joined to it, their
+// marks of the sessions within the year's periods and not after today, in the order
+// of their sessions' ids, of which every absence and the newest other mark of each
+// course with an absence are kept; their concerning notes; their grades whose evaluation has a
+// maximum above 0 and whose day (the evaluation's, else the entry's) is within the
+// year and not after today, of which each student's newest are kept; their events.
+Plain referenceRefresh(
+    sqlite3* db, const QString& teacherId, const QString& yearId, const QString& today, const AlertThresholds& limits)
+{
+    Plain out;
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "DELETE FROM temp.alert_students", nullptr, nullptr, nullptr);
+    each(db,
+        "WITH levels AS (SELECT DISTINCT tu.study_level AS level FROM course_teachers ct "
+        "JOIN courses c ON c.id = ct.course_id LEFT JOIN teaching_units tu ON tu.id = c.teaching_unit_id "
+        "WHERE ct.teacher_id = ?1 AND ct.year_id = ?2) "
+        "INSERT INTO temp.alert_students SELECT e.student_id FROM student_enrollments e "
+        "JOIN students s ON s.id = e.student_id WHERE e.year_id = ?2 AND s.is_archived = 0 AND ((e.has_pae = 0 "
+        "AND EXISTS (SELECT 1 FROM levels WHERE levels.level IS NULL OR e.class_group IS NULL OR "
+        "(length(levels.level) > 0 AND substr(e.class_group, 1, length(levels.level)) = levels.level))) "
+        "OR (e.has_pae = 1 AND e.student_id IN (SELECT p.student_id FROM course_teachers ct "
+        "JOIN student_path_courses p ON p.course_id = ct.course_id AND p.year_id = ct.year_id "
+        "WHERE ct.teacher_id = ?1 AND ct.year_id = ?2)))",
+        { teacherId, yearId },
+        [](sqlite3_stmt*) {});
+    QSet<QString> students;
+    each(db, "SELECT id FROM temp.alert_students", {}, [&students](sqlite3_stmt* st) { students.insert(text(st, 0)); });
+    out.students = int(students.size());
+
+    struct Period
+    {
+        QString id;
+        QString start;
+        QString end;
+    };
+    QList<Period> periods;
+    each(db,
+        "SELECT id, start_date, end_date FROM academic_periods WHERE year_id = ? ORDER BY start_date, id",
+        { yearId },
+        [&periods](sqlite3_stmt* st) {
+            periods.append(Period { text(st, 0), text(st, 1), text(st, 2) });
+        });
+    if (students.isEmpty() || periods.isEmpty()) {
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        return out;
+    }
+    QString start = periods.first().start;
+    QString end = periods.first().end;
+    for (const Period& p : std::as_const(periods)) {
+        end = std::max(end, p.end);
+    }
+    const QVariantList window { start, end, today };
+
+    QList<AttendanceMark> attendance;
+    {
+        const QString absent = QStringLiteral("absent");
+        QList<AttendanceMark> own; // one student's marks, in the order read
+        const auto finish = [&]() {
+            QHash<QString, qsizetype> newestOther; // course -> its newest other mark, the later read on a tie
+            QSet<QString> absentCourses;
+            for (qsizetype i = 0; i < own.size(); ++i) {
+                if (own[i].status == absent) {
+                    absentCourses.insert(own[i].courseId);
+                } else {
+                    const auto found = newestOther.find(own[i].courseId);
+                    if (found == newestOther.end()) {
+                        newestOther.insert(own[i].courseId, i);
+                    } else if (own[i].date >= own[*found].date) {
+                        *found = i;
+                    }
+                }
+            }
+            for (qsizetype i = 0; i < own.size(); ++i) {
+                if (own[i].status == absent
+                    || (absentCourses.contains(own[i].courseId) && newestOther.value(own[i].courseId, -1) == i)) {
+                    attendance.append(own[i]);
+                }
+            }
+            own.clear();
+        };
+        each(db,
+            "SELECT r.student_id, se.course_id, se.date, r.status FROM temp.alert_students m "
+            "CROSS JOIN attendance_records r ON r.student_id = m.id CROSS JOIN attendance_sessions se "
+            "ON se.id = r.session_id WHERE se.date BETWEEN ?1 AND ?2 AND se.date <= ?3 "
+            "ORDER BY r.student_id, r.session_id",
+            window,
+            [&](sqlite3_stmt* st) {
+                AttendanceMark mark { text(st, 0), text(st, 1), std::nullopt, text(st, 2), text(st, 3) };
+                for (const Period& p : std::as_const(periods)) {
+                    if (mark.date >= p.start && mark.date <= p.end) {
+                        mark.periodId = p.id;
+                        break;
+                    }
+                }
+                if (!own.isEmpty() && own.first().studentId != mark.studentId) {
+                    finish();
+                }
+                own.append(std::move(mark));
+            });
+        finish();
+    }
+
+    QList<NoteMark> notes;
+    each(db,
+        "SELECT n.student_id, n.created_at, n.author_teacher_id FROM temp.alert_students m "
+        "CROSS JOIN student_notes n ON n.student_id = m.id WHERE n.type = 'concerning' "
+        "AND (n.is_private = 0 OR n.author_teacher_id IS ?1) AND substr(n.created_at, 1, 10) BETWEEN ?2 AND ?3",
+        { teacherId, start, end },
+        [&](sqlite3_stmt* st) {
+            notes.append(NoteMark { text(st, 0), text(st, 1), optionalText(st, 2) == teacherId });
+        });
+
+    QList<GradeMark> grades;
+    {
+        const qsizetype wanted = std::max({ 1, limits.gradesCount, limits.minGrades });
+        QList<GradeMark> own;
+        const auto finish = [&]() {
+            std::sort(own.begin(), own.end(), &CrossCourseAlerts::isNewerGrade);
+            grades.append(own.mid(0, wanted));
+            own.clear();
+        };
+        each(db,
+            "SELECT g.student_id, g.evaluation_id, ev.name, ev.course_id, ev.date, g.graded_at, g.score, "
+            "ev.max_score FROM temp.alert_students m CROSS JOIN grades g ON g.student_id = m.id "
+            "CROSS JOIN evaluations ev ON ev.id = g.evaluation_id WHERE ev.max_score > 0 "
+            "AND COALESCE(ev.date, substr(g.graded_at, 1, 10)) BETWEEN ?1 AND ?2 "
+            "AND COALESCE(ev.date, substr(g.graded_at, 1, 10)) <= ?3 ORDER BY g.student_id",
+            window,
+            [&](sqlite3_stmt* st) {
+                GradeMark grade { text(st, 0),
+                    text(st, 1),
+                    text(st, 2),
+                    text(st, 3),
+                    optionalText(st, 4),
+                    text(st, 5),
+                    sqlite3_column_double(st, 6),
+                    sqlite3_column_double(st, 7) };
+                if (!own.isEmpty() && own.first().studentId != grade.studentId) {
+                    finish();
+                }
+                own.append(std::move(grade));
+            });
+        finish();
+    }
+
+    QList<AlertEvent> events;
+    each(db,
+        "SELECT e.student_id, e.rule, e.course_id, e.action, e.teacher_id, e.at, e.comment FROM alert_events e "
+        "WHERE e.student_id IN (SELECT id FROM temp.alert_students) ORDER BY e.at, e.rowid",
+        {},
+        [&](sqlite3_stmt* st) {
+            if (const std::optional<AlertRule> rule = AlertRules::fromRawValue(text(st, 1))) {
+                events.append(AlertEvent { text(st, 0),
+                    *rule,
+                    optionalText(st, 2),
+                    text(st, 3),
+                    optionalText(st, 4),
+                    text(st, 5),
+                    optionalText(st, 6) });
+            }
+        });
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+
+    for (const CrossAlert& alert : CrossCourseAlerts::evaluate(students, attendance, notes, grades, events, limits)) {
+        if (alert.isActive() && alert.rule != AlertRule::AbsencesRepeated) {
+            out.badge.append(alert);
+        }
+    }
+    return out;
+}
+
 QString describe(const QList<CrossAlert>& alerts)
 {
     return QStringLiteral("%1 alerts, badge %2").arg(alerts.size()).arg(CrossCourseAlerts::badgeCount(alerts));
@@ -85,29 +320,21 @@ void centreRefresh(benchmark::State& state)
     Fixture& f = Reference::atScale<Fixture>(int(state.range(0)));
     const AlertThresholds thresholds = f.center->thresholds();
     const QString today = CourseTeamStore::today();
+    sqlite3* db = f.plain->handle();
+    int students = 0;
     const auto store = [&]() {
         BenchSchool::waitInLoop(f.center->refresh());
         return f.center->badgeAlerts();
     };
     const auto reference = [&]() {
-        f.plain->beginTransaction();
-        const AlertInputs inputs = AlertInputs::gather(
-            *f.plain, f.teacherId, f.yearId, OptionFilter(), today, &StudentsViewModel::personalStudentIds);
-        f.plain->commit();
-        f.students = int(inputs.students.size());
-        QList<CrossAlert> badge;
-        for (const CrossAlert& alert : CrossCourseAlerts::evaluate(
-                 inputs.students, inputs.attendance, inputs.notes, inputs.grades, inputs.events, thresholds)) {
-            if (alert.isActive() && alert.rule != AlertRule::AbsencesRepeated) {
-                badge.append(alert);
-            }
-        }
-        return badge;
+        Plain plain = referenceRefresh(db, f.teacherId, f.yearId, today, thresholds);
+        students = plain.students;
+        return plain.badge;
     };
     store();
     reference();
     Reference::compare(state, store, reference, describe);
-    state.counters["students"] = f.students;
+    state.counters["students"] = students;
     state.counters["badge"] = f.center->badgeCount();
 }
 BENCHMARK(centreRefresh)->Apply(Reference::atScales)->UseManualTime()->Unit(benchmark::kMillisecond);

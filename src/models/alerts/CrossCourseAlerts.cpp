@@ -336,21 +336,8 @@ void latestGrades(const QSet<QString>& students,
         if (own.size() < thresholds.minGrades) {
             continue;
         }
-        // Newest first: undated grades, then by day, then by entry time; grades of one
-        // day entered in the same second by their evaluation, so that which of them
-        // count never depends on the order they were read in.
-        std::stable_sort(own.begin(), own.end(), [](const GradeMark* a, const GradeMark* b) {
-            if (a->date.has_value() != b->date.has_value()) {
-                return !a->date.has_value();
-            }
-            if (a->date && *a->date != *b->date) {
-                return *a->date > *b->date;
-            }
-            if (a->enteredAt != b->enteredAt) {
-                return a->enteredAt > b->enteredAt;
-            }
-            return a->evaluationId < b->evaluationId;
-        });
+        std::stable_sort(
+            own.begin(), own.end(), [](const GradeMark* a, const GradeMark* b) { return isNewerGrade(*a, *b); });
         const QList<const GradeMark*> taken = own.mid(0, std::min(wanted, own.size()));
         double sum = 0;
         for (const GradeMark* grade : taken) {
@@ -410,6 +397,20 @@ QList<CrossAlert> evaluate(const QSet<QString>& students,
         return a.id < b.id;
     });
     return out;
+}
+
+bool isNewerGrade(const GradeMark& a, const GradeMark& b)
+{
+    if (a.date.has_value() != b.date.has_value()) {
+        return !a.date.has_value();
+    }
+    if (a.date && *a.date != *b.date) {
+        return *a.date > *b.date;
+    }
+    if (a.enteredAt != b.enteredAt) {
+        return a.enteredAt > b.enteredAt;
+    }
+    return a.evaluationId < b.evaluationId;
 }
 
 int badgeCount(const QList<CrossAlert>& alerts)

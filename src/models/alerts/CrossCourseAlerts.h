@@ -25,6 +25,12 @@ QList<CrossAlert> evaluate(const QSet<QString>& students,
     const QList<AlertEvent>& events,
     const AlertThresholds& thresholds);
 
+// Whether `a` comes before `b` among a student's grades, newest first as the low
+// average counts them: undated grades, then by day, then by entry time; grades of one
+// day entered in the same second by their evaluation, so that which of them count
+// never depends on the order they were read in.
+bool isNewerGrade(const GradeMark& a, const GradeMark& b);
+
 // The active alerts other than repeated absences.
 int badgeCount(const QList<CrossAlert>& alerts);
 

@@ -112,9 +112,10 @@ QCoro::Task<QList<CrossAlert>> AlertCenter::compute(std::optional<QString> me, s
     AlertInputs::PersonalStudents personal = m_deps.personalStudents;
     const QString teacher = *me;
     const QString year = *yearId;
-    const AlertInputs inputs = co_await m_deps.queue().read([teacher, year, filter, today, personal](Database& db) {
-        return AlertInputs::gather(db, teacher, year, filter, today, personal);
-    });
+    const AlertInputs inputs
+        = co_await m_deps.queue().read([teacher, year, filter, today, limits, personal](Database& db) {
+              return AlertInputs::gather(db, teacher, year, filter, today, limits, personal);
+          });
     co_return CrossCourseAlerts::evaluate(
         inputs.students, inputs.attendance, inputs.notes, inputs.grades, inputs.events, limits);
 }

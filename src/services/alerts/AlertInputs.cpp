@@ -1,12 +1,14 @@
 #include "services/alerts/AlertInputs.h"
 
 #include <algorithm>
+#include <vector>
 
 #include <QHash>
 #include <QStringList>
 
 #include "db/Database.h"
 #include "db/Row.h"
+#include "models/alerts/CrossCourseAlerts.h"
 #include "models/courses/CourseTeam.h"
 #include "services/access/CourseTeamStore.h"
 
@@ -63,6 +65,7 @@ struct AlertPeriod
 struct AlertSession
 {
     QString courseId;
+    int course = 0; // the course's number, in the order first read
     QString date;
     std::optional<QString> periodId;
 };
@@ -76,21 +79,170 @@ struct AlertEvaluation
     double maxScore = 0;
 };
 
-// Texts kept once: asking for a text already seen gives the kept copy, which shares
-// its characters instead of holding its own.
+// The text at `index` of the current row as a hash key: a view on the row's bytes, no
+// copy, valid while the row is.
+QByteArray keyAt(const RowValues& row, int index)
+{
+    const QAnyStringView text = row.textViewAt(index);
+    return QByteArray::fromRawData(static_cast<const char*>(text.data()), text.size_bytes());
+}
+
+// Texts kept once, by their UTF-8 bytes: asking for a text already seen gives the kept
+// copy, which shares its characters instead of holding its own, and costs no copy.
 class TextPool
 {
 public:
-    const QString& keep(const QString& text) { return *m_texts.insert(text); }
-    QString operator()(QAnyStringView view)
+    QString operator()(const QByteArray& bytes)
     {
-        const QString text = view.toString();
-        const auto found = m_texts.constFind(text);
-        return found == m_texts.constEnd() ? *m_texts.insert(text) : *found;
+        auto found = m_texts.constFind(bytes);
+        if (found == m_texts.constEnd()) {
+            // A copy of the key: `bytes` may be a view on a row that goes away.
+            const QByteArray owned(bytes.constData(), bytes.size());
+            found = m_texts.insert(owned, QString::fromUtf8(owned));
+        }
+        return *found;
+    }
+    QString keep(const QString& text) { return *m_texts.insert(text.toUtf8(), text); }
+
+private:
+    QHash<QByteArray, QString> m_texts;
+};
+
+// The attendance of one student at a time, read in the order of its sessions' ids:
+// every absence, and of the other marks only the newest of each course. That one ends
+// any run of absences before it; an older one changes no rule's answer. A course
+// without an absence raises no alert unless a run of no absence is one (a series
+// length below 1), so its marks are kept only then. Marks keep the order they were
+// read in, which the rules keep among the marks of one day.
+class StudentMarks
+{
+public:
+    StudentMarks(QList<AttendanceMark>& out, qsizetype courses, bool everyCourse)
+        : m_out(out)
+        , m_newestOther(size_t(courses))
+        , m_absent(size_t(courses), false)
+        , m_everyCourse(everyCourse)
+    {
+    }
+
+    void addAbsence(const AlertSession& session, const QString& status)
+    {
+        m_absences.push_back(Mark { &session, status, m_read++ });
+        touch(session.course);
+        m_absent[size_t(session.course)] = true;
+    }
+
+    void addOther(const AlertSession& session, const QString& status)
+    {
+        Mark& newest = m_newestOther[size_t(session.course)];
+        // Read later, so on the same day it comes after the kept one.
+        if (!newest.session || !(session.date < newest.session->date)) {
+            if (!newest.session) {
+                touch(session.course);
+            }
+            newest = Mark { &session, status, m_read };
+        }
+        ++m_read;
+    }
+
+    // Hands the student's kept marks over, in the order read, and starts on the next.
+    void finish(const QString& studentId)
+    {
+        std::vector<const Mark*> kept;
+        kept.reserve(m_absences.size() + m_touched.size());
+        for (const Mark& mark : m_absences) {
+            kept.push_back(&mark);
+        }
+        for (const int course : m_touched) {
+            const Mark& other = m_newestOther[size_t(course)];
+            if (other.session && (m_everyCourse || m_absent[size_t(course)])) {
+                kept.push_back(&other);
+            }
+        }
+        std::sort(kept.begin(), kept.end(), [](const Mark* a, const Mark* b) { return a->read < b->read; });
+        for (const Mark* mark : kept) {
+            m_out.append(AttendanceMark {
+                studentId, mark->session->courseId, mark->session->periodId, mark->session->date, mark->status });
+        }
+        for (const int course : m_touched) {
+            m_newestOther[size_t(course)] = Mark();
+            m_absent[size_t(course)] = false;
+        }
+        m_touched.clear();
+        m_absences.clear();
+        m_read = 0;
     }
 
 private:
-    QSet<QString> m_texts;
+    struct Mark
+    {
+        const AlertSession* session = nullptr;
+        QString status;
+        qsizetype read = 0; // its place in the order read
+    };
+
+    void touch(int course)
+    {
+        if (!m_newestOther[size_t(course)].session && !m_absent[size_t(course)]) {
+            m_touched.push_back(course);
+        }
+    }
+
+    QList<AttendanceMark>& m_out;
+    std::vector<Mark> m_absences;
+    std::vector<Mark> m_newestOther; // by course number
+    std::vector<bool> m_absent; // by course number: whether the student missed one of its sessions
+    std::vector<int> m_touched; // the courses of the student's marks
+    bool m_everyCourse = false;
+    qsizetype m_read = 0;
+};
+
+// The newest grades of one student at a time, at most `count` of them, newest first
+// as the low-average rule orders them.
+class StudentGrades
+{
+public:
+    StudentGrades(QList<GradeMark>& out, qsizetype count)
+        : m_out(out)
+        , m_count(count)
+    {
+    }
+
+    // Whether a grade of that evaluation's day could still be kept, before it is made.
+    bool mayKeep(const std::optional<QString>& date) const
+    {
+        if (qsizetype(m_kept.size()) < m_count || !date) {
+            return true;
+        }
+        // Undated grades are the newest: a dated one comes after every one of them.
+        const GradeMark& oldest = m_kept.back();
+        return oldest.date && *date >= *oldest.date;
+    }
+
+    void add(GradeMark grade)
+    {
+        const auto at = std::upper_bound(m_kept.begin(), m_kept.end(), grade, &CrossCourseAlerts::isNewerGrade);
+        if (at - m_kept.begin() >= m_count) {
+            return;
+        }
+        m_kept.insert(at, std::move(grade));
+        if (qsizetype(m_kept.size()) > m_count) {
+            m_kept.pop_back();
+        }
+    }
+
+    void finish()
+    {
+        for (GradeMark& grade : m_kept) {
+            m_out.append(std::move(grade));
+        }
+        m_kept.clear();
+    }
+
+private:
+    QList<GradeMark>& m_out;
+    qsizetype m_count = 1;
+    std::vector<GradeMark> m_kept;
 };
 
 } // namespace
@@ -100,6 +252,7 @@ AlertInputs AlertInputs::gather(Database& db,
     const QString& yearId,
     const OptionFilter& filter,
     const QString& today,
+    const AlertThresholds& thresholds,
     const PersonalStudents& personalStudents)
 {
     AlertInputs inputs;
@@ -112,8 +265,9 @@ AlertInputs AlertInputs::gather(Database& db,
     std::sort(personalIds.begin(), personalIds.end());
     QVariantList activeArgs;
     const QString activeList = alertIdList(personalIds, activeArgs);
+    // Found by their ids ("+" keeps SQLite from walking every unarchived student instead).
     const QStringList students = db.fetchStrings(
-        QStringLiteral("SELECT id FROM students WHERE is_archived = 0 AND id IN ") + activeList, activeArgs);
+        QStringLiteral("SELECT id FROM students WHERE +is_archived = 0 AND id IN ") + activeList, activeArgs);
     if (students.isEmpty()) {
         return inputs;
     }
@@ -138,21 +292,25 @@ AlertInputs AlertInputs::gather(Database& db,
         = [&start, &end, &today](const QString& day) { return day >= start && day <= end && day <= today; };
 
     // The same ids, course ids, days and statuses come back on thousands of rows: each
-    // is kept once and shared by the marks that carry it.
+    // is made once and shared by the marks that carry it.
     TextPool texts;
     for (const QString& id : students) {
         texts.keep(id);
     }
+    // The students' ids, one list of placeholders for every read below.
+    QVariantList studentArgs;
+    const QString studentList = alertIdList(students, studentArgs);
 
     // The sessions of the year's span, then the records of the students, read from
     // the index by student alone and matched to their session here.
-    QHash<QString, AlertSession> sessions;
+    QHash<QByteArray, AlertSession> sessions;
+    QHash<QByteArray, int> courses;
     db.visitRows(QStringLiteral("SELECT id, course_id, date FROM attendance_sessions WHERE ")
             + filter.courseClause(QStringLiteral("course_id"))
             + QStringLiteral(" AND date BETWEEN ? AND ? AND date <= ?"),
         { start, end, today },
         [&](const RowValues& row) {
-            const QString date = texts(row.textViewAt(2));
+            const QString date = texts(keyAt(row, 2));
             std::optional<QString> periodId;
             for (const AlertPeriod& period : std::as_const(periods)) {
                 if (date >= period.start && date <= period.end) {
@@ -160,35 +318,67 @@ AlertInputs AlertInputs::gather(Database& db,
                     break;
                 }
             }
-            sessions.insert(row.textAt(0), AlertSession { texts(row.textViewAt(1)), date, std::move(periodId) });
+            const QByteArray course = keyAt(row, 1);
+            auto number = courses.constFind(course);
+            if (number == courses.constEnd()) {
+                number = courses.insert(QByteArray(course.constData(), course.size()), int(courses.size()));
+            }
+            sessions.insert(row.bytesAt(0), AlertSession { texts(course), *number, date, std::move(periodId) });
             return true;
         });
-    QVariantList attendanceArgs;
-    const QString attendanceList = alertIdList(students, attendanceArgs);
     if (!sessions.isEmpty()) {
+        // The statuses by their bytes: four texts, on every row.
+        struct Status
+        {
+            QByteArray bytes;
+            QString text;
+            bool absent = false;
+        };
+        QList<Status> statuses;
+        StudentMarks marks(inputs.attendance, courses.size(), thresholds.seriesLength < 1);
+        QByteArray student;
+        QString studentId;
         db.visitRows(
             QStringLiteral("SELECT student_id, session_id, status FROM attendance_records WHERE student_id IN ")
-                + attendanceList,
-            attendanceArgs,
+                + studentList + QStringLiteral(" ORDER BY student_id, session_id"),
+            studentArgs,
             [&](const RowValues& row) {
-                const auto session = sessions.constFind(row.textViewAt(1).toString());
-                if (session != sessions.constEnd()) {
-                    inputs.attendance.append(AttendanceMark { texts(row.textViewAt(0)),
-                        session->courseId,
-                        session->periodId,
-                        session->date,
-                        texts(row.textViewAt(2)) });
+                const auto session = sessions.constFind(keyAt(row, 1));
+                if (session == sessions.constEnd()) {
+                    return true;
+                }
+                const QByteArray id = keyAt(row, 0);
+                if (id != student) {
+                    marks.finish(studentId);
+                    student = QByteArray(id.constData(), id.size());
+                    studentId = texts(student);
+                }
+                const QByteArray bytes = keyAt(row, 2);
+                auto status = statuses.cbegin();
+                while (status != statuses.cend() && status->bytes != bytes) {
+                    ++status;
+                }
+                if (status == statuses.cend()) {
+                    const QString text = texts(bytes);
+                    statuses.append(
+                        Status { QByteArray(bytes.constData(), bytes.size()), text, text == QLatin1String("absent") });
+                    status = statuses.cend() - 1;
+                }
+                if (status->absent) {
+                    marks.addAbsence(*session, status->text);
+                } else {
+                    marks.addOther(*session, status->text);
                 }
                 return true;
             });
+        marks.finish(studentId);
     }
 
-    QVariantList noteArgs;
-    const QString noteList = alertIdList(students, noteArgs);
+    QVariantList noteArgs = studentArgs;
     noteArgs << me << start << end;
     db.visitRows(QStringLiteral("SELECT student_id, created_at, author_teacher_id FROM student_notes\n"
                                 "WHERE student_id IN ")
-            + noteList
+            + studentList
             + QStringLiteral(" AND type = 'concerning' AND (is_private = 0 OR author_teacher_id IS ?)"
                              " AND substr(created_at, 1, 10) BETWEEN ? AND ?"),
         noteArgs,
@@ -198,39 +388,66 @@ AlertInputs AlertInputs::gather(Database& db,
             return true;
         });
 
-    // The evaluations, then the students' grades from the index by student, which
-    // holds the score and the entry time: no grade row is read.
-    QHash<QString, AlertEvaluation> evaluations;
+    // The evaluations that may count (a maximum above 0, a day within the year when
+    // they have one), then the students' grades from the index by student, which holds
+    // the score and the entry time: no grade row is read. Of each student's grades only
+    // the newest the low-average rule may need are kept: as many as it averages, and at
+    // least as many as it asks for before it averages at all.
+    QHash<QByteArray, AlertEvaluation> evaluations;
     db.visitRows(QStringLiteral("SELECT id, name, course_id, date, max_score FROM evaluations WHERE ")
             + filter.courseClause(QStringLiteral("course_id")),
         {},
         [&](const RowValues& row) {
-            const QString id = row.textAt(0);
+            const double maxScore = row.realAt(4);
+            if (maxScore <= 0) {
+                return true;
+            }
             std::optional<QString> date;
             if (row.kindAt(3) != ValueKind::Null) {
-                date = texts(row.textViewAt(3));
+                date = texts(keyAt(row, 3));
+                if (!within(*date)) {
+                    return true;
+                }
             }
-            evaluations.insert(id,
-                AlertEvaluation { texts(id), row.textAt(1), texts(row.textViewAt(2)), std::move(date), row.realAt(4) });
+            const QByteArray id = row.bytesAt(0);
+            evaluations.insert(
+                id, AlertEvaluation { texts(id), row.textAt(1), texts(keyAt(row, 2)), std::move(date), maxScore });
             return true;
         });
-    QVariantList gradeArgs;
-    const QString gradeList = alertIdList(students, gradeArgs);
     if (!evaluations.isEmpty()) {
+        const qsizetype wanted = std::max({ 1, thresholds.gradesCount, thresholds.minGrades });
+        StudentGrades grades(inputs.grades, wanted);
+        QByteArray student;
+        QString studentId;
         db.visitRows(
             QStringLiteral("SELECT student_id, evaluation_id, score, graded_at FROM grades WHERE student_id IN ")
-                + gradeList,
-            gradeArgs,
+                + studentList + QStringLiteral(" ORDER BY student_id"),
+            studentArgs,
             [&](const RowValues& row) {
-                const auto evaluation = evaluations.constFind(row.textViewAt(1).toString());
+                const auto evaluation = evaluations.constFind(keyAt(row, 1));
                 if (evaluation == evaluations.constEnd()) {
                     return true;
                 }
-                const QString enteredAt = row.textAt(3);
-                if (!within(evaluation->date ? *evaluation->date : enteredAt.left(10))) {
+                QString enteredAt;
+                if (!evaluation->date) {
+                    enteredAt = row.textAt(3);
+                    if (!within(enteredAt.left(10))) {
+                        return true;
+                    }
+                }
+                const QByteArray id = keyAt(row, 0);
+                if (id != student) {
+                    grades.finish();
+                    student = QByteArray(id.constData(), id.size());
+                    studentId = texts(student);
+                }
+                if (!grades.mayKeep(evaluation->date)) {
                     return true;
                 }
-                inputs.grades.append(GradeMark { texts(row.textViewAt(0)),
+                if (enteredAt.isNull()) {
+                    enteredAt = row.textAt(3);
+                }
+                grades.add(GradeMark { studentId,
                     evaluation->id,
                     evaluation->name,
                     evaluation->courseId,
@@ -240,18 +457,17 @@ AlertInputs AlertInputs::gather(Database& db,
                     evaluation->maxScore });
                 return true;
             });
+        grades.finish();
     }
 
     // Events of one second are kept in the order they were recorded: a reopening
     // made in the same second as the resolution it answers must come after it (their
     // random ids would order them by chance).
-    QVariantList eventArgs;
-    const QString eventList = alertIdList(students, eventArgs);
     db.visitRows(
         QStringLiteral("SELECT student_id, rule, course_id, action, teacher_id, at, comment FROM alert_events\n"
                        "WHERE student_id IN ")
-            + eventList + QStringLiteral(" ORDER BY at, rowid"),
-        eventArgs,
+            + studentList + QStringLiteral(" ORDER BY at, rowid"),
+        studentArgs,
         [&inputs](const RowValues& row) {
             const std::optional<AlertRule> rule = AlertRules::fromRawValue(row.textAt(1));
             if (rule) {

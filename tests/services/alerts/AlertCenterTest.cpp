@@ -1,9 +1,14 @@
+#include <random>
+#include <tuple>
+
 #include <gtest/gtest.h>
 
+#include <QDate>
 #include <QSignalSpy>
 
 #include "db/DatabaseError.h"
 #include "models/alerts/AlertSettings.h"
+#include "models/alerts/CrossCourseAlerts.h"
 #include "services/alerts/AlertCenter.h"
 #include "services/students/StudentsViewModel.h"
 #include "support/SchoolFixture.h"
@@ -346,4 +351,166 @@ TEST_F(AlertCenterTest, ThresholdsReadWithDefaultsAndWithinTheirRange)
     EXPECT_EQ(t.repeatedMax, 20);
     EXPECT_EQ(t.gradesCount, 7);
     EXPECT_EQ(t.minGrades, 2);
+}
+
+// The marks of one day follow their sessions' ids: a presence before an absence that
+// day leaves the absence in the run that follows, one after it ends the run there.
+TEST_F(AlertCenterTest, TheMarksOfOneDayFollowTheirSessionsIds)
+{
+    m_me = m_teacher;
+    auto center = makeCenter();
+    struct Case
+    {
+        const char* present;
+        const char* absent;
+        bool series;
+    };
+    for (const Case& c : { Case { "t-1", "t-2", true }, Case { "t-2", "t-1", false } }) {
+        exec(QStringLiteral("DELETE FROM attendance_sessions"));
+        const auto mark = [&](const char* session, const char* date, const char* status) {
+            exec(QStringLiteral("INSERT INTO attendance_sessions (id, course_id, date, label) VALUES (?, ?, ?, 'S')"),
+                { QString::fromLatin1(session), m_course, QString::fromLatin1(date) });
+            exec(QStringLiteral(
+                     "INSERT INTO attendance_records (id, session_id, student_id, status) VALUES (?, ?, ?, ?)"),
+                { Uuid::generate(), QString::fromLatin1(session), m_student, QString::fromLatin1(status) });
+        };
+        mark("t-0", "2025-10-01", "absent");
+        mark(c.present, "2025-10-06", "present");
+        mark(c.absent, "2025-10-06", "absent");
+        mark("u-1", "2025-10-07", "absent");
+        mark("u-2", "2025-10-08", "absent");
+        const QList<CrossAlert> alerts = TestSupport::await(center->compute(m_me, m_year));
+        const bool series = std::any_of(alerts.cbegin(), alerts.cend(), [](const CrossAlert& a) {
+            return a.rule == AlertRule::AbsenceSeries && a.count == 3;
+        });
+        EXPECT_EQ(series, c.series) << "presence at " << c.present;
+    }
+}
+
+// Of the records the computation keeps only what can change an alert, and of the
+// grades each student's newest: over a varied year, with several sessions a day, the
+// alerts are those of every record and every grade, whatever the thresholds.
+TEST_F(AlertCenterTest, TheAlertsOfEveryRecordAndGrade)
+{
+    m_me = m_teacher;
+    addPeriod(QStringLiteral("q0"), m_year, QStringLiteral("2025-08-01"), QStringLiteral("2025-09-15"));
+    const QStringList courses { m_course,
+        addCourse(m_year, QStringLiteral("Chimie"), QStringLiteral("CHI")),
+        addCourse(m_year, QStringLiteral("Latin"), QStringLiteral("LAT")) };
+    QStringList students { m_student };
+    for (int i = 0; i < 7; ++i) {
+        students << addStudent(QStringLiteral("Élève%1").arg(i), QStringLiteral("Jo"), {});
+        enrol(students.last(), m_year, QStringLiteral("BAC1"));
+    }
+    std::mt19937 random(36);
+    const auto pick = [&random](int n) { return int(random() % unsigned(n)); };
+    const auto day = [](int n) { return QDate(2025, 9, 1).addDays(n).toString(Qt::ISODate); };
+    const QString today = QStringLiteral("2025-10-20");
+    const auto inYear = [&today](const QString& d) {
+        return d >= QStringLiteral("2025-08-01") && d <= QStringLiteral("2026-01-31") && d <= today;
+    };
+
+    // Sessions in random courses and days, several on one day; marks of one day follow
+    // their sessions' ids, the order the rules keep.
+    struct Session
+    {
+        QString id;
+        QString course;
+        QString date;
+    };
+    QList<Session> sessions;
+    for (int i = 0; i < 70; ++i) {
+        const Session s {
+            QStringLiteral("s%1-%2").arg(pick(1000), 3, 10, QLatin1Char('0')).arg(i), courses[pick(3)], day(pick(56))
+        };
+        exec(QStringLiteral("INSERT INTO attendance_sessions (id, course_id, date, label) VALUES (?, ?, ?, 'S')"),
+            { s.id, s.course, s.date });
+        sessions.append(s);
+    }
+    std::sort(sessions.begin(), sessions.end(), [](const Session& a, const Session& b) { return a.id < b.id; });
+    const char* const statuses[] = { "absent", "absent", "present", "late", "excused" };
+    QList<AttendanceMark> everyMark;
+    for (const QString& student : std::as_const(students)) {
+        for (const Session& s : std::as_const(sessions)) {
+            if (pick(5) == 0) {
+                continue;
+            }
+            const QString status = QString::fromLatin1(statuses[pick(5)]);
+            exec(QStringLiteral(
+                     "INSERT INTO attendance_records (id, session_id, student_id, status) VALUES (?, ?, ?, ?)"),
+                { Uuid::generate(), s.id, student, status });
+            if (inYear(s.date)) {
+                everyMark.append(AttendanceMark { student,
+                    s.course,
+                    s.date <= QStringLiteral("2025-09-15") ? QStringLiteral("q0") : QStringLiteral("q1"),
+                    s.date,
+                    status });
+            }
+        }
+    }
+
+    // Evaluations dated or not, some outside the year or after today, one without a
+    // maximum; grades entered at a few hours, so that some share their second.
+    QList<GradeMark> everyGrade;
+    for (int e = 0; e < 14; ++e) {
+        const QString id = QStringLiteral("e%1").arg(e, 2, 10, QLatin1Char('0'));
+        const QString course = courses[e % 3];
+        std::optional<QString> date;
+        if (e == 1) {
+            date = QStringLiteral("2025-06-01");
+        } else if (e % 4 != 0) {
+            date = day(pick(56) - 5);
+        }
+        const double max = e == 5 ? 0 : 20;
+        exec(QStringLiteral("INSERT INTO evaluations (id, course_id, name, eval_type, date, max_score) VALUES (?, ?, "
+                            "'E', 'formal', ?, ?)"),
+            { id, course, date ? QVariant(*date) : QVariant(), max });
+        for (const QString& student : std::as_const(students)) {
+            if (pick(4) == 0) {
+                continue;
+            }
+            const double score = pick(21);
+            const QString enteredAt = day(pick(56)) + QStringLiteral("T0%1:00:00Z").arg(pick(3));
+            exec(QStringLiteral("INSERT INTO grades (id, evaluation_id, student_id, score, graded_at) VALUES (?, ?, ?, "
+                                "?, ?)"),
+                { Uuid::generate(), id, student, score, enteredAt });
+            if (inYear(date ? *date : enteredAt.left(10))) {
+                everyGrade.append(GradeMark { student, id, QStringLiteral("E"), course, date, enteredAt, score, max });
+            }
+        }
+    }
+
+    auto center = makeCenter();
+    QSet<int> seen;
+    for (const auto& [series, count, week] : { std::tuple(3, 3, 3), std::tuple(2, 5, 2), std::tuple(4, 2, 3) }) {
+        m_settings.setInt(QString::fromLatin1(AlertSettings::seriesLength), series);
+        m_settings.setInt(QString::fromLatin1(AlertSettings::gradesCount), count);
+        m_settings.setInt(QString::fromLatin1(AlertSettings::weekCourses), week);
+        const QList<CrossAlert> expected = CrossCourseAlerts::evaluate(
+            QSet<QString>(students.cbegin(), students.cend()), everyMark, {}, everyGrade, {}, center->thresholds());
+        EXPECT_EQ(TestSupport::await(center->compute(m_me, m_year)), expected)
+            << "series " << series << ", grades " << count << ", courses " << week;
+        for (const CrossAlert& alert : expected) {
+            seen.insert(int(alert.rule));
+        }
+    }
+    // Below the range the screen offers, a run of no absence would count: then the
+    // newest mark of every course is read, not only of those with an absence.
+    AlertThresholds unbounded;
+    unbounded.seriesLength = 0;
+    AlertInputs lean;
+    m_queue->writeBlocking([&](Database& db) {
+        lean = AlertInputs::gather(
+            db, m_teacher, m_year, OptionFilter(), today, unbounded, &StudentsViewModel::personalStudentIds);
+    });
+    EXPECT_EQ(
+        CrossCourseAlerts::evaluate(lean.students, lean.attendance, lean.notes, lean.grades, lean.events, unbounded),
+        CrossCourseAlerts::evaluate(
+            QSet<QString>(students.cbegin(), students.cend()), everyMark, {}, everyGrade, {}, unbounded));
+    EXPECT_EQ(seen,
+        QSet<int>({ int(AlertRule::AbsenceSeries),
+            int(AlertRule::AbsencesRepeated),
+            int(AlertRule::Grades),
+            int(AlertRule::AbsencesWeek) }))
+        << "the year raises every rule but the notes'";
 }
