@@ -44,34 +44,73 @@ QString joinedList(const QStringList& parts)
         + parts.last();
 }
 
+QString countedRecords(const QString& table, int n)
+{
+    struct Noun
+    {
+        const char* singular;
+        const char* plural;
+    };
+    static const QHash<QString, Noun> nouns {
+        { QStringLiteral("students"), { "étudiant", "étudiants" } },
+        { QStringLiteral("courses"), { "cours", "cours" } },
+        { QStringLiteral("teaching_units"), { "unité d'enseignement", "unités d'enseignement" } },
+        { QStringLiteral("academic_years"), { "année académique", "années académiques" } },
+        { QStringLiteral("academic_periods"), { "période", "périodes" } },
+        { QStringLiteral("teachers"), { "enseignant", "enseignants" } },
+        { QStringLiteral("branches"), { "option", "options" } },
+        { QStringLiteral("year_level_groups"), { "groupe par niveau", "groupes par niveau" } },
+        { QStringLiteral("buildings"), { "bâtiment", "bâtiments" } },
+        { QStringLiteral("rooms"), { "salle", "salles" } },
+        { QStringLiteral("jury_sessions"), { "jury", "jurys" } },
+        { QStringLiteral("evaluations"), { "évaluation", "évaluations" } },
+        { QStringLiteral("grades"), { "note", "notes" } },
+        { QStringLiteral("attendance_sessions"), { "séance de présence", "séances de présence" } },
+        { QStringLiteral("equipment"), { "équipement", "équipements" } },
+        { QStringLiteral("evaluation_criteria"), { "critère d'évaluation", "critères d'évaluation" } },
+        { QStringLiteral("attendance_records"), { "présence", "présences" } },
+        { QStringLiteral("student_notes"), { "remarque", "remarques" } },
+        { QStringLiteral("evaluation_groups"), { "groupe d'évaluation", "groupes d'évaluation" } },
+        { QStringLiteral("evaluation_group_members"),
+            { "membre de groupe d'évaluation", "membres de groupes d'évaluation" } },
+        { QStringLiteral("teaching_schedule_slots"), { "créneau d'horaire", "créneaux d'horaire" } },
+        { QStringLiteral("teaching_schedule_exceptions"), { "exception d'horaire", "exceptions d'horaire" } },
+        { QStringLiteral("student_enrollments"), { "inscription", "inscriptions" } },
+        { QStringLiteral("student_path_courses"), { "cours de PAE", "cours de PAE" } },
+        { QStringLiteral("jury_grades"), { "note de jury", "notes de jury" } },
+        { QStringLiteral("criterion_grades"), { "note par critère", "notes par critère" } },
+        { QStringLiteral("course_prerequisites"), { "prérequis", "prérequis" } },
+        { QStringLiteral("groups"), { "groupe de classe", "groupes de classe" } },
+        { QStringLiteral("student_group"), { "membre de groupe de classe", "membres de groupes de classe" } },
+        { QStringLiteral("course_teachers"), { "enseignant de cours", "enseignants des cours" } },
+        { QStringLiteral("course_branches"), { "option de cours", "options des cours" } },
+        { QStringLiteral("student_attachments"), { "document d'étudiant", "documents des étudiants" } },
+    };
+    const auto it = nouns.constFind(table);
+    if (it == nouns.cend()) {
+        return counted(n, table, table);
+    }
+    return counted(n, QString::fromUtf8(it->singular), QString::fromUtf8(it->plural));
+}
+
 QString movedLine(const QMap<QString, int>& moved)
 {
-    struct Named
-    {
-        const char* table;
-        QString singular;
-        QString plural;
-    };
-    const Named named[] = {
-        { "evaluations", QStringLiteral("évaluation"), QStringLiteral("évaluations") },
-        { "grades", QStringLiteral("note"), QStringLiteral("notes") },
-        { "attendance_sessions", QStringLiteral("séance de présence"), QStringLiteral("séances de présence") },
-        { "attendance_records", QStringLiteral("présence"), QStringLiteral("présences") },
-        { "student_notes", QStringLiteral("remarque"), QStringLiteral("remarques") },
-    };
+    // The work a teacher knows best comes first, in this order; any other table after.
+    static const char* const first[]
+        = { "evaluations", "grades", "attendance_sessions", "attendance_records", "student_notes" };
     QStringList parts;
     QSet<QString> done;
-    for (const Named& n : named) {
-        const QString table = QString::fromLatin1(n.table);
+    for (const char* name : first) {
+        const QString table = QString::fromLatin1(name);
         done.insert(table);
         const int count = moved.value(table);
         if (count > 0) {
-            parts.append(QString::number(count) + QLatin1Char(' ') + (count == 1 ? n.singular : n.plural));
+            parts.append(countedRecords(table, count));
         }
     }
     for (auto it = moved.cbegin(); it != moved.cend(); ++it) {
         if (!done.contains(it.key())) {
-            parts.append(QString::number(it.value()) + QLatin1Char(' ') + tableLabel(it.key()).toLower());
+            parts.append(countedRecords(it.key(), it.value()));
         }
     }
     if (parts.isEmpty()) {

@@ -48,6 +48,9 @@ QString counted(int n, const QString& singular, const QString& plural);
 QString headline(const JoinSummary& summary);
 // "… inconnus du serveur restent sur cet ordinateur."; empty when both lists are.
 QString localSentence(const JoinSummary& summary);
+// "1 note de jury", "2 notes de jury": the records of `table` counted, singular for 0
+// and 1; a table without a French name counts under its own name.
+QString countedRecords(const QString& table, int n);
 // "2 évaluations, 1 note et 2 remarques seront rattachées et envoyées."; empty
 // without moved records.
 QString movedLine(const QMap<QString, int>& moved);

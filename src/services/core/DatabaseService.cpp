@@ -37,6 +37,12 @@ void DatabaseService::prepareConnection(Database& db)
     // and a larger school costs more than its size. The cache fills only as pages
     // are read.
     db.execute(QStringLiteral("PRAGMA cache_size = -262144"));
+    // Each savepoint and each statement that may stop half way inside a transaction
+    // keeps the pages it changes in a statement journal. Once one outgrows 64 KiB SQLite
+    // moves it to a temporary file for the rest of the transaction, and a full pull or
+    // a join then writes every page of every row into that file: gigabytes, one system
+    // call per page. In memory a journal only ever holds one row's pages.
+    db.execute(QStringLiteral("PRAGMA temp_store = MEMORY"));
     // Switching the journal rewrites the file's header. A file holding another
     // program's tables keeps its own journal until the migrations have accepted it,
     // so that a file they refuse stays as it was.
@@ -70,8 +76,8 @@ void makePrivate(const QString& databasePath)
 
 // Opens the file and applies the missing migrations. Kept free of try blocks:
 // the caller catches around the single await.
-QCoro::Task<std::shared_ptr<DatabaseQueue>> openAndMigrate(QString path, Migrator migrator,
-    std::shared_ptr<DatabaseQueue>* opened)
+QCoro::Task<std::shared_ptr<DatabaseQueue>> openAndMigrate(
+    QString path, Migrator migrator, std::shared_ptr<DatabaseQueue>* opened)
 {
     std::shared_ptr<DatabaseQueue> queue = co_await DatabaseQueue::open(path, &DatabaseService::prepareConnection);
     *opened = queue;

@@ -34,6 +34,47 @@ void enqueueUpsert(Database& db, const QString& table, const QString& id)
         { table, id });
 }
 
+// Whether an index of `table` starts with `column`.
+bool leadsAnIndex(Database& db, const QString& table, const QString& column)
+{
+    return db.fetchValue(QStringLiteral("SELECT EXISTS(SELECT 1 FROM pragma_index_list(?) l, "
+                                        "pragma_index_info(l.name) i WHERE i.seqno = 0 AND i.name = ?)"),
+                 { table, column })
+               .toLongLong()
+        != 0;
+}
+
+// A reference column without an index makes every statement that moves it, and every
+// deletion of a record it points to, read its whole table once per matched record. For
+// the time of the write each such column that the join moves gets an index, dropped
+// again before the write ends: the schema stays as it was.
+QStringList indexMovedReferences(Database& db, const Work& work)
+{
+    QStringList made;
+    QSet<QString> done;
+    for (const ForeignKey& fk : work.sortedForeignKeys()) {
+        const QString column = fk.child + QLatin1Char('.') + fk.column;
+        // For a few records (a link) one read of the table costs less than the index.
+        if (work.matches.value(fk.parent).size() < 32 || done.contains(column)) {
+            continue;
+        }
+        done.insert(column);
+        if (!db.tableExists(fk.child) || leadsAnIndex(db, fk.child, fk.column)) {
+            continue;
+        }
+        const QString name = QStringLiteral("join_write_key_%1").arg(made.size() + 1);
+        if (db.fetchValue(QStringLiteral("SELECT EXISTS(SELECT 1 FROM sqlite_master WHERE name = ?)"), { name })
+                .toLongLong()
+            != 0) {
+            continue;
+        }
+        db.execute(QStringLiteral("CREATE INDEX ") + quoted(name) + QStringLiteral(" ON ") + quoted(fk.child)
+            + QStringLiteral(" (") + quoted(fk.column) + QLatin1Char(')'));
+        made.append(name);
+    }
+    return made;
+}
+
 bool isUuid(const QString& text)
 {
     static const QRegularExpression uuid(
@@ -101,6 +142,7 @@ void apply(const JoinPlan& plan,
         {});
     // 7.
     setApplying(db, QStringLiteral("1"));
+    const QStringList writeIndexes = indexMovedReferences(db, work);
     // 8. Every matched server record must be there now.
     for (auto it = work.matches.cbegin(); it != work.matches.cend(); ++it) {
         QSet<QString> checked;
@@ -164,9 +206,11 @@ void apply(const JoinPlan& plan,
                     db.execute(QStringLiteral("UPDATE reports SET year_id = ? WHERE year_id = ?"),
                         { pair.value(), pair.key() });
                 }
-                db.execute(QStringLiteral("UPDATE reports SET criteria_json = REPLACE(criteria_json, ?, ?), "
-                                          "metric_params_json = REPLACE(metric_params_json, ?, ?)"),
-                    { pair.key(), pair.value(), pair.key(), pair.value() });
+                // Only the reports that name the record are written again.
+                db.execute(QStringLiteral("UPDATE reports SET criteria_json = REPLACE(criteria_json, ?1, ?2), "
+                                          "metric_params_json = REPLACE(metric_params_json, ?1, ?2)\n"
+                                          "WHERE instr(criteria_json, ?1) > 0 OR instr(metric_params_json, ?1) > 0"),
+                    { pair.key(), pair.value() });
             }
         }
     }
@@ -213,6 +257,9 @@ void apply(const JoinPlan& plan,
                     + QStringLiteral(" = NULL WHERE id = ?"),
                 { link.id });
         }
+    }
+    for (const QString& name : writeIndexes) {
+        db.execute(QStringLiteral("DROP INDEX ") + quoted(name));
     }
     // 14. The server and the caller, for the join of the whole computer.
     if (!scope) {

@@ -631,6 +631,21 @@ ApplyResult apply(Database& db,
                                               "year_level_groups)"))
                         .run();
                 }
+                if (table.name == QLatin1String("branches")) {
+                    // Options are known by their number: the server's option takes the
+                    // place of a local one of the same number under another id (a
+                    // built-in one on a new computer), unless that one waits to be sent
+                    // or is kept on this computer.
+                    Statement& others = statements.fixed(
+                        QStringLiteral("DELETE FROM branches WHERE number = ? AND id <> ?\n"
+                                       "  AND NOT EXISTS (SELECT 1 FROM sync_outbox o WHERE o.entity = 'branches' AND "
+                                       "o.record_id = branches.id)\n"
+                                       "  AND NOT EXISTS (SELECT 1 FROM local_only l WHERE l.entity = 'branches' AND "
+                                       "l.record_id = branches.id)"));
+                    bindJson(others, 1, row.value(QLatin1String("number")));
+                    others.bindText(2, id);
+                    others.run();
+                }
                 statements.upsert(table, row);
                 const std::optional<Row> after = counted ? std::nullopt : db.fetchOne(select, { id });
                 const bool changed = before.has_value() != after.has_value()

@@ -1,3 +1,5 @@
+#include <tuple>
+
 #include <gtest/gtest.h>
 
 #include <QJsonValue>
@@ -190,6 +192,27 @@ TEST(JoinTextsTest, CountedTextsTakeTheSingularForZeroAndOne)
         QStringLiteral("2 évaluations, 31 notes, 1 présence et 3 groupes d'évaluation seront rattachées et envoyées."));
     EXPECT_EQ(JoinTexts::movedLine({ { "zz_table", 0 } }), QStringLiteral("0 zz_table seront rattachées et envoyées."));
     EXPECT_EQ(JoinTexts::movedLine({}), QString());
+    EXPECT_EQ(JoinTexts::movedLine({ { "jury_grades", 1 }, { "student_enrollments", 1 }, { "grades", 2 } }),
+        QStringLiteral("2 notes, 1 note de jury et 1 inscription seront rattachées et envoyées."));
+
+    for (const auto& [table, n, text] : std::initializer_list<std::tuple<const char*, int, const char*>> {
+             { "jury_grades", 0, "0 note de jury" },
+             { "jury_grades", 1, "1 note de jury" },
+             { "jury_grades", 2, "2 notes de jury" },
+             { "student_enrollments", 1, "1 inscription" },
+             { "student_enrollments", 3, "3 inscriptions" },
+             { "teaching_schedule_slots", 1, "1 créneau d'horaire" },
+             { "teaching_schedule_slots", 2, "2 créneaux d'horaire" },
+             { "academic_years", 1, "1 année académique" },
+             { "evaluation_group_members", 2, "2 membres de groupes d'évaluation" },
+             { "student_path_courses", 1, "1 cours de PAE" },
+             { "student_path_courses", 2, "2 cours de PAE" },
+             { "courses", 2, "2 cours" },
+             { "course_prerequisites", 1, "1 prérequis" },
+             { "zz_table", 2, "2 zz_table" },
+         }) {
+        EXPECT_EQ(JoinTexts::countedRecords(QString::fromLatin1(table), n), QString::fromUtf8(text)) << table << n;
+    }
 }
 
 } // namespace

@@ -12,8 +12,8 @@
 
 namespace {
 
-// Row counts and a checksum of every synchronised table and of the synchronisation's
-// own state (outbox, marks, cursor and joined server).
+// Row counts and a checksum of every synchronised table, of the synchronisation's own
+// state (outbox, marks, cursor and joined server) and of the schema.
 QString fingerprint(const QString& path)
 {
     auto queue = DatabaseQueue::openBlocking(path, DatabaseService::prepareConnection);
@@ -22,11 +22,14 @@ QString fingerprint(const QString& path)
         for (const SyncTable& table : SyncTables::all()) {
             tables.append(table.name);
         }
-        tables += { "sync_outbox", "local_only", "sync_state" };
+        tables += { "sync_outbox", "local_only", "sync_state", "sqlite_master" };
         QString text;
         for (const QString& table : tables) {
             QStringList rows;
-            for (const Row& row : db.fetchAll(QStringLiteral("SELECT * FROM \"%1\"").arg(table))) {
+            const QString sql = table == QLatin1String("sqlite_master")
+                ? QStringLiteral("SELECT type, name, tbl_name, sql FROM sqlite_master")
+                : QStringLiteral("SELECT * FROM \"%1\"").arg(table);
+            for (const Row& row : db.fetchAll(sql)) {
                 QStringList values;
                 for (const QVariant& v : row.values()) {
                     values.append(v.isValid() ? v.toString() : QStringLiteral("\u2205"));
@@ -77,21 +80,35 @@ protected:
     }
 };
 
+// With QB_JOIN_STORM_SCHOOL naming a school database (the large bench school), the
+// storm runs on a copy of it against a server holding an overlapping copy (as an
+// administrator sees it) instead of the generated school. Off unless set: it lasts
+// well over an hour.
 TEST_F(JoinKillStormTest, AJoinKilledAtAnyMomentLeavesTheSchoolAsItWasOrFullyJoined)
 {
-    buildSchool();
+    const QString large = qEnvironmentVariable("QB_JOIN_STORM_SCHOOL");
     const QString original = m_dir.filePath("original.db");
     const QString snapshotFile = m_dir.filePath("server.json");
-    m_queue->readBlocking([&](Database& db) {
-        db.backupTo(original);
+    const auto writeSnapshot = [&snapshotFile](Database& db, bool admin, const QString& caller) {
         QFile file(snapshotFile);
         if (file.open(QIODevice::WriteOnly)) {
-            file.write(
-                QJsonDocument(JoinServerCopy::make(
-                                  db, false, JoinServerCopy::serverId(QStringLiteral("teachers"), QStringLiteral("t"))))
-                    .toJson(QJsonDocument::Compact));
+            file.write(QJsonDocument(JoinServerCopy::make(db, admin, caller)).toJson(QJsonDocument::Compact));
         }
-    });
+    };
+    if (large.isEmpty()) {
+        buildSchool();
+        m_queue->readBlocking([&](Database& db) {
+            db.backupTo(original);
+            writeSnapshot(db, false, JoinServerCopy::serverId(QStringLiteral("teachers"), QStringLiteral("t")));
+        });
+    } else {
+        ASSERT_TRUE(QFile::copy(large, original)) << large.toStdString();
+        auto queue = DatabaseQueue::openBlocking(original, DatabaseService::prepareConnection);
+        queue->readBlocking([&](Database& db) { writeSnapshot(db, true, QString()); });
+        queue->close();
+    }
+    // Minutes on the large school: its plan alone takes tens of seconds.
+    const int patience = large.isEmpty() ? 60000 : 1800000;
     const auto fresh = [&](const QString& name) {
         const QString path = m_dir.filePath(name);
         QFile::remove(path);
@@ -104,23 +121,31 @@ TEST_F(JoinKillStormTest, AJoinKilledAtAnyMomentLeavesTheSchoolAsItWasOrFullyJoi
     const QString reference = fresh("reference.db");
     QProcess whole;
     whole.start(QStringLiteral(QB_JOIN_KILL_CHILD), { reference, snapshotFile });
-    ASSERT_TRUE(whole.waitForReadyRead(60000));
+    ASSERT_TRUE(whole.waitForReadyRead(patience));
     QElapsedTimer clock;
     clock.start();
-    ASSERT_TRUE(whole.waitForFinished(120000));
+    ASSERT_TRUE(whole.waitForFinished(patience));
     const qint64 applyMs = std::max<qint64>(clock.elapsed(), 20);
     ASSERT_EQ(whole.exitCode(), 0) << whole.readAllStandardError().toStdString();
     const QString joined = fingerprint(reference);
     ASSERT_NE(joined, before);
+    for (const char* suffix : { "", "-wal", "-shm" }) {
+        QFile::remove(reference + QLatin1String(suffix));
+    }
+    std::printf("join write %lld ms\n", static_cast<long long>(applyMs));
+    std::fflush(stdout);
 
     constexpr int kills = 20;
     int asBefore = 0;
     int asJoined = 0;
-    for (int i = 1; i <= kills; ++i) {
+    for (int k = 1; k <= kills; ++k) {
+        // The moments in a spread order (8 is prime to 21): a storm stopped early has
+        // still cut the write at its start, middle and end.
+        const int i = (k * 8) % (kills + 1);
         const QString path = fresh(QStringLiteral("kill-%1.db").arg(i));
         QProcess child;
         child.start(QStringLiteral(QB_JOIN_KILL_CHILD), { path, snapshotFile });
-        ASSERT_TRUE(child.waitForReadyRead(60000)); // planned: the write starts now
+        ASSERT_TRUE(child.waitForReadyRead(patience)); // planned: the write starts now
         child.waitForFinished(int(applyMs * i / (kills + 1)));
         child.kill();
         child.waitForFinished(10000);
@@ -128,6 +153,16 @@ TEST_F(JoinKillStormTest, AJoinKilledAtAnyMomentLeavesTheSchoolAsItWasOrFullyJoi
         EXPECT_TRUE(after == before || after == joined) << "kill " << i;
         asBefore += after == before ? 1 : 0;
         asJoined += after == joined ? 1 : 0;
+        for (const char* suffix : { "", "-wal", "-shm" }) {
+            QFile::remove(path + QLatin1String(suffix));
+        }
+        std::printf("kill %d at %lld ms: %s\n",
+            i,
+            static_cast<long long>(applyMs * i / (kills + 1)),
+            after == before       ? "as before"
+                : after == joined ? "fully joined"
+                                  : "neither");
+        std::fflush(stdout);
     }
     std::printf("join write %lld ms; %d kills: %d as before, %d fully joined\n",
         static_cast<long long>(applyMs),

@@ -120,4 +120,32 @@ TEST_F(JoinRoundTripTest, AJoinedComputerSendsItsWorkOnceAndNothingIsDoubled)
     EXPECT_EQ(a.count("SELECT COUNT(*) FROM grades WHERE student_id = 'a-S1'"), 1);
 }
 
+// A school typed on another computer holds its options under ids of its own: a new
+// computer's first round takes them in place of its built-in ones, without reporting
+// rows it could do nothing about.
+TEST_F(JoinRoundTripTest, ANewComputerTakesTheServersOptionsInPlaceOfItsBuiltInOnes)
+{
+    for (int number = 1; number <= 6; ++number) {
+        server.putRow(QStringLiteral("branches"),
+            { { QStringLiteral("id"), QStringLiteral("srv-branch-%1").arg(number) },
+                { QStringLiteral("number"), number },
+                { QStringLiteral("label"), QStringLiteral("Option de l'école %1").arg(number) },
+                { QStringLiteral("code"), QStringLiteral("E%1").arg(number) },
+                { QStringLiteral("color"), QStringLiteral("#123456") },
+                { QStringLiteral("sort_order"), number },
+                { QStringLiteral("archived_at"), QJsonValue::Null } });
+    }
+    SyncComputer fresh(server, keyA);
+    ASSERT_EQ(fresh.count("SELECT COUNT(*) FROM branches"), 6);
+    round(fresh);
+
+    EXPECT_EQ(fresh.count("SELECT COUNT(*) FROM branches"), 6);
+    EXPECT_EQ(fresh.count("SELECT COUNT(*) FROM branches WHERE id = 'srv-branch-' || number AND label = 'Option de "
+                          "l''école ' || number"),
+        6);
+    EXPECT_EQ(fresh.count("SELECT COUNT(*) FROM sync_outbox"), 0);
+    const QStringList warnings = fresh.sync->lastReport()->warnings;
+    EXPECT_FALSE(warnings.join('\n').contains(QStringLiteral("ignorée"))) << warnings.join('\n').toStdString();
+}
+
 } // namespace
