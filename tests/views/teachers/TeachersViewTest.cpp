@@ -127,7 +127,9 @@ TEST_F(TeachersViewTest, TheLastRowScrollsAboveTheAddButton)
     view.resize(360, 400);
     view.show();
     QWidget* add = find(view, QStringLiteral("teachers.list.add"));
-    ASSERT_TRUE(add && add->isVisible());
+    ASSERT_TRUE(add);
+    // Shown, the list loads again; the button comes back once it has.
+    ASSERT_TRUE(TestSupport::waitUntil([add]() { return add->isVisible(); }));
     QListView* list = view.listView();
     list->scrollToBottom();
     QApplication::processEvents();
