@@ -104,26 +104,40 @@ void CourseRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     const bool selected = option.state & QStyle::State_Selected;
     const QColor primary = selected ? option.palette.highlightedText().color() : option.palette.text().color();
 
-    // Name line.
+    // Name line. The name has the room first: the marks after it go when the room
+    // left would cut it, so that a narrow list still shows a name whole or its first words.
     painter->setFont(nameFont);
     painter->setPen(primary);
     const QString name = index.data(Qt::DisplayRole).toString();
-    const qreal nameWidth = std::min(nameMetrics.horizontalAdvance(name), r.right() - x0 - 150);
+    const bool localOnly = index.data(CourseListModel::LocalOnlyRole).toBool();
+    const bool ended = index.data(CourseListModel::EndedRole).toBool();
+    const QString endedText = QStringLiteral("(suppléance terminée)");
+    const qreal localWidth = localOnly ? RowPainting::pillWidth(QStringLiteral("local")) + 6 : 0;
+    const qreal endedWidth = ended ? captionMetrics.horizontalAdvance(endedText) + 2 : 0;
+    const qreal room = std::max<qreal>(r.right() - x0, 0);
+    const qreal fullName = nameMetrics.horizontalAdvance(name);
+    bool showLocal = localOnly;
+    bool showEnded = ended;
+    if (fullName + 6 + localWidth + endedWidth > room) {
+        showEnded = false;
+    }
+    if (fullName + 6 + (showEnded ? endedWidth : 0) + localWidth > room) {
+        showLocal = false;
+    }
+    const qreal marks = (showLocal ? localWidth : 0) + (showEnded ? endedWidth : 0);
+    const qreal nameWidth = std::min(fullName, room - (marks > 0 ? marks + 6 : 0));
     painter->drawText(QRectF(x0, y, nameWidth + 1, nameMetrics.height()),
         Qt::AlignLeft | Qt::AlignVCenter,
         nameMetrics.elidedText(name, Qt::ElideRight, nameWidth + 1));
     qreal x = x0 + nameWidth + 6;
     const qreal nameCentre = y + nameMetrics.height() / 2;
-    if (index.data(CourseListModel::LocalOnlyRole).toBool()) {
+    if (showLocal) {
         x += RowPainting::pill(painter, x, nameCentre, QStringLiteral("local"), secondary, 0.15, selected) + 6;
     }
-    if (index.data(CourseListModel::EndedRole).toBool()) {
+    if (showEnded) {
         painter->setFont(caption);
         painter->setPen(secondary);
-        const QString ended = QStringLiteral("(suppléance terminée)");
-        painter->drawText(QRectF(x, y, captionMetrics.horizontalAdvance(ended) + 2, nameMetrics.height()),
-            Qt::AlignLeft | Qt::AlignVCenter,
-            ended);
+        painter->drawText(QRectF(x, y, endedWidth, nameMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter, endedText);
     }
     y += nameMetrics.height() + 3;
 
@@ -131,12 +145,19 @@ void CourseRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     const qreal codeCentre = y + (captionMetrics.height() + 4) / 2;
     painter->setFont(caption);
     painter->setPen(secondary);
-    const qreal codeWidth = captionMetrics.horizontalAdvance(code);
-    painter->drawText(
-        QRectF(x0, y, codeWidth + 2, captionMetrics.height() + 4), Qt::AlignLeft | Qt::AlignVCenter, code);
+    const qreal codeWidth = std::min(captionMetrics.horizontalAdvance(code), room);
+    painter->drawText(QRectF(x0, y, codeWidth + 2, captionMetrics.height() + 4),
+        Qt::AlignLeft | Qt::AlignVCenter,
+        captionMetrics.elidedText(code, Qt::ElideRight, codeWidth + 2));
     x = x0 + codeWidth + 6;
+    // The pills go, the type's last, when the line has no room for them.
     const QString periodName = index.data(CourseListModel::PeriodNameRole).toString();
-    if (!periodName.isEmpty()) {
+    const QString typeName = label(CourseType(type));
+    const qreal typeWidth = RowPainting::pillWidth(typeName);
+    const qreal periodWidth = periodName.isEmpty() ? 0 : RowPainting::pillWidth(periodName) + 6;
+    const bool showType = x + typeWidth <= r.right();
+    const bool showPeriod = !periodName.isEmpty() && x + periodWidth + (showType ? typeWidth : 0) <= r.right();
+    if (showPeriod) {
         const bool q2 = PeriodType(index.data(CourseListModel::PeriodTypeRole).toInt()) == PeriodType::Q2;
         x += RowPainting::pill(painter,
                  x,
@@ -147,7 +168,9 @@ void CourseRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
                  selected)
             + 6;
     }
-    RowPainting::pill(painter, x, codeCentre, label(CourseType(type)), typeColour(CourseType(type)), 0.15, selected);
+    if (showType) {
+        RowPainting::pill(painter, x, codeCentre, typeName, typeColour(CourseType(type)), 0.15, selected);
+    }
     y += captionMetrics.height() + 4 + 3;
 
     // Team line.

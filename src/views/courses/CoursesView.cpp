@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QListView>
 #include <QMenu>
+#include <QResizeEvent>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -432,6 +433,11 @@ void CoursesView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     m_noResults->resize(m_list->viewport()->size());
+    // A list laid out from top to bottom lays its rows out again only when its height
+    // changes: narrowed alone, it would keep its rows at their old width.
+    if (event->size().width() != event->oldSize().width()) {
+        m_list->doItemsLayout();
+    }
     placeFab();
 }
 

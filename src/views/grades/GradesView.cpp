@@ -154,6 +154,9 @@ GradesView::GradesView(const Dependencies& dependencies, EvaluationDetailFactory
         16,
         m_settings,
         this);
+    // The last row of either list can scroll above its button (placed 16 from the edge).
+    m_evaluationList->setRoomBelow(m_addEvaluation->sizeHint().height() + 16);
+    m_juryList->setRoomBelow(m_addJury->sizeHint().height() + 16);
     connect(m_addEvaluation, &QAbstractButton::clicked, this, &GradesView::openCreateEvaluation);
     connect(m_addJury, &QAbstractButton::clicked, this, &GradesView::openCreateJury);
 

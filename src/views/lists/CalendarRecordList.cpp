@@ -226,6 +226,14 @@ CalendarRecordList::CalendarRecordList(const QString& testIdPrefix,
     rebuild();
 }
 
+void CalendarRecordList::setRoomBelow(int room)
+{
+    m_roomBelow = room;
+    if (m_column) {
+        m_column->setContentsMargins(12, 8, 12, 8 + m_roomBelow);
+    }
+}
+
 void CalendarRecordList::setTodayProvider(Today today)
 {
     m_today = std::move(today);
@@ -436,7 +444,7 @@ void CalendarRecordList::rebuild()
     }
     m_content = new QWidget;
     m_column = new QVBoxLayout(m_content);
-    m_column->setContentsMargins(12, 8, 12, 8 + 64);
+    m_column->setContentsMargins(12, 8, 12, 8 + m_roomBelow);
     m_column->setSpacing(4);
 
     const auto byDay = CalendarGrouping::recordsByDay(m_state.records);

@@ -56,6 +56,8 @@ public:
     void setSelectedId(const std::optional<QString>& id);
     std::optional<QString> selectedId() const { return m_state.selectedId; }
     void setTodayProvider(Today today);
+    // Room kept under the last row, for a button floating over the list's end.
+    void setRoomBelow(int room);
 
     // View state, for the screen's tests and for restoring nothing else.
     const QSet<QString>& expandedMonths() const { return m_state.expandedMonths; }
@@ -97,6 +99,7 @@ private:
     Today m_today;
     CalendarGrouping::State m_state;
     bool m_shown = false;
+    int m_roomBelow = 64;
 
     QScrollArea* m_scroll;
     QWidget* m_content = nullptr;

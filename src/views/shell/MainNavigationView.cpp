@@ -51,6 +51,22 @@
 namespace {
 
 const QString kStartupViewKey = QStringLiteral("preferences.startupView");
+// The toolbar's search field asks for room for its whole prompt and takes less in a
+// narrow window, its prompt elided then (the tooltip holds all of it): the sidebar
+// beside keeps its width.
+class SearchField : public QLineEdit
+{
+public:
+    using QLineEdit::QLineEdit;
+
+    QSize sizeHint() const override
+    {
+        const QSize base = QLineEdit::sizeHint();
+        const int promptWidth = fontMetrics().horizontalAdvance(placeholderText()) + 44;
+        return { std::clamp(promptWidth, minimumWidth(), maximumWidth()), base.height() };
+    }
+};
+
 const QString kSidebarHiddenKey = QStringLiteral("sidebar.hidden");
 const QString kSidebarWidthKey = QStringLiteral("sidebar.columnWidth");
 const QString kPersonalTeacherKey = QStringLiteral("app.personalTeacherId");
@@ -294,7 +310,7 @@ void MainNavigationView::buildToolbar(QWidget* bar)
     row->addWidget(m_year);
     row->addStretch(1);
 
-    m_search = TestId::set(new QLineEdit(bar), QStringLiteral("nav.toolbar.search"));
+    m_search = TestId::set(new SearchField(bar), QStringLiteral("nav.toolbar.search"));
     m_search->setClearButtonEnabled(true);
     m_search->setMaximumWidth(260);
     m_search->setMinimumWidth(120);
@@ -490,9 +506,8 @@ void MainNavigationView::refreshToolbar()
     m_search->setVisible(!prompt.isEmpty() && m_content->takesSearch());
     m_search->setPlaceholderText(prompt);
     m_search->setAccessibleName(prompt);
-    // Room for the whole prompt beside the clear button.
-    const int promptWidth = m_search->fontMetrics().horizontalAdvance(prompt) + 44;
-    m_search->setMinimumWidth(std::clamp(promptWidth, 120, m_search->maximumWidth()));
+    m_search->setToolTip(prompt);
+    m_search->updateGeometry();
     m_syncButton->refresh();
 }
 

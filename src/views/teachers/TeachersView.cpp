@@ -30,6 +30,15 @@ namespace {
 
 const QString showInactiveKey = QStringLiteral("filter.teachers.showInactive");
 
+// A list that keeps room under its last row for the floating button over its end.
+class ListWithRoomBelow : public QListView
+{
+public:
+    using QListView::QListView;
+
+    void setRoomBelow(int room) { setViewportMargins(0, 0, 0, room); }
+};
+
 } // namespace
 
 TeachersView::TeachersView(TeachersViewModel& store, EditAccess& access, Settings& settings, QWidget* parent)
@@ -63,7 +72,7 @@ TeachersView::TeachersView(TeachersViewModel& store, EditAccess& access, Setting
     auto* listHolder = new QWidget(m_listPage);
     auto* holder = new QStackedLayout(listHolder);
     holder->setStackingMode(QStackedLayout::StackAll);
-    m_list = new QListView(listHolder);
+    m_list = new ListWithRoomBelow(listHolder);
     m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
     m_list->setMouseTracking(true);
@@ -184,7 +193,7 @@ void TeachersView::refresh()
         m_showInactive->setChecked(m_settings.boolValue(showInactiveKey, false));
     }
     m_add->setVisible(!m_store.isLoading() && canCreate());
-    m_add->raise();
+    placeAddButton();
     refreshRows();
 }
 
@@ -359,4 +368,6 @@ void TeachersView::placeAddButton()
     m_add->move(
         width() - size.width(), height() - size.height() - (m_inactiveBar->isVisible() ? m_inactiveBar->height() : 0));
     m_add->raise();
+    // The last row can scroll above the button.
+    static_cast<ListWithRoomBelow*>(m_list)->setRoomBelow(m_add->isHidden() ? 0 : size.height());
 }

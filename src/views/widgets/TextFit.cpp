@@ -225,7 +225,8 @@ void checkButton(const QAbstractButton& button, QStringList& out)
 void checkPlaceholder(const QLineEdit& edit, QStringList& out)
 {
     const QString placeholder = edit.placeholderText();
-    if (placeholder.isEmpty() || !edit.text().isEmpty()) {
+    // A field that may be narrower than its prompt elides it and holds it whole in its tooltip.
+    if (placeholder.isEmpty() || !edit.text().isEmpty() || edit.toolTip() == placeholder) {
         return;
     }
     QStyleOptionFrame option;

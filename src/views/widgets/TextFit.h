@@ -10,7 +10,8 @@ class QWidget;
 // the widget (its test id, else its class under the nearest named parent) and why:
 // - a label, button, check box, tab, combo box, placeholder or header section whose
 //   text is wider or taller than the room it has (Qt then elides or clips it), and a
-//   tab its bar cannot show whole (the bar scrolls);
+//   tab its bar cannot show whole (the bar scrolls); a placeholder the field's tooltip
+//   holds whole may be elided;
 // - a visible widget that reaches out of its parent or of the window, other than one
 //   scrolled inside a scroll area;
 // - a label or button that another visible widget, not its parent or child, covers;

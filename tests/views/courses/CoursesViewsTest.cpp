@@ -14,6 +14,7 @@
 #include <QToolButton>
 
 #include "services/courses/CoursesFixture.h"
+#include "support/PaintedTexts.h"
 #include "support/TestSupport.h"
 #include "views/courses/CourseBulkMenu.h"
 #include "views/courses/CourseFormView.h"
@@ -185,6 +186,35 @@ TEST_F(CoursesViewsTest, CoursesListShowsItsStatesAndLevelGroups)
     CoursesControlBar::resetFilters(m_settings);
     EXPECT_FALSE(CoursesControlBar::hasActiveFilters(m_settings, *m_options));
     TestSupport::saveRender(view, QStringLiteral("courses-list"));
+}
+
+// In a list made narrow after a wide one, a course's row takes the list's new width and
+// its name keeps the room before the pills: whole, never cut to a letter or two.
+TEST_F(CoursesViewsTest, CourseRowsGiveTheNameTheRoomOfANarrowList)
+{
+    const QString unit = addUnit(QStringLiteral("11UE01"), QStringLiteral("BAC1"));
+    const QString id = addCourse(QStringLiteral("Anglais des affaires"), QStringLiteral("ANGAF"), unit, m_q1);
+    load();
+    CoursesView view(*m_vm);
+    view.show();
+    view.select({ id });
+    auto* list = find<QListView>(view, "courses.list.view");
+    ASSERT_NE(list, nullptr);
+    const QModelIndex row = view.model()->index(1, 0);
+    ASSERT_EQ(row.data(CourseListModel::IdRole).toString(), id);
+    for (const int width : { 900, 240 }) {
+        SCOPED_TRACE(width);
+        view.resize(width, 500);
+        QTest::qWait(250); // a list lays its items out again a moment after a resize
+        EXPECT_LE(list->visualRect(row).right(), list->viewport()->width());
+        const QList<PaintedTexts::Text> texts = PaintedTexts::of(*list->viewport());
+        QStringList drawn;
+        for (const PaintedTexts::Text& text : texts) {
+            drawn.append(text.text);
+            EXPECT_LE(text.rect.right(), list->viewport()->width() + 1) << text.text.toStdString();
+        }
+        EXPECT_TRUE(drawn.contains(QStringLiteral("Anglais des affaires"))) << drawn.join(" | ").toStdString();
+    }
 }
 
 TEST_F(CoursesViewsTest, PeriodsSheetKeepsTheFormAndShowsAFailedSave)

@@ -4,6 +4,8 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -115,6 +117,45 @@ TEST_F(GradesViewTest, TheKeyboardWalksTheRowsAndSelectsThem)
     EXPECT_TRUE(row(*view, "juries.list", m_jury) == nullptr) << "a dated jury shows under its chosen day";
     view->setMode(GradesView::Mode::Evaluations);
     EXPECT_EQ(m_settings.stringValue(GradesView::modeKey()), QString("evaluations"));
+}
+
+// Scrolled to its end, the list shows its last row above the floating add button.
+TEST_F(GradesViewTest, TheLastRowScrollsAboveTheAddButton)
+{
+    for (int i = 0; i < 16; ++i) {
+        addEvaluation(m_droit, QStringLiteral("Test %1").arg(i, 2, 10, QLatin1Char('0')), QVariant());
+    }
+    loadGrades();
+    auto view = browser();
+    view->resize(420, 400);
+    QWidget* add = find<QWidget>(*view, "grades.list.add");
+    ASSERT_TRUE(add && add->isVisible());
+    QScrollArea* scroll = nullptr;
+    for (auto* area : view->findChildren<QScrollArea*>()) {
+        if (area->isVisible() && area->widget()
+            && area->widget()->findChild<QWidget*>("grades.list.record." + m_oral)) {
+            scroll = area;
+        }
+    }
+    ASSERT_TRUE(scroll);
+    // The rows of undated records are made as they scroll into view.
+    for (int round = 0; round < 5; ++round) {
+        QApplication::processEvents();
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    }
+    QApplication::processEvents();
+    QRect last;
+    for (QWidget* row : scroll->widget()->findChildren<QWidget*>()) {
+        if (row->objectName().startsWith("grades.list.record.") && row->isVisible()) {
+            const QRect rect(row->mapTo(view.get(), QPoint()), row->size());
+            if (rect.bottom() > last.bottom()) {
+                last = rect;
+            }
+        }
+    }
+    ASSERT_TRUE(last.isValid());
+    EXPECT_LE(last.bottom(), view->height());
+    EXPECT_FALSE(last.intersects(add->geometry())) << last.bottom() << " " << add->geometry().top();
 }
 
 TEST_F(GradesViewTest, WithoutAFactoryTheDetailOfAnEvaluationIsItsSheet)

@@ -24,6 +24,7 @@
 #include "services/programme/Branches.h"
 #include "services/sync/SyncService.h"
 #include "support/MemorySecretStore.h"
+#include "support/PaintedTexts.h"
 #include "support/SchoolFixture.h"
 #include "support/TestSupport.h"
 #include "views/lists/SectionColumns.h"
@@ -173,6 +174,35 @@ TEST_F(MainWindowTest, WalksEverySectionAtBothSizesAndRendersIt)
                     .arg(size.height())
                     .arg(SidebarItems::rawValue(item)),
                 false));
+        }
+    }
+}
+
+// In the smallest window the toolbar's search gives up its width before the sidebar
+// does: every section's sidebar draws each title whole, and the search's tooltip holds
+// the prompt its field may elide.
+TEST_F(MainWindowTest, TheSidebarTitlesStayWholeBesideTheSearchOfTheSmallestWindow)
+{
+    auto view = makeView();
+    view->resize(720, 600);
+    view->show();
+    auto* list = view->findChild<QListWidget*>(QStringLiteral("nav.sidebar"));
+    auto* search = view->findChild<QLineEdit*>(QStringLiteral("nav.toolbar.search"));
+    ASSERT_TRUE(list && search);
+    for (int row = 0; row < list->count(); ++row) {
+        const SidebarItem item = SidebarItems::all().at(row);
+        SCOPED_TRACE(SidebarItems::rawValue(item).toStdString());
+        list->setCurrentRow(row);
+        QApplication::processEvents();
+        QStringList drawn;
+        for (const PaintedTexts::Text& text : PaintedTexts::of(*list->viewport())) {
+            drawn.append(text.text);
+        }
+        for (const SidebarItem shown : SidebarItems::all()) {
+            EXPECT_TRUE(drawn.contains(SidebarItems::title(shown))) << drawn.join(" | ").toStdString();
+        }
+        if (search->isVisible()) {
+            EXPECT_EQ(search->toolTip(), search->placeholderText());
         }
     }
 }

@@ -116,6 +116,28 @@ TEST_F(TeachersViewTest, SearchAndInactiveFilterPruneTheSelection)
     EXPECT_TRUE(find(view, QStringLiteral("teachers.list.no-results"))->isVisibleTo(&view));
 }
 
+// Scrolled to its end, the list shows its last row above the floating add button.
+TEST_F(TeachersViewTest, TheLastRowScrollsAboveTheAddButton)
+{
+    for (int i = 0; i < 20; ++i) {
+        addTeacher(QStringLiteral("Prénom%1").arg(i), QStringLiteral("Nom%1").arg(i, 2, 10, QLatin1Char('0')));
+    }
+    load();
+    TeachersView view(*m_store, *m_access, m_settings);
+    view.resize(360, 400);
+    view.show();
+    QWidget* add = find(view, QStringLiteral("teachers.list.add"));
+    ASSERT_TRUE(add);
+    // Shown, the list loads again; the button comes back once it has.
+    ASSERT_TRUE(TestSupport::waitUntil([add]() { return add->isVisible(); }));
+    QListView* list = view.listView();
+    list->scrollToBottom();
+    QApplication::processEvents();
+    const QModelIndex last = view.model()->index(view.model()->rowCount() - 1, 0);
+    const QRect rect(list->viewport()->mapTo(&view, list->visualRect(last).topLeft()), list->visualRect(last).size());
+    EXPECT_FALSE(rect.intersects(add->geometry())) << rect.bottom() << " " << add->geometry().top();
+}
+
 TEST_F(TeachersViewTest, FailedDeletionShowsTheStoreRefusal)
 {
     const QString id = addTeacher(QStringLiteral("Ana"), QStringLiteral("Bel"));
