@@ -81,7 +81,8 @@ protected:
     {
         const QString year = addYear(QStringLiteral("2025-2026"), true);
         m_year = year;
-        addNamedPeriod(year, QStringLiteral("Q1"), QStringLiteral("2025-09-15"), QStringLiteral("2026-01-31"));
+        const QString q1
+            = addNamedPeriod(year, QStringLiteral("Q1"), QStringLiteral("2025-09-15"), QStringLiteral("2026-01-31"));
         addNamedPeriod(year, QStringLiteral("Q2"), QStringLiteral("2026-02-01"), QStringLiteral("2026-06-30"));
         m_teacher = addTeacher(QStringLiteral("Éloïse-Marguerite"), QStringLiteral("Delacroix-Montgomery"));
         exec(QStringLiteral("UPDATE teachers SET email = "
@@ -93,6 +94,12 @@ protected:
             year, QStringLiteral("Analyse mathématique approfondie et applications"), QStringLiteral("MATH101"), unit);
         addCourse(year, QStringLiteral("Anglais I"), QStringLiteral("ANGL04"));
         link(m_course, m_teacher, year, QStringLiteral("titulaire"));
+        // A weekly slot: the course page then offers its slot row, "Ajouter un créneau" and
+        // "Générer les séances…".
+        exec(QStringLiteral("INSERT INTO teaching_schedule_slots (id, course_id, period_id, day_of_week, start_time, "
+                            "end_time, class_group, created_at) VALUES ('slot-1', ?, ?, 3, '13:30', '15:30', 'BAC1A', "
+                            "'2025-09-01T08:00:00Z')"),
+            { m_course, q1 });
         m_student = addStudent(QStringLiteral("Vandenberghe-Delacourt"), QStringLiteral("Marie-Éléonore"), 1);
         enrol(m_student, year, QStringLiteral("BAC1A"));
         exec(QStringLiteral("UPDATE students SET email = "

@@ -18,6 +18,7 @@
 #include "views/style/Icons.h"
 #include "views/widgets/ClickableCursor.h"
 #include "views/widgets/CohortPills.h"
+#include "views/widgets/FlowLayout.h"
 #include "views/widgets/TestId.h"
 
 using namespace CourseDetailParts;
@@ -29,7 +30,12 @@ namespace {
 class SlotRowButton : public QAbstractButton
 {
 public:
-    SlotRowButton() { setFocusPolicy(Qt::StrongFocus); }
+    SlotRowButton()
+    {
+        setFocusPolicy(Qt::StrongFocus);
+        // A button would keep its one-line width; the row's texts go on to a second line instead.
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    }
 
     QSize sizeHint() const override { return layout() ? layout()->sizeHint() : QAbstractButton::sizeHint(); }
     QSize minimumSizeHint() const override
@@ -137,8 +143,9 @@ QWidget* CourseSlotsSection::actionBar(const Course& course)
     if (!slots && !sessions) {
         return nullptr;
     }
+    // The two actions side by side, or one under the other in a narrow page.
     auto* bar = new QWidget(this);
-    auto* line = new QHBoxLayout(bar);
+    auto* line = new FlowLayout(8, 4, bar);
     line->setContentsMargins(0, 0, 0, 0);
     if (slots && m_actions.addSlot) {
         auto* add = TestId::set(new QToolButton(bar), QStringLiteral("courses.detail.slot-add"));
@@ -150,14 +157,13 @@ QWidget* CourseSlotsSection::actionBar(const Course& course)
         connect(add, &QToolButton::clicked, this, [this, course]() { m_actions.addSlot(course, this); });
         line->addWidget(add);
     }
-    line->addStretch(1);
     if (sessions && m_actions.generateSessions) {
         addGenerateControl(course, line);
     }
     return bar;
 }
 
-void CourseSlotsSection::addGenerateControl(const Course& course, QHBoxLayout* bar)
+void CourseSlotsSection::addGenerateControl(const Course& course, QLayout* bar)
 {
     // The periods of the year shown that hold a slot of the course, by start date.
     QSet<QString> used;
@@ -282,8 +288,8 @@ QWidget* CourseSlotsSection::slotRow(const ScheduleSlot& slot, const Course& cou
     line->setSpacing(10);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(3);
-    auto* first = new QHBoxLayout;
-    first->setSpacing(8);
+    // Day, hours, room and groups, going on to a second line in a narrow page.
+    auto* first = new FlowLayout(8, 3);
     const QStringList& days = ScheduleSlot::dayLabels();
     const bool known = slot.dayOfWeek >= 1 && slot.dayOfWeek <= 7;
     auto* day = TestId::set(plainLabel(known ? days.at(slot.dayOfWeek) : QStringLiteral("?"), row),
@@ -321,7 +327,6 @@ QWidget* CourseSlotsSection::slotRow(const ScheduleSlot& slot, const Course& cou
     if (m_schedule.localOnlySlotIds().contains(slot.id)) {
         first->addWidget(localBadge(QStringLiteral("Sur cet ordinateur uniquement — inconnu du serveur"), {}));
     }
-    first->addStretch(1);
     texts->addLayout(first);
     if (const auto period = m_schedule.periodLabel(slot, m_yearId)) {
         auto* label
@@ -334,6 +339,7 @@ QWidget* CourseSlotsSection::slotRow(const ScheduleSlot& slot, const Course& cou
                     : Colours::Named::Orange);
         }
         label->setStyleSheet(colourStyle(tint) + QStringLiteral(" font-size: 11px;"));
+        label->setWordWrap(true);
         texts->addWidget(label);
     }
     line->addLayout(texts, 1);

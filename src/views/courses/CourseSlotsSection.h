@@ -13,7 +13,7 @@
 #include "models/timetable/ScheduleSlot.h"
 
 class CoursesViewModel;
-class QHBoxLayout;
+class QLayout;
 class ScheduleViewModel;
 
 // What the course page's timetable actions open, given by the window that knows the
@@ -50,7 +50,7 @@ public:
 private:
     QWidget* slotRow(const ScheduleSlot& slot, const Course& course);
     QWidget* actionBar(const Course& course);
-    void addGenerateControl(const Course& course, QHBoxLayout* bar);
+    void addGenerateControl(const Course& course, QLayout* bar);
     void showMenu(const ScheduleSlot& slot, const QPoint& at);
     QString periodName(const ScheduleSlot& slot) const;
 
