@@ -240,6 +240,16 @@ enum class GradeAggregate { Average, Highest, Lowest };
 // grades of the evaluations kept are read once, in the order of the index by
 // evaluation, without their students, each student's aggregate kept as they come
 // (summed in the order read); then the students of the year are read once.
+// The year's enrolled students that pass the conditions on the student, by id; the
+// year is the query's first argument.
+QString yearStudents(const SplitConditions& split)
+{
+    return QStringLiteral("SELECT ") + studentColumns
+        + QStringLiteral(", se.class_group AS class_group, 0.0 AS value, 0 AS data_points FROM students s"
+                         " CROSS JOIN student_enrollments se ON se.student_id = s.id AND se.year_id = ? WHERE 1=1")
+        + whereSQL(split.perStudent) + QStringLiteral(" ORDER BY s.id");
+}
+
 QList<ReportRow> gradeAggregatePerStudent(const SplitConditions& split,
     const ReportMetricParams& params,
     const QString& year,
@@ -281,10 +291,7 @@ QList<ReportRow> gradeAggregatePerStudent(const SplitConditions& split,
         return true;
     });
     QList<ReportRow> out;
-    const QString students = QStringLiteral("SELECT ") + studentColumns
-        + QStringLiteral(", se.class_group AS class_group, 0.0 AS value, 0 AS data_points FROM students s"
-                         " CROSS JOIN student_enrollments se ON se.student_id = s.id AND se.year_id = ? WHERE 1=1")
-        + whereSQL(split.perStudent) + QStringLiteral(" ORDER BY s.id");
+    const QString students = yearStudents(split);
     std::optional<Columns> columns;
     db.visitRows(students, makeArguments({ year }, split.perStudent), [&](const RowValues& row) {
         if (!columns) {
@@ -422,10 +429,7 @@ std::optional<QList<ReportRow>> progressionPerStudent(
         return std::nullopt;
     }
     QList<ReportRow> out;
-    const QString students = QStringLiteral("SELECT ") + studentColumns
-        + QStringLiteral(", se.class_group AS class_group, 0.0 AS value, 0 AS data_points FROM students s"
-                         " CROSS JOIN student_enrollments se ON se.student_id = s.id AND se.year_id = ? WHERE 1=1")
-        + whereSQL(split.perStudent) + QStringLiteral(" ORDER BY s.id");
+    const QString students = yearStudents(split);
     std::optional<Columns> columns;
     db.visitRows(students, makeArguments({ year }, split.perStudent), [&](const RowValues& row) {
         if (!columns) {
