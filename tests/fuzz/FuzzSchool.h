@@ -2,9 +2,11 @@
 // small school made once, and the soundness check after each input.
 #pragma once
 
+#include <initializer_list>
 #include <memory>
 
 #include <QCoreApplication>
+#include <QList>
 #include <QTemporaryDir>
 
 #include "db/Database.h"
@@ -28,32 +30,38 @@ inline void ensureApplication(char* name)
     (void)app;
 }
 
+// A migrated school in `dir`, holding `rows` (SQL inserts).
+inline std::shared_ptr<DatabaseQueue> migrated(const QTemporaryDir& dir, std::initializer_list<const char*> rows)
+{
+    auto opened = DatabaseQueue::openBlocking(
+        dir.filePath(QStringLiteral("quillbrook.db")), DatabaseService::prepareConnection);
+    MigrationContext context;
+    context.today = []() { return QStringLiteral("2025-10-01"); };
+    opened->readBlocking([context](Database& db) { Migrations::all(context).migrate(db); });
+    const QList<const char*> inserts(rows);
+    opened->writeBlocking([inserts](Database& db) {
+        for (const char* sql : inserts) {
+            db.execute(QString::fromUtf8(sql));
+        }
+    });
+    return opened;
+}
+
 // A school of one year, course, evaluation, student and grade, made once.
 inline DatabaseQueue& small()
 {
     static QTemporaryDir dir;
-    static std::shared_ptr<DatabaseQueue> queue = [] {
-        auto opened = DatabaseQueue::openBlocking(
-            dir.filePath(QStringLiteral("quillbrook.db")), DatabaseService::prepareConnection);
-        MigrationContext context;
-        context.today = []() { return QStringLiteral("2025-10-01"); };
-        opened->readBlocking([context](Database& db) { Migrations::all(context).migrate(db); });
-        opened->writeBlocking([](Database& db) {
-            for (const char* sql : {
-                     "INSERT INTO academic_years (id, label, is_active) VALUES ('y1', '2025-2026', 1)",
-                     "INSERT INTO courses (id, created_in_year_id, name, code) VALUES ('c1', 'y1', 'Chimie', 'CHI1')",
-                     "INSERT INTO students (id, internal_code, last_name, first_name, created_at) VALUES "
-                     "('s1', 'E1', 'Dubois', 'Léa', '2025-09-01')",
-                     "INSERT INTO evaluations (id, course_id, name, eval_type, date, max_score, mode) VALUES "
-                     "('e1', 'c1', 'Examen', 'formal', '2025-10-01', 20, 'single')",
-                     "INSERT INTO grades (id, evaluation_id, student_id, score, graded_at) VALUES "
-                     "('g1', 'e1', 's1', 12, '2025-10-01')",
-                 }) {
-                db.execute(QString::fromUtf8(sql));
-            }
+    static std::shared_ptr<DatabaseQueue> queue = migrated(dir,
+        {
+            "INSERT INTO academic_years (id, label, is_active) VALUES ('y1', '2025-2026', 1)",
+            "INSERT INTO courses (id, created_in_year_id, name, code) VALUES ('c1', 'y1', 'Chimie', 'CHI1')",
+            "INSERT INTO students (id, internal_code, last_name, first_name, created_at) VALUES "
+            "('s1', 'E1', 'Dubois', 'Léa', '2025-09-01')",
+            "INSERT INTO evaluations (id, course_id, name, eval_type, date, max_score, mode) VALUES "
+            "('e1', 'c1', 'Examen', 'formal', '2025-10-01', 20, 'single')",
+            "INSERT INTO grades (id, evaluation_id, student_id, score, graded_at) VALUES "
+            "('g1', 'e1', 's1', 12, '2025-10-01')",
         });
-        return opened;
-    }();
     return *queue;
 }
 

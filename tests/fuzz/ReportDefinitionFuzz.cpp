@@ -6,15 +6,12 @@
 #include <cstdlib>
 #include <memory>
 
-#include <QCoreApplication>
 #include <QTemporaryDir>
 
+#include "FuzzSchool.h"
 #include "db/Database.h"
-#include "db/DatabaseQueue.h"
 #include "models/common/EnumCases.h"
 #include "models/reports/ReportEngine.h"
-#include "services/core/DatabaseService.h"
-#include "services/migrations/Migrations.h"
 
 namespace {
 
@@ -22,32 +19,21 @@ namespace {
 DatabaseQueue& school()
 {
     static QTemporaryDir dir;
-    static std::shared_ptr<DatabaseQueue> queue = [] {
-        auto opened = DatabaseQueue::openBlocking(
-            dir.filePath(QStringLiteral("quillbrook.db")), DatabaseService::prepareConnection);
-        MigrationContext context;
-        context.today = []() { return QStringLiteral("2025-10-01"); };
-        opened->readBlocking([context](Database& db) { Migrations::all(context).migrate(db); });
-        opened->writeBlocking([](Database& db) {
-            for (const char* sql : {
-                     "INSERT INTO academic_years (id, label, is_active) VALUES ('y1', '2025-2026', 1)",
-                     "INSERT INTO academic_periods (id, year_id, name, type, start_date, end_date) VALUES "
-                     "('p1', 'y1', 'Q1', 'Q1', '2025-09-01', '2026-01-31')",
-                     "INSERT INTO courses (id, created_in_year_id, name, code) VALUES ('c1', 'y1', 'Chimie', 'CHI1')",
-                     "INSERT INTO evaluations (id, course_id, name, eval_type, date) VALUES ('e1', 'c1', 'E', "
-                     "'formal', '2025-10-01')",
-                     "INSERT INTO students (id, internal_code, last_name, first_name, created_at, branch) VALUES "
-                     "('s1', 'S1', 'Durand', 'Léa', '2025-09-01T08:00:00Z', 1)",
-                     "INSERT INTO student_enrollments (id, student_id, year_id, class_group) VALUES ('n1', 's1', "
-                     "'y1', 'BAC1A')",
-                     "INSERT INTO grades (id, evaluation_id, student_id, score, graded_at) VALUES ('g1', 'e1', "
-                     "'s1', 12, '2025-10-02T08:00:00Z')",
-                 }) {
-                db.execute(QString::fromUtf8(sql));
-            }
+    static std::shared_ptr<DatabaseQueue> queue = FuzzSchool::migrated(dir,
+        {
+            "INSERT INTO academic_years (id, label, is_active) VALUES ('y1', '2025-2026', 1)",
+            "INSERT INTO academic_periods (id, year_id, name, type, start_date, end_date) VALUES "
+            "('p1', 'y1', 'Q1', 'Q1', '2025-09-01', '2026-01-31')",
+            "INSERT INTO courses (id, created_in_year_id, name, code) VALUES ('c1', 'y1', 'Chimie', 'CHI1')",
+            "INSERT INTO evaluations (id, course_id, name, eval_type, date) VALUES ('e1', 'c1', 'E', "
+            "'formal', '2025-10-01')",
+            "INSERT INTO students (id, internal_code, last_name, first_name, created_at, branch) VALUES "
+            "('s1', 'S1', 'Durand', 'Léa', '2025-09-01T08:00:00Z', 1)",
+            "INSERT INTO student_enrollments (id, student_id, year_id, class_group) VALUES ('n1', 's1', "
+            "'y1', 'BAC1A')",
+            "INSERT INTO grades (id, evaluation_id, student_id, score, graded_at) VALUES ('g1', 'e1', "
+            "'s1', 12, '2025-10-02T08:00:00Z')",
         });
-        return opened;
-    }();
     return *queue;
 }
 
@@ -55,11 +41,8 @@ DatabaseQueue& school()
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static int argc = 1;
     static char name[] = "fuzz_report_definition";
-    static char* argv[] = { name, nullptr };
-    static QCoreApplication* app = QCoreApplication::instance() ? nullptr : new QCoreApplication(argc, argv);
-    (void)app;
+    FuzzSchool::ensureApplication(name);
 
     const QString text = QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
     Report report;
