@@ -245,27 +245,32 @@ void runMetric(benchmark::State& state, M metric, bool filtered)
     state.counters["rows"] = double(storeLines(b, report).size());
 }
 
-#define QB_REPORT_BENCH(name, metric)                                                                                  \
+// The grade and attendance metrics read hundreds of thousands of rows and their
+// references take seconds: one timed run each, after the run that warms both.
+#define QB_REPORT_BENCH(name, metric, runs)                                                                            \
     void BM_Report##name(benchmark::State& state)                                                                      \
     {                                                                                                                  \
         runMetric(state, metric, false);                                                                               \
     }                                                                                                                  \
-    BENCHMARK(BM_Report##name)->Apply(Reference::atScales)->Unit(benchmark::kMillisecond)->UseManualTime();            \
+    BENCHMARK(BM_Report##name)->Apply(Reference::atScales)->Apply(runs);                                               \
     void BM_Report##name##ThreeConditions(benchmark::State& state)                                                     \
     {                                                                                                                  \
         runMetric(state, metric, true);                                                                                \
     }                                                                                                                  \
-    BENCHMARK(BM_Report##name##ThreeConditions)                                                                        \
-        ->Apply(Reference::atScales)                                                                                   \
-        ->Unit(benchmark::kMillisecond)                                                                                \
-        ->UseManualTime();
+    BENCHMARK(BM_Report##name##ThreeConditions)->Apply(Reference::atScales)->Apply(runs);
 
-QB_REPORT_BENCH(StudentList, M::StudentList)
-QB_REPORT_BENCH(AverageScore, M::AverageScore)
-QB_REPORT_BENCH(Progression, M::Progression)
-QB_REPORT_BENCH(MaxScore, M::MaxScore)
-QB_REPORT_BENCH(MinScore, M::MinScore)
-QB_REPORT_BENCH(AttendanceRate, M::AttendanceRate)
+void untilSteady(benchmark::internal::Benchmark*) { }
+void onceTimed(benchmark::internal::Benchmark* b)
+{
+    b->Iterations(1);
+}
+
+QB_REPORT_BENCH(StudentList, M::StudentList, untilSteady)
+QB_REPORT_BENCH(AverageScore, M::AverageScore, onceTimed)
+QB_REPORT_BENCH(Progression, M::Progression, onceTimed)
+QB_REPORT_BENCH(MaxScore, M::MaxScore, onceTimed)
+QB_REPORT_BENCH(MinScore, M::MinScore, onceTimed)
+QB_REPORT_BENCH(AttendanceRate, M::AttendanceRate, onceTimed)
 
 } // namespace
 

@@ -9,6 +9,15 @@ namespace Reference {
 namespace {
 
 bool s_failed = false;
+bool s_anyAtScales = false;
+
+QList<int> scaleList()
+{
+    if (qEnvironmentVariable("QB_BENCH_SCALES") == QLatin1String("1")) {
+        return { 1 };
+    }
+    return { 1, 2, 4 };
+}
 
 std::vector<std::function<void()>>& releases()
 {
@@ -52,11 +61,17 @@ void releaseAll()
 
 void atScales(benchmark::internal::Benchmark* b)
 {
-    b->ArgName("scale")->Arg(1);
-    if (qEnvironmentVariable("QB_BENCH_SCALES") != QLatin1String("1")) {
-        b->Arg(2)->Arg(4);
+    s_anyAtScales = true;
+    b->ArgName("scale");
+    for (int scale : scaleList()) {
+        b->Arg(scale);
     }
     b->UseManualTime()->Unit(benchmark::kMillisecond);
+}
+
+QList<int> scalesInUse()
+{
+    return s_anyAtScales ? scaleList() : QList<int> {};
 }
 
 } // namespace Reference

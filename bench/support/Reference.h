@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <QList>
 #include <QString>
 
 #include "db/Database.h"
@@ -30,6 +31,8 @@ bool failed();
 // The scales every comparing benchmark runs at: 1, 2 and 4 times the large school,
 // or only 1 when QB_BENCH_SCALES says so (`make bench-quick`: QB_BENCH_SCALES=1).
 void atScales(benchmark::internal::Benchmark* b);
+// The scales of the program's benchmarks that run at scales; none when it has none.
+QList<int> scalesInUse();
 
 // Calls `release` before the program's main returns, while the event loop and the
 // database queues still run (a static destroyed after main would wait on them forever).

@@ -1,4 +1,5 @@
 #include "db/Database.h"
+#include "db/ReadHelpers.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <sqlite3.h>
@@ -491,6 +492,7 @@ void Database::close()
         return;
     }
     m_impl->kept.clear();
+    m_helpers.reset();
     if (sqlite3_next_stmt(m_impl->connection->getHandle(), nullptr) != nullptr) {
         throw DatabaseError(
             QStringLiteral("Impossible de fermer la base de données : une requête est encore ouverte."));

@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include <QSet>
 #include <QString>
@@ -13,6 +14,7 @@
 #include "db/Row.h"
 
 struct sqlite3;
+class ReadHelpers;
 
 // Where a connection's file stands: it differs from an earlier stamp of the same
 // connection once a row was written through it, its tables or indexes changed, or
@@ -95,7 +97,20 @@ public:
     // online backup, all pages in one step). Any existing file there is replaced.
     void backupTo(const QString& path);
 
-    // Closes the connection; fails when a statement is still open on it.
+    // Gives this connection helpers for `runTogether` (the queue's connection has them).
+    void setReadHelpers(std::unique_ptr<ReadHelpers> helpers);
+    // Runs each part of one read: the first on this connection, each other, where a
+    // helper is free for it, at the same time on a helper connection of its own, the
+    // rest here after the first. Outside a transaction only, and only while nothing
+    // writes to the file, so that every part reads the same rows: a read job of the
+    // queue, in which nothing else runs. Otherwise (inside a transaction, no helpers)
+    // every part runs here in turn. Returns once all have ended, rethrowing the first
+    // failure in the parts' order.
+    void runTogether(const std::vector<std::function<void(Database&)>>& parts);
+    // How many parts runTogether runs at the same time, this connection's included.
+    int partsAtOnce() const;
+
+    // Closes the connection and its helpers; fails when a statement is still open on it.
     void close();
     bool isOpen() const;
 
@@ -107,6 +122,7 @@ private:
     QString m_path;
     quint64 m_serial = 0; // distinct for every connection of the process
     std::optional<int> m_flushLevel; // the safety level that flushLogAtCommits gives back
+    std::unique_ptr<ReadHelpers> m_helpers;
 };
 
 // A savepoint: released by release(), rolled back when destroyed unreleased.

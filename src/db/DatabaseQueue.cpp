@@ -7,6 +7,15 @@
 #include <QFileInfo>
 #include <QThread>
 
+#include "db/ReadHelpers.h"
+
+namespace {
+
+// The connections beside the worker's own on which one read job runs its parts at once.
+constexpr int kMostReadHelpers = 3;
+
+} // namespace
+
 namespace DatabaseQueueDetail {
 
 QObject* resumeContext()
@@ -121,6 +130,7 @@ void DatabaseQueue::openOnWorker(const QString& path,
         if (prepare) {
             prepare(*db);
         }
+        db->setReadHelpers(std::make_unique<ReadHelpers>(path, prepare, ReadHelpers::countFor(kMostReadHelpers)));
         m_db = std::move(db);
     } catch (...) {
         outcome.error = std::current_exception();

@@ -1,6 +1,9 @@
 #include "services/students/StudentsAtRisk.h"
 
+#include <atomic>
 #include <cmath>
+#include <list>
+#include <optional>
 
 #include <QHash>
 #include <QList>
@@ -84,28 +87,17 @@ Window windowOf(Database& db, const QString& yearId)
     return w;
 }
 
-// The grades rule. The window's evaluations are read first, course by course (from the
-// (course) index), with their maximum; then the grades of each, one evaluation at a
-// time from the (evaluation, student, score) index, by one statement compiled once.
-// Each grade row then carries only what that index holds: a join of the three tables
-// would read the course and the maximum again for every grade. The course's sum and
-// number of scores on 20 per student are kept in an array by the student's number,
-// where a GROUP BY would sort every grade of the window. A maximum of zero gives no
-// score on 20, as SQLite's division gives none, and the average is the sum over the
-// number of values, added in the order of the evaluations, as SQLite's own.
-void addLowAverages(Database& db,
-    const Candidates& candidates,
-    const Window& window,
-    double threshold,
-    const OptionFilter& filter,
-    QSet<QString>& ids)
+struct Evaluation
 {
-    struct Evaluation
-    {
-        QString id;
-        int course = 0;
-        double max = 0.0;
-    };
+    QString id;
+    int course = 0; // numbered in the order read
+    double max = 0.0;
+};
+
+// The window's evaluations, course by course (from the (course) index), with their
+// maximum.
+QList<Evaluation> windowEvaluations(Database& db, const Window& window, const OptionFilter& filter)
+{
     QList<Evaluation> evaluations;
     QString lastCourse;
     int courses = 0;
@@ -123,106 +115,137 @@ void addLowAverages(Database& db,
             evaluations.append({ row.textAt(0), courses, row.kindAt(2) == ValueKind::Null ? 0.0 : row.realAt(2) });
             return true;
         });
+    return evaluations;
+}
 
+// Where each course's evaluations begin, and the end of the last.
+QList<qsizetype> courseStarts(const QList<Evaluation>& evaluations)
+{
+    QList<qsizetype> starts;
+    for (qsizetype e = 0; e < evaluations.size(); ++e) {
+        if (e == 0 || evaluations.at(e).course != evaluations.at(e - 1).course) {
+            starts.append(e);
+        }
+    }
+    starts.append(evaluations.size());
+    return starts;
+}
+
+struct Count
+{
+    qint64 records = 0;
+    qint64 absent = 0;
+};
+
+// What one worker finds, by student number.
+struct Findings
+{
+    explicit Findings(qsizetype students)
+        : lowAverage(students, false)
+        , absences(students)
+    {
+    }
+
+    QList<bool> lowAverage;
+    QList<Count> absences;
+    QList<qint64> notes;
+};
+
+// The grades rule over one course's evaluations [from, to). The grades of each are read
+// from the (evaluation, student, score) index, by one statement compiled once: each
+// grade row then carries only what that index holds, where a join of the three tables
+// would read the course and the maximum again for every grade. The sum and number of
+// scores on 20 per student are kept in an array by the student's number, where a
+// GROUP BY would sort every grade of the window. A maximum of zero gives no score on
+// 20, as SQLite's division gives none, and the average is the sum over the number of
+// values, added in the order of the evaluations, as SQLite's own.
+class CourseAverages
+{
+public:
+    CourseAverages(Database& db, const Candidates& candidates)
+        : m_candidates(candidates)
+        , m_sums(candidates.size())
+        , m_grades(db, QStringLiteral("SELECT student_id, score * 20.0 FROM grades WHERE evaluation_id = ?"))
+    {
+    }
+
+    void mark(const QList<Evaluation>& evaluations, qsizetype from, qsizetype to, double threshold, QList<bool>& low)
+    {
+        for (qsizetype e = from; e < to; ++e) {
+            const Evaluation& evaluation = evaluations.at(e);
+            if (evaluation.max == 0.0) {
+                continue;
+            }
+            m_grades.bindText(1, evaluation.id);
+            m_grades.visit([&](const RowValues& row) {
+                const int student = m_candidates.numberAt(row, 0);
+                if (student < 0 || row.kindAt(1) == ValueKind::Null) {
+                    return true;
+                }
+                const double score = row.realAt(1) / evaluation.max;
+                if (std::isnan(score)) {
+                    return true;
+                }
+                Sum& sum = m_sums[student];
+                if (sum.count == 0) {
+                    m_touched.append(student);
+                }
+                sum.total += score;
+                ++sum.count;
+                return true;
+            });
+        }
+        for (int student : std::as_const(m_touched)) {
+            Sum& sum = m_sums[student];
+            if (sum.total / double(sum.count) < threshold) {
+                low[student] = true;
+            }
+            sum = {};
+        }
+        m_touched.clear();
+    }
+
+private:
     struct Sum
     {
         double total = 0.0;
         qint64 count = 0;
     };
-    QList<Sum> sums(candidates.size());
-    QList<int> touched;
-    QList<bool> atRisk(candidates.size(), false);
-    int course = 0;
-    const auto closeCourse = [&]() {
-        for (int student : std::as_const(touched)) {
-            Sum& sum = sums[student];
-            if (sum.total / double(sum.count) < threshold) {
-                atRisk[student] = true;
-            }
-            sum = {};
-        }
-        touched.clear();
-    };
-    Statement grades(db, QStringLiteral("SELECT student_id, score * 20.0 FROM grades WHERE evaluation_id = ?"));
-    for (qsizetype e = 0; e < evaluations.size(); ++e) {
-        const Evaluation& evaluation = evaluations.at(e);
-        // The grades of one course follow one another.
-        if (evaluation.course != course) {
-            closeCourse();
-            course = evaluation.course;
-        }
-        if (evaluation.max == 0.0) {
-            continue;
-        }
-        grades.bindText(1, evaluation.id);
-        grades.visit([&](const RowValues& row) {
-            const int student = candidates.numberAt(row, 0);
-            if (student < 0 || row.kindAt(1) == ValueKind::Null) {
-                return true;
-            }
-            const double score = row.realAt(1) / evaluation.max;
-            if (std::isnan(score)) {
-                return true;
-            }
-            Sum& sum = sums[student];
-            if (sum.count == 0) {
-                touched.append(student);
-            }
-            sum.total += score;
-            ++sum.count;
-            return true;
-        });
-    }
-    closeCourse();
-    for (int i = 0; i < atRisk.size(); ++i) {
-        if (atRisk.at(i)) {
-            ids.insert(candidates.id(i));
-        }
-    }
-}
+    const Candidates& m_candidates;
+    QList<Sum> m_sums;
+    QList<int> m_touched;
+    Statement m_grades;
+};
 
-// The absences rule. The window's records are walked session by session from the
-// (session, status, student) index, and counted per student where a GROUP BY would sort
-// them.
-void addFrequentAbsences(Database& db,
-    const Candidates& candidates,
+// The absences rule's counts over the window's sessions of rows [first, last]. Their
+// records are walked session by session from the (session, status, student) index, and
+// counted per student where a GROUP BY would sort them.
+void countAbsences(Statement& records,
     const Window& window,
-    double threshold,
-    const OptionFilter& filter,
-    QSet<QString>& ids)
+    qint64 first,
+    qint64 last,
+    const Candidates& candidates,
+    QList<Count>& counts)
 {
-    struct Count
-    {
-        qint64 records = 0;
-        qint64 absent = 0;
-    };
-    QList<Count> counts(candidates.size());
-    db.visitRows(QStringLiteral("SELECT r.student_id, r.status = 'absent' FROM attendance_sessions se "
-                                "CROSS JOIN attendance_records r ON r.session_id = se.id "
-                                "WHERE se.date BETWEEN ? AND ? AND ")
-            + filter.courseClause(QStringLiteral("se.course_id")),
-        { window.start, window.end },
-        [&](const RowValues& row) {
-            const int student = candidates.numberAt(row, 0);
-            if (student >= 0) {
-                Count& c = counts[student];
-                ++c.records;
-                if (row.integerAt(1) != 0) {
-                    ++c.absent;
-                }
+    records.bindInteger(1, first);
+    records.bindInteger(2, last);
+    records.bindText(3, window.start);
+    records.bindText(4, window.end);
+    records.visit([&](const RowValues& row) {
+        const int student = candidates.numberAt(row, 0);
+        if (student >= 0) {
+            Count& c = counts[student];
+            ++c.records;
+            if (row.integerAt(1) != 0) {
+                ++c.absent;
             }
-            return true;
-        });
-    for (int i = 0; i < counts.size(); ++i) {
-        const Count& c = counts.at(i);
-        if (c.records > 0 && static_cast<double>(c.absent) / static_cast<double>(c.records) * 100.0 > threshold) {
-            ids.insert(candidates.id(i));
         }
-    }
+        return true;
+    });
 }
 
-// The notes rule: the concerning notes counted per student.
-void addConcerningNotes(Database& db, const Candidates& candidates, qint64 threshold, QSet<QString>& ids)
+// The notes rule's counts: the concerning notes per student.
+QList<qint64> countConcerningNotes(Database& db, const Candidates& candidates)
 {
     QList<qint64> counts(candidates.size(), 0);
     db.visitRows(QStringLiteral("SELECT student_id FROM student_notes WHERE type = 'concerning'"),
@@ -234,29 +257,138 @@ void addConcerningNotes(Database& db, const Candidates& candidates, qint64 thres
             }
             return true;
         });
-    for (int i = 0; i < counts.size(); ++i) {
-        if (counts.at(i) > 0 && counts.at(i) >= threshold) {
-            ids.insert(candidates.id(i));
-        }
-    }
+    return counts;
 }
+
+// The sessions' row numbers cut into this many runs, for the workers to share.
+constexpr qint64 kSessionRuns = 32;
 
 } // namespace
 
 namespace StudentsAtRisk {
 
+// What the parts share, read before them, and what each finds. The work is cut into
+// tasks, the notes, each course's grades and each run of sessions, which the parts take
+// in turn until none is left, so that they end at about the same time whatever the
+// sizes of the courses.
+struct Reading::State
+{
+    State(Database& db, const QString& yearId, const Thresholds& t, const OptionFilter& f)
+        : candidates(db, yearId, f)
+        , thresholds(t)
+        , filter(f)
+    {
+        if (candidates.isEmpty()) {
+            return;
+        }
+        window = windowOf(db, yearId);
+        evaluations = windowEvaluations(db, window, filter);
+        courses = courseStarts(evaluations);
+        const auto rows = db.fetchOne(QStringLiteral("SELECT MIN(rowid) AS first, MAX(rowid) AS last "
+                                                     "FROM attendance_sessions"));
+        if (rows && rows->value(QStringLiteral("first")).isValid()) {
+            firstSession = rows->value(QStringLiteral("first")).toLongLong();
+            lastSession = rows->value(QStringLiteral("last")).toLongLong();
+        }
+    }
+
+    qsizetype courseTasks() const { return courses.size() - 1; }
+    qsizetype taskCount() const { return 1 + courseTasks() + kSessionRuns; }
+
+    // Takes tasks until none is left.
+    void work(Database& db, Findings& found)
+    {
+        std::optional<CourseAverages> averages;
+        std::optional<Statement> records;
+        const qint64 span = lastSession - firstSession + 1;
+        const qint64 run = (span + kSessionRuns - 1) / kSessionRuns;
+        for (qsizetype task = next++; task < taskCount(); task = next++) {
+            if (task == 0) {
+                found.notes = countConcerningNotes(db, candidates);
+            } else if (task <= courseTasks()) {
+                if (!averages) {
+                    averages.emplace(db, candidates);
+                }
+                averages->mark(evaluations, courses.at(task - 1), courses.at(task), thresholds.grade, found.lowAverage);
+            } else if (span > 0) {
+                if (!records) {
+                    records.emplace(db,
+                        QStringLiteral("SELECT r.student_id, r.status = 'absent' FROM attendance_sessions se "
+                                       "CROSS JOIN attendance_records r ON r.session_id = se.id "
+                                       "WHERE se.rowid BETWEEN ? AND ? AND se.date BETWEEN ? AND ? AND ")
+                            + filter.courseClause(QStringLiteral("se.course_id")));
+                }
+                const qint64 first = firstSession + (task - 1 - courseTasks()) * run;
+                countAbsences(
+                    *records, window, first, std::min(first + run - 1, lastSession), candidates, found.absences);
+            }
+        }
+    }
+
+    const Candidates candidates;
+    const Thresholds thresholds;
+    const OptionFilter filter;
+    Window window;
+    QList<Evaluation> evaluations;
+    QList<qsizetype> courses;
+    qint64 firstSession = 0;
+    qint64 lastSession = -1;
+    std::atomic<qsizetype> next = 0;
+    std::list<Findings> findings; // one per part, made before the parts run
+};
+
+Reading::Reading(Database& db, const QString& yearId, const Thresholds& thresholds, const OptionFilter& filter)
+    : m_state(std::make_shared<State>(db, yearId, thresholds, filter))
+{
+}
+
+Reading::~Reading() = default;
+
+std::vector<std::function<void(Database&)>> Reading::parts(int count)
+{
+    State* s = m_state.get();
+    std::vector<std::function<void(Database&)>> parts;
+    if (s->candidates.isEmpty()) {
+        return parts;
+    }
+    for (int i = 0; i < std::max(count, 1); ++i) {
+        Findings* found = &s->findings.emplace_back(s->candidates.size());
+        parts.push_back([s, found](Database& db) { s->work(db, *found); });
+    }
+    return parts;
+}
+
+QSet<QString> Reading::result() const
+{
+    const State& s = *m_state;
+    QList<bool> low(s.candidates.size(), false);
+    QList<Count> absences(s.candidates.size());
+    QList<qint64> notes(s.candidates.size(), 0);
+    for (const Findings& found : s.findings) {
+        for (int i = 0; i < s.candidates.size(); ++i) {
+            low[i] = low[i] || found.lowAverage.at(i);
+            absences[i].records += found.absences.at(i).records;
+            absences[i].absent += found.absences.at(i).absent;
+            notes[i] += found.notes.value(i);
+        }
+    }
+    QSet<QString> ids;
+    for (int i = 0; i < s.candidates.size(); ++i) {
+        const Count& a = absences.at(i);
+        const bool oftenAbsent = a.records > 0
+            && static_cast<double>(a.absent) / static_cast<double>(a.records) * 100.0 > s.thresholds.absence;
+        if (low.at(i) || oftenAbsent || (notes.at(i) > 0 && notes.at(i) >= s.thresholds.notes)) {
+            ids.insert(s.candidates.id(i));
+        }
+    }
+    return ids;
+}
+
 QSet<QString> read(Database& db, const QString& yearId, const Thresholds& thresholds, const OptionFilter& filter)
 {
-    const Candidates candidates(db, yearId, filter);
-    if (candidates.isEmpty()) {
-        return {};
-    }
-    const Window window = windowOf(db, yearId);
-    QSet<QString> ids;
-    addLowAverages(db, candidates, window, thresholds.grade, filter, ids);
-    addFrequentAbsences(db, candidates, window, thresholds.absence, filter, ids);
-    addConcerningNotes(db, candidates, thresholds.notes, ids);
-    return ids;
+    Reading reading(db, yearId, thresholds, filter);
+    db.runTogether(reading.parts(db.partsAtOnce()));
+    return reading.result();
 }
 
 } // namespace StudentsAtRisk

@@ -1,6 +1,7 @@
 #include "services/students/StudentsViewModel.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include <QDebug>
 
@@ -304,64 +305,21 @@ QCoro::Task<> StudentsViewModel::loadStudents()
     const LoadGuard::Ticket ticket = m_rosterLoads.begin(this);
     setLoading(true);
     const OptionFilter filter = optionFilter();
-    const std::optional<QString> year = viewedYearId();
-
-    bool rosterFailed = false;
-    if (year) {
-        const QString key = memoKey(*year, filter);
-        std::optional<Stamped<StudentRoster>> read;
-        try {
-            read = co_await queue().read([y = *year, filter, known = m_rosterMemo.stampFor(key)](Database& db) {
-                return readStamped(db, known, [&]() { return readYearRoster(db, y, filter); });
-            });
-        } catch (...) {
-            rosterFailed = true;
-        }
-        if (!ticket) {
-            co_return;
-        }
-        std::optional<StudentRoster> roster;
-        if (read) {
-            roster = m_rosterMemo.settle(key, std::move(*read));
-            rosterFailed = !roster;
-        }
-        if (roster) {
-            setRoster(std::move(*roster));
-            std::optional<EnrolmentRead> facts;
-            try {
-                facts = co_await queue().read(
-                    [known = m_enrolmentStamp](Database& db) { return readEnrolmentFacts(db, known); });
-            } catch (...) {
-                rosterFailed = true;
-            }
-            if (!ticket) {
-                co_return;
-            }
-            if (facts && facts->facts) {
-                setEnrolmentFacts(std::move(*facts->facts));
-                m_enrolmentStamp = facts->stamp;
-            }
-        }
-    } else {
-        std::optional<StudentRoster> roster;
-        try {
-            roster = co_await queue().read([filter](Database& db) { return readAllStudents(db, filter); });
-        } catch (...) {
-            rosterFailed = true;
-        }
-        if (!ticket) {
-            co_return;
-        }
-        if (roster) {
-            setRoster(std::move(*roster));
-            clearPerYear();
-        }
+    if (const std::optional<QString> year = viewedYearId()) {
+        co_await loadYear(ticket, *year, filter);
+        co_return;
     }
-    if (rosterFailed) {
-        setRoster({});
-        clearPerYear();
+    std::optional<StudentRoster> roster;
+    try {
+        roster = co_await queue().read([filter](Database& db) { return readAllStudents(db, filter); });
+    } catch (...) {
+        roster.reset();
     }
-
+    if (!ticket) {
+        co_return;
+    }
+    setRoster(roster ? std::move(*roster) : StudentRoster {});
+    clearPerYear();
     co_await loadPersonalTeacherStudentIds();
     if (!ticket) {
         co_return;
@@ -380,6 +338,151 @@ QCoro::Task<> StudentsViewModel::loadStudents()
         co_return;
     }
     setLocalOnly(std::move(local));
+    setLoading(false);
+}
+
+StudentsAtRisk::Thresholds StudentsViewModel::atRiskThresholds() const
+{
+    StudentsAtRisk::Thresholds t;
+    if (m_settings->kind(QStringLiteral("alerts.gradeThreshold")) == Settings::Kind::Double) {
+        t.grade = *m_settings->doubleValue(QStringLiteral("alerts.gradeThreshold"));
+    }
+    if (m_settings->kind(QStringLiteral("alerts.absenceThreshold")) == Settings::Kind::Double) {
+        t.absence = *m_settings->doubleValue(QStringLiteral("alerts.absenceThreshold"));
+    }
+    if (m_settings->kind(QStringLiteral("alerts.concerningNotesThreshold")) == Settings::Kind::Int) {
+        t.notes = *m_settings->intValue(QStringLiteral("alerts.concerningNotesThreshold"));
+    }
+    return t;
+}
+
+namespace {
+
+QString atRiskKey(const QString& yearId, const OptionFilter& filter, const StudentsAtRisk::Thresholds& t)
+{
+    return memoKey(yearId, filter) + QStringLiteral("|%1|%2|%3").arg(t.grade).arg(t.absence).arg(t.notes);
+}
+
+// Everything the students section shows of a year, from one job of the queue. Each
+// part that fails is left empty on its own, as separate reads would leave it.
+struct YearRead
+{
+    std::optional<Stamped<StudentRoster>> roster;
+    std::optional<EnrolmentRead> facts;
+    std::optional<QSet<QString>> personal;
+    std::optional<Stamped<QSet<QString>>> atRisk;
+    std::optional<QSet<QString>> localOnly;
+};
+
+// Runs `part`, leaving `out` empty when it throws.
+template <typename T, typename F> void keepOrEmpty(std::optional<T>& out, F part)
+{
+    try {
+        out.emplace(part());
+    } catch (...) {
+        out.reset();
+    }
+}
+
+} // namespace
+
+// The year's roster, enrolment facts, the teacher's students, the at-risk students and
+// the local-only marks, read in one job whose parts run at the same time where the
+// computer can: the rules over the year's grades and attendance records, which read
+// far more rows than the rest, on connections of their own beside the roster.
+QCoro::Task<> StudentsViewModel::loadYear(LoadGuard::Ticket ticket, QString year, OptionFilter filter)
+{
+    const LoadGuard::Ticket personalTicket = m_personalLoads.begin(this);
+    const LoadGuard::Ticket riskTicket = m_riskLoads.begin(this);
+    const QString rosterKey = memoKey(year, filter);
+    const StudentsAtRisk::Thresholds thresholds = atRiskThresholds();
+    const QString riskKey = atRiskKey(year, filter, thresholds);
+    std::optional<YearRead> read;
+    try {
+        read = co_await queue().read([year,
+                                         filter,
+                                         thresholds,
+                                         teacher = m_teacherId(),
+                                         knownRoster = m_rosterMemo.stampFor(rosterKey),
+                                         knownFacts = m_enrolmentStamp,
+                                         knownRisk = m_atRiskMemo.stampFor(riskKey)](Database& db) {
+            YearRead out;
+            const DataStamp stamp = db.stamp();
+            std::optional<StudentsAtRisk::Reading> risk;
+            std::atomic<bool> riskFailed = false;
+            if (!knownRisk || *knownRisk != stamp) {
+                try {
+                    risk.emplace(db, year, thresholds, filter);
+                } catch (...) {
+                    riskFailed = true;
+                }
+            }
+            std::vector<std::function<void(Database&)>> parts;
+            parts.push_back([&](Database& own) {
+                keepOrEmpty(out.roster, [&]() {
+                    return readStamped(own, knownRoster, [&]() { return readYearRoster(own, year, filter); });
+                });
+                if (out.roster) {
+                    keepOrEmpty(out.facts, [&]() { return readEnrolmentFacts(own, knownFacts); });
+                }
+                keepOrEmpty(out.personal, [&]() {
+                    return teacher ? personalStudentIds(own, *teacher, year, std::nullopt, filter) : QSet<QString> {};
+                });
+                keepOrEmpty(out.localOnly, [&]() { return LocalOnly::localIds(own, QStringLiteral("students")); });
+            });
+            if (risk) {
+                for (auto& part : risk->parts(std::max(db.partsAtOnce() - 1, 1))) {
+                    parts.push_back([&riskFailed, part = std::move(part)](Database& helper) {
+                        try {
+                            part(helper);
+                        } catch (...) {
+                            riskFailed = true;
+                        }
+                    });
+                }
+            }
+            db.runTogether(parts);
+            if (!riskFailed) {
+                out.atRisk.emplace();
+                out.atRisk->stamp = stamp;
+                if (risk) {
+                    out.atRisk->value = risk->result();
+                }
+            }
+            return out;
+        });
+    } catch (...) {
+        read.reset();
+    }
+    if (!ticket) {
+        co_return;
+    }
+    std::optional<StudentRoster> roster;
+    if (read && read->roster) {
+        roster = m_rosterMemo.settle(rosterKey, std::move(*read->roster));
+    }
+    // Without the enrolment facts the roster is not shown either.
+    if (roster && read->facts) {
+        setRoster(std::move(*roster));
+        if (read->facts->facts) {
+            setEnrolmentFacts(std::move(*read->facts->facts));
+            m_enrolmentStamp = read->facts->stamp;
+        }
+    } else {
+        setRoster({});
+        clearPerYear();
+    }
+    if (personalTicket) {
+        setPersonal(read && read->personal ? std::move(*read->personal) : QSet<QString> {});
+    }
+    if (riskTicket) {
+        std::optional<QSet<QString>> atRisk;
+        if (read && read->atRisk) {
+            atRisk = m_atRiskMemo.settle(riskKey, std::move(*read->atRisk));
+        }
+        setAtRisk(atRisk.value_or(QSet<QString> {}));
+    }
+    setLocalOnly(read && read->localOnly ? std::move(*read->localOnly) : QSet<QString> {});
     setLoading(false);
 }
 
@@ -414,18 +517,9 @@ QCoro::Task<> StudentsViewModel::loadAtRiskStudentIds()
         setAtRisk({});
         co_return;
     }
-    StudentsAtRisk::Thresholds t;
-    if (m_settings->kind(QStringLiteral("alerts.gradeThreshold")) == Settings::Kind::Double) {
-        t.grade = *m_settings->doubleValue(QStringLiteral("alerts.gradeThreshold"));
-    }
-    if (m_settings->kind(QStringLiteral("alerts.absenceThreshold")) == Settings::Kind::Double) {
-        t.absence = *m_settings->doubleValue(QStringLiteral("alerts.absenceThreshold"));
-    }
-    if (m_settings->kind(QStringLiteral("alerts.concerningNotesThreshold")) == Settings::Kind::Int) {
-        t.notes = *m_settings->intValue(QStringLiteral("alerts.concerningNotesThreshold"));
-    }
+    const StudentsAtRisk::Thresholds t = atRiskThresholds();
     const OptionFilter filter = optionFilter();
-    const QString key = memoKey(*year, filter) + QStringLiteral("|%1|%2|%3").arg(t.grade).arg(t.absence).arg(t.notes);
+    const QString key = atRiskKey(*year, filter, t);
     std::optional<Stamped<QSet<QString>>> read;
     try {
         read = co_await queue().read([y = *year, t, filter, known = m_atRiskMemo.stampFor(key)](Database& db) {

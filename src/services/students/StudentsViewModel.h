@@ -26,6 +26,7 @@
 #include "services/core/StampedMemo.h"
 #include "services/core/StoreBase.h"
 #include "services/students/StudentEnrolmentFacts.h"
+#include "services/students/StudentsAtRisk.h"
 
 class ActiveOptions;
 class Database;
@@ -155,6 +156,8 @@ Q_SIGNALS:
 
 private:
     DatabaseQueue& queue() const;
+    QCoro::Task<> loadYear(LoadGuard::Ticket ticket, QString year, OptionFilter filter);
+    StudentsAtRisk::Thresholds atRiskThresholds() const;
     void setStudents(QList<Student> students);
     void setRoster(StudentRoster roster);
     void setPersonal(QSet<QString> ids);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include <QSignalSpy>
 
 #include "services/students/StudentsFixture.h"
@@ -455,3 +457,63 @@ TEST_F(StudentsViewModelTest, AYearShownAgainHoldsWhatChangedMeanwhileOnEitherCo
     EXPECT_EQ(m_store->students().size(), 2) << "a student enrolled while another year was shown";
     EXPECT_TRUE(m_store->atRiskStudentIds().contains(lea)) << "a grade written by another connection";
 }
+
+namespace {
+
+// A year of many courses, sessions and notes, filled at random from a fixed seed: the
+// year's load, whose at-risk rules share their work between connections, must find
+// the students the same rules find read in turn on one plain connection.
+TEST_F(StudentsFixture, AtRiskStudentsAreTheSameWhenTheRulesShareTheirWork)
+{
+    addPeriod(Uuid::generate(), m_year, QStringLiteral("2025-09-01"), QStringLiteral("2026-06-30"));
+    std::mt19937 random(20261216);
+    const auto below = [&random](int n) { return int(random() % unsigned(n)); };
+    QStringList students;
+    for (int i = 0; i < 40; ++i) {
+        students << addStudent(QStringLiteral("Nom%1").arg(i), QStringLiteral("Prénom"), QVariant(), i % 13 == 0);
+        enrol(students.last(), m_year, QStringLiteral("BAC1"));
+    }
+    for (int c = 0; c < 12; ++c) {
+        const QString course = addCourse(m_year, QStringLiteral("Cours %1").arg(c), QStringLiteral("C%1").arg(c));
+        for (int e = 0; e < 1 + below(4); ++e) {
+            const QString eval = Uuid::generate();
+            exec(QStringLiteral("INSERT INTO evaluations (id, course_id, name, eval_type, date, max_score) VALUES (?, "
+                                "?, 'E', 'formal', ?, ?)"),
+                { eval, course, below(8) == 0 ? QStringLiteral("2027-01-10") : QStringLiteral("2025-11-10"),
+                    below(10) == 0 ? 0 : 20 });
+            for (const QString& s : std::as_const(students)) {
+                if (below(3) != 0) {
+                    exec(QStringLiteral("INSERT INTO grades (id, evaluation_id, student_id, score, graded_at) VALUES "
+                                        "(?, ?, ?, ?, '2025-11-10T10:00:00Z')"),
+                        { Uuid::generate(), eval, s, below(21) });
+                }
+            }
+        }
+        for (int d = 0; d < 8; ++d) {
+            const QString session = addSession(course, QStringLiteral("2025-10-%1").arg(10 + d), false, QStringLiteral("S"));
+            // Absent from 14 to 26 % of the time: many students near the threshold.
+            for (int i = 0; i < students.size(); ++i) {
+                if (below(4) != 0) {
+                    exec(QStringLiteral(
+                             "INSERT INTO attendance_records (id, session_id, student_id, status) VALUES (?, ?, ?, ?)"),
+                        { Uuid::generate(), session, students.at(i),
+                            below(100) < 14 + i % 13 ? QStringLiteral("absent") : QStringLiteral("present") });
+                }
+            }
+        }
+    }
+    for (int n = 0; n < 60; ++n) {
+        exec(QStringLiteral("INSERT INTO student_notes (id, student_id, content, type, created_at, is_private) VALUES "
+                            "(?, ?, 'n', 'concerning', '2020-01-01T00:00:00Z', 0)"),
+            { Uuid::generate(), students.at(below(int(students.size()))) });
+    }
+    load();
+
+    Database plain(m_service->queue().path());
+    const QSet<QString> inTurn = StudentsAtRisk::read(plain, m_year, {}, OptionFilter());
+    EXPECT_GT(inTurn.size(), 3);
+    EXPECT_LT(inTurn.size(), students.size());
+    EXPECT_EQ(m_store->atRiskStudentIds(), inTurn);
+}
+
+} // namespace

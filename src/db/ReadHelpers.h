@@ -1,0 +1,36 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include <QString>
+
+class Database;
+
+// Further read-only connections to one connection's file, on which that connection's
+// reads run some of their parts at the same time as their own (`Database::runTogether`).
+// Each is opened at its first use, prepared as the owner was, and kept open with its
+// page cache until the owner closes.
+class ReadHelpers
+{
+public:
+    using Preparation = std::function<void(Database&)>;
+
+    ReadHelpers(QString path, Preparation prepare, int count);
+    ~ReadHelpers();
+    ReadHelpers(const ReadHelpers&) = delete;
+    ReadHelpers& operator=(const ReadHelpers&) = delete;
+
+    int count() const { return int(m_connections.size()); }
+    // Helper `index`, opened when missing; throws DatabaseError when it cannot be.
+    Database& connection(int index);
+
+    // As many helpers as this computer runs threads beside the owner's, at most `most`.
+    static int countFor(int most);
+
+private:
+    QString m_path;
+    Preparation m_prepare;
+    std::vector<std::unique_ptr<Database>> m_connections;
+};
