@@ -12,7 +12,7 @@
 namespace {
 
 // The connections beside the worker's own on which one read job runs its parts at once.
-constexpr int kMostReadHelpers = 3;
+constexpr int kMostReadHelpers = 5;
 
 } // namespace
 

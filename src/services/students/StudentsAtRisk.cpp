@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cmath>
 #include <list>
+#include <mutex>
 #include <optional>
 
 #include <QHash>
@@ -267,18 +268,25 @@ constexpr qint64 kSessionRuns = 32;
 
 namespace StudentsAtRisk {
 
-// What the parts share, read before them, and what each finds. The work is cut into
-// tasks, the notes, each course's grades and each run of sessions, which the parts take
-// in turn until none is left, so that they end at about the same time whatever the
-// sizes of the courses.
+// What the parts share, and what each finds. The first part to start reads the year's
+// students and the window's evaluations, which the others wait for; the work is then
+// cut into tasks, the notes, each course's grades and each run of sessions, dealt out
+// to the parts in turn. Courses and sessions come in the random order of their ids, so
+// the parts get about the same share; and each part reads the same rows at every load,
+// so that each helper's page cache holds only its own share, not the whole year's.
 struct Reading::State
 {
-    State(Database& db, const QString& yearId, const Thresholds& t, const OptionFilter& f)
-        : candidates(db, yearId, f)
+    State(const QString& y, const Thresholds& t, const OptionFilter& f)
+        : yearId(y)
         , thresholds(t)
         , filter(f)
     {
-        if (candidates.isEmpty()) {
+    }
+
+    void prepare(Database& db)
+    {
+        candidates.emplace(db, yearId, filter);
+        if (candidates->isEmpty()) {
             return;
         }
         window = windowOf(db, yearId);
@@ -295,19 +303,25 @@ struct Reading::State
     qsizetype courseTasks() const { return courses.size() - 1; }
     qsizetype taskCount() const { return 1 + courseTasks() + kSessionRuns; }
 
-    // Takes tasks until none is left.
-    void work(Database& db, Findings& found)
+    // Waits for the shared reads (made here by the first part), then runs the tasks
+    // `part`, `part + parts`...
+    void work(Database& db, int part, int parts, Findings& found)
     {
+        std::call_once(prepared, [this, &db]() { prepare(db); });
+        if (candidates->isEmpty()) {
+            return;
+        }
+        found = Findings(candidates->size());
         std::optional<CourseAverages> averages;
         std::optional<Statement> records;
         const qint64 span = lastSession - firstSession + 1;
         const qint64 run = (span + kSessionRuns - 1) / kSessionRuns;
-        for (qsizetype task = next++; task < taskCount(); task = next++) {
+        for (qsizetype task = part; task < taskCount(); task += parts) {
             if (task == 0) {
-                found.notes = countConcerningNotes(db, candidates);
+                found.notes = countConcerningNotes(db, *candidates);
             } else if (task <= courseTasks()) {
                 if (!averages) {
-                    averages.emplace(db, candidates);
+                    averages.emplace(db, *candidates);
                 }
                 averages->mark(evaluations, courses.at(task - 1), courses.at(task), thresholds.grade, found.lowAverage);
             } else if (span > 0) {
@@ -320,25 +334,26 @@ struct Reading::State
                 }
                 const qint64 first = firstSession + (task - 1 - courseTasks()) * run;
                 countAbsences(
-                    *records, window, first, std::min(first + run - 1, lastSession), candidates, found.absences);
+                    *records, window, first, std::min(first + run - 1, lastSession), *candidates, found.absences);
             }
         }
     }
 
-    const Candidates candidates;
+    const QString yearId;
     const Thresholds thresholds;
     const OptionFilter filter;
+    std::once_flag prepared;
+    std::optional<Candidates> candidates;
     Window window;
     QList<Evaluation> evaluations;
     QList<qsizetype> courses;
     qint64 firstSession = 0;
     qint64 lastSession = -1;
-    std::atomic<qsizetype> next = 0;
     std::list<Findings> findings; // one per part, made before the parts run
 };
 
-Reading::Reading(Database& db, const QString& yearId, const Thresholds& thresholds, const OptionFilter& filter)
-    : m_state(std::make_shared<State>(db, yearId, thresholds, filter))
+Reading::Reading(const QString& yearId, const Thresholds& thresholds, const OptionFilter& filter)
+    : m_state(std::make_shared<State>(yearId, thresholds, filter))
 {
 }
 
@@ -348,12 +363,10 @@ std::vector<std::function<void(Database&)>> Reading::parts(int count)
 {
     State* s = m_state.get();
     std::vector<std::function<void(Database&)>> parts;
-    if (s->candidates.isEmpty()) {
-        return parts;
-    }
-    for (int i = 0; i < std::max(count, 1); ++i) {
-        Findings* found = &s->findings.emplace_back(s->candidates.size());
-        parts.push_back([s, found](Database& db) { s->work(db, *found); });
+    const int n = std::max(count, 1);
+    for (int i = 0; i < n; ++i) {
+        Findings* found = &s->findings.emplace_back(0);
+        parts.push_back([s, found, i, n](Database& db) { s->work(db, i, n, *found); });
     }
     return parts;
 }
@@ -361,11 +374,18 @@ std::vector<std::function<void(Database&)>> Reading::parts(int count)
 QSet<QString> Reading::result() const
 {
     const State& s = *m_state;
-    QList<bool> low(s.candidates.size(), false);
-    QList<Count> absences(s.candidates.size());
-    QList<qint64> notes(s.candidates.size(), 0);
+    if (!s.candidates || s.candidates->isEmpty()) {
+        return {};
+    }
+    const qsizetype students = s.candidates->size();
+    QList<bool> low(students, false);
+    QList<Count> absences(students);
+    QList<qint64> notes(students, 0);
     for (const Findings& found : s.findings) {
-        for (int i = 0; i < s.candidates.size(); ++i) {
+        if (found.lowAverage.size() != students) {
+            continue;
+        }
+        for (int i = 0; i < students; ++i) {
             low[i] = low[i] || found.lowAverage.at(i);
             absences[i].records += found.absences.at(i).records;
             absences[i].absent += found.absences.at(i).absent;
@@ -373,12 +393,12 @@ QSet<QString> Reading::result() const
         }
     }
     QSet<QString> ids;
-    for (int i = 0; i < s.candidates.size(); ++i) {
+    for (int i = 0; i < students; ++i) {
         const Count& a = absences.at(i);
         const bool oftenAbsent = a.records > 0
             && static_cast<double>(a.absent) / static_cast<double>(a.records) * 100.0 > s.thresholds.absence;
         if (low.at(i) || oftenAbsent || (notes.at(i) > 0 && notes.at(i) >= s.thresholds.notes)) {
-            ids.insert(s.candidates.id(i));
+            ids.insert(s.candidates->id(i));
         }
     }
     return ids;
@@ -386,7 +406,7 @@ QSet<QString> Reading::result() const
 
 QSet<QString> read(Database& db, const QString& yearId, const Thresholds& thresholds, const OptionFilter& filter)
 {
-    Reading reading(db, yearId, thresholds, filter);
+    Reading reading(yearId, thresholds, filter);
     db.runTogether(reading.parts(db.partsAtOnce()));
     return reading.result();
 }

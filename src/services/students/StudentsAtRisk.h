@@ -26,19 +26,18 @@ struct Thresholds
 };
 
 // The read in parts that may run at the same time, each on a connection of the file
-// (`Database::runTogether`). Made inside the caller's read, which it reads the year's
-// students and evaluations from; the parts then run inside that same read, and
-// `result()` gives the students once every part has run.
+// (`Database::runTogether`), inside the caller's read; `result()` gives the students
+// once every part has run.
 class Reading
 {
 public:
-    Reading(Database& db, const QString& yearId, const Thresholds& thresholds, const OptionFilter& filter);
+    Reading(const QString& yearId, const Thresholds& thresholds, const OptionFilter& filter);
     ~Reading();
     Reading(const Reading&) = delete;
     Reading& operator=(const Reading&) = delete;
 
-    // `count` parts that share the work between them (at least one); none when the
-    // rules look at no student. Valid while this reading is; asked for once.
+    // `count` parts that share the work between them (at least one). Valid while this
+    // reading is; asked for once.
     std::vector<std::function<void(Database&)>> parts(int count);
     QSet<QString> result() const;
 

@@ -71,23 +71,13 @@ StudentRoster readAllStudents(Database& db, const OptionFilter& filter)
     return readRoster(db, QStringLiteral("SELECT * FROM students ORDER BY last_name, first_name"), {}, filter);
 }
 
-// The enrolment facts of every year; none when the file has not changed since `known`.
+// The enrolment facts of every year; none when the file had not changed since the
+// stamp the store knew.
 struct EnrolmentRead
 {
     DataStamp stamp;
     std::optional<StudentEnrolmentFacts> facts;
 };
-
-EnrolmentRead readEnrolmentFacts(Database& db, const std::optional<DataStamp>& known)
-{
-    EnrolmentRead read;
-    read.stamp = db.stamp();
-    if (known && *known == read.stamp) {
-        return read;
-    }
-    read.facts = StudentEnrolmentFacts::read(db);
-    return read;
-}
 
 // The year and the options shown: what a roster and its at-risk students are read for.
 QString memoKey(const QString& yearId, const OptionFilter& filter)
@@ -388,8 +378,9 @@ template <typename T, typename F> void keepOrEmpty(std::optional<T>& out, F part
 
 // The year's roster, enrolment facts, the teacher's students, the at-risk students and
 // the local-only marks, read in one job whose parts run at the same time where the
-// computer can: the rules over the year's grades and attendance records, which read
-// far more rows than the rest, on connections of their own beside the roster.
+// computer can: the roster on the job's connection, the enrolment facts, the teacher's
+// students and the marks on a helper, and the rules over the year's grades and
+// attendance records, which read far more rows than the rest, shared by the others.
 QCoro::Task<> StudentsViewModel::loadYear(LoadGuard::Ticket ticket, QString year, OptionFilter filter)
 {
     const LoadGuard::Ticket personalTicket = m_personalLoads.begin(this);
@@ -411,27 +402,32 @@ QCoro::Task<> StudentsViewModel::loadYear(LoadGuard::Ticket ticket, QString year
             std::optional<StudentsAtRisk::Reading> risk;
             std::atomic<bool> riskFailed = false;
             if (!knownRisk || *knownRisk != stamp) {
-                try {
-                    risk.emplace(db, year, thresholds, filter);
-                } catch (...) {
-                    riskFailed = true;
-                }
+                risk.emplace(year, thresholds, filter);
             }
             std::vector<std::function<void(Database&)>> parts;
             parts.push_back([&](Database& own) {
                 keepOrEmpty(out.roster, [&]() {
                     return readStamped(own, knownRoster, [&]() { return readYearRoster(own, year, filter); });
                 });
-                if (out.roster) {
-                    keepOrEmpty(out.facts, [&]() { return readEnrolmentFacts(own, knownFacts); });
-                }
-                keepOrEmpty(out.personal, [&]() {
-                    return teacher ? personalStudentIds(own, *teacher, year, std::nullopt, filter) : QSet<QString> {};
+            });
+            parts.push_back([&](Database& helper) {
+                // Stamped as the job's own connection stands: a helper's stamp is its own.
+                keepOrEmpty(out.facts, [&]() {
+                    EnrolmentRead read;
+                    read.stamp = stamp;
+                    if (!knownFacts || *knownFacts != stamp) {
+                        read.facts = StudentEnrolmentFacts::read(helper);
+                    }
+                    return read;
                 });
-                keepOrEmpty(out.localOnly, [&]() { return LocalOnly::localIds(own, QStringLiteral("students")); });
+                keepOrEmpty(out.personal, [&]() {
+                    return teacher ? personalStudentIds(helper, *teacher, year, std::nullopt, filter)
+                                   : QSet<QString> {};
+                });
+                keepOrEmpty(out.localOnly, [&]() { return LocalOnly::localIds(helper, QStringLiteral("students")); });
             });
             if (risk) {
-                for (auto& part : risk->parts(std::max(db.partsAtOnce() - 1, 1))) {
+                for (auto& part : risk->parts(std::max(db.partsAtOnce() - 2, 1))) {
                     parts.push_back([&riskFailed, part = std::move(part)](Database& helper) {
                         try {
                             part(helper);
