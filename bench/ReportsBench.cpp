@@ -240,9 +240,17 @@ void runMetric(benchmark::State& state, M metric, bool filtered)
     // Once each before timing, so that both read pages already in the cache.
     storeLines(b, report);
     referenceLines(b, sql, used);
+    qsizetype rows = 0;
     Reference::compare(
-        state, [&]() { return storeLines(b, report); }, [&]() { return referenceLines(b, sql, used); }, describe);
-    state.counters["rows"] = double(storeLines(b, report).size());
+        state,
+        [&]() {
+            auto lines = storeLines(b, report);
+            rows = lines.size();
+            return lines;
+        },
+        [&]() { return referenceLines(b, sql, used); },
+        describe);
+    state.counters["rows"] = double(rows);
 }
 
 // The grade and attendance metrics read hundreds of thousands of rows and their

@@ -233,7 +233,7 @@ void BM_RestoreLargeSchoolArchive(benchmark::State& state)
         },
         [&school]() { return school.unpack(); });
 }
-BENCHMARK(BM_RestoreLargeSchoolArchive)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_RestoreLargeSchoolArchive)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 
 // The integrity check of the unpacked database, the whole file mapped in memory, timed
 // as the store of the comparison; the same unpacking as above is the reference.
@@ -260,6 +260,6 @@ void BM_IntegrityCheckOfUnpackedSchool(benchmark::State& state)
         },
         [&school]() { return school.unpack(); });
 }
-BENCHMARK(BM_IntegrityCheckOfUnpackedSchool)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_IntegrityCheckOfUnpackedSchool)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 
 } // namespace

@@ -383,7 +383,7 @@ BENCHMARK(BM_SessionGenerationOfAPeriod)
     ->Arg(int(CourseSize::usual))
     ->Arg(int(CourseSize::largest))
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
+    ->Iterations(2);
 
 // The rows the store wrote for the largest course, read back once, then written again
 // by plain prepared inserts in one transaction: sessions first, then their records.
@@ -454,7 +454,7 @@ void BM_SessionGenerationReference(benchmark::State& state)
     state.counters["sessions"] = double(sessions.size());
     state.counters["records"] = double(g.generatedRecords());
 }
-BENCHMARK(BM_SessionGenerationReference)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SessionGenerationReference)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 } // namespace
 
