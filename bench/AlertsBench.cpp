@@ -40,6 +40,10 @@
 
 namespace {
 
+using Reference::each;
+using Reference::optionalText;
+using Reference::text;
+
 constexpr int kTeacherStudents = 1000;
 
 struct Fixture
@@ -97,39 +101,6 @@ struct Fixture
         center = std::make_unique<AlertCenter>(std::move(deps));
     }
 };
-
-QString text(sqlite3_stmt* stmt, int column)
-{
-    return QString::fromUtf8(
-        reinterpret_cast<const char*>(sqlite3_column_text(stmt, column)), sqlite3_column_bytes(stmt, column));
-}
-
-std::optional<QString> optionalText(sqlite3_stmt* stmt, int column)
-{
-    if (sqlite3_column_type(stmt, column) == SQLITE_NULL) {
-        return std::nullopt;
-    }
-    return text(stmt, column);
-}
-
-// Runs `sql` with its parameters (texts, or integers) and hands each row to `row`.
-template <typename F> void each(sqlite3* db, const char* sql, const QVariantList& args, F row)
-{
-    sqlite3_stmt* stmt = nullptr;
-    sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
-    for (int i = 0; i < args.size(); ++i) {
-        if (args[i].typeId() == QMetaType::LongLong || args[i].typeId() == QMetaType::Int) {
-            sqlite3_bind_int64(stmt, i + 1, args[i].toLongLong());
-        } else {
-            const QByteArray bytes = args[i].toString().toUtf8();
-            sqlite3_bind_text(stmt, i + 1, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
-        }
-    }
-    while (sqlite3_step(stmt) == SQLITE_ROW) {
-        row(stmt);
-    }
-    sqlite3_finalize(stmt);
-}
 
 struct Plain
 {

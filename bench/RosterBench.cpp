@@ -34,6 +34,9 @@
 
 namespace {
 
+using Reference::optionalText;
+using Reference::text;
+
 struct School
 {
     QTemporaryDir dir;
@@ -93,20 +96,6 @@ struct School
 School& school(int scale)
 {
     return Reference::atScale<School>(scale);
-}
-
-QString text(sqlite3_stmt* stmt, int column)
-{
-    return QString::fromUtf8(
-        reinterpret_cast<const char*>(sqlite3_column_text(stmt, column)), sqlite3_column_bytes(stmt, column));
-}
-
-std::optional<QString> optionalText(sqlite3_stmt* stmt, int column)
-{
-    if (sqlite3_column_type(stmt, column) == SQLITE_NULL) {
-        return std::nullopt;
-    }
-    return text(stmt, column);
 }
 
 struct Statement

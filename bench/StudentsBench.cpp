@@ -31,6 +31,9 @@
 
 namespace {
 
+using Reference::each;
+using Reference::text;
+
 struct Fixture : BenchSchool::SchoolServices
 {
     QString yearId;
@@ -136,33 +139,6 @@ QString describe(const YearLoad& load)
 }
 
 // --- the reference ---
-
-QString text(sqlite3_stmt* stmt, int column)
-{
-    return QString::fromUtf8(
-        reinterpret_cast<const char*>(sqlite3_column_text(stmt, column)), sqlite3_column_bytes(stmt, column));
-}
-
-// Runs `sql` with its parameters (texts, or reals for doubles) and hands each row to `row`.
-template <typename F> void each(sqlite3* db, const char* sql, const QVariantList& args, F row)
-{
-    sqlite3_stmt* stmt = nullptr;
-    sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
-    for (int i = 0; i < args.size(); ++i) {
-        if (args[i].typeId() == QMetaType::Double) {
-            sqlite3_bind_double(stmt, i + 1, args[i].toDouble());
-        } else if (args[i].typeId() == QMetaType::LongLong || args[i].typeId() == QMetaType::Int) {
-            sqlite3_bind_int64(stmt, i + 1, args[i].toLongLong());
-        } else {
-            const QByteArray bytes = args[i].toString().toUtf8();
-            sqlite3_bind_text(stmt, i + 1, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
-        }
-    }
-    while (sqlite3_step(stmt) == SQLITE_ROW) {
-        row(stmt);
-    }
-    sqlite3_finalize(stmt);
-}
 
 // Every column the list shows, kept as the plain values a hand-written reader would.
 struct PlainStudent

@@ -32,6 +32,8 @@
 
 namespace {
 
+using Reference::text;
+
 using BenchSchool::waitInLoop;
 
 // The count of class groups the screen uses when the year records none.
@@ -96,12 +98,6 @@ QList<GroupClashes> storeGroups(Bench& b)
         entries.append(slot.entry);
     }
     return clashesOfEveryGroup(entries);
-}
-
-QString text(sqlite3_stmt* stmt, int column)
-{
-    const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
-    return bytes ? QString::fromUtf8(bytes, sqlite3_column_bytes(stmt, column)) : QString();
 }
 
 // The same slots read by hand, with every column the store reads (the slot, its

@@ -34,6 +34,20 @@ std::unique_ptr<Database> open(const QString& path)
     return db;
 }
 
+QString text(sqlite3_stmt* stmt, int column)
+{
+    const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
+    return bytes ? QString::fromUtf8(bytes, sqlite3_column_bytes(stmt, column)) : QString();
+}
+
+std::optional<QString> optionalText(sqlite3_stmt* stmt, int column)
+{
+    if (sqlite3_column_type(stmt, column) == SQLITE_NULL) {
+        return std::nullopt;
+    }
+    return text(stmt, column);
+}
+
 void fail(benchmark::State& state, const QString& message)
 {
     s_failed = true;

@@ -3,12 +3,14 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
 #include <QList>
 #include <QString>
+#include <QVariantList>
 
 #include "db/Database.h"
 
@@ -22,6 +24,33 @@ namespace Reference {
 // A connection to `path` prepared exactly as the application prepares its own
 // (foreign keys, page cache, journal). `handle()` gives the plain SQLite connection.
 std::unique_ptr<Database> open(const QString& path);
+
+// A text cell of the statement's current row; an empty text for NULL.
+QString text(sqlite3_stmt* stmt, int column);
+// A text cell of the current row; none for NULL.
+std::optional<QString> optionalText(sqlite3_stmt* stmt, int column);
+
+// Runs `sql` with its parameters (integers, reals, or texts for anything else) and hands
+// each row to `row`.
+template <typename F> void each(sqlite3* db, const char* sql, const QVariantList& args, F row)
+{
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
+    for (int i = 0; i < args.size(); ++i) {
+        if (args[i].typeId() == QMetaType::Double) {
+            sqlite3_bind_double(stmt, i + 1, args[i].toDouble());
+        } else if (args[i].typeId() == QMetaType::LongLong || args[i].typeId() == QMetaType::Int) {
+            sqlite3_bind_int64(stmt, i + 1, args[i].toLongLong());
+        } else {
+            const QByteArray bytes = args[i].toString().toUtf8();
+            sqlite3_bind_text(stmt, i + 1, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+        }
+    }
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+        row(stmt);
+    }
+    sqlite3_finalize(stmt);
+}
 
 // Ends the benchmark with `message`; the program then exits with a failure.
 void fail(benchmark::State& state, const QString& message);
