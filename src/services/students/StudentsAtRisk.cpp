@@ -1,6 +1,5 @@
 #include "services/students/StudentsAtRisk.h"
 
-#include <atomic>
 #include <cmath>
 #include <list>
 #include <mutex>
