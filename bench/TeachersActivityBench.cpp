@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <tuple>
 
 #include <sqlite3.h>
 
@@ -133,6 +134,8 @@ public:
         return true;
     }
     const QString& text(int column) const { return m_texts.at(column); }
+    // The texts of the whole row, kept past the next step.
+    const QList<QString>& texts() const { return m_texts; }
     double number(int column) const { return m_numbers.at(column); }
     bool isNull(int column) const { return m_nulls.at(column); }
 
@@ -170,18 +173,21 @@ Activity plainActivity(sqlite3* db, const QByteArray& teacher, const QByteArray&
     }
     {
         Statement students(db,
-            "SELECT s.* FROM student_enrollments se JOIN students s ON s.id = se.student_id "
-            "WHERE se.year_id = ?2 AND s.is_archived = 0 AND EXISTS (SELECT 1 FROM course_teachers ct "
+            "WITH mine AS MATERIALIZED (SELECT c.id AS course_id, tu.study_level AS level FROM course_teachers ct "
             "JOIN courses c ON c.id = ct.course_id LEFT JOIN teaching_units tu ON tu.id = c.teaching_unit_id "
-            "WHERE ct.teacher_id = ?1 AND ct.year_id = se.year_id AND CASE WHEN se.has_pae = 0 THEN "
-            "tu.study_level IS NULL OR se.class_group IS NULL OR (length(tu.study_level) > 0 AND "
-            "substr(se.class_group, 1, length(tu.study_level)) = tu.study_level) ELSE se.has_pae = 1 AND EXISTS "
-            "(SELECT 1 FROM student_path_courses p WHERE "
-            "p.student_id = se.student_id AND p.year_id = se.year_id AND p.course_id = c.id) END) "
-            "ORDER BY s.last_name, s.first_name",
+            "WHERE ct.teacher_id = ?1 AND ct.year_id = ?2) "
+            "SELECT s.* FROM student_enrollments se JOIN students s ON s.id = se.student_id "
+            "WHERE se.year_id = ?2 AND s.is_archived = 0 AND EXISTS (SELECT 1 FROM mine m "
+            "WHERE CASE WHEN se.has_pae = 0 THEN m.level IS NULL OR se.class_group IS NULL OR "
+            "(length(m.level) > 0 AND substr(se.class_group, 1, length(m.level)) = m.level) "
+            "ELSE EXISTS (SELECT 1 FROM student_path_courses p WHERE p.student_id = se.student_id "
+            "AND p.year_id = se.year_id AND p.course_id = m.course_id) END)",
             { teacher, year });
+        // The page lists whole students, every column read and kept; so are the rows here.
+        QList<QList<QString>> rows;
         while (students.next()) {
             a.students.append({ students.text(2) + QChar(0x1f) + students.text(3), students.text(0) });
+            rows.append(students.texts());
         }
     }
     {
@@ -215,7 +221,9 @@ Activity plainActivity(sqlite3* db, const QByteArray& teacher, const QByteArray&
     for (auto& year : a.years) {
         FrenchCollation::sortBy(year.second, [](const Item& i) { return QStringList { i.key }; });
     }
-    FrenchCollation::sortBy(a.students, [](const Item& i) { return i.key.split(QChar(0x1f)); });
+    FrenchCollation::sortBy(
+        a.students, [](const Item& i) { return i.key.split(QChar(0x1f)); },
+        [](const Item& x, const Item& y) { return std::tie(x.key, x.id) < std::tie(y.key, y.id); });
     a.settle();
     return a;
 }

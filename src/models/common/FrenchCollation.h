@@ -20,9 +20,11 @@ int compare(const QString& a, const QString& b);
 bool less(const QString& a, const QString& b);
 QCollatorSortKey sortKey(const QString& text);
 
-// Sorts `items` stably by the texts `texts(item)` gives (a QStringList: the first
-// text first, the next ones on ties), each key computed once per item.
-template <typename T, typename Texts> void sortBy(QList<T>& items, Texts texts)
+// Sorts `items` by the texts `texts(item)` gives (a QStringList: the first text
+// first, the next ones on ties), each key computed once per item. Items whose keys
+// are all equal are ordered by `tieLess(a, b)`, and keep their order where it holds
+// them equal too.
+template <typename T, typename Texts, typename TieLess> void sortBy(QList<T>& items, Texts texts, TieLess tieLess)
 {
     struct Keyed
     {
@@ -40,14 +42,17 @@ template <typename T, typename Texts> void sortBy(QList<T>& items, Texts texts)
         }
         keyed.append(std::move(k));
     }
-    std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+    std::stable_sort(keyed.begin(), keyed.end(), [&items, &tieLess](const Keyed& a, const Keyed& b) {
         const qsizetype n = std::min(a.keys.size(), b.keys.size());
         for (qsizetype i = 0; i < n; ++i) {
             if (const int c = a.keys.at(i).compare(b.keys.at(i)); c != 0) {
                 return c < 0;
             }
         }
-        return a.keys.size() < b.keys.size();
+        if (a.keys.size() != b.keys.size()) {
+            return a.keys.size() < b.keys.size();
+        }
+        return tieLess(std::as_const(items).at(a.index), std::as_const(items).at(b.index));
     });
     QList<T> sorted;
     sorted.reserve(items.size());
@@ -55,6 +60,12 @@ template <typename T, typename Texts> void sortBy(QList<T>& items, Texts texts)
         sorted.append(std::move(items[k.index]));
     }
     items = std::move(sorted);
+}
+
+// The same, keeping tied items in their order.
+template <typename T, typename Texts> void sortBy(QList<T>& items, Texts texts)
+{
+    sortBy(items, texts, [](const T&, const T&) { return false; });
 }
 
 } // namespace FrenchCollation

@@ -1,6 +1,7 @@
 #include "services/teachers/TeachersViewModel.h"
 
 #include <algorithm>
+#include <tuple>
 
 #include <QDebug>
 #include <QFile>
@@ -64,11 +65,15 @@ QList<Student> decodableStudents(Database& db, const QString& sql, const QVarian
     return students;
 }
 
+// By last name, then the first name the student goes by, in the French order;
+// names it leaves tied by their stored texts, then by id.
 QList<Student> byStudentName(QList<Student> students)
 {
-    FrenchCollation::sortBy(students, [](const Student& s) {
-        return QStringList { s.lastName, s.effectiveFirstName() };
-    });
+    FrenchCollation::sortBy(
+        students, [](const Student& s) { return QStringList { s.lastName, s.effectiveFirstName() }; },
+        [](const Student& a, const Student& b) {
+            return std::tie(a.lastName, a.firstName, a.id) < std::tie(b.lastName, b.firstName, b.id);
+        });
     return students;
 }
 
@@ -428,44 +433,51 @@ QList<TeacherYearCourses> TeachersViewModel::readCourses(
 QList<Student> TeachersViewModel::readStudents(
     Database& db, const QString& teacherId, const std::optional<QString>& yearId, const OptionFilter& filter)
 {
+    // The teacher's courses (of the year, or of every year) with the level of their
+    // unit, gathered once: the test of each enrolment then reads this short list
+    // instead of looking every team row, course and unit up again.
+    const QString mine = QStringLiteral("WITH mine AS MATERIALIZED (SELECT ct.year_id, c.id AS course_id,\n"
+                                        "  tu.study_level AS level\n"
+                                        "FROM course_teachers ct\n"
+                                        "JOIN courses c ON c.id = ct.course_id\n"
+                                        "LEFT JOIN teaching_units tu ON tu.id = c.teaching_unit_id\n"
+                                        "WHERE ct.teacher_id = ? AND ")
+        + (yearId ? QStringLiteral("ct.year_id = ? AND ") : QString()) + filter.courseClause(QStringLiteral("c.id"))
+        + QStringLiteral(")\n");
     // Whether the enrolment `se` follows one of the teacher's courses of its year.
-    const QString follows = QStringLiteral("ct.teacher_id = ? AND ct.year_id = se.year_id\n"
-                                           "AND ")
-        + filter.courseClause(QStringLiteral("c.id"))
-        + QStringLiteral(
-            "\n"
-            "-- A student on an annual path belongs to a course through that path, never through\n"
-            "-- the class group: the group would drop them from courses above their level and keep\n"
-            "-- them on courses of their level that they no longer follow. Everyone else follows\n"
-            "-- the courses of their group's level (or of a unit without a level).\n"
-            "AND ((se.has_pae = 0 AND (tu.id IS NULL OR tu.study_level IS NULL OR se.class_group IS NULL OR ")
-        + RosterSQL::groupClause(QStringLiteral("tu.study_level"), QStringLiteral("se.class_group"))
+    const QString follows = QStringLiteral(
+                                "EXISTS (SELECT 1 FROM mine m WHERE m.year_id = se.year_id\n"
+                                "-- A student on an annual path belongs to a course through that path, never through\n"
+                                "-- the class group: the group would drop them from courses above their level and keep\n"
+                                "-- them on courses of their level that they no longer follow. Everyone else follows\n"
+                                "-- the courses of their group's level (or of a unit without a level).\n"
+                                "AND ((se.has_pae = 0 AND (m.level IS NULL OR se.class_group IS NULL OR ")
+        + RosterSQL::groupClause(QStringLiteral("m.level"), QStringLiteral("se.class_group"))
         + QStringLiteral(
             "))\n"
             "  OR (se.has_pae = 1 AND EXISTS (SELECT 1 FROM student_path_courses p\n"
-            "      WHERE p.student_id = se.student_id AND p.year_id = se.year_id AND p.course_id = c.id)))");
-    const QString courses = QStringLiteral("course_teachers ct\n"
-                                           "JOIN courses c ON c.id = ct.course_id\n"
-                                           "LEFT JOIN teaching_units tu ON tu.id = c.teaching_unit_id\n");
+            "      WHERE p.student_id = se.student_id AND p.year_id = se.year_id AND p.course_id = m.course_id))))");
     const QString shown = QStringLiteral("s.is_archived = 0 AND ") + filter.studentClause(QStringLiteral("s"));
     // Each student is listed once, by asking whether an enrolment follows one of the
     // teacher's courses rather than joining every enrolment to every course and
     // removing the repeated rows. For one year the year's enrolments lead (a student
-    // has at most one a year); for every year, the students.
+    // has at most one a year); for every year, the students. The rows come unsorted:
+    // sorting whole rows in SQLite costs more than the page's own sort below.
+    QString sql;
+    QVariantList args { teacherId };
     if (yearId) {
-        const QString sql = QStringLiteral("SELECT s.* FROM student_enrollments se\n"
-                                           "JOIN students s ON s.id = se.student_id\n"
-                                           "WHERE se.year_id = ? AND ")
-            + shown + QStringLiteral("\nAND EXISTS (SELECT 1 FROM ") + courses + QStringLiteral("WHERE ") + follows
-            + QStringLiteral(")\nORDER BY s.last_name, s.first_name");
-        return byStudentName(decodableStudents(db, sql, { *yearId, teacherId }));
+        sql = mine
+            + QStringLiteral("SELECT s.* FROM student_enrollments se\n"
+                             "JOIN students s ON s.id = se.student_id\n"
+                             "WHERE se.year_id = ? AND ")
+            + shown + QStringLiteral("\nAND ") + follows;
+        args << *yearId << *yearId;
+    } else {
+        sql = mine + QStringLiteral("SELECT s.* FROM students s\nWHERE ") + shown
+            + QStringLiteral("\nAND EXISTS (SELECT 1 FROM student_enrollments se\nWHERE se.student_id = s.id AND ")
+            + follows + QStringLiteral(")");
     }
-    const QString sql = QStringLiteral("SELECT s.* FROM students s\n"
-                                       "WHERE ")
-        + shown + QStringLiteral("\nAND EXISTS (SELECT 1 FROM student_enrollments se\nJOIN ") + courses
-        + QStringLiteral("WHERE se.student_id = s.id AND ") + follows
-        + QStringLiteral(")\nORDER BY s.last_name, s.first_name");
-    return byStudentName(decodableStudents(db, sql, { teacherId }));
+    return byStudentName(decodableStudents(db, sql, args));
 }
 
 TeacherEvaluations TeachersViewModel::readEvaluations(

@@ -70,6 +70,18 @@ TEST(FrenchCollation, SortByTakesLaterTextsOnTiesAndIsStable)
         order.append(p.at);
     }
     EXPECT_EQ(order, (QList<int> { 3, 2, 1, 4, 0 }));
+
+    // A tie-break orders only the items whose texts all tie: a decomposed "É" ties
+    // with the composed one, and the later item is asked to come first.
+    people.append({ QString::fromUtf16(u"E\u0301luard"), QStringLiteral("Paul"), 5 });
+    FrenchCollation::sortBy(
+        people, [](const Person& p) { return QStringList { p.last, p.first }; },
+        [](const Person& a, const Person& b) { return a.at > b.at; });
+    order.clear();
+    for (const Person& p : people) {
+        order.append(p.at);
+    }
+    EXPECT_EQ(order, (QList<int> { 3, 2, 5, 4, 1, 0 }));
 }
 
 } // namespace

@@ -141,6 +141,16 @@ TEST_F(TeacherActivityTest, AStudentFollowingSeveralCoursesIsListedOnce)
     }
 }
 
+TEST_F(TeacherActivityTest, StudentsComeInTheFrenchOrderOfNames)
+{
+    for (const char* name : { "Zoé", "emma", "Éloïse", "Elodie", "Dupont" }) {
+        enrol(addStudent(QString::fromUtf8(name), QStringLiteral("A"), QVariant()), year, QStringLiteral("BAC2A"));
+    }
+    EXPECT_EQ(studentNames(teacher2, year),
+        (QStringList { QStringLiteral("Dupont"), QStringLiteral("Elodie"), QStringLiteral("Éloïse"),
+            QStringLiteral("emma"), QStringLiteral("Zoé") }));
+}
+
 TEST_F(TeacherActivityTest, EvaluationsSplitByTheYearOfTheirDate)
 {
     const QString inYear = addEvaluation(bac2, QStringLiteral("Novembre"), QStringLiteral("2025-11-10"));
