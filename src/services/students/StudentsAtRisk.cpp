@@ -1,10 +1,14 @@
 #include "services/students/StudentsAtRisk.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 #include <list>
 #include <mutex>
 #include <optional>
 
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QHash>
 #include <QList>
 
@@ -14,22 +18,26 @@
 
 namespace {
 
-// The text at `index` of the current row as a hash key: a view on the row's bytes, no
-// copy, valid while the row is.
-QByteArray keyAt(const RowValues& row, int index)
+// The text at `index` of the current row: a view on the row's bytes, no copy, valid
+// while the row is.
+QByteArrayView keyAt(const RowValues& row, int index)
 {
     const QAnyStringView text = row.textViewAt(index);
-    return QByteArray::fromRawData(static_cast<const char*>(text.data()), text.size_bytes());
+    return QByteArrayView(static_cast<const char*>(text.data()), text.size_bytes());
 }
 
 // The students the rules look at, numbered in the order read: every count below is
 // kept by that number, and a row of grades, attendance or notes is matched to its
-// student by one look-up of its id.
+// student by one look-up of its id. The ids lie end to end in one buffer and the
+// look-up table holds only a part of each id's hash and its number, so that the
+// table of a large year stays small enough for the processor's caches: it is read
+// once for every grade and attendance record of the year.
 class Candidates
 {
 public:
     Candidates(Database& db, const QString& yearId, const OptionFilter& filter)
     {
+        m_starts.append(0);
         db.visitRows(QStringLiteral("SELECT s.id FROM student_enrollments e "
                                     "JOIN students s ON s.id = e.student_id "
                                     "WHERE e.year_id = ? AND s.is_archived = 0 AND ")
@@ -37,31 +45,90 @@ public:
             { yearId },
             [this](const RowValues& row) {
                 if (row.kindAt(0) == ValueKind::Text) {
-                    const QByteArray id = row.bytesAt(0);
-                    if (!m_numbers.contains(id)) {
-                        m_numbers.insert(id, int(m_ids.size()));
-                        m_ids.append(id);
-                    }
+                    add(keyAt(row, 0));
                 }
                 return true;
             });
     }
 
-    qsizetype size() const { return m_ids.size(); }
-    bool isEmpty() const { return m_ids.isEmpty(); }
+    qsizetype size() const { return m_starts.size() - 1; }
+    bool isEmpty() const { return size() == 0; }
     // The student's number, -1 for a student the rules do not look at.
     int numberAt(const RowValues& row, int index) const
     {
         if (row.kindAt(index) != ValueKind::Text) {
             return -1;
         }
-        return m_numbers.value(keyAt(row, index), -1);
+        return find(keyAt(row, index));
     }
-    QString id(int number) const { return QString::fromUtf8(m_ids.at(number)); }
+    QString id(int number) const { return QString::fromUtf8(idAt(number)); }
 
 private:
-    QHash<QByteArray, int> m_numbers;
-    QList<QByteArray> m_ids;
+    QByteArrayView idAt(int number) const
+    {
+        const qsizetype from = m_starts.at(number);
+        return QByteArrayView(m_text.constData() + from, m_starts.at(number + 1) - from);
+    }
+
+    static quint64 hashOf(QByteArrayView key) { return quint64(qHash(key, 0)); }
+
+    // A slot: the high half of the id's hash, then its number plus one (0: empty).
+    static quint64 slotOf(quint64 hash, int number) { return (hash & 0xffffffff00000000ULL) | quint64(number + 1); }
+
+    int find(QByteArrayView key) const
+    {
+        if (m_slots.empty()) {
+            return -1;
+        }
+        const quint64 hash = hashOf(key);
+        const std::size_t mask = m_slots.size() - 1;
+        for (std::size_t at = std::size_t(hash) & mask;; at = (at + 1) & mask) {
+            const quint64 slot = m_slots[at];
+            if (slot == 0) {
+                return -1;
+            }
+            if ((slot >> 32) == (hash >> 32)) {
+                const int number = int(slot & 0xffffffffU) - 1;
+                if (idAt(number) == key) {
+                    return number;
+                }
+            }
+        }
+    }
+
+    void place(quint64 hash, int number)
+    {
+        const std::size_t mask = m_slots.size() - 1;
+        std::size_t at = std::size_t(hash) & mask;
+        while (m_slots[at] != 0) {
+            at = (at + 1) & mask;
+        }
+        m_slots[at] = slotOf(hash, number);
+    }
+
+    void add(QByteArrayView key)
+    {
+        if (find(key) >= 0) {
+            return;
+        }
+        const int number = int(size());
+        m_text.append(key);
+        m_starts.append(m_text.size());
+        // Kept at most half full, so that a look-up finds its slot or a free one in a
+        // step or two.
+        if (std::size_t(size()) * 2 > m_slots.size()) {
+            m_slots.assign(std::max<std::size_t>(64, m_slots.size() * 2), 0);
+            for (int n = 0; n < int(size()); ++n) {
+                place(hashOf(idAt(n)), n);
+            }
+        } else {
+            place(hashOf(key), number);
+        }
+    }
+
+    QByteArray m_text;
+    QList<qsizetype> m_starts;
+    std::vector<quint64> m_slots;
 };
 
 struct Window
