@@ -7,6 +7,7 @@
 #include <sqlite3.h>
 
 #include <QDateTime>
+#include <QElapsedTimer>
 
 #include "db/Database.h"
 #include "services/attendance/AttendanceViewModel.h"
@@ -84,6 +85,11 @@ qint64 plainOverdue(sqlite3* db, const QByteArray& cutoff)
     return count;
 }
 
+QCoro::Task<> emptyRead(DatabaseService& database)
+{
+    co_await database.queue().read([](Database&) { return 0; });
+}
+
 // The store's recount of the sessions past their deadline.
 void BM_AttendanceOverdueCount(benchmark::State& state)
 {
@@ -100,6 +106,15 @@ void BM_AttendanceOverdueCount(benchmark::State& state)
     reference();
     Reference::compare(state, store, reference, [](qint64 count) { return QString::number(count); });
     state.counters["overdue"] = double(b.store->overdueSessionCount());
+    // What any read on the queue costs beyond its work: the hand-over to the queue's
+    // thread and back, measured on a read that does nothing.
+    constexpr int trips = 200;
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < trips; ++i) {
+        waitInLoop(emptyRead(*b.database));
+    }
+    state.counters["round_trip_ms"] = double(clock.nsecsElapsed()) / 1e6 / trips;
 }
 BENCHMARK(BM_AttendanceOverdueCount)->Apply(Reference::atScales);
 
