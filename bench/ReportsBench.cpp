@@ -211,11 +211,12 @@ QString referenceSQL(M metric, bool filtered)
                    "SELECT * FROM (SELECT id, ln, fn, code, br, cg, ls - fs AS value, n FROM (SELECT s.id AS id,"
                    " s.last_name AS ln, COALESCE(NULLIF(TRIM(s.chosen_first_name), ''), s.first_name) AS fn,"
                    " s.internal_code AS code, s.branch AS br, se.class_group AS cg,"
-                   " FIRST_VALUE(g.score) OVER (PARTITION BY s.id ORDER BY e.date, g.id) AS fs,"
-                   " FIRST_VALUE(g.score) OVER (PARTITION BY s.id ORDER BY e.date DESC, g.id DESC) AS ls,"
-                   " COUNT(*) OVER (PARTITION BY s.id) AS n,"
-                   " ROW_NUMBER() OVER (PARTITION BY s.id ORDER BY e.date, g.id) AS rn")
-            + grades + dated(QStringLiteral("e.date"), filtered) + QStringLiteral(") WHERE rn = 1 AND n >= 2)")
+                   " FIRST_VALUE(g.score) OVER w AS fs, LAST_VALUE(g.score) OVER w AS ls,"
+                   " COUNT(*) OVER w AS n, ROW_NUMBER() OVER w AS rn")
+            + grades + dated(QStringLiteral("e.date"), filtered)
+            // One window, so that the grades are sorted once for the first, the last and the count.
+            + QStringLiteral(" WINDOW w AS (PARTITION BY s.id ORDER BY e.date, g.id"
+                             " ROWS BETWEEN UNBOUNDED PRECEDING AND UNBOUNDED FOLLOWING)) WHERE rn = 1 AND n >= 2)")
             + (filtered ? QStringLiteral(" WHERE value >= 10") : QString());
     case M::AttendanceRate:
         break;
