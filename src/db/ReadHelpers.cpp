@@ -49,7 +49,7 @@ void Database::runTogether(const std::vector<std::function<void(Database&)>>& pa
 {
     // A helper sees only committed rows: inside a transaction, or without helpers, every
     // part runs here in turn.
-    const int helpers = m_helpers && !isInTransaction() ? m_helpers->count() : 0;
+    const int helpers = partsAtOnce() - 1;
     std::vector<std::exception_ptr> errors(parts.size());
     std::vector<std::size_t> here;
     std::vector<std::thread> threads;
