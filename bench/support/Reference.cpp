@@ -1,5 +1,6 @@
 #include "Reference.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "services/core/DatabaseService.h"
@@ -57,6 +58,19 @@ void fail(benchmark::State& state, const QString& message)
 bool failed()
 {
     return s_failed;
+}
+
+double median(std::vector<double> values)
+{
+    if (values.empty()) {
+        return 0.0;
+    }
+    const auto middle = values.begin() + values.size() / 2;
+    std::nth_element(values.begin(), middle, values.end());
+    if (values.size() % 2 == 1) {
+        return *middle;
+    }
+    return (*middle + *std::max_element(values.begin(), middle)) / 2.0;
 }
 
 void atExit(std::function<void()> release)

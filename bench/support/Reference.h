@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -101,37 +102,67 @@ template <typename Fixture> Fixture& once()
     return *kept;
 }
 
-// Runs `store` then `reference` in each iteration. The iteration's time is the
-// store's; the counters give the reference's time per iteration and the ratio of the
-// two. Fails the benchmark when the answers differ; `describe` (an answer -> QString)
-// says how.
+// The middle of `values` (the mean of the two middle ones for an even count); 0 when
+// there are none.
+double median(std::vector<double> values);
+
+// Runs `store` and `reference` in each iteration, the store first in one iteration and
+// the reference first in the next, so that neither side always finds the caches the
+// other warmed. The iteration's time is the store's; the counters give the median time
+// of each side and the ratio of the two medians, which one iteration caught by a busy
+// machine does not move (the means stay beside them). Fails the benchmark when the
+// answers differ; `describe` (an answer -> QString) says how.
 template <typename Store, typename Plain, typename Describe>
 void compare(benchmark::State& state, Store store, Plain reference, Describe describe)
 {
     using Clock = std::chrono::steady_clock;
-    double storeSeconds = 0.0;
-    double referenceSeconds = 0.0;
-    for (auto _ : state) {
+    const auto timed = [](auto& side, std::vector<double>& times) {
         const auto t0 = Clock::now();
-        const auto mine = store();
-        const auto t1 = Clock::now();
-        const auto plain = reference();
-        const auto t2 = Clock::now();
-        const double s = std::chrono::duration<double>(t1 - t0).count();
-        storeSeconds += s;
-        referenceSeconds += std::chrono::duration<double>(t2 - t1).count();
-        state.SetIterationTime(s);
-        if (!(mine == plain)) {
-            fail(state,
-                QStringLiteral("the store and its reference differ: store %1, reference %2")
-                    .arg(describe(mine), describe(plain)));
+        auto answer = side();
+        times.push_back(std::chrono::duration<double>(Clock::now() - t0).count());
+        return answer;
+    };
+    std::vector<double> storeTimes;
+    std::vector<double> referenceTimes;
+    bool storeFirst = true;
+    for (auto _ : state) {
+        bool same = false;
+        QString differ;
+        const auto check = [&](const auto& mine, const auto& plain) {
+            same = mine == plain;
+            if (!same) {
+                differ = QStringLiteral("the store and its reference differ: store %1, reference %2")
+                             .arg(describe(mine), describe(plain));
+            }
+        };
+        if (storeFirst) {
+            const auto mine = timed(store, storeTimes);
+            check(mine, timed(reference, referenceTimes));
+        } else {
+            const auto plain = timed(reference, referenceTimes);
+            check(timed(store, storeTimes), plain);
+        }
+        storeFirst = !storeFirst;
+        state.SetIterationTime(storeTimes.back());
+        if (!same) {
+            fail(state, differ);
             return;
         }
     }
-    const double n = double(state.iterations());
-    state.counters["reference_ms"] = referenceSeconds * 1000.0 / n;
-    state.counters["store_ms"] = storeSeconds * 1000.0 / n;
-    state.counters["ratio"] = referenceSeconds > 0.0 ? storeSeconds / referenceSeconds : 0.0;
+    const auto mean = [](const std::vector<double>& times) {
+        double sum = 0.0;
+        for (double t : times) {
+            sum += t;
+        }
+        return times.empty() ? 0.0 : sum / double(times.size());
+    };
+    const double storeMedian = median(storeTimes);
+    const double referenceMedian = median(referenceTimes);
+    state.counters["store_ms"] = storeMedian * 1000.0;
+    state.counters["reference_ms"] = referenceMedian * 1000.0;
+    state.counters["ratio"] = referenceMedian > 0.0 ? storeMedian / referenceMedian : 0.0;
+    state.counters["store_mean_ms"] = mean(storeTimes) * 1000.0;
+    state.counters["reference_mean_ms"] = mean(referenceTimes) * 1000.0;
 }
 
 } // namespace Reference

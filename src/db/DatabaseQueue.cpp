@@ -11,8 +11,10 @@
 
 namespace {
 
-// The connections beside the worker's own on which one read job runs its parts at once.
-constexpr int kMostReadHelpers = 5;
+// The connections beside the worker's own on which one read job runs its parts at once:
+// on a computer of eight threads, one for each of the others. Each keeps its page cache,
+// which holds only the pages its parts read.
+constexpr int kMostReadHelpers = 7;
 
 } // namespace
 

@@ -61,6 +61,19 @@ public:
         }
         return find(keyAt(row, index));
     }
+    // As numberAt, trying `hint` first: one comparison of ids when the row's student
+    // is the hinted one, no hash and no probe of the table.
+    int numberAt(const RowValues& row, int index, int hint) const
+    {
+        if (row.kindAt(index) != ValueKind::Text) {
+            return -1;
+        }
+        const QByteArrayView key = keyAt(row, index);
+        if (hint >= 0 && idAt(hint) == key) {
+            return hint;
+        }
+        return find(key);
+    }
     QString id(int number) const { return QString::fromUtf8(idAt(number)); }
 
 private:
@@ -238,14 +251,26 @@ public:
 
     void mark(const QList<Evaluation>& evaluations, qsizetype from, qsizetype to, double threshold, QList<bool>& low)
     {
+        // The grades of an evaluation come in the order of their students' ids, and the
+        // evaluations of one course grade mostly the same students: the student of the
+        // previous evaluation's grade at the same place is the first one tried.
+        m_previous.clear();
         for (qsizetype e = from; e < to; ++e) {
             const Evaluation& evaluation = evaluations.at(e);
             if (evaluation.max == 0.0) {
                 continue;
             }
             m_grades.bindText(1, evaluation.id);
+            qsizetype place = 0;
             m_grades.visit([&](const RowValues& row) {
-                const int student = m_candidates.numberAt(row, 0);
+                const int hint = place < m_previous.size() ? m_previous.at(place) : -1;
+                const int student = m_candidates.numberAt(row, 0, hint);
+                if (place < m_previous.size()) {
+                    m_previous[place] = student;
+                } else {
+                    m_previous.append(student);
+                }
+                ++place;
                 if (student < 0 || row.kindAt(1) == ValueKind::Null) {
                     return true;
                 }
@@ -281,6 +306,7 @@ private:
     const Candidates& m_candidates;
     QList<Sum> m_sums;
     QList<int> m_touched;
+    QList<int> m_previous; // the students of the previous evaluation's grades, in order
     Statement m_grades;
 };
 
@@ -358,8 +384,10 @@ struct Reading::State
         window = windowOf(db, yearId);
         evaluations = windowEvaluations(db, window, filter);
         courses = courseStarts(evaluations);
-        const auto rows = db.fetchOne(QStringLiteral("SELECT MIN(rowid) AS first, MAX(rowid) AS last "
-                                                     "FROM attendance_sessions"));
+        // Two subqueries, each answered from one end of the table: MIN and MAX together
+        // would walk every session.
+        const auto rows = db.fetchOne(QStringLiteral("SELECT (SELECT MIN(rowid) FROM attendance_sessions) AS first, "
+                                                     "(SELECT MAX(rowid) FROM attendance_sessions) AS last"));
         if (rows && rows->value(QStringLiteral("first")).isValid()) {
             firstSession = rows->value(QStringLiteral("first")).toLongLong();
             lastSession = rows->value(QStringLiteral("last")).toLongLong();

@@ -52,6 +52,7 @@ StudentRoster readRoster(Database& db, const QString& sql, const QVariantList& a
 {
     StudentRoster roster;
     roster.students = keepShown(Records::fetchDecodable<Student>(db, sql, args, roster.leftOut), filter);
+    roster.keys = StudentNameKeys(roster.students);
     for (const QString& reason : std::as_const(roster.leftOut)) {
         qWarning() << "students: row left out:" << reason;
     }
@@ -139,16 +140,11 @@ OptionFilter StudentsViewModel::optionFilter() const
 
 // --- state ---
 
-void StudentsViewModel::setStudents(QList<Student> students)
-{
-    m_students = std::move(students);
-    m_nameKeys = StudentNameKeys(m_students);
-    Q_EMIT studentsChanged();
-}
-
 void StudentsViewModel::setRoster(StudentRoster roster)
 {
-    setStudents(std::move(roster.students));
+    m_students = std::move(roster.students);
+    m_nameKeys = std::move(roster.keys);
+    Q_EMIT studentsChanged();
     if (roster.leftOut.size() != m_leftOut) {
         m_leftOut = int(roster.leftOut.size());
         Q_EMIT leftOutCountChanged();

@@ -50,11 +50,13 @@ struct StudentsCollaborators
     std::function<std::optional<QString>()> currentTeacherId;
 };
 
-// A roster as read: its students, and the reason of each stored row that did not
+// A roster as read: its students, the collation keys of their names (made where the
+// roster is read, off the GUI thread), and the reason of each stored row that did not
 // decode and was left out.
 struct StudentRoster
 {
     QList<Student> students;
+    StudentNameKeys keys;
     QStringList leftOut;
 };
 
@@ -158,7 +160,6 @@ private:
     DatabaseQueue& queue() const;
     QCoro::Task<> loadYear(LoadGuard::Ticket ticket, QString year, OptionFilter filter);
     StudentsAtRisk::Thresholds atRiskThresholds() const;
-    void setStudents(QList<Student> students);
     void setRoster(StudentRoster roster);
     void setPersonal(QSet<QString> ids);
     void setAtRisk(QSet<QString> ids);

@@ -514,6 +514,26 @@ TEST_F(StudentsFixture, AtRiskStudentsAreTheSameWhenTheRulesShareTheirWork)
     EXPECT_GT(inTurn.size(), 3);
     EXPECT_LT(inTurn.size(), students.size());
     EXPECT_EQ(m_store->atRiskStudentIds(), inTurn);
+
+    // The three rules as plain SQL says them, over the unarchived students of the year.
+    QSet<QString> plainAnswer;
+    const QString unarchived = QStringLiteral("(SELECT e.student_id FROM student_enrollments e JOIN students s "
+                                              "ON s.id = e.student_id WHERE e.year_id = ?1 AND s.is_archived = 0)");
+    for (const QString& sql : {
+             QStringLiteral("SELECT g.student_id FROM grades g JOIN evaluations ev ON ev.id = g.evaluation_id "
+                            "WHERE ev.date BETWEEN '2025-09-01' AND '2026-06-30' AND g.student_id IN %1 "
+                            "GROUP BY ev.course_id, g.student_id HAVING AVG(g.score * 20.0 / ev.max_score) < 10.0"),
+             QStringLiteral("SELECT r.student_id FROM attendance_records r JOIN attendance_sessions se "
+                            "ON se.id = r.session_id WHERE r.student_id IN %1 GROUP BY r.student_id "
+                            "HAVING CAST(SUM(r.status = 'absent') AS REAL) / COUNT(*) * 100.0 > 20.0"),
+             QStringLiteral("SELECT student_id FROM student_notes WHERE type = 'concerning' AND student_id IN %1 "
+                            "GROUP BY student_id HAVING COUNT(*) >= 3"),
+         }) {
+        for (const Row& row : plain.fetchAll(sql.arg(unarchived), { m_year })) {
+            plainAnswer.insert(row.value(QStringLiteral("student_id")).toString());
+        }
+    }
+    EXPECT_EQ(inTurn, plainAnswer);
 }
 
 } // namespace
