@@ -423,19 +423,27 @@ void BM_CoursesLoad(benchmark::State& state)
 BENCHMARK(BM_CoursesLoad)->Apply(Reference::atScales);
 
 // The same load when the teams differ from the shown ones every time: the name order
-// is turned over after each reference read (a setting in memory, a few microseconds
-// of the reference's time), so that every load builds, compares and publishes its maps
-// anew.
+// is turned over at the start of each iteration by whichever side runs first (a
+// setting in memory, a few microseconds), so that every load builds, compares and
+// publishes its maps anew, and both sides read the same order.
 void BM_CoursesLoadChangedTeams(benchmark::State& state)
 {
     Bench& b = Reference::atScale<Bench>(int(state.range(0)));
+    int sides = 0;
+    const auto turnOverFirst = [&b, &sides]() {
+        if (sides++ % 2 == 0) {
+            b.settings.setBool(kLastNameFirst, !b.settings.boolValue(kLastNameFirst, false));
+        }
+    };
     Reference::compare(
         state,
-        [&b]() { return storeLoad(b); },
-        [&b]() {
-            Catalogue plain = referenceLoad(b);
-            b.settings.setBool(kLastNameFirst, !b.settings.boolValue(kLastNameFirst, false));
-            return plain;
+        [&]() {
+            turnOverFirst();
+            return storeLoad(b);
+        },
+        [&]() {
+            turnOverFirst();
+            return referenceLoad(b);
         },
         describe);
     b.settings.setBool(kLastNameFirst, false);

@@ -452,11 +452,17 @@ QCoro::Task<> AttendanceViewModel::refreshOverdue()
         QList<std::pair<QString, QString>> rows;
         QSet<QString> local;
     };
+    // Where the access locks nothing, every session may be marked whatever its
+    // local-only mark says: the marks are not read.
+    const bool marksMatter = m_access.locksAnything();
     OverdueRead read;
     try {
-        read = co_await database().queue().read([cutoff, filter](Database& db) {
+        read = co_await database().queue().read([cutoff, filter, marksMatter](Database& db) {
             OverdueRead out;
             out.rows = fetchUnconfirmedUntil(db, cutoff, filter);
+            if (!marksMatter) {
+                return out;
+            }
             QStringList ids;
             ids.reserve(out.rows.size());
             for (const auto& row : std::as_const(out.rows)) {
