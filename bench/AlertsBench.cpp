@@ -298,7 +298,8 @@ void centreRefresh(benchmark::State& state)
         return f.center->badgeAlerts();
     };
     const auto reference = [&]() {
-        Plain plain = referenceRefresh(db, f.teacherId, f.yearId, today, thresholds);
+        Plain plain = Reference::onQueueThread(f.school.database->queue(),
+            [&]() { return referenceRefresh(db, f.teacherId, f.yearId, today, thresholds); });
         students = plain.students;
         return plain.badge;
     };

@@ -99,7 +99,9 @@ void BM_AttendanceOverdueCount(benchmark::State& state)
         waitInLoop(b.store->refreshOverdue());
         return qint64(b.store->overdueSessionCount());
     };
-    const auto reference = [&]() { return plainOverdue(b.plain->handle(), cutoff); };
+    const auto reference = [&]() {
+        return Reference::onQueueThread(b.database->queue(), [&]() { return plainOverdue(b.plain->handle(), cutoff); });
+    };
     // Once each before timing, so that neither reads the file into the system's cache
     // for the other.
     store();

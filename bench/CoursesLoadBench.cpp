@@ -405,11 +405,12 @@ QSet<int> shownOptions(const Bench& b)
 
 Catalogue referenceLoad(Bench& b)
 {
-    return plainLoad(b.reference->handle(),
-        b.yearId.toUtf8(),
-        shownOptions(b),
-        b.settings.boolValue(kLastNameFirst, false),
-        b.settings.boolValue(QStringLiteral("preferences.display.lastNameUppercase"), false));
+    const QSet<int> shown = shownOptions(b);
+    const bool lastNameFirst = b.settings.boolValue(kLastNameFirst, false);
+    const bool uppercase = b.settings.boolValue(QStringLiteral("preferences.display.lastNameUppercase"), false);
+    return Reference::onQueueThread(b.database->queue(), [&]() {
+        return plainLoad(b.reference->handle(), b.yearId.toUtf8(), shown, lastNameFirst, uppercase);
+    });
 }
 
 void BM_CoursesLoad(benchmark::State& state)

@@ -328,7 +328,10 @@ void compareFigures(benchmark::State& state, const QList<int>& options)
         BenchSchool::waitInLoop(f.loader->load(f.yearId, QStringLiteral("year"), std::nullopt, filter));
         return fromStore(f.loader->stats());
     };
-    const auto reference = [&]() { return plainFigures(f.plain->handle(), year, options); };
+    const auto reference = [&]() {
+        return Reference::onQueueThread(
+            f.school.database->queue(), [&]() { return plainFigures(f.plain->handle(), year, options); });
+    };
     // Once each before timing, so that neither reads the file into the system's cache
     // for the other: both start from their own warm connection.
     store();

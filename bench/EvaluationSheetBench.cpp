@@ -238,7 +238,10 @@ void BM_SheetStatisticsWithRead(benchmark::State& state)
                 static_cast<int>(sheet.students.size()),
                 b.statistics.maxScore));
         },
-        [&]() { return figuresBySql(b.reference->handle(), sql, evaluation, fallbackYear); },
+        [&]() {
+            return Reference::onQueueThread(
+                b.database->queue(), [&]() { return figuresBySql(b.reference->handle(), sql, evaluation, fallbackYear); });
+        },
         describe);
     state.counters["students"] = double(sheet.students.size());
 }

@@ -249,7 +249,7 @@ void runMetric(benchmark::State& state, M metric, bool filtered)
             rows = lines.size();
             return lines;
         },
-        [&]() { return referenceLines(b, sql, used); },
+        [&]() { return Reference::onQueueThread(b.database->queue(), [&]() { return referenceLines(b, sql, used); }); },
         describe);
     state.counters["rows"] = double(rows);
 }

@@ -288,7 +288,7 @@ void BM_PromotionProposals(benchmark::State& state)
             BenchSchool::waitInLoop(s.promotions->load(s.sourceYearId, s.yearId));
             return Proposals { s.promotions->proposals(), s.promotions->archivedExcludedCount() };
         },
-        [&s]() { return plainProposals(s.plain->handle(), s); },
+        [&s]() { return Reference::onQueueThread(*s.queue, [&s]() { return plainProposals(s.plain->handle(), s); }); },
         describeProposals);
 }
 BENCHMARK(BM_PromotionProposals)->Apply(Reference::atScales);

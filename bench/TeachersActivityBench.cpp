@@ -298,7 +298,10 @@ void BM_TeacherActivity(benchmark::State& state)
         last = a;
         return a;
     };
-    const auto reference = [&]() { return plainActivity(f.plain->handle(), teacher, year); };
+    const auto reference = [&]() {
+        return Reference::onQueueThread(
+            f.school.database->queue(), [&]() { return plainActivity(f.plain->handle(), teacher, year); });
+    };
     // Once each before timing, so that neither reads the file into the system's cache
     // for the other.
     store();

@@ -103,7 +103,7 @@ QList<GroupClashes> storeGroups(Bench& b)
 // The same slots read by hand, with every column the store reads (the slot, its
 // course's code, name and colour, its room, its unit's level and option, the course's
 // options), made into the same entries.
-QList<GroupClashes> referenceGroups(Bench& b)
+QList<GroupTimetable::Entry> referenceEntries(Bench& b)
 {
     sqlite3* db = b.reference->handle();
     static const char* sql
@@ -155,7 +155,14 @@ QList<GroupClashes> referenceGroups(Bench& b)
     }
     sqlite3_finalize(stmt);
     benchmark::DoNotOptimize(texts);
-    return clashesOfEveryGroup(entries);
+    return entries;
+}
+
+// The slots read on the queue's thread, their clashes found on this one, as the store
+// reads and finds them.
+QList<GroupClashes> referenceGroups(Bench& b)
+{
+    return clashesOfEveryGroup(Reference::onQueueThread(b.database->queue(), [&b]() { return referenceEntries(b); }));
 }
 
 QString describe(const QList<GroupClashes>& answer)

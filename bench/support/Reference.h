@@ -14,10 +14,12 @@
 #include <QVariantList>
 
 #include "db/Database.h"
+#include "db/DatabaseQueue.h"
 
 // Plain-SQL references for the benchmarks: the same question asked of SQLite by hand,
-// on a connection set up as the application sets up its own, timed in the same loop
-// as the store so that both see the same cache and the same machine load, and
+// on a connection set up as the application sets up its own, read on the thread of the
+// store's queue where the store reads through one (onQueueThread), timed in the same
+// loop as the store so that both see the same cache and the same machine load, and
 // checked to give the same answer (a ratio between two different answers means
 // nothing).
 namespace Reference {
@@ -100,6 +102,14 @@ template <typename Fixture> Fixture& once()
         atExit([]() { kept.reset(); });
     }
     return *kept;
+}
+
+// Runs `plain` on the thread that runs `queue`'s reads and hands its answer back, as
+// each of the application's reads is handed from that thread to the GUI thread: the
+// store and its reference then pay the same hand-over, between the same processors.
+template <typename F> auto onQueueThread(DatabaseQueue& queue, F plain)
+{
+    return queue.readBlocking([&plain](Database&) { return plain(); });
 }
 
 // The middle of `values` (the mean of the two middle ones for an even count); 0 when
