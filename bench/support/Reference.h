@@ -3,6 +3,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <numeric>
 #include <optional>
 #include <vector>
 
@@ -160,11 +161,7 @@ void compare(benchmark::State& state, Store store, Plain reference, Describe des
         }
     }
     const auto mean = [](const std::vector<double>& times) {
-        double sum = 0.0;
-        for (double t : times) {
-            sum += t;
-        }
-        return times.empty() ? 0.0 : sum / double(times.size());
+        return times.empty() ? 0.0 : std::accumulate(times.begin(), times.end(), 0.0) / double(times.size());
     };
     const double storeMedian = median(storeTimes);
     const double referenceMedian = median(referenceTimes);

@@ -53,17 +53,10 @@ public:
 
     qsizetype size() const { return m_starts.size() - 1; }
     bool isEmpty() const { return size() == 0; }
-    // The student's number, -1 for a student the rules do not look at.
-    int numberAt(const RowValues& row, int index) const
-    {
-        if (row.kindAt(index) != ValueKind::Text) {
-            return -1;
-        }
-        return find(keyAt(row, index));
-    }
-    // As numberAt, trying `hint` first: one comparison of ids when the row's student
-    // is the hinted one, no hash and no probe of the table.
-    int numberAt(const RowValues& row, int index, int hint) const
+    // The student's number, -1 for a student the rules do not look at. A `hint` (a
+    // number) is tried first: one comparison of ids when the row's student is the
+    // hinted one, no hash and no probe of the table.
+    int numberAt(const RowValues& row, int index, int hint = -1) const
     {
         if (row.kindAt(index) != ValueKind::Text) {
             return -1;
