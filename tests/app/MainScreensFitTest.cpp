@@ -176,6 +176,8 @@ protected:
             QApplication::processEvents();
             QTest::qWait(20);
         }
+        // On a busy machine the last layouts may take a few more turns of the event loop.
+        TestSupport::waitUntil([&]() { return TextFit::findings(*m_view).isEmpty(); }, std::chrono::seconds(3));
         QStringList out;
         for (const QString& finding : TextFit::findings(*m_view)) {
             out << place + QStringLiteral(" — ") + finding;

@@ -1,5 +1,7 @@
 #include "support/TestSupport.h"
 
+#include "views/widgets/TextFit.h"
+
 #include <QColor>
 #include <QDir>
 #include <QElapsedTimer>
@@ -58,6 +60,12 @@ int focusRingPixels(QWidget& widget)
         return 0;
     }
     return pixelsNear(widget, ring) - without;
+}
+
+std::string fitFindings(const QWidget& window, std::chrono::milliseconds timeout)
+{
+    waitUntil([&]() { return TextFit::findings(window).isEmpty(); }, timeout);
+    return TextFit::findings(window).join(QLatin1Char('\n')).toStdString();
 }
 
 bool saveRender(QWidget& widget, const QString& name, bool adjustSize)

@@ -15,6 +15,7 @@
 
 #include "platform/Settings.h"
 #include "support/TemporaryAppFolders.h"
+#include "support/TestSupport.h"
 #include "views/attendance/AttendanceGridView.h"
 #include "views/attendance/AttendanceStatusStyle.h"
 #include "views/attendance/PortraitGrid.h"
@@ -367,7 +368,7 @@ TEST(SessionRosterFooterTest, CountsWrapAndTheSliderGoesBelowWhenNarrow)
         window.resize(width, 300);
         QApplication::processEvents();
         QApplication::processEvents();
-        EXPECT_EQ(TextFit::findings(window).join(QLatin1Char('\n')).toStdString(), "") << width;
+        EXPECT_EQ(TestSupport::fitFindings(window), "") << width;
         const int sliderTop = slider->mapTo(footer, QPoint(0, 0)).y();
         const int countsBottom = present->mapTo(footer, QPoint(0, present->height())).y();
         EXPECT_EQ(sliderTop >= countsBottom, width == 238) << width << " " << sliderTop << " " << countsBottom;

@@ -127,7 +127,7 @@ TEST_F(CourseFormViewTest, AtItsLeastSizeTheFormFitsItsWidth)
         for (int i = 0; i < 5; ++i) {
             QTest::qWait(10);
         }
-        EXPECT_EQ(TextFit::findings(form).join(QLatin1Char('\n')).toStdString(), "")
+        EXPECT_EQ(TestSupport::fitFindings(form), "")
             << (shown ? "editing" : "creating");
     }
 }

@@ -370,7 +370,7 @@ TEST_F(CoursesViewsTest, TeachingUnitRowsFollowTheListIntoANarrowerColumn)
         list->setGeometry(column.rect());
         QTest::qWait(250); // a list lays its items out again a moment after a resize
     }
-    EXPECT_EQ(TextFit::findings(column).join(QLatin1Char('\n')).toStdString(), "");
+    EXPECT_EQ(TestSupport::fitFindings(column), "");
 }
 
 TEST_F(CoursesViewsTest, CourseFormSavesTheCourseWithItsTeamAndKeepsItsValuesOnFailure)

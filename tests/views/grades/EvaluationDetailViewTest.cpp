@@ -16,6 +16,7 @@
 #include "db/DatabaseErrorText.h"
 #include "models/grades/ScoreText.h"
 #include "services/grades/GradesFixture.h"
+#include "support/TestSupport.h"
 #include "views/grades/EvaluationDetailView.h"
 #include "views/grades/GradeCommentBubble.h"
 #include "views/grades/GradeGridModel.h"
@@ -554,7 +555,7 @@ TEST_F(EvaluationDetailViewTest, TheScoreColumnShowsItsWholeTitle)
         m_view->resize(width, 600);
         EXPECT_TRUE(settle());
         QApplication::processEvents();
-        EXPECT_EQ(TextFit::findings(*grid()).join(QLatin1Char('\n')).toStdString(), "") << width;
+        EXPECT_EQ(TestSupport::fitFindings(*grid()), "") << width;
     }
 }
 

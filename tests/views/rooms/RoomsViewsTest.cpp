@@ -8,6 +8,7 @@
 #include <QTreeWidget>
 
 #include "services/rooms/RoomsFixture.h"
+#include "support/TestSupport.h"
 #include "views/rooms/BuildingFormView.h"
 #include "views/rooms/EquipmentFormView.h"
 #include "views/rooms/RoomFormView.h"
@@ -267,7 +268,7 @@ TEST_F(RoomsViewsEmptyTest, TheNoRoomMessageWrapsAboveTheBuildingsInANarrowColum
     ASSERT_TRUE(waitUntil([&]() { return message->isVisible(); }));
     EXPECT_EQ(message->text(),
         QStringLiteral("Aucun local — importez locaux.json dans Préférences › Importer, ou ajoutez-en un avec +."));
-    EXPECT_EQ(TextFit::findings(view).join(QLatin1Char('\n')).toStdString(), "");
+    EXPECT_EQ(TestSupport::fitFindings(view), "");
     EXPECT_LT(message->geometry().bottom(), view.list()->geometry().top());
     ASSERT_NE(view.list()->topLevelItem(0), nullptr);
     EXPECT_EQ(view.list()->topLevelItem(0)->text(0).section(QLatin1Char('\n'), 0, 0), QStringLiteral("Principal"));

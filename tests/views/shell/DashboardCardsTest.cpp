@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "platform/Settings.h"
+#include "support/TestSupport.h"
 #include "views/shell/DashboardCards.h"
 #include "views/widgets/TextFit.h"
 
@@ -99,7 +100,7 @@ TEST(DashboardCardsTest, TheAttendanceCardWrapsItsTitleAndCountsInsteadOfCutting
         for (int i = 0; i < 4; ++i) {
             QApplication::processEvents();
         }
-        EXPECT_EQ(TextFit::findings(window).join(QLatin1Char('\n')).toStdString(), "") << width;
+        EXPECT_EQ(TestSupport::fitFindings(window), "") << width;
     }
 }
 

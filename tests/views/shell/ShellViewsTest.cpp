@@ -149,7 +149,7 @@ TEST_F(MainNavigationTest, NoTextIsCutInAnySectionAtBothSizes)
         for (const SidebarItem item : SidebarItems::all()) {
             view.select(item);
             QApplication::processEvents();
-            EXPECT_EQ(TextFit::findings(view).join(QLatin1Char('\n')).toStdString(), "")
+            EXPECT_EQ(TestSupport::fitFindings(view), "")
                 << size.width() << "×" << size.height() << " " << SidebarItems::rawValue(item).toStdString();
         }
     }

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "StudentRecordFixture.h"
+#include "support/TestSupport.h"
 #include "views/lists/SelectionSummary.h"
 #include "views/students/StudentAttendanceTab.h"
 #include "views/students/StudentDetailView.h"
@@ -404,7 +405,7 @@ TEST_F(StudentDetailViewTest, NothingIsCutInTheNarrowestColumn)
         screen->resize(width, 640);
         QApplication::processEvents();
         QApplication::processEvents();
-        EXPECT_EQ(TextFit::findings(*screen).join(QLatin1Char('\n')).toStdString(), "") << width;
+        EXPECT_EQ(TestSupport::fitFindings(*screen), "") << width;
     }
 
     // The year bar with every item it may hold.
@@ -427,6 +428,6 @@ TEST_F(StudentDetailViewTest, NothingIsCutInTheNarrowestColumn)
     for (const int width : { 238, 900 }) {
         host.resize(width, 200);
         QApplication::processEvents();
-        EXPECT_EQ(TextFit::findings(host).join(QLatin1Char('\n')).toStdString(), "") << width;
+        EXPECT_EQ(TestSupport::fitFindings(host), "") << width;
     }
 }

@@ -15,6 +15,7 @@
 #include <QTest>
 
 #include "services/students/StudentsFixture.h"
+#include "support/TestSupport.h"
 #include "views/lists/BulkActionState.h"
 #include "views/students/StudentFormDialog.h"
 #include "views/students/StudentListModel.h"
@@ -317,7 +318,7 @@ TEST_F(StudentsListViewTest, NoTextIsCutEmptySmallOrLargeAtBothWidths)
         for (const QSize size : { QSize(520, 640), QSize(260, 480) }) {
             m_view->resize(size);
             QApplication::processEvents();
-            EXPECT_EQ(TextFit::findings(*m_view).join(QLatin1Char('\n')).toStdString(), "")
+            EXPECT_EQ(TestSupport::fitFindings(*m_view), "")
                 << what << " at " << size.width();
         }
         m_view->resize(520, 640);
@@ -338,7 +339,7 @@ TEST_F(StudentsListViewTest, NoTextIsCutEmptySmallOrLargeAtBothWidths)
     m_view->openEditForm(*rosterStudent(lea));
     ASSERT_NE(m_view->form(), nullptr);
     QApplication::processEvents();
-    EXPECT_EQ(TextFit::findings(*m_view->form()).join(QLatin1Char('\n')).toStdString(), "");
+    EXPECT_EQ(TestSupport::fitFindings(*m_view->form()), "");
     m_view->form()->close();
 
     exec(QStringLiteral(

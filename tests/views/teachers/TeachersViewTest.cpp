@@ -16,6 +16,7 @@
 #include "TeachersFixture.h"
 #include "services/core/AppNotifications.h"
 #include "services/programme/YearService.h"
+#include "support/TestSupport.h"
 #include "views/teachers/TeacherDetailView.h"
 #include "views/teachers/TeacherFormView.h"
 #include "views/teachers/TeacherStudentsTab.h"
@@ -229,7 +230,7 @@ TEST_F(TeachersViewTest, TeacherPageFitsANarrowColumn)
         page->setGeometry(column.rect());
         QTest::qWait(50); // the header places its parts for the width, then lays them out
         ASSERT_EQ(page->width(), width);
-        EXPECT_EQ(TextFit::findings(column).join(QLatin1Char('\n')).toStdString(), "");
+        EXPECT_EQ(TestSupport::fitFindings(column), "");
         // Either the bar shows every tab whole, or a picker names them in its place.
         const QTabBar* bar = page->tabs()->tabBar();
         auto* picker = find<QComboBox>(*page, QStringLiteral("teachers.detail.tab-picker"));
