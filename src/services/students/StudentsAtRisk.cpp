@@ -1,6 +1,7 @@
 #include "services/students/StudentsAtRisk.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <list>
 #include <mutex>
@@ -357,8 +358,9 @@ namespace StudentsAtRisk {
 // students and the window's evaluations, which the others wait for; the work is then
 // cut into tasks, the notes, each course's grades and each run of sessions, dealt out
 // to the parts in turn. Courses and sessions come in the random order of their ids, so
-// the parts get about the same share; and each part reads the same rows at every load,
-// so that each helper's page cache holds only its own share, not the whole year's.
+// the parts get about the same share; and each part reads mostly the same rows at every
+// load, so that each helper's page cache holds its own share, not the whole year's. A
+// part done with its share takes the tasks the others have not begun.
 struct Reading::State
 {
     State(const QString& y, const Thresholds& t, const OptionFilter& f)
@@ -391,7 +393,10 @@ struct Reading::State
     qsizetype taskCount() const { return 1 + courseTasks() + kSessionRuns; }
 
     // Waits for the shared reads (made here by the first part), then runs the tasks
-    // `part`, `part + parts`...
+    // `part`, `part + parts`... that no other part has taken, then those still left of
+    // the other parts' shares: a part that a busy processor slowed does not hold the
+    // whole reading back, and the few tasks moved at the end leave each helper's page
+    // cache with its own share.
     void work(Database& db, int part, int parts, Findings& found)
     {
         std::call_once(prepared, [this, &db]() { prepare(db); });
@@ -399,31 +404,59 @@ struct Reading::State
             return;
         }
         found = Findings(candidates->size());
-        std::optional<CourseAverages> averages;
-        std::optional<Statement> records;
-        const qint64 span = lastSession - firstSession + 1;
-        const qint64 run = (span + kSessionRuns - 1) / kSessionRuns;
-        for (qsizetype task = part; task < taskCount(); task += parts) {
-            if (task == 0) {
-                found.notes = countConcerningNotes(db, *candidates);
-            } else if (task <= courseTasks()) {
-                if (!averages) {
-                    averages.emplace(db, *candidates);
-                }
-                averages->mark(evaluations, courses.at(task - 1), courses.at(task), thresholds.grade, found.lowAverage);
-            } else if (span > 0) {
-                if (!records) {
-                    records.emplace(db,
-                        QStringLiteral("SELECT r.student_id, r.status = 'absent' FROM attendance_sessions se "
-                                       "CROSS JOIN attendance_records r ON r.session_id = se.id "
-                                       "WHERE se.rowid BETWEEN ? AND ? AND se.date BETWEEN ? AND ? AND ")
-                            + filter.courseClause(QStringLiteral("se.course_id")));
-                }
-                const qint64 first = firstSession + (task - 1 - courseTasks()) * run;
-                countAbsences(
-                    *records, window, first, std::min(first + run - 1, lastSession), *candidates, found.absences);
+        Tools tools;
+        for (int step = 0; step < parts; ++step) {
+            const int share = (part + step) % parts;
+            for (qsizetype task = claim(share, parts); task >= 0; task = claim(share, parts)) {
+                run(db, task, tools, found);
             }
         }
+    }
+
+    // The statements a part compiles once for the tasks it runs.
+    struct Tools
+    {
+        std::optional<CourseAverages> averages;
+        std::optional<Statement> records;
+    };
+
+    // The next task of `share` that no part has taken yet, -1 when none is left.
+    qsizetype claim(int share, int parts)
+    {
+        const qsizetype k = claimed[std::size_t(share)].fetch_add(1, std::memory_order_relaxed);
+        const qsizetype task = share + k * parts;
+        return task < taskCount() ? task : -1;
+    }
+
+    void run(Database& db, qsizetype task, Tools& tools, Findings& found)
+    {
+        if (task == 0) {
+            found.notes = countConcerningNotes(db, *candidates);
+            return;
+        }
+        if (task <= courseTasks()) {
+            if (!tools.averages) {
+                tools.averages.emplace(db, *candidates);
+            }
+            tools.averages->mark(
+                evaluations, courses.at(task - 1), courses.at(task), thresholds.grade, found.lowAverage);
+            return;
+        }
+        const qint64 span = lastSession - firstSession + 1;
+        if (span <= 0) {
+            return;
+        }
+        if (!tools.records) {
+            tools.records.emplace(db,
+                QStringLiteral("SELECT r.student_id, r.status = 'absent' FROM attendance_sessions se "
+                               "CROSS JOIN attendance_records r ON r.session_id = se.id "
+                               "WHERE se.rowid BETWEEN ? AND ? AND se.date BETWEEN ? AND ? AND ")
+                    + filter.courseClause(QStringLiteral("se.course_id")));
+        }
+        const qint64 run = (span + kSessionRuns - 1) / kSessionRuns;
+        const qint64 first = firstSession + (task - 1 - courseTasks()) * run;
+        countAbsences(
+            *tools.records, window, first, std::min(first + run - 1, lastSession), *candidates, found.absences);
     }
 
     const QString yearId;
@@ -437,6 +470,8 @@ struct Reading::State
     qint64 firstSession = 0;
     qint64 lastSession = -1;
     std::list<Findings> findings; // one per part, made before the parts run
+    // How many tasks of each part's share have been taken, by it or by another part.
+    std::vector<std::atomic<qsizetype>> claimed;
 };
 
 Reading::Reading(const QString& yearId, const Thresholds& thresholds, const OptionFilter& filter)
@@ -451,6 +486,7 @@ std::vector<std::function<void(Database&)>> Reading::parts(int count)
     State* s = m_state.get();
     std::vector<std::function<void(Database&)>> parts;
     const int n = std::max(count, 1);
+    s->claimed = std::vector<std::atomic<qsizetype>>(std::size_t(n));
     for (int i = 0; i < n; ++i) {
         Findings* found = &s->findings.emplace_back(0);
         parts.push_back([s, found, i, n](Database& db) { s->work(db, i, n, *found); });

@@ -514,6 +514,12 @@ TEST_F(StudentsFixture, AtRiskStudentsAreTheSameWhenTheRulesShareTheirWork)
     EXPECT_GT(inTurn.size(), 3);
     EXPECT_LT(inTurn.size(), students.size());
     EXPECT_EQ(m_store->atRiskStudentIds(), inTurn);
+    // Parts run one after the other: the first takes every share, the others find none left.
+    StudentsAtRisk::Reading reading(m_year, {}, OptionFilter());
+    for (const auto& part : reading.parts(5)) {
+        part(plain);
+    }
+    EXPECT_EQ(reading.result(), inTurn);
 
     // The three rules as plain SQL says them, over the unarchived students of the year.
     QSet<QString> plainAnswer;
