@@ -238,9 +238,10 @@ void runMetric(benchmark::State& state, M metric, bool filtered)
     const QString sql = referenceSQL(metric, filtered);
     const QVariantList args { b.yearId, metric == M::StudentList ? b.previousYearId : b.periodId };
     const QVariantList used = sql.contains(QStringLiteral("?2")) ? args : QVariantList { b.yearId };
-    // Once each before timing, so that both read pages already in the cache.
+    // The store once before timing, so that both sides read pages already in the
+    // system's cache: the reference reads the same tables. It is not run before: it takes
+    // seconds, many times the store, and a run before each would double the program's time.
     storeLines(b, report);
-    referenceLines(b, sql, used);
     qsizetype rows = 0;
     Reference::compare(
         state,
@@ -255,7 +256,7 @@ void runMetric(benchmark::State& state, M metric, bool filtered)
 }
 
 // The grade and attendance metrics read hundreds of thousands of rows and their
-// references take seconds: one timed run each, after the run that warms both.
+// references take seconds: one timed run each, after the store's run that warms the caches.
 #define QB_REPORT_BENCH(name, metric, runs)                                                                            \
     void BM_Report##name(benchmark::State& state)                                                                      \
     {                                                                                                                  \
