@@ -23,7 +23,6 @@
 #include "support/TemporaryAppFolders.h"
 #include "views/shell/DashboardCards.h"
 #include "views/shell/MainNavigationView.h"
-#include "views/widgets/TextFit.h"
 
 namespace {
 
@@ -176,10 +175,8 @@ protected:
             QApplication::processEvents();
             QTest::qWait(20);
         }
-        // On a busy machine the last layouts may take a few more turns of the event loop.
-        TestSupport::waitUntil([&]() { return TextFit::findings(*m_view).isEmpty(); }, std::chrono::seconds(3));
         QStringList out;
-        for (const QString& finding : TextFit::findings(*m_view)) {
+        for (const QString& finding : TestSupport::settledFitFindings(*m_view)) {
             out << place + QStringLiteral(" — ") + finding;
         }
         return out;

@@ -62,10 +62,15 @@ int focusRingPixels(QWidget& widget)
     return pixelsNear(widget, ring) - without;
 }
 
-std::string fitFindings(const QWidget& window, std::chrono::milliseconds timeout)
+QStringList settledFitFindings(const QWidget& window, std::chrono::milliseconds timeout)
 {
     waitUntil([&]() { return TextFit::findings(window).isEmpty(); }, timeout);
-    return TextFit::findings(window).join(QLatin1Char('\n')).toStdString();
+    return TextFit::findings(window);
+}
+
+std::string fitFindings(const QWidget& window, std::chrono::milliseconds timeout)
+{
+    return settledFitFindings(window, timeout).join(QLatin1Char('\n')).toStdString();
 }
 
 bool saveRender(QWidget& widget, const QString& name, bool adjustSize)

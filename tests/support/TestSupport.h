@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QString>
+#include <QStringList>
 
 class QWidget;
 
@@ -19,9 +20,11 @@ namespace TestSupport {
 // Runs the event loop until `done()` holds or `timeout` passes; returns `done()`.
 bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
-// What the text-fit check finds cut in `window` once its layouts have settled, one line
-// each; empty when every text fits. A resize is laid out over several turns of the event
-// loop, later on a busy machine, so it waits up to `timeout` for the texts to fit.
+// What the text-fit check finds cut in `window` once its layouts have settled; empty
+// when every text fits. A resize is laid out over several turns of the event loop, later
+// on a busy machine, so it waits up to `timeout` for the texts to fit.
+QStringList settledFitFindings(const QWidget& window, std::chrono::milliseconds timeout = std::chrono::seconds(3));
+// The same findings, one line each.
 std::string fitFindings(const QWidget& window, std::chrono::milliseconds timeout = std::chrono::seconds(3));
 
 // Writes a picture of `widget` to renders/<name>.png in the test's working folder,

@@ -23,7 +23,6 @@
 #include "views/attendance/SessionCounts.h"
 #include "views/attendance/SessionRosterFooter.h"
 #include "views/widgets/PortraitCache.h"
-#include "views/widgets/TextFit.h"
 
 namespace {
 

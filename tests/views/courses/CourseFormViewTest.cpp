@@ -20,7 +20,6 @@
 #include "views/style/Colours.h"
 #include "views/widgets/RoomPicker.h"
 #include "views/widgets/TestId.h"
-#include "views/widgets/TextFit.h"
 
 using TestSupport::waitUntil;
 

@@ -31,7 +31,6 @@
 #include "views/widgets/FailureAlert.h"
 #include "views/widgets/MessageBoxes.h"
 #include "views/widgets/TestId.h"
-#include "views/widgets/TextFit.h"
 
 using TestSupport::await;
 using TestSupport::waitUntil;

@@ -23,7 +23,6 @@
 #include "views/grades/GradeGridView.h"
 #include "views/widgets/FailureAlert.h"
 #include "views/widgets/MessageBoxes.h"
-#include "views/widgets/TextFit.h"
 
 namespace {
 

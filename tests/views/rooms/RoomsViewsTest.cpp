@@ -16,7 +16,6 @@
 #include "views/rooms/RoomsView.h"
 #include "views/widgets/FormFooter.h"
 #include "views/widgets/RoomPicker.h"
-#include "views/widgets/TextFit.h"
 
 using TestSupport::waitUntil;
 

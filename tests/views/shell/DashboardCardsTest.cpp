@@ -8,7 +8,6 @@
 #include "platform/Settings.h"
 #include "support/TestSupport.h"
 #include "views/shell/DashboardCards.h"
-#include "views/widgets/TextFit.h"
 
 namespace {
 

@@ -22,7 +22,6 @@
 #include "views/shell/FirstLaunchDoorsView.h"
 #include "views/shell/MainNavigationView.h"
 #include "views/shell/SyncButton.h"
-#include "views/widgets/TextFit.h"
 
 namespace {
 

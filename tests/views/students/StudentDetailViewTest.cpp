@@ -20,7 +20,6 @@
 #include "views/students/StudentYearOutcome.h"
 #include "views/students/StudentsListView.h"
 #include "views/students/StudentsSection.h"
-#include "views/widgets/TextFit.h"
 
 using TestSupport::waitUntil;
 

@@ -20,7 +20,6 @@
 #include "views/students/StudentFormDialog.h"
 #include "views/students/StudentListModel.h"
 #include "views/students/StudentsListView.h"
-#include "views/widgets/TextFit.h"
 
 using TestSupport::await;
 using TestSupport::waitUntil;

@@ -25,7 +25,6 @@
 #include "views/teachers/TeachersView.h"
 #include "views/widgets/FailureAlert.h"
 #include "views/widgets/MessageBoxes.h"
-#include "views/widgets/TextFit.h"
 
 namespace {
 
