@@ -50,7 +50,8 @@ set(QB_UNITY_SKIP_NAMES
     services/sync/SyncService.cpp                        # enabledKey, serverURLKey
     services/teachers/TeacherPortraits.cpp               # photosFolder
     services/teachers/TeachersViewModel.cpp              # completed
-    services/timetable/ScheduleViewModel.cpp             # placeholders
+    services/timetable/ScheduleGridReads.cpp             # isNull, optionalText
+    services/timetable/ScheduleViewModel.cpp             # readSlots
     services/timetable/TeacherShareReads.cpp             # load
     services/updates/UpdateService.cpp                   # pendingSharedDependencies, sharedCreated
     views/attendance/AttendanceView.cpp                  # deleteSession, kSessionsTable
