@@ -1,6 +1,5 @@
 #include "app/ContentView.h"
 
-#include <QFileDialog>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
@@ -19,10 +18,12 @@
 #include "platform/SettingsKeys.h"
 #include "services/access/EditAccess.h"
 #include "services/auth/AuthenticationService.h"
+#include "services/backup/BackupService.h"
 #include "services/core/AppNotifications.h"
 #include "services/core/DatabaseService.h"
 #include "services/core/StoreLoads.h"
 #include "services/invitations/InvitationOpenRequest.h"
+#include "services/preferences/PreferenceKeys.h"
 #include "services/programme/YearService.h"
 #include "services/sync/SyncService.h"
 #include "services/updates/UpdateService.h"
@@ -31,6 +32,7 @@
 #include "views/invitations/InvitationJoinView.h"
 #include "views/shell/FirstLaunchDoorsView.h"
 #include "views/shell/MainNavigationView.h"
+#include "views/widgets/FileDialogs.h"
 #include "views/widgets/LoadingState.h"
 
 namespace {
@@ -307,12 +309,16 @@ void ContentView::rebuildScreen()
             if (!self) {
                 return;
             }
-            const QString file = QFileDialog::getOpenFileName(self,
-                QStringLiteral("Choisissez une sauvegarde Quillbrook (.qbbackup, ou ancienne sauvegarde .zip ou .db)"),
-                QString(),
-                QStringLiteral("Sauvegardes Quillbrook (*.qbbackup *.zip *.db);;Tous les fichiers (*)"));
-            if (self && !file.isEmpty()) {
-                self->m_backup->prepareChosen(QUrl::fromLocalFile(file));
+            FileDialogs::Options options;
+            options.title = QStringLiteral(
+                "Choisissez une sauvegarde Quillbrook (.qbbackup, ou ancienne sauvegarde .zip ou .db)");
+            options.filters = { FileDialogs::Filters::backups(), FileDialogs::Filters::allFiles() };
+            // The backups are looked for where this computer writes them, when it has a folder for them.
+            options.folder = BackupService::resolveBookmark(QString::fromLatin1(PreferenceKeys::backupDestination))
+                                 .value_or(QString());
+            const std::optional<QString> file = FileDialogs::choose(self, FileDialogs::Kind::OpenFile, options);
+            if (self && file && !file->isEmpty()) {
+                self->m_backup->prepareChosen(QUrl::fromLocalFile(*file));
             }
         });
         InvitationJoin::Services joinServices { m_env.settings, m_env.sync, m_env.queue };

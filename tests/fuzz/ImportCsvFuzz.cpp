@@ -35,7 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         reading = ImportCsv::read(bytes);
     } catch (const ImportError& error) {
         require(!error.message().isEmpty());
-        require(error.kind() != ImportError::Kind::UnclosedQuote || error.place().has_value());
+        // Only an encoding fault has a place; quotes never fail a file.
+        require(error.place().has_value() == (error.kind() == ImportError::Kind::InvalidEncoding));
         return 0;
     }
     const ImportPayload& p = reading.payload;
@@ -57,7 +58,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (qsizetype i = 1; i < reading.skippedLines.size(); ++i) {
         require(reading.skippedLines.at(i - 1) < reading.skippedLines.at(i));
     }
-    // Each row of the file, read on its own, gives its fields without failing.
-    ImportCsv::parseCSVRow(QString::fromUtf8(bytes));
+    // Any text, read as one row with either separator, gives its fields without
+    // failing, and a line without quotes gives one more field than separators.
+    const QString text = QString::fromUtf8(bytes);
+    for (const QChar separator : { QLatin1Char(','), QLatin1Char(';') }) {
+        const QStringList fields = ImportCsv::parseCSVRow(text, separator);
+        require(!fields.isEmpty());
+        if (!text.contains(QLatin1Char('"'))) {
+            require(fields.size() == text.count(separator) + 1);
+        }
+    }
     return 0;
 }

@@ -1,5 +1,7 @@
 #include "models/transfer/ImportCsv.h"
 
+#include <initializer_list>
+
 namespace ImportCsv {
 
 namespace {
@@ -87,28 +89,22 @@ QString csvTrimmed(QStringView text)
     return text.sliced(start, end - start).toString();
 }
 
-// A row of the file with the line it starts on.
+// A row of the file with its line (from 1).
 struct CsvRecord
 {
     QStringView text;
     qsizetype line = 0;
 };
 
-// The rows of the text: a line feed outside quotes ends one (quoting follows the
-// parity of the double quotes since the row began, which is what the field rule
-// gives); carriage returns at both ends are dropped, and rows left empty too.
+// The rows of the text: every line feed ends one, inside quotes too, so that a stray
+// quote never carries a row over into the next lines; carriage returns at both ends
+// are dropped, and rows left empty too.
 QList<CsvRecord> csvRecords(const QString& text)
 {
     QList<CsvRecord> out;
-    qsizetype start = 0;
-    qsizetype startLine = 1;
-    qsizetype line = 1;
-    qsizetype column = 1;
-    bool quoted = false;
-    qsizetype openLine = 0;
-    qsizetype openColumn = 0;
-    const auto close = [&](qsizetype end) {
-        QStringView row = QStringView(text).sliced(start, end - start);
+    qsizetype line = 0;
+    for (QStringView row : QStringView(text).split(QLatin1Char('\n'))) {
+        ++line;
         while (!row.isEmpty() && row.front() == QLatin1Char('\r')) {
             row = row.sliced(1);
         }
@@ -116,37 +112,29 @@ QList<CsvRecord> csvRecords(const QString& text)
             row.chop(1);
         }
         if (!row.isEmpty()) {
-            out.append({ row, startLine });
-        }
-    };
-    const qsizetype n = text.size();
-    const QChar* data = text.constData();
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = data[i];
-        if (c == QLatin1Char('"')) {
-            quoted = !quoted;
-            if (quoted) {
-                openLine = line;
-                openColumn = column;
-            }
-        }
-        if (c == QLatin1Char('\n')) {
-            if (!quoted) {
-                close(i);
-                start = i + 1;
-                startLine = line + 1;
-            }
-            ++line;
-            column = 1;
-        } else if (!c.isLowSurrogate()) {
-            ++column;
+            out.append({ row, line });
         }
     }
-    if (quoted) {
-        throw ImportError(ImportError::Kind::UnclosedQuote, ImportError::placeText(openLine, openColumn));
-    }
-    close(n);
     return out;
+}
+
+// The separator of a file: ";" when its header line holds ";" and no ",", as the
+// spreadsheets set to French and our own exports write; "," otherwise.
+QChar csvSeparator(QStringView header)
+{
+    return header.contains(QLatin1Char(';')) && !header.contains(QLatin1Char(',')) ? QLatin1Char(';')
+                                                                                   : QLatin1Char(',');
+}
+
+// Refuses a header that lacks one of the columns every row of its kind needs: each
+// row would be left out, most often because the file uses another separator.
+void csvRequireColumns(const QStringList& headers, std::initializer_list<const char*> names)
+{
+    for (const char* name : names) {
+        if (!headers.contains(QLatin1String(name))) {
+            throw ImportError(ImportError::Kind::MissingColumns);
+        }
+    }
 }
 
 // Where each column of a kind stands in the header row (-1: missing).
@@ -308,7 +296,7 @@ struct CsvCourseColumns
 
 } // namespace
 
-QStringList parseCSVRow(QStringView line)
+QStringList parseCSVRow(QStringView line, QChar separator)
 {
     QStringList fields;
     QString current;
@@ -319,7 +307,7 @@ QStringList parseCSVRow(QStringView line)
         if (!quoted) {
             if (c == QLatin1Char('"')) {
                 quoted = true;
-            } else if (c == QLatin1Char(',')) {
+            } else if (c == separator) {
                 fields.append(current);
                 current.clear();
             } else {
@@ -382,13 +370,14 @@ Reading read(const QByteArray& bytes)
     if (records.size() < 2) {
         throw ImportError(ImportError::Kind::EmptyFile);
     }
-    const QStringList headers = parseCSVRow(records.front().text);
+    const QChar separator = csvSeparator(records.front().text);
+    const QStringList headers = parseCSVRow(records.front().text, separator);
     const CsvColumns columns(headers);
     Reading out;
     const auto each = [&](auto readRow, auto& list) {
         list.reserve(records.size() - 1);
         for (qsizetype i = 1; i < records.size(); ++i) {
-            if (auto record = readRow(parseCSVRow(records.at(i).text))) {
+            if (auto record = readRow(parseCSVRow(records.at(i).text, separator))) {
                 list.append(std::move(*record));
             } else {
                 out.skippedLines.append(records.at(i).line);
@@ -396,12 +385,15 @@ Reading read(const QByteArray& bytes)
         }
     };
     if (headers.contains(QStringLiteral("internal_code"))) {
+        csvRequireColumns(headers, { "internal_code", "last_name", "first_name" });
         const CsvStudentColumns kind(columns);
         each([&kind](const QStringList& row) { return kind.read(row); }, out.payload.students);
     } else if (headers.contains(QStringLiteral("teaching_unit_code"))) {
+        csvRequireColumns(headers, { "code", "name", "type", "color" });
         const CsvCourseColumns kind(columns);
         each([&kind](const QStringList& row) { return kind.read(row); }, out.payload.courses);
     } else if (headers.contains(QStringLiteral("study_level"))) {
+        csvRequireColumns(headers, { "code", "name" });
         const qsizetype code = columns.indexOf(QStringLiteral("code"));
         const qsizetype name = columns.indexOf(QStringLiteral("name"));
         const qsizetype level = columns.indexOf(QStringLiteral("study_level"));
@@ -419,6 +411,7 @@ Reading read(const QByteArray& bytes)
             },
             out.payload.teachingUnits);
     } else {
+        csvRequireColumns(headers, { "first_name", "last_name" });
         const qsizetype first = columns.indexOf(QStringLiteral("first_name"));
         const qsizetype last = columns.indexOf(QStringLiteral("last_name"));
         const qsizetype email = columns.indexOf(QStringLiteral("email"));

@@ -11,10 +11,12 @@
 #include "models/transfer/ImportPayload.h"
 
 // The CSV files the import reads: UTF-8 text (a byte-order mark is dropped), one
-// kind of record per file told by its header row, fields separated by ",", lists
+// row per line, one kind of record per file told by its header row, fields
+// separated by "," (or by ";" when the header line holds ";" and no ","), lists
 // inside a field separated by ";". A field may be enclosed in double quotes, which
-// then hold commas, doubled quotes and line feeds. The column names are the preset
-// keys of the same record.
+// then hold separators and doubled quotes; a line feed always ends the row, and a
+// quote left open runs to the end of its line. The column names are the preset keys
+// of the same record.
 namespace ImportCsv {
 
 struct Reading
@@ -27,15 +29,16 @@ struct Reading
 
 // Reads a whole file. Throws ImportError: bytes that are not UTF-8, or text holding
 // NUL characters (UTF-16 and other binary files), `InvalidEncoding` with the place
-// of the first fault; a quote still open at the end of the file `UnclosedQuote`
-// with the place where it opened; fewer than two non-empty rows `EmptyFile`.
+// of the first fault; fewer than two non-empty rows `EmptyFile`; a header row
+// without every column its kind requires `MissingColumns`. Quotes never fail.
 Reading read(const QByteArray& bytes);
 ImportPayload parseCSV(const QByteArray& bytes);
 
 // The fields of one row: outside quotes a double quote opens quoting (and is not
-// kept) and a comma closes the field; inside, two double quotes give one and a
-// single one closes quoting. The last field is always added; nothing is trimmed.
-QStringList parseCSVRow(QStringView line);
+// kept) and the separator closes the field; inside, two double quotes give one and
+// a single one closes quoting. The last field is always added, also when quoting is
+// still open; nothing is trimmed.
+QStringList parseCSVRow(QStringView line, QChar separator = QLatin1Char(','));
 
 // The value of the first column named `name` in `row`, trimmed of spaces and tabs;
 // none when the column is missing or the value blank.

@@ -14,8 +14,8 @@ QString ImportError::messageOf(Kind kind)
         return QStringLiteral("Impossible de lire le fichier (encodage invalide).");
     case Kind::EmptyFile:
         return QStringLiteral("Le fichier est vide ou ne contient pas de données.");
-    case Kind::UnclosedQuote:
-        return QStringLiteral("Un guillemet ouvert n'est jamais refermé.");
+    case Kind::MissingColumns:
+        return QStringLiteral("Le fichier ne contient pas les colonnes attendues (séparateur « , » ou « ; »).");
     }
     return {};
 }
@@ -27,8 +27,12 @@ QString ImportError::placeText(qsizetype line, qsizetype column)
 
 QString ImportError::shownText() const
 {
-    if (!m_place) {
-        return message();
+    QString text = message();
+    if (m_place) {
+        text += QStringLiteral(" Voir ") + *m_place + QLatin1Char('.');
     }
-    return message() + QStringLiteral(" Voir ") + *m_place + QLatin1Char('.');
+    if (m_kind == Kind::InvalidEncoding) {
+        text += QStringLiteral(" Enregistrez-le au format CSV UTF-8.");
+    }
+    return text;
 }

@@ -13,14 +13,15 @@ public:
     enum class Kind {
         InvalidEncoding,
         EmptyFile,
-        UnclosedQuote,
+        MissingColumns,
     };
 
     explicit ImportError(Kind kind, std::optional<QString> place = std::nullopt);
 
     Kind kind() const { return m_kind; }
     const std::optional<QString>& place() const { return m_place; }
-    // The message, then "Voir ligne …, colonne …." when the place is known.
+    // The message, then "Voir ligne …, colonne …." when the place is known; an
+    // encoding refusal ends with how to save the file so that it reads.
     QString shownText() const override;
 
     static QString messageOf(Kind kind);

@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 
+#include "models/common/SpreadsheetCells.h"
 #include "models/grades/Evaluation.h"
 #include "models/grades/EvaluationCriterion.h"
 #include "models/programme/BranchCatalog.h"
@@ -161,28 +162,9 @@ Table studentAttendanceTable(const StudentAttendanceSheet& sheet, const Student&
     return table;
 }
 
-namespace {
-
-bool isNumber(const QString& cell)
-{
-    static const QRegularExpression number(QStringLiteral("^[-+]?\\d+([.,]\\d+)?$"));
-    return number.match(cell).hasMatch();
-}
-
-} // namespace
-
 QString guardFormula(const QString& cell)
 {
-    if (cell.isEmpty()) {
-        return cell;
-    }
-    const QChar first = cell.at(0);
-    const bool risky
-        = first == u'=' || first == u'+' || first == u'-' || first == u'@' || first == u'\t' || first == u'\r';
-    if (!risky || isNumber(cell)) {
-        return cell;
-    }
-    return u'\'' + cell;
+    return SpreadsheetCells::guardFormula(cell);
 }
 
 namespace {

@@ -52,8 +52,9 @@ QString statusLabel(const QString& status, const Student& student); // unknown t
 // the same, with a point ("12.5").
 QString formatScore(double value);
 
-// A cell that would start a formula in a spreadsheet opening the text ("=", "+",
-// "-", "@", tab or carriage return first) gets a leading apostrophe; numbers never.
+// A cell that would start a formula in a spreadsheet opening the text ("=", "@",
+// tab or carriage return first, or "+" or "-" before anything but a number or a
+// phone number) gets a leading apostrophe; numbers and phone numbers never.
 QString guardFormula(const QString& cell);
 
 // Lines joined by line feeds (none after the last), cells by ";"; "12.5" becomes

@@ -43,6 +43,8 @@ inline constexpr const char* confirmDeadlineDays = "attendance.confirmDeadlineDa
 // Keys written by actions rather than bound to one control.
 inline constexpr const char* backupDestination = "preferences.backup.destinationBookmark";
 inline constexpr const char* exportDestination = "preferences.export.destinationBookmark";
+// The folder of the last export saved through the save dialog, where the next starts.
+inline constexpr const char* exportLastFolder = "preferences.export.lastFolder";
 inline constexpr const char* groupColourPrefix = "preferences.color.";
 
 enum class Type {

@@ -3,7 +3,6 @@
 #include <QComboBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QFrame>
@@ -27,6 +26,7 @@
 #include "views/style/Colours.h"
 #include "views/style/Icons.h"
 #include "views/widgets/FailureAlert.h"
+#include "views/widgets/FileDialogs.h"
 #include "views/widgets/LoadingState.h"
 #include "views/widgets/TestId.h"
 
@@ -149,13 +149,6 @@ QImage previewImage(const QString& path)
         reader.setScaledSize(size.scaled(2 * kPreviewImageWidth, size.height(), Qt::KeepAspectRatio));
     }
     return reader.read();
-}
-
-QString fileFilter()
-{
-    return QStringLiteral(
-        "Listes (*.pdf *.png *.jpg *.jpeg *.tif *.tiff *.heic *.webp *.bmp *.gif *.txt *.csv *.text);;"
-        "Tous les fichiers (*)");
 }
 
 } // namespace
@@ -321,14 +314,11 @@ void StudentListImportSheet::chooseFile()
     if (m_services.chooseFile) {
         path = m_services.chooseFile(this);
     } else {
-        QFileDialog dialog(this, QStringLiteral("Choisissez la liste du secrétariat (scan, photo, PDF ou texte)"));
-        dialog.setFileMode(QFileDialog::ExistingFile);
-        dialog.setAcceptMode(QFileDialog::AcceptOpen);
-        dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Lire"));
-        dialog.setNameFilter(fileFilter());
-        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
-            path = dialog.selectedFiles().constFirst();
-        }
+        FileDialogs::Options options;
+        options.title = QStringLiteral("Choisissez la liste du secrétariat (scan, photo, PDF ou texte)");
+        options.acceptLabel = QStringLiteral("Lire");
+        options.filters = { FileDialogs::Filters::classLists(), FileDialogs::Filters::allFiles() };
+        path = FileDialogs::choose(this, FileDialogs::Kind::OpenFile, options);
     }
     if (path && !path->isEmpty()) {
         read(*path);

@@ -22,6 +22,7 @@
 #include "services/preferences/PreferenceKeys.h"
 #include "views/preferences/PreferencesForm.h"
 #include "views/style/Colours.h"
+#include "views/widgets/FileDialogs.h"
 #include "views/widgets/TestId.h"
 
 namespace {
@@ -221,8 +222,11 @@ void BackupsPane::showState()
 
 void BackupsPane::chooseBackupFolder()
 {
-    const std::optional<QString> folder = m_services.chooseFolder(
-        this, QStringLiteral("Choisir"), QStringLiteral("Choisissez le dossier de destination pour les sauvegardes"));
+    FileDialogs::Options options;
+    options.acceptLabel = QStringLiteral("Choisir");
+    options.title = QStringLiteral("Choisissez le dossier de destination pour les sauvegardes");
+    options.folder = m_folderPath.value_or(QString());
+    const std::optional<QString> folder = m_services.chooseFolder(this, options);
     if (!folder || folder->isEmpty()) {
         return;
     }
@@ -294,10 +298,14 @@ void BackupsPane::chooseRestoreFile()
     if (m_preparing) {
         return;
     }
-    const std::optional<QString> file = m_services.chooseFile(this,
-        QStringLiteral("Restaurer"),
-        QStringLiteral("Choisissez une sauvegarde Quillbrook (.qbbackup, ou ancienne sauvegarde .zip ou .db)"),
-        QStringLiteral("Sauvegardes Quillbrook (*.qbbackup *.zip *.db)"));
+    FileDialogs::Options options;
+    options.acceptLabel = QStringLiteral("Restaurer");
+    options.title
+        = QStringLiteral("Choisissez une sauvegarde Quillbrook (.qbbackup, ou ancienne sauvegarde .zip ou .db)");
+    options.filters = { FileDialogs::Filters::backups() };
+    // The backups are looked for where they are written.
+    options.folder = m_folderPath.value_or(QString());
+    const std::optional<QString> file = m_services.chooseFile(this, options);
     if (!file || file->isEmpty()) {
         return;
     }

@@ -31,6 +31,7 @@
 #include "views/preferences/PreferencesForm.h"
 #include "views/style/Colours.h"
 #include "views/style/Icons.h"
+#include "views/widgets/FileDialogs.h"
 #include "views/widgets/MessageBoxes.h"
 #include "views/widgets/TestId.h"
 
@@ -214,10 +215,11 @@ void InstitutionPane::showLogo()
 
 void InstitutionPane::chooseLogo()
 {
-    const std::optional<QString> file = m_services.chooseFile(this,
-        QStringLiteral("Choisir"),
-        QStringLiteral("Choisissez le logo de l'établissement (PDF ou PNG recommandé)"),
-        QStringLiteral("Logos (*.pdf *.png *.tif *.tiff *.jpg *.jpeg *.PDF *.PNG *.TIF *.TIFF *.JPG *.JPEG)"));
+    FileDialogs::Options options;
+    options.acceptLabel = QStringLiteral("Choisir");
+    options.title = QStringLiteral("Choisissez le logo de l'établissement (PDF ou PNG recommandé)");
+    options.filters = { FileDialogs::Filters::logos() };
+    const std::optional<QString> file = m_services.chooseFile(this, options);
     if (!file || file->isEmpty()) {
         return;
     }

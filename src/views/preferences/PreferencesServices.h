@@ -7,6 +7,7 @@
 #include <QString>
 
 #include "services/backup/BackupService.h"
+#include "views/widgets/FileDialogs.h"
 
 class ActiveOptions;
 class AuthenticationService;
@@ -40,17 +41,11 @@ struct PreferencesServices
     // pane comes from `paneFactory` alone.
     ImportService* transfer = nullptr;
 
-    // A modal folder panel; none when cancelled.
-    std::function<std::optional<QString>(QWidget* parent, const QString& prompt, const QString& message)> chooseFolder;
-    // A modal file panel restricted to `filter` (QFileDialog syntax); none when cancelled.
-    std::function<std::optional<QString>(
-        QWidget* parent, const QString& prompt, const QString& message, const QString& filter)>
-        chooseFile;
-    // A modal save panel titled `title` proposing `name`, restricted to `filter`; none
-    // when cancelled.
-    std::function<std::optional<QString>(
-        QWidget* parent, const QString& title, const QString& name, const QString& filter)>
-        chooseSaveFile;
+    // Modal file panels (a folder, an existing file, a file to save) set up as
+    // `options` say; none when cancelled.
+    std::function<std::optional<QString>(QWidget* parent, const FileDialogs::Options& options)> chooseFolder;
+    std::function<std::optional<QString>(QWidget* parent, const FileDialogs::Options& options)> chooseFile;
+    std::function<std::optional<QString>(QWidget* parent, const FileDialogs::Options& options)> chooseSaveFile;
 
     // Panes of other areas (import and export, synchronisation), built by the
     // window's owner; none, or a null widget, shows that the feature comes later.

@@ -1,5 +1,7 @@
 #include "views/preferences/TransferPane.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QFile>
 #include <QFileInfo>
@@ -24,6 +26,7 @@
 #include "views/preferences/PreferencesForm.h"
 #include "views/style/Colours.h"
 #include "views/widgets/EditAccessFollowing.h"
+#include "views/widgets/FileDialogs.h"
 #include "views/widgets/MessageBoxes.h"
 #include "views/widgets/TestId.h"
 
@@ -312,8 +315,11 @@ void TransferPane::refreshPath()
 
 void TransferPane::chooseExportFolder()
 {
-    const std::optional<QString> folder = m_services.chooseFolder(
-        this, QStringLiteral("Choisir"), QStringLiteral("Choisissez le dossier de destination pour les exports"));
+    FileDialogs::Options options;
+    options.acceptLabel = QStringLiteral("Choisir");
+    options.title = QStringLiteral("Choisissez le dossier de destination pour les exports");
+    options.folder = m_exportFolderPath.value_or(QString());
+    const std::optional<QString> folder = m_services.chooseFolder(this, options);
     if (!folder || folder->isEmpty()) {
         return;
     }
@@ -349,14 +355,19 @@ QCoro::Task<> TransferPane::exportPresetTask(QPointer<TransferPane> pane, Import
         Q_EMIT pane->presetExported();
         co_return;
     }
-    const std::optional<QString> path = pane->m_services.chooseSaveFile(pane,
-        QStringLiteral("Exporter le préréglage"),
-        QString::fromLatin1(PresetFormat::fileName),
-        QStringLiteral("Fichiers JSON (*.json)"));
+    FileDialogs::Options options;
+    options.title = QStringLiteral("Exporter le préréglage");
+    options.proposedName = QString::fromLatin1(PresetFormat::fileName);
+    options.filters = { FileDialogs::Filters::json() };
+    options.defaultSuffix = QStringLiteral("json");
+    options.folder = FileDialogs::lastExportFolder(*pane->m_services.settings);
+    const std::optional<QString> path = pane->m_services.chooseSaveFile(pane, options);
     if (path && !path->isEmpty()) {
         QSaveFile file(*path);
         if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
             Q_EMIT pane->actionFailed(QStringLiteral("Préréglage non enregistré : ") + file.errorString());
+        } else {
+            FileDialogs::rememberExportFolder(*pane->m_services.settings, *path);
         }
     }
     Q_EMIT pane->presetExported();
@@ -364,10 +375,11 @@ QCoro::Task<> TransferPane::exportPresetTask(QPointer<TransferPane> pane, Import
 
 void TransferPane::pickImportFile()
 {
-    const std::optional<QString> path = m_services.chooseFile(this,
-        QStringLiteral("Importer"),
-        QStringLiteral("Choisissez un fichier JSON ou CSV à importer"),
-        QStringLiteral("Fichiers JSON ou CSV (*.json *.csv *.JSON *.CSV);;Tous les fichiers (*)"));
+    FileDialogs::Options options;
+    options.acceptLabel = QStringLiteral("Importer");
+    options.title = QStringLiteral("Choisissez un fichier JSON ou CSV à importer");
+    options.filters = { FileDialogs::Filters::jsonOrCsv(), FileDialogs::Filters::allFiles() };
+    const std::optional<QString> path = m_services.chooseFile(this, options);
     if (!path || path->isEmpty()) {
         return;
     }
@@ -476,7 +488,10 @@ void TransferPane::showImportState()
             + transferLines(m_skippedLines) + QLatin1Char('.'));
         m_progress->setVisible(m_importing);
         m_run->setVisible(!locked);
-        m_run->setEnabled(!m_importing);
+        // A preview with nothing in it has nothing to import.
+        const bool anything = m_payload->preferences.has_value()
+            || std::any_of(std::begin(counts), std::end(counts), [](qsizetype n) { return n > 0; });
+        m_run->setEnabled(!m_importing && anything);
     }
 
     m_resultBox->setVisible(m_result.has_value());

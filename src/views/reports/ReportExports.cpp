@@ -2,6 +2,8 @@
 
 #include <QRegularExpression>
 
+#include "models/common/SpreadsheetCells.h"
+
 namespace ReportExports {
 
 namespace {
@@ -12,12 +14,6 @@ bool isDecimal(const QString& cell)
     return decimal.match(cell).hasMatch();
 }
 
-bool isNumber(const QString& cell)
-{
-    static const QRegularExpression number(QStringLiteral("^-?\\d+([.,]\\d+)?$"));
-    return number.match(cell).hasMatch();
-}
-
 } // namespace
 
 QString csvCell(const QString& cell)
@@ -26,10 +22,7 @@ QString csvCell(const QString& cell)
     if (isDecimal(out)) {
         out.replace(QLatin1Char('.'), QLatin1Char(','));
     }
-    static const QString formulaStarts = QStringLiteral("=+-@\t\r");
-    if (!out.isEmpty() && formulaStarts.contains(out.front()) && !isNumber(out)) {
-        out.prepend(QLatin1Char('\''));
-    }
+    out = SpreadsheetCells::guardFormula(out);
     if (out.contains(QLatin1Char(';')) || out.contains(QLatin1Char('"')) || out.contains(QLatin1Char('\n'))) {
         out.replace(QLatin1String("\""), QLatin1String("\"\""));
         out = QLatin1Char('"') + out + QLatin1Char('"');

@@ -97,10 +97,11 @@ void RoomsFileSection::pickRoomFile()
     if (!m_chooseFile) {
         return;
     }
-    const std::optional<QString> path = m_chooseFile(this,
-        QStringLiteral("Importer des locaux"),
-        QStringLiteral("Choisissez un fichier locaux.json"),
-        QStringLiteral("Fichiers JSON (*.json)"));
+    FileDialogs::Options options;
+    options.acceptLabel = QStringLiteral("Importer des locaux");
+    options.title = QStringLiteral("Choisissez un fichier locaux.json");
+    options.filters = { FileDialogs::Filters::json() };
+    const std::optional<QString> path = m_chooseFile(this, options);
     if (!path || path->isEmpty()) {
         return;
     }

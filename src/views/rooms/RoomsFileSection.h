@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include "models/rooms/RoomImportPlan.h"
+#include "views/widgets/FileDialogs.h"
 
 class QLabel;
 class QPushButton;
@@ -22,9 +23,8 @@ class RoomsFileSection : public QWidget
     Q_OBJECT
 
 public:
-    // A modal file panel restricted to `filter`; none when cancelled.
-    using ChooseFile = std::function<std::optional<QString>(
-        QWidget* parent, const QString& prompt, const QString& message, const QString& filter)>;
+    // A modal file panel set up as `options` say; none when cancelled.
+    using ChooseFile = std::function<std::optional<QString>(QWidget* parent, const FileDialogs::Options& options)>;
 
     RoomsFileSection(RoomImporter& importer, ChooseFile chooseFile, QWidget* parent = nullptr);
 

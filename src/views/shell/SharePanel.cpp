@@ -16,6 +16,7 @@
 
 #include "platform/AppError.h"
 #include "platform/Settings.h"
+#include "views/shell/ShareScopeRow.h"
 #include "views/style/Colours.h"
 #include "views/style/Icons.h"
 #include "views/widgets/ClickableCursor.h"
@@ -332,16 +333,15 @@ void SharePanel::addScopes(QVBoxLayout* column, const ShareProvider& provider)
     const std::optional<QString> chosen = m_center.scopeId();
     for (const ShareScope& scope : provider.scopes) {
         const bool selected = chosen == scope.id;
-        QToolButton* row = plainButton(m_content);
+        auto* row = new ShareScopeRow(scope.label, m_content);
+        row->setAutoRaise(true);
+        row->setFocusPolicy(Qt::StrongFocus);
+        ClickableCursor::apply(row);
         TestId::set(row, TestId::id({ QStringLiteral("share.panel.scope"), scope.id }));
-        row->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         row->setCheckable(true);
         row->setChecked(selected);
         row->setIcon(Icons::drawn(selected ? QStringLiteral("largecircle.fill.circle") : QStringLiteral("circle"),
             selected ? palette().color(QPalette::Highlight) : Colours::secondary(palette())));
-        row->setText(scope.label);
-        row->setAccessibleName(scope.label);
-        row->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         row->setStyleSheet(QStringLiteral("QToolButton { text-align: left; padding: 3px 4px; border: none; }"
                                           "QToolButton:checked { background: transparent; }"
                                           "QToolButton:focus { border: 1px solid palette(highlight); }"));

@@ -3,7 +3,6 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QFormLayout>
 #include <QFrame>
 #include <QGridLayout>
@@ -25,6 +24,7 @@
 #include "views/students/StudentFormParts.h"
 #include "views/students/StudentPhoto.h"
 #include "views/style/Colours.h"
+#include "views/widgets/FileDialogs.h"
 #include "views/widgets/PersonAvatarView.h"
 #include "views/widgets/SegmentedPicker.h"
 #include "views/widgets/TestId.h"
@@ -416,8 +416,10 @@ void StudentFormDialog::onBranchChosen(std::optional<Branch> branch)
 
 void StudentFormDialog::onPhotoClicked()
 {
-    const QString file = QFileDialog::getOpenFileName(
-        this, QStringLiteral("Choisir une photo"), QString(), QStringLiteral("Images (*.png *.jpg *.jpeg)"));
+    FileDialogs::Options options;
+    options.title = QStringLiteral("Choisir une photo");
+    options.filters = { FileDialogs::Filters::images() };
+    const QString file = FileDialogs::choose(this, FileDialogs::Kind::OpenFile, options).value_or(QString());
     if (file.isEmpty()) {
         return;
     }

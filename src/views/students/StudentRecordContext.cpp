@@ -1,10 +1,10 @@
 #include "views/students/StudentRecordContext.h"
 
 #include <QDesktopServices>
-#include <QFileDialog>
 #include <QUrl>
 
 #include "services/students/StudentsViewModel.h"
+#include "views/widgets/FileDialogs.h"
 
 StudentRecordContext StudentRecordContext::over(StudentsViewModel& students,
     Settings& settings,
@@ -32,8 +32,11 @@ std::optional<QString> StudentRecordContext::pickFile(
     if (chooseFile) {
         return chooseFile(parent, title, filter);
     }
-    const QString file = QFileDialog::getOpenFileName(parent, title, QString(), filter);
-    if (file.isEmpty()) {
+    FileDialogs::Options options;
+    options.title = title;
+    options.filters = filter.split(QStringLiteral(";;"), Qt::SkipEmptyParts);
+    const std::optional<QString> file = FileDialogs::choose(parent, FileDialogs::Kind::OpenFile, options);
+    if (!file || file->isEmpty()) {
         return std::nullopt;
     }
     return file;

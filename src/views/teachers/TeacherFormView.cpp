@@ -21,6 +21,7 @@
 #include "views/style/Icons.h"
 #include "views/widgets/ClickableCursor.h"
 #include "views/widgets/FailureAlert.h"
+#include "views/widgets/FileDialogs.h"
 #include "views/widgets/MessageBoxes.h"
 #include "views/widgets/PortraitFile.h"
 #include "views/widgets/TestId.h"
@@ -249,11 +250,12 @@ void TeacherFormView::confirmPersonalProfile()
 
 void TeacherFormView::selectPhoto()
 {
-    auto* dialog = new QFileDialog(this, QStringLiteral("Choisir une photo"));
+    FileDialogs::Options options;
+    options.title = QStringLiteral("Choisir une photo");
+    options.filters = { FileDialogs::Filters::images() };
+    QFileDialog* dialog = FileDialogs::create(this, FileDialogs::Kind::OpenFile, options);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::WindowModal);
-    dialog->setFileMode(QFileDialog::ExistingFile);
-    dialog->setMimeTypeFilters({ QStringLiteral("image/png"), QStringLiteral("image/jpeg") });
     connect(dialog, &QFileDialog::fileSelected, this, &TeacherFormView::choosePhotoFile);
     dialog->open();
 }

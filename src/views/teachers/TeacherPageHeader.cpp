@@ -24,6 +24,7 @@
 #include "views/widgets/Dates.h"
 #include "views/widgets/DroppedImage.h"
 #include "views/widgets/FailureAlert.h"
+#include "views/widgets/FileDialogs.h"
 #include "views/widgets/HoverRevealButton.h"
 #include "views/widgets/MessageBoxes.h"
 #include "views/widgets/PersonAvatarView.h"
@@ -303,11 +304,12 @@ bool TeacherPageHeader::eventFilter(QObject* watched, QEvent* event)
 
 void TeacherPageHeader::selectPortrait()
 {
-    auto* dialog = new QFileDialog(this, QStringLiteral("Choisir une photo"));
+    FileDialogs::Options options;
+    options.title = QStringLiteral("Choisir une photo");
+    options.filters = { FileDialogs::Filters::images() };
+    QFileDialog* dialog = FileDialogs::create(this, FileDialogs::Kind::OpenFile, options);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::WindowModal);
-    dialog->setFileMode(QFileDialog::ExistingFile);
-    dialog->setMimeTypeFilters({ QStringLiteral("image/png"), QStringLiteral("image/jpeg") });
     connect(dialog, &QFileDialog::fileSelected, this, &TeacherPageHeader::storePortrait);
     dialog->open();
 }

@@ -19,6 +19,7 @@
 #include "services/exports/ExportFolder.h"
 #include "services/exports/ExportService.h"
 #include "services/preferences/PreferenceKeys.h"
+#include "views/widgets/FileDialogs.h"
 
 namespace ShareDelivery {
 
@@ -128,27 +129,29 @@ void save(const ExportDocument& document, const QString& name, ExportFormat form
     QWidget* parent = context.window ? context.window : QApplication::activeWindow();
     const QString extension = ExportFormats::fileExtension(format);
     const QString proposed = ExportFolder::safeBaseName(name).value_or(QStringLiteral("export")) + u'.' + extension;
-    const QMimeType type = ExportFormats::contentType(format);
-    const QString filter = type.comment() + QStringLiteral(" (*.") + extension + u')';
-
-    auto* dialog = new QFileDialog(parent);
+    Settings& settings = settingsOf(context);
+    FileDialogs::Options options;
+    options.filters = { FileDialogs::Filters::forExtension(extension) };
+    options.folder = FileDialogs::lastExportFolder(settings);
+    options.proposedName = proposed;
+    options.defaultSuffix = extension;
+    QFileDialog* dialog = FileDialogs::create(parent, FileDialogs::Kind::SaveFile, options);
     dialog->setObjectName(QStringLiteral("share.save"));
-    dialog->setAcceptMode(QFileDialog::AcceptSave);
-    dialog->setFileMode(QFileDialog::AnyFile);
-    dialog->setNameFilter(filter);
-    dialog->setDefaultSuffix(extension);
-    dialog->selectFile(proposed);
     dialog->setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     QPointer<ShareCenter> center = &centerOf(context);
     const QByteArray bytes = document.data;
-    QObject::connect(dialog, &QFileDialog::fileSelected, dialog, [center, bytes](const QString& path) {
+    QPointer<Settings> remembered = &settings;
+    QObject::connect(dialog, &QFileDialog::fileSelected, dialog, [center, bytes, remembered](const QString& path) {
         if (path.isEmpty()) {
             return;
         }
         const std::optional<QString> failure = writeAtomically(path, bytes);
         if (failure && center) {
             center->setFailure(ShareCenter::exportFailure(*failure));
+        } else if (!failure && remembered) {
+            // The next export starts where this one went.
+            FileDialogs::rememberExportFolder(*remembered, path);
         }
     });
     dialog->open();

@@ -9,6 +9,7 @@ struct RowCase
     const char* name;
     const char* line;
     QStringList fields;
+    char separator = ',';
 };
 
 class CsvRowTest : public ::testing::TestWithParam<RowCase>
@@ -17,7 +18,8 @@ class CsvRowTest : public ::testing::TestWithParam<RowCase>
 
 TEST_P(CsvRowTest, SplitsFieldsAsQuotingSays)
 {
-    EXPECT_EQ(ImportCsv::parseCSVRow(QString::fromUtf8(GetParam().line)), GetParam().fields);
+    EXPECT_EQ(ImportCsv::parseCSVRow(QString::fromUtf8(GetParam().line), QLatin1Char(GetParam().separator)),
+        GetParam().fields);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows,
@@ -30,7 +32,9 @@ INSTANTIATE_TEST_SUITE_P(Rows,
         RowCase { "trailingComma", "a,b,", { "a", "b", "" } },
         RowCase { "emptyLine", "", { "" } },
         RowCase { "nothingTrimmed", " a , b ", { " a ", " b " } },
-        RowCase { "semicolonIsNoSeparator", "a;b,c", { "a;b", "c" } }),
+        RowCase { "semicolonIsNoSeparator", "a;b,c", { "a;b", "c" } },
+        RowCase { "semicolonSeparator", R"(a;"b;c";d,e;)", { "a", "b;c", "d,e", "" }, ';' },
+        RowCase { "openQuoteKeepsSeparators", R"(a;"b;c)", { "a", "b;c" }, ';' }),
     [](const auto& info) { return std::string(info.param.name); });
 
 // What one whole file reads as: the list it fills, as lines of text, or the failure.
@@ -58,8 +62,8 @@ QStringList readAll(const QByteArray& bytes)
             return { QStringLiteral("error:encoding") };
         case ImportError::Kind::EmptyFile:
             return { QStringLiteral("error:empty") };
-        case ImportError::Kind::UnclosedQuote:
-            return { QStringLiteral("error:quote ") + *error.place() };
+        case ImportError::Kind::MissingColumns:
+            return { QStringLiteral("error:columns") };
         }
     }
     EXPECT_FALSE(p.preferences);
@@ -125,23 +129,40 @@ INSTANTIATE_TEST_SUITE_P(Files,
             { "student:E2|Roy|Tom|-|-|-" } },
         FileCase { "missingColumnsGiveEmptyList", "first_name,last_name\nA\n", {} },
         FileCase { "extraColumnsIgnored", "first_name,x,last_name,y\nA,1,B,2,3,4\n", { "teacher:A|B|-" } },
-        FileCase { "headerNotTrimmed", "first_name, last_name\nA,B\n", {} },
-        FileCase { "headerCaseSensitive", "First_name,last_name\nA,B\n", {} },
+        FileCase { "headerNotTrimmed", "first_name, last_name\nA,B\n", { "error:columns" } },
+        FileCase { "headerCaseSensitive", "First_name,last_name\nA,B\n", { "error:columns" } },
         FileCase { "quotedHeader", "\"first_name\",\"last_name\"\nA,B\n", { "teacher:A|B|-" } },
         FileCase { "valuesTrimmed", "first_name,last_name,email\n\t A \t, B ,  \n", { "teacher:A|B|-" } },
         FileCase { "studentsWinOverCourses",
             "internal_code,teaching_unit_code,last_name,first_name\nE1,U1,Roy,Tom\n",
             { "student:E1|Roy|Tom|-|-|-" } },
-        FileCase { "unitsWithoutLevelAreTeachers", "code,name\nU1,Maths\n", {} },
+        FileCase { "unitsWithoutLevelAreTeachers", "code,name\nU1,Maths\n", { "error:columns" } },
+        FileCase { "unknownHeaders", "nom;prénom\nDubois;Léa\n", { "error:columns" } },
+        FileCase {
+            "coursesWithoutColour", "code,name,type,teaching_unit_code\nC1,Dessin,atelier,\n", { "error:columns" } },
+        FileCase { "semicolonFile",
+            "\xEF\xBB\xBFinternal_code;last_name;first_name;class_group;notes\r\n"
+            "E1;Dubois;Léa;BAC1A;\"a;b\"\r\nE2;Roy;Tom;;x,y\r\n",
+            { "student:E1|Dubois|Léa|BAC1A|-|a;b", "student:E2|Roy|Tom|-|-|x,y" } },
+        FileCase { "commaInHeaderKeepsComma", "first_name,last_name,x;y\nA,B;C,z\n", { "teacher:A|B;C|-" } },
+        FileCase { "semicolonFileWithCommaInHeader",
+            "first_name;last_name;\"notes, remarques\"\nA;B;C\n",
+            { "error:columns" } },
         FileCase { "units", "code,name,study_level\nU1,Maths,BAC2\nU2,,BAC1\n", { "unit:U1|Maths|BAC2" } },
         FileCase { "badIntegerLeftOut",
             "internal_code,last_name,first_name,branch\nE1,Roy,Tom,12.5\nE2,Roy,Léo,+3\n",
             { "student:E1|Roy|Tom|-|-|-", "student:E2|Roy|Léo|-|3|-" } },
-        FileCase { "quotedLineFeedStaysInField",
+        FileCase { "lineFeedInQuotesEndsTheRow",
             "internal_code,last_name,first_name,notes\nE1,Roy,Tom,\"deux\nlignes, ici\"\nE2,Roy,Léo,x\n",
-            { "student:E1|Roy|Tom|-|-|deux\nlignes, ici", "student:E2|Roy|Léo|-|-|x" } },
-        FileCase {
-            "unclosedQuoteRefused", "first_name,last_name\nA,B\nC,\"D\nE,F\n", { "error:quote ligne 3, colonne 3" } },
+            { "student:E1|Roy|Tom|-|-|deux", "student:E2|Roy|Léo|-|-|x" } },
+        // One stray quote damages its own row only: every other row stays whole.
+        FileCase { "strayQuoteStaysOnItsLine",
+            "first_name,last_name,email\nAnne,Dubois,anne@x.be\nLuc,Ro\"y,luc@x.be\nMarc,Petit,marc@x.be\n"
+            "Julie,\"Lenoir\",\"julie@x.be\n",
+            { "teacher:Anne|Dubois|anne@x.be",
+                "teacher:Luc|Roy,luc@x.be|-",
+                "teacher:Marc|Petit|marc@x.be",
+                "teacher:Julie|Lenoir|julie@x.be" } },
         FileCase { "hostileCellsKeptAsText",
             "first_name,last_name,email\n=HYPERLINK(\"x\"),'; DROP TABLE teachers;--,\"<b>@</b>\"\n",
             { "teacher:=HYPERLINK(x)|'; DROP TABLE teachers;--|<b>@</b>" } },
@@ -153,7 +174,7 @@ INSTANTIATE_TEST_SUITE_P(Files,
             { "course:C1|a@x.be;b@x.be|3=GR;5=PB|5|-", "course:C2||3=GR|6|U1" } }),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(ImportCsv, NamesThePlaceOfTheFirstBadByte)
+TEST(ImportCsv, NamesThePlaceOfTheFirstBadByteAndHowToSaveTheFile)
 {
     try {
         ImportCsv::parseCSV("first_name,last_name\nAnne,Dub\xE9ois\n");
@@ -161,15 +182,28 @@ TEST(ImportCsv, NamesThePlaceOfTheFirstBadByte)
     } catch (const ImportError& error) {
         EXPECT_EQ(error.message(), QStringLiteral("Impossible de lire le fichier (encodage invalide)."));
         EXPECT_EQ(error.shownText(),
-            QStringLiteral("Impossible de lire le fichier (encodage invalide). Voir ligne 2, colonne 9."));
+            QStringLiteral("Impossible de lire le fichier (encodage invalide). Voir ligne 2, colonne 9. Enregistrez-le "
+                           "au format CSV UTF-8."));
+    }
+}
+
+TEST(ImportCsv, AHeaderOfNoKnownColumnsSaysWhichSeparatorsAreRead)
+{
+    try {
+        ImportCsv::read("Prénom\tNom\nLéa\tDubois\n");
+        FAIL() << "read";
+    } catch (const ImportError& error) {
+        EXPECT_EQ(error.kind(), ImportError::Kind::MissingColumns);
+        EXPECT_EQ(error.shownText(),
+            QStringLiteral("Le fichier ne contient pas les colonnes attendues (séparateur « , » ou « ; »)."));
     }
 }
 
 TEST(ImportCsv, ReportsTheLinesOfSkippedRows)
 {
     const ImportCsv::Reading reading = ImportCsv::read("\nfirst_name,last_name\nA,B\n,C\n\n\"multi\nline\",D\nE,\n");
-    EXPECT_EQ(reading.payload.teachers.size(), 2);
-    EXPECT_EQ(reading.skippedLines, (QList<qsizetype> { 4, 8 }));
+    EXPECT_EQ(reading.payload.teachers.size(), 1);
+    EXPECT_EQ(reading.skippedLines, (QList<qsizetype> { 4, 6, 7, 8 }));
 }
 
 TEST(ImportCsv, FieldTakesTheFirstColumnOfThatName)

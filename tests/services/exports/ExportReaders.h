@@ -181,6 +181,51 @@ inline std::optional<QList<QList<QList<QStringList>>>> calcRead(const QList<Work
     return out;
 }
 
+// Opens a CSV file of ours (";" between cells, UTF-8) in LibreOffice Calc and
+// returns its cells as Calc shows them; none, with the reason, when Calc cannot be
+// started or its output cannot be read.
+inline std::optional<QList<QStringList>> calcReadCsv(const QString& file, QString* failure)
+{
+    const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+    if (soffice.isEmpty()) {
+        *failure = QStringLiteral("soffice not found (libreoffice-calc-nogui)");
+        return std::nullopt;
+    }
+    QTemporaryDir work;
+    QTemporaryDir profile;
+    QProcess calc;
+    calc.start(soffice,
+        { QStringLiteral("-env:UserInstallation=file://") + profile.path(),
+            QStringLiteral("--headless"),
+            QStringLiteral("--norestore"),
+            // semicolon, double quote, UTF-8, from line 1
+            QStringLiteral("--infilter=CSV:59,34,76,1"),
+            QStringLiteral("--convert-to"),
+            QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76,1"),
+            QStringLiteral("--outdir"),
+            work.path(),
+            file });
+    if (!calc.waitForFinished(240000) || calc.exitStatus() != QProcess::NormalExit || calc.exitCode() != 0) {
+        *failure = QStringLiteral("soffice failed: ") + QString::fromUtf8(calc.readAllStandardError());
+        return std::nullopt;
+    }
+    QFile csv(QDir(work.path()).filePath(QFileInfo(file).completeBaseName() + QStringLiteral(".csv")));
+    if (!csv.open(QIODevice::ReadOnly)) {
+        *failure = QStringLiteral("no CSV for ") + file + QStringLiteral(": ")
+            + QDir(work.path()).entryList(QDir::Files).join(u',');
+        return std::nullopt;
+    }
+    QString text = QString::fromUtf8(csv.readAll());
+    if (text.endsWith(u'\n')) {
+        text.chop(1);
+    }
+    std::optional<QList<QStringList>> cells = strictCsv(text, u',');
+    if (!cells) {
+        *failure = QStringLiteral("Calc's CSV is not readable: ") + text.left(200);
+    }
+    return cells;
+}
+
 // Rows padded with empty cells to the longest one, as a spreadsheet shows them.
 inline QList<QStringList> padded(QList<QStringList> rows)
 {

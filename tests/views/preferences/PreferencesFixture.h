@@ -8,7 +8,6 @@
 #include <QTemporaryDir>
 
 #include "models/programme/BranchCatalog.h"
-#include "support/MemorySecretStore.h"
 #include "services/access/EditAccess.h"
 #include "services/auth/AuthenticationService.h"
 #include "services/preferences/PreferencesStore.h"
@@ -16,6 +15,7 @@
 #include "services/programme/Branches.h"
 #include "services/programme/YearService.h"
 #include "services/sync/SyncService.h"
+#include "support/MemorySecretStore.h"
 #include "support/SchoolFixture.h"
 #include "support/TestSupport.h"
 #include "views/preferences/PreferencesServices.h"
@@ -90,8 +90,14 @@ protected:
         const std::shared_ptr<DatabaseQueue> queue = m_queue;
         s.backup.queue = [queue]() { return queue; };
         s.backup.applicationFolder = m_appFolder.path();
-        s.chooseFolder = [this](QWidget*, const QString&, const QString&) { return m_nextChoice; };
-        s.chooseFile = [this](QWidget*, const QString&, const QString&, const QString&) { return m_nextChoice; };
+        s.chooseFolder = [this](QWidget*, const FileDialogs::Options& options) {
+            m_lastDialog = options;
+            return m_nextChoice;
+        };
+        s.chooseFile = [this](QWidget*, const FileDialogs::Options& options) {
+            m_lastDialog = options;
+            return m_nextChoice;
+        };
         return s;
     }
 
@@ -108,5 +114,7 @@ protected:
     PreferencesStore m_store { [this]() -> DatabaseQueue& { return *m_queue; } };
     // What the next file or folder panel answers (none: cancelled).
     std::optional<QString> m_nextChoice;
+    // The options of the last file panel the window asked for.
+    FileDialogs::Options m_lastDialog;
     MessageBoxes::ScopedAnswers m_answers;
 };

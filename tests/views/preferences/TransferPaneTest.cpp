@@ -1,3 +1,4 @@
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
@@ -28,8 +29,9 @@ protected:
     PreferencesServices paneServices()
     {
         PreferencesServices s = services();
-        s.chooseSaveFile = [this](QWidget*, const QString&, const QString& name, const QString&) {
-            m_proposedName = name;
+        s.chooseSaveFile = [this](QWidget*, const FileDialogs::Options& options) {
+            m_proposedName = options.proposedName;
+            m_lastDialog = options;
             return m_nextChoice;
         };
         return s;
@@ -105,6 +107,46 @@ TEST_F(TransferPaneTest, AnUnreadableFileShowsTheAlertAndNoPreview)
         << pane.importParseError()->toStdString();
 }
 
+TEST_F(TransferPaneTest, ASemicolonFileImportsAndAPreviewWithNothingCannotBe)
+{
+    TransferPane pane(paneServices(), *m_imports);
+    pane.show();
+    auto* run = find<QPushButton>(pane, "prefs.transfer.import-run");
+    pane.loadImportFile(writeFile(QStringLiteral("élèves.csv"),
+        "\xEF\xBB\xBFinternal_code;last_name;first_name;phone\r\nE1;Dubois;Léa;+32 488 63 51 10\r\n"
+        "E2;Roy;Tom;\r\n"));
+    EXPECT_EQ(pane.importParseError(), std::nullopt);
+    EXPECT_EQ(text(pane, "prefs.transfer.count.students"), QStringLiteral("2"));
+    EXPECT_TRUE(run->isEnabled());
+
+    pane.loadImportFile(writeFile(QStringLiteral("vide.csv"), "first_name;last_name\n;Roy\n"));
+    EXPECT_TRUE(find<QWidget>(pane, "prefs.transfer.preview")->isVisible());
+    EXPECT_EQ(text(pane, "prefs.transfer.count.teachers"), QStringLiteral("0"));
+    EXPECT_FALSE(run->isEnabled());
+
+    const struct
+    {
+        const char* name;
+        QByteArray bytes;
+        const char* message;
+    } refused[] = {
+        { "colonnes.csv",
+            "Nom\tPrénom\nDubois\tLéa\n",
+            "Le fichier ne contient pas les colonnes attendues (séparateur « , » ou « ; »)." },
+        { "latin1.csv",
+            "first_name;last_name\nL\xE9"
+            "a;Dubois\n",
+            "Impossible de lire le fichier (encodage invalide). Voir ligne 2, colonne 2. Enregistrez-le au format "
+            "CSV UTF-8." },
+    };
+    for (const auto& c : refused) {
+        MessageBoxes::pushNextAnswer(QMessageBox::AcceptRole);
+        pane.loadImportFile(writeFile(QString::fromUtf8(c.name), c.bytes));
+        EXPECT_EQ(pane.importParseError(), QString::fromUtf8(c.message)) << c.name;
+        EXPECT_FALSE(find<QWidget>(pane, "prefs.transfer.preview")->isVisible()) << c.name;
+    }
+}
+
 TEST_F(TransferPaneTest, AFailedPresetWriteIsReported)
 {
     TransferPane pane(paneServices(), *m_imports);
@@ -114,6 +156,8 @@ TEST_F(TransferPaneTest, AFailedPresetWriteIsReported)
     pane.exportPreset();
     ASSERT_TRUE(exported.wait(5000));
     EXPECT_EQ(m_proposedName, QStringLiteral("quillbrook-preset.json"));
+    // Before any export the save panel starts in the home folder.
+    EXPECT_EQ(m_lastDialog.folder, QDir::homePath());
     ASSERT_EQ(failed.count(), 1);
     EXPECT_TRUE(failed.front().front().toString().startsWith(QStringLiteral("Préréglage non enregistré : ")));
 
@@ -124,6 +168,11 @@ TEST_F(TransferPaneTest, AFailedPresetWriteIsReported)
     QFile written(*m_nextChoice);
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
     EXPECT_TRUE(written.readAll().contains("\"teaching_units\""));
+    // The next one starts where this one went.
+    m_nextChoice.reset();
+    pane.exportPreset();
+    ASSERT_TRUE(exported.wait(5000));
+    EXPECT_EQ(QDir(m_lastDialog.folder), QDir(m_appFolder.path()));
 }
 
 TEST_F(TransferPaneTest, StatusTogglesShowWhileEverythingIsNotExported)

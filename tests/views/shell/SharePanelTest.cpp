@@ -12,6 +12,7 @@
 #include "services/preferences/PreferenceKeys.h"
 #include "support/TestSupport.h"
 #include "views/shell/SharePanel.h"
+#include "views/shell/ShareScopeRow.h"
 #include "views/shell/ShareToolbarButton.h"
 
 namespace {
@@ -151,6 +152,35 @@ TEST_F(SharePanelTest, ScopesChooseTheHeaderAndTheSwitch)
     show(p);
     EXPECT_EQ(m_center.scopeId(), QStringLiteral("elsewhere"));
     EXPECT_FALSE(find<QToolButton>(QStringLiteral("share.panel.scope.list"))->isChecked());
+}
+
+TEST_F(SharePanelTest, AScopeLabelWrapsOnTwoLinesThenEnds)
+{
+    const QString twoLines = QStringLiteral("Les présences de Fiona-Charlotte Van den Broeck-Dupont en BAC 2");
+    const QString tooLong = QStringLiteral("Les présences et les notes de Fiona-Charlotte Van den Broeck-Dupont, "
+                                           "en BAC 2, option graphisme, groupe A, pour toute l'année 2025-2026");
+    ShareProvider p = provider();
+    p.scopes = { { QStringLiteral("list"), QStringLiteral("La liste") },
+        { QStringLiteral("two"), twoLines },
+        { QStringLiteral("long"), tooLong } };
+    show(p);
+    m_panel->show();
+    auto* shortRow = find<ShareScopeRow>(QStringLiteral("share.panel.scope.list"));
+    auto* twoRow = find<ShareScopeRow>(QStringLiteral("share.panel.scope.two"));
+    auto* longRow = find<ShareScopeRow>(QStringLiteral("share.panel.scope.long"));
+    ASSERT_TRUE(shortRow && twoRow && longRow);
+    ASSERT_TRUE(TestSupport::waitUntil([&]() { return longRow->width() > 100; }));
+    EXPECT_EQ(shortRow->shownLines(), QStringList { QStringLiteral("La liste") });
+    EXPECT_EQ(twoRow->shownLines().size(), 2);
+    EXPECT_EQ(twoRow->shownLines().join(u' '), twoLines);
+    EXPECT_FALSE(twoRow->shownLines().join(QString()).contains(QChar(0x2026)));
+    EXPECT_GT(twoRow->height(), shortRow->height());
+    const QStringList lines = longRow->shownLines();
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines.back().endsWith(QChar(0x2026))) << lines.back().toStdString();
+    EXPECT_TRUE(tooLong.startsWith(lines.front()));
+    EXPECT_EQ(longRow->height(), twoRow->height());
+    EXPECT_EQ(longRow->accessibleName(), tooLong);
 }
 
 TEST_F(SharePanelTest, ATileClosesThePanelThenDeliversOrReports)

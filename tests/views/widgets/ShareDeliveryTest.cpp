@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QFileDialog>
 #include <QMimeData>
 #include <QSignalSpy>
@@ -104,6 +105,27 @@ TEST_F(ShareDeliveryTest, WithoutAUsableFolderTheSaveDialogProposesTheName)
         dialog->close();
         delete dialog;
     }
+}
+
+TEST_F(ShareDeliveryTest, TheSaveDialogNamesItsFilterInFrenchAndStartsWhereTheLastExportWent)
+{
+    settings.setBool(QString::fromLatin1(PreferenceKeys::exportUseFixedLocation), false);
+    ShareDelivery::deliver(ShareOutput::file({ "a;b" }, u8("Liste"), ExportFormat::Csv), context());
+    QFileDialog* dialog = saveDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->nameFilters(), QStringList { u8("Document CSV (*.csv)") });
+    EXPECT_EQ(QDir(dialog->directory()), QDir(QDir::homePath()));
+    const QString folder = dir.filePath(u8("exports"));
+    QDir().mkpath(folder);
+    Q_EMIT dialog->fileSelected(QDir(folder).filePath(u8("Liste.csv")));
+    delete dialog;
+
+    ShareDelivery::deliver(ShareOutput::file({ "x" }, u8("Notes"), ExportFormat::Xlsx), context());
+    dialog = saveDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->nameFilters(), QStringList { u8("Classeur (*.xls)") });
+    EXPECT_EQ(QDir(dialog->directory()), QDir(folder));
+    delete dialog;
 }
 
 TEST_F(ShareDeliveryTest, EmptyOutputsTemporaryPdfsAndTheProbe)

@@ -1,0 +1,107 @@
+#include "views/shell/ShareScopeRow.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+#include <QStyleOptionToolButton>
+#include <QStylePainter>
+#include <QTextLayout>
+
+namespace {
+
+constexpr int kPadX = 4;
+constexpr int kPadY = 3;
+constexpr int kSpacing = 8;
+constexpr int kMaxLines = 2;
+
+} // namespace
+
+ShareScopeRow::ShareScopeRow(const QString& label, QWidget* parent)
+    : QToolButton(parent)
+    , m_label(label)
+{
+    setAccessibleName(label);
+    setToolTip(QString());
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+int ShareScopeRow::textLeft() const
+{
+    return kPadX + iconSize().width() + kSpacing;
+}
+
+QStringList ShareScopeRow::linesFor(int rowWidth) const
+{
+    const int width = std::max(1, rowWidth - textLeft() - kPadX);
+    const QFontMetrics metrics(font());
+    QTextLayout layout(m_label, font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QStringList lines;
+    while (true) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid()) {
+            break;
+        }
+        line.setLineWidth(width);
+        if (lines.size() == kMaxLines - 1) {
+            // The last line allowed takes the rest of the label, elided.
+            lines.append(metrics.elidedText(m_label.mid(line.textStart()).trimmed(), Qt::ElideRight, width));
+            break;
+        }
+        lines.append(m_label.mid(line.textStart(), line.textLength()).trimmed());
+    }
+    layout.endLayout();
+    if (lines.isEmpty()) {
+        lines.append(QString());
+    }
+    return lines;
+}
+
+int ShareScopeRow::heightForWidth(int width) const
+{
+    const QFontMetrics metrics(font());
+    const int text = int(linesFor(width).size()) * metrics.lineSpacing();
+    return std::max(text, iconSize().height()) + 2 * kPadY;
+}
+
+QSize ShareScopeRow::sizeHint() const
+{
+    const QFontMetrics metrics(font());
+    const int wanted = textLeft() + metrics.horizontalAdvance(m_label) + kPadX;
+    return { wanted, heightForWidth(width() > 0 ? width() : wanted) };
+}
+
+QSize ShareScopeRow::minimumSizeHint() const
+{
+    return { textLeft() + kPadX, heightForWidth(width() > 0 ? width() : textLeft() + kPadX) };
+}
+
+void ShareScopeRow::paintEvent(QPaintEvent*)
+{
+    QStylePainter painter(this);
+    QStyleOptionToolButton option;
+    initStyleOption(&option);
+    option.text.clear();
+    option.icon = QIcon();
+    painter.drawComplexControl(QStyle::CC_ToolButton, option);
+
+    const QSize icon = iconSize();
+    const QRect iconRect(kPadX, (height() - icon.height()) / 2, icon.width(), icon.height());
+    this->icon().paint(&painter, iconRect);
+
+    const QStringList lines = shownLines();
+    const QFontMetrics metrics(font());
+    const int textHeight = int(lines.size()) * metrics.lineSpacing();
+    int y = (height() - textHeight) / 2;
+    painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
+    for (const QString& line : lines) {
+        painter.drawText(QRect(textLeft(), y, width() - textLeft() - kPadX, metrics.lineSpacing()),
+            Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+            line);
+        y += metrics.lineSpacing();
+    }
+}
