@@ -307,14 +307,16 @@ void ContentView::rebuildScreen()
             if (!self) {
                 return;
             }
-            const QString file = QFileDialog::getOpenFileName(self,
-                QStringLiteral("Choisissez une sauvegarde Quillbrook (.qbbackup, ou ancienne sauvegarde .zip ou .db)"),
-                QString(),
-                QStringLiteral("Sauvegardes Quillbrook (*.qbbackup *.zip *.db);;Tous les fichiers (*)"));
+            QPointer<QFileDialog> panel = FirstLaunchDoorsView::restorePanel(self);
+            const bool chosen = panel->exec() == QDialog::Accepted;
+            const QString file = panel && chosen ? panel->selectedFiles().value(0) : QString();
+            delete panel;
             if (self && !file.isEmpty()) {
                 self->m_backup->prepareChosen(QUrl::fromLocalFile(file));
             }
         });
+        doors->setRestorePreparing(m_backup->isPreparing());
+        connect(m_backup, &OpenedBackup::preparingChanged, doors, &FirstLaunchDoorsView::setRestorePreparing);
         InvitationJoin::Services joinServices { m_env.settings, m_env.sync, m_env.queue };
         doors->setInvitationJoin(m_env.invitations,
             [joinServices](const std::optional<InvitationLink>& initial,

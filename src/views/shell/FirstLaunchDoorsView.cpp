@@ -1,6 +1,7 @@
 #include "views/shell/FirstLaunchDoorsView.h"
 
 #include <QEvent>
+#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -246,7 +247,7 @@ FirstLaunchDoorsView::FirstLaunchDoorsView(
     m_invitationDoor = invitation;
     connect(invitation, &DoorButton::clicked, this, [this]() { showInvitation(std::nullopt); });
     connect(restore, &DoorButton::clicked, this, [this]() {
-        if (m_onRestore) {
+        if (m_onRestore && !m_restorePreparing) {
             m_onRestore();
         }
     });
@@ -270,8 +271,26 @@ FirstLaunchDoorsView::FirstLaunchDoorsView(
 void FirstLaunchDoorsView::setRestoreAction(std::function<void()> choose)
 {
     m_onRestore = std::move(choose);
-    m_restoreDoor->setEnabled(bool(m_onRestore));
+    m_restoreDoor->setEnabled(bool(m_onRestore) && !m_restorePreparing);
     m_restoreDoor->setToolTip(m_onRestore ? QString() : laterVersionNote());
+}
+
+void FirstLaunchDoorsView::setRestorePreparing(bool preparing)
+{
+    m_restorePreparing = preparing;
+    m_restoreDoor->setEnabled(bool(m_onRestore) && !m_restorePreparing);
+}
+
+QFileDialog* FirstLaunchDoorsView::restorePanel(QWidget* parent)
+{
+    auto* panel = new QFileDialog(parent,
+        QStringLiteral("Choisissez une sauvegarde Quillbrook (.qbbackup, ou ancienne sauvegarde .zip ou .db)"),
+        QString(),
+        QStringLiteral("Sauvegardes Quillbrook (*.qbbackup *.zip *.db);;Tous les fichiers (*)"));
+    panel->setAcceptMode(QFileDialog::AcceptOpen);
+    panel->setFileMode(QFileDialog::ExistingFile);
+    panel->setLabelText(QFileDialog::Accept, QStringLiteral("Restaurer"));
+    return panel;
 }
 
 void FirstLaunchDoorsView::setInvitationJoin(InvitationOpenRequest* requests, JoinFactory factory)
@@ -319,6 +338,9 @@ void FirstLaunchDoorsView::showInvitation(const std::optional<InvitationLink>& i
     JoinCallbacks callbacks;
     callbacks.back = [self]() {
         if (self) {
+            // "Retour" shows only while no exchange runs: a failed one ended, and the
+            // doors open a new join screen again.
+            self->m_joinStarted = false;
             self->showDoors();
         }
     };
