@@ -309,18 +309,20 @@ void ContentView::rebuildScreen()
             if (!self) {
                 return;
             }
-            FileDialogs::Options options;
-            options.title = QStringLiteral(
-                "Choisissez une sauvegarde Quillbrook (.qbbackup, ou ancienne sauvegarde .zip ou .db)");
-            options.filters = { FileDialogs::Filters::backups(), FileDialogs::Filters::allFiles() };
             // The backups are looked for where this computer writes them, when it has a folder for them.
-            options.folder = BackupService::resolveBookmark(QString::fromLatin1(PreferenceKeys::backupDestination))
-                                 .value_or(QString());
-            const std::optional<QString> file = FileDialogs::choose(self, FileDialogs::Kind::OpenFile, options);
-            if (self && file && !file->isEmpty()) {
-                self->m_backup->prepareChosen(QUrl::fromLocalFile(*file));
+            const QString folder
+                = BackupService::resolveBookmark(QString::fromLatin1(PreferenceKeys::backupDestination))
+                      .value_or(QString());
+            QPointer<QFileDialog> panel = FirstLaunchDoorsView::restorePanel(self, folder);
+            const bool chosen = panel->exec() == QDialog::Accepted;
+            const QString file = panel && chosen ? panel->selectedFiles().value(0) : QString();
+            delete panel;
+            if (self && !file.isEmpty()) {
+                self->m_backup->prepareChosen(QUrl::fromLocalFile(file));
             }
         });
+        doors->setRestorePreparing(m_backup->isPreparing());
+        connect(m_backup, &OpenedBackup::preparingChanged, doors, &FirstLaunchDoorsView::setRestorePreparing);
         InvitationJoin::Services joinServices { m_env.settings, m_env.sync, m_env.queue };
         doors->setInvitationJoin(m_env.invitations,
             [joinServices](const std::optional<InvitationLink>& initial,

@@ -71,6 +71,7 @@ void OpenedBackup::prepareChosen(const QUrl& file)
 QCoro::Task<> OpenedBackup::prepareTask(QUrl file)
 {
     m_preparing = true;
+    Q_EMIT preparingChanged(true);
     const LoadGuard::Ticket alive = LoadGuard::watch(this);
     std::shared_ptr<RestorePreparer> preparer = m_restore;
     std::optional<RestoreCandidate> candidate;
@@ -84,6 +85,7 @@ QCoro::Task<> OpenedBackup::prepareTask(QUrl file)
         co_return;
     }
     m_preparing = false;
+    Q_EMIT preparingChanged(false);
     if (candidate) {
         m_candidate = candidate;
     } else {

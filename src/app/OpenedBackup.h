@@ -35,6 +35,10 @@ public:
     void prepareChosen(const QUrl& file);
     bool isPreparing() const { return m_preparing; }
 
+Q_SIGNALS:
+    // A file is being checked (true), or the check has ended (false).
+    void preparingChanged(bool preparing);
+
 private:
     QCoro::Task<> prepareTask(QUrl file);
     void presentPending();

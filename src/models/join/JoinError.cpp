@@ -1,22 +1,48 @@
 #include "models/join/JoinError.h"
 
+#include "models/join/JoinValues.h"
+
 JoinError::JoinError(Case which, const QString& message)
     : AppError(message)
     , m_case(which)
 {
 }
 
-JoinError JoinError::blocked(const QMap<QString, QStringList>& ambiguous)
+namespace {
+
+// The keys of every table, tables in name order, each shown with its parts apart.
+QString shownKeys(const QMap<QString, QStringList>& byTable)
 {
     QStringList keys;
-    for (auto it = ambiguous.cbegin(); it != ambiguous.cend(); ++it) {
-        keys += it.value();
+    for (auto it = byTable.cbegin(); it != byTable.cend(); ++it) {
+        for (const QString& key : it.value()) {
+            keys.append(JoinService::shownKey(key));
+        }
     }
-    JoinError error(Case::blocked,
-        QStringLiteral("Plusieurs fiches du serveur portent le même code (%1) — corrigez-les sur le serveur avant de "
-                       "rattacher cet ordinateur")
-            .arg(keys.join(QStringLiteral(", "))));
-    error.m_ambiguous = ambiguous;
+    return keys.join(QStringLiteral(", "));
+}
+
+} // namespace
+
+JoinError JoinError::blocked(const QMap<QString, QStringList>& here, const QMap<QString, QStringList>& onServer)
+{
+    QString message;
+    if (here.isEmpty()) {
+        message = QStringLiteral("Plusieurs fiches du serveur portent le même code (%1) — corrigez-les sur le serveur "
+                                 "avant de rattacher cet ordinateur")
+                      .arg(shownKeys(onServer));
+    } else if (onServer.isEmpty()) {
+        message = QStringLiteral("Plusieurs fiches de cet ordinateur portent le même code (%1) — corrigez-les sur cet "
+                                 "ordinateur avant de le rattacher au serveur")
+                      .arg(shownKeys(here));
+    } else {
+        message = QStringLiteral("Plusieurs fiches portent le même code, sur cet ordinateur (%1) et sur le serveur "
+                                 "(%2) — corrigez-les avant de rattacher cet ordinateur")
+                      .arg(shownKeys(here), shownKeys(onServer));
+    }
+    JoinError error(Case::blocked, message);
+    error.m_here = here;
+    error.m_onServer = onServer;
     return error;
 }
 

@@ -18,7 +18,9 @@ public:
         attachmentsRefused, // a documents folder whose ids are not both UUIDs
     };
 
-    static JoinError blocked(const QMap<QString, QStringList>& ambiguous);
+    // `here` and `onServer`: by table, the keys shared by records of this computer and
+    // of the server; the message says on which side they are.
+    static JoinError blocked(const QMap<QString, QStringList>& here, const QMap<QString, QStringList>& onServer);
     static JoinError serverRowMissing(const QString& table, const QString& id);
     static JoinError invalidSnapshot();
     static JoinError dataChanged();
@@ -26,7 +28,8 @@ public:
     static JoinError attachmentsRefused(const QStringList& pairs);
 
     Case which() const { return m_case; }
-    const QMap<QString, QStringList>& ambiguous() const { return m_ambiguous; }
+    const QMap<QString, QStringList>& ambiguousHere() const { return m_here; }
+    const QMap<QString, QStringList>& ambiguousOnServer() const { return m_onServer; }
     const QString& table() const { return m_table; }
     const QString& id() const { return m_id; }
 
@@ -34,7 +37,8 @@ private:
     JoinError(Case which, const QString& message);
 
     Case m_case;
-    QMap<QString, QStringList> m_ambiguous;
+    QMap<QString, QStringList> m_here;
+    QMap<QString, QStringList> m_onServer;
     QString m_table;
     QString m_id;
 };

@@ -15,6 +15,10 @@ struct JoinPlan
     QMap<QString, QMap<QString, QString>> matches; // local id -> server id, one to one
     QMap<QString, QStringList> unmatched; // local ids, in the order of the local records
     QMap<QString, QStringList> ambiguous; // shared keys as first written, sorted
+    // The same keys by the side whose records share them; a key shared on both sides
+    // is in both maps.
+    QMap<QString, QStringList> ambiguousHere;
+    QMap<QString, QStringList> ambiguousOnServer;
     QStringList notMine; // matched local courses the caller may not write today, sorted
 
     friend bool operator==(const JoinPlan&, const JoinPlan&) = default;

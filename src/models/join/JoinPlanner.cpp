@@ -50,21 +50,39 @@ JoinPlan plan(const QList<JoinRecord>& local, const QList<JoinRecord>& server, c
 
         QSet<QString> ambiguousKeys;
         QStringList ambiguous;
-        const auto note = [&](const QString& normalised, qsizetype groupSize, const JoinRecord* record) {
-            if (!normalised.isEmpty() && groupSize >= 2 && !ambiguousKeys.contains(normalised)) {
+        // Each side's shared keys, each noted once per side; the first written form
+        // names a key in the list of both sides.
+        QHash<QString, QString> written;
+        QSet<QString> sideKeys[2];
+        QStringList sideLists[2];
+        const auto note = [&](int side, const QString& normalised, qsizetype groupSize, const JoinRecord* record) {
+            if (normalised.isEmpty() || groupSize < 2 || sideKeys[side].contains(normalised)) {
+                return;
+            }
+            if (!ambiguousKeys.contains(normalised)) {
                 ambiguousKeys.insert(normalised);
+                written.insert(normalised, record->key.trimmed());
                 ambiguous.append(record->key.trimmed());
             }
+            sideKeys[side].insert(normalised);
+            sideLists[side].append(written.value(normalised));
         };
         for (int i = 0; i < servers.size(); ++i) {
-            note(serverKeys.at(i), serverGroups.value(serverKeys.at(i)).size(), servers.at(i));
+            note(1, serverKeys.at(i), serverGroups.value(serverKeys.at(i)).size(), servers.at(i));
         }
         for (int i = 0; i < locals.size(); ++i) {
-            note(localKeys.at(i), localCount.value(localKeys.at(i)), locals.at(i));
+            note(0, localKeys.at(i), localCount.value(localKeys.at(i)), locals.at(i));
         }
         if (!ambiguous.isEmpty()) {
             std::sort(ambiguous.begin(), ambiguous.end());
             out.ambiguous.insert(table, ambiguous);
+        }
+        QMap<QString, QStringList>* sideMaps[2] = { &out.ambiguousHere, &out.ambiguousOnServer };
+        for (int side = 0; side < 2; ++side) {
+            if (!sideLists[side].isEmpty()) {
+                std::sort(sideLists[side].begin(), sideLists[side].end());
+                sideMaps[side]->insert(table, sideLists[side]);
+            }
         }
 
         for (int i = 0; i < locals.size(); ++i) {

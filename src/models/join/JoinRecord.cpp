@@ -94,7 +94,8 @@ QList<JoinRecord> keyed(const KeyRows& rows, const std::optional<QString>& me)
                 key = joined({ yearLabels.value(part(row, yearColumn)),
                     periods.value(part(row, QStringLiteral("period_id"))).second,
                     part(row, typeColumn),
-                    part(row, QStringLiteral("date")) });
+                    part(row, QStringLiteral("date")),
+                    part(row, QStringLiteral("name")) });
             } else if (table == QLatin1String("teachers")) {
                 if (own && id == *own) {
                     key = ownTeacherKey();

@@ -35,6 +35,17 @@ QString localSentence(const JoinSummary& summary)
         + QStringLiteral(" inconnus du serveur restent sur cet ordinateur.");
 }
 
+QString keptGroupCount(const QString& year, const QString& option, const QString& level, int count, int serverCount)
+{
+    QString shownLevel = level;
+    if (shownLevel.startsWith(QLatin1String("BAC")) && shownLevel.size() == 4) {
+        shownLevel.insert(3, QLatin1Char(' '));
+    }
+    return year + QStringLiteral(" · ") + option + QStringLiteral(" · ") + shownLevel + QStringLiteral(" : ")
+        + counted(count, QStringLiteral("groupe"), QStringLiteral("groupes")) + QStringLiteral(" (")
+        + QString::number(serverCount) + QStringLiteral(" sur le serveur)");
+}
+
 QString joinedList(const QStringList& parts)
 {
     if (parts.size() <= 1) {
@@ -70,6 +81,7 @@ QString countedRecords(const QString& table, int n)
         { QStringLiteral("evaluation_criteria"), { "critère d'évaluation", "critères d'évaluation" } },
         { QStringLiteral("attendance_records"), { "présence", "présences" } },
         { QStringLiteral("student_notes"), { "remarque", "remarques" } },
+        { QStringLiteral("alert_events"), { "alerte", "alertes" } },
         { QStringLiteral("evaluation_groups"), { "groupe d'évaluation", "groupes d'évaluation" } },
         { QStringLiteral("evaluation_group_members"),
             { "membre de groupe d'évaluation", "membres de groupes d'évaluation" } },
@@ -140,6 +152,7 @@ QString tableLabel(const QString& table)
         { QStringLiteral("evaluation_criteria"), QStringLiteral("Critères d'évaluation") },
         { QStringLiteral("attendance_records"), QStringLiteral("Présences") },
         { QStringLiteral("student_notes"), QStringLiteral("Remarques") },
+        { QStringLiteral("alert_events"), QStringLiteral("Alertes") },
         { QStringLiteral("evaluation_groups"), QStringLiteral("Groupes d'évaluation") },
         { QStringLiteral("evaluation_group_members"), QStringLiteral("Membres de groupes d'évaluation") },
         { QStringLiteral("teaching_schedule_slots"), QStringLiteral("Créneaux d'horaire") },

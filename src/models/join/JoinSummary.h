@@ -34,6 +34,9 @@ struct JoinSummary
     QMap<QString, int> keptForRights;
     QMap<QString, int> dropped;
     QStringList sameDaySessions;
+    // Levels whose group count stays this computer's, one text each, sorted:
+    // "2025-2026 · Sciences · BAC 1 : 8 groupes (1 sur le serveur)".
+    QStringList keptGroupCounts;
 
     friend bool operator==(const JoinSummary&, const JoinSummary&) = default;
 };
@@ -56,6 +59,8 @@ QString countedRecords(const QString& table, int n);
 QString movedLine(const QMap<QString, int>& moved);
 // The French label of a table ("Étudiants", "Notes"...); any other name unchanged.
 QString tableLabel(const QString& table);
+// The text of one kept group count; `option` is the option's label (or its number).
+QString keptGroupCount(const QString& year, const QString& option, const QString& level, int count, int serverCount);
 // Parts joined with ", " and a final " et ".
 QString joinedList(const QStringList& parts);
 

@@ -73,6 +73,12 @@ QString normalisedKey(const QString& key)
     return key.trimmed().toLower();
 }
 
+QString shownKey(const QString& key)
+{
+    QString out = key;
+    return out.replace(QChar(0x1F), QStringLiteral(" · "));
+}
+
 const QStringList& keyTables()
 {
     static const QStringList tables {

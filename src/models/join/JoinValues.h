@@ -30,6 +30,9 @@ QString recordKey(const QString& table, const QString& id);
 // A natural key as compared: trimmed of white space and line breaks, lower-cased.
 QString normalisedKey(const QString& key);
 
+// A natural key as the user reads it: the parts of a composite key joined by " · ".
+QString shownKey(const QString& key);
+
 // The tables whose rows get natural keys, in the order of the records produced.
 const QStringList& keyTables();
 // The reference tables: years, periods, teaching units, teachers, buildings, rooms, juries.

@@ -3,6 +3,7 @@
 #include <QHostInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QNetworkReply>
 
 #include "models/common/TextRules.h"
 #include "platform/Settings.h"
@@ -57,6 +58,14 @@ QString InvitationClient::unreachableMessage()
     return QStringLiteral("Serveur injoignable — vérifiez l'adresse et la connexion.");
 }
 
+QString InvitationClient::certificateMessage()
+{
+    return QStringLiteral("Le certificat du serveur n'est pas reconnu par cet ordinateur. Après avoir vérifié son "
+                          "empreinte auprès de votre administrateur, approuvez-le dans Préférences › "
+                          "Synchronisation (« Accepter les certificats auto-signés », puis « Approuver ce "
+                          "certificat »), puis réessayez.");
+}
+
 QString InvitationClient::unexpectedMessage()
 {
     return QStringLiteral("Réponse inattendue du serveur — vérifiez l'adresse et réessayez.");
@@ -80,9 +89,15 @@ QCoro::Task<QByteArray> InvitationClient::perform(QNetworkRequest request, QByte
     QPointer<SyncService> sync = m_sync;
     Settings* settings = m_settings;
     const QUrl base = m_base;
+    const QString host = request.url().host();
     SyncTransport::Reply reply;
     try {
         reply = co_await sync->transport().send(std::move(request), method, body);
+    } catch (const SyncConnectionError& error) {
+        // The server answered, with a certificate this computer does not recognise.
+        const bool refused = sync && error.code() == QNetworkReply::SslHandshakeFailedError
+            && sync->transport().lastRefused() && sync->transport().lastRefused()->host == host;
+        throw InvitationClientError::network(refused ? certificateMessage() : unreachableMessage());
     } catch (const std::exception&) {
         throw InvitationClientError::network(unreachableMessage());
     }

@@ -42,6 +42,8 @@ public:
     static QString deviceName();
 
     static QString unreachableMessage();
+    // The server's certificate was refused for lack of approval: where to approve it.
+    static QString certificateMessage();
     static QString unexpectedMessage();
 
 private:

@@ -62,6 +62,72 @@ void joinStartDelayedFullRound(SyncService* sync)
     });
 }
 
+// What the exchange writes once the key has arrived: the key first, then the
+// settings of the route and the caller. It needs no screen, so that a key spent on the
+// server is kept even when its screen is gone. False when the secret store refused the
+// key: then nothing else is written.
+struct JoinWrite
+{
+    Settings* settings = nullptr;
+    SyncService* sync = nullptr;
+    InvitationRoute mode = InvitationRoute::freshJoin;
+    std::optional<QString> restored;
+    QUrl base;
+    InvitationAcceptance acceptance;
+};
+
+QCoro::Task<bool> joinStoreAndWrite(JoinWrite write)
+{
+    QPointer<SyncService> sync(write.sync);
+    const bool stored = co_await sync->link().storeDeviceKey(write.acceptance.apiKey);
+    if (!stored || !sync) {
+        co_return false;
+    }
+    const QString address = joinSyncAddress(write.base);
+    switch (write.mode) {
+    case InvitationRoute::joinWithLocalData:
+        joinRecordWritten(address);
+        write.settings->setString(SettingsKeys::syncServerURL, address);
+        write.settings->setBool(joinEnabledKey, true);
+        break;
+    case InvitationRoute::replaceKey:
+        if (write.restored) {
+            joinRecordWritten(*write.restored);
+            write.settings->setString(SettingsKeys::syncServerURL, *write.restored);
+            write.settings->setBool(joinEnabledKey, true);
+        }
+        co_await sync->forgetCaller();
+        break;
+    default:
+        joinRecordWritten(address);
+        write.settings->setString(SettingsKeys::syncServerURL, address);
+        write.settings->setBool(joinEnabledKey, true);
+        sync->adoptCaller(write.acceptance.teacher.id);
+        break;
+    }
+    co_return true;
+}
+
+// The rest of an exchange whose screen went while the server answered: the key and
+// the settings are written all the same, and the round the screen would have run
+// starts without it.
+QCoro::Task<> joinFinishWithoutScreen(JoinWrite write)
+{
+    QPointer<SyncService> sync(write.sync);
+    const InvitationRoute mode = write.mode;
+    const bool written = co_await joinStoreAndWrite(std::move(write));
+    if (!written || !sync) {
+        co_return;
+    }
+    if (mode == InvitationRoute::joinWithLocalData) {
+        joinStartDelayedFullRound(sync);
+    } else if (mode == InvitationRoute::replaceKey) {
+        sync->syncBothWays();
+    } else {
+        sync->pull();
+    }
+}
+
 } // namespace
 
 InvitationJoin::InvitationJoin(Inputs inputs, Services services, QObject* parent)
@@ -325,11 +391,6 @@ void InvitationJoin::move(JoinProgress::Stage from, JoinProgress to)
     }
 }
 
-QCoro::Task<bool> InvitationJoin::storeKey(QString key)
-{
-    co_return co_await m_services.sync->link().storeDeviceKey(key);
-}
-
 QCoro::Task<> InvitationJoin::join()
 {
     QPointer<InvitationJoin> self(this);
@@ -376,6 +437,9 @@ QCoro::Task<> InvitationJoin::join()
     if (!self) {
         co_return;
     }
+    // Everything the writes after the exchange need, should this screen go meanwhile.
+    JoinWrite write { m_services.settings, m_services.sync, m_inputs.mode, m_inputs.restoredServer, base, {} };
+    QPointer<SyncService> sync(m_services.sync);
     InvitationClient client(base, *m_services.sync, *m_services.settings);
     std::optional<InvitationAcceptance> accepted;
     QString failure;
@@ -385,6 +449,11 @@ QCoro::Task<> InvitationJoin::join()
         failure = AppError::messageOf(error);
     }
     if (!self) {
+        // The invitation is spent on the server: its key must not be lost with the screen.
+        if (accepted && sync) {
+            write.acceptance = *accepted;
+            joinFinishWithoutScreen(std::move(write));
+        }
         co_return;
     }
     if (!accepted) {
@@ -405,19 +474,15 @@ QCoro::Task<> InvitationJoin::join()
 QCoro::Task<> InvitationJoin::writeAndStart(QUrl base)
 {
     QPointer<InvitationJoin> self(this);
-    Settings* settings = m_services.settings;
     SyncService* sync = m_services.sync;
     const InvitationRoute mode = m_inputs.mode;
-    const std::optional<QString> restored = m_inputs.restoredServer;
-    const InvitationAcceptance acceptance = *m_acceptance;
-    const QString address = joinSyncAddress(base);
-
-    const bool stored = co_await storeKey(acceptance.apiKey);
+    JoinWrite write { m_services.settings, sync, mode, m_inputs.restoredServer, base, *m_acceptance };
+    const bool written = co_await joinStoreAndWrite(std::move(write));
     if (!self) {
         co_return;
     }
-    if (!stored) {
-        // Nothing else is joinWritten; the key stays here for the next try.
+    if (!written) {
+        // Nothing else is written; the key stays here for the next try.
         m_unstoredBase = base;
         m_progress.reset();
         m_exchangeError = keyNotStoredMessage();
@@ -425,35 +490,11 @@ QCoro::Task<> InvitationJoin::writeAndStart(QUrl base)
         co_return;
     }
     m_unstoredBase.reset();
-
-    switch (mode) {
-    case InvitationRoute::joinWithLocalData:
-        joinRecordWritten(address);
-        settings->setString(SettingsKeys::syncServerURL, address);
-        settings->setBool(joinEnabledKey, true);
-        setProgress(JoinProgress { JoinProgress::Stage::exchanging, {} });
+    setProgress(JoinProgress { JoinProgress::Stage::exchanging, {} });
+    if (mode == InvitationRoute::joinWithLocalData) {
         joinStartDelayedFullRound(sync);
         Q_EMIT finished();
         co_return;
-    case InvitationRoute::replaceKey:
-        if (restored) {
-            joinRecordWritten(*restored);
-            settings->setString(SettingsKeys::syncServerURL, *restored);
-            settings->setBool(joinEnabledKey, true);
-        }
-        setProgress(JoinProgress { JoinProgress::Stage::exchanging, {} });
-        co_await sync->forgetCaller();
-        if (!self) {
-            co_return;
-        }
-        break;
-    default:
-        joinRecordWritten(address);
-        settings->setString(SettingsKeys::syncServerURL, address);
-        settings->setBool(joinEnabledKey, true);
-        setProgress(JoinProgress { JoinProgress::Stage::exchanging, {} });
-        sync->adoptCaller(acceptance.teacher.id);
-        break;
     }
     move(JoinProgress::Stage::exchanging, JoinProgress { JoinProgress::Stage::pulling, {} });
     co_await runSync();

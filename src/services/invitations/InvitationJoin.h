@@ -99,6 +99,14 @@ public:
     const std::optional<JoinArrival>& arrived() const { return m_arrived; }
     // A key was received but the secret store refused it: "Rejoindre" stores it again.
     bool hasUnstoredKey() const { return m_unstoredBase.has_value(); }
+    // The exchange or the first download runs: its screen must stay.
+    bool running() const
+    {
+        return m_joining
+            || (m_progress
+                && (m_progress->stage == JoinProgress::Stage::exchanging
+                    || m_progress->stage == JoinProgress::Stage::pulling));
+    }
 
     // The whole join ("Rejoindre").
     QCoro::Task<> join();
@@ -127,7 +135,6 @@ Q_SIGNALS:
 private:
     QCoro::Task<> loadPreview(quint64 generation);
     void restartPreviewIfNeeded();
-    QCoro::Task<bool> storeKey(QString key);
     QCoro::Task<> writeAndStart(QUrl base);
     QCoro::Task<> runSync();
     void move(JoinProgress::Stage from, JoinProgress to);

@@ -105,7 +105,7 @@ void apply(const JoinPlan& plan,
 {
     // 1. An ambiguous plan writes nothing.
     if (!plan.ambiguous.isEmpty()) {
-        throw JoinError::blocked(plan.ambiguous);
+        throw JoinError::blocked(plan.ambiguousHere, plan.ambiguousOnServer);
     }
     // 2. The work, from the database as it is now; it must be what the teacher read.
     const Work work(plan, snapshot, scope, db);
@@ -257,6 +257,11 @@ void apply(const JoinPlan& plan,
                     + QStringLiteral(" = NULL WHERE id = ?"),
                 { link.id });
         }
+    }
+    // Group counts this computer's enrolments still need stay as they were here.
+    for (auto it = work.groupCounts.cbegin(); it != work.groupCounts.cend(); ++it) {
+        db.execute(
+            QStringLiteral("UPDATE year_level_groups SET group_count = ? WHERE id = ?"), { it->count, it.key() });
     }
     for (const QString& name : writeIndexes) {
         db.execute(QStringLiteral("DROP INDEX ") + quoted(name));

@@ -34,6 +34,18 @@ QList<JoinRecord> records(const JoinSnapshot& snapshot);
 // an administrator.
 QSet<QString> myCourseIds(const JoinSnapshot& snapshot, const QString& today);
 
+// A level's group count that the join keeps from this computer.
+struct KeptGroupCount
+{
+    QString year; // the year's label
+    int branch = 0; // the option's number
+    QString level; // "BAC1"...
+    int count = 0; // kept: this computer's count
+    int serverCount = 0;
+
+    friend bool operator==(const KeptGroupCount&, const KeptGroupCount&) = default;
+};
+
 // The bill of work of a join: for every local row, what the join does with it.
 // Computed from the database's current content; writes nothing.
 struct Work
@@ -50,6 +62,9 @@ struct Work
     QMap<QString, QStringList> dropped;
     QMap<QString, int> lost;
     QMap<QString, QList<ForeignKey>> fks;
+    // Group counts of matched level settings kept from this computer, by the server
+    // row's id: its count was smaller than the groups this computer's enrolments use.
+    QMap<QString, KeptGroupCount> groupCounts;
 
     Work() = default;
     Work(const JoinPlan& plan, const JoinSnapshot& snapshot, const Scope& scope, Database& db);

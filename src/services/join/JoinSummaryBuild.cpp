@@ -65,6 +65,17 @@ JoinSummary summaryOf(const Work& work, const JoinPlan& plan, Database& db, cons
     for (auto it = work.lost.cbegin(); it != work.lost.cend(); ++it) {
         out.dropped[it.key()] += it.value();
     }
+    for (const KeptGroupCount& kept : work.groupCounts) {
+        const auto option = db.fetchOne(
+            QStringLiteral("SELECT label FROM branches WHERE number = ? ORDER BY sort_order LIMIT 1"), { kept.branch });
+        const QString optionText = option ? text(option->at(0)).value_or(QString()) : QString();
+        out.keptGroupCounts.append(JoinTexts::keptGroupCount(kept.year,
+            optionText.isEmpty() ? QStringLiteral("option ") + QString::number(kept.branch) : optionText,
+            kept.level,
+            kept.count,
+            kept.serverCount));
+    }
+    std::sort(out.keptGroupCounts.begin(), out.keptGroupCounts.end());
     out.localStudents = labels(db, students, work.unmatched.value(students));
     out.localCourses = labels(db, courses, work.unmatched.value(courses));
 

@@ -163,8 +163,16 @@ InvitationJoinView::InvitationJoinView(
 
     connect(m_join, &InvitationJoin::changed, this, &InvitationJoinView::refresh);
     connect(m_join, &InvitationJoin::joinStarted, this, &InvitationJoinView::joinStarted);
-    connect(m_join, &InvitationJoin::finished, this, &InvitationJoinView::finished);
+    connect(m_join, &InvitationJoin::finished, this, [this]() {
+        m_over = true;
+        Q_EMIT finished();
+    });
     refresh();
+}
+
+bool InvitationJoinView::mayLeave() const
+{
+    return m_over || (!m_join->running() && !m_join->hasUnstoredKey());
 }
 
 QWidget* InvitationJoinView::buildEntry()
@@ -390,8 +398,11 @@ void InvitationJoinView::refreshPreviewCard()
 {
     const InvitationPreview& preview = *m_join->preview();
     m_cardSchool->setText(preview.schoolName);
-    m_cardTeacher->setText(
-        QStringLiteral("pour ") + preview.teacherFirstName + QLatin1Char(' ') + preview.teacherLastName);
+    // An administrator's invitation names no teacher: no "pour" line then.
+    const QString teacher
+        = (preview.teacherFirstName.trimmed() + QLatin1Char(' ') + preview.teacherLastName.trimmed()).trimmed();
+    m_cardTeacher->setText(QStringLiteral("pour ") + teacher);
+    m_cardTeacher->setVisible(!teacher.isEmpty());
     m_cardHost->setText(QStringLiteral("sur ") + m_join->link()->serverBase->host());
     m_cardExpiry->setText(QStringLiteral("valable jusqu'au ") + dayText(preview.expiry));
     m_cardRoute->setText(routeSentence());
@@ -450,6 +461,8 @@ void InvitationJoinView::refresh()
     const bool canJoin = (m_join->preview().has_value() && !notMe) || m_join->hasUnstoredKey();
     m_notMe->setVisible(canJoin && !m_join->hasUnstoredKey());
     m_joinButton->setVisible(canJoin);
+    // A key the secret store refused is kept by this screen until it is stored.
+    m_back->setVisible(m_back->isEnabled() && !m_join->hasUnstoredKey());
 }
 
 void InvitationJoinView::pressDefault()

@@ -27,6 +27,9 @@ public:
         QWidget* parent = nullptr);
 
     InvitationJoin& join() { return *m_join; }
+    // Whether the screen may go now: not while the exchange or the first download runs,
+    // nor while it holds a key the secret store refused, unless the join is over.
+    bool mayLeave() const;
 
     // "2026-12-14T10:00:00Z" gives "14/12/2026"; a text that does not begin with a
     // date written with "-" is shown as it came.
@@ -54,6 +57,7 @@ private:
 
     InvitationJoin* m_join = nullptr;
     bool m_appeared = false;
+    bool m_over = false; // finished was emitted
     QStackedWidget* m_pages = nullptr;
     QWidget* m_entry = nullptr;
     QWidget* m_working = nullptr;

@@ -1,5 +1,6 @@
 #include "views/invitations/UseInvitationSheet.h"
 
+#include <QCloseEvent>
 #include <QPointer>
 #include <QProgressBar>
 #include <QVBoxLayout>
@@ -17,6 +18,12 @@ void invitationShapeSheet(QDialog* sheet)
     sheet->setWindowModality(Qt::WindowModal);
     sheet->setFixedWidth(invitationKSheetWidth);
     sheet->setWindowTitle(QStringLiteral("Utiliser une invitation"));
+}
+
+// Whether a sheet hosting `view` may close now.
+bool invitationSheetMayClose(const InvitationJoinView* view)
+{
+    return !view || view->mayLeave();
 }
 
 } // namespace
@@ -88,4 +95,36 @@ InvitationJoinSheet::InvitationJoinSheet(
     connect(m_view, &InvitationJoinView::backRequested, this, &QDialog::reject);
     connect(m_view, &InvitationJoinView::finished, this, &QDialog::accept);
     column->addWidget(m_view);
+}
+
+void UseInvitationSheet::reject()
+{
+    if (invitationSheetMayClose(m_view)) {
+        QDialog::reject();
+    }
+}
+
+void UseInvitationSheet::closeEvent(QCloseEvent* event)
+{
+    if (!invitationSheetMayClose(m_view)) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
+void InvitationJoinSheet::reject()
+{
+    if (invitationSheetMayClose(m_view)) {
+        QDialog::reject();
+    }
+}
+
+void InvitationJoinSheet::closeEvent(QCloseEvent* event)
+{
+    if (!invitationSheetMayClose(m_view)) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
 }

@@ -141,7 +141,8 @@ QCoro::Task<> JoinFlow::proceed()
     Step step;
     if (!preparation->plan.ambiguous.isEmpty()) {
         step.kind = Step::Kind::blocked;
-        step.blocked = preparation->plan.ambiguous;
+        step.blockedHere = preparation->plan.ambiguousHere;
+        step.blockedOnServer = preparation->plan.ambiguousOnServer;
     } else {
         step.kind = Step::Kind::summary;
         step.summary = preparation->summary;

@@ -32,7 +32,9 @@ public:
         enum class Kind { working, blocked, summary, failed, joinedWithWarning, warning };
         Kind kind = Kind::warning;
         QString text; // working: the running step; failed: the message; joinedWithWarning: the warning
-        QMap<QString, QStringList> blocked; // table -> codes shared by two records of one side
+        // blocked: table -> codes shared by two records of this computer, of the server
+        QMap<QString, QStringList> blockedHere;
+        QMap<QString, QStringList> blockedOnServer;
         JoinSummary summary;
     };
 

@@ -11,6 +11,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "models/join/JoinValues.h"
 #include "platform/Settings.h"
 #include "views/join/JoinLook.h"
 #include "views/join/JoinSummaryView.h"
@@ -30,10 +31,20 @@ QString JoinServerSheet::warningText()
                           "envoyé. Une sauvegarde est faite avant tout changement.");
 }
 
-QString JoinServerSheet::blockedText()
+QString JoinServerSheet::blockedText(bool here, bool onServer)
 {
-    return QStringLiteral("Le rattachement est impossible : plusieurs fiches du serveur portent le même code. "
-                          "Corrigez-les sur le serveur, puis recommencez. Rien n'a été modifié sur cet ordinateur.");
+    QString whose = QStringLiteral("du serveur");
+    QString where = QStringLiteral("sur le serveur");
+    if (here && onServer) {
+        whose = QStringLiteral("de cet ordinateur et du serveur");
+        where = QStringLiteral("de chaque côté");
+    } else if (here) {
+        whose = QStringLiteral("de cet ordinateur");
+        where = QStringLiteral("sur cet ordinateur");
+    }
+    return QStringLiteral("Le rattachement est impossible : plusieurs fiches %1 portent le même code. Corrigez-les %2, "
+                          "puis recommencez. Rien n'a été modifié sur cet ordinateur.")
+        .arg(whose, where);
 }
 
 QString JoinServerSheet::nothingChangedText()
@@ -41,12 +52,28 @@ QString JoinServerSheet::nothingChangedText()
     return QStringLiteral("Rien n'a été modifié sur cet ordinateur.");
 }
 
-QStringList JoinServerSheet::blockedLines(const QMap<QString, QStringList>& blocked)
+QStringList JoinServerSheet::blockedLines(
+    const QMap<QString, QStringList>& here, const QMap<QString, QStringList>& onServer)
 {
+    QStringList tables = here.keys() + onServer.keys();
+    std::sort(tables.begin(), tables.end());
+    tables.erase(std::unique(tables.begin(), tables.end()), tables.end());
     QStringList lines;
-    for (auto it = blocked.cbegin(); it != blocked.cend(); ++it) {
-        lines.append(
-            JoinSummaryView::tableLabel(it.key()) + QStringLiteral(" : ") + it.value().join(QStringLiteral(", ")));
+    const auto add = [&lines](const QString& table, const QString& side, const QStringList& keys) {
+        QStringList shown;
+        for (const QString& key : keys) {
+            shown.append(JoinService::shownKey(key));
+        }
+        lines.append(JoinSummaryView::tableLabel(table) + QStringLiteral(" (") + side + QStringLiteral(") : ")
+            + shown.join(QStringLiteral(", ")));
+    };
+    for (const QString& table : tables) {
+        if (here.contains(table)) {
+            add(table, QStringLiteral("cet ordinateur"), here.value(table));
+        }
+        if (onServer.contains(table)) {
+            add(table, QStringLiteral("serveur"), onServer.value(table));
+        }
     }
     return lines;
 }
@@ -108,8 +135,9 @@ void JoinServerSheet::render()
             TestId::set(JoinLook::progress(step.text, m_content), QStringLiteral("prefs.sync.join.working")));
         break;
     case JoinFlow::Step::Kind::blocked: {
-        m_contentColumn->addWidget(
-            TestId::set(JoinLook::text(blockedText(), m_content), QStringLiteral("prefs.sync.join.blocked")));
+        m_contentColumn->addWidget(TestId::set(
+            JoinLook::text(blockedText(!step.blockedHere.isEmpty(), !step.blockedOnServer.isEmpty()), m_content),
+            QStringLiteral("prefs.sync.join.blocked")));
         auto* scroll = TestId::set(new QScrollArea(m_content), QStringLiteral("prefs.sync.join.blocked-lines"));
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setWidgetResizable(true);
@@ -119,7 +147,7 @@ void JoinServerSheet::render()
         auto* linesColumn = new QVBoxLayout(lines);
         linesColumn->setContentsMargins(0, 0, 0, 0);
         linesColumn->setSpacing(4);
-        for (const QString& line : blockedLines(step.blocked)) {
+        for (const QString& line : blockedLines(step.blockedHere, step.blockedOnServer)) {
             linesColumn->addWidget(JoinLook::callout(line, false, lines));
         }
         linesColumn->addStretch(1);

@@ -29,11 +29,13 @@ public:
 
     JoinFlow& flow() const { return *m_flow; }
 
-    // "{label} : {codes}" per table, in ascending order of the table name.
-    static QStringList blockedLines(const QMap<QString, QStringList>& blocked);
+    // "{label} ({side}) : {codes}" per table and side, in ascending order of the table
+    // name, this computer before the server; a composite code's parts joined by " · ".
+    static QStringList blockedLines(const QMap<QString, QStringList>& here, const QMap<QString, QStringList>& onServer);
 
     static QString warningText();
-    static QString blockedText();
+    // Names the side (or both) whose records share codes.
+    static QString blockedText(bool here, bool onServer);
     static QString nothingChangedText(); // "Rien n'a été modifié sur cet ordinateur."
 
     void done(int result) override;

@@ -35,6 +35,14 @@ const QString& JoinSummaryView::notMineTitle()
     return title;
 }
 
+const QString& JoinSummaryView::keptGroupsTitle()
+{
+    static const QString title = QStringLiteral(
+        "Nombres de groupes gardés (des étudiants de cet ordinateur sont dans des groupes que le serveur ne prévoit "
+        "pas)");
+    return title;
+}
+
 const QString& JoinSummaryView::sameDayTitle()
 {
     static const QString title
@@ -128,6 +136,7 @@ JoinSummaryView::JoinSummaryView(const JoinSummary& summary, QWidget* parent)
     addGroup(unknownCoursesTitle(), summary.localCourses, QStringLiteral("local-courses"));
     addGroup(notMineTitle(), summary.notMineCourses, QStringLiteral("not-mine"));
     addGroup(sameDayTitle(), summary.sameDaySessions, QStringLiteral("same-day"));
+    addGroup(keptGroupsTitle(), summary.keptGroupCounts, QStringLiteral("kept-groups"));
     addGroup(keptForRightsTitle(), countLines(summary.keptForRights), QStringLiteral("kept-for-rights"));
     addGroup(byReferenceTitle(), countLines(summary.localByReference), QStringLiteral("by-reference"));
     addGroup(droppedTitle(), countLines(summary.dropped), QStringLiteral("dropped"));

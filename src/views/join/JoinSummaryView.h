@@ -30,6 +30,7 @@ public:
     static const QString& unknownStudentsTitle();
     static const QString& unknownCoursesTitle();
     static const QString& notMineTitle();
+    static const QString& keptGroupsTitle();
     static const QString& sameDayTitle();
     static const QString& keptForRightsTitle();
     static const QString& byReferenceTitle();

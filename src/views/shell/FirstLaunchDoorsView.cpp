@@ -1,6 +1,7 @@
 #include "views/shell/FirstLaunchDoorsView.h"
 
 #include <QEvent>
+#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -15,6 +16,7 @@
 #include "views/style/Colours.h"
 #include "views/style/Icons.h"
 #include "views/widgets/ClickableCursor.h"
+#include "views/widgets/FileDialogs.h"
 #include "views/widgets/PageScrollArea.h"
 #include "views/widgets/TestId.h"
 
@@ -246,7 +248,7 @@ FirstLaunchDoorsView::FirstLaunchDoorsView(
     m_invitationDoor = invitation;
     connect(invitation, &DoorButton::clicked, this, [this]() { showInvitation(std::nullopt); });
     connect(restore, &DoorButton::clicked, this, [this]() {
-        if (m_onRestore) {
+        if (m_onRestore && !m_restorePreparing) {
             m_onRestore();
         }
     });
@@ -270,8 +272,25 @@ FirstLaunchDoorsView::FirstLaunchDoorsView(
 void FirstLaunchDoorsView::setRestoreAction(std::function<void()> choose)
 {
     m_onRestore = std::move(choose);
-    m_restoreDoor->setEnabled(bool(m_onRestore));
+    m_restoreDoor->setEnabled(bool(m_onRestore) && !m_restorePreparing);
     m_restoreDoor->setToolTip(m_onRestore ? QString() : laterVersionNote());
+}
+
+void FirstLaunchDoorsView::setRestorePreparing(bool preparing)
+{
+    m_restorePreparing = preparing;
+    m_restoreDoor->setEnabled(bool(m_onRestore) && !m_restorePreparing);
+}
+
+QFileDialog* FirstLaunchDoorsView::restorePanel(QWidget* parent, const QString& folder)
+{
+    FileDialogs::Options options;
+    options.title
+        = QStringLiteral("Choisissez une sauvegarde Quillbrook (.qbbackup, ou ancienne sauvegarde .zip ou .db)");
+    options.filters = { FileDialogs::Filters::backups(), FileDialogs::Filters::allFiles() };
+    options.folder = folder;
+    options.acceptLabel = QStringLiteral("Restaurer");
+    return FileDialogs::create(parent, FileDialogs::Kind::OpenFile, options);
 }
 
 void FirstLaunchDoorsView::setInvitationJoin(InvitationOpenRequest* requests, JoinFactory factory)
@@ -319,6 +338,9 @@ void FirstLaunchDoorsView::showInvitation(const std::optional<InvitationLink>& i
     JoinCallbacks callbacks;
     callbacks.back = [self]() {
         if (self) {
+            // "Retour" shows only while no exchange runs: a failed one ended, and the
+            // doors open a new join screen again.
+            self->m_joinStarted = false;
             self->showDoors();
         }
     };

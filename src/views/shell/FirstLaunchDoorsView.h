@@ -10,6 +10,7 @@
 #include "services/invitations/InvitationLink.h"
 
 class InvitationOpenRequest;
+class QFileDialog;
 class QLabel;
 class QStackedWidget;
 
@@ -70,6 +71,10 @@ public:
 
     // Opens the restore door: `choose` asks for a backup file and prepares it.
     void setRestoreAction(std::function<void()> choose);
+    // While a chosen backup is being prepared the restore door is off.
+    void setRestorePreparing(bool preparing);
+    // The open panel of the restore door (not shown): backup files, "Restaurer".
+    static QFileDialog* restorePanel(QWidget* parent, const QString& folder = {});
     // Opens the invitation door, and takes the links opened from outside from now on
     // (the one waiting, at once).
     void setInvitationJoin(InvitationOpenRequest* requests, JoinFactory factory);
@@ -97,6 +102,7 @@ private:
     bool m_joinStarted = false;
     DoorButton* m_restoreDoor = nullptr;
     std::function<void()> m_onRestore;
+    bool m_restorePreparing = false;
     std::function<void()> m_onJoined;
     std::function<void()> m_onOffline;
 };

@@ -320,6 +320,9 @@ QCoro::Task<> SyncPane::requestEnableSync()
     if (!self) {
         co_return;
     }
+    // The box shows the stored state whatever the check found, also when it found the
+    // setting already on (no change to hear of).
+    refresh();
     if (check.outcome == SyncEnableCheck::Outcome::failed) {
         setJoinCheckFailure(check.failure);
     } else if (check.outcome == SyncEnableCheck::Outcome::joinNeeded) {

@@ -54,7 +54,8 @@ TEST(JoinKeysTest, EachKeyTableHasItsNaturalKey)
                                                   { "year_id", "y1" },
                                                   { "period_id", "p1" },
                                                   { "type", "jan" },
-                                                  { "date", "2026-01-20" } }),
+                                                  { "date", "2026-01-20" },
+                                                  { "name", " Jury Q1 — BAC 1 " } }),
         row({ { "id", "j2" }, { "year_id", "y1" }, { "type", "jan" }, { "date", "2026-01-20" } }) };
     rows[QStringLiteral("year_level_groups")]
         = { row({ { "id", "g1" }, { "year_id", "y1" }, { "branch", "3" }, { "level", "BAC1" } }) };
@@ -80,7 +81,7 @@ TEST(JoinKeysTest, EachKeyTableHasItsNaturalKey)
         rec("jury_sessions",
             "j1",
             QStringLiteral("2025-2026") + us + QStringLiteral("Q1") + us + QStringLiteral("jan") + us
-                + QStringLiteral("2026-01-20")),
+                + QStringLiteral("2026-01-20") + us + QStringLiteral("Jury Q1 — BAC 1")),
         rec("jury_sessions", "j2", QString()),
         rec("courses", "c1", QStringLiteral("AB1")),
         rec("students", "s1", QStringLiteral("S1")),
@@ -93,6 +94,40 @@ TEST(JoinKeysTest, EachKeyTableHasItsNaturalKey)
         const QList<JoinRecord> records = JoinService::keyed(rows, me);
         EXPECT_EQ(records.at(6), rec("teachers", "me", QStringLiteral("moi@ecole.be")));
     }
+}
+
+// Juries of one date (one per level) are told apart by their names, on both sides:
+// each matches the server's jury of the same name, whatever its case and spaces.
+TEST(JoinKeysTest, JuriesOfOneDateMatchOneToOneByName)
+{
+    const auto juries = [](const char* prefix, std::initializer_list<const char*> names) {
+        JoinService::KeyRows rows;
+        rows[QStringLiteral("academic_years")] = { row({ { "id", "y" }, { "label", "2025-2026" } }) };
+        rows[QStringLiteral("academic_periods")] = { row({ { "id", "p" }, { "year_id", "y" }, { "type", "Q1" } }) };
+        int n = 0;
+        for (const char* name : names) {
+            const QByteArray id = QByteArray(prefix) + QByteArray::number(++n);
+            rows[QStringLiteral("jury_sessions")].append(row({ { "id", id.constData() },
+                { "year_id", "y" },
+                { "period_id", "p" },
+                { "type", "mid_year" },
+                { "date", "2026-01-20" },
+                { "name", name } }));
+        }
+        return JoinService::keyed(rows, std::nullopt);
+    };
+    const QList<JoinRecord> local = juries("l", { "Jury Q1 — BAC 1", "Jury Q1 — BAC 2", "Jury Q1 — BAC 3" });
+    const QList<JoinRecord> server = juries("s", { "jury q1 — bac 3 ", "JURY Q1 — BAC 1", "Jury Q1 — BAC 2" });
+    const JoinPlan plan = JoinPlanner::plan(local, server, {});
+    EXPECT_TRUE(plan.ambiguous.isEmpty());
+    EXPECT_EQ(plan.matches.value("jury_sessions"),
+        (QMap<QString, QString> { { "l1", "s2" }, { "l2", "s3" }, { "l3", "s1" } }));
+    EXPECT_FALSE(plan.unmatched.contains("jury_sessions"));
+
+    // Two juries of one date with the same name are still ambiguous, on their side.
+    const JoinPlan twice = JoinPlanner::plan(juries("l", { "Jury A", "jury a" }), server, {});
+    EXPECT_EQ(twice.ambiguousHere.value("jury_sessions").size(), 1);
+    EXPECT_TRUE(twice.ambiguousOnServer.isEmpty());
 }
 
 TEST(JoinPlannerTest, MatchesByTrimmedLowerCasedKeys)
@@ -127,6 +162,8 @@ TEST(JoinPlannerTest, SharedKeysOnEitherSideAreAmbiguous)
         { rec("students", "a", "S1"), rec("students", "b", "s1 "), rec("students", "c", "S2") },
         {});
     EXPECT_EQ(plan.ambiguous.value("students"), QStringList { "S1" });
+    EXPECT_EQ(plan.ambiguousOnServer.value("students"), QStringList { "S1" });
+    EXPECT_TRUE(plan.ambiguousHere.isEmpty());
     EXPECT_EQ(plan.matches.value("students"), (QMap<QString, QString> { { "l2", "c" } }));
     EXPECT_TRUE(plan.unmatched.isEmpty());
 
@@ -136,6 +173,16 @@ TEST(JoinPlannerTest, SharedKeysOnEitherSideAreAmbiguous)
         {});
     EXPECT_EQ(plan.ambiguous.value("students"), QStringList { "dup" });
     EXPECT_EQ(plan.ambiguous.value("courses"), QStringList { "Z1" });
+    EXPECT_EQ(plan.ambiguousHere, (QMap<QString, QStringList> { { "students", { "dup" } } }));
+    EXPECT_EQ(plan.ambiguousOnServer, (QMap<QString, QStringList> { { "courses", { "Z1" } } }));
+
+    // A code shared on both sides is listed for each, in the form first written.
+    plan = JoinPlanner::plan({ rec("courses", "l1", "x1"), rec("courses", "l2", "X1 ") },
+        { rec("courses", "a", "X1"), rec("courses", "b", "x1") },
+        {});
+    EXPECT_EQ(plan.ambiguous.value("courses"), QStringList { "X1" });
+    EXPECT_EQ(plan.ambiguousHere.value("courses"), QStringList { "X1" });
+    EXPECT_EQ(plan.ambiguousOnServer.value("courses"), QStringList { "X1" });
     EXPECT_TRUE(plan.matches.isEmpty());
     EXPECT_TRUE(plan.unmatched.isEmpty());
 
@@ -161,11 +208,31 @@ TEST(JoinPlannerTest, MatchedCoursesThatAreNotTheCallersAreNamed)
 
 TEST(JoinErrorTest, MessagesNameWhatBlocks)
 {
-    EXPECT_EQ(JoinError::blocked({ { "students", { "S1", "S2" } }, { "courses", { "AB" } } }).message(),
+    EXPECT_EQ(JoinError::blocked({}, { { "students", { "S1", "S2" } }, { "courses", { "AB" } } }).message(),
         QStringLiteral("Plusieurs fiches du serveur portent le même code (AB, S1, S2) — corrigez-les sur le serveur "
                        "avant de rattacher cet ordinateur"));
     EXPECT_EQ(JoinError::serverRowMissing("courses", "c9").message(),
         QStringLiteral("Une fiche du serveur n'a pas pu être enregistrée (courses c9) — rien n'a été modifié"));
+}
+
+// The message says whose records share a code, and shows a composite code's parts
+// apart instead of their separator characters.
+TEST(JoinErrorTest, SharedCodesAreWordedByTheSideThatHoldsThem)
+{
+    const QChar us(0x1F);
+    const QString jury = QStringLiteral("2025-2026") + us + QStringLiteral("Q1") + us + QStringLiteral("mid_year");
+    const QString shown = QStringLiteral("2025-2026 · Q1 · mid_year");
+    const JoinError here = JoinError::blocked({ { "jury_sessions", { jury } } }, {});
+    EXPECT_EQ(here.message(),
+        QStringLiteral("Plusieurs fiches de cet ordinateur portent le même code (") + shown
+            + QStringLiteral(") — corrigez-les sur cet ordinateur avant de le rattacher au serveur"));
+    EXPECT_FALSE(here.message().contains(us));
+    EXPECT_EQ(JoinError::blocked({ { "students", { "S1" } } }, { { "courses", { "AB" } }, { "students", { "S1" } } })
+                  .message(),
+        QStringLiteral("Plusieurs fiches portent le même code, sur cet ordinateur (S1) et sur le serveur (AB, S1) — "
+                       "corrigez-les avant de rattacher cet ordinateur"));
+    EXPECT_EQ(JoinError::blocked({ { "jury_sessions", { jury } } }, {}).ambiguousHere().value("jury_sessions"),
+        QStringList { jury });
 }
 
 TEST(JoinTextsTest, CountedTextsTakeTheSingularForZeroAndOne)

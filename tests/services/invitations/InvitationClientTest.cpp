@@ -192,11 +192,15 @@ TEST_F(InvitationClientTest, ReplyThatIsNotTheExpectedDocumentOrNeverComesIsSaid
     EXPECT_EQ(failure(InvitationClient(nowhere, *computer.sync, computer.settings).preview(code)).second,
         InvitationClient::unreachableMessage());
 
-    // A certificate that was never approved for this host.
+    // A certificate that was never approved for this host: said so, with where to
+    // approve it; the synchronisation pane then offers the refused certificate.
     SyncComputer stranger(server, QStringLiteral("cle-a"));
     stranger.sync->transport().approve(QStringLiteral("127.0.0.1"), QByteArray(32, 'x'));
     EXPECT_EQ(failure(InvitationClient(root(), *stranger.sync, stranger.settings).preview(code)).second,
-        InvitationClient::unreachableMessage());
+        InvitationClient::certificateMessage());
+    ASSERT_TRUE(stranger.sync->transport().lastRefused());
+    EXPECT_EQ(stranger.sync->transport().lastRefused()->host, QStringLiteral("127.0.0.1"));
+    EXPECT_TRUE(InvitationClient::certificateMessage().contains(QStringLiteral("Préférences › Synchronisation")));
 }
 
 TEST_F(InvitationClientTest, RevocationThatTheServerDoesNotConfirmFails)

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QPointer>
 
 #include "FreshComputer.h"
 #include "platform/SettingsKeys.h"
@@ -147,6 +148,28 @@ TEST_F(InvitationJoinTest, ComputerWithDataFinishesAtOnceAndAsksForTheJoin)
     join.reset(); // the screen goes; the round comes anyway
     EXPECT_EQ(computer.sync->joinRevision(), 0);
     EXPECT_TRUE(TestSupport::waitUntil([this]() { return computer.sync->joinRevision() == 1; }));
+}
+
+// The screen can go while the server answers; the invitation it spent is not lost:
+// the key is stored, the settings written and the round started all the same.
+TEST_F(InvitationJoinTest, AnExchangeWhoseScreenWentStoresItsKey)
+{
+    auto join = joinFor(InvitationRoute::freshJoin);
+    enter(*join, server.addInvitation(QStringLiteral("t-1")));
+    InvitationJoin* raw = join.release();
+    QObject::connect(raw, &InvitationJoin::joinStarted, raw, &QObject::deleteLater);
+    QPointer<InvitationJoin> watched(raw);
+    raw->join();
+    ASSERT_TRUE(TestSupport::waitUntil([&watched]() { return watched.isNull(); }));
+    ASSERT_TRUE(TestSupport::waitUntil([this]() { return computer.key().has_value(); }));
+    ASSERT_EQ(server.issuedKeys().size(), 1);
+    EXPECT_EQ(computer.key(), server.issuedKeys().first().toUtf8());
+    EXPECT_EQ(computer.settings.stringValue(SettingsKeys::syncServerURL), server.syncAddress());
+    EXPECT_TRUE(computer.settings.boolValue(enabledKey, false));
+    EXPECT_EQ(computer.sync->callerTeacherId(), QStringLiteral("t-1"));
+    // The first download runs without its screen.
+    EXPECT_TRUE(TestSupport::waitUntil(
+        [this]() { return computer.count(QStringLiteral("SELECT COUNT(*) FROM courses"), {}) == 1; }));
 }
 
 TEST_F(InvitationJoinTest, ReplacingTheKeyWritesOnlyTheKey)

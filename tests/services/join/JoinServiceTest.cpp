@@ -8,6 +8,7 @@
 #include "models/join/JoinError.h"
 #include "services/join/JoinService.h"
 #include "services/join/JoinStore.h"
+#include "services/sync/SyncTables.h"
 #include "support/SchoolFixture.h"
 
 namespace {
@@ -126,6 +127,20 @@ protected:
     const QString serverStudent = QStringLiteral("33333333-3333-4333-8333-333333333333");
     QString year, course, localCourse, student, localStudent, evaluation, enrolment;
 };
+
+// The summary names every synchronised table in French, counted or as a label.
+TEST(JoinTextsTest, EverySynchronisedTableHasAFrenchName)
+{
+    for (const SyncTable& table : SyncTables::all()) {
+        EXPECT_NE(JoinTexts::tableLabel(table.name), table.name) << table.name.toStdString();
+        for (const int n : { 1, 2 }) {
+            EXPECT_FALSE(JoinTexts::countedRecords(table.name, n).contains(QLatin1Char('_')))
+                << table.name.toStdString();
+        }
+    }
+    EXPECT_EQ(JoinTexts::countedRecords(QStringLiteral("alert_events"), 16), QStringLiteral("16 alertes"));
+    EXPECT_EQ(JoinTexts::countedRecords(QStringLiteral("alert_events"), 1), QStringLiteral("1 alerte"));
+}
 
 TEST(JoinSnapshotTest, ReadsTheFullPullReply)
 {
@@ -418,5 +433,67 @@ TEST_F(JoinServiceTest, AnAdministratorsRowThatWouldRepeatAServerRowOnceRekeyedI
     TestSupport::await(store.join(prepared, snap, QStringLiteral("https://x/api/sync.php")));
     EXPECT_EQ(strings("SELECT id FROM student_enrollments"), QStringList { "en-server" });
 }
+
+struct GroupCountCase
+{
+    const char* name;
+    int localCount;
+    int serverCount;
+    const char* highestGroup;
+    int expected;
+};
+
+class JoinGroupCountTest : public JoinServiceTest, public ::testing::WithParamInterface<GroupCountCase>
+{
+};
+
+// The server's level setting replaces this computer's, but never with fewer groups
+// than this computer's students are enrolled in: then the local count stays, and the
+// summary says so.
+TEST_P(JoinGroupCountTest, AGroupCountStaysWhileLocalStudentsUseTheGroupsAbove)
+{
+    const GroupCountCase& c = GetParam();
+    const QString serverGroups = QStringLiteral("55555555-5555-4555-8555-555555555555");
+    setGroupCount(year, 3, QStringLiteral("BAC1"), c.localCount);
+    enrol(addStudent(QStringLiteral("Lambert"), QStringLiteral("Noé"), 3), year, QString::fromLatin1(c.highestGroup));
+    enrol(addStudent(QStringLiteral("Petit"), QStringLiteral("Zoé"), 3), year, QStringLiteral("BAC1A"));
+
+    JoinSnapshot snap = snapshot();
+    snap.changes.rows[QStringLiteral("year_level_groups")] = { obj({ { "id", serverGroups },
+        { "year_id", serverYear },
+        { "branch", 3 },
+        { "level", "BAC1" },
+        { "group_count", c.serverCount } }) };
+    const JoinPreparation prepared = prepare(snap);
+    ASSERT_TRUE(prepared.plan.ambiguous.isEmpty());
+    const bool kept = c.expected != c.serverCount;
+    EXPECT_EQ(prepared.summary.keptGroupCounts.size(), kept ? 1 : 0);
+    if (kept) {
+        // The year, the option's label, the level and both counts.
+        const QString line = prepared.summary.keptGroupCounts.value(0);
+        EXPECT_TRUE(line.startsWith(QStringLiteral("2025-2026 · "))) << line.toStdString();
+        EXPECT_TRUE(line.endsWith(
+            QStringLiteral(" · BAC 1 : %1 groupes (%2 sur le serveur)").arg(c.expected).arg(c.serverCount)))
+            << line.toStdString();
+        EXPECT_FALSE(line.contains(QStringLiteral("option 3"))) << line.toStdString();
+    }
+    JoinStore store(fixedQueue(*m_queue), [] { return QStringLiteral("2025-10-15"); });
+    TestSupport::await(store.join(prepared, snap, QStringLiteral("https://x/api/sync.php")));
+    const auto value = [this](const QString& sql, const QVariantList& args) {
+        return m_queue->readBlocking([&](Database& db) { return db.fetchValue(sql, args).toInt(); });
+    };
+    EXPECT_EQ(
+        value(QStringLiteral("SELECT group_count FROM year_level_groups WHERE id = ?"), { serverGroups }), c.expected);
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM year_level_groups"), {}), 1);
+    // The count kept here is not sent: the server's setting is the administrator's.
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM sync_outbox WHERE entity = 'year_level_groups'"), {}), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases,
+    JoinGroupCountTest,
+    ::testing::Values(GroupCountCase { "eight_in_use_one_on_the_server", 8, 1, "BAC1H", 8 },
+        GroupCountCase { "only_the_first_in_use", 8, 1, "BAC1A", 1 },
+        GroupCountCase { "the_server_offers_more", 2, 4, "BAC1B", 4 }),
+    [](const ::testing::TestParamInfo<GroupCountCase>& info) { return std::string(info.param.name); });
 
 } // namespace

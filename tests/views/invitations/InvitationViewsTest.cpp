@@ -10,6 +10,7 @@
 #include <QUrlQuery>
 
 #include "platform/SettingsKeys.h"
+#include "services/invitations/InvitationRules.h"
 #include "services/invitations/MyComputersModel.h"
 #include "support/SchoolServer.h"
 #include "support/SyncComputer.h"
@@ -176,6 +177,48 @@ TEST_F(InvitationScreens, SheetChoosesItsRouteFromWhatTheComputerHolds)
         ASSERT_TRUE(sheet.joinView());
         EXPECT_TRUE(sheet.joinView()->join().text().isEmpty());
     }
+}
+
+// Escape, Ctrl+W and the window's close do nothing while the code is exchanged: the
+// server spends the invitation, and its key is stored. An invitation that names no
+// teacher has no "pour" line.
+TEST_F(InvitationScreens, TheSheetStaysWhileTheInvitationIsExchanged)
+{
+    server.setTeacherName(QString(), QString(), QString());
+    const QString code = server.addInvitation(std::nullopt);
+    InvitationJoinSheet sheet(
+        InvitationRules::parse(server.invitationLink(code)), InvitationRoute::replaceKey, services(computer));
+    sheet.show();
+    QApplication::setActiveWindow(&sheet);
+    auto* join = find<QPushButton>(sheet, "onboarding.invite.join");
+    ASSERT_TRUE(TestSupport::waitUntil([join]() { return join->isVisible(); }));
+    for (QLabel* label : find<QWidget>(sheet, "onboarding.invite.preview")->findChildren<QLabel*>()) {
+        EXPECT_FALSE(label->isVisible() && label->text().startsWith(QStringLiteral("pour")))
+            << label->text().toStdString();
+    }
+
+    QList<bool> stayed;
+    QObject::connect(&sheet.joinView()->join(), &InvitationJoin::joinStarted, &sheet, [&sheet, &stayed]() {
+        QTest::keyClick(&sheet, Qt::Key_Escape);
+        stayed.append(sheet.isVisible());
+        sheet.reject();
+        stayed.append(sheet.isVisible());
+        sheet.close();
+        stayed.append(sheet.isVisible());
+    });
+    QTest::mouseClick(join, Qt::LeftButton);
+    ASSERT_TRUE(TestSupport::waitUntil([&sheet]() {
+        const auto& progress = sheet.joinView()->join().progress();
+        return progress && progress->stage == JoinProgress::Stage::done;
+    }));
+    EXPECT_EQ(stayed, (QList<bool> { true, true, true }));
+    ASSERT_EQ(server.issuedKeys().size(), 1);
+    EXPECT_TRUE(server.invitations().last().used);
+    EXPECT_EQ(computer.secrets->item(SyncService::keyService(), SyncService::keyAccount()),
+        server.issuedKeys().first().toUtf8());
+    // Once the exchange is over the sheet closes again.
+    QTest::keyClick(&sheet, Qt::Key_Escape);
+    EXPECT_FALSE(sheet.isVisible());
 }
 
 TEST_F(InvitationScreens, ComputersSectionListsCreatesCopiesMailsAndRevokes)

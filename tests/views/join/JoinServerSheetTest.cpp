@@ -116,8 +116,10 @@ TEST_F(JoinServerSheetTest, SharedCodesBlockTheJoinTableByTable)
     QTest::mouseClick(button(*sheet, QStringLiteral("prefs.sync.join.proceed")), Qt::LeftButton);
     ASSERT_TRUE(waitFor(*sheet, JoinFlow::Step::Kind::blocked));
     EXPECT_EQ(m_backups, 1);
-    EXPECT_EQ(JoinServerSheet::blockedLines(sheet->flow().step().blocked).join(QLatin1Char('|')).toStdString(),
-        "Cours : CH1|Étudiants : S1");
+    const JoinFlow::Step& step = sheet->flow().step();
+    EXPECT_EQ(
+        JoinServerSheet::blockedLines(step.blockedHere, step.blockedOnServer).join(QLatin1Char('|')).toStdString(),
+        "Cours (serveur) : CH1|Étudiants (serveur) : S1");
     EXPECT_EQ(button(*sheet, QStringLiteral("prefs.sync.join.confirm")), nullptr);
     EXPECT_NE(button(*sheet, QStringLiteral("prefs.sync.join.close")), nullptr);
     sheet->close();

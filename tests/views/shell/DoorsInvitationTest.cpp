@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QFileDialog>
 #include <QTest>
 
 #include "services/invitations/InvitationOpenRequest.h"
@@ -91,6 +92,55 @@ TEST(DoorsInvitationTest, LinksOpenedWhileTheDoorsShowReplaceTheJoinUntilItsExch
     EXPECT_EQ(f.view.step(), FirstLaunchDoorsView::Step::invitation);
     f.made.last().callbacks.finished();
     EXPECT_EQ(f.joined, 1);
+}
+
+// An exchange that failed leaves the join screen with "Retour": back on the doors,
+// the invitation door opens a new join screen again, and a link opened then is taken.
+TEST(DoorsInvitationTest, TheInvitationDoorOpensAgainAfterAFailedExchange)
+{
+    DoorsFixture f;
+    f.open();
+    f.view.show();
+    auto* door = f.view.findChild<QAbstractButton*>(QStringLiteral("onboarding.doors.invitation"));
+    ASSERT_TRUE(door);
+    QTest::mouseClick(door, Qt::LeftButton);
+    ASSERT_EQ(f.made.size(), 1);
+    f.made.last().callbacks.started();
+    f.made.last().callbacks.back();
+    EXPECT_EQ(f.view.step(), FirstLaunchDoorsView::Step::doors);
+    EXPECT_FALSE(f.view.joinStarted());
+
+    QTest::mouseClick(door, Qt::LeftButton);
+    EXPECT_EQ(f.made.size(), 2);
+    EXPECT_EQ(f.view.step(), FirstLaunchDoorsView::Step::invitation);
+    f.requests.open(secondLink);
+    ASSERT_EQ(f.made.size(), 3);
+    EXPECT_EQ(f.made.last().initial->code, QStringLiteral("ZZZZEFGHJKMNPQRSTVWXYZ012345"));
+}
+
+// The restore door is off while a chosen backup is being prepared, and its open panel
+// confirms with "Restaurer".
+TEST(DoorsInvitationTest, TheRestoreDoorWaitsForTheBackupBeingPrepared)
+{
+    DoorsFixture f;
+    int asked = 0;
+    f.view.setRestoreAction([&asked]() { ++asked; });
+    f.view.show();
+    auto* door = f.view.findChild<QAbstractButton*>(QStringLiteral("onboarding.doors.restore"));
+    ASSERT_TRUE(door && door->isEnabled());
+    f.view.setRestorePreparing(true);
+    EXPECT_FALSE(door->isEnabled());
+    QTest::mouseClick(door, Qt::LeftButton);
+    EXPECT_EQ(asked, 0);
+    f.view.setRestorePreparing(false);
+    EXPECT_TRUE(door->isEnabled());
+    QTest::mouseClick(door, Qt::LeftButton);
+    EXPECT_EQ(asked, 1);
+
+    std::unique_ptr<QFileDialog> panel(FirstLaunchDoorsView::restorePanel(&f.view));
+    EXPECT_EQ(panel->labelText(QFileDialog::Accept), QStringLiteral("Restaurer"));
+    EXPECT_EQ(panel->fileMode(), QFileDialog::ExistingFile);
+    EXPECT_TRUE(panel->nameFilters().value(0).contains(QStringLiteral("*.qbbackup")));
 }
 
 } // namespace

@@ -1,0 +1,194 @@
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include <QHash>
+#include <QLocale>
+
+#include "services/join/JoinWorkBuilder.h"
+#include "services/join/JoinWorkTables.h"
+#include "services/sync/SyncExchange.h"
+#include "services/sync/SyncTables.h"
+
+// What the foreign keys of a local row tie it to, and the unique keys a join would break.
+namespace JoinService {
+
+void WorkBuilder::addLocalKey(const QString& table, const QString& id, bool withoutReferences)
+{
+    m_localKeys[table].insert(id);
+    if (withoutReferences) {
+        m_localKeysWithoutReferences[table].insert(id);
+    }
+}
+
+bool WorkBuilder::isLocal(int table, int row, bool all, int depth)
+{
+    const WorkTable& t = m_tables[table];
+    const WorkRow& r = t.rows[row];
+    const std::optional<QString>* id = t.idPos >= 0 ? &r[t.idPos] : nullptr;
+    const bool keyed = id && id->has_value();
+    quint32& memo = m_localMemo[all ? 1 : 0][table][row];
+    if (keyed) {
+        if (memo == 1) {
+            return true;
+        }
+        if (memo == m_generation * 2) {
+            return false;
+        }
+        const QHash<QString, QSet<QString>>& keys = all ? m_localKeys : m_localKeysWithoutReferences;
+        const auto found = keys.constFind(t.name);
+        if (found != keys.constEnd() && found->contains(**id)) {
+            memo = 1;
+            return true;
+        }
+    }
+    bool answer = false;
+    for (int k = 0; k < t.fks.size() && !answer; ++k) {
+        const ForeignKey& fk = t.fks.at(k);
+        const std::optional<QString>& value = r[t.fkPos.at(k)];
+        if (!value) {
+            continue;
+        }
+        if (!fk.notNull && isLeftover(fk.parent, *value)) {
+            continue;
+        }
+        if (isMatchedLocal(fk.parent, *value)) {
+            continue;
+        }
+        const int parent = t.fkTable.at(k);
+        if (parent < 0 || depth > workMaxDepth) {
+            continue;
+        }
+        const auto parentRow = m_tables[parent].byId.constFind(*value);
+        if (parentRow != m_tables[parent].byId.constEnd() && isLocal(parent, parentRow.value(), all, depth + 1)) {
+            answer = true;
+        }
+    }
+    if (keyed) {
+        memo = answer ? 1 : m_generation * 2;
+    }
+    return answer;
+}
+
+bool WorkBuilder::touches(int table, int row, int depth)
+{
+    if (!m_scope) {
+        return true;
+    }
+    qint8& memo = m_touchMemo[table][row];
+    if (memo != 0) {
+        return memo > 0;
+    }
+    const WorkTable& t = m_tables[table];
+    const WorkRow& r = t.rows[row];
+    bool answer = false;
+    for (int k = 0; k < t.fks.size() && !answer; ++k) {
+        const ForeignKey& fk = t.fks.at(k);
+        const std::optional<QString>& value = r[t.fkPos.at(k)];
+        if (!value) {
+            continue;
+        }
+        if (isMatchedLocal(fk.parent, *value)) {
+            answer = true;
+            break;
+        }
+        const int parent = t.fkTable.at(k);
+        if (parent < 0 || depth > workMaxDepth) {
+            continue;
+        }
+        const auto parentRow = m_tables[parent].byId.constFind(*value);
+        if (parentRow != m_tables[parent].byId.constEnd() && touches(parent, parentRow.value(), depth + 1)) {
+            answer = true;
+        }
+    }
+    memo = answer ? 1 : -1;
+    return answer;
+}
+
+void WorkBuilder::uniqueClashes()
+{
+    for (int index = 0; index < int(m_tables.size()); ++index) {
+        const WorkTable& t = m_tables[index];
+        if (!t.synced || t.idPos < 0) {
+            continue;
+        }
+        QList<QStringList> indexes;
+        for (const QStringList& columns : t.uniqueIndexes) {
+            if (columns.size() >= 2) {
+                indexes.append(columns);
+            }
+        }
+        if (indexes.isEmpty()) {
+            continue;
+        }
+        QHash<QString, QString> parentOf;
+        for (const ForeignKey& fk : t.fks) {
+            if (!parentOf.contains(fk.column)) {
+                parentOf.insert(fk.column, fk.parent);
+            }
+        }
+        const QList<QJsonObject> serverRows = m_snapshot.changes.rows.value(t.name);
+        const QChar separator(0x1F);
+        for (const QStringList& columns : indexes) {
+            // The local rows whose values change once re-keyed, as joined texts.
+            QList<std::pair<QString, QString>> candidates; // id, re-keyed values
+            for (const WorkRow& row : t.rows) {
+                const auto& id = row[t.idPos];
+                if (!id || isServerId(t.name, *id) || isMatchedLocal(t.name, *id) || isDropped(index, *id)) {
+                    continue;
+                }
+                QString values;
+                int present = 0;
+                bool changed = false;
+                for (const QString& column : columns) {
+                    const auto& value = row[t.pos.value(column)];
+                    if (!value) {
+                        continue;
+                    }
+                    const auto matches = m_matched.constFind(parentOf.value(column));
+                    const auto server = matches != m_matched.constEnd() ? matches->constFind(*value)
+                                                                        : QHash<QString, QString>::const_iterator();
+                    if (matches != m_matched.constEnd() && server != matches->constEnd()) {
+                        values += server.value();
+                        changed = true;
+                    } else {
+                        values += *value;
+                    }
+                    values += separator;
+                    ++present;
+                }
+                if (changed && present == columns.size()) {
+                    candidates.append({ *id, values });
+                }
+            }
+            if (candidates.isEmpty()) {
+                continue;
+            }
+            QSet<QString> serverKeys;
+            serverKeys.reserve(serverRows.size());
+            for (const QJsonObject& row : serverRows) {
+                QString values;
+                int present = 0;
+                for (const QString& column : columns) {
+                    const auto value = text(row.value(column));
+                    if (!value) {
+                        break;
+                    }
+                    values += *value;
+                    values += separator;
+                    ++present;
+                }
+                if (present == columns.size()) {
+                    serverKeys.insert(values);
+                }
+            }
+            for (const auto& [id, values] : candidates) {
+                if (serverKeys.contains(values) && !isDropped(index, id)) {
+                    drop(index, id);
+                }
+            }
+        }
+    }
+}
+
+} // namespace JoinService
