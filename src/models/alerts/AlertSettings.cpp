@@ -14,12 +14,12 @@ const QList<Threshold>& thresholds()
         { QString::fromLatin1(gradeThreshold), true, 10.0, 1, 5, 18 },
         { QString::fromLatin1(absenceThreshold), true, 20.0, 5, 5, 50 },
         { QString::fromLatin1(concerningNotesThreshold), false, 3, 1, 1, 20 },
-        { QString::fromLatin1(seriesLength), false, 3, 1, 2, 10 },
-        { QString::fromLatin1(repeatedMax), false, 3, 1, 2, 20 },
-        { QString::fromLatin1(weekCourses), false, 3, 1, 2, 10 },
-        { QString::fromLatin1(notesMax), false, 3, 1, 1, 20 },
-        { QString::fromLatin1(gradesCount), false, 3, 1, 2, 10 },
-        { QString::fromLatin1(gradesPercent), true, 50.0, 5, 10, 90 },
+        { QString::fromLatin1(seriesLength), false, 3, 1, 2, 10, true },
+        { QString::fromLatin1(repeatedMax), false, 3, 1, 2, 20, true },
+        { QString::fromLatin1(weekCourses), false, 3, 1, 2, 10, true },
+        { QString::fromLatin1(notesMax), false, 3, 1, 1, 20, true },
+        { QString::fromLatin1(gradesCount), false, 3, 1, 2, 10, true },
+        { QString::fromLatin1(gradesPercent), true, 50.0, 5, 10, 90, true },
     };
     return all;
 }
@@ -50,12 +50,17 @@ double stored(const Settings& settings, const Threshold& threshold)
     return threshold.defaultValue;
 }
 
+double effective(const Settings& settings, const Threshold& threshold)
+{
+    const double value = stored(settings, threshold);
+    return threshold.bounded ? std::clamp(value, threshold.min, threshold.max) : value;
+}
+
 namespace {
 
 double bounded(const Settings& settings, const char* key)
 {
-    const Threshold& t = threshold(QString::fromLatin1(key));
-    return std::clamp(stored(settings, t), t.min, t.max);
+    return effective(settings, threshold(QString::fromLatin1(key)));
 }
 
 } // namespace

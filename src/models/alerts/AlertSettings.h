@@ -32,6 +32,8 @@ struct Threshold
     double step = 1;
     double min = 0;
     double max = 0;
+    // The cross-course rules read it within its range (see `crossCourse`).
+    bool bounded = false;
 };
 
 // The nine thresholds, in the screen's order (three for the other signals, then six
@@ -41,6 +43,9 @@ const Threshold& threshold(const QString& key);
 
 // The stored value, or the default (missing key, value of another type).
 double stored(const Settings& settings, const Threshold& threshold);
+// The value the rules use and the screen shows: the stored one, brought to the nearest
+// bound of its range for a bounded threshold.
+double effective(const Settings& settings, const Threshold& threshold);
 
 // The values of one cross-course computation. Each reads as its default when
 // missing or of another type, and as the nearest bound of its range when stored

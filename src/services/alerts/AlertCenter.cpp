@@ -1,7 +1,10 @@
 #include "services/alerts/AlertCenter.h"
 
+#include <qcoro/qcorofuture.h>
+
 #include <QLoggingCategory>
 #include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include "db/Database.h"
 #include "db/DatabaseQueue.h"
@@ -112,12 +115,15 @@ QCoro::Task<QList<CrossAlert>> AlertCenter::compute(std::optional<QString> me, s
     AlertInputs::PersonalStudents personal = m_deps.personalStudents;
     const QString teacher = *me;
     const QString year = *yearId;
-    const AlertInputs inputs
-        = co_await m_deps.queue().read([teacher, year, filter, today, limits, personal](Database& db) {
-              return AlertInputs::gather(db, teacher, year, filter, today, limits, personal);
-          });
-    co_return CrossCourseAlerts::evaluate(
-        inputs.students, inputs.attendance, inputs.notes, inputs.grades, inputs.events, limits);
+    AlertInputs inputs = co_await m_deps.queue().read([teacher, year, filter, today, limits, personal](Database& db) {
+        return AlertInputs::gather(db, teacher, year, filter, today, limits, personal);
+    });
+    // The rules take tens of milliseconds for a thousand students: they run on a
+    // worker, neither on the window's thread nor on the database queue.
+    co_return co_await QtConcurrent::run([inputs = std::move(inputs), limits]() {
+        return CrossCourseAlerts::evaluate(
+            inputs.students, inputs.attendance, inputs.notes, inputs.grades, inputs.events, limits);
+    });
 }
 
 QCoro::Task<> AlertCenter::append(CrossAlert alert, QString action, std::optional<QString> comment)

@@ -1,8 +1,13 @@
 #include "services/alerts/AlertsScreenStore.h"
 
+#include <qcoro/qcorofuture.h>
+
+#include <QtConcurrent/QtConcurrentRun>
+
 #include "db/Database.h"
 #include "db/DatabaseQueue.h"
 #include "models/alerts/AlertSettings.h"
+#include "models/students/Student.h"
 #include "platform/AppError.h"
 #include "platform/Settings.h"
 #include "services/alerts/AlertCenter.h"
@@ -21,11 +26,18 @@ QCoro::Task<> AlertsScreenStore::loadCrossAlerts(std::optional<QString> yearId)
 {
     const LoadGuard::Ticket ticket = m_crossLoads.begin(this);
     if (!yearId) {
-        m_crossAlerts.clear();
-        m_crossLookup = {};
-        m_crossError.reset();
+        clearCrossFor(yearId);
+        m_crossReady = true;
         Q_EMIT crossAlertsChanged();
         co_return;
+    }
+    // Another year's alerts are not shown while this year's are computed.
+    if (m_crossYear != std::optional<std::optional<QString>>(yearId)) {
+        const bool shown = m_crossReady || !m_crossAlerts.isEmpty();
+        clearCrossFor(yearId);
+        if (shown) {
+            Q_EMIT crossAlertsChanged();
+        }
     }
     const std::optional<QString> me = m_deps.teacherId ? m_deps.teacherId() : std::nullopt;
     QList<CrossAlert> alerts;
@@ -47,10 +59,20 @@ QCoro::Task<> AlertsScreenStore::loadCrossAlerts(std::optional<QString> yearId)
         m_crossAlerts.clear();
         m_crossLookup = {};
         m_crossError = failure;
+        m_crossReady = true;
         Q_EMIT crossAlertsChanged();
         co_return;
     }
     setCrossAlerts(std::move(alerts), std::move(lookup));
+}
+
+void AlertsScreenStore::clearCrossFor(const std::optional<QString>& yearId)
+{
+    m_crossAlerts.clear();
+    m_crossLookup = {};
+    m_crossError.reset();
+    m_crossReady = false;
+    m_crossYear = yearId;
 }
 
 void AlertsScreenStore::setCrossAlerts(QList<CrossAlert> alerts, CrossAlertLookup lookup)
@@ -63,6 +85,7 @@ void AlertsScreenStore::setCrossAlerts(QList<CrossAlert> alerts, CrossAlertLooku
     }
     m_crossLookup = std::move(lookup);
     m_crossError.reset();
+    m_crossReady = true;
     Q_EMIT crossAlertsChanged();
 }
 
@@ -80,6 +103,16 @@ QCoro::Task<> AlertsScreenStore::loadSignals(std::optional<QString> yearId)
     }
     const QString year = *yearId;
     setLoading(true);
+    // Another year's signals are not shown while this year's are read.
+    if (m_signalsYear != yearId) {
+        m_signalsYear = yearId;
+        const bool shown = m_signalsReady || m_signals.totalCount() > 0;
+        m_signals = OtherSignals();
+        m_signalsReady = false;
+        if (shown) {
+            Q_EMIT otherSignalsChanged();
+        }
+    }
 
     QSet<ClassGroup> present;
     try {
@@ -95,13 +128,19 @@ QCoro::Task<> AlertsScreenStore::loadSignals(std::optional<QString> yearId)
         Q_EMIT presentGroupsChanged();
     }
 
+    const bool lastNameFirst = m_deps.settings->boolValue(DisplayNameSettings::lastNameFirstKey(), false);
+    const bool uppercase = m_deps.settings->boolValue(DisplayNameSettings::lastNameUppercaseKey(), false);
     OtherSignals read;
     try {
         read = co_await m_deps.queue().read([year, filter, group, thresholds](Database& db) {
             return OtherSignals::read(db, year, filter, group, thresholds);
         });
         if (ticket.isCurrent()) {
-            read.composeNames(*m_deps.settings);
+            // Thousands of names on a large school: composed on a worker.
+            read = co_await QtConcurrent::run([rows = std::move(read), lastNameFirst, uppercase]() mutable {
+                rows.composeNames(lastNameFirst, uppercase);
+                return std::move(rows);
+            });
         }
     } catch (const std::exception&) {
         read = OtherSignals();
@@ -110,6 +149,7 @@ QCoro::Task<> AlertsScreenStore::loadSignals(std::optional<QString> yearId)
         co_return;
     }
     m_signals = std::move(read);
+    m_signalsReady = true;
     Q_EMIT otherSignalsChanged();
     setLoading(false);
 }

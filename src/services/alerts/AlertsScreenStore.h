@@ -44,6 +44,12 @@ public:
     const OtherSignals& otherSignals() const { return m_signals; }
     const QSet<ClassGroup>& presentGroups() const { return m_presentGroups; }
     bool isLoading() const { return m_loading; }
+    // Whether a finished computation of the cross-course alerts of the year asked
+    // last has published (its alerts, none, or its failure); false while the first
+    // one for that year runs, so that the screen says it is loading, not "no alert".
+    bool crossReady() const { return m_crossReady; }
+    // The same for the other signals.
+    bool signalsReady() const { return m_signalsReady; }
     AlertCenter* center() const { return m_deps.center; }
 
     // The alerts of the year for the current teacher and their lookup; the alerts
@@ -66,6 +72,7 @@ Q_SIGNALS:
 
 private:
     void setLoading(bool loading);
+    void clearCrossFor(const std::optional<QString>& yearId);
 
     Dependencies m_deps;
     LoadGuard m_crossLoads;
@@ -76,4 +83,8 @@ private:
     OtherSignals m_signals;
     QSet<ClassGroup> m_presentGroups;
     bool m_loading = false;
+    bool m_crossReady = false;
+    bool m_signalsReady = false;
+    std::optional<std::optional<QString>> m_crossYear; // the year of what the cross-course lists hold
+    std::optional<QString> m_signalsYear; // the year of what the other signals hold
 };

@@ -109,7 +109,8 @@ OtherSignals OtherSignals::read(Database& db,
                              "WHERE s.is_archived = 0 AND ")
             + students + QStringLiteral(" AND ") + filter.courseClause(QStringLiteral("c.id")) + QStringLiteral(" AND ")
             + kSignalGroup
-            + QStringLiteral(" AND e.date BETWEEN ? AND ?\n"
+            // An evaluation whose maximum is not above 0 has no average to give.
+            + QStringLiteral(" AND e.max_score > 0 AND e.date BETWEEN ? AND ?\n"
                              "GROUP BY s.id, c.id HAVING avg_score < ? ORDER BY avg_score ASC"),
         { yearId, groupValue, groupValue, start, end, thresholds.grade },
         [&out](const RowValues& row) {
@@ -237,12 +238,18 @@ OtherSignals OtherSignals::read(Database& db,
 
 void OtherSignals::composeNames(const Settings& settings)
 {
+    composeNames(settings.boolValue(DisplayNameSettings::lastNameFirstKey(), false),
+        settings.boolValue(DisplayNameSettings::lastNameUppercaseKey(), false));
+}
+
+void OtherSignals::composeNames(bool lastNameFirst, bool lastNameUppercase)
+{
     for (QList<AlertItem>* list : { &lowGrade, &absenteeism, &atRisk, &concerningNotes }) {
         for (AlertItem& item : *list) {
             const qsizetype cut = item.studentName.indexOf(kSignalNameSeparator);
             if (cut >= 0) {
-                item.studentName
-                    = Student::formatDisplayName(item.studentName.left(cut), item.studentName.mid(cut + 1), settings);
+                item.studentName = DisplayNameSettings::compose(
+                    item.studentName.left(cut), item.studentName.mid(cut + 1), lastNameFirst, lastNameUppercase);
             }
         }
     }

@@ -73,4 +73,6 @@ struct OtherSignals
         const AlertSettings::OtherThresholds& thresholds);
     // Composes every raw name with the display settings.
     void composeNames(const Settings& settings);
+    // The same with the two display choices read beforehand (for a worker thread).
+    void composeNames(bool lastNameFirst, bool lastNameUppercase);
 };

@@ -12,6 +12,7 @@
 
 class ActiveOptions;
 class AlertCenter;
+class AlertsFiltersPanel;
 class AlertsScreenStore;
 class EditAccess;
 class FiltersButton;
@@ -22,6 +23,7 @@ class QStackedLayout;
 class QVBoxLayout;
 class ResolveAlertSheet;
 class Settings;
+class SlicedColumn;
 class YearService;
 
 // The alerts section: for the year on screen, the cross-course alerts about the
@@ -65,20 +67,28 @@ public:
     QString signalsKey() const;
     QString crossKey() const;
 
+    // Whether both parts of the list show a finished result, every row built.
+    bool showsContent() const;
+
+Q_SIGNALS:
+    // Both parts of the list show a finished result, every row built.
+    void contentShown();
+
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
     void followKeys();
-    void rebuildList();
+    void followSettings(const QString& key);
+    void rebuildCross();
+    void rebuildSignals();
+    void replaceColumn(QPointer<SlicedColumn>& slot, int index, SlicedColumn* column);
     void refreshBar();
     QWidget* buildFilters();
-    void rebuildChips();
-    void addCrossSections(QVBoxLayout* column, QWidget* parent);
-    void addOtherSignals(QVBoxLayout* column, QWidget* parent);
     void openResolve(const CrossAlert& alert);
     QCoro::Task<> resolve(QPointer<ResolveAlertSheet> sheet, CrossAlert alert, std::optional<QString> comment);
     std::optional<QString> viewedYearId() const;
+    void checkContent();
 
     Dependencies m_deps;
     std::function<void(const QString&)> m_toStudent;
@@ -90,13 +100,16 @@ private:
     QLabel* m_groupPill = nullptr;
     QProgressBar* m_busy = nullptr;
     QScrollArea* m_scroll = nullptr;
-    QPointer<QWidget> m_chips;
+    QVBoxLayout* m_list = nullptr;
+    QPointer<SlicedColumn> m_cross;
+    QPointer<SlicedColumn> m_signals;
+    QPointer<AlertsFiltersPanel> m_panel;
     QPointer<ResolveAlertSheet> m_sheet;
     bool m_showsResolved = false;
     bool m_showsOlderResolved = false;
     bool m_shown = false;
+    bool m_contentShown = false;
     QString m_lastSignalsKey;
     QString m_lastCrossKey;
     std::optional<QString> m_lastGroup;
-    QList<std::function<void()>> m_stepRefreshers; // the popover's step rows
 };

@@ -4,6 +4,7 @@
 
 #include <QEvent>
 #include <QFontMetrics>
+#include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QPainter>
 #include <QPointer>
@@ -87,6 +88,12 @@ CrossAlertRow::CrossAlertRow(const CrossAlert& alert,
     }
     if (alert.resolution) {
         m_lines.append(Line { lookup.resolvedLine(*alert.resolution), true, secondary });
+    }
+    if (!alert.isActive()) {
+        // A resolved alert is drawn a little faded, its texts and buttons as its dot.
+        auto* faded = new QGraphicsOpacityEffect(this);
+        faded->setOpacity(0.8);
+        setGraphicsEffect(faded);
     }
     const QString description = texts().join(QStringLiteral(" — "));
     setAccessibleDescription(description);
@@ -200,11 +207,7 @@ void CrossAlertRow::paintEvent(QPaintEvent* event)
         colour = m_alert.rule == AlertRule::AbsencesRepeated ? Colours::Named::Orange : Colours::Named::Red;
     }
     painter.setPen(Qt::NoPen);
-    QColor fill = Colours::named(colour, palette());
-    if (!m_alert.isActive()) {
-        fill.setAlphaF(0.8);
-    }
-    painter.setBrush(fill);
+    painter.setBrush(Colours::named(colour, palette()));
     const QRect name = m_name->geometry();
     painter.drawEllipse(QRectF(4, name.center().y() - 3, 8, 8));
 

@@ -13,7 +13,7 @@
 #include "models/programme/ClassGroupRules.h"
 #include "models/students/StudentListFilter.h"
 #include "platform/Settings.h"
-#include "services/programme/ActiveOptions.h"
+#include "services/programme/OfferedGroups.h"
 #include "services/programme/YearService.h"
 #include "services/students/StudentsViewModel.h"
 #include "views/lists/FilterChip.h"
@@ -25,13 +25,11 @@
 
 StudentListToolbar::StudentListToolbar(StudentsViewModel& students,
     Settings& settings,
-    ActiveOptions& options,
     std::function<std::optional<QString>()> currentTeacherId,
     QWidget* parent)
     : QWidget(parent)
     , m_students(students)
     , m_settings(settings)
-    , m_options(options)
     , m_currentTeacherId(std::move(currentTeacherId))
 {
     QWidget* bar = this;
@@ -107,15 +105,8 @@ QWidget* StudentListToolbar::buildFilters()
             present.insert(*s.classGroup);
         }
     }
-    QList<LevelCounts> counts;
-    const auto year = m_students.viewedYearId();
-    for (const Branch& b : m_options.offered()) {
-        counts.append(m_students.years().groupCounts(year, b.number));
-    }
-    if (counts.isEmpty()) {
-        counts.append(m_students.years().groupCounts(year, std::nullopt));
-    }
-    const QList<QList<ClassGroup>> rows = rowsByLevel(ClassGroupRules::offeredGroups(counts, present));
+    const QList<QList<ClassGroup>> rows
+        = rowsByLevel(OfferedGroups::inYear(m_students.years(), m_students.viewedYearId(), present));
     bool first = true;
     for (const QList<ClassGroup>& groups : rows.isEmpty() ? QList<QList<ClassGroup>> { {} } : rows) {
         auto* line = new QWidget(box);

@@ -6,7 +6,6 @@
 #include <QString>
 #include <QWidget>
 
-class ActiveOptions;
 class FiltersButton;
 class Settings;
 class StudentsViewModel;
@@ -22,7 +21,6 @@ class StudentListToolbar : public QWidget
 public:
     StudentListToolbar(StudentsViewModel& students,
         Settings& settings,
-        ActiveOptions& options,
         std::function<std::optional<QString>()> currentTeacherId,
         QWidget* parent);
 
@@ -34,7 +32,6 @@ private:
 
     StudentsViewModel& m_students;
     Settings& m_settings;
-    ActiveOptions& m_options;
     std::function<std::optional<QString>()> m_currentTeacherId;
     FiltersButton* m_filters = nullptr;
 };

@@ -82,7 +82,7 @@ StudentsListView::StudentsListView(
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    m_toolbar = new StudentListToolbar(m_students, m_settings, m_options, m_access.currentTeacherId, this);
+    m_toolbar = new StudentListToolbar(m_students, m_settings, m_access.currentTeacherId, this);
     layout->addWidget(m_toolbar);
     auto* line = new QFrame(this);
     line->setFrameShape(QFrame::HLine);

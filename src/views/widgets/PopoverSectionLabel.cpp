@@ -1,6 +1,7 @@
 #include "views/widgets/PopoverSectionLabel.h"
 
 #include "views/style/Colours.h"
+#include "views/widgets/TextFit.h"
 
 PopoverSectionLabel::PopoverSectionLabel(const QString& title, QWidget* parent)
     : QLabel(title, parent)
@@ -12,6 +13,8 @@ PopoverSectionLabel::PopoverSectionLabel(const QString& title, QWidget* parent)
     f.setCapitalization(QFont::AllUppercase);
     f.setLetterSpacing(QFont::AbsoluteSpacing, 0.6);
     setFont(f);
+    // Shown in capitals, a title such as "À traiter" rises above its line.
+    TextFit::leaveRoomForAccents(*this);
     QPalette p = palette();
     p.setColor(QPalette::WindowText, Colours::secondary(p));
     setPalette(p);

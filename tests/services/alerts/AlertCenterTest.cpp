@@ -311,6 +311,7 @@ TEST_F(AlertCenterTest, PeriodsAndGradesAsTheRulesReadThem)
     grade("before-the-year", QStringLiteral("2025-06-01"), 20, 20, "2025-10-07T09:00:00Z");
     grade("undated-later", QVariant(), 20, 20, "2025-10-21T08:00:00Z");
     grade("no-maximum", QStringLiteral("2025-10-09"), 0, 0, "2025-10-09T09:00:00Z");
+    grade("negative-maximum", QStringLiteral("2025-10-09"), -20, 15, "2025-10-09T09:30:00Z");
 
     const QList<CrossAlert> alerts = TestSupport::await(center->compute(m_me, m_year));
     ASSERT_EQ(alerts.size(), 2);

@@ -146,3 +146,27 @@ TEST_F(OtherSignalsTest, ANewerLoadOutdatesAnOlderOne)
     EXPECT_EQ(store.otherSignals().lowGrade.size(), 1);
     EXPECT_EQ(store.presentGroups(), QSet<ClassGroup>({ ClassGroup::bac1() }));
 }
+
+// An evaluation whose maximum is not above 0 gives no average: a negative maximum
+// would turn every score into a negative average, listed as low and at risk.
+TEST_F(OtherSignalsTest, EvaluationsWithoutAPositiveMaximumGiveNoAverage)
+{
+    const QString absent = student(QStringLiteral("Absent"), QStringLiteral("BAC1"));
+    attendance(absent, 3, 1);
+    for (const double maximum : { -20.0, 0.0 }) {
+        graded(m_course, absent, 15);
+        exec(QStringLiteral("UPDATE evaluations SET max_score = ? WHERE max_score = 20"), { maximum });
+    }
+    OtherSignals s = read();
+    EXPECT_TRUE(s.lowGrade.isEmpty());
+    EXPECT_TRUE(s.atRisk.isEmpty());
+    ASSERT_EQ(s.absenteeism.size(), 1);
+
+    // Beside them an evaluation out of 20 alone makes the average.
+    graded(m_other, absent, 6);
+    s = read();
+    ASSERT_EQ(s.lowGrade.size(), 1);
+    EXPECT_EQ(s.lowGrade[0].average, 6.0);
+    ASSERT_EQ(s.atRisk.size(), 1);
+    EXPECT_EQ(s.atRisk[0].average, 6.0);
+}

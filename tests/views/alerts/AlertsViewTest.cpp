@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <future>
+
 #include <QApplication>
+#include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -18,6 +22,7 @@
 #include "services/students/StudentsViewModel.h"
 #include "support/SchoolFixture.h"
 #include "support/TestSupport.h"
+#include "views/alerts/AlertsFiltersPanel.h"
 #include "views/alerts/AlertsView.h"
 #include "views/alerts/ResolveAlertSheet.h"
 #include "views/lists/FiltersButton.h"
@@ -141,6 +146,11 @@ TEST_F(AlertsViewTest, ResolveWithACommentThenReopen)
     find<QToolButton>(QStringLiteral("alerts.cross.resolved"))->click();
     auto* reopen = find<QPushButton>(QStringLiteral("alerts.cross.reopen.") + rowKey());
     ASSERT_TRUE(reopen);
+    // The whole resolved row is faded, not its dot alone.
+    auto* faded = qobject_cast<QGraphicsOpacityEffect*>(
+        find<QWidget>(QStringLiteral("alerts.cross.row.") + rowKey())->graphicsEffect());
+    ASSERT_TRUE(faded);
+    EXPECT_DOUBLE_EQ(faded->opacity(), 0.8);
     reopen->click();
     ASSERT_TRUE(TestSupport::waitUntil([&]() { return m_center->badgeCount() == 1; }));
     ASSERT_TRUE(TestSupport::waitUntil(
@@ -256,4 +266,111 @@ TEST_F(AlertsViewTest, TabReachesTheBarAndTheRowsThroughVisibleStops)
     }
     EXPECT_LT(stops.indexOf(QStringLiteral("alerts.list.filters")),
         stops.indexOf(QStringLiteral("alerts.cross.open-student.") + rowKey()));
+}
+
+// While the database queue is held, both parts of the list say they are loading and
+// never that there is nothing: "no alert" comes only from a finished computation.
+TEST_F(AlertsViewTest, LoadingNeverSaysThereIsNoAlert)
+{
+    m_me = m_teacher;
+    m_settings.setInt(QString::fromLatin1(AlertSettings::seriesLength), 10); // no series of 10 absences
+    m_settings.setDouble(QString::fromLatin1(AlertSettings::absenceThreshold), 50.0);
+    exec(QStringLiteral("UPDATE attendance_records SET status = 'present'"));
+    std::promise<void> release;
+    std::shared_future<void> held = release.get_future().share();
+    QCoro::Task<> hold = m_queue->read([held](Database&) { held.wait(); });
+    show();
+    for (int turn = 0; turn < 20; ++turn) {
+        QCoreApplication::processEvents();
+    }
+    EXPECT_TRUE(find<QWidget>(QStringLiteral("alerts.cross.loading")));
+    EXPECT_TRUE(find<QWidget>(QStringLiteral("alerts.signals.loading")));
+    EXPECT_FALSE(find<QWidget>(QStringLiteral("alerts.cross.empty")));
+    EXPECT_FALSE(find<QWidget>(QStringLiteral("alerts.signals.empty")));
+    EXPECT_EQ(find<QLabel>(QStringLiteral("alerts.cross.title"))->text(), QStringLiteral("À traiter · vos étudiants"));
+    EXPECT_FALSE(m_view->showsContent());
+
+    release.set_value();
+    TestSupport::await(std::move(hold));
+    ASSERT_TRUE(TestSupport::waitUntil([&]() { return m_view->showsContent(); }));
+    EXPECT_TRUE(find<QWidget>(QStringLiteral("alerts.cross.empty")));
+    EXPECT_TRUE(find<QWidget>(QStringLiteral("alerts.signals.empty")));
+    EXPECT_FALSE(find<QWidget>(QStringLiteral("alerts.cross.loading")));
+    EXPECT_FALSE(find<QWidget>(QStringLiteral("alerts.signals.loading")));
+    EXPECT_EQ(
+        find<QLabel>(QStringLiteral("alerts.cross.title"))->text(), QStringLiteral("À traiter · vos étudiants (0)"));
+}
+
+// A threshold stored outside its range reads as its nearest bound for the rules, and
+// the popover shows that bound and steps from it.
+TEST_F(AlertsViewTest, TheStepsShowTheBoundTheRulesUse)
+{
+    m_settings.setInt(QString::fromLatin1(AlertSettings::seriesLength), 99);
+    m_settings.setInt(QString::fromLatin1(AlertSettings::notesMax), -4);
+    EXPECT_EQ(m_center->thresholds().seriesLength, 10);
+    EXPECT_EQ(m_center->thresholds().notesMax, 1);
+    show();
+    auto* filters = find<FiltersButton>(QStringLiteral("alerts.list.filters"));
+    QFrame* popover = filters->popover();
+    const auto value = [&](const char* row) {
+        return popover->findChild<QLabel*>(QStringLiteral("alerts.threshold.%1.value").arg(QLatin1String(row)))->text();
+    };
+    const auto button = [&](const char* row, const char* which) {
+        return popover->findChild<QToolButton*>(
+            QStringLiteral("alerts.threshold.%1.%2").arg(QLatin1String(row), QLatin1String(which)));
+    };
+    EXPECT_EQ(value("series"), QStringLiteral("10"));
+    EXPECT_FALSE(button("series", "increment")->isEnabled());
+    EXPECT_EQ(value("notes"), QStringLiteral("1"));
+    EXPECT_FALSE(button("notes", "decrement")->isEnabled());
+    EXPECT_FALSE(button("series", "decrement")->icon().isNull()) << "the steps show their symbols";
+    button("series", "decrement")->click();
+    EXPECT_EQ(m_settings.intValue(QString::fromLatin1(AlertSettings::seriesLength)), 9);
+    EXPECT_EQ(m_center->thresholds().seriesLength, 9);
+    EXPECT_EQ(value("series"), QStringLiteral("9"));
+}
+
+// At the window's least size and at 1200 x 800 no row of the popover is squeezed,
+// cut or covered, and every group of a year split into many groups can be reached.
+TEST_F(AlertsViewTest, ThePopoverFitsAndReachesEveryGroup)
+{
+    for (const char* level : { "BAC1", "BAC2", "BAC3" }) {
+        setGroupCount(m_year, 1, QString::fromLatin1(level), 8);
+    }
+    TestSupport::await(m_years->loadYears());
+    for (const QSize size : { QSize(720, 600), QSize(1200, 800) }) {
+        SCOPED_TRACE(size.width());
+        m_view.reset();
+        show();
+        m_view->resize(size);
+        QApplication::setActiveWindow(m_view.get());
+        ASSERT_TRUE(TestSupport::waitUntil([&]() { return m_view->showsContent(); }));
+        auto* filters = find<FiltersButton>(QStringLiteral("alerts.list.filters"));
+        filters->setPresented(true);
+        QFrame* popover = filters->popover();
+        ASSERT_TRUE(TestSupport::waitUntil([&]() { return popover->isVisible(); }));
+        EXPECT_EQ(TestSupport::fitFindings(*popover), "");
+        EXPECT_LE(popover->height(), size.height());
+        auto* panel = popover->findChild<AlertsFiltersPanel*>();
+        ASSERT_TRUE(panel);
+        ASSERT_TRUE(TestSupport::waitUntil([&]() {
+            return panel->widget()->height() <= panel->viewport()->height()
+                || panel->verticalScrollBar()->maximum() >= panel->widget()->height() - panel->viewport()->height();
+        }));
+        for (const char* raw : { "BAC1H", "BAC2H", "BAC3H", "BAC1G" }) {
+            const QString name = QStringLiteral("alerts.filters.group.") + QLatin1String(raw);
+            QPointer<QWidget> chip = popover->findChild<QWidget*>(name);
+            ASSERT_TRUE(chip) << raw;
+            // Scrolled to, it shows whole in the popover.
+            EXPECT_TRUE(TestSupport::waitUntil([&]() {
+                if (!chip) {
+                    return false;
+                }
+                panel->ensureWidgetVisible(chip);
+                return panel->viewport()->rect().contains(
+                    QRect(chip->mapTo(panel->viewport(), QPoint(0, 0)), chip->size()));
+            })) << raw;
+        }
+        filters->setPresented(false);
+    }
 }
