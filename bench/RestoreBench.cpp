@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <ctime>
 #include <memory>
 #include <vector>
@@ -210,30 +211,91 @@ struct SchoolArchive
     }
 };
 
+// The database's own integrity check on the unpacked file, mapped in memory; false
+// when the check does not say "ok".
+bool integrityCheck(const QString& database)
+{
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(database).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_exec(db, "PRAGMA mmap_size = 4294967296", nullptr, nullptr, nullptr);
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &stmt, nullptr);
+    const bool ok = sqlite3_step(stmt) == SQLITE_ROW
+        && qstrcmp(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)), "ok") == 0;
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return ok;
+}
+
+// The restore against two references in one loop, each side going first in turn: the
+// unpacking alone (`ratio`) and the unpacking followed by the integrity check that no
+// restore can skip (`ratio_with_check`).
 void BM_RestoreLargeSchoolArchive(benchmark::State& state)
 {
     SchoolArchive& school = Reference::once<SchoolArchive>();
     DatabaseService unopened(QStringLiteral("/nonexistent/quillbrook.db"));
-    compareWithCpu(
-        state,
-        [&school, &unopened]() {
-            auto data = std::make_shared<QTemporaryDir>(school.root.filePath(QStringLiteral("data-XXXXXX")));
-            RestoreEnvironment env;
-            env.settings = &school.settings;
-            env.database = &unopened;
-            env.applicationFolder = data->path();
-            env.migrator = []() { return DatabaseService::makeMigrator(LargeSchool::benchContext()); };
-            env.relaunch = []() {};
-            RestoreService service(env);
-            const RestoreCandidate candidate = service.prepare(QUrl::fromLocalFile(school.archive));
-            RestoreService::install(candidate, env);
-            RestoreService::discard(candidate);
-            // Only what the install put in place: the work folder is gone with the candidate.
-            return inspectFolder(data, data->path());
-        },
-        [&school]() { return school.unpack(); });
+    auto restore = [&school, &unopened]() {
+        auto data = std::make_shared<QTemporaryDir>(school.root.filePath(QStringLiteral("data-XXXXXX")));
+        RestoreEnvironment env;
+        env.settings = &school.settings;
+        env.database = &unopened;
+        env.applicationFolder = data->path();
+        env.migrator = []() { return DatabaseService::makeMigrator(LargeSchool::benchContext()); };
+        env.relaunch = []() {};
+        RestoreService service(env);
+        const RestoreCandidate candidate = service.prepare(QUrl::fromLocalFile(school.archive));
+        RestoreService::install(candidate, env);
+        RestoreService::discard(candidate);
+        // Only what the install put in place: the work folder is gone with the candidate.
+        return inspectFolder(data, data->path());
+    };
+    auto unpack = [&school]() { return school.unpack(); };
+    auto unpackAndCheck = [&school]() {
+        Unpacked answer = school.unpack();
+        QDirIterator it(
+            answer.folder->path(), { QStringLiteral("quillbrook.db") }, QDir::Files, QDirIterator::Subdirectories);
+        return it.hasNext() && integrityCheck(it.next()) ? answer : Unpacked {};
+    };
+    using Clock = std::chrono::steady_clock;
+    std::vector<double> times[3];
+    double cpu[3] = { 0.0, 0.0, 0.0 };
+    int first = 0;
+    for (auto _ : state) {
+        Unpacked answers[3];
+        for (int k = 0; k < 3; ++k) {
+            const int side = (first + k) % 3;
+            const double cpuStart = threadCpuMs();
+            const auto t0 = Clock::now();
+            answers[side] = side == 0 ? restore() : side == 1 ? unpack() : unpackAndCheck();
+            times[side].push_back(std::chrono::duration<double>(Clock::now() - t0).count());
+            cpu[side] += threadCpuMs() - cpuStart;
+            answers[side].folder.reset();
+        }
+        first = (first + 1) % 3;
+        state.SetIterationTime(times[0].back());
+        for (int side = 1; side < 3; ++side) {
+            if (!(answers[0] == answers[side])) {
+                Reference::fail(state,
+                    QStringLiteral("the restore and its reference differ: restore %1, reference %2")
+                        .arg(describe(answers[0]), describe(answers[side])));
+                return;
+            }
+        }
+    }
+    const double restoreMedian = Reference::median(times[0]);
+    const double unpackMedian = Reference::median(times[1]);
+    const double checkedMedian = Reference::median(times[2]);
+    const double n = std::max(1.0, double(state.iterations()));
+    state.counters["store_ms"] = restoreMedian * 1000.0;
+    state.counters["reference_ms"] = unpackMedian * 1000.0;
+    state.counters["reference_with_check_ms"] = checkedMedian * 1000.0;
+    state.counters["ratio"] = unpackMedian > 0.0 ? restoreMedian / unpackMedian : 0.0;
+    state.counters["ratio_with_check"] = checkedMedian > 0.0 ? restoreMedian / checkedMedian : 0.0;
+    state.counters["store_cpu_ms"] = cpu[0] / n;
+    state.counters["reference_cpu_ms"] = cpu[1] / n;
+    state.counters["cpu_ratio"] = cpu[1] > 0.0 ? cpu[0] / cpu[1] : 0.0;
 }
-BENCHMARK(BM_RestoreLargeSchoolArchive)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_RestoreLargeSchoolArchive)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The integrity check of the unpacked database, the whole file mapped in memory, timed
 // as the store of the comparison; the same unpacking as above is the reference.
@@ -247,16 +309,8 @@ void BM_IntegrityCheckOfUnpackedSchool(benchmark::State& state)
     compareWithCpu(
         state,
         [&database, &unpacked]() {
-            sqlite3* db = nullptr;
-            sqlite3_open_v2(QFile::encodeName(database).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-            sqlite3_exec(db, "PRAGMA mmap_size = 4294967296", nullptr, nullptr, nullptr);
-            sqlite3_stmt* stmt = nullptr;
-            sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &stmt, nullptr);
-            const bool ok = sqlite3_step(stmt) == SQLITE_ROW
-                && qstrcmp(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)), "ok") == 0;
-            sqlite3_finalize(stmt);
-            sqlite3_close(db);
-            return ok ? Unpacked { unpacked.databaseBytes, unpacked.otherFiles, {} } : Unpacked {};
+            return integrityCheck(database) ? Unpacked { unpacked.databaseBytes, unpacked.otherFiles, {} }
+                                            : Unpacked {};
         },
         [&school]() { return school.unpack(); });
 }

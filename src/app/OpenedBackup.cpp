@@ -82,6 +82,10 @@ QCoro::Task<> OpenedBackup::prepareTask(QUrl file)
         failure = AppError::messageOf(error);
     }
     if (!alive.ownerAlive()) {
+        // Nobody will show it: its work folder goes now.
+        if (candidate) {
+            RestoreService::discard(*candidate);
+        }
         co_return;
     }
     m_preparing = false;

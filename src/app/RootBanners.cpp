@@ -1,5 +1,6 @@
 #include "app/RootBanners.h"
 
+#include <QCoreApplication>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -9,6 +10,7 @@
 #include "services/invitations/InvitationRules.h"
 #include "services/programme/YearService.h"
 #include "views/backup/BackupFailureBanner.h"
+#include "views/backup/BackupRunningBanner.h"
 #include "views/backup/RestoreInvitationBanner.h"
 #include "views/shell/HistoricalYearBanner.h"
 
@@ -47,7 +49,7 @@ void RootBanners::forgetBox()
 
 bool RootBanners::hasBannerAbove() const
 {
-    if (m_backupFailure) {
+    if (m_backupFailure || (m_backupRunning && !m_runningDismissed)) {
         return true;
     }
     const std::optional<AcademicYear> viewing = m_years.viewingYear();
@@ -58,19 +60,64 @@ bool RootBanners::hasBannerAbove() const
     return m_restoredServer.has_value();
 }
 
-QCoro::Task<> RootBanners::checkScheduledBackup(
-    std::function<QCoro::Task<std::optional<BackupService::ScheduledBackupFailure>>()> check)
+// Opens once; the coroutine waiting on it resumes from the event loop.
+struct RootBanners::Gate
+{
+    bool open = false;
+    std::coroutine_handle<> waiter;
+
+    void release()
+    {
+        if (open) {
+            return;
+        }
+        open = true;
+        if (std::coroutine_handle<> handle = std::exchange(waiter, {})) {
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [handle]() { handle.resume(); }, Qt::QueuedConnection);
+        }
+    }
+
+    struct Awaiter
+    {
+        std::shared_ptr<Gate> gate;
+        bool await_ready() const noexcept { return gate->open; }
+        void await_suspend(std::coroutine_handle<> handle) { gate->waiter = handle; }
+        void await_resume() const noexcept { }
+    };
+};
+
+QCoro::Task<> RootBanners::checkScheduledBackup(ScheduledCheck check)
+{
+    if (!check || m_checking) {
+        co_return;
+    }
+    auto gate = std::make_shared<Gate>();
+    runScheduledCheck(std::move(check), gate);
+    co_await Gate::Awaiter { gate };
+}
+
+QCoro::Task<> RootBanners::runScheduledCheck(ScheduledCheck check, std::shared_ptr<Gate> gate)
 {
     const LoadGuard::Ticket alive = LoadGuard::watch(this);
-    std::optional<BackupService::ScheduledBackupFailure> failure;
-    if (check) {
-        failure = co_await check();
-    }
+    m_checking = true;
+    std::optional<BackupService::ScheduledBackupFailure> failure = co_await check([this, alive, gate]() {
+        if (alive.ownerAlive()) {
+            m_backupRunning = true;
+            m_runningDismissed = false;
+            refresh();
+        }
+        gate->release();
+    });
+    gate->release();
     if (!alive.ownerAlive()) {
         co_return;
     }
+    m_checking = false;
+    m_backupRunning = false;
     m_backupFailure = failure;
     refresh();
+    Q_EMIT scheduledBackupEnded();
 }
 
 void RootBanners::refresh()
@@ -86,6 +133,14 @@ void RootBanners::refresh()
         delete item;
     }
 
+    if (m_backupRunning && !m_runningDismissed) {
+        auto* banner = new BackupRunningBanner(m_box);
+        connect(banner, &BackupRunningBanner::dismissRequested, this, [this] {
+            m_runningDismissed = true;
+            refresh();
+        });
+        column->addWidget(banner);
+    }
     if (m_backupFailure) {
         auto* banner = new BackupFailureBanner(*m_backupFailure, m_box);
         connect(banner, &BackupFailureBanner::dismissRequested, this, [this] {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <coroutine>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include <qcoro/qcorotask.h>
@@ -34,9 +36,16 @@ public:
     bool hasBannerAbove() const;
 
     const std::optional<BackupService::ScheduledBackupFailure>& backupFailure() const { return m_backupFailure; }
-    // Asks whether the scheduled backup failed (at each unlock); none asks nothing.
-    QCoro::Task<> checkScheduledBackup(
-        std::function<QCoro::Task<std::optional<BackupService::ScheduledBackupFailure>>()> check);
+    // The scheduled backup's check, told when the backup's snapshot of the database is
+    // taken.
+    using ScheduledCheck = std::function<QCoro::Task<std::optional<BackupService::ScheduledBackupFailure>>(
+        std::function<void()> snapshotTaken)>;
+    // Runs the scheduled backup's check (at each unlock; none asks nothing) and returns
+    // as soon as the backup's snapshot is taken or the check has ended: the archive is
+    // then written while the caller goes on, with "Sauvegarde en cours…" shown until
+    // it ends. A check asked while a backup is written asks nothing.
+    QCoro::Task<> checkScheduledBackup(ScheduledCheck check);
+    bool isBackupRunning() const { return m_backupRunning; }
     std::optional<QString> restoredServer() const { return m_restoredServer; }
     // Reads again whether a restored backup's server is to be offered; nothing is
     // offered unless `offerable` (unlocked, ready, data here and no server of our own).
@@ -48,10 +57,14 @@ public:
 Q_SIGNALS:
     // The banners were built again in the box.
     void refreshed();
+    // The scheduled backup's check has ended and its outcome is shown.
+    void scheduledBackupEnded();
     // "Utiliser une invitation" in the restored server's banner.
     void useInvitationRequested();
 
 private:
+    struct Gate;
+    QCoro::Task<> runScheduledCheck(ScheduledCheck check, std::shared_ptr<Gate> gate);
     QCoro::Task<> readRestoredServerTask(LoadGuard::Ticket ticket, bool offerable);
     void clearRestoredServer();
 
@@ -60,6 +73,9 @@ private:
     Settings& m_settings;
     QPointer<QWidget> m_box;
     std::optional<BackupService::ScheduledBackupFailure> m_backupFailure;
+    bool m_backupRunning = false;
+    bool m_checking = false;
+    bool m_runningDismissed = false;
     std::optional<QString> m_restoredServer;
     LoadGuard m_restoredLoads;
 };

@@ -56,7 +56,11 @@ void RootServices::showRestoreSheet(QWidget* parent, const RestoreCandidate& can
 RootServices RootServices::defaults()
 {
     RootServices services;
-    services.checkScheduledBackup = [] { return BackupService::checkScheduledBackup(); };
+    services.checkScheduledBackup = [](std::function<void()> snapshotTaken) {
+        BackupEnvironment environment;
+        environment.snapshotTaken = std::move(snapshotTaken);
+        return BackupService::checkScheduledBackup(std::move(environment));
+    };
     services.restore = std::make_shared<RestoreService>();
     services.invitations = std::make_shared<ServerInvitationPreviewer>();
     services.presentJoinSheet

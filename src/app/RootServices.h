@@ -18,7 +18,11 @@ class QWidget;
 // invitation preview, and the sheets for joining and restoring. Tests replace them.
 struct RootServices
 {
-    std::function<QCoro::Task<std::optional<BackupService::ScheduledBackupFailure>>()> checkScheduledBackup;
+    // The scheduled backup's check at each unlock, told when the backup's snapshot of the
+    // database is taken (the stores may load from then on).
+    std::function<QCoro::Task<std::optional<BackupService::ScheduledBackupFailure>>(
+        std::function<void()> snapshotTaken)>
+        checkScheduledBackup;
     std::shared_ptr<RestorePreparer> restore;
     std::shared_ptr<InvitationPreviewer> invitations;
 

@@ -8,6 +8,7 @@
 #include "app/BackupOpening.h"
 #include "app/QtTranslations.h"
 #include "app/QuillbrookApp.h"
+#include "app/Relaunch.h"
 #include "app/SingleInstance.h"
 #include "platform/AppPaths.h"
 #include "platform/MemoryTuning.h"
@@ -45,11 +46,7 @@ int main(int argc, char* argv[])
     // database opens, so that it finds either the previous data or the restored data.
     RestoreService::recoverInterrupted(AppPaths::dataFolder(), startedAt);
     // A restore relaunches this program: the new instance must find no one listening.
-    RestoreService::setDefaultRelaunch([&instance]() {
-        instance.stopListening();
-        QProcess::startDetached(QCoreApplication::applicationFilePath(), {});
-        QTimer::singleShot(0, qApp, []() { ApplicationQuit::terminateClosingSheets(); });
-    });
+    RestoreService::setDefaultRelaunch([&instance]() { Relaunch::relaunch(instance); });
 
     // What a backup cut short by the end of an earlier run left behind (its work folder
     // and its partial archive) goes before this run can start one.

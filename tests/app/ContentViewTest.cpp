@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include <qcoro/qcorosignal.h>
+
 #include <QAbstractButton>
 #include <QFile>
 #include <QLabel>
@@ -7,6 +11,7 @@
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include "app/BackupOpening.h"
 #include "app/ContentView.h"
@@ -27,6 +32,7 @@
 #include "support/TemporaryAppFolders.h"
 #include "support/TestSupport.h"
 #include "views/backup/BackupFailureBanner.h"
+#include "views/backup/BackupRunningBanner.h"
 #include "views/backup/RestoreInvitationBanner.h"
 #include "views/shell/MainNavigationView.h"
 #include "views/widgets/MessageBoxes.h"
@@ -82,7 +88,9 @@ protected:
             env.access = access;
         }
         RootServices services;
-        services.checkScheduledBackup = [this] { return scheduled(failure); };
+        services.checkScheduledBackup = [this](std::function<void()> snapshotTaken) {
+            return heldBackup ? held(std::move(snapshotTaken), heldBackup, &failure) : scheduled(failure);
+        };
         services.restore = preparer ? preparer : std::make_shared<RestoreService>();
         services.presentRestoreSheet
             = [this](QWidget*, const RestoreCandidate& candidate, std::function<void()> closed) {
@@ -105,6 +113,17 @@ protected:
         std::optional<BackupService::ScheduledBackupFailure> result)
     {
         co_return result;
+    }
+
+    // A backup whose snapshot is taken at once and whose archive is written until
+    // `release` fires; it then ends with `*result`.
+    static QCoro::Task<std::optional<BackupService::ScheduledBackupFailure>> held(std::function<void()> snapshotTaken,
+        QTimer* release,
+        const std::optional<BackupService::ScheduledBackupFailure>* result)
+    {
+        snapshotTaken();
+        co_await qCoro(release, &QTimer::timeout);
+        co_return *result;
     }
 
     void unlock()
@@ -133,6 +152,7 @@ protected:
     std::unique_ptr<ContentView> view;
     EditAccess* access = nullptr; // none: the shared edit rights
     std::optional<BackupService::ScheduledBackupFailure> failure;
+    QTimer* heldBackup = nullptr; // a scheduled backup held until it fires
     QList<InvitationSheetRequest> joinRequests;
     std::function<void()> closeJoin;
     std::shared_ptr<RestorePreparer> preparer;
@@ -243,6 +263,37 @@ TEST_F(ContentViewTest, BackupFailureBannerComesWithEachUnlockUntilDismissed)
     ASSERT_TRUE(TestSupport::waitUntil([&] { return view->route() == RootRoute::lockScreen; }));
     unlock();
     ASSERT_TRUE(TestSupport::waitUntil([&] { return view->backupFailure().has_value(); }));
+}
+
+// The stores load while the scheduled backup writes its archive, with "Sauvegarde en
+// cours…" in the failure banner's place; its failure then shows as before.
+TEST_F(ContentViewTest, AScheduledBackupIsWrittenWhileTheStoresLoad)
+{
+    QTimer release;
+    release.setSingleShot(true);
+    heldBackup = &release;
+    show();
+    execute(QStringLiteral(
+        "INSERT INTO academic_years (id, label, is_active) VALUES ('y-bg', '2024-2025', 1);"
+        "INSERT INTO courses (id, created_in_year_id, name, code) VALUES ('c-bg', 'y-bg', 'Chimie', 'CH1');"));
+    unlock();
+    ASSERT_EQ(view->route(), RootRoute::mainWindow);
+    ASSERT_TRUE(TestSupport::waitUntil([&] {
+        return std::any_of(courses->courses().cbegin(), courses->courses().cend(), [](const Course& course) {
+            return course.id == QStringLiteral("c-bg");
+        });
+    }));
+    auto* running = view->findChild<BackupRunningBanner*>();
+    ASSERT_NE(running, nullptr);
+    EXPECT_EQ(running->message(), QStringLiteral("Sauvegarde en cours…"));
+    EXPECT_TRUE(view->hasBannerAbove());
+    EXPECT_FALSE(view->backupFailure().has_value());
+
+    failure = BackupService::ScheduledBackupFailure::folderUnavailable();
+    release.start(0);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return view->findChild<BackupFailureBanner*>() != nullptr; }));
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return view->findChild<BackupRunningBanner*>() == nullptr; }));
+    heldBackup = nullptr;
 }
 
 TEST_F(ContentViewTest, ARoundThatChangedDataRefreshesTheEditRightsOnce)

@@ -138,7 +138,7 @@ protected:
     MainNavigationView* showUnlocked()
     {
         RootServices root;
-        root.checkScheduledBackup = []() { return noScheduledFailure(); };
+        root.checkScheduledBackup = [](std::function<void()>) { return noScheduledFailure(); };
         root.restore = std::make_shared<RestoreService>();
         root.presentRestoreSheet = [](QWidget*, const RestoreCandidate&, std::function<void()>) {};
         root.presentJoinSheet = [](QWidget*, const InvitationSheetRequest&, std::function<void()>) {};

@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <vector>
 
 #include <zip.h>
@@ -152,6 +154,11 @@ void writeEntry(zip_t* archive, const Entry& entry, const QString& destination)
 
 } // namespace
 
+qint64 reserveFor(qint64 total, const Limits& limits)
+{
+    return std::clamp(total / 2, std::min(limits.minimumReserve, limits.reserve), limits.reserve);
+}
+
 bool isSafeEntryName(const QString& name)
 {
     if (name.isEmpty() || name.startsWith(QLatin1Char('/')) || name.contains(QLatin1Char('\\'))
@@ -229,7 +236,8 @@ void unpack(const QString& archivePath, const QString& destination, const Limits
         refuse(Refusal::tooLarge);
     }
     const qint64 free = limits.freeSpace ? limits.freeSpace(destination) : QStorageInfo(destination).bytesAvailable();
-    if (free >= 0 && (long double)(total) + (long double)(limits.reserve) > (long double)(free)) {
+    const qint64 reserve = reserveFor(qint64(std::min<zip_uint64_t>(total, zip_uint64_t(INT64_MAX))), limits);
+    if (free >= 0 && (long double)(total) + (long double)(reserve) > (long double)(free)) {
         refuse(Refusal::noSpace);
     }
 

@@ -20,8 +20,10 @@ struct Limits
     qint64 ratio = 100;
     qint64 allowance = qint64(64) * 1024 * 1024;
     qint64 maxEntries = 1000000;
-    // Free space kept on the disk after unpacking.
+    // Free space kept on the disk after unpacking: half of what is unpacked, at least
+    // `minimumReserve` and at most `reserve`.
     qint64 reserve = qint64(64) * 1024 * 1024;
+    qint64 minimumReserve = qint64(1) * 1024 * 1024;
     // Bytes free on the disk holding a folder; empty: the file system's answer.
     std::function<qint64(const QString& folder)> freeSpace;
 };
@@ -43,6 +45,9 @@ struct Refused
 // Unpacks `archive` into the existing, empty folder `destination`. Throws Refused;
 // what was written before a failure is left for the caller to remove with the folder.
 void unpack(const QString& archive, const QString& destination, const Limits& limits = {});
+
+// The free space kept after unpacking `total` bytes.
+qint64 reserveFor(qint64 total, const Limits& limits);
 
 // Whether a name read from an archive may become a path inside the destination.
 bool isSafeEntryName(const QString& name);

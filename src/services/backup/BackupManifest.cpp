@@ -160,6 +160,28 @@ std::optional<BackupManifest> BackupManifest::fromJson(const QByteArray& json)
     return manifest;
 }
 
+BackupManifest::Claim BackupManifest::claimOf(const QByteArray& json)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(json);
+    if (!document.isObject()) {
+        return Claim::none;
+    }
+    const QJsonObject object = document.object();
+    if (object.contains(kKind)) {
+        const QJsonValue kind = object.value(kKind);
+        if (!kind.isString() || kind.toString() != backupKind()) {
+            return Claim::otherKind;
+        }
+    }
+    if (object.contains(kFormat)) {
+        const QJsonValue format = object.value(kFormat);
+        if (format.isDouble() && format.toDouble() > double(currentFormat)) {
+            return Claim::newerFormat;
+        }
+    }
+    return Claim::none;
+}
+
 namespace BackupFiles {
 
 QString databaseEntry()

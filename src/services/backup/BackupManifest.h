@@ -48,6 +48,16 @@ struct BackupManifest
     // Absent when the text is not a JSON object holding the five required fields
     // with the right types. Unknown keys are ignored.
     static std::optional<BackupManifest> fromJson(const QByteArray& json);
+
+    // What a manifest says it is, read from its two fields alone, whatever the others:
+    // a file with another `kind` (or one that is no text) is not a backup of ours, and
+    // one with a `format` above ours needs a newer version.
+    enum class Claim {
+        none,
+        otherKind,
+        newerFormat,
+    };
+    static Claim claimOf(const QByteArray& json);
 };
 
 // Names and types of backup files.

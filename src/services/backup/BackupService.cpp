@@ -1,11 +1,14 @@
 #include "services/backup/BackupService.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <limits>
 
+#include <sqlite3.h>
 #include <zip.h>
 
 #include <QDir>
@@ -14,6 +17,7 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QThreadPool>
 
 #include "db/Database.h"
@@ -27,91 +31,13 @@
 #include "platform/Settings.h"
 #include "platform/Uuid.h"
 #include "services/backup/BackupManifest.h"
+#include "services/backup/BackupWork.h"
 #include "services/core/DatabaseService.h"
 
 namespace {
 
-const QString kScheduleKey = QStringLiteral("preferences.backup.schedule");
 const QString kLastBackupKey = QStringLiteral("preferences.backup.lastBackupDate");
-const QString kMaxCopiesKey = QStringLiteral("preferences.backup.maxCopies");
 const QString kLogoPathKey = QStringLiteral("preferences.export.logoPath");
-
-BackupEnvironment completed(BackupEnvironment environment)
-{
-    if (!environment.settings) {
-        environment.settings = &Settings::shared();
-    }
-    if (!environment.queue) {
-        environment.queue = []() { return DatabaseService::shared().queuePointer(); };
-    }
-    if (!environment.now) {
-        environment.now = []() { return QDateTime::currentDateTimeUtc(); };
-    }
-    if (environment.applicationFolder.isEmpty()) {
-        environment.applicationFolder = AppPaths::dataFolder();
-    }
-    if (!environment.moveToTrash) {
-        environment.moveToTrash = [](const QString& path) { return QFile::moveToTrash(path); };
-    }
-    if (!environment.canAccessFolder) {
-        environment.canAccessFolder = [](const QString& folder) {
-            const QFileInfo info(folder);
-            return info.isDir() && info.isReadable() && info.isWritable() && info.isExecutable();
-        };
-    }
-    if (environment.appVersion.isEmpty()) {
-        environment.appVersion = BuildInfo::current().versionOr(QStringLiteral("?"));
-    }
-    if (environment.appBuild.isEmpty()) {
-        environment.appBuild = BuildInfo::current().buildOr(QStringLiteral("?"));
-    }
-    return environment;
-}
-
-[[noreturn]] void failFile(const QString& what, const QString& path, const QString& detail)
-{
-    throw BackupFileError(what + QStringLiteral(" « ") + QDir::toNativeSeparators(path) + QStringLiteral(" » : ") + detail);
-}
-
-// Runs `fn` on the global thread pool and resumes the awaiting coroutine on its own
-// thread with the result or the original exception.
-template<typename T>
-class OffThread
-{
-public:
-    explicit OffThread(std::function<T()> fn)
-        : m_fn(std::move(fn))
-        , m_outcome(std::make_shared<DatabaseQueueDetail::Outcome<T>>())
-    {
-    }
-
-    bool await_ready() const noexcept { return false; }
-
-    void await_suspend(std::coroutine_handle<> handle)
-    {
-        QPointer<QObject> context = DatabaseQueueDetail::resumeContext();
-        QThreadPool::globalInstance()->start([fn = std::move(m_fn), outcome = m_outcome, context, handle]() {
-            try {
-                if constexpr (std::is_void_v<T>) {
-                    fn();
-                } else {
-                    outcome->value.emplace(fn());
-                }
-            } catch (...) {
-                outcome->error = std::current_exception();
-            }
-            if (context) {
-                QMetaObject::invokeMethod(context, [handle]() { handle.resume(); }, Qt::QueuedConnection);
-            }
-        });
-    }
-
-    T await_resume() { return m_outcome->take(); }
-
-private:
-    std::function<T()> m_fn;
-    std::shared_ptr<DatabaseQueueDetail::Outcome<T>> m_outcome;
-};
 
 // Removes the scratch folder when the backup ends, however it ends, unless the
 // removal was handed over to a background step.
@@ -143,21 +69,22 @@ private:
 QString makeScratchFolder(const QString& workFolder, const QString& name)
 {
     if (!PrivateFiles::makeFolder(workFolder)) {
-        failFile(QStringLiteral("Impossible de créer le dossier de travail"),
+        BackupWork::failFile(QStringLiteral("Impossible de créer le dossier de travail"),
             workFolder,
             QStringLiteral("échec de la création"));
     }
     const QDir work(workFolder);
     const QString scratchName = Uuid::generate();
     if (!work.mkdir(scratchName, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner)) {
-        failFile(QStringLiteral("Impossible de créer le dossier de travail"),
+        BackupWork::failFile(QStringLiteral("Impossible de créer le dossier de travail"),
             work.filePath(scratchName),
             QStringLiteral("échec de la création"));
     }
     const QString scratch = work.filePath(scratchName);
     if (!QDir(scratch).mkdir(name)) {
         QDir(scratch).removeRecursively();
-        failFile(QStringLiteral("Impossible de créer le dossier de travail"), QDir(scratch).filePath(name),
+        BackupWork::failFile(QStringLiteral("Impossible de créer le dossier de travail"),
+            QDir(scratch).filePath(name),
             QStringLiteral("échec de la création"));
     }
     return scratch;
@@ -194,15 +121,77 @@ std::optional<QString> readSchemaVersion(const QString& databasePath)
     return identifier;
 }
 
+// A read transaction on a connection of its own to the live file, begun inside a job
+// of the live queue: it sees every write queued before the backup and none queued
+// after, and the copy made from it runs off the queue while the application goes on
+// reading and writing (the write-ahead log keeps the pages it reads).
+class DatabaseSnapshot
+{
+public:
+    // Null when the live database is not a file that keeps a write-ahead log: a read
+    // transaction would then hold its writers back, and the copy is made on the queue.
+    static std::shared_ptr<DatabaseSnapshot> begin(Database& live)
+    {
+        const QString path = live.path();
+        if (path.isEmpty() || path.startsWith(QLatin1Char(':')) || path.startsWith(QLatin1String("file:"))
+            || live.fetchValue(QStringLiteral("PRAGMA journal_mode"))
+                    .toString()
+                    .compare(QLatin1String("wal"), Qt::CaseInsensitive)
+                != 0) {
+            return nullptr;
+        }
+        auto snapshot = std::make_shared<DatabaseSnapshot>();
+        snapshot->m_db = std::make_unique<Database>(path, Database::OpenMode::ReadOnly);
+        snapshot->m_db->execute(QStringLiteral("BEGIN"));
+        // The first read fixes what the transaction sees.
+        snapshot->m_db->fetchValue(QStringLiteral("SELECT COUNT(*) FROM sqlite_schema"));
+        return snapshot;
+    }
+
+    void copyTo(const QString& path) { m_db->backupTo(path); }
+
+    void end()
+    {
+        if (m_db) {
+            try {
+                m_db->rollback();
+                m_db->close();
+            } catch (const DatabaseError&) {
+            }
+            m_db.reset();
+        }
+    }
+
+    ~DatabaseSnapshot() { end(); }
+
+private:
+    std::unique_ptr<Database> m_db;
+};
+
+// The database copied from the snapshot, or on the queue without one; a full disk is
+// said in French.
+void copyDatabase(const std::function<void()>& copy, const QString& path)
+{
+    try {
+        copy();
+    } catch (const DatabaseError& error) {
+        if ((error.sqliteCode() & 0xff) == SQLITE_FULL) {
+            throw BackupDiskFullError(path, error.message());
+        }
+        throw;
+    }
+}
+
 // Copies the folder `source` with everything in it to `target`. Links are not
 // followed or copied, so nothing from outside the folder enters the archive.
 void copyFolder(const QString& source, const QString& target)
 {
     if (!QDir().mkpath(target)) {
-        failFile(QStringLiteral("Impossible de créer le dossier"), target, QStringLiteral("échec de la création"));
+        BackupWork::failFile(
+            QStringLiteral("Impossible de créer le dossier"), target, QStringLiteral("échec de la création"));
     }
-    const QFileInfoList entries = QDir(source).entryInfoList(
-        QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
+    const QFileInfoList entries
+        = QDir(source).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
     for (const QFileInfo& entry : entries) {
         const QString destination = QDir(target).filePath(entry.fileName());
         if (entry.isSymLink()) {
@@ -213,7 +202,7 @@ void copyFolder(const QString& source, const QString& target)
         } else if (entry.isFile()) {
             QFile file(entry.filePath());
             if (!file.copy(destination)) {
-                failFile(QStringLiteral("Impossible de copier"), entry.filePath(), file.errorString());
+                BackupWork::failFile(QStringLiteral("Impossible de copier"), entry.filePath(), file.errorString());
             }
         }
     }
@@ -223,13 +212,28 @@ void writeFile(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() || !file.flush()) {
-        failFile(QStringLiteral("Impossible d'écrire"), path, file.errorString());
+        BackupWork::failFile(QStringLiteral("Impossible d'écrire"), path, file.errorString());
     }
     file.close();
 }
 
-// A standard zip of `folder`, whose entries lie under the folder's own name.
-void zipFolder(const QString& folder, const QString& archivePath)
+// The zip library's failure, in French when the disk is full.
+[[noreturn]] void failArchive(zip_error_t* error, const QString& path)
+{
+    const QString detail = QString::fromUtf8(zip_error_strerror(error));
+    if (zip_error_system_type(error) == ZIP_ET_SYS && zip_error_code_system(error) == ENOSPC) {
+        throw BackupDiskFullError(path, detail);
+    }
+    BackupWork::failFile(QStringLiteral("Impossible d'écrire l'archive"), path, detail);
+}
+
+// Unix modes of the entries: what an unzip creates is this account's only.
+constexpr zip_uint32_t kFolderAttributes = zip_uint32_t(S_IFDIR | 0700) << 16 | 0x10;
+constexpr zip_uint32_t kFileAttributes = zip_uint32_t(S_IFREG | 0600) << 16;
+
+// A standard zip of `folder`, whose entries lie under the folder's own name, each
+// deflated at `level`.
+void zipFolder(const QString& folder, const QString& archivePath, int level)
 {
     int errorCode = 0;
     zip_t* archive = zip_open(QFile::encodeName(archivePath).constData(), ZIP_CREATE | ZIP_TRUNCATE, &errorCode);
@@ -238,21 +242,30 @@ void zipFolder(const QString& folder, const QString& archivePath)
         zip_error_init_with_code(&error, errorCode);
         const QString detail = QString::fromUtf8(zip_error_strerror(&error));
         zip_error_fini(&error);
-        failFile(QStringLiteral("Impossible d'écrire l'archive"), archivePath, detail);
+        BackupWork::failFile(QStringLiteral("Impossible d'écrire l'archive"), archivePath, detail);
     }
     auto fail = [&](const QString& path) {
-        const QString detail = QString::fromUtf8(zip_strerror(archive));
+        zip_error_t error;
+        zip_error_init(&error);
+        zip_error_set(
+            &error, zip_error_code_zip(zip_get_error(archive)), zip_error_code_system(zip_get_error(archive)));
         zip_discard(archive);
-        failFile(QStringLiteral("Impossible d'écrire l'archive"), path, detail);
+        const auto cleanup = qScopeGuard([&error]() { zip_error_fini(&error); });
+        failArchive(&error, path);
+    };
+    auto addFolder = [&](const QByteArray& name, const QString& path) {
+        const zip_int64_t index = zip_dir_add(archive, name.constData(), ZIP_FL_ENC_UTF_8);
+        if (index < 0
+            || zip_file_set_external_attributes(archive, zip_uint64_t(index), 0, ZIP_OPSYS_UNIX, kFolderAttributes)
+                < 0) {
+            fail(path);
+        }
     };
 
     const QDir base(QFileInfo(folder).absolutePath());
-    const QByteArray top = (QFileInfo(folder).fileName() + QLatin1Char('/')).toUtf8();
-    if (zip_dir_add(archive, top.constData(), ZIP_FL_ENC_UTF_8) < 0) {
-        fail(archivePath);
-    }
-    QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-        QDirIterator::Subdirectories);
+    addFolder((QFileInfo(folder).fileName() + QLatin1Char('/')).toUtf8(), archivePath);
+    QDirIterator it(
+        folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         it.next();
         const QFileInfo entry = it.fileInfo();
@@ -261,16 +274,20 @@ void zipFolder(const QString& folder, const QString& archivePath)
         }
         const QString name = base.relativeFilePath(entry.filePath());
         if (entry.isDir()) {
-            if (zip_dir_add(archive, (name + QLatin1Char('/')).toUtf8().constData(), ZIP_FL_ENC_UTF_8) < 0) {
-                fail(entry.filePath());
-            }
+            addFolder((name + QLatin1Char('/')).toUtf8(), entry.filePath());
         } else if (entry.isFile()) {
             zip_source_t* source = zip_source_file(archive, QFile::encodeName(entry.filePath()).constData(), 0, -1);
             if (!source) {
                 fail(entry.filePath());
             }
-            if (zip_file_add(archive, name.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8) < 0) {
+            const zip_int64_t index = zip_file_add(archive, name.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8);
+            if (index < 0) {
                 zip_source_free(source);
+                fail(entry.filePath());
+            }
+            if (zip_set_file_compression(archive, zip_uint64_t(index), ZIP_CM_DEFLATE, zip_uint32_t(level)) < 0
+                || zip_file_set_external_attributes(archive, zip_uint64_t(index), 0, ZIP_OPSYS_UNIX, kFileAttributes)
+                    < 0) {
                 fail(entry.filePath());
             }
         }
@@ -289,6 +306,7 @@ struct ArchiveJob
     QString logoPath;
     QString destination;
     QString archiveName;
+    int compressionLevel = 0;
 };
 
 // Flushes a file, or a folder's entries, to the disk; failures are the file system's to report later.
@@ -309,7 +327,7 @@ void writeArchive(const ArchiveJob& job)
     const QDir staging(job.staging);
     writeFile(staging.filePath(BackupFiles::manifestEntry()), job.manifest);
 
-    for (const QString& name : {BackupFiles::photosFolder(), BackupFiles::attachmentsFolder()}) {
+    for (const QString& name : { BackupFiles::photosFolder(), BackupFiles::attachmentsFolder() }) {
         const QFileInfo source(QDir(job.applicationFolder).filePath(name));
         if (source.isDir()) {
             copyFolder(source.filePath(), staging.filePath(name));
@@ -321,93 +339,83 @@ void writeArchive(const ArchiveJob& job)
         if (logo.isFile()) {
             QFile file(logo.filePath());
             if (!file.copy(staging.filePath(logo.fileName()))) {
-                failFile(QStringLiteral("Impossible de copier"), logo.filePath(), file.errorString());
+                BackupWork::failFile(QStringLiteral("Impossible de copier"), logo.filePath(), file.errorString());
             }
         }
     }
 
     const QDir destination(job.destination);
-    const QString finalPath = destination.filePath(job.archiveName + QLatin1Char('.') + BackupFiles::archiveExtension());
+    const QString finalPath
+        = destination.filePath(job.archiveName + QLatin1Char('.') + BackupFiles::archiveExtension());
     const QString partialPath = finalPath + QStringLiteral(".partial");
     QFile::remove(partialPath);
-    zipFolder(job.staging, partialPath);
+    zipFolder(job.staging, partialPath, job.compressionLevel);
     // The archive holds every student's data: this account's only, wherever it is written.
     if (!PrivateFiles::restrictFile(partialPath)) {
         QFile::remove(partialPath);
-        failFile(QStringLiteral("Impossible de protéger l'archive"), partialPath, QStringLiteral("droits inchangés"));
+        BackupWork::failFile(
+            QStringLiteral("Impossible de protéger l'archive"), partialPath, QStringLiteral("droits inchangés"));
     }
     // On disk before it takes its final name and older copies are pruned: after a
     // power cut the newest archive must not be an empty file.
     syncToDisk(partialPath);
     QFile partial(partialPath);
     if (!partial.rename(finalPath)) {
-        failFile(QStringLiteral("Impossible de renommer"), partialPath, partial.errorString());
+        BackupWork::failFile(QStringLiteral("Impossible de renommer"), partialPath, partial.errorString());
     }
     syncToDisk(job.destination);
 }
 
-// Moves all but the newest `maxCopies` copies of `folder` to the Trash, never the one
-// just written (after a clock change it may sort below older names). A copy that
-// cannot be moved stays where it is; the names of those are returned.
-QStringList pruneOldCopies(const QString& folder,
-    int maxCopies,
-    const QString& justWritten,
-    const std::function<bool(const QString&)>& moveToTrash)
-{
-    const QFileInfo info(folder);
-    if (!info.isDir() || !info.isReadable()) {
-        failFile(QStringLiteral("Impossible de lire le dossier"), folder, QStringLiteral("dossier illisible"));
-    }
-    QStringList copies;
-    for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::NoSort)) {
-        if (BackupService::countsAsCopy(name)) {
-            copies.append(name);
-        }
-    }
-    std::sort(copies.begin(), copies.end(), [](const QString& a, const QString& b) { return a > b; });
-    if (copies.removeAll(justWritten) > 0) {
-        copies.prepend(justWritten);
-    }
-    QStringList kept;
-    for (qsizetype i = maxCopies; i < copies.size(); ++i) {
-        if (!moveToTrash(QDir(folder).filePath(copies.at(i)))) {
-            kept.append(copies.at(i));
-        }
-    }
-    return kept;
-}
-
 } // namespace
 
-BackupService::ScheduledBackupFailure BackupService::ScheduledBackupFailure::failed(const QString& description)
+BackupEnvironment BackupWork::completed(BackupEnvironment environment)
 {
-    return ScheduledBackupFailure(Kind::failed, description);
+    if (!environment.settings) {
+        environment.settings = &Settings::shared();
+    }
+    if (!environment.queue) {
+        environment.queue = []() { return DatabaseService::shared().queuePointer(); };
+    }
+    if (!environment.now) {
+        environment.now = []() { return QDateTime::currentDateTimeUtc(); };
+    }
+    if (environment.applicationFolder.isEmpty()) {
+        environment.applicationFolder = AppPaths::dataFolder();
+    }
+    if (!environment.moveToTrash) {
+        environment.moveToTrash = [](const QString& path) { return QFile::moveToTrash(path); };
+    }
+    if (!environment.canAccessFolder) {
+        environment.canAccessFolder = [](const QString& folder) {
+            const QFileInfo info(folder);
+            return info.isDir() && info.isReadable() && info.isWritable() && info.isExecutable();
+        };
+    }
+    if (environment.appVersion.isEmpty()) {
+        environment.appVersion = BuildInfo::current().versionOr(QStringLiteral("?"));
+    }
+    if (environment.appBuild.isEmpty()) {
+        environment.appBuild = BuildInfo::current().buildOr(QStringLiteral("?"));
+    }
+    return environment;
 }
 
-QString BackupService::ScheduledBackupFailure::reason() const
+void BackupWork::failFile(const QString& what, const QString& path, const QString& detail)
 {
-    switch (m_kind) {
-    case Kind::failed:
-        return m_description;
-    case Kind::noFolder:
-        return QStringLiteral("aucun dossier de sauvegarde n'est choisi");
-    case Kind::folderUnavailable:
-        return QStringLiteral("le dossier de sauvegarde est introuvable");
-    case Kind::accessDenied:
-        return QStringLiteral("l'accès au dossier de sauvegarde est refusé");
-    }
-    return m_description;
+    throw BackupFileError(
+        what + QStringLiteral(" « ") + QDir::toNativeSeparators(path) + QStringLiteral(" » : ") + detail);
 }
 
-QString BackupService::ScheduledBackupFailure::sentence() const
+BackupDiskFullError::BackupDiskFullError(const QString& path, const QString& detail)
+    : BackupFileError(QStringLiteral("Il n'y a plus assez d'espace sur le disque pour écrire la sauvegarde."))
+    , m_path(path)
+    , m_detail(detail)
 {
-    const QString trimmed = reason().trimmed();
-    QString text = QStringLiteral("La sauvegarde automatique a échoué : ") + trimmed;
-    static const QString closing = QStringLiteral(".!?…");
-    if (trimmed.isEmpty() || !closing.contains(trimmed.back())) {
-        text += QLatin1Char('.');
-    }
-    return text;
+}
+
+int BackupService::defaultCompressionLevel()
+{
+    return 1;
 }
 
 QString BackupService::databaseNotReadyMessage()
@@ -428,7 +436,7 @@ bool BackupService::isPartialArchive(const QString& fileName)
 QStringList BackupService::removeStaleWork(
     const QDateTime& startedAt, const QStringList& otherDestinations, BackupEnvironment environment)
 {
-    const BackupEnvironment env = completed(std::move(environment));
+    const BackupEnvironment env = BackupWork::completed(std::move(environment));
     QStringList removed;
     auto isStale
         = [&startedAt](const QFileInfo& entry) { return !entry.isSymLink() && entry.lastModified() < startedAt; };
@@ -482,7 +490,7 @@ QCoro::Task<> BackupService::performBackup(QString folder, int maxCopies, Backup
 QCoro::Task<BackupService::BackupOutcome> BackupService::performBackupReporting(
     QString folder, int maxCopies, BackupEnvironment environment)
 {
-    const BackupEnvironment env = completed(std::move(environment));
+    const BackupEnvironment env = BackupWork::completed(std::move(environment));
     const QString archiveName = BackupFiles::archiveBaseName(env.now());
 
     const std::shared_ptr<DatabaseQueue> queue = env.queue();
@@ -495,11 +503,28 @@ QCoro::Task<BackupService::BackupOutcome> BackupService::performBackupReporting(
     const QString staging = QDir(scratchPath).filePath(archiveName);
     const QString databaseCopy = QDir(staging).filePath(BackupFiles::databaseEntry());
 
-    // The online copy waits its turn on the live queue and holds it while it copies.
-    co_await queue->read([databaseCopy](Database& db) { db.backupTo(databaseCopy); });
+    // The snapshot waits its turn on the live queue; the copy is made from it off the queue.
+    std::shared_ptr<DatabaseSnapshot> snapshot
+        = co_await queue->read([databaseCopy](Database& db) -> std::shared_ptr<DatabaseSnapshot> {
+              std::shared_ptr<DatabaseSnapshot> taken = DatabaseSnapshot::begin(db);
+              if (!taken) {
+                  copyDatabase([&db, &databaseCopy]() { db.backupTo(databaseCopy); }, databaseCopy);
+              }
+              return taken;
+          });
+    if (env.snapshotTaken) {
+        env.snapshotTaken();
+    }
 
     const std::optional<QString> schemaVersion
-        = co_await OffThread<std::optional<QString>>([databaseCopy]() { return readSchemaVersion(databaseCopy); });
+        = co_await BackupWork::OffThread<std::optional<QString>>([snapshot, databaseCopy]() {
+              if (snapshot) {
+                  copyDatabase([&snapshot, &databaseCopy]() { snapshot->copyTo(databaseCopy); }, databaseCopy);
+                  snapshot->end();
+              }
+              return readSchemaVersion(databaseCopy);
+          });
+    snapshot.reset();
 
     const BackupManifest manifest
         = BackupManifest::current(schemaVersion, *env.settings, env.now(), env.appVersion, env.appBuild);
@@ -511,8 +536,10 @@ QCoro::Task<BackupService::BackupOutcome> BackupService::performBackupReporting(
     job.logoPath = env.settings->stringValue(kLogoPathKey, QString());
     job.destination = folder;
     job.archiveName = archiveName;
+    job.compressionLevel
+        = env.compressionLevel > 0 ? std::min(env.compressionLevel, 9) : BackupService::defaultCompressionLevel();
     job.scratch = scratchGuard.handOver();
-    co_await OffThread<void>([job]() { writeArchive(job); });
+    co_await BackupWork::OffThread<void>([job]() { writeArchive(job); });
 
     env.settings->setString(kLastBackupKey, DateTexts::isoInstant(env.now()));
 
@@ -521,99 +548,10 @@ QCoro::Task<BackupService::BackupOutcome> BackupService::performBackupReporting(
     const QString written = archiveName + QLatin1Char('.') + BackupFiles::archiveExtension();
     BackupOutcome outcome;
     outcome.archivePath = QDir(folder).filePath(written);
-    outcome.keptOverLimit = co_await OffThread<QStringList>(
-        [folder, kept, written, moveToTrash]() { return pruneOldCopies(folder, kept, written, moveToTrash); });
+    outcome.keptOverLimit = co_await BackupWork::OffThread<QStringList>([folder, kept, written, moveToTrash]() {
+        return BackupWork::pruneOldCopies(folder, kept, written, moveToTrash);
+    });
     co_return outcome;
-}
-
-QCoro::Task<std::optional<BackupService::ScheduledBackupFailure>> BackupService::checkScheduledBackup()
-{
-    co_return co_await checkScheduledBackup(BackupEnvironment());
-}
-
-QCoro::Task<std::optional<BackupService::ScheduledBackupFailure>> BackupService::checkScheduledBackup(
-    BackupEnvironment environment)
-{
-    const BackupEnvironment env = completed(std::move(environment));
-    const Settings& settings = *env.settings;
-
-    const std::optional<qint64> interval = scheduleInterval(settings.stringValue(kScheduleKey, QStringLiteral("never")));
-    if (!interval) {
-        co_return std::nullopt;
-    }
-    if (const auto last = settings.stringValue(kLastBackupKey)) {
-        if (const auto instant = DateTexts::parseIsoInstant(*last)) {
-            // A last backup dated in the future (the clock was once ahead) is due now,
-            // or no scheduled backup would run until the clock catches up.
-            const qint64 age = instant->secsTo(env.now());
-            if (age >= 0 && age < *interval) {
-                co_return std::nullopt;
-            }
-        }
-    }
-    if (!settings.stringValue(destinationBookmarkKey()) && !settings.dataValue(destinationBookmarkKey())) {
-        co_return ScheduledBackupFailure::noFolder();
-    }
-    const std::optional<QString> folder = resolveBookmark(destinationBookmarkKey(), settings);
-    if (!folder) {
-        co_return ScheduledBackupFailure::folderUnavailable();
-    }
-    if (!env.canAccessFolder(*folder)) {
-        co_return ScheduledBackupFailure::accessDenied();
-    }
-
-    std::exception_ptr error;
-    try {
-        co_await performBackup(*folder, maxCopies(settings), env);
-    } catch (...) {
-        error = std::current_exception();
-    }
-    if (error) {
-        co_return ScheduledBackupFailure::failed(AppError::messageOf(error));
-    }
-    co_return std::nullopt;
-}
-
-int BackupService::maxCopies()
-{
-    return maxCopies(Settings::shared());
-}
-
-int BackupService::maxCopies(const Settings& settings)
-{
-    const std::optional<qint64> stored = settings.intValue(kMaxCopiesKey);
-    if (!stored) {
-        return 5;
-    }
-    return int(std::clamp<qint64>(*stored, 1, 20));
-}
-
-std::optional<qint64> BackupService::scheduleInterval(const QString& schedule)
-{
-    if (schedule == QLatin1String("daily")) {
-        return 86400;
-    }
-    if (schedule == QLatin1String("weekly")) {
-        return 604800;
-    }
-    if (schedule == QLatin1String("monthly")) {
-        return 2592000;
-    }
-    return std::nullopt;
-}
-
-bool BackupService::countsAsCopy(const QString& fileName)
-{
-    if (!fileName.startsWith(QLatin1String("quillbrook_"))) {
-        return false;
-    }
-    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
-    if (dot < 0) {
-        return false;
-    }
-    const QStringView extension = QStringView(fileName).mid(dot + 1);
-    return extension == QLatin1String("db") || extension == QLatin1String("zip")
-        || extension == QLatin1String("qbbackup");
 }
 
 std::optional<QString> BackupService::resolveBookmark(const QString& key)
@@ -646,7 +584,7 @@ void BackupService::saveBookmark(const QString& folder, const QString& key, Sett
 {
     const QFileInfo info(folder);
     if (folder.isEmpty() || !info.isDir()) {
-        failFile(QStringLiteral("Dossier introuvable"), folder, QStringLiteral("ce n'est pas un dossier"));
+        BackupWork::failFile(QStringLiteral("Dossier introuvable"), folder, QStringLiteral("ce n'est pas un dossier"));
     }
     settings.setString(key, info.absoluteFilePath());
 }

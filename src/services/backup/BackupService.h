@@ -20,6 +20,20 @@ QB_DECLARE_ERROR(BackupError, AppError)
 // A file step of a backup failed (folder, copy, archive, rename, listing).
 QB_DECLARE_ERROR(BackupFileError, AppError)
 
+// The disk that was to hold a copy or the archive is full: the message says so in
+// French, the file system's own words are kept apart.
+class BackupDiskFullError : public BackupFileError
+{
+public:
+    BackupDiskFullError(const QString& path, const QString& detail);
+    const QString& path() const { return m_path; }
+    const QString& detail() const { return m_detail; }
+
+private:
+    QString m_path;
+    QString m_detail;
+};
+
 // What a backup depends on outside itself. Every member left empty means the
 // application's own: the shared settings and database, the current time, the data
 // folder, the desktop Trash, the build's version and build number.
@@ -35,6 +49,12 @@ struct BackupEnvironment
     std::function<bool(const QString& folder)> canAccessFolder;
     QString appVersion;
     QString appBuild;
+    // Deflate level of the archive's entries, 1 (fastest) to 9 (smallest); 0: the
+    // service's own choice.
+    int compressionLevel = 0;
+    // Called on the caller's thread once what the archive holds of the database is
+    // fixed (its snapshot is taken); later writes are not in the archive.
+    std::function<void()> snapshotTaken;
 };
 
 // Backup archives written into a chosen folder, the copies kept there, the
@@ -81,6 +101,8 @@ public:
     };
 
     static QString databaseNotReadyMessage();
+    // The deflate level an archive is written with unless the environment says otherwise.
+    static int defaultCompressionLevel();
 
     // Writes one archive "quillbrook_<yyyy-MM-dd_HHmmss>.qbbackup" into `folder`
     // (under a ".partial" name until complete), records the time under

@@ -29,192 +29,18 @@
 #include "platform/PrivateFiles.h"
 #include "platform/Settings.h"
 #include "services/backup/DataResetService.h"
+#include "services/backup/RestoreRecovery.h"
 #include "services/core/DatabaseService.h"
 
 namespace {
 
 const QString kRestoreLogoKey = QStringLiteral("preferences.export.logoPath");
-const QString kInstallJournal = QStringLiteral(".restore-state");
 const QString kUsedMarker = QStringLiteral(".used");
 
 std::function<void()>& defaultRestoreRelaunch()
 {
     static std::function<void()> relaunch;
     return relaunch;
-}
-
-QString restoreErrno()
-{
-    return QString::fromLocal8Bit(std::strerror(errno));
-}
-
-bool itemExists(const QString& path)
-{
-    struct stat info;
-    return ::lstat(QFile::encodeName(path).constData(), &info) == 0;
-}
-
-bool renameRestoreItem(const QString& from, const QString& to)
-{
-    if (itemExists(to)) {
-        errno = EEXIST;
-        return false;
-    }
-    return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
-}
-
-// A link or file is unlinked; a folder is emptied without entering the links in it.
-bool removeRestoreItem(const QString& path)
-{
-    const QFileInfo info(path);
-    if (!itemExists(path)) {
-        return true;
-    }
-    if (info.isSymLink() || !info.isDir()) {
-        return QFile::remove(path);
-    }
-    return QDir(path).removeRecursively();
-}
-
-void syncRestorePath(const QString& path)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
-
-// The state of an install, kept in the rollback folder while it runs, so that a start
-// after a crash knows what to undo or finish.
-struct InstallJournal
-{
-    QString state; // "installing" or "installed"
-    QStringList items;
-    QStringList setAside;
-    QStringList placed;
-
-    void write(const QString& rollback) const
-    {
-        QJsonObject object;
-        object.insert(QStringLiteral("state"), state);
-        object.insert(QStringLiteral("items"), QJsonArray::fromStringList(items));
-        object.insert(QStringLiteral("setAside"), QJsonArray::fromStringList(setAside));
-        object.insert(QStringLiteral("placed"), QJsonArray::fromStringList(placed));
-        QSaveFile file(QDir(rollback).filePath(kInstallJournal));
-        if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(object).toJson()) < 0 || !file.commit()) {
-            throw RestoreError(RestoreError::Kind::failed,
-                QStringLiteral("Impossible d'écrire l'état de la restauration : ") + file.errorString());
-        }
-        syncRestorePath(rollback);
-    }
-
-    static std::optional<InstallJournal> read(const QString& rollback)
-    {
-        QFile file(QDir(rollback).filePath(kInstallJournal));
-        if (!file.open(QIODevice::ReadOnly)) {
-            return std::nullopt;
-        }
-        const QJsonObject object = QJsonDocument::fromJson(file.readAll()).object();
-        if (object.isEmpty()) {
-            return std::nullopt;
-        }
-        auto names = [&object](const char* key) {
-            QStringList list;
-            for (const QJsonValue& value : object.value(QLatin1String(key)).toArray()) {
-                // Only the names an install writes.
-                if (RestoreService::installedItems(true).contains(value.toString())) {
-                    list.append(value.toString());
-                }
-            }
-            return list;
-        };
-        InstallJournal journal;
-        journal.state = object.value(QStringLiteral("state")).toString();
-        journal.items = names("items");
-        journal.setAside = names("setAside");
-        journal.placed = names("placed");
-        return journal;
-    }
-};
-
-// Empties the rollback folder, its state last, and removes it.
-void removeRollback(const QString& rollback)
-{
-    const QDir folder(rollback);
-    for (const QString& name :
-        folder.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)) {
-        if (name != kInstallJournal) {
-            removeRestoreItem(folder.filePath(name));
-        }
-    }
-    QFile::remove(folder.filePath(kInstallJournal));
-    QDir().rmdir(rollback);
-}
-
-// Undoes an install that did not finish: the candidate's items leave the data folder
-// and the items set aside come back. Returns the items that could not come back.
-QStringList undoInstall(const QString& app,
-    const QString& rollback,
-    const InstallJournal& journal,
-    const std::function<bool(const QString&, const QString&)>& move)
-{
-    const QDir appDir(app);
-    const QDir rollbackDir(rollback);
-    QStringList stuck;
-    for (const QString& item : journal.items) {
-        const QString current = appDir.filePath(item);
-        const QString previous = rollbackDir.filePath(item);
-        if (itemExists(previous)) {
-            // What stands in the data folder under that name came from the candidate.
-            removeRestoreItem(current);
-            if (!move(previous, current)) {
-                stuck.append(item);
-            }
-        } else if (journal.placed.contains(item) && !journal.setAside.contains(item)) {
-            removeRestoreItem(current);
-        }
-    }
-    syncRestorePath(app);
-    return stuck;
-}
-
-// A rollback folder left without state by an earlier failed install may hold the only
-// copy of the user's data: its items missing from the data folder go back, and what is
-// left keeps a dated name. It is never deleted.
-void settleLeftover(
-    const QString& app, const QString& rollback, const std::function<bool(const QString&, const QString&)>& move)
-{
-    if (const std::optional<InstallJournal> journal = InstallJournal::read(rollback)) {
-        if (journal->state == QLatin1String("installed")) {
-            removeRollback(rollback);
-            return;
-        }
-        undoInstall(app, rollback, *journal, move);
-        QFile::remove(QDir(rollback).filePath(kInstallJournal));
-    }
-    const QDir rollbackDir(rollback);
-    for (const QString& name :
-        rollbackDir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)) {
-        const QString target = QDir(app).filePath(name);
-        if (!itemExists(target)) {
-            move(rollbackDir.filePath(name), target);
-        }
-    }
-    if (QDir().rmdir(rollback)) {
-        return;
-    }
-    const QString base
-        = rollback + QLatin1Char('-') + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd_HHmmss"));
-    QString dated = base;
-    for (int n = 2; itemExists(dated); ++n) {
-        dated = base + QLatin1Char('-') + QString::number(n);
-    }
-    if (!renameRestoreItem(rollback, dated)) {
-        throw RestoreError(RestoreError::Kind::failed,
-            QStringLiteral("Le dossier « %1 » d'une restauration précédente n'a pas pu être mis de côté : %2")
-                .arg(QDir::toNativeSeparators(rollback), restoreErrno()));
-    }
 }
 
 void secureConnection(Database& db)
@@ -240,9 +66,26 @@ RestoreCounts countRestoreRecords(Database& db)
     return counts;
 }
 
+// Whether the file begins as every SQLite database does; an empty file is a database
+// without tables.
+bool hasDatabaseHeader(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return false;
+    }
+    if (file.size() == 0) {
+        return true;
+    }
+    return file.read(16) == QByteArray("SQLite format 3", 16);
+}
+
 // Checks and counts a candidate database, opened read-only and defensively.
 RestoreCounts inspectCandidate(const QString& path, const Migrator& migrator)
 {
+    if (!hasDatabaseHeader(path)) {
+        throw RestoreError(RestoreError::Kind::notQuillbrook);
+    }
     std::optional<Database> db;
     try {
         db.emplace(path, Database::OpenMode::ReadOnly);
@@ -459,6 +302,21 @@ QString RestoreError::messageFor(Kind kind)
     return {};
 }
 
+QString RestoreService::stepText(RestoreStep step)
+{
+    switch (step) {
+    case RestoreStep::copying:
+        return QStringLiteral("Copie de la sauvegarde…");
+    case RestoreStep::unpacking:
+        return QStringLiteral("Décompression de la sauvegarde…");
+    case RestoreStep::checking:
+        return QStringLiteral("Vérification de la base de données…");
+    case RestoreStep::comparing:
+        return QStringLiteral("Comparaison avec cette version de Quillbrook…");
+    }
+    return {};
+}
+
 RestoreEnvironment RestoreEnvironment::completed() const
 {
     RestoreEnvironment done = *this;
@@ -475,7 +333,7 @@ RestoreEnvironment RestoreEnvironment::completed() const
         done.migrator = []() { return DatabaseService::makeMigrator(); };
     }
     if (!done.move) {
-        done.move = &renameRestoreItem;
+        done.move = &RestoreRecovery::renameRestoreItem;
     }
     if (!done.relaunch) {
         done.relaunch
@@ -569,6 +427,16 @@ void RestoreService::discard(const RestoreCandidate& candidate)
 
 RestoreCandidate RestoreService::prepare(const QUrl& file)
 {
+    return prepareWithSteps(file, {});
+}
+
+RestoreCandidate RestoreService::prepareWithSteps(const QUrl& file, const StepReport& report)
+{
+    auto step = [&report](RestoreStep reached) {
+        if (report) {
+            report(reached);
+        }
+    };
     const RestoreEnvironment env = m_environment.completed();
     const QString source = file.toLocalFile();
     const QString work = workFolder(env.applicationFolder);
@@ -578,7 +446,7 @@ RestoreCandidate RestoreService::prepare(const QUrl& file)
         || ::mkdir(QFile::encodeName(QDir(work).filePath(scratchName)).constData(), 0700) != 0) {
         throw RestoreError(RestoreError::Kind::failed,
             QStringLiteral("Impossible de créer le dossier de travail « %1 » : %2")
-                .arg(QDir::toNativeSeparators(work), restoreErrno()));
+                .arg(QDir::toNativeSeparators(work), RestoreRecovery::restoreErrno()));
     }
     const QString scratch = QDir(work).filePath(scratchName);
     RestoreScratchGuard guard(scratch);
@@ -586,12 +454,13 @@ RestoreCandidate RestoreService::prepare(const QUrl& file)
     const QString extension = QFileInfo(source).suffix().toLower();
     const bool isArchive = extension == QLatin1String("zip") || extension == QLatin1String("qbbackup");
     QString content;
+    step(isArchive ? RestoreStep::unpacking : RestoreStep::copying);
     if (isArchive) {
         // Unpacked straight from the chosen file, which is read once and not needed after.
         const QString unzipped = QDir(scratch).filePath(QStringLiteral("unzipped"));
         if (::mkdir(QFile::encodeName(unzipped).constData(), 0700) != 0) {
             throw RestoreError(RestoreError::Kind::failed,
-                QStringLiteral("Impossible de créer le dossier de travail : ") + restoreErrno());
+                QStringLiteral("Impossible de créer le dossier de travail : ") + RestoreRecovery::restoreErrno());
         }
         try {
             BackupArchiveReader::unpack(source, unzipped, env.limits);
@@ -616,7 +485,7 @@ RestoreCandidate RestoreService::prepare(const QUrl& file)
         content = QDir(scratch).filePath(QStringLiteral("content"));
         if (::mkdir(QFile::encodeName(content).constData(), 0700) != 0) {
             throw RestoreError(RestoreError::Kind::failed,
-                QStringLiteral("Impossible de créer le dossier de travail : ") + restoreErrno());
+                QStringLiteral("Impossible de créer le dossier de travail : ") + RestoreRecovery::restoreErrno());
         }
         QFile chosen(source);
         if (!chosen.copy(QDir(content).filePath(BackupFiles::databaseEntry()))) {
@@ -635,18 +504,24 @@ RestoreCandidate RestoreService::prepare(const QUrl& file)
         QFile manifestFile(contentDir.filePath(BackupFiles::manifestEntry()));
         if (isPlainRegularFile(manifestFile.fileName()) && manifestFile.size() <= 1024 * 1024
             && manifestFile.open(QIODevice::ReadOnly)) {
-            manifest = BackupManifest::fromJson(manifestFile.readAll());
-        }
-        if (manifest && manifest->kind != BackupManifest::backupKind()) {
-            throw RestoreError(RestoreError::Kind::notQuillbrook);
-        }
-        if (manifest && manifest->format > BackupManifest::currentFormat) {
-            throw RestoreError(RestoreError::Kind::newerFormat);
+            const QByteArray json = manifestFile.readAll();
+            // What the file says it is counts even when other fields are missing.
+            switch (BackupManifest::claimOf(json)) {
+            case BackupManifest::Claim::otherKind:
+                throw RestoreError(RestoreError::Kind::notQuillbrook);
+            case BackupManifest::Claim::newerFormat:
+                throw RestoreError(RestoreError::Kind::newerFormat);
+            case BackupManifest::Claim::none:
+                break;
+            }
+            manifest = BackupManifest::fromJson(json);
         }
     }
 
     const Migrator migrator = env.migrator();
+    step(RestoreStep::checking);
     RestoreCounts counts = inspectCandidate(database, migrator);
+    step(RestoreStep::comparing);
     migrateCandidate(database, migrator);
     if (isArchive) {
         counts.photos = DataResetService::fileCount(contentDir.filePath(QStringLiteral("photos")));
@@ -730,23 +605,23 @@ void RestoreService::install(const RestoreCandidate& candidate, const RestoreEnv
     const QDir rollbackDir(rollback);
     const QDir contentDir(content);
 
-    if (itemExists(rollback)) {
-        settleLeftover(app, rollback, env.move);
+    if (RestoreRecovery::itemExists(rollback)) {
+        RestoreRecovery::settleLeftover(app, rollback, env.move);
     }
     if (!PrivateFiles::makeFolder(rollback)) {
         throw RestoreError(RestoreError::Kind::failed,
             QStringLiteral("Impossible de créer le dossier « %1 » : %2")
-                .arg(QDir::toNativeSeparators(rollback), restoreErrno()));
+                .arg(QDir::toNativeSeparators(rollback), RestoreRecovery::restoreErrno()));
     }
 
-    InstallJournal journal;
+    RestoreRecovery::InstallJournal journal;
     journal.state = QStringLiteral("installing");
     journal.items = installedItems(candidate.includesFiles);
     for (const QString& item : std::as_const(journal.items)) {
-        if (itemExists(appDir.filePath(item))) {
+        if (RestoreRecovery::itemExists(appDir.filePath(item))) {
             journal.setAside.append(item);
         }
-        if (itemExists(contentDir.filePath(item))) {
+        if (RestoreRecovery::itemExists(contentDir.filePath(item))) {
             journal.placed.append(item);
         }
     }
@@ -758,7 +633,7 @@ void RestoreService::install(const RestoreCandidate& candidate, const RestoreEnv
     for (const QString& item : std::as_const(journal.setAside)) {
         if (!env.move(appDir.filePath(item), rollbackDir.filePath(item))) {
             failure = RestoreError(RestoreError::Kind::failed,
-                QStringLiteral("Impossible de mettre de côté « %1 » : %2").arg(item, restoreErrno()));
+                QStringLiteral("Impossible de mettre de côté « %1 » : %2").arg(item, RestoreRecovery::restoreErrno()));
             break;
         }
         setAside.append(item);
@@ -767,7 +642,8 @@ void RestoreService::install(const RestoreCandidate& candidate, const RestoreEnv
         for (const QString& item : std::as_const(journal.placed)) {
             if (!env.move(contentDir.filePath(item), appDir.filePath(item))) {
                 failure = RestoreError(RestoreError::Kind::failed,
-                    QStringLiteral("Impossible de mettre en place « %1 » : %2").arg(item, restoreErrno()));
+                    QStringLiteral("Impossible de mettre en place « %1 » : %2")
+                        .arg(item, RestoreRecovery::restoreErrno()));
                 break;
             }
             placed.append(item);
@@ -776,7 +652,7 @@ void RestoreService::install(const RestoreCandidate& candidate, const RestoreEnv
 
     if (failure) {
         for (const QString& item : std::as_const(placed)) {
-            removeRestoreItem(appDir.filePath(item));
+            RestoreRecovery::removeRestoreItem(appDir.filePath(item));
         }
         QStringList stuck;
         for (const QString& item : std::as_const(setAside)) {
@@ -784,57 +660,31 @@ void RestoreService::install(const RestoreCandidate& candidate, const RestoreEnv
                 stuck.append(item);
             }
         }
-        syncRestorePath(app);
+        RestoreRecovery::syncRestorePath(app);
         if (stuck.isEmpty()) {
-            QFile::remove(rollbackDir.filePath(kInstallJournal));
+            RestoreRecovery::removeJournal(rollback);
             QDir().rmdir(rollback);
         } else {
             // The state goes: what is left in the folder is the user's, kept for them.
-            QFile::remove(rollbackDir.filePath(kInstallJournal));
+            RestoreRecovery::removeJournal(rollback);
             failure->setPreviousDataFolder(rollback);
         }
         throw *failure;
     }
 
-    syncRestorePath(app);
+    RestoreRecovery::syncRestorePath(app);
     journal.state = QStringLiteral("installed");
     journal.write(rollback);
-    removeRollback(rollback);
-    syncRestorePath(app);
-}
-
-void RestoreService::recoverInterrupted(const QString& applicationFolder, const QDateTime& startedAt)
-{
-    const QString rollback = rollbackFolder(applicationFolder);
-    if (const std::optional<InstallJournal> journal = InstallJournal::read(rollback)) {
-        if (journal->state == QLatin1String("installed")) {
-            removeRollback(rollback);
-        } else {
-            const QStringList stuck = undoInstall(applicationFolder, rollback, *journal, &renameRestoreItem);
-            QFile::remove(QDir(rollback).filePath(kInstallJournal));
-            if (stuck.isEmpty()) {
-                QDir().rmdir(rollback);
-            }
-        }
-    } else if (itemExists(rollback)) {
-        // A folder made just before an install wrote its state holds nothing.
-        QDir().rmdir(rollback);
-    }
-    const QDir work(workFolder(applicationFolder));
-    for (const QFileInfo& entry :
-        work.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)) {
-        if (entry.isSymLink() || entry.lastModified() < startedAt) {
-            removeRestoreItem(entry.filePath());
-        }
-    }
+    RestoreRecovery::removeRollback(rollback);
+    RestoreRecovery::syncRestorePath(app);
 }
 
 QCoro::Task<> RestoreService::restore(RestoreCandidate candidate, RestoreEnvironment environment)
 {
     const RestoreEnvironment env = environment.completed();
     const QString scratch = candidate.scratchDir.toLocalFile();
-    if (scratch.isEmpty() || itemExists(QDir(scratch).filePath(kUsedMarker))
-        || !itemExists(candidate.contentDir.toLocalFile())) {
+    if (scratch.isEmpty() || RestoreRecovery::itemExists(QDir(scratch).filePath(kUsedMarker))
+        || !RestoreRecovery::itemExists(candidate.contentDir.toLocalFile())) {
         throw RestoreError(RestoreError::Kind::candidateUsed);
     }
 

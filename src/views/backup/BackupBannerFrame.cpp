@@ -10,8 +10,8 @@
 #include "views/widgets/ClickableCursor.h"
 #include "views/widgets/TestId.h"
 
-BackupBannerFrame::BackupBannerFrame(const QIcon& symbol, const QString& message, const QColor& tint,
-    const QString& closeIdentifier, QWidget* parent)
+BackupBannerFrame::BackupBannerFrame(
+    const QIcon& symbol, const QString& message, const QColor& tint, const QString& closeIdentifier, QWidget* parent)
     : QWidget(parent)
     , m_tint(tint)
 {
@@ -48,9 +48,9 @@ QString BackupBannerFrame::message() const
     return m_message->text();
 }
 
-void BackupBannerFrame::addButton(QAbstractButton* button)
+void BackupBannerFrame::addButton(QWidget* item)
 {
-    m_row->insertWidget(m_row->indexOf(m_close), button, 0, Qt::AlignVCenter);
+    m_row->insertWidget(m_row->indexOf(m_close), item, 0, Qt::AlignVCenter);
 }
 
 void BackupBannerFrame::paintEvent(QPaintEvent*)

@@ -16,15 +16,18 @@ class BackupBannerFrame : public QWidget
     Q_OBJECT
 
 public:
-    BackupBannerFrame(const QIcon& symbol, const QString& message, const QColor& tint, const QString& closeIdentifier,
+    BackupBannerFrame(const QIcon& symbol,
+        const QString& message,
+        const QColor& tint,
+        const QString& closeIdentifier,
         QWidget* parent = nullptr);
 
     QString message() const;
     QAbstractButton* closeButton() const { return m_close; }
 
 protected:
-    // Places `button` after the message, before the close button.
-    void addButton(QAbstractButton* button);
+    // Places `item` (a button, an indicator) after the message, before the close button.
+    void addButton(QWidget* item);
     void paintEvent(QPaintEvent* event) override;
 
 private:

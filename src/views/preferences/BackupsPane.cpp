@@ -5,11 +5,13 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <QButtonGroup>
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -26,6 +28,16 @@
 #include "views/widgets/TestId.h"
 
 namespace {
+
+// A small bar that moves while work of unknown length runs.
+QProgressBar* busyBar(QWidget* parent)
+{
+    auto* bar = new QProgressBar(parent);
+    bar->setRange(0, 0);
+    bar->setMaximumWidth(60);
+    bar->setTextVisible(false);
+    return bar;
+}
 
 } // namespace
 
@@ -108,6 +120,12 @@ BackupsPane::BackupsPane(const PreferencesServices& services, QWidget* parent)
     connect(m_run, &QPushButton::clicked, this, [this]() { runBackup(); });
     m_run->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     runRow->addWidget(m_run);
+    m_runningIndicator = TestId::set(new QWidget(manual), QStringLiteral("prefs.backups.running"));
+    auto* runningRow = new QHBoxLayout(m_runningIndicator);
+    runningRow->setContentsMargins(0, 0, 0, 0);
+    runningRow->addWidget(busyBar(m_runningIndicator));
+    runningRow->addWidget(PreferencesForm::secondary(QStringLiteral("Sauvegarde en cours…"), m_runningIndicator));
+    runRow->addWidget(m_runningIndicator);
     m_statusLabel = TestId::set(new QLabel(manual), QStringLiteral("prefs.backups.status"));
     m_statusLabel->setTextFormat(Qt::PlainText);
     m_statusLabel->setWordWrap(true);
@@ -136,12 +154,9 @@ BackupsPane::BackupsPane(const PreferencesServices& services, QWidget* parent)
     m_verifying = TestId::set(new QWidget(restore), QStringLiteral("prefs.backups.verifying"));
     auto* verifyingRow = new QHBoxLayout(m_verifying);
     verifyingRow->setContentsMargins(0, 0, 0, 0);
-    auto* spinner = new QProgressBar(m_verifying);
-    spinner->setRange(0, 0);
-    spinner->setMaximumWidth(60);
-    spinner->setTextVisible(false);
-    verifyingRow->addWidget(spinner);
-    verifyingRow->addWidget(PreferencesForm::secondary(QStringLiteral("Vérification…"), m_verifying));
+    verifyingRow->addWidget(busyBar(m_verifying));
+    m_stepLabel = TestId::set(PreferencesForm::secondary(QString(), m_verifying), QStringLiteral("prefs.backups.step"));
+    verifyingRow->addWidget(m_stepLabel);
     restoreRow->addWidget(m_verifying);
     m_restoreErrorLabel
         = TestId::set(PreferencesForm::coloured(QString(), Colours::named(Colours::Named::Red, palette()), restore),
@@ -199,7 +214,8 @@ void BackupsPane::showState()
         m_path->setToolTip(QString());
     }
     m_run->setEnabled(chosen && !m_running);
-    m_statusLabel->setVisible(m_status.has_value());
+    m_runningIndicator->setVisible(m_running);
+    m_statusLabel->setVisible(m_status.has_value() && !m_running);
     if (m_status) {
         m_statusLabel->setText(*m_status);
         const bool success = m_status->startsWith(QStringLiteral("✓"));
@@ -246,6 +262,10 @@ void BackupsPane::chooseBackupFolder()
 
 QCoro::Task<> BackupsPane::runBackup()
 {
+    // One backup at a time from this pane.
+    if (m_running) {
+        co_return;
+    }
     const LoadGuard::Ticket ticket = LoadGuard::watch(this);
     const std::optional<QString> folder
         = BackupService::resolveBookmark(QString::fromLatin1(PreferenceKeys::backupDestination), *m_services.settings);
@@ -262,7 +282,6 @@ QCoro::Task<> BackupsPane::runBackup()
         Q_EMIT backupFinished();
         co_return;
     }
-    // One backup at a time from this pane: the button waits for the running one.
     m_running = true;
     showState();
     std::optional<QString> status;
@@ -310,6 +329,7 @@ void BackupsPane::chooseRestoreFile()
         return;
     }
     m_preparing = true;
+    m_stepLabel->setText(QStringLiteral("Préparation…"));
     showState();
     prepareRestore(*file, LoadGuard::watch(this));
 }
@@ -327,17 +347,34 @@ struct Prepared
 QCoro::Task<> BackupsPane::prepareRestore(QString file, LoadGuard::Ticket ticket)
 {
     std::shared_ptr<RestorePreparer> preparer = m_services.restore;
+    // Each step is told on the GUI thread, where the pane may be gone by then.
+    const QPointer<BackupsPane> self(this);
+    auto report = [self](RestoreStep step) {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, step]() {
+                if (self && self->m_preparing) {
+                    self->m_stepLabel->setText(RestoreService::stepText(step));
+                    Q_EMIT self->restoreStepShown(RestoreService::stepText(step));
+                }
+            },
+            Qt::QueuedConnection);
+    };
     // Unpacking and checking the backup runs off the GUI thread.
-    const Prepared outcome = co_await QtConcurrent::run([preparer, file]() {
+    const Prepared outcome = co_await QtConcurrent::run([preparer, file, report]() {
         Prepared prepared;
         try {
-            prepared.candidate = preparer->prepare(QUrl::fromLocalFile(file));
+            prepared.candidate = preparer->prepareWithSteps(QUrl::fromLocalFile(file), report);
         } catch (const std::exception& error) {
             prepared.error = AppError::messageOf(error);
         }
         return prepared;
     });
     if (!ticket.isCurrent()) {
+        // Nobody will show it: its work folder goes now.
+        if (outcome.candidate) {
+            RestoreService::discard(*outcome.candidate);
+        }
         co_return;
     }
     m_preparing = false;

@@ -34,6 +34,7 @@ public:
     const std::optional<QString>& folderPath() const { return m_folderPath; }
     const std::optional<QString>& status() const { return m_status; }
     bool isPreparingRestore() const { return m_preparing; }
+    bool isBackingUp() const { return m_running; }
 
     // Fills the folder path from the remembered folder (left unchanged when none resolves).
     void refreshPath();
@@ -45,6 +46,8 @@ Q_SIGNALS:
     // A manual backup or a restore preparation ended (tests).
     void backupFinished();
     void restorePrepared();
+    // A step of the restore's preparation began and is shown (tests).
+    void restoreStepShown(const QString& text);
 
 private:
     QCoro::Task<> prepareRestore(QString file, LoadGuard::Ticket ticket);
@@ -69,7 +72,9 @@ private:
     QLabel* m_statusLabel = nullptr;
     QLabel* m_keptLabel = nullptr;
     QPushButton* m_restore = nullptr;
+    QWidget* m_runningIndicator = nullptr;
     QWidget* m_verifying = nullptr;
+    QLabel* m_stepLabel = nullptr;
     QLabel* m_restoreErrorLabel = nullptr;
     QLabel* m_restoreFooter = nullptr;
 };

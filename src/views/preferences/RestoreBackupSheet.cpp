@@ -114,6 +114,11 @@ RestoreBackupSheet::RestoreBackupSheet(RestoreCandidate candidate, RestoreEnviro
         QStringLiteral("prefs.restore.error"));
     m_error->setWordWrap(true);
     column->addWidget(m_error);
+    // The file system's own words for a failure, apart from the sentence.
+    m_errorDetail
+        = TestId::set(PreferencesForm::caption(QString(), this), QStringLiteral("prefs.restore.error-detail"));
+    m_errorDetail->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    column->addWidget(m_errorDetail);
 
     auto* buttons = new QHBoxLayout;
     m_progress = new QWidget(this);
@@ -124,10 +129,14 @@ RestoreBackupSheet::RestoreBackupSheet(RestoreCandidate candidate, RestoreEnviro
     spinner->setMaximumWidth(40);
     spinner->setTextVisible(false);
     progressRow->addWidget(spinner);
-    m_progressText = PreferencesForm::secondary(QString(), m_progress);
-    progressRow->addWidget(m_progressText);
-    buttons->addWidget(m_progress);
-    buttons->addStretch(1);
+    m_progressText
+        = TestId::set(PreferencesForm::secondary(QString(), m_progress), QStringLiteral("prefs.restore.progress"));
+    // The whole text, over two lines when the buttons leave too little room.
+    m_progressText->setWordWrap(true);
+    progressRow->addWidget(m_progressText, 1);
+    buttons->addWidget(m_progress, 1);
+    m_spacer = new QWidget(this);
+    buttons->addWidget(m_spacer, 1);
     m_cancel = TestId::set(new QPushButton(QStringLiteral("Annuler"), this), QStringLiteral("prefs.restore.cancel"));
     m_cancel->setAutoDefault(false);
     connect(m_cancel, &QPushButton::clicked, this, &RestoreBackupSheet::reject);
@@ -135,7 +144,12 @@ RestoreBackupSheet::RestoreBackupSheet(RestoreCandidate candidate, RestoreEnviro
     m_confirm
         = TestId::set(new QPushButton(QStringLiteral("Restaurer…"), this), QStringLiteral("prefs.restore.confirm"));
     m_confirm->setAutoDefault(false);
-    PreferencesForm::setTextColour(m_confirm, Colours::named(Colours::Named::Red, palette()));
+    // Red while it can be pressed; disabled, it looks like any disabled button.
+    QPalette destructive = m_confirm->palette();
+    const QColor red = Colours::named(Colours::Named::Red, palette());
+    destructive.setColor(QPalette::Active, QPalette::ButtonText, red);
+    destructive.setColor(QPalette::Inactive, QPalette::ButtonText, red);
+    m_confirm->setPalette(destructive);
     connect(m_confirm, &QPushButton::clicked, this, &RestoreBackupSheet::askConfirmation);
     buttons->addWidget(m_confirm);
     column->addLayout(buttons);
@@ -227,7 +241,11 @@ QString RestoreBackupSheet::confirmationMessage(bool noSafetyBackup, bool includ
 
 QString RestoreBackupSheet::failureText(const std::exception& error)
 {
-    const QString description = AppError::messageOf(error);
+    QString description = AppError::messageOf(error).trimmed();
+    static const QString closing = QStringLiteral(".!?…");
+    if (description.isEmpty() || !closing.contains(description.back())) {
+        description += QLatin1Char('.');
+    }
     const auto* restoreError = dynamic_cast<const RestoreError*>(&error);
     if (restoreError && restoreError->previousDataFolder()) {
         return QStringLiteral("La restauration n'a pas eu lieu : ") + description
@@ -237,6 +255,14 @@ QString RestoreBackupSheet::failureText(const std::exception& error)
     }
     return QStringLiteral("La restauration n'a pas eu lieu : ") + description
         + QStringLiteral(" Vos données actuelles sont intactes.");
+}
+
+std::optional<QString> RestoreBackupSheet::failureDetail(const std::exception& error)
+{
+    if (const auto* full = dynamic_cast<const BackupDiskFullError*>(&error)) {
+        return full->detail();
+    }
+    return std::nullopt;
 }
 
 void RestoreBackupSheet::fillComparison()
@@ -349,11 +375,15 @@ void RestoreBackupSheet::showState()
     }
     m_error->setVisible(m_errorText.has_value());
     m_error->setText(m_errorText.value_or(QString()));
+    m_errorDetail->setVisible(m_errorText.has_value() && m_errorDetail->text().size() > 0);
     m_progress->setVisible(m_restoring);
+    m_spacer->setVisible(!m_restoring);
     m_progressText->setText(m_noSafetyBackup ? QStringLiteral("Restauration…")
                                              : QStringLiteral("Sauvegarde de l'état actuel, puis restauration…"));
     m_cancel->setEnabled(!m_restoring);
     m_confirm->setEnabled(!m_restoring);
+    // A line that appears or wraps makes the sheet taller, never drawn over the rest.
+    adjustSize();
 }
 
 QCoro::Task<> RestoreBackupSheet::load()
@@ -388,11 +418,17 @@ void RestoreBackupSheet::askConfirmation()
                             QStringLiteral("prefs.restore.relaunch") },
         { QStringLiteral("Annuler"), QMessageBox::RejectRole, QStringLiteral("prefs.restore.alert-cancel") } };
     const QPointer<RestoreBackupSheet> self(this);
-    MessageBoxes::open(this, request, [self](QMessageBox::ButtonRole role) {
+    QMessageBox* box = MessageBoxes::open(this, request, [self](QMessageBox::ButtonRole role) {
         if (self && role == QMessageBox::DestructiveRole) {
             self->restore();
         }
     });
+    // Return cancels: the destructive choice is never the default one.
+    if (box) {
+        if (auto* cancel = box->findChild<QPushButton*>(QStringLiteral("prefs.restore.alert-cancel"))) {
+            box->setDefaultButton(cancel);
+        }
+    }
 }
 
 QCoro::Task<> RestoreBackupSheet::restore()
@@ -406,16 +442,19 @@ QCoro::Task<> RestoreBackupSheet::restore()
     m_committed = true;
     showState();
     std::optional<QString> failure;
+    std::optional<QString> detail;
     try {
         co_await RestoreService::restore(m_candidate, m_environment);
     } catch (const std::exception& error) {
         failure = failureText(error);
+        detail = failureDetail(error);
     }
     if (!alive.ownerAlive() || !failure) {
         co_return;
     }
     m_committed = false;
     m_errorText = failure;
+    m_errorDetail->setText(detail.value_or(QString()));
     m_restoring = false;
     showState();
     Q_EMIT restoreFailed();

@@ -38,6 +38,8 @@ public:
     static QString confirmationMessage(bool noSafetyBackup, bool includesFiles);
     // The error line of a failed restore.
     static QString failureText(const std::exception& error);
+    // The technical words shown apart below it (a full disk's), if any.
+    static std::optional<QString> failureDetail(const std::exception& error);
 
     // "Restaurer…": the confirmation alert; "Restaurer et relancer" starts the restore.
     void askConfirmation();
@@ -67,6 +69,8 @@ private:
     QGridLayout* m_grid = nullptr;
     QWidget* m_notes = nullptr;
     QLabel* m_error = nullptr;
+    QLabel* m_errorDetail = nullptr;
+    QWidget* m_spacer = nullptr;
     QWidget* m_progress = nullptr;
     QLabel* m_progressText = nullptr;
     QPushButton* m_cancel = nullptr;

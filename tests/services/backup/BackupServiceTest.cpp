@@ -4,11 +4,14 @@
 #include <map>
 #include <mutex>
 
+#include <sys/stat.h>
+
 #include <zip.h>
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include "db/Database.h"
@@ -17,6 +20,7 @@
 #include "platform/Settings.h"
 #include "services/backup/BackupManifest.h"
 #include "services/backup/BackupService.h"
+#include "services/backup/RestoreService.h"
 #include "services/core/DatabaseService.h"
 #include "support/TestSupport.h"
 
@@ -85,7 +89,8 @@ protected:
         context.settings = &settings;
         Database db(templatePath());
         DatabaseService::makeMigrator(context).migrate(db);
-        db.execute("INSERT INTO teachers (id, first_name, last_name) VALUES ('t1', 'Anne', 'Roux'), ('t2', 'Marc', 'Lebon')");
+        db.execute(
+            "INSERT INTO teachers (id, first_name, last_name) VALUES ('t1', 'Anne', 'Roux'), ('t2', 'Marc', 'Lebon')");
     }
     static void TearDownTestSuite() { delete s_template; }
     static QString templatePath() { return s_template->filePath("template.db"); }
@@ -136,7 +141,10 @@ protected:
         return env;
     }
 
-    void backUp(int maxCopies = 5) { TestSupport::await(BackupService::performBackup(path("dest"), maxCopies, environment())); }
+    void backUp(int maxCopies = 5)
+    {
+        TestSupport::await(BackupService::performBackup(path("dest"), maxCopies, environment()));
+    }
 
     QTemporaryDir m_root;
     Settings m_settings;
@@ -160,16 +168,24 @@ TEST_F(BackupServiceTest, WritesOneCompleteArchive)
 
     backUp();
 
-    EXPECT_EQ(fileNames(path("dest")), QStringList{kArchive});
+    EXPECT_EQ(fileNames(path("dest")), QStringList { kArchive });
     const auto entries = unzip(path("dest/") + kArchive);
     QStringList names;
     for (const auto& [name, bytes] : entries) {
         names.append(name);
     }
     EXPECT_EQ(names,
-        (QStringList{kTop, kTop + "attachments/", kTop + "attachments/s1/", kTop + "attachments/s1/.notes",
-            kTop + "logo.png", kTop + "manifest.json", kTop + "photos/", kTop + "photos/a.jpg", kTop + "photos/older/",
-            kTop + "photos/older/b.jpg", kTop + "quillbrook.db"}));
+        (QStringList { kTop,
+            kTop + "attachments/",
+            kTop + "attachments/s1/",
+            kTop + "attachments/s1/.notes",
+            kTop + "logo.png",
+            kTop + "manifest.json",
+            kTop + "photos/",
+            kTop + "photos/a.jpg",
+            kTop + "photos/older/",
+            kTop + "photos/older/b.jpg",
+            kTop + "quillbrook.db" }));
     EXPECT_EQ(entries.at(kTop + "photos/a.jpg"), "portrait");
     EXPECT_EQ(entries.at(kTop + "attachments/s1/.notes"), "hidden document");
 
@@ -189,6 +205,75 @@ TEST_F(BackupServiceTest, WritesOneCompleteArchive)
 
     EXPECT_EQ(m_settings.stringValue("preferences.backup.lastBackupDate"), DateTexts::isoInstant(kNow));
     EXPECT_TRUE(noScratchLeft());
+}
+
+// What the archive holds of the database is fixed when its snapshot is taken: a write
+// that follows at once (the stores loading and the user working while the archive is
+// written) is not in it.
+TEST_F(BackupServiceTest, TheArchiveHoldsTheDataAsTheyWereWhenItsSnapshotWasTaken)
+{
+    BackupEnvironment env = environment();
+    auto queue = m_queue;
+    auto told = std::make_shared<int>(0);
+    env.snapshotTaken = [queue, told]() {
+        ++*told;
+        queue->writeBlocking([](Database& db) {
+            db.execute("INSERT INTO teachers (id, first_name, last_name) VALUES ('t4', 'Paul', 'Nouveau')");
+        });
+    };
+    TestSupport::await(BackupService::performBackup(path("dest"), 5, env));
+    EXPECT_EQ(*told, 1);
+
+    const auto entries = unzip(path("dest/") + kArchive);
+    touch(path("copy/quillbrook.db"), entries.at(kTop + "quillbrook.db"));
+    Database copy(path("copy/quillbrook.db"));
+    EXPECT_EQ(copy.fetchValue("PRAGMA integrity_check").toString(), "ok");
+    EXPECT_EQ(copy.fetchValue("SELECT COUNT(*) FROM teachers").toInt(), 3);
+    EXPECT_EQ(
+        m_queue->readBlocking([](Database& db) { return db.fetchValue("SELECT COUNT(*) FROM teachers").toInt(); }), 4);
+    EXPECT_TRUE(noScratchLeft());
+}
+
+// unzip lists and unpacks the archive, giving what it creates to this account only;
+// the restore reads it back whole.
+TEST_F(BackupServiceTest, TheArchiveIsReadByUnzipForThisAccountOnlyAndRestores)
+{
+    touch(path("app/photos/a.jpg"), "portrait");
+    backUp();
+    const QString archive = path("dest/") + kArchive;
+
+    QProcess list;
+    list.start("unzip", { "-l", archive });
+    ASSERT_TRUE(list.waitForFinished(60000));
+    EXPECT_EQ(list.exitCode(), 0);
+    const QString listed = QString::fromUtf8(list.readAllStandardOutput());
+    EXPECT_TRUE(listed.contains(kTop + "quillbrook.db")) << listed.toStdString();
+    EXPECT_TRUE(listed.contains(kTop + "photos/a.jpg")) << listed.toStdString();
+
+    QProcess unpack;
+    unpack.start("unzip", { "-q", archive, "-d", path("unzipped") });
+    ASSERT_TRUE(unpack.waitForFinished(60000));
+    EXPECT_EQ(unpack.exitCode(), 0);
+    auto mode = [](const QString& file) {
+        struct stat info
+        {
+        };
+        ::lstat(QFile::encodeName(file).constData(), &info);
+        return info.st_mode & 07777;
+    };
+    EXPECT_EQ(mode(path("unzipped/") + kTop), 0700u);
+    EXPECT_EQ(mode(path("unzipped/") + kTop + "photos"), 0700u);
+    EXPECT_EQ(mode(path("unzipped/") + kTop + "quillbrook.db"), 0600u);
+    EXPECT_EQ(mode(path("unzipped/") + kTop + "photos/a.jpg"), 0600u);
+
+    RestoreEnvironment restoring;
+    restoring.settings = &m_settings;
+    restoring.applicationFolder = path("restoring");
+    const RestoreCandidate candidate = RestoreService(restoring).prepare(QUrl::fromLocalFile(archive));
+    ASSERT_TRUE(candidate.manifest.has_value());
+    EXPECT_EQ(candidate.manifest->appBuild, "212");
+    EXPECT_EQ(candidate.counts.photos, 1);
+    RestoreService::discard(candidate);
 }
 
 // The copy of the database is staged in the application's own private folder, never
@@ -227,12 +312,12 @@ TEST_F(BackupServiceTest, LeavesOutFilesThatAreNotThere)
     for (const auto& [name, bytes] : unzip(path("dest/") + kArchive)) {
         names.append(name);
     }
-    EXPECT_EQ(names, (QStringList{kTop, kTop + "manifest.json", kTop + "quillbrook.db"}));
+    EXPECT_EQ(names, (QStringList { kTop, kTop + "manifest.json", kTop + "quillbrook.db" }));
 }
 
 TEST_F(BackupServiceTest, RefusesWithoutAnOpenDatabase)
 {
-    for (bool closed : {false, true}) {
+    for (bool closed : { false, true }) {
         BackupEnvironment env = environment();
         if (closed) {
             m_queue->close();
@@ -281,10 +366,15 @@ class BackupPruneTest : public BackupServiceTest, public ::testing::WithParamInt
 
 TEST_P(BackupPruneTest, KeepsTheNewestCopiesByName)
 {
-    const QStringList copies{"quillbrook_2024-01-01_120000.db", "quillbrook_2024-01-01_120000.zip",
-        "quillbrook_2024-06-01_080000.qbbackup", "quillbrook_2025-01-10_070000.qbbackup"};
-    const QStringList others{"quillbrook_2023-01-01_000000.QBBACKUP", "Quillbrook_2023-01-01_000000.qbbackup",
-        "quillbrook_2023-01-01_000000.qbbackup.partial", ".quillbrook_2023-01-01_000000.qbbackup", "notes.txt"};
+    const QStringList copies { "quillbrook_2024-01-01_120000.db",
+        "quillbrook_2024-01-01_120000.zip",
+        "quillbrook_2024-06-01_080000.qbbackup",
+        "quillbrook_2025-01-10_070000.qbbackup" };
+    const QStringList others { "quillbrook_2023-01-01_000000.QBBACKUP",
+        "Quillbrook_2023-01-01_000000.qbbackup",
+        "quillbrook_2023-01-01_000000.qbbackup.partial",
+        ".quillbrook_2023-01-01_000000.qbbackup",
+        "notes.txt" };
     for (const QString& name : copies + others) {
         touch(path("dest/") + name);
     }
@@ -293,7 +383,7 @@ TEST_P(BackupPruneTest, KeepsTheNewestCopiesByName)
     backUp(GetParam().maxCopies);
 
     EXPECT_EQ(fileNames(path("trash")), GetParam().trashed);
-    QStringList expected = copies + others + QStringList{kArchive};
+    QStringList expected = copies + others + QStringList { kArchive };
     for (const QString& gone : GetParam().trashed) {
         expected.removeAll(gone);
     }
@@ -306,20 +396,29 @@ TEST_F(BackupServiceTest, NeverTrashesTheArchiveJustWritten)
     // Written while the clock was ahead, this copy sorts above the new archive.
     touch(path("dest/") + QStringLiteral("quillbrook_2099-01-01_000000.qbbackup"));
     backUp(1);
-    EXPECT_EQ(fileNames(path("dest")), QStringList{kArchive});
+    EXPECT_EQ(fileNames(path("dest")), QStringList { kArchive });
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, BackupPruneTest,
-    ::testing::Values(PruneCase{"threeKept", 3, true,
-                          {"quillbrook_2024-01-01_120000.db", "quillbrook_2024-01-01_120000.zip"}},
-        PruneCase{"oneKept", 1, true,
-            {"quillbrook_2024-01-01_120000.db", "quillbrook_2024-01-01_120000.zip",
-                "quillbrook_2024-06-01_080000.qbbackup", "quillbrook_2025-01-10_070000.qbbackup"}},
-        PruneCase{"zeroKeepsTheNewOne", 0, true,
-            {"quillbrook_2024-01-01_120000.db", "quillbrook_2024-01-01_120000.zip",
-                "quillbrook_2024-06-01_080000.qbbackup", "quillbrook_2025-01-10_070000.qbbackup"}},
-        PruneCase{"allKept", std::numeric_limits<int>::max(), true, {}},
-        PruneCase{"trashRefusesSilently", 3, false, {}}),
+INSTANTIATE_TEST_SUITE_P(Cases,
+    BackupPruneTest,
+    ::testing::Values(
+        PruneCase { "threeKept", 3, true, { "quillbrook_2024-01-01_120000.db", "quillbrook_2024-01-01_120000.zip" } },
+        PruneCase { "oneKept",
+            1,
+            true,
+            { "quillbrook_2024-01-01_120000.db",
+                "quillbrook_2024-01-01_120000.zip",
+                "quillbrook_2024-06-01_080000.qbbackup",
+                "quillbrook_2025-01-10_070000.qbbackup" } },
+        PruneCase { "zeroKeepsTheNewOne",
+            0,
+            true,
+            { "quillbrook_2024-01-01_120000.db",
+                "quillbrook_2024-01-01_120000.zip",
+                "quillbrook_2024-06-01_080000.qbbackup",
+                "quillbrook_2025-01-10_070000.qbbackup" } },
+        PruneCase { "allKept", std::numeric_limits<int>::max(), true, {} },
+        PruneCase { "trashRefusesSilently", 3, false, {} }),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct CopyNameCase
@@ -337,14 +436,18 @@ TEST_P(BackupCopyNameTest, CountsOnlyBackupNames)
     EXPECT_EQ(BackupService::countsAsCopy(GetParam().name), GetParam().counts);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, BackupCopyNameTest,
-    ::testing::Values(CopyNameCase{"quillbrook_2024-01-01_120000.qbbackup", true},
-        CopyNameCase{"quillbrook_2024-01-01_120000.zip", true}, CopyNameCase{"quillbrook_2024-01-01_120000.db", true},
-        CopyNameCase{"quillbrook_anything.db", true}, CopyNameCase{"quillbrook_2024-01-01_120000.QBBACKUP", false},
-        CopyNameCase{"Quillbrook_2024-01-01_120000.qbbackup", false},
-        CopyNameCase{"quillbrook_2024-01-01_120000.qbbackup.partial", false},
-        CopyNameCase{"quillbrook.db", false}, CopyNameCase{"quillbrook_2024", false},
-        CopyNameCase{"backup_quillbrook_1.zip", false}));
+INSTANTIATE_TEST_SUITE_P(Cases,
+    BackupCopyNameTest,
+    ::testing::Values(CopyNameCase { "quillbrook_2024-01-01_120000.qbbackup", true },
+        CopyNameCase { "quillbrook_2024-01-01_120000.zip", true },
+        CopyNameCase { "quillbrook_2024-01-01_120000.db", true },
+        CopyNameCase { "quillbrook_anything.db", true },
+        CopyNameCase { "quillbrook_2024-01-01_120000.QBBACKUP", false },
+        CopyNameCase { "Quillbrook_2024-01-01_120000.qbbackup", false },
+        CopyNameCase { "quillbrook_2024-01-01_120000.qbbackup.partial", false },
+        CopyNameCase { "quillbrook.db", false },
+        CopyNameCase { "quillbrook_2024", false },
+        CopyNameCase { "backup_quillbrook_1.zip", false }));
 
 // A backup killed midway leaves its work folder and its partial archive; the next
 // start removes them, and only them.
@@ -402,12 +505,12 @@ TEST(BackupServiceStaleWorkTest, RemovesWhatAnEarlierRunLeftAndNothingElse)
 
 TEST(BackupServiceSettingsTest, MaxCopiesIsClamped)
 {
-    const std::vector<std::pair<std::function<void(Settings&)>, int>> cases{
-        {[](Settings&) {}, 5},
-        {[](Settings& s) { s.setInt("preferences.backup.maxCopies", 0); }, 1},
-        {[](Settings& s) { s.setInt("preferences.backup.maxCopies", 50); }, 20},
-        {[](Settings& s) { s.setInt("preferences.backup.maxCopies", 7); }, 7},
-        {[](Settings& s) { s.setString("preferences.backup.maxCopies", "7"); }, 5},
+    const std::vector<std::pair<std::function<void(Settings&)>, int>> cases {
+        { [](Settings&) {}, 5 },
+        { [](Settings& s) { s.setInt("preferences.backup.maxCopies", 0); }, 1 },
+        { [](Settings& s) { s.setInt("preferences.backup.maxCopies", 50); }, 20 },
+        { [](Settings& s) { s.setInt("preferences.backup.maxCopies", 7); }, 7 },
+        { [](Settings& s) { s.setString("preferences.backup.maxCopies", "7"); }, 5 },
     };
     for (const auto& [store, expected] : cases) {
         Settings settings;
@@ -424,16 +527,18 @@ struct SentenceCase
 
 TEST(BackupServiceSentenceTest, EndsWithOneFullStop)
 {
-    const std::vector<SentenceCase> cases{
-        {Failure::noFolder(), "La sauvegarde automatique a échoué : aucun dossier de sauvegarde n'est choisi."},
-        {Failure::folderUnavailable(), "La sauvegarde automatique a échoué : le dossier de sauvegarde est introuvable."},
-        {Failure::accessDenied(), "La sauvegarde automatique a échoué : l'accès au dossier de sauvegarde est refusé."},
-        {Failure::failed("Disque plein"), "La sauvegarde automatique a échoué : Disque plein."},
-        {Failure::failed("  La base de données n'est pas prête. \n"),
-            "La sauvegarde automatique a échoué : La base de données n'est pas prête."},
-        {Failure::failed("Vraiment !"), "La sauvegarde automatique a échoué : Vraiment !"},
-        {Failure::failed("Pourquoi ?"), "La sauvegarde automatique a échoué : Pourquoi ?"},
-        {Failure::failed("Interrompu…"), "La sauvegarde automatique a échoué : Interrompu…"},
+    const std::vector<SentenceCase> cases {
+        { Failure::noFolder(), "La sauvegarde automatique a échoué : aucun dossier de sauvegarde n'est choisi." },
+        { Failure::folderUnavailable(),
+            "La sauvegarde automatique a échoué : le dossier de sauvegarde est introuvable." },
+        { Failure::accessDenied(),
+            "La sauvegarde automatique a échoué : l'accès au dossier de sauvegarde est refusé." },
+        { Failure::failed("Disque plein"), "La sauvegarde automatique a échoué : Disque plein." },
+        { Failure::failed("  La base de données n'est pas prête. \n"),
+            "La sauvegarde automatique a échoué : La base de données n'est pas prête." },
+        { Failure::failed("Vraiment !"), "La sauvegarde automatique a échoué : Vraiment !" },
+        { Failure::failed("Pourquoi ?"), "La sauvegarde automatique a échoué : Pourquoi ?" },
+        { Failure::failed("Interrompu…"), "La sauvegarde automatique a échoué : Interrompu…" },
     };
     for (const auto& c : cases) {
         EXPECT_EQ(c.failure.sentence(), QString::fromUtf8(c.sentence));
@@ -500,36 +605,96 @@ TEST_P(BackupScheduleTest, RunsTheDueBackup)
 
 const QString kDay = QStringLiteral("86400");
 
-INSTANTIATE_TEST_SUITE_P(Cases, BackupScheduleTest,
-    ::testing::Values(ScheduleCase{"noSchedule", std::nullopt, std::nullopt, Folder::good, true, Outcome::nothing, {}},
-        ScheduleCase{"never", QStringLiteral("never"), std::nullopt, Folder::good, true, Outcome::nothing, {}},
-        ScheduleCase{"unknownText", QStringLiteral("hourly"), std::nullopt, Folder::good, true, Outcome::nothing, {}},
-        ScheduleCase{"dailyNeverBackedUp", QStringLiteral("daily"), std::nullopt, Folder::good, true,
-            Outcome::backedUp, {}},
-        ScheduleCase{"dailyExactlyOneDay", QStringLiteral("daily"), kDay, Folder::good, true, Outcome::backedUp, {}},
-        ScheduleCase{"dailyOneSecondShort", QStringLiteral("daily"), QStringLiteral("86399"), Folder::good, true,
-            Outcome::nothing, {}},
-        ScheduleCase{"weeklyRecent", QStringLiteral("weekly"), QStringLiteral("604799"), Folder::good, true,
-            Outcome::nothing, {}},
-        ScheduleCase{"weeklyDue", QStringLiteral("weekly"), QStringLiteral("604800"), Folder::good, true,
-            Outcome::backedUp, {}},
-        ScheduleCase{"monthlyRecent", QStringLiteral("monthly"), QStringLiteral("2591999"), Folder::good, true,
-            Outcome::nothing, {}},
-        ScheduleCase{"monthlyDue", QStringLiteral("monthly"), QStringLiteral("2592000"), Folder::good, true,
-            Outcome::backedUp, {}},
-        // The clock was once ahead: waiting for it would stop backups silently.
-        ScheduleCase{"lastBackupInTheFuture", QStringLiteral("daily"), QStringLiteral("-3600"), Folder::good, true,
-            Outcome::backedUp, {}},
-        ScheduleCase{"lastBackupNotADate", QStringLiteral("daily"), QStringLiteral("hier"), Folder::good, true,
-            Outcome::backedUp, {}},
-        ScheduleCase{"noFolder", QStringLiteral("daily"), kDay, Folder::none, true, Outcome::failure,
-            Failure::noFolder()},
-        ScheduleCase{"missingFolder", QStringLiteral("daily"), kDay, Folder::missing, true, Outcome::failure,
-            Failure::folderUnavailable()},
-        ScheduleCase{"refusedFolder", QStringLiteral("daily"), kDay, Folder::refused, true, Outcome::failure,
-            Failure::accessDenied()},
-        ScheduleCase{"databaseNotOpen", QStringLiteral("daily"), kDay, Folder::good, false, Outcome::failure,
-            Failure::failed("La base de données n'est pas prête.")}),
+INSTANTIATE_TEST_SUITE_P(Cases,
+    BackupScheduleTest,
+    ::testing::Values(
+        ScheduleCase { "noSchedule", std::nullopt, std::nullopt, Folder::good, true, Outcome::nothing, {} },
+        ScheduleCase { "never", QStringLiteral("never"), std::nullopt, Folder::good, true, Outcome::nothing, {} },
+        ScheduleCase {
+            "unknownText", QStringLiteral("hourly"), std::nullopt, Folder::good, true, Outcome::nothing, {} },
+        ScheduleCase {
+            "dailyNeverBackedUp", QStringLiteral("daily"), std::nullopt, Folder::good, true, Outcome::backedUp, {} },
+        ScheduleCase { "dailyExactlyOneDay", QStringLiteral("daily"), kDay, Folder::good, true, Outcome::backedUp, {} },
+        ScheduleCase { "dailyOneSecondShort",
+            QStringLiteral("daily"),
+            QStringLiteral("86399"),
+            Folder::good,
+            true,
+            Outcome::nothing,
+            {} },
+        ScheduleCase { "weeklyRecent",
+            QStringLiteral("weekly"),
+            QStringLiteral("604799"),
+            Folder::good,
+            true,
+            Outcome::nothing,
+            {} },
+        ScheduleCase { "weeklyDue",
+            QStringLiteral("weekly"),
+            QStringLiteral("604800"),
+            Folder::good,
+            true,
+            Outcome::backedUp,
+            {} },
+        ScheduleCase { "monthlyRecent",
+            QStringLiteral("monthly"),
+            QStringLiteral("2591999"),
+            Folder::good,
+            true,
+            Outcome::nothing,
+            {} },
+        ScheduleCase { "monthlyDue",
+            QStringLiteral("monthly"),
+            QStringLiteral("2592000"),
+            Folder::good,
+            true,
+            Outcome::backedUp,
+            {} },
+        // A last backup dated in the future waits for the interval after that date.
+        ScheduleCase { "lastBackupInTheFuture",
+            QStringLiteral("daily"),
+            QStringLiteral("-3600"),
+            Folder::good,
+            true,
+            Outcome::nothing,
+            {} },
+        ScheduleCase { "lastBackupInTheFutureByMoreThanADay",
+            QStringLiteral("daily"),
+            QStringLiteral("-172800"),
+            Folder::good,
+            true,
+            Outcome::nothing,
+            {} },
+        ScheduleCase { "lastBackupNotADate",
+            QStringLiteral("daily"),
+            QStringLiteral("hier"),
+            Folder::good,
+            true,
+            Outcome::backedUp,
+            {} },
+        ScheduleCase {
+            "noFolder", QStringLiteral("daily"), kDay, Folder::none, true, Outcome::failure, Failure::noFolder() },
+        ScheduleCase { "missingFolder",
+            QStringLiteral("daily"),
+            kDay,
+            Folder::missing,
+            true,
+            Outcome::failure,
+            Failure::folderUnavailable() },
+        ScheduleCase { "refusedFolder",
+            QStringLiteral("daily"),
+            kDay,
+            Folder::refused,
+            true,
+            Outcome::failure,
+            Failure::accessDenied() },
+        ScheduleCase { "databaseNotOpen",
+            QStringLiteral("daily"),
+            kDay,
+            Folder::good,
+            false,
+            Outcome::failure,
+            Failure::failed("La base de données n'est pas prête.") }),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(BackupServiceBookmarkTest, RemembersExistingFoldersOnly)

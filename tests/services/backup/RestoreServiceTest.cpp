@@ -369,6 +369,40 @@ TEST_F(RestoreServiceTest, HostileFilesAreRefusedAndNothingOfThemIsKept)
                             R"({"appBuild":"1","appVersion":"1","createdAt":"x","format":2,"kind":"quillbrook-backup"})" } }));
             },
             RestoreError::Kind::newerFormat },
+        { "manifest with only a newer format",
+            [&](const QString& p, auto&) {
+                writeZip(
+                    p, withDatabase(valid, { { "manifest.json", R"({"format": 99, "kind": "quillbrook-backup"})" } }));
+            },
+            RestoreError::Kind::newerFormat },
+        { "manifest with only another kind",
+            [&](const QString& p, auto&) {
+                writeZip(p, withDatabase(valid, { { "manifest.json", R"({"format": 1, "kind": "photo-album"})" } }));
+            },
+            RestoreError::Kind::notQuillbrook },
+        { "manifest whose kind is no text",
+            [&](const QString& p, auto&) {
+                writeZip(p, withDatabase(valid, { { "manifest.json", R"({"kind": 7})" } }));
+            },
+            RestoreError::Kind::notQuillbrook },
+        { "index out of step with its table",
+            [&](const QString& p, auto&) {
+                writeZip(p,
+                    withDatabase(
+                        alteredSchool(
+                            "CREATE INDEX probe_names ON students(last_name);"
+                            "PRAGMA writable_schema = ON;"
+                            "UPDATE sqlite_schema SET sql = 'CREATE INDEX probe_names ON students(first_name)' "
+                            "WHERE name = 'probe_names';"
+                            "PRAGMA writable_schema = OFF;"),
+                        {}));
+            },
+            RestoreError::Kind::damaged },
+        { "database file that is no database",
+            [&](const QString& p, auto&) {
+                writeZip(p, withDatabase(QByteArray("Ceci est une liste de courses, pas une base."), {}));
+            },
+            RestoreError::Kind::notQuillbrook },
         { "damaged database",
             [&](const QString& p, auto&) {
                 QByteArray damaged = valid;
@@ -420,6 +454,56 @@ TEST_F(RestoreServiceTest, ArchiveLimitsRefuseABombBeforeItIsWritten)
         EXPECT_EQ(refused.refusal, BackupArchiveReader::Refusal::noSpace);
     }
     EXPECT_TRUE(QDir(target).isEmpty());
+}
+
+TEST_F(RestoreServiceTest, TheReserveKeptOnTheDiskIsInProportionToWhatIsUnpacked)
+{
+    const qint64 mb = 1024 * 1024;
+    const BackupArchiveReader::Limits defaults;
+    EXPECT_EQ(BackupArchiveReader::reserveFor(6 * mb, defaults), 3 * mb);
+    EXPECT_EQ(BackupArchiveReader::reserveFor(1024, defaults), 1 * mb);
+    EXPECT_EQ(BackupArchiveReader::reserveFor(1024 * mb, defaults), 64 * mb);
+
+    // A 6 MB backup on a disk with 23 MB free unpacks; with 8 MB free it is refused.
+    const QString path = QDir(m_files).filePath(QStringLiteral("small.zip"));
+    writeZip(path, { { "quillbrook.db", QByteArray(6 * 1024 * 1024, 'q') } });
+    for (const auto& [freeBytes, refused] : { std::pair { 23 * mb, false }, std::pair { 8 * mb, true } }) {
+        const qint64 free = freeBytes;
+        SCOPED_TRACE(free);
+        const QString target = m_dir.filePath(QStringLiteral("out-%1").arg(free));
+        QDir().mkpath(target);
+        BackupArchiveReader::Limits limits;
+        limits.freeSpace = [free](const QString&) { return free; };
+        bool wasRefused = false;
+        try {
+            BackupArchiveReader::unpack(path, target, limits);
+        } catch (const BackupArchiveReader::Refused& refusal) {
+            wasRefused = true;
+            EXPECT_EQ(refusal.refusal, BackupArchiveReader::Refusal::noSpace);
+        }
+        EXPECT_EQ(wasRefused, refused);
+    }
+}
+
+TEST_F(RestoreServiceTest, APreparationTellsEachStepInOrder)
+{
+    const QString bare = QDir(m_files).filePath(QStringLiteral("ancienne.db"));
+    makeSchool(bare, 1);
+    RestoreService service(environment());
+    for (const auto& [file, expected] :
+        { std::pair { goodArchive(), QList { RestoreStep::unpacking, RestoreStep::checking, RestoreStep::comparing } },
+            std::pair { bare, QList { RestoreStep::copying, RestoreStep::checking, RestoreStep::comparing } } }) {
+        SCOPED_TRACE(file.toStdString());
+        QList<RestoreStep> told;
+        const RestoreCandidate candidate
+            = service.prepareWithSteps(QUrl::fromLocalFile(file), [&told](RestoreStep step) { told.append(step); });
+        EXPECT_EQ(told, expected);
+        for (const RestoreStep step : told) {
+            EXPECT_TRUE(RestoreService::stepText(step).endsWith(QStringLiteral("…")));
+        }
+        RestoreService::discard(candidate);
+    }
+    EXPECT_TRUE(workEntries().isEmpty());
 }
 
 TEST_F(RestoreServiceTest, EntryNamesThatLeaveTheFolderAreUnsafe)
@@ -621,6 +705,26 @@ TEST_F(RestoreServiceTest, DataThatCouldNotComeBackStayInTheRollbackFolderAndAre
     }
     ASSERT_EQ(kept.size(), 1);
     EXPECT_EQ(readFile(QDir(m_app).filePath(kept.constFirst() + QStringLiteral("/photos/old.jpg"))), "old-photo");
+}
+
+TEST_F(RestoreServiceTest, AStartAfterACrashRemovesWhatACutWriteOfTheJournalLeft)
+{
+    currentData();
+    m_database->close();
+    const auto before = dataSnapshot(m_app);
+    const QString rollback = RestoreService::rollbackFolder(m_app);
+    const QByteArray journal = R"({"state":"installing","items":["quillbrook.db"],"setAside":[],"placed":[]})";
+    for (const bool withJournal : { false, true }) {
+        SCOPED_TRACE(withJournal);
+        QDir().mkpath(rollback);
+        if (withJournal) {
+            writeFile(QDir(rollback).filePath(QStringLiteral(".restore-state")), journal);
+        }
+        writeFile(QDir(rollback).filePath(QStringLiteral(".restore-state.aB3xY9")), journal.left(20));
+        RestoreService::recoverInterrupted(m_app, QDateTime::currentDateTime().addSecs(60));
+        EXPECT_FALSE(QFileInfo::exists(rollback));
+        EXPECT_EQ(dataSnapshot(m_app), before);
+    }
 }
 
 TEST_F(RestoreServiceTest, AStartAfterACrashUndoesAnUnfinishedInstallAndFinishesACommittedOne)

@@ -62,6 +62,34 @@ public:
     }
 };
 
+// Tells the first step, waits for the test, tells the second, then hands back a
+// candidate whose work folder is `scratch` (or refuses when there is none).
+class SteppingPreparer : public RestorePreparer
+{
+public:
+    QSemaphore release;
+    QString scratch;
+    RestoreCandidate prepare(const QUrl& file) override { return prepareWithSteps(file, {}); }
+    RestoreCandidate prepareWithSteps(const QUrl&, const StepReport& report) override
+    {
+        if (report) {
+            report(RestoreStep::unpacking);
+        }
+        release.acquire();
+        if (report) {
+            report(RestoreStep::checking);
+        }
+        if (scratch.isEmpty()) {
+            throw RestoreError(RestoreError::Kind::damaged);
+        }
+        RestoreCandidate candidate;
+        candidate.id = QStringLiteral("c1");
+        candidate.scratchDir = QUrl::fromLocalFile(scratch);
+        candidate.contentDir = QUrl::fromLocalFile(scratch);
+        return candidate;
+    }
+};
+
 class BackupsPaneTest : public PreferencesFixture
 {
 protected:
@@ -185,6 +213,75 @@ TEST_F(BackupsPaneTest, AScheduleSetInThePaneMakesTheBackupAtUnlockAndItsArchive
     // Not due again the same day.
     EXPECT_FALSE(TestSupport::await(BackupService::checkScheduledBackup(environment)));
     EXPECT_EQ(archives(m_target.path()).size(), 1);
+}
+
+TEST_F(BackupsPaneTest, ABackupOnDemandShowsThatItRunsAndCannotStartTwice)
+{
+    PreferencesServices s = services();
+    BackupsPane* watched = nullptr;
+    auto seenWhileRunning = std::make_shared<QList<bool>>();
+    s.backup.snapshotTaken = [&watched, seenWhileRunning]() {
+        seenWhileRunning->append(watched->isBackingUp());
+        seenWhileRunning->append(!find<QWidget>(*watched, QStringLiteral("prefs.backups.running"))->isHidden());
+        seenWhileRunning->append(find<QPushButton>(*watched, QStringLiteral("prefs.backups.run"))->isEnabled());
+        // A second start while the first runs does nothing.
+        watched->runBackup();
+    };
+    BackupsPane pane(s);
+    watched = &pane;
+    pane.show();
+    m_nextChoice = m_target.path();
+    pane.chooseBackupFolder();
+    EXPECT_TRUE(find<QWidget>(pane, QStringLiteral("prefs.backups.running"))->isHidden());
+    QSignalSpy finished(&pane, &BackupsPane::backupFinished);
+    ASSERT_TRUE(runBackup(pane));
+    EXPECT_EQ(*seenWhileRunning, (QList<bool> { true, true, false }));
+    EXPECT_EQ(finished.count(), 1);
+    EXPECT_EQ(archives(m_target.path()).size(), 1);
+    EXPECT_TRUE(find<QWidget>(pane, QStringLiteral("prefs.backups.running"))->isHidden());
+    EXPECT_TRUE(find<QPushButton>(pane, QStringLiteral("prefs.backups.run"))->isEnabled());
+}
+
+TEST_F(BackupsPaneTest, ARestorePreparationSaysWhichStepItIsAt)
+{
+    PreferencesServices s = services();
+    auto preparer = std::make_shared<SteppingPreparer>();
+    s.restore = preparer;
+    BackupsPane pane(s);
+    pane.show();
+    m_nextChoice = m_target.path();
+    pane.chooseBackupFolder();
+    m_nextChoice = m_target.filePath(QStringLiteral("quillbrook_2025-03-01_101500.qbbackup"));
+    QSignalSpy steps(&pane, &BackupsPane::restoreStepShown);
+    QSignalSpy prepared(&pane, &BackupsPane::restorePrepared);
+    pane.chooseRestoreFile();
+    auto* step = find<QLabel>(pane, QStringLiteral("prefs.backups.step"));
+    ASSERT_TRUE(TestSupport::waitUntil([&]() { return steps.count() > 0; }));
+    EXPECT_EQ(step->text(), QStringLiteral("Décompression de la sauvegarde…"));
+    EXPECT_FALSE(find<QWidget>(pane, QStringLiteral("prefs.backups.verifying"))->isHidden());
+    preparer->release.release();
+    ASSERT_TRUE(TestSupport::waitUntil([&]() { return prepared.count() > 0; }));
+    ASSERT_EQ(steps.count(), 2);
+    EXPECT_EQ(steps.at(1).at(0).toString(), QStringLiteral("Vérification de la base de données…"));
+    EXPECT_TRUE(find<QWidget>(pane, QStringLiteral("prefs.backups.verifying"))->isHidden());
+}
+
+// A preparation that ends after its pane has gone leaves no work folder behind.
+TEST_F(BackupsPaneTest, APaneClosedDuringAPreparationDropsItsCandidate)
+{
+    PreferencesServices s = services();
+    auto preparer = std::make_shared<SteppingPreparer>();
+    preparer->scratch = m_target.filePath(QStringLiteral("restore-work/restore-A"));
+    ASSERT_TRUE(QDir().mkpath(preparer->scratch));
+    s.restore = preparer;
+    auto pane = std::make_unique<BackupsPane>(s);
+    m_nextChoice = m_target.path();
+    pane->chooseBackupFolder();
+    m_nextChoice = m_target.filePath(QStringLiteral("ancienne.zip"));
+    pane->chooseRestoreFile();
+    pane.reset();
+    preparer->release.release();
+    EXPECT_TRUE(TestSupport::waitUntil([&]() { return !QFileInfo::exists(preparer->scratch); }));
 }
 
 TEST_F(BackupsPaneTest, ARefusedRestoreFileShowsItsMessageAndCancellingClearsIt)

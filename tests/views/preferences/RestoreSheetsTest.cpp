@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
 
@@ -12,6 +13,7 @@
 #include "views/preferences/ResetDataSheet.h"
 #include "views/preferences/RestoreBackupSheet.h"
 #include "views/style/Colours.h"
+#include "views/widgets/MessageBoxes.h"
 
 namespace {
 
@@ -93,6 +95,19 @@ TEST(RestoreBackupSheetTexts, ConfirmationAndFailureTexts)
     EXPECT_EQ(RestoreBackupSheet::failureText(plain),
         QStringLiteral("La restauration n'a pas eu lieu : ") + plain.message()
             + QStringLiteral(" Vos données actuelles sont intactes."));
+    // The sentence before "Vos données actuelles sont intactes." always ends; a full
+    // disk is said in French, its technical words kept apart.
+    const RestoreError unfinished(RestoreError::Kind::failed, QStringLiteral("Disque plein"));
+    EXPECT_EQ(RestoreBackupSheet::failureText(unfinished),
+        QStringLiteral("La restauration n'a pas eu lieu : Disque plein. Vos données actuelles sont intactes."));
+    EXPECT_FALSE(RestoreBackupSheet::failureDetail(unfinished).has_value());
+    const BackupDiskFullError full(
+        QStringLiteral("/sauvegardes/x.partial"), QStringLiteral("Write error: No space left on device"));
+    EXPECT_EQ(RestoreBackupSheet::failureText(full),
+        QStringLiteral("La restauration n'a pas eu lieu : Il n'y a plus assez d'espace sur le disque pour écrire la "
+                       "sauvegarde. Vos données actuelles sont intactes."));
+    EXPECT_EQ(RestoreBackupSheet::failureDetail(full), QStringLiteral("Write error: No space left on device"));
+
     RestoreError stuck(RestoreError::Kind::failed, QStringLiteral("Disque plein."));
     stuck.setPreviousDataFolder(QStringLiteral("/data/restore-previous"));
     const QString text = RestoreBackupSheet::failureText(stuck);
@@ -134,6 +149,79 @@ TEST(RestoreBackupSheetView, ComparesNowWithTheBackupAndDropsTheCandidateWhenCan
     EXPECT_FALSE(QFileInfo::exists(scratch));
     delete sheet;
     database.close();
+}
+
+// While the restore runs (here: its safety backup) both buttons are disabled, the red
+// one looks disabled, and the progress text is whole; the confirmation's default
+// button is "Annuler".
+TEST(RestoreBackupSheetView, WhileRestoringBothButtonsAreDisabledAndTheProgressTextIsWhole)
+{
+    QTemporaryDir dir;
+    Settings settings(dir.filePath(QStringLiteral("settings.dat")));
+    DatabaseService database(dir.filePath(QStringLiteral("data/quillbrook.db")));
+    TestSupport::await(database.setup());
+    {
+        DatabaseService backup(dir.filePath(QStringLiteral("files/ancienne.db")));
+        TestSupport::await(backup.setup());
+        backup.close();
+    }
+    QDir().mkpath(dir.filePath(QStringLiteral("backups")));
+    settings.setString(BackupService::destinationBookmarkKey(), dir.filePath(QStringLiteral("backups")));
+    int relaunches = 0;
+    RestoreEnvironment env;
+    env.settings = &settings;
+    env.database = &database;
+    env.applicationFolder = dir.filePath(QStringLiteral("data"));
+    env.relaunch = [&relaunches]() { ++relaunches; };
+    const RestoreCandidate candidate
+        = RestoreService(env).prepare(QUrl::fromLocalFile(dir.filePath(QStringLiteral("files/ancienne.db"))));
+
+    struct Seen
+    {
+        bool restoring = false;
+        bool cancelEnabled = true;
+        bool confirmEnabled = true;
+        QColor confirmText;
+        QString progress;
+        bool progressShown = false;
+        bool wraps = false;
+    };
+    auto seen = std::make_shared<std::optional<Seen>>();
+    RestoreBackupSheet* watched = nullptr;
+    env.backup.snapshotTaken = [&watched, seen]() {
+        auto* confirm = watched->findChild<QPushButton*>(QStringLiteral("prefs.restore.confirm"));
+        auto* progress = watched->findChild<QLabel*>(QStringLiteral("prefs.restore.progress"));
+        *seen = Seen { watched->isRestoring(),
+            watched->findChild<QPushButton*>(QStringLiteral("prefs.restore.cancel"))->isEnabled(),
+            confirm->isEnabled(),
+            confirm->palette().color(QPalette::Disabled, QPalette::ButtonText),
+            progress->text(),
+            progress->isVisibleTo(watched),
+            progress->wordWrap() };
+    };
+    auto* sheet = new RestoreBackupSheet(candidate, env);
+    watched = sheet;
+    sheet->show();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return sheet->current().has_value(); }));
+
+    sheet->askConfirmation();
+    QMessageBox* box = MessageBoxes::current(sheet);
+    ASSERT_NE(box, nullptr);
+    ASSERT_NE(box->defaultButton(), nullptr);
+    EXPECT_EQ(box->defaultButton()->text(), QStringLiteral("Annuler"));
+    box->reject();
+
+    TestSupport::await(sheet->restore());
+    ASSERT_TRUE(seen->has_value());
+    EXPECT_TRUE((*seen)->restoring);
+    EXPECT_FALSE((*seen)->cancelEnabled);
+    EXPECT_FALSE((*seen)->confirmEnabled);
+    EXPECT_NE((*seen)->confirmText, Colours::named(Colours::Named::Red, sheet->palette()));
+    EXPECT_EQ((*seen)->progress, QStringLiteral("Sauvegarde de l'état actuel, puis restauration…"));
+    EXPECT_TRUE((*seen)->progressShown);
+    EXPECT_TRUE((*seen)->wraps);
+    EXPECT_EQ(relaunches, 1);
+    delete sheet;
 }
 
 TEST(ResetDataSheetTexts, CountsAndRecapListsFollowTheChoices)

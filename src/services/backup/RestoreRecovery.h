@@ -1,0 +1,54 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+
+#include <QString>
+#include <QStringList>
+
+// The install's journal and the file steps it shares with the recovery of an install
+// cut short; not for use outside services/backup.
+namespace RestoreRecovery {
+
+// The journal's name in the rollback folder.
+extern const QString kInstallJournal;
+
+QString restoreErrno();
+// Whether anything (a link included) stands at `path`.
+bool itemExists(const QString& path);
+// A rename that never replaces what stands at `to`.
+bool renameRestoreItem(const QString& from, const QString& to);
+// A link or file is unlinked; a folder is emptied without entering the links in it.
+bool removeRestoreItem(const QString& path);
+void syncRestorePath(const QString& path);
+
+// The state of an install, kept in the rollback folder while it runs, so that a start
+// after a crash knows what to undo or finish.
+struct InstallJournal
+{
+    QString state; // "installing" or "installed"
+    QStringList items;
+    QStringList setAside;
+    QStringList placed;
+
+    void write(const QString& rollback) const;
+    static std::optional<InstallJournal> read(const QString& rollback);
+};
+
+// Removes the journal and what a write of it cut short left beside it.
+void removeJournal(const QString& rollback);
+// Empties the rollback folder, its state last, and removes it.
+void removeRollback(const QString& rollback);
+// Undoes an install that did not finish: the candidate's items leave the data folder
+// and the items set aside come back. Returns the items that could not come back.
+QStringList undoInstall(const QString& app,
+    const QString& rollback,
+    const InstallJournal& journal,
+    const std::function<bool(const QString&, const QString&)>& move);
+// A rollback folder left without state by an earlier failed install may hold the only
+// copy of the user's data: its items missing from the data folder go back, and what is
+// left keeps a dated name. It is never deleted.
+void settleLeftover(
+    const QString& app, const QString& rollback, const std::function<bool(const QString&, const QString&)>& move);
+
+} // namespace RestoreRecovery
