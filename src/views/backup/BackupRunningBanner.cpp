@@ -10,7 +10,7 @@
 
 namespace {
 
-QColor accent()
+QColor runningAccent()
 {
     return QApplication::palette().color(QPalette::Highlight);
 }
@@ -18,9 +18,9 @@ QColor accent()
 } // namespace
 
 BackupRunningBanner::BackupRunningBanner(QWidget* parent)
-    : BackupBannerFrame(Icons::drawn(QStringLiteral("externaldrive.fill"), accent()),
+    : BackupBannerFrame(Icons::drawn(QStringLiteral("externaldrive.fill"), runningAccent()),
         QStringLiteral("Sauvegarde en cours…"),
-        Colours::withOpacity(accent(), 0.1),
+        Colours::withOpacity(runningAccent(), 0.1),
         QStringLiteral("backup.running.dismiss"),
         parent)
 {
