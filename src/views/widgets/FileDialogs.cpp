@@ -6,8 +6,10 @@
 #include <QFileIconProvider>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QHeaderView>
 #include <QIdentityProxyModel>
 #include <QLocale>
+#include <QTreeView>
 
 #include "platform/Settings.h"
 #include "services/preferences/PreferenceKeys.h"
@@ -193,6 +195,14 @@ QFileDialog* create(QWidget* parent, Kind kind, const Options& options)
     dialog->setIconProvider(frenchFileTypes());
     dialog->setProxyModel(new FrenchFileColumns(dialog));
     dialog->setDirectory(startFolder(options.folder));
+    // Wide enough for the French column titles, sizes and dates.
+    dialog->resize(880, 540);
+    if (auto* list = dialog->findChild<QTreeView*>(QStringLiteral("treeView"))) {
+        const int widths[] = { 330, 110, 130, 150 };
+        for (int column = 0; column < 4; ++column) {
+            list->header()->resizeSection(column, widths[column]);
+        }
+    }
     switch (kind) {
     case Kind::OpenFile:
         dialog->setAcceptMode(QFileDialog::AcceptOpen);
