@@ -198,7 +198,9 @@ MainNavigationView::MainNavigationView(Dependencies dependencies, QWidget* paren
     connect(m_deps.sync, &SyncService::callerPendingChanged, this, &MainNavigationView::scheduleEditAccessRefresh);
     connect(m_deps.sync, &SyncService::stateChanged, this, &MainNavigationView::scheduleEditAccessRefresh);
     connect(m_deps.sync, &SyncService::joinRevisionChanged, this, [this]() {
-        if (m_deps.presentJoin && window()->isActiveWindow()) {
+        // The settings window presents it when it is the active one; with no active
+        // window at all (a sheet just closed, the round of "Rejoindre" asking), this one.
+        if (m_deps.presentJoin && (window()->isActiveWindow() || !QApplication::activeWindow())) {
             m_deps.presentJoin(window());
         }
     });
