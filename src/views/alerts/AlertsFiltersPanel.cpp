@@ -28,9 +28,9 @@
 namespace {
 
 // The room the popover leaves above and below it in its window.
-constexpr int kWindowMargin = 96;
+constexpr int kPopoverWindowMargin = 96;
 // The least height the popover keeps on a very short window.
-constexpr int kLeastHeight = 240;
+constexpr int kPopoverLeastHeight = 240;
 
 } // namespace
 
@@ -123,6 +123,7 @@ QWidget* AlertsFiltersPanel::section(const QString& title, const RowText* begin,
         row.value->setTextFormat(Qt::PlainText);
         row.value->setMinimumWidth(56);
         row.value->setAlignment(Qt::AlignCenter);
+        row.value->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
         QFont semibold = row.value->font();
         semibold.setWeight(QFont::DemiBold);
         row.value->setFont(semibold);
@@ -136,9 +137,9 @@ QWidget* AlertsFiltersPanel::section(const QString& title, const RowText* begin,
         connect(row.plus, &QToolButton::clicked, this, [settings, key]() { step(*settings, key, +1); });
         auto* stepper = new QHBoxLayout;
         stepper->setSpacing(6);
-        stepper->addWidget(row.minus);
-        stepper->addWidget(row.value);
-        stepper->addWidget(row.plus);
+        stepper->addWidget(row.minus, 0, Qt::AlignVCenter);
+        stepper->addWidget(row.value, 0, Qt::AlignVCenter);
+        stepper->addWidget(row.plus, 0, Qt::AlignVCenter);
         line->addLayout(stepper);
         stack->addLayout(line);
         m_rows.append(row);
@@ -248,11 +249,11 @@ QSize AlertsFiltersPanel::sizeHint() const
     int height = layout->hasHeightForWidth() ? layout->totalHeightForWidth(width) : m_content->sizeHint().height();
     int room = QWIDGETSIZE_MAX;
     if (const QWidget* owner = parentWidget() ? parentWidget()->parentWidget() : nullptr) {
-        room = owner->window()->height() - kWindowMargin;
+        room = owner->window()->height() - kPopoverWindowMargin;
     }
     if (const QScreen* s = screen()) {
-        room = std::min(room, s->availableGeometry().height() - kWindowMargin);
+        room = std::min(room, s->availableGeometry().height() - kPopoverWindowMargin);
     }
-    height = std::min(height, std::max(kLeastHeight, room));
+    height = std::min(height, std::max(kPopoverLeastHeight, room));
     return QSize(width, height);
 }

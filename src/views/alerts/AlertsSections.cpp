@@ -6,7 +6,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
-#include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -14,7 +13,7 @@
 #include "services/access/EditAccess.h"
 #include "services/alerts/AlertsScreenStore.h"
 #include "services/programme/YearService.h"
-#include "views/alerts/AlertSignalRow.h"
+#include "views/alerts/AlertSignalList.h"
 #include "views/alerts/AlertsLabels.h"
 #include "views/alerts/CrossAlertRow.h"
 #include "views/style/Colours.h"
@@ -244,20 +243,9 @@ QList<Step> otherSignals(const Context& context)
         steps.append(spacing(8));
         const QString header = title + QStringLiteral(" (") + QString::number(items.size()) + QLatin1Char(')');
         steps.append(label([header](QWidget* parent) { return AlertsLabels::text(header, parent); }));
-        for (const AlertItem& item : items) {
-            steps.append([item, toStudent, toEvaluation](QVBoxLayout& column, QWidget& parent) {
-                QPushButton* button = AlertSignalRow::make(item, &parent);
-                const bool evaluation = item.kind == AlertItem::Kind::MissingGrades;
-                const QString id = evaluation ? item.evaluationId : item.studentId;
-                const auto open = evaluation ? toEvaluation : toStudent;
-                QObject::connect(button, &QPushButton::clicked, button, [open, id]() {
-                    if (open) {
-                        open(id);
-                    }
-                });
-                column.addWidget(button);
-            });
-        }
+        steps.append([items, toStudent, toEvaluation](QVBoxLayout& column, QWidget& parent) {
+            column.addWidget(new AlertSignalList(items, toStudent, toEvaluation, &parent));
+        });
     };
     section(QStringLiteral("Étudiants en risque"), signalLists.atRisk);
     section(QStringLiteral("Moyenne insuffisante"), signalLists.lowGrade);

@@ -206,14 +206,29 @@ void AlertsView::followKeys()
         return;
     }
     const QString signalsNow = signalsKey();
-    if (signalsNow != m_lastSignalsKey) {
-        m_lastSignalsKey = signalsNow;
+    const bool signalsChanged = signalsNow != m_lastSignalsKey;
+    m_lastSignalsKey = signalsNow;
+    const QString cross = crossKey();
+    const bool crossChanged = cross != m_lastCrossKey;
+    m_lastCrossKey = cross;
+    if (crossChanged && signalsChanged) {
+        loadInOrder();
+    } else if (crossChanged) {
+        m_deps.store->loadCrossAlerts(viewedYearId());
+    } else if (signalsChanged) {
         m_deps.store->loadSignals(viewedYearId());
     }
-    const QString cross = crossKey();
-    if (cross != m_lastCrossKey) {
-        m_lastCrossKey = cross;
-        m_deps.store->loadCrossAlerts(viewedYearId());
+}
+
+// The database queue runs one read at a time, and the other signals of a large
+// school read for long: the teacher's own alerts go first, so that they are not
+// kept waiting behind them.
+QCoro::Task<> AlertsView::loadInOrder()
+{
+    QPointer<AlertsView> self(this);
+    co_await m_deps.store->loadCrossAlerts(viewedYearId());
+    if (self) {
+        m_deps.store->loadSignals(viewedYearId());
     }
 }
 

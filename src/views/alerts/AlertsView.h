@@ -79,6 +79,7 @@ protected:
 
 private:
     void followKeys();
+    QCoro::Task<> loadInOrder();
     void followSettings(const QString& key);
     void rebuildCross();
     void rebuildSignals();

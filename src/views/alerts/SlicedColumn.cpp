@@ -9,7 +9,7 @@
 namespace {
 
 // The longest a slice keeps the window's thread; its layout follows in the same turn.
-constexpr std::chrono::milliseconds kSlice { 8 };
+constexpr std::chrono::milliseconds kSliceTime { 8 };
 
 } // namespace
 
@@ -35,7 +35,7 @@ void SlicedColumn::runSlice()
         m_steps[m_next](*m_column, *this);
         m_steps[m_next] = {};
         ++m_next;
-        if (clock.elapsed() >= kSlice.count()) {
+        if (clock.elapsed() >= kSliceTime.count()) {
             break;
         }
     }

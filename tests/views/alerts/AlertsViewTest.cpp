@@ -22,6 +22,7 @@
 #include "services/students/StudentsViewModel.h"
 #include "support/SchoolFixture.h"
 #include "support/TestSupport.h"
+#include "views/alerts/AlertSignalList.h"
 #include "views/alerts/AlertsFiltersPanel.h"
 #include "views/alerts/AlertsView.h"
 #include "views/alerts/ResolveAlertSheet.h"
@@ -350,6 +351,7 @@ TEST_F(AlertsViewTest, ThePopoverFitsAndReachesEveryGroup)
         QFrame* popover = filters->popover();
         ASSERT_TRUE(TestSupport::waitUntil([&]() { return popover->isVisible(); }));
         EXPECT_EQ(TestSupport::fitFindings(*popover), "");
+        TestSupport::saveRender(*popover, QStringLiteral("alerts-popover-%1").arg(size.width()), false);
         EXPECT_LE(popover->height(), size.height());
         auto* panel = popover->findChild<AlertsFiltersPanel*>();
         ASSERT_TRUE(panel);
@@ -373,4 +375,25 @@ TEST_F(AlertsViewTest, ThePopoverFitsAndReachesEveryGroup)
         }
         filters->setPresented(false);
     }
+}
+
+// The other signals of a section are drawn by one list: a click or Return on a row
+// opens its evaluation (missing grades) or its student (every other kind).
+TEST_F(AlertsViewTest, ASignalRowOpensItsStudentOrItsEvaluation)
+{
+    const QString evaluation = addEvaluation(m_course, QStringLiteral("Croquis"), QStringLiteral("2025-10-02"));
+    show();
+    ASSERT_TRUE(TestSupport::waitUntil([&]() { return m_view->showsContent(); }));
+    auto* absences = find<AlertSignalList>(QStringLiteral("alerts.signal.absence.list"));
+    auto* missing = find<AlertSignalList>(QStringLiteral("alerts.signal.missing-grades.list"));
+    ASSERT_TRUE(absences);
+    ASSERT_TRUE(missing);
+    ASSERT_EQ(absences->count(), 1);
+    EXPECT_EQ(absences->item(0).subtitle(), QStringLiteral("Absence 100% (3/3 séances)"));
+    EXPECT_EQ(AlertSignalList::rowId(missing->item(0)), QStringLiteral("alerts.signal.missing-grades.") + evaluation);
+    QTest::mouseClick(absences, Qt::LeftButton, {}, QPoint(60, AlertSignalList::rowHeight / 2));
+    missing->setFocus();
+    QTest::keyClick(missing, Qt::Key_Return);
+    EXPECT_EQ(m_opened, QStringList({ m_student, QStringLiteral("evaluation:") + evaluation }));
+    TestSupport::saveRender(*m_view, QStringLiteral("alerts-screen"), false);
 }

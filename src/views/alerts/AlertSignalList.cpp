@@ -1,0 +1,202 @@
+#include "views/alerts/AlertSignalList.h"
+
+#include <algorithm>
+
+#include <QFocusEvent>
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+#include "views/style/Colours.h"
+#include "views/style/Icons.h"
+#include "views/widgets/TestId.h"
+
+namespace {
+
+constexpr int kSignalTile = 36;
+constexpr int kSignalPad = 4;
+constexpr int kSignalSpacing = 12;
+
+struct SignalLook
+{
+    const char* symbol;
+    Colours::Named colour;
+};
+
+SignalLook signalLook(AlertItem::Kind kind)
+{
+    switch (kind) {
+    case AlertItem::Kind::LowGrade:
+        return { "chart.line.downtrend.xyaxis", Colours::Named::Orange };
+    case AlertItem::Kind::Absenteeism:
+        return { "person.fill.xmark", Colours::Named::Orange };
+    case AlertItem::Kind::MissingGrades:
+        return { "doc.text.magnifyingglass", Colours::Named::Purple };
+    case AlertItem::Kind::AtRisk:
+        return { "exclamationmark.triangle.fill", Colours::Named::Red };
+    case AlertItem::Kind::ConcerningNotes:
+        break;
+    }
+    return { "exclamationmark.triangle.fill", Colours::Named::Orange };
+}
+
+} // namespace
+
+AlertSignalList::AlertSignalList(QList<AlertItem> items,
+    std::function<void(const QString&)> onOpenStudent,
+    std::function<void(const QString&)> onOpenEvaluation,
+    QWidget* parent)
+    : QWidget(parent)
+    , m_items(std::move(items))
+    , m_toStudent(std::move(onOpenStudent))
+    , m_toEvaluation(std::move(onOpenEvaluation))
+{
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    setFocusPolicy(Qt::StrongFocus);
+    setCursor(Qt::PointingHandCursor);
+    if (!m_items.isEmpty()) {
+        const AlertItem& first = m_items.first();
+        setObjectName(rowId(first).section(QLatin1Char('.'), 0, 2) + QStringLiteral(".list"));
+        setAccessibleName(first.title() + QStringLiteral(", ") + first.subtitle());
+    }
+}
+
+QString AlertSignalList::rowId(const AlertItem& item)
+{
+    return TestId::id({ QStringLiteral("alerts.signal"), item.testKey });
+}
+
+QSize AlertSignalList::sizeHint() const
+{
+    return QSize(240, int(m_items.size()) * rowHeight);
+}
+
+QSize AlertSignalList::minimumSizeHint() const
+{
+    return QSize(kSignalTile + 2 * kSignalPad + kSignalSpacing + 40, int(m_items.size()) * rowHeight);
+}
+
+void AlertSignalList::activate(qsizetype row)
+{
+    if (row < 0 || row >= m_items.size()) {
+        return;
+    }
+    const AlertItem& item = m_items.at(row);
+    if (item.kind == AlertItem::Kind::MissingGrades) {
+        if (m_toEvaluation) {
+            m_toEvaluation(item.evaluationId);
+        }
+    } else if (m_toStudent) {
+        m_toStudent(item.studentId);
+    }
+}
+
+void AlertSignalList::setCurrent(qsizetype row)
+{
+    if (m_items.isEmpty()) {
+        return;
+    }
+    const qsizetype previous = m_current;
+    m_current = std::clamp<qsizetype>(row, 0, m_items.size() - 1);
+    const AlertItem& item = m_items.at(m_current);
+    setAccessibleName(item.title() + QStringLiteral(", ") + item.subtitle());
+    update(0, int(previous) * rowHeight, width(), rowHeight);
+    update(0, int(m_current) * rowHeight, width(), rowHeight);
+}
+
+void AlertSignalList::paintEvent(QPaintEvent* event)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRect area = event->rect();
+    const qsizetype first = std::max(0, area.top() / rowHeight);
+    const qsizetype last = std::min<qsizetype>(m_items.size() - 1, area.bottom() / rowHeight);
+    QFont titleFont = font();
+    QFont subtitleFont = font();
+    subtitleFont.setPointSizeF(subtitleFont.pointSizeF() * 0.85);
+    const QFontMetrics titleMetrics(titleFont);
+    const QFontMetrics subtitleMetrics(subtitleFont);
+    const QColor text = palette().color(QPalette::WindowText);
+    const QColor secondary = palette().color(QPalette::PlaceholderText);
+    const QPixmap chevron = Icons::icon(QStringLiteral("chevron.right")).pixmap(11, 11);
+    for (qsizetype row = first; row <= last; ++row) {
+        const AlertItem& item = m_items.at(row);
+        const int top = int(row) * rowHeight;
+        if (hasFocus() && row == m_current) {
+            QColor focus = palette().color(QPalette::Highlight);
+            painter.setPen(QPen(focus, 2));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRoundedRect(QRectF(1, top + 1, width() - 2, rowHeight - 2), 6, 6);
+        }
+        const SignalLook look = signalLook(item.kind);
+        const QColor tint = Colours::named(look.colour, palette());
+        QColor fill = tint;
+        fill.setAlphaF(0.15);
+        const QRectF tile(kSignalPad, top + kSignalPad, kSignalTile, kSignalTile);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(fill);
+        painter.drawRoundedRect(tile, 8, 8);
+        Icons::icon(QString::fromLatin1(look.symbol))
+            .paint(&painter,
+                QRect(kSignalPad + (kSignalTile - 16) / 2, top + kSignalPad + (kSignalTile - 16) / 2, 16, 16));
+        const int textLeft = kSignalPad + kSignalTile + kSignalSpacing;
+        const int textWidth = std::max(1, width() - textLeft - kSignalSpacing - 11 - kSignalPad);
+        const int block = titleMetrics.height() + 2 + subtitleMetrics.height();
+        const int textTop = top + (rowHeight - block) / 2;
+        painter.setFont(titleFont);
+        painter.setPen(text);
+        painter.drawText(QRect(textLeft, textTop, textWidth, titleMetrics.height()),
+            Qt::AlignLeft | Qt::AlignVCenter,
+            titleMetrics.elidedText(item.title(), Qt::ElideRight, textWidth));
+        painter.setFont(subtitleFont);
+        painter.setPen(secondary);
+        painter.drawText(QRect(textLeft, textTop + titleMetrics.height() + 2, textWidth, subtitleMetrics.height()),
+            Qt::AlignLeft | Qt::AlignVCenter,
+            subtitleMetrics.elidedText(item.subtitle(), Qt::ElideRight, textWidth));
+        painter.drawPixmap(width() - kSignalPad - 11, top + (rowHeight - 11) / 2, chevron);
+    }
+}
+
+void AlertSignalList::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton || !rect().contains(event->position().toPoint())) {
+        QWidget::mouseReleaseEvent(event);
+        return;
+    }
+    const qsizetype row = qsizetype(event->position().y()) / rowHeight;
+    setCurrent(row);
+    activate(row);
+}
+
+void AlertSignalList::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Up:
+        setCurrent(m_current - 1);
+        break;
+    case Qt::Key_Down:
+        setCurrent(m_current + 1);
+        break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        activate(m_current);
+        break;
+    default:
+        QWidget::keyPressEvent(event);
+    }
+}
+
+void AlertSignalList::focusInEvent(QFocusEvent* event)
+{
+    QWidget::focusInEvent(event);
+    update();
+}
+
+void AlertSignalList::focusOutEvent(QFocusEvent* event)
+{
+    QWidget::focusOutEvent(event);
+    update();
+}
