@@ -18,7 +18,7 @@ struct Room
     QString name;
     double level = 0.0;
     std::optional<QString> type;
-    std::optional<int> capacity;
+    std::optional<qint64> capacity;
     bool isWorkspace = false;
     bool offeredForCourses = true;
     std::optional<QString> notes;

@@ -55,7 +55,7 @@ struct ExistingRoom
 {
     QString code;
     std::optional<QString> type;
-    std::optional<int> capacity;
+    std::optional<qint64> capacity;
 };
 
 struct ExistingItem

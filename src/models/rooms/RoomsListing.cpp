@@ -4,7 +4,6 @@
 #include <limits>
 #include <set>
 
-
 #include "models/common/FrenchCollation.h"
 #include "models/common/TextRules.h"
 
@@ -103,7 +102,7 @@ int itemCount(const QString& roomId, const QList<Equipment>& equipment)
         equipment.cbegin(), equipment.cend(), [&roomId](const Equipment& item) { return item.roomId == roomId; }));
 }
 
-QString capacityText(int capacity)
+QString capacityText(qint64 capacity)
 {
     return QString::number(capacity) + (capacity < 2 ? QStringLiteral(" place") : QStringLiteral(" places"));
 }
@@ -152,17 +151,18 @@ Capacity capacity(const QString& text)
         if (c < QLatin1Char('0') || c > QLatin1Char('9')) {
             return {};
         }
-        // The column holds a 32-bit number: larger counts are refused like any other
-        // text that is no capacity.
-        value = value * 10 + (c.unicode() - '0');
-        if (value > std::numeric_limits<int>::max()) {
+        // A count beyond what the 64-bit column holds is refused like any other text
+        // that is no capacity.
+        const int digit = c.unicode() - '0';
+        if (value > (std::numeric_limits<qint64>::max() - digit) / 10) {
             return {};
         }
+        value = value * 10 + digit;
     }
     if (negative && value != 0) {
         return {};
     }
-    return Capacity { true, int(value) };
+    return Capacity { true, value };
 }
 
 QStringList roomTypes(const QList<Room>& rooms)

@@ -42,7 +42,7 @@ QList<Equipment> equipmentList(const QList<Equipment>& equipment, const QList<Ro
 
 int itemCount(const QString& roomId, const QList<Equipment>& equipment);
 // "1 place", "30 places" (0 place).
-QString capacityText(int capacity);
+QString capacityText(qint64 capacity);
 // "1 équipement", "3 équipements".
 QString itemCountText(int count);
 
@@ -62,7 +62,7 @@ QList<RoomChoiceSection> roomChoices(
 struct Capacity
 {
     bool valid = false;
-    std::optional<int> value;
+    std::optional<qint64> value;
 };
 Capacity capacity(const QString& text);
 

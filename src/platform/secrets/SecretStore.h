@@ -65,6 +65,12 @@ public:
     static constexpr int lockedCode = 4;
     // The store's code when no secret service answers.
     static constexpr int unreachableCode = 5;
+    // The keychain library's code of a failure it cannot name, which is what it reports
+    // when the session bus holds no secret service.
+    static constexpr int otherErrorCode = 7;
+
+    // Whether a failure's code says that no secret service could be reached.
+    static constexpr bool meansUnreachable(int code) { return code == unreachableCode || code == otherErrorCode; }
 
     QCoro::Task<ReadResult> read(QString service, QString account) override;
     QCoro::Task<WriteResult> write(QString service, QString account, QByteArray data) override;

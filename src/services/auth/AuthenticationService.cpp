@@ -22,6 +22,12 @@ const QString biometricReason = QStringLiteral("Déverrouillez Quillbrook pour a
 const QString systemCheckReason
     = QStringLiteral("Confirmez votre identité pour choisir un nouveau mot de passe Quillbrook.");
 constexpr int saltByteCount = 32;
+// Without a secret service on the session bus the password cannot be kept anywhere:
+// say so, and what brings one.
+const QString keyringUnreachable
+    = QStringLiteral("Le trousseau de clés du système est injoignable (code %1) : le mot de passe de Quillbrook "
+                     "ne peut pas y être gardé. Ouvrez Quillbrook dans une session de bureau dont le trousseau de "
+                     "clés (GNOME Keyring ou KWallet) est démarré, puis réessayez.");
 // Status of the keychainError reported when no secure random bytes can be had.
 constexpr int randomFailureStatus = -1;
 
@@ -125,6 +131,9 @@ QString AuthError::describe(Kind kind, int status)
 {
     switch (kind) {
     case Kind::keychainError:
+        if (KeychainSecretStore::meansUnreachable(status)) {
+            return keyringUnreachable.arg(status);
+        }
         return QStringLiteral("Erreur de sécurité (code %1).").arg(status);
     case Kind::passwordTooShort:
         return QStringLiteral("Le mot de passe doit contenir au moins 6 caractères.");

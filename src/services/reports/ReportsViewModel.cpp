@@ -148,8 +148,16 @@ void ReportsViewModel::setReports(QList<Report> reports)
     Q_EMIT reportsChanged();
 }
 
+QCoro::Task<> ReportsViewModel::loadAfterUnlock()
+{
+    if (m_everLoaded) {
+        co_await reload();
+    }
+}
+
 QCoro::Task<> ReportsViewModel::loadReports(std::optional<QString> yearId)
 {
+    m_everLoaded = true;
     const LoadGuard::Ticket ticket = m_loads.begin(this);
     const QString year = yearId.value_or(QString());
     QList<Report> loaded;

@@ -99,7 +99,10 @@ public:
     static QList<Report> readReports(Database& db, const QString& yearId);
     static QSet<ClassGroup> readEnrolledGroups(Database& db);
 
-    QCoro::Task<> loadAfterUnlock() override { return reload(); }
+    // The unlock reads nothing: the list is first read when its screen comes on screen,
+    // and the reloads of every store read it again once it has been.
+    QCoro::Task<> loadAfterUnlock() override;
+    QCoro::Task<> reloadAfterImport() override { return loadAfterUnlock(); }
 
     std::optional<QString> currentYearId() const;
     OptionFilter currentOptions() const;
@@ -118,6 +121,7 @@ private:
     Inputs m_inputs;
     QList<Report> m_reports;
     std::optional<QString> m_loadError;
+    bool m_everLoaded = false;
     ReportRunState m_shown;
     LoadGuard m_loads;
     LoadGuard m_runs;

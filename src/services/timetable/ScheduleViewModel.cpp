@@ -1,5 +1,7 @@
 #include "services/timetable/ScheduleViewModel.h"
 
+#include <algorithm>
+
 #include <QPointer>
 
 #include "db/Database.h"
@@ -96,6 +98,28 @@ QList<ScheduleException> readExceptions(Database& db, const QString& slotId)
         { slotId });
 }
 
+bool samePeriods(const QHash<QString, AcademicPeriod>& a, const QHash<QString, AcademicPeriod>& b)
+{
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (auto it = a.cbegin(); it != a.cend(); ++it) {
+        const auto other = b.constFind(it.key());
+        if (other == b.cend() || other->yearId != it->yearId || other->name != it->name || other->type != it->type
+            || other->startDate != it->startDate || other->endDate != it->endDate || other->isActive != it->isActive) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool sameExceptions(const QList<ScheduleException>& a, const QList<ScheduleException>& b)
+{
+    return std::equal(a.cbegin(), a.cend(), b.cbegin(), b.cend(), [](const auto& x, const auto& y) {
+        return x.id == y.id && x.slotId == y.slotId && x.exceptionDate == y.exceptionDate && x.reason == y.reason;
+    });
+}
+
 } // namespace
 
 ScheduleViewModel::ScheduleViewModel(DatabaseService& database, YearService* years, EditAccess* access, QObject* parent)
@@ -127,19 +151,26 @@ QCoro::Task<> ScheduleViewModel::loadSlots(QString courseId)
     if (!self || generation != m_generation) {
         co_return;
     }
-    // A failed read shows the course as one without slots.
+    // A failed read shows the course as one without slots; the marks, periods and
+    // exceptions stay as they were. Observers hear of a change only.
+    bool changed = read.slots != m_slots;
     m_slots = read.slots;
-    m_localOnly = read.localOnly;
-    m_periods = read.periods;
     if (!read.failed) {
+        changed = changed || read.localOnly != m_localOnly || !samePeriods(read.periods, m_periods);
+        m_localOnly = read.localOnly;
+        m_periods = read.periods;
         // Lists of slots no longer loaded stay until their slot is loaded again.
         for (auto it = read.exceptions.cbegin(); it != read.exceptions.cend(); ++it) {
+            const auto current = m_exceptions.constFind(it.key());
+            changed = changed || current == m_exceptions.constEnd() || !sameExceptions(*current, it.value());
             m_exceptions.insert(it.key(), it.value());
             // Newer than any load of one slot's list still under way.
             ++m_exceptionLoads[it.key()];
         }
     }
-    Q_EMIT slotsChanged();
+    if (changed) {
+        Q_EMIT slotsChanged();
+    }
 }
 
 QCoro::Task<> ScheduleViewModel::loadExceptions(QString slotId)

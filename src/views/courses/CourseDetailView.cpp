@@ -506,6 +506,10 @@ CourseDetailView::SlotSplit CourseDetailView::slotsByYear() const
     SlotSplit split;
     const std::optional<QString> year = viewedYearId();
     for (const ScheduleSlot& slot : m_schedule.slots()) {
+        // The store holds the course it loaded last, which may be another page's.
+        if (slot.courseId != m_courseId) {
+            continue;
+        }
         const auto it = m_schedule.slotPeriods().constFind(slot.periodId);
         if (it == m_schedule.slotPeriods().constEnd() || (year && it->yearId == *year)) {
             split.current.append(slot);

@@ -168,7 +168,9 @@ void CourseSlotsSection::addGenerateControl(const Course& course, QLayout* bar)
     // The periods of the year shown that hold a slot of the course, by start date.
     QSet<QString> used;
     for (const ScheduleSlot& slot : m_schedule.slots()) {
-        used.insert(slot.periodId);
+        if (slot.courseId == course.id) {
+            used.insert(slot.periodId);
+        }
     }
     QList<AcademicPeriod> periods;
     for (const AcademicPeriod& period : m_store.periods()) {
@@ -179,10 +181,12 @@ void CourseSlotsSection::addGenerateControl(const Course& course, QLayout* bar)
     if (periods.isEmpty()) {
         return;
     }
-    const auto slotsOf = [this](const QString& periodId) {
+    // Only this course's slots: the store holds the course it loaded last.
+    const QString courseId = course.id;
+    const auto slotsOf = [this, courseId](const QString& periodId) {
         QList<ScheduleSlot> slots;
         for (const ScheduleSlot& slot : m_schedule.slots()) {
-            if (slot.periodId == periodId) {
+            if (slot.periodId == periodId && slot.courseId == courseId) {
                 slots.append(slot);
             }
         }

@@ -10,6 +10,8 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSaveFile>
 #include <QToolButton>
@@ -62,6 +64,41 @@ QString transferLines(const QList<qsizetype>& lines)
     }
     return text;
 }
+
+// What covers the middle of the pane while an import runs: a busy bar and its label on a
+// translucent rounded card.
+class ImportOverlay : public QWidget
+{
+public:
+    explicit ImportOverlay(QWidget* parent)
+        : QWidget(parent)
+    {
+        auto* column = new QVBoxLayout(this);
+        column->setContentsMargins(20, 20, 20, 20);
+        column->setSpacing(8);
+        auto* bar = new QProgressBar(this);
+        bar->setRange(0, 0);
+        bar->setTextVisible(false);
+        bar->setFixedWidth(160);
+        column->addWidget(bar, 0, Qt::AlignHCenter);
+        auto* label = new QLabel(QStringLiteral("Import en cours…"), this);
+        label->setAlignment(Qt::AlignCenter);
+        column->addWidget(label);
+        hide();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QColor card = palette().color(QPalette::Window);
+        card.setAlphaF(0.92);
+        painter.setPen(QPen(palette().color(QPalette::Mid), 0.5));
+        painter.setBrush(card);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+    }
+};
 
 } // namespace
 
@@ -227,9 +264,7 @@ QGroupBox* TransferPane::buildPreviewSection()
     m_skipped
         = TestId::set(PreferencesForm::caption(QString(), m_preview), QStringLiteral("prefs.transfer.skipped-lines"));
     column->addWidget(m_skipped);
-    m_progress = TestId::set(PreferencesForm::secondary(QStringLiteral("Import en cours…"), m_preview),
-        QStringLiteral("prefs.transfer.importing"));
-    column->addWidget(m_progress);
+    m_progress = TestId::set(new ImportOverlay(this), QStringLiteral("prefs.transfer.importing"));
     auto* buttons = new QHBoxLayout;
     auto* cancel = TestId::set(
         new QPushButton(QStringLiteral("Annuler"), m_preview), QStringLiteral("prefs.transfer.import-cancel"));
@@ -463,8 +498,26 @@ void TransferPane::resetImport()
     showImportState();
 }
 
+void TransferPane::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    placeProgress();
+}
+
+void TransferPane::placeProgress()
+{
+    const QSize size = m_progress->sizeHint();
+    m_progress->setGeometry(
+        QRect(QPoint(0, 0), size).translated(rect().center() - QPoint(size.width() / 2, size.height() / 2)));
+    m_progress->raise();
+}
+
 void TransferPane::showImportState()
 {
+    m_progress->setVisible(m_importing);
+    if (m_importing) {
+        placeProgress();
+    }
     const bool locked = m_imports.isLocked();
     m_fileName->setText(
         m_importFile ? QFileInfo(*m_importFile).fileName() : QStringLiteral("Aucun fichier sélectionné"));
@@ -486,7 +539,6 @@ void TransferPane::showImportState()
             (m_skippedLines.size() == 1 ? QStringLiteral("Ligne ignorée (valeur obligatoire manquante) : ")
                                         : QStringLiteral("Lignes ignorées (valeur obligatoire manquante) : "))
             + transferLines(m_skippedLines) + QLatin1Char('.'));
-        m_progress->setVisible(m_importing);
         m_run->setVisible(!locked);
         // A preview with nothing in it has nothing to import.
         const bool anything = m_payload->preferences.has_value()

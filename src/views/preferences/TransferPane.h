@@ -57,7 +57,11 @@ Q_SIGNALS:
     void importFinished();
     void presetExported();
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    void placeProgress();
     static QCoro::Task<> exportPresetTask(QPointer<TransferPane> pane, ImportService* imports);
     static QCoro::Task<> importTask(QPointer<TransferPane> pane, ImportService* imports, ImportPayload payload);
     QGroupBox* buildExportSettings();
@@ -95,7 +99,7 @@ private:
     QLabel* m_counts[4] = {};
     QWidget* m_prefsIncluded = nullptr;
     QLabel* m_skipped = nullptr;
-    QLabel* m_progress = nullptr;
+    QWidget* m_progress = nullptr; // over the pane while an import runs
     QPushButton* m_run = nullptr;
     QGroupBox* m_resultBox = nullptr;
     QFormLayout* m_resultRows = nullptr;

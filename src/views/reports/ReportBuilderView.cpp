@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSpinBox>
+#include <QTextLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -51,6 +52,35 @@ QGroupBox* box(const QString& title, QWidget* parent)
 {
     auto* group = new QGroupBox(title, parent);
     return group;
+}
+
+// The width the problems line gives its text.
+constexpr int kProblemWidth = 300;
+
+// `text` as it fits on two lines of `width` in `font`: the second line ends with "…"
+// when more would follow.
+QString onTwoLines(const QString& text, const QFont& font, int width)
+{
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    QTextLine first = layout.createLine();
+    QTextLine second;
+    if (first.isValid()) {
+        first.setLineWidth(width);
+        second = layout.createLine();
+    }
+    if (!second.isValid()) {
+        layout.endLayout();
+        return text;
+    }
+    second.setLineWidth(width);
+    const int secondStart = second.textStart();
+    const bool more = layout.createLine().isValid();
+    layout.endLayout();
+    if (!more) {
+        return text;
+    }
+    return text.left(secondStart) + QFontMetrics(font).elidedText(text.mid(secondStart), Qt::ElideRight, width);
 }
 
 } // namespace
@@ -254,10 +284,15 @@ ReportBuilderView::ReportBuilderView(const Inputs& inputs, QWidget* parent)
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     footerRow->addWidget(cancel);
     footerRow->addStretch(1);
-    m_problem = TestId::set(new QLabel(footer), QStringLiteral("reports.builder.problem"));
+    // The warning symbol, then the first problem on at most two lines.
+    auto* problemRow = new QWidget(footer);
+    auto* problemLine = new QHBoxLayout(problemRow);
+    problemLine->setContentsMargins(0, 0, 0, 0);
+    problemLine->setSpacing(4);
+    m_problem = TestId::set(new QLabel(problemRow), QStringLiteral("reports.builder.problem"));
     m_problem->setTextFormat(Qt::PlainText);
     m_problem->setWordWrap(true);
-    m_problem->setMaximumWidth(300);
+    m_problem->setMaximumWidth(kProblemWidth + 8);
     {
         QFont caption = m_problem->font();
         caption.setPointSizeF(caption.pointSizeF() * 0.85);
@@ -266,8 +301,16 @@ ReportBuilderView::ReportBuilderView(const Inputs& inputs, QWidget* parent)
         orange.setColor(QPalette::WindowText, Colours::named(Colours::Named::Orange, orange));
         m_problem->setPalette(orange);
         m_problem->setContentsMargins(0, 0, 8, 0);
+        auto* mark = new QLabel(problemRow);
+        const int size = QFontMetrics(caption).height();
+        mark->setPixmap(Icons::drawn(
+            QStringLiteral("exclamationmark.triangle.fill"), Colours::named(Colours::Named::Orange, orange))
+                            .pixmap(size, size));
+        problemLine->addWidget(mark, 0, Qt::AlignVCenter);
     }
-    footerRow->addWidget(m_problem);
+    problemLine->addWidget(m_problem);
+    problemRow->hide();
+    footerRow->addWidget(problemRow);
     m_save = TestId::set(
         new QPushButton(editing ? QStringLiteral("Enregistrer") : QStringLiteral("Créer le rapport"), footer),
         QStringLiteral("reports.builder.save"));
@@ -365,8 +408,9 @@ void ReportBuilderView::refreshControls()
     m_progressionNote->setVisible(metric == ReportMetricType::Progression);
     m_topLine->setVisible(m_draft.hasTopN);
     const std::optional<QString> shown = problem();
-    m_problem->setText(shown.value_or(QString()));
+    m_problem->setText(shown ? onTwoLines(*shown, m_problem->font(), kProblemWidth) : QString());
     m_problem->setVisible(shown.has_value());
+    m_problem->parentWidget()->setVisible(shown.has_value());
     m_save->setEnabled(canSave());
 }
 

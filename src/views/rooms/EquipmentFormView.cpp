@@ -16,6 +16,7 @@
 #include "services/rooms/RoomsViewModel.h"
 #include "views/rooms/RoomFormParts.h"
 #include "views/widgets/FormFooter.h"
+#include "views/widgets/GrowingText.h"
 #include "views/widgets/TestId.h"
 
 EquipmentFormView::EquipmentFormView(RoomsViewModel& rooms,
@@ -54,7 +55,7 @@ EquipmentFormView::EquipmentFormView(RoomsViewModel& rooms,
     m_notes = TestId::set(
         new QPlainTextEdit(m_draft.notes.value_or(QString()), body), QStringLiteral("rooms.equipment-form.notes"));
     m_notes->setTabChangesFocus(true);
-    m_notes->setFixedHeight(70);
+    GrowingText::follow(m_notes);
     form->addRow(QStringLiteral("Notes"), m_notes);
     m_error = RoomFormParts::errorLine(QStringLiteral("rooms.equipment-form.error"), body);
     form->addRow(m_error);

@@ -8,6 +8,7 @@
 #include "views/rooms/RoomFormParts.h"
 #include "views/style/Icons.h"
 #include "views/widgets/ClickableCursor.h"
+#include "views/widgets/PlainToolTip.h"
 #include "views/widgets/TestId.h"
 
 MoveEquipmentMenu::MoveEquipmentMenu(
@@ -23,7 +24,8 @@ MoveEquipmentMenu::MoveEquipmentMenu(
     setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     setAutoRaise(true);
     setPopupMode(QToolButton::InstantPopup);
-    setToolTip(QStringLiteral("Déplacer « ") + item.name + QStringLiteral(" » vers un autre local"));
+    setToolTip(
+        PlainToolTip::from(QStringLiteral("Déplacer « ") + item.name + QStringLiteral(" » vers un autre local")));
     ClickableCursor::apply(this);
     setMenu(new QMenu(this));
     fill();

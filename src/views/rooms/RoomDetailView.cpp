@@ -24,6 +24,7 @@
 #include "views/style/Icons.h"
 #include "views/widgets/ClickableCursor.h"
 #include "views/widgets/EditAccessFollowing.h"
+#include "views/widgets/PlainToolTip.h"
 #include "views/widgets/TestId.h"
 
 namespace RoomDetailParts {
@@ -45,7 +46,7 @@ QToolButton* pencil(const QString& help, const QString& testId, QWidget* parent)
 {
     auto* button = TestId::set(new QToolButton(parent), testId);
     button->setIcon(Icons::icon(QStringLiteral("pencil")));
-    button->setToolTip(help);
+    button->setToolTip(PlainToolTip::from(help));
     button->setAccessibleName(help);
     ClickableCursor::plainClickable(button);
     return button;

@@ -21,6 +21,7 @@
 #include "views/rooms/RoomFormParts.h"
 #include "views/style/Colours.h"
 #include "views/widgets/FormFooter.h"
+#include "views/widgets/GrowingText.h"
 #include "views/widgets/TestId.h"
 
 RoomFormView::RoomFormView(RoomsViewModel& rooms,
@@ -107,7 +108,7 @@ RoomFormView::RoomFormView(RoomsViewModel& rooms,
     m_notes = TestId::set(
         new QPlainTextEdit(m_draft.notes.value_or(QString()), body), QStringLiteral("rooms.room-form.notes"));
     m_notes->setTabChangesFocus(true);
-    m_notes->setFixedHeight(70);
+    GrowingText::follow(m_notes);
     form->addRow(QStringLiteral("Notes"), m_notes);
     m_error = RoomFormParts::errorLine(QStringLiteral("rooms.room-form.error"), body);
     form->addRow(m_error);

@@ -14,6 +14,33 @@
 #include "views/widgets/EditAccessFollowing.h"
 #include "views/widgets/TestId.h"
 
+namespace {
+
+// Puts `text` in a row led by the symbol `symbol` in `colour`; the row, the label's new
+// parent, is what the caller lays out and shows.
+QWidget* withSymbol(QLabel* text, const QString& symbol, const QColor& colour, QWidget* parent)
+{
+    auto* row = new QWidget(parent);
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(4);
+    auto* mark = new QLabel(row);
+    const int size = text->fontMetrics().height();
+    mark->setPixmap(Icons::drawn(symbol, colour).pixmap(size, size));
+    line->addWidget(mark, 0, Qt::AlignTop);
+    text->setParent(row);
+    line->addWidget(text, 1);
+    return row;
+}
+
+void showWithRow(QLabel* text, bool shown)
+{
+    text->setVisible(shown);
+    text->parentWidget()->setVisible(shown);
+}
+
+} // namespace
+
 RoomsFileSection::RoomsFileSection(RoomImporter& importer, ChooseFile chooseFile, QWidget* parent)
     : QWidget(parent)
     , m_importer(importer)
@@ -35,7 +62,7 @@ RoomsFileSection::RoomsFileSection(RoomImporter& importer, ChooseFile chooseFile
     m_locked = TestId::set(new QLabel(QStringLiteral("Import réservé à l'administration"), this),
         QStringLiteral("prefs.transfer.rooms-locked"));
     m_locked->setPalette(grey);
-    top->addWidget(m_locked);
+    top->addWidget(withSymbol(m_locked, QStringLiteral("lock.fill"), Colours::secondary(grey), this), 0, Qt::AlignTop);
     m_choose = TestId::set(
         new QPushButton(QStringLiteral("Importer des locaux…"), this), QStringLiteral("prefs.transfer.rooms-choose"));
     m_choose->setToolTip(QStringLiteral("Choisir un fichier locaux.json"));
@@ -66,7 +93,9 @@ RoomsFileSection::RoomsFileSection(RoomImporter& importer, ChooseFile chooseFile
     QPalette green = m_summaryLine->palette();
     green.setColor(QPalette::WindowText, Colours::named(Colours::Named::Green, green));
     m_summaryLine->setPalette(green);
-    column->addWidget(m_summaryLine);
+    m_summaryLine->setWordWrap(true);
+    column->addWidget(withSymbol(
+        m_summaryLine, QStringLiteral("checkmark.circle"), Colours::named(Colours::Named::Green, green), this));
     m_errorLine = RoomFormParts::errorLine(QStringLiteral("prefs.transfer.rooms-error"), this);
     column->addWidget(m_errorLine);
     EditAccessFollowing::refreshOnPublication(m_importer.access(), this, &RoomsFileSection::refresh);
@@ -76,7 +105,7 @@ RoomsFileSection::RoomsFileSection(RoomImporter& importer, ChooseFile chooseFile
 void RoomsFileSection::refresh()
 {
     const bool locked = m_importer.isLocked();
-    m_locked->setVisible(locked);
+    showWithRow(m_locked, locked);
     m_choose->setVisible(!locked);
     m_plan->setVisible(m_file.has_value());
     if (m_file) {
@@ -85,9 +114,9 @@ void RoomsFileSection::refresh()
         m_run->setVisible(!locked);
         m_run->setEnabled(counts.created + counts.filled > 0);
     }
-    m_summaryLine->setVisible(m_summary.has_value());
+    showWithRow(m_summaryLine, m_summary.has_value());
     if (m_summary) {
-        m_summaryLine->setText(QStringLiteral("✓ ") + RoomImportPlan::summaryText(*m_summary));
+        m_summaryLine->setText(RoomImportPlan::summaryText(*m_summary));
     }
     RoomFormParts::showError(m_errorLine, m_error.value_or(QString()));
 }

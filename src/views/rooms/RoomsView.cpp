@@ -1,10 +1,13 @@
 #include "views/rooms/RoomsView.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
+#include <QPainter>
 #include <QPointer>
+#include <QStyledItemDelegate>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -22,6 +25,7 @@
 #include "views/style/Icons.h"
 #include "views/widgets/ClickableCursor.h"
 #include "views/widgets/EditAccessFollowing.h"
+#include "views/widgets/PlainToolTip.h"
 #include "views/widgets/SegmentedPicker.h"
 #include "views/widgets/TestId.h"
 
@@ -35,6 +39,91 @@ enum class RowKind {
     equipment,
 };
 constexpr int kindRole = Qt::UserRole + 3;
+// What a room or item row shows besides its name: the symbols after the name (room), the
+// line under it (the room's type) and the text after it ("× n" of an item).
+constexpr int marksRole = RoomsView::marksRole;
+constexpr int secondLineRole = Qt::UserRole + 5;
+constexpr int trailRole = Qt::UserRole + 6;
+
+// The first column of the room and item rows: the name, then its marks or its count in the
+// secondary colour, and the room's type under it in the caption font and secondary colour.
+class NameDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const int kind = index.data(kindRole).toInt();
+        if (index.column() != 0 || (kind != int(RowKind::room) && kind != int(RowKind::equipment))) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        QStyleOptionViewItem base = option;
+        initStyleOption(&base, index);
+        const QString name = index.data(nameRole).toString();
+        base.text.clear();
+        const QWidget* widget = option.widget;
+        QStyle* style = widget ? widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &base, painter, widget);
+
+        const bool selected = option.state & QStyle::State_Selected;
+        const QColor text = option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text);
+        const QColor secondary = selected ? text : Colours::secondary(option.palette);
+        const QRect area = style->subElementRect(QStyle::SE_ItemViewItemText, &base, widget).adjusted(2, 0, -2, 0);
+        const QFont nameFont = base.font;
+        QFont caption = nameFont;
+        caption.setPointSizeF(caption.pointSizeF() * 0.85);
+        caption.setWeight(QFont::Normal);
+        const QString second = index.data(secondLineRole).toString();
+        const QFontMetrics nameMetrics(nameFont);
+        const QFontMetrics captionMetrics(caption);
+        const int height = nameMetrics.height() + (second.isEmpty() ? 0 : captionMetrics.height());
+        int y = area.top() + std::max(0, (area.height() - height) / 2);
+
+        painter->save();
+        painter->setFont(nameFont);
+        painter->setPen(text);
+        const QString shownName = nameMetrics.elidedText(name, Qt::ElideRight, area.width());
+        painter->drawText(
+            QRect(area.left(), y, area.width(), nameMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter, shownName);
+        int x = area.left() + nameMetrics.horizontalAdvance(shownName) + 6;
+        const int symbol = captionMetrics.height();
+        for (const QString& mark : index.data(marksRole).toStringList()) {
+            const QColor colour = mark == QStringLiteral("studentdesk")
+                ? Colours::named(Colours::Named::Teal, option.palette)
+                : secondary;
+            const QRect box(x, y + (nameMetrics.height() - symbol) / 2, symbol, symbol);
+            if (box.right() > area.right()) {
+                break;
+            }
+            if (mark == QStringLiteral("studentdesk")) {
+                painter->setPen(Qt::NoPen);
+                painter->setBrush(Colours::withOpacity(colour, 0.15));
+                painter->drawEllipse(box.adjusted(-2, -2, 2, 2));
+            }
+            Icons::drawn(mark, colour).paint(painter, box);
+            x += symbol + 6;
+        }
+        const QString trail = index.data(trailRole).toString();
+        if (!trail.isEmpty() && x < area.right()) {
+            painter->setPen(secondary);
+            painter->drawText(
+                QRect(x, y, area.right() - x, nameMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter, trail);
+        }
+        if (!second.isEmpty()) {
+            y += nameMetrics.height();
+            painter->setFont(caption);
+            painter->setPen(secondary);
+            painter->drawText(QRect(area.left(), y, area.width(), captionMetrics.height()),
+                Qt::AlignLeft | Qt::AlignVCenter,
+                captionMetrics.elidedText(second, Qt::ElideRight, area.width()));
+        }
+        painter->restore();
+    }
+
+    static constexpr int nameRole = Qt::UserRole + 7;
+};
 
 } // namespace RoomsViewRows
 
@@ -102,6 +191,7 @@ RoomsView::RoomsView(const RoomsContext& context, QWidget* parent)
     QFont caption = font();
     caption.setPointSizeF(caption.pointSizeF() * 0.85);
     m_list->header()->resizeSection(1, QFontMetrics(caption).horizontalAdvance(QStringLiteral("000 équipements")) + 24);
+    m_list->setItemDelegateForColumn(0, new RoomsViewRows::NameDelegate(m_list));
     column->addWidget(m_list, 1);
     connect(m_list, &QTreeWidget::itemSelectionChanged, this, &RoomsView::onItemSelectionChanged);
     connect(m_list, &QTreeWidget::itemActivated, this, &RoomsView::onItemActivated);
@@ -191,7 +281,7 @@ QTreeWidgetItem* RoomsView::messageLine(const QString& text, const QString& test
     item->setData(0, RoomsViewRows::kindRole, int(RoomsViewRows::RowKind::message));
     item->setForeground(0, Colours::secondary(palette()));
     item->setFirstColumnSpanned(true);
-    item->setToolTip(0, text);
+    item->setToolTip(0, PlainToolTip::from(text));
     return item;
 }
 
@@ -243,8 +333,6 @@ void RoomsView::rebuildRooms()
     QFont headerFont = font();
     headerFont.setWeight(QFont::DemiBold);
     const QColor secondary = Colours::secondary(palette());
-    const QIcon workspace = Icons::icon(QStringLiteral("studentdesk"));
-    const QIcon hidden = Icons::icon(QStringLiteral("eye.slash"));
     QList<QTreeWidgetItem*> tops;
     QList<std::pair<QTreeWidgetItem*, Building>> editable;
     for (const auto& section : RoomsListing::roomSections(store->buildings(), store->rooms(), equipment, m_search)) {
@@ -294,18 +382,21 @@ void RoomsView::rebuildRooms()
                 row->setData(0, idRole, room.id);
                 row->setData(0, RoomsViewRows::kindRole, int(RoomsViewRows::RowKind::room));
                 row->setData(0, testIdRole, TestId::id({ QStringLiteral("rooms.list.room"), room.id }));
+                row->setData(0, RoomsViewRows::NameDelegate::nameRole, room.name);
+                row->setData(0, RoomsViewRows::secondLineRole, room.type.value_or(QString()));
+                // Both marks when both hold: not offered for courses, then workspace.
+                QStringList symbols;
                 QStringList marks;
+                if (!room.offeredForCourses) {
+                    symbols.append(QStringLiteral("eye.slash"));
+                    marks.append(QStringLiteral("Non proposé pour les cours"));
+                }
                 if (room.isWorkspace) {
-                    row->setIcon(0, workspace);
+                    symbols.append(QStringLiteral("studentdesk"));
                     marks.append(
                         QStringLiteral("Espace de travail — les étudiants peuvent y travailler en dehors des cours"));
                 }
-                if (!room.offeredForCourses) {
-                    if (!room.isWorkspace) {
-                        row->setIcon(0, hidden);
-                    }
-                    marks.append(QStringLiteral("Non proposé pour les cours"));
-                }
+                row->setData(0, RoomsViewRows::marksRole, symbols);
                 if (!marks.isEmpty()) {
                     row->setToolTip(0, marks.join(QLatin1Char('\n')));
                 }
@@ -318,7 +409,7 @@ void RoomsView::rebuildRooms()
         const QString help = QStringLiteral("Modifier le bâtiment « ") + building.label() + QStringLiteral(" »");
         auto* edit = TestId::set(new QToolButton(m_list), { QStringLiteral("rooms.list.edit-building"), building.id });
         edit->setIcon(Icons::icon(QStringLiteral("pencil")));
-        edit->setToolTip(help);
+        edit->setToolTip(PlainToolTip::from(help));
         edit->setAccessibleName(help);
         ClickableCursor::plainClickable(edit);
         const Building target = building;
@@ -364,6 +455,10 @@ void RoomsView::rebuildEquipment()
         row->setData(0, idRole, item.id);
         row->setData(0, RoomsViewRows::kindRole, int(RoomsViewRows::RowKind::equipment));
         row->setData(0, testIdRole, TestId::id({ QStringLiteral("rooms.list.equipment"), item.id }));
+        row->setData(0, RoomsViewRows::NameDelegate::nameRole, item.name);
+        if (item.quantity >= 2) {
+            row->setData(0, RoomsViewRows::trailRole, QStringLiteral("× ") + QString::number(item.quantity));
+        }
     }
     m_list->addTopLevelItems(rows);
 }

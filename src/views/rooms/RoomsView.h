@@ -29,6 +29,8 @@ public:
     // The data role holding a row's identifier ("rooms.list.room.<id>").
     static constexpr int testIdRole = Qt::UserRole + 1;
     static constexpr int idRole = Qt::UserRole + 2;
+    // The symbols drawn after a room's name ("eye.slash", "studentdesk"), in order.
+    static constexpr int marksRole = Qt::UserRole + 4;
 
     explicit RoomsView(const RoomsContext& context, QWidget* parent = nullptr);
 

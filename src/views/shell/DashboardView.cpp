@@ -227,11 +227,16 @@ void DashboardView::rebuild()
     if (m_loader->isLoading() && !m_loader->hasLoaded()) {
         next = new LoadingState(QStringLiteral("Chargement…"), this);
     } else if (!m_deps.years->viewingYear()) {
+        // Years are made from the toolbar's year menu; its entry is offered here too
+        // to whoever may create one.
+        const bool canCreate
+            = m_deps.createYear && (!m_deps.access || m_deps.access->canEditShared(QStringLiteral("academic_years")));
         next = new EmptyState(QStringLiteral("calendar.badge.exclamationmark"),
             QStringLiteral("Aucune année active"),
-            QStringLiteral("Configurez une année académique dans les paramètres."),
-            {},
-            {},
+            QStringLiteral("Créez une année académique avec « Nouvelle année académique… » dans le menu des années "
+                           "de la barre d'outils."),
+            canCreate ? QStringLiteral("Nouvelle année académique…") : QString(),
+            canCreate ? m_deps.createYear : std::function<void()>(),
             QStringLiteral("nav.empty-state.action"),
             this);
     } else {

@@ -5,8 +5,8 @@
 
 #include <QWidget>
 
-#include "services/dashboard/DashboardStatsLoader.h"
 #include "services/dashboard/DashboardStats.h"
+#include "services/dashboard/DashboardStatsLoader.h"
 #include "views/shell/SidebarItem.h"
 
 class ActiveOptions;
@@ -39,6 +39,8 @@ public:
         CoursesViewModel* courses = nullptr; // none: no course to ask the rights of
         // The number of alerts waiting (none: no alert centre yet).
         std::function<int()> alertCount;
+        // Opens the creation of an academic year (none: the no-year message offers none).
+        std::function<void()> createYear;
     };
 
     DashboardView(Dependencies dependencies,

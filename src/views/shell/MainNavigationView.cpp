@@ -152,6 +152,7 @@ MainNavigationView::MainNavigationView(Dependencies dependencies, QWidget* paren
             }
         },
         column);
+    m_content->setYearCreation([this]() { m_yearMenu->openCreateDialog(); });
     columnLayout->addWidget(m_content, 1);
     m_split->addWidget(column);
     m_split->setStretchFactor(0, 0);

@@ -119,6 +119,11 @@ void SectionContent::rebuild()
         deps.notifications = m_deps.notifications;
         deps.settings = m_deps.settings;
         deps.courses = m_deps.courses;
+        deps.createYear = [this]() {
+            if (m_createYear) {
+                m_createYear();
+            }
+        };
         if (AlertCenter* alerts = m_deps.alerts) {
             deps.alertCount = [alerts]() { return alerts->badgeCount(); };
         }

@@ -39,6 +39,8 @@ public:
     // True when the screen on display reads the toolbar's search.
     bool takesSearch() const;
     DashboardView* dashboard() const { return m_dashboard; }
+    // What the dashboard's no-year message offers: the year menu's creation.
+    void setYearCreation(std::function<void()> create) { m_createYear = std::move(create); }
 
 private:
     QWidget* makeDetail(QWidget* parent);
@@ -52,4 +54,5 @@ private:
     QPointer<QWidget> m_detailHolder;
     QString m_detailKey; // the section and selection the detail column was built for
     QPointer<DashboardView> m_dashboard;
+    std::function<void()> m_createYear;
 };

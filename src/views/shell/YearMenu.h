@@ -42,10 +42,10 @@ public:
     QCoro::Task<> createYear(QString label);
     QCoro::Task<> askToDeleteYear(AcademicYear year);
     QCoro::Task<> deleteYear(AcademicYear year);
-
-private:
+    // The dialogue of "Nouvelle année académique…", as the menu's entry opens it.
     void openCreateDialog();
 
+private:
     QWidget* m_host;
     QMenu* m_menu;
     YearService& m_years;

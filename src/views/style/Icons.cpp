@@ -432,6 +432,7 @@ constexpr Entry kTable[] = {
     { "trash", "edit-delete", "trash" },
     { "wrench.and.screwdriver.fill", "applications-system", "wrench" },
     { "xmark", "window-close", "xmark" },
+    { "xmark.circle", "edit-clear", "xmark-circle" },
     { "xmark.circle.fill", "edit-clear", "xmark-circle" },
 };
 

@@ -12,6 +12,7 @@
 #include "services/timetable/ScheduleViewModel.h"
 #include "services/timetable/SessionWriter.h"
 #include "views/style/Colours.h"
+#include "views/style/Icons.h"
 #include "views/timetable/AttendanceSessionWriter.h"
 #include "views/timetable/ScheduleTexts.h"
 #include "views/widgets/TestId.h"
@@ -28,6 +29,28 @@ QLabel* sheetLabel(const QString& text, QWidget* parent)
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     return label;
+}
+
+// The symbol `symbol` at the height of `parent`'s text, in `colour`.
+QLabel* sheetSymbol(const QString& symbol, const QColor& colour, int size, QWidget* parent)
+{
+    auto* mark = new QLabel(parent);
+    mark->setPixmap(Icons::drawn(symbol, colour).pixmap(size, size));
+    return mark;
+}
+
+// A text led by its symbol, both in `colour` (the text's own colour when invalid).
+QWidget* symbolText(const QString& symbol, QLabel* text, const QColor& colour, QWidget* parent)
+{
+    auto* row = new QWidget(parent);
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(4);
+    const QColor shown = colour.isValid() ? colour : text->palette().color(QPalette::WindowText);
+    line->addWidget(sheetSymbol(symbol, shown, text->fontMetrics().height(), row));
+    text->setParent(row);
+    line->addWidget(text);
+    return row;
 }
 
 } // namespace
@@ -127,7 +150,7 @@ void GenerateSessionsSheet::build()
     auto* periodName = sheetLabel(m_period.name, list);
     auto* courseName = sheetLabel(m_course.name, list);
     courseName->setStyleSheet(sheetColour(Colours::secondary()));
-    top->addWidget(periodName);
+    top->addWidget(symbolText(QStringLiteral("calendar"), periodName, QColor(), list));
     top->addStretch(1);
     top->addWidget(courseName);
     listColumn->addLayout(top);
@@ -160,12 +183,9 @@ void GenerateSessionsSheet::build()
     auto* resultColumn = new QVBoxLayout(result);
     resultColumn->setSpacing(16);
     resultColumn->addStretch(1);
-    auto* check = sheetLabel(QStringLiteral("✔"), result);
-    QFont big = check->font();
-    big.setPointSize(36);
-    check->setFont(big);
+    auto* check
+        = sheetSymbol(QStringLiteral("checkmark.circle.fill"), Colours::named(Colours::Named::Green), 48, result);
     check->setAlignment(Qt::AlignCenter);
-    check->setStyleSheet(sheetColour(Colours::named(Colours::Named::Green)));
     resultColumn->addWidget(check);
     m_result = TestId::set(sheetLabel(QString(), result), QStringLiteral("schedule.generate.result"));
     QFont resultFont = m_result->font();
@@ -236,15 +256,16 @@ void GenerateSessionsSheet::rebuildRows()
         auto* second = new QHBoxLayout;
         second->setSpacing(12);
         if (preview.alreadyExisting >= 1) {
-            auto* existing = sheetLabel(QStringLiteral("✓ ") + existingText(preview.alreadyExisting), row);
+            auto* existing = sheetLabel(existingText(preview.alreadyExisting), row);
             existing->setStyleSheet(sheetColour(Colours::secondary()) + QStringLiteral(" font-size: 11px;"));
-            second->addWidget(existing);
+            second->addWidget(symbolText(QStringLiteral("checkmark.circle"), existing, Colours::secondary(), row));
         }
         if (preview.exceptionCount >= 1) {
-            auto* skipped = sheetLabel(QStringLiteral("✕ ") + exceptionText(preview.exceptionCount), row);
+            auto* skipped = sheetLabel(exceptionText(preview.exceptionCount), row);
             skipped->setStyleSheet(
                 sheetColour(Colours::named(Colours::Named::Orange)) + QStringLiteral(" font-size: 11px;"));
-            second->addWidget(skipped);
+            second->addWidget(
+                symbolText(QStringLiteral("xmark.circle"), skipped, Colours::named(Colours::Named::Orange), row));
         }
         second->addStretch(1);
         rowColumn->addLayout(second);

@@ -1,18 +1,11 @@
 #include "views/timetable/MyScheduleView.h"
 
 #include <QApplication>
-#include <QComboBox>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
-#include <QMenu>
-#include <QResizeEvent>
 #include <QStackedLayout>
-#include <QToolButton>
 #include <QVBoxLayout>
 
-#include "models/programme/BranchCatalog.h"
-#include "models/programme/StudyLevel.h"
 #include "platform/DateTexts.h"
 #include "platform/Settings.h"
 #include "services/access/EditAccess.h"
@@ -22,54 +15,19 @@
 #include "services/teachers/TeachersViewModel.h"
 #include "services/timetable/ScheduleViewModel.h"
 #include "views/style/Colours.h"
-#include "views/style/Icons.h"
+#include "views/timetable/ScheduleScreenParts.h"
 #include "views/timetable/ScheduleScreenRules.h"
 #include "views/timetable/ScheduleSlotDeletion.h"
-#include "views/timetable/ScheduleSlotFormView.h"
 #include "views/timetable/ScheduleTexts.h"
-#include "views/timetable/WeekGridView.h"
-#include "views/widgets/ClickableCursor.h"
 #include "views/widgets/EmptyState.h"
 #include "views/widgets/FloatingActionButton.h"
-#include "views/widgets/PersonAvatarView.h"
+#include "views/widgets/LoadingState.h"
 #include "views/widgets/SegmentedPicker.h"
 #include "views/widgets/ShareProviderRegistration.h"
 #include "views/widgets/TestId.h"
 
-namespace {
-
-QString scheduleSecondaryStyle()
-{
-    return QStringLiteral("color: %1;").arg(Colours::secondary().name());
-}
-
-QLabel* scheduleNotice(const QString& id, QWidget* parent)
-{
-    auto* label = TestId::set(new QLabel(parent), id);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setStyleSheet(scheduleSecondaryStyle() + QStringLiteral(" font-size: 11px;"));
-    label->hide();
-    return label;
-}
-
-QString scheduleTeacherName(const Teacher& teacher, const Settings* settings)
-{
-    return settings ? Teacher::formatDisplayName(teacher.firstName, teacher.lastName, std::nullopt, *settings)
-                    : Teacher::formatDisplayName(teacher.firstName, teacher.lastName);
-}
-
-// A widget over the grid that lets every click through to it.
-QLabel* scheduleOverlay(const QString& id, QWidget* parent)
-{
-    auto* label = scheduleNotice(id, parent);
-    label->setAttribute(Qt::WA_TransparentForMouseEvents);
-    label->setAlignment(Qt::AlignCenter);
-    label->setStyleSheet(scheduleSecondaryStyle());
-    return label;
-}
-
-} // namespace
+// What both modes share: the state, the loads, the title row, the period segments and
+// the pages; the week of the teachers and the groups' timetables have files of their own.
 
 MyScheduleView::MyScheduleView(
     const TimetableContext& context, std::function<void(const QString& courseId)> onOpenCourse, QWidget* parent)
@@ -129,61 +87,9 @@ QList<AcademicPeriod> MyScheduleView::periods() const
                              : QList<AcademicPeriod> {};
 }
 
-QList<Teacher> MyScheduleView::compared() const
-{
-    return m_context.teachers
-        ? ScheduleScreenRules::comparedTeachers(m_compareIds, m_context.teachers->teachers(), personalTeacherId())
-        : QList<Teacher> {};
-}
-
-bool MyScheduleView::canAddSlot() const
-{
-    if (!m_context.courses || personalTeacherId().isEmpty()) {
-        return false;
-    }
-    const QSet<QString> mine = m_context.courses->personalTeacherCourseIds();
-    for (const Course& course : m_context.courses->courses()) {
-        if (mine.contains(course.id) && m_context.canEditSlots(course.id)) {
-            return true;
-        }
-    }
-    return false;
-}
-
 QSet<int> MyScheduleView::shownOptions() const
 {
     return m_context.options ? m_context.options->filter().active() : QSet<int> {};
-}
-
-QList<GroupTimetable::Group> MyScheduleView::groupList() const
-{
-    if (!m_context.schedule) {
-        return {};
-    }
-    const auto yearId = m_context.yearId();
-    YearService* years = m_context.years;
-    return ScheduleScreenRules::groupList(
-        m_context.schedule->periodSlots(), shownOptions(), [years, yearId](int option, int level) {
-            const auto studyLevel = StudyLevels::fromRaw(QStringLiteral("BAC") + QString::number(level));
-            if (!years || !studyLevel) {
-                return 1;
-            }
-            return years->groupCount(yearId, option, *studyLevel);
-        });
-}
-
-std::optional<GroupTimetable::Group> MyScheduleView::currentGroup() const
-{
-    return ScheduleScreenRules::currentGroup(groupList(), m_selectedGroup);
-}
-
-QList<PeriodSlot> MyScheduleView::currentGroupSlots() const
-{
-    const auto group = currentGroup();
-    if (!group || !m_context.schedule) {
-        return {};
-    }
-    return ScheduleScreenRules::slotsIn(m_context.schedule->periodSlots(), *group);
 }
 
 int MyScheduleView::shownCount() const
@@ -233,41 +139,6 @@ void MyScheduleView::setPeriodId(const QString& periodId)
     }
 }
 
-void MyScheduleView::addCompared(const QString& teacherId)
-{
-    m_compareIds.append(teacherId);
-    sync();
-}
-
-void MyScheduleView::removeCompared(const QString& teacherId)
-{
-    m_compareIds.removeAll(teacherId);
-    sync();
-}
-
-void MyScheduleView::selectGroup(const GroupTimetable::Group& group)
-{
-    m_selectedGroup = group;
-    render();
-}
-
-void MyScheduleView::requestAdd()
-{
-    if (m_mode == Mode::Teachers && canAddSlot()) {
-        openCreate(std::nullopt, std::nullopt, 60);
-    }
-}
-
-void MyScheduleView::openCreate(std::optional<int> day, std::optional<int> start, int duration)
-{
-    SlotPrefill prefill;
-    prefill.periodId = m_periodId;
-    prefill.dayOfWeek = day;
-    prefill.startMinutes = start;
-    prefill.durationMinutes = duration;
-    ScheduleSlotFormView::open(m_context, ScheduleSlotFormView::Create { std::nullopt, prefill }, this);
-}
-
 // --- loading jobs, each restarted when its key changes
 
 void MyScheduleView::sync()
@@ -277,6 +148,7 @@ void MyScheduleView::sync()
         m_yearKey = yearKey;
         if (m_context.courses) {
             ++m_running;
+            m_periodsLoaded = false;
             loadPeriods(this, m_context.courses, ++m_periodTicket);
         }
     }
@@ -329,6 +201,7 @@ QCoro::Task<> MyScheduleView::loadPeriods(QPointer<MyScheduleView> view, Courses
     if (ticket == view->m_periodTicket) {
         // The period that holds today, chosen again at every change of year.
         view->m_periodId = ScheduleScreenRules::defaultPeriodId(view->periods(), DateTexts::today());
+        view->m_periodsLoaded = true;
     }
     view->finishLoad();
     view->sync();
@@ -340,27 +213,6 @@ QCoro::Task<> MyScheduleView::loadTeachers(QPointer<MyScheduleView> view, Teache
     if (view) {
         view->finishLoad();
         view->sync();
-    }
-}
-
-QCoro::Task<> MyScheduleView::loadGrid(QPointer<MyScheduleView> view,
-    ScheduleViewModel* store,
-    QStringList teacherIds,
-    QString personalId,
-    QString periodId,
-    QSet<int> options)
-{
-    co_await store->loadSchedule(teacherIds, personalId, periodId, OptionFilter(options));
-    if (view) {
-        view->finishLoad();
-    }
-}
-
-QCoro::Task<> MyScheduleView::loadGroups(QPointer<MyScheduleView> view, ScheduleViewModel* store, QString periodId)
-{
-    co_await store->loadPeriodSlots(periodId);
-    if (view) {
-        view->finishLoad();
     }
 }
 
@@ -417,98 +269,19 @@ void MyScheduleView::build()
     content->setSpacing(12);
     m_header = new QHBoxLayout;
     m_header->setSpacing(10);
-    m_groupPicker = new QWidget(m_content);
-    auto* groupLine = new QHBoxLayout(m_groupPicker);
-    groupLine->setContentsMargins(0, 0, 0, 0);
-    auto* groupLabel = new QLabel(QStringLiteral("Groupe :"), m_groupPicker);
-    m_groupCombo = TestId::set(new QComboBox(m_groupPicker), QStringLiteral("schedule.toolbar.group"));
-    m_groupCombo->setToolTip(QStringLiteral("Groupe affiché"));
-    m_groupCombo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    ClickableCursor::apply(m_groupCombo);
-    groupLabel->setBuddy(m_groupCombo);
-    groupLine->addWidget(groupLabel);
-    groupLine->addWidget(m_groupCombo);
-    connect(m_groupCombo, &QComboBox::activated, this, [this](int index) {
-        const auto groups = groupList();
-        if (index >= 0 && index < groups.size()) {
-            selectGroup(groups.at(index));
-        }
-    });
-    m_compareMenu = TestId::set(new QToolButton(m_content), QStringLiteral("schedule.compare.menu"));
-    m_compareMenu->setText(QStringLiteral("Comparer avec…"));
-    m_compareMenu->setIcon(Icons::icon(QStringLiteral("person.2")));
-    m_compareMenu->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    m_compareMenu->setPopupMode(QToolButton::InstantPopup);
-    m_compareMenu->setAutoRaise(true);
-    m_compareMenu->setToolTip(QStringLiteral("Superposer l'horaire d'un·e collègue au vôtre"));
-    m_compareMenu->setMenu(new QMenu(m_compareMenu));
-    ClickableCursor::apply(m_compareMenu);
-    m_chips = new QHBoxLayout;
-    m_chips->setSpacing(6);
     m_count = TestId::set(new QLabel(m_content), QStringLiteral("schedule.my-schedule.count"));
-    m_count->setStyleSheet(scheduleSecondaryStyle());
+    m_count->setStyleSheet(ScheduleScreenParts::secondaryStyle());
     content->addLayout(m_header);
 
     auto* modeHolder = new QWidget(m_content);
     m_modePages = new QStackedLayout(modeHolder);
     content->addWidget(modeHolder, 1);
 
-    // Teachers mode: the grid, its empty message, the weekend scheduleNotice.
-    auto* teachers = new QWidget(modeHolder);
-    auto* teachersColumn = new QVBoxLayout(teachers);
-    teachersColumn->setContentsMargins(0, 0, 0, 0);
-    teachersColumn->setSpacing(12);
-    WeekGridView::Callbacks callbacks;
-    callbacks.onOpen = [this](const GridSlot& slot) {
-        ScheduleSlotFormView::open(m_context, ScheduleSlotFormView::Edit { slot.slot }, this);
-    };
-    callbacks.onOpenCourse = [this](const GridSlot& slot) {
-        if (m_onOpenCourse) {
-            m_onOpenCourse(slot.slot.courseId);
-        }
-    };
-    callbacks.onDelete = [this](const GridSlot& slot) { m_deletion->request(slot.slot); };
-    callbacks.onCreate = [this](int day, int start, int duration) { openCreate(day, start, duration); };
-    m_teacherGrid = new WeekGridView(*m_context.access, m_context.courses, callbacks, 48, 44, teachers);
-    TestId::set(m_teacherGrid, QStringLiteral("schedule.my-schedule.grid"));
-    teachersColumn->addWidget(m_teacherGrid, 1);
-    m_teacherEmpty = scheduleOverlay(QStringLiteral("schedule.my-schedule.empty"), m_teacherGrid);
-    m_teacherWeekend = scheduleNotice(QStringLiteral("schedule.my-schedule.weekend"), teachers);
-    teachersColumn->addWidget(m_teacherWeekend);
-    m_modePages->addWidget(teachers);
-
-    // Groups mode: clashes, the read-only grid, the weekend and ungrouped notices.
-    m_groupsBody = new QWidget(modeHolder);
-    auto* groupsColumn = new QVBoxLayout(m_groupsBody);
-    groupsColumn->setContentsMargins(0, 0, 0, 0);
-    groupsColumn->setSpacing(12);
-    m_groupsEmpty = TestId::set(new QLabel(QStringLiteral("Aucun créneau pour cette période."), m_groupsBody),
-        QStringLiteral("schedule.groups.empty"));
-    m_groupsEmpty->setAlignment(Qt::AlignCenter);
-    m_groupsEmpty->setStyleSheet(scheduleSecondaryStyle());
-    m_groupsEmpty->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    groupsColumn->addWidget(m_groupsEmpty, 1);
-    m_clashes = TestId::set(new QLabel(m_groupsBody), QStringLiteral("schedule.groups.clashes"));
-    m_clashes->setTextFormat(Qt::PlainText);
-    m_clashes->setWordWrap(true);
-    m_clashes->setStyleSheet(scheduleSecondaryStyle());
-    m_clashes->setToolTip(
-        QStringLiteral("Ces cours du même groupe se déroulent en même temps — c'est permis, à vous de "
-                       "juger s'il faut adapter l'horaire."));
-    groupsColumn->addWidget(m_clashes);
-    WeekGridView::Callbacks groupCallbacks;
-    groupCallbacks.onOpenCourse = callbacks.onOpenCourse;
-    m_groupGrid = new WeekGridView(*m_context.access, m_context.courses, groupCallbacks, 48, 44, m_groupsBody);
-    TestId::set(m_groupGrid, QStringLiteral("schedule.groups.grid"));
-    m_groupGrid->setReadOnly(true);
-    m_groupGrid->setCanCreate(true);
-    groupsColumn->addWidget(m_groupGrid, 1);
-    m_groupWeekend = scheduleNotice(QStringLiteral("schedule.groups.weekend"), m_groupsBody);
-    groupsColumn->addWidget(m_groupWeekend);
-    m_orphans = scheduleNotice(QStringLiteral("schedule.groups.orphans"), m_groupsBody);
-    groupsColumn->addWidget(m_orphans);
-    m_modePages->addWidget(m_groupsBody);
+    buildTeachersPage(modeHolder);
+    buildGroupsPage(modeHolder);
     m_pages->addWidget(m_content);
+    // Until the year's periods are read, neither the week nor the "no period" message.
+    m_pages->addWidget(new LoadingState(QStringLiteral("Chargement…"), pagesHolder));
     m_content->installEventFilter(this);
     m_teacherGrid->installEventFilter(this);
     // The create key reaches the window's focus widget wherever it is.
@@ -556,183 +329,21 @@ void MyScheduleView::renderHeader()
         m_header->takeAt(0);
     }
     m_header->addWidget(m_periodPicker);
-    const bool groups = m_mode == Mode::Groups;
-    const auto groupList = this->groupList();
-    m_groupPicker->setVisible(groups && !groupList.isEmpty());
-    if (groups) {
-        m_header->addWidget(m_groupPicker);
-        m_groupCombo->clear();
-        const auto current = currentGroup();
-        for (const auto& group : groupList) {
-            m_groupCombo->addItem(ScheduleScreenRules::groupLabel(
-                group, [](int option) { return BranchCatalog::current().info(option).code; }));
-        }
-        if (current) {
-            m_groupCombo->setCurrentIndex(int(groupList.indexOf(*current)));
-        }
-    }
-    // Chips of the compared colleagues, then the compare menu's candidates.
+    // Each mode's own part: the group picker, or the compare menu and chips.
+    m_groupPicker->setVisible(false);
+    m_compareMenu->setVisible(false);
     while (QLayoutItem* item = m_chips->takeAt(0)) {
         delete item->widget();
         delete item;
     }
-    m_compareMenu->setVisible(!groups);
-    if (!groups) {
-        m_header->addWidget(m_compareMenu);
-        QMenu* menu = m_compareMenu->menu();
-        menu->clear();
-        const auto candidates = m_context.teachers
-            ? ScheduleScreenRules::compareCandidates(m_compareIds, m_context.teachers->teachers(), personalTeacherId())
-            : QList<Teacher> {};
-        for (const Teacher& teacher : candidates) {
-            QAction* action = menu->addAction(scheduleTeacherName(teacher, m_context.settings));
-            action->setObjectName(TestId::id({ QStringLiteral("schedule.compare"), teacher.id }));
-            const QString id = teacher.id;
-            connect(action, &QAction::triggered, this, [this, id]() { addCompared(id); });
-        }
-        m_compareMenu->setEnabled(!candidates.isEmpty());
-        for (const Teacher& teacher : compared()) {
-            const QString name = scheduleTeacherName(teacher, m_context.settings);
-            auto* chip = TestId::set(new QWidget(m_content), { QStringLiteral("schedule.compare-chip"), teacher.id });
-            chip->setAutoFillBackground(true);
-            QPalette chipPalette = chip->palette();
-            chipPalette.setColor(QPalette::Window, Colours::withOpacity(Colours::secondary(), 0.12));
-            chip->setPalette(chipPalette);
-            auto* line = new QHBoxLayout(chip);
-            line->setContentsMargins(3, 2, 6, 2);
-            line->setSpacing(4);
-            auto* avatar = new PersonAvatarView(chip);
-            avatar->setAvatarSize(16);
-            avatar->setInitials(teacher.initials());
-            avatar->setColors(Colours::withOpacity(Colours::named(Colours::Named::Mint), 0.8), Qt::white);
-            avatar->setStoredPhotoPath(teacher.photo && !teacher.photo->isEmpty() ? teacher.photo : std::nullopt);
-            line->addWidget(avatar);
-            auto* label = new QLabel(name, chip);
-            label->setTextFormat(Qt::PlainText);
-            line->addWidget(label);
-            auto* remove
-                = TestId::set(new QToolButton(chip), { QStringLiteral("schedule.compare-remove"), teacher.id });
-            remove->setText(QStringLiteral("✕"));
-            remove->setAutoRaise(true);
-            remove->setToolTip(QStringLiteral("Retirer ") + name + QStringLiteral(" de la comparaison"));
-            remove->setAccessibleName(remove->toolTip());
-            ClickableCursor::apply(remove);
-            const QString id = teacher.id;
-            connect(remove, &QToolButton::clicked, this, [this, id]() { removeCompared(id); });
-            line->addWidget(remove);
-            m_chips->addWidget(chip);
-        }
-        m_header->addLayout(m_chips);
+    if (m_mode == Mode::Groups) {
+        renderGroupPicker();
+    } else {
+        renderCompare();
     }
     m_header->addStretch(1);
     m_header->addWidget(m_count);
     m_count->setText(ScheduleTexts::slotCount(shownCount()));
-}
-
-void MyScheduleView::renderTeachers()
-{
-    const auto slots = m_context.schedule ? m_context.schedule->gridSlots() : QList<GridSlot> {};
-    const bool canAdd = canAddSlot();
-    m_teacherGrid->setTeachersByCourseId(
-        m_context.courses ? m_context.courses->teacherAvatarsByCourseId() : QHash<QString, QList<TeacherAvatar>> {});
-    m_teacherGrid->setCanCreate(canAdd);
-    if (slots != m_teacherGrid->gridSlots()) {
-        m_teacherGrid->setSlots(slots);
-    }
-    m_teacherEmpty->setText(canAdd
-            ? QStringLiteral("Aucun créneau — cliquez dans la grille ou sur + pour en ajouter un.")
-            : QStringLiteral("Aucun créneau."));
-    m_teacherEmpty->setVisible(slots.isEmpty());
-    const auto weekend = ScheduleScreenRules::weekend(slots);
-    m_teacherWeekend->setText(ScheduleTexts::weekendNotice(weekend));
-    m_teacherWeekend->setVisible(!weekend.isEmpty());
-    if (m_add) {
-        m_add->setVisible(canAdd && m_mode == Mode::Teachers);
-    }
-    place();
-}
-
-void MyScheduleView::place()
-{
-    m_teacherEmpty->setGeometry(m_teacherGrid->rect());
-    m_teacherEmpty->raise();
-    if (m_add) {
-        // Floats over the column's bottom-trailing corner.
-        const QSize size = m_add->sizeHint();
-        m_add->setGeometry(m_content->width() - size.width() - 16,
-            m_content->height() - size.height() - 16,
-            size.width(),
-            size.height());
-        m_add->raise();
-    }
-}
-
-// Ctrl+N, the window's create command, adds a slot while this screen is on screen in
-// its window and a slot can be added; elsewhere, or without that right, it keeps its
-// usual meaning.
-bool MyScheduleView::takesCreateKey(QObject* watched, QEvent* event) const
-{
-    if (event->type() != QEvent::ShortcutOverride && event->type() != QEvent::KeyPress) {
-        return false;
-    }
-    const auto* key = static_cast<QKeyEvent*>(event);
-    if (key->keyCombination() != QKeyCombination(Qt::ControlModifier, Qt::Key_N)) {
-        return false;
-    }
-    const auto* widget = qobject_cast<QWidget*>(watched);
-    return widget && isVisible() && widget->window() == window() && m_mode == Mode::Teachers && canAddSlot();
-}
-
-bool MyScheduleView::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::Resize && (watched == m_teacherGrid || watched == m_content)) {
-        place();
-    }
-    if (takesCreateKey(watched, event)) {
-        event->accept();
-        if (event->type() == QEvent::KeyPress) {
-            requestAdd();
-        }
-        return true;
-    }
-    return QWidget::eventFilter(watched, event);
-}
-
-void MyScheduleView::renderGroups()
-{
-    const auto group = currentGroup();
-    const auto slots = currentGroupSlots();
-    m_groupsEmpty->setVisible(!group);
-    m_groupGrid->setVisible(group.has_value());
-    QList<GridSlot> grids;
-    QList<GroupTimetable::Entry> entries;
-    QList<GridSlot> weekend;
-    for (const PeriodSlot& slot : slots) {
-        grids.append(slot.grid);
-        entries.append(slot.entry);
-        if (slot.grid.slot.dayOfWeek < 1 || slot.grid.slot.dayOfWeek > 5) {
-            weekend.append(slot.grid);
-        }
-    }
-    m_groupGrid->setTeachersByCourseId(
-        m_context.courses ? m_context.courses->teacherAvatarsByCourseId() : QHash<QString, QList<TeacherAvatar>> {});
-    if (grids != m_groupGrid->gridSlots()) {
-        m_groupGrid->setSlots(grids);
-    }
-    QStringList clashLines;
-    if (group) {
-        for (const GroupTimetable::Clash& clash : GroupTimetable::clashes(entries)) {
-            clashLines.append(ScheduleScreenRules::clashText(clash, slots));
-        }
-    }
-    m_clashes->setText(clashLines.join(QLatin1Char('\n')));
-    m_clashes->setVisible(!clashLines.isEmpty());
-    m_groupWeekend->setText(ScheduleTexts::weekendNotice(weekend));
-    m_groupWeekend->setVisible(group && !weekend.isEmpty());
-    const QString orphans
-        = m_context.schedule ? ScheduleScreenRules::orphansNotice(m_context.schedule->periodSlots()) : QString();
-    m_orphans->setText(orphans);
-    m_orphans->setVisible(!orphans.isEmpty());
 }
 
 void MyScheduleView::render()
@@ -747,7 +358,7 @@ void MyScheduleView::render()
     if (personalTeacherId().isEmpty()) {
         m_pages->setCurrentIndex(0);
     } else if (periods().isEmpty()) {
-        m_pages->setCurrentIndex(1);
+        m_pages->setCurrentIndex(m_periodsLoaded || !m_context.courses ? 1 : 3);
     } else {
         m_pages->setCurrentIndex(2);
         m_modePages->setCurrentIndex(m_mode == Mode::Groups ? 1 : 0);

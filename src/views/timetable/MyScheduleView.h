@@ -86,9 +86,13 @@ private:
     bool takesCreateKey(QObject* watched, QEvent* event) const;
     void place();
     void build();
+    void buildTeachersPage(QWidget* modeHolder);
+    void buildGroupsPage(QWidget* modeHolder);
     void sync();
     void render();
     void renderHeader();
+    void renderCompare();
+    void renderGroupPicker();
     void renderTeachers();
     void renderGroups();
     QString yearKey() const;
@@ -120,6 +124,8 @@ private:
     QString m_groupsKey;
     bool m_keysStarted = false;
     quint64 m_periodTicket = 0;
+    // Whether the periods of the year on screen have been read since it changed.
+    bool m_periodsLoaded = false;
     int m_running = 0;
     bool m_rendering = false;
 

@@ -182,6 +182,7 @@ void ScheduleSlotDetailView::build()
     headerColumn->setContentsMargins(12, 16, 12, 16);
     headerColumn->setSpacing(4);
     m_title = TestId::set(new QLabel(header), QStringLiteral("schedule.detail.title"));
+    m_title->setTextFormat(Qt::PlainText);
     m_title->setAlignment(Qt::AlignCenter);
     QFont titleFont = m_title->font();
     titleFont.setPointSizeF(titleFont.pointSizeF() * 1.25);
@@ -206,6 +207,7 @@ void ScheduleSlotDetailView::build()
     listColumn->setContentsMargins(16, 10, 16, 10);
     listColumn->setSpacing(6);
     m_listHeader = new QLabel(list);
+    m_listHeader->setTextFormat(Qt::PlainText);
     QFont sectionFont = m_listHeader->font();
     sectionFont.setWeight(QFont::DemiBold);
     m_listHeader->setFont(sectionFont);
@@ -286,7 +288,8 @@ void ScheduleSlotDetailView::build()
     m_edit->setToolTip(QStringLiteral("Modifier le créneau"));
     m_edit->setAccessibleName(QStringLiteral("Modifier le créneau"));
     auto* close = detailButton(QStringLiteral("Fermer"), QStringLiteral("schedule.detail.close"), this);
-    m_plus = detailButton(QStringLiteral("+"), QStringLiteral("schedule.detail.add-exception"), this);
+    m_plus = detailButton(QString(), QStringLiteral("schedule.detail.add-exception"), this);
+    m_plus->setIcon(Icons::icon(QStringLiteral("plus")));
     m_plus->setToolTip(QStringLiteral("Ajouter une exception"));
     m_plus->setAccessibleName(QStringLiteral("Ajouter une exception"));
     bar->addWidget(m_delete);

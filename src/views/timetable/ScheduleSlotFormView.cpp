@@ -69,6 +69,31 @@ ScheduleSlotFormView::ScheduleSlotFormView(const TimetableContext& context, Mode
     }
     build();
     refresh();
+    followStores();
+}
+
+void ScheduleSlotFormView::followStores()
+{
+    const auto refill = [this]() {
+        m_filling = true;
+        fillCourses();
+        m_filling = false;
+        refresh();
+    };
+    if (CoursesViewModel* courses = m_context.courses) {
+        connect(courses, &CoursesViewModel::coursesChanged, this, refill);
+        connect(courses, &CoursesViewModel::periodsChanged, this, refill);
+        connect(courses, &CoursesViewModel::teachingUnitsChanged, this, refill);
+        // The courses offered are the personal teacher's, which the teams tell.
+        connect(courses, &CoursesViewModel::teamsChanged, this, refill);
+    }
+    if (YearService* years = m_context.years) {
+        connect(years, &YearService::yearsChanged, this, refill);
+        connect(years, &YearService::groupCountsChanged, this, refill);
+    }
+    if (RoomsViewModel* rooms = m_context.roomStore) {
+        connect(rooms, &RoomsViewModel::roomsChanged, this, refill);
+    }
 }
 
 QList<ScheduleSlotFormView::PeriodChoice> ScheduleSlotFormView::periodChoices() const
@@ -238,6 +263,16 @@ void ScheduleSlotFormView::build()
     form->setContentsMargins(16, 16, 16, 12);
     form->setSpacing(6);
     column->addWidget(body, 1);
+    auto* title = TestId::set(
+        new QLabel(editing ? QStringLiteral("Modifier le créneau") : QStringLiteral("Nouveau créneau"), body),
+        QStringLiteral("schedule.slot-form.title"));
+    QFont titleFont = title->font();
+    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.2);
+    titleFont.setWeight(QFont::DemiBold);
+    title->setFont(titleFont);
+    title->setAlignment(Qt::AlignCenter);
+    form->addWidget(title);
+    form->addSpacing(4);
 
     const bool chooseCourse = !editing && !std::get<Create>(m_mode).courseId;
     m_period = TestId::set(new QComboBox(body), QStringLiteral("schedule.slot-form.period"));
@@ -276,10 +311,17 @@ void ScheduleSlotFormView::build()
     });
 
     form->addWidget(formSectionTitle(QStringLiteral("Local"), body));
+    QWidget* roomControl = nullptr;
     if (m_context.roomStore) {
-        m_roomPicker = new RoomPicker(*m_context.roomStore, QString(), QStringLiteral("rooms.picker"), body);
+        // The picker keeps its own identifier; the form's marks the place that holds it.
+        auto* holder = TestId::set(new QWidget(body), QStringLiteral("schedule.slot-form.room"));
+        auto* holderLine = new QVBoxLayout(holder);
+        holderLine->setContentsMargins(0, 0, 0, 0);
+        m_roomPicker = new RoomPicker(*m_context.roomStore, QString(), QStringLiteral("rooms.picker"), holder);
         m_roomPicker->setRoomId(m_draft.roomId);
+        holderLine->addWidget(m_roomPicker);
         m_room = m_roomPicker;
+        roomControl = holder;
         connect(m_roomPicker, &RoomPicker::roomIdChanged, this, [this](const std::optional<QString>& id) {
             m_draft.roomId = id;
         });
@@ -291,10 +333,11 @@ void ScheduleSlotFormView::build()
                 m_draft.roomId = id.isEmpty() ? std::nullopt : std::optional<QString>(id);
             }
         });
+        roomControl = m_room;
     }
     m_room->setAccessibleName(QStringLiteral("Local"));
     m_room->setToolTip(QStringLiteral("Laisser « Local du cours » pour utiliser le local habituel du cours"));
-    form->addWidget(m_room);
+    form->addWidget(roomControl);
 
     form->addWidget(formSectionTitle(QStringLiteral("Jour"), body));
     m_day = new SegmentedPicker(QStringLiteral("schedule.slot-form.day"),

@@ -83,6 +83,8 @@ private:
     void build();
     void refresh();
     void fillCourses();
+    // Fills every picker again from the stores, which may have changed while the form is open.
+    void followStores();
     void fillPeriods();
     void fillRooms();
     void fillGroups();

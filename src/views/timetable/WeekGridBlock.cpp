@@ -11,6 +11,7 @@
 #include "models/programme/StudyLevel.h"
 #include "services/courses/CoursesViewModel.h"
 #include "views/style/Colours.h"
+#include "views/style/Icons.h"
 #include "views/timetable/ScheduleTexts.h"
 #include "views/timetable/WeekGridView.h"
 #include "views/widgets/ClickableCursor.h"
@@ -133,17 +134,15 @@ void WeekGridBlock::paintEvent(QPaintEvent*)
 
     const QRectF content = QRectF(rect()).adjusted(7, 4, -4, -4);
     double y = content.top();
-    // The code, bold, then the faces of the course's teachers at the top right when
-    // the block is wide enough for both.
+    // The code, bold, then the faces of the course's teachers at the top right, also on
+    // a narrow block (the code keeps its whole width; the pills go under it).
     QFont codeFont = font();
     codeFont.setPointSizeF(codeFont.pointSizeF() * 0.9);
     codeFont.setBold(true);
     const QFontMetricsF codeMetrics(codeFont);
     const auto& teachers = m_grid.teachersOf(slot.slot.courseId);
     double right = content.right();
-    const double facesWidth = teachers.isEmpty() ? 0 : blockFaceSize + (teachers.size() - 1) * (blockFaceSize - 6);
-    const bool faces
-        = !teachers.isEmpty() && content.width() >= codeMetrics.horizontalAdvance(slot.courseCode) + 4 + facesWidth;
+    const bool faces = !teachers.isEmpty();
     if (faces) {
         const QColor faceFill = Colours::withOpacity(Colours::named(Colours::Named::Mint, palette()), 0.8);
         for (qsizetype i = teachers.size() - 1; i >= 0; --i) {
@@ -202,7 +201,12 @@ void WeekGridBlock::paintEvent(QPaintEvent*)
         ScheduleTexts::timeRange(slot.slot.startTime, slot.slot.endTime));
     y += smallMetrics.lineSpacing() + 1;
     if (slot.roomName) {
-        painter.drawText(QPointF(content.left(), y + smallMetrics.ascent()),
-            smallMetrics.elidedText(*slot.roomName, Qt::ElideRight, content.width()));
+        // The room's symbol, then its name.
+        const double mark = smallMetrics.height();
+        Icons::drawn(QStringLiteral("mappin.and.ellipse"), Colours::secondary(palette()))
+            .paint(&painter, QRectF(content.left(), y, mark, mark).toAlignedRect());
+        const double textLeft = content.left() + mark + 2;
+        painter.drawText(QPointF(textLeft, y + smallMetrics.ascent()),
+            smallMetrics.elidedText(*slot.roomName, Qt::ElideRight, content.right() - textLeft));
     }
 }

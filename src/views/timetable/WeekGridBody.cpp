@@ -1,5 +1,6 @@
 #include "views/timetable/WeekGridBody.h"
 
+#include <QAbstractButton>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QPainter>
@@ -15,6 +16,33 @@ namespace {
 
 constexpr int bodyRowPadding = 8;
 constexpr int bodyAxisGap = 6;
+
+// A free half hour as an element of its own, for the accessibility tools and the tests:
+// pressing it creates there. The mouse goes through it to the row, which handles
+// clicks, hovering and tooltips itself, and the row keeps the keyboard.
+class FreeCell : public QAbstractButton
+{
+public:
+    FreeCell(int day, int start, QWidget* parent)
+        : QAbstractButton(parent)
+        , day(day)
+        , start(start)
+    {
+        setObjectName(QStringLiteral("schedule.grid.add.%1:%2%3")
+                          .arg(day)
+                          .arg(start / 60, 2, 10, QLatin1Char('0'))
+                          .arg(start % 60, 2, 10, QLatin1Char('0')));
+        setAccessibleName(ScheduleTexts::addCellToolTip(day, start));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+    }
+
+    const int day;
+    const int start;
+
+protected:
+    void paintEvent(QPaintEvent*) override { }
+};
 
 } // namespace
 
@@ -36,7 +64,21 @@ void WeekGridBody::rebuild()
 {
     qDeleteAll(m_blocks);
     m_blocks.clear();
+    qDeleteAll(m_freeCells);
+    m_freeCells.clear();
     const auto& grid = m_grid.grid();
+    if (creates()) {
+        for (int day = WeekGridGeometry::firstDay; day <= WeekGridGeometry::lastDay; ++day) {
+            for (int cell = 0; cell < grid.cellCount(); ++cell) {
+                const int start = grid.cellStart(cell);
+                if (!WeekGridGeometry::covered(grid, day, start)) {
+                    auto* free = new FreeCell(day, start, this);
+                    connect(free, &QAbstractButton::clicked, this, [this, day, start]() { activateCell(day, start); });
+                    m_freeCells.append(free);
+                }
+            }
+        }
+    }
     for (int day = WeekGridGeometry::firstDay; day <= WeekGridGeometry::lastDay; ++day) {
         for (const WeekGridGeometry::Block& block : grid.blocksOf(day)) {
             auto* widget = new WeekGridBlock(m_grid, block.index, this);
@@ -59,6 +101,10 @@ void WeekGridBody::rebuild()
         previous = block;
     }
     placeBlocks();
+    for (QWidget* free : std::as_const(m_freeCells)) {
+        free->show();
+        free->lower();
+    }
     for (WeekGridBlock* block : m_blocks) {
         block->show();
     }
@@ -111,6 +157,10 @@ QRect WeekGridBody::cellRect(int day, int start) const
 
 void WeekGridBody::placeBlocks()
 {
+    for (QWidget* widget : std::as_const(m_freeCells)) {
+        auto* free = static_cast<FreeCell*>(widget);
+        free->setGeometry(cellRect(free->day, free->start));
+    }
     const auto& grid = m_grid.grid();
     const double w = columnWidth();
     int at = 0;

@@ -51,6 +51,7 @@ private:
 
     WeekGridView& m_grid;
     QList<WeekGridBlock*> m_blocks;
+    QList<QWidget*> m_freeCells;
     int m_cursorDay = 1;
     int m_cursorStart = -1;
 };

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "models/rooms/RoomsListing.h"
 
 using namespace RoomsListing;
@@ -54,7 +56,7 @@ TEST(RoomsListingTest, CapacityIsAWholeNumberOfPlacesOrEmpty)
     {
         const char* text;
         bool valid;
-        std::optional<int> value;
+        std::optional<qint64> value;
     } cases[] = {
         { "", true, std::nullopt },
         { "   ", true, std::nullopt },
@@ -70,7 +72,11 @@ TEST(RoomsListingTest, CapacityIsAWholeNumberOfPlacesOrEmpty)
         { "+", false, std::nullopt },
         { "vingt", false, std::nullopt },
         { "99999999999999999999", false, std::nullopt },
-        { "3000000000", false, std::nullopt },
+        { "3000000000", true, 3000000000LL },
+        { "9223372036854775807", true, std::numeric_limits<qint64>::max() },
+        { "+09223372036854775807", true, std::numeric_limits<qint64>::max() },
+        { "9223372036854775808", false, std::nullopt },
+        { "-9223372036854775808", false, std::nullopt },
         { "２０", false, std::nullopt },
     };
     for (const auto& c : cases) {

@@ -5,9 +5,9 @@
 
 #include "platform/Settings.h"
 #include "platform/auth/BiometricAuthenticator.h"
-#include "support/MemorySecretStore.h"
 #include "services/auth/AuthenticationService.h"
 #include "support/FakeOwnerAuthenticator.h"
+#include "support/MemorySecretStore.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -657,7 +657,7 @@ TEST_P(SaveFailureTest, RefusedSaveKeepsTheOldItemAndTheState)
     } catch (const AuthError& error) {
         EXPECT_EQ(error.kind(), Kind::keychainError);
         EXPECT_EQ(error.status(), c.expectedStatus);
-        EXPECT_EQ(error.message(), QStringLiteral("Erreur de sécurité (code %1).").arg(c.expectedStatus));
+        EXPECT_EQ(error.message(), AuthError::describe(Kind::keychainError, c.expectedStatus));
     }
     turnEventLoop();
     EXPECT_EQ(*stored(), before);
@@ -705,6 +705,16 @@ TEST(AuthErrorTexts, AreTheFrenchTexts)
 {
     const std::pair<AuthError, const char*> cases[] = {
         { AuthError(Kind::keychainError, -25300), "Erreur de sécurité (code -25300)." },
+        { AuthError(Kind::keychainError, 4), "Erreur de sécurité (code 4)." },
+        { AuthError(Kind::keychainError, -1), "Erreur de sécurité (code -1)." },
+        { AuthError(Kind::keychainError, 5),
+            "Le trousseau de clés du système est injoignable (code 5) : le mot de passe de Quillbrook ne peut pas y "
+            "être gardé. Ouvrez Quillbrook dans une session de bureau dont le trousseau de clés (GNOME Keyring ou "
+            "KWallet) est démarré, puis réessayez." },
+        { AuthError(Kind::keychainError, 7),
+            "Le trousseau de clés du système est injoignable (code 7) : le mot de passe de Quillbrook ne peut pas y "
+            "être gardé. Ouvrez Quillbrook dans une session de bureau dont le trousseau de clés (GNOME Keyring ou "
+            "KWallet) est démarré, puis réessayez." },
         { AuthError(Kind::passwordTooShort), "Le mot de passe doit contenir au moins 6 caractères." },
         { AuthError(Kind::noPasswordSet), "Aucun mot de passe configuré." },
         { AuthError(Kind::wrongPassword), "Mot de passe incorrect." },

@@ -279,3 +279,19 @@ TEST_F(ReportsStoreTest, TheShownReportRunsAgainOnChangesAndTheNewestRunPublishe
     m_store->showReport(std::nullopt);
     EXPECT_EQ(m_store->shownRun(), ReportRunState {});
 }
+
+TEST_F(ReportsStoreTest, TheUnlockReadsNothingUntilTheListHasBeenOpenedOnce)
+{
+    m_year = yearB;
+    saved(QStringLiteral("Tous"), QString(), QStringLiteral("2025-09-01T08:00:00Z"));
+    TestSupport::await(m_loads.loadAfterUnlock());
+    EXPECT_TRUE(m_store->reports().isEmpty());
+    TestSupport::await(m_loads.reloadAfterImport());
+    EXPECT_TRUE(m_store->reports().isEmpty());
+    load(m_year);
+    EXPECT_EQ(names(), QStringList { QStringLiteral("Tous") });
+    // Once opened, the reloads of every store read it again.
+    saved(QStringLiteral("Nouveau"), QString(), QStringLiteral("2025-10-01T08:00:00Z"));
+    TestSupport::await(m_loads.reloadAfterSync());
+    EXPECT_EQ(names(), (QStringList { QStringLiteral("Nouveau"), QStringLiteral("Tous") }));
+}

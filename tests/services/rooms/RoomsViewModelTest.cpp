@@ -1,3 +1,7 @@
+#include <gtest/gtest.h>
+
+#include <limits>
+
 #include <QSignalSpy>
 
 #include "db/DatabaseError.h"
@@ -112,6 +116,11 @@ TEST_F(RoomsViewModelTest, SavesRecordsAsGivenAndKeepsTheListsOnAFailure)
     room.name = QStringLiteral(" Labo ");
     room.capacity = 0;
     EXPECT_EQ(failureOf(m_store->save(room)), QString());
+    EXPECT_EQ(m_store->room(room.id), room);
+    // A capacity beyond 32 bits comes back whole.
+    room.capacity = std::numeric_limits<qint64>::max();
+    EXPECT_EQ(failureOf(m_store->save(room)), QString());
+    TestSupport::await(m_store->load());
     EXPECT_EQ(m_store->room(room.id), room);
     const QList<Room> before = m_store->rooms();
     Room duplicate = room;

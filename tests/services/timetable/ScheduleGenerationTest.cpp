@@ -215,3 +215,21 @@ TEST_F(ScheduleGenerationTest, TheFlagComesDownWhenTheWriterFails)
     EXPECT_TRUE(failing.received.at(1).label.isEmpty());
     EXPECT_FALSE(failing.received.at(1).isExam);
 }
+
+TEST_F(ScheduleGenerationTest, AnExceptionOnAFreeDayOfThePeriodKeepsThatDayOutOfItsSlotsSessions)
+{
+    const ScheduleSlot skipping = storedSlot(1, { "2025-11-03" });
+    const ScheduleSlot other = storedSlot(1);
+    const QList<SlotGenerationPreview> previews = preview({ skipping, other });
+    ASSERT_EQ(previews.size(), 2);
+    EXPECT_FALSE(previews.at(0).datesToCreate.contains(QStringLiteral("2025-11-03")));
+    EXPECT_EQ(previews.at(0).datesToCreate.size(), 13);
+    EXPECT_EQ(previews.at(0).exceptionCount, 1);
+    EXPECT_EQ(previews.at(0).alreadyExisting, 0);
+    // The exception belongs to its slot: the other one on the same weekday keeps that day.
+    EXPECT_TRUE(previews.at(1).datesToCreate.contains(QStringLiteral("2025-11-03")));
+
+    EXPECT_EQ(generate({ previews.at(0) }), 13);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM attendance_sessions WHERE date = '2025-11-03'")), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM attendance_sessions WHERE date = '2025-10-27'")), 1);
+}

@@ -75,13 +75,42 @@ TEST_F(ScheduleViewModelTest, ACourseSlotsComeByDayAndTimeWithTheirPeriodsExcept
     }
 }
 
-TEST_F(ScheduleViewModelTest, AFailedReadLeavesNoSlot)
+TEST_F(ScheduleViewModelTest, AFailedReadLeavesNoSlotAndKeepsTheMarksAndPeriods)
 {
-    addSlot(m_q1, 1, QStringLiteral("08:00"));
+    const QString slot = addSlot(m_q1, 1, QStringLiteral("08:00"));
+    exec(QStringLiteral("INSERT INTO local_only (entity, record_id) VALUES ('teaching_schedule_slots', ?)"), { slot });
     load();
     ASSERT_EQ(m_schedule->slots().size(), 1);
     exec(QStringLiteral("ALTER TABLE teaching_schedule_slots RENAME TO slots_away"));
     load();
     EXPECT_TRUE(m_schedule->slots().isEmpty());
-    EXPECT_TRUE(m_schedule->slotPeriods().isEmpty());
+    EXPECT_EQ(m_schedule->slotPeriods().keys(), QList<QString> { m_q1 });
+    EXPECT_EQ(m_schedule->localOnlySlotIds(), QSet<QString> { slot });
+}
+
+TEST_F(ScheduleViewModelTest, AReloadThatReadsTheSameSlotsNotifiesNobody)
+{
+    const QString slot = addSlot(m_q1, 1, QStringLiteral("08:00"));
+    load();
+    int changes = 0;
+    QObject::connect(m_schedule.get(), &ScheduleViewModel::slotsChanged, [&changes]() { ++changes; });
+    load();
+    EXPECT_EQ(changes, 0);
+    // Each part of what the signal covers still announces its change.
+    const QString updates[] = {
+        QStringLiteral("UPDATE teaching_schedule_slots SET start_time = '09:00'"),
+        QStringLiteral("INSERT INTO local_only (entity, record_id) VALUES ('teaching_schedule_slots', '%1')").arg(slot),
+        QStringLiteral("UPDATE academic_periods SET name = 'Premier' WHERE id = '%1'").arg(m_q1),
+        QStringLiteral("INSERT INTO teaching_schedule_exceptions (id, slot_id, exception_date) VALUES ('%1', '%2', "
+                       "'2025-10-06')")
+            .arg(Uuid::generate(), slot),
+    };
+    for (const QString& sql : updates) {
+        const int before = changes;
+        exec(sql);
+        load();
+        EXPECT_EQ(changes, before + 1) << sql.toStdString();
+        load();
+        EXPECT_EQ(changes, before + 1) << sql.toStdString();
+    }
 }

@@ -547,3 +547,40 @@ TEST_F(CourseDetailViewTest, TheSlotRowsAndTheTimetableBarOpenTheTimetableSheets
             QStringLiteral("show ") + monday + QStringLiteral(" Q1 +"),
             QStringLiteral("delete ") + monday }));
 }
+
+TEST_F(CourseDetailViewTest, APageShowsAndGeneratesOnlyItsOwnCoursesSlots)
+{
+    const QString course = addCourse(QStringLiteral("Dessin"), QStringLiteral("DES"));
+    const QString other = addCourse(QStringLiteral("Chimie"), QStringLiteral("CHI"));
+    addSlot(course, m_q1, 1, QStringLiteral("08:00"));
+    const QStringList foreign
+        = { addSlot(other, m_q1, 2, QStringLiteral("10:00")), addSlot(other, m_q1, 3, QStringLiteral("10:00")) };
+    load();
+    QStringList calls;
+    CourseDetailView::Dependencies deps;
+    deps.courses = m_vm.get();
+    deps.schedule = m_schedule.get();
+    deps.sync = &SyncService::shared();
+    deps.slotActions.generateSessions
+        = [&](const Course& c, const AcademicPeriod&, const QList<ScheduleSlot>& slots, QWidget*) {
+              for (const ScheduleSlot& slot : slots) {
+                  calls.append(c.id + QLatin1Char(' ') + slot.courseId);
+              }
+          };
+    CourseDetailView view(deps, course, {});
+    view.resize(700, 900);
+    view.show();
+    ASSERT_TRUE(waitUntil([&]() { return view.isSettled(); }));
+    // Another page loads its course into the shared store.
+    TestSupport::await(m_schedule->loadSlots(other));
+    ASSERT_TRUE(waitUntil([&]() { return view.isSettled(); }));
+    for (const QString& id : foreign) {
+        EXPECT_EQ(view.findChild<QWidget*>(TestId::id({ QStringLiteral("courses.detail.slot"), id })), nullptr);
+    }
+    if (auto* generate = view.findChild<QToolButton*>(QStringLiteral("courses.detail.generate"))) {
+        generate->click();
+    }
+    for (const QString& call : std::as_const(calls)) {
+        EXPECT_EQ(call, course + QLatin1Char(' ') + course);
+    }
+}

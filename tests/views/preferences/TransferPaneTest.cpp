@@ -74,8 +74,17 @@ TEST_F(TransferPaneTest, PreviewsImportsAndShowsTheResultOfACsvFile)
         QStringLiteral("Ligne ignorée (valeur obligatoire manquante) : 3."));
 
     QSignalSpy finished(&pane, &TransferPane::importFinished);
+    auto* progress = find<QWidget>(pane, "prefs.transfer.importing");
+    EXPECT_FALSE(progress->isVisible());
     find<QPushButton>(pane, "prefs.transfer.import-run")->click();
+    // While it runs, the progress covers the middle of the pane and "Importer" waits.
+    EXPECT_TRUE(progress->isVisible());
+    EXPECT_EQ(progress->parentWidget(), &pane);
+    EXPECT_TRUE(pane.rect().contains(progress->geometry().center()));
+    EXPECT_LE(std::abs(progress->geometry().center().y() - pane.rect().center().y()), 1);
+    EXPECT_FALSE(find<QPushButton>(pane, "prefs.transfer.import-run")->isEnabled());
     ASSERT_TRUE(finished.wait(5000));
+    EXPECT_FALSE(progress->isVisible());
     EXPECT_FALSE(find<QWidget>(pane, "prefs.transfer.preview")->isVisible());
     EXPECT_TRUE(find<QWidget>(pane, "prefs.transfer.result")->isVisible());
     EXPECT_EQ(text(pane, "prefs.transfer.result.students"), QStringLiteral("2"));

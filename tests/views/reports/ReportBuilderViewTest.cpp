@@ -225,3 +225,47 @@ TEST_F(ReportBuilderViewTest, TabReachesEachConditionsControlsInOrder)
 }
 
 } // namespace
+
+TEST_F(ReportBuilderViewTest, TheProblemsLineKeepsTheFirstSentenceToTwoLinesBesideItsSymbol)
+{
+    const QString longYear = QStringLiteral("Année académique de la réforme des programmes de bachelier ").repeated(3);
+    const struct
+    {
+        QString yearLabel;
+        bool cut;
+    } cases[] = { { QStringLiteral("2024-2025"), false }, { longYear, true } };
+    for (const auto& c : cases) {
+        ReportBuilderView::Inputs inputs;
+        inputs.yearId = QStringLiteral("y2");
+        inputs.choices.years = { AcademicYear { QStringLiteral("y2"), QStringLiteral("2025-2026") },
+            AcademicYear { QStringLiteral("y1"), c.yearLabel } };
+        inputs.settings = &m_settings;
+        ReportBuilderView builder(inputs);
+        builder.show();
+        builder.setPeriods({ period("p1", "y1", PeriodType::Q1, "2024-09-01", "2025-01-31") });
+        child<QToolButton>(builder, QStringLiteral("reports.builder.add-criterion"))->click();
+        const QString id = builder.draft().criteria.last().id;
+        auto* attribute = child<QComboBox>(builder, QStringLiteral("reports.builder.criterion-attribute.") + id);
+        const int periodIndex = attribute->findText(QStringLiteral("Période"));
+        attribute->setCurrentIndex(periodIndex);
+        Q_EMIT attribute->activated(periodIndex);
+        auto* value = child<QComboBox>(builder, QStringLiteral("reports.builder.criterion-value.") + id);
+        value->setCurrentIndex(value->findData(QStringLiteral("p1")));
+        Q_EMIT value->activated(value->currentIndex());
+        auto* problem = child<QLabel>(builder, QStringLiteral("reports.builder.problem"));
+        const QString full = QStringLiteral("Q1 ") + c.yearLabel + QStringLiteral(" n'appartient pas à 2025-2026");
+        if (c.cut) {
+            EXPECT_TRUE(problem->text().endsWith(QStringLiteral("…"))) << problem->text().toStdString();
+            EXPECT_TRUE(full.startsWith(problem->text().chopped(1)));
+            EXPECT_LE(problem->text().size(), full.size());
+        } else {
+            EXPECT_EQ(problem->text(), full);
+        }
+        EXPECT_TRUE(problem->isVisible());
+        bool marked = false;
+        for (QLabel* sibling : problem->parentWidget()->findChildren<QLabel*>()) {
+            marked = marked || (sibling != problem && !sibling->pixmap().isNull());
+        }
+        EXPECT_TRUE(marked);
+    }
+}

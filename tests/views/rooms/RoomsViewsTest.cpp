@@ -3,19 +3,24 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTextDocument>
 #include <QTreeWidget>
 
 #include "services/rooms/RoomsFixture.h"
 #include "support/TestSupport.h"
 #include "views/rooms/BuildingFormView.h"
 #include "views/rooms/EquipmentFormView.h"
+#include "views/rooms/RoomDetailView.h"
 #include "views/rooms/RoomFormView.h"
 #include "views/rooms/RoomsFileSection.h"
 #include "views/rooms/RoomsView.h"
 #include "views/widgets/FormFooter.h"
+#include "views/widgets/GrowingText.h"
 #include "views/widgets/RoomPicker.h"
+#include "views/widgets/TestId.h"
 
 using TestSupport::waitUntil;
 
@@ -242,8 +247,14 @@ TEST_F(RoomsViewsTest, SettingsSectionPreviewsThenImportsARoomsFile)
     section.applyRoomImport();
     ASSERT_TRUE(waitUntil([&section]() { return section.roomSummary().has_value(); }));
     EXPECT_FALSE(section.roomFile());
-    EXPECT_EQ(find<QLabel>(section, QStringLiteral("prefs.transfer.rooms-summary"))->text(),
-        QStringLiteral("✓ 2 éléments créés, 0 complété."));
+    QLabel* summary = find<QLabel>(section, QStringLiteral("prefs.transfer.rooms-summary"));
+    EXPECT_EQ(summary->text(), QStringLiteral("2 éléments créés, 0 complété."));
+    // Its mark is the symbol beside it, not a glyph in its text.
+    bool marked = false;
+    for (QLabel* sibling : summary->parentWidget()->findChildren<QLabel*>()) {
+        marked = marked || (sibling != summary && !sibling->pixmap().isNull());
+    }
+    EXPECT_TRUE(marked);
     section.previewFile(writeFile("{\"batiments\": [\n{\"id\": \"A\"}]}"));
     ASSERT_TRUE(waitUntil([&section]() { return section.roomError().has_value(); }));
     EXPECT_EQ(*section.roomError(),
@@ -280,4 +291,103 @@ TEST_F(RoomsViewsEmptyTest, TheNoRoomMessageWrapsAboveTheBuildingsInANarrowColum
     auto* short_ = reader.findChild<QLabel*>(QStringLiteral("rooms.list.empty"));
     ASSERT_TRUE(waitUntil([&]() { return short_->isVisible(); }));
     EXPECT_EQ(short_->text(), QStringLiteral("Aucun local."));
+}
+
+// What a tooltip shows: its text as Qt renders it, rich text read as HTML.
+static QString shownToolTip(const QString& toolTip)
+{
+    if (!Qt::mightBeRichText(toolTip)) {
+        return toolTip;
+    }
+    QTextDocument document;
+    document.setHtml(toolTip);
+    return document.toPlainText();
+}
+
+TEST_F(RoomsViewsTest, NamesInTooltipsShowAsTheyWereTyped)
+{
+    const QString markup = QStringLiteral("<b>x</b><img src=\"portrait.png\">");
+    const QString building = addBuilding(QStringLiteral("C"), markup, 2);
+    const QString room = addRoom(building, QStringLiteral("C1"), QStringLiteral("Labo"));
+    const QString item = addItem(markup, room);
+    TestSupport::await(m_store->load());
+    RoomsView list(m_context);
+    RoomDetailView detail(m_context, room, []() {});
+    const struct
+    {
+        QWidget* screen;
+        QString testId;
+    } cases[] = {
+        { &list, TestId::id({ QStringLiteral("rooms.list.edit-building"), building }) },
+        { &detail, TestId::id({ QStringLiteral("rooms.equipment.move"), item }) },
+        { &detail, TestId::id({ QStringLiteral("rooms.equipment.edit"), item }) },
+    };
+    for (const auto& entry : cases) {
+        QWidget* control = nullptr;
+        ASSERT_TRUE(waitUntil([&]() { return (control = entry.screen->findChild<QWidget*>(entry.testId)) != nullptr; }))
+            << entry.testId.toStdString();
+        EXPECT_TRUE(shownToolTip(control->toolTip()).contains(markup)) << control->toolTip().toStdString();
+    }
+}
+
+TEST_F(RoomsViewsTest, NotesFieldsGrowWithTheirTextThenScroll)
+{
+    RoomFormView room(*m_store, *m_access, std::nullopt, {});
+    EquipmentFormView item(*m_store, *m_access, std::nullopt, {});
+    const std::pair<QWidget*, QString> forms[] = {
+        { &room, QStringLiteral("rooms.room-form.notes") },
+        { &item, QStringLiteral("rooms.equipment-form.notes") },
+    };
+    for (const auto& [form, name] : forms) {
+        form->show();
+        auto* notes = find<QPlainTextEdit>(*form, name);
+        ASSERT_NE(notes, nullptr);
+        const int empty = GrowingText::shownLines(notes);
+        EXPECT_EQ(empty, 3) << name.toStdString();
+        const struct
+        {
+            int lines;
+            int shown;
+        } cases[] = { { 6, 6 }, { 30, 10 }, { 1, 3 } };
+        for (const auto& c : cases) {
+            QStringList text;
+            for (int i = 0; i < c.lines; ++i) {
+                text.append(QStringLiteral("ligne %1").arg(i));
+            }
+            notes->setPlainText(text.join(QLatin1Char('\n')));
+            EXPECT_TRUE(waitUntil([&]() { return GrowingText::shownLines(notes) == c.shown; }))
+                << name.toStdString() << " " << c.lines << " lines show " << GrowingText::shownLines(notes);
+        }
+    }
+}
+
+TEST_F(RoomsViewsTest, ARoomRowCarriesEachOfItsMarks)
+{
+    const QString both = addRoom(m_b, QStringLiteral("B1"), QStringLiteral("Étude"), 0, QStringLiteral("Salle"));
+    exec(QStringLiteral("UPDATE rooms SET is_workspace = 1, offered_for_courses = 0 WHERE id = ?"), { both });
+    const QString workspace = addRoom(m_b, QStringLiteral("B2"), QStringLiteral("Bibliothèque"));
+    exec(QStringLiteral("UPDATE rooms SET is_workspace = 1 WHERE id = ?"), { workspace });
+    TestSupport::await(m_store->load());
+    RoomsView view(m_context);
+    const struct
+    {
+        QString room;
+        QStringList marks;
+    } cases[] = {
+        { both, { QStringLiteral("eye.slash"), QStringLiteral("studentdesk") } },
+        { workspace, { QStringLiteral("studentdesk") } },
+        { m_a2, { QStringLiteral("eye.slash") } },
+        { m_a1, {} },
+    };
+    for (const auto& c : cases) {
+        QTreeWidgetItem* row = nullptr;
+        for (QTreeWidgetItemIterator it(view.list()); *it; ++it) {
+            if ((*it)->data(0, RoomsView::idRole).toString() == c.room) {
+                row = *it;
+            }
+        }
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(row->data(0, RoomsView::marksRole).toStringList(), c.marks) << row->text(0).toStdString();
+        EXPECT_TRUE(row->icon(0).isNull());
+    }
 }

@@ -776,6 +776,19 @@ TEST_F(MainWindowTest, EmptySchoolDarkAndMonochromeDashboardsRender)
             saysNoYear = saysNoYear || label->text() == QStringLiteral("Aucune année active");
         }
         EXPECT_TRUE(saysNoYear);
+        if (size.width() == 1200) {
+            // The message offers the year menu's own entry, which opens its dialogue.
+            auto* action = view->currentContent()->findChild<QPushButton*>(QStringLiteral("nav.empty-state.action"));
+            ASSERT_NE(action, nullptr);
+            EXPECT_EQ(action->text(), QStringLiteral("Nouvelle année académique…"));
+            action->click();
+            QDialog* creation = nullptr;
+            ASSERT_TRUE(TestSupport::waitUntil([&]() {
+                creation = view->findChild<QDialog*>(QStringLiteral("nav.year-create"));
+                return creation && creation->isVisible();
+            }));
+            creation->reject();
+        }
         auto* list = view->findChild<QListWidget*>(QStringLiteral("nav.sidebar"));
         for (int row = 0; row < list->count(); ++row) {
             list->setCurrentRow(row);

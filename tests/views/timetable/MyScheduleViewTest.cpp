@@ -4,13 +4,17 @@
 #include <QPointer>
 #include <QStackedLayout>
 #include <QTest>
+#include <QTextDocument>
+#include <QToolButton>
 
 #include "services/courses/CoursesFixture.h"
+#include "services/teachers/TeachersViewModel.h"
 #include "services/timetable/ScheduleViewModel.h"
 #include "views/timetable/MyScheduleView.h"
 #include "views/timetable/ScheduleSlotFormView.h"
 #include "views/timetable/WeekGridBody.h"
 #include "views/timetable/WeekGridView.h"
+#include "views/widgets/TestId.h"
 
 using TestSupport::waitUntil;
 
@@ -153,4 +157,63 @@ TEST_F(MyScheduleViewTest, TheGroupsModeListsTheClashesOfTheGroupShown)
     override.ignore(); // as the shortcut map sends it
     QCoreApplication::sendEvent(view->groupsGrid()->body(), &override);
     EXPECT_FALSE(override.isAccepted());
+}
+
+TEST_F(MyScheduleViewTest, AComparedColleaguesNameShowsInItsChipsTooltipAsTyped)
+{
+    TeachersViewModel::Inputs inputs;
+    inputs.queue = fixedQueue(*m_queue);
+    inputs.settings = &m_settings;
+    inputs.filter = []() { return OptionFilter(); };
+    inputs.yearId = [this]() { return std::optional<QString>(m_year); };
+    inputs.currentTeacher = []() { return std::optional<QString>(); };
+    inputs.today = []() { return QStringLiteral("2025-10-01"); };
+    TeachersViewModel teachers(*m_database, inputs, nullptr, m_loads);
+    const QString markup = QStringLiteral("<b>x</b><img src=\"portrait.png\">");
+    const QString colleague = addTeacher(QStringLiteral("Léa"), markup);
+    TestSupport::await(teachers.loadTeachers());
+    m_context.teachers = &teachers;
+    m_personalTeacher = m_teacher;
+    auto view = screen();
+    view->addCompared(colleague);
+    auto* remove = view->findChild<QToolButton*>(TestId::id({ QStringLiteral("schedule.compare-remove"), colleague }));
+    ASSERT_NE(remove, nullptr);
+    QString shown = remove->toolTip();
+    if (Qt::mightBeRichText(shown)) {
+        QTextDocument document;
+        document.setHtml(shown);
+        shown = document.toPlainText();
+    }
+    EXPECT_TRUE(shown.contains(markup)) << remove->toolTip().toStdString();
+    EXPECT_TRUE(remove->accessibleName().contains(markup));
+    // The chip's remove button shows its symbol, not a text glyph.
+    EXPECT_TRUE(remove->text().isEmpty());
+    EXPECT_FALSE(remove->icon().isNull());
+}
+
+TEST_F(MyScheduleViewTest, TheNoPeriodMessageWaitsForThePeriodsToBeRead)
+{
+    m_personalTeacher = m_teacher;
+    const auto saysNoPeriod = [](QWidget& view) {
+        for (QLabel* label : view.findChildren<QLabel*>()) {
+            if (label->text() == QStringLiteral("Aucune période définie pour cette année") && label->isVisible()) {
+                return true;
+            }
+        }
+        return false;
+    };
+    // The courses store has read nothing yet: the year's Q1 and Q2 are still to come.
+    MyScheduleView view(m_context, [](const QString&) {});
+    view.resize(1200, 800);
+    view.show();
+    EXPECT_FALSE(saysNoPeriod(view));
+    ASSERT_TRUE(waitUntil([&]() { return view.isSettled(); }));
+    EXPECT_FALSE(saysNoPeriod(view));
+    EXPECT_TRUE(view.findChild<QWidget*>(QStringLiteral("schedule.my-schedule.grid"))->isVisible());
+
+    // A year without periods says so once its periods are read.
+    exec(QStringLiteral("INSERT INTO academic_years (id, label, is_active) VALUES ('elsewhere', '2030-2031', 0)"));
+    exec(QStringLiteral("UPDATE academic_periods SET year_id = 'elsewhere'"));
+    TestSupport::await(m_vm->loadPeriods());
+    EXPECT_TRUE(waitUntil([&]() { return saysNoPeriod(view); }));
 }

@@ -9,6 +9,7 @@
 #include <QTimeEdit>
 
 #include "services/courses/CoursesFixture.h"
+#include "services/rooms/RoomsViewModel.h"
 #include "services/timetable/ScheduleViewModel.h"
 #include "services/timetable/SessionWriter.h"
 #include "views/timetable/GenerateSessionsSheet.h"
@@ -306,4 +307,36 @@ TEST_F(SlotSheetsTest, ARefusedGenerationSaysSoAndStaysUsable)
     EXPECT_EQ(GenerateSessionsSheet::existingText(3), QStringLiteral("3 déjà existantes"));
     EXPECT_EQ(GenerateSessionsSheet::exceptionText(2), QStringLiteral("2 exceptions"));
     EXPECT_TRUE(GenerateSessionsSheet::existingText(0).isEmpty());
+}
+
+TEST_F(SlotSheetsTest, TheFormIsTitledAndItsPickersFollowTheStoresWhileItIsOpen)
+{
+    RoomsViewModel rooms(*m_database, nullptr, fixedQueue(*m_queue), m_loads);
+    TestSupport::await(rooms.load());
+    m_context.roomStore = &rooms;
+    ScheduleSlotFormView form(m_context, ScheduleSlotFormView::Create { std::nullopt, std::nullopt });
+    form.show();
+    auto* title = form.findChild<QLabel*>(QStringLiteral("schedule.slot-form.title"));
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->text(), QStringLiteral("Nouveau créneau"));
+    auto* room = form.findChild<QWidget*>(QStringLiteral("schedule.slot-form.room"));
+    ASSERT_NE(room, nullptr);
+    EXPECT_NE(room->findChild<QComboBox*>(QStringLiteral("rooms.picker")), nullptr);
+
+    auto* course = form.findChild<QComboBox*>(QStringLiteral("schedule.slot-form.course"));
+    auto* period = form.findChild<QComboBox*>(QStringLiteral("schedule.slot-form.period"));
+    ASSERT_TRUE(course && period);
+    const int periods = period->count();
+    const QString added = addCourse(QStringLiteral("Algèbre"), QStringLiteral("MATH102"), m_unit);
+    link(added, m_teacher);
+    load();
+    EXPECT_TRUE(waitUntil([&]() { return course->findData(added) >= 0; }));
+    addPeriod(m_year, QStringLiteral("Q1"), QStringLiteral("2026-07-01"), QStringLiteral("2026-08-31"));
+    TestSupport::await(m_vm->loadPeriods());
+    EXPECT_TRUE(waitUntil([&]() { return period->count() == periods + 1; }));
+
+    const ScheduleSlot slot = makeSlot();
+    ScheduleSlotFormView editing(m_context, ScheduleSlotFormView::Edit { slot });
+    EXPECT_EQ(editing.findChild<QLabel*>(QStringLiteral("schedule.slot-form.title"))->text(),
+        QStringLiteral("Modifier le créneau"));
 }

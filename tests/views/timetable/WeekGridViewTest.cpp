@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QMenu>
+#include <QRegularExpression>
 #include <QTest>
 
 #include "services/courses/CoursesFixture.h"
@@ -160,4 +162,36 @@ TEST_F(WeekGridViewTest, RefusedRightsMakeTheUsersOwnBlockReadOnlyWithoutDimming
     auto view = grid({ gridSlot("mine", 1, "08:00", "10:00") }, false, true);
     EXPECT_FALSE(view->isEditable(view->gridSlots().at(0)));
     EXPECT_FALSE(view->isDimmed(view->gridSlots().at(0)));
+}
+
+TEST_F(WeekGridViewTest, EveryFreeHalfHourIsAnElementThatCreatesThere)
+{
+    auto view = grid({ gridSlot("a", 1, "08:30", "09:30") }, false, true);
+    const auto cell
+        = [&view](const char* id) { return view->body()->findChild<QAbstractButton*>(QString::fromLatin1(id)); };
+    ASSERT_NE(cell("schedule.grid.add.1:0800"), nullptr);
+    EXPECT_EQ(cell("schedule.grid.add.1:0830"), nullptr); // under the slot
+    EXPECT_EQ(cell("schedule.grid.add.1:0900"), nullptr);
+    ASSERT_NE(cell("schedule.grid.add.1:0930"), nullptr);
+    EXPECT_NE(cell("schedule.grid.add.5:1730"), nullptr);
+    // 5 days of 20 half hours, less the two the slot covers.
+    EXPECT_EQ(view->body()
+                  ->findChildren<QAbstractButton*>(QRegularExpression(QStringLiteral("^schedule\\.grid\\.add\\.")))
+                  .size(),
+        98);
+    EXPECT_EQ(cell("schedule.grid.add.1:0800")->geometry(), view->body()->cellRect(1, 8 * 60));
+    cell("schedule.grid.add.1:0930")->click();
+    ASSERT_EQ(m_created.size(), 1);
+    EXPECT_EQ(m_created.at(0).day, 1);
+    EXPECT_EQ(m_created.at(0).start, 570);
+    // A click with the mouse still reaches the row, once.
+    clickAt(*view, 2, 10 * 60);
+    ASSERT_EQ(m_created.size(), 2);
+    EXPECT_EQ(m_created.at(1).day, 2);
+
+    // Without the creation there is none.
+    auto readOnly = grid({}, true, true);
+    EXPECT_TRUE(readOnly->body()
+                    ->findChildren<QAbstractButton*>(QRegularExpression(QStringLiteral("^schedule\\.grid\\.add\\.")))
+                    .isEmpty());
 }
