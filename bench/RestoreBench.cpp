@@ -1,6 +1,7 @@
 // Restoring the large school's backup archive, as the restore sheet does it (the file
 // prepared: unpacked, checked, brought to the current schema; then installed into an
-// empty data folder), against unpacking the same archive with libzip alone. The
+// empty data folder), against unpacking the same archive with libzip alone (`ratio`)
+// and against that unpacking followed by the integrity check (`ratio_with_check`). The
 // archive is made once by the backup service, in the temporary folder, and removed
 // with everything else the program made when it ends. Also the database's own
 // integrity check, run by hand on the unpacked file, against the same unpacking: the
