@@ -7,6 +7,7 @@
 // Goals: planning under 10 s and at most 2 times its reference; applying at most 2
 // times its reference.
 #include <chrono>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
@@ -139,14 +140,18 @@ void BM_JoinSheetRead(benchmark::State& state)
 {
     Bench& b = bench();
     auto db = Reference::open(b.source);
+    std::vector<double> seconds;
     for (auto _ : state) {
+        const auto t0 = Clock::now();
         const JoinPlan plan = JoinPlanner::plan(JoinService::records(*db, std::nullopt),
             JoinService::records(b.snapshot),
             JoinService::myCourseIds(b.snapshot, QStringLiteral("2025-10-15")));
         const JoinSummary summary = JoinService::summary(plan, *db, b.snapshot, std::nullopt);
         benchmark::DoNotOptimize(summary);
+        seconds.push_back(std::chrono::duration<double>(Clock::now() - t0).count());
         state.counters["moved"] = double(summary.moved.value(QStringLiteral("grades")));
     }
+    state.counters["median_ms"] = Reference::median(seconds) * 1000.0;
 }
 
 // What the join writes, by plain statements in one transaction: the server's rows, each
@@ -220,8 +225,8 @@ void plainWrites(Database& db, const JoinSnapshot& snapshot, const JoinService::
 void BM_JoinApply(benchmark::State& state)
 {
     Bench& b = bench();
-    double joinSeconds = 0.0;
-    double plainSeconds = 0.0;
+    std::vector<double> joinSeconds;
+    std::vector<double> plainSeconds;
     for (auto _ : state) {
         state.PauseTiming();
         const QString joinPath = b.freshCopy(QStringLiteral("join.db"));
@@ -245,19 +250,23 @@ void BM_JoinApply(benchmark::State& state)
         const auto t2 = Clock::now();
         plainWrites(*plain, b.snapshot, prepared.second);
         const auto t3 = Clock::now();
-        joinSeconds += std::chrono::duration<double>(t1 - t0).count();
-        plainSeconds += std::chrono::duration<double>(t3 - t2).count();
+        joinSeconds.push_back(std::chrono::duration<double>(t1 - t0).count());
+        plainSeconds.push_back(std::chrono::duration<double>(t3 - t2).count());
         state.counters["queued"] = double(prepared.second.queue.value(QStringLiteral("grades")).size());
         state.ResumeTiming();
     }
-    const double n = double(state.iterations());
-    state.counters["join_ms"] = joinSeconds * 1000.0 / n;
-    state.counters["reference_ms"] = plainSeconds * 1000.0 / n;
-    state.counters["ratio"] = plainSeconds > 0.0 ? joinSeconds / plainSeconds : 0.0;
+    const double join = Reference::median(joinSeconds);
+    const double plain = Reference::median(plainSeconds);
+    state.counters["join_ms"] = join * 1000.0;
+    state.counters["reference_ms"] = plain * 1000.0;
+    state.counters["ratio"] = plain > 0.0 ? join / plain : 0.0;
 }
 
 } // namespace
 
 BENCHMARK(BM_JoinPlanning)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+// The sheet's read and the apply take tens of seconds each on the large school under load
+// (three applies alone outlast the program's time limit): one run each, its figures given as
+// medians so that a run with more iterations reports them the same way.
 BENCHMARK(BM_JoinSheetRead)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_JoinApply)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -213,7 +213,8 @@ QString referenceSQL(M metric, bool filtered)
                    " s.internal_code AS code, s.branch AS br, se.class_group AS cg,"
                    " FIRST_VALUE(g.score) OVER w AS fs, LAST_VALUE(g.score) OVER w AS ls,"
                    " COUNT(*) OVER w AS n, ROW_NUMBER() OVER w AS rn")
-            + grades + dated(QStringLiteral("e.date"), filtered)
+            + grades
+            + dated(QStringLiteral("e.date"), filtered)
             // One window, so that the grades are sorted once for the first, the last and the count.
             + QStringLiteral(" WINDOW w AS (PARTITION BY s.id ORDER BY e.date, g.id"
                              " ROWS BETWEEN UNBOUNDED PRECEDING AND UNBOUNDED FOLLOWING)) WHERE rn = 1 AND n >= 2)")
@@ -256,7 +257,8 @@ void runMetric(benchmark::State& state, M metric, bool filtered)
 }
 
 // The grade and attendance metrics read hundreds of thousands of rows and their
-// references take seconds: one timed run each, after the store's run that warms the caches.
+// references take seconds: three timed runs each (the counters give their medians), after
+// the store's run that warms the caches.
 #define QB_REPORT_BENCH(name, metric, runs)                                                                            \
     void BM_Report##name(benchmark::State& state)                                                                      \
     {                                                                                                                  \
@@ -270,17 +272,17 @@ void runMetric(benchmark::State& state, M metric, bool filtered)
     BENCHMARK(BM_Report##name##ThreeConditions)->Apply(Reference::atScales)->Apply(runs);
 
 void untilSteady(benchmark::internal::Benchmark*) { }
-void onceTimed(benchmark::internal::Benchmark* b)
+void threeTimed(benchmark::internal::Benchmark* b)
 {
-    b->Iterations(1);
+    b->Iterations(3);
 }
 
 QB_REPORT_BENCH(StudentList, M::StudentList, untilSteady)
-QB_REPORT_BENCH(AverageScore, M::AverageScore, onceTimed)
-QB_REPORT_BENCH(Progression, M::Progression, onceTimed)
-QB_REPORT_BENCH(MaxScore, M::MaxScore, onceTimed)
-QB_REPORT_BENCH(MinScore, M::MinScore, onceTimed)
-QB_REPORT_BENCH(AttendanceRate, M::AttendanceRate, onceTimed)
+QB_REPORT_BENCH(AverageScore, M::AverageScore, threeTimed)
+QB_REPORT_BENCH(Progression, M::Progression, threeTimed)
+QB_REPORT_BENCH(MaxScore, M::MaxScore, threeTimed)
+QB_REPORT_BENCH(MinScore, M::MinScore, threeTimed)
+QB_REPORT_BENCH(AttendanceRate, M::AttendanceRate, threeTimed)
 
 } // namespace
 

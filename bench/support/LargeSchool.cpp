@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QLockFile>
 
 #include "db/Database.h"
 #include "platform/Settings.h"
@@ -21,6 +22,34 @@ QString cacheFolder()
     const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/bench-data");
     QDir().mkpath(folder);
     return folder;
+}
+
+// Builds `path` with `make` unless it exists, under a lock beside it: two programs started
+// at once (benchmark programs, `bench-school`) would otherwise build the same file together,
+// one removing or renaming the other's half-built copy. The one that waits finds the file
+// the other built. A lock left by a program that died is taken over (it names a process that
+// no longer runs); a live builder's lock never goes stale, however long the build takes.
+template <typename Make> void buildOnce(const QString& path, Make make)
+{
+    if (QFile::exists(path)) {
+        return;
+    }
+    QLockFile lock(path + QStringLiteral(".lock"));
+    lock.setStaleLockTime(0);
+    if (!lock.lock()) {
+        qFatal("cannot take the lock of %s", qPrintable(path));
+    }
+    if (QFile::exists(path)) {
+        return;
+    }
+    const QString partial = path + QStringLiteral(".partial");
+    for (const QString& suffix : { QString(), QStringLiteral("-wal"), QStringLiteral("-shm") }) {
+        QFile::remove(partial + suffix);
+    }
+    make(partial);
+    if (!QFile::rename(partial, path)) {
+        qFatal("cannot move the built school to %s", qPrintable(path));
+    }
 }
 
 } // namespace
@@ -44,9 +73,7 @@ void migrate(const QString& path)
 QString emptyFile()
 {
     const QString path = cacheFolder() + QStringLiteral("/empty.db");
-    if (!QFile::exists(path)) {
-        migrate(path);
-    }
+    buildOnce(path, [](const QString& partial) { migrate(partial); });
     return path;
 }
 
@@ -55,14 +82,20 @@ QString largeFile(const Size& size)
     // One cached file per generator version and scale.
     const QString name = QStringLiteral("school-v%1-x%2").arg(SchoolGenerator::version).arg(size.scale);
     const QString path = cacheFolder() + QLatin1Char('/') + name + QStringLiteral(".db");
-    if (!QFile::exists(path)) {
-        const QString partial = path + QStringLiteral(".partial");
-        QFile::remove(partial);
+    buildOnce(path, [&size](const QString& partial) {
         migrate(partial);
         SchoolGenerator::fill(partial, SchoolGenerator::Shape::scaled(size.scale));
-        QFile::rename(partial, path);
-    }
+    });
     return path;
+}
+
+QString personalTeacherId(const QString& path)
+{
+    Database db(path);
+    return db
+        .fetchValue(QStringLiteral("SELECT id FROM teachers WHERE email = ?"),
+            { QString::fromUtf8(SchoolGenerator::personalTeacherEmail) })
+        .toString();
 }
 
 void copyDatabase(const QString& source, const QString& target)

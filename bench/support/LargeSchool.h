@@ -28,6 +28,10 @@ QString largeFile(const Size& size = {});
 // Migrates `path` (created when missing) to the current schema.
 void migrate(const QString& path);
 
+// The id of the large school's personal teacher (SchoolGenerator::personalTeacherEmail)
+// in the school at `path`; empty when it has none.
+QString personalTeacherId(const QString& path);
+
 // A fresh copy of `source` at `target`, any write-ahead log files of an earlier copy
 // removed first (the cached files are checkpointed when they are built).
 void copyDatabase(const QString& source, const QString& target);

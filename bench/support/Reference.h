@@ -5,6 +5,7 @@
 #include <memory>
 #include <numeric>
 #include <optional>
+#include <type_traits>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -117,12 +118,31 @@ template <typename F> auto onQueueThread(DatabaseQueue& queue, F plain)
 // there are none.
 double median(std::vector<double> values);
 
+// Whether an answer holds nothing: an empty list or text, a zero count, or a value equal to
+// its type's default (a structure of empty lists and zeros). Every school a comparing
+// benchmark runs on has data for its question, so an empty answer means a broken school or
+// a broken read on both sides, which the equal-answer check alone would let pass (0 = 0).
+template <typename T> bool isEmptyAnswer(const T& answer)
+{
+    if constexpr (requires { answer.isEmpty(); }) {
+        return answer.isEmpty();
+    } else if constexpr (requires { answer.empty(); }) {
+        return answer.empty();
+    } else if constexpr (std::is_arithmetic_v<T>) {
+        return answer == T {};
+    } else if constexpr (requires { answer == T {}; }) {
+        return answer == T {};
+    } else {
+        return false;
+    }
+}
+
 // Runs `store` and `reference` in each iteration, the store first in one iteration and
 // the reference first in the next, so that neither side always finds the caches the
 // other warmed. The iteration's time is the store's; the counters give the median time
 // of each side and the ratio of the two medians, which one iteration caught by a busy
 // machine does not move (the means stay beside them). Fails the benchmark when the
-// answers differ; `describe` (an answer -> QString) says how.
+// answers differ, `describe` (an answer -> QString) saying how, and when both are empty.
 template <typename Store, typename Plain, typename Describe>
 void compare(benchmark::State& state, Store store, Plain reference, Describe describe)
 {
@@ -144,6 +164,11 @@ void compare(benchmark::State& state, Store store, Plain reference, Describe des
             if (!same) {
                 differ = QStringLiteral("the store and its reference differ: store %1, reference %2")
                              .arg(describe(mine), describe(plain));
+            } else if (isEmptyAnswer(plain)) {
+                same = false;
+                differ = QStringLiteral("the store and its reference both answered nothing (%1) on a school that "
+                                        "has data for the question")
+                             .arg(describe(plain));
             }
         };
         if (storeFirst) {

@@ -9,7 +9,9 @@
 #include <QDate>
 #include <QHash>
 #include <QList>
+#include <QSet>
 
+#include "models/reports/ReportDraft.h"
 #include "support/BulkInsert.h"
 
 namespace SchoolGenerator {
@@ -21,6 +23,7 @@ Shape Shape::scaled(double scale)
     s.courses = std::max(18, int(std::lround(s.courses * scale)));
     s.teachers = std::max(3, int(std::lround(s.teachers * scale)));
     s.notes = int(std::lround(s.notes * scale));
+    s.personalStudents = int(std::lround(s.personalStudents * scale));
     // A larger school has more options, each the size of one of the six of a school of
     // scale 1: rosters keep their size and the school grows linearly.
     s.options = std::max(6, int(std::lround(s.options * scale)));
@@ -30,6 +33,8 @@ Shape Shape::scaled(double scale)
 namespace {
 
 constexpr int yearCount = 3;
+constexpr qsizetype maxPersonalRoster = 300;
+constexpr qsizetype maxPersonalCourses = 6;
 // The codes of the six options every file starts with; the further ones are O7, O8...
 QByteArray branchCode(int number)
 {
@@ -110,13 +115,15 @@ public:
         addTeachers();
         addUnitsAndCourses();
         addStudents();
-        addTeams();
         addProgrammes();
+        choosePersonalCourses();
+        addTeams();
         addEvaluationsAndGrades();
         addAttendance();
         addJuries();
         addNotes();
         addTimetable();
+        addReports();
     }
 
 private:
@@ -268,6 +275,13 @@ private:
                 .run();
             m_teachers.append(id);
         }
+        // The teacher who uses the computer, beside the others (their courses stay as they were).
+        m_personal = BulkInsert::newId();
+        teacher.text(1, m_personal)
+            .text(2, QByteArray("Sophie"))
+            .text(3, QByteArray("Marchal"))
+            .text(4, QByteArray(personalTeacherEmail))
+            .run();
     }
 
     void addUnitsAndCourses()
@@ -532,6 +546,57 @@ private:
         }
     }
 
+    // The personal teacher's courses, in every year they run: courses of one level (a
+    // teacher's students are the enrolments of the levels of their courses), the level whose
+    // active-year enrolments come nearest to `personalStudents`, a few courses of a single
+    // option each, those that bring the most students not yet taught first, until about
+    // `personalStudents` of them or `maxPersonalCourses` courses. Draws no random number, so
+    // that the rest of the school is the same with or without.
+    void choosePersonalCourses()
+    {
+        const int y = yearCount - 1;
+        int enrolled[4] = { 0, 0, 0, 0 };
+        for (const StudentRow& student : m_students) {
+            ++enrolled[student.level[y]];
+        }
+        int level = 1;
+        for (int l = 2; l <= 3; ++l) {
+            if (std::abs(enrolled[l] - m_shape.personalStudents)
+                < std::abs(enrolled[level] - m_shape.personalStudents)) {
+                level = l;
+            }
+        }
+        QList<QSet<int>> rosters;
+        for (int c = 0; c < m_courses.size(); ++c) {
+            const bool candidate = m_courses[c].firstYear <= y && m_courses[c].level == level;
+            const QList<int> students = candidate ? roster(c, y) : QList<int>();
+            rosters.append(QSet<int>(students.begin(), students.end()));
+        }
+        QSet<int> taught;
+        while (taught.size() < m_shape.personalStudents && m_personalCourses.size() < maxPersonalCourses) {
+            int best = -1;
+            qsizetype bestNew = 0;
+            for (int c = 0; c < m_courses.size(); ++c) {
+                if (m_personalCourses.contains(c) || rosters[c].size() > maxPersonalRoster) {
+                    continue;
+                }
+                qsizetype fresh = 0;
+                for (int s : rosters[c]) {
+                    fresh += taught.contains(s) ? 0 : 1;
+                }
+                if (fresh > bestNew) {
+                    best = c;
+                    bestNew = fresh;
+                }
+            }
+            if (best < 0) {
+                break;
+            }
+            m_personalCourses.insert(best);
+            taught.unite(rosters[best]);
+        }
+    }
+
     void addTeams()
     {
         BulkInsert member(m_db,
@@ -542,7 +607,7 @@ private:
             for (int y = course.firstYear; y < yearCount; ++y) {
                 const int titulaire = (c * 7 + y * 3) % m_teachers.size();
                 member.text(1, course.id)
-                    .text(2, m_teachers[titulaire])
+                    .text(2, this->titulaire(c, y))
                     .text(3, m_years[y].id)
                     .text(4, QByteArray("titulaire"))
                     .run();
@@ -624,7 +689,10 @@ private:
         return out;
     }
 
-    QByteArray titulaire(int c, int y) const { return m_teachers[(c * 7 + y * 3) % m_teachers.size()]; }
+    QByteArray titulaire(int c, int y) const
+    {
+        return m_personalCourses.contains(c) ? m_personal : m_teachers[(c * 7 + y * 3) % m_teachers.size()];
+    }
 
     void addEvaluationsAndGrades()
     {
@@ -884,6 +952,7 @@ private:
         const int y = yearCount - 1;
         const Year& year = m_years[y];
         const QByteArray created = moment(QDate(2025, 9, 1), "08:00:00");
+        QHash<const Period*, int> personalSlots;
         for (int c = 0; c < m_courses.size(); ++c) {
             const CourseRow& course = m_courses[c];
             QList<const Period*> periods;
@@ -894,14 +963,23 @@ private:
                 periods.append(&year.q2);
             }
             for (const Period* period : periods) {
-                const int slots = c % 3 == 0 ? 2 : 1;
+                // The personal teacher's courses meet three times a week.
+                const int slots = m_personalCourses.contains(c) ? 3 : (c % 3 == 0 ? 2 : 1);
                 for (int k = 0; k < slots; ++k) {
                     const QByteArray id = BulkInsert::newId();
-                    const int hour = (c + k) % 4;
+                    int hour = (c + k) % 4;
+                    int weekday = 1 + (c + k * 2) % 5;
+                    if (m_personalCourses.contains(c)) {
+                        // The personal teacher's week fills day after day, without clashes
+                        // while it has free slots (twenty a week).
+                        const int taken = personalSlots[period]++;
+                        weekday = 1 + taken / 4 % 5;
+                        hour = taken % 4;
+                    }
                     slot.text(1, id)
                         .text(2, course.id)
                         .text(3, period->id)
-                        .integer(4, 1 + (c + k * 2) % 5)
+                        .integer(4, weekday)
                         .text(5, QByteArray(starts[hour]))
                         .text(6, QByteArray(ends[hour]))
                         .text(7, created);
@@ -923,11 +1001,64 @@ private:
         }
     }
 
+    // The personal teacher's saved reports on the active year: a list with conditions, an
+    // average and a progression, as the reports screen lists them.
+    void addReports()
+    {
+        using A = CriterionAttribute;
+        using O = CriterionOperator;
+        const Year& year = m_years[yearCount - 1];
+        const auto condition = [](A attribute, O op, CriterionValue value) {
+            ReportCriterion c = ReportCriterion::makeDefault(attribute);
+            c.op = op;
+            c.value = std::move(value);
+            return c;
+        };
+        const QString yearId = QString::fromUtf8(year.id);
+        const QString teacherId = QString::fromUtf8(m_personal);
+        QList<ReportDraft> drafts;
+        ReportDraft list = ReportDraft::makeNew(yearId);
+        list.name = QStringLiteral("Mes étudiants de l'option 1");
+        list.metricType = ReportMetricType::StudentList;
+        list.criteria.append(condition(A::Teacher, O::Is, CriterionValue::teacherId(teacherId)));
+        list.criteria.append(condition(A::Branch, O::Is, CriterionValue::branchId(1)));
+        drafts.append(list);
+        ReportDraft average = ReportDraft::makeNew(yearId);
+        average.name = QStringLiteral("Moyennes du premier quadrimestre");
+        average.metricType = ReportMetricType::AverageScore;
+        average.criteria.append(condition(A::Period, O::Is, CriterionValue::periodId(QString::fromUtf8(year.q1.id))));
+        average.criteria.append(condition(A::Teacher, O::Is, CriterionValue::teacherId(teacherId)));
+        drafts.append(average);
+        ReportDraft progression = ReportDraft::makeNew(yearId);
+        progression.name = QStringLiteral("Progression de l'année");
+        progression.metricType = ReportMetricType::Progression;
+        progression.criteria.append(condition(A::Teacher, O::Is, CriterionValue::teacherId(teacherId)));
+        drafts.append(progression);
+        BulkInsert report(m_db,
+            "INSERT INTO reports (id, name, year_id, criteria_json, metric_type, metric_params_json, top_n, "
+            "top_order, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        for (qsizetype k = 0; k < drafts.size(); ++k) {
+            const Report r = drafts[k].toReport(QStringLiteral("2025-10-0%1T08:00:00Z").arg(k + 1));
+            report.text(1, r.id)
+                .text(2, r.name)
+                .text(3, r.yearId)
+                .text(4, r.criteriaJSON)
+                .text(5, enumText(r.metricType))
+                .text(6, r.metricParamsJSON);
+            if (r.topN) {
+                report.integer(7, *r.topN);
+            }
+            report.text(8, enumText(r.topOrder)).text(9, r.createdAt).run();
+        }
+    }
+
     sqlite3* m_db;
     Shape m_shape;
     std::mt19937 m_random;
     QList<Year> m_years;
     QList<QByteArray> m_teachers;
+    QByteArray m_personal; // the personal teacher, not among m_teachers
+    QSet<int> m_personalCourses;
     QList<CourseRow> m_courses;
     QList<StudentRow> m_students;
     // The students of the annual programmes that chose a course, by course and year.

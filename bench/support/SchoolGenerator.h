@@ -18,13 +18,23 @@
 //   28 students, with a few students often absent; a few recent sessions not yet taken
 //   (unconfirmed, everyone present as the application first records them);
 // - a mid-year and an end-of-year jury per year, 3,500 notes about students, and the
-//   weekly timetable of the active year.
-// The scale multiplies the students, courses, teachers, notes and options (six at
-// scale 1, the further ones added to those every file has); the years stay three.
+//   weekly timetable of the active year;
+// - a personal teacher (Sophie Marchal, `personalTeacherEmail`), the titulaire of the
+//   courses that bring about 1,000 students of the active year (in every year they run),
+//   with a week of slots that fills day after day, and three saved reports on the active
+//   year: the list of the teacher's students of option 1, their averages of the first
+//   period and their progression over the year. The alert centre's alerts of that teacher
+//   follow from the absences and grades of those students.
+// The scale multiplies the students, courses, teachers, notes, the personal teacher's
+// students and the options (six at scale 1, the further ones added to those every file
+// has); the years stay three.
 namespace SchoolGenerator {
 
 // Bumped whenever the generated school changes shape: cached files carry it in their name.
-constexpr int version = 4;
+constexpr int version = 5;
+
+// The personal teacher's address, by which the benchmarks find the teacher.
+constexpr const char* personalTeacherEmail = "sophie.marchal@ecole.be";
 
 // The counts the generated school aims at, for the scale given.
 struct Shape
@@ -34,6 +44,7 @@ struct Shape
     int teachers = 25;
     int notes = 3500;
     int options = 6;
+    int personalStudents = 1000; // the active year's students of the personal teacher
 
     static Shape scaled(double scale);
 };

@@ -1,0 +1,316 @@
+// Every screen of the main window as a user meets it, over the large school with its
+// personal teacher as the user: each section but the alerts' (which have benchmarks of
+// their own), the timetable in both modes, a student record, a course page and a teacher
+// page, the year switch, each on a first and a second visit, and the unlock until the
+// dashboard shows its figures. Each is timed from the request until the screen is laid out
+// with its content: no store loading, no loading state, no "Chargement…" on screen.
+// Goals: under 100 ms for a screen, under 1 s for the unlock, at every scale (1, 2 and 4
+// times the school, each in a process of its own).
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include <QApplication>
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include "BenchWindow.h"
+#include "platform/MemoryTuning.h"
+#include "platform/SettingsKeys.h"
+#include "services/access/CurrentTeacher.h"
+#include "support/BenchRun.h"
+#include "support/LargeSchool.h"
+#include "views/shell/SidebarItem.h"
+#include "views/shell/YearMenu.h"
+#include "views/timetable/MyScheduleView.h"
+
+namespace {
+
+using BenchWindow::timed;
+using BenchWindow::wait;
+using BenchWindow::Window;
+using BenchWindow::window;
+
+// BM_Screen/<screen>/first: the screen shown for the first time in a window just opened
+// on the dashboard (the stores loaded as after an unlock); /second: shown again after
+// another section. Each is timed from the request until the screen is laid out with its
+// content (no store loading, no loading state, no "Chargement…"); `content_ms` is the
+// median of the runs. The Horaires section is timed in both modes, for the personal
+// teacher of the school. The records open from the dashboard; the year switch is
+// timed on the dashboard, to a year not shown yet (first) and back (second).
+
+// A screen reached from the dashboard: its section, and for the timetable its mode.
+struct Screen
+{
+    QString name;
+    SidebarItem section = SidebarItem::dashboard;
+    std::optional<MyScheduleView::Mode> mode;
+};
+
+void show(Window& w, const Screen& screen)
+{
+    w.view->select(screen.section);
+    if (screen.mode) {
+        // The section opens in the mode it showed last: the mode asked is set at once.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        if (auto* schedule = w.view->findChild<MyScheduleView*>()) {
+            schedule->setMode(*screen.mode);
+        }
+    }
+}
+
+// Away from the screen: the sidebar's first other section (the dashboard, or the
+// students' list for the dashboard itself).
+void leave(Window& w, const Screen& screen)
+{
+    w.view->select(screen.section == SidebarItem::dashboard ? SidebarItem::students : SidebarItem::dashboard);
+    w.settle();
+}
+
+void reportContent(benchmark::State& state, const std::vector<double>& times)
+{
+    state.counters["content_ms"] = Reference::median(times);
+    if (!times.empty()) {
+        state.counters["worst_ms"] = *std::max_element(times.begin(), times.end());
+    }
+}
+
+void screenVisit(benchmark::State& state, const Screen& screen, bool first)
+{
+    Window& w = window();
+    std::vector<double> times;
+    for (auto _ : state) {
+        if (first) {
+            w.makeView();
+            w.settle();
+        } else {
+            show(w, screen);
+            w.settle();
+            leave(w, screen);
+        }
+        const double ms = timed(w, [&]() { show(w, screen); });
+        times.push_back(ms);
+        state.SetIterationTime(ms / 1000.0);
+    }
+    reportContent(state, times);
+}
+
+// A record opened from the dashboard: the first time in a window just opened, or again.
+void recordVisit(benchmark::State& state, NavEntry::Kind kind, const QString& id, bool first)
+{
+    Window& w = window();
+    std::vector<double> times;
+    for (auto _ : state) {
+        if (first) {
+            w.makeView();
+        } else {
+            w.view->open(NavEntry { kind, id });
+            w.settle();
+            w.view->select(SidebarItem::dashboard);
+        }
+        w.settle();
+        const double ms = timed(w, [&]() { w.view->open(NavEntry { kind, id }); });
+        times.push_back(ms);
+        state.SetIterationTime(ms / 1000.0);
+    }
+    reportContent(state, times);
+}
+
+// The previous year on the dashboard: the first time in a window just opened on the
+// active year, or back to it from the active year.
+void yearVisit(benchmark::State& state, bool first)
+{
+    Window& w = window();
+    const std::optional<AcademicYear> active = YearService::shared().activeYear();
+    QString other;
+    for (const AcademicYear& year : YearService::shared().years()) {
+        if (!active || year.id != active->id) {
+            other = year.id;
+        }
+    }
+    std::vector<double> times;
+    for (auto _ : state) {
+        if (active) {
+            w.view->yearMenu()->chooseYear(active->id);
+            w.settle();
+        }
+        if (first) {
+            w.makeView();
+            w.settle();
+        } else {
+            w.view->yearMenu()->chooseYear(other);
+            w.settle();
+            w.view->yearMenu()->chooseYear(active ? active->id : other);
+            w.settle();
+        }
+        const double ms = timed(w, [&]() { w.view->yearMenu()->chooseYear(other); });
+        if (w.students->viewedYearId() != other) {
+            Reference::fail(state, QStringLiteral("the window does not show the chosen year"));
+            return;
+        }
+        times.push_back(ms);
+        state.SetIterationTime(ms / 1000.0);
+    }
+    if (active) {
+        w.view->yearMenu()->chooseYear(active->id);
+        w.settle();
+    }
+    reportContent(state, times);
+}
+
+// The unlock: every store loads again and the window opens on the dashboard, until the
+// dashboard shows its figures.
+void unlockToDashboard(benchmark::State& state)
+{
+    Window& w = window();
+    std::vector<double> times;
+    for (auto _ : state) {
+        w.view.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const double ms = timed(w, [&]() {
+            QCoro::Task<> loads = StoreLoads::shared().loadAfterUnlock();
+            w.makeView();
+            w.settle();
+            wait(std::move(loads));
+        });
+        times.push_back(ms);
+        state.SetIterationTime(ms / 1000.0);
+    }
+    reportContent(state, times);
+    state.counters["my_students"] = double(w.students->personalTeacherStudentIds().size());
+    state.counters["my_courses"] = double(w.courses->personalTeacherCourseIds().size());
+}
+
+// A record of the personal teacher: one of her students or courses, or herself.
+QString recordOf(NavEntry::Kind kind)
+{
+    Window& w = window();
+    QStringList ids;
+    if (kind == NavEntry::Kind::student) {
+        ids = w.students->personalTeacherStudentIds().values();
+        for (const Student& student : w.students->students()) {
+            ids.append(student.id);
+        }
+    } else if (kind == NavEntry::Kind::course) {
+        ids = w.courses->personalTeacherCourseIds().values();
+        for (const Course& course : w.courses->courses()) {
+            ids.append(course.id);
+        }
+    } else {
+        if (const std::optional<QString> me = CurrentTeacher::id()) {
+            ids.append(*me);
+        }
+        for (const Teacher& teacher : w.teachers->teachers()) {
+            ids.append(teacher.id);
+        }
+    }
+    return ids.value(0);
+}
+
+QString benchName(const QString& title)
+{
+    QString name = title;
+    return name.replace(QLatin1Char(' '), QLatin1Char('_')).replace(QLatin1Char('\''), QLatin1Char('_'));
+}
+
+// The alerts screen has benchmarks of its own.
+void registerScreens(int scale)
+{
+    QList<Screen> screens;
+    for (SidebarItem item : SidebarItems::all()) {
+        if (item == SidebarItem::alerts) {
+            continue;
+        }
+        if (item == SidebarItem::mySchedule) {
+            screens.append({ QStringLiteral("Horaires_enseignants"), item, MyScheduleView::Mode::Teachers });
+            screens.append({ QStringLiteral("Horaires_groupes"), item, MyScheduleView::Mode::Groups });
+        } else {
+            screens.append({ benchName(SidebarItems::title(item)), item, std::nullopt });
+        }
+    }
+    const auto add = [scale](const QString& name, auto run) {
+        benchmark::RegisterBenchmark(
+            (QStringLiteral("BM_Screen/%1/scale:%2").arg(name).arg(scale)).toStdString().c_str(), run)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(5);
+    };
+    for (const Screen& screen : screens) {
+        add(screen.name + QStringLiteral("/first"),
+            [screen](benchmark::State& state) { screenVisit(state, screen, true); });
+        add(screen.name + QStringLiteral("/second"),
+            [screen](benchmark::State& state) { screenVisit(state, screen, false); });
+    }
+    const std::vector<std::pair<QString, NavEntry::Kind>> records { { QStringLiteral("Fiche_étudiant"),
+                                                                        NavEntry::Kind::student },
+        { QStringLiteral("Page_cours"), NavEntry::Kind::course },
+        { QStringLiteral("Page_enseignant"), NavEntry::Kind::teacher } };
+    for (const auto& [name, kind] : records) {
+        for (const bool first : { true, false }) {
+            add(name + (first ? QStringLiteral("/first") : QStringLiteral("/second")),
+                [kind = kind, first](benchmark::State& state) { recordVisit(state, kind, recordOf(kind), first); });
+        }
+    }
+    add(QStringLiteral("Année/first"), [](benchmark::State& state) { yearVisit(state, true); });
+    add(QStringLiteral("Année/second"), [](benchmark::State& state) { yearVisit(state, false); });
+    add(QStringLiteral("Déverrouillage/dashboard"), unlockToDashboard);
+}
+
+} // namespace
+
+namespace {
+
+// The program runs once per school size, each in a process of its own (the window's
+// services are the application's single ones): without the variable it starts itself
+// for each scale in turn with the same options, and fails when one of them does.
+constexpr const char* kScaleVariable = "QB_SCREEN_BENCH_SCALE";
+
+int runEveryScale(const QStringList& arguments)
+{
+    const QList<int> scales
+        = qEnvironmentVariable("QB_BENCH_SCALES") == QLatin1String("1") ? QList<int> { 1 } : QList<int> { 1, 2, 4 };
+    int status = 0;
+    for (int scale : scales) {
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QString::fromLatin1(kScaleVariable), QString::number(scale));
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::ForwardedChannels);
+        child.start(QCoreApplication::applicationFilePath(), arguments.mid(1));
+        child.waitForFinished(-1);
+        if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) {
+            status = 1;
+        }
+    }
+    return status;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    MemoryTuning::keepHeapForLargeReads();
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    if (!qEnvironmentVariableIsSet(kScaleVariable)) {
+        return runEveryScale(app.arguments());
+    }
+    const int scale = qEnvironmentVariableIntValue(kScaleVariable);
+    // The shared services read their files from these folders: a fresh copy of the
+    // school for each run.
+    QTemporaryDir folder;
+    qputenv("QUILLBROOK_CONFIG_DIR", folder.filePath(QStringLiteral("config")).toUtf8());
+    qputenv("QUILLBROOK_DATA_DIR", folder.filePath(QStringLiteral("data")).toUtf8());
+    QDir().mkpath(folder.filePath(QStringLiteral("data")));
+    const QString path = folder.filePath(QStringLiteral("data/quillbrook.db"));
+    LargeSchool::copyDatabase(LargeSchool::largeFile({ double(scale) }), path);
+    LargeSchool::migrate(path);
+    // The school's personal teacher uses the computer: her timetable, students and alerts.
+    Settings::shared().setString(QString(SettingsKeys::personalTeacherId), LargeSchool::personalTeacherId(path));
+    registerScreens(scale);
+    return BenchRun::runAll(argc, argv);
+}
