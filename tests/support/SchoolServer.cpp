@@ -114,7 +114,7 @@ SchoolServer::SchoolServer(QObject* parent)
 void SchoolServer::trickle(QTcpSocket* socket, const QByteArray& body)
 {
     socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: "
-        + QByteArray::number(body.size()) + "\r\n\r\n");
+        + QByteArray::number(m_announced > 0 ? m_announced : body.size()) + "\r\n\r\n");
     auto* timer = new QTimer(socket);
     auto sent = std::make_shared<qsizetype>(0);
     QPointer<QTcpSocket> guard(socket);
@@ -260,7 +260,7 @@ QJsonObject SchoolServer::push(const QJsonObject& body, const QString& key)
     return reply;
 }
 
-QJsonObject SchoolServer::pullReply(qint64 since, bool full, const Caller& caller, const QString& key) const
+QJsonObject SchoolServer::pullReply(qint64 since, bool full, const Caller& caller, const QString& key)
 {
     QJsonObject rows;
     QJsonObject deleted;
@@ -324,13 +324,17 @@ QJsonObject SchoolServer::pullReply(qint64 since, bool full, const Caller& calle
     if (caller.teacherId) {
         callerObject.insert(QStringLiteral("teacher_id"), *caller.teacherId);
     }
+    QJsonObject changes {
+        { QStringLiteral("rows"), rows }, { QStringLiteral("deleted"), deleted }, { QStringLiteral("pivots"), pivots }
+    };
+    for (auto it = m_nextPullChanges.begin(); it != m_nextPullChanges.end(); ++it) {
+        changes.insert(it.key(), it.value());
+    }
+    m_nextPullChanges = {};
     return QJsonObject { { QStringLiteral("protocol"), m_protocol },
         { QStringLiteral("cursor"), cursor() },
         { QStringLiteral("full"), full },
-        { QStringLiteral("changes"),
-            QJsonObject { { QStringLiteral("rows"), rows },
-                { QStringLiteral("deleted"), deleted },
-                { QStringLiteral("pivots"), pivots } } },
+        { QStringLiteral("changes"), changes },
         { QStringLiteral("caller"), callerObject },
         { QStringLiteral("portraits_seeded"), true } };
 }
@@ -359,11 +363,12 @@ bool SchoolServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* 
         }
         responder.write(body, m_contentType, QHttpServerResponder::StatusCode(status));
     };
-    if (m_answer == Answer::reset) {
+    const Answer answer = m_answerOnly.isEmpty() || m_answerOnly == seen.endpoint ? m_answer : Answer::normal;
+    if (answer == Answer::reset) {
         socket->abort();
         return true;
     }
-    if (m_answer == Answer::trickle) {
+    if (answer == Answer::trickle) {
         const QUrlQuery query(request.url());
         const auto caller = m_keys.constFind(QString::fromUtf8(seen.headers.value("x-api-key")));
         const bool pull = seen.endpoint == QLatin1String("pull.php") && caller != m_keys.constEnd();

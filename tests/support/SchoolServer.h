@@ -70,6 +70,13 @@ public:
     // every `trickleMs`.
     enum class Answer { normal, reset, trickle };
     void setAnswer(Answer answer, int trickleMs = 1000) { m_answer = answer, m_trickleMs = trickleMs; }
+    // The answer above holds only for this endpoint ("pull.php"...); empty: for all.
+    void setAnswerOnly(const QString& endpoint) { m_answerOnly = endpoint; }
+    // A trickled reply announces this many bytes instead of its own size (0: its own).
+    void setAnnouncedLength(qint64 bytes) { m_announced = bytes; }
+    // Members that replace those of the next pull reply's "changes" ("rows", "deleted",
+    // "pivots"), whatever their shape, for one pull.
+    void setNextPullChanges(const QJsonObject& members) { m_nextPullChanges = members; }
 
     // Merged into the next push reply: "corrections", "stats", "warnings", "portrait_failed".
     void setNextPushReply(const QJsonObject& extra) { m_nextPushExtra = extra; }
@@ -138,7 +145,7 @@ private:
     };
 
     QJsonObject push(const QJsonObject& body, const QString& key);
-    QJsonObject pullReply(qint64 since, bool full, const Caller& caller, const QString& key) const;
+    QJsonObject pullReply(qint64 since, bool full, const Caller& caller, const QString& key);
     void record(const Change& change);
     void trickle(QTcpSocket* socket, const QByteArray& body);
     // invite.php and devices.php: status and JSON body.
@@ -160,6 +167,9 @@ private:
     bool m_refusePortraits = false;
     Answer m_answer = Answer::normal;
     int m_trickleMs = 1000;
+    QString m_answerOnly;
+    qint64 m_announced = 0;
+    QJsonObject m_nextPullChanges;
     QJsonObject m_nextPushExtra;
     QList<std::pair<QString, QString>> m_refused;
     std::function<void()> m_pushArrival;

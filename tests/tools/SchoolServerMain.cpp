@@ -13,8 +13,13 @@
 // prints the address to enter, the certificate's fingerprint to compare with the one
 // the application shows, and the device key, then serves until it is stopped. A line
 // "trickle", "reset" or "normal" on its standard input changes how it answers from
-// then on, keeping its address, its certificate and what it received.
+// then on, keeping its address, its certificate and what it received; "huge" trickles
+// replies that announce a terabyte, "reset-pull" drops the connections of pulls only,
+// "hostile" adds rows a wrong server sends (values out of range, ids that are not
+// identifiers, numbers for texts, malformed sections, a student twice in one page) and
+// "mend" sends them again as an honest server would.
 #include <cstdio>
+#include <limits>
 
 #include <QCoreApplication>
 #include <QHash>
@@ -118,6 +123,69 @@ qint64 loadSchool(SchoolServer& server, const QString& path, bool rekey)
     return put;
 }
 
+// A student as the hostile rows below send it.
+QJsonObject hostileStudent(const QString& id, const QString& lastName)
+{
+    return { { QStringLiteral("id"), id },
+        { QStringLiteral("internal_code"), QStringLiteral("H-") + id.left(20) },
+        { QStringLiteral("last_name"), lastName },
+        { QStringLiteral("first_name"), QStringLiteral("Hostile") },
+        { QStringLiteral("created_at"), QStringLiteral("2025-09-01T08:00:00Z") },
+        { QStringLiteral("is_archived"), 0 } };
+}
+
+const QStringList& hostileIds()
+{
+    static const QStringList ids { QStringLiteral("../.."),
+        QString(),
+        QStringLiteral("a") + QChar(0) + QStringLiteral("b"),
+        QStringLiteral("sub/dir"),
+        QString(5000, QLatin1Char('x')) };
+    return ids;
+}
+
+// Rows a wrong server sends: values outside their columns, ids that are not
+// identifiers, numbers for texts, and, in the next pull, sections of the wrong shape and
+// one student twice.
+void putHostileRows(SchoolServer& server)
+{
+    const QString students = QStringLiteral("students");
+    QJsonObject flag = hostileStudent(QStringLiteral("h-flag"), QStringLiteral("Drapeau"));
+    flag.insert(QStringLiteral("is_archived"), QJsonValue(std::numeric_limits<qint64>::min()));
+    server.putRow(students, flag);
+    QJsonObject option = hostileStudent(QStringLiteral("h-option"), QStringLiteral("Option"));
+    option.insert(QStringLiteral("branch"), QJsonValue(std::numeric_limits<qint64>::max()));
+    server.putRow(students, option);
+    QJsonObject name = hostileStudent(QStringLiteral("h-name"), QStringLiteral("Olivia"));
+    name.insert(QStringLiteral("last_name"), 12345);
+    server.putRow(students, name);
+    QJsonObject mail = hostileStudent(QStringLiteral("h-mail"), QStringLiteral("Courriel"));
+    mail.insert(QStringLiteral("email"), 42);
+    server.putRow(students, mail);
+    for (const QString& id : hostileIds()) {
+        server.putRow(students, hostileStudent(id, QStringLiteral("Chemin")));
+    }
+    server.setNextPullChanges(
+        { { QStringLiteral("rows"),
+              QJsonObject { { QStringLiteral("courses"), QStringLiteral("x") },
+                  { students,
+                      QJsonArray { hostileStudent(QStringLiteral("h-dup"), QStringLiteral("Premier")),
+                          hostileStudent(QStringLiteral("h-dup"), QStringLiteral("Second")) } } } },
+            { QStringLiteral("deleted"), QJsonArray { 1 } } });
+}
+
+// The same rows as an honest server sends them.
+void mendHostileRows(SchoolServer& server)
+{
+    const QString students = QStringLiteral("students");
+    for (const char* id : { "h-flag", "h-option", "h-name", "h-mail" }) {
+        server.putRow(students, hostileStudent(QString::fromLatin1(id), QStringLiteral("Réparé")));
+    }
+    for (const QString& id : hostileIds()) {
+        server.deleteRow(students, id);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -186,10 +254,24 @@ int main(int argc, char** argv)
         while ((end = pending.indexOf('\n')) >= 0) {
             const QByteArray line = pending.left(end).trimmed();
             pending.remove(0, end + 1);
+            server.setAnswerOnly({});
+            server.setAnnouncedLength(0);
             if (line == "trickle") {
+                server.setAnswer(SchoolServer::Answer::trickle);
+            } else if (line == "huge") {
+                server.setAnnouncedLength(qint64(1000) * 1000 * 1000 * 1000);
                 server.setAnswer(SchoolServer::Answer::trickle);
             } else if (line == "reset") {
                 server.setAnswer(SchoolServer::Answer::reset);
+            } else if (line == "reset-pull") {
+                server.setAnswerOnly(QStringLiteral("pull.php"));
+                server.setAnswer(SchoolServer::Answer::reset);
+            } else if (line == "hostile") {
+                server.setAnswer(SchoolServer::Answer::normal);
+                putHostileRows(server);
+            } else if (line == "mend") {
+                server.setAnswer(SchoolServer::Answer::normal);
+                mendHostileRows(server);
             } else if (line == "normal") {
                 server.setAnswer(SchoolServer::Answer::normal);
             } else {

@@ -12,6 +12,7 @@
 #include "services/core/ApplicationFolder.h"
 #include "services/sync/PortraitImage.h"
 #include "services/sync/PushStatements.h"
+#include "services/sync/SyncError.h"
 #include "services/sync/SyncTransport.h"
 
 namespace PortraitSync {
@@ -224,6 +225,8 @@ QCoro::Task<UploadResult> uploadDue(QueueSource queue, Endpoint endpoint, QSet<Q
                 continue;
             }
             out.failed.insert(key);
+        } catch (const SyncStopped&) {
+            throw;
         } catch (const std::exception&) {
             out.failed.insert(key);
         }
@@ -416,6 +419,11 @@ QCoro::Task<FollowResult> follow(QueueSource queue, Endpoint endpoint, QSet<QStr
         if (present && person.localHash == h) {
             continue;
         }
+        // A portrait can only be kept under a person id of the file form: any other
+        // is never asked for, so that no round asks again for what it cannot keep.
+        if (!PortraitImage::isFileId(person.id)) {
+            continue;
+        }
         QUrl url = endpoint.url;
         url.setQuery(QUrlQuery { { QStringLiteral("type"), person.table }, { QStringLiteral("id"), person.id } });
         QNetworkRequest request(url);
@@ -433,6 +441,8 @@ QCoro::Task<FollowResult> follow(QueueSource queue, Endpoint endpoint, QSet<QStr
             }
             bytes = reply.body;
             ext = *extension;
+        } catch (const SyncStopped&) {
+            throw;
         } catch (const std::exception&) {
             out.failed.insert(key);
             continue;

@@ -31,15 +31,27 @@ std::optional<QList<QJsonObject>> objects(const QJsonValue& value)
 ServerChanges ServerChanges::fromJson(const QJsonObject& json)
 {
     ServerChanges out;
-    const QJsonObject rows = json.value(QLatin1String("rows")).toObject();
+    const QString step = QStringLiteral(" › ");
+    // A member that is there but not an object is left out, and said.
+    auto section = [&json, &out](const char* name) {
+        const QJsonValue value = json.value(QLatin1String(name));
+        if (!value.isUndefined() && !value.isObject()) {
+            out.unreadable.append(QString::fromLatin1(name));
+        }
+        return value.toObject();
+    };
+    const QJsonObject rows = section("rows");
     for (auto it = rows.begin(); it != rows.end(); ++it) {
         if (auto list = objects(it.value())) {
             out.rows.insert(it.key(), std::move(*list));
+        } else {
+            out.unreadable.append(QStringLiteral("rows") + step + it.key());
         }
     }
-    const QJsonObject deleted = json.value(QLatin1String("deleted")).toObject();
+    const QJsonObject deleted = section("deleted");
     for (auto it = deleted.begin(); it != deleted.end(); ++it) {
         if (!it.value().isArray()) {
+            out.unreadable.append(QStringLiteral("deleted") + step + it.key());
             continue;
         }
         QStringList ids;
@@ -53,11 +65,14 @@ ServerChanges ServerChanges::fromJson(const QJsonObject& json)
         }
         if (allTexts) {
             out.deleted.insert(it.key(), ids);
+        } else {
+            out.unreadable.append(QStringLiteral("deleted") + step + it.key());
         }
     }
-    const QJsonObject pivots = json.value(QLatin1String("pivots")).toObject();
+    const QJsonObject pivots = section("pivots");
     for (auto it = pivots.begin(); it != pivots.end(); ++it) {
         if (!it.value().isObject()) {
+            out.unreadable.append(QStringLiteral("pivots") + step + it.key());
             continue;
         }
         QHash<QString, QList<QJsonObject>> parents;
@@ -65,6 +80,8 @@ ServerChanges ServerChanges::fromJson(const QJsonObject& json)
         for (auto p = byParent.begin(); p != byParent.end(); ++p) {
             if (auto list = objects(p.value())) {
                 parents.insert(p.key(), std::move(*list));
+            } else {
+                out.unreadable.append(QStringLiteral("pivots") + step + it.key() + step + p.key());
             }
         }
         out.pivots.insert(it.key(), std::move(parents));
@@ -75,7 +92,14 @@ ServerChanges ServerChanges::fromJson(const QJsonObject& json)
 ServerChanges ServerChanges::member(const QJsonObject& reply, const QString& key)
 {
     const QJsonValue value = reply.value(key);
-    return value.isObject() ? fromJson(value.toObject()) : ServerChanges();
+    if (value.isObject()) {
+        return fromJson(value.toObject());
+    }
+    ServerChanges out;
+    if (!value.isUndefined()) {
+        out.unreadable.append(key);
+    }
+    return out;
 }
 
 bool ServerChanges::isEmpty() const

@@ -14,6 +14,9 @@ struct ServerChanges
     QHash<QString, QList<QJsonObject>> rows;
     QHash<QString, QStringList> deleted;
     QHash<QString, QHash<QString, QList<QJsonObject>>> pivots;
+    // The sections left out because they were not of their expected shape, in the
+    // order met: "rows", "rows › courses", "pivots › course_branches › <parent>"...
+    QStringList unreadable;
 
     static ServerChanges fromJson(const QJsonObject& json);
     // The member `key` of `reply` when it is an object, else an empty change set.

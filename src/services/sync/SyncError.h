@@ -60,5 +60,15 @@ private:
     int m_code;
 };
 
+// A round the user stopped: its request was abandoned, or never left.
+class SyncStopped : public AppError
+{
+public:
+    SyncStopped()
+        : AppError(QStringLiteral("Synchronisation arrêtée"))
+    {
+    }
+};
+
 // The French description of a QNetworkReply::NetworkError.
 QString syncConnectionText(int networkError);

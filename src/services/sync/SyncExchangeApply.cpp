@@ -7,8 +7,10 @@
 #include "db/Database.h"
 #include "db/Statement.h"
 #include "services/sync/LocalOnly.h"
+#include "services/sync/SyncColumnRules.h"
 #include "services/sync/SyncExchange.h"
 #include "services/sync/SyncReportCollector.h"
+#include "services/sync/SyncRowCheck.h"
 #include "services/sync/SyncTables.h"
 #include "services/sync/SyncValues.h"
 
@@ -267,97 +269,8 @@ void attempt(ItemSavepoints& savepoints,
     }
 }
 
-// The declared types of each table's columns, read once per table for the apply.
-class ColumnTypes
-{
-public:
-    explicit ColumnTypes(Database& db)
-        : m_db(db)
-    {
-    }
-    const QHash<QString, QString>& of(const QString& table)
-    {
-        const auto found = m_types.constFind(table);
-        if (found != m_types.constEnd()) {
-            return found.value();
-        }
-        QHash<QString, QString> types;
-        m_db.visitRows(
-            QStringLiteral("SELECT name, type FROM pragma_table_info(?)"), { table }, [&types](const RowValues& row) {
-                types.insert(row.textAt(0), row.textAt(1));
-                return true;
-            });
-        return m_types.insert(table, types).value();
-    }
-
-private:
-    Database& m_db;
-    QHash<QString, QHash<QString, QString>> m_types;
-};
-
 // At most this many refused rows are named one by one in a report.
 constexpr int namedNoticesLimit = 20;
-
-// A server text shown in a notice: short, on one line.
-QString shown(const QJsonValue& value)
-{
-    QString text = value.isString()
-        ? value.toString()
-        : QString::fromUtf8(QJsonDocument(QJsonArray { value }).toJson(QJsonDocument::Compact)).mid(1).chopped(1);
-    text.replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));
-    if (text.size() > 40) {
-        text = text.left(39) + QChar(0x2026);
-    }
-    return text;
-}
-
-QString recordName(const QString& table, const QString& id)
-{
-    return table + QLatin1Char(' ') + (id.size() > 40 ? id.left(39) + QChar(0x2026) : id);
-}
-
-// The reasons an incoming row is checked for before it is written. A value that its
-// column cannot hold refuses the whole row (the reason is returned); a text that
-// reads as a number for a number column is written as that number; a portrait hash
-// of the wrong form is left out of the row, which is written without it.
-class RowCheck
-{
-public:
-    explicit RowCheck(Database& db)
-        : m_types(db)
-    {
-    }
-
-    std::optional<QString> fit(const QString& table, QJsonObject& row, QStringList& notices)
-    {
-        const QHash<QString, QString>& types = m_types.of(table);
-        for (auto it = row.begin(); it != row.end(); ++it) {
-            const auto type = types.constFind(it.key());
-            if (type == types.constEnd()) {
-                continue; // a column this database lacks fails on its own
-            }
-            if (const auto why = SyncValues::misfit(type.value(), it.value())) {
-                return QStringLiteral("« %1 » : %2 (reçu « %3 »)").arg(it.key(), *why, shown(it.value()));
-            }
-            if (it.value().isString() && type.value().toUpper().contains(QLatin1String("INT"))) {
-                it.value() = QJsonValue(*SyncExchange::decimal(it.value().toString()));
-            } else if (it.value().isString() && type.value().toUpper().contains(QLatin1String("REAL"))) {
-                it.value() = QJsonValue(it.value().toString().toDouble());
-            }
-        }
-        const QJsonValue hash = row.value(QLatin1String("photo_hash"));
-        if (hash.isString() && types.contains(QStringLiteral("photo_hash"))
-            && !SyncValues::isPortraitHash(hash.toString())) {
-            notices.append(recordName(table, row.value(QLatin1String("id")).toString())
-                + QStringLiteral(" : empreinte de portrait invalide ignorée (reçu « %1 »)").arg(shown(hash)));
-            row.remove(QLatin1String("photo_hash"));
-        }
-        return std::nullopt;
-    }
-
-private:
-    ColumnTypes m_types;
-};
 
 // The rows with a change queued for the server that exist now, as "table:id" keys.
 QSet<QString> queuedRows(Database& db)
@@ -557,6 +470,10 @@ ApplyResult apply(Database& db,
                 = QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(name, quoted(table.importRule.parent()));
             for (auto set = sets->begin(); set != sets->end(); ++set) {
                 const QString parentId = set.key();
+                if (!SyncColumnRules::isIdentifier(parentId)) {
+                    refuse(table.name, parentId, QStringLiteral("identifiant mal formé"));
+                    continue;
+                }
                 if (pending.contains(table.name, parentId)) {
                     continue;
                 }
@@ -565,7 +482,8 @@ ApplyResult apply(Database& db,
                 for (QJsonObject& link : links) {
                     const QJsonValue parent = link.value(table.importRule.parent());
                     if (parent != QJsonValue(parentId)) {
-                        refusal = QStringLiteral("un lien est rangé sous un autre parent (« %1 »)").arg(shown(parent));
+                        refusal
+                            = QStringLiteral("un lien est rangé sous un autre parent (« %1 »)").arg(shownValue(parent));
                     } else {
                         refusal = check.fit(table.name, link, result.notices);
                     }
@@ -596,12 +514,32 @@ ApplyResult apply(Database& db,
             continue;
         }
         const QString select = QStringLiteral("SELECT * FROM %1 WHERE id = ?").arg(name);
-        for (const QJsonObject& incoming : rows.value()) {
+        // A record sent twice in one list is written once, as its last version says:
+        // the one the file keeps and the report names.
+        const QList<QJsonObject>& list = rows.value();
+        QHash<QString, qsizetype> lastOf;
+        for (qsizetype i = 0; i < list.size(); ++i) {
+            const QJsonValue idValue = list.at(i).value(QLatin1String("id"));
+            if (idValue.isString()) {
+                lastOf.insert(idValue.toString(), i);
+            }
+        }
+        qint64 withoutId = 0;
+        for (qsizetype i = 0; i < list.size(); ++i) {
+            const QJsonObject& incoming = list.at(i);
             const QJsonValue idValue = incoming.value(QLatin1String("id"));
             if (incoming.isEmpty() || !idValue.isString()) {
+                ++withoutId;
                 continue;
             }
             const QString id = idValue.toString();
+            if (lastOf.value(id) != i) {
+                continue;
+            }
+            if (!SyncColumnRules::isIdentifier(id)) {
+                refuse(table.name, id, QStringLiteral("identifiant mal formé"));
+                continue;
+            }
             if (pending.contains(table.name, id)) {
                 continue;
             }
@@ -653,6 +591,15 @@ ApplyResult apply(Database& db,
                 return collector.describeRow(db, table.name, row, changed);
             });
         }
+        if (withoutId > 0) {
+            result.notices.append(QStringLiteral("%1 : %2 ligne(s) sans identifiant ignorée(s)")
+                                      .arg(table.name, QString::number(withoutId)));
+        }
+    }
+
+    // Sections the reader left out are named: the round does not look whole when it is not.
+    for (const QString& section : changes.unreadable) {
+        result.notices.append(QStringLiteral("section « %1 » illisible — ignorée").arg(shownValue(section, 100)));
     }
 
     if (refusedRows > namedNoticesLimit) {
@@ -660,7 +607,8 @@ ApplyResult apply(Database& db,
             QStringLiteral("… et %1 autre(s) ligne(s) non appliquée(s)").arg(refusedRows - namedNoticesLimit));
     }
 
-    if (cursor && (full || result.skips.isEmpty())) {
+    // A delta that lost a part to the reader is asked for again, as one with a refused row.
+    if (cursor && (full || (result.skips.isEmpty() && changes.unreadable.isEmpty()))) {
         db.execute(QStringLiteral("INSERT OR REPLACE INTO sync_state (key, value) VALUES ('cursor', ?)"),
             { QString::number(*cursor) });
         if (full) {

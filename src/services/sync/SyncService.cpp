@@ -182,6 +182,8 @@ void SyncService::setState(const State& state)
 
 void SyncService::setRunning(bool running)
 {
+    // A stop holds for the round it stopped, from its start to its end.
+    m_link->transport().resume();
     if (m_running != running) {
         m_running = running;
         Q_EMIT syncingChanged(running);
@@ -413,6 +415,13 @@ QCoro::Task<> SyncService::runRound(bool bothWays)
     m_link->setRoundKey(QString());
     finish();
     setRunning(false);
+}
+
+void SyncService::stopRound()
+{
+    if (m_running) {
+        m_link->transport().stop();
+    }
 }
 
 QCoro::Task<JoinSnapshot> SyncService::fetchFullSnapshot()

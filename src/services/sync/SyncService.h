@@ -127,6 +127,10 @@ public:
     QCoro::Task<SyncEnableCheck> enableSync();
     // Starts a full round without waiting for it (the toolbar's button).
     void syncNow();
+    // Stops the running round: its request under way is abandoned and nothing more is
+    // sent; the round ends in failure with "Synchronisation arrêtée". What the server
+    // had not confirmed stays in the outbox. Nothing when no round runs.
+    void stopRound();
     // The server's whole data set for the join; writes nothing.
     QCoro::Task<JoinSnapshot> fetchFullSnapshot();
 

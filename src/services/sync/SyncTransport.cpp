@@ -38,9 +38,7 @@ QByteArray SyncTransport::Reply::header(const QByteArray& name) const
 SyncTransport::SyncTransport(Settings& settings, QObject* parent)
     : QObject(parent)
     , m_settings(settings)
-    , m_network(new QNetworkAccessManager(this))
 {
-    m_network->setStrictTransportSecurityEnabled(false);
 }
 
 SyncTransport::~SyncTransport() = default;
@@ -92,11 +90,21 @@ void SyncTransport::approve(const QString& host, const QByteArray& sha256)
 
 qint64 SyncTransport::deadlineMs(qint64 floorMs, qint64 bytes)
 {
-    return floorMs + std::max<qint64>(bytes, 0) / slowBytesPerSecond * 1000;
+    return floorMs
+        + std::clamp<qint64>(bytes, 0, std::numeric_limits<qint64>::max() / 2000) / slowBytesPerSecond * 1000;
+}
+
+void SyncTransport::stop()
+{
+    m_stopped = true;
+    Q_EMIT stopRequested();
 }
 
 QCoro::Task<SyncTransport::Reply> SyncTransport::send(QNetworkRequest request, QByteArray method, QByteArray body)
 {
+    if (m_stopped) {
+        throw SyncStopped();
+    }
     const QUrl origin = request.url();
     if (!origin.isValid() || origin.scheme() != QLatin1String("https") || origin.host().isEmpty()) {
         throw SyncError::notConfigured();
@@ -110,9 +118,16 @@ QCoro::Task<SyncTransport::Reply> SyncTransport::send(QNetworkRequest request, Q
     const qint64 floor = m_floorOverride > 0 ? m_floorOverride
         : request.transferTimeout() > 0      ? request.transferTimeout()
                                              : qint64(60000);
+    const qint64 largest = m_largestOverride > 0 ? m_largestOverride : largestReplyBytes;
 
     QPointer<SyncTransport> self(this);
-    QNetworkReply* reply = m_network->sendCustomRequest(request, method, body);
+    // Each request has an access manager, and so a connection, of its own: a
+    // connection kept from an earlier request is never taken, so that every connection
+    // the request makes is one it opened (see below).
+    auto* network = new QNetworkAccessManager(this);
+    network->setStrictTransportSecurityEnabled(false);
+    QNetworkReply* reply = network->sendCustomRequest(request, method, body);
+    const QPointer<QNetworkAccessManager> networkAlive(network);
 
     // The overall deadline: a server that trickles its reply cannot hold the round.
     auto timedOut = std::make_shared<bool>(false);
@@ -127,13 +142,33 @@ QCoro::Task<SyncTransport::Reply> SyncTransport::send(QNetworkRequest request, Q
     started.start();
     const qint64 sent = body.size();
     deadline->start(int(std::min<qint64>(deadlineMs(floor, sent), std::numeric_limits<int>::max())));
-    connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, deadline, floor, sent, started]() {
-        bool ok = false;
-        const qint64 announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&ok);
-        if (ok && announced > 0) {
-            const qint64 left = deadlineMs(floor, sent + announced) - started.elapsed();
-            deadline->start(int(std::clamp<qint64>(left, 0, std::numeric_limits<int>::max())));
+    // A reply larger than any the client takes is refused as soon as it says so, or
+    // as soon as it sends more; the time it may take is counted on what may be taken.
+    auto tooLarge = std::make_shared<bool>(false);
+    connect(
+        reply, &QNetworkReply::metaDataChanged, reply, [reply, deadline, floor, sent, started, largest, tooLarge]() {
+            bool ok = false;
+            const qint64 announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&ok);
+            if (ok && announced > largest) {
+                *tooLarge = true;
+                reply->abort();
+                return;
+            }
+            if (ok && announced > 0) {
+                const qint64 left = deadlineMs(floor, sent + announced) - started.elapsed();
+                deadline->start(int(std::clamp<qint64>(left, 0, std::numeric_limits<int>::max())));
+            }
+        });
+    connect(reply, &QNetworkReply::downloadProgress, reply, [reply, largest, tooLarge](qint64 received, qint64) {
+        if (received > largest) {
+            *tooLarge = true;
+            reply->abort();
         }
+    });
+    auto stopped = std::make_shared<bool>(false);
+    connect(this, &SyncTransport::stopRequested, reply, [reply, stopped]() {
+        *stopped = true;
+        reply->abort();
     });
     // The network layer sends a request again on its own when the connection closes
     // before a reply begins. Each request has a connection of its own, so that a new
@@ -149,10 +184,21 @@ QCoro::Task<SyncTransport::Reply> SyncTransport::send(QNetworkRequest request, Q
     };
     connect(reply, &QNetworkReply::requestSent, reply, [wentOut]() { *wentOut = true; });
     connect(reply, &QNetworkReply::socketStartedConnecting, reply, again);
-    connect(reply, &QNetworkReply::encrypted, reply, again);
+    // The network layer waits for this signal's handlers before it sends anything on a
+    // new connection, whereas the signal that the request went out arrives when it
+    // will: a second handshake for the same request (but after an allowed redirect) is
+    // the repeat, stopped before a byte of it leaves.
+    auto handshakes = std::make_shared<int>(0);
+    connect(reply, &QNetworkReply::encrypted, reply, [reply, handshakes, repeated]() {
+        if (++*handshakes > 1) {
+            *repeated = true;
+            reply->abort();
+        }
+    });
     auto redirectRefused = std::make_shared<bool>(false);
-    connect(reply, &QNetworkReply::redirected, reply, [reply, origin, redirectRefused](const QUrl& target) {
+    connect(reply, &QNetworkReply::redirected, reply, [reply, origin, redirectRefused, handshakes](const QUrl& target) {
         if (sameOrigin(origin, origin.resolved(target))) {
+            *handshakes = 0;
             Q_EMIT reply->redirectAllowed();
         } else {
             *redirectRefused = true;
@@ -183,9 +229,19 @@ QCoro::Task<SyncTransport::Reply> SyncTransport::send(QNetworkRequest request, Q
 
     co_await qCoro(reply).waitForFinished();
     reply->deleteLater();
+    if (networkAlive) {
+        networkAlive->deleteLater();
+    }
     if (self && refused->has_value()) {
         m_lastRefused = *refused;
         Q_EMIT certificateRefused();
+    }
+    if (*stopped) {
+        throw SyncStopped();
+    }
+    if (*tooLarge) {
+        throw SyncConnectionError(QNetworkReply::UnknownContentError,
+            QStringLiteral("La réponse du serveur est trop grande : elle n'a pas été prise."));
     }
     if (*timedOut) {
         throw SyncConnectionError(QNetworkReply::TimeoutError, syncConnectionText(QNetworkReply::TimeoutError));

@@ -11,7 +11,7 @@
 
 #include "platform/Settings.h"
 
-class QNetworkAccessManager;
+class QNetworkReply;
 
 // The HTTPS connection under every exchange with the school server. Only https
 // addresses are used; a redirect is followed only to the same host and port over
@@ -51,16 +51,28 @@ public:
     // with a French description. An address that is not https throws SyncError::notConfigured.
     // Each request has an overall deadline, silence or not: the request's transfer
     // time-out (the floor), plus the time the body sent and the size the reply announces
-    // take at a slow connection's rate. A request is sent once: a connection the server
-    // drops or resets fails the request, it is never sent again behind the caller's back.
+    // take at a slow connection's rate, the announced size counting at most as the
+    // largest reply taken. A reply that announces more, or sends more, than the largest
+    // reply is refused. A request is sent once: a connection the server drops or resets
+    // fails the request, it is never sent again behind the caller's back.
     QCoro::Task<Reply> send(QNetworkRequest request, QByteArray method, QByteArray body = {});
 
     // The rate the deadline allows for the bytes sent and announced.
     static constexpr qint64 slowBytesPerSecond = 32 * 1024;
+    // The largest reply body taken from the server.
+    static constexpr qint64 largestReplyBytes = qint64(256) * 1024 * 1024;
     // The deadline of a request: its floor, plus the transfer of `bytes` at the slow rate.
     static qint64 deadlineMs(qint64 floorMs, qint64 bytes);
     // Replaces every request's floor (0: the request's own time-out); for tests.
     void setDeadlineFloor(int ms) { m_floorOverride = ms; }
+    // Replaces the largest reply taken (0: largestReplyBytes); for tests.
+    void setLargestReply(qint64 bytes) { m_largestOverride = bytes; }
+
+    // Stops the requests under way: each throws SyncStopped. Until resume(), every new
+    // request throws it too without leaving, so that a stopped round sends nothing more.
+    void stop();
+    void resume() { m_stopped = false; }
+    bool stopped() const { return m_stopped; }
 
     std::optional<QByteArray> approvedFingerprint(const QString& host) const;
     void approve(const QString& host, const QByteArray& sha256);
@@ -71,10 +83,12 @@ public:
 
 Q_SIGNALS:
     void certificateRefused();
+    void stopRequested();
 
 private:
     Settings& m_settings;
-    QNetworkAccessManager* m_network;
     std::optional<RefusedCertificate> m_lastRefused;
     int m_floorOverride = 0;
+    qint64 m_largestOverride = 0;
+    bool m_stopped = false;
 };

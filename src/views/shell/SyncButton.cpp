@@ -4,6 +4,7 @@
 
 #include <QFrame>
 #include <QGuiApplication>
+#include <QMenu>
 #include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -33,7 +34,24 @@ SyncButton::SyncButton(SyncService& sync,
 {
     TestId::set(this, QStringLiteral("sync.toolbar.button"));
     setAutoRaise(true);
-    connect(this, &QToolButton::clicked, this, [this]() { m_sync.syncNow(); });
+    // While a round runs, the button opens its menu, whose "Arrêter" stops the round.
+    m_runningMenu = new QMenu(this);
+    TestId::set(m_runningMenu, QStringLiteral("sync.toolbar.menu"));
+    QAction* stop = m_runningMenu->addAction(QStringLiteral("Arrêter"), &m_sync, &SyncService::stopRound);
+    stop->setObjectName(QStringLiteral("sync.toolbar.stop"));
+    connect(this, &QToolButton::clicked, this, [this]() {
+        if (m_sync.isSyncing()) {
+            m_runningMenu->popup(mapToGlobal(QPoint(0, height())));
+        } else {
+            m_sync.syncNow();
+        }
+    });
+    connect(&m_sync, &SyncService::syncingChanged, this, [this](bool syncing) {
+        if (!syncing) {
+            m_runningMenu->close();
+        }
+        refresh();
+    });
     if (m_reportView) {
         // A new report opens at once in the key window, else when the window becomes key.
         connect(&m_sync, &SyncService::reportRevisionChanged, this, [this]() {
@@ -124,8 +142,10 @@ void SyncButton::refresh()
         break;
     }
     inputs.warnings = m_sync.reportWarnings();
-    setEnabled(SyncButtonPresentation::enabled(inputs));
-    setToolTip(SyncButtonPresentation::help(inputs));
+    const bool running = m_sync.isSyncing();
+    setEnabled(SyncButtonPresentation::enabled(inputs) || running);
+    setToolTip(running ? SyncButtonPresentation::help(inputs) + QStringLiteral(" — cliquez pour l'arrêter")
+                       : SyncButtonPresentation::help(inputs));
     switch (SyncButtonPresentation::look(inputs)) {
     case SyncButtonPresentation::Look::offline:
         setIcon(Icons::drawn(QStringLiteral("icloud.slash"), palette().color(QPalette::PlaceholderText)));

@@ -7,6 +7,7 @@
 #include <QToolButton>
 
 class AppNotifications;
+class QMenu;
 class Settings;
 class SyncService;
 
@@ -34,6 +35,8 @@ public:
     // Opens the report of the last round; nothing without one.
     void showReport();
     QWidget* reportPopover() const { return m_popover; }
+    // The menu the button opens while a round runs ("Arrêter").
+    QMenu* runningMenu() const { return m_runningMenu; }
 
     // The "Mise à jour nécessaire" alert of an app-too-old hold.
     void showHoldAlert(AppNotifications& notifications);
@@ -44,6 +47,7 @@ private:
     ReportView m_reportView;
     QWidget* m_host;
     QPointer<QWidget> m_popover;
+    QMenu* m_runningMenu = nullptr;
     bool m_reportWaiting = false;
     bool m_holdAlertShown = false;
 };

@@ -91,6 +91,10 @@ SyncPane::SyncPane(SyncService& sync, Settings& settings, AppNotifications& noti
     modeRow->addWidget(m_mode);
     modeRow->addStretch(1);
     modeRow->addWidget(m_run);
+    m_stop = TestId::set(new QPushButton(QStringLiteral("Arrêter")), QStringLiteral("prefs.sync.stop"));
+    m_stop->setToolTip(QStringLiteral("Arrête la synchronisation en cours ; ce qui n'a pas été envoyé le sera à la "
+                                      "prochaine"));
+    modeRow->addWidget(m_stop);
     stateLayout->addLayout(modeRow);
     m_statusRow = new QWidget;
     auto* statusLayout = new QHBoxLayout(m_statusRow);
@@ -212,6 +216,7 @@ SyncPane::SyncPane(SyncService& sync, Settings& settings, AppNotifications& noti
         requestEnableSync();
     });
     connect(m_run, &QPushButton::clicked, this, [this]() { runRound(); });
+    connect(m_stop, &QPushButton::clicked, &m_sync, &SyncService::stopRound);
     connect(m_holdUpdate, &QPushButton::clicked, this, [this]() { m_notifications.post("quillbrookCheckForUpdates"); });
     connect(m_address, &QLineEdit::textEdited, this, &SyncPane::addressEdited);
     connect(m_key, &QLineEdit::textEdited, this, [this](const QString& text) { storeKey(text); });
@@ -352,6 +357,7 @@ void SyncPane::refresh()
     const bool running
         = state.phase == SyncService::State::Phase::pushing || state.phase == SyncService::State::Phase::pulling;
     m_run->setEnabled(!running);
+    m_stop->setVisible(on && m_sync.isSyncing());
     m_statusRow->setVisible(on);
     QColor colour = Colours::secondary();
     switch (state.phase) {

@@ -64,6 +64,7 @@ private:
     QLabel* m_modeIcon = nullptr;
     QLabel* m_mode = nullptr;
     QPushButton* m_run = nullptr;
+    QPushButton* m_stop = nullptr;
     QLabel* m_statusIcon = nullptr;
     QLabel* m_status = nullptr;
     QWidget* m_statusRow = nullptr;

@@ -1,4 +1,5 @@
 #include <functional>
+#include <limits>
 
 #include <gtest/gtest.h>
 
@@ -32,6 +33,15 @@ QJsonObject with(QJsonObject row, const QString& column, const QJsonValue& value
     return row;
 }
 
+QJsonObject grade(const QString& id, const QJsonValue& score)
+{
+    return { { QStringLiteral("id"), id },
+        { QStringLiteral("evaluation_id"), QStringLiteral("e0") },
+        { QStringLiteral("student_id"), QStringLiteral("s-good") },
+        { QStringLiteral("score"), score },
+        { QStringLiteral("graded_at"), QStringLiteral("2025-10-01T10:00:00Z") } };
+}
+
 // A computer joined to the server, with one good student in common and one local
 // change waiting in the outbox; the server then answers as each case says.
 class HostileServerTest : public ::testing::Test
@@ -49,6 +59,21 @@ protected:
         computer->exec(QStringLiteral("INSERT OR REPLACE INTO sync_state (key, value) VALUES ('joined_server', ?)"),
             { server.syncAddress() });
         server.putRow(QStringLiteral("students"), student(QStringLiteral("s-good"), QStringLiteral("Martin")));
+        server.putRow(QStringLiteral("academic_years"),
+            { { QStringLiteral("id"), QStringLiteral("y0") },
+                { QStringLiteral("label"), QStringLiteral("2024-2025") },
+                { QStringLiteral("is_active"), 0 } });
+        server.putRow(QStringLiteral("courses"),
+            { { QStringLiteral("id"), QStringLiteral("c0") },
+                { QStringLiteral("created_in_year_id"), QStringLiteral("y0") },
+                { QStringLiteral("name"), QStringLiteral("Anatomie") },
+                { QStringLiteral("code"), QStringLiteral("C0") } });
+        server.putRow(QStringLiteral("evaluations"),
+            { { QStringLiteral("id"), QStringLiteral("e0") },
+                { QStringLiteral("course_id"), QStringLiteral("c0") },
+                { QStringLiteral("name"), QStringLiteral("Examen") },
+                { QStringLiteral("eval_type"), QStringLiteral("formal") },
+                { QStringLiteral("max_score"), 20.0 } });
         TestSupport::await(computer->sync->syncBothWays());
         ASSERT_EQ(computer->sync->state().phase, SyncService::State::Phase::success)
             << computer->sync->state().message.toStdString();
@@ -248,6 +273,368 @@ TEST_F(HostileServerTest, ALinkIsAppliedOnlyUnderItsOwnParent)
     EXPECT_EQ(computer->count(QStringLiteral("SELECT COUNT(*) FROM course_branches WHERE course_id = 'c2'")), 1);
     EXPECT_EQ(computer->count(QStringLiteral("SELECT COUNT(*) FROM course_branches WHERE course_id = 'c1'")), 0);
     EXPECT_TRUE(warned(QStringLiteral("course_branches c1 non appliqué — un lien est rangé sous un autre parent")));
+}
+
+// Each way a server can answer wrongly, followed by an honest round: the hostile round
+// ends within its deadline with its French message, or ends well and names every
+// refusal in the report; nothing out of range is stored; the honest round that follows
+// recovers, sends what was waiting and leaves no refusal behind.
+TEST_F(HostileServerTest, EachHostileReplyIsContainedAndAnHonestRoundRecovers)
+{
+    using Phase = SyncService::State::Phase;
+    const QString students = QStringLiteral("students");
+    const QString longId(5000, QLatin1Char('x'));
+    const QStringList badIds { QStringLiteral("../.."),
+        QString(),
+        QStringLiteral("a") + QChar(0) + QStringLiteral("b"),
+        QStringLiteral("sub/dir"),
+        longId };
+    auto count = [](SyncComputer& c, const char* sql) { return c.count(QString::fromLatin1(sql)); };
+    auto requestsTo = [](const SchoolServer& s, qsizetype from, const char* endpoint) {
+        qsizetype n = 0;
+        for (qsizetype i = from; i < s.requests().size(); ++i) {
+            n += s.requests().at(i).endpoint == QLatin1String(endpoint) ? 1 : 0;
+        }
+        return n;
+    };
+    const struct
+    {
+        const char* name;
+        std::function<void(SchoolServer&, SyncComputer&)> hostile;
+        Phase phase;
+        QString message; // failure: the round's message
+        QStringList warnings; // parts of the report's warnings
+        std::function<void(SchoolServer&, SyncComputer&, qsizetype)> check; // after the hostile round
+        std::function<void(SchoolServer&)> honest; // the server mends its data
+        std::function<void(SyncComputer&)> recovered; // after the honest round
+    } cases[] = {
+        { "a trickled reply announcing a terabyte",
+            [](SchoolServer& s, SyncComputer&) {
+                s.setAnnouncedLength(qint64(1000) * 1000 * 1000 * 1000);
+                s.setAnswer(SchoolServer::Answer::trickle, 1000);
+            },
+            Phase::failure,
+            QStringLiteral("La réponse du serveur est trop grande : elle n'a pas été prise."),
+            {},
+            [&requestsTo](SchoolServer& s, SyncComputer& c, qsizetype from) {
+                EXPECT_EQ(s.requests().size() - from, 1);
+                EXPECT_EQ(requestsTo(s, from, "sync.php"), 1);
+                EXPECT_EQ(c.count(QStringLiteral("SELECT COUNT(*) FROM sync_outbox WHERE entity = 'buildings'")), 1);
+            },
+            {},
+            {} },
+        { "a connection reset on the pull",
+            [](SchoolServer& s, SyncComputer&) {
+                s.setAnswerOnly(QStringLiteral("pull.php"));
+                s.setAnswer(SchoolServer::Answer::reset);
+            },
+            Phase::failure,
+            syncConnectionText(QNetworkReply::RemoteHostClosedError),
+            {},
+            [&requestsTo](SchoolServer& s, SyncComputer&, qsizetype from) {
+                EXPECT_EQ(requestsTo(s, from, "sync.php"), 1);
+                EXPECT_EQ(requestsTo(s, from, "pull.php"), 1);
+            },
+            {},
+            {} },
+        { "a flag holding the lowest 64-bit integer",
+            [students](SchoolServer& s, SyncComputer&) {
+                s.putRow(students,
+                    with(student(QStringLiteral("s-flag"), QStringLiteral("Drapeau")),
+                        QStringLiteral("is_archived"),
+                        QJsonValue(std::numeric_limits<qint64>::min())));
+            },
+            Phase::success,
+            {},
+            { QStringLiteral("students s-flag non appliqué — « is_archived » : 0 ou 1 est attendu") },
+            [count](SchoolServer&, SyncComputer& c, qsizetype) {
+                EXPECT_EQ(count(c, "SELECT COUNT(*) FROM students WHERE id = 's-flag'"), 0);
+            },
+            [students](
+                SchoolServer& s) { s.putRow(students, student(QStringLiteral("s-flag"), QStringLiteral("Drapeau"))); },
+            [count](SyncComputer& c) {
+                EXPECT_EQ(count(c, "SELECT COUNT(*) FROM students WHERE id = 's-flag' AND is_archived = 0"), 1);
+            } },
+        { "an option number of 2^63 - 1",
+            [students](SchoolServer& s, SyncComputer&) {
+                s.putRow(students,
+                    with(student(QStringLiteral("s-option"), QStringLiteral("Option")),
+                        QStringLiteral("branch"),
+                        QJsonValue(std::numeric_limits<qint64>::max())));
+            },
+            Phase::success,
+            {},
+            { QStringLiteral("students s-option non appliqué — « branch » : un numéro d'option") },
+            [count](SchoolServer&, SyncComputer& c, qsizetype) {
+                EXPECT_EQ(count(c, "SELECT COUNT(*) FROM students WHERE id = 's-option'"), 0);
+            },
+            [students](SchoolServer& s) {
+                s.putRow(students,
+                    with(student(QStringLiteral("s-option"), QStringLiteral("Option")), QStringLiteral("branch"), 1));
+            },
+            [count](SyncComputer& c) {
+                EXPECT_EQ(count(c, "SELECT COUNT(*) FROM students WHERE id = 's-option' AND branch = 1"), 1);
+            } },
+        { "grades of 1e308 and of the text 1.8e308 on a /20 evaluation",
+            [](SchoolServer& s, SyncComputer&) {
+                s.putRow(QStringLiteral("grades"), grade(QStringLiteral("g-huge"), 1e308));
+                s.putRow(QStringLiteral("grades"), grade(QStringLiteral("g-text"), QStringLiteral("1.8e308")));
+            },
+            Phase::success,
+            {},
+            { QStringLiteral("grades g-huge non appliqué — « score » : une note au-dessus du maximum (20)"),
+                QStringLiteral("grades g-text non appliqué — « score » : un nombre est attendu") },
+            {},
+            [](SchoolServer& s) {
+                s.putRow(QStringLiteral("grades"), grade(QStringLiteral("g-huge"), 18.5));
+                s.deleteRow(QStringLiteral("grades"), QStringLiteral("g-text"));
+            },
+            [](SyncComputer& c) {
+                EXPECT_EQ(
+                    c.count(QStringLiteral("SELECT COUNT(*) FROM grades WHERE id = 'g-huge' AND score = 18.5")), 1);
+            } },
+        { "a grade above the evaluation's maximum",
+            [](SchoolServer& s, SyncComputer&) {
+                s.putRow(QStringLiteral("grades"), grade(QStringLiteral("g-high"), 25));
+            },
+            Phase::success,
+            {},
+            { QStringLiteral("grades g-high non appliqué — « score » : une note au-dessus du maximum (20)") },
+            {},
+            [](SchoolServer& s) { s.putRow(QStringLiteral("grades"), grade(QStringLiteral("g-high"), 20)); },
+            [count](SyncComputer& c) {
+                EXPECT_EQ(count(c, "SELECT COUNT(*) FROM grades WHERE id = 'g-high' AND score = 20"), 1);
+            } },
+        { "a negative grade",
+            [](SchoolServer& s, SyncComputer&) {
+                s.putRow(QStringLiteral("grades"), grade(QStringLiteral("g-low"), -1));
+            },
+            Phase::success,
+            {},
+            { QStringLiteral("grades g-low non appliqué — « score » : une note négative") },
+            {},
+            [](SchoolServer& s) { s.putRow(QStringLiteral("grades"), grade(QStringLiteral("g-low"), 0)); },
+            {} },
+        { "a count below 0",
+            [](SchoolServer& s, SyncComputer&) {
+                s.putRow(QStringLiteral("courses"),
+                    { { QStringLiteral("id"), QStringLiteral("c-ects") },
+                        { QStringLiteral("created_in_year_id"), QStringLiteral("y0") },
+                        { QStringLiteral("name"), QStringLiteral("Crédits") },
+                        { QStringLiteral("code"), QStringLiteral("ECTS") },
+                        { QStringLiteral("ects"), -3 } });
+            },
+            Phase::success,
+            {},
+            { QStringLiteral("courses c-ects non appliqué — « ects » : un nombre de 0 à") },
+            {},
+            [](SchoolServer& s) {
+                s.putRow(QStringLiteral("courses"),
+                    { { QStringLiteral("id"), QStringLiteral("c-ects") },
+                        { QStringLiteral("created_in_year_id"), QStringLiteral("y0") },
+                        { QStringLiteral("name"), QStringLiteral("Crédits") },
+                        { QStringLiteral("code"), QStringLiteral("ECTS") },
+                        { QStringLiteral("ects"), 5 } });
+            },
+            {} },
+        { "sections that are not lists and rows that are not objects",
+            [](SchoolServer& s, SyncComputer&) {
+                s.setNextPullChanges({ { QStringLiteral("rows"),
+                                           QJsonObject { { QStringLiteral("students"), QStringLiteral("x") },
+                                               { QStringLiteral("courses"), QJsonArray { 1, 2 } } } },
+                    { QStringLiteral("deleted"), QJsonArray { 1 } },
+                    { QStringLiteral("pivots"),
+                        QJsonObject { { QStringLiteral("course_branches"), QJsonArray {} } } } });
+            },
+            Phase::success,
+            {},
+            { QStringLiteral("section « rows › students » illisible"),
+                QStringLiteral("section « rows › courses » illisible"),
+                QStringLiteral("section « deleted » illisible"),
+                QStringLiteral("section « pivots › course_branches » illisible") },
+            {},
+            {},
+            {} },
+        { "ids that are not identifiers",
+            [students, badIds](SchoolServer& s, SyncComputer&) {
+                for (const QString& id : badIds) {
+                    s.putRow(
+                        students, with(student(id, QStringLiteral("Chemin")), QStringLiteral("photo_hash"), goodHash));
+                }
+                // A well-formed id that is not a file id: its portrait is never asked for.
+                s.putRow(students,
+                    with(student(QStringLiteral("s-pic"), QStringLiteral("Portrait")),
+                        QStringLiteral("photo_hash"),
+                        goodHash));
+            },
+            Phase::success,
+            {},
+            { QStringLiteral("students ../.. non appliqué — identifiant mal formé"),
+                QStringLiteral("students (identifiant vide) non appliqué — identifiant mal formé"),
+                QStringLiteral("students a\uFFFDb non appliqué — identifiant mal formé"),
+                QStringLiteral("students sub/dir non appliqué — identifiant mal formé"),
+                QStringLiteral(
+                    "students xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\u2026 non appliqué — identifiant mal formé") },
+            [count, &requestsTo](SchoolServer& s, SyncComputer& c, qsizetype from) {
+                EXPECT_EQ(count(c, "SELECT COUNT(*) FROM students WHERE id NOT IN ('s-good', 's-pic')"), 0);
+                EXPECT_EQ(requestsTo(s, from, "portrait.php"), 0);
+            },
+            [students, badIds](SchoolServer& s) {
+                for (const QString& id : badIds) {
+                    s.deleteRow(students, id);
+                }
+            },
+            [](SyncComputer& c) {
+                EXPECT_EQ(c.count(QStringLiteral("SELECT COUNT(*) FROM students WHERE id = 's-pic'")), 1);
+            } },
+        { "numbers sent for texts",
+            [students](SchoolServer& s, SyncComputer&) {
+                s.putRow(students,
+                    with(student(QStringLiteral("s-name"), QStringLiteral("Olivia")),
+                        QStringLiteral("last_name"),
+                        12345));
+                s.putRow(students,
+                    with(student(QStringLiteral("s-mail"), QStringLiteral("Courriel")), QStringLiteral("email"), 42));
+                s.putRow(students,
+                    with(student(QStringLiteral("s-day"), QStringLiteral("Date")),
+                        QStringLiteral("created_at"),
+                        20250901));
+            },
+            Phase::success,
+            {},
+            { QStringLiteral("students s-name : « last_name » reçu comme nombre, gardé comme texte « 12345 »"),
+                QStringLiteral("students s-mail non appliqué — « email » : un texte est attendu, pas un nombre"),
+                QStringLiteral("students s-day non appliqué — « created_at » : un texte est attendu, pas un nombre") },
+            [count](SchoolServer&, SyncComputer& c, qsizetype) {
+                EXPECT_EQ(count(c,
+                              "SELECT COUNT(*) FROM students WHERE id = 's-name' AND last_name = '12345' AND "
+                              "typeof(last_name) = 'text'"),
+                    1);
+                EXPECT_EQ(count(c, "SELECT COUNT(*) FROM students WHERE id IN ('s-mail', 's-day')"), 0);
+            },
+            [students](SchoolServer& s) {
+                s.putRow(students, student(QStringLiteral("s-name"), QStringLiteral("Olivia")));
+                s.putRow(students,
+                    with(student(QStringLiteral("s-mail"), QStringLiteral("Courriel")),
+                        QStringLiteral("email"),
+                        QStringLiteral("a@b.be")));
+                s.putRow(students, student(QStringLiteral("s-day"), QStringLiteral("Date")));
+            },
+            [](SyncComputer& c) {
+                EXPECT_EQ(c.count(QStringLiteral("SELECT COUNT(*) FROM students WHERE id IN ('s-name', 's-mail', "
+                                                 "'s-day')")),
+                    3);
+            } },
+        { "one student twice in one page",
+            [students](SchoolServer& s, SyncComputer&) {
+                s.setNextPullChanges({ { QStringLiteral("rows"),
+                    QJsonObject { { students,
+                        QJsonArray { student(QStringLiteral("s-dup"), QStringLiteral("Premier")),
+                            student(QStringLiteral("s-dup"), QStringLiteral("Second")) } } } } });
+            },
+            Phase::success,
+            {},
+            {},
+            [count](SchoolServer&, SyncComputer& c, qsizetype) {
+                EXPECT_EQ(count(c, "SELECT COUNT(*) FROM students WHERE id = 's-dup' AND last_name = 'Second'"), 1);
+                ASSERT_TRUE(c.sync->lastReport());
+                bool named = false;
+                for (const SyncReport::Entry& entry : c.sync->lastReport()->entries) {
+                    EXPECT_FALSE(entry.label.contains(QLatin1String("Premier"))) << entry.label.toStdString();
+                    named = named
+                        || (entry.recordId == QLatin1String("s-dup") && entry.label.contains(QLatin1String("Second")));
+                }
+                EXPECT_TRUE(named);
+            },
+            {},
+            {} },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        start();
+        SchoolServer& server = *server_;
+        const qsizetype before = server.requests().size();
+        c.hostile(server, *computer);
+        TestSupport::await(computer->sync->syncBothWays());
+        EXPECT_EQ(computer->sync->state().phase, c.phase) << computer->sync->state().message.toStdString();
+        if (!c.message.isEmpty()) {
+            EXPECT_EQ(computer->sync->state().message, c.message);
+        }
+        const QString warnings = computer->sync->reportWarnings().join(QLatin1Char('\n'));
+        for (const QString& part : c.warnings) {
+            EXPECT_TRUE(warnings.contains(part)) << part.toStdString() << "\nin:\n" << warnings.toStdString();
+        }
+        EXPECT_FALSE(warnings.contains(QLatin1String("inf"), Qt::CaseSensitive)) << warnings.toStdString();
+        EXPECT_EQ(count(*computer, "SELECT COUNT(*) FROM grades WHERE NOT (score BETWEEN 0 AND 20)"), 0);
+        EXPECT_EQ(count(*computer,
+                      "SELECT COUNT(*) FROM students WHERE is_archived NOT IN (0, 1) OR branch < 1 OR "
+                      "branch > 2147483647"),
+            0);
+        expectSound();
+        if (c.check) {
+            c.check(server, *computer, before);
+        }
+
+        // The honest round.
+        server.setAnswer(SchoolServer::Answer::normal);
+        server.setAnswerOnly({});
+        server.setAnnouncedLength(0);
+        if (c.honest) {
+            c.honest(server);
+        }
+        const qsizetype honestFrom = server.requests().size();
+        TestSupport::await(computer->sync->syncBothWays());
+        ASSERT_EQ(computer->sync->state().phase, Phase::success) << computer->sync->state().message.toStdString();
+        const QString after = computer->sync->reportWarnings().join(QLatin1Char('\n'));
+        EXPECT_FALSE(after.contains(QLatin1String("non appliqué"))) << after.toStdString();
+        EXPECT_FALSE(after.contains(QLatin1String("illisible"))) << after.toStdString();
+        EXPECT_EQ(count(*computer, "SELECT COUNT(*) FROM sync_outbox"), 0);
+        EXPECT_TRUE(server.row(QStringLiteral("buildings"), QStringLiteral("b1")).has_value());
+        EXPECT_EQ(requestsTo(server, honestFrom, "portrait.php"), 0);
+        expectSound();
+        if (c.recovered) {
+            c.recovered(*computer);
+        }
+    }
+}
+
+// The user stops a round whose push the server is slow to answer: the round ends at
+// once with its message, the outbox is as it was, and the next round sends it.
+TEST_F(HostileServerTest, ARoundStoppedByTheUserLeavesTheOutboxAsItWas)
+{
+    SchoolServer& server = *server_;
+    const auto outbox = [this]() {
+        return computer
+            ->value(QStringLiteral("SELECT group_concat(entity || ':' || record_id || ':' || seq) FROM "
+                                   "sync_outbox"))
+            .toString();
+    };
+    const QString waiting = outbox();
+    ASSERT_FALSE(waiting.isEmpty());
+    server.setAnswer(SchoolServer::Answer::trickle, 1000);
+    const qsizetype before = server.requests().size();
+    computer->sync->syncNow();
+    ASSERT_TRUE(TestSupport::waitUntil([&]() { return server.requests().size() > before; }));
+    EXPECT_TRUE(computer->sync->isSyncing());
+    computer->sync->stopRound();
+    ASSERT_TRUE(TestSupport::waitUntil([this]() { return !computer->sync->isSyncing(); }));
+    EXPECT_EQ(computer->sync->state().phase, SyncService::State::Phase::failure);
+    EXPECT_EQ(computer->sync->state().message, QStringLiteral("Synchronisation arrêtée"));
+    EXPECT_EQ(server.requests().size() - before, 1);
+    EXPECT_EQ(outbox(), waiting);
+    expectSound();
+
+    // A stop holds for its round only: the next one runs whole.
+    server.setAnswer(SchoolServer::Answer::normal);
+    TestSupport::await(computer->sync->syncBothWays());
+    ASSERT_EQ(computer->sync->state().phase, SyncService::State::Phase::success)
+        << computer->sync->state().message.toStdString();
+    EXPECT_TRUE(outbox().isEmpty());
+    EXPECT_TRUE(server.row(QStringLiteral("buildings"), QStringLiteral("b1")).has_value());
+    // Stopping with no round running changes nothing.
+    computer->sync->stopRound();
+    TestSupport::await(computer->sync->syncBothWays());
+    EXPECT_EQ(computer->sync->state().phase, SyncService::State::Phase::success);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -379,6 +380,46 @@ TEST_F(MainNavigationTest, ARoundsReportOpensUnderTheSyncButtonAndItsLinesCanClo
     // The menu command opens it again while a report exists.
     notifications.post("quillbrookShowSyncReport");
     EXPECT_NE(view.syncButton()->reportPopover(), nullptr);
+}
+
+// While a round runs, the button stays usable: it opens its menu, whose "Arrêter"
+// stops the round; once the round has ended, a click starts a round again.
+TEST_F(MainNavigationTest, TheSyncButtonStopsTheRunningRound)
+{
+    SchoolServer server;
+    const QString key = QStringLiteral("cle-poste-1");
+    server.addKey(key, SchoolServer::Caller(QStringLiteral("t1")));
+    SyncComputer computer(server, key);
+    computer.exec(QStringLiteral("INSERT OR REPLACE INTO sync_state (key, value) VALUES ('joined_server', ?)"),
+        { server.syncAddress() });
+    MainNavigationView::Dependencies d = deps();
+    d.sync = computer.sync.get();
+    MainNavigationView view(std::move(d));
+    view.show();
+    qputenv("QUILLBROOK_DATA_DIR", computer.dir.filePath(QStringLiteral("data")).toUtf8());
+    SyncButton* button = view.syncButton();
+
+    server.setAnswer(SchoolServer::Answer::trickle, 1000);
+    button->click();
+    ASSERT_TRUE(TestSupport::waitUntil([&server]() { return !server.requests().isEmpty(); }));
+    ASSERT_TRUE(computer.sync->isSyncing());
+    EXPECT_TRUE(button->isEnabled());
+    button->click();
+    ASSERT_TRUE(TestSupport::waitUntil([button]() { return button->runningMenu()->isVisible(); }));
+    QAction* stop = button->runningMenu()->findChild<QAction*>(QStringLiteral("sync.toolbar.stop"));
+    ASSERT_NE(stop, nullptr);
+    EXPECT_EQ(stop->text(), QStringLiteral("Arrêter"));
+    stop->trigger();
+    ASSERT_TRUE(TestSupport::waitUntil([&computer]() { return !computer.sync->isSyncing(); }));
+    EXPECT_EQ(computer.sync->state().message, QStringLiteral("Synchronisation arrêtée"));
+    EXPECT_TRUE(TestSupport::waitUntil([button]() { return !button->runningMenu()->isVisible(); }));
+    EXPECT_EQ(server.requests().size(), 1);
+
+    server.setAnswer(SchoolServer::Answer::normal);
+    button->click();
+    ASSERT_TRUE(TestSupport::waitUntil([&computer]() {
+        return !computer.sync->isSyncing() && computer.sync->state().phase == SyncService::State::Phase::success;
+    }));
 }
 
 TEST_F(MainNavigationTest, TheSyncSymbolTakesTheColourOfTheLastRound)

@@ -68,6 +68,27 @@ TEST_F(SyncPaneTest, SwitchingOnAnEmptyDatabaseJoinsThenTheCertificateIsApproved
     TestSupport::saveRender(*pane, QStringLiteral("sync-pane-synchronised"), false);
 }
 
+// "Arrêter" shows only while a round runs, and stops it.
+TEST_F(SyncPaneTest, ARunningRoundCanBeStoppedFromThePane)
+{
+    computer->settings.setBool(QStringLiteral("sync.enabled"), true);
+    computer->sync->transport().approve(QStringLiteral("127.0.0.1"), server.fingerprint());
+    computer->exec(QStringLiteral("INSERT OR REPLACE INTO sync_state (key, value) VALUES ('joined_server', ?)"),
+        { server.syncAddress() });
+    QPushButton* stop = find<QPushButton>("prefs.sync.stop");
+    ASSERT_NE(stop, nullptr);
+    EXPECT_FALSE(stop->isVisible());
+    server.setAnswer(SchoolServer::Answer::trickle, 1000);
+    find<QPushButton>("prefs.sync.run")->click();
+    ASSERT_TRUE(TestSupport::waitUntil([this, stop] { return !server.requests().isEmpty() && stop->isVisible(); }));
+    EXPECT_FALSE(find<QPushButton>("prefs.sync.run")->isEnabled());
+    stop->click();
+    ASSERT_TRUE(TestSupport::waitUntil([this] { return !computer->sync->isSyncing(); }));
+    EXPECT_EQ(computer->sync->state().message, QStringLiteral("Synchronisation arrêtée"));
+    EXPECT_TRUE(TestSupport::waitUntil([stop] { return !stop->isVisible(); }));
+    EXPECT_TRUE(find<QPushButton>("prefs.sync.run")->isEnabled());
+}
+
 TEST_F(SyncPaneTest, LocalDataAsksForTheJoinAndEditsForgetTheCaller)
 {
     computer->exec(QStringLiteral("INSERT INTO academic_years (id, label, is_active) VALUES ('y1', '2025', 1)"));

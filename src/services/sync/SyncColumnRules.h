@@ -1,0 +1,37 @@
+#pragma once
+
+#include <optional>
+
+#include <QJsonValue>
+#include <QString>
+
+// What the values of the synchronised tables mean, beyond the kind their column
+// declares: the checks a row from the server passes before it is written.
+namespace SyncColumnRules {
+
+// Why `value`, already of its column's kind, lies outside what the column `column`
+// of `table` means; none when it lies within. A flag is 0 or 1; a day of the week
+// 1 to 7; an option number from 1; a count from 0; every real number finite; a score
+// finite, not negative and not above `maximum` when one is given (the evaluation's or
+// the jury grade's maximum), as the grade entry takes it. Null always passes here.
+std::optional<QString> outOfRange(
+    const QString& table, const QString& column, const QJsonValue& value, std::optional<double> maximum = {});
+
+// Whether a text column holds a text of a set form (a date, an instant, a time, a
+// code, an e-mail address, a class group, a colour, an identifier): a number sent
+// for one is refused. Any other text column is free text, where a number is kept as
+// its text.
+bool hasTextForm(const QString& column);
+
+// Whether a grade score is checked against a maximum: the score columns.
+bool isScore(const QString& table, const QString& column);
+
+// Whether `id` is a well-formed record identifier: 1 to 64 characters, each an ASCII
+// letter, a digit, "-" or "_". The identifiers made on a computer are lower-case UUIDs.
+bool isIdentifier(const QString& id);
+
+// A number as the text a free-text column keeps: integers in decimal, other numbers
+// in their shortest exact form.
+QString numberText(const QJsonValue& number);
+
+} // namespace SyncColumnRules

@@ -1,0 +1,183 @@
+#include "services/sync/SyncRowCheck.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include "db/Database.h"
+#include "services/sync/SyncColumnRules.h"
+#include "services/sync/SyncExchange.h"
+#include "services/sync/SyncValues.h"
+
+namespace SyncExchange {
+
+namespace {
+
+QString printable(QString text)
+{
+    for (QChar& c : text) {
+        if (c.category() == QChar::Other_Control || c.category() == QChar::Other_Format) {
+            c = QChar(0xFFFD);
+        }
+    }
+    return text;
+}
+
+enum class Kind { integer, real, text, other };
+
+Kind kindOf(const QString& declaredType)
+{
+    // SQLite's affinity rules, in its own order.
+    const QString type = declaredType.toUpper();
+    if (type.contains(QLatin1String("INT"))) {
+        return Kind::integer;
+    }
+    if (type.contains(QLatin1String("CHAR")) || type.contains(QLatin1String("CLOB"))
+        || type.contains(QLatin1String("TEXT"))) {
+        return Kind::text;
+    }
+    if (type.contains(QLatin1String("REAL")) || type.contains(QLatin1String("FLOA"))
+        || type.contains(QLatin1String("DOUB"))) {
+        return Kind::real;
+    }
+    return Kind::other;
+}
+
+} // namespace
+
+QString shownValue(const QJsonValue& value, int limit)
+{
+    QString text = value.isString()
+        ? value.toString()
+        : QString::fromUtf8(QJsonDocument(QJsonArray { value }).toJson(QJsonDocument::Compact)).mid(1).chopped(1);
+    text.replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));
+    if (text.size() > limit) {
+        text = text.left(limit - 1) + QChar(0x2026);
+    }
+    return printable(text);
+}
+
+QString recordName(const QString& table, const QString& id)
+{
+    if (id.isEmpty()) {
+        return table + QStringLiteral(" (identifiant vide)");
+    }
+    return table + QLatin1Char(' ') + printable(id.size() > 40 ? id.left(39) + QChar(0x2026) : id);
+}
+
+RowCheck::RowCheck(Database& db)
+    : m_db(db)
+{
+}
+
+const QHash<QString, QString>& RowCheck::typesOf(const QString& table)
+{
+    const auto found = m_types.constFind(table);
+    if (found != m_types.constEnd()) {
+        return found.value();
+    }
+    QHash<QString, QString> types;
+    m_db.visitRows(
+        QStringLiteral("SELECT name, type FROM pragma_table_info(?)"), { table }, [&types](const RowValues& row) {
+            types.insert(row.textAt(0), row.textAt(1));
+            return true;
+        });
+    return m_types.insert(table, types).value();
+}
+
+std::optional<double> RowCheck::scoreMaximum(const QString& table, const QJsonObject& row)
+{
+    if (table == QLatin1String("jury_grades")) {
+        const QJsonValue own = row.value(QLatin1String("max_score"));
+        if (own.isDouble()) {
+            return own.toDouble();
+        }
+        const QVariant stored = m_db.fetchValue(QStringLiteral("SELECT max_score FROM jury_grades WHERE id = ?"),
+            { row.value(QLatin1String("id")).toString() });
+        return stored.isValid() && !stored.isNull() ? std::optional<double>(stored.toDouble()) : std::nullopt;
+    }
+    const QJsonValue evaluation = row.value(QLatin1String("evaluation_id"));
+    if (!evaluation.isString()) {
+        return std::nullopt;
+    }
+    const QString id = evaluation.toString();
+    const auto known = m_evaluationMaximum.constFind(id);
+    if (known != m_evaluationMaximum.constEnd()) {
+        return known.value();
+    }
+    // Evaluations are applied before their grades: a maximum that came in the same
+    // changes is already written.
+    const QVariant stored = m_db.fetchValue(QStringLiteral("SELECT max_score FROM evaluations WHERE id = ?"), { id });
+    const std::optional<double> maximum
+        = stored.isValid() && !stored.isNull() ? std::optional<double>(stored.toDouble()) : std::nullopt;
+    m_evaluationMaximum.insert(id, maximum);
+    return maximum;
+}
+
+std::optional<QString> RowCheck::fit(const QString& table, QJsonObject& row, QStringList& notices)
+{
+    const QHash<QString, QString>& types = typesOf(table);
+    const QString name = recordName(table, row.value(QLatin1String("id")).toString());
+    auto refusal = [](const QString& column, const QString& why, const QJsonValue& value) {
+        return QStringLiteral("« %1 » : %2 (reçu « %3 »)").arg(column, why, shownValue(value));
+    };
+    const QJsonValue hash = row.value(QLatin1String("photo_hash"));
+    if (!hash.isNull() && !hash.isUndefined() && types.contains(QStringLiteral("photo_hash"))
+        && !(hash.isString() && SyncValues::isPortraitHash(hash.toString()))) {
+        notices.append(
+            name + QStringLiteral(" : empreinte de portrait invalide ignorée (reçu « %1 »)").arg(shownValue(hash)));
+        row.remove(QLatin1String("photo_hash"));
+    }
+    bool scored = false;
+    for (auto it = row.begin(); it != row.end(); ++it) {
+        const auto type = types.constFind(it.key());
+        if (type == types.constEnd()) {
+            continue; // a column this database lacks fails on its own
+        }
+        if (const auto why = SyncValues::misfit(type.value(), it.value())) {
+            return refusal(it.key(), *why, it.value());
+        }
+        const QJsonValue received = it.value();
+        switch (kindOf(type.value())) {
+        case Kind::integer:
+            if (received.isString()) {
+                it.value() = QJsonValue(*SyncExchange::decimal(received.toString()));
+            }
+            break;
+        case Kind::real:
+            if (received.isString()) {
+                it.value() = QJsonValue(received.toString().toDouble());
+            }
+            break;
+        case Kind::text:
+            if (received.isDouble()) {
+                if (SyncColumnRules::hasTextForm(it.key())) {
+                    return refusal(it.key(), QStringLiteral("un texte est attendu, pas un nombre"), received);
+                }
+                it.value() = QJsonValue(SyncColumnRules::numberText(received));
+                notices.append(name
+                    + QStringLiteral(" : « %1 » reçu comme nombre, gardé comme texte « %2 »")
+                          .arg(it.key(), shownValue(it.value())));
+            }
+            continue;
+        case Kind::other:
+            continue;
+        }
+        if (SyncColumnRules::isScore(table, it.key())) {
+            scored = true;
+            continue; // checked against its maximum once the row is read
+        }
+        if (const auto why = SyncColumnRules::outOfRange(table, it.key(), it.value())) {
+            return refusal(it.key(), *why, received);
+        }
+    }
+    if (scored) {
+        const QJsonValue score = row.value(QLatin1String("score"));
+        if (const auto why
+            = SyncColumnRules::outOfRange(table, QStringLiteral("score"), score, scoreMaximum(table, row))) {
+            return refusal(QStringLiteral("score"), *why, score);
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace SyncExchange
