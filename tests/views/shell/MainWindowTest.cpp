@@ -810,7 +810,8 @@ TEST_F(MainWindowTest, EmptySchoolDarkAndMonochromeDashboardsRender)
 namespace {
 
 // A round refused because this computer's data were never joined to the server presents
-// the join sheet over the window that is active, and only there.
+// the join sheet over the window that is active, and only there; over the main window
+// when none is.
 TEST_F(MainWindowTest, ARoundThatNeedsAJoinPresentsTheJoinSheetOverTheActiveWindow)
 {
     auto secrets = std::make_shared<MemorySecretStore>();
@@ -832,6 +833,15 @@ TEST_F(MainWindowTest, ARoundThatNeedsAJoinPresentsTheJoinSheetOverTheActiveWind
     EXPECT_TRUE(presented.isEmpty());
 
     QApplication::setActiveWindow(view.get());
+    TestSupport::await(m_sync->syncBothWays());
+    EXPECT_EQ(presented, QList<QWidget*> { view->window() });
+
+    // With no active window (the invitation's sheet has just closed and the round of
+    // "Rejoindre" asks for the join), the main window presents it.
+    presented.clear();
+    other.hide();
+    QApplication::setActiveWindow(nullptr);
+    ASSERT_EQ(QApplication::activeWindow(), nullptr);
     TestSupport::await(m_sync->syncBothWays());
     EXPECT_EQ(presented, QList<QWidget*> { view->window() });
 }
