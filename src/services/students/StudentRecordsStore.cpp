@@ -11,6 +11,7 @@
 #include "services/core/LoadGuard.h"
 #include "services/programme/ActiveOptions.h"
 #include "services/students/StudentFiles.h"
+#include "services/students/StudentsError.h"
 #include "services/students/StudentsViewModel.h"
 #include "services/sync/PortraitStore.h"
 
