@@ -132,7 +132,7 @@ struct FakeImport
     ListImportServices services()
     {
         ListImportServices s;
-        s.readLines = [this](QString path) {
+        s.readLines = [this](QString path, std::shared_ptr<ListReading>) {
             readPaths.append(path);
             return gatedLines(readGate, fileLines, readFailure);
         };
@@ -307,7 +307,7 @@ TEST_F(StudentListImportSheetTest, AFileIsReadWhileTheWindowStaysResponsiveAndAF
     const QList<Case> cases {
         { std::make_exception_ptr(ClassListError::encryptedPdf()),
             {},
-            QStringLiteral("Ce fichier n'a pas pu être lu. ") + ClassListError::encryptedPdf().message() },
+            QStringLiteral("Ce fichier n'a pas pu être lu.") },
         { std::make_exception_ptr(ClassListError::unreadable()), {}, QStringLiteral("Ce fichier n'a pas pu être lu.") },
         { std::make_exception_ptr(std::runtime_error("boom")), {}, QStringLiteral("Ce fichier n'a pas pu être lu.") },
         { nullptr,
