@@ -17,7 +17,7 @@
 #include <QTransform>
 
 // Class lists in the secretariat's layout, drawn at test time from our own made-up
-// students: as a PDF with a text layer, as the same page scanned (drawn at 200 dpi,
+// students: as a PDF with a text layer, as the same page scanned (drawn at 200 or 300 dpi,
 // turned a little, with noise and JPEG compression, alone or inside a PDF without
 // text), and as a photo stored sideways with its orientation in its EXIF data.
 namespace ClassListPages {

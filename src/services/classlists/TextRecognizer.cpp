@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 #include <dlfcn.h>
@@ -31,16 +30,19 @@ constexpr double kA4LongSideInches = 11.69;
 
 // Tesseract's OpenMP threads spin while they wait: on a busy computer a page then takes
 // minutes instead of seconds. The engine runs on one thread (the reading already runs on
-// a worker of its own); its results are the same.
+// a worker of its own); its results are the same. The limits belong to the calling
+// thread, so each reading sets them on the worker it runs on.
 void oneEngineThread()
 {
-    static std::once_flag once;
-    std::call_once(once, []() {
-        using SetLevels = void (*)(int);
-        if (const auto set = reinterpret_cast<SetLevels>(dlsym(RTLD_DEFAULT, "omp_set_max_active_levels"))) {
-            set(0);
-        }
-    });
+    using SetInt = void (*)(int);
+    static const auto setLevels = reinterpret_cast<SetInt>(dlsym(RTLD_DEFAULT, "omp_set_max_active_levels"));
+    static const auto setThreads = reinterpret_cast<SetInt>(dlsym(RTLD_DEFAULT, "omp_set_num_threads"));
+    if (setLevels) {
+        setLevels(0);
+    }
+    if (setThreads) {
+        setThreads(1);
+    }
 }
 
 void checkCancelled(const ListReading* reading)
