@@ -1,14 +1,27 @@
 // The class-list import: a scanned page of 30 students read by text recognition and
 // parsed, a ten-page PDF read from its text layer and parsed, and 300 rows matched
 // against 3,400 stored students. Goals: under 5 s, 1 s and 100 ms.
+//
+// A list of 40 students whose codes mix look-alike letters and digits, read from each
+// form: its text layer (every field exact), its scan at 300 dpi and the PDF of that
+// scan (99 % of the fields exact, every code right), its scan at 200 dpi (97 %), and a
+// photo stored sideways. Goals: a scanned page read in under 10 s; a reading cancelled
+// in the middle of recognition returns within 1 s.
 #include <benchmark/benchmark.h>
 
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
+
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QTemporaryDir>
 
 #include "models/classlists/ClassListMatching.h"
 #include "models/classlists/SecretariatList.h"
 #include "platform/MemoryTuning.h"
+#include "services/classlists/ListReading.h"
 #include "services/classlists/ListTextRecognizer.h"
 #include "support/BenchRun.h"
 #include "support/ClassListPages.h"
@@ -85,6 +98,91 @@ void BM_ClassListTextPdf10Pages(benchmark::State& state)
     state.counters["rows"] = double(rows);
 }
 BENCHMARK(BM_ClassListTextPdf10Pages)->Unit(benchmark::kMillisecond);
+
+ClassListPages::Page codedPage()
+{
+    ClassListPages::Page page;
+    page.students = ClassListPages::codedStudents(40);
+    page.rowStep = 16;
+    return page;
+}
+
+struct Form
+{
+    const char* name;
+    QString path;
+};
+
+const QList<Form>& forms()
+{
+    static const QList<Form> all = [] {
+        const ClassListPages::Page page = codedPage();
+        const QByteArray scan300 = ClassListPages::jpeg(ClassListPages::scanned(page, 1.3, 18, 300));
+        const QByteArray scan200 = ClassListPages::jpeg(ClassListPages::scanned(page, -1.6, 18, 200));
+        const auto written = [](const QString& name, const QByteArray& bytes) {
+            const QString p = folder().filePath(name);
+            ClassListPages::write(p, bytes);
+            return p;
+        };
+        return QList<Form> { { "text-layer pdf",
+                                 written(QStringLiteral("coded.pdf"), ClassListPages::textPdf({ page })) },
+            { "scan 300 dpi jpeg", written(QStringLiteral("coded-300.jpg"), scan300) },
+            { "scan 300 dpi pdf", written(QStringLiteral("coded-300.pdf"), ClassListPages::scannedPdf(scan300, 300)) },
+            { "scan 200 dpi jpeg", written(QStringLiteral("coded-200.jpg"), scan200) },
+            { "photo exif-rotated", written(QStringLiteral("coded-photo.jpg"), ClassListPages::sidewaysPhoto(page)) } };
+    }();
+    return all;
+}
+
+void BM_ClassListCodedForms(benchmark::State& state)
+{
+    const Form& form = forms().at(state.range(0));
+    state.SetLabel(form.name);
+    SecretariatList list;
+    for (auto _ : state) {
+        list = SecretariatList::parse(ListTextRecognizer::readLines(form.path));
+        benchmark::DoNotOptimize(list);
+    }
+    const QList<ClassListPages::Student> expected = codedPage().students;
+    int exact = 0;
+    int codes = 0;
+    for (qsizetype i = 0; i < expected.size() && i < list.rows.size(); ++i) {
+        const SecretariatList::Row& row = list.rows.at(i);
+        const ClassListPages::Student& s = expected.at(i);
+        codes += row.code == s.code;
+        exact += (row.code == s.code) + (row.lastName == SecretariatList::titleCasedSurname(s.lastName))
+            + (row.firstName == s.firstName);
+    }
+    state.counters["rows"] = double(list.rows.size());
+    state.counters["exactFieldsPct"] = 100.0 * exact / (3.0 * double(expected.size()));
+    state.counters["codesRight"] = double(codes);
+}
+BENCHMARK(BM_ClassListCodedForms)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// The scanned PDF's reading cancelled 1.5 s in; the time from the request to the return.
+void BM_ClassListCancelledReading(benchmark::State& state)
+{
+    const QString& path = forms().at(2).path;
+    for (auto _ : state) {
+        auto reading = std::make_shared<ListReading>();
+        std::atomic<qint64> returnedAt { 0 };
+        QElapsedTimer clock;
+        clock.start();
+        std::thread reader([&]() {
+            try {
+                ListTextRecognizer::readLines(path, reading.get());
+            } catch (const std::exception&) {
+            }
+            returnedAt = clock.nsecsElapsed();
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        const qint64 cancelledAt = clock.nsecsElapsed();
+        reading->cancel();
+        reader.join();
+        state.SetIterationTime(double(returnedAt - cancelledAt) / 1e9);
+    }
+}
+BENCHMARK(BM_ClassListCancelledReading)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_ClassListMatching(benchmark::State& state)
 {

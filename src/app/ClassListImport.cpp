@@ -20,7 +20,9 @@ ListImportServices services(const AppEnvironment& environment, std::shared_ptr<C
     YearService* years = environment.years;
     ActiveOptions* options = environment.options;
     ListImportServices services;
-    services.readLines = [](QString path) { return ListTextRecognizer::lines(std::move(path)); };
+    services.readLines = [](QString path, std::shared_ptr<ListReading> reading) {
+        return ListTextRecognizer::lines(std::move(path), std::move(reading));
+    };
     services.branchForHeading = [store](std::optional<QString> heading) { return store->branch(heading); };
     services.match = [store](QList<SecretariatList::Row> rows,
                          QString yearId,

@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QFile>
 #include <QFont>
+#include <QHash>
 #include <QImage>
 #include <QImageWriter>
 #include <QList>
@@ -16,7 +17,7 @@
 #include <QTransform>
 
 // Class lists in the secretariat's layout, drawn at test time from our own made-up
-// students: as a PDF with a text layer, as the same page scanned (drawn at 200 dpi,
+// students: as a PDF with a text layer, as the same page scanned (drawn at 200 or 300 dpi,
 // turned a little, with noise and JPEG compression, alone or inside a PDF without
 // text), and as a photo stored sideways with its orientation in its EXIF data.
 namespace ClassListPages {
@@ -35,6 +36,8 @@ struct Page
     QString year = QStringLiteral("Année académique 2024 - 2025");
     QString group = QStringLiteral("BAC 1A");
     QList<Student> students;
+    // Points from one row to the next.
+    double rowStep = 21;
     // A page with nothing on it.
     bool blank = false;
 };
@@ -118,6 +121,40 @@ inline QList<Student> students(int count, int first = 1)
     return out;
 }
 
+// `count` students numbered from 1 whose codes are four capitals then two digits,
+// each holding letters and digits that recognition confuses side by side (O and 0,
+// I and 1, A and 4, S and 5, B and 8), with the names of students().
+inline QList<Student> codedStudents(int count)
+{
+    static const QStringList letters { QStringLiteral("BAOS"),
+        QStringLiteral("SIBA"),
+        QStringLiteral("OBIA"),
+        QStringLiteral("ASBO"),
+        QStringLiteral("IOSB"),
+        QStringLiteral("BOIS"),
+        QStringLiteral("SAIB"),
+        QStringLiteral("AIBO") };
+    static const QStringList digits { QStringLiteral("05"),
+        QStringLiteral("14"),
+        QStringLiteral("48"),
+        QStringLiteral("80"),
+        QStringLiteral("51"),
+        QStringLiteral("04"),
+        QStringLiteral("18"),
+        QStringLiteral("45"),
+        QStringLiteral("50"),
+        QStringLiteral("81") };
+    // French recognition: first names of French spelling.
+    static const QHash<QString, QString> french { { QStringLiteral("João"), QStringLiteral("Jérémie") },
+        { QStringLiteral("Siobhán"), QStringLiteral("Aurélie") } };
+    QList<Student> out = students(count);
+    for (int i = 0; i < out.size(); ++i) {
+        out[i].code = letters.at(i % letters.size()) + digits.at((i / letters.size() + i) % digits.size());
+        out[i].firstName = french.value(out[i].firstName, out[i].firstName);
+    }
+    return out;
+}
+
 // Draws the page on a painter whose device is `width` × `height` device units of a
 // page of 595 × 842 points.
 inline void draw(QPainter& painter, const Page& page, double width)
@@ -149,7 +186,7 @@ inline void draw(QPainter& painter, const Page& page, double width)
         text(50, y, QString::number(s.number));
         text(90, y, s.code + QStringLiteral(" - ") + s.lastName + QLatin1Char(' ') + s.firstName);
         text(470, y, page.group);
-        y += 21;
+        y += page.rowStep;
     }
 }
 
@@ -174,10 +211,10 @@ inline QByteArray textPdf(const QList<Page>& pages)
     return bytes;
 }
 
-// The page as a 200 dpi picture, turned by `degrees`, with grey noise.
-inline QImage scanned(const Page& page, double degrees = 0.7, int noise = 18)
+// The page as an A4 picture at `dpi`, turned by `degrees`, with grey noise.
+inline QImage scanned(const Page& page, double degrees = 0.7, int noise = 18, int dpi = 200)
 {
-    QImage image(1654, 2339, QImage::Format_RGB32);
+    QImage image(qRound(8.27 * dpi), qRound(11.69 * dpi), QImage::Format_RGB32);
     image.fill(Qt::white);
     {
         QPainter painter(&image);
@@ -197,8 +234,8 @@ inline QImage scanned(const Page& page, double degrees = 0.7, int noise = 18)
             line[x] = qRgb(v, v, v);
         }
     }
-    image.setDotsPerMeterX(7874);
-    image.setDotsPerMeterY(7874);
+    image.setDotsPerMeterX(qRound(dpi / 0.0254));
+    image.setDotsPerMeterY(qRound(dpi / 0.0254));
     return image;
 }
 
@@ -212,7 +249,7 @@ inline QByteArray jpeg(const QImage& image, int quality = 70)
 }
 
 // A PDF whose one page holds only the picture (no text layer).
-inline QByteArray scannedPdf(const QByteArray& jpegBytes)
+inline QByteArray scannedPdf(const QByteArray& jpegBytes, int dpi = 200)
 {
     QImage image;
     image.loadFromData(jpegBytes, "JPEG");
@@ -222,7 +259,7 @@ inline QByteArray scannedPdf(const QByteArray& jpegBytes)
     QPdfWriter writer(&buffer);
     writer.setPageSize(QPageSize(QPageSize::A4));
     writer.setPageMargins(QMarginsF(0, 0, 0, 0));
-    writer.setResolution(200);
+    writer.setResolution(dpi);
     QPainter painter(&writer);
     painter.drawImage(QRectF(0, 0, writer.width(), writer.height()), image);
     painter.end();

@@ -35,6 +35,12 @@ std::optional<ClassGroup> groupOf(const std::optional<QString>& text)
     return text ? ClassGroup::parse(*text) : std::nullopt;
 }
 
+QString displayNameOf(const Target& target, const Student& s)
+{
+    return target.displayName ? target.displayName(s.effectiveFirstName(), s.lastName)
+                              : s.effectiveFirstName() + QLatin1Char(' ') + s.lastName;
+}
+
 } // namespace
 
 QString codeNote(const QString& storedCode)
@@ -78,18 +84,22 @@ QString lastEnrolmentText(const LatestEnrolment& enrolment)
 ListImportMatch match(const QList<SecretariatList::Row>& rows, const Snapshot& snapshot, const Target& target)
 {
     const QList<Student>& students = snapshot.students;
+    // Exact codes first; the folded key (O, I, L, S, B read as digits) only when no
+    // stored code equals the row's.
     QHash<QString, qsizetype> byCode;
     byCode.reserve(students.size());
+    QHash<QString, QList<qsizetype>> byFoldedCode;
+    byFoldedCode.reserve(students.size());
     QList<StudentKeys> keys;
     keys.reserve(students.size());
     // The students of each last-name key, in snapshot order.
     QHash<QString, QList<qsizetype>> byLastName;
     for (qsizetype i = 0; i < students.size(); ++i) {
         const Student& s = students.at(i);
-        const QString folded = SecretariatList::foldedCode(s.internalCode);
-        if (!byCode.contains(folded)) {
-            byCode.insert(folded, i);
+        if (!byCode.contains(s.internalCode)) {
+            byCode.insert(s.internalCode, i);
         }
+        byFoldedCode[SecretariatList::foldedCode(s.internalCode)].append(i);
         StudentKeys k { key(s.lastName), key(s.firstName), std::nullopt };
         if (s.chosenFirstName) {
             k.chosen = key(*s.chosenFirstName);
@@ -117,18 +127,27 @@ ListImportMatch match(const QList<SecretariatList::Row>& rows, const Snapshot& s
         }
         const QString lastKey = key(row.lastName);
         const QString firstKey = key(row.firstName);
-        const auto byCodeIt = byCode.constFind(SecretariatList::foldedCode(row.code));
-        if (byCodeIt != byCode.constEnd()) {
-            const Student& s = students.at(*byCodeIt);
-            const StudentKeys& k = keys.at(*byCodeIt);
+        std::optional<qsizetype> codeMatch;
+        QList<qsizetype> foldedOnly;
+        if (const auto exact = byCode.constFind(row.code); exact != byCode.constEnd()) {
+            codeMatch = *exact;
+        } else if (const auto folded = byFoldedCode.constFind(SecretariatList::foldedCode(row.code));
+                   folded != byFoldedCode.constEnd()) {
+            if (folded->size() == 1 && !students.at(folded->first()).isArchived) {
+                codeMatch = folded->first();
+            } else {
+                foldedOnly = *folded;
+            }
+        }
+        if (codeMatch) {
+            const Student& s = students.at(*codeMatch);
+            const StudentKeys& k = keys.at(*codeMatch);
             line.existing = s;
             if (s.internalCode != row.code) {
                 line.notes.append(codeNote(s.internalCode));
             }
             if (k.last != lastKey || !k.firstMatches(firstKey)) {
-                line.notes.append(
-                    nameNote(target.displayName ? target.displayName(s.effectiveFirstName(), s.lastName)
-                                                : s.effectiveFirstName() + QLatin1Char(' ') + s.lastName));
+                line.notes.append(nameNote(displayNameOf(target, s)));
             }
             const auto enrolled = snapshot.groupsThisYear.constFind(s.id);
             if (enrolled == snapshot.groupsThisYear.constEnd()) {
@@ -141,6 +160,27 @@ ListImportMatch match(const QList<SecretariatList::Row>& rows, const Snapshot& s
                 } else {
                     line.status = ListImportLine::Status::otherGroup(current);
                 }
+            }
+        } else if (!foldedOnly.isEmpty()) {
+            // A code that designates an archived student, or several, only once folded
+            // is a doubt for the user: the namesake of the same names, else the first.
+            qsizetype chosen = foldedOnly.first();
+            for (const qsizetype i : foldedOnly) {
+                if (keys.at(i).last == lastKey && keys.at(i).firstMatches(firstKey)) {
+                    chosen = i;
+                    break;
+                }
+            }
+            const Student& s = students.at(chosen);
+            const StudentKeys& k = keys.at(chosen);
+            line.existing = s;
+            line.status = ListImportLine::Status::make(Kind::SameName);
+            line.notes.append(codeNote(s.internalCode));
+            if (k.last != lastKey || !k.firstMatches(firstKey)) {
+                line.notes.append(nameNote(displayNameOf(target, s)));
+            }
+            if (snapshot.groupsThisYear.contains(s.id)) {
+                line.notes.append(enrolledThisYearNote());
             }
         } else if (!lastKey.isEmpty() && !firstKey.isEmpty()) {
             const auto namesakes = byLastName.constFind(lastKey);

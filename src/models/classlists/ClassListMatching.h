@@ -49,7 +49,9 @@ struct Target
 };
 
 // One line per row in row order, and the students of the import's group this year
-// whom no line designates.
+// whom no line designates. A stored code equal to the row's wins; the folded code
+// (SecretariatList::foldedCode) matches only when none does, and a folded match that
+// designates an archived student or several students is a namesake to decide.
 ListImportMatch match(const QList<SecretariatList::Row>& rows, const Snapshot& snapshot, const Target& target);
 
 // "BAC 1A — 2023-2024", "sans promotion — 2023-2024".

@@ -23,7 +23,8 @@ struct ListImportLine
         AlreadyEnrolled,
         // The code matches a student enrolled in the year in another group (`group`).
         OtherGroup,
-        // No code matches, but a stored student has the same names.
+        // No stored code equals the row's, but a stored student has the same names, or
+        // the row's code designates an archived student or several only once folded.
         SameName,
         // The row carries a parse error (`message`).
         Error,
@@ -70,6 +71,9 @@ struct ListImportLine
     QStringList notes;
     bool included = true;
     Decision decision = Decision::Undecided;
+    // The user corrected the code in the review: a namesake confirmed as the same
+    // person then takes it; an uncorrected code never replaces a stored one.
+    bool codeEdited = false;
 
     // Included, not an error, not already enrolled, and not a namesake still undecided.
     bool isActionable() const;
@@ -86,7 +90,8 @@ struct ListImportResult
     int reenrolled = 0;
     // Stored students enrolled in the year whose enrolment was set to the import's group.
     int moved = 0;
-    // Stored codes replaced by the list's (namesakes confirmed as the same person).
+    // Stored codes replaced by a code corrected in the review (namesakes confirmed as
+    // the same person).
     int codesReplaced = 0;
 
     bool operator==(const ListImportResult& other) const = default;

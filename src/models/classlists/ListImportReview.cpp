@@ -232,6 +232,8 @@ QList<ListImportLine> merged(const QList<ListImportLine>& current, QList<ListImp
         if (!before) {
             continue;
         }
+        // A code corrected in the review is the row's code from then on.
+        line.codeEdited = before->codeEdited;
         if (line.status == before->status) {
             line.included = before->included;
             line.decision = before->decision;

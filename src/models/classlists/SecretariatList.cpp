@@ -3,6 +3,8 @@
 #include <QHash>
 #include <QRegularExpression>
 
+#include "models/classlists/CodeShape.h"
+
 namespace {
 
 // The three patterns, with Unicode classes for \d, \s and \b.
@@ -264,6 +266,23 @@ int commonTrailingTokens(const QList<Raw>& records)
 
 } // namespace
 
+// Each row's error: a code present more than once, else an empty first name.
+void SecretariatList::sayErrors(QList<Row>& rows)
+{
+    QHash<QString, int> codeCounts;
+    for (const Row& r : rows) {
+        ++codeCounts[r.code];
+    }
+    for (Row& r : rows) {
+        r.error.reset();
+        if (codeCounts.value(r.code) > 1) {
+            r.error = duplicateCodeMessage();
+        } else if (r.firstName.isEmpty()) {
+            r.error = unreadableFirstNameMessage();
+        }
+    }
+}
+
 QString SecretariatList::duplicateCodeMessage()
 {
     return QStringLiteral("Code présent plusieurs fois dans la liste");
@@ -385,11 +404,28 @@ SecretariatList SecretariatList::parse(const QStringList& lines)
         }
     }
 
-    const int common = commonTrailingTokens(records);
-    QHash<QString, int> codeCounts;
+    // Codes read by text recognition take the shape most of the list's codes have.
+    QStringList codes;
+    codes.reserve(records.size());
     for (const Raw& r : records) {
-        ++codeCounts[r.code];
+        codes.append(r.code);
     }
+    if (const std::optional<CodeShape> shape = CodeShape::dominant(codes)) {
+        for (Raw& r : records) {
+            r.code = shape->fitted(r.code);
+        }
+    }
+
+    // A number that breaks a run its neighbours keep (7 between 16 and 18) was misread.
+    for (qsizetype i = 1; i + 1 < records.size(); ++i) {
+        const std::optional<int> before = records.at(i - 1).number;
+        const std::optional<int> after = records.at(i + 1).number;
+        if (before && after && *after == *before + 2 && records.at(i).number != *before + 1) {
+            records[i].number = *before + 1;
+        }
+    }
+
+    const int common = commonTrailingTokens(records);
     int position = 0;
     for (const Raw& r : records) {
         ++position;
@@ -399,12 +435,22 @@ SecretariatList SecretariatList::parse(const QStringList& lines)
         out.lastName = titleCasedSurname(r.surname);
         out.firstName = r.rest.mid(0, r.rest.size() - common).join(QLatin1Char(' '));
         out.raw = r.raw;
-        if (codeCounts.value(r.code) > 1) {
-            out.error = duplicateCodeMessage();
-        } else if (out.firstName.isEmpty()) {
-            out.error = unreadableFirstNameMessage();
-        }
         list.rows.append(out);
     }
+    sayErrors(list.rows);
+    return list;
+}
+
+SecretariatList SecretariatList::withRowCorrected(
+    SecretariatList list, qsizetype position, const QString& code, const QString& lastName, const QString& firstName)
+{
+    if (position < 0 || position >= list.rows.size()) {
+        return list;
+    }
+    Row& row = list.rows[position];
+    row.code = normalizedCode(code);
+    row.lastName = titleCasedSurname(spaceTokens(lastName).join(QLatin1Char(' ')));
+    row.firstName = spaceTokens(firstName).join(QLatin1Char(' '));
+    sayErrors(list.rows);
     return list;
 }

@@ -47,7 +47,19 @@ struct SecretariatList
     bool operator==(const SecretariatList& other) const = default;
 
     // The list in `lines`, in any order of reading; lines may keep their line breaks.
+    // Read by text recognition, a row number that breaks the run of its neighbours'
+    // (7 between 16 and 18) is taken as theirs, and a code as the shape most of the
+    // list's codes have (CodeShape).
     static SecretariatList parse(const QStringList& lines);
+
+    // The list with the row at `position` (from 0) corrected in the review: its code
+    // normalised, its last name title-cased, its first name with single spaces, and
+    // every row's error said again (a correction may end or make a duplicate).
+    static SecretariatList withRowCorrected(SecretariatList list,
+        qsizetype position,
+        const QString& code,
+        const QString& lastName,
+        const QString& firstName);
 
     // Upper-cased, space runs reduced to one and trimmed; then, when the last two
     // characters are all digits or "O", "I", "L", "|", those two read as digits
@@ -64,4 +76,7 @@ struct SecretariatList
     static QString duplicateCodeMessage();
     // "Prénom illisible"
     static QString unreadableFirstNameMessage();
+
+private:
+    static void sayErrors(QList<Row>& rows);
 };

@@ -45,6 +45,11 @@ ClassListError ClassListError::recognitionUnavailable()
         QStringLiteral("La lecture du texte n'est pas disponible : les données françaises de Tesseract manquent."));
 }
 
+ClassListError ClassListError::cancelled()
+{
+    return ClassListError(QStringLiteral("Lecture annulée."));
+}
+
 ClassListError ClassListError::adminOnly()
 {
     return ClassListError(QStringLiteral("Modification réservée à l'administration — rien n'a été enregistré."));

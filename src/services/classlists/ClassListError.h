@@ -27,6 +27,8 @@ public:
     static ClassListError imageTooLarge(qint64 limitPixels);
     // "La lecture du texte n'est pas disponible : les données françaises de Tesseract manquent."
     static ClassListError recognitionUnavailable();
+    // "Lecture annulée." — the user stopped the reading; nothing was read.
+    static ClassListError cancelled();
     // "Modification réservée à l'administration — rien n'a été enregistré."
     static ClassListError adminOnly();
     // "La liste a changé depuis la revue : relisez-la avant d'importer — rien n'a été enregistré."

@@ -12,6 +12,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include "services/classlists/ClassListError.h"
+#include "services/classlists/ListReading.h"
 #include "services/classlists/PdfText.h"
 #include "services/classlists/TextRecognizer.h"
 
@@ -49,7 +50,7 @@ QStringList splitLines(const QString& text)
     return out;
 }
 
-QStringList pdfLines(const QString& path)
+QStringList pdfLines(const QString& path, const ListReading* reading)
 {
     const PdfText pdf = PdfText::open(path);
     const int pages = pdf.pageCount();
@@ -58,19 +59,26 @@ QStringList pdfLines(const QString& path)
     }
     QStringList out;
     for (int i = 0; i < pages; ++i) {
+        if (reading) {
+            if (reading->isCancelled()) {
+                throw ClassListError::cancelled();
+            }
+            reading->pageStarted(i + 1, pages);
+        }
         const QString text = pdf.pageText(i);
         if (!isBlank(text)) {
             out.append(splitLines(text));
             continue;
         }
+        // Drawn once, at the resolution the engine is then told.
         if (const std::optional<QImage> image = pdf.renderPage(i)) {
-            out.append(TextRecognizer::recognize(*image));
+            out.append(TextRecognizer::recognize(*image, TextRecognizer::resolutionOf(*image), reading));
         }
     }
     return out;
 }
 
-QStringList imageLines(const QString& path)
+QStringList imageLines(const QString& path, const ListReading* reading)
 {
     QImageReader reader(path);
     reader.setAutoTransform(true);
@@ -87,7 +95,10 @@ QStringList imageLines(const QString& path)
     if (qint64(image.width()) * image.height() > maxImagePixels) {
         throw ClassListError::imageTooLarge(maxImagePixels);
     }
-    return TextRecognizer::recognize(image);
+    if (reading) {
+        reading->pageStarted(1, 1);
+    }
+    return TextRecognizer::recognize(image, 0, reading);
 }
 
 struct Outcome
@@ -135,7 +146,7 @@ QStringList textLines(const QByteArray& bytes)
     return splitLines(text);
 }
 
-QStringList readLines(const QString& path)
+QStringList readLines(const QString& path, const ListReading* reading)
 {
     const QFileInfo info(path);
     if (!info.exists()) {
@@ -155,11 +166,14 @@ QStringList readLines(const QString& path)
     }
     switch (kindOf(path)) {
     case Kind::Pdf:
-        return pdfLines(path);
+        return pdfLines(path, reading);
     case Kind::Image:
-        return imageLines(path);
+        return imageLines(path, reading);
     case Kind::Text:
         break;
+    }
+    if (reading) {
+        reading->pageStarted(1, 1);
     }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -168,12 +182,12 @@ QStringList readLines(const QString& path)
     return textLines(file.read(maxFileBytes + 1));
 }
 
-QCoro::Task<QStringList> lines(QString path)
+QCoro::Task<QStringList> lines(QString path, std::shared_ptr<ListReading> reading)
 {
-    const Outcome outcome = co_await QtConcurrent::run([path]() {
+    const Outcome outcome = co_await QtConcurrent::run([path, reading]() {
         Outcome out;
         try {
-            out.lines = readLines(path);
+            out.lines = readLines(path, reading.get());
         } catch (...) {
             out.error = std::current_exception();
         }

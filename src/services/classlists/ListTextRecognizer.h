@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include <qcoro/qcorotask.h>
 
 #include <QString>
@@ -14,6 +16,11 @@
 // opened, a damaged PDF or image, a PDF locked by a password or of more than
 // maxPdfPages pages, an empty image, a file above maxFileBytes, an image above
 // maxImagePixels. A file without any line gives an empty list.
+//
+// A reading given a ListReading reports each page as it starts (an image or a text
+// file is one page) and stops with ClassListError::cancelled() once it is cancelled.
+class ListReading;
+
 namespace ListTextRecognizer {
 
 constexpr qint64 maxFileBytes = 64LL * 1024 * 1024;
@@ -30,9 +37,9 @@ enum class Kind {
 Kind kindOf(const QString& path);
 
 // Reads `path` on a worker thread; the awaiting coroutine resumes on its own thread.
-QCoro::Task<QStringList> lines(QString path);
+QCoro::Task<QStringList> lines(QString path, std::shared_ptr<ListReading> reading = {});
 // The same on the calling thread.
-QStringList readLines(const QString& path);
+QStringList readLines(const QString& path, const ListReading* reading = nullptr);
 // A text file's lines: split at every line break (CR LF gives an empty line between).
 QStringList textLines(const QByteArray& bytes);
 

@@ -71,14 +71,30 @@ QString PdfText::pageText(int index) const
     return page->text(QRectF(), Poppler::Page::PhysicalLayout);
 }
 
-std::optional<QSize> PdfText::renderSize(const QSizeF& pagePoints)
+std::optional<double> PdfText::renderResolution(const QSizeF& pagePoints)
 {
-    const double w = std::floor(pagePoints.width() * renderScale);
-    const double h = std::floor(pagePoints.height() * renderScale);
-    if (!std::isfinite(w) || !std::isfinite(h) || w < 1 || h < 1 || w > 1e9 || h > 1e9) {
+    const double w = pagePoints.width();
+    const double h = pagePoints.height();
+    if (!std::isfinite(w) || !std::isfinite(h) || w <= 0 || h <= 0) {
         return std::nullopt;
     }
-    return QSize(int(w), int(h));
+    const double scale = renderDpi / 72.0;
+    const double pixels = (w * scale) * (h * scale);
+    const double dpi
+        = pixels > double(maxRenderPixels) ? renderDpi * std::sqrt(double(maxRenderPixels) / pixels) : renderDpi;
+    if (std::floor(w * dpi / 72.0) < 1 || std::floor(h * dpi / 72.0) < 1) {
+        return std::nullopt;
+    }
+    return dpi;
+}
+
+std::optional<QSize> PdfText::renderSize(const QSizeF& pagePoints)
+{
+    const std::optional<double> dpi = renderResolution(pagePoints);
+    if (!dpi) {
+        return std::nullopt;
+    }
+    return QSize(int(std::floor(pagePoints.width() * *dpi / 72.0)), int(std::floor(pagePoints.height() * *dpi / 72.0)));
 }
 
 std::optional<QImage> PdfText::renderPage(int index) const
@@ -90,22 +106,20 @@ std::optional<QImage> PdfText::renderPage(int index) const
     if (!page) {
         return std::nullopt;
     }
-    const std::optional<QSize> size = renderSize(page->pageSizeF());
-    if (!size) {
+    const std::optional<double> dpi = renderResolution(page->pageSizeF());
+    if (!dpi) {
         return std::nullopt;
-    }
-    // A page too large for a bitmap of that resolution is drawn at the one that fits.
-    double dpi = 200.0;
-    const double pixels = double(size->width()) * double(size->height());
-    if (pixels > double(maxRenderPixels)) {
-        dpi *= std::sqrt(double(maxRenderPixels) / pixels);
     }
     m_document->setRenderHint(Poppler::Document::Antialiasing);
     m_document->setRenderHint(Poppler::Document::TextAntialiasing);
     m_document->setPaperColor(Qt::white);
-    QImage image = page->renderToImage(dpi, dpi);
+    QImage image = page->renderToImage(*dpi, *dpi);
     if (image.isNull()) {
         return std::nullopt;
     }
-    return image.convertToFormat(QImage::Format_RGB32);
+    image = image.convertToFormat(QImage::Format_RGB32);
+    const int perMetre = qRound(*dpi / 0.0254);
+    image.setDotsPerMeterX(perMetre);
+    image.setDotsPerMeterY(perMetre);
+    return image;
 }

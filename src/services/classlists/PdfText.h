@@ -15,10 +15,10 @@ class Document;
 class PdfText
 {
 public:
-    // Points to pixels at 200 dots per inch.
-    static constexpr double renderScale = 200.0 / 72.0;
-    // A page larger than this at 200 dpi is drawn at the resolution that fits.
-    static constexpr qint64 maxRenderPixels = 48'000'000;
+    // A page without text is drawn at 300 dots per inch for recognition...
+    static constexpr double renderDpi = 300.0;
+    // ...and a page larger than this at that resolution at the resolution that fits.
+    static constexpr qint64 maxRenderPixels = 35'000'000;
 
     // Opens `path`. Throws ClassListError: unreadable() for a file that is no PDF,
     // encryptedPdf() for one locked by a password.
@@ -34,10 +34,13 @@ public:
     // The page's text layer in its physical layout (one line per printed line); empty
     // for a missing page or a page without text.
     QString pageText(int index) const;
-    // The page drawn on white at 200 dpi (RGB, 1652 × 2338 for A4); none for a missing
-    // page or one of no size.
+    // The page drawn on white (RGB, 2479 × 3508 for A4 at 300 dpi), its resolution
+    // recorded in the picture; none for a missing page or one of no size.
     std::optional<QImage> renderPage(int index) const;
-    // The page's size in pixels at 200 dpi, as renderPage draws it; none as there.
+    // The resolution a page of that size in points is drawn at: 300 dpi, less for a
+    // page that would exceed maxRenderPixels; none for a page of no size.
+    static std::optional<double> renderResolution(const QSizeF& pagePoints);
+    // The page's size in pixels as renderPage draws it; none as there.
     static std::optional<QSize> renderSize(const QSizeF& pagePoints);
 
 private:

@@ -1,97 +1,411 @@
 #include "services/classlists/TextRecognizer.h"
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
-#include <mutex>
+#include <vector>
 
 #include <dlfcn.h>
 
 #include <tesseract/baseapi.h>
+#include <tesseract/ocrclass.h>
 #include <tesseract/resultiterator.h>
 
+#include <QPainter>
+
+#include "models/classlists/CodeShape.h"
+#include "models/classlists/SecretariatList.h"
 #include "services/classlists/ClassListError.h"
+#include "services/classlists/ListReading.h"
 
 namespace TextRecognizer {
 
 namespace {
 
-// The picture's resolution when it records a plausible one, else that of a page
-// drawn for reading.
-int resolutionOf(const QImage& image)
-{
-    const int dpi = qRound(image.dotsPerMeterX() * 0.0254);
-    return dpi >= 70 && dpi <= 1200 ? dpi : 200;
-}
+// Below this the page is read as it stands; above it, it is hardly a page of a list.
+constexpr double kMinSkewDegrees = 0.15;
+constexpr double kMaxSkewDegrees = 10.0;
+// A4 height in inches, to guess the resolution of a picture that records none.
+constexpr double kA4LongSideInches = 11.69;
 
 // Tesseract's OpenMP threads spin while they wait: on a busy computer a page then takes
 // minutes instead of seconds. The engine runs on one thread (the reading already runs on
-// a worker of its own); its results are the same.
+// a worker of its own); its results are the same. The limits belong to the calling
+// thread, so each reading sets them on the worker it runs on.
 void oneEngineThread()
 {
-    static std::once_flag once;
-    std::call_once(once, []() {
-        using SetLevels = void (*)(int);
-        if (const auto set = reinterpret_cast<SetLevels>(dlsym(RTLD_DEFAULT, "omp_set_max_active_levels"))) {
-            set(0);
+    using SetInt = void (*)(int);
+    static const auto setLevels = reinterpret_cast<SetInt>(dlsym(RTLD_DEFAULT, "omp_set_max_active_levels"));
+    static const auto setThreads = reinterpret_cast<SetInt>(dlsym(RTLD_DEFAULT, "omp_set_num_threads"));
+    if (setLevels) {
+        setLevels(0);
+    }
+    if (setThreads) {
+        setThreads(1);
+    }
+}
+
+void checkCancelled(const ListReading* reading)
+{
+    if (reading && reading->isCancelled()) {
+        throw ClassListError::cancelled();
+    }
+}
+
+bool cancelRequested(void* reading, int /*words*/)
+{
+    return static_cast<const ListReading*>(reading)->isCancelled();
+}
+
+enum class EngineUse {
+    Page,
+    // One word of capitals and digits, without the dictionary.
+    Codes,
+    // One word of digits.
+    Numbers,
+};
+
+void initEngine(tesseract::TessBaseAPI& api, EngineUse use)
+{
+    // No engine messages on the standard error stream.
+    api.SetVariable("debug_file", "/dev/null");
+    std::vector<std::string> names { "debug_file" };
+    std::vector<std::string> values { "/dev/null" };
+    if (use != EngineUse::Page) {
+        names.insert(names.end(), { "load_system_dawg", "load_freq_dawg" });
+        values.insert(values.end(), { "0", "0" });
+    }
+    if (api.Init(nullptr, "fra", tesseract::OEM_DEFAULT, nullptr, 0, &names, &values, false) != 0) {
+        throw ClassListError::recognitionUnavailable();
+    }
+    switch (use) {
+    case EngineUse::Page:
+        // Blocks found on their own keep a table's columns apart; the rows are formed
+        // afterwards from the pieces' positions.
+        api.SetPageSegMode(tesseract::PSM_AUTO);
+        break;
+    case EngineUse::Codes:
+        api.SetVariable("tessedit_char_whitelist", "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789");
+        api.SetPageSegMode(tesseract::PSM_SINGLE_WORD);
+        break;
+    case EngineUse::Numbers:
+        api.SetVariable("tessedit_char_whitelist", "0123456789");
+        api.SetPageSegMode(tesseract::PSM_SINGLE_WORD);
+        break;
+    }
+}
+
+void setImage(tesseract::TessBaseAPI& api, const QImage& gray, int dpi)
+{
+    api.SetImage(gray.constBits(), gray.width(), gray.height(), 1, int(gray.bytesPerLine()));
+    api.SetSourceResolution(dpi);
+}
+
+// The angle, in degrees, by which the page is to be turned anti-clockwise for its lines
+// to lie level: the median of its blocks' angles; 0 when the layout finds none.
+double skewOf(tesseract::TessBaseAPI& api)
+{
+    const std::unique_ptr<tesseract::PageIterator> layout(api.AnalyseLayout());
+    if (!layout) {
+        return 0;
+    }
+    std::vector<double> angles;
+    do {
+        tesseract::Orientation orientation {};
+        tesseract::WritingDirection direction {};
+        tesseract::TextlineOrder order {};
+        float deskew = 0;
+        layout->Orientation(&orientation, &direction, &order, &deskew);
+        angles.push_back(double(deskew) * 180.0 / M_PI);
+    } while (layout->Next(tesseract::RIL_BLOCK));
+    std::nth_element(angles.begin(), angles.begin() + qsizetype(angles.size() / 2), angles.end());
+    return angles.at(angles.size() / 2);
+}
+
+struct Word
+{
+    QRect box;
+    QString text;
+    // A code's readings, the engine's for codes first; empty for another word.
+    QStringList readings;
+};
+
+struct Line
+{
+    QRect box;
+    QList<Word> words;
+};
+
+bool looksLikeDash(const QString& text)
+{
+    return text == u"-" || text == u"–" || text == u"—";
+}
+
+bool looksLikeCode(const QString& text)
+{
+    if (text.size() < 3 || text.size() > 12) {
+        return false;
+    }
+    for (const QChar c : text) {
+        if (!c.isLetterOrNumber()) {
+            return false;
         }
-    });
+    }
+    return true;
+}
+
+// The word in `box` read again by `engine`, spaces left out.
+QString readAgain(tesseract::TessBaseAPI& engine, const QImage& gray, const QRect& box)
+{
+    const int pad = std::max(4, box.height() / 3);
+    const QRect area = box.adjusted(-pad, -pad, pad, pad).intersected(gray.rect());
+    engine.SetRectangle(area.left(), area.top(), area.width(), area.height());
+    const std::unique_ptr<char[]> utf8(engine.GetUTF8Text());
+    if (!utf8) {
+        return {};
+    }
+    QString text = QString::fromUtf8(utf8.get());
+    text.remove(QLatin1Char(' '));
+    return text.trimmed();
+}
+
+bool isNumber(const QString& text)
+{
+    if (text.isEmpty() || text.size() > 3) {
+        return false;
+    }
+    for (const QChar c : text) {
+        if (c < u'0' || c > u'9') {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The page's lines read again where a list needs it: the word before a row's dash
+// (its code) with capitals and digits only, and the short word before a code (the
+// row's number) with digits only.
+void readCodesAgain(QList<Line>& lines, const QImage& gray, int dpi, const ListReading* reading)
+{
+    std::unique_ptr<tesseract::TessBaseAPI> codes;
+    std::unique_ptr<tesseract::TessBaseAPI> numbers;
+    for (Line& line : lines) {
+        for (qsizetype i = 0; i + 1 < line.words.size(); ++i) {
+            Word& word = line.words[i];
+            if (!looksLikeDash(line.words.at(i + 1).text) || !looksLikeCode(word.text)) {
+                continue;
+            }
+            checkCancelled(reading);
+            if (!codes) {
+                codes = std::make_unique<tesseract::TessBaseAPI>();
+                initEngine(*codes, EngineUse::Codes);
+                setImage(*codes, gray, dpi);
+            }
+            const QString again = readAgain(*codes, gray, word.box);
+            if (again.size() >= 4) {
+                word.readings.append(again);
+            }
+            word.readings.append(word.text.toUpper());
+            if (i == 1 && line.words.at(0).text.size() <= 3) {
+                if (!numbers) {
+                    numbers = std::make_unique<tesseract::TessBaseAPI>();
+                    initEngine(*numbers, EngineUse::Numbers);
+                    setImage(*numbers, gray, dpi);
+                }
+                // A row number misread as letters would join the code; left out, the row
+                // is numbered by its place.
+                const QString number = readAgain(*numbers, gray, line.words.at(0).box);
+                if (isNumber(number)) {
+                    line.words[0].text = number;
+                } else if (!isNumber(line.words.at(0).text)) {
+                    line.words[0].text.clear();
+                }
+            }
+        }
+    }
+    if (codes) {
+        codes->End();
+    }
+    if (numbers) {
+        numbers->End();
+    }
+}
+
+bool fits(const QString& code, const CodeShape& shape)
+{
+    return CodeShape::of(shape.fitted(code)) == shape;
+}
+
+// The first reading that fits `shape`; else the first that does once one character of
+// a pair of look-alikes side by side is dropped (the engine sometimes reads one "0"
+// as "0O").
+std::optional<QString> fittingReading(const QStringList& readings, const CodeShape& shape)
+{
+    for (const QString& reading : readings) {
+        if (fits(reading, shape)) {
+            return reading;
+        }
+    }
+    for (const QString& reading : readings) {
+        if (reading.size() != shape.letters + shape.digits + 1) {
+            continue;
+        }
+        for (qsizetype i = 0; i + 1 < reading.size(); ++i) {
+            if (SecretariatList::foldedCode(reading.mid(i, 1)) != SecretariatList::foldedCode(reading.mid(i + 1, 1))) {
+                continue;
+            }
+            const QString shorter = QString(reading).remove(i, 1);
+            if (fits(shorter, shape)) {
+                return shorter;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+// Each code takes the first of its readings that has the shape most of the page's
+// codes have once read place by place; without such a shape, the engine's for codes.
+void chooseCodes(QList<Line>& lines)
+{
+    QStringList first;
+    for (const Line& line : lines) {
+        for (const Word& word : line.words) {
+            if (!word.readings.isEmpty()) {
+                first.append(word.readings.constFirst());
+            }
+        }
+    }
+    const std::optional<CodeShape> shape = CodeShape::dominant(first);
+    for (Line& line : lines) {
+        for (Word& word : line.words) {
+            if (word.readings.isEmpty()) {
+                continue;
+            }
+            word.text = word.readings.constFirst();
+            if (shape) {
+                if (const std::optional<QString> fitting = fittingReading(word.readings, *shape)) {
+                    word.text = *fitting;
+                }
+            }
+        }
+    }
+}
+
+QString textOf(const Line& line)
+{
+    QStringList texts;
+    for (const Word& word : line.words) {
+        if (!word.text.isEmpty()) {
+            texts.append(word.text);
+        }
+    }
+    return texts.join(QLatin1Char(' ')).trimmed();
 }
 
 } // namespace
 
-QList<RecognizedPiece> pieces(const QImage& image)
+int resolutionOf(const QImage& image)
+{
+    const int dpi = qRound(image.dotsPerMeterX() * 0.0254);
+    // 96 dpi is what a picture records when it records nothing.
+    if (dpi >= 70 && dpi <= 1200 && dpi != 96 && dpi != 72) {
+        return dpi;
+    }
+    const int guess = qRound(std::max(image.width(), image.height()) / kA4LongSideInches);
+    return std::clamp(guess, 70, 1200);
+}
+
+QImage turned(const QImage& image, double degrees)
+{
+    QImage canvas(image.size(), QImage::Format_RGB32);
+    canvas.fill(Qt::white);
+    {
+        QPainter painter(&canvas);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.translate(image.width() / 2.0, image.height() / 2.0);
+        painter.rotate(degrees);
+        painter.translate(-image.width() / 2.0, -image.height() / 2.0);
+        painter.drawImage(0, 0, image);
+    }
+    return canvas.convertToFormat(QImage::Format_Grayscale8);
+}
+
+QList<RecognizedPiece> pieces(const QImage& image, int dpi, const ListReading* reading)
 {
     if (image.isNull() || image.width() < 1 || image.height() < 1) {
         return {};
     }
+    checkCancelled(reading);
     oneEngineThread();
+    const int resolution = dpi > 0 ? dpi : resolutionOf(image);
     tesseract::TessBaseAPI api;
-    // No engine messages on the standard error stream.
-    api.SetVariable("debug_file", "/dev/null");
-    if (api.Init(nullptr, "fra", tesseract::OEM_DEFAULT) != 0) {
-        throw ClassListError::recognitionUnavailable();
+    initEngine(api, EngineUse::Page);
+    QImage gray = image.convertToFormat(QImage::Format_Grayscale8);
+    setImage(api, gray, resolution);
+    const double skew = skewOf(api);
+    checkCancelled(reading);
+    if (std::abs(skew) >= kMinSkewDegrees && std::abs(skew) <= kMaxSkewDegrees) {
+        gray = turned(gray, -skew);
+        setImage(api, gray, resolution);
     }
-    api.SetPageSegMode(tesseract::PSM_AUTO);
-    const QImage gray = image.convertToFormat(QImage::Format_Grayscale8);
-    api.SetImage(gray.constBits(), gray.width(), gray.height(), 1, int(gray.bytesPerLine()));
-    api.SetSourceResolution(resolutionOf(image));
-    if (api.Recognize(nullptr) != 0) {
+    tesseract::ETEXT_DESC monitor;
+    monitor.cancel = reading ? &cancelRequested : nullptr;
+    monitor.cancel_this = const_cast<ListReading*>(reading);
+    const int failed = api.Recognize(reading ? &monitor : nullptr);
+    checkCancelled(reading);
+    if (failed != 0) {
         api.End();
         throw ClassListError::unreadable();
     }
-    QList<RecognizedPiece> out;
+
+    QList<Line> lines;
     const std::unique_ptr<tesseract::ResultIterator> it(api.GetIterator());
-    const tesseract::PageIteratorLevel level = tesseract::RIL_TEXTLINE;
-    const double width = gray.width();
-    const double height = gray.height();
-    if (it) {
+    if (it && !it->Empty(tesseract::RIL_WORD)) {
         do {
-            const std::unique_ptr<char[]> utf8(it->GetUTF8Text(level));
-            if (!utf8) {
-                continue;
-            }
-            const QString text = QString::fromUtf8(utf8.get()).trimmed();
-            if (text.isEmpty()) {
-                continue;
-            }
             int left = 0;
             int top = 0;
             int right = 0;
             int bottom = 0;
-            if (!it->BoundingBox(level, &left, &top, &right, &bottom)) {
+            if (it->IsAtBeginningOf(tesseract::RIL_TEXTLINE) || lines.isEmpty()) {
+                lines.append(Line {});
+                if (it->BoundingBox(tesseract::RIL_TEXTLINE, &left, &top, &right, &bottom)) {
+                    lines.last().box = QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
+                }
+            }
+            const std::unique_ptr<char[]> utf8(it->GetUTF8Text(tesseract::RIL_WORD));
+            if (!utf8 || !it->BoundingBox(tesseract::RIL_WORD, &left, &top, &right, &bottom)) {
                 continue;
             }
-            // Tesseract counts rows from the top; the pieces' y grows upwards.
-            const QRectF box(left / width, 1.0 - bottom / height, (right - left) / width, (bottom - top) / height);
-            out.append(RecognizedPiece { box, text });
-        } while (it->Next(level));
+            const QString text = QString::fromUtf8(utf8.get()).trimmed();
+            if (!text.isEmpty()) {
+                lines.last().words.append(Word { QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)), text, {} });
+            }
+        } while (it->Next(tesseract::RIL_WORD));
     }
     api.End();
+    readCodesAgain(lines, gray, resolution, reading);
+    chooseCodes(lines);
+    QList<RecognizedPiece> out;
+    const double width = gray.width();
+    const double height = gray.height();
+    for (const Line& line : lines) {
+        const QString text = textOf(line);
+        if (text.isEmpty() || line.box.isEmpty()) {
+            continue;
+        }
+        // Tesseract counts rows from the top; the pieces' y grows upwards.
+        const QRectF box(line.box.left() / width,
+            1.0 - (line.box.top() + line.box.height()) / height,
+            line.box.width() / width,
+            line.box.height() / height);
+        out.append(RecognizedPiece { box, text });
+    }
     return out;
 }
 
-QStringList recognize(const QImage& image)
+QStringList recognize(const QImage& image, int dpi, const ListReading* reading)
 {
-    return TextRows::rows(pieces(image));
+    return TextRows::rows(pieces(image, dpi, reading));
 }
 
 } // namespace TextRecognizer

@@ -91,12 +91,14 @@ ListImportLineRow::ListImportLineRow(const ListImportLine& line, QWidget* parent
     number->setAlignment(Qt::AlignRight | Qt::AlignTop);
     row->addWidget(number, 0, Qt::AlignTop);
 
-    auto* code = new QLabel(m_line.code, this);
-    code->setTextFormat(Qt::PlainText);
-    code->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    code->setFixedWidth(74);
-    code->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    row->addWidget(code, 0, Qt::AlignTop);
+    // The code as read, to be corrected where recognition misread it.
+    m_code = new QLineEdit(m_line.code, this);
+    TestId::set(m_code, { QStringLiteral("students.import.code"), QString::number(m_line.id) });
+    m_code->setAccessibleName(QStringLiteral("Code"));
+    m_code->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    m_code->setFixedWidth(QFontMetrics(m_code->font()).horizontalAdvance(QStringLiteral("MMMMMMMM")) + 12);
+    connect(m_code, &QLineEdit::editingFinished, this, &ListImportLineRow::onCorrectionFinished);
+    row->addWidget(m_code, 0, Qt::AlignTop);
 
     // The texts wrap so that the row keeps to the list's width and the namesake
     // choice at its end stays whole.
@@ -119,7 +121,8 @@ ListImportLineRow::ListImportLineRow(const ListImportLine& line, QWidget* parent
             { QStringLiteral("Même personne"), QStringLiteral("Autre personne") },
             this);
         m_decision->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-        const QString help = QStringLiteral("Même personne : lui donner le code de la liste et l'inscrire. "
+        const QString help = QStringLiteral("Même personne : l'inscrire sous son code de Quillbrook (le code de "
+                                            "la liste ne le remplace que si vous l'avez corrigé). "
                                             "Autre personne : créer un nouvel étudiant.");
         m_decision->setToolTip(help);
         for (int i = 0; i < m_decision->count(); ++i) {
@@ -129,6 +132,7 @@ ListImportLineRow::ListImportLineRow(const ListImportLine& line, QWidget* parent
         row->addWidget(m_decision, 0, Qt::AlignTop);
     }
 
+    m_corrected = { m_line.lastName, m_line.firstName };
     m_dim = new QGraphicsOpacityEffect(this);
     m_dim->setOpacity(kDimmedOpacity);
     setGraphicsEffect(m_dim);
@@ -216,6 +220,11 @@ QWidget* ListImportLineRow::buildNames(QWidget* parent)
         m_line.firstName = text;
         Q_EMIT edited(m_line);
     });
+    // A row the list could not import as read is read again once its names are corrected.
+    if (m_line.status.kind == Kind::Error) {
+        connect(m_lastName, &QLineEdit::editingFinished, this, &ListImportLineRow::onCorrectionFinished);
+        connect(m_firstName, &QLineEdit::editingFinished, this, &ListImportLineRow::onCorrectionFinished);
+    }
     m_namesText = new QLabel(box);
     TestId::set(m_namesText, { QStringLiteral("students.import.names"), QString::number(m_line.id) });
     m_namesText->setTextFormat(Qt::PlainText);
@@ -252,7 +261,7 @@ QWidget* ListImportLineRow::buildStatusRow(QWidget* parent)
 
 void ListImportLineRow::refresh()
 {
-    const bool fields = m_line.createsStudent();
+    const bool fields = m_line.createsStudent() || m_line.status.kind == Kind::Error;
     m_fields->setVisible(fields);
     m_namesText->setVisible(!fields);
     m_namesText->setText(namesText(m_line));
@@ -286,4 +295,21 @@ void ListImportLineRow::onDecisionPicked(int index)
     m_line.decision = m_line.decision == picked ? Decision::Undecided : picked;
     refresh();
     Q_EMIT edited(m_line);
+}
+
+void ListImportLineRow::onCorrectionFinished()
+{
+    const QString code = m_code->text().trimmed();
+    if (code.isEmpty()) {
+        m_code->setText(m_line.code);
+        return;
+    }
+    const bool codeChanged = code != m_line.code;
+    const bool namesChanged = m_line.status.kind == Kind::Error
+        && (m_lastName->text() != m_corrected.first || m_firstName->text() != m_corrected.second);
+    if (!codeChanged && !namesChanged) {
+        return;
+    }
+    m_corrected = { m_lastName->text(), m_firstName->text() };
+    Q_EMIT rowCorrected(m_line.id, code, m_lastName->text(), m_firstName->text());
 }

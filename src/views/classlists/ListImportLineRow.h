@@ -1,5 +1,7 @@
 #pragma once
 
+#include <utility>
+
 #include <QWidget>
 
 #include "models/classlists/ListImportLine.h"
@@ -13,8 +15,9 @@ class SegmentedPicker;
 
 // One line of the class-list review: what the import would do with it (status badge,
 // the group the student is in, the last enrolment and its outcome, the matching's
-// notes), the check box that includes it, the names of a student about to be created,
-// and the choice for a namesake. Every change is handed back through `edited`.
+// notes), the check box that includes it, its code and the names of a student about
+// to be created, both correctable, and the choice for a namesake. A choice or typed
+// name is handed back through `edited`, a correction through `rowCorrected`.
 class ListImportLineRow : public QWidget
 {
     Q_OBJECT
@@ -44,6 +47,9 @@ public:
 
 Q_SIGNALS:
     void edited(const ListImportLine& line);
+    // The code (any line) or the names (a line the list could not import) corrected:
+    // the row is to be read and matched again.
+    void rowCorrected(int lineId, const QString& code, const QString& lastName, const QString& firstName);
 
 private:
     QWidget* buildNames(QWidget* parent);
@@ -51,13 +57,17 @@ private:
     void refresh();
     void onIncludedToggled(bool on);
     void onDecisionPicked(int index);
+    void onCorrectionFinished();
 
     ListImportLine m_line;
     QCheckBox* m_include = nullptr;
     QWidget* m_fields = nullptr;
+    QLineEdit* m_code = nullptr;
     QLineEdit* m_lastName = nullptr;
     QLineEdit* m_firstName = nullptr;
     QLabel* m_namesText = nullptr;
     SegmentedPicker* m_decision = nullptr;
     QGraphicsOpacityEffect* m_dim = nullptr;
+    // The names last handed back as a correction.
+    std::pair<QString, QString> m_corrected;
 };

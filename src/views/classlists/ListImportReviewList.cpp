@@ -45,6 +45,7 @@ void ListImportReviewList::setLines(const QList<ListImportLine>& lines)
         }
         auto* row = new ListImportLineRow(line, m_content);
         connect(row, &ListImportLineRow::edited, this, &ListImportReviewList::lineEdited);
+        connect(row, &ListImportLineRow::rowCorrected, this, &ListImportReviewList::rowCorrected);
         m_layout->insertWidget(m_layout->count() - 1, row);
         // Shown at once, not on the layout's next turn: the rows answer as soon as they are set.
         row->show();

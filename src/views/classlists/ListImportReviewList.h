@@ -25,6 +25,7 @@ public:
 
 Q_SIGNALS:
     void lineEdited(const ListImportLine& line);
+    void rowCorrected(int lineId, const QString& code, const QString& lastName, const QString& firstName);
 
 private:
     QWidget* m_content = nullptr;

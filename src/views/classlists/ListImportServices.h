@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include <qcoro/qcorotask.h>
@@ -16,6 +17,7 @@
 #include "models/programme/ClassGroup.h"
 #include "models/programme/ClassGroupRules.h"
 
+class ListReading;
 class QWidget;
 
 // What the class-list import sheet asks of its opener: the reading of a file, the
@@ -23,8 +25,9 @@ class QWidget;
 // offers. The sheet reaches no store itself.
 struct ListImportServices
 {
-    // The text lines of a file, read off the GUI thread; throws when it cannot be read.
-    std::function<QCoro::Task<QStringList>(QString path)> readLines;
+    // The text lines of a file, read off the GUI thread; throws when it cannot be read
+    // or once `reading` is cancelled. The reading reports its pages through `reading`.
+    std::function<QCoro::Task<QStringList>(QString path, std::shared_ptr<ListReading> reading)> readLines;
     // The option named by the list's heading.
     std::function<std::optional<Branch>(std::optional<QString> headingName)> branchForHeading;
     std::function<QCoro::Task<ListImportMatch>(

@@ -65,21 +65,70 @@ TEST(ClassListMatchingTest, NamesMatchAcrossAccentsCaseHyphensAndApostrophes)
     EXPECT_EQ(m.lines[0].notes, QStringList { QStringLiteral("Code dans Quillbrook : ZZ0001") });
 }
 
-TEST(ClassListMatchingTest, CodesMatchOnceFoldedAndTheFirstStudentReadWins)
+TEST(ClassListMatchingTest, AnExactCodeWinsAndADoubtfulFoldedCodeIsLeftToTheUser)
 {
+    Student lina = student("lina", "HENL01", "Henrard", "Lina");
+    lina.isArchived = true;
+    lina.gender = Gender::Female;
     Snapshot snapshot;
-    snapshot.students = { student("s1", "AB1034", "Dupont", "Jean"),
+    snapshot.students = { lina,
+        student("ilyes", "HENI01", "Henrard", "Ilyes"),
+        student("s1", "AB1034", "Dupont", "Jean"),
         student("s2", "A8 1O34", "Other", "Student"),
-        student("s3", "CD2000", "Jean", "Dupont") };
-    const ListImportMatch m
-        = match({ row("AB1O34", "Dupont", "Jean"), row("CD2000", "Dupont", "Jean") }, snapshot, target());
-    ASSERT_EQ(m.lines.size(), 2);
-    EXPECT_EQ(m.lines[0].existing->id, QStringLiteral("s1"));
-    EXPECT_EQ(m.lines[0].status.kind, Kind::Returning);
-    EXPECT_EQ(m.lines[0].notes, QStringList { QStringLiteral("Code dans Quillbrook : AB1034") });
-    // Same code, names swapped in the store: matched by code, with the stored name shown.
-    EXPECT_EQ(m.lines[1].existing->id, QStringLiteral("s3"));
-    EXPECT_EQ(m.lines[1].notes, QStringList { QStringLiteral("Nom dans Quillbrook : Dupont Jean") });
+        student("s3", "CD2000", "Jean", "Dupont"),
+        student("s4", "EF3000", "Martin", "Léa") };
+    snapshot.groupsThisYear.insert("ilyes", QStringLiteral("BAC1A"));
+    struct Case
+    {
+        SecretariatList::Row row;
+        QString designated;
+        Kind kind;
+        QStringList notes;
+    };
+    const QList<Case> cases {
+        // The exact code, though an archived student's folds to the same key.
+        { row("HENI01", "HENRARD", "Ilyes"), "ilyes", Kind::AlreadyEnrolled, {} },
+        // Only the folded code of an archived student: a namesake to decide.
+        { row("HENLO1", "HENRARD", "Lina"),
+            "lina",
+            Kind::SameName,
+            { QStringLiteral("Code dans Quillbrook : HENL01"), QStringLiteral("Archivée") } },
+        // Two stored codes fold alike: the one of the same names is offered.
+        { row("HENIO1", "HENRARD", "Ilyes"),
+            "ilyes",
+            Kind::SameName,
+            { QStringLiteral("Code dans Quillbrook : HENI01"), QStringLiteral("Déjà inscrit·e cette année") } },
+        { row("AB1O34", "Dupont", "Jean"), "s1", Kind::SameName, { QStringLiteral("Code dans Quillbrook : AB1034") } },
+        { row("A81034", "Other", "Student"),
+            "s2",
+            Kind::SameName,
+            { QStringLiteral("Code dans Quillbrook : A8 1O34") } },
+        // One folded match of a student on the rolls is the code misread.
+        { row("EF3OOO", "Martin", "Léa"), "s4", Kind::Returning, { QStringLiteral("Code dans Quillbrook : EF3000") } },
+        // Same code, names swapped in the store: matched by code, with the stored name shown.
+        { row("CD2000", "Dupont", "Jean"),
+            "s3",
+            Kind::Returning,
+            { QStringLiteral("Nom dans Quillbrook : Dupont Jean") } },
+    };
+    QList<SecretariatList::Row> rows;
+    for (const Case& c : cases) {
+        rows.append(c.row);
+    }
+    const ListImportMatch m = match(rows, snapshot, target());
+    ASSERT_EQ(m.lines.size(), cases.size());
+    for (qsizetype i = 0; i < cases.size(); ++i) {
+        const ListImportLine& line = m.lines[i];
+        const Case& c = cases[i];
+        ASSERT_TRUE(line.existing) << c.row.code.toStdString();
+        EXPECT_EQ(line.existing->id, c.designated) << c.row.code.toStdString();
+        EXPECT_EQ(line.status.kind, c.kind) << c.row.code.toStdString();
+        EXPECT_EQ(line.notes, c.notes) << c.row.code.toStdString();
+        EXPECT_EQ(line.decision, ListImportLine::Decision::Undecided);
+        EXPECT_FALSE(line.codeEdited);
+    }
+    // Ilyes is on the list, so not missing.
+    EXPECT_EQ(m.missing, 0);
 }
 
 TEST(ClassListMatchingTest, HomonymsDesignateTheFirstStoredOneAndSayWhenItIsEnrolled)

@@ -2,6 +2,7 @@
 
 #include <QStringList>
 
+#include "models/classlists/CodeShape.h"
 #include "models/classlists/SecretariatList.h"
 
 namespace {
@@ -87,6 +88,93 @@ TEST(SecretariatListTest, CodesAreNormalisedAndFolded)
     EXPECT_EQ(SecretariatList::foldedCode(QStringLiteral("SIL|")), QStringLiteral("511|"));
     EXPECT_EQ(
         SecretariatList::foldedCode(QStringLiteral("AB1O34")), SecretariatList::foldedCode(QStringLiteral("AB1034")));
+}
+
+TEST(SecretariatListTest, MisreadCodesTakeTheShapeOfTheListsCodesPlaceByPlace)
+{
+    const CodeShape shape { 4, 2 };
+    struct Case
+    {
+        QString read;
+        QString fitted;
+    };
+    const QList<Case> cases {
+        { "BAUCO5", "BAUC05" },
+        { "CELCOA", "CELC04" },
+        { "8A0SIL", "BAOS11" },
+        { "5I8A48", "SIBA48" },
+        { "OBIASB", "OBIA58" },
+        { "AIBOZG", "AIBO26" },
+        { "BAUC05", "BAUC05" },
+        // Another length, or a character with no look-alike in its place: as read.
+        { "BAUCOS5", "BAUCOS5" },
+        { "BAUC0X", "BAUC0X" },
+        { "B7UC05", "B7UC05" },
+        { "BA C05", "BA C05" },
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(shape.fitted(c.read), c.fitted) << c.read.toStdString();
+    }
+    EXPECT_EQ(CodeShape::of("AB1234"), (CodeShape { 2, 4 }));
+    EXPECT_EQ(CodeShape::of("AB12C4"), std::nullopt);
+    EXPECT_EQ(CodeShape::of("1234"), std::nullopt);
+    EXPECT_EQ(CodeShape::dominant({ "AB0001", "CD0002", "EF0003", "GHIJ01" }), (CodeShape { 2, 4 }));
+    EXPECT_EQ(CodeShape::dominant({ "AB0001", "CD0002", "GHIJ01", "KLMN02" }), std::nullopt) << "no majority";
+    EXPECT_EQ(CodeShape::dominant({ "AB0001", "CD0002" }), std::nullopt) << "too few to tell";
+
+    // In a parsed list, the shape comes from the list's own codes; a code that fits
+    // no shape in the list stays as read.
+    const SecretariatList list = SecretariatList::parse({ "1 BAUC05 - BAUCHET Léa",
+        "2 CELCOA - CELLIER Hugo",
+        "3 HANVOI - HANNON Zoé",
+        "4 DUMA12 - DUMAS Inès",
+        "5 AB12CD - MARTIN Jean" });
+    QStringList codes;
+    for (const SecretariatList::Row& r : list.rows) {
+        codes.append(r.code);
+    }
+    EXPECT_EQ(codes, (QStringList { "BAUC05", "CELC04", "HANV01", "DUMA12", "AB12CD" }));
+    // A text with codes of mixed shapes is read as written.
+    EXPECT_EQ(SecretariatList::parse({ "1 AB12 - DUPONT Jean", "2 ABCD1O - MARTIN Léa" }).rows[1].code,
+        QStringLiteral("ABCD10"));
+}
+
+TEST(SecretariatListTest, ANumberThatBreaksTheRunOfItsNeighboursIsTheirs)
+{
+    const SecretariatList list = SecretariatList::parse({ "16 AB1016 - DUPONT Jean",
+        "7 AB1017 - MARTIN Léa",
+        "18 AB1018 - PETIT Zoé",
+        "1 AB1019 - SIMON Nina",
+        "25 AB1025 - NOËL Gaël",
+        "AB1026 - CARON Rémi" });
+    QList<int> numbers;
+    for (const SecretariatList::Row& r : list.rows) {
+        numbers.append(r.index);
+    }
+    // 1 is left: its neighbours 18 and 25 keep no run; a row without number keeps its place.
+    EXPECT_EQ(numbers, (QList<int> { 16, 17, 18, 1, 25, 6 }));
+}
+
+TEST(SecretariatListTest, ACorrectedRowIsNormalisedAndEveryErrorSaidAgain)
+{
+    const SecretariatList read = SecretariatList::parse(
+        { "1 AB1001 - DUPONT Jean", "2 AB1001 - MARTIN Léa", "3 AB1003 - DURAND", "4 AB1004 - PETIT Zoé" });
+    ASSERT_EQ(read.rows.size(), 4);
+    EXPECT_EQ(read.rows[0].error, SecretariatList::duplicateCodeMessage());
+    EXPECT_EQ(read.rows[2].error, SecretariatList::unreadableFirstNameMessage());
+
+    SecretariatList corrected = SecretariatList::withRowCorrected(read, 1, " ab10o2 ", "MARTIN", "Léa");
+    EXPECT_EQ(corrected.rows[1].code, QStringLiteral("AB1002"));
+    EXPECT_EQ(corrected.rows[0].error, std::nullopt) << "the duplicate is gone for both rows";
+    EXPECT_EQ(corrected.rows[1].error, std::nullopt);
+    corrected = SecretariatList::withRowCorrected(corrected, 2, "AB1003", "DURAND ", " Anne  Marie");
+    EXPECT_EQ(corrected.rows[2].lastName, QStringLiteral("Durand"));
+    EXPECT_EQ(corrected.rows[2].firstName, QStringLiteral("Anne Marie"));
+    EXPECT_EQ(corrected.rows[2].error, std::nullopt);
+    corrected = SecretariatList::withRowCorrected(corrected, 3, "AB1002", "Petit", "Zoé");
+    EXPECT_EQ(corrected.rows[1].error, SecretariatList::duplicateCodeMessage()) << "a correction can make one";
+    EXPECT_EQ(corrected.rows[3].error, SecretariatList::duplicateCodeMessage());
+    EXPECT_EQ(SecretariatList::withRowCorrected(corrected, 9, "X", "Y", "Z"), corrected);
 }
 
 TEST(SecretariatListTest, SurnamesAreTitleCasedByRunOfLetters)

@@ -124,8 +124,8 @@ TEST_F(ClassListImportStoreTest, ApplyingWritesEachKindOfLineInOneGo)
     const QString otherNamesake = coded(QStringLiteral("IJ5000"), QStringLiteral("Noël"), QStringLiteral("Gaël"));
     const QString undecided = coded(QStringLiteral("KM6000"), QStringLiteral("Simon"), QStringLiteral("Nina"));
 
-    ListImportMatch m = match({ row(QStringLiteral("AB1O34"), QStringLiteral("Dupont"), QStringLiteral("Jean")),
-        row(QStringLiteral("CD2000"), QStringLiteral("Martin"), QStringLiteral("Léa")),
+    ListImportMatch m = match({ row(QStringLiteral("AB1034"), QStringLiteral("Dupont"), QStringLiteral("Jean")),
+        row(QStringLiteral("CD2OOO"), QStringLiteral("Martin"), QStringLiteral("Léa")),
         row(QStringLiteral("EF3000"), QStringLiteral("Petit"), QStringLiteral("Zoé")),
         row(QStringLiteral("ZZ0001"), QStringLiteral("LEFEVRE"), QStringLiteral("Anais")),
         row(QStringLiteral("ZZ0002"), QStringLiteral("Noel"), QStringLiteral("Gael")),
@@ -134,6 +134,7 @@ TEST_F(ClassListImportStoreTest, ApplyingWritesEachKindOfLineInOneGo)
     ASSERT_EQ(m.lines.size(), 7);
     m.lines[2].included = true; // already enrolled: skipped even when included
     m.lines[3].decision = Decision::SamePerson;
+    m.lines[3].codeEdited = true; // the list's code, confirmed in the review
     m.lines[4].decision = Decision::OtherPerson;
     m.lines[6].lastName = QStringLiteral("  D'Almeida-Vaz\t");
     const ListImportResult result = apply(m.lines);
@@ -143,8 +144,10 @@ TEST_F(ClassListImportStoreTest, ApplyingWritesEachKindOfLineInOneGo)
     EXPECT_EQ(groupOf(returning), QStringLiteral("BAC1A"));
     EXPECT_EQ(count(QStringLiteral("SELECT is_archived FROM students WHERE id = ?"), { returning }), 0);
     EXPECT_EQ(value(QStringLiteral("SELECT internal_code FROM students WHERE id = ?"), { returning }).toString(),
-        QStringLiteral("AB1034")); // a code match keeps the stored code
+        QStringLiteral("AB1034"));
     EXPECT_EQ(groupOf(moving), QStringLiteral("BAC1A"));
+    EXPECT_EQ(value(QStringLiteral("SELECT internal_code FROM students WHERE id = ?"), { moving }).toString(),
+        QStringLiteral("CD2000")); // a code match keeps the stored code
     EXPECT_EQ(value(QStringLiteral("SELECT internal_code FROM students WHERE id = ?"), { namesake }).toString(),
         QStringLiteral("ZZ0001"));
     EXPECT_EQ(groupOf(namesake), QStringLiteral("BAC1A"));
@@ -168,6 +171,45 @@ TEST_F(ClassListImportStoreTest, ApplyingWritesEachKindOfLineInOneGo)
     EXPECT_EQ(created[3].toString(), QStringLiteral("pending"));
     EXPECT_EQ(created[4].toLongLong(), 0);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM students WHERE internal_code = 'ZZ0002'")), 1);
+}
+
+TEST_F(ClassListImportStoreTest, OnlyACorrectedCodeReplacesAStoredOne)
+{
+    const QString lina = coded(QStringLiteral("HENL01"), QStringLiteral("Henrard"), QStringLiteral("Lina"), true);
+    const QString ilyes = coded(QStringLiteral("HENI01"), QStringLiteral("Henrard"), QStringLiteral("Ilyes"));
+    enrol(ilyes, m_year, QStringLiteral("BAC1A"));
+    const QString nina = coded(QStringLiteral("KM6000"), QStringLiteral("Simon"), QStringLiteral("Nina"));
+    ListImportMatch m = match({ row(QStringLiteral("HENI01"), QStringLiteral("HENRARD"), QStringLiteral("Ilyes")),
+        row(QStringLiteral("HENLO1"), QStringLiteral("HENRARD"), QStringLiteral("Lina")),
+        row(QStringLiteral("ZZ0009"), QStringLiteral("SIMON"), QStringLiteral("Nina")),
+        row(QStringLiteral("NW0001"), QStringLiteral("PETIT"), QStringLiteral("Zoé")) });
+    ASSERT_EQ(m.lines.size(), 4);
+    // The exact code is Ilyes, already in the group, not the archived Lina.
+    EXPECT_EQ(m.lines[0].status.kind, Kind::AlreadyEnrolled);
+    EXPECT_EQ(m.lines[0].existing->id, ilyes);
+    EXPECT_EQ(m.missing, 0);
+    // Lina's code misread: a namesake to decide, never applied by itself.
+    EXPECT_EQ(m.lines[1].status.kind, Kind::SameName);
+    EXPECT_EQ(m.lines[1].existing->id, lina);
+    EXPECT_EQ(apply(m.lines), (ListImportResult { 1, 0, 0, 0 }));
+    EXPECT_EQ(groupOf(lina), QString());
+    EXPECT_EQ(count(QStringLiteral("SELECT is_archived FROM students WHERE id = ?"), { lina }), 1);
+
+    m = match({ row(QStringLiteral("HENLO1"), QStringLiteral("HENRARD"), QStringLiteral("Lina")),
+        row(QStringLiteral("ZZ0009"), QStringLiteral("SIMON"), QStringLiteral("Nina")) });
+    ASSERT_EQ(m.lines.size(), 2);
+    m.lines[0].decision = Decision::SamePerson; // as read: her stored code stays
+    m.lines[1].decision = Decision::SamePerson;
+    m.lines[1].code = QStringLiteral("KM6001"); // corrected in the review
+    m.lines[1].codeEdited = true;
+    EXPECT_EQ(apply(m.lines), (ListImportResult { 0, 2, 0, 1 }));
+    const auto codeOf = [this](const QString& id) {
+        return value(QStringLiteral("SELECT internal_code FROM students WHERE id = ?"), { id }).toString();
+    };
+    EXPECT_EQ(codeOf(lina), QStringLiteral("HENL01"));
+    EXPECT_EQ(groupOf(lina), QStringLiteral("BAC1A"));
+    EXPECT_EQ(codeOf(nina), QStringLiteral("KM6001"));
+    EXPECT_EQ(codeOf(ilyes), QStringLiteral("HENI01"));
 }
 
 TEST_F(ClassListImportStoreTest, AFailingLineRollsTheWholeImportBack)

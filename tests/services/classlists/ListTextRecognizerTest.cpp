@@ -1,10 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
+
 #include <QImageReader>
 #include <QTemporaryDir>
 
 #include "models/classlists/SecretariatList.h"
 #include "services/classlists/ClassListError.h"
+#include "services/classlists/ListReading.h"
 #include "services/classlists/ListTextRecognizer.h"
 #include "services/classlists/PdfText.h"
 #include "support/ClassListPages.h"
@@ -136,6 +143,92 @@ TEST_F(ListTextRecognizerTest, AScanIsReadByRecognitionAsAPictureAndInsideAPdf)
     }
 }
 
+// A list of 40 students whose codes mix the letters and digits recognition confuses,
+// read from each form it reaches the secretariat in. Below the stated share of exact
+// fields, or with a code wrong, a setting of the recognition does not land.
+TEST_F(ListTextRecognizerTest, ACodedListIsReadToItsShareFromEachForm)
+{
+    ClassListPages::Page page;
+    page.students = ClassListPages::codedStudents(40);
+    page.rowStep = 16;
+    const QByteArray scan300 = ClassListPages::jpeg(ClassListPages::scanned(page, 1.3, 18, 300));
+    const QByteArray scan200 = ClassListPages::jpeg(ClassListPages::scanned(page, -1.6, 18, 200));
+    struct Case
+    {
+        QString name;
+        QByteArray bytes;
+        int percent; // of the 120 fields, at least
+    };
+    const QList<Case> cases {
+        { QStringLiteral("liste.pdf"), ClassListPages::textPdf({ page }), 100 },
+        { QStringLiteral("scan-300.jpg"), scan300, 99 },
+        { QStringLiteral("scan-300.pdf"), ClassListPages::scannedPdf(scan300, 300), 99 },
+        { QStringLiteral("scan-200.jpg"), scan200, 97 },
+        { QStringLiteral("photo.jpg"), ClassListPages::sidewaysPhoto(page), 97 },
+    };
+    for (const Case& c : cases) {
+        const SecretariatList list = SecretariatList::parse(read(file(c.name, c.bytes)));
+        // Every row, in the page's order (a misread row number is no field of the import).
+        ASSERT_EQ(list.rows.size(), page.students.size()) << c.name.toStdString();
+        int exact = 0;
+        QStringList wrongCodes;
+        QStringList wrongNames;
+        for (qsizetype i = 0; i < page.students.size(); ++i) {
+            const ClassListPages::Student& s = page.students.at(i);
+            const SecretariatList::Row& row = list.rows.at(i);
+            exact += row.code == s.code;
+            exact += row.lastName == SecretariatList::titleCasedSurname(s.lastName);
+            exact += row.firstName == s.firstName;
+            if (row.code != s.code) {
+                wrongCodes.append(s.code + QStringLiteral("→") + row.code);
+            }
+            if (row.lastName != SecretariatList::titleCasedSurname(s.lastName) || row.firstName != s.firstName) {
+                wrongNames.append(row.raw);
+            }
+        }
+        EXPECT_GE(100 * exact, c.percent * 3 * int(page.students.size()))
+            << c.name.toStdString() << ": " << wrongNames.join(QStringLiteral(" / ")).toStdString();
+        EXPECT_TRUE(wrongCodes.isEmpty()) << c.name.toStdString() << ": " << wrongCodes.join(u' ').toStdString();
+    }
+}
+
+TEST_F(ListTextRecognizerTest, ACancelledReadingStopsWithinRecognitionAndGivesNoLine)
+{
+    ClassListPages::Page page;
+    page.students = ClassListPages::codedStudents(40);
+    page.rowStep = 16;
+    const QString path = file(QStringLiteral("scan.pdf"),
+        ClassListPages::scannedPdf(ClassListPages::jpeg(ClassListPages::scanned(page, 1.3, 18, 300)), 300));
+    auto reading = std::make_shared<ListReading>();
+    std::atomic<int> started { 0 };
+    std::atomic<int> pages { 0 };
+    reading->onPage = [&](int page, int of) {
+        started = page;
+        pages = of;
+        // The page is being recognised when the user stops.
+        reading->cancel();
+    };
+    // Cancelled before recognition can have read the page: no line comes back.
+    EXPECT_THROW(ListTextRecognizer::readLines(path, reading.get()), ClassListError);
+    EXPECT_EQ(started.load(), 1);
+    EXPECT_EQ(pages.load(), 1);
+
+    // Cancelled from another thread while the engine works.
+    auto later = std::make_shared<ListReading>();
+    std::thread stopper([later]() {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        later->cancel();
+    });
+    bool cancelled = false;
+    try {
+        TestSupport::await(ListTextRecognizer::lines(path, later));
+    } catch (const ClassListError& e) {
+        cancelled = e.message() == ClassListError::cancelled().message();
+    }
+    stopper.join();
+    EXPECT_TRUE(cancelled);
+}
+
 TEST_F(ListTextRecognizerTest, APhotoIsTurnedUprightFromItsMetadataFirst)
 {
     ClassListPages::Page page;
@@ -230,10 +323,15 @@ TEST_F(ListTextRecognizerTest, FilesThatAreNoClassListAreRefusedWithoutReadingAL
     }
 }
 
-TEST_F(ListTextRecognizerTest, PagesAreDrawnAt200Dpi)
+TEST_F(ListTextRecognizerTest, PagesAreDrawnAt300DpiWithinTheirPixelBound)
 {
-    EXPECT_EQ(PdfText::renderSize(QSizeF(595, 842)), QSize(1652, 2338));
-    EXPECT_EQ(PdfText::renderSize(QSizeF(612, 792)), QSize(1700, 2200));
+    EXPECT_EQ(PdfText::renderSize(QSizeF(595, 842)), QSize(2479, 3508));
+    EXPECT_EQ(PdfText::renderSize(QSizeF(612, 792)), QSize(2550, 3300));
     EXPECT_EQ(PdfText::renderSize(QSizeF(0, 842)), std::nullopt);
     EXPECT_EQ(PdfText::renderSize(QSizeF(-5, 842)), std::nullopt);
+    // An A0 poster is drawn at the resolution that keeps it near 35 megapixels.
+    const std::optional<QSize> poster = PdfText::renderSize(QSizeF(2384, 3370));
+    ASSERT_TRUE(poster.has_value());
+    EXPECT_LE(qint64(poster->width()) * poster->height(), PdfText::maxRenderPixels);
+    EXPECT_GT(qint64(poster->width()) * poster->height(), PdfText::maxRenderPixels * 99 / 100);
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <thread>
 
 #include <qcoro/qcorotimer.h>
 
@@ -22,6 +23,7 @@
 #include <QToolButton>
 
 #include "services/classlists/ClassListError.h"
+#include "services/classlists/ListReading.h"
 #include "support/TestSupport.h"
 #include "views/classlists/ListImportLineRow.h"
 #include "views/classlists/StudentListImportSheet.h"
@@ -83,6 +85,7 @@ struct FakeImport
     std::exception_ptr readFailure;
     Gate readGate;
     QStringList readPaths;
+    std::shared_ptr<ListReading> reading;
 
     QHash<QString, ListImportLine::Status> statuses;
     QHash<QString, std::optional<QString>> lastEnrolments;
@@ -132,8 +135,9 @@ struct FakeImport
     ListImportServices services()
     {
         ListImportServices s;
-        s.readLines = [this](QString path) {
+        s.readLines = [this](QString path, std::shared_ptr<ListReading> given) {
             readPaths.append(path);
+            reading = std::move(given);
             return gatedLines(readGate, fileLines, readFailure);
         };
         s.branchForHeading = [](std::optional<QString> heading) {
@@ -307,7 +311,7 @@ TEST_F(StudentListImportSheetTest, AFileIsReadWhileTheWindowStaysResponsiveAndAF
     const QList<Case> cases {
         { std::make_exception_ptr(ClassListError::encryptedPdf()),
             {},
-            QStringLiteral("Ce fichier n'a pas pu être lu. ") + ClassListError::encryptedPdf().message() },
+            QStringLiteral("Ce fichier n'a pas pu être lu.") },
         { std::make_exception_ptr(ClassListError::unreadable()), {}, QStringLiteral("Ce fichier n'a pas pu être lu.") },
         { std::make_exception_ptr(std::runtime_error("boom")), {}, QStringLiteral("Ce fichier n'a pas pu être lu.") },
         { nullptr,
@@ -553,4 +557,96 @@ TEST_F(StudentListImportSheetTest, ADropReadsItsFirstFileOnlyAndAnEmptyDropIsRef
     reviewed();
     EXPECT_EQ(m_fake.readPaths, QStringList { m_dir.filePath(QStringLiteral("a.pdf")) });
     EXPECT_FALSE(shown(QStringLiteral("students.import.preview"))) << "a PDF shows no picture";
+}
+
+TEST_F(StudentListImportSheetTest, AReadingShowsItsPageAndAnnulerOrEscapeStopsItWithNothingApplied)
+{
+    const QString pdf = m_dir.filePath(QStringLiteral("liste.pdf"));
+    m_fake.fileLines = kList.split(QLatin1Char('\n'));
+    m_fake.readGate = std::make_shared<bool>(false);
+    open();
+    auto* annuler = child<QPushButton>(QStringLiteral("students.import.cancel-reading"));
+    for (const bool byEscape : { true, false }) {
+        m_sheet->read(pdf);
+        ASSERT_EQ(m_sheet->phase(), Phase::Reading);
+        ASSERT_TRUE(m_fake.reading);
+        EXPECT_TRUE(m_sheet->readingProgress().isEmpty());
+        // The reading reports its page from its own thread.
+        std::thread([reading = m_fake.reading]() { reading->pageStarted(2, 3); }).join();
+        ASSERT_TRUE(waitUntil([this]() { return m_sheet->readingProgress() == QStringLiteral("Page 2 sur 3"); }));
+        EXPECT_TRUE(shown(QStringLiteral("students.import.cancel-reading")));
+        if (byEscape) {
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : m_sheet.get(), Qt::Key_Escape);
+        } else {
+            QTest::mouseClick(annuler, Qt::LeftButton);
+        }
+        EXPECT_EQ(m_sheet->phase(), Phase::Source) << byEscape;
+        EXPECT_TRUE(m_fake.reading->isCancelled()) << byEscape;
+        EXPECT_TRUE(m_sheet->isVisible()) << "the sheet stays open: only the reading stops";
+        EXPECT_EQ(m_sheet->message(), std::nullopt);
+    }
+    // What the stopped readings send back afterwards is not looked at.
+    *m_fake.readGate = true;
+    bool ticked = false;
+    QTimer::singleShot(50, [&ticked]() { ticked = true; });
+    ASSERT_TRUE(waitUntil([&ticked]() { return ticked; }));
+    EXPECT_EQ(m_sheet->phase(), Phase::Source);
+    EXPECT_TRUE(m_fake.matchings.isEmpty());
+    EXPECT_TRUE(m_fake.applied.isEmpty());
+    // Out of a reading, Escape closes the sheet.
+    QTest::keyClick(m_sheet.get(), Qt::Key_Escape);
+    EXPECT_EQ(m_sheet->result(), QDialog::Rejected);
+    EXPECT_FALSE(m_sheet->isVisible());
+}
+
+TEST_F(StudentListImportSheetTest, AMisreadCodeCorrectedInTheReviewIsMatchedAgainAndApplied)
+{
+    // Read as AB1001, the code of a namesake; the user corrects it to AB1009, a stored
+    // student's, confirms the same person, and imports.
+    m_fake.statuses.insert(QStringLiteral("AB1001"), ListImportLine::Status::make(Kind::SameName));
+    m_fake.statuses.insert(QStringLiteral("AB1009"), ListImportLine::Status::make(Kind::SameName));
+    m_fake.statuses.insert(QStringLiteral("AB1002"), ListImportLine::Status::make(Kind::SameName));
+    open();
+    paste(kList);
+    reviewed();
+    ASSERT_EQ(m_fake.matchings.size(), 1);
+    auto* code = child<QLineEdit>(QStringLiteral("students.import.code.0"));
+    ASSERT_TRUE(code);
+    EXPECT_EQ(code->text(), QStringLiteral("AB1001"));
+    code->setFocus();
+    code->selectAll();
+    QTest::keyClicks(code, QStringLiteral(" ab1009"));
+    QTest::keyClick(code, Qt::Key_Return);
+    EXPECT_FALSE(child<QPushButton>(QStringLiteral("students.import.run"))->isEnabled()) << "matched again first";
+    reviewed();
+    ASSERT_EQ(m_fake.matchings.size(), 2);
+    EXPECT_EQ(m_sheet->parsed().rows[0].code, QStringLiteral("AB1009")) << "normalised as a read code is";
+    // The row's names corrected for the unreadable row (no first name read).
+    auto* first = child<QLineEdit>(QStringLiteral("students.import.first-name.2"));
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(first->isVisibleTo(m_sheet.get()));
+    first->setFocus();
+    QTest::keyClicks(first, QStringLiteral("Anne"));
+    QTest::keyClick(first, Qt::Key_Return);
+    reviewed();
+    EXPECT_EQ(m_sheet->lines()[2].status.kind, Kind::New) << "no longer an error";
+    EXPECT_EQ(m_sheet->lines()[2].firstName, QStringLiteral("Anne"));
+
+    for (const int id : { 0, 1 }) {
+        auto* same = row(id)->findChild<SegmentedPicker*>();
+        ASSERT_TRUE(same);
+        QTest::mouseClick(same->segment(0), Qt::LeftButton);
+    }
+    auto* run = child<QPushButton>(QStringLiteral("students.import.run"));
+    ASSERT_TRUE(run->isEnabled());
+    QTest::mouseClick(run, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([this]() { return !m_fake.applied.isEmpty(); }));
+    const QList<ListImportLine>& applied = m_fake.applied.constFirst();
+    ASSERT_EQ(applied.size(), 3);
+    EXPECT_EQ(applied[0].code, QStringLiteral("AB1009"));
+    EXPECT_TRUE(applied[0].codeEdited) << "the corrected code may replace the stored one";
+    EXPECT_EQ(applied[0].decision, Decision::SamePerson);
+    EXPECT_EQ(applied[1].code, QStringLiteral("AB1002"));
+    EXPECT_FALSE(applied[1].codeEdited) << "a code as read never replaces a stored one";
+    EXPECT_EQ(applied[2].firstName, QStringLiteral("Anne"));
 }

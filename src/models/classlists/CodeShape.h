@@ -1,0 +1,30 @@
+#pragma once
+
+#include <optional>
+
+#include <QString>
+#include <QStringList>
+
+// The shape of a school's student codes: so many capitals, then so many digits
+// ("BAUC05": four letters, two digits). Text recognition confuses letters and digits
+// that look alike (O and 0, I and 1, A and 4, S and 5, B and 8, Z and 2, G and 6); a
+// code read against the shape of the list's other codes gets each place back.
+struct CodeShape
+{
+    int letters = 0;
+    int digits = 0;
+
+    bool operator==(const CodeShape& other) const = default;
+
+    // The shape of a code made of capitals then digits; none for any other code.
+    static std::optional<CodeShape> of(const QString& code);
+    // The shape more than half of the codes have, when at least three codes have it.
+    static std::optional<CodeShape> dominant(const QStringList& codes);
+
+    // `code` read to this shape, place by place: a digit where a letter is due becomes
+    // its letter (0 → O, 1 → I, 4 → A, 5 → S, 8 → B, 2 → Z, 6 → G), a letter where a
+    // digit is due its digit (O → 0, I and L → 1, A → 4, S → 5, B → 8, Z → 2, G → 6).
+    // A code of another length, or with a character that cannot take its place, is
+    // returned unchanged.
+    QString fitted(const QString& code) const;
+};
