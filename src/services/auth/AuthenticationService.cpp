@@ -28,6 +28,9 @@ const QString keyringUnreachable
     = QStringLiteral("Le trousseau de clés du système est injoignable (code %1) : le mot de passe de Quillbrook "
                      "ne peut pas y être gardé. Ouvrez Quillbrook dans une session de bureau dont le trousseau de "
                      "clés (GNOME Keyring ou KWallet) est démarré, puis réessayez.");
+// What to do when the keyring is out of reach, after a failed read.
+const QString keyringRemedy = QStringLiteral(" Ouvrez Quillbrook dans une session de bureau dont le trousseau de clés "
+                                             "(GNOME Keyring ou KWallet) est démarré, puis réessayez.");
 // Status of the keychainError reported when no secure random bytes can be had.
 constexpr int randomFailureStatus = -1;
 
@@ -163,7 +166,8 @@ QString AuthError::describe(Kind kind, int status)
 SecretStoreUnavailableError::SecretStoreUnavailableError(int status, const QString& detail)
     : AppError(QStringLiteral("Le trousseau de clés du système est inaccessible (code %1) : "
                               "le mot de passe de Quillbrook ne peut pas être lu.")
-                   .arg(status))
+                   .arg(status)
+        + (KeychainSecretStore::meansUnreachable(status) ? keyringRemedy : QString()))
     , m_status(status)
     , m_detail(detail)
 {

@@ -188,8 +188,17 @@ TEST_F(AuthenticationServiceTest, FailedReadKeepsAnOpenApplicationAsItWasAndCarr
         FAIL() << "no error";
     } catch (const SecretStoreUnavailableError& error) {
         EXPECT_EQ(error.status(), 5);
-        EXPECT_FALSE(error.message().isEmpty());
+        // Out of reach: the message says what brings the keyring.
+        EXPECT_EQ(error.message(),
+            QStringLiteral(
+                "Le trousseau de clés du système est inaccessible (code 5) : le mot de passe de Quillbrook ne "
+                "peut pas être lu. Ouvrez Quillbrook dans une session de bureau dont le trousseau de clés "
+                "(GNOME Keyring ou KWallet) est démarré, puis réessayez."));
     }
+    EXPECT_EQ(SecretStoreUnavailableError(4, QString()).message(),
+        QStringLiteral(
+            "Le trousseau de clés du système est inaccessible (code 4) : le mot de passe de Quillbrook ne peut "
+            "pas être lu."));
     EXPECT_EQ(auth->authState(), AuthState::unlocked);
     // A retry that reads the item locks, as every initialisation does.
     TestSupport::await(auth->initialize());
