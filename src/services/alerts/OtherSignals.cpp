@@ -155,21 +155,60 @@ OtherSignals OtherSignals::read(Database& db,
             return true;
         });
 
-    db.visitRows(QStringLiteral("SELECT e.id, e.name, c.name AS course_name, "
-                                "COUNT(DISTINCT se.student_id) - COUNT(DISTINCT g.student_id) AS missing_count\n"
-                                "FROM evaluations e JOIN courses c ON c.id = e.course_id "
-                                "LEFT JOIN teaching_units tu ON tu.id = c.teaching_unit_id "
-                                "JOIN student_enrollments se ON se.year_id = ? AND ")
-            + kSignalGroup + QStringLiteral(" AND ((se.has_pae = 0 AND (tu.id IS NULL OR tu.study_level IS NULL OR ")
-            + RosterSQL::groupClause(QStringLiteral("tu.study_level"), QStringLiteral("se.class_group"))
-            + QStringLiteral(")) OR (se.has_pae = 1 AND EXISTS (SELECT 1 FROM student_path_courses spc WHERE "
-                             "spc.student_id = se.student_id AND spc.year_id = se.year_id AND spc.course_id = c.id))) "
-                             "JOIN students s ON s.id = se.student_id AND s.is_archived = 0 "
-                             "LEFT JOIN grades g ON g.evaluation_id = e.id AND g.student_id = se.student_id\n"
-                             "WHERE e.date BETWEEN ? AND ? AND ")
-            + filter.courseClause(QStringLiteral("c.id")) + QStringLiteral(" AND ") + students
-            + QStringLiteral("\nGROUP BY e.id HAVING missing_count > 0 ORDER BY missing_count DESC"),
-        { yearId, groupValue, groupValue, start, end },
+    // Missing grades: per evaluation, the students its course expects minus those graded. Both sides are
+    // counted before they meet: the year's students are summed per class group and matched to each
+    // course's level, and the grades per evaluation and group, so that no evaluation is paired with
+    // every enrolment of the year. Students on an individual path count for the courses of their path.
+    const QString levelMatch = QStringLiteral("(tu.id IS NULL OR tu.study_level IS NULL OR ")
+        + RosterSQL::groupClause(QStringLiteral("tu.study_level"), QStringLiteral("%1.class_group")) + QLatin1Char(')');
+    db.visitRows(QStringLiteral("WITH year_students AS MATERIALIZED (\n"
+                                "SELECT se.student_id, se.class_group, se.has_pae FROM student_enrollments se "
+                                "JOIN students s ON s.id = se.student_id AND s.is_archived = 0\n"
+                                "WHERE se.year_id = ?1 AND (?2 IS NULL OR se.class_group = ?2) AND ")
+            + students
+            + QStringLiteral("),\nyear_evaluations AS MATERIALIZED (\n"
+                             "SELECT e.id, e.name, e.course_id FROM evaluations e WHERE e.date BETWEEN ?3 AND ?4 AND ")
+            + filter.courseClause(QStringLiteral("e.course_id"))
+            + QStringLiteral(
+                "),\ngroup_sizes AS MATERIALIZED (\n"
+                "SELECT class_group, COUNT(*) AS n FROM year_students WHERE has_pae = 0 GROUP BY class_group),\n"
+                "expected AS MATERIALIZED (\n"
+                "SELECT course_id, SUM(n) AS n FROM (\n"
+                "SELECT c.id AS course_id, gs.n FROM courses c "
+                "LEFT JOIN teaching_units tu ON tu.id = c.teaching_unit_id JOIN group_sizes gs ON ")
+            + levelMatch.arg(QStringLiteral("gs"))
+            + QStringLiteral(
+                "\nUNION ALL\n"
+                "SELECT spc.course_id, COUNT(*) FROM year_students ys "
+                "JOIN student_path_courses spc ON spc.student_id = ys.student_id AND spc.year_id = ?1\n"
+                "WHERE ys.has_pae = 1 GROUP BY spc.course_id)\n"
+                "GROUP BY course_id),\n"
+                // Grades first, then their student: scanning the students first would probe every
+                // evaluation for every student.
+                "graded_groups AS MATERIALIZED (\n"
+                "SELECT g.evaluation_id, ys.class_group, COUNT(*) AS n FROM year_evaluations ye "
+                "CROSS JOIN grades g ON g.evaluation_id = ye.id "
+                "CROSS JOIN year_students ys ON ys.student_id = g.student_id AND ys.has_pae = 0\n"
+                "GROUP BY g.evaluation_id, ys.class_group),\n"
+                "graded AS MATERIALIZED (\n"
+                "SELECT evaluation_id, SUM(n) AS n FROM (\n"
+                "SELECT gg.evaluation_id, gg.n FROM graded_groups gg "
+                "JOIN year_evaluations ye ON ye.id = gg.evaluation_id JOIN courses c ON c.id = ye.course_id "
+                "LEFT JOIN teaching_units tu ON tu.id = c.teaching_unit_id WHERE ")
+            + levelMatch.arg(QStringLiteral("gg"))
+            + QStringLiteral("\nUNION ALL\n"
+                             "SELECT ye.id, COUNT(*) FROM year_students ys "
+                             "JOIN student_path_courses spc ON spc.student_id = ys.student_id AND spc.year_id = ?1 "
+                             "JOIN year_evaluations ye ON ye.course_id = spc.course_id "
+                             "JOIN grades g ON g.evaluation_id = ye.id AND g.student_id = ys.student_id\n"
+                             "WHERE ys.has_pae = 1 GROUP BY ye.id)\n"
+                             "GROUP BY evaluation_id)\n"
+                             "SELECT ye.id, ye.name, c.name AS course_name, x.n - COALESCE(gr.n, 0) AS missing_count\n"
+                             "FROM year_evaluations ye JOIN courses c ON c.id = ye.course_id "
+                             "JOIN expected x ON x.course_id = ye.course_id "
+                             "LEFT JOIN graded gr ON gr.evaluation_id = ye.id\n"
+                             "WHERE missing_count > 0 ORDER BY missing_count DESC, ye.id"),
+        { yearId, groupValue, start, end },
         [&out](const RowValues& row) {
             if (!signalHasNull(row, 4)) {
                 AlertItem item;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QSignalSpy>
 
 #include "models/alerts/AlertSettings.h"
@@ -115,6 +117,91 @@ TEST_F(OtherSignalsTest, MissingGradesAndTheExactGroupFilter)
     EXPECT_TRUE(read(QStringLiteral("BAC1")).missingGrades.isEmpty());
     EXPECT_EQ(read(QStringLiteral("BAC1A")).missingGrades.size(), 1);
     Q_UNUSED(lettered);
+}
+
+// Who a course expects decides the count: its level's groups, the courses of a student's own path,
+// never an archived student; a grade of a student the course does not expect takes nothing off.
+TEST_F(OtherSignalsTest, MissingGradesCountOnlyTheStudentsACourseExpects)
+{
+    const QString unit = addUnit(QStringLiteral("UE1"), QStringLiteral("BAC1"));
+    const QString levelled = addCourse(m_year, QStringLiteral("Gravure"), QStringLiteral("GRA"), unit);
+    const QString first = student(QStringLiteral("Un"), QStringLiteral("BAC1"));
+    const QString lettered = student(QStringLiteral("Lettre"), QStringLiteral("BAC1A"));
+    const QString second = student(QStringLiteral("Deux"), QStringLiteral("BAC2"));
+    const QString ungrouped = addStudent(QStringLiteral("Sans"), QStringLiteral("Léa"), {});
+    enrol(ungrouped, m_year, QVariant());
+    const QString archived = addStudent(QStringLiteral("Ancien"), QStringLiteral("Léa"), {}, true);
+    enrol(archived, m_year, QStringLiteral("BAC1"));
+    const QString path = addStudent(QStringLiteral("Parcours"), QStringLiteral("Léa"), {});
+    enrol(path, m_year, QStringLiteral("BAC2"), QStringLiteral("pending"), true);
+    exec(QStringLiteral("INSERT INTO student_path_courses (id, student_id, year_id, course_id) VALUES (?, ?, ?, ?)"),
+        { Uuid::generate(), path, m_year, levelled });
+    const QString lastYear = addYear(QStringLiteral("2024-2025"), false);
+    const QString former = addStudent(QStringLiteral("Passé"), QStringLiteral("Léa"), {});
+    enrol(former, lastYear, QStringLiteral("BAC1"));
+
+    const auto grade = [this](const QString& evaluation, const QString& studentId) {
+        exec(QStringLiteral("INSERT INTO grades (id, evaluation_id, student_id, score, graded_at) VALUES (?, ?, ?, 12, "
+                            "'2025-10-02T10:00:00Z')"),
+            { Uuid::generate(), evaluation, studentId });
+    };
+    // The levelled course expects Un, Lettre and Parcours; the open one the four
+    // current students off a path.
+    const QString sketch = addEvaluation(levelled, QStringLiteral("Esquisse"), QStringLiteral("2025-10-02"));
+    const QString print = addEvaluation(levelled, QStringLiteral("Tirage"), QStringLiteral("2025-11-02"));
+    const QString done = addEvaluation(levelled, QStringLiteral("Planche"), QStringLiteral("2025-12-02"));
+    const QString open = addEvaluation(m_other, QStringLiteral("Oral"), QStringLiteral("2025-10-05"));
+    const QString unscored = addEvaluation(m_other, QStringLiteral("Sans barème"), QStringLiteral("2025-10-06"));
+    exec(QStringLiteral("UPDATE evaluations SET max_score = 0 WHERE id = ?"), { unscored });
+    addEvaluation(m_other, QStringLiteral("Hors année"), QStringLiteral("2026-03-01"));
+    for (const QString& someone : { first, second, archived, former }) {
+        grade(sketch, someone); // only Un counts
+    }
+    for (const QString& someone : { first, path }) {
+        grade(print, someone);
+    }
+    for (const QString& someone : { first, lettered, path }) {
+        grade(done, someone);
+    }
+    for (const QString& someone : { path, archived, ungrouped }) {
+        grade(open, someone);
+    }
+
+    struct Case
+    {
+        std::optional<QString> group;
+        QList<std::pair<QString, int>> expected; // most missing first, then by evaluation id
+    };
+    const auto byId = [](QList<std::pair<QString, int>> list, const QHash<QString, QString>& ids) {
+        std::stable_sort(list.begin(), list.end(), [&ids](const auto& a, const auto& b) {
+            return a.second != b.second ? a.second > b.second : ids.value(a.first) < ids.value(b.first);
+        });
+        return list;
+    };
+    const QHash<QString, QString> ids { { QStringLiteral("Esquisse"), sketch },
+        { QStringLiteral("Tirage"), print },
+        { QStringLiteral("Oral"), open },
+        { QStringLiteral("Sans barème"), unscored } };
+    const QList<Case> cases {
+        { std::nullopt,
+            { { QStringLiteral("Sans barème"), 4 },
+                { QStringLiteral("Oral"), 3 },
+                { QStringLiteral("Esquisse"), 2 },
+                { QStringLiteral("Tirage"), 1 } } },
+        { QStringLiteral("BAC1"), { { QStringLiteral("Oral"), 1 }, { QStringLiteral("Sans barème"), 1 } } },
+        { QStringLiteral("BAC2"),
+            { { QStringLiteral("Sans barème"), 1 },
+                { QStringLiteral("Oral"), 1 },
+                { QStringLiteral("Esquisse"), 1 } } },
+    };
+    for (const Case& c : cases) {
+        const QList<std::pair<QString, int>> want = byId(c.expected, ids);
+        QList<std::pair<QString, int>> got;
+        for (const AlertItem& item : read(c.group).missingGrades) {
+            got.append({ item.evaluationName, item.count });
+        }
+        EXPECT_EQ(got, want) << "group " << c.group.value_or(QStringLiteral("(all)")).toStdString();
+    }
 }
 
 TEST_F(OtherSignalsTest, ANewerLoadOutdatesAnOlderOne)
