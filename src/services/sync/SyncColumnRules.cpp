@@ -7,6 +7,8 @@
 #include <QSet>
 #include <QVariant>
 
+#include "services/sync/SyncValues.h"
+
 namespace SyncColumnRules {
 
 namespace {
@@ -34,24 +36,13 @@ bool isCount(const QString& column)
     return counts.contains(column);
 }
 
-// The number a JSON value holds, exactly when it is an integer.
+// The number a JSON value holds, exactly when it is an integer (a Boolean as 0 or 1).
 std::optional<qint64> integer(const QJsonValue& value)
 {
     if (value.isBool()) {
         return value.toBool() ? 1 : 0;
     }
-    if (!value.isDouble()) {
-        return std::nullopt;
-    }
-    const QVariant v = value.toVariant();
-    if (v.typeId() == QMetaType::LongLong) {
-        return v.toLongLong();
-    }
-    const double d = value.toDouble();
-    if (std::isfinite(d) && d == std::floor(d) && std::abs(d) < 9.2e18) {
-        return qint64(d);
-    }
-    return std::nullopt;
+    return SyncValues::integral(value);
 }
 
 QString integerText(qint64 n)
