@@ -11,7 +11,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSpinBox>
-#include <QTextLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -21,6 +20,7 @@
 #include "views/widgets/ClickableCursor.h"
 #include "views/widgets/FailureAlert.h"
 #include "views/widgets/TestId.h"
+#include "views/widgets/TextLines.h"
 
 namespace {
 
@@ -56,32 +56,6 @@ QGroupBox* box(const QString& title, QWidget* parent)
 
 // The width the problems line gives its text.
 constexpr int kProblemWidth = 300;
-
-// `text` as it fits on two lines of `width` in `font`: the second line ends with "…"
-// when more would follow.
-QString onTwoLines(const QString& text, const QFont& font, int width)
-{
-    QTextLayout layout(text, font);
-    layout.beginLayout();
-    QTextLine first = layout.createLine();
-    QTextLine second;
-    if (first.isValid()) {
-        first.setLineWidth(width);
-        second = layout.createLine();
-    }
-    if (!second.isValid()) {
-        layout.endLayout();
-        return text;
-    }
-    second.setLineWidth(width);
-    const int secondStart = second.textStart();
-    const bool more = layout.createLine().isValid();
-    layout.endLayout();
-    if (!more) {
-        return text;
-    }
-    return text.left(secondStart) + QFontMetrics(font).elidedText(text.mid(secondStart), Qt::ElideRight, width);
-}
 
 } // namespace
 
@@ -408,7 +382,7 @@ void ReportBuilderView::refreshControls()
     m_progressionNote->setVisible(metric == ReportMetricType::Progression);
     m_topLine->setVisible(m_draft.hasTopN);
     const std::optional<QString> shown = problem();
-    m_problem->setText(shown ? onTwoLines(*shown, m_problem->font(), kProblemWidth) : QString());
+    m_problem->setText(shown ? TextLines::fitted(*shown, m_problem->font(), kProblemWidth, 2) : QString());
     m_problem->setVisible(shown.has_value());
     m_problem->parentWidget()->setVisible(shown.has_value());
     m_save->setEnabled(canSave());

@@ -4,7 +4,8 @@
 #include <QPainter>
 #include <QStyleOptionToolButton>
 #include <QStylePainter>
-#include <QTextLayout>
+
+#include "views/widgets/TextLines.h"
 
 namespace {
 
@@ -33,32 +34,7 @@ int ShareScopeRow::textLeft() const
 
 QStringList ShareScopeRow::linesFor(int rowWidth) const
 {
-    const int width = std::max(1, rowWidth - textLeft() - kPadX);
-    const QFontMetrics metrics(font());
-    QTextLayout layout(m_label, font());
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    QStringList lines;
-    while (true) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid()) {
-            break;
-        }
-        line.setLineWidth(width);
-        if (lines.size() == kMaxLines - 1) {
-            // The last line allowed takes the rest of the label, elided.
-            lines.append(metrics.elidedText(m_label.mid(line.textStart()).trimmed(), Qt::ElideRight, width));
-            break;
-        }
-        lines.append(m_label.mid(line.textStart(), line.textLength()).trimmed());
-    }
-    layout.endLayout();
-    if (lines.isEmpty()) {
-        lines.append(QString());
-    }
-    return lines;
+    return TextLines::upTo(m_label, font(), rowWidth - textLeft() - kPadX, kMaxLines);
 }
 
 int ShareScopeRow::heightForWidth(int width) const
