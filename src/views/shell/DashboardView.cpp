@@ -24,6 +24,7 @@
 #include "views/shell/DashboardCards.h"
 #include "views/shell/DashboardTexts.h"
 #include "views/style/Icons.h"
+#include "views/widgets/EditAccessFollowing.h"
 #include "views/widgets/EmptyState.h"
 #include "views/widgets/FloatingActionButton.h"
 #include "views/widgets/FlowLayout.h"
@@ -167,7 +168,10 @@ DashboardView::DashboardView(Dependencies dependencies,
     connect(m_deps.years, &YearService::activeYearChanged, this, &DashboardView::followYear);
     connect(m_deps.years, &YearService::yearsChanged, this, &DashboardView::followYear);
     connect(m_deps.options, &ActiveOptions::branchesChanged, this, [this]() { reloadIfNeeded(); });
-    connect(m_deps.access, &EditAccess::snapshotChanged, this, &DashboardView::rebuild);
+    // The offer to create a year follows the rights, which the first publication gives.
+    if (m_deps.access) {
+        EditAccessFollowing::refreshOnPublication(*m_deps.access, this, &DashboardView::rebuild);
+    }
     if (m_deps.courses) {
         connect(m_deps.courses, &CoursesViewModel::coursesChanged, this, &DashboardView::rebuild);
     }

@@ -44,6 +44,7 @@
 #include "views/shell/YearActions.h"
 #include "views/shell/YearMenu.h"
 #include "views/style/Icons.h"
+#include "views/widgets/EditAccessFollowing.h"
 #include "views/widgets/FailureAlert.h"
 #include "views/widgets/TabOrder.h"
 #include "views/widgets/TestId.h"
@@ -205,7 +206,7 @@ MainNavigationView::MainNavigationView(Dependencies dependencies, QWidget* paren
             m_deps.presentJoin(window());
         }
     });
-    connect(m_deps.access, &EditAccess::snapshotChanged, this, &MainNavigationView::refreshToolbar);
+    EditAccessFollowing::refreshOnPublication(*m_deps.access, this, &MainNavigationView::refreshToolbar);
     connect(m_deps.settings, &Settings::changed, this, [this](const QString& key) {
         if (key == QLatin1String(PreferenceKeys::syncEnabled) || key == SettingsKeys::syncServerURL
             || key == kPersonalTeacherKey || EditAccessKey::alertKeys().contains(key)) {
@@ -217,11 +218,13 @@ MainNavigationView::MainNavigationView(Dependencies dependencies, QWidget* paren
     });
     // The overdue count only counts the sessions the user may confirm.
     if (m_deps.attendance) {
-        connect(m_deps.access, &EditAccess::snapshotChanged, this, [this]() {
+        const auto refreshOverdue = [this]() {
             if (m_appeared) {
                 m_deps.attendance->refreshOverdue();
             }
-        });
+        };
+        connect(m_deps.access, &EditAccess::contextChanged, this, refreshOverdue);
+        connect(m_deps.access, &EditAccess::snapshotChanged, this, refreshOverdue);
     }
 
     m_editAccessTimer = new QTimer(this);

@@ -46,6 +46,7 @@ StudentsSection::StudentsSection(StudentsViewModel& students,
     connect(&students, &StudentsViewModel::localOnlyStudentIdsChanged, this, actionsChanged);
     connect(&options, &ActiveOptions::branchesChanged, this, actionsChanged);
     if (context.access) {
+        connect(context.access, &EditAccess::contextChanged, this, actionsChanged);
         connect(context.access, &EditAccess::snapshotChanged, this, actionsChanged);
     }
 }

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QSignalSpy>
 #include <QTest>
 
-#include "support/MemorySecretStore.h"
 #include "services/access/EditAccess.h"
 #include "services/core/AppNotifications.h"
 #include "services/dashboard/DashboardStatsLoader.h"
@@ -13,6 +13,7 @@
 #include "services/programme/ActiveOptions.h"
 #include "services/programme/Branches.h"
 #include "services/sync/SyncService.h"
+#include "support/MemorySecretStore.h"
 #include "support/SchoolFixture.h"
 #include "support/TestSupport.h"
 #include "views/shell/DashboardView.h"
@@ -120,6 +121,48 @@ TEST_F(DashboardViewTest, TabGoesFromTheToolbarToTheFirstAction)
         EXPECT_EQ(qobject_cast<QScrollArea*>(after), nullptr) << after->objectName().toStdString();
     }
     EXPECT_EQ(after->objectName(), QStringLiteral("dashboard.quick.evaluation"));
+}
+
+// A school without a year, as after "Commencer sans serveur": the rights are not
+// known until the edit access service publishes its first context, and the offer to
+// create a year follows that publication.
+class DashboardWithoutYearTest : public SchoolFixture
+{
+};
+
+TEST_F(DashboardWithoutYearTest, TheOfferToCreateAYearFollowsTheFirstRights)
+{
+    ActiveOptions options(m_settings);
+    EditAccess access(fixedQueue(*m_queue),
+        m_settings,
+        EditAccess::Inputs {
+            []() { return false; }, []() { return std::nullopt; }, []() { return QStringLiteral("2024-10-01"); } });
+    YearService years(fixedQueue(*m_queue), m_settings);
+    TestSupport::await(years.loadYears());
+    AppNotifications notifications;
+    int opened = 0;
+    DashboardView::Dependencies deps;
+    deps.loader = DashboardStatsLoader::over(fixedQueue(*m_queue));
+    deps.years = &years;
+    deps.options = &options;
+    deps.access = &access;
+    deps.notifications = &notifications;
+    deps.settings = &m_settings;
+    deps.createYear = [&opened]() { ++opened; };
+    DashboardView view(
+        deps, [](SidebarItem) {}, [](const QString&) {});
+    view.resize(1200, 800);
+    view.show();
+    const auto offer = [&]() { return view.findChild<QPushButton*>(QStringLiteral("nav.empty-state.action")); };
+    // Before the first publication nothing may be edited yet.
+    ASSERT_TRUE(TestSupport::waitUntil([&]() { return !view.loader()->isLoading(); }));
+    EXPECT_EQ(offer(), nullptr);
+
+    TestSupport::await(access.refresh());
+    ASSERT_TRUE(TestSupport::waitUntil([&]() { return offer() != nullptr; }));
+    EXPECT_EQ(offer()->text(), QStringLiteral("Nouvelle année académique…"));
+    offer()->click();
+    EXPECT_EQ(opened, 1);
 }
 
 } // namespace
