@@ -118,6 +118,11 @@ const QHash<QString, QString>& drawings()
                     QStringLiteral(R"(<path d="M2 14h12M3.5 14V8M7 14V3.5M10.5 14V6.5M13 14v-3"/>)"));
                 s.insert(
                     QStringLiteral("chart-line"), QStringLiteral(R"(<path d="M2 2v12h12M4 11l3-4 2.5 2L13.5 4"/>)"));
+                s.insert(QStringLiteral("chart-line-down"),
+                    QStringLiteral(R"(<path d="M2 2v12h12M4 5l3 4 2.5-2L13.5 12"/>)"));
+                s.insert(QStringLiteral("doc-search"),
+                    QStringLiteral(
+                        R"(<path d="M8.5 14.5h-5v-13h6l3 3v2.5"/><circle cx="11" cy="11" r="2.3"/><path d="M12.7 12.7l2 2"/>)"));
                 s.insert(QStringLiteral("chart-pie"),
                     QStringLiteral(
                         R"(<path d="M8 1.5v6.5h6.5A6.5 6.5 0 118 1.5z"/><path d="M10 0.8a5.8 5.8 0 015.2 5.2H10z"/>)"));
@@ -342,6 +347,7 @@ constexpr Entry kTable[] = {
     { "chart.bar.doc.horizontal", "x-office-spreadsheet", "report" },
     { "chart.bar.fill", "view-statistics", "chart-bar" },
     { "chart.bar.doc.horizontal.fill", "x-office-presentation", "doc-chart" },
+    { "chart.line.downtrend.xyaxis", "", "chart-line-down" },
     { "chart.line.uptrend.xyaxis", "view-statistics", "chart-line" },
     { "chart.pie.fill", "view-statistics", "chart-pie" },
     { "checkmark", "object-select", "check" },
@@ -364,6 +370,7 @@ constexpr Entry kTable[] = {
     { "doc.richtext.fill", "application-pdf", "doc-rich" },
     { "doc.on.doc", "edit-copy", "copy" },
     { "doc.text.fill", "x-office-document", "doc-text" },
+    { "doc.text.magnifyingglass", "edit-find", "doc-search" },
     { "ellipsis", "view-more", "ellipsis" },
     { "envelope", "mail-send", "envelope" },
     { "envelope.open", "mail-read", "envelope" },
@@ -409,6 +416,7 @@ constexpr Entry kTable[] = {
     { "person.crop.circle.badge.xmark", "avatar-default", "person-xmark" },
     { "person.fill", "user-identity", "person" },
     { "person.fill.checkmark", "user-identity", "person-check" },
+    { "person.fill.xmark", "", "person-xmark" },
     { "person.text.rectangle.fill", "contact-new", "card" },
     { "photo", "image-x-generic", "photo" },
     { "photo.fill", "image-x-generic", "photo" },

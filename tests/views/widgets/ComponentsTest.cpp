@@ -298,7 +298,9 @@ TEST(IconsTest, EverySymbolHasAThemeNameAndADrawing)
 // write out must be there.
 TEST(IconsTest, EverySymbolTheScreensNameIsInTheTable)
 {
-    static const QRegularExpression named(QStringLiteral(R"re(Icons::(?:icon|drawn|svg)\(QStringLiteral\("([^"]+)"\))re"));
+    // Named at the call, or beside its colour in a table of looks.
+    static const QRegularExpression named(QStringLiteral(
+        R"re(Icons::(?:icon|drawn|svg)\(QStringLiteral\("([^"]+)"\)|\{ "([a-z0-9]+(?:\.[a-z0-9]+)+)", Colours::)re"));
     const QStringList known = Icons::symbolNames();
     int seen = 0;
     QDirIterator files(QDir::cleanPath(QStringLiteral(QB_TEST_DATA_DIR "/../../src")),
@@ -310,7 +312,8 @@ TEST(IconsTest, EverySymbolTheScreensNameIsInTheTable)
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         const QString text = QString::fromUtf8(file.readAll());
         for (auto match = named.globalMatch(text); match.hasNext();) {
-            const QString name = match.next().captured(1);
+            const QRegularExpressionMatch found = match.next();
+            const QString name = found.captured(1).isEmpty() ? found.captured(2) : found.captured(1);
             ++seen;
             EXPECT_TRUE(known.contains(name)) << name.toStdString() << " in " << file.fileName().toStdString();
         }
