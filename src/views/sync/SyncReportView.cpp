@@ -6,6 +6,7 @@
 #include <QLocale>
 #include <QPainter>
 #include <QPointer>
+#include <QScrollArea>
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
@@ -25,6 +26,8 @@ constexpr int kRowRight = 4;
 constexpr int kRowMargin = 2;
 constexpr int kChevron = 12;
 constexpr int kGap = 8;
+// The panel's width.
+constexpr int kPanelWidth = 340;
 
 // Where a row's parts go inside `area` (the row less its margins): the label on the
 // left, wrapped when it is long; the summary on its right when both fit on one line,
@@ -153,6 +156,39 @@ void colour(QLabel* label, const QColor& colour)
     label->setPalette(palette);
 }
 
+// The warnings, each wrapped on as many lines as it needs. A wrong server can give
+// dozens: past a few lines they scroll, so that the panel keeps within the screen.
+QScrollArea* warningsBlock(const QStringList& warnings)
+{
+    constexpr int kMostHeight = 240;
+    auto* area = new QScrollArea;
+    TestId::set(area, QStringLiteral("sync.report.warnings"));
+    area->setFrameShape(QFrame::NoFrame);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setWidgetResizable(true);
+    auto* block = new QWidget;
+    block->setAutoFillBackground(false);
+    auto* lines = new QVBoxLayout(block);
+    lines->setContentsMargins(12, 12, 12, 12);
+    lines->setSpacing(4);
+    for (const QString& warning : warnings) {
+        QLabel* line = plainLabel(QStringLiteral("⚠︎ ") + warning, QStringLiteral("sync.report.warning"));
+        colour(line, Colours::named(Colours::Named::Orange));
+        lines->addWidget(line);
+    }
+    // The height the lines take at the panel's width, without and then with a scroll bar.
+    const int whole = lines->heightForWidth(kPanelWidth);
+    if (whole <= kMostHeight) {
+        area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        area->setFixedHeight(whole);
+    } else {
+        area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        area->setFixedHeight(kMostHeight);
+    }
+    area->setWidget(block);
+    return area;
+}
+
 } // namespace
 
 QString SyncReportView::titleFor(const SyncReport& report)
@@ -182,7 +218,7 @@ SyncReportView::SyncReportView(const SyncReport& report,
     , m_yearOnScreen(yearOnScreen)
 {
     TestId::set(this, QStringLiteral("sync.report"));
-    setFixedWidth(340);
+    setFixedWidth(kPanelWidth);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -215,7 +251,7 @@ SyncReportView::SyncReportView(const SyncReport& report,
     m_list->setModel(m_model);
     // The panel's width less the body's margins, and the scroll bar's when the list scrolls.
     const bool scrolls = m_model->lineCount() >= 15;
-    const int listWidth = 340 - 24 - (scrolls ? style()->pixelMetric(QStyle::PM_ScrollBarExtent) : 0);
+    const int listWidth = kPanelWidth - 24 - (scrolls ? style()->pixelMetric(QStyle::PM_ScrollBarExtent) : 0);
     m_list->setItemDelegate(new ReportRowDelegate(listWidth, m_list));
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
@@ -253,17 +289,7 @@ SyncReportView::SyncReportView(const SyncReport& report,
 
     if (!warnings.isEmpty()) {
         layout->addWidget(divider());
-        auto* block = new QWidget;
-        TestId::set(block, QStringLiteral("sync.report.warnings"));
-        auto* lines = new QVBoxLayout(block);
-        lines->setContentsMargins(12, 12, 12, 12);
-        lines->setSpacing(4);
-        for (const QString& warning : warnings) {
-            QLabel* line = plainLabel(QStringLiteral("⚠︎ ") + warning, QStringLiteral("sync.report.warning"));
-            colour(line, Colours::named(Colours::Named::Orange));
-            lines->addWidget(line);
-        }
-        layout->addWidget(block);
+        layout->addWidget(warningsBlock(warnings));
     }
     layout->addStretch(1);
 }

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QFrame>
 #include <QLabel>
 #include <QListView>
+#include <QScrollArea>
+#include <QVBoxLayout>
 
 #include "services/sync/SyncReport.h"
 #include "support/SchoolServer.h"
@@ -175,7 +179,8 @@ TEST(SyncReportViewTest, CountsThatDoNotFitBesideTheLabelGoOnALineOfTheirOwn)
         std::nullopt,
         Change::child("attendance_records"));
     for (const char* table : { "grades", "teaching_schedule_slots", "course_teachers" }) {
-        report.add(Section::received, "courses", "c2", "Cours INF2 · Algorithmique", std::nullopt, Change::child(table));
+        report.add(
+            Section::received, "courses", "c2", "Cours INF2 · Algorithmique", std::nullopt, Change::child(table));
     }
     SyncReportView view(report, SyncReportView::titleFor(report), {}, {}, {}, {}, nullptr);
     view.show();
@@ -193,6 +198,49 @@ TEST(SyncReportViewTest, CountsThatDoNotFitBesideTheLabelGoOnALineOfTheirOwn)
     }
     EXPECT_GE(list->height(), height);
     TestSupport::saveRender(view, QStringLiteral("sync-report-long"));
+}
+
+} // namespace
+
+namespace {
+
+// A hostile server can give dozens of refusals: in the popover, as the sync button
+// sizes it, every warning is whole, however many there are, and the panel stays
+// within a screen's height.
+TEST(SyncReportViewTest, ManyLongWarningsAreWholeInAPanelOfBoundedHeight)
+{
+    QStringList warnings;
+    for (int i = 0; i < 40; ++i) {
+        warnings.append(QStringLiteral("Ligne %1 refusée : la valeur reçue du serveur pour « score » sort de l'échelle "
+                                       "de son évaluation et n'a pas été prise")
+                            .arg(i + 1));
+    }
+    QFrame popover(nullptr, Qt::Popup);
+    auto* layout = new QVBoxLayout(&popover);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* view = new SyncReportView(
+        sample(),
+        QStringLiteral("Synchronisé · 10:00"),
+        warnings,
+        [](const ReportTarget&) { return false; },
+        {},
+        {},
+        nullptr,
+        &popover);
+    layout->addWidget(view);
+    popover.resize(popover.sizeHint());
+    popover.show();
+    EXPECT_LE(popover.height(), 720);
+    EXPECT_EQ(TestSupport::fitFindings(popover), "");
+    auto* area = view->findChild<QScrollArea*>(QStringLiteral("sync.report.warnings"));
+    ASSERT_NE(area, nullptr);
+    const QList<QLabel*> lines = area->widget()->findChildren<QLabel*>(QStringLiteral("sync.report.warning"));
+    ASSERT_EQ(lines.size(), 40);
+    area->ensureWidgetVisible(lines.last());
+    QApplication::processEvents();
+    const QRect last(lines.last()->mapTo(area->viewport(), QPoint(0, 0)), lines.last()->size());
+    EXPECT_TRUE(area->viewport()->rect().contains(last));
+    EXPECT_GE(lines.last()->height(), lines.last()->heightForWidth(lines.last()->width()));
 }
 
 } // namespace
