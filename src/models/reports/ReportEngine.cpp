@@ -5,7 +5,6 @@
 #include <limits>
 
 #include <QHash>
-#include <QRegularExpression>
 
 #include "db/Database.h"
 #include "models/reports/ReportFragments.h"
@@ -13,6 +12,7 @@
 namespace {
 
 using namespace ReportFragments;
+using MetricRegistry::ReportPath;
 
 const QString studentColumns
     = QStringLiteral("s.id AS id, s.last_name AS last_name, COALESCE(NULLIF(TRIM(s.chosen_first_name), ''), "
@@ -46,9 +46,9 @@ QVariantList baseArguments(const QString& enrollmentYear)
 
 QList<ReportFragment> optionFragments(const OptionFilter& options, bool withCourse)
 {
-    QList<ReportFragment> out { ReportFragment { options.studentClause(QStringLiteral("s")), {} } };
+    QList<ReportFragment> out { ReportFragment { options.studentClause(QStringLiteral("s")), {}, false, true } };
     if (withCourse) {
-        out.append(ReportFragment { options.courseClause(QStringLiteral("c.id")), {} });
+        out.append(ReportFragment { options.courseClause(QStringLiteral("c.id")), {}, true, false });
     }
     return out;
 }
@@ -165,52 +165,38 @@ GradeQuery gradeQuery(const QList<ReportCriterion>& criteria,
     return q;
 }
 
-// The aliases of the tables a grade metric reads per grade.
-const QRegularExpression gradeAliases(QStringLiteral("\\b(e|c|g)\\."));
-
 // The conditions of an aggregate over one enrolment year, parted into those on the
 // aggregated record (a grade: evaluation, course; an attendance record: session,
-// course) and those on the student (student, enrolment): "se.year_id" is that year,
-// bound in its place. None when a condition reads both sides.
+// course) and those on the student (student, enrolment), the year compared with
+// bound in place of the enrolment's column.
 struct SplitConditions
 {
     QList<ReportFragment> perRecord;
     QList<ReportFragment> perStudent;
 };
 
-std::optional<SplitConditions> splitByLevel(
-    const QList<ReportFragment>& fragments, const QString& year, const QRegularExpression& recordAlias)
+// None when a condition reads both sides.
+std::optional<SplitConditions> splitByLevel(const QList<ReportFragment>& fragments)
 {
-    static const QString yearColumn = QStringLiteral("se.year_id");
-    static const QRegularExpression studentAlias(QStringLiteral("\\b(s|se)\\."));
     SplitConditions out;
     for (const ReportFragment& fragment : fragments) {
-        ReportFragment bound;
-        qsizetype from = 0;
-        qsizetype argument = 0;
-        for (qsizetype at = fragment.sql.indexOf(yearColumn); at >= 0; at = fragment.sql.indexOf(yearColumn, from)) {
-            const QStringView before = QStringView(fragment.sql).mid(from, at - from);
-            const qsizetype marks = before.count(QLatin1Char('?'));
-            if (argument + marks > fragment.arguments.size()) {
-                return std::nullopt;
-            }
-            bound.arguments.append(fragment.arguments.mid(argument, marks));
-            argument += marks;
-            bound.sql += before;
-            bound.sql += QLatin1Char('?');
-            bound.arguments.append(year);
-            from = at + yearColumn.size();
-        }
-        bound.sql += QStringView(fragment.sql).mid(from);
-        bound.arguments.append(fragment.arguments.mid(argument));
-        const bool student = bound.sql.contains(studentAlias);
-        const bool record = bound.sql.contains(recordAlias);
-        if (student && record) {
+        if (fragment.readsRecord && fragment.readsStudent) {
             return std::nullopt;
         }
-        (student ? out.perStudent : out.perRecord).append(std::move(bound));
+        (fragment.readsStudent ? out.perStudent : out.perRecord).append(fragment);
     }
     return out;
+}
+
+// The conditions of a grade metric over the enrolment year `year`, parted by level.
+std::optional<SplitConditions> gradeConditionsOfYear(const QList<ReportCriterion>& criteria,
+    const QString& reportYearId,
+    const OptionFilter& options,
+    const QString& year)
+{
+    QList<ReportFragment> fragments = optionFragments(options, true);
+    fragments.append(gradeFragments(criteria, reportYearId, year));
+    return splitByLevel(fragments);
 }
 
 // The rows of an aggregate computed per student first: `perRecord` (its WHERE open, its
@@ -325,14 +311,13 @@ QList<ReportRow> gradeAggregate(const QList<ReportCriterion>& criteria,
     const QString& reportYearId,
     const OptionFilter& options,
     Database& db,
-    const QString& aggregate)
+    const QString& aggregate,
+    ReportPath path)
 {
     const bool average = aggregate == QLatin1String("AVG");
     const QString year = enrollmentYearId(criteria);
-    if (!year.isEmpty()) {
-        QList<ReportFragment> fragments = optionFragments(options, true);
-        fragments.append(gradeFragments(criteria, reportYearId));
-        if (const std::optional<SplitConditions> split = splitByLevel(fragments, year, gradeAliases)) {
+    if (!year.isEmpty() && path == ReportPath::Fastest) {
+        if (const std::optional<SplitConditions> split = gradeConditionsOfYear(criteria, reportYearId, options, year)) {
             // Each student's grades are aggregated as they come, the student and the one
             // enrolment of the year read once per student instead of once per grade.
             const GradeAggregate kind = average     ? GradeAggregate::Average
@@ -451,13 +436,12 @@ QList<ReportRow> progression(const QList<ReportCriterion>& criteria,
     const ReportMetricParams& params,
     const QString& reportYearId,
     const OptionFilter& options,
-    Database& db)
+    Database& db,
+    ReportPath path)
 {
     const QString year = enrollmentYearId(criteria);
-    if (!year.isEmpty()) {
-        QList<ReportFragment> fragments = optionFragments(options, true);
-        fragments.append(gradeFragments(criteria, reportYearId));
-        if (const std::optional<SplitConditions> split = splitByLevel(fragments, year, gradeAliases)) {
+    if (!year.isEmpty() && path == ReportPath::Fastest) {
+        if (const std::optional<SplitConditions> split = gradeConditionsOfYear(criteria, reportYearId, options, year)) {
             if (std::optional<QList<ReportRow>> rows = progressionPerStudent(*split, params, year, db)) {
                 return std::move(*rows);
             }
@@ -519,15 +503,20 @@ QList<ReportRow> progression(const QList<ReportCriterion>& criteria,
     return out;
 }
 
-QList<ReportRow> attendanceRate(
-    const QList<ReportCriterion>& criteria, const QString& reportYearId, const OptionFilter& options, Database& db)
+QList<ReportRow> attendanceRate(const QList<ReportCriterion>& criteria,
+    const QString& reportYearId,
+    const OptionFilter& options,
+    Database& db,
+    ReportPath path)
 {
     const QString year = enrollmentYearId(criteria);
-    QList<ReportFragment> fragments = optionFragments(options, true);
-    fragments.append(attendanceFragments(criteria, reportYearId));
-    static const QRegularExpression recordAliases(QStringLiteral("\\b(sess|ar|c)\\."));
-    if (const std::optional<SplitConditions> split
-        = year.isEmpty() ? std::nullopt : splitByLevel(fragments, year, recordAliases)) {
+    std::optional<SplitConditions> split;
+    if (!year.isEmpty() && path == ReportPath::Fastest) {
+        QList<ReportFragment> bound = optionFragments(options, true);
+        bound.append(attendanceFragments(criteria, reportYearId, year));
+        split = splitByLevel(bound);
+    }
+    if (split) {
         // As for the grades: each student's records are counted first, then the student
         // and the enrolment of the year are read once.
         return fetchPerStudent(db,
@@ -541,6 +530,8 @@ QList<ReportRow> attendanceRate(
             *split,
             year);
     }
+    QList<ReportFragment> fragments = optionFragments(options, true);
+    fragments.append(attendanceFragments(criteria, reportYearId));
     // Joined once per record when the enrolment year is fixed; else each record counts once.
     const QString attended = year.isEmpty()
         ? QStringLiteral("COUNT(DISTINCT CASE WHEN ar.status IN ('present', 'late') THEN ar.id END)")
@@ -602,23 +593,24 @@ QList<ReportRow> computeRows(const QList<ReportCriterion>& criteria,
     ReportMetricType metric,
     const QString& reportYearId,
     const OptionFilter& options,
-    Database& db)
+    Database& db,
+    ReportPath path)
 {
     switch (metric) {
     case ReportMetricType::StudentList:
         return studentList(criteria, options, db);
     case ReportMetricType::AverageScore:
-        return gradeAggregate(criteria, params, reportYearId, options, db, QStringLiteral("AVG"));
+        return gradeAggregate(criteria, params, reportYearId, options, db, QStringLiteral("AVG"), path);
     case ReportMetricType::MaxScore:
-        return gradeAggregate(criteria, params, reportYearId, options, db, QStringLiteral("MAX"));
+        return gradeAggregate(criteria, params, reportYearId, options, db, QStringLiteral("MAX"), path);
     case ReportMetricType::MinScore:
-        return gradeAggregate(criteria, params, reportYearId, options, db, QStringLiteral("MIN"));
+        return gradeAggregate(criteria, params, reportYearId, options, db, QStringLiteral("MIN"), path);
     case ReportMetricType::Progression:
-        return progression(criteria, params, reportYearId, options, db);
+        return progression(criteria, params, reportYearId, options, db, path);
     case ReportMetricType::AttendanceRate:
         break;
     }
-    return attendanceRate(criteria, reportYearId, options, db);
+    return attendanceRate(criteria, reportYearId, options, db, path);
 }
 
 QList<ReportRow> run(const Report& report, const OptionFilter& options, Database& db)
