@@ -2,6 +2,20 @@
 // reports store (one read on the queue, the engine's query), with the year alone and
 // with three more conditions, against one hand-written SQL query giving the same rows.
 // Goals: at most 1.5 times the reference, and under 300 ms on the 1x school.
+//
+// The student list's references, forms tried (the plain query alone, medians, 1x / 4x):
+// - year alone: the year's enrolments by their year index, each student by its key,
+//   9.9 / 44.6 ms; the students scanned, each one's enrolment of the year by the unique
+//   (student, year) index, 8.1 / 45.8 ms; the same from the index of archived students,
+//   7.7 / 46.6 ms. Even: the enrolments first is kept.
+// - three conditions (option 1, not group BAC1A, not last year; about 500 rows at every
+//   size): the year's enrolments first, 2.4 / 15.3 ms, reads every student of the year
+//   (EXPLAIN QUERY PLAN: SEARCH se USING INDEX idx_enrollments_year, SEARCH s USING
+//   INDEX sqlite_autoindex_students_1), its time growing with the school; the students
+//   first from the index of archived students, 1.5 / 5.7 ms; the students scanned (NOT
+//   INDEXED: most students are not archived) then the enrolment of the year by the
+//   unique index, 1.3 / 4.2 ms: the one kept; the option's students materialised first,
+//   2.0 ms at 1x.
 #include <algorithm>
 #include <cmath>
 
@@ -189,12 +203,16 @@ QString referenceSQL(M metric, bool filtered)
                                           " WHERE se.year_id = ?1");
     switch (metric) {
     case M::StudentList:
+        if (filtered) {
+            return QStringLiteral("SELECT ") + columns
+                + QStringLiteral(", 0.0, 0 FROM students s NOT INDEXED CROSS JOIN student_enrollments se"
+                                 " ON se.student_id = s.id AND se.year_id = ?1"
+                                 " WHERE s.is_archived = 0 AND s.branch = 1 AND se.class_group <> 'BAC1A'"
+                                 " AND se.year_id <> ?2 ORDER BY se.class_group, s.last_name, 3");
+        }
         return QStringLiteral("SELECT ") + columns
             + QStringLiteral(", 0.0, 0 FROM student_enrollments se JOIN students s ON s.id = se.student_id"
-                             " WHERE se.year_id = ?1 AND s.is_archived = 0")
-            + (filtered ? QStringLiteral(" AND s.branch = 1 AND se.class_group <> 'BAC1A' AND se.year_id <> ?2")
-                        : QString())
-            + QStringLiteral(" ORDER BY se.class_group, s.last_name, 3");
+                             " WHERE se.year_id = ?1 AND s.is_archived = 0 ORDER BY se.class_group, s.last_name, 3");
     case M::AverageScore:
     case M::MaxScore:
     case M::MinScore: {

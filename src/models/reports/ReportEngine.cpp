@@ -20,13 +20,17 @@ const QString studentColumns
                      "s.internal_code AS internal_code, s.branch AS branch");
 
 // The join of the enrolments, restricted to the report's enrolment year when it has one.
+// With the year, the students are read first and each one's enrolment of the year found
+// by the unique (student, year) index: the conditions on the student (option, archived)
+// then leave most students out before any enrolment is read, where starting from the
+// year's enrolments would read every student of the year.
 QString enrollmentJoin(const QString& enrollmentYear)
 {
-    QString join = QStringLiteral(" FROM students s JOIN student_enrollments se ON se.student_id = s.id");
-    if (!enrollmentYear.isEmpty()) {
-        join += QStringLiteral(" AND se.year_id = ?");
+    if (enrollmentYear.isEmpty()) {
+        return QStringLiteral(" FROM students s JOIN student_enrollments se ON se.student_id = s.id");
     }
-    return join;
+    return QStringLiteral(
+        " FROM students s CROSS JOIN student_enrollments se ON se.student_id = s.id AND se.year_id = ?");
 }
 
 // The enrolments joined after the grades or records of their student.
