@@ -2,6 +2,35 @@
 // reports store (one read on the queue, the engine's query), with the year alone and
 // with three more conditions, against one hand-written SQL query giving the same rows.
 // Goals: at most 1.5 times the reference, and under 300 ms on the 1x school.
+//
+// The references, forms tried (the plain query alone, medians of 3-5 on a busy machine,
+// 1x / 4x; "year" is the year alone, "three" the year and three more conditions):
+// - the grade metrics (average; the maximum alike): every grade joined to its student
+//   and enrolment, then grouped (the form first written), year 1115 ms / -, three 393 /
+//   - ms; aggregated per student first (grades by the evaluation index, grouped, then
+//   joined to the student and the enrolment of the year), year 560 / 2346, three 128 /
+//   956 ms; per student first by the student index, each grade tested against the set
+//   of evaluations kept (no sort to group), year 369 / 2048, three 286 / 1482 ms.
+//   Kept: the student index for the year, the evaluation index for three conditions.
+// - the progression: one window over the grades joined to the students, year 3764 /
+//   20645, three 1223 / 5703 ms; the window over the grades alone, then joined, year
+//   2437 / 10030, three 592 / - ms: kept.
+// - the attendance rate: every record joined, then grouped, year 1194 / 6251, three 166
+//   / - ms; per student first by the session index, year 218 / 1075, three 57 / - ms:
+//   kept; per student by the student index, year 239 / 949, three 153 / - ms.
+// - the student list (the plain query alone, medians, 1x / 4x):
+// - year alone: the year's enrolments by their year index, each student by its key,
+//   9.9 / 44.6 ms; the students scanned, each one's enrolment of the year by the unique
+//   (student, year) index, 8.1 / 45.8 ms; the same from the index of archived students,
+//   7.7 / 46.6 ms. Even: the enrolments first is kept.
+// - three conditions (option 1, not group BAC1A, not last year; about 500 rows at every
+//   size): the year's enrolments first, 2.4 / 15.3 ms, reads every student of the year
+//   (EXPLAIN QUERY PLAN: SEARCH se USING INDEX idx_enrollments_year, SEARCH s USING
+//   INDEX sqlite_autoindex_students_1), its time growing with the school; the students
+//   first from the index of archived students, 1.5 / 5.7 ms; the students scanned (NOT
+//   INDEXED: most students are not archived) then the enrolment of the year by the
+//   unique index, 1.3 / 4.2 ms: the one kept; the option's students materialised first,
+//   2.0 ms at 1x.
 #include <algorithm>
 #include <cmath>
 
@@ -168,8 +197,7 @@ QString dated(const QString& day, bool filtered)
 {
     if (filtered) {
         return QStringLiteral(" AND date(%1) BETWEEN (SELECT date(start_date) FROM academic_periods WHERE id = ?2)"
-                              " AND (SELECT date(end_date) FROM academic_periods WHERE id = ?2)"
-                              " AND se.class_group <> 'BAC1A'")
+                              " AND (SELECT date(end_date) FROM academic_periods WHERE id = ?2)")
             .arg(day);
     }
     return QStringLiteral(
@@ -180,56 +208,76 @@ QString dated(const QString& day, bool filtered)
         .arg(day);
 }
 
+// Each student's figures `perStudent` (a query giving sid, value, n) joined to the
+// student and the enrolment of the year, kept under the group and value conditions.
+QString joinedToStudents(const QString& perStudent, bool filtered)
+{
+    return QStringLiteral("SELECT ") + columns + QStringLiteral(", x.value, x.n FROM (") + perStudent
+        + QStringLiteral(") x CROSS JOIN students s ON s.id = x.sid"
+                         " CROSS JOIN student_enrollments se ON se.student_id = s.id AND se.year_id = ?1 WHERE x.n > 0")
+        + (filtered ? QStringLiteral(" AND se.class_group <> 'BAC1A' AND x.value >= 10") : QString());
+}
+
 QString referenceSQL(M metric, bool filtered)
 {
-    const QString having = filtered ? QStringLiteral(" HAVING value >= 10") : QString();
-    const QString grades = QStringLiteral(" FROM evaluations e CROSS JOIN grades g ON g.evaluation_id = e.id"
-                                          " CROSS JOIN students s ON s.id = g.student_id"
-                                          " CROSS JOIN student_enrollments se ON se.student_id = s.id"
-                                          " WHERE se.year_id = ?1");
     switch (metric) {
     case M::StudentList:
+        if (filtered) {
+            return QStringLiteral("SELECT ") + columns
+                + QStringLiteral(", 0.0, 0 FROM students s NOT INDEXED CROSS JOIN student_enrollments se"
+                                 " ON se.student_id = s.id AND se.year_id = ?1"
+                                 " WHERE s.is_archived = 0 AND s.branch = 1 AND se.class_group <> 'BAC1A'"
+                                 " AND se.year_id <> ?2 ORDER BY se.class_group, s.last_name, 3");
+        }
         return QStringLiteral("SELECT ") + columns
             + QStringLiteral(", 0.0, 0 FROM student_enrollments se JOIN students s ON s.id = se.student_id"
-                             " WHERE se.year_id = ?1 AND s.is_archived = 0")
-            + (filtered ? QStringLiteral(" AND s.branch = 1 AND se.class_group <> 'BAC1A' AND se.year_id <> ?2")
-                        : QString())
-            + QStringLiteral(" ORDER BY se.class_group, s.last_name, 3");
+                             " WHERE se.year_id = ?1 AND s.is_archived = 0 ORDER BY se.class_group, s.last_name, 3");
     case M::AverageScore:
     case M::MaxScore:
     case M::MinScore: {
         const QString aggregate = metric == M::AverageScore ? QStringLiteral("AVG")
             : metric == M::MaxScore                         ? QStringLiteral("MAX")
                                                             : QStringLiteral("MIN");
-        return QStringLiteral("SELECT ") + columns + QStringLiteral(", ") + aggregate
-            + QStringLiteral("(g.score) AS value, COUNT(*)") + grades
-            + (metric == M::AverageScore ? QStringLiteral(" AND e.max_score > 0") : QString())
-            + dated(QStringLiteral("e.date"), filtered) + QStringLiteral(" GROUP BY s.id") + having;
+        const QString scored = metric == M::AverageScore ? QStringLiteral(" AND e.max_score > 0") : QString();
+        const QString perStudent = QStringLiteral("SELECT g.student_id AS sid, ") + aggregate
+            + QStringLiteral("(g.score) AS value, COUNT(*) AS n");
+        if (filtered) {
+            // The period's evaluations by the date, their grades by the evaluation index.
+            return joinedToStudents(perStudent
+                    + QStringLiteral(" FROM evaluations e CROSS JOIN grades g ON g.evaluation_id = e.id WHERE 1")
+                    + scored + dated(QStringLiteral("e.date"), true) + QStringLiteral(" GROUP BY g.student_id"),
+                true);
+        }
+        // Most evaluations are kept: the grades in student order by the student index, each
+        // tested against the set of evaluations kept, so that no sort is needed to group.
+        return joinedToStudents(perStudent
+                + QStringLiteral(" FROM grades g INDEXED BY idx_grades_student_evaluation_score WHERE g.evaluation_id"
+                                 " IN (SELECT e.id FROM evaluations e WHERE 1")
+                + scored + dated(QStringLiteral("e.date"), false) + QStringLiteral(") GROUP BY g.student_id"),
+            false);
     }
     case M::Progression:
-        return QStringLiteral(
-                   "SELECT * FROM (SELECT id, ln, fn, code, br, cg, ls - fs AS value, n FROM (SELECT s.id AS id,"
-                   " s.last_name AS ln, COALESCE(NULLIF(TRIM(s.chosen_first_name), ''), s.first_name) AS fn,"
-                   " s.internal_code AS code, s.branch AS br, se.class_group AS cg,"
-                   " FIRST_VALUE(g.score) OVER w AS fs, LAST_VALUE(g.score) OVER w AS ls,"
-                   " COUNT(*) OVER w AS n, ROW_NUMBER() OVER w AS rn")
-            + grades
-            + dated(QStringLiteral("e.date"), filtered)
-            // One window, so that the grades are sorted once for the first, the last and the count.
-            + QStringLiteral(" WINDOW w AS (PARTITION BY s.id ORDER BY e.date, g.id"
-                             " ROWS BETWEEN UNBOUNDED PRECEDING AND UNBOUNDED FOLLOWING)) WHERE rn = 1 AND n >= 2)")
-            + (filtered ? QStringLiteral(" WHERE value >= 10") : QString());
+        // One window over the grades alone, so that they are sorted once for the first, the
+        // last and the count, before the students are joined.
+        return joinedToStudents(
+            QStringLiteral("SELECT sid, ls - fs AS value, n FROM (SELECT g.student_id AS sid,"
+                           " FIRST_VALUE(g.score) OVER w AS fs, LAST_VALUE(g.score) OVER w AS ls,"
+                           " COUNT(*) OVER w AS n, ROW_NUMBER() OVER w AS rn"
+                           " FROM evaluations e CROSS JOIN grades g ON g.evaluation_id = e.id WHERE 1")
+                + dated(QStringLiteral("e.date"), filtered)
+                + QStringLiteral(" WINDOW w AS (PARTITION BY g.student_id ORDER BY e.date, g.id"
+                                 " ROWS BETWEEN UNBOUNDED PRECEDING AND UNBOUNDED FOLLOWING)) WHERE rn = 1 AND n >= 2"),
+            filtered);
     case M::AttendanceRate:
         break;
     }
-    return QStringLiteral("SELECT ") + columns
-        + QStringLiteral(", 100.0 * SUM(ar.status IN ('present', 'late')) / NULLIF(SUM(ar.status <> 'excused'), 0)"
-                         " AS value, SUM(ar.status <> 'excused') AS n"
-                         " FROM attendance_sessions sess CROSS JOIN attendance_records ar ON ar.session_id = sess.id"
-                         " CROSS JOIN students s ON s.id = ar.student_id"
-                         " CROSS JOIN student_enrollments se ON se.student_id = s.id WHERE se.year_id = ?1")
-        + dated(QStringLiteral("sess.date"), filtered) + QStringLiteral(" GROUP BY s.id HAVING n > 0")
-        + (filtered ? QStringLiteral(" AND value >= 10") : QString());
+    return joinedToStudents(
+        QStringLiteral("SELECT sid, 100.0 * attended / n AS value, n FROM (SELECT ar.student_id AS sid,"
+                       " SUM(ar.status IN ('present', 'late')) AS attended,"
+                       " SUM(ar.status <> 'excused') AS n FROM attendance_sessions sess"
+                       " CROSS JOIN attendance_records ar ON ar.session_id = sess.id WHERE 1")
+            + dated(QStringLiteral("sess.date"), filtered) + QStringLiteral(" GROUP BY ar.student_id)"),
+        filtered);
 }
 
 void runMetric(benchmark::State& state, M metric, bool filtered)

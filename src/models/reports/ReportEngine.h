@@ -34,13 +34,19 @@ namespace MetricRegistry {
 // The caller holds the read (one state of the file for every query).
 QList<ReportRow> run(const Report& report, const OptionFilter& options, Database& db);
 
+// How the grade and attendance metrics over one enrolment year are read: aggregated per
+// student before the students are joined where the conditions allow it, or always by
+// the general query joining every record to its student. Both give the same rows.
+enum class ReportPath { Fastest, General };
+
 // The rows of one metric before the value filters and the ranking.
 QList<ReportRow> computeRows(const QList<ReportCriterion>& criteria,
     const ReportMetricParams& params,
     ReportMetricType metric,
     const QString& reportYearId,
     const OptionFilter& options,
-    Database& db);
+    Database& db,
+    ReportPath path = ReportPath::Fastest);
 
 // The rows whose value satisfies every condition on the metric value, in their order.
 QList<ReportRow> applyValueFilters(QList<ReportRow> rows, const QList<ReportCriterion>& criteria);

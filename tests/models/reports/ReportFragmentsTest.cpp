@@ -159,6 +159,57 @@ TEST(ReportFragments, TheEnrolmentYearAndTheStudentListFollowTheFirstYearIsCondi
     EXPECT_EQ(list.first().arguments, QVariantList { "W" });
 }
 
+// Each condition says which side of a query it reads; with the enrolment year bound,
+// the year and period conditions read the record alone and carry that year as a value
+// where the enrolment's column stood.
+TEST(ReportFragments, EachConditionNamesTheSideItReadsAndABoundYearTakesTheEnrolmentsPlace)
+{
+    const struct
+    {
+        ReportCriterion criterion;
+        bool record, student; // unbound
+        bool boundStudent; // with the year bound (the record side is unchanged)
+        QVariantList boundArguments;
+    } cases[] = {
+        { condition(A::Year, O::Is, CriterionValue::yearId("Y")), true, true, false, { "B", "Y", "Y", "Y" } },
+        { condition(A::Year, O::IsNot, CriterionValue::yearId("Y")), true, true, false, { "B", "Y", "Y", "Y" } },
+        { condition(A::Period, O::Is, CriterionValue::periodId("P")), true, true, false, { "P", "P", "B", "P" } },
+        { condition(A::Period, O::Is, CriterionValue::dateRange("2025-09-01", "2025-12-31")),
+            true,
+            true,
+            false,
+            { "2025-09-01", "2025-12-31", "B" } },
+        { condition(A::Course, O::Is, CriterionValue::courseId("c")), true, false, false, { "c" } },
+        { condition(A::Teacher, O::Is, CriterionValue::teacherId("t")), true, false, false, { "t", "R" } },
+        { condition(A::EvalType, O::Is, CriterionValue::evalType("formal")), true, false, false, { "formal" } },
+        { condition(A::Branch, O::Is, CriterionValue::branchId(2)), false, true, true, { qint64(2) } },
+        { condition(A::ClassGroup, O::Is, CriterionValue::groupName("G")), false, true, true, { "G" } },
+    };
+    int index = 0;
+    for (const auto& c : cases) {
+        const std::string what = "case " + std::to_string(index++);
+        const auto general = ReportFragments::gradeFragment(c.criterion, QStringLiteral("R"));
+        const auto bound = ReportFragments::gradeFragment(c.criterion, QStringLiteral("R"), QStringLiteral("B"));
+        ASSERT_TRUE(general && bound) << what;
+        EXPECT_EQ(general->readsRecord, c.record) << what;
+        EXPECT_EQ(general->readsStudent, c.student) << what;
+        EXPECT_EQ(bound->readsRecord, c.record) << what;
+        EXPECT_EQ(bound->readsStudent, c.boundStudent) << what;
+        EXPECT_EQ(bound->arguments, c.boundArguments) << what;
+        EXPECT_EQ(placeholders(bound->sql), bound->arguments.size()) << what;
+        // The bound form is the general one with the enrolment's year column as "?".
+        QString expected = general->sql;
+        expected.replace(QStringLiteral("se.year_id"), QStringLiteral("?"));
+        EXPECT_EQ(bound->sql, expected) << what;
+    }
+    // The attendance rate's conditions read sessions the same way.
+    const auto session = ReportFragments::attendanceFragments(
+        { condition(A::Period, O::Is, CriterionValue::periodId("P")) }, QStringLiteral("R"), QStringLiteral("B"));
+    ASSERT_EQ(session.size(), 1);
+    EXPECT_TRUE(session.first().sql.contains(QStringLiteral("date(sess.date)")));
+    EXPECT_FALSE(session.first().readsStudent);
+}
+
 TEST(ReportFragments, FragmentsJoinInOrderWithTheirArguments)
 {
     const QList<ReportFragment> fragments { { "1", {} }, { "a = ?", { 1 } }, { "(b = ? OR c = ?)", { 2, 3 } } };

@@ -269,3 +269,68 @@ TEST_F(ReportEngineTest, TheProgressionBreaksTiesOfOneDateByTheGradesId)
         { { "Ben", 6, 3 }, { "Chloé", 5, 3 }, { "Ana", -6, 4 }, { "Gus", -9, 3 } },
         "ties");
 }
+
+// Over one enrolment year the grade and attendance metrics aggregate each student's
+// records before reading the students; the general query joins every record to its
+// student. Both must give the same rows, in the same order, for every condition.
+TEST_F(ReportEngineTest, TheFastPathsGiveTheRowsOfTheGeneralQuery)
+{
+    const QList<QList<ReportCriterion>> definitions {
+        { inYear(yearB) },
+        { inYear(yearA) },
+        { inYear(yearB), inYear(yearA) },
+        { inYear(yearB), condition(A::Year, O::IsNot, CriterionValue::yearId(yearA)) },
+        { inYear(yearB), condition(A::Year, O::IsNot, CriterionValue::yearId(yearB)) },
+        { inYear(yearB), condition(A::Period, O::Is, CriterionValue::periodId(periodBQ1)) },
+        { inYear(yearB), condition(A::Period, O::Is, CriterionValue::periodId(periodAQ1)) },
+        { inYear(yearB), condition(A::Period, O::Is, CriterionValue::dateRange("2025-10-01", "2026-03-31")) },
+        { inYear(yearA), condition(A::Period, O::Is, CriterionValue::dateRange("2024-01-01", "2026-12-31")) },
+        { inYear(yearB), condition(A::Course, O::Is, CriterionValue::courseId(injected)) },
+        { inYear(yearB), condition(A::Teacher, O::Is, CriterionValue::teacherId(terry)) },
+        { inYear(yearB), condition(A::Teacher, O::IsNot, CriterionValue::teacherId(terry)) },
+        { inYear(yearB), condition(A::Branch, O::IsNot, CriterionValue::branchId(1)) },
+        { inYear(yearB), condition(A::ClassGroup, O::IsNot, CriterionValue::groupName("BAC2B")) },
+        { inYear(yearB), condition(A::EvalType, O::Is, CriterionValue::evalType("formal")) },
+        { inYear(yearB),
+            condition(A::Period, O::Is, CriterionValue::periodId(periodBQ1)),
+            condition(A::ClassGroup, O::Is, CriterionValue::groupName("BAC2A")),
+            condition(A::Course, O::IsNot, CriterionValue::courseId(injected)) },
+    };
+    const M metrics[] = { M::AverageScore, M::MaxScore, M::MinScore, M::Progression, M::AttendanceRate };
+    const OptionFilter optionSets[] = { OptionFilter(), OptionFilter(QSet<int> { 1 }) };
+    const EvalTypeFilter evalTypes[] = { EvalTypeFilter::All, EvalTypeFilter::Informal };
+    const auto describe = [](const QList<ReportRow>& rows) {
+        QStringList out;
+        for (const ReportRow& r : rows) {
+            out.append(QStringLiteral("%1 %2 %3/%4")
+                           .arg(r.lastName, r.classGroup.value_or("-"))
+                           .arg(r.value)
+                           .arg(r.dataPointCount));
+        }
+        return out.join(QStringLiteral(", ")).toStdString();
+    };
+    int nonEmpty = 0;
+    for (qsizetype d = 0; d < definitions.size(); ++d) {
+        for (const M metric : metrics) {
+            for (const OptionFilter& options : optionSets) {
+                for (const EvalTypeFilter evalType : evalTypes) {
+                    const auto read = [&](MetricRegistry::ReportPath path) {
+                        return m_queue->readBlocking([&](Database& db) {
+                            return MetricRegistry::computeRows(
+                                definitions.at(d), ReportMetricParams { evalType }, metric, yearB, options, db, path);
+                        });
+                    };
+                    const QList<ReportRow> fast = read(MetricRegistry::ReportPath::Fastest);
+                    const QList<ReportRow> general = read(MetricRegistry::ReportPath::General);
+                    EXPECT_EQ(fast, general)
+                        << "definition " << d << ", metric " << int(metric) << ", options " << options.active().size()
+                        << ", evaluations " << int(evalType) << "\n  fast:    " << describe(fast)
+                        << "\n  general: " << describe(general);
+                    nonEmpty += fast.isEmpty() ? 0 : 1;
+                }
+            }
+        }
+    }
+    // The table reaches rows for most definitions, not only empty answers.
+    EXPECT_GT(nonEmpty, 100);
+}
