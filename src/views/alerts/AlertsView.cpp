@@ -70,7 +70,7 @@ AlertsView::AlertsView(Dependencies dependencies,
     m_stack = new QStackedLayout(this);
     m_empty = new EmptyState(QStringLiteral("calendar.badge.exclamationmark"),
         QStringLiteral("Aucune année active"),
-        QStringLiteral("Configurez une année académique dans les paramètres."),
+        EmptyState::noYearText(),
         {},
         {},
         QStringLiteral("nav.empty-state.action"),
