@@ -305,10 +305,12 @@ QWidget* AlertsView::buildFilters()
 
 void AlertsView::replaceColumn(QPointer<SlicedColumn>& slot, int index, SlicedColumn* column)
 {
-    // The old column may hold the button being clicked: it goes once its signal ends.
+    // The old column may hold the button being clicked: it goes once its signal ends,
+    // out of the screen at once (a new column may be built in the same turn).
     if (SlicedColumn* old = slot.data()) {
         m_list->removeWidget(old);
         old->hide();
+        old->setParent(nullptr);
         old->deleteLater();
     }
     slot = column;
