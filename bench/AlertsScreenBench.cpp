@@ -1,6 +1,7 @@
 // The alerts screen as a user opens it, over the large school with a personal
-// teacher: the school's teacher who has the most students in the active year (about
-// a thousand or more) is set as the personal teacher in the benchmark's own settings.
+// teacher set in the benchmark's own settings: the school's personal teacher (about
+// a thousand students at 1x), and, in the benchmarks named `most-students`, the
+// teacher who has the most students in the active year.
 // Each opening makes the screen's store and view as the window does, shows the view
 // at 1200 x 800 and runs the event loop until both parts of the list show a finished
 // result with every row built (`content_ms`, the median). `first` is the first
@@ -22,8 +23,11 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFrame>
+#include <QLabel>
+#include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include "db/Database.h"
 #include "db/DatabaseQueue.h"
@@ -95,6 +99,22 @@ template <typename Done> void runUntil(Done done)
     }
 }
 
+// The window has shown other screens before this one: the widgets' own first costs
+// (fonts, style) are paid before any opening is timed.
+void warmWidgets()
+{
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    column->addWidget(new QLabel(QStringLiteral("Écran"), &window));
+    column->addWidget(new QPushButton(QStringLiteral("Ouvrir"), &window));
+    column->addWidget(new QToolButton(&window));
+    window.resize(400, 300);
+    window.show();
+    for (int turn = 0; turn < 5; ++turn) {
+        QCoreApplication::processEvents();
+    }
+}
+
 struct Screen
 {
     BenchSchool::SchoolServices school;
@@ -103,35 +123,44 @@ struct Screen
     QString teacherId;
     int students = 0;
 
-    explicit Screen(int scale)
-        : school(LargeSchool::largeFile({ double(scale) }), QStringLiteral("alerts-screen.db"))
+    Screen(int scale, bool mostStudents)
+        : school(LargeSchool::largeFile({ double(scale) }),
+            mostStudents ? QStringLiteral("alerts-screen-most.db") : QStringLiteral("alerts-screen.db"))
     {
         school.openDatabase();
         yearId = school.years->activeYear() ? school.years->activeYear()->id : QString();
         const QString year = yearId;
-        // The teacher with the most students of the year, as the students area counts them.
-        const auto [teacher, count] = school.database->queue().readBlocking([year](Database& db) {
-            QStringList teachers;
-            db.visitRows(QStringLiteral("SELECT DISTINCT teacher_id FROM course_teachers WHERE year_id = ?"),
-                { year },
-                [&teachers](const RowValues& row) {
-                    teachers.append(row.textAt(0));
-                    return true;
-                });
-            std::pair<QString, int> best;
-            for (const QString& id : std::as_const(teachers)) {
-                const int n
-                    = int(StudentsViewModel::personalStudentIds(db, id, year, std::nullopt, OptionFilter()).size());
-                if (n > best.second) {
-                    best = { id, n };
-                }
-            }
-            return best;
-        });
+        const QString personal = LargeSchool::personalTeacherId(school.path);
+        // The school's personal teacher, or the teacher with the most students of the
+        // year, as the students area counts them.
+        const auto [teacher, count]
+            = school.database->queue().readBlocking([year, personal, mostStudents](Database& db) {
+                  QStringList teachers;
+                  if (mostStudents) {
+                      db.visitRows(QStringLiteral("SELECT DISTINCT teacher_id FROM course_teachers WHERE year_id = ?"),
+                          { year },
+                          [&teachers](const RowValues& row) {
+                              teachers.append(row.textAt(0));
+                              return true;
+                          });
+                  } else {
+                      teachers.append(personal);
+                  }
+                  std::pair<QString, int> best;
+                  for (const QString& id : std::as_const(teachers)) {
+                      const int n = int(
+                          StudentsViewModel::personalStudentIds(db, id, year, std::nullopt, OptionFilter()).size());
+                      if (n > best.second) {
+                          best = { id, n };
+                      }
+                  }
+                  return best;
+              });
         teacherId = teacher;
         students = count;
         school.settings.setString(QString(SettingsKeys::personalTeacherId), teacherId);
         school.openAccess();
+        warmWidgets();
 
         AlertCenter::Dependencies deps;
         deps.queue = fixedQueue(school.database->queue());
@@ -147,6 +176,22 @@ struct Screen
         deps.personalStudents = &StudentsViewModel::personalStudentIds;
         center = std::make_unique<AlertCenter>(std::move(deps));
         BenchSchool::waitInLoop(center->refresh());
+    }
+};
+
+// The school with its personal teacher, and with the teacher of the most students.
+struct PersonalScreen : Screen
+{
+    explicit PersonalScreen(int scale)
+        : Screen(scale, false)
+    {
+    }
+};
+struct MostStudentsScreen : Screen
+{
+    explicit MostStudentsScreen(int scale)
+        : Screen(scale, true)
+    {
     }
 };
 
@@ -207,9 +252,9 @@ void countRows(benchmark::State& state, const Screen& s, const Opened& opened)
     state.counters["signals"] = opened.store->otherSignals().totalCount();
 }
 
-void openScreen(benchmark::State& state)
+template <typename Fixture> void openScreen(benchmark::State& state)
 {
-    Screen& s = Reference::atScale<Screen>(int(state.range(0)));
+    Screen& s = Reference::atScale<Fixture>(int(state.range(0)));
     std::vector<double> times;
     std::vector<double> busy;
     LatencyProbe probe;
@@ -228,9 +273,9 @@ void openScreen(benchmark::State& state)
 }
 
 // A step of the grade threshold, up then down, until the other signals show it.
-void thresholdChange(benchmark::State& state)
+template <typename Fixture> void thresholdChange(benchmark::State& state)
 {
-    Screen& s = Reference::atScale<Screen>(int(state.range(0)));
+    Screen& s = Reference::atScale<Fixture>(int(state.range(0)));
     Opened opened(s);
     runUntil([&]() { return opened.view->showsContent(); });
     auto* filters = opened.view->findChild<FiltersButton*>(QStringLiteral("alerts.list.filters"));
@@ -256,23 +301,30 @@ void thresholdChange(benchmark::State& state)
     countRows(state, s, opened);
 }
 
-void registerAll()
+template <typename Fixture> void registerFor(const char* suffix)
 {
-    benchmark::RegisterBenchmark("BM_Screen/Alertes/first", openScreen)
+    const std::string tail = suffix;
+    benchmark::RegisterBenchmark(("BM_Screen/Alertes/first" + tail).c_str(), openScreen<Fixture>)
         ->Apply(Reference::atScales)
         ->Iterations(1)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("BM_Screen/Alertes/second", openScreen)
+    benchmark::RegisterBenchmark(("BM_Screen/Alertes/second" + tail).c_str(), openScreen<Fixture>)
         ->Apply(Reference::atScales)
         ->Iterations(5)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("BM_Screen/Alertes/threshold", thresholdChange)
+    benchmark::RegisterBenchmark(("BM_Screen/Alertes/threshold" + tail).c_str(), thresholdChange<Fixture>)
         ->Apply(Reference::atScales)
         ->Iterations(6)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond);
+}
+
+void registerAll()
+{
+    registerFor<PersonalScreen>("");
+    registerFor<MostStudentsScreen>("/most-students");
 }
 
 } // namespace

@@ -66,7 +66,7 @@ QString CrossAlertLookup::mainLine(const CrossAlert& alert) const
         }
         const double percent = std::round(average / 20.0 * 100.0);
         return text + lookupCommaDecimal(QString::asprintf("%.1f", average)) + QStringLiteral("/20 (")
-            + QString::number(qint64(percent)) + QStringLiteral(" %)");
+            + QString::number(qint64(percent)) + QStringLiteral("\u202F%)");
     }
     case AlertRule::AbsencesWeek: {
         QString word = QStringLiteral("absent·e");

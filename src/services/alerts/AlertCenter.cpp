@@ -53,6 +53,7 @@ AlertCenter::~AlertCenter()
 
 void AlertCenter::setNeedsRefresh()
 {
+    dropComputed();
     QPointer<AlertCenter> self(this);
     m_deps.delay->start(kRefreshDelay, [self]() {
         if (self) {
@@ -74,7 +75,7 @@ QCoro::Task<> AlertCenter::refresh()
     QPointer<AlertCenter> self(this);
     QList<CrossAlert> alerts;
     try {
-        alerts = co_await compute(me, yearId);
+        alerts = co_await computeFor(ComputeKey { me, yearId, m_deps.options(), thresholds(), m_deps.today() }, false);
     } catch (const std::exception& error) {
         qCCritical(lcAlerts, "AlertCenter.refresh: %s", qUtf8Printable(AppError::messageOf(error)));
         co_return;
@@ -106,24 +107,54 @@ QCoro::Task<> AlertCenter::refresh()
 
 QCoro::Task<QList<CrossAlert>> AlertCenter::compute(std::optional<QString> me, std::optional<QString> yearId)
 {
-    if (!me || !yearId) {
+    return computeFor(ComputeKey { me, yearId, m_deps.options(), thresholds(), m_deps.today() }, false);
+}
+
+QCoro::Task<QList<CrossAlert>> AlertCenter::latest(std::optional<QString> me, std::optional<QString> yearId)
+{
+    return computeFor(ComputeKey { me, yearId, m_deps.options(), thresholds(), m_deps.today() }, true);
+}
+
+QCoro::Task<QList<CrossAlert>> AlertCenter::computeFor(ComputeKey key, bool reuse)
+{
+    if (!key.me || !key.yearId) {
         co_return QList<CrossAlert>();
     }
-    const OptionFilter filter = m_deps.options();
-    const AlertThresholds limits = thresholds();
-    const QString today = m_deps.today();
+    if (reuse && m_computed && m_computed->key == key) {
+        QList<CrossAlert> kept = m_computed->alerts; // a copy: co_return may move from what it is given
+        co_return kept;
+    }
+    const quint64 dataGeneration = m_dataGeneration;
+    QPointer<AlertCenter> self(this);
+    const OptionFilter filter = key.filter;
+    const AlertThresholds limits = key.limits;
+    const QString today = key.today;
     AlertInputs::PersonalStudents personal = m_deps.personalStudents;
-    const QString teacher = *me;
-    const QString year = *yearId;
-    AlertInputs inputs = co_await m_deps.queue().read([teacher, year, filter, today, limits, personal](Database& db) {
-        return AlertInputs::gather(db, teacher, year, filter, today, limits, personal);
-    });
+    const QString teacher = *key.me;
+    const QString year = *key.yearId;
+    AlertInputs inputs;
+    try {
+        inputs = co_await m_deps.queue().read([teacher, year, filter, today, limits, personal](Database& db) {
+            return AlertInputs::gather(db, teacher, year, filter, today, limits, personal);
+        });
+    } catch (...) {
+        // What failed to read now may not be what was read before.
+        if (self) {
+            dropComputed();
+        }
+        throw;
+    }
     // The rules take tens of milliseconds for a thousand students: they run on a
     // worker, neither on the window's thread nor on the database queue.
-    co_return co_await QtConcurrent::run([inputs = std::move(inputs), limits]() {
+    QList<CrossAlert> alerts = co_await QtConcurrent::run([inputs = std::move(inputs), limits]() {
         return CrossCourseAlerts::evaluate(
             inputs.students, inputs.attendance, inputs.notes, inputs.grades, inputs.events, limits);
     });
+    // Kept for the next asker unless the data may have changed while it ran.
+    if (self && m_dataGeneration == dataGeneration) {
+        m_computed = Computed { std::move(key), alerts };
+    }
+    co_return alerts;
 }
 
 QCoro::Task<> AlertCenter::append(CrossAlert alert, QString action, std::optional<QString> comment)
@@ -141,6 +172,7 @@ QCoro::Task<> AlertCenter::append(CrossAlert alert, QString action, std::optiona
         m_deps.now(),
         comment ? QVariant(*comment) : QVariant() };
     QPointer<AlertCenter> self(this);
+    dropComputed();
     co_await m_deps.queue().write([row](Database& db) {
         db.execute(QStringLiteral("INSERT INTO alert_events (id, student_id, rule, course_id, action, teacher_id, at, "
                                   "comment) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
@@ -149,8 +181,15 @@ QCoro::Task<> AlertCenter::append(CrossAlert alert, QString action, std::optiona
     if (!self) {
         co_return;
     }
+    dropComputed();
     raiseRevision();
     co_await refresh();
+}
+
+void AlertCenter::dropComputed()
+{
+    ++m_dataGeneration;
+    m_computed.reset();
 }
 
 void AlertCenter::raiseRevision()

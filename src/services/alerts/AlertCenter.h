@@ -66,6 +66,11 @@ public:
     // The alerts of `yearId` for the teacher `me`; empty without either. Database
     // errors pass on; nothing is published.
     QCoro::Task<QList<CrossAlert>> compute(std::optional<QString> me, std::optional<QString> yearId);
+    // The same, answered at once by the last finished computation (a refresh's
+    // included) when it was made for the same teacher, year, options, thresholds and
+    // day and nothing asked for a refresh, recorded an event or failed to read since
+    // it began; computed otherwise.
+    QCoro::Task<QList<CrossAlert>> latest(std::optional<QString> me, std::optional<QString> yearId);
     // Records "resolved" or "reopened" for the alert (the comment as given), raises
     // the revision at once, then refreshes. Fails without a teacher (nothing written).
     QCoro::Task<> append(CrossAlert alert, QString action, std::optional<QString> comment);
@@ -80,7 +85,26 @@ Q_SIGNALS:
     void revisionChanged(int revision);
 
 private:
+    // What a computation depends on besides the data.
+    struct ComputeKey
+    {
+        std::optional<QString> me;
+        std::optional<QString> yearId;
+        OptionFilter filter;
+        AlertThresholds limits;
+        QString today;
+        friend bool operator==(const ComputeKey&, const ComputeKey&) = default;
+    };
+    struct Computed
+    {
+        ComputeKey key;
+        QList<CrossAlert> alerts;
+    };
+
+    QCoro::Task<QList<CrossAlert>> computeFor(ComputeKey key, bool reuse);
     void raiseRevision();
+    // The data may have changed: the kept computation no longer answers.
+    void dropComputed();
 
     Dependencies m_deps;
     QList<CrossAlert> m_badgeAlerts;
@@ -88,4 +112,6 @@ private:
     bool m_hasMe = false;
     int m_revision = 0;
     int m_generation = 0;
+    std::optional<Computed> m_computed;
+    quint64 m_dataGeneration = 0; // raised by each refresh request and recorded event
 };

@@ -1,5 +1,7 @@
 #include "services/alerts/AlertsScreenStore.h"
 
+#include <tuple>
+
 #include <qcoro/qcorofuture.h>
 
 #include <QtConcurrent/QtConcurrentRun>
@@ -44,7 +46,7 @@ QCoro::Task<> AlertsScreenStore::loadCrossAlerts(std::optional<QString> yearId)
     CrossAlertLookup lookup;
     std::optional<QString> failure;
     try {
-        alerts = co_await m_deps.center->compute(me, yearId);
+        alerts = co_await m_deps.center->latest(me, yearId);
         if (!ticket.isCurrent()) {
             co_return;
         }
@@ -114,37 +116,44 @@ QCoro::Task<> AlertsScreenStore::loadSignals(std::optional<QString> yearId)
         }
     }
 
-    QSet<ClassGroup> present;
-    try {
-        present = co_await m_deps.queue().read([year](Database& db) { return OtherSignals::presentGroups(db, year); });
-    } catch (const std::exception&) {
-        present.clear();
-    }
-    if (!ticket.isCurrent()) {
-        co_return;
-    }
-    if (present != m_presentGroups) {
-        m_presentGroups = std::move(present);
-        Q_EMIT presentGroupsChanged();
+    // The basis read last answers a change of threshold: only the selection runs again.
+    const BasisKey key { year, filter, group, m_deps.center ? m_deps.center->revision() : 0 };
+    std::shared_ptr<const OtherSignalsBasis> basis = m_basis && m_basisKey == key ? m_basis : nullptr;
+    if (!basis) {
+        QSet<ClassGroup> present;
+        try {
+            std::tie(present, basis) = co_await m_deps.queue().read([year, filter, group](Database& db) {
+                QSet<ClassGroup> groups = OtherSignals::presentGroups(db, year);
+                return std::make_pair(std::move(groups),
+                    std::make_shared<const OtherSignalsBasis>(OtherSignals::readBasis(db, year, filter, group)));
+            });
+        } catch (const std::exception&) {
+            present.clear();
+            basis.reset();
+        }
+        if (!ticket.isCurrent()) {
+            co_return;
+        }
+        if (basis) {
+            m_basis = basis;
+            m_basisKey = key;
+        } else {
+            basis = std::make_shared<const OtherSignalsBasis>(); // a failed read shows nothing
+        }
+        if (present != m_presentGroups) {
+            m_presentGroups = std::move(present);
+            Q_EMIT presentGroupsChanged();
+        }
     }
 
     const bool lastNameFirst = m_deps.settings->boolValue(DisplayNameSettings::lastNameFirstKey(), false);
     const bool uppercase = m_deps.settings->boolValue(DisplayNameSettings::lastNameUppercaseKey(), false);
-    OtherSignals read;
-    try {
-        read = co_await m_deps.queue().read([year, filter, group, thresholds](Database& db) {
-            return OtherSignals::read(db, year, filter, group, thresholds);
-        });
-        if (ticket.isCurrent()) {
-            // Thousands of names on a large school: composed on a worker.
-            read = co_await QtConcurrent::run([rows = std::move(read), lastNameFirst, uppercase]() mutable {
-                rows.composeNames(lastNameFirst, uppercase);
-                return std::move(rows);
-            });
-        }
-    } catch (const std::exception&) {
-        read = OtherSignals();
-    }
+    // Thousands of rows and names on a large school: selected and composed on a worker.
+    OtherSignals read = co_await QtConcurrent::run([basis, thresholds, lastNameFirst, uppercase]() {
+        OtherSignals rows = OtherSignals::select(*basis, thresholds);
+        rows.composeNames(lastNameFirst, uppercase);
+        return rows;
+    });
     if (!ticket.isCurrent()) {
         co_return;
     }

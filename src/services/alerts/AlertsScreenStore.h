@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include <qcoro/qcorotask.h>
@@ -61,7 +62,9 @@ public:
     void setCrossAlerts(QList<CrossAlert> alerts, CrossAlertLookup lookup);
 
     // The other signals of the year with the thresholds and the class-group filter
-    // of the settings as they are now. Without a year nothing changes.
+    // of the settings as they are now. Without a year nothing changes. What they are
+    // selected from is read again only for another year, options, class group or
+    // revision of the alert centre: a change of threshold selects on a worker.
     QCoro::Task<> loadSignals(std::optional<QString> yearId);
 
 Q_SIGNALS:
@@ -73,6 +76,17 @@ Q_SIGNALS:
 private:
     void setLoading(bool loading);
     void clearCrossFor(const std::optional<QString>& yearId);
+
+    // What a basis of the other signals was read for; the centre's revision stands for
+    // the data it saw.
+    struct BasisKey
+    {
+        QString yearId;
+        OptionFilter filter;
+        std::optional<QString> group;
+        int revision = 0;
+        friend bool operator==(const BasisKey&, const BasisKey&) = default;
+    };
 
     Dependencies m_deps;
     LoadGuard m_crossLoads;
@@ -87,4 +101,6 @@ private:
     bool m_signalsReady = false;
     std::optional<std::optional<QString>> m_crossYear; // the year of what the cross-course lists hold
     std::optional<QString> m_signalsYear; // the year of what the other signals hold
+    std::shared_ptr<const OtherSignalsBasis> m_basis; // the last read, for m_basisKey
+    BasisKey m_basisKey;
 };

@@ -1,5 +1,9 @@
 #include "services/alerts/OtherSignals.h"
 
+#include <algorithm>
+#include <tuple>
+#include <vector>
+
 #include <QHash>
 
 #include "db/Database.h"
@@ -36,125 +40,152 @@ QString signalFormat(const char* pattern, double value)
     return QString::asprintf(pattern, value);
 }
 
-} // namespace
-
-QString AlertItem::title() const
+// The text at `index` of the current row as a hash key: a view on the row's bytes,
+// valid while the row is.
+QByteArray signalKeyAt(const RowValues& row, int index)
 {
-    return kind == Kind::MissingGrades ? evaluationName : studentName;
+    const QAnyStringView text = row.textViewAt(index);
+    return QByteArray::fromRawData(static_cast<const char*>(text.data()), text.size_bytes());
 }
 
-QString AlertItem::subtitle() const
+// Ids met on many rows, each numbered and made once.
+class SignalIds
 {
-    switch (kind) {
-    case Kind::LowGrade:
-        return QStringLiteral("Moy. ") + signalFormat("%.1f", average) + QStringLiteral(" / 20 — ") + courseName;
-    case Kind::Absenteeism:
-        return QStringLiteral("Absence ") + signalFormat("%.0f", absenceRate) + QStringLiteral("% (")
-            + QString::number(absenceCount) + QLatin1Char('/') + QString::number(totalCount)
-            + QStringLiteral(" séances)");
-    case Kind::MissingGrades:
-        return QString::number(count) + QLatin1Char(' ')
-            + (count < 2 ? QStringLiteral("note manquante") : QStringLiteral("notes manquantes"))
-            + QStringLiteral(" — ") + courseName;
-    case Kind::AtRisk:
-        return QStringLiteral("Moy. ") + signalFormat("%.1f", average) + QStringLiteral(" / 20 · Absence ")
-            + signalFormat("%.0f", absenceRate) + QLatin1Char('%');
-    case Kind::ConcerningNotes:
-        return QString::number(count) + QLatin1Char(' ')
-            + (count < 2 ? QStringLiteral("observation préoccupante") : QStringLiteral("observations préoccupantes"));
-    }
-    return {};
-}
-
-QSet<ClassGroup> OtherSignals::presentGroups(Database& db, const QString& yearId)
-{
-    QSet<ClassGroup> groups;
-    const QStringList raw = db.fetchStrings(
-        QStringLiteral(
-            "SELECT DISTINCT class_group FROM student_enrollments WHERE year_id = ? AND class_group IS NOT NULL"),
-        { yearId });
-    for (const QString& text : raw) {
-        if (const std::optional<ClassGroup> group = ClassGroup::parse(text)) {
-            groups.insert(*group);
+public:
+    int operator()(const QByteArray& bytes)
+    {
+        const auto found = m_numbers.constFind(bytes);
+        if (found != m_numbers.constEnd()) {
+            return *found;
         }
+        const QByteArray owned(bytes.constData(), bytes.size());
+        const int number = int(m_ids.size());
+        m_numbers.insert(owned, number);
+        m_ids.append(QString::fromUtf8(owned));
+        return number;
     }
-    return groups;
+    const QString& at(int number) const { return m_ids.at(number); }
+
+private:
+    QHash<QByteArray, int> m_numbers;
+    QStringList m_ids;
+};
+
+// Every course average on 20 of the evaluations of the year's span that have a
+// maximum above 0 (one without has no average to give), and the courses' names.
+void signalAverages(
+    Database& db, const QString& start, const QString& end, const OptionFilter& filter, OtherSignalsBasis& out)
+{
+    struct Sum
+    {
+        double sum = 0;
+        int count = 0;
+    };
+    SignalIds students;
+    SignalIds courses;
+    QHash<quint64, Sum> sums;
+    db.visitRows(QStringLiteral("SELECT e.course_id, g.student_id, g.score * 20.0 / e.max_score\n"
+                                "FROM evaluations e CROSS JOIN grades g ON g.evaluation_id = e.id\n"
+                                "WHERE e.max_score > 0 AND e.date BETWEEN ? AND ? AND ")
+            + filter.courseClause(QStringLiteral("e.course_id")),
+        { start, end },
+        [&](const RowValues& row) {
+            if (row.kindAt(2) == ValueKind::Null) {
+                return true;
+            }
+            const quint64 key
+                = (quint64(quint32(courses(signalKeyAt(row, 0)))) << 32) | quint32(students(signalKeyAt(row, 1)));
+            Sum& sum = sums[key];
+            sum.sum += row.realAt(2);
+            ++sum.count;
+            return true;
+        });
+    out.averages.reserve(sums.size());
+    for (auto it = sums.cbegin(); it != sums.cend(); ++it) {
+        out.averages.append(OtherSignalsBasis::Average {
+            students.at(int(quint32(it.key()))), courses.at(int(it.key() >> 32)), it->sum / it->count });
+    }
+    db.visitRows(QStringLiteral("SELECT id, name FROM courses"), {}, [&out](const RowValues& row) {
+        if (row.kindAt(0) != ValueKind::Null && row.kindAt(1) != ValueKind::Null) {
+            out.courseNames.insert(row.textAt(0), row.textAt(1));
+        }
+        return true;
+    });
 }
 
-OtherSignals OtherSignals::read(Database& db,
+// Every student's absences and records of the sessions of the year's span.
+void signalAttendance(
+    Database& db, const QString& start, const QString& end, const OptionFilter& filter, OtherSignalsBasis& out)
+{
+    SignalIds students;
+    std::vector<OtherSignalsBasis::Attendance> counts;
+    const QByteArray absent("absent");
+    db.visitRows(QStringLiteral("SELECT ar.student_id, ar.status\n"
+                                "FROM attendance_sessions asess CROSS JOIN attendance_records ar "
+                                "ON ar.session_id = asess.id\n"
+                                "WHERE asess.date BETWEEN ? AND ? AND ")
+            + filter.courseClause(QStringLiteral("asess.course_id")),
+        { start, end },
+        [&](const RowValues& row) {
+            if (row.kindAt(0) == ValueKind::Null) {
+                return true;
+            }
+            const size_t number = size_t(students(signalKeyAt(row, 0)));
+            if (number == counts.size()) {
+                counts.push_back(OtherSignalsBasis::Attendance { students.at(int(number)) });
+            }
+            OtherSignalsBasis::Attendance& count = counts[number];
+            ++count.total;
+            if (row.kindAt(1) != ValueKind::Null && signalKeyAt(row, 1) == absent) {
+                ++count.absent;
+            }
+            return true;
+        });
+    out.attendance = QList<OtherSignalsBasis::Attendance>(counts.begin(), counts.end());
+}
+
+// The students listed (enrolled in the year, not archived, of the options and class
+// group asked) with their raw names, and every student's count of concerning notes.
+void signalStudents(Database& db,
     const QString& yearId,
     const OptionFilter& filter,
     const std::optional<QString>& group,
-    const AlertSettings::OtherThresholds& thresholds)
+    OtherSignalsBasis& out)
 {
-    QString start = QStringLiteral("0001-01-01");
-    QString end = QStringLiteral("9999-12-31");
-    if (const std::optional<Row> span = db.fetchOne(
-            QStringLiteral("SELECT MIN(start_date) AS s, MAX(end_date) AS e FROM academic_periods WHERE year_id = ?"),
-            { yearId });
-        span && !span->isNull(QStringLiteral("s")) && !span->isNull(QStringLiteral("e"))) {
-        start = span->value(QStringLiteral("s")).toString();
-        end = span->value(QStringLiteral("e")).toString();
-    }
+    const QVariant groupValue = group ? QVariant(*group) : QVariant();
+    db.visitRows(QStringLiteral("SELECT s.id, ") + kSignalFirstName
+            + QStringLiteral(", s.last_name FROM student_enrollments se JOIN students s ON s.id = se.student_id\n"
+                             "WHERE se.year_id = ? AND s.is_archived = 0 AND ")
+            + filter.studentClause(QStringLiteral("s")) + QStringLiteral(" AND ") + kSignalGroup,
+        { yearId, groupValue, groupValue },
+        [&out](const RowValues& row) {
+            if (!signalHasNull(row, 3)) {
+                out.names.insert(row.textAt(0), signalRawName(row));
+            }
+            return true;
+        });
+    db.visitRows(QStringLiteral("SELECT student_id, COUNT(*) FROM student_notes WHERE type = 'concerning' "
+                                "GROUP BY student_id"),
+        {},
+        [&out](const RowValues& row) {
+            if (row.kindAt(0) != ValueKind::Null) {
+                out.concerningNotes.insert(row.textAt(0), int(row.integerAt(1)));
+            }
+            return true;
+        });
+}
+
+// The missing grades of each evaluation of the year's span, most first.
+QList<AlertItem> signalMissingGrades(Database& db,
+    const QString& yearId,
+    const OptionFilter& filter,
+    const std::optional<QString>& group,
+    const QString& start,
+    const QString& end)
+{
     const QVariant groupValue = group ? QVariant(*group) : QVariant();
     const QString students = filter.studentClause(QStringLiteral("s"));
-    OtherSignals out;
-
-    db.visitRows(QStringLiteral("SELECT s.id, ") + kSignalFirstName
-            + QStringLiteral(", s.last_name, c.name AS course_name, c.id AS course_id, "
-                             "AVG(g.score * 20.0 / e.max_score) AS avg_score\n"
-                             "FROM grades g JOIN evaluations e ON e.id = g.evaluation_id JOIN courses c ON c.id = "
-                             "e.course_id JOIN students s ON s.id = g.student_id JOIN student_enrollments se ON "
-                             "se.student_id = s.id AND se.year_id = ?\n"
-                             "WHERE s.is_archived = 0 AND ")
-            + students + QStringLiteral(" AND ") + filter.courseClause(QStringLiteral("c.id")) + QStringLiteral(" AND ")
-            + kSignalGroup
-            // An evaluation whose maximum is not above 0 has no average to give.
-            + QStringLiteral(" AND e.max_score > 0 AND e.date BETWEEN ? AND ?\n"
-                             "GROUP BY s.id, c.id HAVING avg_score < ? ORDER BY avg_score ASC"),
-        { yearId, groupValue, groupValue, start, end, thresholds.grade },
-        [&out](const RowValues& row) {
-            if (!signalHasNull(row, 6)) {
-                AlertItem item;
-                item.kind = AlertItem::Kind::LowGrade;
-                item.studentId = row.textAt(0);
-                item.studentName = signalRawName(row);
-                item.courseName = row.textAt(3);
-                item.average = row.realAt(5);
-                item.testKey = QStringLiteral("low-grade.") + item.studentId + QLatin1Char(':') + row.textAt(4);
-                out.lowGrade.append(item);
-            }
-            return true;
-        });
-
-    db.visitRows(QStringLiteral("SELECT s.id, ") + kSignalFirstName
-            + QStringLiteral(", s.last_name, COUNT(CASE WHEN ar.status = 'absent' THEN 1 END) AS absent_count, "
-                             "COUNT(*) AS total_count\n"
-                             "FROM students s JOIN student_enrollments se ON se.student_id = s.id AND se.year_id = ? "
-                             "JOIN attendance_records ar ON ar.student_id = s.id JOIN attendance_sessions asess ON "
-                             "asess.id = ar.session_id\n"
-                             "WHERE s.is_archived = 0 AND ")
-            + students + QStringLiteral(" AND ") + filter.courseClause(QStringLiteral("asess.course_id"))
-            + QStringLiteral(" AND ") + kSignalGroup
-            + QStringLiteral(" AND asess.date BETWEEN ? AND ?\n"
-                             "GROUP BY s.id HAVING (CAST(absent_count AS REAL) / total_count) * 100.0 > ? "
-                             "ORDER BY absent_count DESC"),
-        { yearId, groupValue, groupValue, start, end, thresholds.absence },
-        [&out](const RowValues& row) {
-            if (!signalHasNull(row, 5)) {
-                AlertItem item;
-                item.kind = AlertItem::Kind::Absenteeism;
-                item.studentId = row.textAt(0);
-                item.studentName = signalRawName(row);
-                item.absenceCount = int(row.integerAt(3));
-                item.totalCount = int(row.integerAt(4));
-                item.absenceRate = double(item.absenceCount) / double(item.totalCount) * 100.0;
-                item.testKey = QStringLiteral("absence.") + item.studentId;
-                out.absenteeism.append(item);
-            }
-            return true;
-        });
-
+    QList<AlertItem> items;
     // Missing grades: per evaluation, the students its course expects minus those graded. Both sides are
     // counted before they meet: the year's students are summed per class group and matched to each
     // course's level, and the grades per evaluation and group, so that no evaluation is paired with
@@ -209,7 +240,7 @@ OtherSignals OtherSignals::read(Database& db,
                              "LEFT JOIN graded gr ON gr.evaluation_id = ye.id\n"
                              "WHERE missing_count > 0 ORDER BY missing_count DESC, ye.id"),
         { yearId, groupValue, start, end },
-        [&out](const RowValues& row) {
+        [&items](const RowValues& row) {
             if (!signalHasNull(row, 4)) {
                 AlertItem item;
                 item.kind = AlertItem::Kind::MissingGrades;
@@ -218,32 +249,150 @@ OtherSignals OtherSignals::read(Database& db,
                 item.courseName = row.textAt(2);
                 item.count = int(row.integerAt(3));
                 item.testKey = QStringLiteral("missing-grades.") + item.evaluationId;
-                out.missingGrades.append(item);
+                items.append(item);
             }
             return true;
         });
 
-    db.visitRows(QStringLiteral("SELECT s.id, ") + kSignalFirstName
-            + QStringLiteral(
-                ", s.last_name, COUNT(*) AS note_count\n"
-                "FROM student_notes sn JOIN students s ON s.id = sn.student_id JOIN student_enrollments se "
-                "ON se.student_id = s.id AND se.year_id = ?\n"
-                "WHERE sn.type = 'concerning' AND s.is_archived = 0 AND ")
-            + students + QStringLiteral(" AND ") + kSignalGroup
-            + QStringLiteral("\nGROUP BY s.id HAVING note_count >= ? ORDER BY note_count DESC"),
-        { yearId, groupValue, groupValue, thresholds.notes },
-        [&out](const RowValues& row) {
-            if (!signalHasNull(row, 4)) {
-                AlertItem item;
-                item.kind = AlertItem::Kind::ConcerningNotes;
-                item.studentId = row.textAt(0);
-                item.studentName = signalRawName(row);
-                item.count = int(row.integerAt(3));
-                item.testKey = QStringLiteral("concerning-notes.") + item.studentId;
-                out.concerningNotes.append(item);
-            }
-            return true;
-        });
+    return items;
+}
+
+} // namespace
+
+QString AlertItem::title() const
+{
+    return kind == Kind::MissingGrades ? evaluationName : studentName;
+}
+
+QString AlertItem::subtitle() const
+{
+    switch (kind) {
+    case Kind::LowGrade:
+        return QStringLiteral("Moy. ") + signalFormat("%.1f", average) + QStringLiteral(" / 20 — ") + courseName;
+    case Kind::Absenteeism:
+        return QStringLiteral("Absence ") + signalFormat("%.0f", absenceRate) + QStringLiteral("% (")
+            + QString::number(absenceCount) + QLatin1Char('/') + QString::number(totalCount)
+            + QStringLiteral(" séances)");
+    case Kind::MissingGrades:
+        return QString::number(count) + QLatin1Char(' ')
+            + (count < 2 ? QStringLiteral("note manquante") : QStringLiteral("notes manquantes"))
+            + QStringLiteral(" — ") + courseName;
+    case Kind::AtRisk:
+        return QStringLiteral("Moy. ") + signalFormat("%.1f", average) + QStringLiteral(" / 20 · Absence ")
+            + signalFormat("%.0f", absenceRate) + QLatin1Char('%');
+    case Kind::ConcerningNotes:
+        return QString::number(count) + QLatin1Char(' ')
+            + (count < 2 ? QStringLiteral("observation préoccupante") : QStringLiteral("observations préoccupantes"));
+    }
+    return {};
+}
+
+QSet<ClassGroup> OtherSignals::presentGroups(Database& db, const QString& yearId)
+{
+    QSet<ClassGroup> groups;
+    const QStringList raw = db.fetchStrings(
+        QStringLiteral(
+            "SELECT DISTINCT class_group FROM student_enrollments WHERE year_id = ? AND class_group IS NOT NULL"),
+        { yearId });
+    for (const QString& text : raw) {
+        if (const std::optional<ClassGroup> group = ClassGroup::parse(text)) {
+            groups.insert(*group);
+        }
+    }
+    return groups;
+}
+
+OtherSignalsBasis OtherSignals::readBasis(
+    Database& db, const QString& yearId, const OptionFilter& filter, const std::optional<QString>& group)
+{
+    QString start = QStringLiteral("0001-01-01");
+    QString end = QStringLiteral("9999-12-31");
+    if (const std::optional<Row> span = db.fetchOne(
+            QStringLiteral("SELECT MIN(start_date) AS s, MAX(end_date) AS e FROM academic_periods WHERE year_id = ?"),
+            { yearId });
+        span && !span->isNull(QStringLiteral("s")) && !span->isNull(QStringLiteral("e"))) {
+        start = span->value(QStringLiteral("s")).toString();
+        end = span->value(QStringLiteral("e")).toString();
+    }
+    OtherSignalsBasis out;
+    // Each part fills fields of its own; the averages and the attendance are counted
+    // here over every row of the year's evaluations and sessions, then kept for the
+    // listed students only, instead of being joined to them row by row.
+    db.runTogether({
+        [&](Database& part) { signalAverages(part, start, end, filter, out); },
+        [&](Database& part) { signalAttendance(part, start, end, filter, out); },
+        [&](Database& part) { out.missingGrades = signalMissingGrades(part, yearId, filter, group, start, end); },
+        [&](Database& part) { signalStudents(part, yearId, filter, group, out); },
+    });
+    return out;
+}
+
+OtherSignals OtherSignals::select(const OtherSignalsBasis& basis, const AlertSettings::OtherThresholds& thresholds)
+{
+    OtherSignals out;
+    std::vector<const OtherSignalsBasis::Average*> low;
+    for (const OtherSignalsBasis::Average& average : basis.averages) {
+        if (average.average < thresholds.grade && basis.names.contains(average.studentId)
+            && basis.courseNames.contains(average.courseId)) {
+            low.push_back(&average);
+        }
+    }
+    std::sort(low.begin(), low.end(), [](const auto* a, const auto* b) {
+        return std::tie(a->average, a->studentId, a->courseId) < std::tie(b->average, b->studentId, b->courseId);
+    });
+    for (const OtherSignalsBasis::Average* average : low) {
+        AlertItem item;
+        item.kind = AlertItem::Kind::LowGrade;
+        item.studentId = average->studentId;
+        item.studentName = basis.names.value(average->studentId);
+        item.courseName = basis.courseNames.value(average->courseId);
+        item.average = average->average;
+        item.testKey = QStringLiteral("low-grade.") + item.studentId + QLatin1Char(':') + average->courseId;
+        out.lowGrade.append(item);
+    }
+
+    std::vector<const OtherSignalsBasis::Attendance*> absent;
+    for (const OtherSignalsBasis::Attendance& counts : basis.attendance) {
+        if (counts.total > 0 && double(counts.absent) / double(counts.total) * 100.0 > thresholds.absence
+            && basis.names.contains(counts.studentId)) {
+            absent.push_back(&counts);
+        }
+    }
+    std::sort(absent.begin(), absent.end(), [](const auto* a, const auto* b) {
+        return a->absent != b->absent ? a->absent > b->absent : a->studentId < b->studentId;
+    });
+    for (const OtherSignalsBasis::Attendance* counts : absent) {
+        AlertItem item;
+        item.kind = AlertItem::Kind::Absenteeism;
+        item.studentId = counts->studentId;
+        item.studentName = basis.names.value(counts->studentId);
+        item.absenceCount = counts->absent;
+        item.totalCount = counts->total;
+        item.absenceRate = double(item.absenceCount) / double(item.totalCount) * 100.0;
+        item.testKey = QStringLiteral("absence.") + item.studentId;
+        out.absenteeism.append(item);
+    }
+
+    out.missingGrades = basis.missingGrades;
+
+    std::vector<std::pair<QString, int>> noted;
+    for (auto it = basis.concerningNotes.cbegin(); it != basis.concerningNotes.cend(); ++it) {
+        if (it.value() >= thresholds.notes && basis.names.contains(it.key())) {
+            noted.emplace_back(it.key(), it.value());
+        }
+    }
+    std::sort(noted.begin(), noted.end(), [](const auto& a, const auto& b) {
+        return a.second != b.second ? a.second > b.second : a.first < b.first;
+    });
+    for (const auto& [studentId, count] : noted) {
+        AlertItem item;
+        item.kind = AlertItem::Kind::ConcerningNotes;
+        item.studentId = studentId;
+        item.studentName = basis.names.value(studentId);
+        item.count = count;
+        item.testKey = QStringLiteral("concerning-notes.") + item.studentId;
+        out.concerningNotes.append(item);
+    }
 
     // At risk: in both first lists, with the student's lowest course average.
     QHash<QString, double> rates;
@@ -273,6 +422,15 @@ OtherSignals OtherSignals::read(Database& db,
         }
     }
     return out;
+}
+
+OtherSignals OtherSignals::read(Database& db,
+    const QString& yearId,
+    const OptionFilter& filter,
+    const std::optional<QString>& group,
+    const AlertSettings::OtherThresholds& thresholds)
+{
+    return select(readBasis(db, yearId, filter, group), thresholds);
 }
 
 void OtherSignals::composeNames(const Settings& settings)

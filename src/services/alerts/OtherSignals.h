@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -47,6 +48,34 @@ struct AlertItem
     QString title() const;
 };
 
+// What the other signals of a year are drawn from before any threshold applies:
+// every course average and attendance count of the year and every count of
+// concerning notes, by student; the year's students the screen lists (enrolled, not
+// archived, of the options and class group asked), with their raw names; and the
+// missing grades, which no threshold limits.
+struct OtherSignalsBasis
+{
+    struct Average
+    {
+        QString studentId;
+        QString courseId;
+        double average = 0; // on 20
+    };
+    struct Attendance
+    {
+        QString studentId;
+        int absent = 0;
+        int total = 0;
+    };
+
+    QHash<QString, QString> names; // the listed students' raw names ("first\x1flast")
+    QHash<QString, QString> courseNames;
+    QList<Average> averages; // every student's, listed or not
+    QList<Attendance> attendance;
+    QHash<QString, int> concerningNotes;
+    QList<AlertItem> missingGrades;
+};
+
 struct OtherSignals
 {
     QList<AlertItem> lowGrade;
@@ -63,9 +92,17 @@ struct OtherSignals
 
     // The class groups of the year's enrolments that read as a class group.
     static QSet<ClassGroup> presentGroups(Database& db, const QString& yearId);
-    // The four queries in the caller's one read, then the items. `group` limits the
-    // students to that exact class group (none: every group). Names stay raw
-    // ("first\x1flast") until `name` composes them on the main thread.
+    // The basis of the year in the caller's one read, its parts read at once where
+    // the connection has helpers. `group` limits the students to that exact class
+    // group (none: every group).
+    static OtherSignalsBasis readBasis(
+        Database& db, const QString& yearId, const OptionFilter& filter, const std::optional<QString>& group);
+    // The items of a basis under the thresholds: averages below the grade threshold,
+    // lowest first; absence rates above the absence threshold and note counts at least
+    // the notes threshold, most first; ties by student, then course. Names stay raw
+    // until `composeNames`.
+    static OtherSignals select(const OtherSignalsBasis& basis, const AlertSettings::OtherThresholds& thresholds);
+    // readBasis, then select.
     static OtherSignals read(Database& db,
         const QString& yearId,
         const OptionFilter& filter,

@@ -70,7 +70,7 @@ AlertsView::AlertsView(Dependencies dependencies,
     m_stack = new QStackedLayout(this);
     m_empty = new EmptyState(QStringLiteral("calendar.badge.exclamationmark"),
         QStringLiteral("Aucune année active"),
-        QStringLiteral("Configurez une année académique dans les paramètres."),
+        EmptyState::noYearText(),
         {},
         {},
         QStringLiteral("nav.empty-state.action"),
@@ -305,10 +305,12 @@ QWidget* AlertsView::buildFilters()
 
 void AlertsView::replaceColumn(QPointer<SlicedColumn>& slot, int index, SlicedColumn* column)
 {
-    // The old column may hold the button being clicked: it goes once its signal ends.
+    // The old column may hold the button being clicked: it goes once its signal ends,
+    // out of the screen at once (a new column may be built in the same turn).
     if (SlicedColumn* old = slot.data()) {
         m_list->removeWidget(old);
         old->hide();
+        old->setParent(nullptr);
         old->deleteLater();
     }
     slot = column;

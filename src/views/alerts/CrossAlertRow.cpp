@@ -120,17 +120,21 @@ QFont CrossAlertRow::lineFont(const Line& line) const
 
 const QList<int>& CrossAlertRow::lineHeights(int width) const
 {
-    if (width != m_heightsWidth) {
-        m_heightsWidth = width;
-        m_heights.clear();
-        const int room = std::max(1, width - kIndent);
-        for (const Line& line : m_lines) {
-            const QFontMetrics metrics(lineFont(line));
-            m_heights.append(
-                metrics.boundingRect(QRect(0, 0, room, 1 << 20), Qt::TextWordWrap | Qt::AlignLeft, line.text).height());
-        }
+    const auto found = m_heights.constFind(width);
+    if (found != m_heights.constEnd()) {
+        return *found;
     }
-    return m_heights;
+    if (m_heights.size() >= 8) {
+        m_heights.clear();
+    }
+    QList<int> heights;
+    const int room = std::max(1, width - kIndent);
+    for (const Line& line : m_lines) {
+        const QFontMetrics metrics(lineFont(line));
+        heights.append(
+            metrics.boundingRect(QRect(0, 0, room, 1 << 20), Qt::TextWordWrap | Qt::AlignLeft, line.text).height());
+    }
+    return *m_heights.insert(width, heights);
 }
 
 int CrossAlertRow::topHeight() const
@@ -172,7 +176,7 @@ void CrossAlertRow::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
-        m_heightsWidth = -1;
+        m_heights.clear();
         updateGeometry();
     }
 }

@@ -5,6 +5,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <QColor>
+#include <QHash>
 #include <QList>
 #include <QWidget>
 
@@ -73,6 +74,7 @@ private:
     QLabel* m_error = nullptr; // made when a reopening fails
     QPushButton* m_name = nullptr;
     QString m_key;
-    mutable int m_heightsWidth = -1;
-    mutable QList<int> m_heights;
+    // The lines' heights by the width they were wrapped to: a layout asks for a few
+    // widths (the hint's, the least, the one given) on every pass.
+    mutable QHash<int, QList<int>> m_heights;
 };

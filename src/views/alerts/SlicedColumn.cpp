@@ -8,8 +8,11 @@
 
 namespace {
 
-// The longest a slice keeps the window's thread; its layout follows in the same turn.
+// The longest a slice keeps the window's thread, and the most steps it runs: its
+// widgets are shown and laid out in the same turn.
 constexpr std::chrono::milliseconds kSliceTime { 8 };
+constexpr int kMostSliceSteps = 20;
+constexpr int kBlockSpacing = 6;
 
 } // namespace
 
@@ -19,7 +22,7 @@ SlicedColumn::SlicedColumn(QList<Step> steps, QWidget* parent)
 {
     m_column = new QVBoxLayout(this);
     m_column->setContentsMargins(0, 0, 0, 0);
-    m_column->setSpacing(6);
+    m_column->setSpacing(kBlockSpacing);
     m_timer = new QTimer(this);
     m_timer->setSingleShot(true);
     m_timer->setInterval(0);
@@ -29,16 +32,27 @@ SlicedColumn::SlicedColumn(QList<Step> steps, QWidget* parent)
 
 void SlicedColumn::runSlice()
 {
+    // Each slice fills a block of its own, hidden until the slice ends: a widget shown
+    // in a shown column lays out every column around it again, so that showing rows
+    // one by one would lay the whole list out once per row.
+    auto* block = new QWidget(this);
+    auto* rows = new QVBoxLayout(block);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(kBlockSpacing);
+    block->hide();
+    m_column->addWidget(block);
     QElapsedTimer clock;
     clock.start();
+    int ran = 0;
     while (m_next < m_steps.size()) {
-        m_steps[m_next](*m_column, *this);
+        m_steps[m_next](*rows, *block);
         m_steps[m_next] = {};
         ++m_next;
-        if (clock.elapsed() >= kSliceTime.count()) {
+        if (++ran >= kMostSliceSteps || clock.elapsed() >= kSliceTime.count()) {
             break;
         }
     }
+    block->setVisible(ran > 0);
     if (isComplete()) {
         m_steps.clear();
         Q_EMIT completed();

@@ -9,9 +9,10 @@ class QTimer;
 class QVBoxLayout;
 
 // A column of a long list built a slice at a time: each step adds its widgets (or
-// its spacing) to the column, and the steps run in order in turns of the event loop
-// of at most a few milliseconds each, so that a list of thousands of rows never
-// holds the window up. The first slice runs at once.
+// its spacing) to the column (to the block of rows of its slice, given as layout and
+// parent), and the steps run in order in turns of the event loop of at most a few
+// milliseconds and steps each, so that a list of thousands of rows never holds the
+// window up. The first slice runs at once.
 class SlicedColumn : public QWidget
 {
     Q_OBJECT

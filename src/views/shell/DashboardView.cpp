@@ -237,8 +237,7 @@ void DashboardView::rebuild()
             = m_deps.createYear && (!m_deps.access || m_deps.access->canEditShared(QStringLiteral("academic_years")));
         next = new EmptyState(QStringLiteral("calendar.badge.exclamationmark"),
             QStringLiteral("Aucune année active"),
-            QStringLiteral("Créez une année académique avec « Nouvelle année académique… » dans le menu des années "
-                           "de la barre d'outils."),
+            EmptyState::noYearText(),
             canCreate ? QStringLiteral("Nouvelle année académique…") : QString(),
             canCreate ? m_deps.createYear : std::function<void()>(),
             QStringLiteral("nav.empty-state.action"),

@@ -9,6 +9,12 @@
 #include "views/style/Colours.h"
 #include "views/style/Icons.h"
 
+QString EmptyState::noYearText()
+{
+    return QStringLiteral(
+        "Créez une année académique avec « Nouvelle année académique… » dans le menu des années de la barre d'outils.");
+}
+
 EmptyState::EmptyState(const QString& icon,
     const QString& title,
     const QString& subtitle,

@@ -25,6 +25,10 @@ public:
 
     QPushButton* actionButton() const { return m_button; }
 
+    // What a screen says when no academic year is on screen: years are made from the
+    // toolbar's year menu.
+    static QString noYearText();
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
 

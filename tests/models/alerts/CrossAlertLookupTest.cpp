@@ -48,11 +48,11 @@ TEST(CrossAlertLookup, MainLinesCountAndAgree)
 
     CrossAlert grades = alert(AlertRule::Grades, 3);
     grades.average20 = 8.5;
-    EXPECT_EQ(l.mainLine(grades), QStringLiteral("moyenne des 3 dernières évaluations : 8,5/20 (43 %)"));
+    EXPECT_EQ(l.mainLine(grades), QStringLiteral("moyenne des 3 dernières évaluations : 8,5/20 (43\u202F%)"));
     grades.average20 = 10;
-    EXPECT_EQ(l.mainLine(grades), QStringLiteral("moyenne des 3 dernières évaluations : 10,0/20 (50 %)"));
+    EXPECT_EQ(l.mainLine(grades), QStringLiteral("moyenne des 3 dernières évaluations : 10,0/20 (50\u202F%)"));
     grades.average20.reset();
-    EXPECT_EQ(l.mainLine(grades), QStringLiteral("moyenne des 3 dernières évaluations : 0,0/20 (0 %)"));
+    EXPECT_EQ(l.mainLine(grades), QStringLiteral("moyenne des 3 dernières évaluations : 0,0/20 (0\u202F%)"));
 
     CrossAlert week = alert(AlertRule::AbsencesWeek, 2);
     week.firstDate = QStringLiteral("2025-03-04");

@@ -160,6 +160,45 @@ TEST_F(AlertCenterTest, AFailedComputationKeepsWhatWasPublished)
     EXPECT_THROW(TestSupport::await(center->compute(m_me, m_year)), DatabaseError);
 }
 
+// The screen asks for the alerts the badge was just computed from: the last
+// computation answers without a read until a refresh is asked for, an event is
+// recorded or the computation would differ (thresholds here).
+TEST_F(AlertCenterTest, TheLastComputationAnswersUntilTheDataMayHaveChanged)
+{
+    m_me = m_teacher;
+    threeAbsences(m_student);
+    auto center = makeCenter();
+    TestSupport::await(center->refresh());
+    const int afterRefresh = m_queueUses;
+    EXPECT_EQ(TestSupport::await(center->latest(m_me, m_year)).size(), 1);
+    EXPECT_EQ(m_queueUses, afterRefresh);
+
+    absent(QStringLiteral("2025-10-07"), m_student);
+    center->setNeedsRefresh();
+    const QList<CrossAlert> after = TestSupport::await(center->latest(m_me, m_year));
+    EXPECT_GT(m_queueUses, afterRefresh);
+    ASSERT_EQ(after.size(), 1);
+    EXPECT_EQ(after.first().count, 4);
+
+    const int afterRequest = m_queueUses;
+    for (int asked = 0; asked < 2; ++asked) {
+        EXPECT_EQ(TestSupport::await(center->latest(m_me, m_year)), after);
+    }
+    EXPECT_EQ(m_queueUses, afterRequest);
+    m_settings.setInt(QString::fromLatin1(AlertSettings::seriesLength), 5);
+    EXPECT_NE(TestSupport::await(center->latest(m_me, m_year)), after);
+    EXPECT_GT(m_queueUses, afterRequest);
+
+    m_settings.setInt(QString::fromLatin1(AlertSettings::seriesLength), 3);
+    TestSupport::await(center->latest(m_me, m_year));
+    TestSupport::await(center->append(after.first(), QStringLiteral("resolved"), {}));
+    const int afterEvent = m_queueUses;
+    const QList<CrossAlert> resolved = TestSupport::await(center->latest(m_me, m_year));
+    ASSERT_EQ(resolved.size(), 1);
+    EXPECT_FALSE(resolved.first().isActive());
+    EXPECT_EQ(m_queueUses, afterEvent); // the refresh after the event computed it
+}
+
 TEST_F(AlertCenterTest, WithoutATeacherTheBadgeIsZeroAndNothingIsRead)
 {
     threeAbsences(m_student);

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 
 #include <QSignalSpy>
 
+#include "db/Row.h"
 #include "models/alerts/AlertSettings.h"
 #include "services/alerts/AlertCenter.h"
 #include "services/alerts/AlertsScreenStore.h"
@@ -256,4 +258,199 @@ TEST_F(OtherSignalsTest, EvaluationsWithoutAPositiveMaximumGiveNoAverage)
     EXPECT_EQ(s.lowGrade[0].average, 6.0);
     ASSERT_EQ(s.atRisk.size(), 1);
     EXPECT_EQ(s.atRisk[0].average, 6.0);
+}
+
+namespace {
+
+// The averages, absences and notes as one query each joins them to the students
+// listed, row by row: what the signals are compared with.
+QStringList referenceSignals(
+    Database& db, const QString& year, const std::optional<QString>& group, const AlertSettings::OtherThresholds& t)
+{
+    const std::optional<Row> span = db.fetchOne(
+        QStringLiteral("SELECT MIN(start_date) AS s, MAX(end_date) AS e FROM academic_periods WHERE year_id = ?"),
+        { year });
+    const QVariant start = span->value(QStringLiteral("s"));
+    const QVariant end = span->value(QStringLiteral("e"));
+    const QVariant g = group ? QVariant(*group) : QVariant();
+    const QString students = QStringLiteral(
+        "JOIN students s ON s.id = %1 JOIN student_enrollments se ON se.student_id = s.id AND se.year_id = ? "
+        "AND (? IS NULL OR se.class_group = ?) AND s.is_archived = 0");
+    QStringList rows;
+    const auto add = [&rows](const QString& prefix) {
+        return [&rows, prefix](const RowValues& row) {
+            rows.append(prefix + row.textAt(0) + QLatin1Char(' ') + row.textAt(1));
+            return true;
+        };
+    };
+    db.visitRows(QStringLiteral("SELECT s.id || ':' || e.course_id, printf('%.6f', AVG(g.score * 20.0 / e.max_score)) "
+                                "AS a FROM grades g JOIN evaluations e ON e.id = g.evaluation_id "
+                                "JOIN courses c ON c.id = e.course_id ")
+            + students.arg(QStringLiteral("g.student_id"))
+            + QStringLiteral(" WHERE e.max_score > 0 AND e.date BETWEEN ? AND ? GROUP BY s.id, c.id "
+                             "HAVING AVG(g.score * 20.0 / e.max_score) < ? "
+                             "ORDER BY AVG(g.score * 20.0 / e.max_score), s.id, c.id"),
+        { year, g, g, start, end, t.grade },
+        add(QStringLiteral("low ")));
+    db.visitRows(
+        QStringLiteral("SELECT s.id, COUNT(CASE WHEN ar.status = 'absent' THEN 1 END) || '/' || COUNT(*) "
+                       "FROM attendance_records ar JOIN attendance_sessions asess ON asess.id = ar.session_id ")
+            + students.arg(QStringLiteral("ar.student_id"))
+            + QStringLiteral(" WHERE asess.date BETWEEN ? AND ? GROUP BY s.id HAVING "
+                             "(CAST(COUNT(CASE WHEN ar.status = 'absent' THEN 1 END) AS REAL) / COUNT(*)) * 100.0 > ? "
+                             "ORDER BY COUNT(CASE WHEN ar.status = 'absent' THEN 1 END) DESC, s.id"),
+        { year, g, g, start, end, t.absence },
+        add(QStringLiteral("absent ")));
+    db.visitRows(QStringLiteral("SELECT s.id, COUNT(*) FROM student_notes sn ")
+            + students.arg(QStringLiteral("sn.student_id"))
+            + QStringLiteral(" WHERE sn.type = 'concerning' GROUP BY s.id HAVING COUNT(*) >= ? "
+                             "ORDER BY COUNT(*) DESC, s.id"),
+        { year, g, g, t.notes },
+        add(QStringLiteral("notes ")));
+    return rows;
+}
+
+QStringList signalRows(const OtherSignals& s)
+{
+    QStringList rows;
+    for (const AlertItem& item : s.lowGrade) {
+        rows.append(QStringLiteral("low ") + item.testKey.mid(QStringLiteral("low-grade.").size()) + QLatin1Char(' ')
+            + QString::asprintf("%.6f", item.average));
+    }
+    for (const AlertItem& item : s.absenteeism) {
+        rows.append(QStringLiteral("absent ") + item.studentId + QLatin1Char(' ') + QString::number(item.absenceCount)
+            + QLatin1Char('/') + QString::number(item.totalCount));
+    }
+    for (const AlertItem& item : s.concerningNotes) {
+        rows.append(QStringLiteral("notes ") + item.studentId + QLatin1Char(' ') + QString::number(item.count));
+    }
+    return rows;
+}
+
+} // namespace
+
+// Over a varied year (class groups, an archived student, one of another year only,
+// evaluations out of the year, undated or without a positive maximum, marks of every
+// status, notes of every type) the signals are, row for row and in order, those of
+// the plain queries, for every class group and several thresholds.
+TEST_F(OtherSignalsTest, TheSignalsMatchTheirPlainQueries)
+{
+    std::mt19937 random(53);
+    const auto pick = [&random](int below) { return int(random() % unsigned(below)); };
+    const QStringList groups { QStringLiteral("BAC1"), QStringLiteral("BAC1A"), QStringLiteral("BAC2") };
+    const QString lastYear = addYear(QStringLiteral("2024-2025"), false);
+    QStringList everyone;
+    for (int i = 0; i < 14; ++i) {
+        const QString id = addStudent(QStringLiteral("Élève %1").arg(i), QStringLiteral("Léa"), {}, i == 3);
+        enrol(id, i == 5 ? lastYear : m_year, groups[i % groups.size()]);
+        everyone.append(id);
+    }
+    const QString third = addCourse(m_year, QStringLiteral("Gravure"), QStringLiteral("GRA"));
+    const QStringList courses { m_course, m_other, third };
+    QStringList evaluations;
+    const QList<QVariant> days { QStringLiteral("2025-09-15"),
+        QStringLiteral("2025-10-01"),
+        QStringLiteral("2025-12-20"),
+        QStringLiteral("2026-03-01"), // after the year's last period
+        QVariant() };
+    for (int i = 0; i < 10; ++i) {
+        const QString id
+            = addEvaluation(courses[i % courses.size()], QStringLiteral("E%1").arg(i), days[i % days.size()]);
+        const double maximum = i == 7 ? 0.0 : i == 8 ? -10.0 : i % 2 ? 20.0 : 16.0;
+        exec(QStringLiteral("UPDATE evaluations SET max_score = ? WHERE id = ?"), { maximum, id });
+        evaluations.append(id);
+    }
+    for (const QString& evaluation : evaluations) {
+        for (const QString& someone : everyone) {
+            if (pick(4) != 0) {
+                exec(QStringLiteral("INSERT INTO grades (id, evaluation_id, student_id, score, graded_at) VALUES "
+                                    "(?, ?, ?, ?, '2025-10-01T10:00:00Z')"),
+                    { Uuid::generate(), evaluation, someone, pick(33) / 2.0 });
+            }
+        }
+    }
+    const QStringList statuses {
+        QStringLiteral("absent"), QStringLiteral("present"), QStringLiteral("late"), QStringLiteral("excused")
+    };
+    for (int i = 0; i < 12; ++i) {
+        const QString day = i == 11 ? QStringLiteral("2026-04-01") : QStringLiteral("2025-10-%1").arg(10 + i);
+        const QString session = addSession(courses[i % courses.size()], day, true, QStringLiteral("S"));
+        for (const QString& someone : everyone) {
+            if (pick(5) != 0) {
+                exec(QStringLiteral(
+                         "INSERT INTO attendance_records (id, session_id, student_id, status) VALUES (?, ?, ?, ?)"),
+                    { Uuid::generate(), session, someone, statuses[pick(4)] });
+            }
+        }
+    }
+    for (const QString& someone : everyone) {
+        notes(someone, pick(5));
+        exec(QStringLiteral("INSERT INTO student_notes (id, student_id, content, created_at, type) VALUES (?, ?, "
+                            "'n', '2025-10-01T08:00:00Z', 'positive')"),
+            { Uuid::generate(), someone });
+    }
+
+    const QList<AlertSettings::OtherThresholds> thresholds {
+        { 10.0, 20.0, 3 }, { 15.0, 5.0, 1 }, { 5.0, 50.0, 4 }, { 20.5, 0.0, 0 }
+    };
+    const QList<std::optional<QString>> filters { std::nullopt, QStringLiteral("BAC1"), QStringLiteral("BAC2") };
+    int compared = 0;
+    for (const std::optional<QString>& group : filters) {
+        for (const AlertSettings::OtherThresholds& t : thresholds) {
+            const QString year = m_year;
+            const auto [got, want] = m_queue->readBlocking([year, group, t](Database& db) {
+                return std::make_pair(signalRows(OtherSignals::read(db, year, OptionFilter(), group, t)),
+                    referenceSignals(db, year, group, t));
+            });
+            EXPECT_EQ(got, want) << "group " << group.value_or(QStringLiteral("(all)")).toStdString() << ", grade "
+                                 << t.grade << ", absence " << t.absence << ", notes " << t.notes;
+            compared += int(want.size());
+        }
+    }
+    EXPECT_GT(compared, 40) << "the cases hold rows to compare";
+}
+
+// A change of threshold selects again from what was read: no read until the year,
+// the class group or the alert centre's revision changes.
+TEST_F(OtherSignalsTest, AThresholdChangeSelectsWithoutReadingAgain)
+{
+    const QString weak = student(QStringLiteral("Faible"), QStringLiteral("BAC1"));
+    graded(m_course, weak, 12);
+    AlertCenter::Dependencies centerDeps;
+    centerDeps.queue = fixedQueue(*m_queue);
+    centerDeps.settings = &m_settings;
+    AlertCenter center(std::move(centerDeps));
+    int reads = 0;
+    AlertsScreenStore::Dependencies deps;
+    std::shared_ptr<DatabaseQueue> queue = m_queue;
+    deps.queue = [queue, &reads]() -> DatabaseQueue& {
+        ++reads;
+        return *queue;
+    };
+    deps.settings = &m_settings;
+    deps.center = &center;
+    AlertsScreenStore store(std::move(deps));
+
+    TestSupport::await(store.loadSignals(m_year));
+    EXPECT_TRUE(store.otherSignals().lowGrade.isEmpty());
+    const int first = reads;
+    EXPECT_GT(first, 0);
+    m_settings.setDouble(QString::fromLatin1(AlertSettings::gradeThreshold), 15.0);
+    TestSupport::await(store.loadSignals(m_year));
+    EXPECT_EQ(reads, first);
+    ASSERT_EQ(store.otherSignals().lowGrade.size(), 1);
+
+    graded(m_other, weak, 4);
+    m_settings.setString(QString::fromLatin1(AlertSettings::groupFilter), QStringLiteral("BAC1"));
+    TestSupport::await(store.loadSignals(m_year));
+    EXPECT_GT(reads, first) << "another class group is read";
+    EXPECT_EQ(store.otherSignals().lowGrade.size(), 2);
+
+    const int grouped = reads;
+    exec(QStringLiteral("UPDATE grades SET score = 2"));
+    TestSupport::await(center.refresh()); // a new revision: the data may have changed
+    TestSupport::await(store.loadSignals(m_year));
+    EXPECT_GT(reads, grouped);
+    ASSERT_EQ(store.otherSignals().lowGrade.size(), 2);
+    EXPECT_EQ(store.otherSignals().lowGrade[0].average, 2.0);
 }

@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "models/alerts/AlertSettings.h"
+#include "services/access/EditAccess.h"
 #include "services/alerts/AlertCenter.h"
 #include "services/alerts/AlertsScreenStore.h"
 #include "services/programme/ActiveOptions.h"
@@ -25,6 +26,7 @@
 #include "views/alerts/AlertSignalList.h"
 #include "views/alerts/AlertsFiltersPanel.h"
 #include "views/alerts/AlertsView.h"
+#include "views/alerts/CrossAlertRow.h"
 #include "views/alerts/ResolveAlertSheet.h"
 #include "views/lists/FiltersButton.h"
 
@@ -74,6 +76,7 @@ protected:
         m_view.reset();
         m_store.reset();
         m_center.reset();
+        m_access.reset();
         SchoolFixture::TearDown();
     }
 
@@ -85,6 +88,7 @@ protected:
         deps.years = m_years.get();
         deps.options = m_options.get();
         deps.settings = &m_settings;
+        deps.access = m_access.get();
         deps.teacherId = [this]() { return m_me; };
         m_view = std::make_unique<AlertsView>(
             std::move(deps),
@@ -104,6 +108,7 @@ protected:
     std::optional<QString> m_me;
     std::unique_ptr<YearService> m_years;
     std::unique_ptr<ActiveOptions> m_options;
+    std::unique_ptr<EditAccess> m_access; // only where a test makes it
     std::unique_ptr<AlertCenter> m_center;
     std::unique_ptr<AlertsScreenStore> m_store;
     std::unique_ptr<AlertsView> m_view;
@@ -214,6 +219,53 @@ TEST_F(AlertsViewTest, NoViewedYearShowsTheEmptyState)
         }
     }
     EXPECT_TRUE(found);
+    bool pointsToTheYearMenu = false;
+    for (QLabel* label : m_view->findChildren<QLabel*>()) {
+        pointsToTheYearMenu
+            |= label->isVisible() && label->text().contains(QStringLiteral("« Nouvelle année académique… »"));
+    }
+    EXPECT_TRUE(pointsToTheYearMenu);
+}
+
+// A low-grade row names who gave each grade of a colleague's course; those names are
+// the edit access's, and the row follows them when it publishes new ones.
+TEST_F(AlertsViewTest, AGradeRowFollowsTheColleaguesOfTheEditAccess)
+{
+    m_me = m_teacher;
+    const QString history = addCourse(m_year, QStringLiteral("Histoire"), QStringLiteral("HIS"));
+    link(history, addTeacher(QStringLiteral("Marc"), QStringLiteral("Roy")), m_year, QStringLiteral("titulaire"));
+    for (const char* day : { "2025-10-05", "2025-10-06", "2025-10-07" }) {
+        const QString evaluation
+            = addEvaluation(history, QStringLiteral("Test ") + QLatin1String(day).right(2), QString::fromLatin1(day));
+        exec(QStringLiteral(
+                 "INSERT INTO grades (id, evaluation_id, student_id, score, graded_at) VALUES (?, ?, ?, 4, ?)"),
+            { Uuid::generate(), evaluation, m_student, QString::fromLatin1(day) + QStringLiteral("T10:00:00Z") });
+    }
+    m_access = std::make_unique<EditAccess>(fixedQueue(*m_queue),
+        m_settings,
+        EditAccess::Inputs { []() { return false; },
+            [this]() { return std::optional<QString>(m_year); },
+            []() { return QStringLiteral("2025-10-20"); } });
+    TestSupport::await(m_access->refresh());
+    show();
+    const auto gradeLine = [this]() {
+        for (CrossAlertRow* row : m_view->findChildren<CrossAlertRow*>()) {
+            for (const QString& line : row->texts()) {
+                if (line.contains(QStringLiteral("(Histoire"))) {
+                    return line;
+                }
+            }
+        }
+        return QString();
+    };
+    ASSERT_TRUE(TestSupport::waitUntil([&]() { return m_view->showsContent() && !gradeLine().isEmpty(); }));
+    EXPECT_TRUE(gradeLine().contains(QStringLiteral("(Histoire, par Marc Roy)"))) << gradeLine().toStdString();
+
+    link(history, addTeacher(QStringLiteral("Zoé"), QStringLiteral("Arts")), m_year, QStringLiteral("titulaire"));
+    TestSupport::await(m_access->refresh());
+    ASSERT_TRUE(TestSupport::waitUntil([&]() { return gradeLine().contains(QStringLiteral("Zoé")); }))
+        << gradeLine().toStdString();
+    EXPECT_TRUE(gradeLine().contains(QStringLiteral("Marc Roy"))) << gradeLine().toStdString();
 }
 
 // From a list standing for the sidebar, Tab goes through the bar and every row's
