@@ -5,10 +5,12 @@
 // dashboard shows its figures. Each is timed from the request until the screen is laid out
 // with its content: no store loading, no loading state, no "Chargement…" on screen.
 // Goals: under 100 ms for a screen, under 1 s for the unlock, at every scale (1, 2 and 4
-// times the school, each in a process of its own).
+// times the school, each in a process of its own). Each runs 5 times, or
+// QB_SCREEN_ITERATIONS times (e.g. to profile one screen over many runs).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -162,25 +164,46 @@ void yearVisit(benchmark::State& state, bool first)
     reportContent(state, times);
 }
 
+// Marks the end of the areas' loads: registered after every store, it runs last of them.
+QCoro::Task<> markLoaded(bool* loaded)
+{
+    *loaded = true;
+    co_return;
+}
+
 // The unlock: every store loads again and the window opens on the dashboard, until the
-// dashboard shows its figures.
+// dashboard shows its figures and every area's store has its records (`content_ms`);
+// `all_loads_ms` also waits for the later loads (the at-risk marks of the students'
+// list), which no first screen waits for.
 void unlockToDashboard(benchmark::State& state)
 {
     Window& w = window();
     std::vector<double> times;
+    std::vector<double> allLoads;
     for (auto _ : state) {
         w.view.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QObject probe;
+        bool areasLoaded = false;
+        StoreLoads::shared().add(
+            &probe, StoreLoads::Stage::Areas, [&areasLoaded]() { return markLoaded(&areasLoaded); });
+        std::optional<QCoro::Task<>> loads;
+        const auto start = std::chrono::steady_clock::now();
         const double ms = timed(w, [&]() {
-            QCoro::Task<> loads = StoreLoads::shared().loadAfterUnlock();
+            loads.emplace(StoreLoads::shared().loadAfterUnlock());
             w.makeView();
-            w.settle();
-            wait(std::move(loads));
+            while (!areasLoaded) {
+                w.settle();
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+            }
         });
+        wait(std::move(*loads));
+        allLoads.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
         times.push_back(ms);
         state.SetIterationTime(ms / 1000.0);
     }
     reportContent(state, times);
+    state.counters["all_loads_ms"] = Reference::median(allLoads);
     state.counters["my_students"] = double(w.students->personalTeacherStudentIds().size());
     state.counters["my_courses"] = double(w.courses->personalTeacherCourseIds().size());
 }
@@ -237,7 +260,9 @@ void registerScreens(int scale)
             (QStringLiteral("BM_Screen/%1/scale:%2").arg(name).arg(scale)).toStdString().c_str(), run)
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond)
-            ->Iterations(5);
+            ->Iterations(qEnvironmentVariableIsSet("QB_SCREEN_ITERATIONS")
+                    ? qEnvironmentVariableIntValue("QB_SCREEN_ITERATIONS")
+                    : 5);
     };
     for (const Screen& screen : screens) {
         add(screen.name + QStringLiteral("/first"),

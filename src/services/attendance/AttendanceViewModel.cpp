@@ -60,7 +60,25 @@ struct SessionsRead
 {
     QList<AttendanceSession> sessions;
     QSet<QString> localOnly;
+    // The loaded sessions that have no record yet.
+    QStringList bare;
 };
+
+// The sessions of a year: in the span of the year's periods, or in no period of any
+// year. Each period's days are computed once for the statement, not once per session;
+// a session, the year's span or a period whose date is not a date compares as before
+// (a session without a date lies in no period).
+// `columns` of those sessions, followed by the caller's further conditions.
+QString sessionsOfYear(const QString& columns)
+{
+    return QStringLiteral("WITH spans(first, last) AS MATERIALIZED (SELECT date(start_date), date(end_date) FROM "
+                          "academic_periods), year_span(first, last) AS MATERIALIZED (SELECT MIN(date(start_date)), "
+                          "MAX(date(end_date)) FROM academic_periods WHERE year_id = ?) SELECT ")
+        + columns
+        + QStringLiteral(" FROM attendance_sessions s CROSS JOIN year_span y WHERE (date(s.date) BETWEEN y.first AND "
+                         "y.last OR NOT EXISTS (SELECT 1 FROM spans p WHERE date(s.date) BETWEEN p.first AND "
+                         "p.last)) AND ");
+}
 
 } // namespace
 
@@ -156,22 +174,29 @@ QCoro::Task<> AttendanceViewModel::loadSessions()
     try {
         read = co_await database().queue().read([year, clause](Database& db) {
             SessionsRead out;
-            if (year) {
-                // In the span of the year's periods, or in no period of any year.
-                out.sessions = Records::fetchAll<AttendanceSession>(db,
-                    QStringLiteral("SELECT s.* FROM attendance_sessions s WHERE ("
-                                   "date(s.date) BETWEEN (SELECT MIN(date(start_date)) FROM academic_periods "
-                                   "WHERE year_id = ?) AND (SELECT MAX(date(end_date)) FROM academic_periods "
-                                   "WHERE year_id = ?) "
-                                   "OR NOT EXISTS (SELECT 1 FROM academic_periods p WHERE date(s.date) "
-                                   "BETWEEN date(p.start_date) AND date(p.end_date))) AND ")
-                        + clause + QStringLiteral(" ORDER BY s.date DESC"),
-                    { *year, *year });
-            } else {
-                out.sessions = Records::fetchAll<AttendanceSession>(db,
-                    QStringLiteral("SELECT s.* FROM attendance_sessions s WHERE ") + clause
-                        + QStringLiteral(" ORDER BY s.date DESC"));
-            }
+            // Whether each listed session has a record, answered from the index of the
+            // records by session alone (left as soon as one is seen, no record row read),
+            // for the listed sessions only: only they are given their roster.
+            const QString columns = QStringLiteral(
+                "s.*, EXISTS (SELECT 1 FROM attendance_records r WHERE r.session_id = s.id) AS recorded");
+            const QString sql = year
+                ? sessionsOfYear(columns) + clause + QStringLiteral(" ORDER BY s.date DESC")
+                : QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM attendance_sessions s WHERE ") + clause
+                    + QStringLiteral(" ORDER BY s.date DESC");
+            out.sessions.reserve(db.lastRowCount(sql));
+            QList<int> positions;
+            int recorded = -1;
+            db.visitRows(sql, year ? QVariantList { *year } : QVariantList {}, [&](const RowValues& row) {
+                if (out.sessions.isEmpty()) {
+                    positions = Records::columnPositions<AttendanceSession>(row.names());
+                    recorded = int(row.names().indexOf(QStringLiteral("recorded")));
+                }
+                Records::decodeInto(out.sessions.emplaceBack(), row, positions);
+                if (row.integerAt(recorded) == 0) {
+                    out.bare.append(out.sessions.last().id);
+                }
+                return true;
+            });
             try {
                 out.localOnly = LocalOnly::localIds(db, kSessionsTable, idsOf(out.sessions));
             } catch (...) {
@@ -189,7 +214,7 @@ QCoro::Task<> AttendanceViewModel::loadSessions()
     setLocalOnlySessionIds(read.localOnly);
     Q_EMIT sessionsChanged();
 
-    co_await backfillSessionsWithoutRecords();
+    co_await backfillSessionsWithoutRecords(read.bare);
     if (!ticket.ownerAlive()) {
         co_return;
     }
@@ -200,22 +225,9 @@ QCoro::Task<> AttendanceViewModel::loadSessions()
     setLoading(false);
 }
 
-QCoro::Task<> AttendanceViewModel::backfillSessionsWithoutRecords()
+QCoro::Task<> AttendanceViewModel::backfillSessionsWithoutRecords(QStringList ids)
 {
-    QPointer<AttendanceViewModel> self(this);
-    QStringList ids;
-    try {
-        ids = co_await database().queue().read([](Database& db) {
-            return db.fetchStrings(
-                // Answered from the index of the records by session alone: a session
-                // with a record is left as soon as one is seen, and no record row is read.
-                QStringLiteral("SELECT s.id FROM attendance_sessions s WHERE NOT EXISTS "
-                               "(SELECT 1 FROM attendance_records r WHERE r.session_id = s.id)"));
-        });
-    } catch (...) {
-        co_return;
-    }
-    if (!self || ids.isEmpty()) {
+    if (ids.isEmpty()) {
         co_return;
     }
     // The first loaded session of each id, found without walking the list per id.

@@ -118,7 +118,8 @@ Q_SIGNALS:
     void alertRefreshRequested();
 
 private:
-    QCoro::Task<> backfillSessionsWithoutRecords();
+    // Gives the loaded sessions `ids`, which have no record, their default roster.
+    QCoro::Task<> backfillSessionsWithoutRecords(QStringList ids);
     QCoro::Task<> setConfirmed(AttendanceSession session, bool confirmed);
     OptionFilter shownOptions() const;
     std::optional<QString> fallbackYearId() const;

@@ -66,7 +66,7 @@ QCoro::Task<> StoreLoads::reloadAreas()
 {
     m_entries.removeIf([](const Entry& entry) { return !entry.owner; });
     QList<Entry> areas = living();
-    areas.removeIf([](const Entry& entry) { return entry.stage != Stage::Areas; });
+    areas.removeIf([](const Entry& entry) { return entry.stage != Stage::Areas && entry.stage != Stage::Later; });
     co_await runAll(areas, false);
 }
 

@@ -20,11 +20,14 @@ public:
     using Load = std::function<QCoro::Task<>()>;
 
     // When a load runs: the options, then the years, then the areas' stores, which
-    // read the current year.
+    // read the current year, then what a store reads that no screen needs to show its
+    // content (marks drawn over a list already shown), so that it never holds the
+    // other areas' reads back in the queue.
     enum class Stage {
         Options,
         Years,
         Areas,
+        Later,
     };
 
     static StoreLoads& shared();
@@ -42,8 +45,9 @@ public:
     // After a round that changed data: the unlock loads of every stage again, since the
     // round may have brought options and years as well as the areas' records.
     QCoro::Task<> reloadAfterSync();
-    // The unlock loads of the areas' stores alone, for the year on screen (after a
-    // change of year, a year created or deleted); options and years are not read.
+    // The unlock loads of the areas' stores alone (and their later loads), for the year
+    // on screen (after a change of year, a year created or deleted); options and years
+    // are not read.
     QCoro::Task<> reloadAreas();
 
 private:

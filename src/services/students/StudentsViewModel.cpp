@@ -109,13 +109,17 @@ StudentsViewModel::StudentsViewModel(
     , m_bulkStore(std::make_unique<StudentBulkStore>(*this, database))
 {
     connect(m_noteStore.get(), &StudentNotesStore::alertsNeedRefresh, this, &StudentsViewModel::alertsNeedRefresh);
+    // The at-risk marks read every grade and attendance record of the year: after an
+    // unlock or a change of year they are read once every area has its records, so
+    // that the first screen does not wait for them.
+    loads.add(this, StoreLoads::Stage::Later, [this]() { return loadAtRiskStudentIds(); });
 }
 
 StudentsViewModel::~StudentsViewModel() = default;
 
 QCoro::Task<> StudentsViewModel::loadAfterUnlock()
 {
-    return loadStudents();
+    return loadRoster(false);
 }
 
 DatabaseQueue& StudentsViewModel::queue() const
@@ -159,8 +163,9 @@ void StudentsViewModel::setPersonal(QSet<QString> ids)
     }
 }
 
-void StudentsViewModel::setAtRisk(QSet<QString> ids)
+void StudentsViewModel::setAtRisk(QSet<QString> ids, const QString& key)
 {
+    m_atRiskKey = key;
     if (ids != m_atRisk) {
         m_atRisk = std::move(ids);
         Q_EMIT atRiskStudentIdsChanged();
@@ -288,11 +293,16 @@ std::optional<StudyLevel> StudentsViewModel::repeatedLevel(
 
 QCoro::Task<> StudentsViewModel::loadStudents()
 {
+    return loadRoster(true);
+}
+
+QCoro::Task<> StudentsViewModel::loadRoster(bool withRisk)
+{
     const LoadGuard::Ticket ticket = m_rosterLoads.begin(this);
     setLoading(true);
     const OptionFilter filter = optionFilter();
     if (const std::optional<QString> year = viewedYearId()) {
-        co_await loadYear(ticket, *year, filter);
+        co_await loadYear(ticket, *year, filter, withRisk);
         co_return;
     }
     std::optional<StudentRoster> roster;
@@ -310,9 +320,11 @@ QCoro::Task<> StudentsViewModel::loadStudents()
     if (!ticket) {
         co_return;
     }
-    co_await loadAtRiskStudentIds();
-    if (!ticket) {
-        co_return;
+    if (withRisk) {
+        co_await loadAtRiskStudentIds();
+        if (!ticket) {
+            co_return;
+        }
     }
     QSet<QString> local;
     try {
@@ -377,7 +389,9 @@ template <typename T, typename F> void keepOrEmpty(std::optional<T>& out, F part
 // computer can: the roster on the job's connection, the enrolment facts, the teacher's
 // students and the marks on a helper, and the rules over the year's grades and
 // attendance records, which read far more rows than the rest, shared by the others.
-QCoro::Task<> StudentsViewModel::loadYear(LoadGuard::Ticket ticket, QString year, OptionFilter filter)
+// Without `withRisk` the rules are not run: the at-risk students kept for the year as
+// the file stands are shown, and otherwise none of another year, until their own load.
+QCoro::Task<> StudentsViewModel::loadYear(LoadGuard::Ticket ticket, QString year, OptionFilter filter, bool withRisk)
 {
     const LoadGuard::Ticket personalTicket = m_personalLoads.begin(this);
     const LoadGuard::Ticket riskTicket = m_riskLoads.begin(this);
@@ -388,6 +402,7 @@ QCoro::Task<> StudentsViewModel::loadYear(LoadGuard::Ticket ticket, QString year
     try {
         read = co_await queue().read([year,
                                          filter,
+                                         withRisk,
                                          thresholds,
                                          teacher = m_teacherId(),
                                          knownRoster = m_rosterMemo.stampFor(rosterKey),
@@ -397,7 +412,8 @@ QCoro::Task<> StudentsViewModel::loadYear(LoadGuard::Ticket ticket, QString year
             const DataStamp stamp = db.stamp();
             std::optional<StudentsAtRisk::Reading> risk;
             std::atomic<bool> riskFailed = false;
-            if (!knownRisk || *knownRisk != stamp) {
+            const bool riskKept = knownRisk && *knownRisk == stamp;
+            if (withRisk && !riskKept) {
                 risk.emplace(year, thresholds, filter);
             }
             std::vector<std::function<void(Database&)>> parts;
@@ -434,7 +450,7 @@ QCoro::Task<> StudentsViewModel::loadYear(LoadGuard::Ticket ticket, QString year
                 }
             }
             db.runTogether(parts);
-            if (!riskFailed) {
+            if (!riskFailed && (withRisk || riskKept)) {
                 out.atRisk.emplace();
                 out.atRisk->stamp = stamp;
                 if (risk) {
@@ -472,7 +488,9 @@ QCoro::Task<> StudentsViewModel::loadYear(LoadGuard::Ticket ticket, QString year
         if (read && read->atRisk) {
             atRisk = m_atRiskMemo.settle(riskKey, std::move(*read->atRisk));
         }
-        setAtRisk(atRisk.value_or(QSet<QString> {}));
+        if (atRisk || withRisk || riskKey != m_atRiskKey) {
+            setAtRisk(atRisk.value_or(QSet<QString> {}), riskKey);
+        }
     }
     setLocalOnly(read && read->localOnly ? std::move(*read->localOnly) : QSet<QString> {});
     setLoading(false);
@@ -506,7 +524,7 @@ QCoro::Task<> StudentsViewModel::loadAtRiskStudentIds()
     const LoadGuard::Ticket ticket = m_riskLoads.begin(this);
     const auto year = viewedYearId();
     if (!year) {
-        setAtRisk({});
+        setAtRisk({}, QString());
         co_return;
     }
     const StudentsAtRisk::Thresholds t = atRiskThresholds();
@@ -521,7 +539,7 @@ QCoro::Task<> StudentsViewModel::loadAtRiskStudentIds()
         read.reset();
     }
     if (ticket) {
-        setAtRisk(read ? m_atRiskMemo.settle(key, std::move(*read)).value_or(QSet<QString> {}) : QSet<QString> {});
+        setAtRisk(read ? m_atRiskMemo.settle(key, std::move(*read)).value_or(QSet<QString> {}) : QSet<QString> {}, key);
     }
 }
 

@@ -158,11 +158,13 @@ Q_SIGNALS:
 
 private:
     DatabaseQueue& queue() const;
-    QCoro::Task<> loadYear(LoadGuard::Ticket ticket, QString year, OptionFilter filter);
+    QCoro::Task<> loadRoster(bool withRisk);
+    QCoro::Task<> loadYear(LoadGuard::Ticket ticket, QString year, OptionFilter filter, bool withRisk);
     StudentsAtRisk::Thresholds atRiskThresholds() const;
     void setRoster(StudentRoster roster);
     void setPersonal(QSet<QString> ids);
-    void setAtRisk(QSet<QString> ids);
+    // `key`: the year, options and thresholds the students were found for.
+    void setAtRisk(QSet<QString> ids, const QString& key);
     void setLocalOnly(QSet<QString> ids);
     void setEnrolmentFacts(StudentEnrolmentFacts facts);
     void clearPerYear();
@@ -192,6 +194,7 @@ private:
     // after a change.
     StampedMemo<QString, StudentRoster> m_rosterMemo;
     StampedMemo<QString, QSet<QString>> m_atRiskMemo;
+    QString m_atRiskKey;
     std::unique_ptr<StudentNotesStore> m_noteStore;
     std::unique_ptr<StudentRecordsStore> m_recordStore;
     std::unique_ptr<StudentBulkStore> m_bulkStore;

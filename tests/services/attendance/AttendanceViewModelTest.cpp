@@ -82,6 +82,24 @@ TEST_F(AttendanceStoreTest, LoadGivesADefaultRosterToEditableSessionsWithoutReco
     EXPECT_EQ(alerts.count(), 1); // one write for every roster; the empty one asks for nothing
 }
 
+// Only the sessions the load lists get their roster: a day with a time counts as its
+// day, another year's session is left alone.
+TEST_F(AttendanceStoreTest, LoadGivesARosterOnlyToTheSessionsItLists)
+{
+    const QString other = addYear(QStringLiteral("2026-2027"), false);
+    addPeriod(other, QStringLiteral("Q1"), QStringLiteral("2026-09-14"), QStringLiteral("2027-01-29"));
+    const QString timed = addSession(QStringLiteral("2026-06-30T14:00:00"));
+    const QString elsewhere = addSession(QStringLiteral("2026-10-05"));
+    load();
+    ASSERT_TRUE(loaded(timed));
+    EXPECT_FALSE(loaded(elsewhere));
+    const auto records = [this](const QString& session) {
+        return count(QStringLiteral("SELECT COUNT(*) FROM attendance_records WHERE session_id = ?"), { session });
+    };
+    EXPECT_EQ(records(timed), 3);
+    EXPECT_EQ(records(elsewhere), 0);
+}
+
 TEST_F(AttendanceStoreTest, LoadLeavesSessionsTheUserMayNotMarkWithoutRecords)
 {
     const QString session = addSession(QStringLiteral("2025-10-02"));

@@ -82,3 +82,22 @@ TEST(StoreLoadsTest, ARoundReloadsEveryStageWithItsUnlockLoad)
     TestSupport::await(loads.reloadAfterSync());
     EXPECT_EQ(log, (QStringList { "options", "years", "students" }));
 }
+
+TEST(StoreLoadsTest, LaterLoadsRunAfterEveryAreaAlsoAfterAChangeOfYear)
+{
+    StoreLoads loads;
+    QStringList log;
+    QObject students;
+    QObject courses;
+    QObject years;
+    loads.add(&students, StoreLoads::Stage::Later, [&log]() { return note(&log, QStringLiteral("marks")); });
+    loads.add(&students, StoreLoads::Stage::Areas, [&log]() { return note(&log, QStringLiteral("students")); });
+    loads.add(&years, StoreLoads::Stage::Years, [&log]() { return note(&log, QStringLiteral("years")); });
+    loads.add(&courses, StoreLoads::Stage::Areas, [&log]() { return note(&log, QStringLiteral("courses")); });
+    TestSupport::await(loads.loadAfterUnlock());
+    EXPECT_EQ(log, (QStringList { "years", "students", "courses", "marks" }));
+
+    log.clear();
+    TestSupport::await(loads.reloadAreas());
+    EXPECT_EQ(log, (QStringList { "students", "courses", "marks" }));
+}

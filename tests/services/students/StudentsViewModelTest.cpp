@@ -424,6 +424,45 @@ TEST_F(StudentsViewModelTest, EveryYearsFactsFollowWritesOfEitherConnection)
     EXPECT_TRUE(m_store->hasPAE(lea, m_lastYear)) << "another connection's commit";
 }
 
+// After an unlock or a change of year the roster is shown first; the at-risk marks
+// follow with the later loads, and a year never shows another year's marks meanwhile.
+TEST_F(StudentsViewModelTest, TheAtRiskMarksFollowTheRosterAndAreNeverAnotherYears)
+{
+    addPeriod(Uuid::generate(), m_lastYear, QStringLiteral("2024-09-01"), QStringLiteral("2025-06-30"));
+    addPeriod(Uuid::generate(), m_year, QStringLiteral("2025-09-01"), QStringLiteral("2026-06-30"));
+    const QString course = addCourse(m_year, QStringLiteral("Maths"), QStringLiteral("M1"));
+    const QString lea = addStudent(QStringLiteral("Dubois"), QStringLiteral("Léa"), QVariant());
+    enrol(lea, m_lastYear, QStringLiteral("BAC1"));
+    enrol(lea, m_year, QStringLiteral("BAC2"));
+    // 2 on 20 this year, nothing last year.
+    const QString eval = Uuid::generate();
+    exec(QStringLiteral("INSERT INTO evaluations (id, course_id, name, eval_type, date, max_score) VALUES (?, ?, 'E', "
+                        "'formal', '2025-10-10', 20)"),
+        { eval, course });
+    exec(QStringLiteral("INSERT INTO grades (id, evaluation_id, student_id, score, graded_at) VALUES (?, ?, ?, 2, "
+                        "'2025-10-10T10:00:00Z')"),
+        { Uuid::generate(), eval, lea });
+
+    TestSupport::await(m_store->loadAfterUnlock());
+    ASSERT_EQ(m_store->students().size(), 1);
+    EXPECT_TRUE(m_store->atRiskStudentIds().isEmpty()) << "the roster waits for no rule";
+    TestSupport::await(m_loads.loadAfterUnlock());
+    EXPECT_EQ(m_store->atRiskStudentIds(), QSet<QString> { lea }) << "the later loads";
+
+    m_years->setViewingYearId(m_lastYear);
+    TestSupport::await(m_store->loadAfterUnlock());
+    ASSERT_EQ(m_store->students().size(), 1);
+    EXPECT_TRUE(m_store->atRiskStudentIds().isEmpty()) << "this year's marks shown over last year's roster";
+    TestSupport::await(m_loads.reloadAreas());
+    EXPECT_TRUE(m_store->atRiskStudentIds().isEmpty());
+
+    m_years->setViewingYearId(m_year);
+    TestSupport::await(m_store->loadAfterUnlock());
+    EXPECT_EQ(m_store->atRiskStudentIds(), QSet<QString> { lea }) << "the marks kept for the file as it stands";
+    load();
+    EXPECT_EQ(m_store->atRiskStudentIds(), QSet<QString> { lea }) << "a load after a write reads them too";
+}
+
 TEST_F(StudentsViewModelTest, AYearShownAgainHoldsWhatChangedMeanwhileOnEitherConnection)
 {
     addPeriod(Uuid::generate(), m_year, QStringLiteral("2025-09-01"), QStringLiteral("2026-06-30"));
@@ -479,7 +518,9 @@ TEST_F(StudentsFixture, AtRiskStudentsAreTheSameWhenTheRulesShareTheirWork)
             const QString eval = Uuid::generate();
             exec(QStringLiteral("INSERT INTO evaluations (id, course_id, name, eval_type, date, max_score) VALUES (?, "
                                 "?, 'E', 'formal', ?, ?)"),
-                { eval, course, below(8) == 0 ? QStringLiteral("2027-01-10") : QStringLiteral("2025-11-10"),
+                { eval,
+                    course,
+                    below(8) == 0 ? QStringLiteral("2027-01-10") : QStringLiteral("2025-11-10"),
                     below(10) == 0 ? 0 : 20 });
             for (const QString& s : std::as_const(students)) {
                 if (below(3) != 0) {
@@ -490,13 +531,16 @@ TEST_F(StudentsFixture, AtRiskStudentsAreTheSameWhenTheRulesShareTheirWork)
             }
         }
         for (int d = 0; d < 8; ++d) {
-            const QString session = addSession(course, QStringLiteral("2025-10-%1").arg(10 + d), false, QStringLiteral("S"));
+            const QString session
+                = addSession(course, QStringLiteral("2025-10-%1").arg(10 + d), false, QStringLiteral("S"));
             // Absent from 14 to 26 % of the time: many students near the threshold.
             for (int i = 0; i < students.size(); ++i) {
                 if (below(4) != 0) {
                     exec(QStringLiteral(
                              "INSERT INTO attendance_records (id, session_id, student_id, status) VALUES (?, ?, ?, ?)"),
-                        { Uuid::generate(), session, students.at(i),
+                        { Uuid::generate(),
+                            session,
+                            students.at(i),
                             below(100) < 14 + i % 13 ? QStringLiteral("absent") : QStringLiteral("present") });
                 }
             }
