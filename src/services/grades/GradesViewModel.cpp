@@ -121,7 +121,7 @@ QCoro::Task<> GradesViewModel::loadCourses()
     if (!ticket.isCurrent()) {
         co_return;
     }
-    m_courses = std::move(courses);
+    setCourses(std::move(courses));
     Q_EMIT coursesChanged();
 }
 
@@ -195,7 +195,7 @@ QCoro::Task<> GradesViewModel::loadEvaluations()
             co_return;
         }
     }
-    m_evaluations = failed ? QList<Evaluation>() : std::move(evaluations);
+    setEvaluations(failed ? QList<Evaluation>() : std::move(evaluations));
     Q_EMIT evaluationsChanged();
     setLocalOnly(std::move(local));
     setLoading(false);
@@ -277,7 +277,22 @@ QList<Group> groupedUnderOwners(const QList<Item>& items, QString Item::*ownerKe
 
 QList<GradesViewModel::CourseEvaluations> GradesViewModel::evaluationsByCourse() const
 {
-    return groupedUnderOwners<CourseEvaluations>(m_evaluations, &Evaluation::courseId, m_courses);
+    if (!m_evaluationsByCourse) {
+        m_evaluationsByCourse = groupedUnderOwners<CourseEvaluations>(m_evaluations, &Evaluation::courseId, m_courses);
+    }
+    return *m_evaluationsByCourse;
+}
+
+void GradesViewModel::setEvaluations(QList<Evaluation> evaluations)
+{
+    m_evaluations = std::move(evaluations);
+    m_evaluationsByCourse.reset();
+}
+
+void GradesViewModel::setCourses(QList<Course> courses)
+{
+    m_courses = std::move(courses);
+    m_evaluationsByCourse.reset();
 }
 
 QList<GradesViewModel::PeriodJurySessions> GradesViewModel::jurySessionsByPeriod() const
