@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -41,7 +42,8 @@ using BenchWindow::window;
 // on the dashboard (the stores loaded as after an unlock); /second: shown again after
 // another section. Each is timed from the request until the screen is laid out with its
 // content (no store loading, no loading state, no "Chargement…"); `content_ms` is the
-// median of the runs. The Horaires section is timed in both modes, for the personal
+// median of the runs, and for the screens and records `gui_cpu_ms` the median time the
+// GUI thread worked meanwhile. The Horaires section is timed in both modes, for the personal
 // teacher of the school. The records open from the dashboard; the year switch is
 // timed on the dashboard, to a year not shown yet (first) and back (second).
 
@@ -73,9 +75,24 @@ void leave(Window& w, const Screen& screen)
     w.settle();
 }
 
+// The GUI thread's processor time, in ms: what a screen costs that thread, less
+// swayed by a busy machine than the wall clock.
+double guiCpuMs()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1.0e6;
+}
+
+std::vector<double> g_guiCpu;
+
 void reportContent(benchmark::State& state, const std::vector<double>& times)
 {
     state.counters["content_ms"] = Reference::median(times);
+    if (!g_guiCpu.empty()) {
+        state.counters["gui_cpu_ms"] = Reference::median(g_guiCpu);
+        g_guiCpu.clear();
+    }
     if (!times.empty()) {
         state.counters["worst_ms"] = *std::max_element(times.begin(), times.end());
     }
@@ -94,7 +111,9 @@ void screenVisit(benchmark::State& state, const Screen& screen, bool first)
             w.settle();
             leave(w, screen);
         }
+        const double cpu = guiCpuMs();
         const double ms = timed(w, [&]() { show(w, screen); });
+        g_guiCpu.push_back(guiCpuMs() - cpu);
         times.push_back(ms);
         state.SetIterationTime(ms / 1000.0);
     }
@@ -115,7 +134,9 @@ void recordVisit(benchmark::State& state, NavEntry::Kind kind, const QString& id
             w.view->select(SidebarItem::dashboard);
         }
         w.settle();
+        const double cpu = guiCpuMs();
         const double ms = timed(w, [&]() { w.view->open(NavEntry { kind, id }); });
+        g_guiCpu.push_back(guiCpuMs() - cpu);
         times.push_back(ms);
         state.SetIterationTime(ms / 1000.0);
     }

@@ -93,13 +93,42 @@ bool matchesSearch(const Student& s, const QString& search)
         || StudentTextOrder::containsIgnoringCase(s.internalCode, search);
 }
 
+// A class group's place in ClassGroup's order (level, then bare, lettered and
+// malformed groups, then raw text), worked out once per student rather than at
+// each comparison of the sort.
+struct GroupKey
+{
+    int level = 0;
+    int kind = 0;
+    const QString* raw = nullptr;
+
+    explicit GroupKey(const ClassGroup& group)
+        : level(int(group.level()))
+        , kind(group.isWellFormed() ? (group.letter() ? 1 : 0) : 2)
+        , raw(&group.rawValue())
+    {
+    }
+
+    bool operator<(const GroupKey& other) const
+    {
+        if (level != other.level) {
+            return level < other.level;
+        }
+        if (kind != other.kind) {
+            return kind < other.kind;
+        }
+        return *raw < *other.raw;
+    }
+};
+
 struct Entry
 {
     const Student* student;
     StudentNameKeys::Keys keys;
+    std::optional<GroupKey> group;
 };
 
-int compareGroups(const std::optional<ClassGroup>& a, const std::optional<ClassGroup>& b, bool ascending)
+int compareGroups(const std::optional<GroupKey>& a, const std::optional<GroupKey>& b, bool ascending)
 {
     if (a && b) {
         if (*a < *b) {
@@ -146,14 +175,14 @@ QList<Student> apply(const QList<Student>& roster,
         if (settings.hideArchived && s.isArchived) {
             continue;
         }
-        kept.push_back(Entry { &s, keys.keysOf(s) });
+        kept.push_back(Entry {
+            &s, keys.keysOf(s), s.classGroup ? std::optional<GroupKey>(GroupKey(*s.classGroup)) : std::nullopt });
     }
 
     const StudentSortOrder order = settings.sort;
     std::stable_sort(kept.begin(), kept.end(), [order](const Entry& a, const Entry& b) {
         if (StudentSortOrders::groupsByLevel(order)) {
-            const int byGroup
-                = compareGroups(a.student->classGroup, b.student->classGroup, order == StudentSortOrder::BacAscending);
+            const int byGroup = compareGroups(a.group, b.group, order == StudentSortOrder::BacAscending);
             if (byGroup != 0) {
                 return byGroup < 0;
             }

@@ -1,6 +1,8 @@
 #include "services/grades/GradesViewModel.h"
 
 #include <algorithm>
+#include <tuple>
+#include <utility>
 
 #include <QPointer>
 
@@ -28,6 +30,55 @@ GradesViewModel::Dependencies filled(GradesViewModel::Dependencies d)
         d.now = []() { return QDateTime::currentDateTimeUtc(); };
     }
     return d;
+}
+
+} // namespace
+
+namespace {
+
+// Sorts stably by name in the French order of titles.
+template <typename T, typename Name> void sortByName(QList<T>& items, Name name)
+{
+    FrenchCollation::sortBy(items, [&name](const T& item) { return QStringList { name(item) }; });
+}
+
+} // namespace
+
+namespace {
+
+// The items under the owner their `ownerKey` names, in the owners' name order and
+// each owner's items in name order; items of an owner not in `owners` are left out.
+template <typename Group, typename Owner, typename Item>
+QList<Group> groupedUnderOwners(const QList<Item>& items, QString Item::*ownerKey, const QList<Owner>& owners)
+{
+    QStringList order;
+    QHash<QString, QList<Item>> byOwner;
+    for (const Item& item : items) {
+        const QString& key = item.*ownerKey;
+        auto it = byOwner.find(key);
+        if (it == byOwner.end()) {
+            order.append(key);
+            it = byOwner.insert(key, {});
+        }
+        it->append(item);
+    }
+    QList<std::pair<Owner, QList<Item>>> groups;
+    for (const QString& key : order) {
+        const auto owner = std::find_if(owners.cbegin(), owners.cend(), [&key](const Owner& o) { return o.id == key; });
+        if (owner == owners.cend()) {
+            continue;
+        }
+        QList<Item> list = byOwner.value(key);
+        sortByName(list, [](const Item& i) { return i.name; });
+        groups.append({ *owner, std::move(list) });
+    }
+    sortByName(groups, [](const std::pair<Owner, QList<Item>>& group) { return group.first.name; });
+    QList<Group> out;
+    out.reserve(groups.size());
+    for (auto& [owner, list] : groups) {
+        out.append({ std::move(owner), std::move(list) });
+    }
+    return out;
 }
 
 } // namespace
@@ -121,7 +172,7 @@ QCoro::Task<> GradesViewModel::loadCourses()
     if (!ticket.isCurrent()) {
         co_return;
     }
-    m_courses = std::move(courses);
+    setCourses(std::move(courses));
     Q_EMIT coursesChanged();
 }
 
@@ -168,10 +219,18 @@ QCoro::Task<> GradesViewModel::loadEvaluations()
             + QStringLiteral(" ORDER BY e.date DESC");
     }
     QList<Evaluation> evaluations;
+    // The grouping the browser shows, made on the queue's thread with the courses held
+    // now: kept below when the courses have not changed meanwhile.
+    const QList<Course> courses = m_courses;
+    QList<CourseEvaluations> grouped;
     bool failed = false;
     try {
-        evaluations = co_await database().queue().read(
-            [sql, args](Database& db) { return Records::fetchAll<Evaluation>(db, sql, args); });
+        std::tie(evaluations, grouped) = co_await database().queue().read([sql, args, courses](Database& db) {
+            QList<Evaluation> read = Records::fetchAll<Evaluation>(db, sql, args);
+            QList<CourseEvaluations> groups
+                = groupedUnderOwners<CourseEvaluations>(read, &Evaluation::courseId, courses);
+            return std::pair { std::move(read), std::move(groups) };
+        });
     } catch (...) {
         failed = true;
     }
@@ -195,7 +254,10 @@ QCoro::Task<> GradesViewModel::loadEvaluations()
             co_return;
         }
     }
-    m_evaluations = failed ? QList<Evaluation>() : std::move(evaluations);
+    setEvaluations(failed ? QList<Evaluation>() : std::move(evaluations));
+    if (!failed && m_courses.isSharedWith(courses)) {
+        m_evaluationsByCourse = std::move(grouped);
+    }
     Q_EMIT evaluationsChanged();
     setLocalOnly(std::move(local));
     setLoading(false);
@@ -226,58 +288,24 @@ QCoro::Task<> GradesViewModel::loadJurySessions()
 
 // ---------------------------------------------------------------- derived lists
 
-namespace {
-
-// Sorts stably by name in the French order of titles.
-template <typename T, typename Name> void sortByName(QList<T>& items, Name name)
-{
-    FrenchCollation::sortBy(items, [&name](const T& item) { return QStringList { name(item) }; });
-}
-
-} // namespace
-
-namespace {
-
-// The items under the owner their `ownerKey` names, in the owners' name order and
-// each owner's items in name order; items of an owner not in `owners` are left out.
-template <typename Group, typename Owner, typename Item>
-QList<Group> groupedUnderOwners(const QList<Item>& items, QString Item::*ownerKey, const QList<Owner>& owners)
-{
-    QStringList order;
-    QHash<QString, QList<Item>> byOwner;
-    for (const Item& item : items) {
-        const QString& key = item.*ownerKey;
-        auto it = byOwner.find(key);
-        if (it == byOwner.end()) {
-            order.append(key);
-            it = byOwner.insert(key, {});
-        }
-        it->append(item);
-    }
-    QList<std::pair<Owner, QList<Item>>> groups;
-    for (const QString& key : order) {
-        const auto owner = std::find_if(owners.cbegin(), owners.cend(), [&key](const Owner& o) { return o.id == key; });
-        if (owner == owners.cend()) {
-            continue;
-        }
-        QList<Item> list = byOwner.value(key);
-        sortByName(list, [](const Item& i) { return i.name; });
-        groups.append({ *owner, std::move(list) });
-    }
-    sortByName(groups, [](const std::pair<Owner, QList<Item>>& group) { return group.first.name; });
-    QList<Group> out;
-    out.reserve(groups.size());
-    for (auto& [owner, list] : groups) {
-        out.append({ std::move(owner), std::move(list) });
-    }
-    return out;
-}
-
-} // namespace
-
 QList<GradesViewModel::CourseEvaluations> GradesViewModel::evaluationsByCourse() const
 {
-    return groupedUnderOwners<CourseEvaluations>(m_evaluations, &Evaluation::courseId, m_courses);
+    if (!m_evaluationsByCourse) {
+        m_evaluationsByCourse = groupedUnderOwners<CourseEvaluations>(m_evaluations, &Evaluation::courseId, m_courses);
+    }
+    return *m_evaluationsByCourse;
+}
+
+void GradesViewModel::setEvaluations(QList<Evaluation> evaluations)
+{
+    m_evaluations = std::move(evaluations);
+    m_evaluationsByCourse.reset();
+}
+
+void GradesViewModel::setCourses(QList<Course> courses)
+{
+    m_courses = std::move(courses);
+    m_evaluationsByCourse.reset();
 }
 
 QList<GradesViewModel::PeriodJurySessions> GradesViewModel::jurySessionsByPeriod() const

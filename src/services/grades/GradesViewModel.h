@@ -103,8 +103,11 @@ public:
     QCoro::Task<> loadEvaluations();
     QCoro::Task<> loadJurySessions();
 
-    // --- derived lists (memory only, computed at each call)
+    // --- derived lists (memory only)
+    // Kept until the evaluations or the courses change: the browser asks for it at
+    // each refresh, and sorting thousands of names by the French collation is costly.
     QList<CourseEvaluations> evaluationsByCourse() const;
+    // Computed at each call.
     QList<PeriodJurySessions> jurySessionsByPeriod() const;
     // The courses of the loaded evaluations linked to the session, by name.
     QList<Course> coursesInJury(const QString& jurySessionId) const;
@@ -142,7 +145,11 @@ private:
     GradingStore m_grading;
     GradeGroupsStore m_groups;
 
+    void setEvaluations(QList<Evaluation> evaluations);
+    void setCourses(QList<Course> courses);
+
     QList<Evaluation> m_evaluations;
+    mutable std::optional<QList<CourseEvaluations>> m_evaluationsByCourse;
     int m_evaluationsRevision = 0;
     QSet<QString> m_localOnlyEvaluationIds;
     QList<JurySession> m_jurySessions;

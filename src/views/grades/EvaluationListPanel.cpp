@@ -57,17 +57,29 @@ EvaluationListPanel::EvaluationListPanel(
 
 std::optional<Evaluation> EvaluationListPanel::evaluation(const QString& id) const
 {
-    // Rows ask for their record one by one, so no grouping here.
+    // Rows ask for their record one by one: an index by id, made again when the
+    // store's lists are others than those it was made from.
     const QList<Evaluation>& evaluations = m_store.evaluations();
-    const auto found
-        = std::find_if(evaluations.cbegin(), evaluations.cend(), [&id](const Evaluation& e) { return e.id == id; });
-    if (found == evaluations.cend()) {
+    const QList<Course>& courses = m_store.courses();
+    if (!m_index.evaluations.isSharedWith(evaluations) || !m_index.courses.isSharedWith(courses)) {
+        m_index.evaluations = evaluations;
+        m_index.courses = courses;
+        m_index.positions.clear();
+        m_index.positions.reserve(evaluations.size());
+        for (qsizetype i = 0; i < evaluations.size(); ++i) {
+            m_index.positions.insert(evaluations.at(i).id, i);
+        }
+        m_index.courseIds.clear();
+        for (const Course& course : courses) {
+            m_index.courseIds.insert(course.id);
+        }
+    }
+    const auto found = m_index.positions.constFind(id);
+    if (found == m_index.positions.cend()) {
         return std::nullopt;
     }
-    const QList<Course>& courses = m_store.courses();
-    const bool listed
-        = std::any_of(courses.cbegin(), courses.cend(), [&found](const Course& c) { return c.id == found->courseId; });
-    return listed ? std::optional<Evaluation>(*found) : std::nullopt;
+    const Evaluation& e = m_index.evaluations.at(*found);
+    return m_index.courseIds.contains(e.courseId) ? std::optional<Evaluation>(e) : std::nullopt;
 }
 
 void EvaluationListPanel::refresh(
@@ -79,10 +91,12 @@ void EvaluationListPanel::refresh(
     Sources now = sources(courseFilter, myCoursesOnly);
     const bool same = m_sources && sameSources(*m_sources, now);
     if (!same) {
+        const QList<GradesBrowserRules::CourseEvaluations> all = allGroups();
         const QList<GradesBrowserRules::CourseEvaluations> groups = GradesBrowserRules::filterEvaluations(
-            allGroups(), courseFilter, myCoursesOnly, m_courses.personalTeacherCourseIds());
-        m_shownRecords = GradesBrowserRules::evaluationRecords(groups);
-        m_allRecords = GradesBrowserRules::evaluationRecords(allGroups());
+            all, courseFilter, myCoursesOnly, m_courses.personalTeacherCourseIds());
+        m_allRecords = GradesBrowserRules::evaluationRecords(all);
+        // Without a filter the records shown are all of them.
+        m_shownRecords = groups.size() == all.size() ? m_allRecords : GradesBrowserRules::evaluationRecords(groups);
         m_noneShown = groups.isEmpty();
         m_sources = std::move(now);
     }

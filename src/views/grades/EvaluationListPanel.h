@@ -3,11 +3,13 @@
 #include <functional>
 #include <optional>
 
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QStringList>
 #include <QWidget>
 
+#include "models/courses/Course.h"
 #include "models/grades/Evaluation.h"
 #include "models/programme/BranchInfo.h"
 #include "views/grades/GradesBrowserRules.h"
@@ -64,4 +66,13 @@ private:
     QList<CalendarRecord> m_shownRecords;
     QList<CalendarRecord> m_allRecords;
     bool m_noneShown = false;
+    // The store's lists the rows look their evaluation up in, by id.
+    struct Index
+    {
+        QList<Evaluation> evaluations;
+        QList<Course> courses;
+        QHash<QString, qsizetype> positions;
+        QSet<QString> courseIds;
+    };
+    mutable Index m_index;
 };

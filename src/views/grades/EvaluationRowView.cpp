@@ -1,8 +1,11 @@
 #include "views/grades/EvaluationRowView.h"
 
+#include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLabel>
 #include <QLocale>
+#include <QPixmap>
 #include <QVBoxLayout>
 
 #include "views/style/Colours.h"
@@ -13,12 +16,26 @@
 
 namespace {
 
+// The white symbol of a tile, drawn once per symbol, size and screen scale: a list
+// makes dozens of rows at once.
+QPixmap tileSymbol(const QString& symbol, int iconSize)
+{
+    static QHash<QString, QPixmap> drawnSymbols;
+    const qreal scale = qApp->devicePixelRatio();
+    const QString key = QStringLiteral("%1/%2/%3").arg(symbol).arg(iconSize).arg(scale);
+    auto found = drawnSymbols.constFind(key);
+    if (found == drawnSymbols.cend()) {
+        found = drawnSymbols.insert(key, Icons::drawn(symbol, Qt::white).pixmap(iconSize, iconSize));
+    }
+    return *found;
+}
+
 QLabel* tile(const QString& symbol, const QColor& colour, int size, int radius, int iconSize, QWidget* parent)
 {
     auto* label = new QLabel(parent);
     label->setFixedSize(size, size);
     label->setAlignment(Qt::AlignCenter);
-    label->setPixmap(Icons::drawn(symbol, Qt::white).pixmap(iconSize, iconSize));
+    label->setPixmap(tileSymbol(symbol, iconSize));
     label->setStyleSheet(QStringLiteral("background: %1; border-radius: %2px;")
                              .arg(Colours::withOpacity(colour, 0.8).name(QColor::HexArgb))
                              .arg(radius));

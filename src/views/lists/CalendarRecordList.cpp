@@ -54,6 +54,29 @@ QFrame* divider(QWidget* parent)
     return line;
 }
 
+// Calls `resized` when the watched widget changes size.
+class ResizeWatch : public QObject
+{
+public:
+    ResizeWatch(std::function<void()> resized, QObject* parent)
+        : QObject(parent)
+        , m_resized(std::move(resized))
+    {
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Resize) {
+            m_resized();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> m_resized;
+};
+
 // A record's row: the screen's content on a rounded rectangle tinted while selected.
 class RecordRow : public QWidget
 {
@@ -222,7 +245,9 @@ CalendarRecordList::CalendarRecordList(const QString& testIdPrefix,
     m_scroll = new PageScrollArea(this, PageScrollArea::TabStop::contentOnly);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     layout->addWidget(m_scroll);
-    connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, &CalendarRecordList::buildUndatedInView);
+    // Scrolling makes the rows one view ahead; a view that grows, those it shows.
+    connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this]() { buildUndatedInView(1); });
+    m_scroll->viewport()->installEventFilter(new ResizeWatch([this]() { buildUndatedInView(0); }, this));
     rebuild();
 }
 
@@ -383,7 +408,7 @@ void CalendarRecordList::refreshSelection()
 }
 
 namespace {
-constexpr int kUndatedBatch = 60;
+constexpr int kUndatedBatch = 20;
 }
 
 bool CalendarRecordList::buildMoreUndated()
@@ -407,17 +432,32 @@ void CalendarRecordList::rowFocused(QWidget* row)
     }
 }
 
-void CalendarRecordList::buildUndatedInView()
+void CalendarRecordList::buildUndatedInView(int viewsAhead)
 {
-    // Enough rows to fill the view below the scrolled position, and one batch more.
-    while (m_undatedBlock && m_undatedBuilt < m_undated.size()) {
-        const int bottom = m_undatedBlock->mapTo(m_content, QPoint(0, m_undatedBlock->height())).y();
-        const int seen = m_scroll->verticalScrollBar()->value() + m_scroll->viewport()->height();
-        if (m_undatedBuilt > 0 && bottom > seen + m_scroll->viewport()->height()) {
-            break;
+    // Enough rows to fill the view below the scrolled position and `viewsAhead` views
+    // more. The block's end is measured by the heights its rows ask for: rows just
+    // made are shown, and the block's geometry follows, only once events have run.
+    if (!m_undatedBlock || m_undatedBuilt >= m_undated.size()) {
+        return;
+    }
+    m_content->layout()->activate();
+    auto* block = static_cast<QBoxLayout*>(m_undatedBlock->layout());
+    const auto rowsHeight = [block](int from, int to) {
+        int height = 0;
+        for (int i = from; i < to; ++i) {
+            if (QWidget* row = block->itemAt(i)->widget()) {
+                height += row->sizeHint().height() + block->spacing();
+            }
         }
+        return height;
+    };
+    int bottom = m_undatedBlock->mapTo(m_content, QPoint(0, 0)).y() + rowsHeight(0, block->count());
+    const int seen = m_scroll->verticalScrollBar()->value() + m_scroll->viewport()->height();
+    const int wanted = seen + viewsAhead * m_scroll->viewport()->height();
+    while (m_undatedBuilt < m_undated.size() && (m_undatedBuilt == 0 || bottom <= wanted)) {
+        const int before = block->count();
         buildMoreUndated();
-        m_content->layout()->activate();
+        bottom += rowsHeight(before, block->count());
     }
 }
 

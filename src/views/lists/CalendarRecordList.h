@@ -90,7 +90,8 @@ private:
     QWidget* makeRow(const CalendarRecord& record, QWidget* parent);
     // Adds the next rows of the undated block; false when all are made.
     bool buildMoreUndated();
-    void buildUndatedInView();
+    // Adds rows of the undated block until they fill the view and `viewsAhead` more.
+    void buildUndatedInView(int viewsAhead);
 
     QString m_prefix;
     CountLabel m_countLabel;

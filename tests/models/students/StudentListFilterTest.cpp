@@ -112,6 +112,32 @@ INSTANTIATE_TEST_SUITE_P(Cases,
         FilterCase { "a space finds only names with a space", "", "nameAscending", false, " ", { "Martin Ana Lou" } },
         FilterCase { "the code is searched", "", "nameAscending", false, "dup01", { "Dupont Marc" } }));
 
+// The level orders sort the groups as ClassGroup orders them: level, bare group,
+// lettered groups, groups that are not well formed, then raw text; no group last
+// going up and first going down.
+TEST(StudentListFilterRules, LevelOrdersFollowTheClassGroupOrder)
+{
+    QList<Student> mixed;
+    for (const char* group : { "BAC1Z", "BAC2", "", "BAC1B", "BAC1", "BAC1a", "BAC2A", "BAC1A" }) {
+        mixed.append(student(QStringLiteral("Nom"), QString::fromLatin1(group), QString::fromLatin1(group)));
+    }
+    const StudentNameKeys keys(mixed);
+    for (const auto& [sort, expected] : {
+             std::pair {
+                 "bacAscending", QStringList { "BAC1", "BAC1A", "BAC1B", "BAC1Z", "BAC1a", "BAC2", "BAC2A", "" } },
+             std::pair {
+                 "bacDescending", QStringList { "", "BAC2A", "BAC2", "BAC1a", "BAC1Z", "BAC1B", "BAC1A", "BAC1" } },
+         }) {
+        Settings settings(QString {});
+        settings.setString(StudentListSettings::sortKey(), QString::fromLatin1(sort));
+        QStringList groups;
+        for (const Student& s : StudentListFilter::apply(mixed, StudentListSettings::read(settings), {}, {}, keys)) {
+            groups.append(s.firstName);
+        }
+        EXPECT_EQ(groups, expected) << sort;
+    }
+}
+
 TEST(StudentListFilterRules, MyStudentsOnlyKeepsTheTeachersStudents)
 {
     StudentListSettings s;

@@ -109,7 +109,9 @@ TEST_F(GradesViewModelLoadTest, EvaluationsGroupByCourseInTheFrenchOrderOfTitles
     const QString gone = addCourse(QStringLiteral("Gone"));
     addEvaluation(gone, QStringLiteral("G"), QStringLiteral("2025-10-01"));
     load();
-    // A course that the store does not hold leaves its evaluations out of the groups.
+    ASSERT_EQ(m_vm->evaluationsByCourse().size(), 4);
+    // A course that the store does not hold leaves its evaluations out of the groups
+    // (the grouping kept from the last call follows the reload).
     exec(QStringLiteral("DELETE FROM courses WHERE id = ?"), { gone });
     await(m_vm->loadCourses());
     ASSERT_EQ(m_vm->evaluations().size(), 7);
@@ -122,6 +124,11 @@ TEST_F(GradesViewModelLoadTest, EvaluationsGroupByCourseInTheFrenchOrderOfTitles
     const QList<Evaluation>& analyse = groups.at(0).evaluations;
     EXPECT_EQ(namesOf(analyse), (QStringList { "devoir", "Devoir", "Devoir", "Examen" })) << "case only on ties";
     EXPECT_EQ(analyse.at(1).date, QStringLiteral("2025-11-10")) << "equal names keep newest first";
+
+    // So does a reload of the evaluations.
+    addEvaluation(zeta, QStringLiteral("A"), QStringLiteral("2025-10-02"));
+    await(m_vm->loadEvaluations());
+    EXPECT_EQ(namesOf(m_vm->evaluationsByCourse().at(2).evaluations), (QStringList { "A", "Z" }));
 }
 
 TEST_F(GradesViewModelLoadTest, JurySessionsByPeriodAndLinkedCourses)

@@ -240,6 +240,49 @@ TEST(CalendarListUndated, RowsAreMadeAsTheyComeIntoView)
     EXPECT_TRUE(list.findChild<QWidget*>(QStringLiteral("grades.list.record.u0999")));
 }
 
+// The undated rows made at first fill the view, however tall, and not much more: a
+// taller view gets the rows it shows.
+TEST(CalendarListUndated, TheRowsMadeFillTheView)
+{
+    QList<CalendarRecord> many;
+    for (int i = 0; i < 1000; ++i) {
+        const QString key = QStringLiteral("%1").arg(i, 4, 10, QLatin1Char('0'));
+        many.append(rec(QStringLiteral("u") + key, std::nullopt, key));
+    }
+    CalendarRecordList list { QStringLiteral("grades.list"),
+        FutureMonths::Collapsed,
+        evaluations,
+        [](const QString& id) {
+            auto* row = new QLabel(QStringLiteral("Évaluation ") + id);
+            row->setFixedHeight(40);
+            return row;
+        },
+        {} };
+    list.setRecords(many, many);
+    auto* scroll = list.findChild<QScrollArea*>();
+    ASSERT_TRUE(scroll);
+    const auto lowestRow = [&]() {
+        int bottom = 0;
+        int made = 0;
+        for (QWidget* w : list.findChildren<QWidget*>()) {
+            if (w->objectName().startsWith(QStringLiteral("grades.list.record."))) {
+                bottom = std::max(bottom, w->mapTo(scroll->widget(), QPoint(0, w->height())).y());
+                ++made;
+            }
+        }
+        return std::pair { bottom, made };
+    };
+    for (const int height : { 300, 1800 }) {
+        list.resize(360, height);
+        list.show();
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        const auto [bottom, made] = lowestRow();
+        EXPECT_GE(bottom, scroll->viewport()->height()) << height;
+        EXPECT_LT(made, 1000) << height;
+    }
+}
+
 namespace {
 
 // Tab goes from header to row: the page that scrolls them is no stop of its own.
