@@ -146,8 +146,11 @@ TEST_F(AlertsViewTest, ResolveWithACommentThenReopen)
     EXPECT_EQ(strings(QStringLiteral("SELECT comment FROM alert_events")), QStringList({ QStringLiteral("vu") }));
     ASSERT_TRUE(TestSupport::waitUntil([&]() { return find<QToolButton>(QStringLiteral("alerts.cross.resolved")); }));
     EXPECT_EQ(find<QToolButton>(QStringLiteral("alerts.cross.resolved"))->text(), QStringLiteral("Résolues (1)"));
-    EXPECT_EQ(
-        find<QLabel>(QStringLiteral("alerts.cross.title"))->text(), QStringLiteral("À traiter · vos étudiants (0)"));
+    // The columns are filled a block at a time: the title follows once its column is in.
+    EXPECT_TRUE(TestSupport::waitUntil([&]() {
+        auto* shown = find<QLabel>(QStringLiteral("alerts.cross.title"));
+        return shown && shown->text() == QStringLiteral("À traiter · vos étudiants (0)");
+    }));
 
     find<QToolButton>(QStringLiteral("alerts.cross.resolved"))->click();
     auto* reopen = find<QPushButton>(QStringLiteral("alerts.cross.reopen.") + rowKey());
