@@ -337,8 +337,8 @@ void BM_JoinApply(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_JoinPlanning)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
-// The sheet's read and the apply take tens of seconds each on the large school under load
-// (three applies alone outlast the program's time limit): one run each, its figures given as
-// medians so that a run with more iterations reports them the same way.
+// The sheet's read takes seconds and the apply and its reference minutes on the large school
+// under load (three applies alone outlast the program's time limit): one run each, its
+// figures given as medians so that a run with more iterations reports them the same way.
 BENCHMARK(BM_JoinSheetRead)->Unit(benchmark::kMillisecond)->ArgName("scale")->Apply(scales)->Iterations(1);
 BENCHMARK(BM_JoinApply)->Unit(benchmark::kMillisecond)->ArgName("scale")->Apply(scales)->Iterations(1);
