@@ -4,9 +4,11 @@
 // hand-written matching by natural keys in SQL, the whole read of the join sheet
 // (planning and summary), and applying the join against the same rows written by
 // plain SQL in one transaction.
-// Goals: planning under 10 s and at most 2 times its reference; applying at most 2
-// times its reference.
+// Goals: planning at most 2 times its reference; the sheet's read under 10 s at 1x;
+// applying at most 1.2 times its reference. The sheet's read and the apply run at 1x,
+// and also at the scales listed in QB_BENCH_SCALES ("1,2"), one school held at a time.
 #include <chrono>
+#include <memory>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -36,8 +38,8 @@ struct Bench
     QList<JoinRecord> serverRecords;
     qint64 snapshotRows = 0;
 
-    Bench()
-        : source(LargeSchool::largeFile())
+    explicit Bench(double scale = 1.0)
+        : source(LargeSchool::largeFile({ scale }))
     {
         auto db = Reference::open(source);
         const QJsonObject reply = JoinServerCopy::make(*db, true);
@@ -61,6 +63,48 @@ Bench& bench()
     return Reference::once<Bench>();
 }
 
+// The bench of one scale; the 1x one is shared with the planning's, a larger one
+// replaces the one held before it.
+Bench& benchAt(int scale)
+{
+    if (scale == 1) {
+        return bench();
+    }
+    static std::unique_ptr<Bench> held;
+    static int heldScale = 0;
+    if (!held || heldScale != scale) {
+        held.reset();
+        held = std::make_unique<Bench>(double(scale));
+        heldScale = scale;
+        Reference::atExit([]() { held.reset(); });
+    }
+    return *held;
+}
+
+// 1, and the scales of QB_BENCH_SCALES ("1,2,4").
+void scales(benchmark::internal::Benchmark* b)
+{
+    QList<int> out { 1 };
+    for (const QString& part : qEnvironmentVariable("QB_BENCH_SCALES").split(QLatin1Char(','))) {
+        const int scale = part.trimmed().toInt();
+        if (scale > 1 && !out.contains(scale)) {
+            out.append(scale);
+        }
+    }
+    for (const int scale : out) {
+        b->Arg(scale);
+    }
+}
+
+bool leadsAnIndex(Database& db, const QString& table, const QString& column)
+{
+    return db.fetchValue(QStringLiteral("SELECT EXISTS(SELECT 1 FROM pragma_index_list(?) l, "
+                                        "pragma_index_info(l.name) i WHERE i.seqno = 0 AND i.name = ?)"),
+                 { table, column })
+               .toLongLong()
+        != 0;
+}
+
 using Matches = QMap<QString, QMap<QString, QString>>;
 
 Matches studentsAndCourses(const JoinPlan& plan)
@@ -78,9 +122,9 @@ Matches studentsAndCourses(const JoinPlan& plan)
 Matches referenceMatching(Database& db, const QList<JoinRecord>& server)
 {
     db.execute(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS server_keys (tbl TEXT, id TEXT, nkey TEXT)"));
-    db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS temp.server_keys_k ON server_keys (tbl, nkey)"));
+    db.execute(QStringLiteral("CREATE INDEX temp.server_keys_k ON server_keys (tbl, nkey)"));
     db.execute(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS local_keys (id TEXT, nkey TEXT)"));
-    db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS temp.local_keys_k ON local_keys (nkey)"));
+    db.execute(QStringLiteral("CREATE INDEX temp.local_keys_k ON local_keys (nkey)"));
     db.execute(QStringLiteral("DELETE FROM temp.server_keys"));
     db.execute(QStringLiteral("BEGIN"));
     for (const JoinRecord& r : server) {
@@ -138,7 +182,7 @@ void BM_JoinPlanning(benchmark::State& state)
 
 void BM_JoinSheetRead(benchmark::State& state)
 {
-    Bench& b = bench();
+    Bench& b = benchAt(int(state.range(0)));
     auto db = Reference::open(b.source);
     std::vector<double> seconds;
     for (auto _ : state) {
@@ -181,28 +225,56 @@ void plainWrites(Database& db, const JoinSnapshot& snapshot, const JoinService::
                 values);
         }
     }
+    // The moves of each re-keyed table in a temporary table, then one statement per
+    // reference column: every column that refers to a re-keyed table is indexed for the
+    // time of the write (as the join does), since each deleted duplicate makes SQLite
+    // look for the rows still referring to it. Moving one record at a time through an
+    // unindexed column instead reads the whole child table per record: hours, not a
+    // reference.
     const QList<JoinService::ForeignKey> keys = work.sortedForeignKeys();
+    db.execute(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS moves (tbl TEXT, local TEXT, server TEXT, "
+                              "PRIMARY KEY (tbl, local))"));
+    db.execute(QStringLiteral("DELETE FROM temp.moves"));
     for (auto it = work.matches.cbegin(); it != work.matches.cend(); ++it) {
+        for (auto pair = it->cbegin(); pair != it->cend(); ++pair) {
+            db.execute(
+                QStringLiteral("INSERT INTO temp.moves VALUES (?, ?, ?)"), { it.key(), pair.key(), pair.value() });
+        }
+    }
+    QStringList made;
+    for (const JoinService::ForeignKey& fk : keys) {
+        if (!work.matches.contains(fk.parent) || leadsAnIndex(db, fk.child, fk.column)) {
+            continue;
+        }
+        const QString name = QStringLiteral("plain_move_%1").arg(made.size() + 1);
+        db.execute(QStringLiteral("CREATE INDEX ") + quoted(name) + QStringLiteral(" ON ") + quoted(fk.child)
+            + QStringLiteral(" (") + quoted(fk.column) + QLatin1Char(')'));
+        made.append(name);
+    }
+    for (auto it = work.matches.cbegin(); it != work.matches.cend(); ++it) {
+        const QString table = QStringLiteral("'") + it.key() + QStringLiteral("'");
         for (const JoinService::ForeignKey& fk : keys) {
             if (fk.parent != it.key()) {
                 continue;
             }
-            for (auto pair = it->cbegin(); pair != it->cend(); ++pair) {
-                db.execute(QStringLiteral("UPDATE OR IGNORE ") + quoted(fk.child) + QStringLiteral(" SET ")
-                        + quoted(fk.column) + QStringLiteral(" = ? WHERE ") + quoted(fk.column)
-                        + QStringLiteral(" = ?"),
-                    { pair.value(), pair.key() });
-                db.execute(QStringLiteral("DELETE FROM ") + quoted(fk.child) + QStringLiteral(" WHERE ")
-                        + quoted(fk.column) + QStringLiteral(" = ?"),
-                    { pair.key() });
-            }
+            const QString column = quoted(fk.column);
+            const QString local
+                = QStringLiteral("(SELECT local FROM temp.moves WHERE tbl = ") + table + QLatin1Char(')');
+            db.execute(QStringLiteral("UPDATE OR IGNORE ") + quoted(fk.child) + QStringLiteral(" SET ") + column
+                + QStringLiteral(" = (SELECT server FROM temp.moves WHERE tbl = ") + table
+                + QStringLiteral(" AND local = ") + quoted(fk.child) + QLatin1Char('.') + column
+                + QStringLiteral(") WHERE ") + column + QStringLiteral(" IN ") + local);
+            db.execute(QStringLiteral("DELETE FROM ") + quoted(fk.child) + QStringLiteral(" WHERE ") + column
+                + QStringLiteral(" IN ") + local);
         }
     }
     for (auto it = work.matches.cbegin(); it != work.matches.cend(); ++it) {
-        for (auto pair = it->cbegin(); pair != it->cend(); ++pair) {
-            db.execute(
-                QStringLiteral("DELETE FROM ") + quoted(it.key()) + QStringLiteral(" WHERE id = ?"), { pair.key() });
-        }
+        db.execute(QStringLiteral("DELETE FROM ") + quoted(it.key())
+                + QStringLiteral(" WHERE id IN (SELECT local FROM temp.moves WHERE tbl = ?)"),
+            { it.key() });
+    }
+    for (const QString& name : made) {
+        db.execute(QStringLiteral("DROP INDEX ") + quoted(name));
     }
     for (auto it = work.marks.cbegin(); it != work.marks.cend(); ++it) {
         for (const QString& id : it.value()) {
@@ -224,7 +296,7 @@ void plainWrites(Database& db, const JoinSnapshot& snapshot, const JoinService::
 
 void BM_JoinApply(benchmark::State& state)
 {
-    Bench& b = bench();
+    Bench& b = benchAt(int(state.range(0)));
     std::vector<double> joinSeconds;
     std::vector<double> plainSeconds;
     for (auto _ : state) {
@@ -265,8 +337,8 @@ void BM_JoinApply(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_JoinPlanning)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
-// The sheet's read and the apply take tens of seconds each on the large school under load
-// (three applies alone outlast the program's time limit): one run each, its figures given as
-// medians so that a run with more iterations reports them the same way.
-BENCHMARK(BM_JoinSheetRead)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_JoinApply)->Unit(benchmark::kMillisecond)->Iterations(1);
+// The sheet's read takes seconds and the apply and its reference minutes on the large school
+// under load (three applies alone outlast the program's time limit): one run each, its
+// figures given as medians so that a run with more iterations reports them the same way.
+BENCHMARK(BM_JoinSheetRead)->Unit(benchmark::kMillisecond)->ArgName("scale")->Apply(scales)->Iterations(1);
+BENCHMARK(BM_JoinApply)->Unit(benchmark::kMillisecond)->ArgName("scale")->Apply(scales)->Iterations(1);

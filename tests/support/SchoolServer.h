@@ -93,6 +93,9 @@ public:
     const QList<Request>& requests() const { return m_requests; }
     qint64 cursor() const { return m_log.size(); }
     std::optional<QJsonObject> row(const QString& table, const QString& id) const;
+    // Every row held, by table then id, and every link set, by table then parent id.
+    const QHash<QString, QHash<QString, QJsonObject>>& rows() const { return m_rows; }
+    const QHash<QString, QHash<QString, QJsonArray>>& links() const { return m_links; }
     QHash<QString, QByteArray> portraits() const { return m_portraits; }
 
     // The invitation and devices scripts (invite.php, devices.php).

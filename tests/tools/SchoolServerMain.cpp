@@ -1,6 +1,6 @@
 // The test school server on its own, to synchronise the application by hand:
 //   school-server [key] [--trickle | --reset] [--school path/to/quillbrook.db [--rekey]]
-//                 [--approve-in <settings.dat>]
+//                 [--approve-in <settings.dat>] [--data <server.db>]
 // It also prints an invitation (code and link) for the teacher "Camille Martin", to
 // join a computer by invitation. With --approve-in <settings.dat> it first writes the
 // approval of its certificate into that settings file (self-signed certificates allowed,
@@ -18,6 +18,9 @@
 // "hostile" adds rows a wrong server sends (values out of range, ids that are not
 // identifiers, numbers for texts, malformed sections, a student twice in one page) and
 // "mend" sends them again as an honest server would.
+// With --data <server.db> the school it holds is also kept in that file, a database of
+// the application's schema to read with sqlite3: written once it has started, and again
+// on each line "save" on its standard input (the server keeps serving from memory).
 #include <cstdio>
 #include <limits>
 
@@ -36,6 +39,7 @@
 #include "services/sync/SyncTables.h"
 #include "services/sync/SyncTransport.h"
 #include "support/SchoolServer.h"
+#include "support/SchoolServerFile.h"
 
 namespace {
 
@@ -199,6 +203,11 @@ int main(int argc, char** argv)
         approveIn = args.at(at + 1);
         args.remove(at, 2);
     }
+    QString data;
+    if (const qsizetype at = args.indexOf(QStringLiteral("--data")); at > 0 && at + 1 < args.size()) {
+        data = args.at(at + 1);
+        args.remove(at, 2);
+    }
     const bool rekey = args.removeAll(QStringLiteral("--rekey")) > 0;
     QString school;
     if (const qsizetype at = args.indexOf(QStringLiteral("--school")); at > 0 && at + 1 < args.size()) {
@@ -238,11 +247,26 @@ int main(int argc, char** argv)
     const QString code = server.addInvitation(QStringLiteral("t-camille"));
     std::printf("invitation:  %s\n", qPrintable(code));
     std::printf("link:        %s\n", qPrintable(server.invitationLink(code)));
+    const auto save = [&server, &data]() {
+        if (data.isEmpty()) {
+            std::printf("save: no --data file given\n");
+            return;
+        }
+        try {
+            const qint64 rows = SchoolServerFile::save(server, data);
+            std::printf("saved:       %lld rows to %s\n", static_cast<long long>(rows), qPrintable(data));
+        } catch (const std::exception& error) {
+            std::fprintf(stderr, "school-server: cannot write %s: %s\n", qPrintable(data), error.what());
+        }
+    };
+    if (!data.isEmpty()) {
+        save();
+    }
     std::fflush(stdout);
 
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
     QByteArray pending;
-    QObject::connect(&input, &QSocketNotifier::activated, &app, [&server, &input, &pending]() {
+    QObject::connect(&input, &QSocketNotifier::activated, &app, [&server, &input, &pending, &save]() {
         char buffer[256];
         const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
         if (n <= 0) {
@@ -254,6 +278,11 @@ int main(int argc, char** argv)
         while ((end = pending.indexOf('\n')) >= 0) {
             const QByteArray line = pending.left(end).trimmed();
             pending.remove(0, end + 1);
+            if (line == "save") {
+                save();
+                std::fflush(stdout);
+                continue;
+            }
             server.setAnswerOnly({});
             server.setAnnouncedLength(0);
             if (line == "trickle") {

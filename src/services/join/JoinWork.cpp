@@ -17,6 +17,7 @@ void WorkBuilder::run()
     // 1. The server's identifiers.
     for (auto it = m_snapshot.changes.rows.cbegin(); it != m_snapshot.changes.rows.cend(); ++it) {
         QSet<QString>& ids = m_serverIds[it.key()];
+        ids.reserve(it.value().size());
         for (const QJsonObject& row : it.value()) {
             if (const auto id = text(row.value(QLatin1String("id")))) {
                 ids.insert(*id);
@@ -104,6 +105,32 @@ void WorkBuilder::readTables()
             t.fkTable.append(m_tableIndex.value(fk.parent, -1));
         }
     }
+    m_rowFacts.clear();
+    for (const WorkTable& t : m_tables) {
+        std::vector<quint8>& facts = m_rowFacts.emplace_back(t.rows.size(), 0);
+        if (t.idPos < 0) {
+            continue;
+        }
+        const auto serverIds = m_serverIds.constFind(t.name);
+        const auto matched = m_matched.constFind(t.name);
+        const bool anyServer = serverIds != m_serverIds.constEnd() && !serverIds->isEmpty();
+        const bool anyMatched = matched != m_matched.constEnd() && !matched->isEmpty();
+        if (!anyServer && !anyMatched) {
+            continue;
+        }
+        for (size_t r = 0; r < t.rows.size(); ++r) {
+            const auto& id = t.rows[r][t.idPos];
+            if (!id) {
+                continue;
+            }
+            if (anyServer && serverIds->contains(*id)) {
+                facts[r] |= serverRowFact;
+            }
+            if (anyMatched && matched->contains(*id)) {
+                facts[r] |= matchedRowFact;
+            }
+        }
+    }
 }
 
 void WorkBuilder::rightsDrops()
@@ -137,9 +164,9 @@ void WorkBuilder::rightsDrops()
                 continue;
             }
             const WorkTable& t = m_tables[index];
-            for (const WorkRow& row : t.rows) {
-                const auto& id = row[t.idPos];
-                if (id && !isMatchedLocal(name, *id) && !isServerId(name, *id) && !isDropped(index, *id)) {
+            for (int r = 0; r < int(t.rows.size()); ++r) {
+                const auto& id = t.rows[r][t.idPos];
+                if (id && !isMatchedRow(index, r) && !isServerRow(index, r) && !isDropped(index, *id)) {
                     drop(index, *id);
                 }
             }
@@ -213,7 +240,7 @@ void WorkBuilder::keptForRights()
             }
             for (int r = 0; r < int(t.rows.size()); ++r) {
                 const auto& id = t.rows[r][t.idPos];
-                if (!id || isMatchedLocal(t.name, *id) || isServerId(t.name, *id) || isDropped(index, *id)) {
+                if (!id || isMatchedRow(index, r) || isServerRow(index, r) || isDropped(index, *id)) {
                     continue;
                 }
                 if (!touches(index, r, 0) || isLocal(index, r, true, 0)) {
@@ -281,7 +308,7 @@ void WorkBuilder::decisions()
         for (int r = 0; r < int(t.rows.size()); ++r) {
             const WorkRow& row = t.rows[r];
             const auto& id = row[t.idPos];
-            if (!id || isMatchedLocal(t.name, *id) || isServerId(t.name, *id) || isDropped(index, *id)) {
+            if (!id || isMatchedRow(index, r) || isServerRow(index, r) || isDropped(index, *id)) {
                 continue;
             }
             if (isLocal(index, r, true, 0)) {

@@ -49,6 +49,10 @@ private:
         const auto found = m_serverIds.constFind(table);
         return found != m_serverIds.constEnd() && found->contains(id);
     }
+    // Whether the row's id is one of the server's, or a matched local record's (as
+    // isServerId and isMatchedLocal of its id, looked up once per row).
+    bool isServerRow(int table, int row) const { return m_rowFacts[table][row] & serverRowFact; }
+    bool isMatchedRow(int table, int row) const { return m_rowFacts[table][row] & matchedRowFact; }
     bool isDropped(int table, const QString& id) const { return m_droppedIds[table].contains(id); }
     void drop(int table, const QString& id)
     {
@@ -89,6 +93,9 @@ private:
     QSet<QString> m_notMineIds;
     std::vector<WorkTable> m_tables;
     QHash<QString, int> m_tableIndex;
+    static constexpr quint8 serverRowFact = 1;
+    static constexpr quint8 matchedRowFact = 2;
+    std::vector<std::vector<quint8>> m_rowFacts; // per table and row
     std::vector<QSet<QString>> m_droppedIds;
     QHash<QString, QSet<QString>> m_localKeys; // table -> ids
     QHash<QString, QSet<QString>> m_localKeysWithoutReferences;

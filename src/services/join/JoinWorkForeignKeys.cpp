@@ -130,25 +130,36 @@ void WorkBuilder::uniqueClashes()
         const QList<QJsonObject> serverRows = m_snapshot.changes.rows.value(t.name);
         const QChar separator(0x1F);
         for (const QStringList& columns : indexes) {
+            // Each column's place in a row and the matches of the table it refers to.
+            std::vector<std::pair<int, const QHash<QString, QString>*>> parts;
+            for (const QString& column : columns) {
+                const auto matches = m_matched.constFind(parentOf.value(column));
+                parts.emplace_back(t.pos.value(column), matches != m_matched.constEnd() ? &matches.value() : nullptr);
+            }
+            // Room for the joined values of most keys (identifiers of 36 characters), so
+            // that building one allocates once.
+            const qsizetype keyLength = columns.size() * 40;
             // The local rows whose values change once re-keyed, as joined texts.
             QList<std::pair<QString, QString>> candidates; // id, re-keyed values
-            for (const WorkRow& row : t.rows) {
+            QSet<QString> wanted;
+            for (int r = 0; r < int(t.rows.size()); ++r) {
+                const WorkRow& row = t.rows[r];
                 const auto& id = row[t.idPos];
-                if (!id || isServerId(t.name, *id) || isMatchedLocal(t.name, *id) || isDropped(index, *id)) {
+                if (!id || isServerRow(index, r) || isMatchedRow(index, r) || isDropped(index, *id)) {
                     continue;
                 }
                 QString values;
+                values.reserve(keyLength);
                 int present = 0;
                 bool changed = false;
-                for (const QString& column : columns) {
-                    const auto& value = row[t.pos.value(column)];
+                for (const auto& [position, matches] : parts) {
+                    const auto& value = row[position];
                     if (!value) {
                         continue;
                     }
-                    const auto matches = m_matched.constFind(parentOf.value(column));
-                    const auto server = matches != m_matched.constEnd() ? matches->constFind(*value)
-                                                                        : QHash<QString, QString>::const_iterator();
-                    if (matches != m_matched.constEnd() && server != matches->constEnd()) {
+                    const auto server
+                        = matches ? matches->constFind(*value) : QHash<QString, QString>::const_iterator();
+                    if (matches && server != matches->constEnd()) {
                         values += server.value();
                         changed = true;
                     } else {
@@ -158,16 +169,19 @@ void WorkBuilder::uniqueClashes()
                     ++present;
                 }
                 if (changed && present == columns.size()) {
+                    wanted.insert(values);
                     candidates.append({ *id, values });
                 }
             }
             if (candidates.isEmpty()) {
                 continue;
             }
-            QSet<QString> serverKeys;
-            serverKeys.reserve(serverRows.size());
+            // The server's keys are built in one buffer and only the wanted ones kept.
+            QSet<QString> found;
+            QString values;
+            values.reserve(keyLength);
             for (const QJsonObject& row : serverRows) {
-                QString values;
+                values.resize(0);
                 int present = 0;
                 for (const QString& column : columns) {
                     const auto value = text(row.value(column));
@@ -178,12 +192,12 @@ void WorkBuilder::uniqueClashes()
                     values += separator;
                     ++present;
                 }
-                if (present == columns.size()) {
-                    serverKeys.insert(values);
+                if (present == columns.size() && wanted.contains(values)) {
+                    found.insert(QString(values.constData(), values.size())); // the buffer stays unshared
                 }
             }
-            for (const auto& [id, values] : candidates) {
-                if (serverKeys.contains(values) && !isDropped(index, id)) {
+            for (const auto& [id, key] : candidates) {
+                if (found.contains(key) && !isDropped(index, id)) {
                     drop(index, id);
                 }
             }

@@ -1,5 +1,7 @@
 #include "services/join/JoinWorkTables.h"
 
+#include <type_traits>
+
 #include <QLocale>
 
 #include "db/Row.h"
@@ -24,6 +26,71 @@ std::optional<QString> textAt(const RowValues& row, int index)
     default:
         return std::nullopt;
     }
+}
+
+// One shared copy of each text read more than once: the ids that foreign keys repeat
+// down a column (a student's id in each of its grades) are allocated once.
+class TextPool
+{
+public:
+    std::optional<QString> textAt(const RowValues& row, int index)
+    {
+        if (row.kindAt(index) != ValueKind::Text) {
+            return ::textAt(row, index);
+        }
+        return row.textViewAt(index).visit([this, &row, index](auto view) -> QString {
+            if constexpr (std::is_same_v<decltype(view), QUtf8StringView>) {
+                const auto found = m_texts.constFind(QByteArray::fromRawData(view.data(), view.size()));
+                if (found != m_texts.constEnd()) {
+                    return found.value();
+                }
+                const QByteArray key(view.data(), view.size());
+                return m_texts.insert(key, QString::fromUtf8(key)).value();
+            } else {
+                return row.textAt(index);
+            }
+        });
+    }
+
+private:
+    QHash<QByteArray, QString> m_texts;
+};
+
+// The stored columns of every row of `t`, and its rows by id when `byId`; the texts of
+// the columns but the id come from `pool`.
+void readRows(Database& db, WorkTable& t, bool byId, TextPool& pool)
+{
+    if (t.stored.isEmpty()) {
+        return;
+    }
+    QStringList select;
+    for (const QString& column : t.stored) {
+        select.append(SyncExchange::quoted(column));
+    }
+    const int width = int(t.stored.size());
+    // Sized once: the largest tables hold hundreds of thousands of rows.
+    if (const auto count = db.fetchOne(QStringLiteral("SELECT count(*) FROM ") + SyncExchange::quoted(t.name))) {
+        const qsizetype rows = qsizetype(count->at(0).toLongLong());
+        t.rows.reserve(size_t(rows));
+        if (byId && t.idPos >= 0) {
+            t.byId.reserve(rows);
+        }
+    }
+    const bool indexed = byId && t.idPos >= 0;
+    db.visitRows(QStringLiteral("SELECT ") + select.join(QStringLiteral(", ")) + QStringLiteral(" FROM ")
+            + SyncExchange::quoted(t.name),
+        {},
+        [&t, width, indexed, &pool](const RowValues& row) {
+            WorkRow values(width);
+            for (int i = 0; i < width; ++i) {
+                values[i] = i == t.idPos ? textAt(row, i) : pool.textAt(row, i);
+            }
+            if (indexed && values[t.idPos]) {
+                t.byId.insert(*values[t.idPos], int(t.rows.size()));
+            }
+            t.rows.push_back(std::move(values));
+            return true;
+        });
 }
 
 } // namespace
@@ -125,28 +192,19 @@ std::vector<WorkTable> read(Database& db, const ServerChanges&)
         }
         t.allUniqueIndexes = complete;
         t.idPos = t.pos.value(QStringLiteral("id"), -1);
-        if (!stored.isEmpty()) {
-            QStringList select;
-            for (const QString& column : stored) {
-                select.append(SyncExchange::quoted(column));
-            }
-            const int width = int(stored.size());
-            db.visitRows(QStringLiteral("SELECT ") + select.join(QStringLiteral(", ")) + QStringLiteral(" FROM ")
-                    + SyncExchange::quoted(name),
-                {},
-                [&t, width](const RowValues& row) {
-                    WorkRow values(width);
-                    for (int i = 0; i < width; ++i) {
-                        values[i] = textAt(row, i);
-                    }
-                    if (t.idPos >= 0 && values[t.idPos]) {
-                        t.byId.insert(*values[t.idPos], int(t.rows.size()));
-                    }
-                    t.rows.push_back(std::move(values));
-                    return true;
-                });
-        }
+        t.stored = stored;
         tables.push_back(std::move(t));
+    }
+    // Rows are found by id only in the tables that a foreign key points to.
+    QSet<QString> parents;
+    for (const WorkTable& t : tables) {
+        for (const JoinService::ForeignKey& fk : t.fks) {
+            parents.insert(fk.parent);
+        }
+    }
+    TextPool pool;
+    for (WorkTable& t : tables) {
+        readRows(db, t, parents.contains(t.name), pool);
     }
     return tables;
 }

@@ -30,8 +30,9 @@ struct WorkTable
     QList<QStringList> allUniqueIndexes; // every unique index, the primary key's too
     QHash<QString, int> pos; // column -> position in a row
     int idPos = -1;
+    QStringList stored; // the columns read, in row order
     std::vector<WorkRow> rows;
-    QHash<QString, int> byId;
+    QHash<QString, int> byId; // only for the tables a foreign key points to
 };
 
 namespace WorkTables {

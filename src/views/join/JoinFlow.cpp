@@ -39,6 +39,12 @@ QString JoinFlow::backingUpText()
     return QStringLiteral("Sauvegarde de vos données…");
 }
 
+QString JoinFlow::noBackupFolderText()
+{
+    return QStringLiteral("Choisissez d'abord un dossier de sauvegarde : l'état actuel y sera sauvegardé avant le "
+                          "rattachement au serveur.");
+}
+
 QString JoinFlow::readingText()
 {
     return QStringLiteral("Lecture des données du serveur…");
@@ -83,11 +89,11 @@ QCoro::Task<> JoinFlow::backup(Settings& settings, BackupEnvironment environment
     const std::optional<QString> folder
         = BackupService::resolveBookmark(BackupService::destinationBookmarkKey(), settings);
     if (!folder) {
-        throw RestoreError(RestoreError::Kind::noBackupFolder);
+        throw RestoreError(RestoreError::Kind::noBackupFolder, noBackupFolderText());
     }
     const QFileInfo info(*folder);
     if (!info.isReadable() || !info.isWritable() || !info.isExecutable()) {
-        throw RestoreError(RestoreError::Kind::noBackupFolder);
+        throw RestoreError(RestoreError::Kind::noBackupFolder, noBackupFolderText());
     }
     co_await BackupService::performBackup(*folder, INT_MAX, std::move(environment));
 }
