@@ -354,12 +354,14 @@ void BM_DashboardStats(benchmark::State& state)
 {
     compareFigures(state, {});
 }
-BENCHMARK(BM_DashboardStats)->Apply(Reference::atScales);
+// Five iterations at every scale: left to itself, the library ran a 2x or 4x read once or
+// twice, and a median of one is any load's figure.
+BENCHMARK(BM_DashboardStats)->Apply(Reference::atScales)->Iterations(5);
 
 void BM_DashboardStatsWithOptions(benchmark::State& state)
 {
     compareFigures(state, { 3, 4 });
 }
-BENCHMARK(BM_DashboardStatsWithOptions)->Apply(Reference::atScales);
+BENCHMARK(BM_DashboardStatsWithOptions)->Apply(Reference::atScales)->Iterations(5);
 
 } // namespace
