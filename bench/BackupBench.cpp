@@ -1,8 +1,11 @@
 // Writing a backup archive of the large school with the backup service, against the
 // plain way of making the same archive: SQLite's online backup of the same database
 // into a new file, then libzip writing the same entries at the same deflate level. One
-// benchmark per level (1, 3 and 6), at each scale, so that the archive's time and size
-// can be weighed level by level; the counter `archive_mb` gives the size.
+// benchmark per level (1, 3 and 6), so that the archive's time and size can be weighed
+// level by level (the counter `archive_mb` gives the size): the service's own level 1 at
+// each scale, levels 3 and 6 at scale 1 only, where the weighing needs them (a 4x school's
+// archive at level 6 takes minutes, and the 2x and 4x runs of the other levels added a
+// quarter of an hour to the benchmarks' run).
 #include <benchmark/benchmark.h>
 
 #include <sqlite3.h>
@@ -235,8 +238,14 @@ QCoro::Task<> checkInto(BackupEnvironment env)
 
 BENCHMARK(BM_ScheduledBackupHoldsTheUnlock)->Apply(Reference::atScales)->Iterations(2);
 
+// The scale 1 school only, named as the other scales' runs are.
+void atFirstScale(benchmark::internal::Benchmark* b)
+{
+    b->ArgName("scale")->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+}
+
 BENCHMARK_CAPTURE(BM_BackupLargeSchool, level1, 1)->Apply(Reference::atScales)->Iterations(2);
-BENCHMARK_CAPTURE(BM_BackupLargeSchool, level3, 3)->Apply(Reference::atScales)->Iterations(2);
-BENCHMARK_CAPTURE(BM_BackupLargeSchool, level6, 6)->Apply(Reference::atScales)->Iterations(2);
+BENCHMARK_CAPTURE(BM_BackupLargeSchool, level3, 3)->Apply(atFirstScale)->Iterations(2);
+BENCHMARK_CAPTURE(BM_BackupLargeSchool, level6, 6)->Apply(atFirstScale)->Iterations(2);
 
 } // namespace

@@ -6,6 +6,15 @@
 // latest evaluations. Once with every option shown, once with two of the six: every
 // course then passes the option rule of the courses, and every enrolment, mark and
 // record the option rule of its student. Goal: the store within 1.5 times its reference.
+//
+// Reference forms tried for the averages, the largest read (EXPLAIN QUERY PLAN and time on
+// the 1x school): the year's evaluations scanned, each joined to its course by primary key
+// and to its marks through the covering index grades(evaluation_id, student_id, score),
+// summed per evaluation before the sum per course name, is the one kept; every mark summed
+// per evaluation first (the same covering index, whole) and then joined to the year's
+// evaluations reads the other years' marks too and took about a quarter more processor
+// time. The shown students are materialised once before their marks and records are
+// joined to them.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -345,12 +354,14 @@ void BM_DashboardStats(benchmark::State& state)
 {
     compareFigures(state, {});
 }
-BENCHMARK(BM_DashboardStats)->Apply(Reference::atScales);
+// Five iterations at every scale: left to itself, the library ran a 2x or 4x read once or
+// twice, and a median of one is any load's figure.
+BENCHMARK(BM_DashboardStats)->Apply(Reference::atScales)->Iterations(5);
 
 void BM_DashboardStatsWithOptions(benchmark::State& state)
 {
     compareFigures(state, { 3, 4 });
 }
-BENCHMARK(BM_DashboardStatsWithOptions)->Apply(Reference::atScales);
+BENCHMARK(BM_DashboardStatsWithOptions)->Apply(Reference::atScales)->Iterations(5);
 
 } // namespace

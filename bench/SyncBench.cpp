@@ -1,6 +1,13 @@
 // Synchronisation against the test school server on this machine: pushing 10,000
 // pending changes beside POSTing the same bytes with a bare HTTPS client, a full pull
 // beside inserting the same rows by hand-written SQL in one transaction, and an empty round.
+//
+// Bare client forms tried for the push's 100 batches (one run, busy machine): one access
+// manager keeping its connection, 74-152 ms; one access manager asking each request's
+// connection to be closed, as the application's requests do, 73-135 ms (no cost of its
+// own); an access manager of its own for every request, 1.0-2.2 s, the set-up of each new
+// manager's SSL context taking about 10 ms. The first is kept. The test server answers a
+// full pull in one reply, so the pull pays for one connection.
 #include <benchmark/benchmark.h>
 
 #include <QElapsedTimer>
@@ -13,7 +20,6 @@
 
 #include "db/Database.h"
 #include "db/DatabaseQueue.h"
-#include "support/MemorySecretStore.h"
 #include "services/core/DatabaseService.h"
 #include "services/migrations/Migrations.h"
 #include "services/sync/SyncExchange.h"
@@ -22,6 +28,7 @@
 #include "services/sync/SyncTransport.h"
 #include "support/BenchSchool.h"
 #include "support/LargeSchool.h"
+#include "support/MemorySecretStore.h"
 #include "support/SchoolServer.h"
 
 namespace {

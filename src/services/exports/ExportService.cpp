@@ -173,7 +173,11 @@ QString csvCell(const QString& raw)
 {
     static const QRegularExpression decimal(QStringLiteral("^-?\\d+\\.\\d+$"));
     QString cell = guardFormula(raw);
-    if (decimal.match(cell).hasMatch()) {
+    // Only a cell that starts like a number and holds a point can be a decimal: the others,
+    // nearly every cell, skip the expression.
+    const bool mayBeDecimal
+        = !cell.isEmpty() && (cell.front() == u'-' || cell.front().isDigit()) && cell.contains(u'.');
+    if (mayBeDecimal && decimal.match(cell).hasMatch()) {
         cell.replace(u'.', u',');
     }
     if (cell.contains(csvSeparator) || cell.contains(u'"') || cell.contains(u'\n')) {

@@ -125,6 +125,50 @@ TEST_F(SyncTransportTest, AnUnapprovedCertificateIsOfferedForApprovalThenAccepte
     EXPECT_FALSE(computer.sync->transport().lastRefused());
 }
 
+// Requests share what the network layer set up, but only under the trust they were
+// sent with: once the approval or the self-signed setting is withdrawn, the certificate
+// the earlier rounds let pass is refused on the next round, and accepted again once
+// the trust is back.
+TEST_F(SyncTransportTest, ACertificateLetPassIsRefusedOnceItsTrustIsWithdrawn)
+{
+    const struct
+    {
+        const char* name;
+        std::function<void(SyncComputer&)> withdraw;
+        std::function<void(SyncComputer&)> restore;
+    } cases[] = {
+        { "self-signed certificates no longer allowed",
+            [](SyncComputer& c) { c.settings.setBool(SyncTransport::selfSignedKey(), false); },
+            [](SyncComputer& c) { c.settings.setBool(SyncTransport::selfSignedKey(), true); } },
+        { "the approval removed",
+            [](SyncComputer& c) { c.settings.setStringList(SyncTransport::approvalsKey(), {}); },
+            [this](
+                SyncComputer& c) { c.sync->transport().approve(QStringLiteral("127.0.0.1"), server.fingerprint()); } },
+        { "another certificate approved for the host",
+            [](SyncComputer& c) { c.sync->transport().approve(QStringLiteral("127.0.0.1"), QByteArray(32, '\x5a')); },
+            [this](
+                SyncComputer& c) { c.sync->transport().approve(QStringLiteral("127.0.0.1"), server.fingerprint()); } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SyncComputer computer(server, key);
+        for (int round = 0; round < 2; ++round) {
+            TestSupport::await(computer.sync->syncBothWays());
+            ASSERT_EQ(computer.sync->state().phase, SyncService::State::Phase::success);
+        }
+        c.withdraw(computer);
+        TestSupport::await(computer.sync->syncBothWays());
+        EXPECT_EQ(computer.sync->state().phase, SyncService::State::Phase::failure);
+        const auto refused = computer.sync->transport().lastRefused();
+        ASSERT_TRUE(refused);
+        EXPECT_EQ(refused->sha256, server.fingerprint());
+
+        c.restore(computer);
+        TestSupport::await(computer.sync->syncBothWays());
+        EXPECT_EQ(computer.sync->state().phase, SyncService::State::Phase::success);
+    }
+}
+
 TEST_F(SyncTransportTest, ANewerServerProtocolHoldsRoundsUntilTheServerSpeaksTwelve)
 {
     SyncComputer computer(server, key);
