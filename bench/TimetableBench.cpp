@@ -23,6 +23,7 @@
 #include <sqlite3.h>
 
 #include <chrono>
+#include <ctime>
 #include <optional>
 
 #include <QGuiApplication>
@@ -374,6 +375,14 @@ QCoro::Task<> generateOnce(ScheduleViewModel* schedule,
     }
 }
 
+// The processor time the program has used so far, in seconds.
+double processCpuSeconds()
+{
+    timespec now {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
 // The rows a generation left in the period: for each session date, its records and its
 // present ones, and the students they name.
 struct GeneratedRows
@@ -532,11 +541,15 @@ void BM_SessionGenerationOfAPeriod(benchmark::State& state)
     using Clock = std::chrono::steady_clock;
     std::vector<double> storeTimes;
     std::vector<double> referenceTimes;
+    std::vector<double> storeCpu;
+    std::vector<double> referenceCpu;
     const auto runStore = [&]() {
         clearOnQueue(g);
         Generated made;
         const auto t0 = Clock::now();
+        const double c0 = processCpuSeconds();
         waitInLoop(generateOnce(g.schedule.get(), g.writer.get(), g.schedule->slots(), g.period, g.courseId, &made));
+        storeCpu.push_back(processCpuSeconds() - c0);
         storeTimes.push_back(std::chrono::duration<double>(Clock::now() - t0).count());
         if (!made.error.isEmpty() || made.sessions < 3 * 10) {
             return std::optional<GeneratedRows>();
@@ -546,7 +559,9 @@ void BM_SessionGenerationOfAPeriod(benchmark::State& state)
     const auto runReference = [&]() {
         clearOnQueue(g);
         const auto t0 = Clock::now();
+        const double c0 = processCpuSeconds();
         g.database->queue().writeBlocking([&g, &inputs](Database& db) { plainGeneration(db, g.courseId, inputs); });
+        referenceCpu.push_back(processCpuSeconds() - c0);
         referenceTimes.push_back(std::chrono::duration<double>(Clock::now() - t0).count());
         return generatedRows(g);
     };
@@ -581,6 +596,13 @@ void BM_SessionGenerationOfAPeriod(benchmark::State& state)
     state.counters["store_ms"] = storeMedian * 1000.0;
     state.counters["reference_ms"] = referenceMedian * 1000.0;
     state.counters["ratio"] = referenceMedian > 0.0 ? storeMedian / referenceMedian : 0.0;
+    // The processor time of both sides (every thread of the program, the system's share
+    // included), which another program's load moves far less than the elapsed time.
+    const double storeCpuMedian = Reference::median(storeCpu);
+    const double referenceCpuMedian = Reference::median(referenceCpu);
+    state.counters["store_cpu_ms"] = storeCpuMedian * 1000.0;
+    state.counters["reference_cpu_ms"] = referenceCpuMedian * 1000.0;
+    state.counters["cpu_ratio"] = referenceCpuMedian > 0.0 ? storeCpuMedian / referenceCpuMedian : 0.0;
     state.counters["sessions"] = double(last.perDate.size());
     state.counters["records"] = double(g.generatedRecords());
 }
@@ -590,7 +612,7 @@ BENCHMARK(BM_SessionGenerationOfAPeriod)
     ->Arg(int(CourseSize::largest))
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
+    ->Iterations(5);
 
 } // namespace
 
