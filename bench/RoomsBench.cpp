@@ -1,7 +1,10 @@
 // The rooms inventory of a large site (50 buildings, 1,000 rooms, 5,000 pieces of
 // equipment): the rooms screen loaded and laid out, and the import of its rooms file
-// against plain SQL inserts of the same rows in one transaction.
+// against plain SQL inserts of the same rows in one transaction (goal: at most 1.5 times
+// as long; each side goes first in turn and the ratio is of their medians).
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
@@ -126,7 +129,10 @@ Site& site()
     return Reference::once<Site>();
 }
 
-// The same rows as plain inserts, one transaction.
+// The same rows as plain inserts, one transaction: each row's insert prepared once and
+// reused (the connection keeps its statements), every id known where it is written.
+// The import also reads the site already stored and plans against it; that read is
+// its own and stays in its time.
 void plainInserts(Database& db, const QList<RoomImportPlan::FileBuilding>& buildings)
 {
     const QString now = QStringLiteral("2025-10-01T08:00:00Z");
@@ -169,30 +175,51 @@ void BM_RoomsImport(benchmark::State& state)
 {
     Site& s = site();
     const auto buildings = s.buildings;
-    double imported = 0;
-    double reference = 0;
-    for (auto _ : state) {
+    std::vector<double> imports;
+    std::vector<double> references;
+    const auto timed = [&s](auto write, std::vector<double>& times) {
         s.clear();
         QElapsedTimer timer;
         timer.start();
-        const auto summary
-            = s.queue().writeBlocking([buildings](Database& db) { return RoomImportService::applyOn(db, buildings); });
-        const double importSeconds = timer.nsecsElapsed() / 1e9;
-        const QStringList importedRows = s.rows();
-        s.clear();
-        timer.restart();
-        s.queue().writeBlocking([buildings](Database& db) { plainInserts(db, buildings); });
-        const double referenceSeconds = timer.nsecsElapsed() / 1e9;
-        if (summary.created != 50 + 1000 + 5000 || importedRows != s.rows()) {
+        auto answer = s.queue().writeBlocking(write);
+        times.push_back(double(timer.nsecsElapsed()) / 1e9);
+        return std::pair(answer, s.rows());
+    };
+    const auto importSide = [&]() {
+        return timed([buildings](Database& db) { return RoomImportService::applyOn(db, buildings).created; }, imports);
+    };
+    const auto referenceSide = [&]() {
+        return timed(
+            [buildings](Database& db) {
+                plainInserts(db, buildings);
+                return 50 + 1000 + 5000;
+            },
+            references);
+    };
+    // Each side goes first in turn, so that neither always finds the other's freed pages.
+    bool importFirst = true;
+    for (auto _ : state) {
+        std::pair<int, QStringList> imported;
+        std::pair<int, QStringList> plain;
+        if (importFirst) {
+            imported = importSide();
+            plain = referenceSide();
+        } else {
+            plain = referenceSide();
+            imported = importSide();
+        }
+        importFirst = !importFirst;
+        if (imported.first != 50 + 1000 + 5000 || imported.second != plain.second || plain.second.isEmpty()) {
             state.SkipWithError("the import and the plain inserts wrote different rows");
             return;
         }
-        imported += importSeconds;
-        reference += referenceSeconds;
-        state.SetIterationTime(importSeconds);
+        state.SetIterationTime(imports.back());
     }
-    state.counters["ratio"] = reference > 0 ? imported / reference : 0;
-    state.counters["reference_ms"] = reference * 1000 / double(state.iterations());
+    const double import = Reference::median(imports);
+    const double reference = Reference::median(references);
+    state.counters["ratio"] = reference > 0 ? import / reference : 0;
+    state.counters["import_ms"] = import * 1000;
+    state.counters["reference_ms"] = reference * 1000;
 }
 BENCHMARK(BM_RoomsImport)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 

@@ -6,20 +6,36 @@
 // - a printable timetable of 30 pages rendered as PDF (goal: under 2 s);
 // - the attendance sessions of one period generated for a course with 3 weekly slots,
 //   from the preview to the sessions written with their default records and the
-//   attendance list read again (goal: under 100 ms), for a course of the school's
-//   usual size; and for the course with the largest roster (a whole level), against the
-//   same sessions and records written by plain prepared inserts in one transaction.
+//   attendance list read again, for a course of the school's usual size and for the one
+//   with the largest roster (a whole level), each against the same sessions and records
+//   written by hand (goal: under 1 s and at most 1.2 times the plain inserts). A course's
+//   roster is every student of its level, so one period (20 weeks of 3 slots: 60
+//   sessions) writes 60 x 1,200 to 1,600 records, each with its change-log row.
+//   Reference forms tried for those writes, in one transaction on the queue's
+//   connection: one prepared insert per table reused for every row (kept); one
+//   INSERT ... SELECT of the roster crossed with the sessions (no faster: the time is
+//   in the rows' index entries and change-log rows, not in the statements); the record
+//   ids assigned in sorted order so that the key indexes fill in order (no faster). Both
+//   sides clear the period on the writing connection before they write (untimed), so
+//   that each finds the page cache the application's one writing connection keeps.
 #include <benchmark/benchmark.h>
 
 #include <sqlite3.h>
 
+#include <chrono>
+#include <ctime>
+#include <optional>
+
 #include <QGuiApplication>
 
 #include "db/Database.h"
+#include "db/DatabaseQueue.h"
+#include "models/attendance/SessionDraft.h"
 #include "models/programme/AcademicPeriod.h"
 #include "models/programme/OptionFilter.h"
 #include "models/students/Student.h"
 #include "platform/MemoryTuning.h"
+#include "platform/Uuid.h"
 #include "services/attendance/AttendanceViewModel.h"
 #include "services/courses/CoursesViewModel.h"
 #include "services/timetable/ScheduleViewModel.h"
@@ -359,6 +375,160 @@ QCoro::Task<> generateOnce(ScheduleViewModel* schedule,
     }
 }
 
+// The processor time the program has used so far, in seconds.
+double processCpuSeconds()
+{
+    timespec now {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+// The rows a generation left in the period: for each session date, its records and its
+// present ones, and the students they name.
+struct GeneratedRows
+{
+    QStringList perDate;
+    qint64 students = 0;
+    friend bool operator==(const GeneratedRows&, const GeneratedRows&) = default;
+    bool isEmpty() const { return perDate.isEmpty() || students == 0; }
+};
+
+GeneratedRows generatedRows(Generation& g)
+{
+    return g.database->queue().readBlocking([&g](Database& db) {
+        GeneratedRows out;
+        const QVariantList period { g.courseId, g.period.startDate, g.period.endDate };
+        out.perDate = db.fetchStrings(
+            QStringLiteral("SELECT s.date || ':' || COUNT(r.id) || ':' || TOTAL(r.status = 'present') FROM "
+                           "attendance_sessions s LEFT JOIN attendance_records r ON r.session_id = s.id WHERE "
+                           "s.course_id = ? AND s.date BETWEEN ? AND ? GROUP BY s.id ORDER BY s.date"),
+            period);
+        out.students = db.fetchValue(QStringLiteral("SELECT COUNT(DISTINCT r.student_id) FROM attendance_records r "
+                                                    "JOIN attendance_sessions s ON s.id = r.session_id WHERE "
+                                                    "s.course_id = ? AND s.date BETWEEN ? AND ?"),
+                             period)
+                           .toLongLong();
+        return out;
+    });
+}
+
+QString describeRows(const GeneratedRows& rows)
+{
+    return QStringLiteral("%1 sessions, %2 students").arg(rows.perDate.size()).arg(rows.students);
+}
+
+// The course's sessions of the period go, with their records, on the connection that
+// writes them again next: like the application's one writing connection, it keeps its
+// page cache (another connection's commit would empty it).
+void clearOnQueue(Generation& g)
+{
+    const QVariantList period { g.courseId, g.period.startDate, g.period.endDate };
+    g.database->queue().writeBlocking([period](Database& db) {
+        db.execute(
+            QStringLiteral("DELETE FROM attendance_sessions WHERE course_id = ? AND date BETWEEN ? AND ?"), period);
+    });
+}
+
+// What the plain inserts need, found once: the dates the preview proposes, the year of
+// the period and the study level of the course's unit (none when it has none).
+struct PlainInputs
+{
+    QStringList dates;
+    QString yearId;
+    std::optional<QString> level;
+};
+
+PlainInputs plainInputs(Generation& g)
+{
+    PlainInputs in;
+    QList<SlotGenerationPreview> previews;
+    waitInLoop([](Generation* g, QList<SlotGenerationPreview>* out) -> QCoro::Task<> {
+        *out = co_await g->schedule->previewGeneration(g->schedule->slots(), g->period, g->courseId);
+    }(&g, &previews));
+    for (const SlotGenerationPreview& preview : std::as_const(previews)) {
+        in.dates += preview.datesToCreate;
+    }
+    in.yearId = g.period.yearId;
+    const QVariant level = g.reference->fetchValue(
+        QStringLiteral("SELECT tu.study_level FROM courses c JOIN teaching_units tu ON tu.id = c.teaching_unit_id "
+                       "WHERE c.id = ?"),
+        { g.courseId });
+    if (!level.isNull()) {
+        in.level = level.toString();
+    }
+    return in;
+}
+
+// The same sessions and default records by hand, in the queue's one transaction: the
+// roster read once (the students of the year in a group of the course's level, or on a
+// path through the course), then one prepared insert per table, reused for every row.
+void plainGeneration(Database& db, const QString& courseId, const PlainInputs& in)
+{
+    sqlite3* h = db.handle();
+    QList<QByteArray> students;
+    const QString levelTerm = in.level
+        ? QStringLiteral("(se.has_pae = 0 AND length(?2) > 0 AND substr(se.class_group, 1, length(?2)) = ?2)")
+        : QStringLiteral("(se.has_pae = 0 AND ?2 IS NULL)");
+    const QByteArray roster = (QStringLiteral("SELECT s.id FROM students s JOIN student_enrollments se ON "
+                                              "se.student_id = s.id AND se.year_id = ?1 WHERE s.is_archived = 0 AND (")
+        + levelTerm
+        + QStringLiteral(" OR (se.has_pae = 1 AND EXISTS (SELECT 1 FROM student_path_courses p WHERE p.student_id = "
+                         "s.id AND p.year_id = se.year_id AND p.course_id = ?3)))"))
+                                  .toUtf8();
+    Reference::each(h,
+        roster.constData(),
+        { in.yearId, in.level ? QVariant(*in.level) : QVariant(), courseId },
+        [&students](sqlite3_stmt* stmt) {
+            students.append(
+                QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)), sqlite3_column_bytes(stmt, 0)));
+        });
+    const QByteArray course = courseId.toUtf8();
+    const QByteArray label = SessionDraft().storedLabel().toUtf8();
+    sqlite3_stmt* insertSession = nullptr;
+    sqlite3_prepare_v2(h,
+        "INSERT INTO attendance_sessions (id, course_id, date, label, is_exam, is_confirmed) VALUES (?, ?, ?, ?, 0, 0)",
+        -1,
+        &insertSession,
+        nullptr);
+    sqlite3_stmt* insertRecord = nullptr;
+    sqlite3_prepare_v2(h,
+        "INSERT INTO attendance_records (id, session_id, student_id, status, comment) VALUES (?, ?, ?, 'present', "
+        "NULL)",
+        -1,
+        &insertRecord,
+        nullptr);
+    const auto bind = [](sqlite3_stmt* stmt, int column, const QByteArray& text) {
+        sqlite3_bind_text(stmt, column, text.constData(), int(text.size()), SQLITE_STATIC);
+    };
+    for (const QString& date : in.dates) {
+        const QByteArray session = Uuid::generate().toUtf8();
+        const QByteArray day = date.toUtf8();
+        bind(insertSession, 1, session);
+        bind(insertSession, 2, course);
+        bind(insertSession, 3, day);
+        bind(insertSession, 4, label);
+        sqlite3_step(insertSession);
+        sqlite3_reset(insertSession);
+        bind(insertRecord, 2, session);
+        for (const QByteArray& student : std::as_const(students)) {
+            const QByteArray id = Uuid::generate().toUtf8();
+            bind(insertRecord, 1, id);
+            bind(insertRecord, 3, student);
+            if (sqlite3_step(insertRecord) != SQLITE_DONE) {
+                sqlite3_finalize(insertSession);
+                sqlite3_finalize(insertRecord);
+                throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(h)));
+            }
+            sqlite3_reset(insertRecord);
+        }
+    }
+    sqlite3_finalize(insertSession);
+    sqlite3_finalize(insertRecord);
+}
+
+// The store (the sheet's preview, "Générer", the attendance list read again) against
+// the plain inserts, each going first in turn, each after the period was cleared on the
+// writing connection (untimed); both must leave the same sessions and records.
 void BM_SessionGenerationOfAPeriod(benchmark::State& state)
 {
     Generation& g = Generation::of(CourseSize(state.range(0)));
@@ -366,98 +536,83 @@ void BM_SessionGenerationOfAPeriod(benchmark::State& state)
         Reference::fail(state, QStringLiteral("the course has %1 slots").arg(g.schedule->slots().size()));
         return;
     }
-    Generated last;
+    clearOnQueue(g);
+    const PlainInputs inputs = plainInputs(g);
+    using Clock = std::chrono::steady_clock;
+    std::vector<double> storeTimes;
+    std::vector<double> referenceTimes;
+    std::vector<double> storeCpu;
+    std::vector<double> referenceCpu;
+    const auto runStore = [&]() {
+        clearOnQueue(g);
+        Generated made;
+        const auto t0 = Clock::now();
+        const double c0 = processCpuSeconds();
+        waitInLoop(generateOnce(g.schedule.get(), g.writer.get(), g.schedule->slots(), g.period, g.courseId, &made));
+        storeCpu.push_back(processCpuSeconds() - c0);
+        storeTimes.push_back(std::chrono::duration<double>(Clock::now() - t0).count());
+        if (!made.error.isEmpty() || made.sessions < 3 * 10) {
+            return std::optional<GeneratedRows>();
+        }
+        return std::optional<GeneratedRows>(generatedRows(g));
+    };
+    const auto runReference = [&]() {
+        clearOnQueue(g);
+        const auto t0 = Clock::now();
+        const double c0 = processCpuSeconds();
+        g.database->queue().writeBlocking([&g, &inputs](Database& db) { plainGeneration(db, g.courseId, inputs); });
+        referenceCpu.push_back(processCpuSeconds() - c0);
+        referenceTimes.push_back(std::chrono::duration<double>(Clock::now() - t0).count());
+        return generatedRows(g);
+    };
+    bool storeFirst = true;
+    GeneratedRows last;
     for (auto _ : state) {
-        state.PauseTiming();
-        g.clearSessions();
-        state.ResumeTiming();
-        last = {};
-        waitInLoop(generateOnce(g.schedule.get(), g.writer.get(), g.schedule->slots(), g.period, g.courseId, &last));
-        if (!last.error.isEmpty() || last.sessions < 3 * 10) {
-            Reference::fail(state, QStringLiteral("generated %1 sessions: %2").arg(last.sessions).arg(last.error));
+        std::optional<GeneratedRows> mine;
+        GeneratedRows plain;
+        if (storeFirst) {
+            mine = runStore();
+            plain = runReference();
+        } else {
+            plain = runReference();
+            mine = runStore();
+        }
+        storeFirst = !storeFirst;
+        state.SetIterationTime(storeTimes.back());
+        if (!mine) {
+            Reference::fail(state, QStringLiteral("the generation failed"));
             return;
         }
+        if (!(*mine == plain) || plain.isEmpty()) {
+            Reference::fail(state,
+                QStringLiteral("the generation and its plain inserts differ or are empty: store %1, reference %2")
+                    .arg(describeRows(*mine), describeRows(plain)));
+            return;
+        }
+        last = plain;
     }
-    state.counters["sessions"] = double(last.sessions);
+    const double storeMedian = Reference::median(storeTimes);
+    const double referenceMedian = Reference::median(referenceTimes);
+    state.counters["store_ms"] = storeMedian * 1000.0;
+    state.counters["reference_ms"] = referenceMedian * 1000.0;
+    state.counters["ratio"] = referenceMedian > 0.0 ? storeMedian / referenceMedian : 0.0;
+    // The processor time of both sides (every thread of the program, the system's share
+    // included), which another program's load moves far less than the elapsed time.
+    const double storeCpuMedian = Reference::median(storeCpu);
+    const double referenceCpuMedian = Reference::median(referenceCpu);
+    state.counters["store_cpu_ms"] = storeCpuMedian * 1000.0;
+    state.counters["reference_cpu_ms"] = referenceCpuMedian * 1000.0;
+    state.counters["cpu_ratio"] = referenceCpuMedian > 0.0 ? storeCpuMedian / referenceCpuMedian : 0.0;
+    state.counters["sessions"] = double(last.perDate.size());
     state.counters["records"] = double(g.generatedRecords());
 }
 BENCHMARK(BM_SessionGenerationOfAPeriod)
     ->ArgName("largest")
     ->Arg(int(CourseSize::usual))
     ->Arg(int(CourseSize::largest))
+    ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(2);
-
-// The rows the store wrote for the largest course, read back once, then written again
-// by plain prepared inserts in one transaction: sessions first, then their records.
-void BM_SessionGenerationReference(benchmark::State& state)
-{
-    Generation& g = Generation::of(CourseSize::largest);
-    g.clearSessions();
-    Generated made;
-    waitInLoop(generateOnce(g.schedule.get(), g.writer.get(), g.schedule->slots(), g.period, g.courseId, &made));
-    if (!made.error.isEmpty()) {
-        Reference::fail(state, made.error);
-        return;
-    }
-    const QVariantList period { g.courseId, g.period.startDate, g.period.endDate };
-    const QList<Row> sessions
-        = g.reference->fetchAll(QStringLiteral("SELECT id, course_id, date, label, is_exam FROM attendance_sessions "
-                                               "WHERE course_id = ? AND date BETWEEN ? AND ?"),
-            period);
-    const QList<Row> records = g.reference->fetchAll(
-        QStringLiteral("SELECT r.id, r.session_id, r.student_id FROM attendance_records r JOIN attendance_sessions s "
-                       "ON s.id = r.session_id WHERE s.course_id = ? AND s.date BETWEEN ? AND ?"),
-        period);
-    sqlite3* db = g.reference->handle();
-    const auto bindText = [](sqlite3_stmt* stmt, int column, const QVariant& value) {
-        const QByteArray text = value.toString().toUtf8();
-        sqlite3_bind_text(stmt, column, text.constData(), int(text.size()), SQLITE_TRANSIENT);
-    };
-    for (auto _ : state) {
-        state.PauseTiming();
-        g.clearSessions();
-        state.ResumeTiming();
-        sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-        sqlite3_stmt* insertSession = nullptr;
-        sqlite3_prepare_v2(db,
-            "INSERT INTO attendance_sessions (id, course_id, date, label, is_exam) VALUES (?, ?, ?, ?, ?)",
-            -1,
-            &insertSession,
-            nullptr);
-        for (const Row& row : sessions) {
-            for (int column = 0; column < 4; ++column) {
-                bindText(insertSession, column + 1, row.valueAt(column));
-            }
-            sqlite3_bind_int(insertSession, 5, row.valueAt(4).toInt());
-            sqlite3_step(insertSession);
-            sqlite3_reset(insertSession);
-        }
-        sqlite3_finalize(insertSession);
-        sqlite3_stmt* insertRecord = nullptr;
-        sqlite3_prepare_v2(db,
-            "INSERT INTO attendance_records (id, session_id, student_id, status, comment) "
-            "VALUES (?, ?, ?, 'present', NULL)",
-            -1,
-            &insertRecord,
-            nullptr);
-        for (const Row& row : records) {
-            for (int column = 0; column < 3; ++column) {
-                bindText(insertRecord, column + 1, row.valueAt(column));
-            }
-            sqlite3_step(insertRecord);
-            sqlite3_reset(insertRecord);
-        }
-        sqlite3_finalize(insertRecord);
-        if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
-            Reference::fail(state, QString::fromUtf8(sqlite3_errmsg(db)));
-            return;
-        }
-    }
-    state.counters["sessions"] = double(sessions.size());
-    state.counters["records"] = double(g.generatedRecords());
-}
-BENCHMARK(BM_SessionGenerationReference)->Unit(benchmark::kMillisecond)->Iterations(2);
+    ->Iterations(5);
 
 } // namespace
 

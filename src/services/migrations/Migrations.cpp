@@ -13,6 +13,7 @@ Migrator all(const MigrationContext& context)
     registerV56(migrator, c);
     registerV57(migrator, c);
     registerV58(migrator, c);
+    registerV59(migrator, c);
     return migrator;
 }
 

@@ -3,7 +3,7 @@
 #include "db/Migrator.h"
 #include "services/migrations/MigrationContext.h"
 
-// The 58 schema migrations, registered in order by groups.
+// The 59 schema migrations, registered in order by groups.
 namespace Migrations {
 
 void registerV1ToV30(Migrator& migrator, const MigrationContext& context);
@@ -13,8 +13,9 @@ void registerV55(Migrator& migrator, const MigrationContext& context);
 void registerV56(Migrator& migrator, const MigrationContext& context);
 void registerV57(Migrator& migrator, const MigrationContext& context);
 void registerV58(Migrator& migrator, const MigrationContext& context);
+void registerV59(Migrator& migrator, const MigrationContext& context);
 
-// All 58, "v1" to "v58".
+// All 59, "v1" to "v59".
 Migrator all(const MigrationContext& context);
 
 } // namespace Migrations

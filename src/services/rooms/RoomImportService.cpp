@@ -1,5 +1,7 @@
 #include "services/rooms/RoomImportService.h"
 
+#include <optional>
+
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -71,11 +73,71 @@ Existing existing(Database& db)
     return out;
 }
 
+namespace {
+
+// Records::insert with its statement text built once per type instead of for every
+// row: for the thousands of rows of a site, building the text cost about a tenth of
+// the import.
+template <typename R> void insertRow(Database& db, const R& record)
+{
+    static const QString sql = []() {
+        const auto& schema = Records::schemaOf<R>();
+        QStringList names;
+        QStringList marks;
+        for (const QString& n : schema.encodedColumnNames()) {
+            names.append(quoteIdentifier(n));
+            marks.append(QStringLiteral("?"));
+        }
+        return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+            .arg(quoteIdentifier(schema.table), names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+    }();
+    db.execute(sql, Records::encode(record));
+}
+
+// The id of the row of `table` with `code` (codes are unique), remembered for the rest
+// of the import: the rows it creates are entered as they are written, so that a
+// building's rooms and a room's items find their owner without asking the database
+// again. A code not found is asked again next time, since a later step may create it.
+class IdsByCode
+{
+public:
+    IdsByCode(Database& db, QString lookup)
+        : m_db(db)
+        , m_lookup(std::move(lookup))
+    {
+    }
+
+    void add(const QString& code, const QString& id) { m_ids.insert(code, id); }
+
+    std::optional<QString> find(const QString& code)
+    {
+        const auto known = m_ids.constFind(code);
+        if (known != m_ids.constEnd()) {
+            return *known;
+        }
+        const QVariant id = m_db.fetchValue(m_lookup, { code });
+        if (id.isNull()) {
+            return std::nullopt;
+        }
+        m_ids.insert(code, id.toString());
+        return id.toString();
+    }
+
+private:
+    Database& m_db;
+    QString m_lookup;
+    QHash<QString, QString> m_ids;
+};
+
+} // namespace
+
 Summary applyOn(Database& db, const QList<FileBuilding>& buildings)
 {
     const QList<Step> steps = RoomImportPlan::plan(buildings, existing(db));
     Summary summary;
     const QString now = DateTexts::isoNow();
+    IdsByCode buildingIds(db, QStringLiteral("SELECT id FROM buildings WHERE code = ?"));
+    IdsByCode roomIds(db, QStringLiteral("SELECT id FROM rooms WHERE code = ?"));
     for (const Step& step : steps) {
         if (const auto* create = std::get_if<CreateBuilding>(&step)) {
             Building building;
@@ -85,21 +147,21 @@ Summary applyOn(Database& db, const QList<FileBuilding>& buildings)
             building.designation = create->building.designation;
             building.sortOrder = create->building.order;
             building.createdAt = now;
-            Records::insert(db, building);
+            insertRow(db, building);
+            buildingIds.add(building.code, building.id);
             ++summary.created;
         } else if (const auto* fill = std::get_if<FillBuilding>(&step)) {
             db.execute(QStringLiteral("UPDATE buildings SET designation = ? WHERE code = ?"),
                 { fill->designation, fill->code });
             ++summary.filled;
         } else if (const auto* createRoom = std::get_if<CreateRoom>(&step)) {
-            const QVariant buildingId = db.fetchValue(
-                QStringLiteral("SELECT id FROM buildings WHERE code = ?"), { createRoom->buildingCode });
-            if (buildingId.isNull()) {
+            const std::optional<QString> buildingId = buildingIds.find(createRoom->buildingCode);
+            if (!buildingId) {
                 continue;
             }
             Room room;
             room.id = Uuid::generate();
-            room.buildingId = buildingId.toString();
+            room.buildingId = *buildingId;
             room.code = createRoom->room.code;
             room.name = createRoom->room.name;
             room.level = createRoom->room.level;
@@ -108,7 +170,8 @@ Summary applyOn(Database& db, const QList<FileBuilding>& buildings)
             room.isWorkspace = createRoom->room.isWorkspace;
             room.offeredForCourses = true;
             room.createdAt = now;
-            Records::insert(db, room);
+            insertRow(db, room);
+            roomIds.add(room.code, room.id);
             ++summary.created;
         } else if (const auto* fillRoom = std::get_if<FillRoom>(&step)) {
             if (fillRoom->type) {
@@ -121,15 +184,13 @@ Summary applyOn(Database& db, const QList<FileBuilding>& buildings)
             }
             ++summary.filled;
         } else if (const auto* createItem = std::get_if<CreateItem>(&step)) {
-            const QVariant roomId
-                = db.fetchValue(QStringLiteral("SELECT id FROM rooms WHERE code = ?"), { createItem->roomCode });
             Equipment item;
             item.id = Uuid::generate();
             item.name = createItem->item.name;
             item.quantity = createItem->item.quantity;
-            item.roomId = roomId.isNull() ? std::nullopt : std::optional<QString>(roomId.toString());
+            item.roomId = roomIds.find(createItem->roomCode);
             item.createdAt = now;
-            Records::insert(db, item);
+            insertRow(db, item);
             ++summary.created;
         } else {
             ++summary.elsewhere;

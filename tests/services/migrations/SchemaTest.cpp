@@ -243,7 +243,6 @@ table attendance_records
   status TEXT NN
   comment TEXT
   constraint(session_id, student_id)
-  index idx_attendance_records_session(session_id)
   index idx_attendance_records_session_status_student(session_id, status, student_id)
   index idx_attendance_records_student_session_status(student_id, session_id, status)
 table evaluations
@@ -484,7 +483,7 @@ Database* SchemaTest::s_db = nullptr;
 TEST_F(SchemaTest, EveryMigrationIsRecordedInOrder)
 {
     QStringList expected;
-    for (int i = 1; i <= 58; ++i) {
+    for (int i = 1; i <= 59; ++i) {
         expected.append(QStringLiteral("v%1").arg(i));
     }
     EXPECT_EQ(Migrator::recordedIdentifiers(*s_db), expected);

@@ -39,7 +39,7 @@ TEST_F(UpgradePathTest, FileStoppedAtV20LosesItsIntegerKeyedRowsAndEndsCurrent)
     EXPECT_EQ(Migrator::recordedIdentifiers(m_db).size(), 20);
     m_db.execute(QStringLiteral("INSERT INTO students (internal_code, last_name, first_name, created_at) VALUES ('DUBL01', 'Dubois', 'Léa', 'x')"));
     migrateAll();
-    EXPECT_EQ(Migrator::recordedIdentifiers(m_db).size(), 58);
+    EXPECT_EQ(Migrator::recordedIdentifiers(m_db).size(), 59);
     EXPECT_EQ(count(QStringLiteral("students")), 0);
     EXPECT_EQ(count(QStringLiteral("evaluation_schemes")), 2);
     EXPECT_FALSE(m_db.tableExists(QStringLiteral("app_settings")));
