@@ -138,7 +138,7 @@ void AlertSignalList::paintEvent(QPaintEvent* event)
         painter.setPen(Qt::NoPen);
         painter.setBrush(fill);
         painter.drawRoundedRect(tile, 8, 8);
-        Icons::icon(QString::fromLatin1(look.symbol))
+        Icons::drawn(QString::fromLatin1(look.symbol), tint)
             .paint(&painter,
                 QRect(kSignalPad + (kSignalTile - 16) / 2, top + kSignalPad + (kSignalTile - 16) / 2, 16, 16));
         const int textLeft = kSignalPad + kSignalTile + kSignalSpacing;
