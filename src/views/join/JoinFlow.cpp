@@ -39,12 +39,6 @@ QString JoinFlow::backingUpText()
     return QStringLiteral("Sauvegarde de vos données…");
 }
 
-QString JoinFlow::noBackupFolderText()
-{
-    return QStringLiteral("Choisissez d'abord un dossier de sauvegarde : l'état actuel y sera sauvegardé avant le "
-                          "rattachement au serveur.");
-}
-
 QString JoinFlow::readingText()
 {
     return QStringLiteral("Lecture des données du serveur…");
@@ -89,11 +83,11 @@ QCoro::Task<> JoinFlow::backup(Settings& settings, BackupEnvironment environment
     const std::optional<QString> folder
         = BackupService::resolveBookmark(BackupService::destinationBookmarkKey(), settings);
     if (!folder) {
-        throw RestoreError(RestoreError::Kind::noBackupFolder, noBackupFolderText());
+        throw RestoreError(RestoreError::Kind::noBackupFolder);
     }
     const QFileInfo info(*folder);
     if (!info.isReadable() || !info.isWritable() || !info.isExecutable()) {
-        throw RestoreError(RestoreError::Kind::noBackupFolder, noBackupFolderText());
+        throw RestoreError(RestoreError::Kind::noBackupFolder);
     }
     co_await BackupService::performBackup(*folder, INT_MAX, std::move(environment));
 }

@@ -62,12 +62,8 @@ public:
     QCoro::Task<bool> confirm();
 
     // One backup of the whole database into the backup folder of the settings, pruning
-    // no older copy. Without a usable folder: RestoreError noBackupFolder, with the
-    // join's own message (noBackupFolderText).
+    // no older copy. Without a usable folder: RestoreError noBackupFolder.
     static QCoro::Task<> backup(Settings& settings, BackupEnvironment environment = {});
-    // "Choisissez d'abord un dossier de sauvegarde : l'état actuel y sera sauvegardé
-    // avant le rattachement au serveur."
-    static QString noBackupFolderText();
 
     // The texts of the steps.
     static QString backingUpText(); // "Sauvegarde de vos données…"
