@@ -392,35 +392,46 @@ std::optional<R> find(Database& db, const QString& id)
     return find<R>(db, QVariantList{id});
 }
 
+// A type's schema never changes, so its insert text is written once.
+template<typename R>
+const QString& insertText()
+{
+    static const QString text = []() {
+        const auto& schema = schemaOf<R>();
+        QStringList names;
+        QStringList marks;
+        for (const QString& n : schema.encodedColumnNames()) {
+            names.append(quoteIdentifier(n));
+            marks.append(QStringLiteral("?"));
+        }
+        return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+            .arg(quoteIdentifier(schema.table), names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+    }();
+    return text;
+}
+
 template<typename R>
 void insert(Database& db, const R& record)
 {
-    const auto& schema = schemaOf<R>();
-    QStringList names;
-    QStringList marks;
-    for (const QString& n : schema.encodedColumnNames()) {
-        names.append(quoteIdentifier(n));
-        marks.append(QStringLiteral("?"));
-    }
-    db.execute(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                   .arg(quoteIdentifier(schema.table), names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
-        encode(record));
+    db.execute(insertText<R>(), encode(record));
 }
 
 // Rewrites every column of the row with the record's key; false when no row has that key.
 template<typename R>
 bool update(Database& db, const R& record)
 {
-    const auto& schema = schemaOf<R>();
-    QStringList sets;
-    for (const QString& n : schema.encodedColumnNames()) {
-        sets.append(quoteIdentifier(n) + QStringLiteral(" = ?"));
-    }
+    static const QString text = []() {
+        const auto& schema = schemaOf<R>();
+        QStringList sets;
+        for (const QString& n : schema.encodedColumnNames()) {
+            sets.append(quoteIdentifier(n) + QStringLiteral(" = ?"));
+        }
+        return QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+            .arg(quoteIdentifier(schema.table), sets.join(QStringLiteral(", ")), keyClause<R>());
+    }();
     QVariantList args = encode(record);
     args.append(keyValues(record));
-    db.execute(QStringLiteral("UPDATE %1 SET %2 WHERE %3")
-                   .arg(quoteIdentifier(schema.table), sets.join(QStringLiteral(", ")), keyClause<R>()),
-        args);
+    db.execute(text, args);
     return db.changes() > 0;
 }
 
