@@ -75,25 +75,6 @@ Existing existing(Database& db)
 
 namespace {
 
-// Records::insert with its statement text built once per type instead of for every
-// row: for the thousands of rows of a site, building the text cost about a tenth of
-// the import.
-template <typename R> void insertRow(Database& db, const R& record)
-{
-    static const QString sql = []() {
-        const auto& schema = Records::schemaOf<R>();
-        QStringList names;
-        QStringList marks;
-        for (const QString& n : schema.encodedColumnNames()) {
-            names.append(quoteIdentifier(n));
-            marks.append(QStringLiteral("?"));
-        }
-        return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-            .arg(quoteIdentifier(schema.table), names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
-    }();
-    db.execute(sql, Records::encode(record));
-}
-
 // The id of the row of `table` with `code` (codes are unique), remembered for the rest
 // of the import: the rows it creates are entered as they are written, so that a
 // building's rooms and a room's items find their owner without asking the database
@@ -147,7 +128,7 @@ Summary applyOn(Database& db, const QList<FileBuilding>& buildings)
             building.designation = create->building.designation;
             building.sortOrder = create->building.order;
             building.createdAt = now;
-            insertRow(db, building);
+            Records::insert(db, building);
             buildingIds.add(building.code, building.id);
             ++summary.created;
         } else if (const auto* fill = std::get_if<FillBuilding>(&step)) {
@@ -170,7 +151,7 @@ Summary applyOn(Database& db, const QList<FileBuilding>& buildings)
             room.isWorkspace = createRoom->room.isWorkspace;
             room.offeredForCourses = true;
             room.createdAt = now;
-            insertRow(db, room);
+            Records::insert(db, room);
             roomIds.add(room.code, room.id);
             ++summary.created;
         } else if (const auto* fillRoom = std::get_if<FillRoom>(&step)) {
@@ -190,7 +171,7 @@ Summary applyOn(Database& db, const QList<FileBuilding>& buildings)
             item.quantity = createItem->item.quantity;
             item.roomId = roomIds.find(createItem->roomCode);
             item.createdAt = now;
-            insertRow(db, item);
+            Records::insert(db, item);
             ++summary.created;
         } else {
             ++summary.elsewhere;
