@@ -241,6 +241,7 @@ TEST(SyncReportViewTest, ManyLongWarningsAreWholeInAPanelOfBoundedHeight)
     const QRect last(lines.last()->mapTo(area->viewport(), QPoint(0, 0)), lines.last()->size());
     EXPECT_TRUE(area->viewport()->rect().contains(last));
     EXPECT_GE(lines.last()->height(), lines.last()->heightForWidth(lines.last()->width()));
+    TestSupport::saveRender(popover, QStringLiteral("sync-report-many-warnings"));
 }
 
 } // namespace
