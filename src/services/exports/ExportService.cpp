@@ -187,6 +187,33 @@ QString csvCell(const QString& raw)
     return cell;
 }
 
+// Appends the cell as csvCell writes it. Nearly every cell is written as it is: one pass
+// over its characters tells so, and only a cell that may need a guard, a decimal comma or
+// quotes is given to csvCell.
+void appendCsvCell(QString& out, const QString& raw)
+{
+    if (raw.isEmpty()) {
+        return;
+    }
+    const QChar first = raw.front();
+    bool plain = first != u'=' && first != u'@' && first != u'\t' && first != u'\r' && first != u'+' && first != u'-';
+    if (plain) {
+        const bool mayBeNumber = first.isDigit();
+        for (const QChar c : raw) {
+            const char16_t u = c.unicode();
+            if (u == csvSeparator || u == u'"' || u == u'\n' || (u == u'.' && mayBeNumber)) {
+                plain = false;
+                break;
+            }
+        }
+    }
+    if (plain) {
+        out += raw;
+    } else {
+        out += csvCell(raw);
+    }
+}
+
 QString tsvCell(const QString& raw)
 {
     QString cell = guardFormula(raw);
@@ -209,13 +236,26 @@ QString htmlEscape(const QString& text)
 
 QString buildCSV(const Table& table)
 {
+    // The text's size is known but for the few cells that gain quotes or a guard: one
+    // allocation instead of a copy each time the text doubles.
+    qsizetype size = 0;
+    const auto count = [&size](const QStringList& cells) {
+        for (const QString& cell : cells) {
+            size += cell.size() + 1;
+        }
+    };
+    count(table.headers);
+    for (const QStringList& row : table.rows) {
+        count(row);
+    }
     QString out;
+    out.reserve(size + size / 64 + 16);
     const auto line = [&out](const QStringList& cells) {
         for (qsizetype i = 0; i < cells.size(); ++i) {
             if (i > 0) {
                 out += csvSeparator;
             }
-            out += csvCell(cells.at(i));
+            appendCsvCell(out, cells.at(i));
         }
     };
     line(table.headers);

@@ -111,12 +111,19 @@ TEST(ExportTextWritersTest, CsvCells)
         { "-3", "-3" },
         { "+4", "+4" },
         { "=a;b", "\"'=a;b\"" },
+        { "a.b", "a.b" },
+        { "v1.2", "v1.2" },
+        { "٣.٥", "٣.٥" },
+        { "12.5;x", "\"12.5;x\"" },
+        { "x\"", "\"x\"\"\"" },
     };
     for (const auto& c : cases) {
         EXPECT_EQ(ExportService::buildCSV({ { u8(c.cell) }, {} }), u8(c.written)) << c.cell;
     }
     EXPECT_EQ(
         ExportService::buildCSV({ { u8("A"), u8("B") }, { { u8("1"), u8("2") }, { u8("3") } } }), u8("A;B\n1;2\n3"));
+    EXPECT_EQ(ExportService::buildCSV({ { u8("A"), u8(""), u8("C") }, { { u8(""), u8("2.5"), u8("") } } }),
+        u8("A;;C\n;2,5;"));
 }
 
 TEST(ExportTextWritersTest, CsvReadsBackStrictly)
