@@ -122,9 +122,9 @@ Matches studentsAndCourses(const JoinPlan& plan)
 Matches referenceMatching(Database& db, const QList<JoinRecord>& server)
 {
     db.execute(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS server_keys (tbl TEXT, id TEXT, nkey TEXT)"));
-    db.execute(QStringLiteral("CREATE INDEX temp.server_keys_k ON server_keys (tbl, nkey)"));
+    db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS temp.server_keys_k ON server_keys (tbl, nkey)"));
     db.execute(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS local_keys (id TEXT, nkey TEXT)"));
-    db.execute(QStringLiteral("CREATE INDEX temp.local_keys_k ON local_keys (nkey)"));
+    db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS temp.local_keys_k ON local_keys (nkey)"));
     db.execute(QStringLiteral("DELETE FROM temp.server_keys"));
     db.execute(QStringLiteral("BEGIN"));
     for (const JoinRecord& r : server) {
