@@ -57,12 +57,35 @@ Table studentsTable(const QList<Student>& students)
         table.headers.append(QStringLiteral("Téléphone"));
     }
     table.rows.reserve(students.size());
+    // A list has many students and few options and groups: each option's and group's cell is
+    // made once and shared by its rows (a group is the same group as another when their
+    // stored texts are).
+    QHash<int, QString> options;
+    QHash<QString, QString> groups;
     for (const Student& student : students) {
-        QStringList row { student.internalCode,
-            optionCell(student),
-            classCell(student),
-            student.effectiveFirstName(),
-            student.lastName };
+        QStringList row;
+        row.reserve(table.headers.size());
+        row.append(student.internalCode);
+        if (student.branch) {
+            auto option = options.constFind(student.branch->number);
+            if (option == options.constEnd()) {
+                option = options.insert(student.branch->number, optionCell(student));
+            }
+            row.append(*option);
+        } else {
+            row.append(QString());
+        }
+        if (student.classGroup) {
+            auto group = groups.constFind(student.classGroup->rawValue());
+            if (group == groups.constEnd()) {
+                group = groups.insert(student.classGroup->rawValue(), classCell(student));
+            }
+            row.append(*group);
+        } else {
+            row.append(QString());
+        }
+        row.append(student.effectiveFirstName());
+        row.append(student.lastName);
         if (email) {
             row.append(student.email.value_or(QString()));
         }

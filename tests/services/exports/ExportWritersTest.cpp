@@ -287,6 +287,16 @@ TEST(ExportTablesTest, StudentsSessionAndEvaluation)
         students.rows.at(0), (QStringList { u8("A1"), u8("?97"), u8("BAC 2B"), u8("Zed"), u8("Dé Test"), QString() }));
     EXPECT_EQ(students.rows.at(1).at(2), u8("BAC 3"));
     EXPECT_EQ(students.rows.at(2).at(2), u8("BAC1Z"));
+    // Rows that share a group but not an option, and a row with neither.
+    Student d = student("D4", "Roy", "Di");
+    d.branch = Branch { 1 };
+    d.classGroup = ClassGroup::parse(u8("BAC2B"));
+    const Student e = student("E5", "Sy", "Em");
+    const ExportService::Table shared = ExportService::studentsTable({ a, d, e, a });
+    EXPECT_EQ(shared.rows.at(1).mid(1, 2), (QStringList { ExportService::optionCell(d), u8("BAC 2B") }));
+    EXPECT_NE(ExportService::optionCell(d), u8("?97"));
+    EXPECT_EQ(shared.rows.at(2).mid(1, 2), (QStringList { QString(), QString() }));
+    EXPECT_EQ(shared.rows.at(3), students.rows.at(0));
 
     const ExportService::Table session = ExportService::sessionTable(
         { a, b, c }, { { b.id, AttendanceStatus::Excused }, { c.id, AttendanceStatus::Late } });
