@@ -3,9 +3,10 @@
 // into a new file, then libzip writing the same entries at the same deflate level. One
 // benchmark per level (1, 3 and 6), so that the archive's time and size can be weighed
 // level by level (the counter `archive_mb` gives the size): the service's own level 1 at
-// each scale, levels 3 and 6 at scale 1 only, where the weighing needs them (a 4x school's
-// archive at level 6 takes minutes, and the 2x and 4x runs of the other levels added a
-// quarter of an hour to the benchmarks' run).
+// 1x and 2x (4x too with QB_BENCH_FULL=1), levels 3 and 6 at scale 1 only and only with
+// QB_BENCH_FULL=1, where the weighing needs them (a 4x school's archive at level 6 takes
+// minutes; with three rounds each, levels 3 and 6 at 1x and level 1 at 4x added ten
+// minutes to `make bench`).
 #include <benchmark/benchmark.h>
 
 #include <sqlite3.h>
@@ -236,7 +237,9 @@ QCoro::Task<> checkInto(BackupEnvironment env)
     co_await BackupService::checkScheduledBackup(env);
 }
 
-BENCHMARK(BM_ScheduledBackupHoldsTheUnlock)->Apply(Reference::atScales)->Iterations(2);
+// Each run of these writes a whole archive (seconds at 1x, a minute at 4x per side): the
+// 4x runs only with QB_BENCH_FULL=1, three rounds each for the medians.
+BENCHMARK(BM_ScheduledBackupHoldsTheUnlock)->Apply(Reference::atHeavyScales)->Iterations(3);
 
 // The scale 1 school only, named as the other scales' runs are.
 void atFirstScale(benchmark::internal::Benchmark* b)
@@ -244,8 +247,22 @@ void atFirstScale(benchmark::internal::Benchmark* b)
     b->ArgName("scale")->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 }
 
-BENCHMARK_CAPTURE(BM_BackupLargeSchool, level1, 1)->Apply(Reference::atScales)->Iterations(2);
-BENCHMARK_CAPTURE(BM_BackupLargeSchool, level3, 3)->Apply(atFirstScale)->Iterations(2);
-BENCHMARK_CAPTURE(BM_BackupLargeSchool, level6, 6)->Apply(atFirstScale)->Iterations(2);
+BENCHMARK_CAPTURE(BM_BackupLargeSchool, level1, 1)->Apply(Reference::atHeavyScales)->Iterations(3);
+
+// Levels 3 and 6 weigh the archive's size against its time beside the service's own level;
+// they take two minutes of the run, so only the whole set (QB_BENCH_FULL=1) has them.
+const bool weighingsRegistered = []() {
+    if (Reference::fullSet()) {
+        for (const int level : { 3, 6 }) {
+            benchmark::RegisterBenchmark(
+                QStringLiteral("BM_BackupLargeSchool/level%1").arg(level).toStdString().c_str(),
+                BM_BackupLargeSchool,
+                level)
+                ->Apply(atFirstScale)
+                ->Iterations(3);
+        }
+    }
+    return true;
+}();
 
 } // namespace

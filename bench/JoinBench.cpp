@@ -337,8 +337,13 @@ void BM_JoinApply(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_JoinPlanning)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
-// The sheet's read takes seconds and the apply and its reference minutes on the large school
-// under load (three applies alone outlast the program's time limit): one run each, its
-// figures given as medians so that a run with more iterations reports them the same way.
-BENCHMARK(BM_JoinSheetRead)->Unit(benchmark::kMillisecond)->ArgName("scale")->Apply(scales)->Iterations(1);
-BENCHMARK(BM_JoinApply)->Unit(benchmark::kMillisecond)->ArgName("scale")->Apply(scales)->Iterations(1);
+// The sheet's read takes seconds: three runs for its median. The apply and its reference take
+// minutes on the large school (one run of both, with its two copies of the school, took four
+// minutes under load): one run in `make bench`, its figures given as medians so that the
+// three runs of the whole set (QB_BENCH_FULL=1) report them the same way.
+BENCHMARK(BM_JoinSheetRead)->Unit(benchmark::kMillisecond)->ArgName("scale")->Apply(scales)->Iterations(3);
+BENCHMARK(BM_JoinApply)
+    ->Unit(benchmark::kMillisecond)
+    ->ArgName("scale")
+    ->Apply(scales)
+    ->Iterations(Reference::fullSet() ? 3 : 1);

@@ -108,7 +108,7 @@ template <typename Store, typename Plain> void compareWithCpu(benchmark::State& 
             return answer;
         },
         describe);
-    const double n = std::max(1.0, double(state.iterations()));
+    const double n = std::max(1.0, double(state.iterations()) * Reference::roundsPerIteration(state));
     state.counters["store_cpu_ms"] = storeCpu / n;
     state.counters["reference_cpu_ms"] = referenceCpu / n;
     state.counters["cpu_ratio"] = referenceCpu > 0.0 ? storeCpu / referenceCpu : 0.0;
@@ -315,6 +315,6 @@ void BM_IntegrityCheckOfUnpackedSchool(benchmark::State& state)
         },
         [&school]() { return school.unpack(); });
 }
-BENCHMARK(BM_IntegrityCheckOfUnpackedSchool)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_IntegrityCheckOfUnpackedSchool)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace

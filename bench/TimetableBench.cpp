@@ -612,7 +612,7 @@ BENCHMARK(BM_SessionGenerationOfAPeriod)
     ->Arg(int(CourseSize::largest))
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(5);
+    ->Iterations(3);
 
 } // namespace
 

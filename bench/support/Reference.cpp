@@ -10,7 +10,8 @@ namespace Reference {
 namespace {
 
 bool s_failed = false;
-bool s_anyAtScales = false;
+
+QList<int> s_scalesUsed;
 
 QList<int> scaleList()
 {
@@ -18,6 +19,18 @@ QList<int> scaleList()
         return { 1 };
     }
     return { 1, 2, 4 };
+}
+
+void useScales(benchmark::internal::Benchmark* b, const QList<int>& scales)
+{
+    b->ArgName("scale");
+    for (int scale : scales) {
+        b->Arg(scale);
+        if (!s_scalesUsed.contains(scale)) {
+            s_scalesUsed.append(scale);
+        }
+    }
+    b->UseManualTime()->Unit(benchmark::kMillisecond);
 }
 
 std::vector<std::function<void()>>& releases()
@@ -89,17 +102,34 @@ void releaseAll()
 
 void atScales(benchmark::internal::Benchmark* b)
 {
-    s_anyAtScales = true;
-    b->ArgName("scale");
-    for (int scale : scaleList()) {
-        b->Arg(scale);
+    useScales(b, scaleList());
+}
+
+bool fullSet()
+{
+    return qEnvironmentVariable("QB_BENCH_FULL") == QLatin1String("1");
+}
+
+void atHeavyScales(benchmark::internal::Benchmark* b)
+{
+    QList<int> scales = scaleList();
+    if (!fullSet()) {
+        scales.removeAll(4);
     }
-    b->UseManualTime()->Unit(benchmark::kMillisecond);
+    useScales(b, scales);
+}
+
+int roundsPerIteration(const benchmark::State& state)
+{
+    const auto iterations = std::max<benchmark::IterationCount>(1, state.max_iterations);
+    return int(std::max<benchmark::IterationCount>(1, (3 + iterations - 1) / iterations));
 }
 
 QList<int> scalesInUse()
 {
-    return s_anyAtScales ? scaleList() : QList<int> {};
+    QList<int> scales = s_scalesUsed;
+    std::sort(scales.begin(), scales.end());
+    return scales;
 }
 
 } // namespace Reference

@@ -65,6 +65,13 @@ bool failed();
 // The scales every comparing benchmark runs at: 1, 2 and 4 times the large school,
 // or only 1 when QB_BENCH_SCALES says so (`make bench-quick`: QB_BENCH_SCALES=1).
 void atScales(benchmark::internal::Benchmark* b);
+// Whether the run asks for every case (QB_BENCH_FULL=1). Without it `make bench` leaves out
+// the few cases whose runs take minutes each: their 4x runs (atHeavyScales) and the cases a
+// benchmark marks as weighings beside its main one (the backup's other deflate levels).
+bool fullSet();
+// The scales of atScales for a case whose 4x run takes minutes: 1 and 2, and 4 as well with
+// QB_BENCH_FULL=1 (1 only with QB_BENCH_SCALES=1).
+void atHeavyScales(benchmark::internal::Benchmark* b);
 // The scales of the program's benchmarks that run at scales; none when it has none.
 QList<int> scalesInUse();
 
@@ -137,12 +144,19 @@ template <typename T> bool isEmptyAnswer(const T& answer)
     }
 }
 
-// Runs `store` and `reference` in each iteration, the store first in one iteration and
-// the reference first in the next, so that neither side always finds the caches the
-// other warmed. The iteration's time is the store's; the counters give the median time
-// of each side and the ratio of the two medians, which one iteration caught by a busy
-// machine does not move (the means stay beside them). Fails the benchmark when the
-// answers differ, `describe` (an answer -> QString) saying how, and when both are empty.
+// The rounds each iteration of a comparing benchmark runs, so that every median it reports
+// is taken over at least 3 rounds of each side: 1 when the benchmark runs 3 iterations or
+// more, else as many as make up 3 (a benchmark whose one iteration outlasts the minimum
+// time, a heavy one at 4x, runs one iteration of 3 rounds).
+int roundsPerIteration(const benchmark::State& state);
+
+// Runs `store` and `reference` in each round, the store first in one round and the
+// reference first in the next, so that neither side always finds the caches the other
+// warmed; an iteration runs roundsPerIteration rounds. The iteration's time is the store's
+// (per round); the counters give the median time of each side and the ratio of the two
+// medians, which one round caught by a busy machine does not move (the means stay beside
+// them), and `rounds` how many rounds each median is taken over. Fails the benchmark when
+// the answers differ, `describe` (an answer -> QString) saying how, and when both are empty.
 template <typename Store, typename Plain, typename Describe>
 void compare(benchmark::State& state, Store store, Plain reference, Describe describe)
 {
@@ -156,34 +170,40 @@ void compare(benchmark::State& state, Store store, Plain reference, Describe des
     std::vector<double> storeTimes;
     std::vector<double> referenceTimes;
     bool storeFirst = true;
+    const int rounds = roundsPerIteration(state);
     for (auto _ : state) {
-        bool same = false;
-        QString differ;
-        const auto check = [&](const auto& mine, const auto& plain) {
-            same = mine == plain;
-            if (!same) {
-                differ = QStringLiteral("the store and its reference differ: store %1, reference %2")
-                             .arg(describe(mine), describe(plain));
-            } else if (isEmptyAnswer(plain)) {
-                same = false;
-                differ = QStringLiteral("the store and its reference both answered nothing (%1) on a school that "
-                                        "has data for the question")
-                             .arg(describe(plain));
+        double storeTime = 0.0;
+        for (int round = 0; round < rounds; ++round) {
+            bool same = false;
+            QString differ;
+            const auto check = [&](const auto& mine, const auto& plain) {
+                same = mine == plain;
+                if (!same) {
+                    differ = QStringLiteral("the store and its reference differ: store %1, reference %2")
+                                 .arg(describe(mine), describe(plain));
+                } else if (isEmptyAnswer(plain)) {
+                    same = false;
+                    differ = QStringLiteral("the store and its reference both answered nothing (%1) on a school "
+                                            "that has data for the question")
+                                 .arg(describe(plain));
+                }
+            };
+            if (storeFirst) {
+                const auto mine = timed(store, storeTimes);
+                check(mine, timed(reference, referenceTimes));
+            } else {
+                const auto plain = timed(reference, referenceTimes);
+                check(timed(store, storeTimes), plain);
             }
-        };
-        if (storeFirst) {
-            const auto mine = timed(store, storeTimes);
-            check(mine, timed(reference, referenceTimes));
-        } else {
-            const auto plain = timed(reference, referenceTimes);
-            check(timed(store, storeTimes), plain);
+            storeFirst = !storeFirst;
+            storeTime += storeTimes.back();
+            if (!same) {
+                state.SetIterationTime(storeTime / double(round + 1));
+                fail(state, differ);
+                return;
+            }
         }
-        storeFirst = !storeFirst;
-        state.SetIterationTime(storeTimes.back());
-        if (!same) {
-            fail(state, differ);
-            return;
-        }
+        state.SetIterationTime(storeTime / double(rounds));
     }
     const auto mean = [](const std::vector<double>& times) {
         return times.empty() ? 0.0 : std::accumulate(times.begin(), times.end(), 0.0) / double(times.size());
@@ -193,6 +213,7 @@ void compare(benchmark::State& state, Store store, Plain reference, Describe des
     state.counters["store_ms"] = storeMedian * 1000.0;
     state.counters["reference_ms"] = referenceMedian * 1000.0;
     state.counters["ratio"] = referenceMedian > 0.0 ? storeMedian / referenceMedian : 0.0;
+    state.counters["rounds"] = double(storeTimes.size());
     state.counters["store_mean_ms"] = mean(storeTimes) * 1000.0;
     state.counters["reference_mean_ms"] = mean(referenceTimes) * 1000.0;
 }
