@@ -332,6 +332,6 @@ void BM_StudentsYearLoad(benchmark::State& state)
     state.counters["students"] = double(f.store->students().size());
     state.counters["atRisk"] = double(f.store->atRiskStudentIds().size());
 }
-BENCHMARK(BM_StudentsYearLoad)->Apply(Reference::atScales)->Iterations(9);
+BENCHMARK(BM_StudentsYearLoad)->Apply(Reference::atScales)->Iterations(5);
 
 } // namespace
