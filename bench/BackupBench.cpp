@@ -3,10 +3,10 @@
 // into a new file, then libzip writing the same entries at the same deflate level. One
 // benchmark per level (1, 3 and 6), so that the archive's time and size can be weighed
 // level by level (the counter `archive_mb` gives the size): the service's own level 1 at
-// 1x and 2x (4x too with QB_BENCH_FULL=1), levels 3 and 6 at scale 1 only and only with
+// 1x (2x and 4x too with QB_BENCH_FULL=1), levels 3 and 6 at scale 1 only and only with
 // QB_BENCH_FULL=1, where the weighing needs them (a 4x school's archive at level 6 takes
-// minutes; with three rounds each, levels 3 and 6 at 1x and level 1 at 4x added ten
-// minutes to `make bench`).
+// minutes; with three rounds each, levels 3 and 6 at 1x and the 2x and 4x runs added over
+// ten minutes to `make bench`).
 #include <benchmark/benchmark.h>
 
 #include <sqlite3.h>
@@ -237,8 +237,9 @@ QCoro::Task<> checkInto(BackupEnvironment env)
     co_await BackupService::checkScheduledBackup(env);
 }
 
-// Each run of these writes a whole archive (seconds at 1x, a minute at 4x per side): the
-// 4x runs only with QB_BENCH_FULL=1, three rounds each for the medians.
+// Each run of these writes a whole archive (ten seconds at 1x per side, forty at 2x, over a
+// minute at 4x): the 2x and 4x runs only with QB_BENCH_FULL=1, three rounds each for the
+// medians.
 BENCHMARK(BM_ScheduledBackupHoldsTheUnlock)->Apply(Reference::atHeavyScales)->Iterations(3);
 
 // The scale 1 school only, named as the other scales' runs are.

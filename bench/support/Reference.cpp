@@ -112,11 +112,7 @@ bool fullSet()
 
 void atHeavyScales(benchmark::internal::Benchmark* b)
 {
-    QList<int> scales = scaleList();
-    if (!fullSet()) {
-        scales.removeAll(4);
-    }
-    useScales(b, scales);
+    useScales(b, fullSet() ? scaleList() : QList<int> { 1 });
 }
 
 int roundsPerIteration(const benchmark::State& state)

@@ -66,11 +66,11 @@ bool failed();
 // or only 1 when QB_BENCH_SCALES says so (`make bench-quick`: QB_BENCH_SCALES=1).
 void atScales(benchmark::internal::Benchmark* b);
 // Whether the run asks for every case (QB_BENCH_FULL=1). Without it `make bench` leaves out
-// the few cases whose runs take minutes each: their 4x runs (atHeavyScales) and the cases a
-// benchmark marks as weighings beside its main one (the backup's other deflate levels).
+// the few cases whose runs take minutes each: their 2x and 4x runs (atHeavyScales) and the
+// cases a benchmark marks as weighings beside its main one (the backup's other deflate levels).
 bool fullSet();
-// The scales of atScales for a case whose 4x run takes minutes: 1 and 2, and 4 as well with
-// QB_BENCH_FULL=1 (1 only with QB_BENCH_SCALES=1).
+// The scales of atScales for a case each of whose rounds takes a minute at 2x and more at
+// 4x: 1 only, every scale of atScales with QB_BENCH_FULL=1.
 void atHeavyScales(benchmark::internal::Benchmark* b);
 // The scales of the program's benchmarks that run at scales; none when it has none.
 QList<int> scalesInUse();
