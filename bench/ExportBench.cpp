@@ -349,8 +349,7 @@ void BM_StudentsListCsv(benchmark::State& state)
     const QList<Student>& students = fixture(1).students;
     qsizetype bytes = 0;
     for (auto _ : state) {
-        const ExportDocument document
-            = ExportDocument::fromCsv(ExportService::buildCSV(ExportService::studentsTable(students)));
+        const ExportDocument document = ExportDocument::fromCsv(ExportService::studentsCSV(students));
         bytes = document.data.size();
         benchmark::DoNotOptimize(bytes);
     }
@@ -364,7 +363,7 @@ void BM_StudentsListCsvBesidePlain(benchmark::State& state)
     const Fixture& f = fixture(int(state.range(0)));
     Reference::compare(
         state,
-        [&f]() { return CsvText { ExportService::buildCSV(ExportService::studentsTable(f.students)) }; },
+        [&f]() { return CsvText { ExportService::studentsCSV(f.students) }; },
         [&f]() { return plainCsv(f.plainStudents); },
         describeCsv);
     state.counters["rows"] = double(f.students.size());

@@ -118,6 +118,10 @@ QCoro::Task<ShareOutput> makeExport(
         co_return ShareOutput::empty(
             QStringLiteral("Aucun étudiant ne correspond à la recherche ou aux filtres. Aucun fichier n'a été créé."));
     }
+    if (format == ExportFormat::Csv) {
+        co_return ShareOutput::file(
+            ExportDocument::fromCsv(ExportService::studentsCSV(visible)), QStringLiteral("etudiants"), format);
+    }
     const QByteArray pdf = format == ExportFormat::Pdf ? ExportService::studentsPDF(visible) : QByteArray();
     co_return ShareOutput::file(
         MainShare::document(format, ExportService::studentsTable(visible), pdf), QStringLiteral("etudiants"), format);

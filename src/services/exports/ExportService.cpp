@@ -36,60 +36,91 @@ QString formatScore(double value)
     return StudentGradeSheet::number(value);
 }
 
-Table studentsTable(const QList<Student>& students)
+namespace {
+
+// The students list's columns and the cells that its rows share: a list has many students
+// and few options and groups, so each option's and group's cell is made once and shared by
+// its rows (a group is the same group as another when their stored texts are).
+class StudentCells
 {
+public:
+    explicit StudentCells(const QList<Student>& students)
+    {
+        for (const Student& student : students) {
+            email = email || student.email.has_value();
+            phone = phone || student.phone.has_value();
+        }
+    }
+
+    QStringList headers() const
+    {
+        QStringList out { QStringLiteral("Code"),
+            QStringLiteral("Option"),
+            QStringLiteral("Classe"),
+            QStringLiteral("Prénom"),
+            QStringLiteral("Nom") };
+        if (email) {
+            out.append(QStringLiteral("Email"));
+        }
+        if (phone) {
+            out.append(QStringLiteral("Téléphone"));
+        }
+        return out;
+    }
+
+    const QString& option(const Student& student)
+    {
+        if (!student.branch) {
+            return m_none;
+        }
+        auto found = m_options.constFind(student.branch->number);
+        if (found == m_options.constEnd()) {
+            found = m_options.insert(student.branch->number, optionCell(student));
+        }
+        return *found;
+    }
+
+    const QString& group(const Student& student)
+    {
+        if (!student.classGroup) {
+            return m_none;
+        }
+        auto found = m_groups.constFind(student.classGroup->rawValue());
+        if (found == m_groups.constEnd()) {
+            found = m_groups.insert(student.classGroup->rawValue(), classCell(student));
+        }
+        return *found;
+    }
+
     bool email = false;
     bool phone = false;
-    for (const Student& student : students) {
-        email = email || student.email.has_value();
-        phone = phone || student.phone.has_value();
-    }
+
+private:
+    const QString m_none;
+    QHash<int, QString> m_options;
+    QHash<QString, QString> m_groups;
+};
+
+} // namespace
+
+Table studentsTable(const QList<Student>& students)
+{
+    StudentCells cells(students);
     Table table;
-    table.headers = { QStringLiteral("Code"),
-        QStringLiteral("Option"),
-        QStringLiteral("Classe"),
-        QStringLiteral("Prénom"),
-        QStringLiteral("Nom") };
-    if (email) {
-        table.headers.append(QStringLiteral("Email"));
-    }
-    if (phone) {
-        table.headers.append(QStringLiteral("Téléphone"));
-    }
+    table.headers = cells.headers();
     table.rows.reserve(students.size());
-    // A list has many students and few options and groups: each option's and group's cell is
-    // made once and shared by its rows (a group is the same group as another when their
-    // stored texts are).
-    QHash<int, QString> options;
-    QHash<QString, QString> groups;
     for (const Student& student : students) {
         QStringList row;
         row.reserve(table.headers.size());
         row.append(student.internalCode);
-        if (student.branch) {
-            auto option = options.constFind(student.branch->number);
-            if (option == options.constEnd()) {
-                option = options.insert(student.branch->number, optionCell(student));
-            }
-            row.append(*option);
-        } else {
-            row.append(QString());
-        }
-        if (student.classGroup) {
-            auto group = groups.constFind(student.classGroup->rawValue());
-            if (group == groups.constEnd()) {
-                group = groups.insert(student.classGroup->rawValue(), classCell(student));
-            }
-            row.append(*group);
-        } else {
-            row.append(QString());
-        }
+        row.append(cells.option(student));
+        row.append(cells.group(student));
         row.append(student.effectiveFirstName());
         row.append(student.lastName);
-        if (email) {
+        if (cells.email) {
             row.append(student.email.value_or(QString()));
         }
-        if (phone) {
+        if (cells.phone) {
             row.append(student.phone.value_or(QString()));
         }
         table.rows.append(row);
@@ -285,6 +316,39 @@ QString buildCSV(const Table& table)
     for (const QStringList& row : table.rows) {
         out += u'\n';
         line(row);
+    }
+    return out;
+}
+
+QString studentsCSV(const QList<Student>& students)
+{
+    StudentCells cells(students);
+    const QStringList headers = cells.headers();
+    QString out;
+    out.reserve(students.size() * 64 + 64);
+    for (qsizetype i = 0; i < headers.size(); ++i) {
+        if (i > 0) {
+            out += csvSeparator;
+        }
+        appendCsvCell(out, headers.at(i));
+    }
+    const auto cell = [&out](const QString& text) {
+        out += csvSeparator;
+        appendCsvCell(out, text);
+    };
+    for (const Student& student : students) {
+        out += u'\n';
+        appendCsvCell(out, student.internalCode);
+        cell(cells.option(student));
+        cell(cells.group(student));
+        cell(student.effectiveFirstName());
+        cell(student.lastName);
+        if (cells.email) {
+            cell(student.email.value_or(QString()));
+        }
+        if (cells.phone) {
+            cell(student.phone.value_or(QString()));
+        }
     }
     return out;
 }

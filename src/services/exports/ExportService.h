@@ -60,6 +60,9 @@ QString guardFormula(const QString& cell);
 // Lines joined by line feeds (none after the last), cells by ";"; "12.5" becomes
 // "12,5"; cells holding ";", a double quote or a line feed are quoted. No BOM.
 QString buildCSV(const Table& table);
+// The CSV of studentsTable(students), the same text, written from the students without
+// building the table.
+QString studentsCSV(const QList<Student>& students);
 // Cells joined by tabs, lines by line feeds; tabs and line feeds inside a cell
 // become spaces.
 QString buildTSV(const QStringList& headers, const QList<QStringList>& rows);

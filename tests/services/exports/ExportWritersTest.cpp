@@ -297,6 +297,17 @@ TEST(ExportTablesTest, StudentsSessionAndEvaluation)
     EXPECT_NE(ExportService::optionCell(d), u8("?97"));
     EXPECT_EQ(shared.rows.at(2).mid(1, 2), (QStringList { QString(), QString() }));
     EXPECT_EQ(shared.rows.at(3), students.rows.at(0));
+    // The students' CSV is the table's, written without the table: with and without the
+    // email and phone columns, cells that need quotes, a guard or a decimal comma.
+    Student f = student("=F6", "O\"Neil; Jr", "12.5");
+    f.phone = u8("+32 488 63 51 10");
+    f.classGroup = ClassGroup::parse(u8("BAC2B"));
+    for (const QList<Student>& list : { QList<Student> { a, d, e, f, a }, QList<Student> { b, c, e } }) {
+        EXPECT_EQ(ExportService::studentsCSV(list), ExportService::buildCSV(ExportService::studentsTable(list)));
+    }
+    EXPECT_EQ(ExportService::studentsCSV({}), u8("Code;Option;Classe;Prénom;Nom"));
+    EXPECT_EQ(ExportService::studentsCSV({ f }).section(u'\n', 1),
+        u8("'=F6;;BAC 2B;12,5;\"O\"\"Neil; Jr\";+32 488 63 51 10"));
 
     const ExportService::Table session = ExportService::sessionTable(
         { a, b, c }, { { b.id, AttendanceStatus::Excused }, { c.id, AttendanceStatus::Late } });
