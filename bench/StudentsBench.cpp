@@ -152,10 +152,16 @@ struct PlainStudent
 // and the annual paths, the three at-risk rules over the year's window for the year's
 // unarchived students, and the students marked local-only (a student has no parent
 // record whose mark it would follow). Every option is shown: no option condition.
-// The year's students are a list the grades, records and notes are checked against
-// ("+" keeps SQLite from probing the grades' index once per student and evaluation
-// with it instead), and the teacher's students are tested against the few levels of
-// the teacher's courses.
+// The year's students are a list the notes are checked against ("+" keeps SQLite from
+// probing the index once per student with it instead), and the teacher's students are
+// tested against the few levels of the teacher's courses. The grades and absences rules
+// sum in hashes by student, course by course and over the window's records, from the
+// covering indexes. Forms tried for them (EXPLAIN QUERY PLAN, 1x): one GROUP BY per rule
+// over the window joined to the students' list (grades 0.28 s, records 0.15 s: the sort of
+// every grade or record); the same with the students' list materialised first and the
+// grades read by the (student) index (0.59 s); with the window's evaluations materialised
+// too (0.40 s); the sums in hashes, kept, brought the whole reference from 0.60-0.69 s to
+// 0.45 s at 1x (busy machine), where the store takes about as long.
 YearLoad referenceLoad(sqlite3* db, const QString& yearId, const QString& teacherId)
 {
     YearLoad out;
@@ -234,21 +240,82 @@ YearLoad referenceLoad(sqlite3* db, const QString& yearId, const QString& teache
             }
         });
     const QVariantList window { yearId, start, end };
+    // The year's unarchived students, the ones the rules are checked for.
+    QSet<QString> candidates;
     each(db,
-        "SELECT g.student_id FROM evaluations ev JOIN courses c ON c.id = ev.course_id "
-        "CROSS JOIN grades g ON g.evaluation_id = ev.id "
-        "WHERE ev.date BETWEEN ?2 AND ?3 AND +g.student_id IN (SELECT e.student_id FROM student_enrollments e "
-        "JOIN students s ON s.id = e.student_id WHERE e.year_id = ?1 AND s.is_archived = 0) "
-        "GROUP BY c.id, g.student_id HAVING AVG(g.score * 20.0 / ev.max_score) < 10.0",
-        window,
-        add(out.atRisk));
+        "SELECT e.student_id FROM student_enrollments e JOIN students s ON s.id = e.student_id "
+        "WHERE e.year_id = ? AND s.is_archived = 0",
+        { yearId },
+        add(candidates));
+    // The grades rule, course by course: each evaluation's grades read from the
+    // (evaluation, student, score) index and summed per student in a hash, where a GROUP BY
+    // sorts every grade of the window (0.28 s of 0.69 s at 1x); in the evaluations' order,
+    // as SQLite's AVG adds them. A maximum of zero gives no score, as SQLite's division.
+    struct Sum
+    {
+        double total = 0.0;
+        qint64 count = 0;
+    };
+    QHash<QString, Sum> sums;
+    const auto closeCourse = [&sums, &out]() {
+        for (auto it = sums.cbegin(); it != sums.cend(); ++it) {
+            if (it->total / double(it->count) < 10.0) {
+                out.atRisk.insert(it.key());
+            }
+        }
+        sums.clear();
+    };
+    sqlite3_stmt* grades = nullptr;
+    sqlite3_prepare_v2(db, "SELECT student_id, score * 20.0 FROM grades WHERE evaluation_id = ?", -1, &grades, nullptr);
+    QString course;
     each(db,
-        "SELECT r.student_id FROM attendance_sessions se CROSS JOIN attendance_records r ON r.session_id = se.id "
-        "WHERE se.date BETWEEN ?2 AND ?3 AND +r.student_id IN (SELECT e.student_id FROM student_enrollments e "
-        "JOIN students s ON s.id = e.student_id WHERE e.year_id = ?1 AND s.is_archived = 0) "
-        "GROUP BY r.student_id HAVING CAST(SUM(r.status = 'absent') AS REAL) / COUNT(*) * 100.0 > 20.0",
+        "SELECT ev.id, c.id, ev.max_score FROM courses c CROSS JOIN evaluations ev ON ev.course_id = c.id "
+        "WHERE ev.date BETWEEN ?2 AND ?3",
         window,
-        add(out.atRisk));
+        [&](sqlite3_stmt* st) {
+            const QString evaluationCourse = text(st, 1);
+            if (evaluationCourse != course) {
+                closeCourse();
+                course = evaluationCourse;
+            }
+            const double max = sqlite3_column_double(st, 2);
+            if (max == 0.0) {
+                return;
+            }
+            const QByteArray evaluation = text(st, 0).toUtf8();
+            sqlite3_bind_text(grades, 1, evaluation.constData(), int(evaluation.size()), SQLITE_TRANSIENT);
+            while (sqlite3_step(grades) == SQLITE_ROW) {
+                const QString student = text(grades, 0);
+                if (sqlite3_column_type(grades, 1) == SQLITE_NULL || !candidates.contains(student)) {
+                    continue;
+                }
+                Sum& sum = sums[student];
+                sum.total += sqlite3_column_double(grades, 1) / max;
+                ++sum.count;
+            }
+            sqlite3_reset(grades);
+        });
+    closeCourse();
+    sqlite3_finalize(grades);
+    // The absences rule: the window's records, counted per student in a hash.
+    QHash<QString, std::pair<qint64, qint64>> absences;
+    each(db,
+        "SELECT r.student_id, r.status = 'absent' FROM attendance_sessions se "
+        "CROSS JOIN attendance_records r ON r.session_id = se.id WHERE se.date BETWEEN ?2 AND ?3",
+        window,
+        [&absences, &candidates](sqlite3_stmt* st) {
+            const QString student = text(st, 0);
+            if (candidates.contains(student)) {
+                auto& [records, absent] = absences[student];
+                ++records;
+                absent += sqlite3_column_int64(st, 1);
+            }
+        });
+    for (auto it = absences.cbegin(); it != absences.cend(); ++it) {
+        if (double(it->second) / double(it->first) * 100.0 > 20.0) {
+            out.atRisk.insert(it.key());
+        }
+    }
     each(db,
         "SELECT n.student_id FROM student_notes n WHERE n.type = 'concerning' AND +n.student_id IN "
         "(SELECT e.student_id FROM student_enrollments e JOIN students s ON s.id = e.student_id "
