@@ -14,7 +14,12 @@
 // per evaluation first (the same covering index, whole) and then joined to the year's
 // evaluations reads the other years' marks too and took about a quarter more processor
 // time. The shown students are materialised once before their marks and records are
-// joined to them.
+// joined to them. Narrower covering indexes, grades(evaluation_id, score) and
+// attendance_records(session_id, status), halved each total's time on the 1x school but
+// would cost every written mark and record one more index entry, so neither side has
+// them. The store reads its two totals in parts at the same time on the queue's helper
+// connections (split by the evaluations' and sessions' row numbers); the reference stays
+// one plain read on one connection.
 #include <benchmark/benchmark.h>
 
 #include <cmath>

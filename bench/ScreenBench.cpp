@@ -45,7 +45,8 @@ using BenchWindow::window;
 // median of the runs, and for the screens and records `gui_cpu_ms` the median time the
 // GUI thread worked meanwhile. The Horaires section is timed in both modes, for the personal
 // teacher of the school. The records open from the dashboard; the year switch is
-// timed on the dashboard, to a year not shown yet (first) and back (second).
+// timed on the dashboard, to a year not shown yet (first) and back (second), each switch
+// before it left to end, with `all_areas_ms` until every area's store holds the year.
 
 // A screen reached from the dashboard: its section, and for the timetable its mode.
 struct Screen
@@ -143,8 +144,56 @@ void recordVisit(benchmark::State& state, NavEntry::Kind kind, const QString& id
     reportContent(state, times);
 }
 
+// Marks the end of the areas' loads: registered after every store, it runs last of them.
+QCoro::Task<> markLoaded(bool* loaded)
+{
+    *loaded = true;
+    co_return;
+}
+
+// Watches the areas' loads that start after it is made: registered after every store, it
+// is reached once each of them has read the year on screen.
+class AreasProbe
+{
+public:
+    AreasProbe()
+    {
+        StoreLoads::shared().add(&m_owner, StoreLoads::Stage::Areas, [this]() { return markLoaded(&m_loaded); });
+    }
+    bool loaded() const { return m_loaded; }
+
+    // Until the areas' stores have all read it (and the screen is laid out again).
+    void wait(Window& w) const
+    {
+        while (!m_loaded) {
+            w.settle();
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        }
+        w.settle();
+    }
+
+private:
+    QObject m_owner;
+    bool m_loaded = false;
+};
+
+// Chooses the year on the dashboard and waits until every area's store holds it, so
+// that no load of an earlier switch runs into the next one.
+void chooseYearAndWait(Window& w, const QString& yearId)
+{
+    if (YearService::shared().yearOnScreenId() == yearId) {
+        w.settle();
+        return;
+    }
+    const AreasProbe probe;
+    w.view->yearMenu()->chooseYear(yearId);
+    probe.wait(w);
+}
+
 // The previous year on the dashboard: the first time in a window just opened on the
-// active year, or back to it from the active year.
+// active year, or back to it from the active year. `content_ms` ends once the dashboard
+// shows the year's figures and no store is loading; `all_areas_ms` once every area's
+// store holds the year (the at-risk marks of the students' list, a later load, aside).
 void yearVisit(benchmark::State& state, bool first)
 {
     Window& w = window();
@@ -156,21 +205,25 @@ void yearVisit(benchmark::State& state, bool first)
         }
     }
     std::vector<double> times;
+    std::vector<double> allAreas;
     for (auto _ : state) {
         if (active) {
-            w.view->yearMenu()->chooseYear(active->id);
-            w.settle();
+            chooseYearAndWait(w, active->id);
         }
         if (first) {
             w.makeView();
             w.settle();
         } else {
-            w.view->yearMenu()->chooseYear(other);
-            w.settle();
-            w.view->yearMenu()->chooseYear(active ? active->id : other);
-            w.settle();
+            chooseYearAndWait(w, other);
+            chooseYearAndWait(w, active ? active->id : other);
         }
+        const AreasProbe probe;
+        const double cpu = guiCpuMs();
+        const auto start = std::chrono::steady_clock::now();
         const double ms = timed(w, [&]() { w.view->yearMenu()->chooseYear(other); });
+        g_guiCpu.push_back(guiCpuMs() - cpu);
+        probe.wait(w);
+        allAreas.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
         if (w.students->viewedYearId() != other) {
             Reference::fail(state, QStringLiteral("the window does not show the chosen year"));
             return;
@@ -179,17 +232,10 @@ void yearVisit(benchmark::State& state, bool first)
         state.SetIterationTime(ms / 1000.0);
     }
     if (active) {
-        w.view->yearMenu()->chooseYear(active->id);
-        w.settle();
+        chooseYearAndWait(w, active->id);
     }
     reportContent(state, times);
-}
-
-// Marks the end of the areas' loads: registered after every store, it runs last of them.
-QCoro::Task<> markLoaded(bool* loaded)
-{
-    *loaded = true;
-    co_return;
+    state.counters["all_areas_ms"] = Reference::median(allAreas);
 }
 
 // The unlock: every store loads again and the window opens on the dashboard, until the

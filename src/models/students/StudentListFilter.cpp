@@ -150,7 +150,7 @@ int compareGroups(const std::optional<GroupKey>& a, const std::optional<GroupKey
 
 } // namespace
 
-QList<Student> apply(const QList<Student>& roster,
+QList<qsizetype> positions(const QList<Student>& roster,
     const StudentListSettings& settings,
     const QString& searchText,
     const QSet<QString>& myStudentIds,
@@ -200,10 +200,23 @@ QList<Student> apply(const QList<Student>& roster,
         return byLast != 0 ? byLast > 0 : byFirst > 0;
     });
 
-    QList<Student> out;
+    QList<qsizetype> out;
     out.reserve(qsizetype(kept.size()));
     for (const Entry& e : kept) {
-        out.append(*e.student);
+        out.append(e.student - roster.constData());
+    }
+    return out;
+}
+
+QList<Student> apply(const QList<Student>& roster,
+    const StudentListSettings& settings,
+    const QString& searchText,
+    const QSet<QString>& myStudentIds,
+    const StudentNameKeys& keys)
+{
+    QList<Student> out;
+    for (const qsizetype at : positions(roster, settings, searchText, myStudentIds, keys)) {
+        out.append(roster.at(at));
     }
     return out;
 }

@@ -59,6 +59,14 @@ QList<ClassGroup> parseGroups(const QString& raw);
 // The raw values sorted in text order, joined with ",".
 QString encodeGroups(const QSet<ClassGroup>& groups);
 
+// The positions in `roster` of the students that the settings and the search keep, in
+// the list's order: the list is made without copying a student.
+QList<qsizetype> positions(const QList<Student>& roster,
+    const StudentListSettings& settings,
+    const QString& searchText,
+    const QSet<QString>& myStudentIds,
+    const StudentNameKeys& keys);
+
 // The students of `roster` that the settings and the search keep, in the list's order.
 QList<Student> apply(const QList<Student>& roster,
     const StudentListSettings& settings,

@@ -87,7 +87,10 @@ QString loadKey(const std::optional<QString>& yearId,
     const QString& statsPeriod,
     const std::optional<DashboardRange>& range);
 
-// Every figure of the year in one read (the caller's transaction). `range` is used
+// Every figure of the year in one read. Outside a transaction the totals of the marks
+// and of the attendance records are read in parts at the same time on the connection's
+// helpers (`Database::runTogether`), so only a read job of the queue, in which nothing
+// writes, may call it there; inside one every part is read in turn. `range` is used
 // ordered. Throws the database's error when a statement fails.
 DashboardStats read(Database& db,
     const QString& yearId,

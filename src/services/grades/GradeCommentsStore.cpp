@@ -26,22 +26,6 @@ QHash<QString, GradeCommentsStore::GradeComments> commentsOf(const QList<Row>& r
     return out;
 }
 
-QHash<QString, GradeCommentsStore::GradeComments> readGradeComments(Database& db, const QString& evaluationId)
-{
-    return commentsOf(db.fetchAll(QStringLiteral("SELECT student_id, comment, private_comment FROM grades "
-                                                 "WHERE evaluation_id = ? AND (comment IS NOT NULL OR "
-                                                 "private_comment IS NOT NULL)"),
-        { evaluationId }));
-}
-
-QHash<QString, GradeCommentsStore::GradeComments> readGroupComments(Database& db, const QString& evaluationId)
-{
-    return commentsOf(db.fetchAll(QStringLiteral("SELECT id, comment, private_comment FROM evaluation_groups "
-                                                 "WHERE evaluation_id = ? AND (comment IS NOT NULL OR "
-                                                 "private_comment IS NOT NULL)"),
-        { evaluationId }));
-}
-
 } // namespace
 
 GradeCommentsStore::NoGradeToComment::NoGradeToComment()
@@ -84,6 +68,24 @@ GradeCommentsStore::GradeComments GradeCommentsStore::editedComments(const Grade
         return { GradeComment::prefix(joined, GradeComment::commentMaxBytes), std::nullopt };
     }
     return { t, std::nullopt };
+}
+
+QHash<QString, GradeCommentsStore::GradeComments> GradeCommentsStore::readGradeComments(
+    Database& db, const QString& evaluationId)
+{
+    return commentsOf(db.fetchAll(QStringLiteral("SELECT student_id, comment, private_comment FROM grades "
+                                                 "WHERE evaluation_id = ? AND (comment IS NOT NULL OR "
+                                                 "private_comment IS NOT NULL)"),
+        { evaluationId }));
+}
+
+QHash<QString, GradeCommentsStore::GradeComments> GradeCommentsStore::readGroupComments(
+    Database& db, const QString& evaluationId)
+{
+    return commentsOf(db.fetchAll(QStringLiteral("SELECT id, comment, private_comment FROM evaluation_groups "
+                                                 "WHERE evaluation_id = ? AND (comment IS NOT NULL OR "
+                                                 "private_comment IS NOT NULL)"),
+        { evaluationId }));
 }
 
 QCoro::Task<QHash<QString, GradeCommentsStore::GradeComments>> GradeCommentsStore::gradeComments(QString evaluationId)

@@ -11,6 +11,7 @@
 
 #include "platform/AppError.h"
 
+class Database;
 class DatabaseService;
 class GradeWriteGate;
 
@@ -55,6 +56,9 @@ public:
     QCoro::Task<QHash<QString, GradeComments>> gradeComments(QString evaluationId);
     // Group id → comments, for the evaluation's groups with at least one; throws.
     QCoro::Task<QHash<QString, GradeComments>> groupComments(QString evaluationId);
+    // The same two reads inside the caller's job; they throw the database's error.
+    static QHash<QString, GradeComments> readGradeComments(Database& db, const QString& evaluationId);
+    static QHash<QString, GradeComments> readGroupComments(Database& db, const QString& evaluationId);
     // Writes the text the editor saved; `editedShared` and `openedOnPrivate` say what
     // it started from. Throws NoGradeToComment without a grade.
     QCoro::Task<> setGradeComment(QString evaluationId,

@@ -42,19 +42,36 @@ QString GradeGroupsStore::groupIdSortingAfter(const QStringList& existingIds)
     return EvaluationGroup::nextId(*std::max_element(existingIds.cbegin(), existingIds.cend()), candidate);
 }
 
+QHash<QString, QString> GradeGroupsStore::readGroupMapping(Database& db, const QString& evaluationId)
+{
+    QHash<QString, QString> out;
+    for (const Row& row : db.fetchAll(QStringLiteral("SELECT m.student_id, m.group_id FROM "
+                                                     "evaluation_group_members m JOIN evaluation_groups g ON "
+                                                     "g.id = m.group_id WHERE g.evaluation_id = ?"),
+             { evaluationId })) {
+        out.insert(row.at(0).toString(), row.at(1).toString());
+    }
+    return out;
+}
+
+QHash<QString, QString> GradeGroupsStore::readGroupNames(Database& db, const QString& evaluationId)
+{
+    QHash<QString, QString> out;
+    for (const Row& row : db.fetchAll(
+             QStringLiteral("SELECT id, name FROM evaluation_groups WHERE evaluation_id = ? AND name IS NOT NULL"),
+             { evaluationId })) {
+        if (const auto name = GradeComment::normalizedName(row.at(1).toString())) {
+            out.insert(row.at(0).toString(), *name);
+        }
+    }
+    return out;
+}
+
 QCoro::Task<QHash<QString, QString>> GradeGroupsStore::groupMappingForEvaluation(QString evaluationId)
 {
     try {
-        co_return co_await m_database.queue().read([evaluationId](Database& db) {
-            QHash<QString, QString> out;
-            for (const Row& row : db.fetchAll(QStringLiteral("SELECT m.student_id, m.group_id FROM "
-                                                             "evaluation_group_members m JOIN evaluation_groups g ON "
-                                                             "g.id = m.group_id WHERE g.evaluation_id = ?"),
-                     { evaluationId })) {
-                out.insert(row.at(0).toString(), row.at(1).toString());
-            }
-            return out;
-        });
+        co_return co_await m_database.queue().read(
+            [evaluationId](Database& db) { return readGroupMapping(db, evaluationId); });
     } catch (...) {
         co_return QHash<QString, QString>();
     }
@@ -75,17 +92,8 @@ QCoro::Task<QStringList> GradeGroupsStore::groupIds(QString evaluationId)
 
 QCoro::Task<QHash<QString, QString>> GradeGroupsStore::groupNames(QString evaluationId)
 {
-    co_return co_await m_database.queue().read([evaluationId](Database& db) {
-        QHash<QString, QString> out;
-        for (const Row& row : db.fetchAll(
-                 QStringLiteral("SELECT id, name FROM evaluation_groups WHERE evaluation_id = ? AND name IS NOT NULL"),
-                 { evaluationId })) {
-            if (const auto name = GradeComment::normalizedName(row.at(1).toString())) {
-                out.insert(row.at(0).toString(), *name);
-            }
-        }
-        return out;
-    });
+    co_return co_await m_database.queue().read(
+        [evaluationId](Database& db) { return readGroupNames(db, evaluationId); });
 }
 
 QCoro::Task<QString> GradeGroupsStore::createGroup(QString evaluationId, QStringList studentIds)

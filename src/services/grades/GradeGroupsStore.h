@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+class Database;
 class DatabaseService;
 class GradeWriteGate;
 
@@ -29,6 +30,9 @@ public:
     QCoro::Task<QStringList> groupIds(QString evaluationId);
     // Group id → normalised name, for named groups; throws the database's error.
     QCoro::Task<QHash<QString, QString>> groupNames(QString evaluationId);
+    // The mapping and the names inside the caller's job; both throw the database's error.
+    static QHash<QString, QString> readGroupMapping(Database& db, const QString& evaluationId);
+    static QHash<QString, QString> readGroupNames(Database& db, const QString& evaluationId);
     // A new group holding the students, who leave the evaluation's other groups.
     QCoro::Task<QString> createGroup(QString evaluationId, QStringList studentIds);
     // The students leave the evaluation's other groups and join `toGroup` (none: no group).

@@ -205,15 +205,19 @@ QCoro::Task<> GradesViewModel::loadEvaluations()
     QVariantList args;
     if (year) {
         // Within the year's span of periods, or on a day no period of any year covers
-        // (no date, holidays): such evaluations show in every year.
+        // (no date, holidays): such evaluations show in every year. Each period's days
+        // are computed once for the statement, not once per evaluation; an evaluation, the
+        // year's span or a period whose date is not a date compares as before (an
+        // evaluation without a date lies in no period).
         sql = QStringLiteral(
-                  "SELECT e.* FROM evaluations e WHERE "
-                  "(date(e.date) BETWEEN (SELECT MIN(date(start_date)) FROM academic_periods WHERE year_id = ?) "
-                  "AND (SELECT MAX(date(end_date)) FROM academic_periods WHERE year_id = ?) "
-                  "OR NOT EXISTS (SELECT 1 FROM academic_periods p "
-                  "WHERE date(e.date) BETWEEN date(p.start_date) AND date(p.end_date))) AND ")
+                  "WITH spans(first, last) AS MATERIALIZED (SELECT date(start_date), date(end_date) FROM "
+                  "academic_periods), year_span(first, last) AS MATERIALIZED (SELECT MIN(date(start_date)), "
+                  "MAX(date(end_date)) FROM academic_periods WHERE year_id = ?) "
+                  "SELECT e.* FROM evaluations e CROSS JOIN year_span y WHERE "
+                  "(date(e.date) BETWEEN y.first AND y.last "
+                  "OR NOT EXISTS (SELECT 1 FROM spans p WHERE date(e.date) BETWEEN p.first AND p.last)) AND ")
             + courseCondition + QStringLiteral(" ORDER BY e.date DESC");
-        args = { *year, *year };
+        args = { *year };
     } else {
         sql = QStringLiteral("SELECT e.* FROM evaluations e WHERE ") + courseCondition
             + QStringLiteral(" ORDER BY e.date DESC");

@@ -19,6 +19,7 @@
 #include "services/access/EditAccess.h"
 #include "services/core/DatabaseService.h"
 #include "services/grades/GradeCommentsStore.h"
+#include "services/grades/GradeGroupsStore.h"
 #include "services/grades/GradeWriteGate.h"
 #include "services/grades/GradesError.h"
 #include "services/programme/YearService.h"
@@ -33,7 +34,113 @@ void requireFinite(double score)
     }
 }
 
+QList<Student> enrolledFor(
+    Database& db, const Evaluation& evaluation, const OptionFilter& filter, const std::optional<QString>& fallback)
+{
+    std::optional<QString> year;
+    if (evaluation.date) {
+        year = AcademicYear::idContaining(*evaluation.date, db);
+    }
+    if (!year) {
+        year = fallback;
+    }
+    if (!year) {
+        return QList<Student>();
+    }
+    return Student::fetchEnrolled(evaluation.courseId, *year, filter, false, db);
+}
+
+QList<Grade> gradesOf(Database& db, const QString& evaluationId)
+{
+    return Records::fetchAll<Grade>(
+        db, QStringLiteral("SELECT * FROM grades WHERE evaluation_id = ?"), { evaluationId });
+}
+
+QList<EvaluationCriterion> criteriaOf(Database& db, const QString& evaluationId)
+{
+    return Records::fetchAll<EvaluationCriterion>(db,
+        QStringLiteral("SELECT * FROM evaluation_criteria WHERE evaluation_id = ? ORDER BY sort_order"),
+        { evaluationId });
+}
+
+QList<CriterionGrade> criterionGradesOf(Database& db, const QString& evaluationId)
+{
+    return Records::fetchAll<CriterionGrade>(db,
+        QStringLiteral("SELECT cg.* FROM criterion_grades cg "
+                       "JOIN evaluation_criteria c ON c.id = cg.criterion_id WHERE c.evaluation_id = ?"),
+        { evaluationId });
+}
+
+QList<JuryGrade> juryGradesOf(Database& db, const QString& jurySessionId, const QString& courseId)
+{
+    return Records::fetchAll<JuryGrade>(db,
+        QStringLiteral("SELECT * FROM jury_grades WHERE jury_session_id = ? AND course_id = ?"),
+        { jurySessionId, courseId });
+}
+
+// The answer of a part of a read that gives an empty one on failure.
+template <typename F> auto orEmpty(F read) -> decltype(read())
+{
+    try {
+        return read();
+    } catch (...) {
+        return {};
+    }
+}
+
+// The answer of a part of a read whose failure keeps what was shown: none then.
+template <typename F> auto orNone(F read) -> std::optional<decltype(read())>
+{
+    try {
+        return read();
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
 } // namespace
+
+struct GradingStore::AuthorRow
+{
+    QString studentId;
+    QString teacherId;
+    QString firstName;
+    QString lastName;
+    std::optional<QString> photo;
+};
+
+QList<GradingStore::AuthorRow> GradingStore::authorRowsOf(Database& db, const QString& evaluationId)
+{
+    QList<AuthorRow> out;
+    const QList<Row> found = db.fetchAll(QStringLiteral("SELECT g.student_id, t.id, t.first_name, t.last_name, "
+                                                        "t.photo FROM grades g JOIN teachers t ON t.id = g.graded_by "
+                                                        "WHERE g.evaluation_id = ?"),
+        { evaluationId });
+    for (const Row& row : found) {
+        const QVariant photo = row.at(4);
+        out.append({ row.at(0).toString(),
+            row.at(1).toString(),
+            row.at(2).toString(),
+            row.at(3).toString(),
+            photo.isValid() ? std::optional<QString>(photo.toString()) : std::nullopt });
+    }
+    return out;
+}
+
+QHash<QString, GradingStore::GradeAuthor> GradingStore::authorsFrom(const QList<AuthorRow>& rows) const
+{
+    QHash<QString, GradeAuthor> out;
+    for (const AuthorRow& row : rows) {
+        const QString initials
+            = TextRules::upper(TextRules::firstGrapheme(row.firstName) + TextRules::firstGrapheme(row.lastName));
+        out.insert(row.studentId,
+            GradeAuthor { row.teacherId,
+                Teacher::formatDisplayName(row.firstName, row.lastName, std::nullopt, m_settings),
+                initials,
+                row.photo });
+    }
+    return out;
+}
 
 GradingStore::GradingStore(DatabaseService& database,
     GradeWriteGate& gate,
@@ -63,19 +170,8 @@ QCoro::Task<QList<Student>> GradingStore::studentsForEvaluation(Evaluation evalu
 {
     const std::optional<QString> fallback = m_years.yearOnScreenId();
     try {
-        co_return co_await m_database.queue().read([evaluation, filter, fallback](Database& db) {
-            std::optional<QString> year;
-            if (evaluation.date) {
-                year = AcademicYear::idContaining(*evaluation.date, db);
-            }
-            if (!year) {
-                year = fallback;
-            }
-            if (!year) {
-                return QList<Student>();
-            }
-            return Student::fetchEnrolled(evaluation.courseId, *year, filter, false, db);
-        });
+        co_return co_await m_database.queue().read(
+            [evaluation, filter, fallback](Database& db) { return enrolledFor(db, evaluation, filter, fallback); });
     } catch (...) {
         co_return QList<Student>();
     }
@@ -84,10 +180,7 @@ QCoro::Task<QList<Student>> GradingStore::studentsForEvaluation(Evaluation evalu
 QCoro::Task<QList<Grade>> GradingStore::gradesForEvaluation(QString evaluationId)
 {
     try {
-        co_return co_await m_database.queue().read([evaluationId](Database& db) {
-            return Records::fetchAll<Grade>(
-                db, QStringLiteral("SELECT * FROM grades WHERE evaluation_id = ?"), { evaluationId });
-        });
+        co_return co_await m_database.queue().read([evaluationId](Database& db) { return gradesOf(db, evaluationId); });
     } catch (...) {
         co_return QList<Grade>();
     }
@@ -95,11 +188,7 @@ QCoro::Task<QList<Grade>> GradingStore::gradesForEvaluation(QString evaluationId
 
 QCoro::Task<QList<EvaluationCriterion>> GradingStore::fetchCriteria(QString evaluationId)
 {
-    co_return co_await m_database.queue().read([evaluationId](Database& db) {
-        return Records::fetchAll<EvaluationCriterion>(db,
-            QStringLiteral("SELECT * FROM evaluation_criteria WHERE evaluation_id = ? ORDER BY sort_order"),
-            { evaluationId });
-    });
+    co_return co_await m_database.queue().read([evaluationId](Database& db) { return criteriaOf(db, evaluationId); });
 }
 
 QCoro::Task<QList<EvaluationCriterion>> GradingStore::loadCriteria(QString evaluationId)
@@ -114,12 +203,8 @@ QCoro::Task<QList<EvaluationCriterion>> GradingStore::loadCriteria(QString evalu
 QCoro::Task<QList<CriterionGrade>> GradingStore::criterionGradesForEvaluation(QString evaluationId)
 {
     try {
-        co_return co_await m_database.queue().read([evaluationId](Database& db) {
-            return Records::fetchAll<CriterionGrade>(db,
-                QStringLiteral("SELECT cg.* FROM criterion_grades cg "
-                               "JOIN evaluation_criteria c ON c.id = cg.criterion_id WHERE c.evaluation_id = ?"),
-                { evaluationId });
-        });
+        co_return co_await m_database.queue().read(
+            [evaluationId](Database& db) { return criterionGradesOf(db, evaluationId); });
     } catch (...) {
         co_return QList<CriterionGrade>();
     }
@@ -127,57 +212,61 @@ QCoro::Task<QList<CriterionGrade>> GradingStore::criterionGradesForEvaluation(QS
 
 QCoro::Task<QHash<QString, GradingStore::GradeAuthor>> GradingStore::gradeAuthors(QString evaluationId)
 {
-    struct AuthorRow
-    {
-        QString studentId;
-        QString teacherId;
-        QString firstName;
-        QString lastName;
-        std::optional<QString> photo;
-    };
     QList<AuthorRow> rows;
     try {
-        rows = co_await m_database.queue().read([evaluationId](Database& db) {
-            QList<AuthorRow> out;
-            const QList<Row> found
-                = db.fetchAll(QStringLiteral("SELECT g.student_id, t.id, t.first_name, t.last_name, "
-                                             "t.photo FROM grades g JOIN teachers t ON t.id = g.graded_by "
-                                             "WHERE g.evaluation_id = ?"),
-                    { evaluationId });
-            for (const Row& row : found) {
-                const QVariant photo = row.at(4);
-                out.append({ row.at(0).toString(),
-                    row.at(1).toString(),
-                    row.at(2).toString(),
-                    row.at(3).toString(),
-                    photo.isValid() ? std::optional<QString>(photo.toString()) : std::nullopt });
-            }
-            return out;
-        });
+        rows
+            = co_await m_database.queue().read([evaluationId](Database& db) { return authorRowsOf(db, evaluationId); });
     } catch (...) {
         co_return QHash<QString, GradeAuthor>();
     }
-    QHash<QString, GradeAuthor> out;
-    for (const AuthorRow& row : rows) {
-        const QString initials
-            = TextRules::upper(TextRules::firstGrapheme(row.firstName) + TextRules::firstGrapheme(row.lastName));
-        out.insert(row.studentId,
-            GradeAuthor { row.teacherId,
-                Teacher::formatDisplayName(row.firstName, row.lastName, std::nullopt, m_settings),
-                initials,
-                row.photo });
+    co_return authorsFrom(rows);
+}
+
+QCoro::Task<GradingStore::Sheet> GradingStore::sheet(Evaluation evaluation, OptionFilter filter)
+{
+    // The parts are independent reads of the same evaluation: one job reads them all,
+    // each failing on its own as its read alone would.
+    struct Read
+    {
+        Sheet sheet;
+        QList<AuthorRow> authors;
+    };
+    const std::optional<QString> fallback = m_years.yearOnScreenId();
+    Read read;
+    try {
+        read = co_await m_database.queue().read([evaluation, filter, fallback](Database& db) {
+            Read out;
+            Sheet& s = out.sheet;
+            const QString& id = evaluation.id;
+            s.students = orEmpty([&]() { return enrolledFor(db, evaluation, filter, fallback); });
+            s.grades = orEmpty([&]() { return gradesOf(db, id); });
+            if (evaluation.mode == EvaluationMode::Multi) {
+                s.criteria = orEmpty([&]() { return criteriaOf(db, id); });
+                s.criterionGrades = orEmpty([&]() { return criterionGradesOf(db, id); });
+            }
+            out.authors = orEmpty([&]() { return authorRowsOf(db, id); });
+            if (evaluation.evalType == EvalType::Formal && evaluation.jurySessionId) {
+                s.juryGrades
+                    = orEmpty([&]() { return juryGradesOf(db, *evaluation.jurySessionId, evaluation.courseId); });
+            }
+            s.groupMapping = orEmpty([&]() { return GradeGroupsStore::readGroupMapping(db, id); });
+            s.gradeComments = orNone([&]() { return GradeCommentsStore::readGradeComments(db, id); });
+            s.groupComments = orNone([&]() { return GradeCommentsStore::readGroupComments(db, id); });
+            s.groupNames = orNone([&]() { return GradeGroupsStore::readGroupNames(db, id); });
+            return out;
+        });
+    } catch (...) {
+        co_return Sheet {};
     }
-    co_return out;
+    read.sheet.authors = authorsFrom(read.authors);
+    co_return std::move(read.sheet);
 }
 
 QCoro::Task<QList<JuryGrade>> GradingStore::juryGradesForSession(QString jurySessionId, QString courseId)
 {
     try {
-        co_return co_await m_database.queue().read([jurySessionId, courseId](Database& db) {
-            return Records::fetchAll<JuryGrade>(db,
-                QStringLiteral("SELECT * FROM jury_grades WHERE jury_session_id = ? AND course_id = ?"),
-                { jurySessionId, courseId });
-        });
+        co_return co_await m_database.queue().read(
+            [jurySessionId, courseId](Database& db) { return juryGradesOf(db, jurySessionId, courseId); });
     } catch (...) {
         co_return QList<JuryGrade>();
     }

@@ -20,9 +20,10 @@
 #include "models/grades/JurySession.h"
 #include "models/programme/OptionFilter.h"
 #include "models/students/Student.h"
+#include "services/grades/GradeCommentsStore.h"
 
+class Database;
 class DatabaseService;
-class GradeCommentsStore;
 class GradeWriteGate;
 class Settings;
 class YearService;
@@ -87,6 +88,26 @@ public:
     // Student id → the teacher who entered the grade, for authors still among the teachers.
     QCoro::Task<QHash<QString, GradeAuthor>> gradeAuthors(QString evaluationId);
     QCoro::Task<QList<JuryGrade>> juryGradesForSession(QString jurySessionId, QString courseId);
+
+    // What the evaluation sheet shows of one evaluation, as the reads above give it:
+    // the criteria and their scores only in the multi-criteria mode, the jury's grades
+    // only for a formal evaluation of a jury session. The comments and the group names
+    // are none when their read failed (the sheet then keeps what it showed).
+    struct Sheet
+    {
+        QList<Student> students;
+        QList<Grade> grades;
+        QList<EvaluationCriterion> criteria;
+        QList<CriterionGrade> criterionGrades;
+        QHash<QString, GradeAuthor> authors;
+        QList<JuryGrade> juryGrades;
+        QHash<QString, QString> groupMapping; // student id → group id
+        std::optional<QHash<QString, GradeCommentsStore::GradeComments>> gradeComments;
+        std::optional<QHash<QString, GradeCommentsStore::GradeComments>> groupComments;
+        std::optional<QHash<QString, QString>> groupNames;
+    };
+    // Every part of it in one read job of the queue.
+    QCoro::Task<Sheet> sheet(Evaluation evaluation, OptionFilter filter);
     // The students enrolled in the session's year, by class group, last and first name.
     QCoro::Task<QList<Student>> studentsForJurySession(JurySession session, OptionFilter filter);
     // The session's grades without a course.
@@ -118,6 +139,9 @@ Q_SIGNALS:
     void alertRefreshRequested();
 
 private:
+    struct AuthorRow;
+    static QList<AuthorRow> authorRowsOf(Database& db, const QString& evaluationId);
+    QHash<QString, GradeAuthor> authorsFrom(const QList<AuthorRow>& rows) const;
     QString stamp() const;
 
     DatabaseService& m_database;

@@ -557,6 +557,12 @@ QList<Student> StudentsViewModel::visibleStudents(const QString& searchText) con
         m_students, StudentListSettings::read(*m_settings), searchText, m_personal, m_nameKeys);
 }
 
+QList<qsizetype> StudentsViewModel::visiblePositions(const QString& searchText) const
+{
+    return StudentListFilter::positions(
+        m_students, StudentListSettings::read(*m_settings), searchText, m_personal, m_nameKeys);
+}
+
 // --- queries ---
 
 QSet<QString> StudentsViewModel::personalStudentIds(Database& db,

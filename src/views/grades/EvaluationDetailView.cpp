@@ -350,61 +350,37 @@ QCoro::Task<> EvaluationDetailView::runLoad()
     GradesViewModel* store = &m_store;
     const OptionFilter filter = m_options.filter();
 
-    QList<Student> students = co_await store->grading().studentsForEvaluation(evaluation, filter);
+    // Every part in one read of the store.
+    GradingStore::Sheet sheet = co_await store->grading().sheet(evaluation, filter);
     if (!ticket) {
         co_return;
     }
-    m_state.students = students;
-    const QList<Grade> grades = co_await store->grading().gradesForEvaluation(evaluation.id);
-    if (!ticket) {
-        co_return;
-    }
-    m_state.scores = scoreTexts(grades);
+    m_state.students = std::move(sheet.students);
+    m_state.scores = scoreTexts(sheet.grades);
     m_state.scores.insert(m_state.unsavedScores);
-    m_state.savedGradeIds = gradedStudentIds(grades);
-    if (evaluation.mode == EvaluationMode::Multi) {
-        QList<EvaluationCriterion> criteria = co_await store->grading().loadCriteria(evaluation.id);
-        if (!ticket) {
-            co_return;
-        }
-        m_state.criteria = criteria;
-        const QList<CriterionGrade> criterionGrades
-            = co_await store->grading().criterionGradesForEvaluation(evaluation.id);
-        if (!ticket) {
-            co_return;
-        }
-        m_state.criterionScores = criterionTexts(criterionGrades);
-    } else {
-        m_state.criteria.clear();
-        m_state.criterionScores.clear();
-    }
-    QHash<QString, GradingStore::GradeAuthor> authors = co_await store->grading().gradeAuthors(evaluation.id);
-    if (!ticket) {
-        co_return;
-    }
-    m_state.gradeAuthors = authors;
+    m_state.savedGradeIds = gradedStudentIds(sheet.grades);
+    m_state.criteria = std::move(sheet.criteria);
+    m_state.criterionScores = criterionTexts(sheet.criterionGrades);
+    m_state.gradeAuthors = std::move(sheet.authors);
     m_state.juryScores.clear();
-    if (evaluation.evalType == EvalType::Formal && evaluation.jurySessionId) {
-        const QList<JuryGrade> jury
-            = co_await store->grading().juryGradesForSession(*evaluation.jurySessionId, evaluation.courseId);
-        if (!ticket) {
-            co_return;
-        }
-        for (const JuryGrade& grade : jury) {
-            m_state.juryScores.insert(grade.studentId, grade.score);
-        }
+    for (const JuryGrade& grade : sheet.juryGrades) {
+        m_state.juryScores.insert(grade.studentId, grade.score);
     }
-    QHash<QString, QString> mapping = co_await store->groups().groupMappingForEvaluation(evaluation.id);
-    if (!ticket) {
-        co_return;
-    }
-    m_state.studentGroupId = mapping;
-    m_state.groupMembers = invertMapping(mapping);
+    m_state.studentGroupId = sheet.groupMapping;
+    m_state.groupMembers = invertMapping(sheet.groupMapping);
     resetGrid();
-    co_await reloadComments();
-    if (ticket) {
-        Q_EMIT loaded();
+    if (sheet.gradeComments) {
+        m_state.gradeComments = std::move(*sheet.gradeComments);
     }
+    if (sheet.groupComments) {
+        m_state.groupComments = std::move(*sheet.groupComments);
+    }
+    if (sheet.groupNames) {
+        m_state.groupNames = std::move(*sheet.groupNames);
+    }
+    m_comments->refreshBubbles();
+    m_groups->refreshHeaders();
+    Q_EMIT loaded();
 }
 
 QCoro::Task<> EvaluationDetailView::reloadGrades(QHash<QString, QString> beforeScores,

@@ -38,9 +38,13 @@ void StudentListModel::onSettingsChanged(const QString& key)
 {
     if (key == StudentListSettings::groupsKey() || key == StudentListSettings::myOnlyKey()
         || key == StudentListSettings::archivedKey() || key == StudentListSettings::sortKey()
-        || key == expandedGroupsKey() || key == QStringLiteral("preferences.display.lastNameFirst")
+        || key == QStringLiteral("preferences.display.lastNameFirst")
         || key == QStringLiteral("preferences.display.lastNameUppercase")) {
         refresh();
+    } else if (key == expandedGroupsKey()
+        && ExpandedGroups::decode(m_settings.stringValue(expandedGroupsKey(), QString())) != m_expanded) {
+        // Opening or closing sections keeps the same students: only the rows change.
+        rebuildRows();
     }
 }
 
@@ -54,7 +58,13 @@ void StudentListModel::setSearchText(const QString& text)
 
 void StudentListModel::refresh()
 {
-    m_visible = m_students.visibleStudents(m_search);
+    m_roster = m_students.students();
+    m_visible = m_students.visiblePositions(m_search);
+    rebuildRows();
+}
+
+void StudentListModel::rebuildRows()
+{
     m_expanded = ExpandedGroups::decode(m_settings.stringValue(expandedGroupsKey(), QString()));
     const bool byLevel = StudentSortOrders::groupsByLevel(StudentListSettings::read(m_settings).sort);
     const bool searching = !m_search.isEmpty();
@@ -63,24 +73,25 @@ void StudentListModel::refresh()
     QSet<QString> shown;
     rows.reserve(m_visible.size() + 16);
     if (!byLevel) {
-        for (const Student& s : m_visible) {
-            rows.append(Row { false, {}, {}, 0, s });
-            shown.insert(s.id);
+        for (const qsizetype at : m_visible) {
+            rows.append(Row { false, {}, {}, 0, at });
+            shown.insert(m_roster.at(at).id);
         }
     } else {
         int headerAt = -1;
         bool open = true;
-        for (const Student& s : m_visible) {
+        for (const qsizetype at : m_visible) {
+            const Student& s = m_roster.at(at);
             const QString title = s.classGroup ? s.classGroup->shortName() : QStringLiteral("Sans promotion");
             if (headerAt < 0 || rows[headerAt].title != title) {
                 headerAt = int(rows.size());
                 rows.append(
-                    Row { true, title, s.classGroup ? s.classGroup->rawValue() : QStringLiteral("none"), 0, {} });
+                    Row { true, title, s.classGroup ? s.classGroup->rawValue() : QStringLiteral("none"), 0, -1 });
                 open = searching || m_expanded.contains(title);
             }
             ++rows[headerAt].count;
             if (open) {
-                rows.append(Row { false, {}, {}, 0, s });
+                rows.append(Row { false, {}, {}, 0, at });
                 shown.insert(s.id);
             }
         }
@@ -113,7 +124,8 @@ void StudentListModel::expandSectionsOf(const QSet<QString>& ids)
     if (!StudentSortOrders::groupsByLevel(StudentListSettings::read(m_settings).sort)) {
         return;
     }
-    for (const Student& s : m_visible) {
+    for (const qsizetype at : m_visible) {
+        const Student& s = m_roster.at(at);
         if (!ids.contains(s.id)) {
             continue;
         }
@@ -131,11 +143,21 @@ void StudentListModel::expandSectionsOf(const QSet<QString>& ids)
 int StudentListModel::rowOf(const QString& studentId) const
 {
     for (int i = 0; i < m_rows.size(); ++i) {
-        if (!m_rows[i].header && m_rows[i].student.id == studentId) {
+        if (!m_rows[i].header && m_roster.at(m_rows[i].student).id == studentId) {
             return i;
         }
     }
     return -1;
+}
+
+const Student* StudentListModel::visibleStudent(const QString& studentId) const
+{
+    for (const qsizetype at : m_visible) {
+        if (m_roster.at(at).id == studentId) {
+            return &m_roster.at(at);
+        }
+    }
+    return nullptr;
 }
 
 int StudentListModel::rowCount(const QModelIndex& parent) const
@@ -193,7 +215,7 @@ QVariant StudentListModel::data(const QModelIndex& index, int role) const
             return {};
         }
     }
-    return studentData(row.student, role);
+    return studentData(m_roster.at(row.student), role);
 }
 
 QVariant StudentListModel::studentData(const Student& s, int role) const

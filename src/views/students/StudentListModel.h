@@ -58,8 +58,10 @@ public:
 
     void setSearchText(const QString& text);
     const QString& searchText() const { return m_search; }
-    // The visible students, in list order (collapsed sections included).
-    const QList<Student>& visibleStudents() const { return m_visible; }
+    // How many students the list keeps (collapsed sections included).
+    int visibleCount() const { return int(m_visible.size()); }
+    // The kept student of that id (collapsed sections included); null when none.
+    const Student* visibleStudent(const QString& studentId) const;
     // The ids whose rows are on screen.
     const QSet<QString>& shownStudentIds() const { return m_shown; }
     // Opens or closes the section of a header row.
@@ -69,28 +71,35 @@ public:
     // The row of a student; -1 when it is not on screen.
     int rowOf(const QString& studentId) const;
 
+    // Filters the store's roster again, then rebuilds the rows.
     void refresh();
 
 Q_SIGNALS:
     void shownStudentIdsChanged();
 
 private:
+    // A header, or a student by its position in the roster.
     struct Row
     {
         bool header = false;
         QString title;
         QString key;
         int count = 0;
-        Student student;
+        qsizetype student = -1;
     };
 
     void onSettingsChanged(const QString& key);
+    // The rows of the kept students under the sections open now.
+    void rebuildRows();
     QVariant studentData(const Student& s, int role) const;
 
     StudentsViewModel& m_students;
     Settings& m_settings;
     QString m_search;
-    QList<Student> m_visible;
+    // The store's roster as filtered last (shared with the store, never copied), and
+    // the positions in it of the students the list keeps, in list order.
+    QList<Student> m_roster;
+    QList<qsizetype> m_visible;
     QList<Row> m_rows;
     QSet<QString> m_shown;
     QSet<QString> m_expanded;

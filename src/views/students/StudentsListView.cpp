@@ -228,7 +228,7 @@ void StudentsListView::refreshContent()
                                     : QStringLiteral("%1 fiches illisibles laissées de côté").arg(leftOut));
     m_leftOut->setVisible(leftOut > 0);
     m_add->setVisible(!loading && m_access.canEditStudents(std::nullopt));
-    m_noResult->setVisible(m_model->visibleStudents().isEmpty() && !m_students.students().isEmpty());
+    m_noResult->setVisible(m_model->visibleCount() == 0 && !m_students.students().isEmpty());
     m_noResult->resize(m_list->viewport()->size());
     placeAddButton();
 }
@@ -325,10 +325,10 @@ void StudentsListView::onActivated(const QModelIndex& index)
         return;
     }
     const QString id = *m_selection.begin();
-    for (const Student& s : m_model->visibleStudents()) {
-        if (s.id == id && !s.isArchived && m_access.canEditStudents(s.id)) {
-            openEditForm(s);
-        }
+    if (const Student* s = m_model->visibleStudent(id); s && !s->isArchived && m_access.canEditStudents(s->id)) {
+        // A copy: the form outlives any refresh of the list.
+        const Student student = *s;
+        openEditForm(student);
     }
 }
 

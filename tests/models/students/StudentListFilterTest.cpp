@@ -66,6 +66,14 @@ TEST_P(StudentListFilterTest, FiltersSearchesAndSortsTheRoster)
     const auto list = StudentListFilter::apply(
         roster(), StudentListSettings::read(settings), QString::fromUtf8(c.search), {}, keys);
     EXPECT_EQ(names(list), c.expected) << c.name;
+    // The positions name the same students in the same order.
+    const QList<Student> all = roster();
+    QList<Student> byPosition;
+    for (const qsizetype at :
+        StudentListFilter::positions(all, StudentListSettings::read(settings), QString::fromUtf8(c.search), {}, keys)) {
+        byPosition.append(all.at(at));
+    }
+    EXPECT_EQ(names(byPosition), c.expected) << c.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases,

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
+#include <QThread>
 
 #include "db/Database.h"
 #include "db/DatabaseError.h"
@@ -193,6 +194,55 @@ TEST_F(DashboardStatsTest, OptionFilterHoldingEveryOptionGivesTheUnfilteredFigur
         EXPECT_NEAR(both.courseAverages.at(i).average, all.courseAverages.at(i).average, 1e-9);
     }
     EXPECT_EQ(both.attendanceTotals, all.attendanceTotals);
+}
+
+// The totals are read in parts at once outside a transaction and in turn inside one:
+// the same figures either way, also when the courses of one name, a course's
+// evaluations and the sessions fall into different parts, with and without options.
+TEST_F(DashboardStatsTest, TotalsReadInPartsAtOnceEqualThoseReadInTurn)
+{
+    for (int i = 0; i < 12; ++i) {
+        const QString id = QStringLiteral("x%1").arg(i);
+        evaluation(id,
+            i % 3 == 0 ? m_math2 : m_art,
+            QStringLiteral("2024-12-%1").arg(i + 10),
+            10 + i,
+            QStringLiteral("formal"));
+        grade(id, m_ann, i);
+        grade(id, m_bob, 10 - i % 4);
+        const QString session = QStringLiteral("t%1").arg(i);
+        exec(QStringLiteral("INSERT INTO attendance_sessions (id, course_id, date, label) VALUES (?, ?, ?, 'T')"),
+            { session, i % 2 == 0 ? m_math : m_art, QStringLiteral("2024-12-%1").arg(i + 10) });
+        attendance(session, m_ann, i % 3 == 0 ? QStringLiteral("absent") : QStringLiteral("present"));
+        attendance(session, m_bob, i % 4 == 0 ? QStringLiteral("late") : QStringLiteral("excused"));
+    }
+    // Parts run at once wherever the computer runs more than one thread.
+    if (QThread::idealThreadCount() > 1) {
+        EXPECT_GT(m_queue->readBlocking([](Database& db) { return db.partsAtOnce(); }), 1);
+    }
+    for (const OptionFilter& filter : { OptionFilter(), OptionFilter(QSet<int> { 2 }) }) {
+        const auto inTurn = m_queue->writeBlocking([&](Database& db) {
+            EXPECT_EQ(db.partsAtOnce(), 1);
+            return DashboardStatsRead::read(db, m_year, QStringLiteral("year"), std::nullopt, filter);
+        });
+        const DashboardStats atOnce = read(m_year, QStringLiteral("year"), std::nullopt, filter);
+        ASSERT_TRUE(inTurn.globalAverage && atOnce.globalAverage);
+        EXPECT_NEAR(*atOnce.globalAverage, *inTurn.globalAverage, 1e-9);
+        ASSERT_EQ(atOnce.courseAverages.size(), inTurn.courseAverages.size());
+        for (qsizetype i = 0; i < inTurn.courseAverages.size(); ++i) {
+            EXPECT_EQ(atOnce.courseAverages.at(i).courseName, inTurn.courseAverages.at(i).courseName);
+            EXPECT_EQ(atOnce.courseAverages.at(i).courseColor, inTurn.courseAverages.at(i).courseColor);
+            EXPECT_NEAR(atOnce.courseAverages.at(i).average, inTurn.courseAverages.at(i).average, 1e-9);
+        }
+        EXPECT_EQ(atOnce.attendanceTotals, inTurn.attendanceTotals);
+        EXPECT_EQ(atOnce.evaluationCount, inTurn.evaluationCount);
+    }
+    // Every record of the window counts once, whichever part read it.
+    const DashboardStats all = read(m_year, QStringLiteral("year"));
+    EXPECT_EQ(countOf(all, AttendanceStatus::Absent), 1 + 4);
+    EXPECT_EQ(countOf(all, AttendanceStatus::Late), 1 + 3);
+    EXPECT_EQ(countOf(all, AttendanceStatus::Excused), 1 + 9);
+    EXPECT_EQ(countOf(all, AttendanceStatus::Present), 1 + 8);
 }
 
 TEST_F(DashboardStatsTest, EmptyYearHasNoWindowAndEveryBoundOpen)

@@ -32,11 +32,13 @@ TEST_F(GradesViewModelLoadTest, EvaluationsOfTheViewedYearAndOfDaysNoPeriodCover
     addEvaluation(m_course, QStringLiteral("Vacances"), QStringLiteral("2025-08-15"));
     addEvaluation(m_course, QStringLiteral("Premier jour"), QStringLiteral("2025-09-16"));
     addEvaluation(m_course, QStringLiteral("Dernier jour"), QStringLiteral("2026-06-30"));
+    addEvaluation(m_course, QStringLiteral("Dernier après-midi"), QStringLiteral("2026-06-30T14:00:00"));
     addEvaluation(m_course, QStringLiteral("Année suivante"), QStringLiteral("2026-07-01"));
 
     load();
-    EXPECT_EQ(namesOf(m_vm->evaluations()), (QStringList { "Dernier jour", "Premier jour", "Vacances", "Sans date" }))
-        << "newest first, bounds included, undated last";
+    EXPECT_EQ(namesOf(m_vm->evaluations()),
+        (QStringList { "Dernier après-midi", "Dernier jour", "Premier jour", "Vacances", "Sans date" }))
+        << "newest first, bounds included (a time counts as its day), undated last";
     EXPECT_FALSE(m_vm->isLoading());
 
     m_years->setViewingYearId(other);
@@ -49,7 +51,7 @@ TEST_F(GradesViewModelLoadTest, EvaluationsOfTheViewedYearAndOfDaysNoPeriodCover
     await(m_years->loadYears());
     ASSERT_FALSE(m_years->yearOnScreenId().has_value());
     load();
-    EXPECT_EQ(m_vm->evaluations().size(), 5);
+    EXPECT_EQ(m_vm->evaluations().size(), 6);
 }
 
 TEST_F(GradesViewModelLoadTest, ListsAndLocalOnlyMarksAreLoadedAndAFailedReadEmptiesThem)

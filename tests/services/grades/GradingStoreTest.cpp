@@ -156,6 +156,63 @@ TEST_F(GradingStoreTest, CriterionScoresMakeTheGradeTheirSum)
     EXPECT_EQ(gradeOf(m_evaluation, student)->score, 9.0);
 }
 
+// The sheet's one read gives what its separate reads give; a failing read gives the
+// empty parts, and no comments or group names (the sheet keeps what it showed).
+TEST_F(GradingStoreTest, TheSheetReadGivesWhatTheSeparateReadsGive)
+{
+    Evaluation oral;
+    oral.id = addEvaluation(m_course, QStringLiteral("Oral"), QStringLiteral("2025-11-05"), QStringLiteral("multi"));
+    oral.courseId = m_course;
+    oral.date = QStringLiteral("2025-11-05");
+    oral.mode = EvaluationMode::Multi;
+    const QString criterion = addCriterion(oral.id, 10, 0);
+    const QString teacher = addTeacher(QStringLiteral("Ada"), QStringLiteral("Lovelace"));
+    load();
+    await(m_vm->grading().upsertCriterionGrade(criterion, m_students.at(0), 7, oral.id, teacher));
+    await(m_vm->grading().upsertCriterionGrade(criterion, m_students.at(1), 3, oral.id, std::nullopt));
+    await(m_vm->comments().setGradeComment(oral.id, m_students.at(0), QStringLiteral("Bien"), false, {}, false));
+    const QString group = await(m_vm->groups().createGroup(oral.id, { m_students.at(0), m_students.at(2) }));
+    await(m_vm->groups().setGroupName(group, QStringLiteral("Les rapides")));
+
+    const GradingStore::Sheet sheet = await(m_vm->grading().sheet(oral, OptionFilter()));
+    QStringList students;
+    for (const Student& s : sheet.students) {
+        students << s.id;
+    }
+    QStringList expected;
+    for (const Student& s : await(m_vm->grading().studentsForEvaluation(oral, OptionFilter()))) {
+        expected << s.id;
+    }
+    EXPECT_EQ(students, expected);
+    EXPECT_EQ(students.size(), 3);
+    EXPECT_EQ(sheet.grades.size(), 2);
+    EXPECT_EQ(sheet.grades.size(), await(m_vm->grading().gradesForEvaluation(oral.id)).size());
+    ASSERT_EQ(sheet.criteria.size(), 1);
+    EXPECT_EQ(sheet.criteria.first().id, criterion);
+    EXPECT_EQ(sheet.criterionGrades.size(), 2);
+    EXPECT_EQ(sheet.authors, await(m_vm->grading().gradeAuthors(oral.id)));
+    EXPECT_EQ(sheet.authors.value(m_students.at(0)).name, QStringLiteral("Ada Lovelace"));
+    EXPECT_EQ(sheet.groupMapping, await(m_vm->groups().groupMappingForEvaluation(oral.id)));
+    EXPECT_EQ(sheet.groupMapping.size(), 2);
+    ASSERT_TRUE(sheet.gradeComments && sheet.groupComments && sheet.groupNames);
+    EXPECT_EQ(*sheet.gradeComments, await(m_vm->comments().gradeComments(oral.id)));
+    EXPECT_EQ(sheet.gradeComments->value(m_students.at(0)).shared, QStringLiteral("Bien"));
+    EXPECT_EQ(sheet.groupNames->value(group), QStringLiteral("Les rapides"));
+    EXPECT_TRUE(sheet.juryGrades.isEmpty());
+
+    // A single-score evaluation has no criteria to read.
+    Evaluation exam = oral;
+    exam.mode = EvaluationMode::Single;
+    EXPECT_TRUE(await(m_vm->grading().sheet(exam, OptionFilter())).criteria.isEmpty());
+
+    m_database->close();
+    const GradingStore::Sheet failed = await(m_vm->grading().sheet(oral, OptionFilter()));
+    EXPECT_TRUE(failed.students.isEmpty());
+    EXPECT_TRUE(failed.grades.isEmpty());
+    EXPECT_TRUE(failed.authors.isEmpty());
+    EXPECT_FALSE(failed.gradeComments || failed.groupComments || failed.groupNames);
+}
+
 TEST_F(GradingStoreTest, GroupGradingWritesOneGradeAndOneOutboxRowPerMember)
 {
     load();

@@ -107,6 +107,27 @@ TEST_F(StudentsListViewTest, CollapsingASectionDeselectsItsStudentsAndSelectingF
     EXPECT_TRUE(m_view->selection().isEmpty());
 }
 
+// Opening the section of a chosen student only rebuilds the rows, once, over the
+// students the list already kept; the list's students stay the store's.
+TEST_F(StudentsListViewTest, SelectingAStudentOpensItsSectionInOneReset)
+{
+    const QString lea = enrolled(QStringLiteral("Dubois"), QStringLiteral("Léa"), QStringLiteral("BAC2"));
+    enrolled(QStringLiteral("Adam"), QStringLiteral("Tom"), QStringLiteral("BAC2"));
+    enrolled(QStringLiteral("Zed"), QStringLiteral("Ann"), QStringLiteral("BAC1A"));
+    load();
+    StudentListModel& model = m_view->model();
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+    m_view->setSelection({ lea });
+    EXPECT_EQ(resets.count(), 1);
+    ASSERT_EQ(model.rowCount(), 4) << "BAC 1A closed, BAC 2 open with its two students";
+    EXPECT_EQ(model.index(3).data(StudentListModel::IdRole).toString(), lea) << "after Adam";
+    EXPECT_EQ(model.visibleCount(), 3);
+    ASSERT_NE(model.visibleStudent(lea), nullptr);
+    EXPECT_EQ(model.visibleStudent(lea)->lastName, QStringLiteral("Dubois"));
+    EXPECT_EQ(model.visibleStudent(QStringLiteral("absent")), nullptr);
+}
+
 TEST_F(StudentsListViewTest, TheFormCreatesAStudentFromTheKeyboardWithAProposedCode)
 {
     load();
@@ -317,8 +338,7 @@ TEST_F(StudentsListViewTest, NoTextIsCutEmptySmallOrLargeAtBothWidths)
         for (const QSize size : { QSize(520, 640), QSize(260, 480) }) {
             m_view->resize(size);
             QApplication::processEvents();
-            EXPECT_EQ(TestSupport::fitFindings(*m_view), "")
-                << what << " at " << size.width();
+            EXPECT_EQ(TestSupport::fitFindings(*m_view), "") << what << " at " << size.width();
         }
         m_view->resize(520, 640);
     };
