@@ -65,45 +65,78 @@ public:
         return number;
     }
     const QString& at(int number) const { return m_ids.at(number); }
+    // The number of an id already met, or -1.
+    int find(const QString& id) const { return m_numbers.value(id.toUtf8(), -1); }
+    int size() const { return int(m_ids.size()); }
 
 private:
     QHash<QByteArray, int> m_numbers;
     QStringList m_ids;
 };
 
+// Who graded what in the year's evaluations, numbered by the pass that reads the
+// grades for the averages: each evaluation's course, and one (evaluation, student)
+// pair per grade.
+struct SignalGrades
+{
+    SignalIds students;
+    SignalIds courses;
+    SignalIds evaluations;
+    std::vector<int> evaluationCourse; // by evaluation number
+    std::vector<std::pair<int, int>> graded; // (evaluation, student) numbers
+};
+
 // Every course average on 20 of the evaluations of the year's span that have a
-// maximum above 0 (one without has no average to give), and the courses' names.
-void signalAverages(
-    Database& db, const QString& start, const QString& end, const OptionFilter& filter, OtherSignalsBasis& out)
+// maximum above 0 (one without has no average to give), and the courses' names. The
+// same pass over the grades keeps who was graded in every evaluation of the span,
+// whatever its maximum, for the missing grades.
+void signalAverages(Database& db,
+    const QString& start,
+    const QString& end,
+    const OptionFilter& filter,
+    OtherSignalsBasis& out,
+    SignalGrades& grades)
 {
     struct Sum
     {
         double sum = 0;
         int count = 0;
     };
-    SignalIds students;
-    SignalIds courses;
     QHash<quint64, Sum> sums;
-    db.visitRows(QStringLiteral("SELECT e.course_id, g.student_id, g.score * 20.0 / e.max_score\n"
+    // The grades come evaluation by evaluation: its numbers are looked up once.
+    QByteArray lastEvaluation;
+    int evaluation = -1;
+    int course = -1;
+    db.visitRows(QStringLiteral("SELECT e.id, e.course_id, g.student_id, "
+                                "CASE WHEN e.max_score > 0 THEN g.score * 20.0 / e.max_score END\n"
                                 "FROM evaluations e CROSS JOIN grades g ON g.evaluation_id = e.id\n"
-                                "WHERE e.max_score > 0 AND e.date BETWEEN ? AND ? AND ")
+                                "WHERE e.date BETWEEN ? AND ? AND ")
             + filter.courseClause(QStringLiteral("e.course_id")),
         { start, end },
         [&](const RowValues& row) {
-            if (row.kindAt(2) == ValueKind::Null) {
+            const QByteArray evaluationKey = signalKeyAt(row, 0);
+            if (evaluation < 0 || evaluationKey != lastEvaluation) {
+                lastEvaluation = QByteArray(evaluationKey.constData(), evaluationKey.size());
+                evaluation = grades.evaluations(evaluationKey);
+                if (size_t(evaluation) == grades.evaluationCourse.size()) {
+                    grades.evaluationCourse.push_back(grades.courses(signalKeyAt(row, 1)));
+                }
+                course = grades.evaluationCourse[size_t(evaluation)];
+            }
+            const int student = grades.students(signalKeyAt(row, 2));
+            grades.graded.emplace_back(evaluation, student);
+            if (row.kindAt(3) == ValueKind::Null) {
                 return true;
             }
-            const quint64 key
-                = (quint64(quint32(courses(signalKeyAt(row, 0)))) << 32) | quint32(students(signalKeyAt(row, 1)));
-            Sum& sum = sums[key];
-            sum.sum += row.realAt(2);
+            Sum& sum = sums[(quint64(quint32(course)) << 32) | quint32(student)];
+            sum.sum += row.realAt(3);
             ++sum.count;
             return true;
         });
     out.averages.reserve(sums.size());
     for (auto it = sums.cbegin(); it != sums.cend(); ++it) {
         out.averages.append(OtherSignalsBasis::Average {
-            students.at(int(quint32(it.key()))), courses.at(int(it.key() >> 32)), it->sum / it->count });
+            grades.students.at(int(quint32(it.key()))), grades.courses.at(int(it.key() >> 32)), it->sum / it->count });
     }
     db.visitRows(QStringLiteral("SELECT id, name FROM courses"), {}, [&out](const RowValues& row) {
         if (row.kindAt(0) != ValueKind::Null && row.kindAt(1) != ValueKind::Null) {
@@ -175,85 +208,184 @@ void signalStudents(Database& db,
         });
 }
 
-// The missing grades of each evaluation of the year's span, most first.
-QList<AlertItem> signalMissingGrades(Database& db,
+// What the missing grades are counted from besides the grades: the year's students
+// the screen lists, who each course expects, and each evaluation's expected count.
+struct SignalExpected
+{
+    struct Student
+    {
+        int group = -1; // the number of its class group (a NULL one too)
+        int path = 0; // 0: off a path, 1: on an individual path, else neither
+    };
+    struct Evaluation
+    {
+        QString id;
+        QString name;
+        QString courseName;
+        qint64 expected = 0;
+    };
+    QHash<QString, Student> students;
+    int groups = 0; // class groups numbered
+    QHash<QString, QList<int>> courseGroups; // the class groups each course's level takes
+    QSet<std::pair<QString, QString>> pathCourses; // (student, course) of the year
+    QList<Evaluation> evaluations; // by id
+};
+
+// The year's students that the missing grades count: enrolled, not archived, of the
+// options and class group asked.
+QString signalYearStudents(const QString& studentClause)
+{
+    return QStringLiteral("SELECT se.student_id, se.class_group, "
+                          "CASE WHEN se.has_pae = 0 THEN 0 WHEN se.has_pae = 1 THEN 1 ELSE 2 END AS path "
+                          "FROM student_enrollments se JOIN students s ON s.id = se.student_id AND s.is_archived = 0\n"
+                          "WHERE se.year_id = ?1 AND (?2 IS NULL OR se.class_group = ?2) AND ")
+        + studentClause;
+}
+
+// Who the evaluations of the year's span expect: the year's students summed per class
+// group and matched to each course's level, and those whose own path holds the course.
+// The grades that take from these counts are counted by the averages' pass, so that
+// the year's grades are read once.
+void signalExpected(Database& db,
     const QString& yearId,
     const OptionFilter& filter,
     const std::optional<QString>& group,
     const QString& start,
-    const QString& end)
+    const QString& end,
+    SignalExpected& out)
 {
     const QVariant groupValue = group ? QVariant(*group) : QVariant();
-    const QString students = filter.studentClause(QStringLiteral("s"));
-    QList<AlertItem> items;
-    // Missing grades: per evaluation, the students its course expects minus those graded. Both sides are
-    // counted before they meet: the year's students are summed per class group and matched to each
-    // course's level, and the grades per evaluation and group, so that no evaluation is paired with
-    // every enrolment of the year. Students on an individual path count for the courses of their path.
+    const QString yearStudents = signalYearStudents(filter.studentClause(QStringLiteral("s")));
     const QString levelMatch = QStringLiteral("(tu.id IS NULL OR tu.study_level IS NULL OR ")
         + RosterSQL::groupClause(QStringLiteral("tu.study_level"), QStringLiteral("%1.class_group")) + QLatin1Char(')');
-    db.visitRows(QStringLiteral("WITH year_students AS MATERIALIZED (\n"
-                                "SELECT se.student_id, se.class_group, se.has_pae FROM student_enrollments se "
-                                "JOIN students s ON s.id = se.student_id AND s.is_archived = 0\n"
-                                "WHERE se.year_id = ?1 AND (?2 IS NULL OR se.class_group = ?2) AND ")
-            + students
-            + QStringLiteral("),\nyear_evaluations AS MATERIALIZED (\n"
-                             "SELECT e.id, e.name, e.course_id FROM evaluations e WHERE e.date BETWEEN ?3 AND ?4 AND ")
-            + filter.courseClause(QStringLiteral("e.course_id"))
+    QHash<QString, int> groupNumbers;
+    int nullGroup = -1;
+    const auto groupNumber = [&](const RowValues& row, int index) {
+        if (row.kindAt(index) == ValueKind::Null) {
+            if (nullGroup < 0) {
+                nullGroup = out.groups++;
+            }
+            return nullGroup;
+        }
+        const QString text = row.textAt(index);
+        const auto found = groupNumbers.constFind(text);
+        if (found != groupNumbers.constEnd()) {
+            return *found;
+        }
+        groupNumbers.insert(text, out.groups);
+        return out.groups++;
+    };
+    db.visitRows(yearStudents, { yearId, groupValue }, [&](const RowValues& row) {
+        if (row.kindAt(0) != ValueKind::Null) {
+            out.students.insert(row.textAt(0), SignalExpected::Student { groupNumber(row, 1), int(row.integerAt(2)) });
+        }
+        return true;
+    });
+    db.visitRows(QStringLiteral("WITH year_groups AS MATERIALIZED (\n"
+                                "SELECT DISTINCT class_group FROM (")
+            + yearStudents
+            + QStringLiteral(") WHERE path = 0)\n"
+                             "SELECT c.id, yg.class_group FROM courses c "
+                             "LEFT JOIN teaching_units tu ON tu.id = c.teaching_unit_id JOIN year_groups yg ON ")
+            + levelMatch.arg(QStringLiteral("yg")),
+        { yearId, groupValue },
+        [&](const RowValues& row) {
+            if (row.kindAt(0) != ValueKind::Null) {
+                out.courseGroups[row.textAt(0)].append(groupNumber(row, 1));
+            }
+            return true;
+        });
+    db.visitRows(QStringLiteral("SELECT student_id, course_id FROM student_path_courses WHERE year_id = ?"),
+        { yearId },
+        [&out](const RowValues& row) {
+            if (!signalHasNull(row, 2)) {
+                out.pathCourses.insert({ row.textAt(0), row.textAt(1) });
+            }
+            return true;
+        });
+    db.visitRows(QStringLiteral("WITH year_students AS MATERIALIZED (") + yearStudents
             + QStringLiteral(
                 "),\ngroup_sizes AS MATERIALIZED (\n"
-                "SELECT class_group, COUNT(*) AS n FROM year_students WHERE has_pae = 0 GROUP BY class_group),\n"
+                "SELECT class_group, COUNT(*) AS n FROM year_students WHERE path = 0 GROUP BY class_group),\n"
                 "expected AS MATERIALIZED (\n"
                 "SELECT course_id, SUM(n) AS n FROM (\n"
                 "SELECT c.id AS course_id, gs.n FROM courses c "
                 "LEFT JOIN teaching_units tu ON tu.id = c.teaching_unit_id JOIN group_sizes gs ON ")
             + levelMatch.arg(QStringLiteral("gs"))
-            + QStringLiteral(
-                "\nUNION ALL\n"
-                "SELECT spc.course_id, COUNT(*) FROM year_students ys "
-                "JOIN student_path_courses spc ON spc.student_id = ys.student_id AND spc.year_id = ?1\n"
-                "WHERE ys.has_pae = 1 GROUP BY spc.course_id)\n"
-                "GROUP BY course_id),\n"
-                // Grades first, then their student: scanning the students first would probe every
-                // evaluation for every student.
-                "graded_groups AS MATERIALIZED (\n"
-                "SELECT g.evaluation_id, ys.class_group, COUNT(*) AS n FROM year_evaluations ye "
-                "CROSS JOIN grades g ON g.evaluation_id = ye.id "
-                "CROSS JOIN year_students ys ON ys.student_id = g.student_id AND ys.has_pae = 0\n"
-                "GROUP BY g.evaluation_id, ys.class_group),\n"
-                "graded AS MATERIALIZED (\n"
-                "SELECT evaluation_id, SUM(n) AS n FROM (\n"
-                "SELECT gg.evaluation_id, gg.n FROM graded_groups gg "
-                "JOIN year_evaluations ye ON ye.id = gg.evaluation_id JOIN courses c ON c.id = ye.course_id "
-                "LEFT JOIN teaching_units tu ON tu.id = c.teaching_unit_id WHERE ")
-            + levelMatch.arg(QStringLiteral("gg"))
             + QStringLiteral("\nUNION ALL\n"
-                             "SELECT ye.id, COUNT(*) FROM year_students ys "
-                             "JOIN student_path_courses spc ON spc.student_id = ys.student_id AND spc.year_id = ?1 "
-                             "JOIN year_evaluations ye ON ye.course_id = spc.course_id "
-                             "JOIN grades g ON g.evaluation_id = ye.id AND g.student_id = ys.student_id\n"
-                             "WHERE ys.has_pae = 1 GROUP BY ye.id)\n"
-                             "GROUP BY evaluation_id)\n"
-                             "SELECT ye.id, ye.name, c.name AS course_name, x.n - COALESCE(gr.n, 0) AS missing_count\n"
-                             "FROM year_evaluations ye JOIN courses c ON c.id = ye.course_id "
-                             "JOIN expected x ON x.course_id = ye.course_id "
-                             "LEFT JOIN graded gr ON gr.evaluation_id = ye.id\n"
-                             "WHERE missing_count > 0 ORDER BY missing_count DESC, ye.id"),
+                             "SELECT spc.course_id, COUNT(*) FROM year_students ys "
+                             "JOIN student_path_courses spc ON spc.student_id = ys.student_id AND spc.year_id = ?1\n"
+                             "WHERE ys.path = 1 GROUP BY spc.course_id)\n"
+                             "GROUP BY course_id)\n"
+                             "SELECT e.id, e.name, c.name, x.n FROM evaluations e "
+                             "JOIN courses c ON c.id = e.course_id JOIN expected x ON x.course_id = e.course_id\n"
+                             "WHERE e.date BETWEEN ?3 AND ?4 AND ")
+            + filter.courseClause(QStringLiteral("e.course_id")) + QStringLiteral(" ORDER BY e.id"),
         { yearId, groupValue, start, end },
-        [&items](const RowValues& row) {
+        [&out](const RowValues& row) {
             if (!signalHasNull(row, 4)) {
-                AlertItem item;
-                item.kind = AlertItem::Kind::MissingGrades;
-                item.evaluationId = row.textAt(0);
-                item.evaluationName = row.textAt(1);
-                item.courseName = row.textAt(2);
-                item.count = int(row.integerAt(3));
-                item.testKey = QStringLiteral("missing-grades.") + item.evaluationId;
-                items.append(item);
+                out.evaluations.append(
+                    SignalExpected::Evaluation { row.textAt(0), row.textAt(1), row.textAt(2), row.integerAt(3) });
             }
             return true;
         });
+}
 
+// The missing grades of each evaluation: the students its course expects minus those
+// of them graded, most first, then by evaluation id.
+QList<AlertItem> signalMissingGrades(const SignalGrades& grades, const SignalExpected& expected)
+{
+    // What each student and course met among the grades is to the year.
+    std::vector<const SignalExpected::Student*> students(size_t(grades.students.size()), nullptr);
+    for (int i = 0; i < grades.students.size(); ++i) {
+        const auto found = expected.students.constFind(grades.students.at(i));
+        if (found != expected.students.constEnd()) {
+            students[size_t(i)] = &*found;
+        }
+    }
+    const size_t groups = size_t(expected.groups);
+    std::vector<char> takes(size_t(grades.courses.size()) * groups, 0); // course x class group
+    for (int i = 0; i < grades.courses.size(); ++i) {
+        for (const int g : expected.courseGroups.value(grades.courses.at(i))) {
+            takes[size_t(i) * groups + size_t(g)] = 1;
+        }
+    }
+    std::vector<qint64> graded(size_t(grades.evaluations.size()), 0);
+    for (const auto& [evaluation, studentNumber] : grades.graded) {
+        const SignalExpected::Student* student = students[size_t(studentNumber)];
+        if (!student) {
+            continue;
+        }
+        const int course = grades.evaluationCourse[size_t(evaluation)];
+        bool counts = false;
+        if (student->path == 0) {
+            counts = takes[size_t(course) * groups + size_t(student->group)] != 0;
+        } else if (student->path == 1) {
+            counts = expected.pathCourses.contains({ grades.students.at(studentNumber), grades.courses.at(course) });
+        }
+        if (counts) {
+            ++graded[size_t(evaluation)];
+        }
+    }
+
+    QList<AlertItem> items;
+    for (const SignalExpected::Evaluation& evaluation : expected.evaluations) {
+        const int number = grades.evaluations.find(evaluation.id);
+        const qint64 missing = evaluation.expected - (number < 0 ? 0 : graded[size_t(number)]);
+        if (missing <= 0) {
+            continue;
+        }
+        AlertItem item;
+        item.kind = AlertItem::Kind::MissingGrades;
+        item.evaluationId = evaluation.id;
+        item.evaluationName = evaluation.name;
+        item.courseName = evaluation.courseName;
+        item.count = int(missing);
+        item.testKey = QStringLiteral("missing-grades.") + item.evaluationId;
+        items.append(item);
+    }
+    std::stable_sort(
+        items.begin(), items.end(), [](const AlertItem& a, const AlertItem& b) { return a.count > b.count; });
     return items;
 }
 
@@ -318,12 +450,16 @@ OtherSignalsBasis OtherSignals::readBasis(
     // Each part fills fields of its own; the averages and the attendance are counted
     // here over every row of the year's evaluations and sessions, then kept for the
     // listed students only, instead of being joined to them row by row.
+    // The grades are read once, for the averages and the missing grades alike.
+    SignalGrades grades;
+    SignalExpected expected;
     db.runTogether({
-        [&](Database& part) { signalAverages(part, start, end, filter, out); },
+        [&](Database& part) { signalAverages(part, start, end, filter, out, grades); },
         [&](Database& part) { signalAttendance(part, start, end, filter, out); },
-        [&](Database& part) { out.missingGrades = signalMissingGrades(part, yearId, filter, group, start, end); },
+        [&](Database& part) { signalExpected(part, yearId, filter, group, start, end, expected); },
         [&](Database& part) { signalStudents(part, yearId, filter, group, out); },
     });
+    out.missingGrades = signalMissingGrades(grades, expected);
     return out;
 }
 
