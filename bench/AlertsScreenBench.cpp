@@ -11,12 +11,17 @@
 //
 // An event-loop latency probe runs meanwhile: a zero timer, re-armed at each firing,
 // records the longest stretch between two firings (`busy_ms`, the longest time the
-// window's thread did not answer). Goals: opening under 300 ms at 1x, growing at most
-// linearly to 4x; the longest stretch under 50 ms; a threshold change under 300 ms.
+// window's thread did not answer) and the most processor time the window's thread
+// spent in one stretch (`busy_cpu_ms`: on a busy machine a stretch also holds the time
+// the thread waited for a processor, which this leaves out). Goals: opening under
+// 300 ms at 1x, growing at most linearly to 4x; the longest stretch under 50 ms; a
+// threshold change under 300 ms. `second` opens the screen 5 times (3 at 4x) and
+// `threshold` steps 6 times (4 at 4x, as many up as down), each reporting the median.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <vector>
 
 #include <QApplication>
@@ -57,37 +62,63 @@ double msSince(Clock::time_point start)
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-// The longest stretch the event loop of this thread leaves a zero timer waiting.
+// The processor time of the calling thread, in milliseconds.
+double threadCpuMs()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1e6;
+}
+
+// The longest stretch the event loop of this thread leaves a zero timer waiting, and
+// the most processor time the thread spent in one stretch.
 class LatencyProbe
 {
 public:
+    struct Stretch
+    {
+        double wallMs = 0;
+        double cpuMs = 0;
+    };
+
     LatencyProbe()
     {
         m_timer.setInterval(0);
         m_timer.setSingleShot(true);
         QObject::connect(&m_timer, &QTimer::timeout, [this]() {
-            m_longest = std::max(m_longest, msSince(m_last));
-            m_last = Clock::now();
+            note();
             m_timer.start();
         });
     }
     void start()
     {
-        m_longest = 0;
+        m_longest = {};
         m_last = Clock::now();
+        m_lastCpu = threadCpuMs();
         m_timer.start();
     }
-    // Stops and gives the longest stretch, the one still running included.
-    double stop()
+    // Stops and gives the longest stretches, the one still running included.
+    Stretch stop()
     {
         m_timer.stop();
-        return std::max(m_longest, msSince(m_last));
+        note();
+        return m_longest;
     }
 
 private:
+    void note()
+    {
+        const double cpu = threadCpuMs();
+        m_longest.wallMs = std::max(m_longest.wallMs, msSince(m_last));
+        m_longest.cpuMs = std::max(m_longest.cpuMs, cpu - m_lastCpu);
+        m_last = Clock::now();
+        m_lastCpu = cpu;
+    }
+
     QTimer m_timer;
     Clock::time_point m_last;
-    double m_longest = 0;
+    double m_lastCpu = 0;
+    Stretch m_longest;
 };
 
 // Runs the event loop until `done` holds (checked at every turn).
@@ -233,14 +264,41 @@ struct Opened
     }
 };
 
-void report(benchmark::State& state, std::vector<double> times, std::vector<double> busy, const char* name)
+// How many times a benchmark measures at `scale`: `rounds`, or `fewer` on the largest
+// school, whose openings take a second or more.
+int roundsAt(int scale, int rounds, int fewer)
 {
-    std::sort(times.begin(), times.end());
-    std::sort(busy.begin(), busy.end());
-    if (!times.empty()) {
-        state.counters[name] = times.at(times.size() / 2);
-        state.counters["worst_ms"] = times.back();
-        state.counters["busy_ms"] = busy.back();
+    return scale >= 4 ? std::min(rounds, fewer) : rounds;
+}
+
+struct Measures
+{
+    std::vector<double> times;
+    double busy = 0;
+    double busyCpu = 0;
+
+    void add(double ms, const LatencyProbe::Stretch& stretch)
+    {
+        times.push_back(ms);
+        busy = std::max(busy, stretch.wallMs);
+        busyCpu = std::max(busyCpu, stretch.cpuMs);
+    }
+    // The median, for the benchmark's own time.
+    double median() const
+    {
+        std::vector<double> sorted = times;
+        std::sort(sorted.begin(), sorted.end());
+        return sorted.empty() ? 0 : sorted.at(sorted.size() / 2);
+    }
+};
+
+void report(benchmark::State& state, const Measures& measures, const char* name)
+{
+    if (!measures.times.empty()) {
+        state.counters[name] = measures.median();
+        state.counters["worst_ms"] = *std::max_element(measures.times.begin(), measures.times.end());
+        state.counters["busy_ms"] = measures.busy;
+        state.counters["busy_cpu_ms"] = measures.busyCpu;
     }
 }
 
@@ -252,71 +310,74 @@ void countRows(benchmark::State& state, const Screen& s, const Opened& opened)
     state.counters["signals"] = opened.store->otherSignals().totalCount();
 }
 
-template <typename Fixture> void openScreen(benchmark::State& state)
+// `rounds` openings of the screen (fewer at 4x), until every section shows its content.
+template <typename Fixture> void openScreen(benchmark::State& state, int rounds)
 {
-    Screen& s = Reference::atScale<Fixture>(int(state.range(0)));
-    std::vector<double> times;
-    std::vector<double> busy;
+    const int scale = int(state.range(0));
+    Screen& s = Reference::atScale<Fixture>(scale);
+    Measures measures;
     LatencyProbe probe;
     for (auto _ : state) {
-        probe.start();
-        const auto start = Clock::now();
-        auto opened = std::make_unique<Opened>(s);
-        runUntil([&]() { return opened->view->showsContent(); });
-        const double ms = msSince(start);
-        busy.push_back(probe.stop());
-        times.push_back(ms);
-        state.SetIterationTime(ms / 1000.0);
-        countRows(state, s, *opened);
+        for (int round = 0; round < roundsAt(scale, rounds, 3); ++round) {
+            probe.start();
+            const auto start = Clock::now();
+            auto opened = std::make_unique<Opened>(s);
+            runUntil([&]() { return opened->view->showsContent(); });
+            const double ms = msSince(start);
+            measures.add(ms, probe.stop());
+            countRows(state, s, *opened);
+        }
+        state.SetIterationTime(measures.median() / 1000.0);
     }
-    report(state, times, busy, "content_ms");
+    report(state, measures, "content_ms");
 }
 
-// A step of the grade threshold, up then down, until the other signals show it.
+// Steps of the grade threshold, up then down, until the other signals show them.
 template <typename Fixture> void thresholdChange(benchmark::State& state)
 {
-    Screen& s = Reference::atScale<Fixture>(int(state.range(0)));
+    const int scale = int(state.range(0));
+    Screen& s = Reference::atScale<Fixture>(scale);
     Opened opened(s);
     runUntil([&]() { return opened.view->showsContent(); });
     auto* filters = opened.view->findChild<FiltersButton*>(QStringLiteral("alerts.list.filters"));
     QFrame* popover = filters->popover();
     auto* up = popover->findChild<QToolButton*>(QStringLiteral("alerts.threshold.grade.increment"));
     auto* down = popover->findChild<QToolButton*>(QStringLiteral("alerts.threshold.grade.decrement"));
-    std::vector<double> times;
-    std::vector<double> busy;
+    Measures measures;
     LatencyProbe probe;
     bool rise = true;
     for (auto _ : state) {
-        probe.start();
-        const auto start = Clock::now();
-        (rise ? up : down)->click();
-        rise = !rise;
-        runUntil([&]() { return !opened.store->isLoading() && opened.view->showsContent(); });
-        const double ms = msSince(start);
-        busy.push_back(probe.stop());
-        times.push_back(ms);
-        state.SetIterationTime(ms / 1000.0);
+        for (int round = 0; round < roundsAt(scale, 6, 4); ++round) {
+            probe.start();
+            const auto start = Clock::now();
+            (rise ? up : down)->click();
+            rise = !rise;
+            runUntil([&]() { return !opened.store->isLoading() && opened.view->showsContent(); });
+            const double ms = msSince(start);
+            measures.add(ms, probe.stop());
+        }
+        state.SetIterationTime(measures.median() / 1000.0);
     }
-    report(state, times, busy, "threshold_ms");
+    report(state, measures, "threshold_ms");
     countRows(state, s, opened);
 }
 
 template <typename Fixture> void registerFor(const char* suffix)
 {
     const std::string tail = suffix;
-    benchmark::RegisterBenchmark(("BM_Screen/Alertes/first" + tail).c_str(), openScreen<Fixture>)
+    benchmark::RegisterBenchmark(("BM_Screen/Alertes/first" + tail).c_str(), openScreen<Fixture>, 1)
         ->Apply(Reference::atScales)
         ->Iterations(1)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark(("BM_Screen/Alertes/second" + tail).c_str(), openScreen<Fixture>)
+    benchmark::RegisterBenchmark(("BM_Screen/Alertes/second" + tail).c_str(), openScreen<Fixture>, 5)
         ->Apply(Reference::atScales)
-        ->Iterations(5)
+        ->Iterations(1)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark(("BM_Screen/Alertes/threshold" + tail).c_str(), thresholdChange<Fixture>)
         ->Apply(Reference::atScales)
-        ->Iterations(6)
+        ->Iterations(1)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond);
 }
