@@ -88,8 +88,8 @@ constexpr int kMostGradeShares = 2;
 
 // One share of the year's courses, `?` the number of shares and `?` this one's: a
 // course's rows all fall in one share and keep their order there, so that each sum
-// adds the same values in the same order as a single pass would. An evaluation or a
-// session without a known course falls in the first share.
+// adds the same values in the same order as a single pass would. An evaluation
+// without a known course falls in the first share.
 QString signalShare(const QString& courseColumn)
 {
     return QStringLiteral(" AND COALESCE((SELECT rowid FROM courses WHERE id = ") + courseColumn

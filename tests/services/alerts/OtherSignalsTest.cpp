@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <random>
+#include <tuple>
 
 #include <QSignalSpy>
 
@@ -435,12 +436,16 @@ TEST_F(OtherSignalsTest, TheSignalsMatchTheirPlainQueries)
     for (const std::optional<QString>& group : filters) {
         for (const AlertSettings::OtherThresholds& t : thresholds) {
             const QString year = m_year;
-            const auto [got, want] = m_queue->readBlocking([year, group, t](Database& db) {
-                return std::make_pair(signalRows(OtherSignals::read(db, year, OptionFilter(), group, t)),
-                    referenceSignals(db, year, group, t));
+            const auto [got, alone, want] = m_queue->readBlocking([year, group, t](Database& db) {
+                QStringList together = signalRows(OtherSignals::read(db, year, OptionFilter(), group, t));
+                // Inside a transaction every part runs on this connection, the grades in one share.
+                Savepoint hold(db);
+                QStringList inTurn = signalRows(OtherSignals::read(db, year, OptionFilter(), group, t));
+                return std::make_tuple(std::move(together), std::move(inTurn), referenceSignals(db, year, group, t));
             });
             EXPECT_EQ(got, want) << "group " << group.value_or(QStringLiteral("(all)")).toStdString() << ", grade "
                                  << t.grade << ", absence " << t.absence << ", notes " << t.notes;
+            EXPECT_EQ(alone, want) << "in turn, group " << group.value_or(QStringLiteral("(all)")).toStdString();
             compared += int(want.size());
         }
     }
