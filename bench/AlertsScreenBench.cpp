@@ -17,6 +17,8 @@
 // 300 ms at 1x, growing at most linearly to 4x; the longest stretch under 50 ms; a
 // threshold change under 300 ms. `second` opens the screen 5 times (3 at 4x) and
 // `threshold` steps 6 times (4 at 4x, as many up as down), each reporting the median.
+// `BM_OtherSignals/read` compares the other signals' read with one plain query per list
+// on the 1x school (row for row, in order).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -36,12 +38,14 @@
 
 #include "db/Database.h"
 #include "db/DatabaseQueue.h"
+#include "db/Row.h"
 #include "models/alerts/AlertSettings.h"
 #include "platform/MemoryTuning.h"
 #include "platform/Settings.h"
 #include "platform/SettingsKeys.h"
 #include "services/alerts/AlertCenter.h"
 #include "services/alerts/AlertsScreenStore.h"
+#include "services/alerts/OtherSignals.h"
 #include "services/core/QueueSource.h"
 #include "services/programme/ActiveOptions.h"
 #include "services/programme/YearService.h"
@@ -362,6 +366,131 @@ template <typename Fixture> void thresholdChange(benchmark::State& state)
     countRows(state, s, opened);
 }
 
+// The other signals as rows to compare: low averages, absences, notes and missing
+// grades, each list in its order.
+QStringList signalRows(const OtherSignals& s)
+{
+    QStringList rows;
+    for (const AlertItem& item : s.lowGrade) {
+        rows.append(QStringLiteral("low ") + item.testKey.mid(QStringLiteral("low-grade.").size()) + QLatin1Char(' ')
+            + QString::asprintf("%.6f", item.average));
+    }
+    for (const AlertItem& item : s.absenteeism) {
+        rows.append(QStringLiteral("absent ") + item.studentId + QLatin1Char(' ') + QString::number(item.absenceCount)
+            + QLatin1Char('/') + QString::number(item.totalCount));
+    }
+    for (const AlertItem& item : s.concerningNotes) {
+        rows.append(QStringLiteral("notes ") + item.studentId + QLatin1Char(' ') + QString::number(item.count));
+    }
+    for (const AlertItem& item : s.missingGrades) {
+        rows.append(QStringLiteral("missing ") + item.evaluationId + QLatin1Char(' ') + QString::number(item.count));
+    }
+    return rows;
+}
+
+// The same rows from one plain query per list, each joining the year's students row
+// by row, and the missing grades pairing every student a course expects with each of
+// its evaluations.
+QStringList plainSignalRows(Database& db, const QString& year, const AlertSettings::OtherThresholds& t)
+{
+    QVariant start = QStringLiteral("0001-01-01");
+    QVariant end = QStringLiteral("9999-12-31");
+    if (const std::optional<Row> span = db.fetchOne(
+            QStringLiteral("SELECT MIN(start_date) AS s, MAX(end_date) AS e FROM academic_periods WHERE year_id = ?"),
+            { year });
+        span && !span->isNull(QStringLiteral("s")) && !span->isNull(QStringLiteral("e"))) {
+        start = span->value(QStringLiteral("s"));
+        end = span->value(QStringLiteral("e"));
+    }
+    const QString students = QStringLiteral(
+        "JOIN students s ON s.id = %1 JOIN student_enrollments se ON se.student_id = s.id AND se.year_id = ? "
+        "AND s.is_archived = 0");
+    QStringList rows;
+    const auto add = [&rows](const QString& prefix) {
+        return [&rows, prefix](const RowValues& row) {
+            rows.append(prefix + row.textAt(0) + QLatin1Char(' ') + row.textAt(1));
+            return true;
+        };
+    };
+    db.visitRows(QStringLiteral("SELECT s.id || ':' || e.course_id, printf('%.6f', AVG(g.score * 20.0 / e.max_score)) "
+                                "FROM grades g JOIN evaluations e ON e.id = g.evaluation_id "
+                                "JOIN courses c ON c.id = e.course_id ")
+            + students.arg(QStringLiteral("g.student_id"))
+            + QStringLiteral(" WHERE e.max_score > 0 AND e.date BETWEEN ? AND ? GROUP BY s.id, c.id "
+                             "HAVING AVG(g.score * 20.0 / e.max_score) < ? "
+                             "ORDER BY AVG(g.score * 20.0 / e.max_score), s.id, c.id"),
+        { year, start, end, t.grade },
+        add(QStringLiteral("low ")));
+    db.visitRows(
+        QStringLiteral("SELECT s.id, COUNT(CASE WHEN ar.status = 'absent' THEN 1 END) || '/' || COUNT(*) "
+                       "FROM attendance_records ar JOIN attendance_sessions asess ON asess.id = ar.session_id ")
+            + students.arg(QStringLiteral("ar.student_id"))
+            + QStringLiteral(" WHERE asess.date BETWEEN ? AND ? GROUP BY s.id HAVING "
+                             "(CAST(COUNT(CASE WHEN ar.status = 'absent' THEN 1 END) AS REAL) / COUNT(*)) * 100.0 > ? "
+                             "ORDER BY COUNT(CASE WHEN ar.status = 'absent' THEN 1 END) DESC, s.id"),
+        { year, start, end, t.absence },
+        add(QStringLiteral("absent ")));
+    db.visitRows(QStringLiteral("SELECT s.id, COUNT(*) FROM student_notes sn ")
+            + students.arg(QStringLiteral("sn.student_id"))
+            + QStringLiteral(" WHERE sn.type = 'concerning' GROUP BY s.id HAVING COUNT(*) >= ? "
+                             "ORDER BY COUNT(*) DESC, s.id"),
+        { year, t.notes },
+        add(QStringLiteral("notes ")));
+    db.visitRows(QStringLiteral("SELECT e.id, COUNT(DISTINCT se.student_id) - COUNT(DISTINCT g.student_id) AS m "
+                                "FROM evaluations e JOIN courses c ON c.id = e.course_id "
+                                "LEFT JOIN teaching_units tu ON tu.id = c.teaching_unit_id "
+                                "JOIN student_enrollments se ON se.year_id = ? "
+                                "AND ((se.has_pae = 0 AND (tu.id IS NULL OR tu.study_level IS NULL OR "
+                                "(length(tu.study_level) > 0 AND substr(se.class_group, 1, length(tu.study_level)) "
+                                "= tu.study_level))) OR (se.has_pae = 1 AND EXISTS (SELECT 1 FROM "
+                                "student_path_courses spc WHERE spc.student_id = se.student_id "
+                                "AND spc.year_id = se.year_id AND spc.course_id = c.id))) "
+                                "JOIN students s ON s.id = se.student_id AND s.is_archived = 0 "
+                                "LEFT JOIN grades g ON g.evaluation_id = e.id AND g.student_id = se.student_id "
+                                "WHERE e.date BETWEEN ? AND ? GROUP BY e.id HAVING m > 0 ORDER BY m DESC, e.id"),
+        { year, start, end },
+        add(QStringLiteral("missing ")));
+    return rows;
+}
+
+// The rows with the low averages that print alike in one order: the list is ordered by
+// average, and two averages equal to the sixth decimal may come in either order, a sum
+// in SQLite and in C++ rounding their last bit apart.
+QStringList tiesInOneOrder(QStringList rows)
+{
+    const auto low = [](const QString& row) { return row.startsWith(QStringLiteral("low ")); };
+    const auto begin = std::find_if(rows.begin(), rows.end(), low);
+    const auto end = std::find_if_not(begin, rows.end(), low);
+    std::stable_sort(begin, end, [](const QString& a, const QString& b) {
+        const double x = a.section(QLatin1Char(' '), -1).toDouble();
+        const double y = b.section(QLatin1Char(' '), -1).toDouble();
+        return x != y ? x < y : a < b;
+    });
+    return rows;
+}
+
+// The other signals of the personal teacher's year, every option and class group, at the
+// default thresholds, against the plain queries of the same rows.
+void otherSignalsRead(benchmark::State& state)
+{
+    Screen& s = Reference::atScale<PersonalScreen>(int(state.range(0)));
+    const QString year = s.yearId;
+    const AlertSettings::OtherThresholds thresholds = AlertSettings::other(s.school.settings);
+    DatabaseQueue& queue = s.school.database->queue();
+    const auto store = [&]() {
+        return queue.readBlocking([&](Database& db) {
+            return tiesInOneOrder(signalRows(OtherSignals::read(db, year, OptionFilter(), std::nullopt, thresholds)));
+        });
+    };
+    const auto reference = [&]() {
+        return queue.readBlocking([&](Database& db) { return tiesInOneOrder(plainSignalRows(db, year, thresholds)); });
+    };
+    const auto describe = [](const QStringList& rows) {
+        return QString::number(rows.size()) + QStringLiteral(" rows, first ") + rows.value(0);
+    };
+    Reference::compare(state, store, reference, describe);
+}
+
 template <typename Fixture> void registerFor(const char* suffix)
 {
     const std::string tail = suffix;
@@ -386,6 +515,14 @@ void registerAll()
 {
     registerFor<PersonalScreen>("");
     registerFor<MostStudentsScreen>("/most-students");
+    // The plain missing-grades query pairs every expected student with each evaluation:
+    // seconds at 1x, so the comparison runs on the 1x school only.
+    benchmark::RegisterBenchmark("BM_OtherSignals/read", otherSignalsRead)
+        ->ArgName("scale")
+        ->Arg(1)
+        ->Iterations(2)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
 }
 
 } // namespace
