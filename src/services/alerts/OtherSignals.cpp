@@ -7,254 +7,14 @@
 #include <QHash>
 
 #include "db/Database.h"
-#include "db/Row.h"
-#include "models/students/RosterSQL.h"
 #include "models/students/Student.h"
 #include "platform/Settings.h"
 
 namespace {
 
-const QChar kSignalNameSeparator(0x1f);
-
-const QString kSignalFirstName
-    = QStringLiteral("COALESCE(NULLIF(TRIM(s.chosen_first_name), ''), s.first_name) AS first_name");
-const QString kSignalGroup = QStringLiteral("(? IS NULL OR se.class_group = ?)");
-
-bool signalHasNull(const RowValues& row, int columns)
-{
-    for (int i = 0; i < columns; ++i) {
-        if (row.kindAt(i) == ValueKind::Null) {
-            return true;
-        }
-    }
-    return false;
-}
-
-QString signalRawName(const RowValues& row)
-{
-    return row.textAt(1) + kSignalNameSeparator + row.textAt(2);
-}
-
 QString signalFormat(const char* pattern, double value)
 {
     return QString::asprintf(pattern, value);
-}
-
-// The text at `index` of the current row as a hash key: a view on the row's bytes,
-// valid while the row is.
-QByteArray signalKeyAt(const RowValues& row, int index)
-{
-    const QAnyStringView text = row.textViewAt(index);
-    return QByteArray::fromRawData(static_cast<const char*>(text.data()), text.size_bytes());
-}
-
-// Ids met on many rows, each numbered and made once.
-class SignalIds
-{
-public:
-    int operator()(const QByteArray& bytes)
-    {
-        const auto found = m_numbers.constFind(bytes);
-        if (found != m_numbers.constEnd()) {
-            return *found;
-        }
-        const QByteArray owned(bytes.constData(), bytes.size());
-        const int number = int(m_ids.size());
-        m_numbers.insert(owned, number);
-        m_ids.append(QString::fromUtf8(owned));
-        return number;
-    }
-    const QString& at(int number) const { return m_ids.at(number); }
-
-private:
-    QHash<QByteArray, int> m_numbers;
-    QStringList m_ids;
-};
-
-// Every course average on 20 of the evaluations of the year's span that have a
-// maximum above 0 (one without has no average to give), and the courses' names.
-void signalAverages(
-    Database& db, const QString& start, const QString& end, const OptionFilter& filter, OtherSignalsBasis& out)
-{
-    struct Sum
-    {
-        double sum = 0;
-        int count = 0;
-    };
-    SignalIds students;
-    SignalIds courses;
-    QHash<quint64, Sum> sums;
-    db.visitRows(QStringLiteral("SELECT e.course_id, g.student_id, g.score * 20.0 / e.max_score\n"
-                                "FROM evaluations e CROSS JOIN grades g ON g.evaluation_id = e.id\n"
-                                "WHERE e.max_score > 0 AND e.date BETWEEN ? AND ? AND ")
-            + filter.courseClause(QStringLiteral("e.course_id")),
-        { start, end },
-        [&](const RowValues& row) {
-            if (row.kindAt(2) == ValueKind::Null) {
-                return true;
-            }
-            const quint64 key
-                = (quint64(quint32(courses(signalKeyAt(row, 0)))) << 32) | quint32(students(signalKeyAt(row, 1)));
-            Sum& sum = sums[key];
-            sum.sum += row.realAt(2);
-            ++sum.count;
-            return true;
-        });
-    out.averages.reserve(sums.size());
-    for (auto it = sums.cbegin(); it != sums.cend(); ++it) {
-        out.averages.append(OtherSignalsBasis::Average {
-            students.at(int(quint32(it.key()))), courses.at(int(it.key() >> 32)), it->sum / it->count });
-    }
-    db.visitRows(QStringLiteral("SELECT id, name FROM courses"), {}, [&out](const RowValues& row) {
-        if (row.kindAt(0) != ValueKind::Null && row.kindAt(1) != ValueKind::Null) {
-            out.courseNames.insert(row.textAt(0), row.textAt(1));
-        }
-        return true;
-    });
-}
-
-// Every student's absences and records of the sessions of the year's span.
-void signalAttendance(
-    Database& db, const QString& start, const QString& end, const OptionFilter& filter, OtherSignalsBasis& out)
-{
-    SignalIds students;
-    std::vector<OtherSignalsBasis::Attendance> counts;
-    const QByteArray absent("absent");
-    db.visitRows(QStringLiteral("SELECT ar.student_id, ar.status\n"
-                                "FROM attendance_sessions asess CROSS JOIN attendance_records ar "
-                                "ON ar.session_id = asess.id\n"
-                                "WHERE asess.date BETWEEN ? AND ? AND ")
-            + filter.courseClause(QStringLiteral("asess.course_id")),
-        { start, end },
-        [&](const RowValues& row) {
-            if (row.kindAt(0) == ValueKind::Null) {
-                return true;
-            }
-            const size_t number = size_t(students(signalKeyAt(row, 0)));
-            if (number == counts.size()) {
-                counts.push_back(OtherSignalsBasis::Attendance { students.at(int(number)) });
-            }
-            OtherSignalsBasis::Attendance& count = counts[number];
-            ++count.total;
-            if (row.kindAt(1) != ValueKind::Null && signalKeyAt(row, 1) == absent) {
-                ++count.absent;
-            }
-            return true;
-        });
-    out.attendance = QList<OtherSignalsBasis::Attendance>(counts.begin(), counts.end());
-}
-
-// The students listed (enrolled in the year, not archived, of the options and class
-// group asked) with their raw names, and every student's count of concerning notes.
-void signalStudents(Database& db,
-    const QString& yearId,
-    const OptionFilter& filter,
-    const std::optional<QString>& group,
-    OtherSignalsBasis& out)
-{
-    const QVariant groupValue = group ? QVariant(*group) : QVariant();
-    db.visitRows(QStringLiteral("SELECT s.id, ") + kSignalFirstName
-            + QStringLiteral(", s.last_name FROM student_enrollments se JOIN students s ON s.id = se.student_id\n"
-                             "WHERE se.year_id = ? AND s.is_archived = 0 AND ")
-            + filter.studentClause(QStringLiteral("s")) + QStringLiteral(" AND ") + kSignalGroup,
-        { yearId, groupValue, groupValue },
-        [&out](const RowValues& row) {
-            if (!signalHasNull(row, 3)) {
-                out.names.insert(row.textAt(0), signalRawName(row));
-            }
-            return true;
-        });
-    db.visitRows(QStringLiteral("SELECT student_id, COUNT(*) FROM student_notes WHERE type = 'concerning' "
-                                "GROUP BY student_id"),
-        {},
-        [&out](const RowValues& row) {
-            if (row.kindAt(0) != ValueKind::Null) {
-                out.concerningNotes.insert(row.textAt(0), int(row.integerAt(1)));
-            }
-            return true;
-        });
-}
-
-// The missing grades of each evaluation of the year's span, most first.
-QList<AlertItem> signalMissingGrades(Database& db,
-    const QString& yearId,
-    const OptionFilter& filter,
-    const std::optional<QString>& group,
-    const QString& start,
-    const QString& end)
-{
-    const QVariant groupValue = group ? QVariant(*group) : QVariant();
-    const QString students = filter.studentClause(QStringLiteral("s"));
-    QList<AlertItem> items;
-    // Missing grades: per evaluation, the students its course expects minus those graded. Both sides are
-    // counted before they meet: the year's students are summed per class group and matched to each
-    // course's level, and the grades per evaluation and group, so that no evaluation is paired with
-    // every enrolment of the year. Students on an individual path count for the courses of their path.
-    const QString levelMatch = QStringLiteral("(tu.id IS NULL OR tu.study_level IS NULL OR ")
-        + RosterSQL::groupClause(QStringLiteral("tu.study_level"), QStringLiteral("%1.class_group")) + QLatin1Char(')');
-    db.visitRows(QStringLiteral("WITH year_students AS MATERIALIZED (\n"
-                                "SELECT se.student_id, se.class_group, se.has_pae FROM student_enrollments se "
-                                "JOIN students s ON s.id = se.student_id AND s.is_archived = 0\n"
-                                "WHERE se.year_id = ?1 AND (?2 IS NULL OR se.class_group = ?2) AND ")
-            + students
-            + QStringLiteral("),\nyear_evaluations AS MATERIALIZED (\n"
-                             "SELECT e.id, e.name, e.course_id FROM evaluations e WHERE e.date BETWEEN ?3 AND ?4 AND ")
-            + filter.courseClause(QStringLiteral("e.course_id"))
-            + QStringLiteral(
-                "),\ngroup_sizes AS MATERIALIZED (\n"
-                "SELECT class_group, COUNT(*) AS n FROM year_students WHERE has_pae = 0 GROUP BY class_group),\n"
-                "expected AS MATERIALIZED (\n"
-                "SELECT course_id, SUM(n) AS n FROM (\n"
-                "SELECT c.id AS course_id, gs.n FROM courses c "
-                "LEFT JOIN teaching_units tu ON tu.id = c.teaching_unit_id JOIN group_sizes gs ON ")
-            + levelMatch.arg(QStringLiteral("gs"))
-            + QStringLiteral(
-                "\nUNION ALL\n"
-                "SELECT spc.course_id, COUNT(*) FROM year_students ys "
-                "JOIN student_path_courses spc ON spc.student_id = ys.student_id AND spc.year_id = ?1\n"
-                "WHERE ys.has_pae = 1 GROUP BY spc.course_id)\n"
-                "GROUP BY course_id),\n"
-                // Grades first, then their student: scanning the students first would probe every
-                // evaluation for every student.
-                "graded_groups AS MATERIALIZED (\n"
-                "SELECT g.evaluation_id, ys.class_group, COUNT(*) AS n FROM year_evaluations ye "
-                "CROSS JOIN grades g ON g.evaluation_id = ye.id "
-                "CROSS JOIN year_students ys ON ys.student_id = g.student_id AND ys.has_pae = 0\n"
-                "GROUP BY g.evaluation_id, ys.class_group),\n"
-                "graded AS MATERIALIZED (\n"
-                "SELECT evaluation_id, SUM(n) AS n FROM (\n"
-                "SELECT gg.evaluation_id, gg.n FROM graded_groups gg "
-                "JOIN year_evaluations ye ON ye.id = gg.evaluation_id JOIN courses c ON c.id = ye.course_id "
-                "LEFT JOIN teaching_units tu ON tu.id = c.teaching_unit_id WHERE ")
-            + levelMatch.arg(QStringLiteral("gg"))
-            + QStringLiteral("\nUNION ALL\n"
-                             "SELECT ye.id, COUNT(*) FROM year_students ys "
-                             "JOIN student_path_courses spc ON spc.student_id = ys.student_id AND spc.year_id = ?1 "
-                             "JOIN year_evaluations ye ON ye.course_id = spc.course_id "
-                             "JOIN grades g ON g.evaluation_id = ye.id AND g.student_id = ys.student_id\n"
-                             "WHERE ys.has_pae = 1 GROUP BY ye.id)\n"
-                             "GROUP BY evaluation_id)\n"
-                             "SELECT ye.id, ye.name, c.name AS course_name, x.n - COALESCE(gr.n, 0) AS missing_count\n"
-                             "FROM year_evaluations ye JOIN courses c ON c.id = ye.course_id "
-                             "JOIN expected x ON x.course_id = ye.course_id "
-                             "LEFT JOIN graded gr ON gr.evaluation_id = ye.id\n"
-                             "WHERE missing_count > 0 ORDER BY missing_count DESC, ye.id"),
-        { yearId, groupValue, start, end },
-        [&items](const RowValues& row) {
-            if (!signalHasNull(row, 4)) {
-                AlertItem item;
-                item.kind = AlertItem::Kind::MissingGrades;
-                item.evaluationId = row.textAt(0);
-                item.evaluationName = row.textAt(1);
-                item.courseName = row.textAt(2);
-                item.count = int(row.integerAt(3));
-                item.testKey = QStringLiteral("missing-grades.") + item.evaluationId;
-                items.append(item);
-            }
-            return true;
-        });
-
-    return items;
 }
 
 } // namespace
@@ -300,31 +60,6 @@ QSet<ClassGroup> OtherSignals::presentGroups(Database& db, const QString& yearId
         }
     }
     return groups;
-}
-
-OtherSignalsBasis OtherSignals::readBasis(
-    Database& db, const QString& yearId, const OptionFilter& filter, const std::optional<QString>& group)
-{
-    QString start = QStringLiteral("0001-01-01");
-    QString end = QStringLiteral("9999-12-31");
-    if (const std::optional<Row> span = db.fetchOne(
-            QStringLiteral("SELECT MIN(start_date) AS s, MAX(end_date) AS e FROM academic_periods WHERE year_id = ?"),
-            { yearId });
-        span && !span->isNull(QStringLiteral("s")) && !span->isNull(QStringLiteral("e"))) {
-        start = span->value(QStringLiteral("s")).toString();
-        end = span->value(QStringLiteral("e")).toString();
-    }
-    OtherSignalsBasis out;
-    // Each part fills fields of its own; the averages and the attendance are counted
-    // here over every row of the year's evaluations and sessions, then kept for the
-    // listed students only, instead of being joined to them row by row.
-    db.runTogether({
-        [&](Database& part) { signalAverages(part, start, end, filter, out); },
-        [&](Database& part) { signalAttendance(part, start, end, filter, out); },
-        [&](Database& part) { out.missingGrades = signalMissingGrades(part, yearId, filter, group, start, end); },
-        [&](Database& part) { signalStudents(part, yearId, filter, group, out); },
-    });
-    return out;
 }
 
 OtherSignals OtherSignals::select(const OtherSignalsBasis& basis, const AlertSettings::OtherThresholds& thresholds)
@@ -443,7 +178,7 @@ void OtherSignals::composeNames(bool lastNameFirst, bool lastNameUppercase)
 {
     for (QList<AlertItem>* list : { &lowGrade, &absenteeism, &atRisk, &concerningNotes }) {
         for (AlertItem& item : *list) {
-            const qsizetype cut = item.studentName.indexOf(kSignalNameSeparator);
+            const qsizetype cut = item.studentName.indexOf(QChar(OtherSignalsBasis::nameSeparator));
             if (cut >= 0) {
                 item.studentName = DisplayNameSettings::compose(
                     item.studentName.left(cut), item.studentName.mid(cut + 1), lastNameFirst, lastNameUppercase);

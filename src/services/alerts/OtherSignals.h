@@ -68,6 +68,9 @@ struct OtherSignalsBasis
         int total = 0;
     };
 
+    // Between the first and the last name of a raw name.
+    static constexpr char16_t nameSeparator = 0x1f;
+
     QHash<QString, QString> names; // the listed students' raw names ("first\x1flast")
     QHash<QString, QString> courseNames;
     QList<Average> averages; // every student's, listed or not

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <random>
+#include <tuple>
 
 #include <QSignalSpy>
 
@@ -307,6 +308,21 @@ QStringList referenceSignals(
                              "ORDER BY COUNT(*) DESC, s.id"),
         { year, g, g, t.notes },
         add(QStringLiteral("notes ")));
+    // Missing grades: every expected student paired with each evaluation, graded or not.
+    db.visitRows(QStringLiteral("SELECT e.id, COUNT(DISTINCT se.student_id) - COUNT(DISTINCT g.student_id) AS m "
+                                "FROM evaluations e JOIN courses c ON c.id = e.course_id "
+                                "LEFT JOIN teaching_units tu ON tu.id = c.teaching_unit_id "
+                                "JOIN student_enrollments se ON se.year_id = ? AND (? IS NULL OR se.class_group = ?) "
+                                "AND ((se.has_pae = 0 AND (tu.id IS NULL OR tu.study_level IS NULL OR "
+                                "(length(tu.study_level) > 0 AND substr(se.class_group, 1, length(tu.study_level)) "
+                                "= tu.study_level))) OR (se.has_pae = 1 AND EXISTS (SELECT 1 FROM "
+                                "student_path_courses spc WHERE spc.student_id = se.student_id "
+                                "AND spc.year_id = se.year_id AND spc.course_id = c.id))) "
+                                "JOIN students s ON s.id = se.student_id AND s.is_archived = 0 "
+                                "LEFT JOIN grades g ON g.evaluation_id = e.id AND g.student_id = se.student_id "
+                                "WHERE e.date BETWEEN ? AND ? GROUP BY e.id HAVING m > 0 ORDER BY m DESC, e.id"),
+        { year, g, g, start, end },
+        add(QStringLiteral("missing ")));
     return rows;
 }
 
@@ -324,15 +340,19 @@ QStringList signalRows(const OtherSignals& s)
     for (const AlertItem& item : s.concerningNotes) {
         rows.append(QStringLiteral("notes ") + item.studentId + QLatin1Char(' ') + QString::number(item.count));
     }
+    for (const AlertItem& item : s.missingGrades) {
+        rows.append(QStringLiteral("missing ") + item.evaluationId + QLatin1Char(' ') + QString::number(item.count));
+    }
     return rows;
 }
 
 } // namespace
 
-// Over a varied year (class groups, an archived student, one of another year only,
-// evaluations out of the year, undated or without a positive maximum, marks of every
-// status, notes of every type) the signals are, row for row and in order, those of
-// the plain queries, for every class group and several thresholds.
+// Over a varied year (class groups and none, an archived student, one of another year
+// only, students on an individual path, a course of one level, evaluations out of the
+// year, undated or without a positive maximum, marks of every status, notes of every
+// type) the signals are, row for row and in order, those of the plain queries, for
+// every class group and several thresholds.
 TEST_F(OtherSignalsTest, TheSignalsMatchTheirPlainQueries)
 {
     std::mt19937 random(53);
@@ -340,13 +360,29 @@ TEST_F(OtherSignalsTest, TheSignalsMatchTheirPlainQueries)
     const QStringList groups { QStringLiteral("BAC1"), QStringLiteral("BAC1A"), QStringLiteral("BAC2") };
     const QString lastYear = addYear(QStringLiteral("2024-2025"), false);
     QStringList everyone;
-    for (int i = 0; i < 14; ++i) {
+    const QString third = addCourse(m_year, QStringLiteral("Gravure"), QStringLiteral("GRA"));
+    const QString levelled = addCourse(m_year,
+        QStringLiteral("Reliure"),
+        QStringLiteral("REL"),
+        addUnit(QStringLiteral("UE1"), QStringLiteral("BAC1")));
+    const QStringList courses { m_course, m_other, third, levelled };
+    for (int i = 0; i < 16; ++i) {
         const QString id = addStudent(QStringLiteral("Élève %1").arg(i), QStringLiteral("Léa"), {}, i == 3);
-        enrol(id, i == 5 ? lastYear : m_year, groups[i % groups.size()]);
+        const bool onPath = i == 7 || i == 8;
+        enrol(id,
+            i == 5 ? lastYear : m_year,
+            i == 14 ? QVariant() : QVariant(groups[i % groups.size()]),
+            QStringLiteral("pending"),
+            onPath);
+        if (onPath) {
+            for (const QString& course : { i == 7 ? levelled : m_other, m_course }) {
+                exec(QStringLiteral(
+                         "INSERT INTO student_path_courses (id, student_id, year_id, course_id) VALUES (?, ?, ?, ?)"),
+                    { Uuid::generate(), id, i == 8 ? lastYear : m_year, course });
+            }
+        }
         everyone.append(id);
     }
-    const QString third = addCourse(m_year, QStringLiteral("Gravure"), QStringLiteral("GRA"));
-    const QStringList courses { m_course, m_other, third };
     QStringList evaluations;
     const QList<QVariant> days { QStringLiteral("2025-09-15"),
         QStringLiteral("2025-10-01"),
@@ -393,17 +429,23 @@ TEST_F(OtherSignalsTest, TheSignalsMatchTheirPlainQueries)
     const QList<AlertSettings::OtherThresholds> thresholds {
         { 10.0, 20.0, 3 }, { 15.0, 5.0, 1 }, { 5.0, 50.0, 4 }, { 20.5, 0.0, 0 }
     };
-    const QList<std::optional<QString>> filters { std::nullopt, QStringLiteral("BAC1"), QStringLiteral("BAC2") };
+    const QList<std::optional<QString>> filters {
+        std::nullopt, QStringLiteral("BAC1"), QStringLiteral("BAC1A"), QStringLiteral("BAC2")
+    };
     int compared = 0;
     for (const std::optional<QString>& group : filters) {
         for (const AlertSettings::OtherThresholds& t : thresholds) {
             const QString year = m_year;
-            const auto [got, want] = m_queue->readBlocking([year, group, t](Database& db) {
-                return std::make_pair(signalRows(OtherSignals::read(db, year, OptionFilter(), group, t)),
-                    referenceSignals(db, year, group, t));
+            const auto [got, alone, want] = m_queue->readBlocking([year, group, t](Database& db) {
+                QStringList together = signalRows(OtherSignals::read(db, year, OptionFilter(), group, t));
+                // Inside a transaction every part runs on this connection, the grades in one share.
+                Savepoint hold(db);
+                QStringList inTurn = signalRows(OtherSignals::read(db, year, OptionFilter(), group, t));
+                return std::make_tuple(std::move(together), std::move(inTurn), referenceSignals(db, year, group, t));
             });
             EXPECT_EQ(got, want) << "group " << group.value_or(QStringLiteral("(all)")).toStdString() << ", grade "
                                  << t.grade << ", absence " << t.absence << ", notes " << t.notes;
+            EXPECT_EQ(alone, want) << "in turn, group " << group.value_or(QStringLiteral("(all)")).toStdString();
             compared += int(want.size());
         }
     }

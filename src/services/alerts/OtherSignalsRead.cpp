@@ -1,0 +1,456 @@
+#include "services/alerts/OtherSignals.h"
+
+#include <algorithm>
+#include <functional>
+#include <tuple>
+#include <vector>
+
+#include <QHash>
+
+#include "db/Database.h"
+#include "db/Row.h"
+#include "models/students/RosterSQL.h"
+
+namespace {
+
+const QString kSignalFirstName
+    = QStringLiteral("COALESCE(NULLIF(TRIM(s.chosen_first_name), ''), s.first_name) AS first_name");
+const QString kSignalGroup = QStringLiteral("(? IS NULL OR se.class_group = ?)");
+
+bool signalHasNull(const RowValues& row, int columns)
+{
+    for (int i = 0; i < columns; ++i) {
+        if (row.kindAt(i) == ValueKind::Null) {
+            return true;
+        }
+    }
+    return false;
+}
+
+QString signalRawName(const RowValues& row)
+{
+    return row.textAt(1) + QChar(OtherSignalsBasis::nameSeparator) + row.textAt(2);
+}
+
+// The text at `index` of the current row as a hash key: a view on the row's bytes,
+// valid while the row is.
+QByteArray signalKeyAt(const RowValues& row, int index)
+{
+    const QAnyStringView text = row.textViewAt(index);
+    return QByteArray::fromRawData(static_cast<const char*>(text.data()), text.size_bytes());
+}
+
+// Ids met on many rows, each numbered and made once.
+class SignalIds
+{
+public:
+    int operator()(const QByteArray& bytes)
+    {
+        const auto found = m_numbers.constFind(bytes);
+        if (found != m_numbers.constEnd()) {
+            return *found;
+        }
+        const QByteArray owned(bytes.constData(), bytes.size());
+        const int number = int(m_ids.size());
+        m_numbers.insert(owned, number);
+        m_ids.append(QString::fromUtf8(owned));
+        return number;
+    }
+    const QString& at(int number) const { return m_ids.at(number); }
+    // The number of an id already met, or -1.
+    int find(const QString& id) const { return m_numbers.value(id.toUtf8(), -1); }
+    int size() const { return int(m_ids.size()); }
+
+private:
+    QHash<QByteArray, int> m_numbers;
+    QStringList m_ids;
+};
+
+// Who graded what in the year's evaluations, numbered by the pass that reads the
+// grades for the averages: each evaluation's course, and one (evaluation, student)
+// pair per grade.
+struct SignalGrades
+{
+    SignalIds students;
+    SignalIds courses;
+    SignalIds evaluations;
+    std::vector<int> evaluationCourse; // by evaluation number
+    std::vector<std::pair<int, int>> graded; // (evaluation, student) numbers
+    QList<OtherSignalsBasis::Average> averages;
+};
+
+// The most shares the grades are cut into. More would read little faster once the
+// connections' pages are in memory, and the first read of each connection (its pages
+// and memory taken for the first time) costs more than it saves: on the 1x bench
+// school, seven parts opened the screen the first time in 0.8 to 1.1 s against 0.6 s
+// with four, and the next times in 90 ms against 100 ms.
+constexpr int kMostGradeShares = 2;
+
+// One share of the year's courses, `?` the number of shares and `?` this one's: a
+// course's rows all fall in one share and keep their order there, so that each sum
+// adds the same values in the same order as a single pass would. An evaluation
+// without a known course falls in the first share.
+QString signalShare(const QString& courseColumn)
+{
+    return QStringLiteral(" AND COALESCE((SELECT rowid FROM courses WHERE id = ") + courseColumn
+        + QStringLiteral("), 0) % ? = ?");
+}
+
+// Every course average on 20 of the evaluations of the year's span that have a
+// maximum above 0 (one without has no average to give), over the courses of one
+// share. The same pass over the grades keeps who was graded in every evaluation of
+// the span, whatever its maximum, for the missing grades.
+void signalAverages(Database& db,
+    const QString& start,
+    const QString& end,
+    const OptionFilter& filter,
+    std::pair<int, int> share,
+    SignalGrades& grades)
+{
+    struct Sum
+    {
+        double sum = 0;
+        int count = 0;
+    };
+    QHash<quint64, Sum> sums;
+    // The grades come evaluation by evaluation: its numbers are looked up once.
+    QByteArray lastEvaluation;
+    int evaluation = -1;
+    int course = -1;
+    db.visitRows(QStringLiteral("SELECT e.id, e.course_id, g.student_id, "
+                                "CASE WHEN e.max_score > 0 THEN g.score * 20.0 / e.max_score END\n"
+                                "FROM evaluations e CROSS JOIN grades g ON g.evaluation_id = e.id\n"
+                                "WHERE e.date BETWEEN ? AND ? AND ")
+            + filter.courseClause(QStringLiteral("e.course_id")) + signalShare(QStringLiteral("e.course_id")),
+        { start, end, share.second, share.first },
+        [&](const RowValues& row) {
+            const QByteArray evaluationKey = signalKeyAt(row, 0);
+            if (evaluation < 0 || evaluationKey != lastEvaluation) {
+                lastEvaluation = QByteArray(evaluationKey.constData(), evaluationKey.size());
+                evaluation = grades.evaluations(evaluationKey);
+                if (size_t(evaluation) == grades.evaluationCourse.size()) {
+                    grades.evaluationCourse.push_back(grades.courses(signalKeyAt(row, 1)));
+                }
+                course = grades.evaluationCourse[size_t(evaluation)];
+            }
+            const int student = grades.students(signalKeyAt(row, 2));
+            grades.graded.emplace_back(evaluation, student);
+            if (row.kindAt(3) == ValueKind::Null) {
+                return true;
+            }
+            Sum& sum = sums[(quint64(quint32(course)) << 32) | quint32(student)];
+            sum.sum += row.realAt(3);
+            ++sum.count;
+            return true;
+        });
+    grades.averages.reserve(sums.size());
+    for (auto it = sums.cbegin(); it != sums.cend(); ++it) {
+        grades.averages.append(OtherSignalsBasis::Average {
+            grades.students.at(int(quint32(it.key()))), grades.courses.at(int(it.key() >> 32)), it->sum / it->count });
+    }
+}
+
+// Every student's absences and records of the sessions of the year's span.
+void signalAttendance(
+    Database& db, const QString& start, const QString& end, const OptionFilter& filter, OtherSignalsBasis& out)
+{
+    SignalIds students;
+    std::vector<OtherSignalsBasis::Attendance> counts;
+    const QByteArray absent("absent");
+    db.visitRows(QStringLiteral("SELECT ar.student_id, ar.status\n"
+                                "FROM attendance_sessions asess CROSS JOIN attendance_records ar "
+                                "ON ar.session_id = asess.id\n"
+                                "WHERE asess.date BETWEEN ? AND ? AND ")
+            + filter.courseClause(QStringLiteral("asess.course_id")),
+        { start, end },
+        [&](const RowValues& row) {
+            if (row.kindAt(0) == ValueKind::Null) {
+                return true;
+            }
+            const size_t number = size_t(students(signalKeyAt(row, 0)));
+            if (number == counts.size()) {
+                counts.push_back(OtherSignalsBasis::Attendance { students.at(int(number)) });
+            }
+            OtherSignalsBasis::Attendance& count = counts[number];
+            ++count.total;
+            if (row.kindAt(1) != ValueKind::Null && signalKeyAt(row, 1) == absent) {
+                ++count.absent;
+            }
+            return true;
+        });
+    out.attendance = QList<OtherSignalsBasis::Attendance>(counts.begin(), counts.end());
+}
+
+// The students listed (enrolled in the year, not archived, of the options and class
+// group asked) with their raw names, every student's count of concerning notes, and
+// the courses' names.
+void signalStudents(Database& db,
+    const QString& yearId,
+    const OptionFilter& filter,
+    const std::optional<QString>& group,
+    OtherSignalsBasis& out)
+{
+    const QVariant groupValue = group ? QVariant(*group) : QVariant();
+    db.visitRows(QStringLiteral("SELECT s.id, ") + kSignalFirstName
+            + QStringLiteral(", s.last_name FROM student_enrollments se JOIN students s ON s.id = se.student_id\n"
+                             "WHERE se.year_id = ? AND s.is_archived = 0 AND ")
+            + filter.studentClause(QStringLiteral("s")) + QStringLiteral(" AND ") + kSignalGroup,
+        { yearId, groupValue, groupValue },
+        [&out](const RowValues& row) {
+            if (!signalHasNull(row, 3)) {
+                out.names.insert(row.textAt(0), signalRawName(row));
+            }
+            return true;
+        });
+    db.visitRows(QStringLiteral("SELECT student_id, COUNT(*) FROM student_notes WHERE type = 'concerning' "
+                                "GROUP BY student_id"),
+        {},
+        [&out](const RowValues& row) {
+            if (row.kindAt(0) != ValueKind::Null) {
+                out.concerningNotes.insert(row.textAt(0), int(row.integerAt(1)));
+            }
+            return true;
+        });
+    db.visitRows(QStringLiteral("SELECT id, name FROM courses"), {}, [&out](const RowValues& row) {
+        if (row.kindAt(0) != ValueKind::Null && row.kindAt(1) != ValueKind::Null) {
+            out.courseNames.insert(row.textAt(0), row.textAt(1));
+        }
+        return true;
+    });
+}
+
+// What the missing grades are counted from besides the grades: the year's students
+// the screen lists, who each course expects, and each evaluation's expected count.
+struct SignalExpected
+{
+    struct Student
+    {
+        int group = -1; // the number of its class group (a NULL one too)
+        int path = 0; // 0: off a path, 1: on an individual path, else neither
+    };
+    struct Evaluation
+    {
+        QString id;
+        QString name;
+        QString courseName;
+        qint64 expected = 0;
+    };
+    QHash<QString, Student> students;
+    int groups = 0; // class groups numbered
+    QHash<QString, QList<int>> courseGroups; // the class groups each course's level takes
+    QSet<std::pair<QString, QString>> pathCourses; // (student, course) of the year
+    QList<Evaluation> evaluations; // by id
+};
+
+// The year's students that the missing grades count: enrolled, not archived, of the
+// options and class group asked.
+QString signalYearStudents(const QString& studentClause)
+{
+    return QStringLiteral("SELECT se.student_id, se.class_group, "
+                          "CASE WHEN se.has_pae = 0 THEN 0 WHEN se.has_pae = 1 THEN 1 ELSE 2 END AS path "
+                          "FROM student_enrollments se JOIN students s ON s.id = se.student_id AND s.is_archived = 0\n"
+                          "WHERE se.year_id = ?1 AND (?2 IS NULL OR se.class_group = ?2) AND ")
+        + studentClause;
+}
+
+// Who the evaluations of the year's span expect: the year's students summed per class
+// group and matched to each course's level, and those whose own path holds the course.
+// The grades that take from these counts are counted by the averages' pass, so that
+// the year's grades are read once.
+void signalExpected(Database& db,
+    const QString& yearId,
+    const OptionFilter& filter,
+    const std::optional<QString>& group,
+    const QString& start,
+    const QString& end,
+    SignalExpected& out)
+{
+    const QVariant groupValue = group ? QVariant(*group) : QVariant();
+    const QString yearStudents = signalYearStudents(filter.studentClause(QStringLiteral("s")));
+    const QString levelMatch = QStringLiteral("(tu.id IS NULL OR tu.study_level IS NULL OR ")
+        + RosterSQL::groupClause(QStringLiteral("tu.study_level"), QStringLiteral("%1.class_group")) + QLatin1Char(')');
+    QHash<QString, int> groupNumbers;
+    int nullGroup = -1;
+    const auto groupNumber = [&](const RowValues& row, int index) {
+        if (row.kindAt(index) == ValueKind::Null) {
+            if (nullGroup < 0) {
+                nullGroup = out.groups++;
+            }
+            return nullGroup;
+        }
+        const QString text = row.textAt(index);
+        const auto found = groupNumbers.constFind(text);
+        if (found != groupNumbers.constEnd()) {
+            return *found;
+        }
+        groupNumbers.insert(text, out.groups);
+        return out.groups++;
+    };
+    db.visitRows(yearStudents, { yearId, groupValue }, [&](const RowValues& row) {
+        if (row.kindAt(0) != ValueKind::Null) {
+            out.students.insert(row.textAt(0), SignalExpected::Student { groupNumber(row, 1), int(row.integerAt(2)) });
+        }
+        return true;
+    });
+    db.visitRows(QStringLiteral("WITH year_groups AS MATERIALIZED (\n"
+                                "SELECT DISTINCT class_group FROM (")
+            + yearStudents
+            + QStringLiteral(") WHERE path = 0)\n"
+                             "SELECT c.id, yg.class_group FROM courses c "
+                             "LEFT JOIN teaching_units tu ON tu.id = c.teaching_unit_id JOIN year_groups yg ON ")
+            + levelMatch.arg(QStringLiteral("yg")),
+        { yearId, groupValue },
+        [&](const RowValues& row) {
+            if (row.kindAt(0) != ValueKind::Null) {
+                out.courseGroups[row.textAt(0)].append(groupNumber(row, 1));
+            }
+            return true;
+        });
+    db.visitRows(QStringLiteral("SELECT student_id, course_id FROM student_path_courses WHERE year_id = ?"),
+        { yearId },
+        [&out](const RowValues& row) {
+            if (!signalHasNull(row, 2)) {
+                out.pathCourses.insert({ row.textAt(0), row.textAt(1) });
+            }
+            return true;
+        });
+    db.visitRows(QStringLiteral("WITH year_students AS MATERIALIZED (") + yearStudents
+            + QStringLiteral(
+                "),\ngroup_sizes AS MATERIALIZED (\n"
+                "SELECT class_group, COUNT(*) AS n FROM year_students WHERE path = 0 GROUP BY class_group),\n"
+                "expected AS MATERIALIZED (\n"
+                "SELECT course_id, SUM(n) AS n FROM (\n"
+                "SELECT c.id AS course_id, gs.n FROM courses c "
+                "LEFT JOIN teaching_units tu ON tu.id = c.teaching_unit_id JOIN group_sizes gs ON ")
+            + levelMatch.arg(QStringLiteral("gs"))
+            + QStringLiteral("\nUNION ALL\n"
+                             "SELECT spc.course_id, COUNT(*) FROM year_students ys "
+                             "JOIN student_path_courses spc ON spc.student_id = ys.student_id AND spc.year_id = ?1\n"
+                             "WHERE ys.path = 1 GROUP BY spc.course_id)\n"
+                             "GROUP BY course_id)\n"
+                             "SELECT e.id, e.name, c.name, x.n FROM evaluations e "
+                             "JOIN courses c ON c.id = e.course_id JOIN expected x ON x.course_id = e.course_id\n"
+                             "WHERE e.date BETWEEN ?3 AND ?4 AND ")
+            + filter.courseClause(QStringLiteral("e.course_id")) + QStringLiteral(" ORDER BY e.id"),
+        { yearId, groupValue, start, end },
+        [&out](const RowValues& row) {
+            if (!signalHasNull(row, 4)) {
+                out.evaluations.append(
+                    SignalExpected::Evaluation { row.textAt(0), row.textAt(1), row.textAt(2), row.integerAt(3) });
+            }
+            return true;
+        });
+}
+
+// The graded students of one share that count against its evaluations' expected
+// counts, by evaluation id.
+void signalGraded(const SignalGrades& grades, const SignalExpected& expected, QHash<QString, qint64>& out)
+{
+    // What each student and course met among the grades is to the year.
+    std::vector<const SignalExpected::Student*> students(size_t(grades.students.size()), nullptr);
+    for (int i = 0; i < grades.students.size(); ++i) {
+        const auto found = expected.students.constFind(grades.students.at(i));
+        if (found != expected.students.constEnd()) {
+            students[size_t(i)] = &*found;
+        }
+    }
+    const size_t groups = size_t(expected.groups);
+    std::vector<char> takes(size_t(grades.courses.size()) * groups, 0); // course x class group
+    for (int i = 0; i < grades.courses.size(); ++i) {
+        for (const int g : expected.courseGroups.value(grades.courses.at(i))) {
+            takes[size_t(i) * groups + size_t(g)] = 1;
+        }
+    }
+    std::vector<qint64> graded(size_t(grades.evaluations.size()), 0);
+    for (const auto& [evaluation, studentNumber] : grades.graded) {
+        const SignalExpected::Student* student = students[size_t(studentNumber)];
+        if (!student) {
+            continue;
+        }
+        const int course = grades.evaluationCourse[size_t(evaluation)];
+        bool counts = false;
+        if (student->path == 0) {
+            counts = takes[size_t(course) * groups + size_t(student->group)] != 0;
+        } else if (student->path == 1) {
+            counts = expected.pathCourses.contains({ grades.students.at(studentNumber), grades.courses.at(course) });
+        }
+        if (counts) {
+            ++graded[size_t(evaluation)];
+        }
+    }
+    for (int i = 0; i < grades.evaluations.size(); ++i) {
+        if (graded[size_t(i)] > 0) {
+            out[grades.evaluations.at(i)] += graded[size_t(i)];
+        }
+    }
+}
+
+// The missing grades of each evaluation: the students its course expects minus those
+// of them graded, most first, then by evaluation id.
+QList<AlertItem> signalMissingGrades(const std::vector<SignalGrades>& shares, const SignalExpected& expected)
+{
+    QHash<QString, qint64> graded;
+    for (const SignalGrades& grades : shares) {
+        signalGraded(grades, expected, graded);
+    }
+    QList<AlertItem> items;
+    for (const SignalExpected::Evaluation& evaluation : expected.evaluations) {
+        const qint64 missing = evaluation.expected - graded.value(evaluation.id, 0);
+        if (missing <= 0) {
+            continue;
+        }
+        AlertItem item;
+        item.kind = AlertItem::Kind::MissingGrades;
+        item.evaluationId = evaluation.id;
+        item.evaluationName = evaluation.name;
+        item.courseName = evaluation.courseName;
+        item.count = int(missing);
+        item.testKey = QStringLiteral("missing-grades.") + item.evaluationId;
+        items.append(item);
+    }
+    std::stable_sort(
+        items.begin(), items.end(), [](const AlertItem& a, const AlertItem& b) { return a.count > b.count; });
+    return items;
+}
+
+} // namespace
+
+OtherSignalsBasis OtherSignals::readBasis(
+    Database& db, const QString& yearId, const OptionFilter& filter, const std::optional<QString>& group)
+{
+    QString start = QStringLiteral("0001-01-01");
+    QString end = QStringLiteral("9999-12-31");
+    if (const std::optional<Row> span = db.fetchOne(
+            QStringLiteral("SELECT MIN(start_date) AS s, MAX(end_date) AS e FROM academic_periods WHERE year_id = ?"),
+            { yearId });
+        span && !span->isNull(QStringLiteral("s")) && !span->isNull(QStringLiteral("e"))) {
+        start = span->value(QStringLiteral("s")).toString();
+        end = span->value(QStringLiteral("e")).toString();
+    }
+    OtherSignalsBasis out;
+    // Each part fills fields of its own. The averages and the attendance are counted
+    // over every row of the year's evaluations and sessions, then kept for the listed
+    // students only, instead of being joined to them row by row. The grades take the
+    // most time: they are cut by course into shares where connections are to spare. They
+    // are read once, for the averages and the missing grades alike.
+    const int gradeShares = std::clamp(db.partsAtOnce() - 2, 1, kMostGradeShares);
+    std::vector<SignalGrades> grades(static_cast<size_t>(gradeShares));
+    SignalExpected expected;
+    std::vector<std::function<void(Database&)>> parts;
+    for (int i = 0; i < gradeShares; ++i) {
+        parts.emplace_back([&, i](Database& part) {
+            signalAverages(part, start, end, filter, { i, gradeShares }, grades[size_t(i)]);
+        });
+    }
+    parts.emplace_back([&](Database& part) { signalAttendance(part, start, end, filter, out); });
+    parts.emplace_back([&](Database& part) {
+        signalStudents(part, yearId, filter, group, out);
+        signalExpected(part, yearId, filter, group, start, end, expected);
+    });
+    db.runTogether(parts);
+    for (SignalGrades& share : grades) {
+        out.averages.append(std::move(share.averages));
+    }
+    out.missingGrades = signalMissingGrades(grades, expected);
+    return out;
+}
