@@ -419,7 +419,9 @@ QString describeRows(const GeneratedRows& rows)
 
 // The course's sessions of the period go, with their records, on the connection that
 // writes them again next: like the application's one writing connection, it keeps its
-// page cache (another connection's commit would empty it).
+// page cache (another connection's commit would empty it). The log is then copied into
+// the file (the copy after the last side's write and this one's), so that neither side
+// is timed while the other's pages are being copied.
 void clearOnQueue(Generation& g)
 {
     const QVariantList period { g.courseId, g.period.startDate, g.period.endDate };
@@ -427,6 +429,7 @@ void clearOnQueue(Generation& g)
         db.execute(
             QStringLiteral("DELETE FROM attendance_sessions WHERE course_id = ? AND date BETWEEN ? AND ?"), period);
     });
+    g.database->queue().waitForFlushes();
 }
 
 // What the plain inserts need, found once: the dates the preview proposes, the year of
