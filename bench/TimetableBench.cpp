@@ -10,7 +10,12 @@
 //   with the largest roster (a whole level), each against the same sessions and records
 //   written by hand (goal: under 1 s and at most 1.2 times the plain inserts). A course's
 //   roster is every student of its level, so one period (20 weeks of 3 slots: 60
-//   sessions) writes 60 x 1,200 to 1,600 records, each with its change-log row.
+//   sessions) writes 60 x 1,200 to 1,600 records, each with its change-log row. The store
+//   queues each session's records for the sync in one statement after their inserts; the
+//   plain inserts leave it to the outbox trigger, once per record (the same entries).
+//   What remains is the records' four indexes and the outbox's two (random identifiers:
+//   about 19,000 pages changed for the usual course) and the commit writing those pages
+//   to the log; their copy into the file follows the commit on the queue's flushing thread.
 //   Reference forms tried for those writes, in one transaction on the queue's
 //   connection: one prepared insert per table reused for every row (kept); one
 //   INSERT ... SELECT of the roster crossed with the sessions (no faster: the time is
@@ -419,7 +424,9 @@ QString describeRows(const GeneratedRows& rows)
 
 // The course's sessions of the period go, with their records, on the connection that
 // writes them again next: like the application's one writing connection, it keeps its
-// page cache (another connection's commit would empty it).
+// page cache (another connection's commit would empty it). The log is then copied into
+// the file (the copy after the last side's write and this one's), so that neither side
+// is timed while the other's pages are being copied.
 void clearOnQueue(Generation& g)
 {
     const QVariantList period { g.courseId, g.period.startDate, g.period.endDate };
@@ -427,6 +434,7 @@ void clearOnQueue(Generation& g)
         db.execute(
             QStringLiteral("DELETE FROM attendance_sessions WHERE course_id = ? AND date BETWEEN ? AND ?"), period);
     });
+    g.database->queue().waitForFlushes();
 }
 
 // What the plain inserts need, found once: the dates the preview proposes, the year of

@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <cstring>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -15,6 +17,15 @@ namespace {
 // on a computer of eight threads, one for each of the others. Each keeps its page cache,
 // which holds only the pages its parts read.
 constexpr int kMostReadHelpers = 7;
+
+// The log's size, in pages, past which a commit asks for a checkpoint: SQLite's own
+// automatic threshold.
+constexpr int kCheckpointPages = 1000;
+// A log is started again by the first write after it was copied whole. Writes that
+// follow each other without a pause can each begin while the last copy is still under
+// way, and the log then keeps growing: past this size (256 MiB of 4 KiB pages) the
+// commit waits for that copy and copies the rest itself, as SQLite would.
+constexpr int kMostLogPages = 65536;
 
 } // namespace
 
@@ -46,11 +57,13 @@ DatabaseQueue::~DatabaseQueue()
     // Let the jobs already asked finish, then release the connection on its own thread.
     std::promise<void> done;
     post([&]() {
+        stopFlushing();
         m_db.reset();
         done.set_value();
     });
     done.get_future().wait();
-    QMetaObject::invokeMethod(m_worker, [worker = m_worker]() { delete worker; }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        m_worker, [worker = m_worker]() { delete worker; }, Qt::BlockingQueuedConnection);
     m_thread->quit();
     m_thread->wait();
     delete m_thread;
@@ -67,7 +80,8 @@ void DatabaseQueue::runThenResume(std::function<void()> work, std::coroutine_han
     post([work = std::move(work), context, handle]() {
         work();
         if (context) {
-            QMetaObject::invokeMethod(context, [handle]() { handle.resume(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                context, [handle]() { handle.resume(); }, Qt::QueuedConnection);
         }
     });
 }
@@ -91,6 +105,66 @@ void DatabaseQueue::flushLater(const QString& path)
             qWarning("database: the write-ahead log could not be flushed: %s", qPrintable(e.message()));
         }
     });
+}
+
+int DatabaseQueue::onCommit(void* queue, sqlite3* db, const char* schema, int logPages)
+{
+    if (logPages < kCheckpointPages) {
+        return SQLITE_OK;
+    }
+    auto* self = static_cast<DatabaseQueue*>(queue);
+    const bool main = std::strcmp(schema, "main") == 0;
+    if (main && logPages < kMostLogPages) {
+        self->checkpointLater();
+        return SQLITE_OK;
+    }
+    // An attached file, or a log grown too large: copied at once.
+    if (main) {
+        self->m_flusher->waitForDone();
+    }
+    sqlite3_wal_checkpoint_v2(db, schema, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    return SQLITE_OK;
+}
+
+void DatabaseQueue::checkpointLater()
+{
+    if (m_checkpointAsked.exchange(true)) {
+        return;
+    }
+    m_flusher->start([this]() {
+        // Taken back first: a commit during this checkpoint asks for the next one.
+        m_checkpointAsked = false;
+        try {
+            if (!m_checkpointer) {
+                m_checkpointer = std::make_unique<Database>(m_path);
+            }
+            // A connection finds the log only once it has read the file.
+            m_checkpointer->fetchValue(QStringLiteral("PRAGMA journal_mode"));
+            // PASSIVE: copies the frames no reader still needs and waits for nobody; a
+            // log copied whole is started again by the next write.
+            const int rc = sqlite3_wal_checkpoint_v2(
+                m_checkpointer->handle(), "main", SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+            if (rc != SQLITE_OK && rc != SQLITE_BUSY) {
+                qWarning("database: the write-ahead log could not be copied into the database: %s",
+                    sqlite3_errmsg(m_checkpointer->handle()));
+            }
+        } catch (const DatabaseError& e) {
+            // Nothing is lost: the log keeps the commits, and the next checkpoint copies them.
+            qWarning(
+                "database: the write-ahead log could not be copied into the database: %s", qPrintable(e.message()));
+        }
+    });
+}
+
+void DatabaseQueue::waitForFlushes()
+{
+    m_flusher->waitForDone();
+}
+
+void DatabaseQueue::stopFlushing()
+{
+    m_flusher->waitForDone();
+    m_checkpointer.reset();
 }
 
 QCoro::Task<std::shared_ptr<DatabaseQueue>> DatabaseQueue::open(QString path, Preparation prepare)
@@ -119,9 +193,8 @@ std::shared_ptr<DatabaseQueue> DatabaseQueue::openBlocking(const QString& path, 
     return queue;
 }
 
-void DatabaseQueue::openOnWorker(const QString& path,
-    const Preparation& prepare,
-    DatabaseQueueDetail::Outcome<void>& outcome)
+void DatabaseQueue::openOnWorker(
+    const QString& path, const Preparation& prepare, DatabaseQueueDetail::Outcome<void>& outcome)
 {
     try {
         const QString folder = QFileInfo(path).absolutePath();
@@ -129,6 +202,10 @@ void DatabaseQueue::openOnWorker(const QString& path,
             throw DatabaseError(QStringLiteral("Impossible de créer le dossier « %1 ».").arg(folder), SQLITE_CANTOPEN);
         }
         auto db = std::make_unique<Database>(path);
+        // The log is copied into the database after a large commit on the flushing
+        // thread, not inside the commit that the caller waits for; replaces SQLite's
+        // automatic checkpoint.
+        sqlite3_wal_hook(db->handle(), &DatabaseQueue::onCommit, this);
         if (prepare) {
             prepare(*db);
         }
@@ -145,6 +222,7 @@ void DatabaseQueue::close()
     std::promise<void> done;
     post([&]() {
         try {
+            stopFlushing();
             if (m_db) {
                 m_db->close();
                 m_db.reset();

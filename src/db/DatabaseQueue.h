@@ -18,13 +18,13 @@
 #include "db/Database.h"
 
 class QThread;
+struct sqlite3;
 
 namespace DatabaseQueueDetail {
 
 // The result of one job: its value (or nothing for void) or the exception it threw,
 // carried as an exception_ptr so that the caller gets the original typed error.
-template<typename T>
-struct Outcome
+template <typename T> struct Outcome
 {
     std::optional<T> value;
     std::exception_ptr error;
@@ -37,8 +37,7 @@ struct Outcome
     }
 };
 
-template<>
-struct Outcome<void>
+template <> struct Outcome<void>
 {
     std::exception_ptr error;
     void take()
@@ -63,7 +62,8 @@ public:
     using Preparation = std::function<void(Database&)>;
 
     // Creates the file's folder when missing, opens `path` on a new worker thread and
-    // runs `prepare` on the connection before anything else. Throws DatabaseError when the file cannot be opened or prepared.
+    // runs `prepare` on the connection before anything else. Throws DatabaseError when the file cannot be opened or
+    // prepared.
     static QCoro::Task<std::shared_ptr<DatabaseQueue>> open(QString path, Preparation prepare = {});
     // The same, blocking the calling thread (tests, benchmarks, tools).
     static std::shared_ptr<DatabaseQueue> openBlocking(const QString& path, const Preparation& prepare = {});
@@ -75,8 +75,7 @@ public:
     QString path() const { return m_path; }
 
     // Runs `fn(Database&)` on the queue.
-    template<typename F>
-    auto read(F fn) -> QCoro::Task<std::invoke_result_t<F&, Database&>>
+    template <typename F> auto read(F fn) -> QCoro::Task<std::invoke_result_t<F&, Database&>>
     {
         using T = std::invoke_result_t<F&, Database&>;
         co_return co_await Job<T>(this, Kind::Plain, std::function<T(Database&)>(std::move(fn)));
@@ -84,8 +83,7 @@ public:
 
     // Runs `fn(Database&)` inside one transaction: committed when it returns,
     // rolled back when it throws.
-    template<typename F>
-    auto write(F fn) -> QCoro::Task<std::invoke_result_t<F&, Database&>>
+    template <typename F> auto write(F fn) -> QCoro::Task<std::invoke_result_t<F&, Database&>>
     {
         using T = std::invoke_result_t<F&, Database&>;
         co_return co_await Job<T>(this, Kind::Transaction, std::function<T(Database&)>(std::move(fn)));
@@ -95,27 +93,28 @@ public:
     // committed while another thread flushes the write-ahead log to disk (the next
     // commit flushes it too). A power cut within that moment can lose this transaction,
     // never damage the file: for writes whose loss only makes them happen again.
-    template<typename F>
-    auto writeFlushedLater(F fn) -> QCoro::Task<std::invoke_result_t<F&, Database&>>
+    template <typename F> auto writeFlushedLater(F fn) -> QCoro::Task<std::invoke_result_t<F&, Database&>>
     {
         using T = std::invoke_result_t<F&, Database&>;
         co_return co_await Job<T>(this, Kind::TransactionFlushedLater, std::function<T(Database&)>(std::move(fn)));
     }
 
     // Blocking forms, for code that runs outside any event loop.
-    template<typename F>
-    auto readBlocking(F fn) -> std::invoke_result_t<F&, Database&>
+    template <typename F> auto readBlocking(F fn) -> std::invoke_result_t<F&, Database&>
     {
         using T = std::invoke_result_t<F&, Database&>;
         return runBlocking<T>(Kind::Plain, std::function<T(Database&)>(std::move(fn)));
     }
 
-    template<typename F>
-    auto writeBlocking(F fn) -> std::invoke_result_t<F&, Database&>
+    template <typename F> auto writeBlocking(F fn) -> std::invoke_result_t<F&, Database&>
     {
         using T = std::invoke_result_t<F&, Database&>;
         return runBlocking<T>(Kind::Transaction, std::function<T(Database&)>(std::move(fn)));
     }
+
+    // Blocks until the log flushes and checkpoints asked so far have ended, so that a
+    // benchmark starts each measure from a copied log.
+    void waitForFlushes();
 
     // Closes the connection after every job asked before. Throws when the
     // connection cannot be closed; later jobs fail with DatabaseError.
@@ -138,10 +137,19 @@ private:
     void runThenResume(std::function<void()> work, std::coroutine_handle<> handle);
     // Flushes the file at `path` on the flushing thread.
     void flushLater(const QString& path);
+    // Called by SQLite after each commit on the worker's connection, with the pages the
+    // write-ahead log holds: past a threshold, asks for a checkpoint on the flushing thread.
+    static int onCommit(void* queue, sqlite3* db, const char* schema, int logPages);
+    // Copies what the log holds into the database on the flushing thread's own
+    // connection, waiting for no reader or writer; at most one asked at a time.
+    void checkpointLater();
+    // Waits for the flushing thread and closes its connection: on the worker thread,
+    // before the worker's connection closes (the last one to close checkpoints the log).
+    void stopFlushing();
     // Gives the connection's commits back their flush, never throwing.
     static void restoreLogFlush(Database& db);
 
-    template<typename T>
+    template <typename T>
     static void runJob(Database* db,
         Kind kind,
         std::function<T(Database&)>& fn,
@@ -192,8 +200,7 @@ private:
         }
     }
 
-    template<typename T>
-    class Job
+    template <typename T> class Job
     {
     public:
         Job(DatabaseQueue* queue, Kind kind, std::function<T(Database&)> fn)
@@ -259,8 +266,7 @@ private:
 
     void openOnWorker(const QString& path, const Preparation& prepare, DatabaseQueueDetail::Outcome<void>& outcome);
 
-    template<typename T>
-    T runBlocking(Kind kind, std::function<T(Database&)> fn)
+    template <typename T> T runBlocking(Kind kind, std::function<T(Database&)> fn)
     {
         DatabaseQueueDetail::Outcome<T> outcome;
         std::promise<void> done;
@@ -277,5 +283,7 @@ private:
     QThread* m_thread = nullptr;
     QObject* m_worker = nullptr; // lives in m_thread
     std::unique_ptr<QThreadPool> m_flusher; // one thread, waited for on destruction
-    std::atomic<bool> m_closed{false};
+    std::unique_ptr<Database> m_checkpointer; // opened and used on the flushing thread
+    std::atomic<bool> m_checkpointAsked { false };
+    std::atomic<bool> m_closed { false };
 };

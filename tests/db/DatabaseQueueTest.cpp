@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -24,7 +25,8 @@ protected:
     {
         ASSERT_TRUE(m_dir.isValid());
         m_queue = DatabaseQueue::openBlocking(m_dir.filePath(QStringLiteral("sub/folder/test.db")));
-        m_queue->writeBlocking([](Database& db) { db.execute(QStringLiteral("CREATE TABLE t (id TEXT PRIMARY KEY)")); });
+        m_queue->writeBlocking(
+            [](Database& db) { db.execute(QStringLiteral("CREATE TABLE t (id TEXT PRIMARY KEY)")); });
     }
 
     QTemporaryDir m_dir;
@@ -111,6 +113,47 @@ TEST(DatabaseQueueFlushedLater, CommitsAtOnceAndLeavesTheSafetyLevelAsItWas)
     EXPECT_NO_THROW(Database::flushFile(dir.filePath(QStringLiteral("gone.db-wal"))));
 }
 
+// Large writes: their commits leave the log to be copied into the database by another
+// connection of the queue, later; nothing written is lost, with writes going on while it
+// copies, and closing the queue still copies the rest and removes the log.
+TEST(DatabaseQueueCheckpoint, LargeWritesReachTheDatabaseFileAfterTheirCommits)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("big.db"));
+    auto queue = DatabaseQueue::openBlocking(
+        path, [](Database& db) { db.execute(QStringLiteral("PRAGMA journal_mode = WAL")); });
+    queue->writeBlocking(
+        [](Database& db) { db.execute(QStringLiteral("CREATE TABLE t (n INTEGER PRIMARY KEY, data BLOB)")); });
+    // The commits themselves never copy the log (SQLite's automatic checkpoint is off).
+    EXPECT_EQ(queue->readBlocking(
+                  [](Database& db) { return db.fetchValue(QStringLiteral("PRAGMA wal_autocheckpoint")).toInt(); }),
+        0);
+    // 12 writes of about 1,500 pages each (4 KiB pages).
+    constexpr int writes = 12;
+    constexpr int rowsPerWrite = 750;
+    for (int w = 0; w < writes; ++w) {
+        queue->writeBlocking([w](Database& db) {
+            db.execute(QStringLiteral("WITH RECURSIVE k(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM k WHERE i + 1 < "
+                                      "?2) INSERT INTO t (n, data) SELECT ?1 * ?2 + i, randomblob(6000) FROM k"),
+                { w, rowsPerWrite });
+        });
+        EXPECT_EQ(queue->readBlocking(
+                      [](Database& db) { return db.fetchValue(QStringLiteral("SELECT COUNT(*) FROM t")).toInt(); }),
+            (w + 1) * rowsPerWrite);
+    }
+    // With the queue open and nothing more asked, the rows reach the database file.
+    const qint64 written = qint64(writes) * rowsPerWrite * 6000;
+    EXPECT_TRUE(TestSupport::waitUntil([&]() { return QFileInfo(path).size() >= written; }, std::chrono::seconds(60)))
+        << QFileInfo(path).size() << " bytes of at least " << written;
+    queue->writeBlocking([](Database& db) { db.execute(QStringLiteral("INSERT INTO t (n) VALUES (-1)")); });
+    queue->close();
+    queue.reset();
+    EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral("-wal")));
+    Database reopened(path);
+    EXPECT_EQ(reopened.fetchValue(QStringLiteral("SELECT COUNT(*) FROM t")).toInt(), writes * rowsPerWrite + 1);
+    EXPECT_EQ(reopened.fetchValue(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+}
+
 TEST(DatabaseQueueOpen, FailingPreparationFailsTheOpen)
 {
     QTemporaryDir dir;
@@ -151,9 +194,8 @@ namespace {
 QCoro::Task<QString> readWithCapture(DatabaseQueue& queue)
 {
     const QString prefix = QStringLiteral("préfixe-");
-    QString text = co_await queue.read([prefix](Database& db) {
-        return prefix + db.fetchValue(QStringLiteral("SELECT 'x'")).toString();
-    });
+    QString text = co_await queue.read(
+        [prefix](Database& db) { return prefix + db.fetchValue(QStringLiteral("SELECT 'x'")).toString(); });
     co_return text;
 }
 

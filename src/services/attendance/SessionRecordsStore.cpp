@@ -15,6 +15,7 @@
 #include "services/core/DatabaseService.h"
 #include "services/programme/YearService.h"
 #include "services/sync/LocalOnly.h"
+#include "services/sync/OutboxBatch.h"
 
 namespace {
 
@@ -146,24 +147,30 @@ QCoro::Task<> SessionRecordsStore::fillDefaultRosters(QList<AttendanceSession> s
 
 bool SessionRecordsStore::writeDefaultPresent(Database& db, const QString& sessionId, const QStringList& studentIds)
 {
+    if (studentIds.isEmpty()) {
+        return false;
+    }
     // Many rows to a statement: preparing an insert into a table with sync triggers
     // costs milliseconds, so one statement per student made a whole level's session
-    // wait for seconds.
-    constexpr qsizetype rowsPerStatement = 200;
-    for (qsizetype first = 0; first < studentIds.size(); first += rowsPerStatement) {
-        const qsizetype count = std::min(rowsPerStatement, studentIds.size() - first);
-        QString sql
-            = QStringLiteral("INSERT INTO attendance_records (id, session_id, student_id, status, comment) VALUES ");
-        QVariantList args;
-        args.reserve(count * 3);
-        for (qsizetype i = 0; i < count; ++i) {
-            sql += i == 0 ? QStringLiteral("(?, ?, ?, 'present', NULL)")
-                          : QStringLiteral(", (?, ?, ?, 'present', NULL)");
-            args << Uuid::generate() << sessionId << studentIds.at(first + i);
+    // wait for seconds. The records are queued for the sync together, after their
+    // inserts: the outbox trigger run for each record was a quarter of its cost.
+    OutboxBatch::insertQueued(db, kRecordsTable, [&db, &sessionId, &studentIds]() {
+        constexpr qsizetype rowsPerStatement = 200;
+        for (qsizetype first = 0; first < studentIds.size(); first += rowsPerStatement) {
+            const qsizetype count = std::min(rowsPerStatement, studentIds.size() - first);
+            QString sql = QStringLiteral(
+                "INSERT INTO attendance_records (id, session_id, student_id, status, comment) VALUES ");
+            QVariantList args;
+            args.reserve(count * 3);
+            for (qsizetype i = 0; i < count; ++i) {
+                sql += i == 0 ? QStringLiteral("(?, ?, ?, 'present', NULL)")
+                              : QStringLiteral(", (?, ?, ?, 'present', NULL)");
+                args << Uuid::generate() << sessionId << studentIds.at(first + i);
+            }
+            db.execute(sql + QStringLiteral(" ON CONFLICT (session_id, student_id) DO NOTHING"), args);
         }
-        db.execute(sql + QStringLiteral(" ON CONFLICT (session_id, student_id) DO NOTHING"), args);
-    }
-    return !studentIds.isEmpty();
+    });
+    return true;
 }
 
 QCoro::Task<QList<AttendanceRecord>> SessionRecordsStore::recordsForSession(QString sessionId)
