@@ -18,9 +18,15 @@
 // client's SSL context and certificate check, the test server's SSL context and key
 // decoded for every connection), the new manager's HTTP thread 0.8 ms, the database
 // write of the answer and the next batch 1 ms, the server's own work 0.8 ms. The batches
-// now share a kept connection (their bodies cannot be sent twice), which leaves the
-// database write and the body handed over to the network thread as the push's own cost.
+// now share a kept connection (their bodies cannot be sent twice) and a plain answer is
+// written while the next batch travels, which leaves, per batch, the server's work as
+// for the bare client, the body handed to the network thread and back (0.15-0.3 ms
+// more than the bare client's), the check that nothing was written since the next
+// batch was built (one database job) and the waits for those threads to be scheduled,
+// which grow with the machine's load.
 // The test server answers a full pull in one reply, so the pull pays for one connection.
+// Its profile: applying the rows about half the samples (their inserts as in the
+// reference), the commit 8 %, the test server building its reply 7 %.
 #include <benchmark/benchmark.h>
 
 #include <QCryptographicHash>
@@ -280,7 +286,9 @@ void BM_FullPullOfASchool(benchmark::State& state)
             db.execute(QStringLiteral("INSERT OR REPLACE INTO sync_state (key, value) VALUES ('full_next', '1')"));
         });
         state.ResumeTiming();
-        computer->round();
+        // The thread sleeps between events, as the application's does: a loop polling
+        // for them would take a core from the network and database threads.
+        computer->roundInEventLoop();
         state.PauseTiming();
         // A pull that skipped rows would be quicker for the wrong reason.
         const auto& report = computer->sync->lastReport();

@@ -56,7 +56,9 @@ public:
     // take at a slow connection's rate, the announced size counting at most as the
     // largest reply taken. A reply that announces more, or sends more, than the largest
     // reply is refused. A request is sent once: a connection the server drops or resets
-    // fails the request, it is never sent again behind the caller's back.
+    // fails the request, it is never sent again behind the caller's back. Requests with
+    // a body (push batches) follow each other on a kept connection, taken only under the
+    // trust it was verified with; a request without one has a connection of its own.
     QCoro::Task<Reply> send(QNetworkRequest request, QByteArray method, QByteArray body = {});
 
     // The rate the deadline allows for the bytes sent and announced.
