@@ -2,19 +2,43 @@
 // pending changes beside POSTing the same bytes with a bare HTTPS client, a full pull
 // beside inserting the same rows by hand-written SQL in one transaction, and an empty round.
 //
-// Bare client forms tried for the push's 100 batches (one run, busy machine): one access
-// manager keeping its connection, 74-152 ms; one access manager asking each request's
-// connection to be closed, as the application's requests do, 73-135 ms (no cost of its
-// own); an access manager of its own for every request, 1.0-2.2 s, the set-up of each new
-// manager's SSL context taking about 10 ms. The first is kept. The test server answers a
-// full pull in one reply, so the pull pays for one connection.
+// The bare client is what a competent caller of the network layer writes for the push's
+// 100 batches: one access manager whose connection is kept from one POST to the next,
+// HTTP/1.1, the server's certificate let through only by its approved fingerprint, each
+// answer checked (status 200, protocol 12, nothing rejected). Forms tried (one run, busy
+// machine): one access manager keeping its connection, 74-152 ms; one access manager
+// asking each request's connection to be closed, 73-135 ms; an access manager of its own
+// for every request, 1.0-2.2 s, each new manager's HTTP thread, SSL context and full
+// handshake costing 7-10 ms. The first is kept. Both sides count their requests and the
+// connections (TLS handshakes) the server saw.
+//
+// The push's profile (perf record -g, 5 rounds of 100 batches and a pull) when each batch had an
+// access manager and a connection of its own: 7-10 ms a batch against 0.9 ms for the
+// bare client, of which the TCP connection and full TLS handshake about 2.9 ms (the
+// client's SSL context and certificate check, the test server's SSL context and key
+// decoded for every connection), the new manager's HTTP thread 0.8 ms, the database
+// write of the answer and the next batch 1 ms, the server's own work 0.8 ms. The batches
+// now share a kept connection (their bodies cannot be sent twice) and a plain answer is
+// written while the next batch travels, which leaves, per batch, the server's work as
+// for the bare client, the body handed to the network thread and back (0.15-0.3 ms
+// more than the bare client's), the check that nothing was written since the next
+// batch was built (one database job) and the waits for those threads to be scheduled,
+// which grow with the machine's load.
+// The test server answers a full pull in one reply, so the pull pays for one connection.
+// Its profile: applying the rows about half the samples (their inserts as in the
+// reference), the commit 8 %, the test server building its reply 7 %.
 #include <benchmark/benchmark.h>
 
+#include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QSslCertificate>
+#include <QSslConfiguration>
 #include <QSslError>
 #include <QTemporaryDir>
 
@@ -107,6 +131,24 @@ void queueBuildings(Computer& c, int count)
     });
 }
 
+// The rounds of each push benchmark.
+constexpr int pushIterations = 5;
+
+// The push requests a run sent from `from` on, and the connections they came on.
+void countPushes(benchmark::State& state, const SchoolServer& server, qsizetype from)
+{
+    QSet<quint16> connections;
+    qsizetype pushes = 0;
+    for (qsizetype i = from; i < server.requests().size(); ++i) {
+        if (server.requests().at(i).endpoint == QLatin1String("sync.php")) {
+            ++pushes;
+            connections.insert(server.requests().at(i).peerPort);
+        }
+    }
+    state.counters["requests"] = benchmark::Counter(double(pushes), benchmark::Counter::kAvgIterations);
+    state.counters["connections"] = double(connections.size()); // over the whole run
+}
+
 void BM_PushTenThousandChanges(benchmark::State& state)
 {
     SchoolServer server;
@@ -121,16 +163,27 @@ void BM_PushTenThousandChanges(benchmark::State& state)
             pushing += double(clock.nsecsElapsed()) / 1e6;
         }
     });
+    const qsizetype from = server.requests().size();
     for (auto _ : state) {
         state.PauseTiming();
         queueBuildings(computer, 10000);
         state.ResumeTiming();
         clock.start();
         computer.roundInEventLoop();
+        state.PauseTiming();
+        // A push that left changes behind would be quicker for the wrong reason.
+        const qint64 left = computer.queue->readBlocking([](Database& db) {
+            return db.fetchValue(QStringLiteral("SELECT COUNT(*) FROM sync_outbox")).toLongLong();
+        });
+        if (left != 0) {
+            qFatal("the push left %lld changes", left);
+        }
+        state.ResumeTiming();
     }
     state.counters["push_ms"] = benchmark::Counter(pushing, benchmark::Counter::kAvgIterations);
+    countPushes(state, server, from);
 }
-BENCHMARK(BM_PushTenThousandChanges)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_PushTenThousandChanges)->Unit(benchmark::kMillisecond)->Iterations(pushIterations);
 
 // The same batches POSTed with a bare client, one after the other.
 void BM_PostSameBytesBare(benchmark::State& state)
@@ -153,27 +206,39 @@ void BM_PostSameBytesBare(benchmark::State& state)
         return out;
     });
     QNetworkAccessManager network;
+    network.setStrictTransportSecurityEnabled(false);
     const QByteArray fingerprint = server.fingerprint();
+    const qsizetype from = server.requests().size();
     for (auto _ : state) {
         for (const QByteArray& body : bodies) {
             QNetworkRequest request(QUrl(server.syncAddress()));
             request.setRawHeader("X-Api-Key", key.toUtf8());
             request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
             request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+            request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
             QNetworkReply* reply = network.post(request, body);
-            QObject::connect(reply, &QNetworkReply::sslErrors, reply, [reply](const QList<QSslError>& errors) {
-                reply->ignoreSslErrors(errors);
-            });
+            QObject::connect(
+                reply, &QNetworkReply::sslErrors, reply, [reply, fingerprint](const QList<QSslError>& errors) {
+                    if (reply->sslConfiguration().peerCertificate().digest(QCryptographicHash::Sha256) == fingerprint) {
+                        reply->ignoreSslErrors(errors);
+                    }
+                });
             QEventLoop loop;
             QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
             loop.exec();
-            benchmark::DoNotOptimize(reply->readAll());
+            const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+            const QJsonObject answer = QJsonDocument::fromJson(reply->readAll()).object();
+            if (status != 200 || answer.value(QLatin1String("protocol")).toInt() != 12
+                || answer.value(QLatin1String("stats")).toObject().value(QLatin1String("rejected")).toInt() != 0
+                || answer.contains(QLatin1String("corrections"))) {
+                qFatal("the bare POST was answered %d", status);
+            }
             reply->deleteLater();
         }
     }
-    Q_UNUSED(fingerprint);
+    countPushes(state, server, from);
 }
-BENCHMARK(BM_PostSameBytesBare)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_PostSameBytesBare)->Unit(benchmark::kMillisecond)->Iterations(pushIterations);
 
 // The synchronised rows of a school, as the server holds them.
 struct Rows
@@ -221,7 +286,9 @@ void BM_FullPullOfASchool(benchmark::State& state)
             db.execute(QStringLiteral("INSERT OR REPLACE INTO sync_state (key, value) VALUES ('full_next', '1')"));
         });
         state.ResumeTiming();
-        computer->round();
+        // The thread sleeps between events, as the application's does: a loop polling
+        // for them would take a core from the network and database threads.
+        computer->roundInEventLoop();
         state.PauseTiming();
         // A pull that skipped rows would be quicker for the wrong reason.
         const auto& report = computer->sync->lastReport();

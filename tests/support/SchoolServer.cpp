@@ -351,6 +351,7 @@ bool SchoolServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* 
         seen.headers.insert(name.toLower(), value);
     }
     seen.body = request.body();
+    seen.peerPort = socket->peerPort();
     m_requests.append(seen);
 
     auto reply = [this, &responder, socket](const QByteArray& body, int status) {

@@ -46,6 +46,7 @@ public:
         QUrl url;
         QHash<QByteArray, QByteArray> headers; // lower-case names
         QByteArray body;
+        quint16 peerPort = 0; // the client's end of the connection it came on
     };
 
     explicit SchoolServer(QObject* parent = nullptr);

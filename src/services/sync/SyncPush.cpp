@@ -157,6 +157,8 @@ struct ReplyToWrite
     BatchInputs following;
     bool lastRequest = false;
     std::optional<EarlyBatch> early;
+    // False when the following batch already went out: the write builds none.
+    bool buildNext = true;
 };
 
 // The reply's write: the sent entries cleared, the corrections applied and, when
@@ -181,7 +183,7 @@ AppliedReply writeReply(Database& db, PushStatements* statements, const ReplyToW
     out.refused = PortraitSync::refusedNewPortraits(db, corrections, reply.mayChangePortraits);
     written.changesBeforeApplying = db.totalChanges();
     out.result = SyncExchange::apply(db, corrections, std::nullopt, false, std::nullopt, true, batch.sentKeys);
-    const bool goesOn = (out.removed > 0 || !batch.heldKeys.isEmpty()) && !reply.lastRequest;
+    const bool goesOn = (out.removed > 0 || !batch.heldKeys.isEmpty()) && !reply.lastRequest && reply.buildNext;
     // Refused portraits are removed from this computer before the next batch is built;
     // otherwise nothing stands between this reply and that build.
     if (!goesOn || !out.refused.isEmpty()) {
@@ -298,6 +300,20 @@ QCoro::Task<> SyncPush::pushBatches(std::shared_ptr<PushStatements> statements)
             mayChangePortraits };
     };
     std::optional<NextBatch> next;
+    // The previous reply's write, when the batch after it went out without waiting for
+    // it (see below); settled once that batch's request is done.
+    std::optional<QCoro::Task<AppliedReply>> writing;
+    auto settle = [this, &self, &writing]() -> QCoro::Task<> {
+        if (!writing) {
+            co_return;
+        }
+        QCoro::Task<AppliedReply> task = std::move(*writing);
+        writing.reset();
+        const AppliedReply applied = co_await std::move(task);
+        if (self) {
+            m_round.noteApplied(applied.result);
+        }
+    };
     for (;;) {
         if (!next) {
             const BatchInputs in = inputs();
@@ -341,7 +357,13 @@ QCoro::Task<> SyncPush::pushBatches(std::shared_ptr<PushStatements> statements)
         }
         QNetworkRequest request = SyncServerLink::makeRequest(url, key, 60000);
         request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
-        const QByteArray replyBody = co_await m_link.send(request, QByteArrayLiteral("POST"), batch.body);
+        std::exception_ptr sendFailure;
+        QByteArray replyBody;
+        try {
+            replyBody = co_await m_link.send(request, QByteArrayLiteral("POST"), batch.body);
+        } catch (...) {
+            sendFailure = std::current_exception();
+        }
         std::optional<EarlyBatch> early;
         if (building) {
             try {
@@ -349,6 +371,12 @@ QCoro::Task<> SyncPush::pushBatches(std::shared_ptr<PushStatements> statements)
             } catch (...) {
                 early.reset();
             }
+        }
+        // The previous reply's write fails the round before this request's failure does,
+        // as it would have had it been waited for.
+        co_await settle();
+        if (sendFailure) {
+            std::rethrow_exception(sendFailure);
         }
         if (!self) {
             co_return;
@@ -369,6 +397,33 @@ QCoro::Task<> SyncPush::pushBatches(std::shared_ptr<PushStatements> statements)
         ReplyToWrite toWrite {
             batch, replyBody, failures, mayChangePortraits, inputs(), lastRequest, std::move(early)
         };
+        // A plain reply (no corrections, no portrait to note) changes nothing the early
+        // batch depends on but the clearing it already assumed: when nothing was written
+        // since that batch was built, it goes out at once while the reply is written. A
+        // change made from now on goes with a later batch, as one made while a batch
+        // travels does: the outbox's sequence numbers keep it until it is sent.
+        bool sendsEarly = toWrite.early && toWrite.early->next.batch && toWrite.early->inputs == toWrite.following
+            && failures.isEmpty() && batch.sentHashes.isEmpty() && !reply.contains(QLatin1String("corrections"))
+            && (!toWrite.early->next.batch->entries.isEmpty() || !toWrite.early->next.batch->heldKeys.isEmpty())
+            && requests < 998;
+        if (sendsEarly) {
+            sendsEarly
+                = co_await m_queue().read([after = toWrite.early->after](Database& db) { return db.stamp() == after; });
+            if (!self) {
+                co_return;
+            }
+        }
+        if (sendsEarly) {
+            next = toWrite.early->next;
+            toWrite.early.reset();
+            toWrite.buildNext = false;
+            writing = m_queue().writeFlushedLater([toWrite = std::move(toWrite), statements](Database& db) {
+                return writeReply(db, statements.get(), toWrite);
+            });
+            seedSent = seedSent || carriesSeed;
+            ++requests;
+            continue;
+        }
         // Losing this commit to a power cut only sends the batch again: the next request
         // goes out while it reaches the disk.
         const AppliedReply applied

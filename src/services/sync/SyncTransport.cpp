@@ -1,10 +1,12 @@
 #include "services/sync/SyncTransport.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 #include <QCryptographicHash>
 #include <QElapsedTimer>
+#include <QIODevice>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
@@ -21,6 +23,65 @@ bool sameOrigin(const QUrl& a, const QUrl& b)
 {
     return a.scheme() == QLatin1String("https") && b.scheme() == QLatin1String("https")
         && a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && a.port(443) == b.port(443);
+}
+
+// A request body that is read through once. The network layer rewinds the body of a
+// request to send it again on its own when the connection closes or resets after the
+// request went out; this body refuses that rewind, so that the request fails instead
+// of reaching the server a second time. A rewind before a byte was read (nothing went
+// out yet) is let through, and so is one after a redirect the transport allowed.
+class OnceOnlyBody : public QIODevice
+{
+public:
+    OnceOnlyBody(QByteArray bytes, QObject* parent)
+        : QIODevice(parent)
+        , m_bytes(std::move(bytes))
+    {
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+
+    void allowRewind() { m_rewindAllowed = true; }
+    bool rewindRefused() const { return m_refused; }
+
+    bool isSequential() const override { return false; }
+    qint64 size() const override { return m_bytes.size(); }
+    bool seek(qint64 pos) override
+    {
+        if (pos < m_read) {
+            if (!m_rewindAllowed) {
+                m_refused = true;
+                return false;
+            }
+            m_rewindAllowed = false;
+            m_read = pos;
+        }
+        return QIODevice::seek(pos);
+    }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        const qint64 from = pos();
+        const qint64 n = std::clamp<qint64>(m_bytes.size() - from, 0, maxSize);
+        std::memcpy(data, m_bytes.constData() + from, size_t(n));
+        m_read = std::max(m_read, from + n);
+        return n;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QByteArray m_bytes;
+    qint64 m_read = 0;
+    bool m_rewindAllowed = false;
+    bool m_refused = false;
+};
+
+// The trust a kept connection was verified under: another host, another approved
+// certificate or the self-signed setting changed, and no kept connection is taken.
+QByteArray trustOf(const QUrl& origin, bool allowSelfSigned, const std::optional<QByteArray>& approved)
+{
+    return origin.host().toLower().toUtf8() + ':' + QByteArray::number(origin.port(443)) + ':'
+        + (allowSelfSigned ? "1:" : "0:") + (approved ? approved->toHex() : QByteArray());
 }
 
 } // namespace
@@ -94,6 +155,18 @@ qint64 SyncTransport::deadlineMs(qint64 floorMs, qint64 bytes)
         + std::clamp<qint64>(bytes, 0, std::numeric_limits<qint64>::max() / 2000) / slowBytesPerSecond * 1000;
 }
 
+std::shared_ptr<QNetworkAccessManager> SyncTransport::makeManager()
+{
+    auto* manager = new QNetworkAccessManager(this);
+    manager->setStrictTransportSecurityEnabled(false);
+    const QPointer<QNetworkAccessManager> alive(manager);
+    return std::shared_ptr<QNetworkAccessManager>(manager, [alive](QNetworkAccessManager*) {
+        if (alive) {
+            alive->deleteLater();
+        }
+    });
+}
+
 void SyncTransport::stop()
 {
     m_stopped = true;
@@ -111,9 +184,30 @@ QCoro::Task<SyncTransport::Reply> SyncTransport::send(QNetworkRequest request, Q
     }
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
     request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
-    // No connection is kept for the next request: see below.
-    request.setRawHeader("Connection", "close");
-    request.setAttribute(QNetworkRequest::ConnectionCacheExpiryTimeoutSecondsAttribute, 0);
+    const bool allowSelfSigned = m_settings.boolValue(selfSignedKey(), false);
+    const std::optional<QByteArray> approved = approvedFingerprint(origin.host());
+    // A request with a body (a push batch) takes the connection the previous one kept,
+    // under the same trust, and leaves it for the next one a short while: its body
+    // cannot be sent twice (see OnceOnlyBody). A request without one has an access
+    // manager, and so a connection, of its own: a connection kept from an earlier
+    // request is never taken, so that every connection the request makes is one it
+    // opened (see below).
+    const bool keepsConnection = !body.isEmpty();
+    std::shared_ptr<QNetworkAccessManager> network;
+    if (keepsConnection) {
+        const QByteArray trust = trustOf(origin, allowSelfSigned, approved);
+        if (!m_kept || m_keptTrust != trust) {
+            m_kept = makeManager();
+            m_keptTrust = trust;
+        }
+        network = m_kept;
+        request.setAttribute(QNetworkRequest::ConnectionCacheExpiryTimeoutSecondsAttribute, keptConnectionSeconds);
+        request.setHeader(QNetworkRequest::ContentLengthHeader, body.size());
+    } else {
+        network = makeManager();
+        request.setRawHeader("Connection", "close");
+        request.setAttribute(QNetworkRequest::ConnectionCacheExpiryTimeoutSecondsAttribute, 0);
+    }
 
     const qint64 floor = m_floorOverride > 0 ? m_floorOverride
         : request.transferTimeout() > 0      ? request.transferTimeout()
@@ -121,13 +215,16 @@ QCoro::Task<SyncTransport::Reply> SyncTransport::send(QNetworkRequest request, Q
     const qint64 largest = m_largestOverride > 0 ? m_largestOverride : largestReplyBytes;
 
     QPointer<SyncTransport> self(this);
-    // Each request has an access manager, and so a connection, of its own: a
-    // connection kept from an earlier request is never taken, so that every connection
-    // the request makes is one it opened (see below).
-    auto* network = new QNetworkAccessManager(this);
-    network->setStrictTransportSecurityEnabled(false);
-    QNetworkReply* reply = network->sendCustomRequest(request, method, body);
-    const QPointer<QNetworkAccessManager> networkAlive(network);
+    QPointer<OnceOnlyBody> upload;
+    QNetworkReply* reply = nullptr;
+    if (keepsConnection) {
+        auto* device = new OnceOnlyBody(body, nullptr);
+        reply = network->sendCustomRequest(request, method, device);
+        device->setParent(reply);
+        upload = device;
+    } else {
+        reply = network->sendCustomRequest(request, method, body);
+    }
 
     // The overall deadline: a server that trickles its reply cannot hold the round.
     auto timedOut = std::make_shared<bool>(false);
@@ -196,17 +293,21 @@ QCoro::Task<SyncTransport::Reply> SyncTransport::send(QNetworkRequest request, Q
         }
     });
     auto redirectRefused = std::make_shared<bool>(false);
-    connect(reply, &QNetworkReply::redirected, reply, [reply, origin, redirectRefused, handshakes](const QUrl& target) {
-        if (sameOrigin(origin, origin.resolved(target))) {
-            *handshakes = 0;
-            Q_EMIT reply->redirectAllowed();
-        } else {
-            *redirectRefused = true;
-            reply->abort();
-        }
-    });
-    const bool allowSelfSigned = m_settings.boolValue(selfSignedKey(), false);
-    const std::optional<QByteArray> approved = approvedFingerprint(origin.host());
+    connect(reply,
+        &QNetworkReply::redirected,
+        reply,
+        [reply, origin, redirectRefused, handshakes, upload](const QUrl& target) {
+            if (sameOrigin(origin, origin.resolved(target))) {
+                *handshakes = 0;
+                if (upload) {
+                    upload->allowRewind();
+                }
+                Q_EMIT reply->redirectAllowed();
+            } else {
+                *redirectRefused = true;
+                reply->abort();
+            }
+        });
     auto refused = std::make_shared<std::optional<RefusedCertificate>>();
     connect(reply,
         &QNetworkReply::sslErrors,
@@ -228,10 +329,8 @@ QCoro::Task<SyncTransport::Reply> SyncTransport::send(QNetworkRequest request, Q
         });
 
     co_await qCoro(reply).waitForFinished();
+    const bool rewindRefused = upload && upload->rewindRefused();
     reply->deleteLater();
-    if (networkAlive) {
-        networkAlive->deleteLater();
-    }
     if (self && refused->has_value()) {
         m_lastRefused = *refused;
         Q_EMIT certificateRefused();
@@ -246,7 +345,7 @@ QCoro::Task<SyncTransport::Reply> SyncTransport::send(QNetworkRequest request, Q
     if (*timedOut) {
         throw SyncConnectionError(QNetworkReply::TimeoutError, syncConnectionText(QNetworkReply::TimeoutError));
     }
-    if (*repeated) {
+    if (*repeated || rewindRefused || reply->error() == QNetworkReply::ContentReSendError) {
         throw SyncConnectionError(
             QNetworkReply::RemoteHostClosedError, syncConnectionText(QNetworkReply::RemoteHostClosedError));
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 
 #include <qcoro/qcorotask.h>
@@ -11,6 +12,7 @@
 
 #include "platform/Settings.h"
 
+class QNetworkAccessManager;
 class QNetworkReply;
 
 // The HTTPS connection under every exchange with the school server. Only https
@@ -54,7 +56,9 @@ public:
     // take at a slow connection's rate, the announced size counting at most as the
     // largest reply taken. A reply that announces more, or sends more, than the largest
     // reply is refused. A request is sent once: a connection the server drops or resets
-    // fails the request, it is never sent again behind the caller's back.
+    // fails the request, it is never sent again behind the caller's back. Requests with
+    // a body (push batches) follow each other on a kept connection, taken only under the
+    // trust it was verified with; a request without one has a connection of its own.
     QCoro::Task<Reply> send(QNetworkRequest request, QByteArray method, QByteArray body = {});
 
     // The rate the deadline allows for the bytes sent and announced.
@@ -86,7 +90,17 @@ Q_SIGNALS:
     void stopRequested();
 
 private:
+    // A new access manager, a child of the transport, deleted once the last request
+    // holding it is done.
+    std::shared_ptr<QNetworkAccessManager> makeManager();
+    // How long a kept connection waits for the next request.
+    static constexpr int keptConnectionSeconds = 2;
+
     Settings& m_settings;
+    // The access manager of the requests that keep their connection, and the trust its
+    // connections were verified under.
+    std::shared_ptr<QNetworkAccessManager> m_kept;
+    QByteArray m_keptTrust;
     std::optional<RefusedCertificate> m_lastRefused;
     int m_floorOverride = 0;
     qint64 m_largestOverride = 0;

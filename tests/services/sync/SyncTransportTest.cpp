@@ -169,6 +169,60 @@ TEST_F(SyncTransportTest, ACertificateLetPassIsRefusedOnceItsTrustIsWithdrawn)
     }
 }
 
+// The batches of a push follow each other on one connection. A batch whose connection
+// the server resets once it arrived is not sent again: the round fails with its
+// message, the batches before it stay cleared and the rest waits in the outbox.
+TEST_F(SyncTransportTest, APushKeepsItsConnectionAndNeverSendsABatchTwice)
+{
+    const struct
+    {
+        const char* name;
+        bool resetSecond;
+        qsizetype pushes;
+        qint64 left;
+    } cases[] = {
+        { "an honest server", false, 3, 0 },
+        { "the second batch reset", true, 2, 150 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SchoolServer fresh;
+        fresh.addKey(key);
+        SyncComputer computer(fresh, key);
+        computer.exec(QStringLiteral("INSERT OR REPLACE INTO sync_state (key, value) VALUES ('joined_server', ?)"),
+            { fresh.syncAddress() });
+        computer.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 250) "
+                                     "INSERT INTO buildings (id, code, name, created_at) "
+                                     "SELECT 'b' || i, 'B' || i, 'Bâtiment ' || i, '2025-09-01' FROM n"));
+        int arrived = 0;
+        fresh.setPushArrival([&fresh, &arrived, &c]() {
+            if (++arrived == 1 && c.resetSecond) {
+                fresh.setAnswer(SchoolServer::Answer::reset);
+            }
+        });
+        TestSupport::await(computer.sync->syncBothWays());
+        if (c.resetSecond) {
+            EXPECT_EQ(computer.sync->state().phase, SyncService::State::Phase::failure);
+            EXPECT_EQ(computer.sync->state().message, syncConnectionText(QNetworkReply::RemoteHostClosedError));
+        } else {
+            EXPECT_EQ(computer.sync->state().phase, SyncService::State::Phase::success)
+                << computer.sync->state().message.toStdString();
+        }
+        QSet<quint16> connections;
+        qsizetype pushes = 0;
+        for (const SchoolServer::Request& request : fresh.requests()) {
+            if (request.endpoint == QLatin1String("sync.php")) {
+                ++pushes;
+                connections.insert(request.peerPort);
+            }
+        }
+        EXPECT_EQ(pushes, c.pushes);
+        EXPECT_EQ(connections.size(), 1);
+        EXPECT_EQ(
+            computer.count(QStringLiteral("SELECT COUNT(*) FROM sync_outbox WHERE entity = 'buildings'")), c.left);
+    }
+}
+
 TEST_F(SyncTransportTest, ANewerServerProtocolHoldsRoundsUntilTheServerSpeaksTwelve)
 {
     SyncComputer computer(server, key);
