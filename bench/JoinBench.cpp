@@ -338,12 +338,14 @@ void BM_JoinApply(benchmark::State& state)
 
 BENCHMARK(BM_JoinPlanning)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 // The sheet's read takes seconds: three runs for its median. The apply and its reference take
-// minutes on the large school (one run of both, with its two copies of the school, took four
-// minutes under load): one run in `make bench`, its figures given as medians so that the
-// three runs of the whole set (QB_BENCH_FULL=1) report them the same way.
+// minutes on the large school (one run of both, with its two copies of the school, takes more
+// than two minutes on a quiet machine, a tenth of the whole `make bench`): they run only in
+// the whole set (QB_BENCH_FULL=1), three runs and their medians.
 BENCHMARK(BM_JoinSheetRead)->Unit(benchmark::kMillisecond)->ArgName("scale")->Apply(scales)->Iterations(3);
-BENCHMARK(BM_JoinApply)
-    ->Unit(benchmark::kMillisecond)
-    ->ArgName("scale")
-    ->Apply(scales)
-    ->Iterations(Reference::fullSet() ? 3 : 1);
+[[maybe_unused]] const bool joinApplyRegistered = Reference::fullSet()
+    && benchmark::RegisterBenchmark("BM_JoinApply", BM_JoinApply)
+            ->Unit(benchmark::kMillisecond)
+            ->ArgName("scale")
+            ->Apply(scales)
+            ->Iterations(3)
+        != nullptr;

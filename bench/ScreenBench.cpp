@@ -329,7 +329,8 @@ void registerScreens(int scale)
             ->Unit(benchmark::kMillisecond)
             ->Iterations(qEnvironmentVariableIsSet("QB_SCREEN_ITERATIONS")
                     ? qEnvironmentVariableIntValue("QB_SCREEN_ITERATIONS")
-                    : 5);
+                    : scale < 4 ? 5
+                                : 3);
     };
     for (const Screen& screen : screens) {
         add(screen.name + QStringLiteral("/first"),
