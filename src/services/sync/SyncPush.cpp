@@ -16,6 +16,9 @@
 
 namespace {
 
+// A push sends at most 1,000 requests: this is the number of the last, counted from 0.
+constexpr int kLastRequest = 999;
+
 qint64 saturatedAdd(qint64 a, qint64 b)
 {
     qint64 out = 0;
@@ -347,7 +350,7 @@ QCoro::Task<> SyncPush::pushBatches(std::shared_ptr<PushStatements> statements)
         if (batch.entries.isEmpty() && batch.heldKeys.isEmpty() && !(carriesSeed && !seedSent)) {
             break;
         }
-        const bool lastRequest = requests == 999;
+        const bool lastRequest = requests == kLastRequest;
         // The database is idle while the request travels: the following batch is built
         // meanwhile, to be used if the reply changes nothing it depends on.
         std::optional<QCoro::Task<std::optional<EarlyBatch>>> building;
@@ -405,7 +408,7 @@ QCoro::Task<> SyncPush::pushBatches(std::shared_ptr<PushStatements> statements)
         bool sendsEarly = toWrite.early && toWrite.early->next.batch && toWrite.early->inputs == toWrite.following
             && failures.isEmpty() && batch.sentHashes.isEmpty() && !reply.contains(QLatin1String("corrections"))
             && (!toWrite.early->next.batch->entries.isEmpty() || !toWrite.early->next.batch->heldKeys.isEmpty())
-            && requests < 998;
+            && requests + 1 < kLastRequest; // the batch sent early is never the last
         if (sendsEarly) {
             sendsEarly
                 = co_await m_queue().read([after = toWrite.early->after](Database& db) { return db.stamp() == after; });
@@ -441,7 +444,7 @@ QCoro::Task<> SyncPush::pushBatches(std::shared_ptr<PushStatements> statements)
         m_round.portraitFilesChanged = m_round.portraitFilesChanged || undone.filesChanged;
         m_round.portraitUndoFailed.unite(undone.failed);
         seedSent = seedSent || carriesSeed;
-        if ((applied.removed > 0 || !batch.heldKeys.isEmpty()) && requests != 999) {
+        if ((applied.removed > 0 || !batch.heldKeys.isEmpty()) && requests != kLastRequest) {
             ++requests;
             if (applied.nextFailure) {
                 std::rethrow_exception(applied.nextFailure);
