@@ -225,7 +225,8 @@ TEST_F(CoursesViewsTest, PeriodsSheetKeepsTheFormAndShowsAFailedSave)
         find<QListView>(sheet, "courses.periods.list")->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
     EXPECT_TRUE(find<QWidget>(sheet, "courses.periods.add")->isVisible());
     sheet.openForm(std::nullopt);
-    PeriodFormDialog* form = sheet.form();
+    // The form deletes itself once it closes: held so that the test never reads it after.
+    QPointer<PeriodFormDialog> form = sheet.form();
     ASSERT_NE(form, nullptr);
     auto* save = find<QPushButton>(*form, "courses.period-form.save");
     EXPECT_FALSE(save->isEnabled()) << "no name yet";
@@ -247,7 +248,7 @@ TEST_F(CoursesViewsTest, PeriodsSheetKeepsTheFormAndShowsAFailedSave)
     await(m_years->loadYears());
     save->click();
     ASSERT_TRUE(waitUntil([&]() { return m_vm->periods().size() == 3; }));
-    EXPECT_TRUE(waitUntil([&]() { return !form->isVisible(); }));
+    EXPECT_TRUE(waitUntil([&]() { return !form || !form->isVisible(); }));
 
     // Refused rights: the red line, and nothing written.
     sheet.openForm(m_vm->periods().first());
