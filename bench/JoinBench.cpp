@@ -3,10 +3,26 @@
 // on each side only): planning (both sides' natural keys and the matching) against a
 // hand-written matching by natural keys in SQL, the whole read of the join sheet
 // (planning and summary), and applying the join against the same rows written by
-// plain SQL in one transaction.
+// plain SQL in one transaction (JoinPlainWrites).
 // Goals: planning at most 2 times its reference; the sheet's read under 10 s at 1x;
 // applying at most 1.2 times its reference. The sheet's read and the apply run at 1x,
 // and also at the scales listed in QB_BENCH_SCALES ("1,2"), one school held at a time.
+//
+// The apply's reference, the forms tried (1x, one run each beside the join):
+// - one statement text built per row, run through the connection's statement cache,
+//   the moves set-based over a table of pairs: 71-82 s (join 0.89-1.13x); it also left
+//   another file than the join (no cursor, server or caller, the outbox numbered without
+//   its counter, link sets moved instead of replaced), which nothing checked;
+// - each shape of row compiled once and bound straight from the snapshot, the join's
+//   rows and checks, every step set-based: 53 s (join 1.20x);
+// - the same with each table's rows sorted by id first: slower (join 0.97x on a loaded
+//   machine);
+// - the same with the plain indexes of the tables sent in bulk (10,000 rows or more)
+//   dropped before their rows and made again after: the fastest, kept (join 1.51x on a
+//   loaded machine). The join dropping its own the same way gained nothing measurable
+//   (1.69x in a run as loaded), so it writes through its indexes.
+// Each run checks that both files then hold the same rows (a digest of every table) and
+// that the join matched students and queued grades.
 #include <chrono>
 #include <memory>
 #include <vector>
@@ -15,12 +31,11 @@
 
 #include <QTemporaryDir>
 
+#include "JoinPlainWrites.h"
 #include "db/Database.h"
 #include "db/DatabaseQueue.h"
 #include "services/core/DatabaseService.h"
 #include "services/join/JoinService.h"
-#include "services/sync/SyncExchange.h"
-#include "services/sync/SyncTables.h"
 #include "support/BenchRun.h"
 #include "support/JoinServerCopy.h"
 #include "support/LargeSchool.h"
@@ -94,15 +109,6 @@ void scales(benchmark::internal::Benchmark* b)
     for (const int scale : out) {
         b->Arg(scale);
     }
-}
-
-bool leadsAnIndex(Database& db, const QString& table, const QString& column)
-{
-    return db.fetchValue(QStringLiteral("SELECT EXISTS(SELECT 1 FROM pragma_index_list(?) l, "
-                                        "pragma_index_info(l.name) i WHERE i.seqno = 0 AND i.name = ?)"),
-                 { table, column })
-               .toLongLong()
-        != 0;
 }
 
 using Matches = QMap<QString, QMap<QString, QString>>;
@@ -198,105 +204,10 @@ void BM_JoinSheetRead(benchmark::State& state)
     state.counters["median_ms"] = Reference::median(seconds) * 1000.0;
 }
 
-// What the join writes, by plain statements in one transaction: the server's rows, each
-// reference moved from a local record onto its server twin, the local duplicates
-// deleted, the local records marked and the queued records put in the outbox.
-void plainWrites(Database& db, const JoinSnapshot& snapshot, const JoinService::Work& work)
-{
-    using SyncExchange::quoted;
-    db.execute(QStringLiteral("BEGIN"));
-    db.execute(QStringLiteral("UPDATE sync_state SET value = '1' WHERE key = 'applying_pull'"));
-    for (const SyncTable& table : SyncTables::all()) {
-        QList<QJsonObject> rows = snapshot.changes.rows.value(table.name);
-        for (const auto& set : snapshot.changes.pivots.value(table.name)) {
-            rows += set;
-        }
-        for (const QJsonObject& row : rows) {
-            QStringList columns;
-            QStringList marks;
-            QVariantList values;
-            for (auto it = row.constBegin(); it != row.constEnd(); ++it) {
-                columns.append(quoted(it.key()));
-                marks.append(QStringLiteral("?"));
-                values.append(SyncExchange::toDatabaseValue(it.value()));
-            }
-            db.execute(QStringLiteral("INSERT OR REPLACE INTO ") + quoted(table.name) + QStringLiteral(" (")
-                    + columns.join(',') + QStringLiteral(") VALUES (") + marks.join(',') + QLatin1Char(')'),
-                values);
-        }
-    }
-    // The moves of each re-keyed table in a temporary table, then one statement per
-    // reference column: every column that refers to a re-keyed table is indexed for the
-    // time of the write (as the join does), since each deleted duplicate makes SQLite
-    // look for the rows still referring to it. Moving one record at a time through an
-    // unindexed column instead reads the whole child table per record: hours, not a
-    // reference.
-    const QList<JoinService::ForeignKey> keys = work.sortedForeignKeys();
-    db.execute(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS moves (tbl TEXT, local TEXT, server TEXT, "
-                              "PRIMARY KEY (tbl, local))"));
-    db.execute(QStringLiteral("DELETE FROM temp.moves"));
-    for (auto it = work.matches.cbegin(); it != work.matches.cend(); ++it) {
-        for (auto pair = it->cbegin(); pair != it->cend(); ++pair) {
-            db.execute(
-                QStringLiteral("INSERT INTO temp.moves VALUES (?, ?, ?)"), { it.key(), pair.key(), pair.value() });
-        }
-    }
-    QStringList made;
-    for (const JoinService::ForeignKey& fk : keys) {
-        if (!work.matches.contains(fk.parent) || leadsAnIndex(db, fk.child, fk.column)) {
-            continue;
-        }
-        const QString name = QStringLiteral("plain_move_%1").arg(made.size() + 1);
-        db.execute(QStringLiteral("CREATE INDEX ") + quoted(name) + QStringLiteral(" ON ") + quoted(fk.child)
-            + QStringLiteral(" (") + quoted(fk.column) + QLatin1Char(')'));
-        made.append(name);
-    }
-    for (auto it = work.matches.cbegin(); it != work.matches.cend(); ++it) {
-        const QString table = QStringLiteral("'") + it.key() + QStringLiteral("'");
-        for (const JoinService::ForeignKey& fk : keys) {
-            if (fk.parent != it.key()) {
-                continue;
-            }
-            const QString column = quoted(fk.column);
-            const QString local
-                = QStringLiteral("(SELECT local FROM temp.moves WHERE tbl = ") + table + QLatin1Char(')');
-            db.execute(QStringLiteral("UPDATE OR IGNORE ") + quoted(fk.child) + QStringLiteral(" SET ") + column
-                + QStringLiteral(" = (SELECT server FROM temp.moves WHERE tbl = ") + table
-                + QStringLiteral(" AND local = ") + quoted(fk.child) + QLatin1Char('.') + column
-                + QStringLiteral(") WHERE ") + column + QStringLiteral(" IN ") + local);
-            db.execute(QStringLiteral("DELETE FROM ") + quoted(fk.child) + QStringLiteral(" WHERE ") + column
-                + QStringLiteral(" IN ") + local);
-        }
-    }
-    for (auto it = work.matches.cbegin(); it != work.matches.cend(); ++it) {
-        db.execute(QStringLiteral("DELETE FROM ") + quoted(it.key())
-                + QStringLiteral(" WHERE id IN (SELECT local FROM temp.moves WHERE tbl = ?)"),
-            { it.key() });
-    }
-    for (const QString& name : made) {
-        db.execute(QStringLiteral("DROP INDEX ") + quoted(name));
-    }
-    for (auto it = work.marks.cbegin(); it != work.marks.cend(); ++it) {
-        for (const QString& id : it.value()) {
-            db.execute(
-                QStringLiteral("INSERT OR IGNORE INTO local_only (entity, record_id) VALUES (?, ?)"), { it.key(), id });
-        }
-    }
-    qint64 seq = 0;
-    for (auto it = work.queue.cbegin(); it != work.queue.cend(); ++it) {
-        for (const QString& id : it.value()) {
-            db.execute(QStringLiteral("INSERT OR REPLACE INTO sync_outbox (entity, record_id, op, seq) VALUES (?, ?, "
-                                      "'upsert', ?)"),
-                { it.key(), id, ++seq });
-        }
-    }
-    db.execute(QStringLiteral("UPDATE sync_state SET value = '0' WHERE key = 'applying_pull'"));
-    db.execute(QStringLiteral("COMMIT"));
-}
-
 void BM_JoinApply(benchmark::State& state)
 {
     Bench& b = benchAt(int(state.range(0)));
+    const QString server = QStringLiteral("https://x/api/sync.php");
     std::vector<double> joinSeconds;
     std::vector<double> plainSeconds;
     for (auto _ : state) {
@@ -312,19 +223,36 @@ void BM_JoinApply(benchmark::State& state)
         });
         state.ResumeTiming();
         const auto t0 = Clock::now();
-        queue->writeBlocking([&](Database& db) {
-            JoinService::apply(prepared.first, b.snapshot, QStringLiteral("https://x/api/sync.php"), std::nullopt, db);
-        });
+        queue->writeBlocking(
+            [&](Database& db) { JoinService::apply(prepared.first, b.snapshot, server, std::nullopt, db); });
         const auto t1 = Clock::now();
         state.PauseTiming();
+        const JoinPlainWrites::Digest joined
+            = queue->readBlocking([](Database& db) { return JoinPlainWrites::digestOf(db); });
         queue->close();
         auto plain = Reference::open(plainPath);
         const auto t2 = Clock::now();
-        plainWrites(*plain, b.snapshot, prepared.second);
+        JoinPlainWrites::write(*plain, b.snapshot, prepared.second, server);
         const auto t3 = Clock::now();
+        const JoinPlainWrites::Digest written = JoinPlainWrites::digestOf(*plain);
+        plain.reset();
+        // Both files must hold the same rows, and the join must have moved something.
+        const QStringList differences = JoinPlainWrites::differences(joined, written);
+        if (!differences.isEmpty()) {
+            Reference::fail(state,
+                QStringLiteral("the join and its plain writes leave different tables: ") + differences.join(", "));
+            break;
+        }
+        const qint64 moved = prepared.second.matches.value(QStringLiteral("students")).size();
+        const qint64 queued = prepared.second.queue.value(QStringLiteral("grades")).size();
+        if (moved == 0 || queued == 0 || joined.value(QStringLiteral("grades")).rows == 0) {
+            Reference::fail(state, QStringLiteral("the join moved or queued nothing"));
+            break;
+        }
         joinSeconds.push_back(std::chrono::duration<double>(t1 - t0).count());
         plainSeconds.push_back(std::chrono::duration<double>(t3 - t2).count());
-        state.counters["queued"] = double(prepared.second.queue.value(QStringLiteral("grades")).size());
+        state.counters["queued"] = double(queued);
+        state.counters["matched_students"] = double(moved);
         state.ResumeTiming();
     }
     const double join = Reference::median(joinSeconds);
