@@ -18,9 +18,10 @@
 // - the same with each table's rows sorted by id first: slower (join 0.97x on a loaded
 //   machine);
 // - the same with the plain indexes of the tables sent in bulk (10,000 rows or more)
-//   dropped before their rows and made again after: the fastest, kept (join 1.51x on a
-//   loaded machine). The join dropping its own the same way gained nothing measurable
-//   (1.69x in a run as loaded), so it writes through its indexes.
+//   dropped before their rows and made again after: the fastest, kept (1.51x in one run
+//   on a loaded machine; medians of 3 on a loaded machine: join 87 s, reference 76 s,
+//   1.15x). The join dropping its own the same way gained nothing measurable (1.69x in a
+//   run as loaded), so it writes through its indexes.
 // Each run checks that both files then hold the same rows (a digest of every table) and
 // that the join matched students and queued grades.
 #include <chrono>
