@@ -30,14 +30,22 @@
 // transaction, one compiled statement per shape of row, and does what the pull must do
 // besides (the guard that keeps the outbox quiet, the cursor, the caller and its removal of
 // another teacher's private notes). It does not do what the pull does for a hostile or a
-// changing server: each row checked against its column, each row in a savepoint of its own
-// so that one failing row fails alone, a record listed twice written once, the records
+// changing server: each row checked against its columns, each row written so that one
+// failing row fails alone (in a savepoint where it takes more than one statement), a record
+// listed twice written once, the records
 // waiting in the outbox left alone, the rows counted for the report. Forms tried for the
-// reference: the rows inserted from the parsed rows without the GET and the reading, each
-// insert's SQL built for the row and run through Database::execute's statement cache
-// (3.9 s a round against 2.2-2.6 s for the compiled shapes, busy machine); the compiled
-// shapes are kept. Earlier profile of the pull: applying the rows about half the samples
-// (their inserts as in the reference), the commit 8 %, the test server building its reply 7 %.
+// reference: the rows inserted from rows parsed beforehand, without the GET and the
+// reading, each insert's SQL built for its row and run through Database::execute's
+// statement cache: 3.9 s a round (busy machine), slower than the whole pull by hand with
+// compiled shapes (2.5-3.7 s in the same conditions); the compiled shapes are kept.
+// BM_ApplySnapshotBesideWrites compares the database thread's part alone: the apply
+// beside writeByHand on the same parsed rows. Its instruction counts (callgrind,
+// QB_BENCH_APPLY_ROWS=20000, 3 rounds): the hand-written writes 6.09 G; the apply 8.14 G
+// when each row had a savepoint of its own and its check read each column's declared type
+// anew (copying the row), 7.00 G once a full pull's row written by one statement goes
+// without one (SQLite undoes a failing statement by itself) and the check reads the
+// columns' types once per table; of those 7.00 G the upserts are 6.07 G, the check 0.70 G
+// (mostly each text value copied out of its JSON object).
 #include <benchmark/benchmark.h>
 
 #include <QCryptographicHash>
@@ -58,6 +66,7 @@
 #include "db/Statement.h"
 #include "services/core/DatabaseService.h"
 #include "services/migrations/Migrations.h"
+#include "services/sync/ServerChanges.h"
 #include "services/sync/SyncExchange.h"
 #include "services/sync/SyncService.h"
 #include "services/sync/SyncTables.h"
@@ -310,6 +319,77 @@ qint64 rowsHeld(Computer& computer)
     });
 }
 
+// The rows of a pull's reply written by hand (see pullByHand), in the caller's transaction.
+qint64 writeByHand(Database& db, const QJsonObject& answer)
+{
+    db.execute(QStringLiteral("UPDATE sync_state SET value = '1' WHERE key = 'applying_pull'"));
+    const QJsonObject rows = answer.value(QLatin1String("changes")).toObject().value(QLatin1String("rows")).toObject();
+    QHash<QString, QHash<QStringList, std::shared_ptr<Statement>>> shapes;
+    qint64 written = 0;
+    for (const SyncTable& table : SyncTables::all()) {
+        const QJsonArray list = rows.value(table.name).toArray();
+        for (const QJsonValue& value : list) {
+            const QJsonObject row = value.toObject();
+            const QStringList columns = row.keys();
+            std::shared_ptr<Statement>& statement = shapes[table.name][columns];
+            if (!statement) {
+                QStringList names;
+                QStringList marks;
+                QStringList sets;
+                for (const QString& column : columns) {
+                    names.append(SyncExchange::quoted(column));
+                    marks.append(QStringLiteral("?"));
+                    if (column != QLatin1String("id")) {
+                        sets.append(QStringLiteral("%1 = excluded.%1").arg(SyncExchange::quoted(column)));
+                    }
+                }
+                statement = std::make_shared<Statement>(db,
+                    QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) ON CONFLICT(\"id\") DO UPDATE SET %4")
+                        .arg(SyncExchange::quoted(table.name),
+                            names.join(QStringLiteral(", ")),
+                            marks.join(QStringLiteral(", ")),
+                            sets.join(QStringLiteral(", "))));
+            }
+            int index = 1;
+            for (auto it = row.begin(); it != row.end(); ++it, ++index) {
+                const QJsonValue v = it.value();
+                if (v.isString()) {
+                    statement->bindText(index, v.toString());
+                } else if (v.isBool()) {
+                    statement->bindInteger(index, v.toBool() ? 1 : 0);
+                } else if (v.isDouble()) {
+                    const QVariant number = v.toVariant();
+                    if (number.typeId() == QMetaType::LongLong) {
+                        statement->bindInteger(index, number.toLongLong());
+                    } else {
+                        statement->bindReal(index, v.toDouble());
+                    }
+                } else {
+                    statement->bindNull(index);
+                }
+            }
+            statement->run();
+            ++written;
+        }
+    }
+    db.execute(QStringLiteral("INSERT OR REPLACE INTO sync_state (key, value) VALUES ('cursor', ?)"),
+        { QString::number(answer.value(QLatin1String("cursor")).toInteger()) });
+    db.execute(QStringLiteral("DELETE FROM sync_state WHERE key = 'full_next'"));
+    // The caller: another teacher's private notes are not kept.
+    const QJsonObject caller = answer.value(QLatin1String("caller")).toObject();
+    const QString teacher = caller.value(QLatin1String("teacher_id")).toString();
+    db.execute(QStringLiteral("INSERT OR REPLACE INTO sync_state (key, value) VALUES ('caller_teacher_id', ?), "
+                              "('caller_is_admin', ?), ('caller_permissions', ?)"),
+        { teacher,
+            caller.value(QLatin1String("is_admin")).toBool() ? QStringLiteral("1") : QStringLiteral("0"),
+            QString::number(caller.value(QLatin1String("permissions")).toInteger()) });
+    db.execute(QStringLiteral("DELETE FROM student_notes WHERE is_private = 1 AND author_teacher_id IS NOT NULL "
+                              "AND author_teacher_id IS NOT ?"),
+        { teacher });
+    db.execute(QStringLiteral("UPDATE sync_state SET value = '0' WHERE key = 'applying_pull'"));
+    return written;
+}
+
 // What a competent caller writes to pull the school by hand: one GET of the same reply on a
 // bare client (as the push's reference), the reply parsed, and its rows written on the
 // computer's writing connection in one transaction, the pull's guard set so that the outbox
@@ -341,75 +421,7 @@ qint64 pullByHand(SchoolServer& server, Computer& computer, QNetworkAccessManage
     if (answer.value(QLatin1String("protocol")).toInt() != 12 || !answer.value(QLatin1String("full")).toBool()) {
         qFatal("the bare GET was not answered a full reply");
     }
-    return computer.queue->writeBlocking([&answer](Database& db) {
-        db.execute(QStringLiteral("UPDATE sync_state SET value = '1' WHERE key = 'applying_pull'"));
-        const QJsonObject rows
-            = answer.value(QLatin1String("changes")).toObject().value(QLatin1String("rows")).toObject();
-        QHash<QString, QHash<QStringList, std::shared_ptr<Statement>>> shapes;
-        qint64 written = 0;
-        for (const SyncTable& table : SyncTables::all()) {
-            const QJsonArray list = rows.value(table.name).toArray();
-            for (const QJsonValue& value : list) {
-                const QJsonObject row = value.toObject();
-                const QStringList columns = row.keys();
-                std::shared_ptr<Statement>& statement = shapes[table.name][columns];
-                if (!statement) {
-                    QStringList names;
-                    QStringList marks;
-                    QStringList sets;
-                    for (const QString& column : columns) {
-                        names.append(SyncExchange::quoted(column));
-                        marks.append(QStringLiteral("?"));
-                        if (column != QLatin1String("id")) {
-                            sets.append(QStringLiteral("%1 = excluded.%1").arg(SyncExchange::quoted(column)));
-                        }
-                    }
-                    statement = std::make_shared<Statement>(db,
-                        QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) ON CONFLICT(\"id\") DO UPDATE SET %4")
-                            .arg(SyncExchange::quoted(table.name),
-                                names.join(QStringLiteral(", ")),
-                                marks.join(QStringLiteral(", ")),
-                                sets.join(QStringLiteral(", "))));
-                }
-                int index = 1;
-                for (auto it = row.begin(); it != row.end(); ++it, ++index) {
-                    const QJsonValue v = it.value();
-                    if (v.isString()) {
-                        statement->bindText(index, v.toString());
-                    } else if (v.isBool()) {
-                        statement->bindInteger(index, v.toBool() ? 1 : 0);
-                    } else if (v.isDouble()) {
-                        const QVariant number = v.toVariant();
-                        if (number.typeId() == QMetaType::LongLong) {
-                            statement->bindInteger(index, number.toLongLong());
-                        } else {
-                            statement->bindReal(index, v.toDouble());
-                        }
-                    } else {
-                        statement->bindNull(index);
-                    }
-                }
-                statement->run();
-                ++written;
-            }
-        }
-        db.execute(QStringLiteral("INSERT OR REPLACE INTO sync_state (key, value) VALUES ('cursor', ?)"),
-            { QString::number(answer.value(QLatin1String("cursor")).toInteger()) });
-        db.execute(QStringLiteral("DELETE FROM sync_state WHERE key = 'full_next'"));
-        // The caller: another teacher's private notes are not kept.
-        const QJsonObject caller = answer.value(QLatin1String("caller")).toObject();
-        const QString teacher = caller.value(QLatin1String("teacher_id")).toString();
-        db.execute(QStringLiteral("INSERT OR REPLACE INTO sync_state (key, value) VALUES ('caller_teacher_id', ?), "
-                                  "('caller_is_admin', ?), ('caller_permissions', ?)"),
-            { teacher,
-                caller.value(QLatin1String("is_admin")).toBool() ? QStringLiteral("1") : QStringLiteral("0"),
-                QString::number(caller.value(QLatin1String("permissions")).toInteger()) });
-        db.execute(QStringLiteral("DELETE FROM student_notes WHERE is_private = 1 AND author_teacher_id IS NOT NULL "
-                                  "AND author_teacher_id IS NOT ?"),
-            { teacher });
-        db.execute(QStringLiteral("UPDATE sync_state SET value = '0' WHERE key = 'applying_pull'"));
-        return written;
-    });
+    return computer.queue->writeBlocking([&answer](Database& db) { return writeByHand(db, answer); });
 }
 
 // The full pull of a round beside the same reply pulled by hand (pullByHand), each on a
@@ -481,6 +493,108 @@ void BM_FullPullOfASchool(benchmark::State& state)
     state.counters["rounds"] = double(pullTimes.size());
 }
 BENCHMARK(BM_FullPullOfASchool)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
+
+// The apply of the same reply on the writing connection beside writeByHand, with no
+// network and no round around them: what each costs the database thread. Each side writes
+// into a fresh copy of the empty school, in one transaction. QB_BENCH_APPLY_ROWS keeps the
+// first rows only (e.g. 20000 under callgrind, whose instruction counts are repeatable).
+void BM_ApplySnapshotBesideWrites(benchmark::State& state)
+{
+    const qsizetype cap = qEnvironmentVariableIsSet("QB_BENCH_APPLY_ROWS")
+        ? qsizetype(qEnvironmentVariableIntValue("QB_BENCH_APPLY_ROWS"))
+        : schoolRows().rows.size();
+    QJsonObject rows;
+    QHash<QString, QJsonArray> lists;
+    qsizetype taken = 0;
+    for (const auto& [table, row] : schoolRows().rows) {
+        if (taken++ == cap) {
+            break;
+        }
+        lists[table].append(row);
+    }
+    for (auto it = lists.begin(); it != lists.end(); ++it) {
+        rows.insert(it.key(), it.value());
+    }
+    const QJsonObject caller { { QStringLiteral("teacher_id"), QStringLiteral("t1") },
+        { QStringLiteral("is_admin"), false },
+        { QStringLiteral("permissions"), 0 } };
+    const QJsonObject answer { { QStringLiteral("cursor"), 1 },
+        { QStringLiteral("changes"), QJsonObject { { QStringLiteral("rows"), rows } } },
+        { QStringLiteral("caller"), caller } };
+    const ServerChanges changes = ServerChanges::member(answer, QStringLiteral("changes"));
+    struct Fresh
+    {
+        Fresh()
+        {
+            LargeSchool::copyDatabase(LargeSchool::emptyFile(), dir.filePath(QStringLiteral("q.db")));
+            LargeSchool::migrate(dir.filePath(QStringLiteral("q.db")));
+            db = std::make_unique<Database>(dir.filePath(QStringLiteral("q.db")));
+            DatabaseService::prepareConnection(*db);
+        }
+        qint64 held()
+        {
+            qint64 count = 0;
+            for (const SyncTable& table : SyncTables::all()) {
+                if (!table.importRule.isPivot()) {
+                    count += db->fetchValue(
+                                   QStringLiteral("SELECT COUNT(*) FROM %1").arg(SyncExchange::quoted(table.name)))
+                                 .toLongLong();
+                }
+            }
+            return count;
+        }
+        QTemporaryDir dir;
+        std::unique_ptr<Database> db;
+    };
+    std::vector<double> applyTimes;
+    std::vector<double> handTimes;
+    bool applyFirst = true;
+    for (auto _ : state) {
+        Fresh forApply;
+        Fresh byHand;
+        const auto timeApply = [&]() {
+            QElapsedTimer clock;
+            clock.start();
+            forApply.db->beginTransaction();
+            const SyncExchange::ApplyResult result
+                = SyncExchange::apply(*forApply.db, changes, 1, true, caller, false, {});
+            forApply.db->commit();
+            applyTimes.push_back(double(clock.nsecsElapsed()) / 1e6);
+            if (!result.skips.isEmpty()) {
+                qFatal("the apply skipped rows");
+            }
+        };
+        const auto timeHand = [&]() {
+            QElapsedTimer clock;
+            clock.start();
+            byHand.db->beginTransaction();
+            writeByHand(*byHand.db, answer);
+            byHand.db->commit();
+            handTimes.push_back(double(clock.nsecsElapsed()) / 1e6);
+        };
+        if (applyFirst) {
+            timeApply();
+            timeHand();
+        } else {
+            timeHand();
+            timeApply();
+        }
+        applyFirst = !applyFirst;
+        const qint64 applied = forApply.held();
+        if (applied == 0 || applied != byHand.held()) {
+            qFatal("the apply holds %lld rows, the writes by hand %lld", applied, byHand.held());
+        }
+        state.SetIterationTime(applyTimes.back() / 1000.0);
+    }
+    const double applyMedian = Reference::median(applyTimes);
+    const double handMedian = Reference::median(handTimes);
+    state.counters["rows"] = double(std::min(cap, schoolRows().rows.size()));
+    state.counters["apply_ms"] = applyMedian;
+    state.counters["reference_ms"] = handMedian;
+    state.counters["ratio"] = handMedian > 0 ? applyMedian / handMedian : 0.0;
+    state.counters["rounds"] = double(applyTimes.size());
+}
+BENCHMARK(BM_ApplySnapshotBesideWrites)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
 
 void BM_EmptyRound(benchmark::State& state)
 {
