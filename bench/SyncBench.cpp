@@ -24,6 +24,17 @@
 // more than the bare client's), the check that nothing was written since the next
 // batch was built (one database job) and the waits for those threads to be scheduled,
 // which grow with the machine's load.
+// Timed per batch over 500 batches (busy machine, load 4-9): from the request to its read
+// reply 2.0 ms against the bare client's 0.7 ms; then waiting for the next batch's build
+// 0.3 ms, the check that nothing was written since 0.12-0.19 ms, the rest 0.1 ms. Tried,
+// none beyond the noise: the body as a plain byte array instead of the read-once device;
+// the bare client given each of the push's request settings in turn (transfer timeout,
+// redirects left to the caller, Content-Length and connection expiry, sendCustomRequest,
+// the signals the transport connects). Without the early build a request took 1.6 ms but
+// the round was slower. What the request's own 1.3 ms more is spent on was not found. Of
+// the database thread's samples in the push (perf), clearing the sent entries 9 % (twice a batch: in the early
+// build, rolled back, and in the reply's write), building a batch 6 %, the reply's write
+// 6 %, the commit 3 %.
 // The test server answers a full pull in one reply, so the pull pays for one connection.
 // Its reference (pullByHand) fetches the same reply with a bare GET, reads it with
 // QJsonDocument and writes its rows on the computer's writing connection in one
