@@ -1,6 +1,6 @@
 // Synchronisation against the test school server on this machine: pushing 10,000
 // pending changes beside POSTing the same bytes with a bare HTTPS client, a full pull
-// beside inserting the same rows by hand-written SQL in one transaction, and an empty round.
+// beside the same reply fetched, read and written by hand, and an empty round.
 //
 // The bare client is what a competent caller of the network layer writes for the push's
 // 100 batches: one access manager whose connection is kept from one POST to the next,
@@ -24,9 +24,39 @@
 // more than the bare client's), the check that nothing was written since the next
 // batch was built (one database job) and the waits for those threads to be scheduled,
 // which grow with the machine's load.
+// Timed per batch over 500 batches (busy machine, load 4-9): from the request to its read
+// reply 2.0 ms against the bare client's 0.7 ms; then waiting for the next batch's build
+// 0.3 ms, the check that nothing was written since 0.12-0.19 ms, the rest 0.1 ms. Tried,
+// none beyond the noise: the body as a plain byte array instead of the read-once device;
+// the bare client given each of the push's request settings in turn (transfer timeout,
+// redirects left to the caller, Content-Length and connection expiry, sendCustomRequest,
+// the signals the transport connects). Without the early build a request took 1.6 ms but
+// the round was slower. What the request's own 1.3 ms more is spent on was not found. Of
+// the database thread's samples in the push (perf), clearing the sent entries 9 % (twice a batch: in the early
+// build, rolled back, and in the reply's write), building a batch 6 %, the reply's write
+// 6 %, the commit 3 %.
 // The test server answers a full pull in one reply, so the pull pays for one connection.
-// Its profile: applying the rows about half the samples (their inserts as in the
-// reference), the commit 8 %, the test server building its reply 7 %.
+// Its reference (pullByHand) fetches the same reply with a bare GET, reads it with
+// QJsonDocument and writes its rows on the computer's writing connection in one
+// transaction, one compiled statement per shape of row, and does what the pull must do
+// besides (the guard that keeps the outbox quiet, the cursor, the caller and its removal of
+// another teacher's private notes). It does not do what the pull does for a hostile or a
+// changing server: each row checked against its columns, each row written so that one
+// failing row fails alone (in a savepoint where it takes more than one statement), a record
+// listed twice written once, the records
+// waiting in the outbox left alone, the rows counted for the report. Forms tried for the
+// reference: the rows inserted from rows parsed beforehand, without the GET and the
+// reading, each insert's SQL built for its row and run through Database::execute's
+// statement cache: 3.9 s a round (busy machine), slower than the whole pull by hand with
+// compiled shapes (2.5-3.7 s in the same conditions); the compiled shapes are kept.
+// BM_ApplySnapshotBesideWrites compares the database thread's part alone: the apply
+// beside writeByHand on the same parsed rows. Its instruction counts (callgrind,
+// QB_BENCH_APPLY_ROWS=20000, 3 rounds): the hand-written writes 6.09 G; the apply 8.14 G
+// when each row had a savepoint of its own and its check read each column's declared type
+// anew (copying the row), 7.00 G once a full pull's row written by one statement goes
+// without one (SQLite undoes a failing statement by itself) and the check reads the
+// columns' types once per table; of those 7.00 G the upserts are 6.07 G, the check 0.70 G
+// (mostly each text value copied out of its JSON object).
 #include <benchmark/benchmark.h>
 
 #include <QCryptographicHash>
@@ -44,8 +74,10 @@
 
 #include "db/Database.h"
 #include "db/DatabaseQueue.h"
+#include "db/Statement.h"
 #include "services/core/DatabaseService.h"
 #include "services/migrations/Migrations.h"
+#include "services/sync/ServerChanges.h"
 #include "services/sync/SyncExchange.h"
 #include "services/sync/SyncService.h"
 #include "services/sync/SyncTables.h"
@@ -53,6 +85,7 @@
 #include "support/BenchSchool.h"
 #include "support/LargeSchool.h"
 #include "support/MemorySecretStore.h"
+#include "support/Reference.h"
 #include "support/SchoolServer.h"
 
 namespace {
@@ -272,6 +305,139 @@ const Rows& schoolRows()
     return rows;
 }
 
+// A computer about to pull the whole school: joined, its next pull a full one.
+std::unique_ptr<Computer> computerBeforeFullPull(SchoolServer& server)
+{
+    auto computer = std::make_unique<Computer>(server);
+    computer->queue->writeBlocking([](Database& db) {
+        db.execute(QStringLiteral("INSERT OR REPLACE INTO sync_state (key, value) VALUES ('full_next', '1')"));
+    });
+    return computer;
+}
+
+// The synchronised rows the computer holds.
+qint64 rowsHeld(Computer& computer)
+{
+    return computer.queue->readBlocking([](Database& db) {
+        qint64 count = 0;
+        for (const SyncTable& table : SyncTables::all()) {
+            if (!table.importRule.isPivot()) {
+                count += db.fetchValue(QStringLiteral("SELECT COUNT(*) FROM %1").arg(SyncExchange::quoted(table.name)))
+                             .toLongLong();
+            }
+        }
+        return count;
+    });
+}
+
+// The rows of a pull's reply written by hand (see pullByHand), in the caller's transaction.
+qint64 writeByHand(Database& db, const QJsonObject& answer)
+{
+    db.execute(QStringLiteral("UPDATE sync_state SET value = '1' WHERE key = 'applying_pull'"));
+    const QJsonObject rows = answer.value(QLatin1String("changes")).toObject().value(QLatin1String("rows")).toObject();
+    QHash<QString, QHash<QStringList, std::shared_ptr<Statement>>> shapes;
+    qint64 written = 0;
+    for (const SyncTable& table : SyncTables::all()) {
+        const QJsonArray list = rows.value(table.name).toArray();
+        for (const QJsonValue& value : list) {
+            const QJsonObject row = value.toObject();
+            const QStringList columns = row.keys();
+            std::shared_ptr<Statement>& statement = shapes[table.name][columns];
+            if (!statement) {
+                QStringList names;
+                QStringList marks;
+                QStringList sets;
+                for (const QString& column : columns) {
+                    names.append(SyncExchange::quoted(column));
+                    marks.append(QStringLiteral("?"));
+                    if (column != QLatin1String("id")) {
+                        sets.append(QStringLiteral("%1 = excluded.%1").arg(SyncExchange::quoted(column)));
+                    }
+                }
+                statement = std::make_shared<Statement>(db,
+                    QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) ON CONFLICT(\"id\") DO UPDATE SET %4")
+                        .arg(SyncExchange::quoted(table.name),
+                            names.join(QStringLiteral(", ")),
+                            marks.join(QStringLiteral(", ")),
+                            sets.join(QStringLiteral(", "))));
+            }
+            int index = 1;
+            for (auto it = row.begin(); it != row.end(); ++it, ++index) {
+                const QJsonValue v = it.value();
+                if (v.isString()) {
+                    statement->bindText(index, v.toString());
+                } else if (v.isBool()) {
+                    statement->bindInteger(index, v.toBool() ? 1 : 0);
+                } else if (v.isDouble()) {
+                    const QVariant number = v.toVariant();
+                    if (number.typeId() == QMetaType::LongLong) {
+                        statement->bindInteger(index, number.toLongLong());
+                    } else {
+                        statement->bindReal(index, v.toDouble());
+                    }
+                } else {
+                    statement->bindNull(index);
+                }
+            }
+            statement->run();
+            ++written;
+        }
+    }
+    db.execute(QStringLiteral("INSERT OR REPLACE INTO sync_state (key, value) VALUES ('cursor', ?)"),
+        { QString::number(answer.value(QLatin1String("cursor")).toInteger()) });
+    db.execute(QStringLiteral("DELETE FROM sync_state WHERE key = 'full_next'"));
+    // The caller: another teacher's private notes are not kept.
+    const QJsonObject caller = answer.value(QLatin1String("caller")).toObject();
+    const QString teacher = caller.value(QLatin1String("teacher_id")).toString();
+    db.execute(QStringLiteral("INSERT OR REPLACE INTO sync_state (key, value) VALUES ('caller_teacher_id', ?), "
+                              "('caller_is_admin', ?), ('caller_permissions', ?)"),
+        { teacher,
+            caller.value(QLatin1String("is_admin")).toBool() ? QStringLiteral("1") : QStringLiteral("0"),
+            QString::number(caller.value(QLatin1String("permissions")).toInteger()) });
+    db.execute(QStringLiteral("DELETE FROM student_notes WHERE is_private = 1 AND author_teacher_id IS NOT NULL "
+                              "AND author_teacher_id IS NOT ?"),
+        { teacher });
+    db.execute(QStringLiteral("UPDATE sync_state SET value = '0' WHERE key = 'applying_pull'"));
+    return written;
+}
+
+// What a competent caller writes to pull the school by hand: one GET of the same reply on a
+// bare client (as the push's reference), the reply parsed, and its rows written on the
+// computer's writing connection in one transaction, the pull's guard set so that the outbox
+// triggers stay as quiet as they are for the pull, each shape of row (table and columns)
+// compiled once and run with the row's values bound from the JSON, the same insert-or-update
+// as the pull's, then the cursor and the caller stored (another teacher's private notes
+// removed, as the pull does).
+qint64 pullByHand(SchoolServer& server, Computer& computer, QNetworkAccessManager& network)
+{
+    QUrl url(server.syncAddress());
+    url.setPath(url.path().replace(QStringLiteral("sync.php"), QStringLiteral("pull.php")));
+    url.setQuery(QStringLiteral("protocol=12&full=1"));
+    QNetworkRequest request(url);
+    request.setRawHeader("X-Api-Key", key.toUtf8());
+    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    QNetworkReply* reply = network.get(request);
+    const QByteArray fingerprint = server.fingerprint();
+    QObject::connect(reply, &QNetworkReply::sslErrors, reply, [reply, fingerprint](const QList<QSslError>& errors) {
+        if (reply->sslConfiguration().peerCertificate().digest(QCryptographicHash::Sha256) == fingerprint) {
+            reply->ignoreSslErrors(errors);
+        }
+    });
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    loop.exec();
+    const QJsonObject answer = QJsonDocument::fromJson(reply->readAll()).object();
+    reply->deleteLater();
+    if (answer.value(QLatin1String("protocol")).toInt() != 12 || !answer.value(QLatin1String("full")).toBool()) {
+        qFatal("the bare GET was not answered a full reply");
+    }
+    return computer.queue->writeBlocking([&answer](Database& db) { return writeByHand(db, answer); });
+}
+
+// The full pull of a round beside the same reply pulled by hand (pullByHand), each on a
+// computer of its own made for the round, the pull first in one round and the hand-written
+// side first in the next. Both sides then hold the same, non-empty, number of rows.
 void BM_FullPullOfASchool(benchmark::State& state)
 {
     SchoolServer server;
@@ -279,64 +445,167 @@ void BM_FullPullOfASchool(benchmark::State& state)
     for (const auto& [table, row] : schoolRows().rows) {
         server.putRow(table, row);
     }
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto computer = std::make_unique<Computer>(server);
-        computer->queue->writeBlocking([](Database& db) {
-            db.execute(QStringLiteral("INSERT OR REPLACE INTO sync_state (key, value) VALUES ('full_next', '1')"));
-        });
-        state.ResumeTiming();
+    const qint64 expected = qint64(schoolRows().rows.size());
+    QNetworkAccessManager network;
+    network.setStrictTransportSecurityEnabled(false);
+    std::vector<double> pullTimes;
+    std::vector<double> handTimes;
+    qint64 pullHeld = 0;
+    qint64 handHeld = 0;
+    auto pull = [&]() {
+        auto computer = computerBeforeFullPull(server);
+        QElapsedTimer clock;
+        clock.start();
         // The thread sleeps between events, as the application's does: a loop polling
         // for them would take a core from the network and database threads.
         computer->roundInEventLoop();
-        state.PauseTiming();
+        pullTimes.push_back(double(clock.nsecsElapsed()) / 1e6);
         // A pull that skipped rows would be quicker for the wrong reason.
         const auto& report = computer->sync->lastReport();
-        if (!report || report->fullPull.value_or(0) != schoolRows().rows.size()) {
-            qFatal("the pull applied %lld of %lld rows",
-                qint64(report ? report->fullPull.value_or(0) : 0),
-                qint64(schoolRows().rows.size()));
+        const qint64 applied = report ? report->fullPull.value_or(0) : 0;
+        pullHeld = rowsHeld(*computer);
+        if (applied != expected || pullHeld == 0) {
+            qFatal("the pull applied %lld of %lld rows", applied, expected);
         }
-        computer.reset();
-        state.ResumeTiming();
-    }
-    state.counters["rows"] = double(schoolRows().rows.size());
-}
-BENCHMARK(BM_FullPullOfASchool)->Unit(benchmark::kMillisecond)->Iterations(2);
-
-// The same rows inserted by hand-written SQL in one transaction.
-void BM_InsertSameRowsByHand(benchmark::State& state)
-{
-    const Rows& rows = schoolRows();
+    };
+    auto byHand = [&]() {
+        auto computer = computerBeforeFullPull(server);
+        QElapsedTimer clock;
+        clock.start();
+        const qint64 written = pullByHand(server, *computer, network);
+        handTimes.push_back(double(clock.nsecsElapsed()) / 1e6);
+        handHeld = rowsHeld(*computer);
+        if (written != expected || handHeld == 0) {
+            qFatal("the pull by hand wrote %lld of %lld rows", written, expected);
+        }
+    };
+    bool pullFirst = true;
     for (auto _ : state) {
-        state.PauseTiming();
-        QTemporaryDir dir;
-        LargeSchool::copyDatabase(LargeSchool::emptyFile(), dir.filePath(QStringLiteral("q.db")));
-        LargeSchool::migrate(dir.filePath(QStringLiteral("q.db")));
-        Database db(dir.filePath(QStringLiteral("q.db")));
-        DatabaseService::prepareConnection(db);
-        state.ResumeTiming();
-        db.beginTransaction();
-        db.execute(QStringLiteral("UPDATE sync_state SET value = '1' WHERE key = 'applying_pull'"));
-        for (const auto& [table, row] : rows.rows) {
-            QStringList names;
-            QStringList marks;
-            QVariantList values;
-            for (auto it = row.begin(); it != row.end(); ++it) {
-                names.append(SyncExchange::quoted(it.key()));
-                marks.append(QStringLiteral("?"));
-                values.append(SyncExchange::toDatabaseValue(it.value()));
-            }
-            db.execute(QStringLiteral("INSERT OR IGNORE INTO %1 (%2) VALUES (%3)")
-                           .arg(SyncExchange::quoted(table),
-                               names.join(QStringLiteral(", ")),
-                               marks.join(QStringLiteral(", "))),
-                values);
+        if (pullFirst) {
+            pull();
+            byHand();
+        } else {
+            byHand();
+            pull();
         }
-        db.commit();
+        pullFirst = !pullFirst;
+        // Both sides hold the same rows, or one of them did less.
+        if (pullHeld != handHeld) {
+            qFatal("the pull holds %lld rows, the pull by hand %lld", pullHeld, handHeld);
+        }
+        state.SetIterationTime(pullTimes.back() / 1000.0);
     }
+    const double pullMedian = Reference::median(pullTimes);
+    const double handMedian = Reference::median(handTimes);
+    state.counters["rows"] = double(expected);
+    state.counters["pull_ms"] = pullMedian;
+    state.counters["reference_ms"] = handMedian;
+    state.counters["ratio"] = handMedian > 0 ? pullMedian / handMedian : 0.0;
+    state.counters["rounds"] = double(pullTimes.size());
 }
-BENCHMARK(BM_InsertSameRowsByHand)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_FullPullOfASchool)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
+
+// The apply of the same reply on the writing connection beside writeByHand, with no
+// network and no round around them: what each costs the database thread. Each side writes
+// into a fresh copy of the empty school, in one transaction. QB_BENCH_APPLY_ROWS keeps the
+// first rows only (e.g. 20000 under callgrind, whose instruction counts are repeatable).
+void BM_ApplySnapshotBesideWrites(benchmark::State& state)
+{
+    const qsizetype cap = qEnvironmentVariableIsSet("QB_BENCH_APPLY_ROWS")
+        ? qsizetype(qEnvironmentVariableIntValue("QB_BENCH_APPLY_ROWS"))
+        : schoolRows().rows.size();
+    QJsonObject rows;
+    QHash<QString, QJsonArray> lists;
+    qsizetype taken = 0;
+    for (const auto& [table, row] : schoolRows().rows) {
+        if (taken++ == cap) {
+            break;
+        }
+        lists[table].append(row);
+    }
+    for (auto it = lists.begin(); it != lists.end(); ++it) {
+        rows.insert(it.key(), it.value());
+    }
+    const QJsonObject caller { { QStringLiteral("teacher_id"), QStringLiteral("t1") },
+        { QStringLiteral("is_admin"), false },
+        { QStringLiteral("permissions"), 0 } };
+    const QJsonObject answer { { QStringLiteral("cursor"), 1 },
+        { QStringLiteral("changes"), QJsonObject { { QStringLiteral("rows"), rows } } },
+        { QStringLiteral("caller"), caller } };
+    const ServerChanges changes = ServerChanges::member(answer, QStringLiteral("changes"));
+    struct Fresh
+    {
+        Fresh()
+        {
+            LargeSchool::copyDatabase(LargeSchool::emptyFile(), dir.filePath(QStringLiteral("q.db")));
+            LargeSchool::migrate(dir.filePath(QStringLiteral("q.db")));
+            db = std::make_unique<Database>(dir.filePath(QStringLiteral("q.db")));
+            DatabaseService::prepareConnection(*db);
+        }
+        qint64 held()
+        {
+            qint64 count = 0;
+            for (const SyncTable& table : SyncTables::all()) {
+                if (!table.importRule.isPivot()) {
+                    count += db->fetchValue(
+                                   QStringLiteral("SELECT COUNT(*) FROM %1").arg(SyncExchange::quoted(table.name)))
+                                 .toLongLong();
+                }
+            }
+            return count;
+        }
+        QTemporaryDir dir;
+        std::unique_ptr<Database> db;
+    };
+    std::vector<double> applyTimes;
+    std::vector<double> handTimes;
+    bool applyFirst = true;
+    for (auto _ : state) {
+        Fresh forApply;
+        Fresh byHand;
+        const auto timeApply = [&]() {
+            QElapsedTimer clock;
+            clock.start();
+            forApply.db->beginTransaction();
+            const SyncExchange::ApplyResult result
+                = SyncExchange::apply(*forApply.db, changes, 1, true, caller, false, {});
+            forApply.db->commit();
+            applyTimes.push_back(double(clock.nsecsElapsed()) / 1e6);
+            if (!result.skips.isEmpty()) {
+                qFatal("the apply skipped rows");
+            }
+        };
+        const auto timeHand = [&]() {
+            QElapsedTimer clock;
+            clock.start();
+            byHand.db->beginTransaction();
+            writeByHand(*byHand.db, answer);
+            byHand.db->commit();
+            handTimes.push_back(double(clock.nsecsElapsed()) / 1e6);
+        };
+        if (applyFirst) {
+            timeApply();
+            timeHand();
+        } else {
+            timeHand();
+            timeApply();
+        }
+        applyFirst = !applyFirst;
+        const qint64 applied = forApply.held();
+        if (applied == 0 || applied != byHand.held()) {
+            qFatal("the apply holds %lld rows, the writes by hand %lld", applied, byHand.held());
+        }
+        state.SetIterationTime(applyTimes.back() / 1000.0);
+    }
+    const double applyMedian = Reference::median(applyTimes);
+    const double handMedian = Reference::median(handTimes);
+    state.counters["rows"] = double(std::min(cap, schoolRows().rows.size()));
+    state.counters["apply_ms"] = applyMedian;
+    state.counters["reference_ms"] = handMedian;
+    state.counters["ratio"] = handMedian > 0 ? applyMedian / handMedian : 0.0;
+    state.counters["rounds"] = double(applyTimes.size());
+}
+BENCHMARK(BM_ApplySnapshotBesideWrites)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
 
 void BM_EmptyRound(benchmark::State& state)
 {

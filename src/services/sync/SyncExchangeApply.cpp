@@ -6,6 +6,7 @@
 
 #include "db/Database.h"
 #include "db/Statement.h"
+#include "services/sync/ApplyStatements.h"
 #include "services/sync/LocalOnly.h"
 #include "services/sync/SyncColumnRules.h"
 #include "services/sync/SyncExchange.h"
@@ -51,212 +52,27 @@ private:
     QHash<QString, QSet<QString>> m_ids; // table -> record ids
 };
 
-// A value of an incoming row bound as toDatabaseValue() converts it.
-void bindJson(Statement& statement, int index, const QJsonValue& value)
-{
-    switch (value.type()) {
-    case QJsonValue::Bool:
-        statement.bindInteger(index, value.toBool() ? 1 : 0);
-        return;
-    case QJsonValue::Double: {
-        // Integers keep their exact 64-bit value: they never pass through a double.
-        const QVariant v = value.toVariant();
-        if (v.typeId() == QMetaType::LongLong) {
-            statement.bindInteger(index, v.toLongLong());
-        } else {
-            statement.bindReal(index, value.toDouble());
-        }
-        return;
-    }
-    case QJsonValue::String:
-        statement.bindText(index, value.toString());
-        return;
-    case QJsonValue::Null:
-    case QJsonValue::Undefined:
-    case QJsonValue::Array:
-    case QJsonValue::Object:
-        break;
-    }
-    statement.bindNull(index);
-}
-
-// The incoming row's keys in ascending order, less the columns that never travel.
-QStringList incomingColumns(const SyncTable* table, const QJsonObject& row)
-{
-    QStringList keys = row.keys();
-    if (!std::is_sorted(keys.cbegin(), keys.cend())) {
-        std::sort(keys.begin(), keys.end());
-    }
-    if (table && !table->localOnly.isEmpty()) {
-        keys.erase(std::remove_if(
-                       keys.begin(), keys.end(), [table](const QString& k) { return table->localOnly.contains(k); }),
-            keys.end());
-    }
-    return keys;
-}
-
-QString upsertSql(const SyncTable& table, const QStringList& columns)
-{
-    QStringList names;
-    QStringList marks;
-    QStringList assignments;
-    for (const QString& column : columns) {
-        const QString name = quoted(column);
-        names.append(name);
-        marks.append(QStringLiteral("?"));
-        if (column == QLatin1String("id")) {
-            continue;
-        }
-        if (table.neverLowered.contains(column)) {
-            const QString stored = quoted(table.name) + QLatin1Char('.') + name;
-            assignments.append(
-                QStringLiteral("%1 = MAX(COALESCE(excluded.%1, %2), COALESCE(%2, excluded.%1))").arg(name, stored));
-        } else {
-            assignments.append(QStringLiteral("%1 = excluded.%1").arg(name));
-        }
-    }
-    const QString clause = assignments.isEmpty()
-        ? QStringLiteral("DO NOTHING")
-        : QStringLiteral("DO UPDATE SET ") + assignments.join(QStringLiteral(", "));
-    return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) ON CONFLICT(\"id\") %4")
-        .arg(quoted(table.name), names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")), clause);
-}
-
-QString insertSql(const QString& table, const QStringList& columns)
-{
-    QStringList names;
-    QStringList marks;
-    for (const QString& column : columns) {
-        names.append(quoted(column));
-        marks.append(QStringLiteral("?"));
-    }
-    return QStringLiteral("INSERT OR REPLACE INTO %1 (%2) VALUES (%3)")
-        .arg(quoted(table), names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
-}
-
-// The statements of one apply. A snapshot sends thousands of rows of the same few
-// shapes: each shape (table and column set) is compiled once, the first time it is
-// seen, and run again with each row's values. A shape that cannot be compiled (a
-// column this database lacks) is not kept: each of its rows fails on its own.
-class ApplyStatements
-{
-public:
-    explicit ApplyStatements(Database& db)
-        : m_db(db)
-    {
-    }
-
-    Statement& fixed(const QString& sql)
-    {
-        std::shared_ptr<Statement>& slot = m_fixed[sql];
-        if (!slot) {
-            slot = std::make_shared<Statement>(m_db, sql);
-        }
-        return *slot;
-    }
-
-    void upsert(const SyncTable& table, const QJsonObject& row)
-    {
-        if (!row.contains(QLatin1String("id"))) {
-            return;
-        }
-        const QStringList columns = incomingColumns(&table, row);
-        run(m_upserts[table.name], columns, row, [&table, &columns]() { return upsertSql(table, columns); });
-    }
-
-    void insert(const QString& table, const QJsonObject& row)
-    {
-        const QStringList columns = incomingColumns(SyncTables::find(table), row);
-        if (columns.isEmpty()) {
-            return;
-        }
-        run(m_inserts[table], columns, row, [&table, &columns]() { return insertSql(table, columns); });
-    }
-
-private:
-    using Shapes = QHash<QStringList, std::shared_ptr<Statement>>;
-
-    template <typename Sql> void run(Shapes& shapes, const QStringList& columns, const QJsonObject& row, Sql sql)
-    {
-        std::shared_ptr<Statement>& slot = shapes[columns];
-        if (!slot) {
-            slot = std::make_shared<Statement>(m_db, sql());
-        }
-        Statement& statement = *slot;
-        int index = 1;
-        for (const QString& column : columns) {
-            bindJson(statement, index++, row.value(column));
-        }
-        statement.run();
-    }
-
-    Database& m_db;
-    QHash<QString, std::shared_ptr<Statement>> m_fixed;
-    QHash<QString, Shapes> m_upserts; // table -> shapes
-    QHash<QString, Shapes> m_inserts;
-};
-
-// Each applied item's savepoint, its three statements compiled once for the apply.
-struct ItemSavepoints
-{
-    explicit ItemSavepoints(Database& db)
-        : open(db, QStringLiteral("SAVEPOINT \"qb_apply_item\""))
-        , release(db, QStringLiteral("RELEASE \"qb_apply_item\""))
-        , rollback(db, QStringLiteral("ROLLBACK TO \"qb_apply_item\""))
-    {
-    }
-    Statement open;
-    Statement release;
-    Statement rollback;
-};
-
-// One item's savepoint: released by release(), rolled back when destroyed unreleased.
-class ItemSavepoint
-{
-public:
-    explicit ItemSavepoint(ItemSavepoints& statements)
-        : m_statements(statements)
-    {
-        m_statements.open.run();
-    }
-    ~ItemSavepoint()
-    {
-        if (m_done) {
-            return;
-        }
-        try {
-            m_statements.rollback.run();
-            m_statements.release.run();
-        } catch (...) {
-        }
-    }
-    ItemSavepoint(const ItemSavepoint&) = delete;
-    ItemSavepoint& operator=(const ItemSavepoint&) = delete;
-    void release()
-    {
-        m_statements.release.run();
-        m_done = true;
-    }
-
-private:
-    ItemSavepoints& m_statements;
-    bool m_done = false;
-};
-
 // Runs one item in its own savepoint; a failure rolls the item back and is counted.
+// An item whose only write is one statement (`single`) needs no savepoint: SQLite
+// undoes a failed statement by itself.
 template <typename Work>
 void attempt(ItemSavepoints& savepoints,
     SyncReportCollector& collector,
     ApplyResult& result,
     const QString& table,
     const std::optional<QString>& rowId,
-    Work work)
+    Work work,
+    bool single = false)
 {
     std::optional<SyncReportCollector::Pending> pending;
     try {
-        ItemSavepoint savepoint(savepoints);
-        pending = work();
-        savepoint.release();
+        if (single) {
+            pending = work();
+        } else {
+            ItemSavepoint savepoint(savepoints);
+            pending = work();
+            savepoint.release();
+        }
     } catch (const std::exception&) {
         result.skips[table] += 1;
         if (rowId) {
@@ -548,48 +364,59 @@ ApplyResult apply(Database& db,
                 refuse(table.name, id, *refusal);
                 continue;
             }
-            attempt(savepoints, collector, result, table.name, id, [&]() {
-                // A full snapshot only counts its rows: whether each one changed is not asked.
-                const bool counted = full && !reverting;
-                const std::optional<Row> before = counted ? std::nullopt : db.fetchOne(select, { id });
-                if (table.name == QLatin1String("year_level_groups")) {
-                    Statement& others = statements.fixed(
-                        QStringLiteral("DELETE FROM year_level_groups\n"
-                                       "WHERE year_id = ? AND branch = ? AND level = ? AND id <> ?\n"
-                                       "  AND NOT EXISTS (SELECT 1 FROM sync_outbox o WHERE o.entity = "
-                                       "'year_level_groups' AND o.record_id = year_level_groups.id)"));
-                    bindJson(others, 1, row.value(QLatin1String("year_id")));
-                    bindJson(others, 2, row.value(QLatin1String("branch")));
-                    bindJson(others, 3, row.value(QLatin1String("level")));
-                    others.bindText(4, id);
-                    others.run();
-                    statements
-                        .fixed(QStringLiteral("DELETE FROM local_only\n"
-                                              "WHERE entity = 'year_level_groups' AND record_id NOT IN (SELECT id FROM "
-                                              "year_level_groups)"))
-                        .run();
-                }
-                if (table.name == QLatin1String("branches")) {
-                    // Options are known by their number: the server's option takes the
-                    // place of a local one of the same number under another id (a
-                    // built-in one on a new computer), unless that one waits to be sent
-                    // or is kept on this computer.
-                    Statement& others = statements.fixed(
-                        QStringLiteral("DELETE FROM branches WHERE number = ? AND id <> ?\n"
-                                       "  AND NOT EXISTS (SELECT 1 FROM sync_outbox o WHERE o.entity = 'branches' AND "
-                                       "o.record_id = branches.id)\n"
-                                       "  AND NOT EXISTS (SELECT 1 FROM local_only l WHERE l.entity = 'branches' AND "
-                                       "l.record_id = branches.id)"));
-                    bindJson(others, 1, row.value(QLatin1String("number")));
-                    others.bindText(2, id);
-                    others.run();
-                }
-                statements.upsert(table, row);
-                const std::optional<Row> after = counted ? std::nullopt : db.fetchOne(select, { id });
-                const bool changed = before.has_value() != after.has_value()
-                    || (before && after && before->values() != after->values());
-                return collector.describeRow(db, table.name, row, changed);
-            });
+            // A full snapshot only counts its rows: whether each one changed is not asked,
+            // and a row of a table without a rule of its own is written by its one upsert.
+            const bool counted = full && !reverting;
+            const bool single = counted && table.name != QLatin1String("year_level_groups")
+                && table.name != QLatin1String("branches");
+            attempt(
+                savepoints,
+                collector,
+                result,
+                table.name,
+                id,
+                [&]() {
+                    const std::optional<Row> before = counted ? std::nullopt : db.fetchOne(select, { id });
+                    if (table.name == QLatin1String("year_level_groups")) {
+                        Statement& others = statements.fixed(
+                            QStringLiteral("DELETE FROM year_level_groups\n"
+                                           "WHERE year_id = ? AND branch = ? AND level = ? AND id <> ?\n"
+                                           "  AND NOT EXISTS (SELECT 1 FROM sync_outbox o WHERE o.entity = "
+                                           "'year_level_groups' AND o.record_id = year_level_groups.id)"));
+                        bindJson(others, 1, row.value(QLatin1String("year_id")));
+                        bindJson(others, 2, row.value(QLatin1String("branch")));
+                        bindJson(others, 3, row.value(QLatin1String("level")));
+                        others.bindText(4, id);
+                        others.run();
+                        statements
+                            .fixed(QStringLiteral(
+                                "DELETE FROM local_only\n"
+                                "WHERE entity = 'year_level_groups' AND record_id NOT IN (SELECT id FROM "
+                                "year_level_groups)"))
+                            .run();
+                    }
+                    if (table.name == QLatin1String("branches")) {
+                        // Options are known by their number: the server's option takes the
+                        // place of a local one of the same number under another id (a
+                        // built-in one on a new computer), unless that one waits to be sent
+                        // or is kept on this computer.
+                        Statement& others = statements.fixed(QStringLiteral(
+                            "DELETE FROM branches WHERE number = ? AND id <> ?\n"
+                            "  AND NOT EXISTS (SELECT 1 FROM sync_outbox o WHERE o.entity = 'branches' AND "
+                            "o.record_id = branches.id)\n"
+                            "  AND NOT EXISTS (SELECT 1 FROM local_only l WHERE l.entity = 'branches' AND "
+                            "l.record_id = branches.id)"));
+                        bindJson(others, 1, row.value(QLatin1String("number")));
+                        others.bindText(2, id);
+                        others.run();
+                    }
+                    statements.upsert(table, row);
+                    const std::optional<Row> after = counted ? std::nullopt : db.fetchOne(select, { id });
+                    const bool changed = before.has_value() != after.has_value()
+                        || (before && after && before->values() != after->values());
+                    return collector.describeRow(db, table.name, row, changed);
+                },
+                single);
         }
         if (withoutId > 0) {
             result.notices.append(QStringLiteral("%1 : %2 ligne(s) sans identifiant ignorée(s)")

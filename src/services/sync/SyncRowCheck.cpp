@@ -1,5 +1,7 @@
 #include "services/sync/SyncRowCheck.h"
 
+#include <algorithm>
+
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -69,19 +71,21 @@ RowCheck::RowCheck(Database& db)
 {
 }
 
-const QHash<QString, QString>& RowCheck::typesOf(const QString& table)
+const QList<RowCheck::Column>& RowCheck::columnsOf(const QString& table)
 {
-    const auto found = m_types.constFind(table);
-    if (found != m_types.constEnd()) {
+    const auto found = m_columns.constFind(table);
+    if (found != m_columns.constEnd()) {
         return found.value();
     }
-    QHash<QString, QString> types;
+    QList<Column> columns;
     m_db.visitRows(
-        QStringLiteral("SELECT name, type FROM pragma_table_info(?)"), { table }, [&types](const RowValues& row) {
-            types.insert(row.textAt(0), row.textAt(1));
+        QStringLiteral("SELECT name, type FROM pragma_table_info(?)"), { table }, [&columns](const RowValues& row) {
+            const QString type = row.textAt(1).toUpper();
+            columns.append(Column { row.textAt(0), type, int(kindOf(type)) });
             return true;
         });
-    return m_types.insert(table, types).value();
+    std::sort(columns.begin(), columns.end(), [](const Column& a, const Column& b) { return a.name < b.name; });
+    return m_columns.insert(table, columns).value();
 }
 
 std::optional<double> RowCheck::scoreMaximum(const QString& table, const QJsonObject& row)
@@ -115,60 +119,73 @@ std::optional<double> RowCheck::scoreMaximum(const QString& table, const QJsonOb
 
 std::optional<QString> RowCheck::fit(const QString& table, QJsonObject& row, QStringList& notices)
 {
-    const QHash<QString, QString>& types = typesOf(table);
-    const QString name = recordName(table, row.value(QLatin1String("id")).toString());
+    const QList<Column>& columns = columnsOf(table);
+    const auto name = [&table, &row]() { return recordName(table, row.value(QLatin1String("id")).toString()); };
     auto refusal = [](const QString& column, const QString& why, const QJsonValue& value) {
         return QStringLiteral("« %1 » : %2 (reçu « %3 »)").arg(column, why, shownValue(value));
     };
     const QJsonValue hash = row.value(QLatin1String("photo_hash"));
-    if (!hash.isNull() && !hash.isUndefined() && types.contains(QStringLiteral("photo_hash"))
+    if (!hash.isNull() && !hash.isUndefined()
+        && std::any_of(columns.cbegin(), columns.cend(), [](const Column& c) { return c.name == u"photo_hash"; })
         && !(hash.isString() && SyncValues::isPortraitHash(hash.toString()))) {
         notices.append(
-            name + QStringLiteral(" : empreinte de portrait invalide ignorée (reçu « %1 »)").arg(shownValue(hash)));
+            name() + QStringLiteral(" : empreinte de portrait invalide ignorée (reçu « %1 »)").arg(shownValue(hash)));
         row.remove(QLatin1String("photo_hash"));
     }
+    // The row is read in the order of its keys, each column the database lacks left to
+    // fail on its own; values converted are written back once all are read, so that a
+    // row that needs none is never copied.
+    QList<std::pair<QString, QJsonValue>> converted;
     bool scored = false;
-    for (auto it = row.begin(); it != row.end(); ++it) {
-        const auto type = types.constFind(it.key());
-        if (type == types.constEnd()) {
-            continue; // a column this database lacks fails on its own
+    const QJsonObject& received = row;
+    for (const Column& column : columns) {
+        const auto it = received.constFind(column.name);
+        if (it == received.constEnd()) {
+            continue;
         }
-        if (const auto why = SyncValues::misfit(type.value(), it.value())) {
-            return refusal(it.key(), *why, it.value());
+        const QJsonValue value = it.value();
+        if (const auto why = SyncValues::misfit(column.type, value)) {
+            return refusal(column.name, *why, value);
         }
-        const QJsonValue received = it.value();
-        switch (kindOf(type.value())) {
+        QJsonValue stored = value;
+        switch (Kind(column.kind)) {
         case Kind::integer:
-            if (received.isString()) {
-                it.value() = QJsonValue(*SyncExchange::decimal(received.toString()));
+            if (value.isString()) {
+                stored = QJsonValue(*SyncExchange::decimal(value.toString()));
+                converted.append({ column.name, stored });
             }
             break;
         case Kind::real:
-            if (received.isString()) {
-                it.value() = QJsonValue(received.toString().toDouble());
+            if (value.isString()) {
+                stored = QJsonValue(value.toString().toDouble());
+                converted.append({ column.name, stored });
             }
             break;
         case Kind::text:
-            if (received.isDouble()) {
-                if (SyncColumnRules::hasTextForm(it.key())) {
-                    return refusal(it.key(), QStringLiteral("un texte est attendu, pas un nombre"), received);
+            if (value.isDouble()) {
+                if (SyncColumnRules::hasTextForm(column.name)) {
+                    return refusal(column.name, QStringLiteral("un texte est attendu, pas un nombre"), value);
                 }
-                it.value() = QJsonValue(SyncColumnRules::numberText(received));
-                notices.append(name
+                stored = QJsonValue(SyncColumnRules::numberText(value));
+                converted.append({ column.name, stored });
+                notices.append(name()
                     + QStringLiteral(" : « %1 » reçu comme nombre, gardé comme texte « %2 »")
-                          .arg(it.key(), shownValue(it.value())));
+                          .arg(column.name, shownValue(stored)));
             }
             continue;
         case Kind::other:
             continue;
         }
-        if (SyncColumnRules::isScore(table, it.key())) {
+        if (SyncColumnRules::isScore(table, column.name)) {
             scored = true;
             continue; // checked against its maximum once the row is read
         }
-        if (const auto why = SyncColumnRules::outOfRange(table, it.key(), it.value())) {
-            return refusal(it.key(), *why, received);
+        if (const auto why = SyncColumnRules::outOfRange(table, column.name, stored)) {
+            return refusal(column.name, *why, value);
         }
+    }
+    for (const auto& [column, value] : converted) {
+        row.insert(column, value);
     }
     if (scored) {
         const QJsonValue score = row.value(QLatin1String("score"));

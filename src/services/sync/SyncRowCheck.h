@@ -31,12 +31,21 @@ public:
     std::optional<QString> fit(const QString& table, QJsonObject& row, QStringList& notices);
 
 private:
-    const QHash<QString, QString>& typesOf(const QString& table);
+    // A column of a table as the checks read it: its declared type in capitals (as
+    // SQLite's affinity rules read it) and the affinity those rules give.
+    struct Column
+    {
+        QString name;
+        QString type;
+        int kind = 0;
+    };
+    // The table's columns in ascending order of name, the order of an incoming row's keys.
+    const QList<Column>& columnsOf(const QString& table);
     // The maximum a score of this row may reach; none when unknown.
     std::optional<double> scoreMaximum(const QString& table, const QJsonObject& row);
 
     Database& m_db;
-    QHash<QString, QHash<QString, QString>> m_types; // table -> column -> declared type
+    QHash<QString, QList<Column>> m_columns; // table -> its columns
     QHash<QString, std::optional<double>> m_evaluationMaximum; // evaluation id -> max_score
 };
 

@@ -28,14 +28,18 @@ protected:
 
 // A snapshot whose rows come in several shapes, some of them failing: rows of one
 // shape share one statement, a shape never serves another table with the same
-// columns, and each failing row costs only itself, wherever it stands.
+// columns nor a row with as many columns of other names, a column that never travels
+// is left out of every row that carries it, and each failing row costs only itself,
+// wherever it stands.
 TEST_F(SyncExchangeApplyTest, AFullPullWritesEveryShapeAndSkipsOnlyItsFailingRows)
 {
     exec(QStringLiteral("INSERT INTO teachers (id, first_name, last_name, photo) VALUES ('t1', 'Anne', 'Petit', "
                         "'ici.jpg')"));
     exec(QStringLiteral("DELETE FROM sync_outbox"));
     const auto result = apply(changesFrom(R"({"rows": {
-        "teachers": [{"id": "t1", "first_name": "Anne", "last_name": "Grand", "photo": "la-bas.jpg"}],
+        "teachers": [{"id": "t1", "first_name": "Anne", "last_name": "Grand", "photo": "la-bas.jpg"},
+            {"id": "t2", "first_name": "Paul", "last_name": "Roux", "photo": "autre.jpg"},
+            {"id": "t3", "first_name": "Lise", "last_name": "Brun"}],
         "buildings": [
             {"id": "b1", "code": "A", "name": "Aile « A »", "created_at": "2025-09-01", "sort_order": 9007199254740993},
             {"id": "b2", "code": "B", "name": null, "created_at": "2025-09-01", "sort_order": 2},
@@ -54,7 +58,7 @@ TEST_F(SyncExchangeApplyTest, AFullPullWritesEveryShapeAndSkipsOnlyItsFailingRow
     EXPECT_EQ(result.skippedIds.value(QStringLiteral("buildings")),
         (QStringList { QStringLiteral("b2"), QStringLiteral("b5"), QStringLiteral("b6") }));
     EXPECT_EQ(result.skippedIds.value(QStringLiteral("rooms")), QStringList { QStringLiteral("r0") });
-    EXPECT_EQ(result.report.fullPull, 6);
+    EXPECT_EQ(result.report.fullPull, 8);
 
     EXPECT_EQ(strings(QStringLiteral("SELECT id FROM buildings ORDER BY id")),
         (QStringList { QStringLiteral("b1"), QStringLiteral("b3"), QStringLiteral("b4"), QStringLiteral("b7") }));
@@ -74,6 +78,10 @@ TEST_F(SyncExchangeApplyTest, AFullPullWritesEveryShapeAndSkipsOnlyItsFailingRow
     // The photo never travels: the local one stays beside the pulled name.
     EXPECT_EQ(value(QStringLiteral("SELECT last_name || '/' || photo FROM teachers WHERE id = 't1'")).toString(),
         QStringLiteral("Grand/ici.jpg"));
+    // Nor for the rows after it, whether or not they carry one.
+    EXPECT_EQ(strings(QStringLiteral("SELECT id || '/' || last_name || '/' || coalesce(photo, '-') FROM teachers "
+                                     "WHERE id <> 't1' ORDER BY id")),
+        (QStringList { QStringLiteral("t2/Roux/-"), QStringLiteral("t3/Brun/-") }));
 
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM sync_outbox")), 0);
     EXPECT_EQ(value(QStringLiteral("SELECT value FROM sync_state WHERE key = 'applying_pull'")).toString(),
