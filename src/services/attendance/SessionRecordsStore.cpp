@@ -165,7 +165,7 @@ bool SessionRecordsStore::writeDefaultPresent(Database& db, const QString& sessi
             for (qsizetype i = 0; i < count; ++i) {
                 sql += i == 0 ? QStringLiteral("(?, ?, ?, 'present', NULL)")
                               : QStringLiteral(", (?, ?, ?, 'present', NULL)");
-                args << Uuid::generate() << sessionId << studentIds.at(first + i);
+                args << Uuid::generateOrdered() << sessionId << studentIds.at(first + i);
             }
             db.execute(sql + QStringLiteral(" ON CONFLICT (session_id, student_id) DO NOTHING"), args);
         }
@@ -203,7 +203,7 @@ QCoro::Task<> SessionRecordsStore::upsertRecord(QString sessionId, QString stude
         db.execute(QStringLiteral("INSERT INTO attendance_records (id, session_id, student_id, status, comment) "
                                   "VALUES (?, ?, ?, ?, NULL) "
                                   "ON CONFLICT (session_id, student_id) DO UPDATE SET status = excluded.status"),
-            { Uuid::generate(), sessionId, studentId, raw });
+            { Uuid::generateOrdered(), sessionId, studentId, raw });
     });
     if (!self) {
         co_return;
