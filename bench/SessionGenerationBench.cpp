@@ -12,7 +12,15 @@
 // commit on the queue's flushing thread. The store's sessions and records take ids
 // that sort in the order they are made, so that the id's index, the outbox's and the
 // session-keyed ones are appended to; with random ids each record dirtied a page of
-// the id's index and of the outbox's, about a quarter more pages for the commit.
+// the id's index and of the outbox's, and the commit wrote about 25,000 pages instead
+// of 15,000 for the usual course. What each record still costs (about 88,000
+// instructions under callgrind, from the preview to the list read again): its row and
+// its four index entries, the lookups of its session and its student (foreign keys)
+// and of its session-and-student key, the outbox trigger's program run for the row
+// even though its guard holds it back, and the outbox row with its two index entries.
+// Larger statements (1,000 rows instead of 200: 1 % fewer instructions) or one
+// statement for the whole period (its rows from a JSON array or a temporary table,
+// tried by hand) were no faster.
 // Besides the times, `*_pages` counts the pages the writing connection wrote and
 // `*_writer_cpu_ms` its thread's processor time (medians; the checkpoint's thread is
 // not counted), for each side. Under `valgrind --tool=callgrind --instr-atstart=no`
