@@ -262,7 +262,7 @@ QCoro::Task<AttendanceSession> AttendanceViewModel::createSession(SessionDraft d
         throw AttendanceError::noCourseSelected();
     }
     AttendanceGate::require(m_access, kSessionsTable, *draft.courseId, false);
-    const AttendanceSession row = rowOf(Uuid::generate(), draft, false);
+    const AttendanceSession row = rowOf(Uuid::generateOrdered(), draft, false);
     co_await database().queue().write([row](Database& db) { Records::insert(db, row); });
     QPointer<AttendanceViewModel> self(this);
     co_await loadSessions();
@@ -292,7 +292,7 @@ QCoro::Task<int> AttendanceViewModel::createSessions(QList<SessionDraft> drafts)
         }
         AttendanceGate::require(m_access, kSessionsTable, *draft.courseId, false);
         AttendanceGate::require(m_access, kRecordsTable, *draft.courseId, false);
-        rows.append(rowOf(Uuid::generate(), draft, false));
+        rows.append(rowOf(Uuid::generateOrdered(), draft, false));
     }
     if (rows.isEmpty()) {
         co_return 0;

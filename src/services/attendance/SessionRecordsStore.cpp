@@ -153,7 +153,9 @@ bool SessionRecordsStore::writeDefaultPresent(Database& db, const QString& sessi
     // Many rows to a statement: preparing an insert into a table with sync triggers
     // costs milliseconds, so one statement per student made a whole level's session
     // wait for seconds. The records are queued for the sync together, after their
-    // inserts: the outbox trigger run for each record was a quarter of its cost.
+    // inserts: the outbox trigger run for each record was a quarter of its cost. Their
+    // ids sort in the order they are made, so that the id's index and the outbox's take
+    // them at their end instead of on a page of each at random.
     OutboxBatch::insertQueued(db, kRecordsTable, [&db, &sessionId, &studentIds]() {
         constexpr qsizetype rowsPerStatement = 200;
         for (qsizetype first = 0; first < studentIds.size(); first += rowsPerStatement) {
@@ -165,7 +167,7 @@ bool SessionRecordsStore::writeDefaultPresent(Database& db, const QString& sessi
             for (qsizetype i = 0; i < count; ++i) {
                 sql += i == 0 ? QStringLiteral("(?, ?, ?, 'present', NULL)")
                               : QStringLiteral(", (?, ?, ?, 'present', NULL)");
-                args << Uuid::generate() << sessionId << studentIds.at(first + i);
+                args << Uuid::generateOrdered() << sessionId << studentIds.at(first + i);
             }
             db.execute(sql + QStringLiteral(" ON CONFLICT (session_id, student_id) DO NOTHING"), args);
         }
@@ -203,7 +205,7 @@ QCoro::Task<> SessionRecordsStore::upsertRecord(QString sessionId, QString stude
         db.execute(QStringLiteral("INSERT INTO attendance_records (id, session_id, student_id, status, comment) "
                                   "VALUES (?, ?, ?, ?, NULL) "
                                   "ON CONFLICT (session_id, student_id) DO UPDATE SET status = excluded.status"),
-            { Uuid::generate(), sessionId, studentId, raw });
+            { Uuid::generateOrdered(), sessionId, studentId, raw });
     });
     if (!self) {
         co_return;

@@ -1,6 +1,9 @@
 #include "services/sync/OutboxBatch.h"
 
+#include <optional>
+
 #include "db/Database.h"
+#include "db/Row.h"
 
 namespace OutboxBatch {
 
@@ -46,20 +49,27 @@ void insertQueued(Database& db, const QString& table, const std::function<void()
         throw;
     }
     setApplyingPull(db, "0");
-    const qint64 inserted
-        = db.fetchValue(
-                QStringLiteral("SELECT COUNT(*) FROM ") + quoted + QStringLiteral(" WHERE rowid > ?"), { before })
-              .toLongLong();
+    const std::optional<Row> range = db.fetchOne(
+        QStringLiteral("SELECT COUNT(*), COALESCE(MAX(rowid), 0) FROM ") + quoted + QStringLiteral(" WHERE rowid > ?"),
+        { before });
+    const qint64 inserted = range ? range->at(0).toLongLong() : 0;
     if (inserted == 0) {
         return;
     }
     const qint64 seq
         = db.fetchValue(QStringLiteral("SELECT CAST(value AS INTEGER) FROM sync_state WHERE key = 'outbox_seq'"))
               .toLongLong();
-    db.execute(QStringLiteral("INSERT INTO sync_outbox (entity, record_id, op, seq) SELECT ?, id, 'upsert', ? + "
-                              "row_number() OVER (ORDER BY rowid) FROM ")
-            + quoted
-            + QStringLiteral(" WHERE rowid > ? ORDER BY rowid ON CONFLICT (entity, record_id) DO UPDATE SET "
+    // The new rows' row ids follow each other from the largest before them, so that a
+    // row's place among them is its row id less that one: their sequence numbers come
+    // from it without numbering the rows by a window (an ordering table filled and
+    // emptied for every row, a tenth of the cost of each inserted row). Should the ids
+    // leave gaps, the rows are numbered one by one.
+    const bool consecutive = range->at(1).toLongLong() - before == inserted;
+    const QString place
+        = consecutive ? QStringLiteral("rowid - ?3") : QStringLiteral("row_number() OVER (ORDER BY rowid)");
+    db.execute(QStringLiteral("INSERT INTO sync_outbox (entity, record_id, op, seq) SELECT ?1, id, 'upsert', ?2 + ")
+            + place + QStringLiteral(" FROM ") + quoted
+            + QStringLiteral(" WHERE rowid > ?3 ORDER BY rowid ON CONFLICT (entity, record_id) DO UPDATE SET "
                              "op = excluded.op, seq = excluded.seq"),
         { table, seq, before });
     db.execute(QStringLiteral("UPDATE sync_state SET value = ? WHERE key = 'outbox_seq'"), { seq + inserted });

@@ -108,6 +108,31 @@ INSTANTIATE_TEST_SUITE_P(Outbox,
         Case { "nothing", "SELECT 1", 0 }),
     [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
+// Rows whose row ids leave gaps (given by the insert, or left by rows deleted in
+// between) are numbered in row id order all the same, without gaps in the sequence.
+TEST(OutboxBatch, RowIdsWithGapsQueueLikeTheTrigger)
+{
+    QTemporaryDir dir;
+    auto byTrigger = migratedSchool(dir.filePath(QStringLiteral("trigger.db")));
+    auto batched = migratedSchool(dir.filePath(QStringLiteral("batch.db")));
+    const auto insert = [](Database& db) {
+        db.executeScript(QStringLiteral(
+            "INSERT INTO attendance_records (rowid, id, session_id, student_id, status) VALUES "
+            "(10, 'r1', 'a1', 's1', 'present'), (14, 'r2', 'a1', 's2', 'present'), (15, 'r3', 'a1', 's3', 'late');"
+            "INSERT INTO attendance_records (id, session_id, student_id, status) VALUES ('r4', 'a1', 's4', "
+            "'present');"));
+    };
+    insert(*byTrigger);
+    OutboxBatch::insertQueued(*batched, QStringLiteral("attendance_records"), [&]() { insert(*batched); });
+    EXPECT_EQ(outbox(*batched), outbox(*byTrigger));
+    const QList<qint64> seqs = batched->fetchIntegers(
+        QStringLiteral("SELECT seq FROM sync_outbox WHERE entity = 'attendance_records' ORDER BY record_id"));
+    ASSERT_EQ(seqs.size(), 4);
+    for (int i = 1; i < 4; ++i) {
+        EXPECT_EQ(seqs.at(i), seqs.at(0) + i);
+    }
+}
+
 TEST(OutboxBatch, AFailedInsertQueuesNothingAndKeepsTheGuard)
 {
     QTemporaryDir dir;
