@@ -119,12 +119,13 @@ QCoro::Task<> AlertsScreenStore::loadSignals(std::optional<QString> yearId)
     if (!basis) {
         QSet<ClassGroup> present;
         // What the centre keeps answers when nothing was written since it was read
-        // (prepared after unlock, or read by an earlier screen); else it is read now,
-        // beside the queue.
+        // (prepared after unlock, or read by an earlier screen); else it is read now, in
+        // the same job of the queue.
         const std::shared_ptr<const PreparedSignals> kept = m_deps.center ? m_deps.center->preparedSignals() : nullptr;
         std::shared_ptr<const PreparedSignals> read;
         try {
-            read = co_await PreparedSignals::load(m_deps.queue, preparedKey, kept);
+            read = co_await m_deps.queue().read(
+                [preparedKey, kept](Database& db) { return PreparedSignals::read(db, preparedKey, kept); });
             present = read->presentGroups;
             basis = read->basis;
         } catch (const std::exception&) {
