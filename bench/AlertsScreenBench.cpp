@@ -6,8 +6,10 @@
 // at 1200 x 800 and runs the event loop until both parts of the list show a finished
 // result with every row built (`content_ms`, the median). `first` is the first
 // opening after the database is opened; `second` a later one, the database's pages
-// then in memory. Also timed: a step of the grade threshold in the popover until the
-// other signals show the new result (`threshold_ms`).
+// then in memory. As after an unlock, the other signals are read beside the queue before
+// the first opening (`prepare_ms`); `after-write` opens the screen after a write, which
+// that read no longer answers. Also timed: a step of the grade threshold in the popover
+// until the other signals show the new result (`threshold_ms`).
 //
 // An event-loop latency probe runs meanwhile: a zero timer, re-armed at each firing,
 // records the longest stretch between two firings (`busy_ms`, the longest time the
@@ -157,6 +159,7 @@ struct Screen
     QString yearId;
     QString teacherId;
     int students = 0;
+    double prepareMs = 0; // the read beside the queue after unlock
 
     Screen(int scale, bool mostStudents)
         : school(LargeSchool::largeFile({ double(scale) }),
@@ -211,6 +214,11 @@ struct Screen
         deps.personalStudents = &StudentsViewModel::personalStudentIds;
         center = std::make_unique<AlertCenter>(std::move(deps));
         BenchSchool::waitInLoop(center->refresh());
+        // As after an unlock: the other signals read beside the queue once the areas
+        // have loaded.
+        const auto start = Clock::now();
+        BenchSchool::waitInLoop(center->prepareSignals());
+        prepareMs = msSince(start);
     }
 };
 
@@ -312,6 +320,7 @@ void countRows(benchmark::State& state, const Screen& s, const Opened& opened)
     state.counters["badge"] = s.center->badgeCount();
     state.counters["cross"] = double(opened.store->crossAlerts().size());
     state.counters["signals"] = opened.store->otherSignals().totalCount();
+    state.counters["prepare_ms"] = s.prepareMs;
 }
 
 // `rounds` openings of the screen (fewer at 4x), until every section shows its content.
@@ -323,6 +332,34 @@ template <typename Fixture> void openScreen(benchmark::State& state, int rounds)
     LatencyProbe probe;
     for (auto _ : state) {
         for (int round = 0; round < roundsAt(scale, rounds, 3); ++round) {
+            probe.start();
+            const auto start = Clock::now();
+            auto opened = std::make_unique<Opened>(s);
+            runUntil([&]() { return opened->view->showsContent(); });
+            const double ms = msSince(start);
+            measures.add(ms, probe.stop());
+            countRows(state, s, *opened);
+        }
+        state.SetIterationTime(measures.median() / 1000.0);
+    }
+    report(state, measures, "content_ms");
+}
+
+// `rounds` openings of the screen (fewer at 4x), each after a write (one grade written
+// again as it was): what was read before no longer answers, and the other signals are
+// read again beside the queue.
+template <typename Fixture> void openAfterWrite(benchmark::State& state, int rounds)
+{
+    const int scale = int(state.range(0));
+    Screen& s = Reference::atScale<Fixture>(scale);
+    Measures measures;
+    LatencyProbe probe;
+    for (auto _ : state) {
+        for (int round = 0; round < roundsAt(scale, rounds, 3); ++round) {
+            s.school.database->queue().writeBlocking([](Database& db) {
+                db.execute(
+                    QStringLiteral("UPDATE grades SET score = score WHERE rowid = (SELECT MIN(rowid) FROM grades)"));
+            });
             probe.start();
             const auto start = Clock::now();
             auto opened = std::make_unique<Opened>(s);
@@ -500,6 +537,11 @@ template <typename Fixture> void registerFor(const char* suffix)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark(("BM_Screen/Alertes/second" + tail).c_str(), openScreen<Fixture>, 5)
+        ->Apply(Reference::atScales)
+        ->Iterations(1)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("BM_Screen/Alertes/after-write" + tail).c_str(), openAfterWrite<Fixture>, 5)
         ->Apply(Reference::atScales)
         ->Iterations(1)
         ->UseManualTime()

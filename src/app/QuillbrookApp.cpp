@@ -177,6 +177,12 @@ void QuillbrookApp::wireAlerts()
     connect(m_teachers.get(), &TeachersViewModel::alertsNeedRefresh, center, &AlertCenter::setNeedsRefresh);
     connect(m_env.sync, &SyncService::dataRevisionChanged, center, &AlertCenter::setNeedsRefresh);
     connect(m_env.years, &YearService::activeYearChanged, center, &AlertCenter::setNeedsRefresh);
+    // The alerts screen's other signals are read beside the queue once every area has
+    // its records, so that the screen finds them ready; no later load waits for them.
+    StoreLoads::shared().add(center, StoreLoads::Stage::Later, [center]() -> QCoro::Task<> {
+        center->prepareSignals();
+        co_return;
+    });
 }
 
 QuillbrookApp::~QuillbrookApp()

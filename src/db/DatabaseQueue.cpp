@@ -8,6 +8,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QThread>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
 
 #include "db/ReadHelpers.h"
 
@@ -45,8 +48,10 @@ DatabaseQueue::DatabaseQueue(QString path)
     , m_thread(new QThread)
     , m_worker(new QObject)
     , m_flusher(std::make_unique<QThreadPool>())
+    , m_besideThread(std::make_unique<QThreadPool>())
 {
     m_flusher->setMaxThreadCount(1);
+    m_besideThread->setMaxThreadCount(1);
     m_thread->setObjectName(QStringLiteral("DatabaseQueue"));
     m_worker->moveToThread(m_thread);
     m_thread->start();
@@ -57,6 +62,7 @@ DatabaseQueue::~DatabaseQueue()
     // Let the jobs already asked finish, then release the connection on its own thread.
     std::promise<void> done;
     post([&]() {
+        stopReadingBeside();
         stopFlushing();
         m_db.reset();
         done.set_value();
@@ -210,10 +216,46 @@ void DatabaseQueue::openOnWorker(
             prepare(*db);
         }
         db->setReadHelpers(std::make_unique<ReadHelpers>(path, prepare, ReadHelpers::countFor(kMostReadHelpers)));
+        m_prepare = prepare;
         m_db = std::move(db);
     } catch (...) {
         outcome.error = std::current_exception();
     }
+}
+
+QCoro::Task<> DatabaseQueue::runBeside(std::function<void(Database&)> fn)
+{
+    auto error = std::make_shared<std::exception_ptr>();
+    QFuture<void> done = QtConcurrent::run(m_besideThread.get(), [this, fn = std::move(fn), error]() {
+        try {
+            if (m_besideStopped || m_closed) {
+                throw DatabaseError(QStringLiteral("La base de données est fermée."));
+            }
+            if (!m_beside || !m_beside->isOpen()) {
+                auto db = std::make_unique<Database>(m_path, Database::OpenMode::ReadOnly);
+                if (m_prepare) {
+                    m_prepare(*db);
+                }
+                db->setReadHelpers(
+                    std::make_unique<ReadHelpers>(m_path, m_prepare, ReadHelpers::countFor(kMostReadHelpers)));
+                m_beside = std::move(db);
+            }
+            fn(*m_beside);
+        } catch (...) {
+            *error = std::current_exception();
+        }
+    });
+    co_await done;
+    if (*error) {
+        std::rethrow_exception(*error);
+    }
+}
+
+void DatabaseQueue::stopReadingBeside()
+{
+    m_besideStopped = true;
+    m_besideThread->waitForDone();
+    m_beside.reset();
 }
 
 void DatabaseQueue::close()
@@ -222,6 +264,7 @@ void DatabaseQueue::close()
     std::promise<void> done;
     post([&]() {
         try {
+            stopReadingBeside();
             stopFlushing();
             if (m_db) {
                 m_db->close();

@@ -99,6 +99,24 @@ public:
         co_return co_await Job<T>(this, Kind::TransactionFlushedLater, std::function<T(Database&)>(std::move(fn)));
     }
 
+    // Runs `fn(Database&)` beside the queue, holding none of its jobs back: on a
+    // read-only connection of its own (with helpers for `runTogether`), opened at the
+    // first such read and kept with its page cache until the queue closes, on a thread
+    // of its own, one such read at a time. It reads committed rows only, and a write of
+    // the queue may commit between two of its statements: a caller that needs every
+    // statement to read the same rows compares the queue's stamp before and after.
+    template <typename F> auto readBeside(F fn) -> QCoro::Task<std::invoke_result_t<F&, Database&>>
+    {
+        using T = std::invoke_result_t<F&, Database&>;
+        if constexpr (std::is_void_v<T>) {
+            co_await runBeside(std::function<void(Database&)>(std::move(fn)));
+        } else {
+            std::optional<T> value;
+            co_await runBeside([&value, &fn](Database& db) { value.emplace(fn(db)); });
+            co_return std::move(*value);
+        }
+    }
+
     // Blocking forms, for code that runs outside any event loop.
     template <typename F> auto readBlocking(F fn) -> std::invoke_result_t<F&, Database&>
     {
@@ -135,6 +153,11 @@ private:
     // Runs `work` on the worker thread, then resumes `handle` on the thread that asked,
     // unless that thread's resume context is gone.
     void runThenResume(std::function<void()> work, std::coroutine_handle<> handle);
+    // The body of readBeside; fails when the queue is closed or closing.
+    QCoro::Task<> runBeside(std::function<void(Database&)> fn);
+    // Waits for the read beside the queue under way and closes its connection: before
+    // the worker's connection closes.
+    void stopReadingBeside();
     // Flushes the file at `path` on the flushing thread.
     void flushLater(const QString& path);
     // Called by SQLite after each commit on the worker's connection, with the pages the
@@ -279,6 +302,7 @@ private:
     }
 
     QString m_path;
+    Preparation m_prepare; // set once, while the queue opens
     std::unique_ptr<Database> m_db; // touched only on the worker thread
     QThread* m_thread = nullptr;
     QObject* m_worker = nullptr; // lives in m_thread
@@ -286,4 +310,7 @@ private:
     std::unique_ptr<Database> m_checkpointer; // opened and used on the flushing thread
     std::atomic<bool> m_checkpointAsked { false };
     std::atomic<bool> m_closed { false };
+    std::unique_ptr<Database> m_beside; // touched only on m_besideThread's thread, then on closing
+    std::atomic<bool> m_besideStopped { false };
+    std::unique_ptr<QThreadPool> m_besideThread; // one thread; destroyed before m_beside
 };

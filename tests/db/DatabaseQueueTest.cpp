@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QThread>
@@ -207,3 +209,54 @@ TEST_F(DatabaseQueueTest, CapturingLambdaInAnAwaitExpressionIsSafe)
 }
 
 } // namespace
+
+// A read beside the queue runs on a connection and thread of its own: a queue job asked
+// while it runs ends first; it reads what the queue committed; its failure reaches the
+// caller; the queue's close waits for it, closes its connection (so that the log is
+// removed) and later reads beside fail.
+TEST(DatabaseQueueBeside, AReadBesideHoldsNoJobBackAndEndsWithTheQueue)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("beside.db"));
+    auto queue = DatabaseQueue::openBlocking(
+        path, [](Database& db) { db.execute(QStringLiteral("PRAGMA journal_mode = WAL")); });
+    queue->writeBlocking([](Database& db) {
+        db.execute(QStringLiteral("CREATE TABLE t (n INTEGER)"));
+        db.execute(QStringLiteral("INSERT INTO t VALUES (1), (2)"));
+    });
+
+    std::atomic<bool> release { false };
+    QThread* caller = QThread::currentThread();
+    QThread* beside = nullptr;
+    QCoro::Task<int> held = queue->readBeside([&](Database& db) {
+        beside = QThread::currentThread();
+        while (!release) {
+            QThread::msleep(1);
+        }
+        return db.fetchValue(QStringLiteral("SELECT SUM(n) FROM t")).toInt();
+    });
+    // Would wait forever if the read beside held the queue.
+    queue->writeBlocking([](Database& db) { db.execute(QStringLiteral("INSERT INTO t VALUES (3)")); });
+    release = true;
+    EXPECT_EQ(TestSupport::await(std::move(held)), 6);
+    EXPECT_NE(beside, caller);
+    EXPECT_EQ(QThread::currentThread(), caller);
+
+    EXPECT_THROW(TestSupport::await(queue->readBeside(
+                     [](Database& db) { return db.fetchValue(QStringLiteral("SELECT nothing FROM nowhere")); })),
+        DatabaseError);
+    EXPECT_THROW(TestSupport::await(queue->readBeside([](Database& db) {
+        db.execute(QStringLiteral("INSERT INTO t VALUES (4)"));
+        return 0;
+    })),
+        DatabaseError)
+        << "the connection beside is read-only";
+    EXPECT_EQ(TestSupport::await(queue->readBeside(
+                  [](Database& db) { return db.fetchValue(QStringLiteral("SELECT COUNT(*) FROM t")).toInt(); })),
+        3)
+        << "a failed read leaves the next one its connection";
+
+    queue->close();
+    EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral("-wal")));
+    EXPECT_THROW(TestSupport::await(queue->readBeside([](Database&) { return 0; })), DatabaseError);
+}

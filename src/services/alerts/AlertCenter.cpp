@@ -14,6 +14,7 @@
 #include "platform/Settings.h"
 #include "platform/Uuid.h"
 #include "services/access/CourseTeamStore.h"
+#include "services/alerts/PreparedSignals.h"
 
 Q_LOGGING_CATEGORY(lcAlerts, "org.quillbrook.Quillbrook.alerts")
 
@@ -184,6 +185,33 @@ QCoro::Task<> AlertCenter::append(CrossAlert alert, QString action, std::optiona
     dropComputed();
     raiseRevision();
     co_await refresh();
+}
+
+void AlertCenter::keepSignals(std::shared_ptr<const PreparedSignals> prepared)
+{
+    if (prepared) {
+        m_prepared = std::move(prepared);
+    }
+}
+
+QCoro::Task<> AlertCenter::prepareSignals()
+{
+    const std::optional<QString> yearId = m_deps.activeYearId ? m_deps.activeYearId() : std::nullopt;
+    if (!yearId || !m_deps.settings) {
+        co_return;
+    }
+    const PreparedSignals::Key key = PreparedSignals::keyFor(*m_deps.settings, *yearId, m_deps.options());
+    QPointer<AlertCenter> self(this);
+    std::shared_ptr<const PreparedSignals> read;
+    try {
+        read = co_await PreparedSignals::load(m_deps.queue, key, m_prepared);
+    } catch (const std::exception& error) {
+        qCWarning(lcAlerts, "AlertCenter.prepareSignals: %s", qUtf8Printable(AppError::messageOf(error)));
+        co_return;
+    }
+    if (self) {
+        keepSignals(std::move(read));
+    }
 }
 
 void AlertCenter::dropComputed()

@@ -18,6 +18,7 @@
 #include "services/core/QueueSource.h"
 
 class Settings;
+struct PreparedSignals;
 
 // A failure of the alert centre that is not the database's own.
 QB_DECLARE_ERROR(AlertError, AppError)
@@ -78,6 +79,16 @@ public:
     // The thresholds of a computation, read from the settings now.
     AlertThresholds thresholds() const;
 
+    // The other signals' basis read last for the alerts screen, which answers its next
+    // opening while nothing was written since (see PreparedSignals); none at first.
+    std::shared_ptr<const PreparedSignals> preparedSignals() const { return m_prepared; }
+    void keepSignals(std::shared_ptr<const PreparedSignals> prepared);
+    // Reads the other signals' basis of the active year, under the options and the
+    // class-group filter of now, beside the database queue (PreparedSignals::load), and
+    // keeps it: the screen's first opening then finds it ready. A failure is logged and
+    // keeps nothing.
+    QCoro::Task<> prepareSignals();
+
 Q_SIGNALS:
     void badgeAlertsChanged();
     void badgeCountChanged(int count);
@@ -113,5 +124,6 @@ private:
     int m_revision = 0;
     int m_generation = 0;
     std::optional<Computed> m_computed;
+    std::shared_ptr<const PreparedSignals> m_prepared;
     quint64 m_dataGeneration = 0; // raised by each refresh request and recorded event
 };

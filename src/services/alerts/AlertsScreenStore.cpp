@@ -1,7 +1,5 @@
 #include "services/alerts/AlertsScreenStore.h"
 
-#include <tuple>
-
 #include <qcoro/qcorofuture.h>
 
 #include <QtConcurrent/QtConcurrentRun>
@@ -14,6 +12,7 @@
 #include "platform/Settings.h"
 #include "services/alerts/AlertCenter.h"
 #include "services/alerts/CrossAlertLookupLoad.h"
+#include "services/alerts/PreparedSignals.h"
 
 AlertsScreenStore::AlertsScreenStore(Dependencies dependencies, QObject* parent)
     : QObject(parent)
@@ -99,11 +98,9 @@ QCoro::Task<> AlertsScreenStore::loadSignals(std::optional<QString> yearId)
     const LoadGuard::Ticket ticket = m_signalLoads.begin(this);
     const OptionFilter filter = m_deps.options();
     const AlertSettings::OtherThresholds thresholds = AlertSettings::other(*m_deps.settings);
-    std::optional<QString> group;
-    if (const std::optional<ClassGroup> parsed = ClassGroup::parse(AlertSettings::groupFilterText(*m_deps.settings))) {
-        group = parsed->rawValue();
-    }
     const QString year = *yearId;
+    const PreparedSignals::Key preparedKey = PreparedSignals::keyFor(*m_deps.settings, year, filter);
+    const std::optional<QString> group = preparedKey.group;
     setLoading(true);
     // Another year's signals are not shown while this year's are read.
     if (m_signalsYear != yearId) {
@@ -121,18 +118,25 @@ QCoro::Task<> AlertsScreenStore::loadSignals(std::optional<QString> yearId)
     std::shared_ptr<const OtherSignalsBasis> basis = m_basis && m_basisKey == key ? m_basis : nullptr;
     if (!basis) {
         QSet<ClassGroup> present;
+        // What the centre keeps answers when nothing was written since it was read
+        // (prepared after unlock, or read by an earlier screen); else it is read now, in
+        // the same job of the queue.
+        const std::shared_ptr<const PreparedSignals> kept = m_deps.center ? m_deps.center->preparedSignals() : nullptr;
+        std::shared_ptr<const PreparedSignals> read;
         try {
-            std::tie(present, basis) = co_await m_deps.queue().read([year, filter, group](Database& db) {
-                QSet<ClassGroup> groups = OtherSignals::presentGroups(db, year);
-                return std::make_pair(std::move(groups),
-                    std::make_shared<const OtherSignalsBasis>(OtherSignals::readBasis(db, year, filter, group)));
-            });
+            read = co_await m_deps.queue().read(
+                [preparedKey, kept](Database& db) { return PreparedSignals::read(db, preparedKey, kept); });
+            present = read->presentGroups;
+            basis = read->basis;
         } catch (const std::exception&) {
             present.clear();
             basis.reset();
         }
         if (!ticket.isCurrent()) {
             co_return;
+        }
+        if (read && m_deps.center) {
+            m_deps.center->keepSignals(read);
         }
         if (basis) {
             m_basis = basis;

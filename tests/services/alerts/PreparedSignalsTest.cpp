@@ -1,0 +1,147 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "models/alerts/AlertSettings.h"
+#include "services/alerts/AlertCenter.h"
+#include "services/alerts/AlertsScreenStore.h"
+#include "services/alerts/PreparedSignals.h"
+#include "support/SchoolFixture.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+// The low averages and absences of signals as rows to compare.
+QStringList rowsOf(const OtherSignals& s)
+{
+    QStringList rows;
+    for (const AlertItem& item : s.lowGrade) {
+        rows.append(item.testKey + QLatin1Char(' ') + QString::number(item.average));
+    }
+    for (const AlertItem& item : s.absenteeism) {
+        rows.append(item.testKey + QLatin1Char(' ') + QString::number(item.absenceRate));
+    }
+    return rows;
+}
+
+class PreparedSignalsTest : public SchoolFixture
+{
+protected:
+    void SetUp() override
+    {
+        SchoolFixture::SetUp();
+        m_year = addYear(QStringLiteral("2025-2026"), true);
+        addPeriod(QStringLiteral("q1"), m_year, QStringLiteral("2025-09-01"), QStringLiteral("2026-01-31"));
+        m_course = addCourse(m_year, QStringLiteral("Dessin"), QStringLiteral("DES"));
+        AlertCenter::Dependencies deps;
+        deps.queue = fixedQueue(*m_queue);
+        deps.settings = &m_settings;
+        deps.activeYearId = [this]() { return std::optional<QString>(m_year); };
+        m_center = std::make_unique<AlertCenter>(std::move(deps));
+    }
+
+    QString weakStudent(const QString& last, const QString& group, double score)
+    {
+        const QString id = addStudent(last, QStringLiteral("Léa"), {});
+        enrol(id, m_year, group);
+        const QString evaluation = addEvaluation(m_course, QStringLiteral("Examen"), QStringLiteral("2025-10-01"));
+        exec(QStringLiteral("INSERT INTO grades (id, evaluation_id, student_id, score, graded_at) VALUES (?, ?, ?, ?, "
+                            "'2025-10-01T10:00:00Z')"),
+            { Uuid::generate(), evaluation, id, score });
+        return id;
+    }
+
+    // The other signals as a newly made screen shows them.
+    OtherSignals opened()
+    {
+        AlertsScreenStore::Dependencies deps;
+        deps.queue = fixedQueue(*m_queue);
+        deps.settings = &m_settings;
+        deps.center = m_center.get();
+        AlertsScreenStore store(std::move(deps));
+        TestSupport::await(store.loadSignals(m_year));
+        return store.otherSignals();
+    }
+
+    // The same read on the queue, as it was read before anything was kept.
+    QStringList readOnQueue()
+    {
+        const QString year = m_year;
+        const AlertSettings::OtherThresholds t = AlertSettings::other(m_settings);
+        std::optional<QString> group;
+        if (const std::optional<ClassGroup> parsed = ClassGroup::parse(AlertSettings::groupFilterText(m_settings))) {
+            group = parsed->rawValue();
+        }
+        return rowsOf(m_queue->readBlocking(
+            [year, group, t](Database& db) { return OtherSignals::read(db, year, OptionFilter(), group, t); }));
+    }
+
+    QString m_year;
+    QString m_course;
+    std::unique_ptr<AlertCenter> m_center;
+};
+
+} // namespace
+
+// What was read after unlock answers the screen until something is written, by the
+// application or by another program; then the screen reads again and never shows what
+// was true before. A class-group filter reads for itself.
+TEST_F(PreparedSignalsTest, TheScreenShowsWhatWasPreparedUntilAWrite)
+{
+    weakStudent(QStringLiteral("Faible"), QStringLiteral("BAC1"), 8);
+    TestSupport::await(m_center->prepareSignals());
+    const std::shared_ptr<const PreparedSignals> prepared = m_center->preparedSignals();
+    ASSERT_TRUE(prepared);
+    EXPECT_EQ(prepared->key.yearId, m_year);
+    EXPECT_EQ(rowsOf(opened()), readOnQueue());
+    EXPECT_EQ(rowsOf(opened()).size(), 1);
+    EXPECT_EQ(m_center->preparedSignals(), prepared) << "nothing written: what was prepared answered";
+
+    const std::vector<std::pair<const char*, std::function<void(const QString&)>>> writers {
+        { "the application", [this](const QString& sql) { exec(sql); } },
+        { "another program", [this](const QString& sql) { execOnOtherConnection(sql); } },
+    };
+    double score = 2;
+    for (const auto& [who, write] : writers) {
+        const std::shared_ptr<const PreparedSignals> before = m_center->preparedSignals();
+        write(QStringLiteral("UPDATE grades SET score = %1").arg(score));
+        const OtherSignals shown = opened();
+        ASSERT_EQ(shown.lowGrade.size(), 1) << who;
+        EXPECT_EQ(shown.lowGrade[0].average, score) << who;
+        EXPECT_EQ(rowsOf(shown), readOnQueue()) << who;
+        EXPECT_NE(m_center->preparedSignals(), before) << who;
+        score += 1;
+    }
+
+    weakStudent(QStringLiteral("Autre"), QStringLiteral("BAC2"), 5);
+    m_settings.setString(QString::fromLatin1(AlertSettings::groupFilter), QStringLiteral("BAC2"));
+    const OtherSignals grouped = opened();
+    ASSERT_EQ(grouped.lowGrade.size(), 1);
+    EXPECT_EQ(grouped.lowGrade[0].average, 5.0);
+    EXPECT_EQ(rowsOf(grouped), readOnQueue());
+}
+
+// A write that commits while the signals are read beside the queue may have been seen
+// by some parts of the read and not by others: the read is made again on the queue, and
+// what it keeps answers the next opening.
+TEST_F(PreparedSignalsTest, AWriteDuringTheReadBesideIsReadAgainOnTheQueue)
+{
+    weakStudent(QStringLiteral("Faible"), QStringLiteral("BAC1"), 8);
+    int asked = 0;
+    std::shared_ptr<DatabaseQueue> queue = m_queue;
+    const QueueSource writingMidway = [this, queue, &asked]() -> DatabaseQueue& {
+        if (++asked == 2) { // the read beside the queue is asked next
+            exec(QStringLiteral("UPDATE grades SET score = 3"));
+        }
+        return *queue;
+    };
+    const PreparedSignals::Key key = PreparedSignals::keyFor(m_settings, m_year, OptionFilter());
+    const std::shared_ptr<const PreparedSignals> read
+        = TestSupport::await(PreparedSignals::load(writingMidway, key, nullptr));
+    ASSERT_TRUE(read && read->basis);
+    EXPECT_GT(asked, 3) << "read again on the queue";
+    EXPECT_EQ(read->stamp, m_queue->readBlocking([](Database& db) { return db.stamp(); }));
+    ASSERT_EQ(read->basis->averages.size(), 1);
+    EXPECT_EQ(read->basis->averages[0].average, 3.0);
+    EXPECT_EQ(TestSupport::await(PreparedSignals::load(fixedQueue(*m_queue), key, read)), read);
+}
