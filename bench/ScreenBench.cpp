@@ -152,13 +152,14 @@ QCoro::Task<> markLoaded(bool* loaded)
 }
 
 // Watches the areas' loads that start after it is made: registered after every store, it
-// is reached once each of them has read the year on screen.
+// is reached once each of them has read the year on screen (at `Stage::Later`, once their
+// later loads have ended too).
 class AreasProbe
 {
 public:
-    AreasProbe()
+    explicit AreasProbe(StoreLoads::Stage stage = StoreLoads::Stage::Areas)
     {
-        StoreLoads::shared().add(&m_owner, StoreLoads::Stage::Areas, [this]() { return markLoaded(&m_loaded); });
+        StoreLoads::shared().add(&m_owner, stage, [this]() { return markLoaded(&m_loaded); });
     }
     bool loaded() const { return m_loaded; }
 
@@ -177,15 +178,15 @@ private:
     bool m_loaded = false;
 };
 
-// Chooses the year on the dashboard and waits until every area's store holds it, so
-// that no load of an earlier switch runs into the next one.
+// Chooses the year on the dashboard and waits until every area's store holds it and their
+// later loads have ended, so that no load of an earlier switch runs into the next one.
 void chooseYearAndWait(Window& w, const QString& yearId)
 {
     if (YearService::shared().yearOnScreenId() == yearId) {
         w.settle();
         return;
     }
-    const AreasProbe probe;
+    const AreasProbe probe(StoreLoads::Stage::Later);
     w.view->yearMenu()->chooseYear(yearId);
     probe.wait(w);
 }
