@@ -8,8 +8,9 @@
 #include <QObject>
 #include <QPointer>
 
-// The loads that fill the stores once the application is unlocked, and again after an
-// import or a synchronisation round that changed data. Each store registers its own
+// The loads that fill the stores once the application is unlocked, again after an
+// import or a synchronisation round that changed data, and after a change of year
+// (what depends on the year alone). Each store registers its own
 // when it is made; the registration ends with the store. The root view only asks for
 // all of them, so a new area adds no line there.
 class StoreLoads : public QObject
