@@ -116,6 +116,7 @@ struct Window
         d.sync = &SyncService::shared();
         d.dashboardLoader = DashboardStatsLoader::over(sharedQueue());
         d.reloadStores = []() { return StoreLoads::shared().reloadAreas(); };
+        d.reloadForYear = []() { return StoreLoads::shared().reloadAfterYearChange(); };
         d.attendance = env.attendance;
         d.makeSection = [environment = env](
                             SidebarItem item, QWidget* parent) { return Sections::make(item, environment, parent); };

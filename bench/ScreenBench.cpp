@@ -18,6 +18,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -46,7 +47,8 @@ using BenchWindow::window;
 // GUI thread worked meanwhile. The Horaires section is timed in both modes, for the personal
 // teacher of the school. The records open from the dashboard; the year switch is
 // timed on the dashboard, to a year not shown yet (first) and back (second), each switch
-// before it left to end, with `all_areas_ms` until every area's store holds the year.
+// before it left to end, with `all_areas_ms` until every area's store holds the year and
+// `queue_cpu_ms` the processor time the database queue spent meanwhile.
 
 // A screen reached from the dashboard: its section, and for the timetable its mode.
 struct Screen
@@ -86,6 +88,26 @@ double guiCpuMs()
 }
 
 std::vector<double> g_guiCpu;
+
+// The processor time the database queue's threads (its connection's and its helpers',
+// which take its name) have had, in ms: the work a change asks of the queue, which the
+// window waits for, and which a busy machine sways less than the wall clock.
+double queueCpuMs()
+{
+    double total = 0;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(task + QStringLiteral("/comm")));
+        if (!comm.open(QIODevice::ReadOnly) || !comm.readAll().startsWith("DatabaseQueue")) {
+            continue;
+        }
+        QFile schedstat(tasks.filePath(task + QStringLiteral("/schedstat")));
+        if (schedstat.open(QIODevice::ReadOnly)) {
+            total += schedstat.readAll().split(' ').value(0).toDouble() / 1.0e6;
+        }
+    }
+    return total;
+}
 
 void reportContent(benchmark::State& state, const std::vector<double>& times)
 {
@@ -152,13 +174,14 @@ QCoro::Task<> markLoaded(bool* loaded)
 }
 
 // Watches the areas' loads that start after it is made: registered after every store, it
-// is reached once each of them has read the year on screen.
+// is reached once each of them has read the year on screen (at `Stage::Later`, once their
+// later loads have ended too).
 class AreasProbe
 {
 public:
-    AreasProbe()
+    explicit AreasProbe(StoreLoads::Stage stage = StoreLoads::Stage::Areas)
     {
-        StoreLoads::shared().add(&m_owner, StoreLoads::Stage::Areas, [this]() { return markLoaded(&m_loaded); });
+        StoreLoads::shared().add(&m_owner, stage, [this]() { return markLoaded(&m_loaded); });
     }
     bool loaded() const { return m_loaded; }
 
@@ -177,15 +200,15 @@ private:
     bool m_loaded = false;
 };
 
-// Chooses the year on the dashboard and waits until every area's store holds it, so
-// that no load of an earlier switch runs into the next one.
+// Chooses the year on the dashboard and waits until every area's store holds it and their
+// later loads have ended, so that no load of an earlier switch runs into the next one.
 void chooseYearAndWait(Window& w, const QString& yearId)
 {
     if (YearService::shared().yearOnScreenId() == yearId) {
         w.settle();
         return;
     }
-    const AreasProbe probe;
+    const AreasProbe probe(StoreLoads::Stage::Later);
     w.view->yearMenu()->chooseYear(yearId);
     probe.wait(w);
 }
@@ -206,6 +229,7 @@ void yearVisit(benchmark::State& state, bool first)
     }
     std::vector<double> times;
     std::vector<double> allAreas;
+    std::vector<double> queueCpu;
     for (auto _ : state) {
         if (active) {
             chooseYearAndWait(w, active->id);
@@ -219,11 +243,13 @@ void yearVisit(benchmark::State& state, bool first)
         }
         const AreasProbe probe;
         const double cpu = guiCpuMs();
+        const double queue = queueCpuMs();
         const auto start = std::chrono::steady_clock::now();
         const double ms = timed(w, [&]() { w.view->yearMenu()->chooseYear(other); });
         g_guiCpu.push_back(guiCpuMs() - cpu);
         probe.wait(w);
         allAreas.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        queueCpu.push_back(queueCpuMs() - queue);
         if (w.students->viewedYearId() != other) {
             Reference::fail(state, QStringLiteral("the window does not show the chosen year"));
             return;
@@ -236,6 +262,7 @@ void yearVisit(benchmark::State& state, bool first)
     }
     reportContent(state, times);
     state.counters["all_areas_ms"] = Reference::median(allAreas);
+    state.counters["queue_cpu_ms"] = Reference::median(queueCpu);
 }
 
 // The unlock: every store loads again and the window opens on the dashboard, until the

@@ -141,6 +141,7 @@ MainContent::MainContent(const AppEnvironment& environment, RootBanners& banners
     dependencies.dashboardLoader = DashboardStatsLoader::over(environment.queue);
     StoreLoads* loads = environment.loads;
     dependencies.reloadStores = [loads]() { return loads->reloadAreas(); };
+    dependencies.reloadForYear = [loads]() { return loads->reloadAfterYearChange(); };
     dependencies.openPromotion = [environment](const PromotionTarget& target, QWidget* parent) {
         // Each presentation has a store of its own.
         auto* store = new PromotionViewModel(

@@ -2,7 +2,6 @@
 
 #include "app/AppEnvironment.h"
 #include "platform/Settings.h"
-#include "services/dashboard/DashboardStatsLoader.h"
 #include "services/access/EditAccess.h"
 #include "services/auth/AuthenticationService.h"
 #include "services/core/AppNotifications.h"
@@ -10,6 +9,7 @@
 #include "services/core/QueueSource.h"
 #include "services/core/ShareCenter.h"
 #include "services/core/StoreLoads.h"
+#include "services/dashboard/DashboardStatsLoader.h"
 #include "services/invitations/InvitationOpenRequest.h"
 #include "services/preferences/PreferencesStore.h"
 #include "services/programme/ActiveOptions.h"
@@ -59,6 +59,7 @@ inline MainNavigationView::Dependencies navigation()
     d.sync = &SyncService::shared();
     d.dashboardLoader = DashboardStatsLoader::over(sharedQueue());
     d.reloadStores = []() { return StoreLoads::shared().reloadAreas(); };
+    d.reloadForYear = []() { return StoreLoads::shared().reloadAfterYearChange(); };
     return d;
 }
 

@@ -109,6 +109,15 @@ QCoro::Task<> AttendanceViewModel::loadAfterUnlock()
     co_await loadSessions();
 }
 
+QCoro::Task<> AttendanceViewModel::reloadAfterYearChange()
+{
+    if (!m_coursesRead) {
+        co_await loadAfterUnlock();
+        co_return;
+    }
+    co_await loadSessions();
+}
+
 QList<CourseSessions> AttendanceViewModel::sessionsByCourse() const
 {
     return AttendanceRules::groupByCourse(m_sessions, m_courses);
@@ -147,6 +156,7 @@ QCoro::Task<> AttendanceViewModel::loadCourses()
     const LoadGuard::Ticket ticket = m_courseLoads.begin(this);
     const QString clause = shownOptions().courseClause(QStringLiteral("c.id"));
     QList<Course> courses;
+    bool read = false;
     try {
         courses = co_await database().queue().read([clause](Database& db) {
             QList<Course> read
@@ -154,12 +164,14 @@ QCoro::Task<> AttendanceViewModel::loadCourses()
             FrenchCollation::sortBy(read, [](const Course& c) { return QStringList { c.name, c.code }; });
             return read;
         });
+        read = true;
     } catch (...) {
         courses.clear();
     }
     if (!ticket.isCurrent()) {
         co_return;
     }
+    m_coursesRead = read;
     m_courses = courses;
     Q_EMIT coursesChanged();
 }

@@ -55,6 +55,9 @@ public:
 
     // The courses, then the sessions.
     QCoro::Task<> loadAfterUnlock() override;
+    // The year's sessions; the courses, which no year changes, stay (read when they
+    // never were).
+    QCoro::Task<> reloadAfterYearChange() override;
 
     // --- state
     // The sessions of the viewed year (else the active year; all without either) for the
@@ -135,6 +138,7 @@ private:
     QList<AttendanceSession> m_sessions;
     QSet<QString> m_localOnlySessionIds;
     QList<Course> m_courses;
+    bool m_coursesRead = false; // the last course load read them
     int m_overdueSessionCount = 0;
     SessionRecordsStore m_records; // reads m_sessions and m_localOnlySessionIds
 

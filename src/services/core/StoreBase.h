@@ -10,7 +10,8 @@ class DatabaseService;
 
 // What every feature store shares: it lives on the main thread, holds the database
 // service, and starts empty (creating it reads nothing). It registers its loads: the
-// root view runs them once the application is unlocked, and again after an import.
+// root view runs them once the application is unlocked, again after an import, and
+// after a change of year.
 class StoreBase : public QObject
 {
     Q_OBJECT
@@ -24,7 +25,8 @@ public:
             this,
             StoreLoads::Stage::Areas,
             [this]() { return loadAfterUnlock(); },
-            [this]() { return reloadAfterImport(); });
+            [this]() { return reloadAfterImport(); },
+            [this]() { return reloadAfterYearChange(); });
     }
 
     DatabaseService& database() const { return m_database; }
@@ -34,6 +36,10 @@ public:
     virtual QCoro::Task<> loadAfterUnlock() { co_return; }
     // What it reads again after an import; the unlock load by default.
     virtual QCoro::Task<> reloadAfterImport() { return loadAfterUnlock(); }
+    // What it reads again when the year on screen changed and nothing else did: what
+    // depends on the year; the unlock load by default. It must leave the store as the
+    // unlock load on that year would.
+    virtual QCoro::Task<> reloadAfterYearChange() { return loadAfterUnlock(); }
 
 Q_SIGNALS:
     void loadingChanged(bool loading);

@@ -22,9 +22,10 @@ StoreLoads::StoreLoads(QObject* parent)
 {
 }
 
-void StoreLoads::add(QObject* owner, Stage stage, Load afterUnlock, Load afterImport)
+void StoreLoads::add(QObject* owner, Stage stage, Load afterUnlock, Load afterImport, Load afterYearChange)
 {
-    m_entries.append(Entry { owner, stage, std::move(afterUnlock), std::move(afterImport) });
+    m_entries.append(
+        Entry { owner, stage, std::move(afterUnlock), std::move(afterImport), std::move(afterYearChange) });
 }
 
 int StoreLoads::count() const
@@ -47,38 +48,52 @@ QList<StoreLoads::Entry> StoreLoads::living() const
 QCoro::Task<> StoreLoads::loadAfterUnlock()
 {
     m_entries.removeIf([](const Entry& entry) { return !entry.owner; });
-    co_await runAll(living(), false);
+    co_await runAll(living(), Occasion::Unlock);
 }
 
 QCoro::Task<> StoreLoads::reloadAfterImport()
 {
     m_entries.removeIf([](const Entry& entry) { return !entry.owner; });
-    co_await runAll(living(), true);
+    co_await runAll(living(), Occasion::Import);
 }
 
 QCoro::Task<> StoreLoads::reloadAfterSync()
 {
     m_entries.removeIf([](const Entry& entry) { return !entry.owner; });
-    co_await runAll(living(), false);
+    co_await runAll(living(), Occasion::Unlock);
+}
+
+QList<StoreLoads::Entry> StoreLoads::areas() const
+{
+    QList<Entry> entries = living();
+    entries.removeIf([](const Entry& entry) { return entry.stage != Stage::Areas && entry.stage != Stage::Later; });
+    return entries;
 }
 
 QCoro::Task<> StoreLoads::reloadAreas()
 {
     m_entries.removeIf([](const Entry& entry) { return !entry.owner; });
-    QList<Entry> areas = living();
-    areas.removeIf([](const Entry& entry) { return entry.stage != Stage::Areas && entry.stage != Stage::Later; });
-    co_await runAll(areas, false);
+    co_await runAll(areas(), Occasion::Unlock);
+}
+
+QCoro::Task<> StoreLoads::reloadAfterYearChange()
+{
+    m_entries.removeIf([](const Entry& entry) { return !entry.owner; });
+    co_await runAll(areas(), Occasion::YearChange);
 }
 
 // The entries are copies: a store may die while an earlier one loads, and the list
 // may grow meanwhile.
-QCoro::Task<> StoreLoads::runAll(QList<Entry> entries, bool afterImport)
+QCoro::Task<> StoreLoads::runAll(QList<Entry> entries, Occasion occasion)
 {
     for (const Entry& entry : entries) {
         if (!entry.owner) {
             continue;
         }
-        const Load& load = afterImport && entry.afterImport ? entry.afterImport : entry.afterUnlock;
+        const Load& special = occasion == Occasion::Import ? entry.afterImport
+            : occasion == Occasion::YearChange             ? entry.afterYearChange
+                                                           : entry.afterUnlock;
+        const Load& load = special ? special : entry.afterUnlock;
         if (!load) {
             continue;
         }

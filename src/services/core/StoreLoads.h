@@ -8,8 +8,9 @@
 #include <QObject>
 #include <QPointer>
 
-// The loads that fill the stores once the application is unlocked, and again after an
-// import or a synchronisation round that changed data. Each store registers its own
+// The loads that fill the stores once the application is unlocked, again after an
+// import or a synchronisation round that changed data, and after a change of year
+// (what depends on the year alone). Each store registers its own
 // when it is made; the registration ends with the store. The root view only asks for
 // all of them, so a new area adds no line there.
 class StoreLoads : public QObject
@@ -34,8 +35,8 @@ public:
 
     explicit StoreLoads(QObject* parent = nullptr);
 
-    // `afterImport` may be empty: the unlock load then runs again.
-    void add(QObject* owner, Stage stage, Load afterUnlock, Load afterImport = {});
+    // `afterImport` and `afterYearChange` may be empty: the unlock load then runs again.
+    void add(QObject* owner, Stage stage, Load afterUnlock, Load afterImport = {}, Load afterYearChange = {});
     int count() const;
 
     // Every living store's load, by stage and then in the order of registration. A
@@ -46,9 +47,12 @@ public:
     // round may have brought options and years as well as the areas' records.
     QCoro::Task<> reloadAfterSync();
     // The unlock loads of the areas' stores alone (and their later loads), for the year
-    // on screen (after a change of year, a year created or deleted); options and years
-    // are not read.
+    // on screen (after a year created or deleted); options and years are not read.
     QCoro::Task<> reloadAreas();
+    // After the year on screen changed and nothing else did: each area's store reads
+    // what depends on the year and keeps the rest (its year-change load, else its unlock
+    // load), then the later loads.
+    QCoro::Task<> reloadAfterYearChange();
 
 private:
     struct Entry
@@ -57,10 +61,18 @@ private:
         Stage stage;
         Load afterUnlock;
         Load afterImport;
+        Load afterYearChange;
+    };
+
+    enum class Occasion {
+        Unlock,
+        Import,
+        YearChange,
     };
 
     QList<Entry> living() const;
-    static QCoro::Task<> runAll(QList<Entry> entries, bool afterImport);
+    QList<Entry> areas() const;
+    static QCoro::Task<> runAll(QList<Entry> entries, Occasion occasion);
 
     QList<Entry> m_entries;
 };

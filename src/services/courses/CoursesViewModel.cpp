@@ -160,6 +160,20 @@ QCoro::Task<> CoursesViewModel::loadAfterUnlock()
     co_await loadCourses();
 }
 
+QCoro::Task<> CoursesViewModel::reloadAfterYearChange()
+{
+    if (!m_catalogueRead) {
+        co_await loadAfterUnlock();
+        co_return;
+    }
+    QPointer<CoursesViewModel> self(this);
+    co_await loadPeriods();
+    if (!self) {
+        co_return;
+    }
+    co_await loadTeams();
+}
+
 std::optional<QString> CoursesViewModel::workingYearId() const
 {
     return m_years.yearOnScreenId();
@@ -228,6 +242,7 @@ QCoro::Task<> CoursesViewModel::loadCourses()
     if (!self) {
         co_return;
     }
+    m_catalogueRead = !readFailed;
     if (readFailed) {
         m_courses.clear();
         Q_EMIT coursesChanged();
@@ -257,6 +272,41 @@ QCoro::Task<> CoursesViewModel::loadCourses()
     // The database thread, which made them, frees them when it is next free; the task
     // is not awaited.
     auto release = [replaced = std::move(read)](Database&) { Q_UNUSED(replaced); };
+    auto released = database().queue().read(std::move(release));
+}
+
+QCoro::Task<> CoursesViewModel::loadTeams()
+{
+    QPointer<CoursesViewModel> self(this);
+    setLoading(true);
+    const std::optional<QString> year = workingYearId();
+    const bool lastNameFirst = m_settings.boolValue(DisplayNameSettings::lastNameFirstKey(), false);
+    const bool uppercase = m_settings.boolValue(DisplayNameSettings::lastNameUppercaseKey(), false);
+    const TeamMaps shownTeams
+        = m_teacherNamesLoaded ? TeamMaps { m_teacherNames, m_coursesByTeacher, m_avatars, m_teamRows } : TeamMaps();
+    const qsizetype courseCount = m_courses.size();
+    TeamMaps teams;
+    bool failed = false;
+    if (year) {
+        try {
+            teams = co_await database().queue().read(
+                [year = *year, lastNameFirst, uppercase, courseCount, shownTeams](Database& db) {
+                    return buildTeamMaps(db, year, lastNameFirst, uppercase, courseCount, shownTeams);
+                });
+        } catch (...) {
+            failed = true;
+        }
+    }
+    if (!self) {
+        co_return;
+    }
+    if (failed) {
+        teams = TeamMaps();
+    }
+    publishTeams(teams, !failed);
+    setLoading(false);
+    // The replaced maps are freed on the database thread, as a catalogue load's are.
+    auto release = [replaced = std::move(teams)](Database&) { Q_UNUSED(replaced); };
     auto released = database().queue().read(std::move(release));
 }
 

@@ -56,6 +56,9 @@ public:
     CoursesViewModel(DatabaseService& database, Dependencies dependencies, QObject* parent = nullptr);
 
     QCoro::Task<> loadAfterUnlock() override;
+    // The year's periods and course teams; the catalogue, which no year changes, stays
+    // (read whole when it never was).
+    QCoro::Task<> reloadAfterYearChange() override;
 
     // --- state
     const QList<Course>& courses() const { return m_courses; }
@@ -136,6 +139,8 @@ private:
         bool teamsFailed = false;
     };
 
+    // The team maps of the year on screen alone, as `loadCourses` reads them.
+    QCoro::Task<> loadTeams();
     // Takes the maps over; `maps` is left with the ones they replace.
     void publishTeams(TeamMaps& maps, bool loaded);
     void publishUnits(QList<TeachingUnit> units);
@@ -167,6 +172,7 @@ private:
     QSet<QString> m_localOnly;
     QByteArray m_teamRows;
     bool m_teacherNamesLoaded = false;
+    bool m_catalogueRead = false; // the last catalogue load read it
 
     CourseWritesStore m_writes { *this };
     CourseBulkStore m_bulk { *this };

@@ -119,6 +119,24 @@ QCoro::Task<> GradesViewModel::loadAfterUnlock()
     co_await loadJurySessions();
 }
 
+QCoro::Task<> GradesViewModel::reloadAfterYearChange()
+{
+    if (!m_coursesRead) {
+        co_await loadAfterUnlock();
+        co_return;
+    }
+    QPointer<GradesViewModel> self(this);
+    co_await loadPeriods();
+    if (!self) {
+        co_return;
+    }
+    co_await loadEvaluations();
+    if (!self) {
+        co_return;
+    }
+    co_await loadJurySessions();
+}
+
 QCoro::Task<> GradesViewModel::reloadAfterImport()
 {
     QPointer<GradesViewModel> self(this);
@@ -160,18 +178,21 @@ QCoro::Task<> GradesViewModel::loadCourses()
     const QString sql
         = QStringLiteral("SELECT c.* FROM courses c WHERE ") + optionFilter().courseClause(QStringLiteral("c.id"));
     QList<Course> courses;
+    bool read = false;
     try {
         courses = co_await database().queue().read([sql](Database& db) {
             QList<Course> read = Records::fetchAll<Course>(db, sql);
             FrenchCollation::sortBy(read, [](const Course& c) { return QStringList { c.name, c.code }; });
             return read;
         });
+        read = true;
     } catch (...) {
         courses.clear();
     }
     if (!ticket.isCurrent()) {
         co_return;
     }
+    m_coursesRead = read;
     setCourses(std::move(courses));
     Q_EMIT coursesChanged();
 }

@@ -71,10 +71,13 @@ public:
     GradesViewModel(DatabaseService& database, Dependencies dependencies, QObject* parent = nullptr);
 
     // loadCourses, loadPeriods, loadEvaluations and loadJurySessions, in that order;
-    // the main navigation runs the same after a year change or a sync round.
+    // the main navigation runs the same after a sync round.
     QCoro::Task<> loadAfterUnlock() override;
     // The same without loadPeriods.
     QCoro::Task<> reloadAfterImport() override;
+    // The same without loadCourses: no year changes the courses (read when they never
+    // were).
+    QCoro::Task<> reloadAfterYearChange() override;
 
     // --- state
     // The viewed year's evaluations that the shown options allow, newest first.
@@ -154,6 +157,7 @@ private:
     QSet<QString> m_localOnlyEvaluationIds;
     QList<JurySession> m_jurySessions;
     QList<Course> m_courses;
+    bool m_coursesRead = false; // the last course load read them
     LoadGuard m_courseLoads;
     QList<AcademicPeriod> m_periods;
 };

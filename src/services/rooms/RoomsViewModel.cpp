@@ -68,6 +68,7 @@ QCoro::Task<> RoomsViewModel::load()
     const LoadGuard::Ticket ticket = m_loads.begin(this);
     setLoading(true);
     Lists lists;
+    bool read = false;
     try {
         lists = co_await queue().read([](Database& db) {
             Lists out;
@@ -78,6 +79,7 @@ QCoro::Task<> RoomsViewModel::load()
                 = Records::fetchAll<Equipment>(db, QStringLiteral("SELECT * FROM equipment ORDER BY name ASC"));
             return out;
         });
+        read = true;
     } catch (const std::exception&) {
         // A failed read shows an empty inventory.
         lists = Lists {};
@@ -85,8 +87,16 @@ QCoro::Task<> RoomsViewModel::load()
     if (!ticket) {
         co_return;
     }
+    m_read = read;
     publish(lists);
     setLoading(false);
+}
+
+QCoro::Task<> RoomsViewModel::reloadAfterYearChange()
+{
+    if (!m_read) {
+        co_await load();
+    }
 }
 
 void RoomsViewModel::publish(const Lists& lists)

@@ -78,6 +78,8 @@ public:
     static QList<RoomCourse> readCourses(Database& db, const QString& roomId, const std::optional<QString>& yearId);
 
     QCoro::Task<> loadAfterUnlock() override { return load(); }
+    // No year changes the inventory: it is read only when it never was.
+    QCoro::Task<> reloadAfterYearChange() override;
 
 Q_SIGNALS:
     void buildingsChanged();
@@ -98,6 +100,7 @@ private:
     QueueSource m_queue;
     QList<Building> m_buildings;
     QList<Room> m_rooms;
+    bool m_read = false; // the last load read the inventory
     QList<Equipment> m_equipment;
     LoadGuard m_loads;
 };

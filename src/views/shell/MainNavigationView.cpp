@@ -568,7 +568,11 @@ void MainNavigationView::onYearOnScreenMaybeChanged()
 QCoro::Task<> MainNavigationView::runYearChange()
 {
     const LoadGuard::Ticket ticket = LoadGuard::watch(this);
-    co_await reloadAllViewModels();
+    if (m_deps.reloadForYear) {
+        co_await m_deps.reloadForYear();
+    } else {
+        co_await reloadAllViewModels();
+    }
     if (!ticket.isCurrent()) {
         co_return;
     }

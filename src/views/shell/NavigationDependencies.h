@@ -56,6 +56,9 @@ struct NavigationDependencies
     std::function<void(const PromotionTarget& target, QWidget* parent)> openPromotion;
     // Reloads the areas' stores for the year on screen.
     std::function<QCoro::Task<>()> reloadStores;
+    // The same after the year on screen changed and nothing else did: each store reads
+    // what depends on the year alone. None: `reloadStores`.
+    std::function<QCoro::Task<>()> reloadForYear;
     // The view of the last round's report for the popover under the sync button,
     // made for `parent`; `close` closes the popover. None: no report popover.
     std::function<QWidget*(QWidget* parent, std::function<void()> close)> syncReport;

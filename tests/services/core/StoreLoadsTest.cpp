@@ -101,3 +101,37 @@ TEST(StoreLoadsTest, LaterLoadsRunAfterEveryAreaAlsoAfterAChangeOfYear)
     TestSupport::await(loads.reloadAreas());
     EXPECT_EQ(log, (QStringList { "students", "courses", "marks" }));
 }
+
+TEST(StoreLoadsTest, AChangeOfYearRunsTheAreasYearLoadsOrElseTheirUnlockLoads)
+{
+    StoreLoads loads;
+    QStringList log;
+    QObject years;
+    QObject students;
+    QObject courses;
+    QObject marks;
+    loads.add(
+        &years,
+        StoreLoads::Stage::Years,
+        [&log]() { return note(&log, QStringLiteral("years")); },
+        {},
+        [&log]() { return note(&log, QStringLiteral("years for the year")); });
+    loads.add(&marks, StoreLoads::Stage::Later, [&log]() { return note(&log, QStringLiteral("marks")); });
+    loads.add(
+        &courses,
+        StoreLoads::Stage::Areas,
+        [&log]() { return note(&log, QStringLiteral("courses")); },
+        [&log]() { return note(&log, QStringLiteral("courses after import")); },
+        [&log]() { return note(&log, QStringLiteral("courses of the year")); });
+    loads.add(&students, StoreLoads::Stage::Areas, [&log]() { return note(&log, QStringLiteral("students")); });
+
+    TestSupport::await(loads.reloadAfterYearChange());
+    EXPECT_EQ(log, (QStringList { "courses of the year", "students", "marks" }));
+
+    // The other occasions keep their own loads.
+    log.clear();
+    TestSupport::await(loads.reloadAreas());
+    TestSupport::await(loads.reloadAfterImport());
+    EXPECT_EQ(
+        log, (QStringList { "courses", "students", "marks", "years", "courses after import", "students", "marks" }));
+}

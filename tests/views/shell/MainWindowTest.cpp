@@ -633,6 +633,29 @@ TEST_F(MainWindowTest, ChangingTheYearUnselectsItsRecordsAndOpensAWaitingEntry)
     EXPECT_TRUE(view->findChild<QWidget*>(QStringLiteral("nav.toolbar"))->property("historical").toBool());
 }
 
+TEST_F(MainWindowTest, AChangeOfYearRunsTheYearReloadAndACreatedYearTheWholeOne)
+{
+    int forYear = 0;
+    int whole = 0;
+    auto view = makeView({}, [&](MainNavigationView::Dependencies& d) {
+        d.reloadStores = [&whole]() -> QCoro::Task<> {
+            ++whole;
+            co_return;
+        };
+        d.reloadForYear = [&forYear]() -> QCoro::Task<> {
+            ++forYear;
+            co_return;
+        };
+    });
+    view->show();
+    m_years->setViewingYearId(m_past);
+    ASSERT_TRUE(TestSupport::waitUntil([&]() { return forYear == 1; }));
+    EXPECT_EQ(whole, 0);
+
+    TestSupport::await(view->yearMenu()->createYear(QStringLiteral("2030-2031")));
+    EXPECT_EQ(whole, 1);
+}
+
 TEST_F(MainWindowTest, SidebarShowsBadgesAndTooltipsByWidth)
 {
     SidebarView sidebar(m_settings, {});
