@@ -5,7 +5,7 @@
 // archive is made once by the backup service, in the temporary folder, and removed
 // with everything else the program made when it ends. Also the database's own
 // integrity check, run by hand on the unpacked file, against the same unpacking: the
-// share of the restore that no restore can do without.
+// share of the restore that no restore can do without (with QB_BENCH_FULL=1 only).
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -315,6 +315,12 @@ void BM_IntegrityCheckOfUnpackedSchool(benchmark::State& state)
         },
         [&school]() { return school.unpack(); });
 }
-BENCHMARK(BM_IntegrityCheckOfUnpackedSchool)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+// It only weighs a share of the restore already timed above (half a minute of the run), so
+// only the whole set (QB_BENCH_FULL=1) has it.
+[[maybe_unused]] const bool integrityWeighingRegistered = Reference::fullSet()
+    && benchmark::RegisterBenchmark("BM_IntegrityCheckOfUnpackedSchool", BM_IntegrityCheckOfUnpackedSchool)
+           ->UseManualTime()
+           ->Unit(benchmark::kMillisecond)
+           ->Iterations(3);
 
 } // namespace
