@@ -29,6 +29,11 @@ constexpr int kCheckpointPages = 1000;
 // way, and the log then keeps growing: past this size (256 MiB of 4 KiB pages) the
 // commit waits for that copy and copies the rest itself, as SQLite would.
 constexpr int kMostLogPages = 65536;
+// A checkpoint that a reader kept from copying the whole log tries again this many
+// times, this long apart, so that a log left by the last large write still reaches the
+// database file while nothing more is written.
+constexpr int kCheckpointRetries = 20;
+constexpr int kCheckpointRetryMs = 100;
 
 } // namespace
 
@@ -147,12 +152,24 @@ void DatabaseQueue::checkpointLater()
             // A connection finds the log only once it has read the file.
             m_checkpointer->fetchValue(QStringLiteral("PRAGMA journal_mode"));
             // PASSIVE: copies the frames no reader still needs and waits for nobody; a
-            // log copied whole is started again by the next write.
-            const int rc = sqlite3_wal_checkpoint_v2(
-                m_checkpointer->handle(), "main", SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
-            if (rc != SQLITE_OK && rc != SQLITE_BUSY) {
-                qWarning("database: the write-ahead log could not be copied into the database: %s",
-                    sqlite3_errmsg(m_checkpointer->handle()));
+            // log copied whole is started again by the next write. Frames a reader still
+            // needed are tried again a moment later, unless a commit has asked for the
+            // next checkpoint meanwhile or the queue closes (which copies the rest).
+            for (int attempt = 0;; ++attempt) {
+                int logFrames = 0;
+                int copied = 0;
+                const int rc = sqlite3_wal_checkpoint_v2(
+                    m_checkpointer->handle(), "main", SQLITE_CHECKPOINT_PASSIVE, &logFrames, &copied);
+                if (rc != SQLITE_OK && rc != SQLITE_BUSY) {
+                    qWarning("database: the write-ahead log could not be copied into the database: %s",
+                        sqlite3_errmsg(m_checkpointer->handle()));
+                    break;
+                }
+                if ((rc == SQLITE_OK && copied >= logFrames) || attempt >= kCheckpointRetries || m_checkpointAsked
+                    || m_stoppingFlushes) {
+                    break;
+                }
+                QThread::msleep(kCheckpointRetryMs);
             }
         } catch (const DatabaseError& e) {
             // Nothing is lost: the log keeps the commits, and the next checkpoint copies them.
@@ -169,6 +186,7 @@ void DatabaseQueue::waitForFlushes()
 
 void DatabaseQueue::stopFlushing()
 {
+    m_stoppingFlushes = true;
     m_flusher->waitForDone();
     m_checkpointer.reset();
 }

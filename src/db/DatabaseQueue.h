@@ -309,6 +309,7 @@ private:
     std::unique_ptr<QThreadPool> m_flusher; // one thread, waited for on destruction
     std::unique_ptr<Database> m_checkpointer; // opened and used on the flushing thread
     std::atomic<bool> m_checkpointAsked { false };
+    std::atomic<bool> m_stoppingFlushes { false }; // a checkpoint stops trying again
     std::atomic<bool> m_closed { false };
     std::unique_ptr<Database> m_beside; // touched only on m_besideThread's thread, then on closing
     std::atomic<bool> m_besideStopped { false };

@@ -159,8 +159,12 @@ DashboardView::DashboardView(Dependencies dependencies,
     m_stack = new QStackedLayout(this);
     m_lastYearId = yearId();
     connect(m_loader, &DashboardStatsLoader::changed, this, [this]() {
-        // After the first figures, a reload keeps them on screen until the new ones arrive.
-        if (!(m_loader->isLoading() && m_loader->hasLoaded())) {
+        // After the first figures, a reload of the same year keeps them on screen until
+        // the new ones arrive.
+        if (!m_loader->isLoading()) {
+            m_yearPending = false;
+        }
+        if (!(m_loader->isLoading() && m_loader->hasLoaded() && !m_yearPending)) {
             rebuild();
         }
     });
@@ -199,6 +203,7 @@ void DashboardView::followYear()
     if (yearId() != m_lastYearId) {
         m_lastYearId = yearId();
         m_range.reset();
+        m_yearPending = true;
     }
     reloadIfNeeded();
 }
@@ -228,7 +233,7 @@ void DashboardView::refreshBanner()
 void DashboardView::rebuild()
 {
     QWidget* next = nullptr;
-    if (m_loader->isLoading() && !m_loader->hasLoaded()) {
+    if (m_loader->isLoading() && (!m_loader->hasLoaded() || m_yearPending)) {
         next = new LoadingState(QStringLiteral("Chargement…"), this);
     } else if (!m_deps.years->viewingYear()) {
         // Years are made from the toolbar's year menu; its entry is offered here too

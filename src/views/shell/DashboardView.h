@@ -83,6 +83,9 @@ private:
     std::optional<QString> m_lastYearId;
     QString m_loadedKey;
     bool m_everLoaded = false;
+    // The year shown changed and its figures are not read yet: the previous year's are
+    // not kept on screen meanwhile, since they would stand under the new year's name.
+    bool m_yearPending = false;
     QStackedLayout* m_stack = nullptr;
     QWidget* m_page = nullptr;
 };

@@ -19,6 +19,7 @@
 #include "views/shell/DashboardView.h"
 #include "views/shell/MainNavigationView.h"
 #include "views/shell/YearMenu.h"
+#include "views/widgets/LoadingState.h"
 
 namespace {
 
@@ -94,6 +95,11 @@ TEST_F(DashboardViewTest, ChangingTheYearReadsTheFiguresFirstAndOnce)
     QSignalSpy changes(dashboard()->loader(), &DashboardStatsLoader::changed);
 
     m_view->yearMenu()->chooseYear(m_past);
+    // Until the past year's figures arrive, the active year's are not shown under its name.
+    ASSERT_TRUE(dashboard()->loader()->isLoading());
+    const auto* loading = dashboard()->findChild<LoadingState*>();
+    ASSERT_NE(loading, nullptr);
+    EXPECT_TRUE(loading->isVisibleTo(dashboard()));
     ASSERT_TRUE(TestSupport::waitUntil([&]() { return !dashboard()->loader()->isLoading(); }));
     EXPECT_EQ(m_loadingWhenStoresReload, QList<bool> { true });
     EXPECT_EQ(changes.count(), 2); // one load: started, then published
