@@ -108,15 +108,7 @@ QCoro::Task<> GradesViewModel::loadAfterUnlock()
     if (!self) {
         co_return;
     }
-    co_await loadPeriods();
-    if (!self) {
-        co_return;
-    }
-    co_await loadEvaluations();
-    if (!self) {
-        co_return;
-    }
-    co_await loadJurySessions();
+    co_await loadYearParts();
 }
 
 QCoro::Task<> GradesViewModel::reloadAfterYearChange()
@@ -125,6 +117,11 @@ QCoro::Task<> GradesViewModel::reloadAfterYearChange()
         co_await loadAfterUnlock();
         co_return;
     }
+    co_await loadYearParts();
+}
+
+QCoro::Task<> GradesViewModel::loadYearParts()
+{
     QPointer<GradesViewModel> self(this);
     co_await loadPeriods();
     if (!self) {

@@ -105,6 +105,8 @@ public:
     QCoro::Task<> loadPeriods();
     QCoro::Task<> loadEvaluations();
     QCoro::Task<> loadJurySessions();
+    // What a change of year reads again: the periods, evaluations and jury sessions.
+    QCoro::Task<> loadYearParts();
 
     // --- derived lists (memory only)
     // Kept until the evaluations or the courses change: the browser asks for it at
