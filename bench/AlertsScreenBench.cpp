@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <chrono>
 #include <ctime>
+#include <functional>
 #include <vector>
 
 #include <QApplication>
@@ -323,8 +324,10 @@ void countRows(benchmark::State& state, const Screen& s, const Opened& opened)
     state.counters["prepare_ms"] = s.prepareMs;
 }
 
-// `rounds` openings of the screen (fewer at 4x), until every section shows its content.
-template <typename Fixture> void openScreen(benchmark::State& state, int rounds)
+// `rounds` openings of the screen (fewer at 4x), until every section shows its content;
+// `beforeEach` runs before each opening, outside its time.
+template <typename Fixture>
+void openScreenAfter(benchmark::State& state, int rounds, const std::function<void(Screen&)>& beforeEach)
 {
     const int scale = int(state.range(0));
     Screen& s = Reference::atScale<Fixture>(scale);
@@ -332,6 +335,9 @@ template <typename Fixture> void openScreen(benchmark::State& state, int rounds)
     LatencyProbe probe;
     for (auto _ : state) {
         for (int round = 0; round < roundsAt(scale, rounds, 3); ++round) {
+            if (beforeEach) {
+                beforeEach(s);
+            }
             probe.start();
             const auto start = Clock::now();
             auto opened = std::make_unique<Opened>(s);
@@ -345,32 +351,20 @@ template <typename Fixture> void openScreen(benchmark::State& state, int rounds)
     report(state, measures, "content_ms");
 }
 
-// `rounds` openings of the screen (fewer at 4x), each after a write (one grade written
-// again as it was): what was read before no longer answers, and the other signals are
-// read again beside the queue.
+template <typename Fixture> void openScreen(benchmark::State& state, int rounds)
+{
+    openScreenAfter<Fixture>(state, rounds, {});
+}
+
+// Each opening after a write (one grade written again as it was): what was read before
+// no longer answers, and the other signals are read again.
 template <typename Fixture> void openAfterWrite(benchmark::State& state, int rounds)
 {
-    const int scale = int(state.range(0));
-    Screen& s = Reference::atScale<Fixture>(scale);
-    Measures measures;
-    LatencyProbe probe;
-    for (auto _ : state) {
-        for (int round = 0; round < roundsAt(scale, rounds, 3); ++round) {
-            s.school.database->queue().writeBlocking([](Database& db) {
-                db.execute(
-                    QStringLiteral("UPDATE grades SET score = score WHERE rowid = (SELECT MIN(rowid) FROM grades)"));
-            });
-            probe.start();
-            const auto start = Clock::now();
-            auto opened = std::make_unique<Opened>(s);
-            runUntil([&]() { return opened->view->showsContent(); });
-            const double ms = msSince(start);
-            measures.add(ms, probe.stop());
-            countRows(state, s, *opened);
-        }
-        state.SetIterationTime(measures.median() / 1000.0);
-    }
-    report(state, measures, "content_ms");
+    openScreenAfter<Fixture>(state, rounds, [](Screen& s) {
+        s.school.database->queue().writeBlocking([](Database& db) {
+            db.execute(QStringLiteral("UPDATE grades SET score = score WHERE rowid = (SELECT MIN(rowid) FROM grades)"));
+        });
+    });
 }
 
 // Steps of the grade threshold, up then down, until the other signals show them.
