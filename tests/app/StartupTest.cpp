@@ -316,7 +316,7 @@ TEST_F(StartupTest, UnreadableSecretStoreKeepsTheLockShut)
 // keyring; true when it passed there.
 void runInsidePrivateKeyring(const QString& test)
 {
-    const QString root = QFileInfo(QStringLiteral(QB_TEST_DATA_DIR)).dir().absoluteFilePath(QStringLiteral(".."));
+    const QString root = TestSupport::sourceTree();
     QProcess process;
     process.setProcessEnvironment(PrivateKeyring::insideEnvironment(insideKeyringFlag));
     process.setProcessChannelMode(QProcess::MergedChannels);

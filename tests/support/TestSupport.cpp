@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QImage>
 #include <QPalette>
 #include <QTest>
@@ -81,6 +82,36 @@ bool saveRender(QWidget& widget, const QString& name, bool adjustSize)
         widget.adjustSize();
     }
     return widget.grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
+} // namespace TestSupport
+
+namespace TestSupport {
+
+QString sourceTree()
+{
+    const QString given = qEnvironmentVariable("QB_SOURCE_TREE");
+    if (!given.isEmpty()) {
+        return QDir::cleanPath(given);
+    }
+    QDir dir(QCoreApplication::applicationDirPath());
+    do {
+        if (QFileInfo::exists(dir.filePath(QStringLiteral("tests/CMakeLists.txt")))
+            && QFileInfo::exists(dir.filePath(QStringLiteral("src/CMakeLists.txt")))) {
+            return dir.absolutePath();
+        }
+    } while (dir.cdUp());
+    return QString();
+}
+
+QString testDataDir()
+{
+    return QDir(sourceTree()).filePath(QStringLiteral("tests/data"));
+}
+
+QString builtProgram(const QString& name)
+{
+    return QDir(QCoreApplication::applicationDirPath()).filePath(name);
 }
 
 } // namespace TestSupport

@@ -35,6 +35,15 @@ bool saveRender(QWidget& widget, const QString& name, bool adjustSize = true);
 // the highlight colour it shows then than without the keyboard (its focus ring).
 int focusRingPixels(QWidget& widget);
 
+// The project's source tree: $QB_SOURCE_TREE when set, else the first folder above the test
+// program that holds tests/CMakeLists.txt (the build folder lies inside the tree).
+// Kept out of the compile commands, so that another clone of the tree hits the compiler cache.
+QString sourceTree();
+// The tests' data folder, tests/data of the source tree.
+QString testDataDir();
+// A helper program built beside the test programs (the kill-storm children).
+QString builtProgram(const QString& name);
+
 namespace Detail {
 
 template <typename T>

@@ -20,7 +20,7 @@ TEST(KeychainSecretStore, WorksAgainstARealSecretService)
     if (qEnvironmentVariableIsSet(insideKeyringFlag)) {
         GTEST_SKIP() << "this is the outer run";
     }
-    const QString root = QFileInfo(QStringLiteral(QB_TEST_DATA_DIR)).dir().absoluteFilePath(QStringLiteral(".."));
+    const QString root = TestSupport::sourceTree();
     const QString script = QDir(root).absoluteFilePath(QStringLiteral("scripts/with-keyring"));
     ASSERT_TRUE(QFileInfo(script).isExecutable()) << script.toStdString();
 

@@ -142,7 +142,7 @@ TEST_F(RestoreKillStormTest, EveryKillLeavesTheOldOrTheRestoredSchoolWhole)
     QElapsedTimer clock;
     clock.start();
     QProcess whole;
-    whole.start(QStringLiteral(QB_RESTORE_KILL_CHILD), freshRun(0));
+    whole.start(TestSupport::builtProgram(QStringLiteral("restore-kill-child")), freshRun(0));
     ASSERT_TRUE(whole.waitForFinished(60000));
     ASSERT_EQ(whole.exitCode(), 0) << whole.readAllStandardError().toStdString();
     const qint64 duration = std::max<qint64>(clock.elapsed(), 30);
@@ -154,7 +154,7 @@ TEST_F(RestoreKillStormTest, EveryKillLeavesTheOldOrTheRestoredSchoolWhole)
         SCOPED_TRACE(i);
         const QStringList args = freshRun(i + 1);
         QProcess child;
-        child.start(QStringLiteral(QB_RESTORE_KILL_CHILD), args);
+        child.start(TestSupport::builtProgram(QStringLiteral("restore-kill-child")), args);
         ASSERT_TRUE(child.waitForStarted());
         // Spread over the run; the last one lets the restore end (a loaded machine can
         // make a run slower than the timed one, so no deadline is sure to come after it).

@@ -9,6 +9,7 @@
 #include "services/sync/SyncTables.h"
 #include "support/JoinServerCopy.h"
 #include "support/SchoolFixture.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -120,7 +121,7 @@ TEST_F(JoinKillStormTest, AJoinKilledAtAnyMomentLeavesTheSchoolAsItWasOrFullyJoi
     // One join to the end: the joined state and how long the write lasts.
     const QString reference = fresh("reference.db");
     QProcess whole;
-    whole.start(QStringLiteral(QB_JOIN_KILL_CHILD), { reference, snapshotFile });
+    whole.start(TestSupport::builtProgram(QStringLiteral("join-kill-child")), { reference, snapshotFile });
     ASSERT_TRUE(whole.waitForReadyRead(patience));
     QElapsedTimer clock;
     clock.start();
@@ -144,7 +145,7 @@ TEST_F(JoinKillStormTest, AJoinKilledAtAnyMomentLeavesTheSchoolAsItWasOrFullyJoi
         const int i = (k * 8) % (kills + 1);
         const QString path = fresh(QStringLiteral("kill-%1.db").arg(i));
         QProcess child;
-        child.start(QStringLiteral(QB_JOIN_KILL_CHILD), { path, snapshotFile });
+        child.start(TestSupport::builtProgram(QStringLiteral("join-kill-child")), { path, snapshotFile });
         ASSERT_TRUE(child.waitForReadyRead(patience)); // planned: the write starts now
         child.waitForFinished(int(applyMs * i / (kills + 1)));
         child.kill();

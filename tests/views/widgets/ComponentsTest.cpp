@@ -303,7 +303,7 @@ TEST(IconsTest, EverySymbolTheScreensNameIsInTheTable)
         R"re(Icons::(?:icon|drawn|svg)\(QStringLiteral\("([^"]+)"\)|\{ "([a-z0-9]+(?:\.[a-z0-9]+)+)", Colours::)re"));
     const QStringList known = Icons::symbolNames();
     int seen = 0;
-    QDirIterator files(QDir::cleanPath(QStringLiteral(QB_TEST_DATA_DIR "/../../src")),
+    QDirIterator files(QDir(TestSupport::sourceTree()).filePath(QStringLiteral("src")),
         { QStringLiteral("*.cpp") },
         QDir::Files,
         QDirIterator::Subdirectories);
