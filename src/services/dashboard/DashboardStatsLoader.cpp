@@ -27,24 +27,51 @@ QCoro::Task<> DashboardStatsLoader::load(
     m_loading = true;
     Q_EMIT changed();
     const QString key = DashboardStatsRead::loadKey(yearId, filter.active(), statsPeriod, range);
-    std::optional<Stamped<DashboardStats>> read;
+    std::optional<DashboardStats> result;
     try {
-        read = co_await m_queue().read(
-            [year = *yearId, statsPeriod, range, filter, known = m_memo->stampFor(key)](Database& db) {
-                return readStamped(
-                    db, known, [&]() { return DashboardStatsRead::read(db, year, statsPeriod, range, filter); });
-            });
+        result = co_await read(m_queue, m_memo, key, *yearId, statsPeriod, range, filter);
     } catch (const std::exception&) {
         // A failed read shows the empty figures; nothing is reported.
-        read.reset();
+        result.reset();
     }
     if (!ticket.isCurrent()) {
         co_return;
     }
-    DashboardStats result
-        = read ? m_memo->settle(key, std::move(*read)).value_or(DashboardStats {}) : DashboardStats {};
-    m_stats = std::move(result);
+    m_stats = result.value_or(DashboardStats {});
     m_loading = false;
     m_hasLoaded = true;
     Q_EMIT changed();
+}
+
+QCoro::Task<std::optional<DashboardStats>> DashboardStatsLoader::read(QueueSource queue,
+    std::shared_ptr<Memo> memo,
+    QString key,
+    QString yearId,
+    QString statsPeriod,
+    std::optional<DashboardRange> range,
+    OptionFilter filter)
+{
+    const auto stampOf = [](Database& db) { return db.stamp(); };
+    const DataStamp start = co_await queue().read(stampOf);
+    if (const DashboardStats* kept = memo->find(key, start)) {
+        co_return *kept;
+    }
+    // Figures not kept (a year not shown since the last change) are read beside the queue,
+    // so that the other areas' loads of the same moment, a change of year above all, do not
+    // wait behind them. Every write goes through the queue's connection: the same stamp
+    // after the read means that every part read the rows as they stood at the first one.
+    DashboardStats beside = co_await queue().readBeside([yearId, statsPeriod, range, filter](Database& db) {
+        return DashboardStatsRead::read(db, yearId, statsPeriod, range, filter);
+    });
+    if (co_await queue().read(stampOf) == start) {
+        memo->keep(key, start, beside);
+        co_return beside;
+    }
+    // A write came in between: read again in one job of the queue.
+    Stamped<DashboardStats> again = co_await queue().read(
+        [yearId, statsPeriod, range, filter, known = memo->stampFor(key)](Database& db) {
+            return readStamped(
+                db, known, [&]() { return DashboardStatsRead::read(db, yearId, statsPeriod, range, filter); });
+        });
+    co_return memo->settle(key, std::move(again));
 }

@@ -13,8 +13,9 @@
 #include "services/dashboard/DashboardStats.h"
 
 // The statistics of one dashboard screen: the figures, whether a load runs and
-// whether one has published. Each load reads everything in one read on the database
-// queue; when loads overlap only the newest publishes, so a change of year or period
+// whether one has published. Figures not kept are read beside the database queue and
+// checked against the queue's stamp (read again on the queue when a write came in
+// between); when loads overlap only the newest publishes, so a change of year or period
 // during a read never shows the older figures.
 class DashboardStatsLoader : public QObject
 {
@@ -48,6 +49,15 @@ Q_SIGNALS:
     void changed();
 
 private:
+    // The figures for `key`: the kept ones while the file is unchanged, else read.
+    static QCoro::Task<std::optional<DashboardStats>> read(QueueSource queue,
+        std::shared_ptr<Memo> memo,
+        QString key,
+        QString yearId,
+        QString statsPeriod,
+        std::optional<DashboardRange> range,
+        OptionFilter filter);
+
     QueueSource m_queue;
     std::shared_ptr<Memo> m_memo;
     LoadGuard m_loads;

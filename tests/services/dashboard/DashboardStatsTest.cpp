@@ -346,4 +346,30 @@ TEST_F(DashboardStatsTest, LoadersOfOneMakerShareTheirFiguresUntilTheFileChanges
     EXPECT_EQ(second->stats().studentCount, 2);
 }
 
+TEST_F(DashboardStatsTest, FiguresReadBesideTheQueueAreReadAgainWhenAWriteCameInBetween)
+{
+    int asked = 0;
+    std::shared_ptr<DatabaseQueue> queue = m_queue;
+    QString cara;
+    const QueueSource writingMidway = [this, queue, &asked, &cara]() -> DatabaseQueue& {
+        if (++asked == 2) { // the read beside the queue is asked next
+            cara = addStudent(QStringLiteral("Cara"), QStringLiteral("C"), 1);
+            enrol(cara, m_year, {});
+        }
+        return *queue;
+    };
+    const DashboardStatsLoader::Factory make = DashboardStatsLoader::over(writingMidway);
+    QObject screen;
+    DashboardStatsLoader* loader = make(&screen);
+    TestSupport::await(loader->load(m_year, QStringLiteral("year"), std::nullopt, {}));
+    EXPECT_GT(asked, 3) << "read again on the queue";
+    EXPECT_EQ(loader->stats().studentCount, 3);
+
+    // Kept under the stamp of that second read: shown again while nothing is written.
+    const int before = asked;
+    TestSupport::await(loader->load(m_year, QStringLiteral("year"), std::nullopt, {}));
+    EXPECT_EQ(asked, before + 1) << "only the stamp is read";
+    EXPECT_EQ(loader->stats().studentCount, 3);
+}
+
 } // namespace
