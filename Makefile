@@ -5,7 +5,7 @@ export CCACHE_BASEDIR := $(CURDIR)
 # Compilations that use a precompiled header are cached only with these relaxations.
 export CCACHE_SLOPPINESS := pch_defines,time_macros,include_file_mtime,include_file_ctime
 
-.PHONY: all deps configure build run test bench bench-quick clean
+.PHONY: all deps configure build run test bench bench-quick fuzz clean
 
 all: build
 
@@ -33,5 +33,12 @@ bench-quick: build
 	@cmake --build --preset default -j $(JOBS) --target benches
 	@QB_BENCH_SCALES=1 bash scripts/run-benches --benchmark_min_time=0.01
 
+# The fuzz targets built with libFuzzer and the sanitizers (build-fuzz/), each checked to see its
+# reader's code, then fuzzed for QB_FUZZ_SECONDS seconds (30 unless given).
+fuzz: deps
+	@cmake --preset fuzz -DQB_FUZZ_SECONDS=$${QB_FUZZ_SECONDS:-30} >/dev/null
+	@cmake --build --preset fuzz -j $(JOBS)
+	@cd build-fuzz && ctest -L fuzz --output-on-failure -j $(JOBS)
+
 clean:
-	@rm -rf build
+	@rm -rf build build-fuzz
