@@ -383,7 +383,8 @@ bool SchoolServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* 
     }
     if (!m_redirect.isEmpty()) {
         responder.write(
-            { { QByteArrayLiteral("Location"), m_redirect.toUtf8() } }, QHttpServerResponder::StatusCode::Found);
+            { { QByteArrayLiteral("Location"), m_redirect.toUtf8() } },
+            QHttpServerResponder::StatusCode(m_redirectStatus));
         return true;
     }
     if (m_forcedStatus) {
