@@ -382,8 +382,7 @@ bool SchoolServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* 
         return true;
     }
     if (!m_redirect.isEmpty()) {
-        responder.write(
-            { { QByteArrayLiteral("Location"), m_redirect.toUtf8() } },
+        responder.write({ { QByteArrayLiteral("Location"), m_redirect.toUtf8() } },
             QHttpServerResponder::StatusCode(m_redirectStatus));
         return true;
     }

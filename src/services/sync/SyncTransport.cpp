@@ -149,6 +149,20 @@ void SyncTransport::approve(const QString& host, const QByteArray& sha256)
     }
 }
 
+void SyncTransport::approveRefused(const RefusedCertificate& refused)
+{
+    const RefusedCertificate approved = refused; // approve() may reset the one given
+    m_settings.setBool(selfSignedKey(), true);
+    approve(approved.host, approved.sha256);
+}
+
+QString SyncTransport::refusedText(const RefusedCertificate& refused)
+{
+    return QStringLiteral("Le certificat de %1 n'est pas reconnu. Vérifiez auprès de l'administrateur "
+                          "que son empreinte SHA-256 est bien : %2")
+        .arg(refused.host, formatFingerprint(refused.sha256));
+}
+
 qint64 SyncTransport::deadlineMs(qint64 floorMs, qint64 bytes)
 {
     return floorMs

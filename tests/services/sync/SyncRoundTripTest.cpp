@@ -204,9 +204,9 @@ TEST_F(SyncRoundTripTest, ALocalOnlyPersonsPortraitNeverReachesTheServer)
         EXPECT_FALSE(fresh.row(QString::fromLatin1(c.table), id));
         EXPECT_EQ(a.count(QStringLiteral("SELECT COUNT(*) FROM sync_outbox")), 0);
         // The portrait stays as it was on this computer.
-        EXPECT_EQ(a.value(QStringLiteral("SELECT photo_hash FROM %1 WHERE id = ?").arg(QString::fromLatin1(c.table)),
-                       { id })
-                      .toString(),
+        EXPECT_EQ(
+            a.value(QStringLiteral("SELECT photo_hash FROM %1 WHERE id = ?").arg(QString::fromLatin1(c.table)), { id })
+                .toString(),
             hash);
         EXPECT_TRUE(file.exists());
     }
