@@ -18,23 +18,27 @@
 // client's SSL context and certificate check, the test server's SSL context and key
 // decoded for every connection), the new manager's HTTP thread 0.8 ms, the database
 // write of the answer and the next batch 1 ms, the server's own work 0.8 ms. The batches
-// now share a kept connection (their bodies cannot be sent twice) and a plain answer is
-// written while the next batch travels, which leaves, per batch, the server's work as
-// for the bare client, the body handed to the network thread and back (0.15-0.3 ms
-// more than the bare client's), the check that nothing was written since the next
-// batch was built (one database job) and the waits for those threads to be scheduled,
-// which grow with the machine's load.
-// Timed per batch over 500 batches (busy machine, load 4-9): from the request to its read
-// reply 2.0 ms against the bare client's 0.7 ms; then waiting for the next batch's build
-// 0.3 ms, the check that nothing was written since 0.12-0.19 ms, the rest 0.1 ms. Tried,
-// none beyond the noise: the body as a plain byte array instead of the read-once device;
-// the bare client given each of the push's request settings in turn (transfer timeout,
-// redirects left to the caller, Content-Length and connection expiry, sendCustomRequest,
-// the signals the transport connects). Without the early build a request took 1.6 ms but
-// the round was slower. What the request's own 1.3 ms more is spent on was not found. Of
-// the database thread's samples in the push (perf), clearing the sent entries 9 % (twice a batch: in the early
-// build, rolled back, and in the reply's write), building a batch 6 %, the reply's write
-// 6 %, the commit 3 %.
+// now share a kept connection (their bodies cannot be sent twice). A batch leaves only
+// once the answer to the one before is written (a failed write must end the push with
+// nothing more at the server), so each batch pays its request and that write one after
+// the other; the next batch is built while the request travels, from the outbox less
+// the travelling entries, so that the sent entries are cleared once, by the answer's
+// write.
+// Timed per batch over 500 batches (busy machine, load 10-13), the answer written before
+// the next batch leaves: the request 1.7-2.3 ms (the same requests POSTed back to back
+// through the transport alone take 0.8-1.0 ms, and 1.3-1.5 ms with a pause of 0.8 ms
+// between them: the network thread and the server's wake-ups cost more after a pause);
+// the answer's write 0.7-0.9 ms, of which clearing the 100 sent entries 0.35-0.45 ms (one
+// DELETE through json_each, or one kept DELETE per entry: the same) and the hops to the
+// database thread and back the rest.
+// Earlier, when a plain answer was written while the next batch travelled (busy machine,
+// load 4-9): from the request to its read reply 2.0 ms against the bare client's 0.7 ms.
+// Tried, none beyond the noise: the body as a plain byte array instead of the read-once
+// device; the bare client given each of the push's request settings in turn (transfer
+// timeout, redirects left to the caller, Content-Length and connection expiry,
+// sendCustomRequest, the signals the transport connects). Without the early build a
+// request took 1.6 ms but the round was slower (the answer's write then builds the batch:
+// 1.3 ms instead of 0.7-0.9 ms).
 // The test server answers a full pull in one reply, so the pull pays for one connection.
 // Its reference (pullByHand) fetches the same reply with a bare GET, reads it with
 // QJsonDocument and writes its rows on the computer's writing connection in one

@@ -382,8 +382,8 @@ bool SchoolServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* 
         return true;
     }
     if (!m_redirect.isEmpty()) {
-        responder.write(
-            { { QByteArrayLiteral("Location"), m_redirect.toUtf8() } }, QHttpServerResponder::StatusCode::Found);
+        responder.write({ { QByteArrayLiteral("Location"), m_redirect.toUtf8() } },
+            QHttpServerResponder::StatusCode(m_redirectStatus));
         return true;
     }
     if (m_forcedStatus) {

@@ -64,7 +64,7 @@ public:
     // Refusals and answers to come.
     void setProtocol(int protocol) { m_protocol = protocol; } // announced in every reply
     void setForcedStatus(int status, const QByteArray& body = {}) { m_forcedStatus = status, m_forcedBody = body; }
-    void setRedirect(const QString& location) { m_redirect = location; }
+    void setRedirect(const QString& location, int status = 302) { m_redirect = location, m_redirectStatus = status; }
     void refusePortraits(bool refuse) { m_refusePortraits = refuse; }
     // How the server answers from now on: as it should; by dropping the connection
     // without a word; or with a reply that announces its size and then sends one byte
@@ -168,6 +168,7 @@ private:
     int m_forcedStatus = 0;
     QByteArray m_forcedBody;
     QString m_redirect;
+    int m_redirectStatus = 302;
     bool m_refusePortraits = false;
     Answer m_answer = Answer::normal;
     int m_trickleMs = 1000;

@@ -296,11 +296,36 @@ void InvitationJoin::restartPreviewIfNeeded()
     loadPreview(++m_previewGeneration);
 }
 
+std::optional<SyncTransport::RefusedCertificate> InvitationJoin::refusedFor(
+    const QUrl& base, const QString& failure) const
+{
+    const auto& refused = m_services.sync->transport().lastRefused();
+    if (failure != InvitationClient::certificateMessage() || !refused
+        || refused->host.compare(base.host(), Qt::CaseInsensitive) != 0) {
+        return std::nullopt;
+    }
+    return refused;
+}
+
+void InvitationJoin::approveCertificate()
+{
+    if (!m_refusedCertificate || running()) {
+        return;
+    }
+    const SyncTransport::RefusedCertificate refused = *m_refusedCertificate;
+    m_refusedCertificate.reset();
+    m_exchangeError.reset();
+    m_services.sync->transport().approveRefused(refused);
+    m_previewKey = previewKey();
+    loadPreview(++m_previewGeneration);
+}
+
 QCoro::Task<> InvitationJoin::loadPreview(quint64 generation)
 {
     QPointer<InvitationJoin> self(this);
     m_preview.reset();
     m_previewError.reset();
+    m_refusedCertificate.reset();
     if (!m_link || !m_link->serverBase) {
         m_loadingPreview = false;
         Q_EMIT changed();
@@ -328,6 +353,7 @@ QCoro::Task<> InvitationJoin::loadPreview(quint64 generation)
         m_preview = answer;
     } else {
         m_previewError = failure;
+        m_refusedCertificate = refusedFor(*link.serverBase, failure);
     }
     m_loadingPreview = false;
     Q_EMIT changed();
@@ -460,6 +486,7 @@ QCoro::Task<> InvitationJoin::join()
         m_joining = false;
         m_progress.reset();
         m_exchangeError = failure;
+        m_refusedCertificate = refusedFor(base, failure);
         Q_EMIT changed();
         co_return;
     }

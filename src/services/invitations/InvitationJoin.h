@@ -13,6 +13,7 @@
 #include "services/invitations/InvitationAnswers.h"
 #include "services/invitations/InvitationLink.h"
 #include "services/invitations/InvitationRoute.h"
+#include "services/sync/SyncTransport.h"
 
 class Settings;
 class SyncService;
@@ -95,6 +96,12 @@ public:
     void setNotMe(bool notMe);
     const std::optional<JoinProgress>& progress() const { return m_progress; }
     const std::optional<QString>& exchangeError() const { return m_exchangeError; }
+    // The invitation's server showed a certificate this computer does not recognise:
+    // its fingerprint, to be checked and approved here.
+    const std::optional<SyncTransport::RefusedCertificate>& refusedCertificate() const { return m_refusedCertificate; }
+    // Approves that certificate by its fingerprint (as the synchronisation settings do)
+    // and asks for the invitation again.
+    void approveCertificate();
     const std::optional<InvitationAcceptance>& acceptance() const { return m_acceptance; }
     const std::optional<JoinArrival>& arrived() const { return m_arrived; }
     // A key was received but the secret store refused it: "Rejoindre" stores it again.
@@ -138,6 +145,8 @@ private:
     QCoro::Task<> writeAndStart(QUrl base);
     QCoro::Task<> runSync();
     void move(JoinProgress::Stage from, JoinProgress to);
+    // The certificate refused for the invitation's server, when `failure` says so.
+    std::optional<SyncTransport::RefusedCertificate> refusedFor(const QUrl& base, const QString& failure) const;
     void setProgress(const std::optional<JoinProgress>& progress);
 
     Inputs m_inputs;
@@ -155,6 +164,7 @@ private:
     std::optional<JoinProgress> m_progress;
     std::optional<QString> m_exchangeError;
     std::optional<InvitationAcceptance> m_acceptance;
+    std::optional<SyncTransport::RefusedCertificate> m_refusedCertificate;
     std::optional<JoinArrival> m_arrived;
 
     // A key received whose store failed, with the server root it belongs to.

@@ -10,6 +10,7 @@
 
 #include "db/Database.h"
 #include "services/core/ApplicationFolder.h"
+#include "services/sync/LocalOnly.h"
 #include "services/sync/PortraitImage.h"
 #include "services/sync/PushStatements.h"
 #include "services/sync/SyncError.h"
@@ -118,13 +119,25 @@ QList<Person> fetchPeople(Database& db, const QString& where, bool queuedOnly)
         ? QStringLiteral(
             "EXISTS (SELECT 1 FROM sync_outbox o WHERE o.entity = ? AND o.record_id = p.id AND o.op = 'upsert')")
         : notQueued;
+    const bool marks = LocalOnly::hasMarks(db);
     for (const QString& table : { QStringLiteral("students"), QStringLiteral("teachers") }) {
         const QString sql
             = QStringLiteral("SELECT p.id, p.%1 AS path, p.photo_hash, p.photo_local_hash\nFROM %2 p WHERE ")
                   .arg(PortraitImage::portraitColumn(table), table)
             + queued + QStringLiteral(" AND ") + where;
+        QList<Person> people;
+        QStringList ids;
         for (const Row& row : db.fetchAll(sql, { table })) {
-            out.append({ table, row.at(0).toString(), text(row.at(1)), text(row.at(2)), text(row.at(3)) });
+            people.append({ table, row.at(0).toString(), text(row.at(1)), text(row.at(2)), text(row.at(3)) });
+            ids.append(people.last().id);
+        }
+        // A person kept on this computer only is unknown to the server: its portrait is
+        // neither sent nor asked for.
+        const QSet<QString> local = marks ? LocalOnly::localIds(db, table, ids) : QSet<QString>();
+        for (Person& person : people) {
+            if (!local.contains(person.id)) {
+                out.append(std::move(person));
+            }
         }
     }
     return out;

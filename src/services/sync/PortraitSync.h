@@ -44,7 +44,8 @@ struct Endpoint
 };
 
 // Persons of both tables (students first) meeting `where` on the alias p; with
-// `queuedOnly` only those with an outbox upsert, else only those without an outbox row.
+// `queuedOnly` only those with an outbox upsert, else only those without an outbox row;
+// never a person kept on this computer only.
 QList<Person> fetchPeople(Database& db, const QString& where, bool queuedOnly);
 
 // The portrait file of a stored path: only "photos/<plain name>" inside the data

@@ -93,13 +93,16 @@ constexpr int unlimited = -1;
 
 // Reads the outbox in push order into at most `limit` entries (unlimited: all).
 // Runs inside a write: drops the outbox rows of local-only records on the way.
-// With `statements`, runs its queries through the push's kept statements.
+// With `statements`, runs its queries through the push's kept statements. The
+// `travelling` entries (a batch on its way) are left out where clearSent would
+// remove them.
 PushBatch buildPush(Database& db,
     int limit,
     const QSet<QString>& skip,
     const QSet<QString>& carried,
     bool seed,
-    PushStatements* statements = nullptr);
+    PushStatements* statements = nullptr,
+    const QList<OutboxEntry>& travelling = {});
 // Deletes each entry whose sequence number is unchanged; the number deleted.
 qint64 clearSent(Database& db, const QList<OutboxEntry>& entries, PushStatements* statements = nullptr);
 // Whether the outbox holds a deletion, looked up table by table through its index.

@@ -387,7 +387,8 @@ PushBatch buildPush(Database& db,
     const QSet<QString>& skip,
     const QSet<QString>& carried,
     bool seed,
-    PushStatements* statements)
+    PushStatements* statements,
+    const QList<OutboxEntry>& travelling)
 {
     const PortraitSync::ReconcileScope scope = PortraitSync::reconcileScope(db);
     // Asked once for the batch: entries of local-only records are dropped only when a
@@ -397,7 +398,13 @@ PushBatch buildPush(Database& db,
     // entries, and a long outbox is not read and sorted again for every batch. The window
     // holds the entries the batch can take, those it skips, and one more that tells the
     // batch is full; with marks, some room for the entries dropped on the way.
-    qint64 window = limit == unlimited ? -1 : qint64(limit) + carried.size() + (marks ? 16 : 1);
+    qint64 window = limit == unlimited ? -1 : qint64(limit) + carried.size() + travelling.size() + (marks ? 16 : 1);
+    // The entries of a batch on its way are left out as its reply's clearing will remove
+    // them: those whose sequence number is unchanged.
+    QHash<std::pair<QString, QString>, qint64> away;
+    for (const OutboxEntry& entry : travelling) {
+        away.insert({ entry.entity, entry.recordId }, entry.seq);
+    }
     QHash<QString, QStringList> columns;
     batchColumns = &columns;
     batchStatements = statements;
@@ -410,10 +417,17 @@ PushBatch buildPush(Database& db,
         }
     } reset;
     for (;;) {
-        const QList<QueuedRow> queued = readOutbox(db, statements, window);
+        QList<QueuedRow> queued = readOutbox(db, statements, window);
+        const qsizetype read = queued.size();
+        if (!away.isEmpty()) {
+            queued.removeIf([&away](const QueuedRow& row) {
+                const auto found = away.constFind({ row.entity, row.recordId });
+                return found != away.constEnd() && found.value() == row.seq;
+            });
+        }
         bool full = false;
         PushBatch batch = fillBatch(db, statements, queued, limit, skip, carried, seed, scope, marks, full);
-        if (full || window < 0 || queued.size() < window) {
+        if (full || window < 0 || read < window) {
             return batch;
         }
         window *= 4;

@@ -51,7 +51,10 @@ struct NextBatch
     QList<PortraitSync::Person> due;
 };
 
-SyncExchange::PushBatch buildBatch(Database& db, PushStatements* statements, const BatchInputs& in)
+SyncExchange::PushBatch buildBatch(Database& db,
+    PushStatements* statements,
+    const BatchInputs& in,
+    const QList<SyncExchange::OutboxEntry>& travelling = {})
 {
     int limit = 100;
     bool seed = false;
@@ -61,12 +64,15 @@ SyncExchange::PushBatch buildBatch(Database& db, PushStatements* statements, con
         // Without portrait rights a deletion waits for nothing: all goes at once.
         limit = SyncExchange::unlimited;
     }
-    return SyncExchange::buildPush(db, limit, in.skip, in.carried, seed, statements);
+    return SyncExchange::buildPush(db, limit, in.skip, in.carried, seed, statements, travelling);
 }
 
 // Inside a write: the batch, unless portraits wait for their upload first (which needs
 // the network, so the batch is built in a write of its own after it).
-NextBatch nextBatch(Database& db, PushStatements* statements, const BatchInputs& in)
+NextBatch nextBatch(Database& db,
+    PushStatements* statements,
+    const BatchInputs& in,
+    const QList<SyncExchange::OutboxEntry>& travelling = {})
 {
     NextBatch out;
     if (in.mayChangePortraits) {
@@ -75,22 +81,21 @@ NextBatch nextBatch(Database& db, PushStatements* statements, const BatchInputs&
             return out;
         }
     }
-    out.batch = buildBatch(db, statements, in);
+    out.batch = buildBatch(db, statements, in, travelling);
     return out;
 }
 
-// The following batch, built while the request is on its way: the batch's entries are
-// cleared as the reply's write will clear them, the next batch is built, and all of it
-// is rolled back. It is the batch that the reply's write would build when nothing was
-// written in between and that write changes nothing but the same clearing: the
-// connection's stamp and change count tell both, and a reply without corrections
-// leaves the rest as it was.
-// Otherwise the write builds the batch itself.
+// The following batch, built while the request is on its way, from the outbox less the
+// entries of the batch that travels (as the reply's write will clear them), in a
+// transaction rolled back. It is the batch that the reply's write would build when
+// nothing was written in between and that write changes nothing but that clearing: the
+// connection's stamp and change count tell both, and a reply without corrections leaves
+// the rest as it was. Otherwise the write builds the batch itself. Either way the batch
+// leaves only once the reply's write is done, so the sent entries are cleared once.
 struct EarlyBatch
 {
     NextBatch next;
     BatchInputs inputs;
-    qint64 removed = 0;
     DataStamp after; // once rolled back
 };
 
@@ -106,26 +111,27 @@ struct ReplyWrite
 
 bool standsFor(const EarlyBatch& early, const ReplyWrite& write, const BatchInputs& following)
 {
-    return early.after == write.before && early.removed == write.removed
+    // Queued portraits the early build saw may be among those cleared: only a built
+    // batch stands for the write's own.
+    return early.next.batch && early.after == write.before
         && write.changesAfterClearing - write.before.changes == write.removed
         && write.changesBeforeApplying == write.changesAfterClearing && write.noCorrections
         && early.inputs == following;
 }
 
 std::optional<EarlyBatch> buildEarly(
-    Database& db, PushStatements* statements, const QList<SyncExchange::OutboxEntry>& sent, const BatchInputs& in)
+    Database& db, PushStatements* statements, const QList<SyncExchange::OutboxEntry>& travelling, const BatchInputs& in)
 {
     std::optional<EarlyBatch> out;
     db.beginTransaction();
     try {
         EarlyBatch early;
         early.inputs = in;
-        early.removed = SyncExchange::clearSent(db, sent, statements);
-        const qint64 cleared = db.totalChanges();
-        early.next = nextBatch(db, statements, in);
+        const qint64 before = db.totalChanges();
+        early.next = nextBatch(db, statements, in, travelling);
         // A build that writes (it drops the entries of records kept here) is left to
         // the reply's write.
-        if (db.totalChanges() == cleared) {
+        if (db.totalChanges() == before) {
             out = std::move(early);
         }
     } catch (...) {
@@ -160,8 +166,6 @@ struct ReplyToWrite
     BatchInputs following;
     bool lastRequest = false;
     std::optional<EarlyBatch> early;
-    // False when the following batch already went out: the write builds none.
-    bool buildNext = true;
 };
 
 // The reply's write: the sent entries cleared, the corrections applied and, when
@@ -186,7 +190,7 @@ AppliedReply writeReply(Database& db, PushStatements* statements, const ReplyToW
     out.refused = PortraitSync::refusedNewPortraits(db, corrections, reply.mayChangePortraits);
     written.changesBeforeApplying = db.totalChanges();
     out.result = SyncExchange::apply(db, corrections, std::nullopt, false, std::nullopt, true, batch.sentKeys);
-    const bool goesOn = (out.removed > 0 || !batch.heldKeys.isEmpty()) && !reply.lastRequest && reply.buildNext;
+    const bool goesOn = (out.removed > 0 || !batch.heldKeys.isEmpty()) && !reply.lastRequest;
     // Refused portraits are removed from this computer before the next batch is built;
     // otherwise nothing stands between this reply and that build.
     if (!goesOn || !out.refused.isEmpty()) {
@@ -303,20 +307,6 @@ QCoro::Task<> SyncPush::pushBatches(std::shared_ptr<PushStatements> statements)
             mayChangePortraits };
     };
     std::optional<NextBatch> next;
-    // The previous reply's write, when the batch after it went out without waiting for
-    // it (see below); settled once that batch's request is done.
-    std::optional<QCoro::Task<AppliedReply>> writing;
-    auto settle = [this, &self, &writing]() -> QCoro::Task<> {
-        if (!writing) {
-            co_return;
-        }
-        QCoro::Task<AppliedReply> task = std::move(*writing);
-        writing.reset();
-        const AppliedReply applied = co_await std::move(task);
-        if (self) {
-            m_round.noteApplied(applied.result);
-        }
-    };
     for (;;) {
         if (!next) {
             const BatchInputs in = inputs();
@@ -375,9 +365,6 @@ QCoro::Task<> SyncPush::pushBatches(std::shared_ptr<PushStatements> statements)
                 early.reset();
             }
         }
-        // The previous reply's write fails the round before this request's failure does,
-        // as it would have had it been waited for.
-        co_await settle();
         if (sendFailure) {
             std::rethrow_exception(sendFailure);
         }
@@ -400,35 +387,10 @@ QCoro::Task<> SyncPush::pushBatches(std::shared_ptr<PushStatements> statements)
         ReplyToWrite toWrite {
             batch, replyBody, failures, mayChangePortraits, inputs(), lastRequest, std::move(early)
         };
-        // A plain reply (no corrections, no portrait to note) changes nothing the early
-        // batch depends on but the clearing it already assumed: when nothing was written
-        // since that batch was built, it goes out at once while the reply is written. A
-        // change made from now on goes with a later batch, as one made while a batch
-        // travels does: the outbox's sequence numbers keep it until it is sent.
-        bool sendsEarly = toWrite.early && toWrite.early->next.batch && toWrite.early->inputs == toWrite.following
-            && failures.isEmpty() && batch.sentHashes.isEmpty() && !reply.contains(QLatin1String("corrections"))
-            && (!toWrite.early->next.batch->entries.isEmpty() || !toWrite.early->next.batch->heldKeys.isEmpty())
-            && requests + 1 < kLastRequest; // the batch sent early is never the last
-        if (sendsEarly) {
-            sendsEarly
-                = co_await m_queue().read([after = toWrite.early->after](Database& db) { return db.stamp() == after; });
-            if (!self) {
-                co_return;
-            }
-        }
-        if (sendsEarly) {
-            next = toWrite.early->next;
-            toWrite.early.reset();
-            toWrite.buildNext = false;
-            writing = m_queue().writeFlushedLater([toWrite = std::move(toWrite), statements](Database& db) {
-                return writeReply(db, statements.get(), toWrite);
-            });
-            seedSent = seedSent || carriesSeed;
-            ++requests;
-            continue;
-        }
-        // Losing this commit to a power cut only sends the batch again: the next request
-        // goes out while it reaches the disk.
+        // The next batch leaves once this write is done: a write that fails ends the push
+        // with this batch's entries still in the outbox and nothing more sent. Losing its
+        // commit to a power cut only sends the batch again: the next request goes out
+        // while it reaches the disk.
         const AppliedReply applied
             = co_await m_queue().writeFlushedLater([toWrite = std::move(toWrite), statements](Database& db) {
                   return writeReply(db, statements.get(), toWrite);

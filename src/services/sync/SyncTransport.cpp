@@ -149,6 +149,20 @@ void SyncTransport::approve(const QString& host, const QByteArray& sha256)
     }
 }
 
+void SyncTransport::approveRefused(const RefusedCertificate& refused)
+{
+    const RefusedCertificate approved = refused; // approve() may reset the one given
+    m_settings.setBool(selfSignedKey(), true);
+    approve(approved.host, approved.sha256);
+}
+
+QString SyncTransport::refusedText(const RefusedCertificate& refused)
+{
+    return QStringLiteral("Le certificat de %1 n'est pas reconnu. Vérifiez auprès de l'administrateur "
+                          "que son empreinte SHA-256 est bien : %2")
+        .arg(refused.host, formatFingerprint(refused.sha256));
+}
+
 qint64 SyncTransport::deadlineMs(qint64 floorMs, qint64 bytes)
 {
     return floorMs
@@ -345,13 +359,20 @@ QCoro::Task<SyncTransport::Reply> SyncTransport::send(QNetworkRequest request, Q
     if (*timedOut) {
         throw SyncConnectionError(QNetworkReply::TimeoutError, syncConnectionText(QNetworkReply::TimeoutError));
     }
+    // A redirect that is not followed says so, whatever the network layer did with the
+    // body on its way: it rewinds the body of a 307 or 308 before the redirect is offered,
+    // and the body refuses that rewind, so that the redirect is known only by its answer.
+    const int answered = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const QByteArray location = reply->rawHeader("Location");
+    const bool redirectedAway = answered >= 300 && answered < 400 && !location.isEmpty()
+        && !sameOrigin(origin, origin.resolved(QUrl::fromEncoded(location)));
+    if (*redirectRefused || redirectedAway) {
+        throw SyncConnectionError(QNetworkReply::InsecureRedirectError,
+            QStringLiteral("Le serveur a redirigé la demande vers une autre adresse : elle n'a pas été suivie."));
+    }
     if (*repeated || rewindRefused || reply->error() == QNetworkReply::ContentReSendError) {
         throw SyncConnectionError(
             QNetworkReply::RemoteHostClosedError, syncConnectionText(QNetworkReply::RemoteHostClosedError));
-    }
-    if (*redirectRefused) {
-        throw SyncConnectionError(QNetworkReply::InsecureRedirectError,
-            QStringLiteral("Le serveur a redirigé la demande vers une autre adresse : elle n'a pas été suivie."));
     }
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid()) {

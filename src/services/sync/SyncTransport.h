@@ -81,6 +81,12 @@ public:
     std::optional<QByteArray> approvedFingerprint(const QString& host) const;
     void approve(const QString& host, const QByteArray& sha256);
     const std::optional<RefusedCertificate>& lastRefused() const { return m_lastRefused; }
+    // Approves a refused certificate for its host, and lets certificates the system does
+    // not trust through by their approved fingerprint ("sync.allowSelfSignedCert").
+    void approveRefused(const RefusedCertificate& refused);
+    // What the user checks before approving a refused certificate: its host and its
+    // SHA-256 fingerprint.
+    static QString refusedText(const RefusedCertificate& refused);
 
     // "AB:CD:..." as shown to the user.
     static QString formatFingerprint(const QByteArray& sha256);

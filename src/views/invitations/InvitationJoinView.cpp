@@ -260,6 +260,25 @@ QWidget* InvitationJoinView::buildEntry()
     m_exchangeError = joinRedLabel(page);
     column->addWidget(m_exchangeError);
 
+    // A server certificate this computer does not recognise: its fingerprint, to check
+    // with the administrator, and its approval here.
+    m_certificateBox = new QWidget(page);
+    auto* certificate = new QVBoxLayout(m_certificateBox);
+    certificate->setContentsMargins(0, 0, 0, 0);
+    certificate->setSpacing(8);
+    m_certificate = TestId::set(
+        joinTextLabel(QString(), m_certificateBox, 0.95), QStringLiteral("onboarding.invite.certificate"));
+    m_certificate->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    certificate->addWidget(m_certificate);
+    m_approve = TestId::set(new QPushButton(QStringLiteral("Approuver ce certificat"), m_certificateBox),
+        QStringLiteral("onboarding.invite.approve-certificate"));
+    auto* approveRow = new QHBoxLayout;
+    approveRow->addWidget(m_approve);
+    approveRow->addStretch(1);
+    certificate->addLayout(approveRow);
+    m_certificateBox->hide();
+    column->addWidget(m_certificateBox);
+
     auto* buttons = new QHBoxLayout;
     m_back = TestId::set(new QPushButton(page), QStringLiteral("onboarding.invite.back"));
     m_notMe = TestId::set(
@@ -278,6 +297,7 @@ QWidget* InvitationJoinView::buildEntry()
     connect(m_back, &QPushButton::clicked, this, &InvitationJoinView::backRequested);
     connect(m_notMe, &QPushButton::clicked, this, [this]() { m_join->setNotMe(true); });
     connect(m_joinButton, &QPushButton::clicked, this, [this]() { m_join->join(); });
+    connect(m_approve, &QPushButton::clicked, this, [this]() { m_join->approveCertificate(); });
     return page;
 }
 
@@ -455,9 +475,15 @@ void InvitationJoinView::refresh()
         refreshPreviewCard();
     }
     m_loading->setVisible(!notMe && !showCard && m_join->loadingPreview());
+    // A refused certificate is shown with its fingerprint instead of the message.
+    const auto& refused = m_join->refusedCertificate();
     joinShowText(m_previewError,
-        !notMe && !showCard && !m_join->loadingPreview() ? m_join->previewError() : std::optional<QString>());
-    joinShowText(m_exchangeError, m_join->exchangeError());
+        !notMe && !showCard && !m_join->loadingPreview() && !refused ? m_join->previewError()
+                                                                     : std::optional<QString>());
+    joinShowText(m_exchangeError, refused ? std::optional<QString>() : m_join->exchangeError());
+    const bool showCertificate = refused && !notMe && !m_join->loadingPreview();
+    m_certificateBox->setVisible(showCertificate);
+    m_certificate->setText(showCertificate ? SyncTransport::refusedText(*refused) : QString());
     const bool canJoin = (m_join->preview().has_value() && !notMe) || m_join->hasUnstoredKey();
     m_notMe->setVisible(canJoin && !m_join->hasUnstoredKey());
     m_joinButton->setVisible(canJoin);

@@ -78,6 +78,9 @@ private:
     QWidget* m_loading = nullptr;
     QLabel* m_previewError = nullptr;
     QLabel* m_exchangeError = nullptr;
+    QWidget* m_certificateBox = nullptr;
+    QLabel* m_certificate = nullptr;
+    QPushButton* m_approve = nullptr;
     QPushButton* m_back = nullptr;
     QPushButton* m_notMe = nullptr;
     QPushButton* m_joinButton = nullptr;

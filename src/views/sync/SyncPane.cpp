@@ -237,7 +237,7 @@ SyncPane::SyncPane(SyncService& sync, Settings& settings, AppNotifications& noti
     });
     connect(m_approve, &QPushButton::clicked, this, [this]() {
         if (const auto refused = m_sync.transport().lastRefused()) {
-            m_sync.transport().approve(refused->host, refused->sha256);
+            m_sync.transport().approveRefused(*refused);
             refresh();
         }
     });
@@ -406,10 +406,7 @@ void SyncPane::refresh()
     const auto& refused = m_sync.transport().lastRefused();
     m_certificateRow->setVisible(refused.has_value() && m_settings.boolValue(SyncTransport::selfSignedKey(), false));
     if (refused) {
-        m_certificate->setText(
-            QStringLiteral("Le certificat de %1 n'est pas reconnu. Vérifiez auprès de l'administrateur "
-                           "que son empreinte SHA-256 est bien : %2")
-                .arg(refused->host, SyncTransport::formatFingerprint(refused->sha256)));
+        m_certificate->setText(SyncTransport::refusedText(*refused));
     }
     m_refreshing = false;
 }

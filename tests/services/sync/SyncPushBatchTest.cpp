@@ -329,4 +329,39 @@ TEST_F(SyncPushBatchTest, ClearingSentEntriesSparesThoseChangedSince)
     EXPECT_EQ(SyncExchange::clearSent(db, {}), 0);
 }
 
+// The batch after one that travels is built before its reply, leaving out the
+// travelling entries: it must be the batch built once they are cleared, an entry
+// queued again since it left (another sequence number) included.
+TEST_F(SyncPushBatchTest, TheBatchBesideATravellingOneIsTheOneBuiltAfterItsClearing)
+{
+    QList<std::tuple<const char*, const char*, const char*, qint64>> rows;
+    QList<QByteArray> ids;
+    for (int i = 0; i < 150; ++i) {
+        ids.append("b" + QByteArray::number(i));
+    }
+    for (int i = 0; i < 150; ++i) {
+        sql(QStringLiteral("INSERT INTO buildings (id, code, name, created_at) VALUES (?, ?, 'x', '2025')"),
+            { QString::fromLatin1(ids.at(i)), QString::fromLatin1(ids.at(i)) });
+        rows.append({ "buildings", ids.at(i).constData(), i == 57 ? "delete" : "upsert", i + 1 });
+    }
+    queue(rows);
+    const PushBatch travelling = build(100);
+    ASSERT_EQ(travelling.entries.size(), 100);
+    // Queued again while the batch travels: it goes with the next batch either way.
+    sql(QStringLiteral("UPDATE sync_outbox SET seq = 1000 WHERE record_id = ?"),
+        { travelling.entries.at(10).recordId });
+
+    db.beginTransaction();
+    const PushBatch beside = SyncExchange::buildPush(db, 100, {}, {}, false, nullptr, travelling.entries);
+    db.rollback();
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM sync_outbox")), 150);
+    EXPECT_EQ(SyncExchange::clearSent(db, travelling.entries), 99);
+    const PushBatch after = build(100);
+    EXPECT_EQ(beside.entries, after.entries);
+    EXPECT_EQ(beside.body, after.body);
+    EXPECT_EQ(beside.sentKeys, after.sentKeys);
+    EXPECT_TRUE(
+        beside.entries.contains(OutboxEntry { QStringLiteral("buildings"), travelling.entries.at(10).recordId, 1000 }));
+}
+
 } // namespace

@@ -144,6 +144,74 @@ TEST_F(SyncRoundTripTest, APortraitTravelsWithItsOrientationApplied)
     EXPECT_EQ(b.count(QStringLiteral("SELECT COUNT(*) FROM sync_outbox")), 0);
 }
 
+// A person kept on this computer only is unknown to the server, and so is its portrait:
+// through its creation, an edit and the rounds after, nothing of it is uploaded, asked
+// for or reported as missing.
+TEST_F(SyncRoundTripTest, ALocalOnlyPersonsPortraitNeverReachesTheServer)
+{
+    const struct
+    {
+        const char* table;
+        const char* insert;
+        const char* edit;
+    } cases[] = {
+        { "students",
+            "INSERT INTO students (id, internal_code, last_name, first_name, created_at, photo_path, photo_hash) "
+            "VALUES (?, 'S9', 'Roux', 'Inès', '2025-09-01T08:00:00Z', ?, ?)",
+            "UPDATE students SET last_name = 'Roux-Petit' WHERE id = ?" },
+        { "teachers",
+            "INSERT INTO teachers (id, first_name, last_name, email, photo, photo_hash) "
+            "VALUES (?, 'Paul', 'Lenoir', 'paul@ecole.example', ?, ?)",
+            "UPDATE teachers SET last_name = 'Lenoir-Blanc' WHERE id = ?" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.table);
+        SchoolServer fresh;
+        fresh.addKey(keyA, { QStringLiteral("t-a"), true, QJsonValue::Null });
+        SyncComputer a(fresh, keyA);
+        const QString id = QStringLiteral("6a1f0c2e-7b3d-4c5e-8f9a-0b1c2d3e4f50");
+        QImage image(120, 160, QImage::Format_RGB32);
+        image.fill(Qt::darkMagenta);
+        QByteArray jpeg;
+        {
+            QBuffer buffer(&jpeg);
+            buffer.open(QIODevice::WriteOnly);
+            ASSERT_TRUE(image.save(&buffer, "jpeg"));
+        }
+        const QString hash = PortraitImage::hash(PortraitImage::webCopy(jpeg, QStringLiteral("jpg")).data);
+        QDir().mkpath(a.dir.filePath(QStringLiteral("data/photos")));
+        QFile file(a.dir.filePath(QStringLiteral("data/photos/") + id + QStringLiteral(".jpg")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(jpeg);
+        file.close();
+
+        round(a);
+        a.exec(QStringLiteral("INSERT INTO local_only (entity, record_id) VALUES (?, ?)"),
+            { QString::fromLatin1(c.table), id });
+        a.exec(QString::fromLatin1(c.insert), { id, QStringLiteral("photos/") + id + QStringLiteral(".jpg"), hash });
+        round(a);
+        a.exec(QString::fromLatin1(c.edit), { id });
+        round(a);
+        EXPECT_EQ(a.sync->reportWarnings(), QStringList()) << a.sync->reportWarnings().join(u'\n').toStdString();
+        round(a);
+        EXPECT_EQ(a.sync->reportWarnings(), QStringList()) << a.sync->reportWarnings().join(u'\n').toStdString();
+
+        for (const SchoolServer::Request& request : fresh.requests()) {
+            EXPECT_NE(request.endpoint.toStdString(), "portrait.php") << request.url.toString().toStdString();
+            EXPECT_FALSE(request.body.contains(id.toUtf8()));
+        }
+        EXPECT_TRUE(fresh.portraits().isEmpty());
+        EXPECT_FALSE(fresh.row(QString::fromLatin1(c.table), id));
+        EXPECT_EQ(a.count(QStringLiteral("SELECT COUNT(*) FROM sync_outbox")), 0);
+        // The portrait stays as it was on this computer.
+        EXPECT_EQ(
+            a.value(QStringLiteral("SELECT photo_hash FROM %1 WHERE id = ?").arg(QString::fromLatin1(c.table)), { id })
+                .toString(),
+            hash);
+        EXPECT_TRUE(file.exists());
+    }
+}
+
 TEST_F(SyncRoundTripTest, ADatabaseWithDataIsNotJoinedWithoutTheJoin)
 {
     SyncComputer a(server, keyA);

@@ -60,6 +60,24 @@ TEST_F(SyncTransportTest, RefusalsEndTheRoundWithTheirText)
             },
             redirected,
             1 },
+        { "push redirected to plain http on the same host",
+            [](SchoolServer& s, SyncComputer& c) {
+                TestSupport::await(c.sync->syncBothWays());
+                c.exec(QStringLiteral("INSERT INTO buildings (id, code, name, created_at) VALUES ('b1', 'B1', 'Nord', "
+                                      "'2025-09-01')"));
+                s.setRedirect(QStringLiteral("http://127.0.0.1:%1/api/sync.php").arg(s.port()), 307);
+            },
+            redirected,
+            1 },
+        { "push redirected to another host",
+            [](SchoolServer& s, SyncComputer& c) {
+                TestSupport::await(c.sync->syncBothWays());
+                c.exec(QStringLiteral("INSERT INTO buildings (id, code, name, created_at) VALUES ('b1', 'B1', 'Nord', "
+                                      "'2025-09-01')"));
+                s.setRedirect(QStringLiteral("https://localhost:%1/api/sync.php").arg(s.port()), 308);
+            },
+            redirected,
+            1 },
         { "another fingerprint approved",
             [](SchoolServer&, SyncComputer& c) {
                 c.sync->transport().approve(QStringLiteral("127.0.0.1"), QByteArray(32, '\x42'));
@@ -97,12 +115,14 @@ TEST_F(SyncTransportTest, RefusalsEndTheRoundWithTheirText)
         fresh.addKey(key);
         SyncComputer computer(fresh, key);
         c.setup(fresh, computer);
+        const auto lastSync = computer.sync->lastSyncDate();
+        const qsizetype before = fresh.requests().size();
         TestSupport::await(computer.sync->syncBothWays());
         EXPECT_EQ(computer.sync->state().phase, SyncService::State::Phase::failure);
-        EXPECT_EQ(computer.sync->state().message, c.message);
-        EXPECT_FALSE(computer.sync->lastSyncDate());
+        EXPECT_EQ(computer.sync->state().message.toStdString(), c.message.toStdString());
+        EXPECT_EQ(computer.sync->lastSyncDate(), lastSync);
         if (c.requestsReached >= 0) {
-            EXPECT_EQ(fresh.requests().size(), c.requestsReached);
+            EXPECT_EQ(fresh.requests().size() - before, c.requestsReached);
         }
         EXPECT_FALSE(computer.sync->isSyncing());
     }

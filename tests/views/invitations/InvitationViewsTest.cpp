@@ -221,6 +221,56 @@ TEST_F(InvitationScreens, TheSheetStaysWhileTheInvitationIsExchanged)
     EXPECT_FALSE(sheet.isVisible());
 }
 
+// An invitation to a server whose certificate this computer does not recognise shows
+// the certificate's fingerprint on its own screen; approved there, the invitation is
+// asked for again and the join goes through, by link as by code. Nothing is spent
+// before the approval.
+TEST_F(InvitationScreens, AnUnrecognisedCertificateIsApprovedFromTheInvitationsScreen)
+{
+    for (const bool byLink : { true, false }) {
+        SCOPED_TRACE(byLink ? "link" : "code");
+        computer.settings.setStringList(SyncTransport::approvalsKey(), {});
+        computer.settings.setBool(SyncTransport::selfSignedKey(), false);
+        const QString code = server.addInvitation(QStringLiteral("t-1"));
+        InvitationJoin::Inputs inputs;
+        inputs.mode = InvitationRoute::replaceKey;
+        if (byLink) {
+            inputs.initial = InvitationRules::parse(server.invitationLink(code));
+        }
+        InvitationJoinView view(inputs, services(computer), QString());
+        view.resize(520, 640);
+        view.show();
+        QApplication::setActiveWindow(&view);
+        if (!byLink) {
+            QTest::keyClicks(find<QLineEdit>(view, "onboarding.invite.field"), code);
+        }
+        auto* approve = find<QPushButton>(view, "onboarding.invite.approve-certificate");
+        auto* join = find<QPushButton>(view, "onboarding.invite.join");
+        ASSERT_TRUE(approve && join);
+        ASSERT_TRUE(TestSupport::waitUntil([approve]() { return approve->isVisible(); }));
+        EXPECT_EQ(find<QLabel>(view, "onboarding.invite.certificate")->text(),
+            QStringLiteral("Le certificat de 127.0.0.1 n'est pas reconnu. Vérifiez auprès de l'administrateur que "
+                           "son empreinte SHA-256 est bien : ")
+                + SyncTransport::formatFingerprint(server.fingerprint()));
+        EXPECT_FALSE(join->isVisible());
+        EXPECT_FALSE(server.invitations().last().used);
+        if (byLink) {
+            TestSupport::saveRender(view, QStringLiteral("invitation-join-certificate"), false);
+        }
+
+        QTest::mouseClick(approve, Qt::LeftButton);
+        ASSERT_TRUE(TestSupport::waitUntil([join]() { return join->isVisible(); }));
+        EXPECT_FALSE(approve->isVisible());
+        EXPECT_EQ(computer.sync->transport().approvedFingerprint(QStringLiteral("127.0.0.1")), server.fingerprint());
+        EXPECT_TRUE(computer.settings.boolValue(SyncTransport::selfSignedKey(), false));
+        QTest::mouseClick(join, Qt::LeftButton);
+        ASSERT_TRUE(TestSupport::waitUntil([&view]() {
+            return view.join().progress() && view.join().progress()->stage == JoinProgress::Stage::done;
+        }));
+        EXPECT_TRUE(server.invitations().last().used);
+    }
+}
+
 TEST_F(InvitationScreens, ComputersSectionListsCreatesCopiesMailsAndRevokes)
 {
     MessageBoxes::ScopedAnswers answers;
