@@ -91,6 +91,16 @@ ListImportLineRow::ListImportLineRow(const ListImportLine& line, QWidget* parent
     number->setAlignment(Qt::AlignRight | Qt::AlignTop);
     row->addWidget(number, 0, Qt::AlignTop);
 
+    // A namesake's stored code beside the list's, which "Même personne" gives it.
+    if (m_line.status.kind == Kind::SameName && m_line.existing) {
+        auto* stored = new QLabel(storedCodeText(m_line), this);
+        TestId::set(stored, { QStringLiteral("students.import.stored-code"), QString::number(m_line.id) });
+        stored->setTextFormat(Qt::PlainText);
+        stored->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+        stored->setAccessibleName(QStringLiteral("Code dans Quillbrook"));
+        row->addWidget(stored, 0, Qt::AlignTop | Qt::AlignVCenter);
+    }
+
     // The code as read, to be corrected where recognition misread it.
     m_code = new QLineEdit(m_line.code, this);
     TestId::set(m_code, { QStringLiteral("students.import.code"), QString::number(m_line.id) });
@@ -121,8 +131,7 @@ ListImportLineRow::ListImportLineRow(const ListImportLine& line, QWidget* parent
             { QStringLiteral("Même personne"), QStringLiteral("Autre personne") },
             this);
         m_decision->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-        const QString help = QStringLiteral("Même personne : l'inscrire sous son code de Quillbrook (le code de "
-                                            "la liste ne le remplace que si vous l'avez corrigé). "
+        const QString help = QStringLiteral("Même personne : lui donner le code de la liste et l'inscrire. "
                                             "Autre personne : créer un nouvel étudiant.");
         m_decision->setToolTip(help);
         for (int i = 0; i < m_decision->count(); ++i) {
@@ -183,6 +192,11 @@ std::optional<ListImportLineRow::Label> ListImportLineRow::outcomeLabel(Enrollme
 QString ListImportLineRow::otherGroupText(const std::optional<ClassGroup>& group)
 {
     return QStringLiteral("inscrit·e en ") + (group ? group->shortName() : QStringLiteral("sans promotion"));
+}
+
+QString ListImportLineRow::storedCodeText(const ListImportLine& line)
+{
+    return line.existing ? line.existing->internalCode + QStringLiteral(" →") : QString();
 }
 
 QString ListImportLineRow::namesText(const ListImportLine& line)

@@ -14,44 +14,43 @@ ListImportReviewList::ListImportReviewList(QWidget* parent)
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_content = new QWidget(this);
-    m_content->setBackgroundRole(QPalette::Base);
-    m_content->setAutoFillBackground(true);
-    m_layout = new QVBoxLayout(m_content);
-    m_layout->setContentsMargins(10, 6, 10, 6);
-    m_layout->setSpacing(2);
-    m_layout->addStretch(1);
-    setWidget(m_content);
+    setLines({});
 }
 
 void ListImportReviewList::setLines(const QList<ListImportLine>& lines)
 {
     m_rows.clear();
-    // Each row sits above the closing stretch, with a thin line between two rows.
-    while (m_layout->count() > 1) {
-        QLayoutItem* item = m_layout->takeAt(0);
-        delete item->widget();
-        delete item;
-    }
+    // The rows are laid out on a content that is not shown yet, and shown together
+    // with it: a row shown on a visible content would lay out every row before it.
+    auto* content = new QWidget;
+    content->setBackgroundRole(QPalette::Base);
+    content->setAutoFillBackground(true);
+    auto* layout = new QVBoxLayout(content);
+    layout->setContentsMargins(10, 6, 10, 6);
+    layout->setSpacing(2);
+    m_rows.reserve(lines.size());
     int position = 0;
     for (const ListImportLine& line : lines) {
+        // A thin line between two rows.
         if (position > 0) {
-            auto* separator = new QFrame(m_content);
+            auto* separator = new QFrame(content);
             separator->setFrameShape(QFrame::HLine);
             separator->setFrameShadow(QFrame::Plain);
             separator->setForegroundRole(QPalette::Mid);
-            m_layout->insertWidget(m_layout->count() - 1, separator);
-            separator->show();
+            layout->addWidget(separator);
         }
-        auto* row = new ListImportLineRow(line, m_content);
+        auto* row = new ListImportLineRow(line, content);
         connect(row, &ListImportLineRow::edited, this, &ListImportReviewList::lineEdited);
         connect(row, &ListImportLineRow::rowCorrected, this, &ListImportReviewList::rowCorrected);
-        m_layout->insertWidget(m_layout->count() - 1, row);
-        // Shown at once, not on the layout's next turn: the rows answer as soon as they are set.
-        row->show();
+        layout->addWidget(row);
         m_rows.append(row);
         ++position;
     }
+    layout->addStretch(1);
+    // The previous content goes with its rows; the new one is shown at once, so that
+    // the rows answer as soon as they are set.
+    setWidget(content);
+    content->show();
 }
 
 ListImportLineRow* ListImportReviewList::row(int lineId) const

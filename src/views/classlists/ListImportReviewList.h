@@ -6,7 +6,6 @@
 #include "models/classlists/ListImportLine.h"
 
 class ListImportLineRow;
-class QVBoxLayout;
 
 // The reviewed lines of a class list, one row each in their order. A change made in
 // a row is handed back at once through `lineEdited`; the list keeps no state of
@@ -28,7 +27,5 @@ Q_SIGNALS:
     void rowCorrected(int lineId, const QString& code, const QString& lastName, const QString& firstName);
 
 private:
-    QWidget* m_content = nullptr;
-    QVBoxLayout* m_layout = nullptr;
     QList<ListImportLineRow*> m_rows;
 };
