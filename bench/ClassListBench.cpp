@@ -310,7 +310,7 @@ void BM_ClassListSecretariatForms(benchmark::State& state)
 BENCHMARK(BM_ClassListSecretariatForms)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // A text list of `rows` students read from its file, parsed, matched against a school
-// without students and laid out in the review list.
+// without students and laid out in the review list, every row shown.
 void BM_ClassListTextRows(benchmark::State& state)
 {
     const int count = int(state.range(0));
@@ -338,6 +338,10 @@ void BM_ClassListTextRows(benchmark::State& state)
         const SecretariatList list = readList(path);
         const ListImportMatch matched = ClassListMatching::match(list.rows, {}, target);
         review.setLines(matched.lines);
+        // A long list makes its rows over a few turns of the event loop.
+        while (!review.isComplete()) {
+            QCoreApplication::processEvents();
+        }
         QCoreApplication::processEvents();
         shown = review.rows().size();
         benchmark::DoNotOptimize(shown);

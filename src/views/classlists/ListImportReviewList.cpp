@@ -1,10 +1,19 @@
 #include "views/classlists/ListImportReviewList.h"
 
 #include <QFrame>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "views/classlists/ListImportLineRow.h"
 #include "views/widgets/TestId.h"
+
+namespace {
+
+// Rows made at once; a longer list gets the next ones on the following turns of the
+// event loop.
+constexpr qsizetype kRowsPerPart = 150;
+
+} // namespace
 
 ListImportReviewList::ListImportReviewList(QWidget* parent)
     : QScrollArea(parent)
@@ -19,38 +28,89 @@ ListImportReviewList::ListImportReviewList(QWidget* parent)
 
 void ListImportReviewList::setLines(const QList<ListImportLine>& lines)
 {
+    ++m_generation;
     m_rows.clear();
-    // The rows are laid out on a content that is not shown yet, and shown together
-    // with it: a row shown on a visible content would lay out every row before it.
-    auto* content = new QWidget;
-    content->setBackgroundRole(QPalette::Base);
-    content->setAutoFillBackground(true);
-    auto* layout = new QVBoxLayout(content);
-    layout->setContentsMargins(10, 6, 10, 6);
-    layout->setSpacing(2);
-    m_rows.reserve(lines.size());
-    int position = 0;
-    for (const ListImportLine& line : lines) {
+    m_lines = lines;
+    m_content = new QWidget;
+    m_content->setBackgroundRole(QPalette::Base);
+    m_content->setAutoFillBackground(true);
+    m_layout = new QVBoxLayout(m_content);
+    m_layout->setContentsMargins(10, 6, 10, 6);
+    m_layout->setSpacing(2);
+    m_layout->addStretch(1);
+    m_parts.clear();
+    addPart();
+    m_parts.constFirst()->show();
+    // The previous content goes with its rows; the new one is shown at once, so that
+    // the first rows answer as soon as they are set.
+    setWidget(m_content);
+    m_content->show();
+    scheduleNextPart();
+}
+
+bool ListImportReviewList::isComplete() const
+{
+    return m_rows.size() == m_lines.size();
+}
+
+// The next rows, on a part of the list that is not shown yet. The widgets made in one
+// go wait together in the application's queue of events, which each new one looks
+// through: a long list is made over several turns of the event loop.
+void ListImportReviewList::addPart()
+{
+    const qsizetype first = m_rows.size();
+    const qsizetype end = std::min(m_lines.size(), first + kRowsPerPart);
+    auto* part = new QWidget(m_content);
+    part->hide();
+    m_parts.append(part);
+    auto* column = new QVBoxLayout(part);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(2);
+    for (qsizetype i = first; i < end; ++i) {
         // A thin line between two rows.
-        if (position > 0) {
-            auto* separator = new QFrame(content);
+        if (i > 0) {
+            auto* separator = new QFrame(part);
             separator->setFrameShape(QFrame::HLine);
             separator->setFrameShadow(QFrame::Plain);
             separator->setForegroundRole(QPalette::Mid);
-            layout->addWidget(separator);
+            column->addWidget(separator);
         }
-        auto* row = new ListImportLineRow(line, content);
+        auto* row = new ListImportLineRow(m_lines.at(i), part);
         connect(row, &ListImportLineRow::edited, this, &ListImportReviewList::lineEdited);
         connect(row, &ListImportLineRow::rowCorrected, this, &ListImportReviewList::rowCorrected);
-        layout->addWidget(row);
+        column->addWidget(row);
         m_rows.append(row);
-        ++position;
     }
-    layout->addStretch(1);
-    // The previous content goes with its rows; the new one is shown at once, so that
-    // the rows answer as soon as they are set.
-    setWidget(content);
-    content->show();
+    m_layout->insertWidget(m_layout->count() - 1, part);
+}
+
+// The parts made after the first, shown together once all are made: shown one by one
+// on the visible list, each would lay out every row before it again.
+void ListImportReviewList::showParts()
+{
+    m_content->hide();
+    for (QWidget* part : std::as_const(m_parts)) {
+        part->show();
+    }
+    m_content->show();
+}
+
+void ListImportReviewList::scheduleNextPart()
+{
+    if (isComplete()) {
+        return;
+    }
+    const quint64 generation = m_generation;
+    QTimer::singleShot(0, this, [this, generation]() {
+        if (generation != m_generation) {
+            return;
+        }
+        addPart();
+        if (isComplete()) {
+            showParts();
+        }
+        scheduleNextPart();
+    });
 }
 
 ListImportLineRow* ListImportReviewList::row(int lineId) const
