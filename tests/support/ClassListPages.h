@@ -334,10 +334,12 @@ inline QByteArray photo(const Page& page, int noise = 10)
         const double x0 = (size.width() - w) / 2.0;
         const double y0 = (size.height() - h) / 2.0;
         QPolygonF page;
-        page << QPointF(x0 + 0.03 * w, y0 + 0.01 * h) << QPointF(x0 + 0.975 * w, y0 + 0.02 * h)
-             << QPointF(x0 + w, y0 + h) << QPointF(x0 - 0.005 * w, y0 + 0.99 * h);
+        page << QPointF(x0 + 0.035 * w, y0 + 0.005 * h) << QPointF(x0 + 0.965 * w, y0 + 0.02 * h)
+             << QPointF(x0 + 1.01 * w, y0 + h) << QPointF(x0 - 0.01 * w, y0 + 0.985 * h);
+        QPolygonF flatCorners;
+        flatCorners << QPointF(0, 0) << QPointF(w, 0) << QPointF(w, h) << QPointF(0, h);
         QTransform transform;
-        if (QTransform::quadToQuad(QPolygonF(QRectF(0, 0, w, h)), page, transform)) {
+        if (QTransform::quadToQuad(flatCorners, page, transform)) {
             painter.setTransform(transform);
         }
         painter.drawImage(0, 0, flat);
