@@ -1,6 +1,7 @@
 #include "views/classlists/ListImportReviewList.h"
 
 #include <QFrame>
+#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -23,29 +24,35 @@ ListImportReviewList::ListImportReviewList(QWidget* parent)
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setLines({});
-}
-
-void ListImportReviewList::setLines(const QList<ListImportLine>& lines)
-{
-    ++m_generation;
-    m_rows.clear();
-    m_lines = lines;
-    m_content = new QWidget;
+    m_content = new QWidget(this);
     m_content->setBackgroundRole(QPalette::Base);
     m_content->setAutoFillBackground(true);
     m_layout = new QVBoxLayout(m_content);
     m_layout->setContentsMargins(10, 6, 10, 6);
     m_layout->setSpacing(2);
     m_layout->addStretch(1);
+    setWidget(m_content);
+}
+
+void ListImportReviewList::setLines(const QList<ListImportLine>& lines)
+{
+    ++m_generation;
+    // The list stays where it was scrolled to: a new matching changes a few lines.
+    const int scrolled = verticalScrollBar()->value();
+    m_rows.clear();
+    qDeleteAll(m_parts);
     m_parts.clear();
+    m_lines = lines;
+    // The first rows answer as soon as they are set.
     addPart();
     m_parts.constFirst()->show();
-    // The previous content goes with its rows; the new one is shown at once, so that
-    // the first rows answer as soon as they are set.
-    setWidget(m_content);
-    m_content->show();
     scheduleNextPart();
+    const quint64 generation = m_generation;
+    QTimer::singleShot(0, this, [this, generation, scrolled]() {
+        if (generation == m_generation) {
+            verticalScrollBar()->setValue(scrolled);
+        }
+    });
 }
 
 bool ListImportReviewList::isComplete() const
@@ -88,11 +95,12 @@ void ListImportReviewList::addPart()
 // on the visible list, each would lay out every row before it again.
 void ListImportReviewList::showParts()
 {
-    m_content->hide();
+    m_layout->setEnabled(false);
     for (QWidget* part : std::as_const(m_parts)) {
         part->show();
     }
-    m_content->show();
+    m_layout->setEnabled(true);
+    m_layout->activate();
 }
 
 void ListImportReviewList::scheduleNextPart()
