@@ -639,12 +639,27 @@ SecretariatList SecretariatList::parse(const QStringList& lines, Source source)
         records = std::move(kept);
     }
 
-    // A number that breaks a run its neighbours keep (7 between 16 and 18) was misread.
+    // A number that breaks a run its neighbours keep (7 between 16 and 18) was misread;
+    // so was a first or last number that breaks the run of the two rows beside it.
     for (qsizetype i = 1; i + 1 < records.size(); ++i) {
         const std::optional<int> before = records.at(i - 1).number;
         const std::optional<int> after = records.at(i + 1).number;
         if (before && after && *after == *before + 2 && records.at(i).number != *before + 1) {
             records[i].number = *before + 1;
+        }
+    }
+    const auto run = [&records](qsizetype a, qsizetype b) {
+        const std::optional<int> first = records.at(a).number;
+        const std::optional<int> second = records.at(b).number;
+        return first && second && *second == *first + 1;
+    };
+    if (const qsizetype n = records.size(); n >= 3) {
+        if (run(1, 2) && *records.at(1).number > 1 && records.at(0).number != *records.at(1).number - 1) {
+            records[0].number = *records.at(1).number - 1;
+        }
+        if (run(n - 3, n - 2) && *records.at(n - 2).number < 999
+            && records.at(n - 1).number != *records.at(n - 2).number + 1) {
+            records[n - 1].number = *records.at(n - 2).number + 1;
         }
     }
 

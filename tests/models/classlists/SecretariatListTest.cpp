@@ -153,6 +153,18 @@ TEST(SecretariatListTest, ANumberThatBreaksTheRunOfItsNeighboursIsTheirs)
     }
     // 1 is left: its neighbours 18 and 25 keep no run; a row without number keeps its place.
     EXPECT_EQ(numbers, (QList<int> { 16, 17, 18, 1, 25, 6 }));
+
+    // The first and the last number are read from the run of the two rows beside them.
+    const SecretariatList ends = SecretariatList::parse({ "15 AB1001 - DUPONT Jean",
+        "2 AB1002 - MARTIN Léa",
+        "3 AB1003 - PETIT Zoé",
+        "4 AB1004 - SIMON Nina",
+        "9 AB1005 - NOËL Gaël" });
+    numbers.clear();
+    for (const SecretariatList::Row& r : ends.rows) {
+        numbers.append(r.index);
+    }
+    EXPECT_EQ(numbers, (QList<int> { 1, 2, 3, 4, 5 }));
 }
 
 TEST(SecretariatListTest, ACorrectedRowIsNormalisedAndEveryErrorSaidAgain)
