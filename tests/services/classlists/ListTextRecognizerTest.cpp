@@ -15,6 +15,7 @@
 #include "services/classlists/ListReading.h"
 #include "services/classlists/ListTextRecognizer.h"
 #include "services/classlists/PdfText.h"
+#include "services/classlists/TextRecognizer.h"
 #include "support/ClassListPages.h"
 #include "support/TestSupport.h"
 
@@ -217,6 +218,33 @@ TEST_F(ListTextRecognizerTest, AScannedSecretariatListGivesItsStudentsAloneAndIt
     EXPECT_EQ(list.levelDigit, 1);
     EXPECT_EQ(list.groupLetter, QChar(u'A'));
     EXPECT_EQ(list.headingName, QStringLiteral("Création d'Intérieurs"));
+    EXPECT_EQ(list.yearLabel, QStringLiteral("2024-2025"));
+}
+
+// A heading printed faintly, which the reading of the whole page misses, is found
+// when the top of the page is read again on its own.
+TEST_F(ListTextRecognizerTest, AFaintHeadingIsFoundWhenThePagesTopIsReadAgain)
+{
+    const int dpi = 200;
+    const ClassListPages::Page page = ClassListPages::secretariatPage(ClassListPages::codedStudents(12));
+    QImage image = ClassListPages::scanned(page, -1.2, 0, dpi);
+    image = image.copy(0, 0, image.width(), image.height() / 2);
+    // The heading's band (64 to 86 points from the top) at a third of its contrast.
+    const double k = dpi / 72.0;
+    for (int y = int(64 * k); y < int(86 * k); ++y) {
+        QRgb* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const int v = 255 - int((255 - qGray(line[x])) * 0.35);
+            line[x] = qRgb(v, v, v);
+        }
+    }
+    const SecretariatList list
+        = SecretariatList::parse(TextRecognizer::recognize(image, dpi), SecretariatList::Source::Recognised);
+    EXPECT_EQ(list.levelDigit, 1);
+    EXPECT_EQ(list.groupLetter, QChar(u'A'));
+    ASSERT_TRUE(list.headingName.has_value());
+    EXPECT_TRUE(list.headingName->startsWith(QStringLiteral("Création"))) << list.headingName->toStdString();
+    EXPECT_EQ(list.rows.size(), 12);
     EXPECT_EQ(list.yearLabel, QStringLiteral("2024-2025"));
 }
 
