@@ -7,6 +7,17 @@
 // scan (99 % of the fields exact, every code right), its scan at 200 dpi (97 %), and a
 // photo stored sideways. Goals: a scanned page read in under 10 s; a reading cancelled
 // in the middle of recognition returns within 1 s.
+//
+// The same list as the secretariat prints it for one option (column headings
+// "MATRICULE - NOM Prénom" and "Opt.", each row ending with the option's code), read
+// from its text layer, its scan at 300 dpi, the PDF of that scan, its scan at 200 dpi
+// and a photo taken at an angle under uneven light: the share of fields read exactly
+// and the rows that are no student. Goals: at 300 dpi and from the scanned PDF 99 %
+// and none, at 200 dpi and from the photo 97 % and none, each page under 10 s, the
+// heading found on every rendering.
+//
+// A text list of 2,000, 5,000 and 10,000 rows read, parsed, matched against an empty
+// school and laid out in the review: linear, 10,000 rows in a few seconds.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -14,17 +25,19 @@
 #include <memory>
 #include <thread>
 
+#include <QApplication>
 #include <QElapsedTimer>
-#include <QGuiApplication>
 #include <QTemporaryDir>
 
 #include "models/classlists/ClassListMatching.h"
+#include "models/classlists/ListImportLine.h"
 #include "models/classlists/SecretariatList.h"
 #include "platform/MemoryTuning.h"
 #include "services/classlists/ListReading.h"
 #include "services/classlists/ListTextRecognizer.h"
 #include "support/BenchRun.h"
 #include "support/ClassListPages.h"
+#include "views/classlists/ListImportReviewList.h"
 
 namespace {
 
@@ -222,6 +235,121 @@ void BM_ClassListMatching(benchmark::State& state)
 }
 BENCHMARK(BM_ClassListMatching)->Unit(benchmark::kMillisecond);
 
+const QList<Form>& secretariatForms()
+{
+    static const QList<Form> all = [] {
+        const ClassListPages::Page page = ClassListPages::secretariatPage(ClassListPages::codedStudents(40));
+        const QByteArray scan300 = ClassListPages::jpeg(ClassListPages::scanned(page, 1.3, 18, 300));
+        const QByteArray scan200 = ClassListPages::jpeg(ClassListPages::scanned(page, -1.6, 18, 200));
+        const auto written = [](const QString& name, const QByteArray& bytes) {
+            const QString p = folder().filePath(name);
+            ClassListPages::write(p, bytes);
+            return p;
+        };
+        return QList<Form> { { "text-layer pdf",
+                                 written(QStringLiteral("option.pdf"), ClassListPages::textPdf({ page })) },
+            { "scan 300 dpi jpeg", written(QStringLiteral("option-300.jpg"), scan300) },
+            { "scan 300 dpi pdf", written(QStringLiteral("option-300.pdf"), ClassListPages::scannedPdf(scan300, 300)) },
+            { "scan 200 dpi jpeg", written(QStringLiteral("option-200.jpg"), scan200) },
+            { "photo, angle and light", written(QStringLiteral("option-photo.jpg"), ClassListPages::photo(page)) } };
+    }();
+    return all;
+}
+
+SecretariatList readList(const QString& path)
+{
+    ListReading reading;
+    const QStringList lines = ListTextRecognizer::readLines(path, &reading);
+    return SecretariatList::parse(
+        lines, reading.wasRecognised() ? SecretariatList::Source::Recognised : SecretariatList::Source::Text);
+}
+
+void BM_ClassListSecretariatForms(benchmark::State& state)
+{
+    const Form& form = secretariatForms().at(state.range(0));
+    state.SetLabel(form.name);
+    SecretariatList list;
+    for (auto _ : state) {
+        list = readList(form.path);
+        benchmark::DoNotOptimize(list);
+    }
+    const QList<ClassListPages::Student> expected = ClassListPages::codedStudents(40);
+    QHash<QString, qsizetype> byCode;
+    QHash<QString, qsizetype> byLastName;
+    for (qsizetype i = 0; i < expected.size(); ++i) {
+        byCode.insert(expected.at(i).code, i);
+        byLastName.insert(SecretariatList::titleCasedSurname(expected.at(i).lastName), i);
+    }
+    int exact = 0;
+    int notStudents = 0;
+    int optionInFirstName = 0;
+    for (qsizetype r = 0; r < list.rows.size(); ++r) {
+        const SecretariatList::Row& row = list.rows.at(r);
+        // The student of the row: by its code, else its last name, else its place.
+        qsizetype i = byCode.value(row.code, byLastName.value(row.lastName, -1));
+        if (i < 0 && list.rows.size() == expected.size()) {
+            i = r;
+        }
+        if (i < 0) {
+            ++notStudents;
+            continue;
+        }
+        const ClassListPages::Student& s = expected.at(i);
+        exact += (row.code == s.code) + (row.lastName == SecretariatList::titleCasedSurname(s.lastName))
+            + (row.firstName == s.firstName);
+        optionInFirstName
+            += row.firstName.endsWith(QStringLiteral(" AI")) || row.firstName.endsWith(QStringLiteral(" Al"));
+    }
+    state.counters["rows"] = double(list.rows.size());
+    state.counters["exactFieldsPct"] = 100.0 * exact / (3.0 * double(expected.size()));
+    state.counters["notStudents"] = double(notStudents);
+    state.counters["optionInFirstName"] = double(optionInFirstName);
+    state.counters["leftOut"] = double(list.leftOut.size());
+    state.counters["headingBAC1A"] = double(list.levelDigit == 1 && list.groupLetter == QChar(u'A'));
+}
+BENCHMARK(BM_ClassListSecretariatForms)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// A text list of `rows` students read from its file, parsed, matched against a school
+// without students and laid out in the review list, every row shown.
+void BM_ClassListTextRows(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    const QString path = folder().filePath(QStringLiteral("rows-%1.txt").arg(count));
+    {
+        QByteArray text = "BAC1A - Création d'Intérieurs\nAnnée académique 2024 - 2025\nMATRICULE - NOM Prénom Opt.\n";
+        for (int i = 1; i <= count; ++i) {
+            const ClassListPages::Student s = ClassListPages::students(1, i).constFirst();
+            // Unnumbered: a printed number has at most three digits.
+            text += QStringLiteral("Q%1 - %2 %3 AI\n")
+                        .arg(i, 5, 10, QLatin1Char('0'))
+                        .arg(s.lastName, s.firstName)
+                        .toUtf8();
+        }
+        ClassListPages::write(path, text);
+    }
+    ClassListMatching::Target target;
+    target.classGroup = ClassGroup::bac1A();
+    target.displayName = [](const QString& first, const QString& last) { return first + QLatin1Char(' ') + last; };
+    ListImportReviewList review;
+    review.resize(800, 600);
+    review.show();
+    qsizetype shown = 0;
+    for (auto _ : state) {
+        const SecretariatList list = readList(path);
+        const ListImportMatch matched = ClassListMatching::match(list.rows, {}, target);
+        review.setLines(matched.lines);
+        // A long list makes its rows over a few turns of the event loop.
+        while (!review.isComplete()) {
+            QCoreApplication::processEvents();
+        }
+        QCoreApplication::processEvents();
+        shown = review.rows().size();
+        benchmark::DoNotOptimize(shown);
+    }
+    state.counters["rows"] = double(shown);
+}
+BENCHMARK(BM_ClassListTextRows)->Arg(2000)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -230,7 +358,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv);
     BenchRun::useBenchFolders();
     return BenchRun::runAll(argc, argv);
 }

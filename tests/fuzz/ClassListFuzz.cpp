@@ -15,6 +15,9 @@
 
 namespace {
 
+// Pages of a PDF looked at, enough for any list, few enough for a quick run.
+constexpr int kPages = 50;
+
 void check(const SecretariatList& list)
 {
     static const QRegularExpression year(QStringLiteral("^[0-9]{4}-[0-9]{4}$"));
@@ -66,12 +69,14 @@ void check(const SecretariatList& list)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
-    check(SecretariatList::parse(ListTextRecognizer::textLines(bytes)));
+    const QStringList lines = ListTextRecognizer::textLines(bytes);
+    check(SecretariatList::parse(lines));
+    check(SecretariatList::parse(lines, SecretariatList::Source::Recognised));
     if (bytes.startsWith("%PDF")) {
         try {
             const PdfText pdf = PdfText::fromData(bytes);
             QStringList lines;
-            for (int i = 0; i < pdf.pageCount() && i < ListTextRecognizer::maxPdfPages; ++i) {
+            for (int i = 0; i < pdf.pageCount() && i < kPages; ++i) {
                 lines += ListTextRecognizer::textLines(pdf.pageText(i).toUtf8());
             }
             check(SecretariatList::parse(lines));

@@ -11,6 +11,7 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QPolygonF>
 #include <QRandomGenerator>
 #include <QString>
 #include <QStringList>
@@ -19,7 +20,8 @@
 // Class lists in the secretariat's layout, drawn at test time from our own made-up
 // students: as a PDF with a text layer, as the same page scanned (drawn at 200 or 300 dpi,
 // turned a little, with noise and JPEG compression, alone or inside a PDF without
-// text), and as a photo stored sideways with its orientation in its EXIF data.
+// text), as a photo stored sideways with its orientation in its EXIF data, and as a
+// photo taken at an angle under uneven light.
 namespace ClassListPages {
 
 struct Student
@@ -35,6 +37,12 @@ struct Page
     QString heading = QStringLiteral("BAC1A - Création d'Intérieurs");
     QString year = QStringLiteral("Année académique 2024 - 2025");
     QString group = QStringLiteral("BAC 1A");
+    // The column headings, and where the last column (the group, or the option's code)
+    // stands, in points from the left.
+    QString numberColumn = QStringLiteral("N°");
+    QString codeColumn = QStringLiteral("Code et nom");
+    QString lastColumn = QStringLiteral("Classe");
+    double lastColumnX = 470;
     QList<Student> students;
     // Points from one row to the next.
     double rowStep = 21;
@@ -177,17 +185,33 @@ inline void draw(QPainter& painter, const Page& page, double width)
     text(50, 80, page.heading);
     painter.setFont(font);
     text(50, 100, page.year);
-    text(50, 130, QStringLiteral("N°"));
-    text(90, 130, QStringLiteral("Code et nom"));
-    text(470, 130, QStringLiteral("Classe"));
+    text(50, 130, page.numberColumn);
+    text(90, 130, page.codeColumn);
+    text(page.lastColumnX, 130, page.lastColumn);
     painter.drawLine(QPointF(50 * k, 136 * k), QPointF(545 * k, 136 * k));
     double y = 156;
     for (const Student& s : page.students) {
         text(50, y, QString::number(s.number));
         text(90, y, s.code + QStringLiteral(" - ") + s.lastName + QLatin1Char(' ') + s.firstName);
-        text(470, y, page.group);
+        text(page.lastColumnX, y, page.group);
         y += page.rowStep;
     }
+}
+
+// The list as the secretariat prints it for one option: a heading naming the level,
+// group and option, the year, the column headings "N°", "MATRICULE - NOM Prénom" and
+// "Opt.", then each student's row ending with the option's code.
+inline Page secretariatPage(const QList<Student>& students, const QString& option = QStringLiteral("AI"))
+{
+    Page page;
+    page.heading = QStringLiteral("BAC1A - Création d'Intérieurs");
+    page.codeColumn = QStringLiteral("MATRICULE - NOM Prénom");
+    page.lastColumn = QStringLiteral("Opt.");
+    page.group = option;
+    page.lastColumnX = 400;
+    page.students = students;
+    page.rowStep = 16;
+    return page;
 }
 
 // A PDF with a text layer, one page per entry.
@@ -290,6 +314,48 @@ inline QByteArray sidewaysPhoto(const Page& page)
 {
     const QImage upright = scanned(page, -0.4, 12);
     return withOrientation(jpeg(upright.transformed(QTransform().rotate(-90)), 80), 6);
+}
+
+// The page as a phone takes it: drawn at about 250 dpi, seen a little from below (the
+// top narrower than the bottom) and turned, on a darker table, lit unevenly (brighter
+// at the top left), with noise, as a JPEG that records no resolution.
+inline QByteArray photo(const Page& page, int noise = 10)
+{
+    const QImage flat = scanned(page, 0, 0, 250);
+    const QSize size(qRound(flat.width() * 1.08), qRound(flat.height() * 1.06));
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(QColor(120, 110, 100));
+    {
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const double w = flat.width();
+        const double h = flat.height();
+        const double x0 = (size.width() - w) / 2.0;
+        const double y0 = (size.height() - h) / 2.0;
+        QPolygonF page;
+        page << QPointF(x0 + 0.035 * w, y0 + 0.005 * h) << QPointF(x0 + 0.965 * w, y0 + 0.02 * h)
+             << QPointF(x0 + 1.01 * w, y0 + h) << QPointF(x0 - 0.01 * w, y0 + 0.985 * h);
+        QPolygonF flatCorners;
+        flatCorners << QPointF(0, 0) << QPointF(w, 0) << QPointF(w, h) << QPointF(0, h);
+        QTransform transform;
+        if (QTransform::quadToQuad(flatCorners, page, transform)) {
+            painter.setTransform(transform);
+        }
+        painter.drawImage(0, 0, flat);
+    }
+    QRandomGenerator random(61);
+    for (int y = 0; y < image.height(); ++y) {
+        QRgb* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            // Light falling from the top left: full there, two thirds at the far corner.
+            const double light = 1.0 - 0.33 * (double(x) / image.width() + double(y) / image.height()) / 2.0;
+            const int grey = int(qGray(line[x]) * light) + int(random.bounded(2 * noise + 1)) - noise;
+            const int v = qBound(0, grey, 255);
+            line[x] = qRgb(v, qBound(0, v - 4, 255), qBound(0, v - 10, 255));
+        }
+    }
+    return jpeg(image, 85);
 }
 
 inline bool write(const QString& path, const QByteArray& bytes)

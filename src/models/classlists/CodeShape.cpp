@@ -14,7 +14,7 @@ bool isDigit(QChar c)
     return c >= u'0' && c <= u'9';
 }
 
-std::optional<QChar> asDigit(QChar c)
+std::optional<QChar> digitFor(QChar c)
 {
     switch (c.unicode()) {
     case u'O':
@@ -37,7 +37,7 @@ std::optional<QChar> asDigit(QChar c)
     }
 }
 
-std::optional<QChar> asLetter(QChar c)
+std::optional<QChar> letterFor(QChar c)
 {
     switch (c.unicode()) {
     case u'0':
@@ -60,6 +60,16 @@ std::optional<QChar> asLetter(QChar c)
 }
 
 } // namespace
+
+std::optional<QChar> CodeShape::asLetter(QChar c)
+{
+    return isCapital(c) ? std::optional<QChar>(c) : letterFor(c);
+}
+
+std::optional<QChar> CodeShape::asDigit(QChar c)
+{
+    return isDigit(c) ? std::optional<QChar>(c) : digitFor(c);
+}
 
 std::optional<CodeShape> CodeShape::of(const QString& code)
 {
@@ -105,7 +115,7 @@ QString CodeShape::fitted(const QString& code) const
             if (isCapital(c)) {
                 continue;
             }
-            const auto letter = asLetter(c);
+            const auto letter = letterFor(c);
             if (!letter) {
                 return code;
             }
@@ -114,7 +124,7 @@ QString CodeShape::fitted(const QString& code) const
             if (isDigit(c)) {
                 continue;
             }
-            const auto digit = asDigit(c);
+            const auto digit = digitFor(c);
             if (!digit) {
                 return code;
             }

@@ -27,4 +27,11 @@ struct CodeShape
     // A code of another length, or with a character that cannot take its place, is
     // returned unchanged.
     QString fitted(const QString& code) const;
+
+    // A character read where a letter is due: itself when a capital, else the capital
+    // it is confused with (0 → O, 1 → I, ...); none otherwise.
+    static std::optional<QChar> asLetter(QChar c);
+    // A character read where a digit is due: itself when a digit, else the digit it is
+    // confused with (O → 0, I and L → 1, ...); none otherwise.
+    static std::optional<QChar> asDigit(QChar c);
 };

@@ -58,7 +58,8 @@ struct ListImportLine
     int id = 0;
     // The row's index.
     int number = 0;
-    // What a created or re-coded student is given.
+    // What a created student, or a namesake confirmed as the same person, is given (as
+    // read, or as corrected in the review).
     QString code;
     QString lastName;
     QString firstName;
@@ -71,9 +72,6 @@ struct ListImportLine
     QStringList notes;
     bool included = true;
     Decision decision = Decision::Undecided;
-    // The user corrected the code in the review: a namesake confirmed as the same
-    // person then takes it; an uncorrected code never replaces a stored one.
-    bool codeEdited = false;
 
     // Included, not an error, not already enrolled, and not a namesake still undecided.
     bool isActionable() const;
@@ -90,8 +88,7 @@ struct ListImportResult
     int reenrolled = 0;
     // Stored students enrolled in the year whose enrolment was set to the import's group.
     int moved = 0;
-    // Stored codes replaced by a code corrected in the review (namesakes confirmed as
-    // the same person).
+    // Stored codes replaced by the list's (namesakes confirmed as the same person).
     int codesReplaced = 0;
 
     bool operator==(const ListImportResult& other) const = default;

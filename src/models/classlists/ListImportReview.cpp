@@ -113,6 +113,21 @@ QString missingText(int count)
         + QStringLiteral(" pas (encore) sur cette liste.");
 }
 
+QString leftOutText(const QStringList& leftOut)
+{
+    if (leftOut.isEmpty()) {
+        return {};
+    }
+    QString text
+        = counted(
+              int(leftOut.size()), QStringLiteral("ligne laissée de côté"), QStringLiteral("lignes laissées de côté"))
+        + QStringLiteral(" (sans code d'étudiant de cette liste) :");
+    for (const QString& line : leftOut) {
+        text += QStringLiteral("\n« ") + line + QStringLiteral(" »");
+    }
+    return text;
+}
+
 QStringList resultLines(const ListImportResult& result)
 {
     QStringList lines;
@@ -232,8 +247,6 @@ QList<ListImportLine> merged(const QList<ListImportLine>& current, QList<ListImp
         if (!before) {
             continue;
         }
-        // A code corrected in the review is the row's code from then on.
-        line.codeEdited = before->codeEdited;
         if (line.status == before->status) {
             line.included = before->included;
             line.decision = before->decision;

@@ -40,6 +40,10 @@ QString summary(const QList<ListImportLine>& lines);
 QString undecidedText(int count);
 // "2 étudiants inscrits dans Quillbrook ne figurent pas (encore) sur cette liste."; empty below 1.
 QString missingText(int count);
+// The lines of a recognised list that were no student row, each quoted on a line of
+// its own under "1 ligne laissée de côté (sans code d'étudiant de cette liste) :";
+// empty when there is none.
+QString leftOutText(const QStringList& leftOut);
 // One line per non-zero count of an applied import ("3 étudiants créés").
 QStringList resultLines(const ListImportResult& result);
 

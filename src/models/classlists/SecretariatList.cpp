@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QRegularExpression>
+#include <QSet>
 
 #include "models/classlists/CodeShape.h"
 
@@ -122,6 +123,88 @@ bool hasLower(const QString& token)
     return false;
 }
 
+// A word as a column label compares: letters only, lower-cased, without accents.
+QString wordKey(const QString& word)
+{
+    QString out;
+    for (const QChar c : word.normalized(QString::NormalizationForm_D)) {
+        if (c.isLetter()) {
+            out += c.toLower();
+        }
+    }
+    return out;
+}
+
+bool isColumnLabel(const QString& word)
+{
+    static const QSet<QString> labels { QStringLiteral("matricule"),
+        QStringLiteral("matricules"),
+        QStringLiteral("code"),
+        QStringLiteral("codes"),
+        QStringLiteral("identifiant"),
+        QStringLiteral("id"),
+        QStringLiteral("numero"),
+        QStringLiteral("num"),
+        QStringLiteral("no"),
+        QStringLiteral("n"),
+        QStringLiteral("nom"),
+        QStringLiteral("noms"),
+        QStringLiteral("prenom"),
+        QStringLiteral("prenoms"),
+        QStringLiteral("opt"),
+        QStringLiteral("option"),
+        QStringLiteral("options"),
+        QStringLiteral("classe"),
+        QStringLiteral("groupe"),
+        QStringLiteral("promotion"),
+        QStringLiteral("promo"),
+        QStringLiteral("etudiant"),
+        QStringLiteral("etudiants"),
+        QStringLiteral("etudiante"),
+        QStringLiteral("eleve"),
+        QStringLiteral("eleves"),
+        QStringLiteral("sexe"),
+        QStringLiteral("genre"),
+        QStringLiteral("naissance"),
+        QStringLiteral("inscription"),
+        QStringLiteral("remarque"),
+        QStringLiteral("remarques"),
+        QStringLiteral("signature"),
+        QStringLiteral("statut") };
+    const QString key = wordKey(word);
+    return !key.isEmpty() && labels.contains(key);
+}
+
+// The code read as letters: recognition may have put a digit for a look-alike letter.
+QString asLetters(const QString& code)
+{
+    QString out;
+    for (const QChar c : code) {
+        const std::optional<QChar> letter = CodeShape::asLetter(c);
+        out += letter ? *letter : c;
+    }
+    return out;
+}
+
+// A line of column headings ("MATRICULE - NOM Prénom Opt.", "CODE - NOM PRÉNOM"): its
+// "code" is a column's label, or it has no digit and two of its words are labels.
+bool isColumnHeadings(const QString& code, const QStringList& words)
+{
+    if (isColumnLabel(asLetters(code))) {
+        return true;
+    }
+    for (const QChar c : code) {
+        if (c.isDigit()) {
+            return false;
+        }
+    }
+    int labels = 0;
+    for (const QString& word : words) {
+        labels += isColumnLabel(word);
+    }
+    return labels >= 2;
+}
+
 std::optional<RowParts> rowIn(const QString& fragment)
 {
     const auto found = groups(rowPattern(), fragment);
@@ -152,7 +235,7 @@ std::optional<RowParts> rowIn(const QString& fragment)
             break;
         }
     }
-    if (end == 0) {
+    if (end == 0 || isColumnHeadings(compact, tokens)) {
         return std::nullopt;
     }
     RowParts parts;
@@ -194,6 +277,53 @@ std::optional<HeadingParts> headingIn(const QString& fragment)
     }
     parts.name = trimmed(*(*found)[3], false);
     return parts;
+}
+
+// A heading read by recognition, whose level and group are read as codes: one to three
+// capitals, a digit 1-3, a group letter A-H, each read as what its place is due
+// ("BACIA - Graphisme" is BAC1A). The heading comes back as it should have been read.
+std::optional<std::pair<QString, HeadingParts>> headingReadAsCodes(const QString& fragment)
+{
+    static const QRegularExpression pattern(
+        QStringLiteral("^([A-Z0-9]{2,5})(\\s+[-\u2013]\\s+)(.+)$"), QRegularExpression::UseUnicodePropertiesOption);
+    const auto found = groups(pattern, fragment);
+    if (!found || !(*found)[0] || !(*found)[1] || !(*found)[2]) {
+        return std::nullopt;
+    }
+    const QString token = *(*found)[0];
+    for (qsizetype letters = 3; letters >= 1; --letters) {
+        if (token.size() != letters + 1 && token.size() != letters + 2) {
+            continue;
+        }
+        QString code;
+        bool fits = true;
+        for (qsizetype i = 0; i < letters && fits; ++i) {
+            const std::optional<QChar> letter = CodeShape::asLetter(token.at(i));
+            fits = letter.has_value();
+            code += letter.value_or(QChar());
+        }
+        const std::optional<QChar> digit = CodeShape::asDigit(token.at(letters));
+        if (!fits || !digit || *digit < u'1' || *digit > u'3') {
+            continue;
+        }
+        code += *digit;
+        HeadingParts parts;
+        parts.digit = digit->digitValue();
+        if (token.size() == letters + 2) {
+            const std::optional<QChar> group = CodeShape::asLetter(token.at(letters + 1));
+            if (!group || *group < u'A' || *group > u'H') {
+                continue;
+            }
+            code += *group;
+            parts.letter = *group;
+        }
+        parts.name = trimmed(*(*found)[2], false);
+        if (parts.name.isEmpty()) {
+            return std::nullopt;
+        }
+        return std::make_pair(code + *(*found)[1] + *(*found)[2], parts);
+    }
+    return std::nullopt;
 }
 
 // A fragment that is a whole decimal integer from 1 to 999.
@@ -239,29 +369,105 @@ QString cleanedLine(const QString& line)
     return trimmed(text.mid(marks), false);
 }
 
-int commonTrailingTokens(const QList<Raw>& records)
+// A trailing token as recognition may vary it: upper-cased, with O read as 0 and I,
+// L and | as 1 ("Al" and "AI" alike).
+QString tokenKey(const QString& token)
 {
-    if (records.size() < 2) {
-        return 0;
+    QString out = token.toUpper();
+    for (QChar& c : out) {
+        if (c == u'O') {
+            c = u'0';
+        } else if (c == u'I' || c == u'L' || c == u'|') {
+            c = u'1';
+        }
     }
-    qsizetype shortest = records.first().rest.size();
-    for (const Raw& r : records) {
-        shortest = std::min(shortest, r.rest.size());
+    return out;
+}
+
+bool isColumnValue(const QString& token)
+{
+    bool letterOrDigit = false;
+    for (const QChar c : token) {
+        if (c.isLower()) {
+            return false;
+        }
+        letterOrDigit = letterOrDigit || c.isLetterOrNumber();
     }
-    const qsizetype k = shortest - 1;
-    if (k < 1) {
-        return 0;
+    return letterOrDigit;
+}
+
+// How many trailing tokens of each record's rest belong to a column repeated on the
+// rows (an option's code, a group), from the last token backwards. A place is taken
+// off when every record has the same token there (and keeps one more), or when most
+// records have there a token of capitals or digits, alike once look-alikes are
+// folded: then every record whose token there is that one, or a look-alike of it,
+// loses it, so long as one token of its rest stays. A record whose token differs (a
+// missing option) keeps its tokens from that place on.
+QList<int> trailingColumns(const QList<Raw>& records)
+{
+    const qsizetype n = records.size();
+    QList<int> strip(n, 0);
+    if (n < 2) {
+        return strip;
     }
-    const QStringList& first = records.first().rest;
-    for (qsizetype i = 0; i < k; ++i) {
-        const QString& token = first.at(first.size() - 1 - i);
-        for (const Raw& r : records) {
-            if (r.rest.at(r.rest.size() - 1 - i) != token) {
-                return int(i);
+    QList<bool> along(n, true);
+    for (int place = 0;; ++place) {
+        // Every record, the same token, with one to spare: the column of a printed list.
+        bool everyOne = true;
+        const QString* first = nullptr;
+        for (qsizetype r = 0; r < n && everyOne; ++r) {
+            const QStringList& rest = records.at(r).rest;
+            if (!along.at(r) || rest.size() - place < 2) {
+                everyOne = false;
+                break;
+            }
+            const QString& token = rest.at(rest.size() - 1 - place);
+            if (!first) {
+                first = &token;
+            } else if (token != *first) {
+                everyOne = false;
+            }
+        }
+        if (everyOne) {
+            for (qsizetype r = 0; r < n; ++r) {
+                ++strip[r];
+            }
+            continue;
+        }
+        // Most records: the key most of them share, written in capitals or digits.
+        QHash<QString, int> counts;
+        QHash<QString, QString> spelling;
+        QString best;
+        int bestCount = 0;
+        for (qsizetype r = 0; r < n; ++r) {
+            const QStringList& rest = records.at(r).rest;
+            if (!along.at(r) || rest.size() - place < 2) {
+                continue;
+            }
+            const QString& token = rest.at(rest.size() - 1 - place);
+            if (!isColumnValue(token)) {
+                continue;
+            }
+            const QString key = tokenKey(token);
+            const int count = ++counts[key];
+            if (count > bestCount) {
+                best = key;
+                bestCount = count;
+            }
+        }
+        if (bestCount < 2 || 2 * qsizetype(bestCount) <= n) {
+            break;
+        }
+        for (qsizetype r = 0; r < n; ++r) {
+            const QStringList& rest = records.at(r).rest;
+            if (along.at(r) && rest.size() - place >= 2 && tokenKey(rest.at(rest.size() - 1 - place)) == best) {
+                ++strip[r];
+            } else {
+                along[r] = false;
             }
         }
     }
-    return int(k);
+    return strip;
 }
 
 } // namespace
@@ -361,8 +567,9 @@ QString SecretariatList::titleCasedSurname(const QString& surname)
     return out;
 }
 
-SecretariatList SecretariatList::parse(const QStringList& lines)
+SecretariatList SecretariatList::parse(const QStringList& lines, Source source)
 {
+    const bool recognised = source == Source::Recognised;
     SecretariatList list;
     QList<Raw> records;
     for (const QString& line : lines) {
@@ -400,23 +607,40 @@ SecretariatList SecretariatList::parse(const QStringList& lines)
                 list.headingName = found->name;
                 list.levelDigit = found->digit;
                 list.groupLetter = found->letter;
+            } else if (recognised) {
+                if (const auto read = headingReadAsCodes(fragments.first())) {
+                    list.heading = read->first;
+                    list.headingName = read->second.name;
+                    list.levelDigit = read->second.digit;
+                    list.groupLetter = read->second.letter;
+                }
             }
         }
     }
 
-    // Codes read by text recognition take the shape most of the list's codes have.
+    // Codes read by text recognition take the shape most of the list's codes have; a
+    // line whose code cannot take it is no student of the list.
     QStringList codes;
     codes.reserve(records.size());
     for (const Raw& r : records) {
         codes.append(r.code);
     }
     if (const std::optional<CodeShape> shape = CodeShape::dominant(codes)) {
+        QList<Raw> kept;
+        kept.reserve(records.size());
         for (Raw& r : records) {
             r.code = shape->fitted(r.code);
+            if (recognised && CodeShape::of(r.code) != shape) {
+                list.leftOut.append(r.raw);
+                continue;
+            }
+            kept.append(std::move(r));
         }
+        records = std::move(kept);
     }
 
-    // A number that breaks a run its neighbours keep (7 between 16 and 18) was misread.
+    // A number that breaks a run its neighbours keep (7 between 16 and 18) was misread;
+    // so was a first or last number that breaks the run of the two rows beside it.
     for (qsizetype i = 1; i + 1 < records.size(); ++i) {
         const std::optional<int> before = records.at(i - 1).number;
         const std::optional<int> after = records.at(i + 1).number;
@@ -424,16 +648,30 @@ SecretariatList SecretariatList::parse(const QStringList& lines)
             records[i].number = *before + 1;
         }
     }
+    const auto run = [&records](qsizetype a, qsizetype b) {
+        const std::optional<int> first = records.at(a).number;
+        const std::optional<int> second = records.at(b).number;
+        return first && second && *second == *first + 1;
+    };
+    if (const qsizetype n = records.size(); n >= 3) {
+        if (run(1, 2) && *records.at(1).number > 1 && records.at(0).number != *records.at(1).number - 1) {
+            records[0].number = *records.at(1).number - 1;
+        }
+        if (run(n - 3, n - 2) && *records.at(n - 2).number < 999
+            && records.at(n - 1).number != *records.at(n - 2).number + 1) {
+            records[n - 1].number = *records.at(n - 2).number + 1;
+        }
+    }
 
-    const int common = commonTrailingTokens(records);
-    int position = 0;
-    for (const Raw& r : records) {
-        ++position;
+    const QList<int> columns = trailingColumns(records);
+    list.rows.reserve(records.size());
+    for (qsizetype position = 0; position < records.size(); ++position) {
+        const Raw& r = records.at(position);
         Row out;
-        out.index = r.number.value_or(position);
+        out.index = r.number.value_or(int(position) + 1);
         out.code = r.code;
         out.lastName = titleCasedSurname(r.surname);
-        out.firstName = r.rest.mid(0, r.rest.size() - common).join(QLatin1Char(' '));
+        out.firstName = r.rest.mid(0, r.rest.size() - columns.at(position)).join(QLatin1Char(' '));
         out.raw = r.raw;
         list.rows.append(out);
     }

@@ -11,9 +11,17 @@
 // option ("BAC1A - Création d'Intérieurs"), the academic year, and one line per
 // student ("12 AB1234 - DUPONT Jean"). Lines read by text recognition carry their
 // cells joined with " | ". Parsing never fails: a row that cannot be imported as
-// written keeps its place and carries its reason in `error`.
+// written keeps its place and carries its reason in `error`. A line of column
+// headings ("MATRICULE - NOM Prénom Opt.") is never a row.
 struct SecretariatList
 {
+    // Where the lines come from: text as written (pasted, a text file, a PDF's text
+    // layer), or text recognition of a picture.
+    enum class Source {
+        Text,
+        Recognised,
+    };
+
     struct Row
     {
         // The number printed on the list, else the 1-based position among the rows.
@@ -43,14 +51,23 @@ struct SecretariatList
     // A to H; none when the heading names the level alone.
     std::optional<QChar> groupLetter;
     QList<Row> rows;
+    // Read by text recognition: the lines that had a row's form but not a student code
+    // of the shape the list's other codes share, as cleaned; they are no row.
+    QStringList leftOut;
 
     bool operator==(const SecretariatList& other) const = default;
 
     // The list in `lines`, in any order of reading; lines may keep their line breaks.
-    // Read by text recognition, a row number that breaks the run of its neighbours'
-    // (7 between 16 and 18) is taken as theirs, and a code as the shape most of the
-    // list's codes have (CodeShape).
-    static SecretariatList parse(const QStringList& lines);
+    // A row number that breaks the run of its neighbours' (7 between 16 and 18) is
+    // taken as theirs, and a code as the shape most of the list's codes have
+    // (CodeShape). A column repeated at the end of the rows (an option's code) stays
+    // out of the first names: the tokens most rows share, or their look-alikes ("Al"
+    // for "AI"), are taken off wherever they stand last.
+    //
+    // Read by text recognition, a line whose code has not the list's shape is left
+    // out (and said in `leftOut`), and the heading's level and group are read as codes
+    // ("BACIA" is BAC1A).
+    static SecretariatList parse(const QStringList& lines, Source source = Source::Text);
 
     // The list with the row at `position` (from 0) corrected in the review: its code
     // normalised, its last name title-cased, its first name with single spaces, and

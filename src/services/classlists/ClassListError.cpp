@@ -15,13 +15,6 @@ ClassListError ClassListError::encryptedPdf()
     return ClassListError(QStringLiteral("Ce PDF est protégé par un mot de passe : il ne peut pas être lu."));
 }
 
-ClassListError ClassListError::tooManyPages(int pages, int limit)
-{
-    return ClassListError(QStringLiteral("Ce PDF compte ") + QString::number(pages)
-        + QStringLiteral(" pages : une liste de classe en compte au plus ") + QString::number(limit)
-        + QStringLiteral("."));
-}
-
 ClassListError ClassListError::emptyFile()
 {
     return ClassListError(QStringLiteral("Ce fichier est vide."));

@@ -17,8 +17,6 @@ public:
     static ClassListError cannotOpen(const QString& reason);
     // "Ce PDF est protégé par un mot de passe : il ne peut pas être lu."
     static ClassListError encryptedPdf();
-    // "Ce PDF compte N pages : une liste de classe en compte au plus M."
-    static ClassListError tooManyPages(int pages, int limit);
     // "Ce fichier est vide."
     static ClassListError emptyFile();
     // "Ce fichier est trop volumineux pour une liste de classe (plus de N Mo)."

@@ -188,7 +188,8 @@ ListImportResult ClassListImportStore::applyOn(Database& db,
             continue;
         }
         const QString studentId = line.existing->id;
-        if (line.status.kind == Kind::SameName && line.codeEdited && line.code != line.existing->internalCode) {
+        // A namesake confirmed as the same person takes the list's code.
+        if (line.status.kind == Kind::SameName && line.code != line.existing->internalCode) {
             db.execute(QStringLiteral("UPDATE students SET internal_code = ? WHERE id = ?"), { line.code, studentId });
             ++result.codesReplaced;
         }

@@ -31,7 +31,9 @@ class Settings;
 // It applies only lines of the last matching made for the same year, group and
 // option, each with the status and the student that matching gave it: a line that
 // differs refuses the whole import (ClassListError::reviewOutdated()). The user's
-// choices (inclusion, decision, names of a created student) come from the lines.
+// choices (inclusion, decision, names of a created student, the code as corrected)
+// come from the lines. A student matched by code keeps the stored code; a namesake
+// confirmed as the same person takes the line's code.
 class ClassListImportStore : public QObject
 {
     Q_OBJECT

@@ -4,8 +4,9 @@
 #include <functional>
 
 // What one reading of a class-list file shares with the screen that started it: the
-// page being read, reported from the reading's thread, and the user's request to
-// stop, which the reading honours between pages and inside text recognition.
+// page being read, reported from the reading's thread, the user's request to stop,
+// which the reading honours between pages and inside text recognition, and whether
+// text recognition gave some of the lines.
 class ListReading
 {
 public:
@@ -23,6 +24,12 @@ public:
         }
     }
 
+    // Some of the lines came from text recognition (a scan, a photo, a PDF page
+    // without text), and are to be parsed as such.
+    void markRecognised() const { m_recognised.store(true, std::memory_order_relaxed); }
+    bool wasRecognised() const { return m_recognised.load(std::memory_order_relaxed); }
+
 private:
     std::atomic<bool> m_cancelled { false };
+    mutable std::atomic<bool> m_recognised { false };
 };

@@ -54,9 +54,6 @@ QStringList pdfLines(const QString& path, const ListReading* reading)
 {
     const PdfText pdf = PdfText::open(path);
     const int pages = pdf.pageCount();
-    if (pages > maxPdfPages) {
-        throw ClassListError::tooManyPages(pages, maxPdfPages);
-    }
     QStringList out;
     for (int i = 0; i < pages; ++i) {
         if (reading) {
@@ -72,6 +69,9 @@ QStringList pdfLines(const QString& path, const ListReading* reading)
         }
         // Drawn once, at the resolution the engine is then told.
         if (const std::optional<QImage> image = pdf.renderPage(i)) {
+            if (reading) {
+                reading->markRecognised();
+            }
             out.append(TextRecognizer::recognize(*image, TextRecognizer::resolutionOf(*image), reading));
         }
     }
@@ -97,6 +97,7 @@ QStringList imageLines(const QString& path, const ListReading* reading)
     }
     if (reading) {
         reading->pageStarted(1, 1);
+        reading->markRecognised();
     }
     return TextRecognizer::recognize(image, 0, reading);
 }

@@ -13,19 +13,19 @@
 // orientation recorded in its metadata is applied before reading.
 //
 // Refused with a ClassListError, before any line is read: a file that cannot be
-// opened, a damaged PDF or image, a PDF locked by a password or of more than
-// maxPdfPages pages, an empty image, a file above maxFileBytes, an image above
-// maxImagePixels. A file without any line gives an empty list.
+// opened, a damaged PDF or image, a PDF locked by a password, an empty image, a file
+// above maxFileBytes, an image above maxImagePixels. A PDF of any number of pages is
+// read. A file without any line gives an empty list.
 //
 // A reading given a ListReading reports each page as it starts (an image or a text
-// file is one page) and stops with ClassListError::cancelled() once it is cancelled.
+// file is one page), says whether text recognition gave lines, and stops with
+// ClassListError::cancelled() once it is cancelled.
 class ListReading;
 
 namespace ListTextRecognizer {
 
 constexpr qint64 maxFileBytes = 64LL * 1024 * 1024;
 constexpr qint64 maxImagePixels = 60'000'000;
-constexpr int maxPdfPages = 50;
 
 enum class Kind {
     Pdf,

@@ -169,6 +169,16 @@ QString readAgain(tesseract::TessBaseAPI& engine, const QImage& gray, const QRec
     return text.trimmed();
 }
 
+bool hasLower(const QString& text)
+{
+    for (const QChar c : text) {
+        if (c.isLower()) {
+            return true;
+        }
+    }
+    return false;
+}
+
 bool isNumber(const QString& text)
 {
     if (text.isEmpty() || text.size() > 3) {
@@ -193,6 +203,11 @@ void readCodesAgain(QList<Line>& lines, const QImage& gray, int dpi, const ListR
         for (qsizetype i = 0; i + 1 < line.words.size(); ++i) {
             Word& word = line.words[i];
             if (!looksLikeDash(line.words.at(i + 1).text) || !looksLikeCode(word.text)) {
+                continue;
+            }
+            // Names in capitals follow a student's code; a heading's name ("BAC1A -
+            // Création d'Intérieurs") is written in small letters and keeps its reading.
+            if (i + 2 < line.words.size() && hasLower(line.words.at(i + 2).text)) {
                 continue;
             }
             checkCancelled(reading);
@@ -302,6 +317,108 @@ QString textOf(const Line& line)
     return texts.join(QLatin1Char(' ')).trimmed();
 }
 
+// The engine's lines of words, in the page's pixels.
+QList<Line> linesOf(tesseract::TessBaseAPI& api)
+{
+    QList<Line> lines;
+    const std::unique_ptr<tesseract::ResultIterator> it(api.GetIterator());
+    if (!it || it->Empty(tesseract::RIL_WORD)) {
+        return lines;
+    }
+    do {
+        int left = 0;
+        int top = 0;
+        int right = 0;
+        int bottom = 0;
+        if (it->IsAtBeginningOf(tesseract::RIL_TEXTLINE) || lines.isEmpty()) {
+            lines.append(Line {});
+            if (it->BoundingBox(tesseract::RIL_TEXTLINE, &left, &top, &right, &bottom)) {
+                lines.last().box = QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
+            }
+        }
+        const std::unique_ptr<char[]> utf8(it->GetUTF8Text(tesseract::RIL_WORD));
+        if (!utf8 || !it->BoundingBox(tesseract::RIL_WORD, &left, &top, &right, &bottom)) {
+            continue;
+        }
+        const QString text = QString::fromUtf8(utf8.get()).trimmed();
+        if (!text.isEmpty()) {
+            lines.last().words.append(Word { QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)), text, {} });
+        }
+    } while (it->Next(tesseract::RIL_WORD));
+    return lines;
+}
+
+bool holdsHeading(const QList<Line>& lines)
+{
+    QStringList texts;
+    for (const Line& line : lines) {
+        texts.append(textOf(line));
+    }
+    return SecretariatList::parse(texts, SecretariatList::Source::Recognised).heading.has_value();
+}
+
+// A page whose heading (level, group, option) was not found among its lines has the
+// part above its first student row read again on its own, at twice the resolution:
+// small or dim lines at the top of a photo or a low-resolution scan are often merged
+// or missed on the whole page. When that reading finds the heading, its lines take the
+// place of those the page gave for that part.
+void readHeadingAgain(QList<Line>& lines, const QImage& gray, int dpi, const ListReading* reading)
+{
+    qsizetype firstRow = -1;
+    for (qsizetype i = 0; i < lines.size() && firstRow < 0; ++i) {
+        for (const Word& word : lines.at(i).words) {
+            if (!word.readings.isEmpty()) {
+                firstRow = i;
+                break;
+            }
+        }
+    }
+    if (firstRow <= 0 || holdsHeading(lines)) {
+        return;
+    }
+    const int bottom = lines.at(firstRow).box.top() - 1;
+    if (bottom < 8) {
+        return;
+    }
+    checkCancelled(reading);
+    const QImage top = gray.copy(0, 0, gray.width(), bottom)
+                           .scaled(gray.width() * 2, bottom * 2, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                           .convertToFormat(QImage::Format_Grayscale8);
+    tesseract::TessBaseAPI api;
+    initEngine(api, EngineUse::Page);
+    setImage(api, top, dpi * 2);
+    tesseract::ETEXT_DESC monitor;
+    monitor.cancel = reading ? &cancelRequested : nullptr;
+    monitor.cancel_this = const_cast<ListReading*>(reading);
+    const int failed = api.Recognize(reading ? &monitor : nullptr);
+    checkCancelled(reading);
+    if (failed != 0) {
+        api.End();
+        return;
+    }
+    QList<Line> again = linesOf(api);
+    api.End();
+    if (!holdsHeading(again)) {
+        return;
+    }
+    const auto halved = [](const QRect& box) {
+        return QRect(box.left() / 2, box.top() / 2, std::max(1, box.width() / 2), std::max(1, box.height() / 2));
+    };
+    for (Line& line : again) {
+        line.box = halved(line.box);
+        for (Word& word : line.words) {
+            word.box = halved(word.box);
+        }
+    }
+    QList<Line> out;
+    for (const Line& line : lines) {
+        if (line.box.center().y() >= bottom) {
+            out.append(line);
+        }
+    }
+    lines = again + out;
+}
+
 } // namespace
 
 int resolutionOf(const QImage& image)
@@ -358,33 +475,11 @@ QList<RecognizedPiece> pieces(const QImage& image, int dpi, const ListReading* r
         throw ClassListError::unreadable();
     }
 
-    QList<Line> lines;
-    const std::unique_ptr<tesseract::ResultIterator> it(api.GetIterator());
-    if (it && !it->Empty(tesseract::RIL_WORD)) {
-        do {
-            int left = 0;
-            int top = 0;
-            int right = 0;
-            int bottom = 0;
-            if (it->IsAtBeginningOf(tesseract::RIL_TEXTLINE) || lines.isEmpty()) {
-                lines.append(Line {});
-                if (it->BoundingBox(tesseract::RIL_TEXTLINE, &left, &top, &right, &bottom)) {
-                    lines.last().box = QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
-                }
-            }
-            const std::unique_ptr<char[]> utf8(it->GetUTF8Text(tesseract::RIL_WORD));
-            if (!utf8 || !it->BoundingBox(tesseract::RIL_WORD, &left, &top, &right, &bottom)) {
-                continue;
-            }
-            const QString text = QString::fromUtf8(utf8.get()).trimmed();
-            if (!text.isEmpty()) {
-                lines.last().words.append(Word { QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)), text, {} });
-            }
-        } while (it->Next(tesseract::RIL_WORD));
-    }
+    QList<Line> lines = linesOf(api);
     api.End();
     readCodesAgain(lines, gray, resolution, reading);
     chooseCodes(lines);
+    readHeadingAgain(lines, gray, resolution, reading);
     QList<RecognizedPiece> out;
     const double width = gray.width();
     const double height = gray.height();

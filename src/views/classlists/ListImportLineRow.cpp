@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QVBoxLayout>
 
 #include "views/widgets/SegmentedPicker.h"
@@ -42,27 +43,48 @@ QColor colourOf(const ListImportLineRow::Label& label, const QPalette& palette)
     return label.secondary ? Colours::secondary(palette) : Colours::named(label.colour, palette);
 }
 
-// A capsule: the text in the colour, on a fill of the colour at `fill` opacity.
+// A capsule: the text in the colour, on a fill of the colour at `fill` opacity. Drawn
+// by the label itself: a style sheet on every row of a long list costs seconds.
+class Badge : public QLabel
+{
+public:
+    Badge(const QString& text, const QColor& colour, double fill, QWidget* parent)
+        : QLabel(text, parent)
+        , m_back(Colours::withOpacity(colour, fill))
+    {
+        setTextFormat(Qt::PlainText);
+        QFont font = smaller(this->font(), 0.75);
+        font.setWeight(QFont::Medium);
+        setFont(font);
+        QPalette palette = this->palette();
+        palette.setColor(QPalette::WindowText, colour);
+        setPalette(palette);
+        setContentsMargins(6, 2, 6, 2);
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        {
+            QPainter painter(this);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(m_back);
+            const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+            painter.drawRoundedRect(box, box.height() / 2, box.height() / 2);
+        }
+        QLabel::paintEvent(event);
+    }
+
+private:
+    QColor m_back;
+};
+
 QLabel* badge(const ListImportLineRow::Label& label, double fill, const QString& testId, QWidget* parent)
 {
-    auto* badge = new QLabel(label.text, parent);
+    auto* badge = new Badge(label.text, colourOf(label, parent->palette()), fill, parent);
     TestId::set(badge, testId);
-    badge->setTextFormat(Qt::PlainText);
-    QFont font = smaller(badge->font(), 0.75);
-    font.setWeight(QFont::Medium);
-    badge->setFont(font);
-    const QColor colour = colourOf(label, badge->palette());
-    const QColor back = Colours::withOpacity(colour, fill);
-    const int radius = (QFontMetrics(font).height() + 4) / 2;
-    badge->setStyleSheet(QStringLiteral("QLabel { color: %1; background-color: rgba(%2, %3, %4, %5); "
-                                        "border-radius: %6px; padding: 2px 6px; }")
-                             .arg(colour.name())
-                             .arg(back.red())
-                             .arg(back.green())
-                             .arg(back.blue())
-                             .arg(back.alphaF())
-                             .arg(radius));
-    badge->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     return badge;
 }
 
@@ -90,6 +112,16 @@ ListImportLineRow::ListImportLineRow(const ListImportLine& line, QWidget* parent
     number->setFixedWidth(22);
     number->setAlignment(Qt::AlignRight | Qt::AlignTop);
     row->addWidget(number, 0, Qt::AlignTop);
+
+    // A namesake's stored code beside the list's, which "Même personne" gives it.
+    if (m_line.status.kind == Kind::SameName && m_line.existing) {
+        auto* stored = new QLabel(storedCodeText(m_line), this);
+        TestId::set(stored, { QStringLiteral("students.import.stored-code"), QString::number(m_line.id) });
+        stored->setTextFormat(Qt::PlainText);
+        stored->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+        stored->setAccessibleName(QStringLiteral("Code dans Quillbrook"));
+        row->addWidget(stored, 0, Qt::AlignTop | Qt::AlignVCenter);
+    }
 
     // The code as read, to be corrected where recognition misread it.
     m_code = new QLineEdit(m_line.code, this);
@@ -121,8 +153,7 @@ ListImportLineRow::ListImportLineRow(const ListImportLine& line, QWidget* parent
             { QStringLiteral("Même personne"), QStringLiteral("Autre personne") },
             this);
         m_decision->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-        const QString help = QStringLiteral("Même personne : l'inscrire sous son code de Quillbrook (le code de "
-                                            "la liste ne le remplace que si vous l'avez corrigé). "
+        const QString help = QStringLiteral("Même personne : lui donner le code de la liste et l'inscrire. "
                                             "Autre personne : créer un nouvel étudiant.");
         m_decision->setToolTip(help);
         for (int i = 0; i < m_decision->count(); ++i) {
@@ -183,6 +214,11 @@ std::optional<ListImportLineRow::Label> ListImportLineRow::outcomeLabel(Enrollme
 QString ListImportLineRow::otherGroupText(const std::optional<ClassGroup>& group)
 {
     return QStringLiteral("inscrit·e en ") + (group ? group->shortName() : QStringLiteral("sans promotion"));
+}
+
+QString ListImportLineRow::storedCodeText(const ListImportLine& line)
+{
+    return line.existing ? line.existing->internalCode + QStringLiteral(" →") : QString();
 }
 
 QString ListImportLineRow::namesText(const ListImportLine& line)

@@ -16,7 +16,8 @@ class SegmentedPicker;
 // One line of the class-list review: what the import would do with it (status badge,
 // the group the student is in, the last enrolment and its outcome, the matching's
 // notes), the check box that includes it, its code and the names of a student about
-// to be created, both correctable, and the choice for a namesake. A choice or typed
+// to be created, both correctable, and the choice for a namesake, whose stored code
+// stands before the list's ("GR2605 → GR2699"). A choice or typed
 // name is handed back through `edited`, a correction through `rowCorrected`.
 class ListImportLineRow : public QWidget
 {
@@ -42,6 +43,8 @@ public:
     static std::optional<Label> outcomeLabel(EnrollmentOutcome outcome);
     // "inscrit·e en BAC 1B", "inscrit·e en sans promotion".
     static QString otherGroupText(const std::optional<ClassGroup>& group);
+    // "GR2605 →": a namesake's stored code, shown before the list's code it is to take.
+    static QString storedCodeText(const ListImportLine& line);
     // The names shown as text: the last name in capitals, a space, the first name.
     static QString namesText(const ListImportLine& line);
 

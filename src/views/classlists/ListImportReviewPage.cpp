@@ -110,6 +110,13 @@ QWidget* ListImportReviewPage::buildSettings(QWidget* parent)
     connect(m_groupPicker, &QComboBox::activated, this, &ListImportReviewPage::onGroupPicked);
     column->addLayout(pickers);
     column->addWidget(warningLine(QStringLiteral("students.import.warning"), &m_warning, block));
+    m_leftOut = plainLabel(QString(), block);
+    TestId::set(m_leftOut, QStringLiteral("students.import.left-out"));
+    shrink(m_leftOut, 0.85);
+    paint(m_leftOut, Colours::secondary(palette()));
+    m_leftOut->setWordWrap(true);
+    m_leftOut->hide();
+    column->addWidget(m_leftOut);
     return block;
 }
 
@@ -160,6 +167,9 @@ void ListImportReviewPage::start(SecretariatList parsed, QImage sourceImage)
     m_lines.clear();
     m_missing = 0;
     m_headline->setText(ListImportReview::headline(m_parsed.heading));
+    const QString leftOut = ListImportReview::leftOutText(m_parsed.leftOut);
+    m_leftOut->setText(leftOut);
+    m_leftOut->setVisible(!leftOut.isEmpty());
     fillYears();
     fillBranches();
     fillGroups();
@@ -338,12 +348,10 @@ void ListImportReviewPage::onRowCorrected(
     if (lineId < 0 || lineId >= m_parsed.rows.size()) {
         return;
     }
-    const QString before = m_parsed.rows.at(lineId).code;
     m_parsed = SecretariatList::withRowCorrected(std::move(m_parsed), lineId, code, lastName, firstName);
     const SecretariatList::Row& row = m_parsed.rows.at(lineId);
     for (ListImportLine& held : m_lines) {
         if (held.id == lineId) {
-            held.codeEdited = held.codeEdited || row.code != before;
             held.code = row.code;
             held.lastName = row.lastName;
             held.firstName = row.firstName;

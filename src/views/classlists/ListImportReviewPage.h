@@ -109,6 +109,7 @@ private:
     QComboBox* m_branchPicker = nullptr;
     QComboBox* m_groupPicker = nullptr;
     QLabel* m_warning = nullptr;
+    QLabel* m_leftOut = nullptr;
     ListImportReviewList* m_list = nullptr;
     QLabel* m_summary = nullptr;
     QLabel* m_undecided = nullptr;

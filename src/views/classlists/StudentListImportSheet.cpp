@@ -188,17 +188,19 @@ QCoro::Task<> StudentListImportSheet::readFile(QPointer<StudentListImportSheet> 
         self->setPhase(Phase::Source);
         co_return;
     }
-    self->showList(lines, isPictureFile(path) ? previewPicture(path) : QImage());
+    self->showList(lines,
+        isPictureFile(path) ? previewPicture(path) : QImage(),
+        reading->wasRecognised() ? SecretariatList::Source::Recognised : SecretariatList::Source::Text);
 }
 
 void StudentListImportSheet::process(const QStringList& lines)
 {
-    showList(lines, QImage());
+    showList(lines, QImage(), SecretariatList::Source::Text);
 }
 
-void StudentListImportSheet::showList(const QStringList& lines, QImage sourceImage)
+void StudentListImportSheet::showList(const QStringList& lines, QImage sourceImage, SecretariatList::Source source)
 {
-    SecretariatList parsed = SecretariatList::parse(lines);
+    SecretariatList parsed = SecretariatList::parse(lines, source);
     if (parsed.rows.isEmpty()) {
         m_source->setMessage(kNoStudent);
         setPhase(Phase::Source);

@@ -78,7 +78,7 @@ public Q_SLOTS:
     void reject() override;
 
 private:
-    void showList(const QStringList& lines, QImage sourceImage);
+    void showList(const QStringList& lines, QImage sourceImage, SecretariatList::Source source);
     void setPhase(Phase phase);
     void showDone(const ListImportResult& result);
     void backToSource();

@@ -125,7 +125,6 @@ TEST(ClassListMatchingTest, AnExactCodeWinsAndADoubtfulFoldedCodeIsLeftToTheUser
         EXPECT_EQ(line.status.kind, c.kind) << c.row.code.toStdString();
         EXPECT_EQ(line.notes, c.notes) << c.row.code.toStdString();
         EXPECT_EQ(line.decision, ListImportLine::Decision::Undecided);
-        EXPECT_FALSE(line.codeEdited);
     }
     // Ilyes is on the list, so not missing.
     EXPECT_EQ(m.missing, 0);

@@ -153,6 +153,18 @@ TEST(SecretariatListTest, ANumberThatBreaksTheRunOfItsNeighboursIsTheirs)
     }
     // 1 is left: its neighbours 18 and 25 keep no run; a row without number keeps its place.
     EXPECT_EQ(numbers, (QList<int> { 16, 17, 18, 1, 25, 6 }));
+
+    // The first and the last number are read from the run of the two rows beside them.
+    const SecretariatList ends = SecretariatList::parse({ "15 AB1001 - DUPONT Jean",
+        "2 AB1002 - MARTIN Léa",
+        "3 AB1003 - PETIT Zoé",
+        "4 AB1004 - SIMON Nina",
+        "9 AB1005 - NOËL Gaël" });
+    numbers.clear();
+    for (const SecretariatList::Row& r : ends.rows) {
+        numbers.append(r.index);
+    }
+    EXPECT_EQ(numbers, (QList<int> { 1, 2, 3, 4, 5 }));
 }
 
 TEST(SecretariatListTest, ACorrectedRowIsNormalisedAndEveryErrorSaidAgain)
@@ -258,4 +270,109 @@ TEST(SecretariatListTest, ColumnsRepeatedOnEveryRowStayOutOfTheFirstNames)
     EXPECT_EQ(short_.rows[0].firstName, QStringLiteral("Jean CI"));
     EXPECT_EQ(short_.rows[1].lastName, QStringLiteral("Martin Ci"));
     EXPECT_EQ(short_.rows[1].error, unreadable);
+}
+
+// The lines of a printed list as recognition gives them: which are rows, and what each
+// row reads. Column headings, a footer and stray marks are no row; a line whose code
+// has not the list's shape is left out and said; the option column, misread or
+// missing on a few rows, stays out of the first names.
+TEST(SecretariatListTest, APrintedListsRowsAreItsStudentsAlone)
+{
+    enum class Is {
+        Row,
+        Nothing,
+        LeftOut,
+    };
+    struct Case
+    {
+        const char* line;
+        Is is;
+        int index = 0;
+        const char* code = "";
+        const char* lastName = "";
+        const char* firstName = "";
+    };
+    const QList<Case> cases {
+        { "Haute École de Quillbrook — Secrétariat des étudiants", Is::Nothing },
+        { "BACIA - Création d'Intérieurs", Is::Nothing },
+        { "Année académique 2024 - 2025", Is::Nothing },
+        { "MATRICULE - NOM Prénom Opt.", Is::Nothing },
+        { "N° | MATRICULE - NOM Prénom | Opt.", Is::Nothing },
+        { "matricule - nom prénom opt.", Is::Nothing },
+        { "CODE – NOM PRÉNOM OPTION", Is::Nothing },
+        { "MATR1CULE - NOM | Prénom | Opt.", Is::Nothing },
+        { "1 BAOS05 - DUPONT Jean AI", Is::Row, 1, "BAOS05", "Dupont", "Jean" },
+        { "2 | SIBA14 - LEFÈVRE Marie Claire Al", Is::Row, 2, "SIBA14", "Lefèvre", "Marie Claire" },
+        { "3 OBIA48 - D'ALMEIDA Zoé", Is::Row, 3, "OBIA48", "D'Almeida", "Zoé" },
+        { " | ", Is::Nothing },
+        { "'", Is::Nothing },
+        { "4 ASB0B0 - VAN DER BERG Jean-Baptiste AI", Is::Row, 4, "ASBO80", "Van Der Berg", "Jean-Baptiste" },
+        { "ABCD123 - PETIT Zoé AI", Is::LeftOut },
+        { "5 IOSB51 - N'DIAYE Fatou AI", Is::Row, 5, "IOSB51", "N'Diaye", "Fatou" },
+        { "6 BOIS04 - MARTIN Léa A1", Is::Row, 6, "BOIS04", "Martin", "Léa" },
+        { "Page 1 / 2", Is::Nothing },
+    };
+    QStringList lines;
+    QList<Case> rows;
+    QStringList leftOut;
+    for (const Case& c : cases) {
+        lines.append(QString::fromUtf8(c.line));
+        if (c.is == Is::Row) {
+            rows.append(c);
+        } else if (c.is == Is::LeftOut) {
+            leftOut.append(QString::fromUtf8(c.line));
+        }
+    }
+    const SecretariatList list = SecretariatList::parse(lines, SecretariatList::Source::Recognised);
+    ASSERT_EQ(list.rows.size(), rows.size());
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const SecretariatList::Row& row = list.rows.at(i);
+        const Case& c = rows.at(i);
+        EXPECT_EQ(row.index, c.index) << c.line;
+        EXPECT_EQ(row.code, QString::fromUtf8(c.code)) << c.line;
+        EXPECT_EQ(row.lastName, QString::fromUtf8(c.lastName)) << c.line;
+        EXPECT_EQ(row.firstName, QString::fromUtf8(c.firstName)) << c.line;
+        EXPECT_EQ(row.error, std::nullopt) << c.line;
+    }
+    EXPECT_EQ(list.leftOut, leftOut);
+    // The heading's level and group read as codes.
+    EXPECT_EQ(list.heading, QStringLiteral("BAC1A - Création d'Intérieurs"));
+    EXPECT_EQ(list.headingName, QStringLiteral("Création d'Intérieurs"));
+    EXPECT_EQ(list.levelDigit, 1);
+    EXPECT_EQ(list.groupLetter, QChar(u'A'));
+    EXPECT_EQ(list.yearLabel, QStringLiteral("2024-2025"));
+
+    // Text as written keeps every row it had and its heading as printed: only the
+    // column headings go, and the option column stays out of the first names.
+    const SecretariatList text = SecretariatList::parse(lines);
+    ASSERT_EQ(text.rows.size(), rows.size() + 1);
+    EXPECT_EQ(text.rows.at(4).code, QStringLiteral("ABCD123"));
+    EXPECT_EQ(text.rows.at(4).firstName, QStringLiteral("Zoé"));
+    EXPECT_EQ(text.rows.at(1).firstName, QStringLiteral("Marie Claire"));
+    EXPECT_TRUE(text.leftOut.isEmpty());
+    EXPECT_EQ(text.heading, std::nullopt);
+}
+
+TEST(SecretariatListTest, AHeadingReadAsCodesGivesItsLevelAndGroup)
+{
+    struct Case
+    {
+        const char* line;
+        int level; // 0: no heading
+        char letter; // 0: none
+    };
+    for (const Case& c : { Case { "BACIA - Graphisme", 1, 'A' },
+             Case { "8AC2B – Photo", 2, 'B' },
+             Case { "BACZ - Photo", 2, 0 },
+             Case { "BAC3 - Graphisme", 3, 0 },
+             Case { "BAC4A - Graphisme", 0, 0 },
+             Case { "BAC1X - Graphisme", 0, 0 },
+             Case { "BACIA Graphisme", 0, 0 } }) {
+        const SecretariatList list
+            = SecretariatList::parse({ QString::fromUtf8(c.line) }, SecretariatList::Source::Recognised);
+        EXPECT_EQ(list.levelDigit.value_or(0), c.level) << c.line;
+        EXPECT_EQ(list.groupLetter.value_or(QChar()), c.letter ? QChar(c.letter) : QChar()) << c.line;
+    }
+    // Text as written is read as printed.
+    EXPECT_EQ(SecretariatList::parse({ QStringLiteral("BACIA - Graphisme") }).levelDigit, std::nullopt);
 }

@@ -133,8 +133,7 @@ TEST_F(ClassListImportStoreTest, ApplyingWritesEachKindOfLineInOneGo)
         row(QStringLiteral("NW0001"), QStringLiteral("D'Almeida"), QStringLiteral("Inès")) });
     ASSERT_EQ(m.lines.size(), 7);
     m.lines[2].included = true; // already enrolled: skipped even when included
-    m.lines[3].decision = Decision::SamePerson;
-    m.lines[3].codeEdited = true; // the list's code, confirmed in the review
+    m.lines[3].decision = Decision::SamePerson; // takes the list's code
     m.lines[4].decision = Decision::OtherPerson;
     m.lines[6].lastName = QStringLiteral("  D'Almeida-Vaz\t");
     const ListImportResult result = apply(m.lines);
@@ -173,12 +172,13 @@ TEST_F(ClassListImportStoreTest, ApplyingWritesEachKindOfLineInOneGo)
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM students WHERE internal_code = 'ZZ0002'")), 1);
 }
 
-TEST_F(ClassListImportStoreTest, OnlyACorrectedCodeReplacesAStoredOne)
+TEST_F(ClassListImportStoreTest, ANamesakeConfirmedAsTheSamePersonTakesTheListsCode)
 {
     const QString lina = coded(QStringLiteral("HENL01"), QStringLiteral("Henrard"), QStringLiteral("Lina"), true);
     const QString ilyes = coded(QStringLiteral("HENI01"), QStringLiteral("Henrard"), QStringLiteral("Ilyes"));
     enrol(ilyes, m_year, QStringLiteral("BAC1A"));
     const QString nina = coded(QStringLiteral("KM6000"), QStringLiteral("Simon"), QStringLiteral("Nina"));
+    const QString ines = coded(QStringLiteral("GR2605"), QStringLiteral("Lefèvre"), QStringLiteral("Inès"));
     ListImportMatch m = match({ row(QStringLiteral("HENI01"), QStringLiteral("HENRARD"), QStringLiteral("Ilyes")),
         row(QStringLiteral("HENLO1"), QStringLiteral("HENRARD"), QStringLiteral("Lina")),
         row(QStringLiteral("ZZ0009"), QStringLiteral("SIMON"), QStringLiteral("Nina")),
@@ -195,20 +195,29 @@ TEST_F(ClassListImportStoreTest, OnlyACorrectedCodeReplacesAStoredOne)
     EXPECT_EQ(groupOf(lina), QString());
     EXPECT_EQ(count(QStringLiteral("SELECT is_archived FROM students WHERE id = ?"), { lina }), 1);
 
-    m = match({ row(QStringLiteral("HENLO1"), QStringLiteral("HENRARD"), QStringLiteral("Lina")),
-        row(QStringLiteral("ZZ0009"), QStringLiteral("SIMON"), QStringLiteral("Nina")) });
-    ASSERT_EQ(m.lines.size(), 2);
-    m.lines[0].decision = Decision::SamePerson; // as read: her stored code stays
-    m.lines[1].decision = Decision::SamePerson;
-    m.lines[1].code = QStringLiteral("KM6001"); // corrected in the review
-    m.lines[1].codeEdited = true;
-    EXPECT_EQ(apply(m.lines), (ListImportResult { 0, 2, 0, 1 }));
+    // Inès is stored as GR2605 and listed as GR2699: "Même personne" gives her the
+    // list's code and enrols her; Nina's code, corrected in the review, wins over the
+    // code read; Lina's code is corrected back to her stored one, which stays.
+    m = match({ row(QStringLiteral("GR2699"), QStringLiteral("LEFÈVRE"), QStringLiteral("Inès")),
+        row(QStringLiteral("ZZ0009"), QStringLiteral("SIMON"), QStringLiteral("Nina")),
+        row(QStringLiteral("HENLO1"), QStringLiteral("HENRARD"), QStringLiteral("Lina")) });
+    ASSERT_EQ(m.lines.size(), 3);
+    ASSERT_EQ(m.lines[0].status.kind, Kind::SameName);
+    EXPECT_EQ(m.lines[0].existing->id, ines);
+    for (ListImportLine& line : m.lines) {
+        line.decision = Decision::SamePerson;
+    }
+    m.lines[1].code = QStringLiteral("KM6001");
+    m.lines[2].code = QStringLiteral("HENL01");
+    EXPECT_EQ(apply(m.lines), (ListImportResult { 0, 3, 0, 2 }));
     const auto codeOf = [this](const QString& id) {
         return value(QStringLiteral("SELECT internal_code FROM students WHERE id = ?"), { id }).toString();
     };
+    EXPECT_EQ(codeOf(ines), QStringLiteral("GR2699"));
+    EXPECT_EQ(groupOf(ines), QStringLiteral("BAC1A"));
+    EXPECT_EQ(codeOf(nina), QStringLiteral("KM6001"));
     EXPECT_EQ(codeOf(lina), QStringLiteral("HENL01"));
     EXPECT_EQ(groupOf(lina), QStringLiteral("BAC1A"));
-    EXPECT_EQ(codeOf(nina), QStringLiteral("KM6001"));
     EXPECT_EQ(codeOf(ilyes), QStringLiteral("HENI01"));
 }
 

@@ -6,6 +6,7 @@
 #include <memory>
 #include <thread>
 
+#include <QFileInfo>
 #include <QImageReader>
 #include <QTemporaryDir>
 
@@ -14,6 +15,7 @@
 #include "services/classlists/ListReading.h"
 #include "services/classlists/ListTextRecognizer.h"
 #include "services/classlists/PdfText.h"
+#include "services/classlists/TextRecognizer.h"
 #include "support/ClassListPages.h"
 #include "support/TestSupport.h"
 
@@ -192,6 +194,60 @@ TEST_F(ListTextRecognizerTest, ACodedListIsReadToItsShareFromEachForm)
     }
 }
 
+// The top of a secretariat list scanned at 200 dpi (checked in: tests/data/classlists):
+// a heading, the column headings "MATRICULE - NOM Prénom" and "Opt.", eight students
+// whose rows end with the option's code. The column headings are no student, the
+// option stays out of the first names, and the heading gives the level and group.
+TEST_F(ListTextRecognizerTest, AScannedSecretariatListGivesItsStudentsAloneAndItsHeading)
+{
+    const QString path = TestSupport::testDataDir() + QStringLiteral("/classlists/secretariat-scan.jpg");
+    ASSERT_TRUE(QFileInfo::exists(path)) << path.toStdString();
+    auto reading = std::make_shared<ListReading>();
+    const QStringList lines = TestSupport::await(ListTextRecognizer::lines(path, reading));
+    ASSERT_TRUE(reading->wasRecognised());
+    const SecretariatList list = SecretariatList::parse(lines, SecretariatList::Source::Recognised);
+    const QList<ClassListPages::Student> expected = ClassListPages::codedStudents(8);
+    ASSERT_EQ(list.rows.size(), expected.size()) << lines.join(u'\n').toStdString();
+    for (qsizetype i = 0; i < expected.size(); ++i) {
+        const SecretariatList::Row& row = list.rows.at(i);
+        EXPECT_EQ(row.code, expected.at(i).code) << row.raw.toStdString();
+        EXPECT_EQ(row.lastName, SecretariatList::titleCasedSurname(expected.at(i).lastName)) << row.raw.toStdString();
+        EXPECT_EQ(row.firstName, expected.at(i).firstName) << row.raw.toStdString();
+    }
+    EXPECT_TRUE(list.leftOut.isEmpty()) << list.leftOut.join(u'/').toStdString();
+    EXPECT_EQ(list.levelDigit, 1);
+    EXPECT_EQ(list.groupLetter, QChar(u'A'));
+    EXPECT_EQ(list.headingName, QStringLiteral("Création d'Intérieurs"));
+    EXPECT_EQ(list.yearLabel, QStringLiteral("2024-2025"));
+}
+
+// A heading printed faintly, which the reading of the whole page misses, is found
+// when the top of the page is read again on its own.
+TEST_F(ListTextRecognizerTest, AFaintHeadingIsFoundWhenThePagesTopIsReadAgain)
+{
+    const int dpi = 200;
+    const ClassListPages::Page page = ClassListPages::secretariatPage(ClassListPages::codedStudents(12));
+    QImage image = ClassListPages::scanned(page, -1.2, 0, dpi);
+    image = image.copy(0, 0, image.width(), image.height() / 2);
+    // The heading's band (64 to 86 points from the top) at a third of its contrast.
+    const double k = dpi / 72.0;
+    for (int y = int(64 * k); y < int(86 * k); ++y) {
+        QRgb* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const int v = 255 - int((255 - qGray(line[x])) * 0.35);
+            line[x] = qRgb(v, v, v);
+        }
+    }
+    const SecretariatList list
+        = SecretariatList::parse(TextRecognizer::recognize(image, dpi), SecretariatList::Source::Recognised);
+    EXPECT_EQ(list.levelDigit, 1);
+    EXPECT_EQ(list.groupLetter, QChar(u'A'));
+    ASSERT_TRUE(list.headingName.has_value());
+    EXPECT_TRUE(list.headingName->startsWith(QStringLiteral("Création"))) << list.headingName->toStdString();
+    EXPECT_EQ(list.rows.size(), 12);
+    EXPECT_EQ(list.yearLabel, QStringLiteral("2024-2025"));
+}
+
 TEST_F(ListTextRecognizerTest, ACancelledReadingStopsWithinRecognitionAndGivesNoLine)
 {
     ClassListPages::Page page;
@@ -278,16 +334,6 @@ TEST_F(ListTextRecognizerTest, FilesThatAreNoClassListAreRefusedWithoutReadingAL
     EXPECT_TRUE(SecretariatList::parse(read(file(QStringLiteral("autre.pdf"), ClassListPages::textPdf({ other }))))
                     .rows.isEmpty());
 
-    QByteArray manyPages;
-    {
-        QBuffer buffer(&manyPages);
-        buffer.open(QIODevice::WriteOnly);
-        QPdfWriter writer(&buffer);
-        QPainter painter(&writer);
-        for (int i = 1; i < 500; ++i) {
-            writer.newPage();
-        }
-    }
     const QByteArray encrypted = pdfOf({ "<< /Type /Catalog /Pages 2 0 R >>",
                                            "<< /Type /Pages /Kids [] /Count 0 >>",
                                            "<< /Filter /Standard /V 1 /R 2 /O <" + QByteArray(64, 'a') + "> /U <"
@@ -311,8 +357,6 @@ TEST_F(ListTextRecognizerTest, FilesThatAreNoClassListAreRefusedWithoutReadingAL
         { big.fileName(), QStringLiteral("Ce fichier est trop volumineux pour une liste de classe (plus de 64 Mo).") },
         { file(QStringLiteral("immense.png"), pngHeader(20000, 20000)),
             QStringLiteral("Cette image est trop grande pour être lue (plus de 60 mégapixels).") },
-        { file(QStringLiteral("pages.pdf"), manyPages),
-            QStringLiteral("Ce PDF compte 500 pages : une liste de classe en compte au plus 50.") },
         { file(QStringLiteral("secret.pdf"), encrypted),
             QStringLiteral("Ce PDF est protégé par un mot de passe : il ne peut pas être lu.") },
         { m_dir.filePath(QStringLiteral("absent.pdf")),
@@ -321,6 +365,49 @@ TEST_F(ListTextRecognizerTest, FilesThatAreNoClassListAreRefusedWithoutReadingAL
     for (const Case& c : cases) {
         EXPECT_EQ(failureOf(c.path), c.message) << c.path.toStdString();
     }
+}
+
+// A list of 150 pages is read whole, saying each page as it starts, and stops where
+// it is cancelled.
+TEST_F(ListTextRecognizerTest, APdfOfAHundredAndFiftyPagesIsReadPageByPageAndCanBeStopped)
+{
+    QList<ClassListPages::Page> pages;
+    QList<ClassListPages::Student> all;
+    for (int i = 0; i < 150; ++i) {
+        ClassListPages::Page page;
+        page.students = ClassListPages::students(2, 1 + 2 * i);
+        all += page.students;
+        pages.append(page);
+    }
+    const QString path = file(QStringLiteral("longue.pdf"), ClassListPages::textPdf(pages));
+
+    auto reading = std::make_shared<ListReading>();
+    QList<std::pair<int, int>> said;
+    reading->onPage = [&said](int page, int of) { said.append({ page, of }); };
+    const SecretariatList list = SecretariatList::parse(TestSupport::await(ListTextRecognizer::lines(path, reading)));
+    EXPECT_EQ(list.rows.size(), 300);
+    EXPECT_EQ(exactFields(list, all), 3 * 300);
+    ASSERT_EQ(said.size(), 150);
+    EXPECT_EQ(said.first(), std::make_pair(1, 150));
+    EXPECT_EQ(said.last(), std::make_pair(150, 150));
+    EXPECT_FALSE(reading->wasRecognised()) << "every page has its text";
+
+    auto stopped = std::make_shared<ListReading>();
+    int last = 0;
+    ListReading* raw = stopped.get();
+    stopped->onPage = [&last, raw](int page, int) {
+        last = page;
+        if (page == 120) {
+            raw->cancel();
+        }
+    };
+    try {
+        TestSupport::await(ListTextRecognizer::lines(path, stopped));
+        ADD_FAILURE() << "read to the end";
+    } catch (const ClassListError& e) {
+        EXPECT_EQ(e.message(), ClassListError::cancelled().message());
+    }
+    EXPECT_EQ(last, 120) << "no page after the cancel";
 }
 
 TEST_F(ListTextRecognizerTest, PagesAreDrawnAt300DpiWithinTheirPixelBound)

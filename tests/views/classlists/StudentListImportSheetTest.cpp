@@ -82,6 +82,8 @@ QCoro::Task<ListImportResult> gatedApply(Gate gate, ListImportResult result, std
 struct FakeImport
 {
     QStringList fileLines;
+    // The reader says its lines came from text recognition.
+    bool recognised = false;
     std::exception_ptr readFailure;
     Gate readGate;
     QStringList readPaths;
@@ -89,6 +91,8 @@ struct FakeImport
 
     QHash<QString, ListImportLine::Status> statuses;
     QHash<QString, std::optional<QString>> lastEnrolments;
+    // The stored student a code's line designates.
+    QHash<QString, Student> existing;
     int missing = 0;
     QList<Gate> matchGates; // taken in order by the matchings, none: at once
     struct Matching
@@ -122,6 +126,9 @@ struct FakeImport
             line.status = row.error ? ListImportLine::Status::error(*row.error)
                                     : statuses.value(row.code, ListImportLine::Status::make(Kind::New));
             line.included = line.status.kind != Kind::Error && line.status.kind != Kind::AlreadyEnrolled;
+            if (existing.contains(row.code)) {
+                line.existing = existing.value(row.code);
+            }
             line.lastEnrolment = lastEnrolments.value(row.code);
             if (line.lastEnrolment) {
                 line.lastOutcome = EnrollmentOutcome::Passed;
@@ -137,6 +144,9 @@ struct FakeImport
         ListImportServices s;
         s.readLines = [this](QString path, std::shared_ptr<ListReading> given) {
             readPaths.append(path);
+            if (recognised) {
+                given->markRecognised();
+            }
             reading = std::move(given);
             return gatedLines(readGate, fileLines, readFailure);
         };
@@ -333,6 +343,46 @@ TEST_F(StudentListImportSheetTest, AFileIsReadWhileTheWindowStaysResponsiveAndAF
             child<QPlainTextEdit>(QStringLiteral("students.import.paste"))->toPlainText(), QStringLiteral("gardé"));
     }
     EXPECT_TRUE(m_fake.applied.isEmpty());
+}
+
+// A scan's lines are read as recognition gives them: the heading's level and group as
+// codes, a line whose code has not the list's shape left out and said above the
+// lines. The same lines pasted are read as written.
+TEST_F(StudentListImportSheetTest, AScansLinesAreReadAsRecognisedAndTheLinesLeftOutAreSaid)
+{
+    const QStringList lines { QStringLiteral("BACIA - Graphisme"),
+        QStringLiteral("Année académique 2025 - 2026"),
+        QStringLiteral("MATRICULE - NOM Prénom Opt."),
+        QStringLiteral("1 AB1001 - DUPONT Jean AI"),
+        QStringLiteral("2 AB1002 - MARTIN Léa Al"),
+        QStringLiteral("3 AB1003 - DURAND Paul AI"),
+        QStringLiteral("TOTAL4 - ETUDIANTS Inscrits AI") };
+    const QString scan = m_dir.filePath(QStringLiteral("scan.png"));
+    QImage picture(400, 500, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    ASSERT_TRUE(picture.save(scan));
+    m_fake.fileLines = lines;
+    m_fake.recognised = true;
+    open();
+    m_sheet->read(scan);
+    reviewed();
+    ASSERT_EQ(m_sheet->lines().size(), 3);
+    EXPECT_EQ(m_sheet->lines()[1].firstName, QStringLiteral("Léa"));
+    EXPECT_EQ(text(QStringLiteral("students.import.headline")), QStringLiteral("Liste « BAC1A - Graphisme »"));
+    ASSERT_TRUE(m_sheet->classGroup());
+    EXPECT_EQ(m_sheet->classGroup()->rawValue(), QStringLiteral("BAC1A"));
+    EXPECT_EQ(m_sheet->branch(), Branch { 3 });
+    ASSERT_TRUE(shown(QStringLiteral("students.import.left-out")));
+    EXPECT_EQ(text(QStringLiteral("students.import.left-out")),
+        QStringLiteral("1 ligne laissée de côté (sans code d'étudiant de cette liste) :\n"
+                       "« TOTAL4 - ETUDIANTS Inscrits AI »"));
+
+    QTest::mouseClick(child<QPushButton>(QStringLiteral("students.import.back")), Qt::LeftButton);
+    paste(lines.join(u'\n'));
+    reviewed();
+    EXPECT_EQ(m_sheet->lines().size(), 4) << "written text keeps its rows";
+    EXPECT_EQ(text(QStringLiteral("students.import.headline")), QStringLiteral("Liste du secrétariat"));
+    EXPECT_FALSE(shown(QStringLiteral("students.import.left-out")));
 }
 
 TEST_F(StudentListImportSheetTest, AFailedImportKeepsTheReviewOpenAndSaysWhy)
@@ -606,10 +656,19 @@ TEST_F(StudentListImportSheetTest, AMisreadCodeCorrectedInTheReviewIsMatchedAgai
     m_fake.statuses.insert(QStringLiteral("AB1001"), ListImportLine::Status::make(Kind::SameName));
     m_fake.statuses.insert(QStringLiteral("AB1009"), ListImportLine::Status::make(Kind::SameName));
     m_fake.statuses.insert(QStringLiteral("AB1002"), ListImportLine::Status::make(Kind::SameName));
+    Student stored;
+    stored.id = QStringLiteral("s2");
+    stored.internalCode = QStringLiteral("GR2605");
+    m_fake.existing.insert(QStringLiteral("AB1002"), stored);
     open();
     paste(kList);
     reviewed();
     ASSERT_EQ(m_fake.matchings.size(), 1);
+    // The namesake's stored code stands before the list's, which it is to take.
+    ASSERT_TRUE(shown(QStringLiteral("students.import.stored-code.1")));
+    EXPECT_EQ(text(QStringLiteral("students.import.stored-code.1")), QStringLiteral("GR2605 →"));
+    EXPECT_EQ(child<QLineEdit>(QStringLiteral("students.import.code.1"))->text(), QStringLiteral("AB1002"));
+    EXPECT_FALSE(shown(QStringLiteral("students.import.stored-code.0"))) << "no stored student given";
     auto* code = child<QLineEdit>(QStringLiteral("students.import.code.0"));
     ASSERT_TRUE(code);
     EXPECT_EQ(code->text(), QStringLiteral("AB1001"));
@@ -644,9 +703,7 @@ TEST_F(StudentListImportSheetTest, AMisreadCodeCorrectedInTheReviewIsMatchedAgai
     const QList<ListImportLine>& applied = m_fake.applied.constFirst();
     ASSERT_EQ(applied.size(), 3);
     EXPECT_EQ(applied[0].code, QStringLiteral("AB1009"));
-    EXPECT_TRUE(applied[0].codeEdited) << "the corrected code may replace the stored one";
     EXPECT_EQ(applied[0].decision, Decision::SamePerson);
     EXPECT_EQ(applied[1].code, QStringLiteral("AB1002"));
-    EXPECT_FALSE(applied[1].codeEdited) << "a code as read never replaces a stored one";
     EXPECT_EQ(applied[2].firstName, QStringLiteral("Anne"));
 }
