@@ -343,7 +343,7 @@ TEST_F(ContentViewTest, TheStoresLoadEvenWhenTheWindowWentAwayDuringTheCheck)
     show();
     execute(QStringLiteral(
         "INSERT INTO academic_years (id, label, is_active) VALUES ('y-gone', '2024-2025', 1);"
-        "INSERT INTO courses (id, created_in_year_id, name, code) VALUES ('c-gone', 'y-gone', 'Chimie', 'CH1');"));
+        "INSERT INTO courses (id, created_in_year_id, name, code) VALUES ('c-gone', 'y-gone', 'Physique', 'PH-GONE');"));
     holdSnapshot = true; // the unlock waits for the check until it is released
     TestSupport::await(auth->unlockWithPassword(password));
     ASSERT_TRUE(TestSupport::waitUntil([&] { return checks == 1; }));
