@@ -384,13 +384,12 @@ QCoro::Task<> ContentView::startupTask()
     }
 }
 
+// Not tied to this view: the stores load even when the window went away meanwhile.
 QCoro::Task<> ContentView::unlockTask()
 {
-    const LoadGuard::Ticket alive = LoadGuard::watch(this);
+    StoreLoads* loads = m_env.loads;
     co_await m_banners->checkScheduledBackup(m_services.checkScheduledBackup);
-    if (alive.ownerAlive()) {
-        co_await loadEverything();
-    }
+    co_await loads->loadAfterUnlock();
 }
 
 // The loads work on the stores, not on this view: they run to their end even when

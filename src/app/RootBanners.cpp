@@ -1,5 +1,7 @@
 #include "app/RootBanners.h"
 
+#include <utility>
+
 #include <QCoreApplication>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -89,7 +91,12 @@ struct RootBanners::Gate
 
 QCoro::Task<> RootBanners::checkScheduledBackup(ScheduledCheck check)
 {
-    if (!check || m_checking) {
+    if (!check) {
+        co_return;
+    }
+    if (m_checking) {
+        // One backup at a time: this unlock's check follows the running one.
+        m_nextCheck = std::move(check);
         co_return;
     }
     auto gate = std::make_shared<Gate>();
@@ -118,6 +125,9 @@ QCoro::Task<> RootBanners::runScheduledCheck(ScheduledCheck check, std::shared_p
     m_backupFailure = failure;
     refresh();
     Q_EMIT scheduledBackupEnded();
+    if (ScheduledCheck next = std::exchange(m_nextCheck, {})) {
+        runScheduledCheck(std::move(next), std::make_shared<Gate>());
+    }
 }
 
 void RootBanners::refresh()

@@ -43,7 +43,8 @@ public:
     // Runs the scheduled backup's check (at each unlock; none asks nothing) and returns
     // as soon as the backup's snapshot is taken or the check has ended: the archive is
     // then written while the caller goes on, with "Sauvegarde en cours…" shown until
-    // it ends. A check asked while a backup is written asks nothing.
+    // it ends. A check asked while a backup is written runs once that one has ended,
+    // and its outcome is the one shown.
     QCoro::Task<> checkScheduledBackup(ScheduledCheck check);
     bool isBackupRunning() const { return m_backupRunning; }
     std::optional<QString> restoredServer() const { return m_restoredServer; }
@@ -75,6 +76,7 @@ private:
     std::optional<BackupService::ScheduledBackupFailure> m_backupFailure;
     bool m_backupRunning = false;
     bool m_checking = false;
+    ScheduledCheck m_nextCheck; // asked while a check ran
     bool m_runningDismissed = false;
     std::optional<QString> m_restoredServer;
     LoadGuard m_restoredLoads;

@@ -89,7 +89,10 @@ protected:
         }
         RootServices services;
         services.checkScheduledBackup = [this](std::function<void()> snapshotTaken) {
-            return heldBackup ? held(std::move(snapshotTaken), heldBackup, &failure) : scheduled(failure);
+            ++checks;
+            return heldBackup
+                ? held(std::move(snapshotTaken), heldBackup, heldResult ? heldResult : &failure, holdSnapshot)
+                : scheduled(failure);
         };
         services.restore = preparer ? preparer : std::make_shared<RestoreService>();
         services.presentRestoreSheet
@@ -115,14 +118,20 @@ protected:
         co_return result;
     }
 
-    // A backup whose snapshot is taken at once and whose archive is written until
-    // `release` fires; it then ends with `*result`.
+    // A backup whose snapshot is taken at once (with `holdSnapshot`, only when released)
+    // and whose archive is written until `release` fires; it then ends with `*result`.
     static QCoro::Task<std::optional<BackupService::ScheduledBackupFailure>> held(std::function<void()> snapshotTaken,
         QTimer* release,
-        const std::optional<BackupService::ScheduledBackupFailure>* result)
+        const std::optional<BackupService::ScheduledBackupFailure>* result,
+        bool holdSnapshot)
     {
-        snapshotTaken();
+        if (!holdSnapshot) {
+            snapshotTaken();
+        }
         co_await qCoro(release, &QTimer::timeout);
+        if (holdSnapshot) {
+            snapshotTaken();
+        }
         co_return *result;
     }
 
@@ -153,6 +162,9 @@ protected:
     EditAccess* access = nullptr; // none: the shared edit rights
     std::optional<BackupService::ScheduledBackupFailure> failure;
     QTimer* heldBackup = nullptr; // a scheduled backup held until it fires
+    const std::optional<BackupService::ScheduledBackupFailure>* heldResult = nullptr; // its outcome, else `failure`
+    int checks = 0;
+    bool holdSnapshot = false; // the held backup takes its snapshot only when released
     QList<InvitationSheetRequest> joinRequests;
     std::function<void()> closeJoin;
     std::shared_ptr<RestorePreparer> preparer;
@@ -293,6 +305,55 @@ TEST_F(ContentViewTest, AScheduledBackupIsWrittenWhileTheStoresLoad)
     release.start(0);
     ASSERT_TRUE(TestSupport::waitUntil([&] { return view->findChild<BackupFailureBanner*>() != nullptr; }));
     EXPECT_TRUE(TestSupport::waitUntil([&] { return view->findChild<BackupRunningBanner*>() == nullptr; }));
+    heldBackup = nullptr;
+}
+
+// Each unlock shows the outcome of its own check: one asked while a backup is still
+// written runs once that one has ended.
+TEST_F(ContentViewTest, AnUnlockDuringABackupChecksAgainOnceItEnds)
+{
+    QTimer release;
+    release.setSingleShot(true);
+    const std::optional<BackupService::ScheduledBackupFailure> firstEndsWell;
+    heldResult = &firstEndsWell;
+    heldBackup = &release;
+    failure = BackupService::ScheduledBackupFailure::noFolder();
+    show();
+    unlock();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return view->findChild<BackupRunningBanner*>() != nullptr; }));
+    auth->lock();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return view->route() == RootRoute::lockScreen; }));
+    unlock();
+    EXPECT_EQ(checks, 1) << "one backup at a time";
+
+    heldBackup = nullptr;
+    release.start(0);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return checks == 2; }));
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return view->backupFailure().has_value(); }))
+        << "the second unlock's own outcome";
+}
+
+// The loads of an unlock are the stores', not the window's: they run even when the
+// window went away during the backup's check.
+TEST_F(ContentViewTest, TheStoresLoadEvenWhenTheWindowWentAwayDuringTheCheck)
+{
+    QTimer release;
+    release.setSingleShot(true);
+    heldBackup = &release;
+    show();
+    execute(QStringLiteral(
+        "INSERT INTO academic_years (id, label, is_active) VALUES ('y-gone', '2024-2025', 1);"
+        "INSERT INTO courses (id, created_in_year_id, name, code) VALUES ('c-gone', 'y-gone', 'Physique', 'PH-GONE');"));
+    holdSnapshot = true; // the unlock waits for the check until it is released
+    TestSupport::await(auth->unlockWithPassword(password));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return checks == 1; }));
+    view.reset();
+    release.start(0);
+    EXPECT_TRUE(TestSupport::waitUntil([&] {
+        return std::any_of(courses->courses().cbegin(), courses->courses().cend(), [](const Course& course) {
+            return course.id == QStringLiteral("c-gone");
+        });
+    }));
     heldBackup = nullptr;
 }
 

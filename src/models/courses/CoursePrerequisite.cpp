@@ -7,6 +7,18 @@ size_t qHash(const PrerequisiteTarget& target, size_t seed) noexcept
     return qHashMulti(seed, int(target.kind), target.id);
 }
 
+size_t qHash(const CoursePrerequisite& prerequisite, size_t seed) noexcept
+{
+    // An absent target and an empty one hash apart, as they compare apart.
+    return qHashMulti(seed,
+        prerequisite.id,
+        prerequisite.courseId,
+        prerequisite.prereqCourseId.has_value(),
+        prerequisite.prereqCourseId.value_or(QString()),
+        prerequisite.prereqUnitId.has_value(),
+        prerequisite.prereqUnitId.value_or(QString()));
+}
+
 const RecordSchema<CoursePrerequisite>& CoursePrerequisite::schema()
 {
     static const RecordSchema<CoursePrerequisite> s { QStringLiteral("course_prerequisites"),

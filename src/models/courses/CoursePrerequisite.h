@@ -43,4 +43,9 @@ struct CoursePrerequisite
 
     // The row stating that the course requires the target.
     static CoursePrerequisite make(const QString& id, const QString& courseId, const Target& target);
+
+    bool operator==(const CoursePrerequisite& other) const = default;
 };
+
+// Over all four fields, as equality.
+size_t qHash(const CoursePrerequisite& prerequisite, size_t seed = 0) noexcept;

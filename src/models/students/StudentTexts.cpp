@@ -154,9 +154,6 @@ QString bannerIdentity(const ExistingStudentMatch& match)
     } else {
         line += QStringLiteral(" · aucune inscription");
     }
-    if (match.lastOutcome != EnrollmentOutcome::Pending) {
-        line += QStringLiteral(" · ") + label(match.lastOutcome);
-    }
     return line;
 }
 

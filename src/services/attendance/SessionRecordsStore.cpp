@@ -121,16 +121,25 @@ QCoro::Task<> SessionRecordsStore::fillDefaultRosters(QList<AttendanceSession> s
         // One transaction for every session: a commit of a few hundred records touches
         // about a thousand pages of the record indexes and the outbox, and the checkpoint
         // that follows such commits made each session's roster cost a quarter of a second.
+        // Each session's roster is a step of its own in it: one that fails is undone
+        // alone, and the others are kept.
         const bool wrote = co_await m_database.queue().write([sessions, fallback](Database& db) {
             bool any = false;
             for (const AttendanceSession& session : sessions) {
-                const QList<Student> roster = rosterOf(db, session, OptionFilter::unfiltered(), fallback);
-                QStringList studentIds;
-                studentIds.reserve(roster.size());
-                for (const Student& student : roster) {
-                    studentIds.append(student.id);
+                try {
+                    Savepoint step(db, QStringLiteral("qb_default_roster"));
+                    const QList<Student> roster = rosterOf(db, session, OptionFilter::unfiltered(), fallback);
+                    QStringList studentIds;
+                    studentIds.reserve(roster.size());
+                    for (const Student& student : roster) {
+                        studentIds.append(student.id);
+                    }
+                    const bool wroteThis = writeDefaultPresent(db, session.id, studentIds);
+                    step.release();
+                    any = wroteThis || any;
+                } catch (const std::exception&) {
+                    // Left without records, as a failed load leaves it; the next load tries again.
                 }
-                any = writeDefaultPresent(db, session.id, studentIds) || any;
             }
             return any;
         });

@@ -27,6 +27,7 @@
 #include "views/style/Colours.h"
 #include "views/widgets/CourseAccessStrip.h"
 #include "views/widgets/MessageBoxes.h"
+#include "views/widgets/SlideFade.h"
 #include "views/widgets/TestId.h"
 #include "views/widgets/WindowCloseGuard.h"
 #include "views/widgets/WindowHandle.h"
@@ -35,6 +36,7 @@ namespace {
 
 const QString kRecordsTable = QStringLiteral("attendance_records");
 constexpr std::chrono::milliseconds kPause(350);
+constexpr std::chrono::milliseconds kSlide(300);
 
 } // namespace
 
@@ -325,6 +327,8 @@ QCoro::Task<> AttendanceCheckView::write(
     }
     if (failure) {
         m_flow.endFlash();
+        // The window stays on this student: keys typed for the next ones have no student.
+        m_typed.clear();
         // The stored status comes back, unless the student was given another one since.
         if (m_statuses.value(studentId) == status) {
             if (previous) {
@@ -345,6 +349,22 @@ QCoro::Task<> AttendanceCheckView::write(
     m_flow.endFlash();
     m_flow.move(+1);
     refresh();
+    applyTyped();
+}
+
+void AttendanceCheckView::applyTyped()
+{
+    while (!m_typed.isEmpty() && !m_flow.flash()) {
+        const TypedKey typed = m_typed.takeFirst();
+        if (typed.status) {
+            // Nothing to mark on the summary, once the session is gone or without the right.
+            if (canMark() && !m_flow.showsSummary() && !m_sessionGone) {
+                choose(*typed.status);
+            }
+        } else {
+            move(typed.delta);
+        }
+    }
 }
 
 void AttendanceCheckView::askToQuit()
@@ -380,15 +400,21 @@ void AttendanceCheckView::closeWindow()
 
 void AttendanceCheckView::keyPressEvent(QKeyEvent* event)
 {
+    // While a status is written and during its pause, the keys wait their turn. A key
+    // held down still marks one student per write: its repeats are not kept.
+    const bool busy = m_flow.flash().has_value() || !m_typed.isEmpty();
     switch (event->key()) {
     case Qt::Key_Left:
-        move(-1);
+    case Qt::Key_Right: {
+        const int delta = event->key() == Qt::Key_Left ? -1 : +1;
+        if (!busy) {
+            move(delta);
+        } else if (!event->isAutoRepeat()) {
+            m_typed.append({ std::nullopt, delta });
+        }
         event->accept();
         return;
-    case Qt::Key_Right:
-        move(+1);
-        event->accept();
-        return;
+    }
     case Qt::Key_Escape:
         if (markingInProgress()) {
             askToQuit();
@@ -411,7 +437,11 @@ void AttendanceCheckView::keyPressEvent(QKeyEvent* event)
     }
     const auto status = RollCallFlow::statusForKey(event->text(), event->modifiers());
     if (status && canMark() && !m_flow.showsSummary() && !m_sessionGone) {
-        choose(*status);
+        if (!busy) {
+            choose(*status);
+        } else if (!event->isAutoRepeat()) {
+            m_typed.append({ *status, 0 });
+        }
         event->accept();
         return;
     }
@@ -455,6 +485,22 @@ void AttendanceCheckView::refresh()
     } else if (m_flow.showsSummary()) {
         page = Summary;
     }
+    const QString studentId
+        = page == Panel && m_flow.index() < m_students.size() ? m_students.at(m_flow.index()).id : QString();
+    // Between the panel and the summary the whole page slides; from one student to
+    // another, the student's identity does.
+    const bool pageSlides
+        = m_shownPage != page && (m_shownPage == Panel || m_shownPage == Summary) && (page == Panel || page == Summary);
+    const bool studentSlides = !pageSlides && page == Panel && m_shownPage == Panel && studentId != m_shownStudentId;
+    QPixmap before;
+    if (pageSlides) {
+        before = SlideFade::grabBefore(m_pages, m_pages->rect());
+    } else if (studentSlides) {
+        before = SlideFade::grabBefore(m_panel, m_panel->identityArea());
+    }
+    m_shownPage = page;
+    m_shownStudentId = studentId;
+
     m_pages->setCurrentIndex(page);
     if (page == Summary) {
         const bool shown = canMark() || !m_statuses.isEmpty();
@@ -462,6 +508,12 @@ void AttendanceCheckView::refresh()
     }
     if (page == Panel) {
         refreshPanel();
+    }
+    if (pageSlides) {
+        SlideFade::play(m_pages, m_pages->rect(), before, m_flow.forward(), kSlide);
+    } else if (studentSlides) {
+        m_panel->activateLayouts();
+        SlideFade::play(m_panel, m_panel->identityArea(), before, m_flow.forward(), kSlide);
     }
 }
 

@@ -37,6 +37,10 @@ class WindowHandle;
 // and right arrows move between students, Escape leaves (asking first while marking
 // is in progress). A write that fails puts the stored status back and says why in
 // the window. Each status written, here or elsewhere, changes only its student here.
+// Keys typed while a status is written and during its pause wait their turn: each
+// one acts, in order, on the student shown when its turn comes, so a quick typist's
+// keys go to the students they were typed for. A change of student or page slides
+// and fades, without holding any key back.
 class AttendanceCheckView : public QWidget
 {
     Q_OBJECT
@@ -69,6 +73,9 @@ public:
 
     QSize minimumSizeHint() const override { return { 320, 440 }; }
 
+    // The keys typed during a write, not yet applied.
+    int typedAhead() const { return int(m_typed.size()); }
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -83,7 +90,15 @@ private:
         Panel,
     };
 
+    // A key typed while a write runs: a status, or a move of −1 or +1.
+    struct TypedKey
+    {
+        std::optional<AttendanceStatus> status;
+        int delta = 0;
+    };
+
     std::optional<AttendanceSession> session() const;
+    void applyTyped();
     bool confirmed() const;
     void startLoad();
     QCoro::Task<> load(LoadGuard::Ticket ticket);
@@ -108,6 +123,9 @@ private:
     QList<Student> m_students;
     QHash<QString, AttendanceStatus> m_statuses;
     RollCallFlow m_flow;
+    QList<TypedKey> m_typed;
+    int m_shownPage = -1;
+    QString m_shownStudentId;
     bool m_loaded = false;
     bool m_sessionGone = false;
     bool m_loadStarted = false;

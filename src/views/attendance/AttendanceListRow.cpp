@@ -60,7 +60,10 @@ AttendanceListRow::AttendanceListRow(const AttendanceListModel::Row& row,
     line->addLayout(texts, 1);
     line->addSpacing(4);
     if (row.isLocalOnly) {
-        line->addWidget(pill(QStringLiteral("local"), Colours::secondary(palette()), this), 0, Qt::AlignVCenter);
+        QWidget* local = pill(QStringLiteral("local"), Colours::secondary(palette()), this);
+        local->setToolTip(QStringLiteral("Sur cet ordinateur uniquement — inconnu du serveur"));
+        local->setAccessibleName(QStringLiteral("Sur cet ordinateur uniquement"));
+        line->addWidget(local, 0, Qt::AlignVCenter);
     }
     if (row.session.isExam) {
         line->addWidget(pill(QStringLiteral("Examen"), Colours::named(Colours::Named::Orange, palette()), this),

@@ -76,9 +76,17 @@ RollCallPanel::RollCallPanel(QWidget* parent)
     }
     buttons->addStretch();
     m_layout->addWidget(m_buttonsRow);
-    m_readOnly = plain(this);
-    m_readOnly->setContentsMargins(0, 18, 0, 0);
-    m_layout->addWidget(m_readOnly);
+    m_readOnlyRow = new QWidget(this);
+    auto* readOnly = new QHBoxLayout(m_readOnlyRow);
+    readOnly->setContentsMargins(0, 18, 0, 0);
+    readOnly->setSpacing(6);
+    m_readOnlySymbol = new QLabel(m_readOnlyRow);
+    m_readOnly = plain(m_readOnlyRow);
+    readOnly->addStretch();
+    readOnly->addWidget(m_readOnlySymbol, 0, Qt::AlignVCenter);
+    readOnly->addWidget(m_readOnly, 0, Qt::AlignVCenter);
+    readOnly->addStretch();
+    m_layout->addWidget(m_readOnlyRow);
     m_notTaken = plain(this, QStringLiteral("attendance.check.not-taken"));
     m_notTaken->setText(QStringLiteral("Présences non relevées"));
     m_notTaken->setContentsMargins(0, 18, 0, 0);
@@ -110,7 +118,7 @@ void RollCallPanel::setScale(double scale)
         row->setContentsMargins(0, int(std::lround(18 * s + 26 * d)), 0, 0);
     }
     const int statusTop = int(std::lround(18 * s + 26 * d));
-    m_readOnly->setContentsMargins(0, statusTop, 0, 0);
+    m_readOnlyRow->layout()->setContentsMargins(0, statusTop, 0, 0);
     m_notTaken->setContentsMargins(0, statusTop, 0, 0);
     m_layout->setContentsMargins(int(16 * s), int(16 * s), int(16 * s), int(16 * s));
     setPixelFont(m_name, 22 * s, QFont::DemiBold);
@@ -139,6 +147,13 @@ void RollCallPanel::activateLayouts()
     m_layout->activate();
 }
 
+QRect RollCallPanel::identityArea() const
+{
+    QRect area = m_layout->itemAt(1)->geometry();
+    area = area.united(m_name->geometry()).united(m_counter->geometry());
+    return QRect(0, area.top(), width(), area.height());
+}
+
 void RollCallPanel::showStudent(const Student& student, const Shown& shown)
 {
     m_portrait->setStudent(student.initials(), student.photoPath);
@@ -149,7 +164,7 @@ void RollCallPanel::showStudent(const Student& student, const Shown& shown)
     const bool marking = shown.marking;
     const AttendanceStatus current = shown.current;
     m_buttonsRow->setVisible(marking);
-    m_readOnly->setVisible(!marking && shown.anyStatus);
+    m_readOnlyRow->setVisible(!marking && shown.anyStatus);
     m_notTaken->setVisible(!marking && !shown.anyStatus);
     for (StatusKeyButton* button : m_buttons) {
         const AttendanceStatus status = button->status();
@@ -168,8 +183,13 @@ void RollCallPanel::showStudent(const Student& student, const Shown& shown)
     m_readOnly->setText(label(current, student));
     {
         QPalette palette = m_readOnly->palette();
-        palette.setColor(QPalette::WindowText, AttendanceStatusStyle::colour(current, palette));
+        const QColor colour = AttendanceStatusStyle::colour(current, palette);
+        palette.setColor(QPalette::WindowText, colour);
         m_readOnly->setPalette(palette);
+        const int side = int(std::lround(15 * m_scale));
+        m_readOnlySymbol->setPixmap(Icons::drawn(AttendanceStatusStyle::symbol(current), colour)
+                                        .pixmap(QSize(side, side), devicePixelRatioF()));
+        m_readOnlyRow->setAccessibleName(m_readOnly->text());
     }
     m_errorLabel->setText(shown.error);
     m_errorLabel->setVisible(!shown.error.isEmpty());

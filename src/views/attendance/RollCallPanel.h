@@ -43,6 +43,8 @@ public:
     void setScale(double scale);
     // Lays the rows out again after a change of scale.
     void activateLayouts();
+    // The student's portrait, arrows, name and position, in the panel's coordinates.
+    QRect identityArea() const;
 
 Q_SIGNALS:
     void moveRequested(int delta);
@@ -58,6 +60,8 @@ private:
     QLabel* m_counter = nullptr;
     QWidget* m_buttonsRow = nullptr;
     QList<StatusKeyButton*> m_buttons;
+    QWidget* m_readOnlyRow = nullptr; // the symbol and the label of the status, read only
+    QLabel* m_readOnlySymbol = nullptr;
     QLabel* m_readOnly = nullptr;
     QLabel* m_notTaken = nullptr;
     QLabel* m_errorLabel = nullptr;

@@ -3,6 +3,7 @@
 #include "views/attendance/AttendanceStatusStyle.h"
 #include "views/attendance/PortraitGrid.h"
 #include "views/style/Colours.h"
+#include "views/widgets/TestId.h"
 
 RosterModel::RosterModel(QObject* parent)
     : QAbstractListModel(parent)
@@ -34,6 +35,12 @@ QVariant RosterModel::data(const QModelIndex& index, int role) const
         return extras.displayName;
     case IdRole:
         return student.id;
+    case OpenStudentTestIdRole:
+        return TestId::id({ QStringLiteral("attendance.session.open-student"), student.id });
+    case StatusTestIdRole:
+        return TestId::id({ QStringLiteral("attendance.session.status"), student.id });
+    case CardTestIdRole:
+        return TestId::id({ QStringLiteral("attendance.grid.status"), student.id });
     case InitialsRole:
         return student.initials();
     case PhotoPathRole:

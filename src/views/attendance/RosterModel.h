@@ -35,6 +35,10 @@ public:
         LockedRole, // the session is confirmed
         StatusHelpRole, // help of the list's status control
         CardHelpRole, // help of the grid's card
+        // The identifiers of what the delegates paint, for tests and assistive tools:
+        OpenStudentTestIdRole, // the name of a list row, "attendance.session.open-student.<id>"
+        StatusTestIdRole, // the status control of a list row, "attendance.session.status.<id>"
+        CardTestIdRole, // a grid card, "attendance.grid.status.<id>"
     };
 
     explicit RosterModel(QObject* parent = nullptr);

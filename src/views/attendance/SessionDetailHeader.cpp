@@ -139,6 +139,8 @@ SessionDetailHeader::SessionDetailHeader(QWidget* parent)
                                   .arg(orange.blue()));
     m_localBadge = plain(chipsBox, QStringLiteral("attendance.session.local-only"));
     m_localBadge->setText(QStringLiteral("local"));
+    m_localBadge->setToolTip(QStringLiteral("Sur cet ordinateur uniquement — inconnu du serveur"));
+    m_localBadge->setAccessibleName(QStringLiteral("Sur cet ordinateur uniquement"));
     m_localBadge->setFont(captionMedium);
     m_localBadge->setStyleSheet(QStringLiteral(
         "color: palette(placeholder-text); background: rgba(128,128,128,38); border-radius: 8px; padding: 3px 8px;"));

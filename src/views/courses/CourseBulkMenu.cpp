@@ -7,6 +7,7 @@
 #include "services/access/EditAccess.h"
 #include "views/lists/BulkActionState.h"
 #include "views/lists/BulkText.h"
+#include "views/style/Colours.h"
 #include "views/style/Icons.h"
 #include "views/widgets/ColorPaletteMenu.h"
 #include "views/widgets/TestId.h"
@@ -254,11 +255,11 @@ void CourseBulkMenu::populate(QMenu* menu, CoursesViewModel& store, BulkActionSt
         }
         QPointer<CoursesViewModel> storeRef(s);
         QPointer<BulkActionState> bulkRef(b);
+        QAction* remove
+            = addEntry(menu, QStringLiteral("Supprimer…"), QString(), QStringLiteral("courses.bulk.delete"));
+        // A destructive entry: its symbol in red.
+        remove->setIcon(Icons::drawn(QStringLiteral("trash"), Colours::named(Colours::Named::Red)));
         QObject::connect(
-            addEntry(
-                menu, QStringLiteral("Supprimer…"), QStringLiteral("trash"), QStringLiteral("courses.bulk.delete")),
-            &QAction::triggered,
-            menu,
-            [storeRef, bulkRef, ids]() { confirmDeletion(storeRef, bulkRef, ids); });
+            remove, &QAction::triggered, menu, [storeRef, bulkRef, ids]() { confirmDeletion(storeRef, bulkRef, ids); });
     }
 }

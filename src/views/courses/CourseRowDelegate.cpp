@@ -3,10 +3,13 @@
 #include <QApplication>
 #include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QHelpEvent>
 #include <QPainter>
+#include <QToolTip>
 
 #include "models/common/TextRules.h"
 #include "models/courses/Course.h"
+#include "models/courses/TeacherAvatar.h"
 #include "models/programme/AcademicPeriod.h"
 #include "platform/Settings.h"
 #include "views/courses/CourseListModel.h"
@@ -14,6 +17,7 @@
 #include "views/style/Colours.h"
 #include "views/style/FocusRing.h"
 #include "views/widgets/PersonAvatarView.h"
+#include "views/widgets/PlainToolTip.h"
 
 namespace {
 
@@ -179,14 +183,19 @@ void CourseRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
         const qreal size = 16;
         x = x0;
         const QColor mint = Colours::withOpacity(Colours::named(Colours::Named::Mint), 0.8);
+        QList<Face>& faces = m_faces[index.data(CourseListModel::IdRole).toString()];
+        faces.clear();
         for (int i = 0; i < std::min<qsizetype>(3, avatars.size()); ++i) {
+            const TeacherAvatar& avatar = avatars.at(i);
+            const QRectF face(x, y, size, size);
             PersonAvatarView::paint(painter,
-                QRectF(x, y, size, size),
-                avatars.at(i).initials,
+                face,
+                avatar.initials,
                 mint,
                 Qt::white,
-                std::nullopt,
+                avatar.photoPath ? m_portraits.image(*avatar.photoPath, int(size)) : std::nullopt,
                 option.palette.window().color());
+            faces.append({ face, avatar.name });
             x += size * 0.7;
         }
         if (!avatars.isEmpty()) {
@@ -212,4 +221,20 @@ void CourseRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
             captionMetrics.elidedText(line, Qt::ElideRight, r.right() - x));
     }
     painter->restore();
+}
+
+bool CourseRowDelegate::helpEvent(
+    QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option, const QModelIndex& index)
+{
+    if (event && event->type() == QEvent::ToolTip && index.isValid()) {
+        const QList<Face> faces = m_faces.value(index.data(CourseListModel::IdRole).toString());
+        // The later face lies over the earlier one.
+        for (auto it = faces.crbegin(); it != faces.crend(); ++it) {
+            if (it->rect.contains(event->pos())) {
+                QToolTip::showText(event->globalPos(), PlainToolTip::from(it->name), view);
+                return true;
+            }
+        }
+    }
+    return QStyledItemDelegate::helpEvent(event, view, option, index);
 }

@@ -1,6 +1,11 @@
 #pragma once
 
+#include <QHash>
+#include <QList>
+#include <QRectF>
 #include <QStyledItemDelegate>
+
+#include "views/widgets/PortraitCache.h"
 
 class Settings;
 
@@ -20,6 +25,21 @@ public:
     // "AT", "TC", "TH", or the first two characters of the code.
     static QString squareText(int type, const QString& code, bool iconShowsType);
 
+    // Each teacher face says whose it is.
+    bool helpEvent(QHelpEvent* event,
+        QAbstractItemView* view,
+        const QStyleOptionViewItem& option,
+        const QModelIndex& index) override;
+
 private:
+    struct Face
+    {
+        QRectF rect;
+        QString name;
+    };
+
     Settings& m_settings;
+    PortraitCache m_portraits;
+    // The faces as last painted, by course id, for their help texts.
+    mutable QHash<QString, QList<Face>> m_faces;
 };

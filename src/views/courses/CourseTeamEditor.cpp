@@ -13,6 +13,7 @@
 #include "services/access/CourseTeamStore.h"
 #include "views/style/Colours.h"
 #include "views/style/Icons.h"
+#include "views/style/TextStyles.h"
 #include "views/widgets/TestId.h"
 
 namespace {
@@ -37,6 +38,7 @@ OptionalDayField::OptionalDayField(const QString& label,
     , m_day(std::move(day))
     , m_defaultDay(std::move(defaultDay))
 {
+    setFont(TextStyles::callout(font()));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
@@ -157,6 +159,7 @@ void CourseTeamEditor::rebuild()
         auto* empty = TestId::set(
             new QLabel(QStringLiteral("Aucun enseignant assigné."), this), QStringLiteral("courses.form.team-empty"));
         empty->setStyleSheet(QStringLiteral("color: %1;").arg(Colours::secondary(palette()).name()));
+        empty->setFont(TextStyles::callout(font()));
         m_rows->addWidget(empty);
         return;
     }
@@ -177,6 +180,8 @@ void CourseTeamEditor::rebuild()
         if (inactive) {
             auto* since
                 = new QLabel(QStringLiteral("· inactif depuis le ") + dayFirst(*member.teacher.inactiveSince), row);
+            // The day comes from the teacher's row, which the server may have written.
+            since->setTextFormat(Qt::PlainText);
             since->setStyleSheet(QStringLiteral("color: %1;").arg(Colours::secondary(palette()).name()));
             top->addWidget(since);
         }

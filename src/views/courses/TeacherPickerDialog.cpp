@@ -16,6 +16,7 @@
 #include "services/core/LoadGuard.h"
 #include "views/style/Colours.h"
 #include "views/style/Icons.h"
+#include "views/style/TextStyles.h"
 #include "views/widgets/FailureAlert.h"
 #include "views/widgets/TestId.h"
 
@@ -115,6 +116,7 @@ TeacherPickerDialog::TeacherPickerDialog(QList<Teacher> alreadyAssigned, Sources
     listColumn->addWidget(m_list, 1);
     m_empty = TestId::set(new QLabel(listPage), QStringLiteral("courses.teacher-picker.empty"));
     m_empty->setStyleSheet(QStringLiteral("color: %1;").arg(Colours::secondary(palette()).name()));
+    m_empty->setFont(TextStyles::callout(m_empty->font()));
     listColumn->addWidget(m_empty);
     auto* listButtons = new QHBoxLayout();
     auto* close = TestId::set(

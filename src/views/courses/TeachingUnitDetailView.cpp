@@ -7,7 +7,6 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "models/courses/TeachingUnitCodes.h"
@@ -23,6 +22,7 @@
 #include "views/widgets/AdminOnlyNote.h"
 #include "views/widgets/EmptyState.h"
 #include "views/widgets/FailureAlert.h"
+#include "views/widgets/HoverRevealButton.h"
 #include "views/widgets/MessageBoxes.h"
 #include "views/widgets/PageScrollArea.h"
 #include "views/widgets/TestId.h"
@@ -158,23 +158,28 @@ void TeachingUnitDetailView::rebuild()
     if (m_store.access().canEditShared(unitsTable, m_unitId)) {
         auto* actions = new QVBoxLayout();
         actions->setSpacing(8);
-        auto* edit = TestId::set(new QToolButton(header), QStringLiteral("units.detail.edit"));
-        edit->setIcon(Icons::icon(QStringLiteral("pencil")));
-        edit->setText(QStringLiteral("Modifier"));
+        // Icon buttons whose title shows while the pointer is over them.
+        auto* edit = TestId::set(new HoverRevealButton(QStringLiteral("Modifier"), QStringLiteral("pencil"), header),
+            QStringLiteral("units.detail.edit"));
         edit->setToolTip(QStringLiteral("Modifier l'UE"));
-        edit->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-        edit->setAutoRaise(true);
-        edit->setCursor(Qt::PointingHandCursor);
-        connect(
-            edit, &QToolButton::clicked, this, [this, u = *unit]() { TeachingUnitFormDialog::open(m_store, u, this); });
-        auto* remove = TestId::set(new QToolButton(header), QStringLiteral("units.detail.delete"));
-        remove->setIcon(Icons::icon(QStringLiteral("trash")));
-        remove->setText(QStringLiteral("Supprimer"));
+        connect(edit, &QAbstractButton::clicked, this, [this, u = *unit]() {
+            TeachingUnitFormDialog::open(m_store, u, this);
+        });
+        auto* remove = TestId::set(new HoverRevealButton(QStringLiteral("Supprimer"), QStringLiteral("trash"), header),
+            QStringLiteral("units.detail.delete"));
         remove->setToolTip(QStringLiteral("Supprimer l'UE"));
-        remove->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-        remove->setAutoRaise(true);
-        remove->setCursor(Qt::PointingHandCursor);
-        connect(remove, &QToolButton::clicked, this, &TeachingUnitDetailView::askDelete);
+        // Red while hovered, the secondary colour at rest.
+        {
+            QPalette p = remove->palette();
+            p.setColor(QPalette::WindowText, Colours::named(Colours::Named::Red, p));
+            remove->setPalette(p);
+        }
+        connect(remove, &HoverRevealButton::hoveringChanged, remove, [remove](bool hovering) {
+            QPalette p = remove->palette();
+            p.setColor(QPalette::ButtonText, hovering ? Colours::named(Colours::Named::Red, p) : Colours::secondary(p));
+            remove->setPalette(p);
+        });
+        connect(remove, &QAbstractButton::clicked, this, &TeachingUnitDetailView::askDelete);
         actions->addWidget(edit, 0, Qt::AlignRight);
         actions->addWidget(remove, 0, Qt::AlignRight);
         headerRow->addLayout(actions);

@@ -110,11 +110,11 @@ TeachingUnitFormDialog::TeachingUnitFormDialog(
         m_option->addItem(BranchCatalog::current().info(branch.number).label, branch.number);
     }
     if (current) {
-        int at = m_option->findData(current->number);
+        const int at = m_option->findData(current->number);
         if (at < 0) {
-            // An option the catalogue does not hold keeps its number until another is chosen.
-            m_option->addItem(QStringLiteral("Option %1").arg(current->number), current->number);
-            at = m_option->count() - 1;
+            // An option the catalogue does not hold has no row: the picker shows none,
+            // and the unit keeps its number until another row is chosen.
+            m_unlistedBranch = current;
         }
         m_option->setCurrentIndex(at);
     }
@@ -173,7 +173,9 @@ TeachingUnitFormDialog::Values TeachingUnitFormDialog::values() const
     v.name = TextRules::trimHorizontal(m_name->text());
     v.level = StudyLevels::fromRaw(m_level->currentData().toString());
     const int number = m_option->currentData().toInt();
-    if (number > 0) {
+    if (m_option->currentIndex() < 0) {
+        v.branch = m_unlistedBranch;
+    } else if (number > 0) {
         v.branch = Branch { number };
     }
     v.isArchived = m_archived && m_archived->isChecked();

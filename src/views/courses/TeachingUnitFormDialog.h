@@ -69,6 +69,7 @@ private:
     QProgressBar* m_busy;
     QLineEdit* m_name;
     QComboBox* m_option;
+    std::optional<Branch> m_unlistedBranch; // kept while the picker shows no row
     QComboBox* m_level;
     QCheckBox* m_archived = nullptr;
     QPushButton* m_save;

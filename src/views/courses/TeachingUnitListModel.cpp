@@ -1,13 +1,16 @@
 #include "views/courses/TeachingUnitListModel.h"
 
 #include <QApplication>
+#include <QHelpEvent>
 #include <QPainter>
+#include <QToolTip>
 
 #include "models/courses/TeachingUnitCodes.h"
 #include "models/programme/BranchCatalog.h"
 #include "views/courses/RowPainting.h"
 #include "views/style/Colours.h"
 #include "views/style/FocusRing.h"
+#include "views/widgets/PlainToolTip.h"
 #include "views/widgets/TestId.h"
 
 void TeachingUnitListModel::setContent(QList<Group> groups, QList<Course> courses)
@@ -221,15 +224,20 @@ void TeachingUnitRowDelegate::paint(
     const qreal centre = y + (captionMetrics.height() + 4) / 2;
     qreal x = x0;
     const QString pill = index.data(TeachingUnitListModel::OptionPillRole).toString();
+    const QString unitId = index.data(TeachingUnitListModel::IdRole).toString();
     if (!pill.isEmpty()) {
-        x += RowPainting::pill(painter,
-                 x,
-                 centre,
-                 pill,
-                 index.data(TeachingUnitListModel::OptionColourRole).value<QColor>(),
-                 0.12,
-                 selected)
-            + 6;
+        const qreal width = RowPainting::pill(painter,
+            x,
+            centre,
+            pill,
+            index.data(TeachingUnitListModel::OptionColourRole).value<QColor>(),
+            0.12,
+            selected);
+        const qreal height = captionMetrics.height() + 4;
+        m_pills.insert(unitId, QRectF(x, centre - height / 2, width, height));
+        x += width + 6;
+    } else {
+        m_pills.remove(unitId);
     }
     painter->setFont(caption);
     painter->setPen(selected ? option.palette.highlightedText().color() : secondary);
@@ -252,4 +260,18 @@ void TeachingUnitRowDelegate::paint(
             selected);
     }
     painter->restore();
+}
+
+bool TeachingUnitRowDelegate::helpEvent(
+    QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option, const QModelIndex& index)
+{
+    if (event && event->type() == QEvent::ToolTip && index.isValid()) {
+        const auto pill = m_pills.constFind(index.data(TeachingUnitListModel::IdRole).toString());
+        const QString help = index.data(TeachingUnitListModel::OptionHelpRole).toString();
+        if (pill != m_pills.constEnd() && pill->contains(event->pos()) && !help.isEmpty()) {
+            QToolTip::showText(event->globalPos(), PlainToolTip::from(help), view);
+            return true;
+        }
+    }
+    return QStyledItemDelegate::helpEvent(event, view, option, index);
 }

@@ -3,6 +3,8 @@
 #include <optional>
 
 #include <QAbstractListModel>
+#include <QHash>
+#include <QRectF>
 #include <QStyledItemDelegate>
 
 #include "models/courses/Course.h"
@@ -77,4 +79,14 @@ public:
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
     static QColor levelColour(const std::optional<StudyLevel>& level);
+
+    // The classification pill names the option and the level.
+    bool helpEvent(QHelpEvent* event,
+        QAbstractItemView* view,
+        const QStyleOptionViewItem& option,
+        const QModelIndex& index) override;
+
+private:
+    // The pills as last painted, by unit id, for their help texts.
+    mutable QHash<QString, QRectF> m_pills;
 };

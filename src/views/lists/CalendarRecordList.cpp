@@ -1,5 +1,7 @@
 #include "views/lists/CalendarRecordList.h"
 
+#include <chrono>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -12,6 +14,7 @@
 #include <QPainterPath>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "platform/DateTexts.h"
@@ -249,6 +252,26 @@ CalendarRecordList::CalendarRecordList(const QString& testIdPrefix,
     connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this]() { buildUndatedInView(1); });
     m_scroll->viewport()->installEventFilter(new ResizeWatch([this]() { buildUndatedInView(0); }, this));
     rebuild();
+    auto* dayWatch = new QTimer(this);
+    dayWatch->setInterval(std::chrono::minutes(1));
+    connect(dayWatch, &QTimer::timeout, this, &CalendarRecordList::followToday);
+    dayWatch->start();
+}
+
+void CalendarRecordList::followToday()
+{
+    const QString today = currentToday();
+    if (today == m_state.today) {
+        return;
+    }
+    const QString openBefore = CalendarGrouping::openMonth(m_state.allRecords, m_state.currentMonth());
+    m_state.today = today;
+    m_dirty = true;
+    const auto before = m_state.selectedId;
+    if (m_shown && CalendarGrouping::openMonth(m_state.allRecords, m_state.currentMonth()) != openBefore) {
+        CalendarGrouping::reset(m_state);
+    }
+    commit(before);
 }
 
 void CalendarRecordList::setRoomBelow(int room)

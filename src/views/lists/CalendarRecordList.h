@@ -56,6 +56,10 @@ public:
     void setSelectedId(const std::optional<QString>& id);
     std::optional<QString> selectedId() const { return m_state.selectedId; }
     void setTodayProvider(Today today);
+    // Takes a new day into account: today's mark moves and, when the month to open
+    // changed with it (a month's end passed while the list is on screen), the list
+    // starts again as when it came on screen. Runs every minute.
+    void followToday();
     // Room kept under the last row, for a button floating over the list's end.
     void setRoomBelow(int room);
 

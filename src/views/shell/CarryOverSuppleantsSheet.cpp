@@ -105,7 +105,8 @@ void CarryOverSuppleantsSheet::showLines(const QList<YearService::SuppleantLine>
 {
     QWidget* box = m_lines->parentWidget();
     for (const YearService::SuppleantLine& line : lines) {
-        auto* toggle = new QCheckBox(line.label, box);
+        // Names are shown as written: an "&" in one is no shortcut.
+        auto* toggle = new QCheckBox(QString(line.label).replace(QLatin1Char('&'), QStringLiteral("&&")), box);
         TestId::set(toggle,
             { QStringLiteral("nav.carry-over.line"), line.link.teacherId + QLatin1Char(':') + line.link.courseId });
         const TeamLink link = line.link;

@@ -14,6 +14,7 @@
 #include "platform/Settings.h"
 #include "views/style/Icons.h"
 #include "views/widgets/ClickableCursor.h"
+#include "views/widgets/HoverScale.h"
 #include "views/widgets/TestId.h"
 #include "views/widgets/TextFit.h"
 
@@ -100,6 +101,8 @@ StatCard::StatCard(const Content& content, std::function<void()> action, Setting
     if (m_action) {
         ClickableCursor::apply(this);
         connect(this, &QAbstractButton::clicked, this, [this]() { m_action(); });
+        m_lift = new HoverScale(this);
+        connect(m_lift, &HoverScale::progressChanged, this, qOverload<>(&QWidget::update));
     } else {
         setFocusPolicy(Qt::NoFocus);
     }
@@ -253,6 +256,7 @@ void StatCard::enterEvent(QEnterEvent* event)
     QAbstractButton::enterEvent(event);
     if (m_action) {
         m_hovering = true;
+        m_lift->setHovered(true);
         if (m_chevron) {
             m_chevron->setPixmap(
                 Icons::drawn(QStringLiteral("chevron.right"), Colours::withOpacity(accent(), 0.8)).pixmap(11, 11));
@@ -266,6 +270,7 @@ void StatCard::leaveEvent(QEvent* event)
     QAbstractButton::leaveEvent(event);
     if (m_hovering) {
         m_hovering = false;
+        m_lift->setHovered(false);
         if (m_chevron) {
             m_chevron->setPixmap(
                 Icons::drawn(QStringLiteral("chevron.right"), Colours::withOpacity(accent(), 0.4)).pixmap(11, 11));
@@ -282,10 +287,12 @@ void StatCard::paintEvent(QPaintEvent*)
     QPainterPath path;
     path.addRoundedRect(box, 10, 10);
     painter.fillPath(path, cardBackground(palette()));
-    if (m_hovering) {
-        painter.fillPath(path, QColor(255, 255, 255, 10));
+    // The hover look comes and goes with the card's growth.
+    const double hover = m_lift ? m_lift->progress() : 0.0;
+    if (hover > 0.0) {
+        painter.fillPath(path, QColor(255, 255, 255, int(10 * hover)));
     }
-    painter.setPen(QPen(Colours::withOpacity(accent(), m_hovering ? 0.5 : 0.2), 1));
+    painter.setPen(QPen(Colours::withOpacity(accent(), 0.2 + 0.3 * hover), 1));
     painter.drawPath(path);
     if (hasFocus()) {
         painter.setPen(QPen(palette().color(QPalette::Highlight), 2));

@@ -10,6 +10,7 @@
 #include "services/dashboard/DashboardStats.h"
 #include "views/shell/DashboardTexts.h"
 
+class HoverScale;
 class QLabel;
 class Settings;
 
@@ -73,6 +74,7 @@ private:
     std::function<void()> m_action;
     Settings& m_settings;
     bool m_hovering = false;
+    HoverScale* m_lift = nullptr; // cards with an action grow while hovered
     QLabel* m_symbol = nullptr;
     QLabel* m_figure = nullptr;
     QLabel* m_title = nullptr;

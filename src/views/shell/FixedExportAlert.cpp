@@ -1,8 +1,10 @@
 #include "views/shell/FixedExportAlert.h"
 
-#include <QDesktopServices>
+#include <QAbstractButton>
 #include <QFileInfo>
-#include <QUrl>
+
+#include "views/widgets/FileReveal.h"
+#include "views/widgets/TestId.h"
 
 namespace FixedExportAlert {
 
@@ -33,13 +35,11 @@ void show(QWidget* parent,
     std::function<void(const QString& path)> reveal)
 {
     if (!reveal) {
-        reveal = [](const QString& path) {
-            QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
-        };
+        reveal = &FileReveal::reveal;
     }
     const QString path = result.path;
     const bool saved = result.kind == FixedExportResult::Kind::saved;
-    MessageBoxes::open(parent,
+    QMessageBox* box = MessageBoxes::open(parent,
         request(result),
         [saved, path, reveal = std::move(reveal), dismissed = std::move(dismissed)](QMessageBox::ButtonRole role) {
             if (saved && role == QMessageBox::ActionRole) {
@@ -49,6 +49,13 @@ void show(QWidget* parent,
                 dismissed();
             }
         });
+    if (box) {
+        for (QAbstractButton* button : box->buttons()) {
+            if (box->buttonRole(button) == QMessageBox::ActionRole) {
+                TestId::set(button, QStringLiteral("nav.export-result.reveal"));
+            }
+        }
+    }
 }
 
 } // namespace FixedExportAlert

@@ -1,5 +1,7 @@
 #include "views/shell/MainNavigationView.h"
 
+#include <cmath>
+
 #include <algorithm>
 
 #include <QAction>
@@ -14,6 +16,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 #include "platform/DateTexts.h"
 #include "platform/Settings.h"
@@ -237,9 +240,6 @@ MainNavigationView::MainNavigationView(Dependencies dependencies, QWidget* paren
         }
         m_lastEditAccessKey = key;
         refreshEditAccess();
-        if (m_deps.alerts) {
-            m_deps.alerts->refresh();
-        }
     });
 
     // "Today" is the local day: renewed at the next local midnight and when the
@@ -644,17 +644,27 @@ void MainNavigationView::scheduleEditAccessRefresh()
     }
 }
 
-// The rights first: the overdue count reads them.
+// The rights first, then the alerts and the overdue count, which read them; one
+// after the other.
 QCoro::Task<> MainNavigationView::refreshEditAccess()
 {
     const LoadGuard::Ticket ticket = LoadGuard::watch(this);
     EditAccess* access = m_deps.access;
+    AlertCenter* alerts = m_deps.alerts;
     AttendanceViewModel* attendance = m_deps.attendance;
     co_await access->refresh();
-    if (!ticket.ownerAlive() || !attendance) {
+    if (!ticket.ownerAlive()) {
         co_return;
     }
-    co_await attendance->refreshOverdue();
+    if (alerts) {
+        co_await alerts->refresh();
+        if (!ticket.ownerAlive()) {
+            co_return;
+        }
+    }
+    if (attendance) {
+        co_await attendance->refreshOverdue();
+    }
 }
 
 void MainNavigationView::armMidnight()
@@ -702,8 +712,18 @@ void MainNavigationView::settleSidebar()
     }
     const double settled = NavigationModel::settledSidebarWidth(width);
     if (settled != width) {
-        const int total = m_split->width();
-        m_split->setSizes({ int(settled), std::max(total - int(settled), 1) });
+        // The sidebar moves to its useful width in a short animation.
+        auto* move = new QVariantAnimation(this);
+        move->setStartValue(width);
+        move->setEndValue(settled);
+        move->setDuration(150);
+        move->setEasingCurve(QEasingCurve::InOutQuad);
+        connect(move, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+            const int sidebar = int(std::lround(value.toDouble()));
+            m_split->setSizes({ sidebar, std::max(m_split->width() - sidebar, 1) });
+            m_sidebar->setMetricsWidth(sidebar);
+        });
+        move->start(QAbstractAnimation::DeleteWhenStopped);
     }
     m_deps.settings->setDouble(kSidebarWidthKey, settled);
 }

@@ -20,6 +20,7 @@
 #include "views/style/Colours.h"
 #include "views/style/Icons.h"
 #include "views/widgets/ClickableCursor.h"
+#include "views/widgets/FileReveal.h"
 #include "views/widgets/TestId.h"
 
 namespace {
@@ -226,8 +227,7 @@ SharePanel::Services SharePanel::desktopServices()
         QProcess::startDetached(QStringLiteral("xdg-email"), { QStringLiteral("--attach"), path });
     };
     services.openFile = [](const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
-    services.revealFile
-        = [](const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath())); };
+    services.revealFile = &FileReveal::reveal;
     return services;
 }
 

@@ -5,9 +5,11 @@
 #include <QFrame>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QPainter>
 #include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 #include <QWindow>
 
 #include "platform/Settings.h"
@@ -162,6 +164,24 @@ void SyncButton::refresh()
         showSymbol(Colours::named(Colours::Named::Red, palette()), QStringLiteral("red"));
         break;
     case SyncButtonPresentation::Look::progress:
+        setText(QStringLiteral("Synchroniser"));
+        setToolButtonStyle(Qt::ToolButtonIconOnly);
+        setProperty("tint", QString());
+        if (!m_spin) {
+            m_spin = new QVariantAnimation(this);
+            m_spin->setStartValue(0.0);
+            m_spin->setEndValue(360.0);
+            m_spin->setDuration(1000);
+            m_spin->setLoopCount(-1);
+            connect(m_spin, &QVariantAnimation::valueChanged, this, [this](const QVariant& angle) {
+                showProgressFrame(angle.toDouble());
+            });
+        }
+        if (m_spin->state() != QAbstractAnimation::Running) {
+            showProgressFrame(0.0);
+            m_spin->start();
+        }
+        break;
     case SyncButtonPresentation::Look::symbolDefault:
         setIcon(Icons::icon(QStringLiteral("arrow.triangle.2.circlepath")));
         setText(QStringLiteral("Synchroniser"));
@@ -169,7 +189,35 @@ void SyncButton::refresh()
         setProperty("tint", QString());
         break;
     }
+    if (m_spin && SyncButtonPresentation::look(inputs) != SyncButtonPresentation::Look::progress) {
+        m_spin->stop();
+    }
     setAccessibleName(toolTip());
+}
+
+bool SyncButton::showsProgress() const
+{
+    return m_spin && m_spin->state() == QAbstractAnimation::Running;
+}
+
+// A small indeterminate progress indicator: an open ring that turns.
+void SyncButton::showProgressFrame(double angle)
+{
+    const int side = std::max(16, iconSize().height());
+    const qreal ratio = devicePixelRatioF();
+    QPixmap frame(QSize(side, side) * ratio);
+    frame.setDevicePixelRatio(ratio);
+    frame.fill(Qt::transparent);
+    QPainter painter(&frame);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPen pen(palette().color(QPalette::ButtonText), std::max(1.5, side / 9.0));
+    pen.setCapStyle(Qt::RoundCap);
+    painter.setPen(pen);
+    const double inset = pen.widthF() / 2 + side * 0.12;
+    const QRectF ring(inset, inset, side - 2 * inset, side - 2 * inset);
+    painter.drawArc(ring, int(-angle * 16), 270 * 16);
+    painter.end();
+    setIcon(QIcon(frame));
 }
 
 // The round's symbol in the colour of its outcome; the "tint" property names it.

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QToolButton>
 
+class QVariantAnimation;
 class AppNotifications;
 class QMenu;
 class Settings;
@@ -41,13 +42,18 @@ public:
     // The "Mise à jour nécessaire" alert of an app-too-old hold.
     void showHoldAlert(AppNotifications& notifications);
 
+    // Whether the button shows its turning progress indicator (a round pushes or pulls).
+    bool showsProgress() const;
+
 private:
     void showSymbol(const QColor& colour, const QString& tint);
+    void showProgressFrame(double angle);
     SyncService& m_sync;
     ReportView m_reportView;
     QWidget* m_host;
     QPointer<QWidget> m_popover;
     QMenu* m_runningMenu = nullptr;
     bool m_reportWaiting = false;
+    QVariantAnimation* m_spin = nullptr;
     bool m_holdAlertShown = false;
 };

@@ -1,19 +1,98 @@
 #include "views/students/StudentContactSection.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include <QAbstractButton>
+#include <QAbstractTextDocumentLayout>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPlainTextEdit>
-#include <QToolButton>
+#include <QTextDocument>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 #include "models/common/TextRules.h"
 #include "views/students/StudentFormParts.h"
 #include "views/style/Colours.h"
+#include "views/style/FocusRing.h"
+#include "views/style/Icons.h"
+#include "views/widgets/ClickableCursor.h"
 #include "views/widgets/TestId.h"
 
 using namespace StudentFormParts;
+
+namespace {
+
+// The section's heading: a chevron that turns as the section opens, the title and
+// "(facultatif)" in the secondary colour; the whole width of the row is clickable.
+class DisclosureRow : public QAbstractButton
+{
+public:
+    explicit DisclosureRow(QWidget* parent)
+        : QAbstractButton(parent)
+    {
+        setCheckable(true);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        setFocusPolicy(Qt::StrongFocus);
+        setText(QStringLiteral("Contact, adresse et notes (facultatif)"));
+        ClickableCursor::apply(this);
+    }
+
+    void setAngle(double angle)
+    {
+        m_angle = angle;
+        update();
+    }
+    double angle() const { return m_angle; }
+
+    QSize sizeHint() const override
+    {
+        const QFontMetrics metrics(font());
+        return { chevronSide() + 6 + metrics.horizontalAdvance(text()) + 8, std::max(metrics.height(), 16) + 8 };
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QColor secondary = Colours::secondary(palette());
+        const int side = chevronSide();
+        const QRectF chevron(4, (height() - side) / 2.0, side, side);
+        painter.save();
+        painter.translate(chevron.center());
+        painter.rotate(m_angle);
+        painter.translate(-chevron.center());
+        Icons::drawn(QStringLiteral("chevron.right"), secondary).paint(&painter, chevron.toRect());
+        painter.restore();
+        const QString title = QStringLiteral("Contact, adresse et notes ");
+        const QFontMetrics metrics(font());
+        QRect line(int(chevron.right()) + 6, 0, width(), height());
+        painter.setPen(palette().color(QPalette::WindowText));
+        painter.drawText(line, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, title);
+        line.setLeft(line.left() + metrics.horizontalAdvance(title));
+        painter.setPen(secondary);
+        painter.drawText(line, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, QStringLiteral("(facultatif)"));
+        if (hasFocus()) {
+            FocusRing::paint(&painter, QRectF(rect()).adjusted(1, 1, -1, -1), palette(), 4);
+        }
+    }
+
+private:
+    int chevronSide() const
+    {
+        // The caption size, semibold: a little below the text's height.
+        return std::max(9, QFontMetrics(font()).height() * 2 / 3);
+    }
+
+    double m_angle = 0.0;
+};
+
+} // namespace
 
 StudentContactSection::StudentContactSection(StudentDraft& draft, bool editing, QWidget* parent)
     : QWidget(parent)
@@ -22,12 +101,9 @@ StudentContactSection::StudentContactSection(StudentDraft& draft, bool editing, 
     QWidget* box = this;
     auto* layout = new QVBoxLayout(box);
     layout->setContentsMargins(0, 0, 0, 0);
-    m_toggle = new QToolButton(box);
+    auto* toggle = new DisclosureRow(box);
+    m_toggle = toggle;
     TestId::set(m_toggle, QStringLiteral("students.form.contact"));
-    m_toggle->setText(QStringLiteral("Contact, adresse et notes (facultatif)"));
-    m_toggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    m_toggle->setAutoRaise(true);
-    m_toggle->setCheckable(true);
     layout->addWidget(m_toggle);
 
     m_fields = new QWidget(box);
@@ -62,7 +138,17 @@ StudentContactSection::StudentContactSection(StudentDraft& draft, bool editing, 
     auto* notes = new QPlainTextEdit;
     TestId::set(notes, QStringLiteral("students.form.notes"));
     notes->setPlainText(m_draft.notes);
-    notes->setFixedHeight(notes->fontMetrics().lineSpacing() * 4 + 12);
+    // Three lines at first, growing with the text up to six, then it scrolls.
+    const int line = notes->fontMetrics().lineSpacing();
+    const int frame = 12;
+    notes->setFixedHeight(line * 3 + frame);
+    // A plain text's layout counts its size in lines.
+    connect(notes->document()->documentLayout(),
+        &QAbstractTextDocumentLayout::documentSizeChanged,
+        notes,
+        [notes, line, frame](const QSizeF& size) {
+            notes->setFixedHeight(std::clamp(int(std::ceil(size.height())), 3, 6) * line + frame);
+        });
     connect(notes, &QPlainTextEdit::textChanged, this, [this, notes]() { m_draft.notes = notes->toPlainText(); });
     form->addRow(plainLabel(QStringLiteral("Notes")), notes);
     layout->addWidget(m_fields);
@@ -81,8 +167,42 @@ StudentContactSection::StudentContactSection(StudentDraft& draft, bool editing, 
         }
     }
     m_toggle->setChecked(open);
-    apply(open);
-    connect(m_toggle, &QToolButton::toggled, this, &StudentContactSection::apply);
+    toggle->setAngle(open ? 90.0 : 0.0);
+    m_fields->setVisible(open);
+    // Opening and folding move the chevron and the fields' height together.
+    m_unfold = new QVariantAnimation(this);
+    m_unfold->setDuration(150);
+    m_unfold->setEasingCurve(QEasingCurve::OutQuad);
+    connect(m_unfold, &QVariantAnimation::valueChanged, this, [this, toggle](const QVariant& value) {
+        const double progress = value.toDouble();
+        toggle->setAngle(90.0 * progress);
+        if (m_fields->isVisible()) {
+            m_fields->setMaximumHeight(int(m_fields->sizeHint().height() * progress));
+        }
+    });
+    connect(m_unfold, &QVariantAnimation::finished, this, [this]() {
+        m_fields->setMaximumHeight(QWIDGETSIZE_MAX);
+        m_fields->setVisible(m_toggle->isChecked());
+    });
+    m_toggle->setAccessibleDescription(open ? QStringLiteral("ouvert") : QStringLiteral("fermé"));
+    connect(m_toggle, &QAbstractButton::toggled, this, [this](bool on) {
+        apply(on);
+        const double from
+            = m_unfold->state() == QAbstractAnimation::Running ? m_unfold->currentValue().toDouble() : (on ? 0.0 : 1.0);
+        m_unfold->stop();
+        m_unfold->setStartValue(from);
+        m_unfold->setEndValue(on ? 1.0 : 0.0);
+        if (on) {
+            m_fields->setMaximumHeight(int(m_fields->sizeHint().height() * from));
+            m_fields->setVisible(true);
+        }
+        m_unfold->start();
+    });
+}
+
+double StudentContactSection::chevronAngle() const
+{
+    return static_cast<const DisclosureRow*>(m_toggle)->angle();
 }
 
 bool StudentContactSection::isOpen() const
@@ -90,10 +210,13 @@ bool StudentContactSection::isOpen() const
     return m_toggle->isChecked();
 }
 
+// The fields show at once when opened (their height then grows) and go when folded,
+// once the fold has moved.
 void StudentContactSection::apply(bool on)
 {
-    m_fields->setVisible(on);
-    m_toggle->setArrowType(on ? Qt::DownArrow : Qt::RightArrow);
+    if (on) {
+        m_fields->setVisible(true);
+    }
     m_toggle->setAccessibleDescription(on ? QStringLiteral("ouvert") : QStringLiteral("fermé"));
     Q_EMIT openChanged(on);
 }

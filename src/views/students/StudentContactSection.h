@@ -4,7 +4,8 @@
 
 #include "models/students/StudentDraft.h"
 
-class QToolButton;
+class QAbstractButton;
+class QVariantAnimation;
 
 // The folding section of the student form with the contact fields, the address and
 // the notes. Its fields write into the form's draft as they are typed. It opens
@@ -18,6 +19,8 @@ public:
     StudentContactSection(StudentDraft& draft, bool editing, QWidget* parent);
 
     bool isOpen() const;
+    // The chevron's turn, from 0 (folded) to 90 degrees (open), moving for 0.15 s.
+    double chevronAngle() const;
 
 Q_SIGNALS:
     void openChanged(bool open);
@@ -26,6 +29,7 @@ private:
     void apply(bool open);
 
     StudentDraft& m_draft;
-    QToolButton* m_toggle = nullptr;
+    QAbstractButton* m_toggle = nullptr;
     QWidget* m_fields = nullptr;
+    QVariantAnimation* m_unfold = nullptr;
 };

@@ -11,6 +11,7 @@
 // being typed (same code, or same names), with what the user can do about it:
 // show or open the record, enrol the student in the viewed year, or say that it is
 // another person. Only a new student's form offers these actions.
+class QVariantAnimation;
 class StudentExistingBanner : public QFrame
 {
     Q_OBJECT
@@ -27,6 +28,13 @@ public:
 
     // Hidden without a match.
     void showMatch(const std::optional<ExistingStudentMatch>& match, bool creating);
+    // Whether the banner is on screen or sliding in (false while it slides out).
+    bool isShown() const { return m_shown; }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override;
+    int heightForWidth(int width) const override;
 
 Q_SIGNALS:
     void showRequested(const QString& studentId);
@@ -34,6 +42,16 @@ Q_SIGNALS:
     void openRequested(const QString& studentId, const std::optional<QString>& yearId);
     void otherPersonRequested();
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    void slide(bool in);
+    int fullHeight() const;
+    void placeContent();
+
     Facts m_facts;
+    bool m_shown = false;
+    QVariantAnimation* m_slide = nullptr;
+    QWidget* m_content = nullptr; // what the banner says, rebuilt for each match
 };

@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -24,6 +25,8 @@
 #include "views/students/StudentFormParts.h"
 #include "views/students/StudentPhoto.h"
 #include "views/style/Colours.h"
+#include "views/style/Icons.h"
+#include "views/widgets/ClickableCursor.h"
 #include "views/widgets/FileDialogs.h"
 #include "views/widgets/PersonAvatarView.h"
 #include "views/widgets/SegmentedPicker.h"
@@ -37,6 +40,32 @@ QString genderId(const std::optional<Gender>& g)
 {
     return g ? enumText(*g) : QStringLiteral("none");
 }
+
+// "Enregistrement…" over the form: a light, nearly see-through panel with rounded
+// corners, the fields faintly visible through it.
+class SavingPanel : public QFrame
+{
+public:
+    explicit SavingPanel(QWidget* parent)
+        : QFrame(parent)
+    {
+        setAttribute(Qt::WA_TranslucentBackground);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QColor fill = palette().color(QPalette::Window);
+        fill.setAlphaF(0.82);
+        QColor edge = palette().color(QPalette::Mid);
+        edge.setAlphaF(0.5);
+        painter.setPen(QPen(edge, 1));
+        painter.setBrush(fill);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+    }
+};
 
 } // namespace
 
@@ -141,10 +170,22 @@ void StudentFormDialog::build()
         genderGrid->addWidget(radio, g.row, g.column);
         m_genderGroup->addButton(radio);
         const std::optional<Gender> value = g.gender;
-        connect(radio, &QRadioButton::toggled, this, [this, value](bool on) {
-            if (on) {
-                m_draft.gender = value;
-                refreshTitle();
+        connect(radio, &QRadioButton::toggled, this, [this, value, genderBox](bool on) {
+            if (!on) {
+                return;
+            }
+            m_draft.gender = value;
+            refreshTitle();
+            // "Préfère ne pas préciser" is offered only to the student who had it.
+            if (value != Gender::PreferNotToSay) {
+                const QString id
+                    = TestId::id({ QStringLiteral("students.form.gender"), genderId(Gender::PreferNotToSay) });
+                // The radio that is left was unchecked before this one was checked: it is
+                // no longer in any call and goes at once.
+                if (auto* kept = genderBox->findChild<QRadioButton*>(id)) {
+                    m_genderGroup->removeButton(kept);
+                    delete kept;
+                }
             }
         });
     }
@@ -233,13 +274,39 @@ QWidget* StudentFormDialog::buildIdentity()
     m_photo = new PersonAvatarView(photoButton);
     m_photo->setAvatarSize(64);
     m_photo->setAttribute(Qt::WA_TransparentForMouseEvents);
-    photoButton->setFixedSize(64, 64);
+    photoButton->setFixedSize(68, 68);
+    ClickableCursor::apply(photoButton);
     const QColor accent = palette().color(QPalette::Highlight);
     m_photo->setColors(Colours::withOpacity(accent, 0.2), accent);
     if (m_editing) {
         m_photo->setInitials(m_editing->initials());
         m_photo->setStoredPhotoPath(m_editing->photoPath);
+    } else {
+        // A new student: the circle says that it picks a photo.
+        m_photoPlaceholder = new QLabel(photoButton);
+        m_photoPlaceholder->setAttribute(Qt::WA_TransparentForMouseEvents);
+        m_photoPlaceholder->setPixmap(Icons::drawn(QStringLiteral("person.crop.circle.badge.plus"), accent)
+                                          .pixmap(QSize(28, 28), devicePixelRatioF()));
+        m_photoPlaceholder->setGeometry(18, 18, 28, 28);
     }
+    // The pencil over the bottom-trailing corner, on a disc of the window's colour.
+    auto* pencil = new QLabel(photoButton);
+    pencil->setAttribute(Qt::WA_TransparentForMouseEvents);
+    {
+        const qreal ratio = devicePixelRatioF();
+        QPixmap badge(QSize(20, 20) * ratio);
+        badge.setDevicePixelRatio(ratio);
+        badge.fill(Qt::transparent);
+        QPainter painter(&badge);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(palette().color(QPalette::Window));
+        painter.drawEllipse(QRectF(0, 0, 20, 20));
+        Icons::drawn(QStringLiteral("pencil.circle.fill"), accent).paint(&painter, QRect(2, 2, 16, 16));
+        painter.end();
+        pencil->setPixmap(badge);
+    }
+    pencil->setGeometry(46, 46, 20, 20);
     connect(photoButton, &QToolButton::clicked, this, &StudentFormDialog::onPhotoClicked);
     row->addWidget(photoButton, 0, Qt::AlignVCenter);
 
@@ -257,11 +324,17 @@ QWidget* StudentFormDialog::buildIdentity()
     m_firstName->setText(m_draft.firstName);
     m_chosenFirstName->setText(m_draft.chosenFirstName);
     m_code->setText(m_draft.internalCode);
+    // The name and the code first, then the two first names.
+    m_code->setFixedWidth(140);
     grid->addWidget(captioned(QStringLiteral("Nom *"), m_lastName), 0, 0);
-    grid->addWidget(captioned(QStringLiteral("Prénom officiel *"), m_firstName), 0, 1);
-    grid->addWidget(captioned(QStringLiteral("Prénom d'usage"), m_chosenFirstName), 1, 0);
-    grid->addWidget(captioned(QStringLiteral("Code de l'école"), m_code, &m_codeCaption), 1, 1);
+    grid->addWidget(captioned(QStringLiteral("Code de l'école"), m_code, &m_codeCaption), 0, 1);
+    grid->addWidget(captioned(QStringLiteral("Prénom officiel *"), m_firstName), 1, 0);
+    grid->addWidget(captioned(QStringLiteral("Prénom d'usage"), m_chosenFirstName), 1, 1);
     row->addLayout(grid, 1);
+    // The keyboard goes through the names first: the code follows them, as it is proposed from them.
+    setTabOrder(m_lastName, m_firstName);
+    setTabOrder(m_firstName, m_chosenFirstName);
+    setTabOrder(m_chosenFirstName, m_code);
 
     connect(m_lastName, &QLineEdit::textChanged, this, [this](const QString& t) {
         m_draft.lastName = t;
@@ -280,9 +353,32 @@ QWidget* StudentFormDialog::buildIdentity()
 void StudentFormDialog::buildBranchRadios()
 {
     const QList<Branch> offered = m_services.offeredOptions(m_draft.branch);
+    m_shownBranches.clear();
+    for (const Branch& b : offered) {
+        m_shownBranches.append(b.number);
+    }
     int i = 0;
     const auto add = [this, &i](const QString& text, std::optional<Branch> branch, const QString& testId) {
         auto* radio = new QRadioButton(text);
+        radio->setToolTip(text);
+        if (branch) {
+            // The option's colour as a dot before its name.
+            const QColor grey = *Colours::fromHex(Colours::pillGreyHex());
+            const QColor colour
+                = Colours::fromHex(m_services.optionColour ? m_services.optionColour(branch->number) : QString(), grey);
+            const qreal ratio = devicePixelRatioF();
+            QPixmap dot(QSize(8, 8) * ratio);
+            dot.setDevicePixelRatio(ratio);
+            dot.fill(Qt::transparent);
+            QPainter painter(&dot);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(colour);
+            painter.drawEllipse(QRectF(0, 0, 8, 8));
+            painter.end();
+            radio->setIcon(QIcon(dot));
+            radio->setIconSize(QSize(8, 8));
+        }
         TestId::set(radio, testId);
         radio->setChecked(m_draft.branch == branch);
         m_branchGrid->addWidget(radio, i / 3, i % 3);
@@ -300,8 +396,33 @@ void StudentFormDialog::buildBranchRadios()
             b,
             TestId::id({ QStringLiteral("students.form.branch"), QString::number(b.number) }));
     }
-    add(QStringLiteral("Non définie"), std::nullopt, QStringLiteral("students.form.branch.none"))
-        ->setToolTip(QStringLiteral("Non définie"));
+    add(QStringLiteral("Non définie"), std::nullopt, QStringLiteral("students.form.branch.none"));
+}
+
+void StudentFormDialog::refreshBranchRadios()
+{
+    QList<int> offered;
+    for (const Branch& b : m_services.offeredOptions(m_draft.branch)) {
+        offered.append(b.number);
+    }
+    if (offered == m_shownBranches) {
+        return;
+    }
+    // The radio that was just chosen may be among those that go: each goes once its
+    // signal is over.
+    const bool hadFocus = m_branchGrid->parentWidget()->isAncestorOf(focusWidget());
+    for (QAbstractButton* radio : m_branchGroup->buttons()) {
+        m_branchGroup->removeButton(radio);
+        m_branchGrid->removeWidget(radio);
+        radio->hide();
+        radio->deleteLater();
+    }
+    buildBranchRadios();
+    if (hadFocus) {
+        if (QAbstractButton* checked = m_branchGroup->checkedButton()) {
+            checked->setFocus();
+        }
+    }
 }
 
 QList<ClassGroup> StudentFormDialog::groupChoices() const
@@ -412,6 +533,7 @@ void StudentFormDialog::onBranchChosen(std::optional<Branch> branch)
         }
     }
     rebuildGroupControl();
+    refreshBranchRadios();
 }
 
 void StudentFormDialog::onPhotoClicked()
@@ -428,6 +550,9 @@ void StudentFormDialog::onPhotoClicked()
         m_draft.selectedPhotoPath = file;
         m_draft.selectedPhotoJpeg = chosen->jpeg;
         m_photo->setPhoto(chosen->image);
+        if (m_photoPlaceholder) {
+            m_photoPlaceholder->hide();
+        }
         showError(QString());
     } else {
         showError(refusal);
@@ -523,9 +648,7 @@ void StudentFormDialog::setSaving(bool saving)
 {
     m_saving = saving;
     if (saving && !m_savingOverlay) {
-        m_savingOverlay = TestId::set(new QFrame(this), QStringLiteral("students.form.saving"));
-        m_savingOverlay->setFrameShape(QFrame::StyledPanel);
-        m_savingOverlay->setAutoFillBackground(true);
+        m_savingOverlay = TestId::set(new SavingPanel(this), QStringLiteral("students.form.saving"));
         auto* row = new QHBoxLayout(m_savingOverlay);
         row->setContentsMargins(16, 12, 16, 12);
         auto* busy = new QProgressBar(m_savingOverlay);
@@ -546,6 +669,14 @@ void StudentFormDialog::setSaving(bool saving)
         placeSavingOverlay();
     }
     refreshSaveButton();
+}
+
+void StudentFormDialog::reject()
+{
+    if (m_saving) {
+        return;
+    }
+    QDialog::reject();
 }
 
 void StudentFormDialog::resizeEvent(QResizeEvent* event)

@@ -40,6 +40,7 @@ struct StudentFormServices
     std::function<LevelCounts(std::optional<Branch>)> groupCounts; // of the viewed year
     std::function<QList<Branch>(std::optional<Branch>)> offeredOptions;
     std::function<QString(int)> optionLabel;
+    std::function<QString(int)> optionColour; // hex; none: grey dots
     bool hasYear = false;
     QString viewedYearLabel; // "cette année" when the viewed year is not loaded
     bool offline = true;
@@ -75,6 +76,9 @@ public:
     // While saving, the fields are disabled and "Enregistrement…" shows over the form.
     void setSaving(bool saving);
     bool isSaving() const { return m_saving; }
+    // Escape, the close button and "Annuler" do nothing while a save runs: its outcome
+    // is shown in the form.
+    void reject() override;
     // The groups offered for the draft's option and annual path, the draft's own kept.
     QList<ClassGroup> groupChoices() const;
 
@@ -95,6 +99,9 @@ private:
     void placeSavingOverlay();
     QWidget* buildIdentity();
     void buildBranchRadios();
+    // The option radios again when the options offered changed (an archived option
+    // the draft no longer has goes).
+    void refreshBranchRadios();
     void buildGenderRadios();
     void rebuildGroupControl();
     void refreshTitle();
@@ -144,6 +151,8 @@ private:
     StudentExistingBanner* m_banner = nullptr;
     QGridLayout* m_branchGrid = nullptr;
     QButtonGroup* m_branchGroup = nullptr;
+    QList<int> m_shownBranches;
+    QLabel* m_photoPlaceholder = nullptr;
     QHBoxLayout* m_groupRow = nullptr;
     QWidget* m_groupControl = nullptr;
     QButtonGroup* m_genderGroup = nullptr;

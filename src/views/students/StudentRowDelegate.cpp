@@ -1,5 +1,7 @@
 #include "views/students/StudentRowDelegate.h"
 
+#include <QAbstractItemView>
+
 #include <algorithm>
 
 #include <QApplication>
@@ -129,9 +131,15 @@ void StudentRowDelegate::paintStudent(QPainter* p, const QStyleOptionViewItem& o
 {
     const bool archived = index.data(StudentListModel::ArchivedRole).toBool();
     if (option.state & QStyle::State_Selected) {
-        // The selection takes the colour of the student's class group.
+        // One student chosen: the selection takes the colour of the student's class
+        // group; several: the accent colour.
+        bool alone = false;
+        if (const auto* view = qobject_cast<const QAbstractItemView*>(option.widget); view && view->selectionModel()) {
+            const QItemSelection selection = view->selectionModel()->selection();
+            alone = selection.size() == 1 && selection.first().height() == 1;
+        }
         const QVariant tint = index.data(StudentListModel::GroupBadgeColorRole);
-        const QColor highlight = tint.isValid() && index.data(StudentListModel::HasGroupRole).toBool()
+        const QColor highlight = alone && tint.isValid() && index.data(StudentListModel::HasGroupRole).toBool()
             ? tint.value<QColor>()
             : option.palette.color(QPalette::Highlight);
         p->setPen(Qt::NoPen);
@@ -179,8 +187,11 @@ void StudentRowDelegate::paintStudent(QPainter* p, const QStyleOptionViewItem& o
             + 5;
     }
     if (index.data(StudentListModel::PathRole).toBool()) {
+        // The class group's colour; without a class group, the accent colour.
         const QVariant groupColour = index.data(StudentListModel::GroupBadgeColorRole);
-        const QColor c = groupColour.isValid() ? groupColour.value<QColor>() : accent;
+        const QColor c = groupColour.isValid() && index.data(StudentListModel::HasGroupRole).toBool()
+            ? groupColour.value<QColor>()
+            : accent;
         const QRectF circle(x, nameCentre - 8, 16, 16);
         p->setPen(Qt::NoPen);
         p->setBrush(Colours::withOpacity(c, 0.15));

@@ -299,6 +299,8 @@ void StudentsListView::onShownStudentIdsChanged()
 
 void StudentsListView::onListSelectionChanged()
 {
+    // A selected row's tint depends on how many are selected: all of them repaint.
+    m_list->viewport()->update();
     if (m_applyingSelection) {
         return;
     }
@@ -418,6 +420,7 @@ void StudentsListView::openForm(std::optional<Student> editing)
     ActiveOptions* options = &m_options;
     services.offeredOptions = [options](std::optional<Branch> including) { return options->offered(including); };
     services.optionLabel = [](int number) { return BranchCatalog::current().info(number).label; };
+    services.optionColour = [](int number) { return BranchCatalog::current().info(number).color; };
     services.hasYear = m_students.viewedYearId().has_value();
     const auto viewed = m_students.years().viewingYear();
     services.viewedYearLabel = viewed ? viewed->label : QStringLiteral("cette année");
@@ -508,15 +511,19 @@ QCoro::Task<> StudentsListView::save(
     } catch (const std::exception& error) {
         failure = AppError::messageOf(error);
     }
-    if (!form) {
-        co_return;
-    }
     if (failure) {
-        form->showError(*failure);
-        form->setSaving(false);
+        if (form) {
+            form->showError(*failure);
+            form->setSaving(false);
+        } else if (self) {
+            // The form went away with the window (a lock, a quit): the failure still shows.
+            self->m_failure->report(*failure);
+        }
         co_return;
     }
-    form->accept();
+    if (form) {
+        form->accept();
+    }
 }
 
 QCoro::Task<> StudentsListView::enroll(

@@ -7,6 +7,7 @@
 
 #include "views/style/Colours.h"
 #include "views/widgets/ClassGroupText.h"
+#include "views/widgets/PlainToolTip.h"
 
 namespace {
 
@@ -22,7 +23,8 @@ public:
         small.setPointSizeF(std::max(7.0, small.pointSizeF() * 0.8));
         small.setWeight(QFont::DemiBold);
         setFont(small);
-        setToolTip(pill.toolTip);
+        // Option labels are shared data: their tooltip shows them as typed.
+        setToolTip(PlainToolTip::from(pill.toolTip));
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     }
 

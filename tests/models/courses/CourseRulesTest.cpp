@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QSet>
+
 #include "models/courses/CourseDraft.h"
+#include "models/courses/CoursePrerequisite.h"
 #include "models/courses/PeriodDraft.h"
 #include "models/courses/TeachingUnitCodes.h"
 
@@ -72,4 +75,27 @@ TEST(PeriodDraftTest, FreshAndStoredDrafts)
     EXPECT_EQ(draft.startDate, QDateTime(QDate(2025, 9, 16), QTime(0, 0)));
     EXPECT_EQ(draft.endDate, now.addSecs(7776000));
     EXPECT_TRUE(draft.datesInOrder());
+}
+
+TEST(CoursePrerequisiteTest, RowsAreEqualOnlyWhenAllFourFieldsAre)
+{
+    const CoursePrerequisite base { "p1", "c1", QStringLiteral("c2"), std::nullopt };
+    const struct
+    {
+        const char* name;
+        CoursePrerequisite other;
+        bool equal;
+    } cases[] = {
+        { "the same row", { "p1", "c1", QStringLiteral("c2"), std::nullopt }, true },
+        { "another id", { "p2", "c1", QStringLiteral("c2"), std::nullopt }, false },
+        { "another course", { "p1", "c3", QStringLiteral("c2"), std::nullopt }, false },
+        { "another required course", { "p1", "c1", QStringLiteral("c4"), std::nullopt }, false },
+        { "an empty required course", { "p1", "c1", QString(), std::nullopt }, false },
+        { "a unit as well", { "p1", "c1", QStringLiteral("c2"), QStringLiteral("u1") }, false },
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(base == c.other, c.equal) << c.name;
+        const QSet<CoursePrerequisite> both { base, c.other };
+        EXPECT_EQ(both.size(), c.equal ? 1 : 2) << c.name;
+    }
 }

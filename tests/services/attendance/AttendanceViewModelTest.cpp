@@ -82,6 +82,27 @@ TEST_F(AttendanceStoreTest, LoadGivesADefaultRosterToEditableSessionsWithoutReco
     EXPECT_EQ(alerts.count(), 1); // one write for every roster; the empty one asks for nothing
 }
 
+// One session whose roster cannot be written keeps the others from nothing: they get
+// theirs, and the next load gives it its roster once the write works.
+TEST_F(AttendanceStoreTest, ARosterThatFailsLeavesTheOtherSessionsTheirs)
+{
+    const QString refused = addSession(QStringLiteral("2025-10-02"));
+    const QString other = addSession(QStringLiteral("2025-10-09"));
+    exec(QStringLiteral("CREATE TRIGGER refuse_one BEFORE INSERT ON attendance_records WHEN NEW.session_id = '%1' "
+                        "BEGIN SELECT RAISE(ABORT, 'disque plein'); END")
+             .arg(refused));
+    load();
+    const auto records = [this](const QString& session) {
+        return count(QStringLiteral("SELECT COUNT(*) FROM attendance_records WHERE session_id = ?"), { session });
+    };
+    EXPECT_EQ(records(refused), 0);
+    EXPECT_EQ(records(other), 3);
+    exec(QStringLiteral("DROP TRIGGER refuse_one"));
+    load();
+    EXPECT_EQ(records(refused), 3);
+    EXPECT_EQ(records(other), 3);
+}
+
 // Only the sessions the load lists get their roster: a day with a time counts as its
 // day, another year's session is left alone.
 TEST_F(AttendanceStoreTest, LoadGivesARosterOnlyToTheSessionsItLists)

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -10,6 +12,7 @@
 #include "views/attendance/AttendanceCheckView.h"
 #include "views/attendance/RollCallFlow.h"
 #include "views/widgets/MessageBoxes.h"
+#include "views/widgets/SlideFade.h"
 
 namespace {
 
@@ -131,8 +134,6 @@ TEST_F(AttendanceCheckViewTest, TheKeyboardWalksTheRosterAndWritesEachStatus)
 
     key(Qt::Key_A, Qt::ShiftModifier);
     EXPECT_EQ(view.flow().flash(), S::Absent);
-    key(Qt::Key_R); // refused while the first one is written
-    key(Qt::Key_Right);
     ASSERT_TRUE(waitForIndex(1));
     EXPECT_EQ(statusOf(m_session, m_students[0]), QStringLiteral("absent"));
     EXPECT_EQ(find<QLabel>(QStringLiteral("attendance.check.counter"))->text(), QStringLiteral("2 sur 3"));
@@ -171,6 +172,93 @@ TEST_F(AttendanceCheckViewTest, TheKeyboardWalksTheRosterAndWritesEachStatus)
     m_window->resize(2000, 2000);
     QCoreApplication::processEvents();
     EXPECT_DOUBLE_EQ(view.scale(), 3.0);
+}
+
+// Keys typed quickly, during the write and the pause of the student before, go in
+// order to the students they were typed for; a key held down still marks one student
+// per write.
+TEST_F(AttendanceCheckViewTest, KeysTypedDuringAWriteGoToTheNextStudentsInOrder)
+{
+    struct Typed
+    {
+        Qt::Key key;
+        bool autoRepeat = false;
+    };
+    const struct
+    {
+        const char* name;
+        QList<Typed> keys;
+        QStringList stored; // Dubois, Martin, Petit
+        bool summary;
+        int index;
+    } cases[] = {
+        { "three letters", { { Qt::Key_A }, { Qt::Key_R }, { Qt::Key_E } }, { "absent", "late", "excused" }, true, 2 },
+        { "a move between letters",
+            { { Qt::Key_A }, { Qt::Key_Right }, { Qt::Key_E } },
+            { "absent", "present", "excused" },
+            true,
+            2 },
+        { "back, then again",
+            { { Qt::Key_A }, { Qt::Key_Left }, { Qt::Key_R } },
+            { "late", "present", "present" },
+            false,
+            1 },
+        { "a held key",
+            { { Qt::Key_A }, { Qt::Key_A, true }, { Qt::Key_A, true }, { Qt::Key_A, true } },
+            { "absent", "present", "present" },
+            false,
+            1 },
+    };
+    for (const auto& c : cases) {
+        exec(QStringLiteral("UPDATE attendance_records SET status = 'present'"));
+        AttendanceCheckView& view = open(m_session);
+        ASSERT_EQ(view.students().size(), 3);
+        for (const Typed& typed : c.keys) {
+            const QString text = typed.key == Qt::Key_A ? QStringLiteral("a")
+                : typed.key == Qt::Key_R                ? QStringLiteral("r")
+                : typed.key == Qt::Key_E                ? QStringLiteral("e")
+                                                        : QString();
+            QKeyEvent press(QEvent::KeyPress, typed.key, Qt::NoModifier, text, typed.autoRepeat);
+            QApplication::sendEvent(m_view, &press);
+            QKeyEvent release(QEvent::KeyRelease, typed.key, Qt::NoModifier, text, typed.autoRepeat);
+            QApplication::sendEvent(m_view, &release);
+            QTest::qWait(50); // the typist's pace, not a wait for the window
+        }
+        ASSERT_TRUE(TestSupport::waitUntil([&]() { return !view.flow().flash() && view.typedAhead() == 0; })) << c.name;
+        QStringList stored;
+        for (const QString& student : m_students) {
+            stored.append(statusOf(m_session, student));
+        }
+        EXPECT_EQ(stored, c.stored) << c.name;
+        EXPECT_EQ(view.flow().showsSummary(), c.summary) << c.name;
+        EXPECT_EQ(view.flow().index(), c.index) << c.name;
+    }
+}
+
+// A change of student slides and fades over the student's identity, a change of page
+// over the whole page; neither holds the keyboard back.
+TEST_F(AttendanceCheckViewTest, MovesSlideWhileTheKeysStillWork)
+{
+    AttendanceCheckView& view = open(m_session);
+    auto* panel = find<QWidget>(QStringLiteral("attendance.check.name"))->parentWidget();
+    key(Qt::Key_Right);
+    SlideFade* slide = SlideFade::running(panel);
+    ASSERT_NE(slide, nullptr);
+    EXPECT_LT(slide->height(), panel->height()) << "only the identity block";
+    EXPECT_TRUE(slide->testAttribute(Qt::WA_TransparentForMouseEvents));
+    key(Qt::Key_A); // during the slide
+    EXPECT_EQ(view.flow().flash(), S::Absent);
+    ASSERT_TRUE(
+        TestSupport::waitUntil([&]() { return view.flow().showsSummary() == false && view.flow().index() == 2; }));
+    ASSERT_TRUE(waitForIndex(2));
+    key(Qt::Key_Right);
+    ASSERT_TRUE(view.flow().showsSummary());
+    SlideFade* page = SlideFade::running(panel->parentWidget());
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->size(), panel->parentWidget()->size());
+    EXPECT_TRUE(TestSupport::waitUntil([&]() { return SlideFade::running(panel->parentWidget()) == nullptr; }))
+        << "gone after its 0.3 s";
+    EXPECT_EQ(statusOf(m_session, m_students[1]), QStringLiteral("absent"));
 }
 
 TEST_F(AttendanceCheckViewTest, AFailedWritePutsTheStoredStatusBackAndSaysWhy)

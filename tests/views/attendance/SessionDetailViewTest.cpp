@@ -61,6 +61,18 @@ protected:
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, status.center());
     }
 
+    // The row that carries an identifier in the given role, as assistive tools find it.
+    QModelIndex rowWith(int role, const QString& identifier)
+    {
+        const QAbstractItemModel* model = m_view->rosterModel();
+        for (int row = 0; row < model->rowCount(); ++row) {
+            if (model->index(row, 0).data(role).toString() == identifier) {
+                return model->index(row, 0);
+            }
+        }
+        return {};
+    }
+
     std::unique_ptr<SessionDetailView> m_view;
     std::unique_ptr<QAbstractItemModelTester> m_tester;
     int m_deleted = 0;
@@ -100,6 +112,47 @@ TEST_F(SessionDetailViewTest, ClicksCycleTheStatusShowItAtOnceAndWriteIt)
     m_settings.setString(SessionDetailView::viewModeKey(), QStringLiteral("mosaic")); // unknown: the list
     EXPECT_TRUE(shown(QStringLiteral("attendance.session.roster")));
     TestSupport::saveRender(view, QStringLiteral("attendance-session-detail"), false);
+}
+
+// Each painted row and card carries its identifier with the student's id: what is
+// found by it acts on that student.
+TEST_F(SessionDetailViewTest, RowsAndCardsAreFoundByTheirIdentifiers)
+{
+    const QString session = addSession(QStringLiteral("2025-09-30"));
+    load();
+    SessionDetailView& view = open(session);
+    ASSERT_EQ(view.students().size(), 3);
+    auto* list = find<QListView>(QStringLiteral("attendance.session.roster"));
+    auto* delegate = static_cast<RosterRowDelegate*>(list->itemDelegate());
+    const QString student = m_students[2];
+    const auto optionFor = [&](const QModelIndex& index) {
+        QStyleOptionViewItem option;
+        option.initFrom(list);
+        option.rect = list->visualRect(index);
+        return option;
+    };
+
+    const QModelIndex status
+        = rowWith(RosterModel::StatusTestIdRole, QStringLiteral("attendance.session.status.") + student);
+    ASSERT_TRUE(status.isValid());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, delegate->statusRect(optionFor(status), status).center());
+    EXPECT_EQ(view.statuses().value(student), S::Absent);
+    EXPECT_EQ(view.statuses().value(m_students[0], S::Present), S::Present) << "only that student";
+    ASSERT_TRUE(settled());
+
+    const QModelIndex name
+        = rowWith(RosterModel::OpenStudentTestIdRole, QStringLiteral("attendance.session.open-student.") + student);
+    ASSERT_TRUE(name.isValid());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, delegate->nameRect(optionFor(name), name).center());
+    EXPECT_EQ(m_opened, QStringList { student });
+
+    m_settings.setString(SessionDetailView::viewModeKey(), QStringLiteral("grid"));
+    ASSERT_TRUE(view.grid()->isVisible());
+    const QModelIndex card = rowWith(RosterModel::CardTestIdRole, QStringLiteral("attendance.grid.status.") + student);
+    ASSERT_TRUE(card.isValid());
+    QTest::mouseClick(view.grid()->viewport(), Qt::LeftButton, {}, view.grid()->visualRect(card).center());
+    EXPECT_EQ(view.statuses().value(student), S::Present) << "an absent student's card marks present";
+    ASSERT_TRUE(settled());
 }
 
 TEST_F(SessionDetailViewTest, FooterCountsLateAsPresentAndLeavesExcusedOut)

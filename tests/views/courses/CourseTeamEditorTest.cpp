@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextDocument>
 #include <QToolButton>
 
 #include "services/courses/CoursesFixture.h"
@@ -95,6 +96,24 @@ TEST(CourseTeamEditorTest, RolesDaysAndRemovalChangeOnlyTheirMember)
     EXPECT_EQ(editor.members().first().teacher.id, QStringLiteral("t2"));
     EXPECT_EQ(editor.members().first().link.role, TeacherRole::Suppleant);
     EXPECT_EQ(changed.count(), 1);
+}
+
+// The day a teacher stopped comes from its row, which the server may have written:
+// it shows as stored, never as markup.
+TEST(CourseTeamEditorTest, AnInactiveDayShowsAsStored)
+{
+    CourseTeamEditor editor(nullptr, []() { return QStringLiteral("2026-08-01"); });
+    editor.appendTeacher(teacher("t1", "Ana", "Zorn", QStringLiteral("<b>x</b>")), "c", "y");
+    const QString shown = QStringLiteral("· inactif depuis le <b>x</b>");
+    QLabel* since = nullptr;
+    for (QLabel* label : editor.findChildren<QLabel*>()) {
+        if (label->text() == shown) {
+            since = label;
+        }
+    }
+    ASSERT_NE(since, nullptr);
+    EXPECT_TRUE(since->textFormat() == Qt::PlainText
+        || (since->textFormat() == Qt::AutoText && !Qt::mightBeRichText(since->text())));
 }
 
 TEST(TeacherPickerRulesTest, OffersActiveUnassignedTeachersMatchingTheSearch)

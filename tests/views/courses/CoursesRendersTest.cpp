@@ -2,7 +2,10 @@
 // for a look by eye; each also checks that the screen shows what it should.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QHelpEvent>
 #include <QListView>
+#include <QToolTip>
 
 #include "services/courses/CoursesFixture.h"
 #include "views/courses/CourseFormView.h"
@@ -11,6 +14,7 @@
 #include "views/courses/CoursesView.h"
 #include "views/courses/PeriodsSheet.h"
 #include "views/courses/TeacherPickerDialog.h"
+#include "views/courses/TeachingUnitListModel.h"
 #include "views/courses/TeachingUnitsSection.h"
 #include "views/courses/TeachingUnitsView.h"
 #include "views/lists/ExpandedGroups.h"
@@ -57,6 +61,84 @@ protected:
         load();
     }
 };
+
+namespace {
+
+// The help texts that the first row that is not a header shows where the pointer
+// rests, looked for over the row's leading part.
+QStringList toolTipsOfFirstRow(QListView& list, int headerRole)
+{
+    // What the pointer rests on has been painted.
+    list.viewport()->grab();
+    QStringList found;
+    for (int row = 0; row < list.model()->rowCount(); ++row) {
+        const QModelIndex index = list.model()->index(row, 0);
+        if (index.data(headerRole).toBool()) {
+            continue;
+        }
+        const QRect rect = list.visualRect(index);
+        for (int y = rect.top(); y <= rect.bottom(); y += 2) {
+            for (int x = rect.left(); x <= rect.left() + 200; x += 2) {
+                QToolTip::hideText();
+                QHelpEvent help(QEvent::ToolTip, QPoint(x, y), list.viewport()->mapToGlobal(QPoint(x, y)));
+                QApplication::sendEvent(list.viewport(), &help);
+                const QString text = QToolTip::text();
+                if (!text.isEmpty() && !found.contains(text)) {
+                    found.append(text);
+                }
+            }
+        }
+        QToolTip::hideText();
+        return found;
+    }
+    return found;
+}
+
+} // namespace
+
+// The faces of a course's team name their teacher, and a unit's classification pill
+// its option and level, where the pointer rests on them.
+TEST_F(CoursesRendersTest, FacesAndPillsSayWhatTheyShow)
+{
+    fillSchool();
+    CoursesView courses(*m_vm);
+    courses.resize(560, 820);
+    courses.show();
+    auto* list = courses.findChild<QListView*>();
+    ASSERT_NE(list, nullptr);
+    QStringList teachers;
+    for (int row = 0; row < list->model()->rowCount(); ++row) {
+        const QModelIndex index = list->model()->index(row, 0);
+        if (!index.data(CourseListModel::IsHeaderRole).toBool()) {
+            for (const TeacherAvatar& avatar : index.data(CourseListModel::AvatarsRole).value<QList<TeacherAvatar>>()) {
+                teachers.append(avatar.name);
+            }
+            break;
+        }
+    }
+    ASSERT_FALSE(teachers.isEmpty());
+    const QStringList shown = toolTipsOfFirstRow(*list, CourseListModel::IsHeaderRole);
+    EXPECT_TRUE(shown.contains(teachers.first())) << shown.join(QLatin1Char('|')).toStdString();
+
+    TeachingUnitsSection units(*m_vm);
+    units.resize(400, 700);
+    units.show();
+    QListView* unitList = units.list()->findChild<QListView*>();
+    if (!unitList) {
+        unitList = qobject_cast<QListView*>(units.list());
+    }
+    ASSERT_NE(unitList, nullptr);
+    QString help;
+    for (int row = 0; row < unitList->model()->rowCount() && help.isEmpty(); ++row) {
+        const QModelIndex index = unitList->model()->index(row, 0);
+        if (!index.data(TeachingUnitListModel::IsHeaderRole).toBool()) {
+            help = index.data(TeachingUnitListModel::OptionHelpRole).toString();
+        }
+    }
+    ASSERT_FALSE(help.isEmpty());
+    EXPECT_TRUE(toolTipsOfFirstRow(*unitList, TeachingUnitListModel::IsHeaderRole).contains(help))
+        << help.toStdString();
+}
 
 TEST_F(CoursesRendersTest, EmptySchool)
 {

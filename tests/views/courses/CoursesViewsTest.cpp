@@ -270,6 +270,30 @@ TEST_F(CoursesViewsTest, PeriodsSheetKeepsTheFormAndShowsAFailedSave)
     EXPECT_TRUE(waitUntil([&]() { return !open || !open->isVisible(); }));
 }
 
+// An option the catalogue does not hold has no row: the picker shows none and the
+// unit keeps its number until another row is chosen.
+TEST_F(CoursesViewsTest, TeachingUnitFormKeepsAnOptionTheCatalogueDoesNotHold)
+{
+    const QString id = addUnit(QStringLiteral("99UE01"), QStringLiteral("BAC1"), 99);
+    load();
+    std::optional<TeachingUnit> unit;
+    for (const TeachingUnit& u : m_vm->teachingUnits()) {
+        if (u.id == id) {
+            unit = u;
+        }
+    }
+    ASSERT_TRUE(unit);
+    QWidget host;
+    TeachingUnitFormDialog* form = TeachingUnitFormDialog::open(*m_vm, unit, &host);
+    auto* option = find<QComboBox>(*form, "units.form.option");
+    EXPECT_EQ(option->findData(99), -1) << "no row for it";
+    EXPECT_EQ(option->currentIndex(), -1);
+    ASSERT_TRUE(form->values().branch);
+    EXPECT_EQ(form->values().branch->number, 99);
+    option->setCurrentIndex(option->findData(0));
+    EXPECT_FALSE(form->values().branch) << "\"Non définie\" chosen";
+}
+
 TEST_F(CoursesViewsTest, TeachingUnitFormSuggestsACodeAndKeepsItsValuesOnFailure)
 {
     addUnit(QStringLiteral("22UE06"));

@@ -137,6 +137,34 @@ TEST_F(CalendarList, RemovedSelectionIsDroppedWhenRecordsFirstArrive)
     ASSERT_EQ(spy.count(), 1);
 }
 
+// A month's end passed with the list on screen opens the new month as a fresh
+// display would, with no new records pushed; a new day in the same month keeps
+// what the user opened.
+TEST(CalendarListDay, TheNextMonthOpensWhenItsFirstDayComes)
+{
+    QString today = QStringLiteral("2025-03-30");
+    const QList<CalendarRecord> records {
+        rec("march", QStringLiteral("2025-03-12")),
+        rec("april", QStringLiteral("2025-04-01")),
+    };
+    CalendarRecordList list { QStringLiteral("attendance.list"), FutureMonths::Hidden, evaluations, {}, {} };
+    list.setTodayProvider([&today]() { return today; });
+    list.setRecords(records, records);
+    list.show();
+    ASSERT_EQ(list.expandedMonths(), QSet<QString> { "2025-03" });
+    list.toggleMonth(QStringLiteral("2025-03"));
+    ASSERT_TRUE(list.expandedMonths().isEmpty());
+
+    today = QStringLiteral("2025-03-31");
+    list.followToday();
+    EXPECT_TRUE(list.expandedMonths().isEmpty()) << "a day of the same month keeps what was opened";
+    today = QStringLiteral("2025-04-01");
+    list.followToday();
+    EXPECT_EQ(list.expandedMonths(), QSet<QString> { "2025-04" });
+    EXPECT_EQ(list.selectedId(), QString("april")) << "today's only record";
+    EXPECT_NE(list.findChild<QWidget*>(QStringLiteral("attendance.list.month.2025-04")), nullptr);
+}
+
 // The screen says when its rows would look the same: then only other records make
 // the rows again. A hidden list shows its latest records when it is shown again.
 TEST_F(CalendarList, RowsAreMadeAgainOnlyWhenSomethingTheyShowChanged)

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -723,6 +724,25 @@ TEST_F(MainWindowTest, CarryOverSheetCopiesOnlyTheTickedSubstitutesAndClearsTheO
     }
     EXPECT_FALSE(m_years->suppleantOffer());
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM course_teachers WHERE year_id = ?"), { m_active }), 1);
+}
+
+// A line names its teacher and course as they are written, "&" included.
+TEST_F(MainWindowTest, CarryOverLinesShowNamesAsWritten)
+{
+    const QString course = addCourse(m_past, QStringLiteral("Son & lumière"), QStringLiteral("C1"));
+    const QString sub = addTeacher(QStringLiteral("Ada"), QStringLiteral("Lovelace"));
+    link(course, sub, m_past, QStringLiteral("suppleant"));
+    const YearService::SuppleantOffer offer { m_past, m_active };
+    CarryOverSuppleantsSheet sheet(offer, *m_years, {});
+    sheet.show();
+    const QString lineId = QStringLiteral("nav.carry-over.line.") + sub + QLatin1Char(':') + course;
+    ASSERT_TRUE(TestSupport::waitUntil([&]() { return sheet.findChild<QAbstractButton*>(lineId) != nullptr; }));
+    auto* line = sheet.findChild<QAbstractButton*>(lineId);
+    EXPECT_TRUE(QKeySequence::mnemonic(line->text()).isEmpty()) << line->text().toStdString();
+    EXPECT_TRUE(QString(line->text())
+                    .replace(QStringLiteral("&&"), QStringLiteral("&"))
+                    .endsWith(QStringLiteral(" — Son & lumière")))
+        << line->text().toStdString();
 }
 
 TEST_F(MainWindowTest, CarriedSubstitutesMakeTheCoursePagesReadTheirTeamsAgain)

@@ -81,6 +81,10 @@ TEST(ShareAlertsTest, EachOutcomeIsShownAndClearedWhenDismissed)
         c.record();
         QMessageBox* box = shownBox(window);
         ASSERT_NE(box, nullptr) << c.name;
+        // A saved file is shown in the file manager from the button that says so.
+        EXPECT_EQ(box->findChild<QAbstractButton*>(QStringLiteral("nav.export-result.reveal")) != nullptr,
+            std::string(c.name) == "fixed")
+            << c.name;
         const QString shown = box->windowTitle() + u'\n' + box->text() + u'\n' + box->informativeText();
         EXPECT_TRUE(shown.contains(u8(c.title))) << c.name << ": " << shown.toStdString();
         EXPECT_TRUE(shown.contains(u8(c.text))) << c.name << ": " << shown.toStdString();

@@ -404,6 +404,7 @@ TEST_F(MainNavigationTest, TheSyncButtonStopsTheRunningRound)
     ASSERT_TRUE(TestSupport::waitUntil([&server]() { return !server.requests().isEmpty(); }));
     ASSERT_TRUE(computer.sync->isSyncing());
     EXPECT_TRUE(button->isEnabled());
+    EXPECT_TRUE(button->showsProgress()) << "a turning indicator while the round runs";
     button->click();
     ASSERT_TRUE(TestSupport::waitUntil([button]() { return button->runningMenu()->isVisible(); }));
     QAction* stop = button->runningMenu()->findChild<QAction*>(QStringLiteral("sync.toolbar.stop"));
@@ -412,6 +413,7 @@ TEST_F(MainNavigationTest, TheSyncButtonStopsTheRunningRound)
     stop->trigger();
     ASSERT_TRUE(TestSupport::waitUntil([&computer]() { return !computer.sync->isSyncing(); }));
     EXPECT_EQ(computer.sync->state().message, QStringLiteral("Synchronisation arrêtée"));
+    EXPECT_FALSE(button->showsProgress());
     EXPECT_TRUE(TestSupport::waitUntil([button]() { return !button->runningMenu()->isVisible(); }));
     EXPECT_EQ(server.requests().size(), 1);
 

@@ -2,6 +2,7 @@
 
 #include <qcoro/qcorotimer.h>
 
+#include <QAbstractButton>
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QFrame>
@@ -10,6 +11,8 @@
 #include <QListView>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -17,9 +20,11 @@
 #include "services/students/StudentsFixture.h"
 #include "support/TestSupport.h"
 #include "views/lists/BulkActionState.h"
+#include "views/students/StudentContactSection.h"
 #include "views/students/StudentFormDialog.h"
 #include "views/students/StudentListModel.h"
 #include "views/students/StudentsListView.h"
+#include "views/widgets/FailureAlert.h"
 
 using TestSupport::await;
 using TestSupport::waitUntil;
@@ -178,6 +183,82 @@ TEST_F(StudentsListViewTest, ARefusedRightWritesNothingAndSaysSo)
     ASSERT_TRUE(waitUntil([&]() { return error->isVisible(); }));
     EXPECT_EQ(error->text(), QStringLiteral("Modification réservée à l'administration — rien n'a été enregistré."));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM students")), 0);
+}
+
+// A failed save reaches the user: the form cannot be closed while it runs, and a
+// form gone with its window hands the failure to the list's alert.
+TEST_F(StudentsListViewTest, AFailedSaveIsNeverDropped)
+{
+    exec(QStringLiteral(
+        "CREATE TRIGGER no_students BEFORE INSERT ON students BEGIN SELECT RAISE(ABORT, 'disque plein'); END"));
+    load();
+    for (const bool formGoesAway : { false, true }) {
+        m_view->openCreateForm();
+        QPointer<StudentFormDialog> form = m_view->form();
+        ASSERT_NE(form, nullptr);
+        QTest::keyClicks(form->findChild<QLineEdit*>(QStringLiteral("students.form.last-name")), QStringLiteral("A"));
+        QTest::keyClicks(form->findChild<QLineEdit*>(QStringLiteral("students.form.first-name")), QStringLiteral("B"));
+        auto* save = form->findChild<QPushButton*>(QStringLiteral("students.form.save"));
+        ASSERT_TRUE(waitUntil([&]() { return save->isEnabled(); }));
+        QTest::mouseClick(save, Qt::LeftButton);
+        ASSERT_TRUE(form->isSaving());
+        if (formGoesAway) {
+            delete form.data();
+            auto* alert = m_view->findChild<FailureAlert*>();
+            ASSERT_NE(alert, nullptr);
+            ASSERT_TRUE(waitUntil([&]() { return alert->message().has_value(); }));
+            EXPECT_TRUE(alert->message()->contains(QStringLiteral("disque plein"))) << alert->message()->toStdString();
+            alert->setMessage(std::nullopt);
+            continue;
+        }
+        QTest::keyClick(form, Qt::Key_Escape);
+        form->close();
+        EXPECT_TRUE(form->isVisible()) << "the save still runs";
+        auto* error = form->findChild<QLabel*>(QStringLiteral("students.form.error"));
+        ASSERT_TRUE(waitUntil([&]() { return error->isVisible(); }));
+        EXPECT_TRUE(error->text().contains(QStringLiteral("disque plein"))) << error->text().toStdString();
+        EXPECT_TRUE(form->isVisible());
+        EXPECT_FALSE(form->isSaving());
+        QTest::keyClick(form, Qt::Key_Escape);
+        EXPECT_TRUE(waitUntil([&]() { return !form || !form->isVisible(); })) << "closes once the save is over";
+    }
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM students")), 0);
+}
+
+// The contact section opens from anywhere on its row, its chevron turning as its
+// fields unfold; folding hides them once the move is over.
+TEST_F(StudentsListViewTest, TheContactSectionUnfoldsFromItsWholeRow)
+{
+    load();
+    m_view->openCreateForm();
+    StudentFormDialog* form = m_view->form();
+    auto* row = form->findChild<QAbstractButton*>(QStringLiteral("students.form.contact"));
+    ASSERT_NE(row, nullptr);
+    auto* section = qobject_cast<StudentContactSection*>(row->parentWidget());
+    ASSERT_NE(section, nullptr);
+    auto* email = form->findChild<QLineEdit*>(QStringLiteral("students.form.email"));
+    EXPECT_FALSE(email->isVisible());
+    EXPECT_EQ(row->accessibleDescription(), QStringLiteral("fermé"));
+    QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(row->width() - 4, row->height() / 2));
+    EXPECT_TRUE(section->isOpen());
+    EXPECT_EQ(row->accessibleDescription(), QStringLiteral("ouvert"));
+    ASSERT_TRUE(waitUntil([&]() { return section->chevronAngle() == 90.0; }));
+    EXPECT_TRUE(email->isVisible());
+    row->click();
+    EXPECT_FALSE(section->isOpen());
+    EXPECT_TRUE(waitUntil([&]() { return section->chevronAngle() == 0.0 && !email->isVisible(); }));
+
+    // The notes grow with their text from three lines to six.
+    row->click();
+    auto* notes = form->findChild<QPlainTextEdit*>(QStringLiteral("students.form.notes"));
+    const int three = notes->height();
+    notes->setPlainText(QStringLiteral("1\n2\n3\n4\n5"));
+    EXPECT_GT(notes->height(), three);
+    notes->setPlainText(QStringLiteral("1\n2\n3\n4\n5\n6\n7\n8\n9"));
+    const int six = notes->height();
+    notes->setPlainText(QStringLiteral("1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11"));
+    EXPECT_EQ(notes->height(), six);
+    EXPECT_EQ(six - three, 3 * notes->fontMetrics().lineSpacing());
 }
 
 TEST_F(StudentsListViewTest, AStoredCodeDisablesSavingAndAnotherPersonTakesTheCodeBack)
@@ -374,6 +455,52 @@ TEST_F(StudentsListViewTest, NoTextIsCutEmptySmallOrLargeAtBothWidths)
     m_settings.setString(StudentListModel::expandedGroupsKey(), QStringLiteral("BAC 2"));
     EXPECT_GT(m_view->model().rowCount(), 1000);
     fits("large");
+}
+
+// A name match shows the stored student's last outcome as a pill; "C'est une autre
+// personne" slides the banner away.
+TEST_F(StudentsListViewTest, TheMatchBannerShowsTheLastOutcomeAndSlidesAway)
+{
+    const QString old = addStudent(QStringLiteral("Dupont"), QStringLiteral("Jean"), QVariant());
+    enrol(old, m_lastYear, QStringLiteral("BAC1A"), QStringLiteral("passed"));
+    load();
+    m_view->openCreateForm();
+    StudentFormDialog* form = m_view->form();
+    QTest::keyClicks(form->findChild<QLineEdit*>(QStringLiteral("students.form.last-name")), QStringLiteral("Dupont"));
+    QTest::keyClicks(form->findChild<QLineEdit*>(QStringLiteral("students.form.first-name")), QStringLiteral("Jean"));
+    ASSERT_TRUE(waitUntil([&]() { return form->existing().has_value(); }));
+    auto* banner = form->findChild<QWidget*>(QStringLiteral("students.form.existing"));
+    ASSERT_NE(banner, nullptr);
+    auto* outcome = banner->findChild<QLabel*>(QStringLiteral("students.form.existing.outcome"));
+    ASSERT_NE(outcome, nullptr);
+    EXPECT_EQ(outcome->text(), QStringLiteral("Réussi"));
+    for (const QLabel* label : banner->findChildren<QLabel*>()) {
+        EXPECT_FALSE(label->text().endsWith(QStringLiteral(" · Réussi"))) << "the outcome is the pill alone";
+    }
+    ASSERT_TRUE(waitUntil([&]() { return banner->maximumHeight() == QWIDGETSIZE_MAX; })) << "slid in";
+
+    QTest::mouseClick(form->findChild<QPushButton*>(QStringLiteral("students.form.existing.other")), Qt::LeftButton);
+    EXPECT_TRUE(banner->isVisible()) << "it slides out";
+    EXPECT_TRUE(waitUntil([&]() { return !banner->isVisible(); }));
+}
+
+// "Préfère ne pas préciser" is offered only while the student has it.
+TEST_F(StudentsListViewTest, TheKeptGenderRadioGoesOnceAnotherIsChosen)
+{
+    const QString id = addCodedStudent(
+        QStringLiteral("ABC01"), QStringLiteral("Martin"), QStringLiteral("Alex"), QStringLiteral("prefer_not_to_say"));
+    enrol(id, m_year, QStringLiteral("BAC2"));
+    load();
+    m_view->openEditForm(*rosterStudent(id));
+    StudentFormDialog* form = m_view->form();
+    ASSERT_NE(form, nullptr);
+    const QString kept = QStringLiteral("students.form.gender.prefer_not_to_say");
+    auto* radio = form->findChild<QAbstractButton*>(kept);
+    ASSERT_NE(radio, nullptr);
+    EXPECT_TRUE(radio->isChecked());
+    form->findChild<QAbstractButton*>(QStringLiteral("students.form.gender.female"))->click();
+    EXPECT_EQ(form->draft().gender, Gender::Female);
+    EXPECT_TRUE(waitUntil([&]() { return form->findChild<QAbstractButton*>(kept) == nullptr; }));
 }
 
 TEST_F(StudentsListViewTest, ANameMatchOffersToEnrolTheStoredStudentInsteadOfADuplicate)

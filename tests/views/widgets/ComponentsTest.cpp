@@ -14,6 +14,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 #include "support/TestSupport.h"
@@ -107,6 +108,26 @@ TEST(CohortPillsTest, OptionColoursFallBackToGrey)
     EXPECT_NEAR(pills.at(0).background.alphaF(), 0.2, 0.01);
     EXPECT_EQ(Colours::hexString(pills.at(1).foreground), QStringLiteral("#8E8E93"));
     EXPECT_EQ(Colours::hexString(pills.at(2).foreground), QStringLiteral("#8E8E93"));
+}
+
+// Option labels are shared data: a pill's tooltip shows them as they were typed.
+TEST(CohortPillsTest, ToolTipsShowLabelsAsTyped)
+{
+    CohortPills pills;
+    pills.setCohort({ 1, { 1 }, std::nullopt }, [](int) -> std::optional<CohortPills::OptionInfo> {
+        return CohortPills::OptionInfo {
+            QStringLiteral("GR"), QStringLiteral("<b>Gras</b>"), QStringLiteral("#AF52DE")
+        };
+    });
+    const QList<QWidget*> shown = pills.findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    ASSERT_EQ(shown.size(), 1);
+    QString tip = shown.first()->toolTip();
+    if (Qt::mightBeRichText(tip)) {
+        QTextDocument document;
+        document.setHtml(tip);
+        tip = document.toPlainText();
+    }
+    EXPECT_EQ(tip, QStringLiteral("<b>Gras</b> — BAC 1"));
 }
 
 TEST(CohortPillsTest, RendersTitleWithPills)
