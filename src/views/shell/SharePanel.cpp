@@ -110,9 +110,15 @@ QCoro::Task<> runProduce(std::shared_ptr<ShareProvider> provider,
     }
 }
 
-QCoro::Task<> runCopy(std::shared_ptr<ShareProvider> provider, ShareDelivery::Context delivery)
+QCoro::Task<> runCopy(std::shared_ptr<ShareProvider> provider, ShareDelivery::Context delivery, ShareCenter* center)
 {
-    const std::optional<ShareTable> table = co_await provider->copyTable();
+    std::optional<ShareTable> table;
+    try {
+        table = co_await provider->copyTable();
+    } catch (const std::exception& error) {
+        center->setFailure(ShareCenter::copyFailure(describe(error)));
+        co_return;
+    }
     if (table) {
         co_await ShareDelivery::copy(table->headers, table->rows, delivery);
     }
@@ -477,7 +483,7 @@ void SharePanel::copyTable()
         return;
     }
     m_center.setPanelOpen(false);
-    runCopy(provider, m_delivery);
+    runCopy(provider, m_delivery, &m_center);
 }
 
 void SharePanel::sendMail()
