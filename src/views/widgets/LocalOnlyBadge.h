@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QLabel>
+
+#include "views/style/PillSize.h"
+
+// The "local" capsule of a record kept on this computer only: the word in the
+// secondary colour, medium weight, on that colour at 0.15, at its ideal size; its
+// tooltip and accessible name say what it means.
+class LocalOnlyBadge : public QLabel
+{
+    Q_OBJECT
+
+public:
+    explicit LocalOnlyBadge(PillSize size = PillSize::Small, QWidget* parent = nullptr);
+
+    PillSize pillSize() const { return m_size; }
+
+    static QString toolTipText(); // "Sur cet ordinateur uniquement — inconnu du serveur"
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    PillSize m_size;
+};
