@@ -20,6 +20,7 @@
 #include "views/style/Colours.h"
 #include "views/style/Icons.h"
 #include "views/widgets/ClickableCursor.h"
+#include "views/widgets/SwitchToggle.h"
 #include "views/widgets/TestId.h"
 
 namespace {
@@ -370,7 +371,7 @@ void SharePanel::addToggle(QVBoxLayout* column, const ShareProvider& provider)
         return;
     }
     const ShareToggle toggle = *provider.toggle;
-    auto* box = TestId::set(new QCheckBox(toggle.label, m_content), QStringLiteral("share.panel.toggle"));
+    auto* box = TestId::set(new SwitchToggle(toggle.label, m_content), QStringLiteral("share.panel.toggle"));
     // A key holding anything but a boolean starts from the default.
     const bool stored = m_settings.kind(toggle.settingsKey) == Settings::Kind::Bool
         ? m_settings.boolValue(toggle.settingsKey, toggle.defaultOn)
