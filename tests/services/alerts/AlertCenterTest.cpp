@@ -276,9 +276,9 @@ TEST_F(AlertCenterTest, EventsOfOneSecondFollowTheirIdsNotTheirArrival)
     m_me = m_teacher;
     threeAbsences(m_student);
     const auto event = [&](const QString& id, const char* action) {
-        exec(QStringLiteral("INSERT INTO alert_events (id, student_id, rule, action, teacher_id, at) VALUES (?, ?, "
-                            "'absence_series', ?, ?, '2025-10-20T09:00:00Z')"),
-            { id, m_student, QString::fromLatin1(action), m_teacher });
+        exec(QStringLiteral("INSERT INTO alert_events (id, student_id, rule, course_id, action, teacher_id, at) "
+                            "VALUES (?, ?, 'absence_series', ?, ?, ?, '2025-10-20T09:00:00Z')"),
+            { id, m_student, m_course, QString::fromLatin1(action), m_teacher });
     };
     event(QStringLiteral("0195f000-0000-7000-8000-000000000002"), "reopened");
     event(QStringLiteral("0195f000-0000-7000-8000-000000000001"), "resolved");
