@@ -10,6 +10,7 @@
 #include "views/style/Icons.h"
 #include "views/widgets/ClickableCursor.h"
 #include "views/widgets/CourseTitleBadges.h"
+#include "views/widgets/LocalOnlyBadge.h"
 
 namespace {
 
@@ -60,7 +61,7 @@ AttendanceListRow::AttendanceListRow(const AttendanceListModel::Row& row,
     line->addLayout(texts, 1);
     line->addSpacing(4);
     if (row.isLocalOnly) {
-        line->addWidget(pill(QStringLiteral("local"), Colours::secondary(palette()), this), 0, Qt::AlignVCenter);
+        line->addWidget(new LocalOnlyBadge(PillSize::Small, this), 0, Qt::AlignVCenter);
     }
     if (row.session.isExam) {
         line->addWidget(pill(QStringLiteral("Examen"), Colours::named(Colours::Named::Orange, palette()), this),

@@ -1,9 +1,11 @@
 #include "views/widgets/LocalOnlyBadge.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
 
 #include "views/style/Colours.h"
+#include "views/widgets/PillColours.h"
 
 namespace {
 
@@ -26,18 +28,24 @@ BadgePadding badgePadding(PillSize size)
     return { 6, 2 };
 }
 
+// The caption style for the regular size, the smaller second caption otherwise.
+QFont badgeFont(PillSize size, QFont font)
+{
+    font.setPointSizeF(font.pointSizeF() * (size == PillSize::Regular ? 0.85 : 0.78));
+    font.setWeight(QFont::Medium);
+    return font;
+}
+
+const QString kWord = QStringLiteral("local");
+
 } // namespace
 
 LocalOnlyBadge::LocalOnlyBadge(PillSize size, QWidget* parent)
-    : QLabel(QStringLiteral("local"), parent)
+    : QLabel(kWord, parent)
     , m_size(size)
 {
     setTextFormat(Qt::PlainText);
-    QFont font = this->font();
-    // The caption style for the regular size, the smaller second caption otherwise.
-    font.setPointSizeF(font.pointSizeF() * (size == PillSize::Regular ? 0.85 : 0.78));
-    font.setWeight(QFont::Medium);
-    setFont(font);
+    setFont(badgeFont(size, font()));
     const BadgePadding padding = badgePadding(size);
     setContentsMargins(padding.horizontal, padding.vertical, padding.horizontal, padding.vertical);
     setAlignment(Qt::AlignCenter);
@@ -66,4 +74,36 @@ void LocalOnlyBadge::paintEvent(QPaintEvent* event)
         painter.drawRoundedRect(capsule, radius, radius);
     }
     QLabel::paintEvent(event);
+}
+
+qreal LocalOnlyBadge::paintedWidth(PillSize size, const QFont& base)
+{
+    return QFontMetricsF(badgeFont(size, base)).horizontalAdvance(kWord) + 2 * badgePadding(size).horizontal;
+}
+
+qreal LocalOnlyBadge::paint(QPainter* painter,
+    qreal x,
+    qreal centreY,
+    PillSize size,
+    const QFont& base,
+    const QPalette& palette,
+    bool onSelection)
+{
+    const QFont font = badgeFont(size, base);
+    const QFontMetricsF metrics(font);
+    const BadgePadding padding = badgePadding(size);
+    const qreal width = metrics.horizontalAdvance(kWord) + 2 * padding.horizontal;
+    const qreal height = metrics.height() + 2 * padding.vertical;
+    const QRectF capsule(x, centreY - height / 2, width, height);
+    const PillColours colours = PillColours::of(Colours::secondary(palette), 0.15, onSelection, palette);
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(colours.fill);
+    painter->drawRoundedRect(capsule, height / 2, height / 2);
+    painter->setPen(colours.text);
+    painter->setFont(font);
+    painter->drawText(capsule, Qt::AlignCenter, kWord);
+    painter->restore();
+    return width;
 }
