@@ -12,6 +12,7 @@
 #include "services/exports/ExportFileName.h"
 #include "services/exports/ExportPDFs.h"
 #include "services/exports/ExportService.h"
+#include "services/exports/PDFRenderer.h"
 #include "services/exports/SpreadsheetML.h"
 #include "services/exports/StudentAttendanceSheet.h"
 #include "services/preferences/PreferenceKeys.h"
@@ -121,7 +122,7 @@ QCoro::Task<ShareOutput> makeExport(
     }
     if (single) {
         const CourseSheetPage page = co_await sheetPage(context, found.selected.first(), lines.first(), yearLabel);
-        const std::optional<QByteArray> pdf = CourseSheetPDF::render(page);
+        const std::optional<QByteArray> pdf = CourseSheetPDF::render(page, PdfSetup::current().paper);
         if (!pdf) {
             throw SheetFailure();
         }

@@ -142,8 +142,7 @@ QCoro::Task<Rows> rows(MainShareContext context, AttendanceSession session)
 {
     SessionRecordsStore& records = context.attendance->records();
     Rows out;
-    const QList<Student> students = co_await records.studentsForSession(session, context.optionFilter());
-    const QList<AttendanceRecord> marks = co_await records.recordsForSession(session.id);
+    const auto [students, marks] = co_await records.rosterAndRecords(session, context.optionFilter());
     for (const AttendanceRecord& mark : marks) {
         out.statuses.insert(mark.studentId, mark.status);
     }

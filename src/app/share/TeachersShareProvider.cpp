@@ -64,6 +64,7 @@ TeacherSheet sheetOf(const MainShareContext& context, const Teacher& teacher, co
     }
     QCollator collator;
     collator.setNumericMode(true);
+    collator.setCaseSensitivity(Qt::CaseInsensitive); // codes that differ only by case keep their order
     std::stable_sort(pairs.begin(), pairs.end(), [&](const auto& a, const auto& b) {
         const int rankA = levelRank(context, a.first);
         const int rankB = levelRank(context, b.first);

@@ -164,7 +164,7 @@ QCoro::Task<> AlertCenter::append(CrossAlert alert, QString action, std::optiona
     if (!me) {
         throw AlertError(noTeacherText());
     }
-    const QVariantList row { Uuid::generate(),
+    const QVariantList row { Uuid::generateOrdered(),
         alert.studentId,
         AlertRules::rawValue(alert.rule),
         alert.courseId ? QVariant(*alert.courseId) : QVariant(),

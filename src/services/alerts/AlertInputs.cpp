@@ -460,13 +460,13 @@ AlertInputs AlertInputs::gather(Database& db,
         grades.finish();
     }
 
-    // Events of one second are kept in the order they were recorded: a reopening
-    // made in the same second as the resolution it answers must come after it (their
-    // random ids would order them by chance).
+    // Events of one second follow their ids, which are drawn in the order they are
+    // recorded: a reopening made in the same second as the resolution it answers comes
+    // after it, on every computer whatever order the events arrived in.
     db.visitRows(
         QStringLiteral("SELECT student_id, rule, course_id, action, teacher_id, at, comment FROM alert_events\n"
                        "WHERE student_id IN ")
-            + studentList + QStringLiteral(" ORDER BY at, rowid"),
+            + studentList + QStringLiteral(" ORDER BY at, id"),
         studentArgs,
         [&inputs](const RowValues& row) {
             const std::optional<AlertRule> rule = AlertRules::fromRawValue(row.textAt(1));

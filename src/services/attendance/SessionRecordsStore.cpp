@@ -198,6 +198,18 @@ QCoro::Task<QList<AttendanceRecord>> SessionRecordsStore::recordsForSession(QStr
     co_return records;
 }
 
+QCoro::Task<std::pair<QList<Student>, QList<AttendanceRecord>>> SessionRecordsStore::rosterAndRecords(
+    AttendanceSession session, OptionFilter filter)
+{
+    const std::optional<QString> fallback = m_years.yearOnScreenId();
+    co_return co_await m_database.queue().read([session, filter, fallback](Database& db) {
+        QList<Student> students = rosterOf(db, session, filter, fallback);
+        QList<AttendanceRecord> records = Records::fetchAll<AttendanceRecord>(
+            db, QStringLiteral("SELECT * FROM attendance_records WHERE session_id = ?"), { session.id });
+        return std::make_pair(std::move(students), std::move(records));
+    });
+}
+
 QCoro::Task<> SessionRecordsStore::upsertRecord(QString sessionId, QString studentId, AttendanceStatus status)
 {
     QPointer<SessionRecordsStore> self(this);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <utility>
 
 #include <qcoro/qcorotask.h>
 
@@ -67,6 +68,11 @@ public:
         const std::optional<QString>& fallback);
     // Every record of the session; empty when the read fails.
     QCoro::Task<QList<AttendanceRecord>> recordsForSession(QString sessionId);
+    // The roster `studentsForSession` gives and every record of the session, read
+    // together for an export, where a missing record means "present": throws the
+    // database error instead of answering with nobody marked.
+    QCoro::Task<std::pair<QList<Student>, QList<AttendanceRecord>>> rosterAndRecords(
+        AttendanceSession session, OptionFilter filter);
     // Sets one student's status, creating the record when there is none (its id and
     // comment are kept otherwise). Throws the database error or AttendanceError.
     QCoro::Task<> upsertRecord(QString sessionId, QString studentId, AttendanceStatus status);

@@ -91,7 +91,9 @@ QCoro::Task<DataResetInventory> DataResetInventory::load(DataResetEnvironment en
     inventory.photoCount = DataResetService::fileCount(folder.filePath(QStringLiteral("photos")));
     inventory.documentCount = DataResetService::fileCount(folder.filePath(QStringLiteral("attachments")));
     const QString logo = env.settings->stringValue(kResetLogoKey, QString());
-    inventory.hasLogo = !logo.isEmpty() && QFileInfo::exists(logo);
+    // Only a logo the reset may delete counts: one kept outside the data folder stays.
+    inventory.hasLogo = liesInDataFolder(logo, env.applicationFolder) && QFileInfo::exists(logo)
+        && !(QFileInfo(logo).isDir() && !QFileInfo(logo).isSymLink());
     const QString server = env.settings->stringValue(QString(SettingsKeys::syncServerURL), QString());
     QString key;
     std::shared_ptr<SecretStore> secrets = env.secrets;

@@ -147,11 +147,24 @@ bool isTrimmedSpace(QChar c)
     return c == u'\t' || c.category() == QChar::Separator_Space;
 }
 
+// A sum of 64-bit values held in 128 bits never overflows for any list a table holds.
+QString sumText(__int128 value)
+{
+    const bool negative = value < 0;
+    unsigned __int128 magnitude = negative ? -static_cast<unsigned __int128>(value) : value;
+    QString digits;
+    do {
+        digits.prepend(QChar(u'0' + int(magnitude % 10)));
+        magnitude /= 10;
+    } while (magnitude != 0);
+    return negative ? u'-' + digits : digits;
+}
+
 } // namespace
 
 QString ectsTotal(const QStringList& values)
 {
-    qint64 total = 0;
+    __int128 total = 0;
     bool any = false;
     for (const QString& value : values) {
         qsizetype start = 0;
@@ -185,7 +198,7 @@ QString ectsTotal(const QStringList& values)
         total += number;
         any = true;
     }
-    return any ? QString::number(total) : QString();
+    return any ? sumText(total) : QString();
 }
 
 QString sheetName(const std::optional<QString>& yearLabel)

@@ -76,6 +76,21 @@ struct JoinWrite
     InvitationAcceptance acceptance;
 };
 
+// A key received for a screen that is gone, or left by a screen that went, which the
+// secret store refused: kept in memory until a join screen stores it.
+struct UnstoredKey
+{
+    InvitationRoute mode = InvitationRoute::freshJoin;
+    std::optional<QString> restored;
+    QUrl base;
+    InvitationAcceptance acceptance;
+};
+std::optional<UnstoredKey>& unstoredKey()
+{
+    static std::optional<UnstoredKey> key;
+    return key;
+}
+
 QCoro::Task<bool> joinStoreAndWrite(JoinWrite write)
 {
     QPointer<SyncService> sync(write.sync);
@@ -115,8 +130,14 @@ QCoro::Task<> joinFinishWithoutScreen(JoinWrite write)
 {
     QPointer<SyncService> sync(write.sync);
     const InvitationRoute mode = write.mode;
+    UnstoredKey kept { write.mode, write.restored, write.base, write.acceptance };
     const bool written = co_await joinStoreAndWrite(std::move(write));
-    if (!written || !sync) {
+    if (!written) {
+        // The invitation is spent: its key waits for the next join screen.
+        unstoredKey() = std::move(kept);
+        co_return;
+    }
+    if (!sync) {
         co_return;
     }
     if (mode == InvitationRoute::joinWithLocalData) {
@@ -135,6 +156,13 @@ InvitationJoin::InvitationJoin(Inputs inputs, Services services, QObject* parent
     , m_inputs(std::move(inputs))
     , m_services(std::move(services))
 {
+}
+
+InvitationJoin::~InvitationJoin()
+{
+    if (m_unstoredBase && m_acceptance) {
+        unstoredKey() = UnstoredKey { m_inputs.mode, m_inputs.restoredServer, *m_unstoredBase, *m_acceptance };
+    }
 }
 
 QString InvitationJoin::insecureMessage()
@@ -192,6 +220,16 @@ void InvitationJoin::appear()
         m_text = InvitationRules::formattedCode(m_inputs.initial->code);
     }
     reparse();
+    if (!m_unstoredBase && unstoredKey()) {
+        UnstoredKey kept = std::move(*unstoredKey());
+        unstoredKey().reset();
+        m_inputs.mode = kept.mode;
+        m_inputs.restoredServer = kept.restored;
+        m_unstoredBase = kept.base;
+        m_acceptance = kept.acceptance;
+        m_exchangeError = keyNotStoredMessage();
+        Q_EMIT changed();
+    }
     // The preview is asked when the screen shows, even for a key seen before.
     m_previewKey = previewKey();
     loadPreview(++m_previewGeneration);

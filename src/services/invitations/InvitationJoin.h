@@ -67,6 +67,8 @@ public:
     };
 
     InvitationJoin(Inputs inputs, Services services, QObject* parent = nullptr);
+    // A key still unstored outlives its screen in memory, for the next join screen.
+    ~InvitationJoin() override;
 
     const Inputs& inputs() const { return m_inputs; }
 
@@ -77,7 +79,8 @@ public:
     void setServerText(const QString& text);
 
     // The screen came up: the initial code fills an empty field, the entry is read and
-    // the preview asked.
+    // the preview asked. A key received earlier whose store failed, its screen gone
+    // meanwhile, comes back here with its message, for "Rejoindre" to store it again.
     void appear();
     void reparse();
     // The invitation of a bare code on the typed server; none while the field is blank.

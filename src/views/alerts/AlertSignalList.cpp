@@ -2,12 +2,16 @@
 
 #include <algorithm>
 
+#include <QAccessibleWidget>
 #include <QFocusEvent>
 #include <QFontMetrics>
+#include <QHash>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
+#include <QWindow>
 
 #include "views/style/Colours.h"
 #include "views/style/Icons.h"
@@ -42,6 +46,122 @@ SignalLook signalLook(AlertItem::Kind kind)
     return { "exclamationmark.triangle.fill", Colours::Named::Orange };
 }
 
+// One painted row for assistive tools: a list item named by its title and subtitle,
+// made only when a tool asks for it.
+class SignalRowAccessible : public QAccessibleInterface
+{
+public:
+    SignalRowAccessible(AlertSignalList* list, int row)
+        : m_list(list)
+        , m_row(row)
+    {
+    }
+
+    bool isValid() const override { return m_list && m_row < m_list->count(); }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return m_list ? m_list->window()->windowHandle() : nullptr; }
+    QAccessibleInterface* parent() const override
+    {
+        return m_list ? QAccessible::queryAccessibleInterface(m_list.data()) : nullptr;
+    }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QAccessibleInterface* focusChild() const override { return nullptr; }
+    QString text(QAccessible::Text kind) const override
+    {
+        if (!isValid() || kind != QAccessible::Name) {
+            return {};
+        }
+        const AlertItem& item = m_list->item(m_row);
+        return item.title() + QStringLiteral(", ") + item.subtitle();
+    }
+    void setText(QAccessible::Text, const QString&) override { }
+    QRect rect() const override
+    {
+        if (!isValid()) {
+            return {};
+        }
+        const QRect local(0, m_row * AlertSignalList::rowHeight, m_list->width(), AlertSignalList::rowHeight);
+        return QRect(m_list->mapToGlobal(local.topLeft()), local.size());
+    }
+    QAccessible::Role role() const override { return QAccessible::ListItem; }
+    QAccessible::State state() const override
+    {
+        QAccessible::State state;
+        state.focusable = true;
+        state.focused = isValid() && m_list->hasFocus() && m_list->currentRow() == m_row;
+        return state;
+    }
+
+private:
+    QPointer<AlertSignalList> m_list;
+    int m_row;
+};
+
+// The list as assistive tools see it: one child per row.
+class SignalListAccessible : public QAccessibleWidget
+{
+public:
+    explicit SignalListAccessible(AlertSignalList* list)
+        : QAccessibleWidget(list, QAccessible::List)
+    {
+    }
+    ~SignalListAccessible() override
+    {
+        for (const QAccessible::Id id : std::as_const(m_rows)) {
+            QAccessible::deleteAccessibleInterface(id);
+        }
+    }
+
+    int childCount() const override { return int(list()->count()); }
+    QAccessibleInterface* child(int index) const override
+    {
+        if (index < 0 || index >= childCount()) {
+            return nullptr;
+        }
+        const auto kept = m_rows.constFind(index);
+        if (kept != m_rows.constEnd()) {
+            return QAccessible::accessibleInterface(*kept);
+        }
+        auto* row = new SignalRowAccessible(list(), index);
+        m_rows.insert(index, QAccessible::registerAccessibleInterface(row));
+        return row;
+    }
+    int indexOfChild(const QAccessibleInterface* row) const override
+    {
+        for (auto it = m_rows.constBegin(); it != m_rows.constEnd(); ++it) {
+            if (QAccessible::accessibleInterface(it.value()) == row) {
+                return it.key();
+            }
+        }
+        return -1;
+    }
+    QAccessibleInterface* childAt(int x, int y) const override
+    {
+        const QPoint local = list()->mapFromGlobal(QPoint(x, y));
+        return list()->rect().contains(local) ? child(local.y() / AlertSignalList::rowHeight) : nullptr;
+    }
+    QAccessibleInterface* focusChild() const override
+    {
+        return list()->hasFocus() ? child(int(list()->currentRow())) : nullptr;
+    }
+
+private:
+    AlertSignalList* list() const { return static_cast<AlertSignalList*>(widget()); }
+
+    mutable QHash<int, QAccessible::Id> m_rows;
+};
+
+QAccessibleInterface* signalListAccessible(const QString& key, QObject* object)
+{
+    if (key == QLatin1String("AlertSignalList") && object && object->isWidgetType()) {
+        return new SignalListAccessible(static_cast<AlertSignalList*>(object));
+    }
+    return nullptr;
+}
+
 } // namespace
 
 AlertSignalList::AlertSignalList(QList<AlertItem> items,
@@ -53,6 +173,8 @@ AlertSignalList::AlertSignalList(QList<AlertItem> items,
     , m_toStudent(std::move(onOpenStudent))
     , m_toEvaluation(std::move(onOpenEvaluation))
 {
+    static const bool accessible = (QAccessible::installFactory(&signalListAccessible), true);
+    Q_UNUSED(accessible);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);

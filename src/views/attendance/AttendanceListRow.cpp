@@ -10,6 +10,7 @@
 #include "views/style/Icons.h"
 #include "views/widgets/ClickableCursor.h"
 #include "views/widgets/CourseTitleBadges.h"
+#include "views/widgets/LocalOnlyBadge.h"
 
 namespace {
 
@@ -60,10 +61,7 @@ AttendanceListRow::AttendanceListRow(const AttendanceListModel::Row& row,
     line->addLayout(texts, 1);
     line->addSpacing(4);
     if (row.isLocalOnly) {
-        QWidget* local = pill(QStringLiteral("local"), Colours::secondary(palette()), this);
-        local->setToolTip(QStringLiteral("Sur cet ordinateur uniquement — inconnu du serveur"));
-        local->setAccessibleName(QStringLiteral("Sur cet ordinateur uniquement"));
-        line->addWidget(local, 0, Qt::AlignVCenter);
+        line->addWidget(new LocalOnlyBadge(PillSize::Small, this), 0, Qt::AlignVCenter);
     }
     if (row.session.isExam) {
         line->addWidget(pill(QStringLiteral("Examen"), Colours::named(Colours::Named::Orange, palette()), this),

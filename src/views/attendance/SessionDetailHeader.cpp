@@ -18,6 +18,7 @@
 #include "views/widgets/Dates.h"
 #include "views/widgets/FlowLayout.h"
 #include "views/widgets/HoverRevealButton.h"
+#include "views/widgets/LocalOnlyBadge.h"
 #include "views/widgets/TestId.h"
 
 using SessionLabels::plain;
@@ -137,13 +138,8 @@ SessionDetailHeader::SessionDetailHeader(QWidget* parent)
                                   .arg(orange.red())
                                   .arg(orange.green())
                                   .arg(orange.blue()));
-    m_localBadge = plain(chipsBox, QStringLiteral("attendance.session.local-only"));
-    m_localBadge->setText(QStringLiteral("local"));
-    m_localBadge->setToolTip(QStringLiteral("Sur cet ordinateur uniquement — inconnu du serveur"));
-    m_localBadge->setAccessibleName(QStringLiteral("Sur cet ordinateur uniquement"));
-    m_localBadge->setFont(captionMedium);
-    m_localBadge->setStyleSheet(QStringLiteral(
-        "color: palette(placeholder-text); background: rgba(128,128,128,38); border-radius: 8px; padding: 3px 8px;"));
+    m_localBadge = new LocalOnlyBadge(PillSize::Regular, chipsBox);
+    TestId::set(m_localBadge, QStringLiteral("attendance.session.local-only"));
     for (QLabel* chip : { m_courseChip, m_dateLabel, m_examChip, m_localBadge }) {
         chips->addWidget(chip);
     }

@@ -7,6 +7,7 @@
 
 #include "views/style/Colours.h"
 #include "views/style/Icons.h"
+#include "views/widgets/LocalOnlyBadge.h"
 
 namespace CourseDetailParts {
 
@@ -40,10 +41,8 @@ QColor withAlpha(QColor colour, qreal alpha)
 
 QLabel* localBadge(const QString& toolTip, const QString& testId)
 {
-    const QColor secondary = Colours::secondary();
-    auto* badge = pill(QStringLiteral("local"), secondary, withAlpha(secondary, 0.15), 11);
+    auto* badge = new LocalOnlyBadge(PillSize::Small);
     badge->setToolTip(toolTip);
-    badge->setAccessibleName(QStringLiteral("Sur cet ordinateur uniquement"));
     if (!testId.isEmpty()) {
         badge->setObjectName(testId);
     }

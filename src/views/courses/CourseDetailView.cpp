@@ -491,6 +491,7 @@ void CourseDetailView::buildHeader(const Course& course, QVBoxLayout* column)
         auto* remove = TestId::set(new HoverRevealButton(QStringLiteral("Supprimer"), QStringLiteral("trash"), header),
             QStringLiteral("courses.detail.delete"));
         remove->setToolTip(QStringLiteral("Supprimer le cours"));
+        remove->setHoverTint(Colours::Named::Red);
         connect(remove, &QAbstractButton::clicked, this, &CourseDetailView::askDelete);
         actions->addWidget(remove, 0, Qt::AlignRight);
         row->addLayout(actions);

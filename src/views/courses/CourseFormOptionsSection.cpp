@@ -2,6 +2,8 @@
 
 #include <QCheckBox>
 #include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
 
@@ -115,12 +117,26 @@ void CourseFormOptionsSection::rebuild()
         if (rowAt < 0 && (info.isArchived() || (!shown.isEmpty() && !shown.contains(Branch { number })))) {
             continue;
         }
-        auto* toggle = TestId::set(new QCheckBox(info.label + QStringLiteral(" (") + info.code + QLatin1Char(')')),
-            { QStringLiteral("courses.form.option"), QString::number(number) });
+        // The option's name, then its code in the secondary colour.
+        auto* optionLine = new QWidget;
+        auto* optionRow = new QHBoxLayout(optionLine);
+        optionRow->setContentsMargins(0, 0, 0, 0);
+        optionRow->setSpacing(4);
+        auto* toggle = TestId::set(
+            new QCheckBox(info.label, optionLine), { QStringLiteral("courses.form.option"), QString::number(number) });
+        toggle->setAccessibleName(info.label + QStringLiteral(" (") + info.code + QLatin1Char(')'));
         toggle->setIcon(QIcon(dot(Colours::fromHex(
             info.color, Colours::fromHex(QStringLiteral("#8E8E93"), Colours::named(Colours::Named::Grey))))));
         toggle->setChecked(rowAt >= 0);
-        m_options->addWidget(toggle);
+        optionRow->addWidget(toggle);
+        auto* codeText = new QLabel(QStringLiteral("(") + info.code + QLatin1Char(')'), optionLine);
+        codeText->setTextFormat(Qt::PlainText);
+        QPalette codeColours = codeText->palette();
+        codeColours.setColor(QPalette::WindowText, Colours::secondary(codeColours));
+        codeText->setPalette(codeColours);
+        optionRow->addWidget(codeText);
+        optionRow->addStretch(1);
+        m_options->addWidget(optionLine);
         connect(toggle, &QCheckBox::toggled, this, [this, number](bool on) { setOption(number, on); });
         if (rowAt >= 0) {
             auto* row = new QWidget;

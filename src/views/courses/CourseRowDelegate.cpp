@@ -16,6 +16,7 @@
 #include "views/courses/RowPainting.h"
 #include "views/style/Colours.h"
 #include "views/style/FocusRing.h"
+#include "views/widgets/LocalOnlyBadge.h"
 #include "views/widgets/PersonAvatarView.h"
 #include "views/widgets/PlainToolTip.h"
 
@@ -116,7 +117,7 @@ void CourseRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     const bool localOnly = index.data(CourseListModel::LocalOnlyRole).toBool();
     const bool ended = index.data(CourseListModel::EndedRole).toBool();
     const QString endedText = QStringLiteral("(suppléance terminée)");
-    const qreal localWidth = localOnly ? RowPainting::pillWidth(QStringLiteral("local")) + 6 : 0;
+    const qreal localWidth = localOnly ? LocalOnlyBadge::paintedWidth(PillSize::Small, option.font) + 6 : 0;
     const qreal endedWidth = ended ? captionMetrics.horizontalAdvance(endedText) + 2 : 0;
     const qreal room = std::max<qreal>(r.right() - x0, 0);
     const qreal fullName = nameMetrics.horizontalAdvance(name);
@@ -136,7 +137,7 @@ void CourseRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     qreal x = x0 + nameWidth + 6;
     const qreal nameCentre = y + nameMetrics.height() / 2;
     if (showLocal) {
-        x += RowPainting::pill(painter, x, nameCentre, QStringLiteral("local"), secondary, 0.15, selected) + 6;
+        x += LocalOnlyBadge::paint(painter, x, nameCentre, PillSize::Small, option.font, option.palette, selected) + 6;
     }
     if (showEnded) {
         painter->setFont(caption);

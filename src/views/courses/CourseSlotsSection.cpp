@@ -228,12 +228,14 @@ void CourseSlotsSection::showMenu(const ScheduleSlot& slot, const QPoint& at)
 {
     auto* menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    const auto add = [menu, &slot](const QString& text, const QString& part) {
-        QAction* action = menu->addAction(text);
+    const auto add = [menu, &slot](const QString& text, const QString& part, const QString& symbol) {
+        QAction* action = menu->addAction(Icons::icon(symbol), text);
         action->setObjectName(TestId::id({ part, slot.id }));
         return action;
     };
-    connect(add(QStringLiteral("Voir les exceptions"), QStringLiteral("courses.detail.slot-exceptions")),
+    connect(add(QStringLiteral("Voir les exceptions"),
+                QStringLiteral("courses.detail.slot-exceptions"),
+                QStringLiteral("list.bullet")),
         &QAction::triggered,
         this,
         [this, slot]() {
@@ -243,7 +245,9 @@ void CourseSlotsSection::showMenu(const ScheduleSlot& slot, const QPoint& at)
         });
     const bool localOnly = m_schedule.localOnlySlotIds().contains(slot.id);
     if (m_store.access().canEditActivity(QStringLiteral("teaching_schedule_slots"), slot.courseId, localOnly)) {
-        connect(add(QStringLiteral("Ajouter une exception…"), QStringLiteral("courses.detail.slot-add-exception")),
+        connect(add(QStringLiteral("Ajouter une exception…"),
+                    QStringLiteral("courses.detail.slot-add-exception"),
+                    QStringLiteral("calendar.badge.minus")),
             &QAction::triggered,
             this,
             [this, slot]() {
@@ -252,7 +256,9 @@ void CourseSlotsSection::showMenu(const ScheduleSlot& slot, const QPoint& at)
                 }
             });
         menu->addSeparator();
-        connect(add(QStringLiteral("Modifier le créneau"), QStringLiteral("courses.detail.slot-edit")),
+        connect(add(QStringLiteral("Modifier le créneau"),
+                    QStringLiteral("courses.detail.slot-edit"),
+                    QStringLiteral("pencil")),
             &QAction::triggered,
             this,
             [this, slot]() {
@@ -260,7 +266,9 @@ void CourseSlotsSection::showMenu(const ScheduleSlot& slot, const QPoint& at)
                     m_actions.editSlot(slot, this);
                 }
             });
-        connect(add(QStringLiteral("Supprimer le créneau…"), QStringLiteral("courses.detail.slot-delete")),
+        connect(add(QStringLiteral("Supprimer le créneau…"),
+                    QStringLiteral("courses.detail.slot-delete"),
+                    QStringLiteral("trash")),
             &QAction::triggered,
             this,
             [this, slot]() {
@@ -306,10 +314,20 @@ QWidget* CourseSlotsSection::slotRow(const ScheduleSlot& slot, const Course& cou
     times->setStyleSheet(colourStyle(Colours::secondary()));
     first->addWidget(times);
     if (const Room* own = m_room(slot.roomId)) {
-        auto* place = TestId::set(plainLabel(own->name, row), { QStringLiteral("courses.detail.slot-room"), slot.id });
+        // The pin and the name stay together when the line wraps.
+        auto* room = new QWidget(row);
+        auto* roomLine = new QHBoxLayout(room);
+        roomLine->setContentsMargins(0, 0, 0, 0);
+        roomLine->setSpacing(3);
+        auto* pin = new QLabel(room);
+        pin->setPixmap(Icons::drawn(QStringLiteral("mappin.and.ellipse"), Colours::secondary()).pixmap(11, 11));
+        roomLine->addWidget(pin);
+        auto* place = TestId::set(plainLabel(own->name, room), { QStringLiteral("courses.detail.slot-room"), slot.id });
         place->setStyleSheet(colourStyle(Colours::secondary()) + QStringLiteral(" font-size: 11px;"));
-        place->setToolTip(QStringLiteral("Ce créneau a lieu dans un autre local que celui du cours"));
-        first->addWidget(place);
+        room->setToolTip(QStringLiteral("Ce créneau a lieu dans un autre local que celui du cours"));
+        place->setToolTip(room->toolTip());
+        roomLine->addWidget(place);
+        first->addWidget(room);
     }
     if (slot.classGroup) {
         auto* pills = new CohortPills(row);
@@ -357,5 +375,8 @@ QWidget* CourseSlotsSection::slotRow(const ScheduleSlot& slot, const Course& cou
         count->setStyleSheet(colourStyle(Colours::named(Colours::Named::Orange)) + QStringLiteral(" font-size: 11px;"));
         line->addWidget(count);
     }
+    auto* chevron = new QLabel(row);
+    chevron->setPixmap(Icons::drawn(QStringLiteral("chevron.right"), Colours::secondary()).pixmap(10, 10));
+    line->addWidget(chevron);
     return row;
 }

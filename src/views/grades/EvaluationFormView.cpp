@@ -107,30 +107,7 @@ EvaluationFormView::EvaluationFormView(const std::optional<Evaluation>& evaluati
     auto* fields = new QFormLayout();
 
     m_course = TestId::set(new QComboBox(this), QStringLiteral("grades.form.course"));
-    m_course->addItem(QStringLiteral("Aucun"), QString());
-    auto* items = qobject_cast<QStandardItemModel*>(m_course->model());
-    QList<Course> offered;
-    for (const CourseGroup& group : courses) {
-        offered.append(group.courses);
-    }
-    const QHash<QString, QString> labels = CourseListing::pickerLabels(offered);
-    for (const CourseGroup& group : courses) {
-        m_course->addItem(group.title);
-        if (items) {
-            QStandardItem* header = items->item(m_course->count() - 1);
-            header->setFlags(Qt::NoItemFlags);
-            QFont bold = header->font();
-            bold.setBold(true);
-            header->setFont(bold);
-        }
-        for (const Course& course : group.courses) {
-            m_course->addItem(labels.value(course.id), course.id);
-        }
-    }
-    if (m_draft.courseId) {
-        const int at = m_course->findData(*m_draft.courseId);
-        m_course->setCurrentIndex(at < 0 ? 0 : at);
-    }
+    fillCourses(courses);
     fields->addRow(QStringLiteral("Cours"), m_course);
 
     m_mode = TestId::set(new QComboBox(this), QStringLiteral("grades.form.mode"));
@@ -394,6 +371,44 @@ void EvaluationFormView::refresh()
     m_save->setEnabled(canSave());
 }
 
+bool EvaluationFormView::fillCourses(const QList<CourseGroup>& courses)
+{
+    const QSignalBlocker quiet(m_course);
+    m_course->clear();
+    m_course->addItem(QStringLiteral("Aucun"), QString());
+    auto* items = qobject_cast<QStandardItemModel*>(m_course->model());
+    QList<Course> offered;
+    for (const CourseGroup& group : courses) {
+        offered.append(group.courses);
+    }
+    const QHash<QString, QString> labels = CourseListing::pickerLabels(offered);
+    for (const CourseGroup& group : courses) {
+        m_course->addItem(group.title);
+        if (items) {
+            QStandardItem* header = items->item(m_course->count() - 1);
+            header->setFlags(Qt::NoItemFlags);
+            QFont bold = header->font();
+            bold.setBold(true);
+            header->setFont(bold);
+        }
+        for (const Course& course : group.courses) {
+            m_course->addItem(labels.value(course.id), course.id);
+        }
+    }
+    const int at = m_draft.courseId ? m_course->findData(*m_draft.courseId) : 0;
+    m_course->setCurrentIndex(at < 0 ? 0 : at);
+    return at >= 0;
+}
+
+void EvaluationFormView::setCourses(const QList<CourseGroup>& courses)
+{
+    // The chosen course stays while it is offered; one no longer offered leaves none.
+    if (!fillCourses(courses)) {
+        m_draft.courseId.reset();
+    }
+    refresh();
+}
+
 QList<EvaluationFormView::CourseGroup> EvaluationFormView::groupedCourses(const GradesViewModel& store,
     const CoursesViewModel& courses,
     const Settings& settings,
@@ -452,6 +467,14 @@ EvaluationFormView* EvaluationFormView::open(GradesViewModel& store,
     form->setWindowModality(Qt::WindowModal);
     auto* failure = new FailureAlert(form);
     GradesViewModel* s = &store;
+    // The picker follows the rights and the courses while the form is open.
+    const CoursesViewModel* shownCourses = &courses;
+    const Settings* shownSettings = &settings;
+    const auto offerAgain = [form, s, shownCourses, shownSettings]() {
+        form->setCourses(groupedCourses(*s, *shownCourses, *shownSettings, form->evaluation()));
+    };
+    connect(&store.access(), &EditAccess::snapshotChanged, form, offerAgain);
+    connect(&store.access(), &EditAccess::contextChanged, form, offerAgain);
     if (evaluation && evaluation->mode == EvaluationMode::Multi) {
         readCriteria(form, s, evaluation->id);
     }

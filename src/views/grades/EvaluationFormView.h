@@ -55,6 +55,8 @@ public:
     bool canSave() const;
     void setRefused(bool refused);
     void setSaving(bool saving);
+    // The courses offered again (the rights changed); the chosen one stays while offered.
+    void setCourses(const QList<CourseGroup>& courses);
 
     // The courses the form offers: those the user may write evaluations for (in
     // edit mode the evaluation's own too), grouped for the picker.
@@ -81,6 +83,7 @@ Q_SIGNALS:
     void submitted();
 
 private:
+    bool fillCourses(const QList<CourseGroup>& courses); // whether the chosen course is among them
     void buildCriteriaRows();
     void onModeOrTypeChanged();
     void refresh();

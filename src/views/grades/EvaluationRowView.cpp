@@ -13,6 +13,7 @@
 #include "views/widgets/ClickableCursor.h"
 #include "views/widgets/Dates.h"
 #include "views/widgets/FlowLayout.h"
+#include "views/widgets/LocalOnlyBadge.h"
 
 namespace {
 
@@ -91,10 +92,8 @@ EvaluationRowView::EvaluationRowView(const Evaluation& evaluation, bool isLocalO
     column->addLayout(facts);
     row->addLayout(column, 1);
     if (isLocalOnly) {
-        QLabel* local = pill(QStringLiteral("local"), Colours::secondary(palette()), this);
+        auto* local = new LocalOnlyBadge(PillSize::Small, this);
         local->setObjectName(QStringLiteral("grades.list.local-only"));
-        local->setToolTip(QStringLiteral("Sur cet ordinateur uniquement — inconnu du serveur"));
-        local->setAccessibleName(QStringLiteral("Sur cet ordinateur uniquement"));
         row->addWidget(local);
     }
     ClickableCursor::apply(this);

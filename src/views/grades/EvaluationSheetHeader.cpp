@@ -191,11 +191,7 @@ void EvaluationSheetHeader::setInputs(const Inputs& inputs)
         auto* remove = new HoverRevealButton(QStringLiteral("Supprimer"), QStringLiteral("trash"), m_actions);
         remove->setToolTip(QStringLiteral("Supprimer l'évaluation"));
         TestId::set(remove, QStringLiteral("grades.eval.delete"));
-        connect(remove, &HoverRevealButton::hoveringChanged, remove, [remove](bool hovering) {
-            QPalette p = remove->palette();
-            p.setColor(QPalette::ButtonText, hovering ? Colours::named(Colours::Named::Red, p) : Colours::secondary(p));
-            remove->setPalette(p);
-        });
+        remove->setHoverTint(Colours::Named::Red);
         connect(remove, &QAbstractButton::clicked, this, &EvaluationSheetHeader::deleteRequested);
         m_actionsLayout->addWidget(remove, 0, Qt::AlignRight);
     }

@@ -313,6 +313,7 @@ JurySessionDetailView::JurySessionDetailView(GradesViewModel& store,
     auto* remove = TestId::set(new HoverRevealButton(QStringLiteral("Supprimer"), QStringLiteral("trash"), m_buttons),
         QStringLiteral("juries.detail.delete"));
     remove->setToolTip(QStringLiteral("Supprimer le jury"));
+    remove->setHoverTint(Colours::Named::Red);
     buttons->addWidget(remove, 0, Qt::AlignRight);
     headerRow->addWidget(m_buttons);
     m_adminOnly = TestId::set(new AdminOnlyNote(header), QStringLiteral("juries.detail.admin-only"));

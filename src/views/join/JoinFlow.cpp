@@ -160,6 +160,11 @@ QCoro::Task<bool> JoinFlow::confirm()
     const QString serverURL = m_deps.settings->stringValue(kJoinServerURLKey, QString());
     const JoinPreparation preparation = *m_preparation;
     const JoinSnapshot snapshot = *m_snapshot;
+    // What follows a written join is done whatever becomes of the sheet meanwhile: the
+    // rows are on the server's ids, their documents must follow them.
+    const QPointer<JoinStore> store(m_deps.store);
+    const QPointer<SyncService> sync(m_deps.sync);
+    const QPointer<Settings> settings(m_deps.settings);
     try {
         co_await m_deps.store->join(preparation, snapshot, serverURL);
     } catch (const std::exception& error) {
@@ -168,18 +173,27 @@ QCoro::Task<bool> JoinFlow::confirm()
         }
         co_return false;
     }
-    if (!self) {
-        co_return true;
+    if (self) {
+        m_committed = true;
     }
-    m_committed = true;
-    m_deps.settings->setBool(kJoinEnabledKey, true);
-    m_deps.sync->adoptCaller(snapshot.callerTeacherId);
+    if (settings) {
+        settings->setBool(kJoinEnabledKey, true);
+    }
+    if (sync) {
+        sync->adoptCaller(snapshot.callerTeacherId);
+    }
+    std::optional<QString> documentsFailure;
     try {
-        m_deps.store->copyAttachments(preparation.plan, std::nullopt);
+        if (store) {
+            store->copyAttachments(preparation.plan, std::nullopt);
+        }
     } catch (const std::exception& error) {
+        documentsFailure = AppError::messageOf(error);
+    }
+    if (self && documentsFailure) {
         Step step;
         step.kind = Step::Kind::joinedWithWarning;
-        step.text = documentsWarning(AppError::messageOf(error));
+        step.text = documentsWarning(*documentsFailure);
         setStep(std::move(step));
     }
     co_return true;

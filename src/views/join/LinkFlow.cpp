@@ -135,6 +135,8 @@ QCoro::Task<bool> LinkFlow::confirm()
             co_return false;
         }
     }
+    // The documents follow a written link whatever becomes of the sheet meanwhile.
+    const QPointer<JoinStore> store(m_deps.store);
     try {
         co_await m_deps.store->link(preview, snapshot, serverURL);
     } catch (const std::exception& error) {
@@ -143,13 +145,15 @@ QCoro::Task<bool> LinkFlow::confirm()
         }
         co_return false;
     }
-    if (!self) {
-        co_return true;
-    }
     try {
-        m_deps.store->copyAttachments(preview.plan, preview.scope);
+        if (store) {
+            store->copyAttachments(preview.plan, preview.scope);
+        }
     } catch (const std::exception& error) {
         warning = JoinFlow::documentsWarning(AppError::messageOf(error));
+    }
+    if (!self) {
+        co_return true;
     }
     if (warning) {
         Step step;

@@ -217,7 +217,7 @@ ReportBuilderView::ReportBuilderView(const Inputs& inputs, QWidget* parent)
     // Zero and negative numbers are kept as typed; running such a report keeps no row.
     m_topN->setRange(-99999, 99999);
     m_topN->setValue(m_draft.topN);
-    m_topN->setFixedWidth(70);
+    m_topN->setFixedWidth(60);
     m_topN->setAlignment(Qt::AlignCenter);
     m_topN->setButtonSymbols(QAbstractSpinBox::NoButtons);
     m_topN->setAccessibleName(QStringLiteral("Nombre de résultats"));

@@ -165,6 +165,10 @@ QVariant ReportResultModel::data(const QModelIndex& index, int role) const
     switch (role) {
     case IdRole:
         return row.id;
+    case LastNameRole:
+        return column == StudentColumn ? QVariant(row.lastName.toUpper()) : QVariant();
+    case FirstNameRole:
+        return column == StudentColumn ? QVariant(row.firstName) : QVariant();
     case TestIdRole:
         if (column == StudentColumn) {
             return TestId::id({ QStringLiteral("reports.result.student"), row.id });

@@ -17,6 +17,8 @@ public:
     enum Role {
         IdRole = Qt::UserRole + 1,
         TestIdRole,
+        LastNameRole, // the student column's two parts, drawn apart
+        FirstNameRole,
     };
 
     // The value columns are absent for a plain list of students.

@@ -1,13 +1,16 @@
 #include "views/reports/ReportResultView.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPainter>
 #include <QPointer>
 #include <QProgressBar>
 #include <QStackedWidget>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -25,6 +28,47 @@
 #include "views/widgets/TestId.h"
 
 namespace {
+
+// The student cell: the last name in upper case and medium weight, then, 6 apart, the
+// first name in the secondary colour.
+class StudentCellDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyleOptionViewItem cell = option;
+        initStyleOption(&cell, index);
+        cell.text.clear();
+        const QWidget* widget = option.widget;
+        QStyle* style = widget ? widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, widget);
+        const QString last = index.data(ReportResultModel::LastNameRole).toString();
+        const QString first = index.data(ReportResultModel::FirstNameRole).toString();
+        const QRect area = style->subElementRect(QStyle::SE_ItemViewItemText, &cell, widget);
+        const bool selected = option.state & QStyle::State_Selected;
+        QFont medium = option.font;
+        medium.setWeight(QFont::Medium);
+        const QFontMetrics lastMetrics(medium);
+        painter->save();
+        painter->setFont(medium);
+        painter->setPen(option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
+        const QString lastShown = lastMetrics.elidedText(last, Qt::ElideRight, area.width());
+        painter->drawText(area, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, lastShown);
+        const int used = lastMetrics.horizontalAdvance(lastShown) + 6;
+        if (used < area.width() && !first.isEmpty()) {
+            const QRect rest = area.adjusted(used, 0, 0, 0);
+            painter->setFont(option.font);
+            painter->setPen(
+                selected ? option.palette.color(QPalette::HighlightedText) : Colours::secondary(option.palette));
+            painter->drawText(rest,
+                Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                option.fontMetrics.elidedText(first, Qt::ElideRight, rest.width()));
+        }
+        painter->restore();
+    }
+};
 
 QFont captionFont(const QFont& base)
 {
@@ -182,6 +226,7 @@ ReportResultView::ReportResultView(const Dependencies& dependencies, const Repor
     m_table = TestId::set(table, QStringLiteral("reports.result.table"));
     m_model = new ReportResultModel(this);
     m_table->setModel(m_model);
+    m_table->setItemDelegateForColumn(ReportResultModel::StudentColumn, new StudentCellDelegate(m_table));
     m_table->setSortingEnabled(true);
     m_table->horizontalHeader()->setSortIndicator(ReportResultModel::RankColumn, Qt::AscendingOrder);
     m_table->horizontalHeader()->setSortIndicatorShown(true);
@@ -253,7 +298,7 @@ QCoro::Task<> ReportResultView::runReport(Report report)
     try {
         rows = co_await m_deps.store->run(report);
     } catch (const std::exception& error) {
-        failure = QStringLiteral("Le rapport n'a pas pu être calculé. ") + AppError::messageOf(error);
+        failure = AppError::messageOf(error); // the store's text says what failed
     }
     if (!ticket.isCurrent()) {
         co_return; // a newer run decides what is shown, or the screen is gone
@@ -337,12 +382,12 @@ void ReportResultView::refresh()
         QHeaderView* header = m_table->horizontalHeader();
         header->setSectionResizeMode(ReportResultModel::StudentColumn, QHeaderView::Stretch);
         header->setMinimumSectionSize(36);
-        m_table->setColumnWidth(ReportResultModel::RankColumn, 48);
-        m_table->setColumnWidth(ReportResultModel::CodeColumn, 90);
+        m_table->setColumnWidth(ReportResultModel::RankColumn, 36);
+        m_table->setColumnWidth(ReportResultModel::CodeColumn, 80);
         m_table->setColumnWidth(ReportResultModel::GroupColumn, 80);
         if (m_model->columnCount() > ReportResultModel::ValueColumn) {
             m_table->setColumnWidth(ReportResultModel::ValueColumn, 140);
-            m_table->setColumnWidth(ReportResultModel::DataPointsColumn, 80);
+            m_table->setColumnWidth(ReportResultModel::DataPointsColumn, 70);
         }
     }
     updateShare();

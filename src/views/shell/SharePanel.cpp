@@ -21,6 +21,7 @@
 #include "views/style/Icons.h"
 #include "views/widgets/ClickableCursor.h"
 #include "views/widgets/FileReveal.h"
+#include "views/widgets/SwitchToggle.h"
 #include "views/widgets/TestId.h"
 
 namespace {
@@ -111,9 +112,15 @@ QCoro::Task<> runProduce(std::shared_ptr<ShareProvider> provider,
     }
 }
 
-QCoro::Task<> runCopy(std::shared_ptr<ShareProvider> provider, ShareDelivery::Context delivery)
+QCoro::Task<> runCopy(std::shared_ptr<ShareProvider> provider, ShareDelivery::Context delivery, ShareCenter* center)
 {
-    const std::optional<ShareTable> table = co_await provider->copyTable();
+    std::optional<ShareTable> table;
+    try {
+        table = co_await provider->copyTable();
+    } catch (const std::exception& error) {
+        center->setFailure(ShareCenter::copyFailure(describe(error)));
+        co_return;
+    }
     if (table) {
         co_await ShareDelivery::copy(table->headers, table->rows, delivery);
     }
@@ -364,7 +371,7 @@ void SharePanel::addToggle(QVBoxLayout* column, const ShareProvider& provider)
         return;
     }
     const ShareToggle toggle = *provider.toggle;
-    auto* box = TestId::set(new QCheckBox(toggle.label, m_content), QStringLiteral("share.panel.toggle"));
+    auto* box = TestId::set(new SwitchToggle(toggle.label, m_content), QStringLiteral("share.panel.toggle"));
     // A key holding anything but a boolean starts from the default.
     const bool stored = m_settings.kind(toggle.settingsKey) == Settings::Kind::Bool
         ? m_settings.boolValue(toggle.settingsKey, toggle.defaultOn)
@@ -477,7 +484,7 @@ void SharePanel::copyTable()
         return;
     }
     m_center.setPanelOpen(false);
-    runCopy(provider, m_delivery);
+    runCopy(provider, m_delivery, &m_center);
 }
 
 void SharePanel::sendMail()

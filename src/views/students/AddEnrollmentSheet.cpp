@@ -2,10 +2,12 @@
 
 #include <QComboBox>
 #include <QFormLayout>
+#include <QGraphicsOpacityEffect>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
@@ -260,7 +262,19 @@ void AddEnrollmentSheet::toggleMode()
         m_newYearLabel->clear();
     }
     onYearChanged();
-    (m_isCreatingNewYear ? static_cast<QWidget*>(m_newYearLabel) : m_yearPicker)->setFocus();
+    QWidget* shown = m_isCreatingNewYear ? static_cast<QWidget*>(m_newYearLabel) : m_yearPicker;
+    // The control of the new mode fades in (0.15 s, ease in and out); the next switch
+    // replaces the effect, and a fade still running with it.
+    auto* fade = new QGraphicsOpacityEffect(shown);
+    fade->setOpacity(0.0);
+    shown->setGraphicsEffect(fade);
+    auto* animation = new QPropertyAnimation(fade, "opacity", fade);
+    animation->setDuration(150);
+    animation->setEasingCurve(QEasingCurve::InOutQuad);
+    animation->setStartValue(0.0);
+    animation->setEndValue(1.0);
+    animation->start();
+    shown->setFocus();
 }
 
 void AddEnrollmentSheet::useExisting()

@@ -1,11 +1,13 @@
 #include "views/students/NoteCard.h"
 
 #include <QContextMenuEvent>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPropertyAnimation>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -81,6 +83,18 @@ NoteCard::NoteCard(const StudentNote& note, const QString& stamp, bool isMine, Q
     m_trash->setToolTip(QStringLiteral("Supprimer cette note"));
     ClickableCursor::apply(m_trash);
     m_trash->hide();
+    // The button fades in and out; it is hidden once faded out, so that it takes no click.
+    m_trashOpacity = new QGraphicsOpacityEffect(m_trash);
+    m_trashOpacity->setOpacity(0.0);
+    m_trash->setGraphicsEffect(m_trashOpacity);
+    m_trashFade = new QPropertyAnimation(m_trashOpacity, "opacity", this);
+    m_trashFade->setDuration(150);
+    m_trashFade->setEasingCurve(QEasingCurve::InOutQuad);
+    connect(m_trashFade, &QPropertyAnimation::finished, this, [this]() {
+        if (m_trashOpacity->opacity() <= 0.0) {
+            m_trash->hide();
+        }
+    });
     connect(m_trash, &QToolButton::clicked, this, &NoteCard::deleteRequested);
     footer->addWidget(m_trash);
     column->addLayout(footer);
@@ -90,7 +104,17 @@ NoteCard::NoteCard(const StudentNote& note, const QString& stamp, bool isMine, Q
 void NoteCard::setHovering(bool hovering)
 {
     m_hovering = hovering;
-    m_trash->setVisible(m_hovering && m_isMine);
+    const bool shown = m_hovering && m_isMine;
+    m_trashFade->stop();
+    if (shown) {
+        m_trash->show();
+    }
+    if (!shown && m_trash->isHidden()) {
+        return;
+    }
+    m_trashFade->setStartValue(m_trashOpacity->opacity());
+    m_trashFade->setEndValue(shown ? 1.0 : 0.0);
+    m_trashFade->start();
 }
 
 void NoteCard::enterEvent(QEnterEvent*)

@@ -7,6 +7,8 @@
 #include "models/students/StudentNote.h"
 
 class QMenu;
+class QGraphicsOpacityEffect;
+class QPropertyAnimation;
 class QToolButton;
 
 // One note of the observations feed: its kind, text, creation date, author line and
@@ -44,4 +46,6 @@ private:
     bool m_isMine;
     bool m_hovering = false;
     QToolButton* m_trash;
+    QGraphicsOpacityEffect* m_trashOpacity = nullptr;
+    QPropertyAnimation* m_trashFade = nullptr;
 };

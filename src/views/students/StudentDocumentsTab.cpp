@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -22,6 +23,36 @@
 #include "views/widgets/LoadingState.h"
 #include "views/widgets/PageScrollArea.h"
 #include "views/widgets/TestId.h"
+
+namespace {
+
+// A file name on one line, cut with "…" when the row is too narrow; the label keeps
+// the whole name (its text and tooltip) for readers and assistive tools.
+class OneLineLabel : public QLabel
+{
+public:
+    OneLineLabel(const QString& text, QWidget* parent)
+        : QLabel(parent)
+    {
+        setTextFormat(Qt::PlainText);
+        setText(text);
+        setToolTip(text);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setPen(palette().color(foregroundRole()));
+        const QRect room = contentsRect();
+        painter.drawText(room,
+            Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+            fontMetrics().elidedText(text(), Qt::ElideRight, room.width()));
+    }
+};
+
+} // namespace
 
 StudentDocumentsTab::StudentDocumentsTab(const StudentRecordContext& context, const QString& studentId, QWidget* parent)
     : QWidget(parent)
@@ -204,9 +235,8 @@ QWidget* StudentDocumentsTab::attachmentRow(const StudentAttachment& attachment,
     line->addWidget(icon);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    auto* name = TestId::set(new QLabel(row), { QStringLiteral("students.documents.name"), attachment.id });
-    name->setTextFormat(Qt::PlainText);
-    name->setText(attachment.originalName);
+    auto* name = TestId::set(
+        new OneLineLabel(attachment.originalName, row), { QStringLiteral("students.documents.name"), attachment.id });
     name->setMinimumWidth(40);
     texts->addWidget(name);
     auto* added = new QLabel(

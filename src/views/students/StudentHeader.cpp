@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QResizeEvent>
 #include <QVBoxLayout>
 
@@ -22,6 +23,7 @@
 #include "views/widgets/DroppedImage.h"
 #include "views/widgets/FlowLayout.h"
 #include "views/widgets/HoverRevealButton.h"
+#include "views/widgets/LocalOnlyBadge.h"
 #include "views/widgets/PersonAvatarView.h"
 #include "views/widgets/TestId.h"
 
@@ -131,10 +133,8 @@ StudentHeader::StudentHeader(const Inputs& inputs, QWidget* parent)
         badges->addWidget(pill);
     }
     if (inputs.localOnly) {
-        QWidget* local = StudentRecordStyle::pill(QStringLiteral("local"), Colours::secondary(palette()), 0.15, this);
+        auto* local = new LocalOnlyBadge(PillSize::Regular, this);
         local->setObjectName(QStringLiteral("students.detail.local"));
-        local->setToolTip(QStringLiteral("Sur cet ordinateur uniquement — inconnu du serveur"));
-        local->setAccessibleName(QStringLiteral("Sur cet ordinateur uniquement"));
         badges->addWidget(local);
         const QString id = s.id;
         if (auto* link = LinkToServerButton::makeIfSynchronised(
@@ -217,8 +217,22 @@ QWidget* StudentHeader::buildPathLine(const Inputs& inputs)
     }
     auto* flow = new FlowLayout(6, 3, line);
     const QColor tint = inputs.pathTint.isValid() ? inputs.pathTint : palette().color(QPalette::Highlight);
+    // The symbol centred in an 18 by 18 frame over a disc of its tint.
     auto* icon = new QLabel(line);
-    icon->setPixmap(Icons::drawn(QStringLiteral("arrow.triangle.branch"), tint).pixmap(12, 12));
+    const qreal ratio = devicePixelRatioF();
+    QPixmap mark(QSize(18, 18) * ratio);
+    mark.setDevicePixelRatio(ratio);
+    mark.fill(Qt::transparent);
+    {
+        QPainter painter(&mark);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Colours::withOpacity(tint, 0.15));
+        painter.drawEllipse(QRectF(0, 0, 18, 18));
+        Icons::drawn(QStringLiteral("arrow.triangle.branch"), tint).paint(&painter, QRect(3, 3, 12, 12));
+    }
+    icon->setPixmap(mark);
+    icon->setFixedSize(18, 18);
     flow->addWidget(icon);
     QLabel* title = tinted(QStringLiteral("Parcours annuel (PAE)"), tint, 0.85, line);
     QFont medium = title->font();
@@ -257,9 +271,14 @@ QWidget* StudentHeader::buildActions(const Inputs& inputs)
     auto* layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
-    const auto button = [&](const QString& title, const QString& symbol, const QString& id, const QString& help) {
+    const auto button = [&](const QString& title,
+                            const QString& symbol,
+                            const QString& id,
+                            const QString& help,
+                            std::optional<Colours::Named> tint = std::nullopt) {
         auto* b = TestId::set(new HoverRevealButton(title, symbol, column), id);
         b->setToolTip(help);
+        b->setHoverTint(tint);
         layout->addWidget(b, 0, Qt::AlignRight);
         return b;
     };
@@ -273,7 +292,8 @@ QWidget* StudentHeader::buildActions(const Inputs& inputs)
         connect(button(QStringLiteral("Réactiver"),
                     QStringLiteral("arrow.uturn.left"),
                     QStringLiteral("students.detail.unarchive"),
-                    byGender(QStringLiteral("Réactiver"))),
+                    byGender(QStringLiteral("Réactiver")),
+                    Colours::Named::Green),
             &QAbstractButton::clicked,
             this,
             &StudentHeader::unarchiveRequested);
@@ -281,7 +301,8 @@ QWidget* StudentHeader::buildActions(const Inputs& inputs)
         connect(button(QStringLiteral("Archiver"),
                     QStringLiteral("archivebox"),
                     QStringLiteral("students.detail.archive"),
-                    byGender(QStringLiteral("Archiver"))),
+                    byGender(QStringLiteral("Archiver")),
+                    Colours::Named::Orange),
             &QAbstractButton::clicked,
             this,
             &StudentHeader::archiveRequested);
@@ -296,7 +317,8 @@ QWidget* StudentHeader::buildActions(const Inputs& inputs)
     connect(button(QStringLiteral("Supprimer"),
                 QStringLiteral("trash"),
                 QStringLiteral("students.detail.delete"),
-                byGender(QStringLiteral("Supprimer"))),
+                byGender(QStringLiteral("Supprimer")),
+                Colours::Named::Red),
         &QAbstractButton::clicked,
         this,
         &StudentHeader::deleteRequested);
@@ -321,6 +343,13 @@ bool StudentHeader::eventFilter(QObject* watched, QEvent* event)
     }
     if (watched == m_avatar && m_canEdit) {
         switch (event->type()) {
+        case QEvent::Enter:
+            m_avatar->setOverlay(PersonAvatarView::Overlay::Choose);
+            break;
+        case QEvent::Leave:
+        case QEvent::DragLeave:
+            m_avatar->setOverlay(PersonAvatarView::Overlay::None);
+            break;
         case QEvent::MouseButtonRelease:
             if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
                 Q_EMIT choosePhotoRequested();
@@ -334,11 +363,14 @@ bool StudentHeader::eventFilter(QObject* watched, QEvent* event)
             auto* drag = static_cast<QDragEnterEvent*>(event);
             if (DroppedImageReceiver::canAccept(drag->mimeData())) {
                 drag->acceptProposedAction();
+                m_avatar->setOverlay(PersonAvatarView::Overlay::Drop);
             }
             return true;
         }
         case QEvent::Drop: {
             auto* drop = static_cast<QDropEvent*>(event);
+            m_avatar->setOverlay(
+                m_avatar->underMouse() ? PersonAvatarView::Overlay::Choose : PersonAvatarView::Overlay::None);
             if (m_drops->receive(drop->mimeData())) {
                 drop->acceptProposedAction();
             }

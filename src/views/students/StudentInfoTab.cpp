@@ -315,6 +315,7 @@ void StudentInfoTab::refresh()
     }
     if (m_context.access->canEditShared(QStringLiteral("students"), s.id)) {
         enrolments->layout()->addWidget(StudentRecordStyle::divider(enrolments));
+        static_cast<QBoxLayout*>(enrolments->layout())->addSpacing(6);
         auto* add = TestId::set(
             new QPushButton(Icons::icon(QStringLiteral("plus")), QStringLiteral("Ajouter une inscription"), enrolments),
             QStringLiteral("students.info.add-enrollment"));

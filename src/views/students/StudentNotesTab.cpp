@@ -1,9 +1,12 @@
 #include "views/students/StudentNotesTab.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QStackedWidget>
 #include <QToolButton>
@@ -60,6 +63,13 @@ StudentNotesTab::StudentNotesTab(const StudentRecordContext& context, const QStr
     m_feed = TestId::set(new PageScrollArea(m_stack), QStringLiteral("students.notes.feed"));
     m_stack->addWidget(m_empty);
     m_stack->addWidget(m_feed);
+    connect(m_feed->verticalScrollBar(), &QScrollBar::valueChanged, this, &StudentNotesTab::onFeedScrolled);
+    connect(m_feed->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this]() {
+        // A batch shorter than the view leaves nothing to scroll: the next one follows.
+        if (m_feed->verticalScrollBar()->maximum() == 0 && m_feed->isVisible()) {
+            appendCards();
+        }
+    });
     column->addWidget(m_stack, 1);
     column->addWidget(StudentRecordStyle::divider(this));
 
@@ -163,17 +173,37 @@ void StudentNotesTab::refresh()
 {
     const StudentNotesStore& store = m_context.students->noteStore();
     const QList<StudentNote>& notes = store.notes();
+    m_feedNotes = notes;
+    m_feedColumn = nullptr;
+    m_builtCards = 0;
     if (notes.isEmpty()) {
         m_feed->setWidget(new QWidget);
         m_stack->setCurrentWidget(m_empty);
         return;
     }
     auto* body = new QWidget;
-    auto* column = new QVBoxLayout(body);
-    column->setContentsMargins(12, 12, 12, 12);
-    column->setSpacing(8);
+    m_feedColumn = new QVBoxLayout(body);
+    m_feedColumn->setContentsMargins(12, 12, 12, 12);
+    m_feedColumn->setSpacing(8);
+    m_feedColumn->addStretch(1);
+    appendCards();
+    m_feed->setWidget(body);
+    m_stack->setCurrentWidget(m_feed);
+}
+
+// The cards are built a batch at a time, as the feed is scrolled towards its end: a
+// long record creates only the cards near the view.
+void StudentNotesTab::appendCards()
+{
+    if (!m_feedColumn || m_builtCards >= m_feedNotes.size()) {
+        return;
+    }
+    QWidget* body = m_feedColumn->parentWidget();
+    const StudentNotesStore& store = m_context.students->noteStore();
     const std::optional<QString>& me = store.myTeacherId();
-    for (const StudentNote& note : notes) {
+    const qsizetype end = std::min(m_feedNotes.size(), m_builtCards + kCardsPerBatch);
+    for (; m_builtCards < end; ++m_builtCards) {
+        const StudentNote& note = m_feedNotes.at(m_builtCards);
         const bool mine = note.authorTeacherId == me;
         std::optional<QString> author;
         if (note.authorTeacherId) {
@@ -186,11 +216,16 @@ void StudentNotesTab::refresh()
         connect(card, &NoteCard::editRequested, this, [this, note]() { editNote(note); });
         connect(card, &NoteCard::togglePrivateRequested, this, [this, note]() { togglePrivate(note); });
         connect(card, &NoteCard::deleteRequested, this, [this, note]() { requestDelete(note); });
-        column->addWidget(card);
+        m_feedColumn->insertWidget(m_feedColumn->count() - 1, card); // before the stretch
     }
-    column->addStretch(1);
-    m_feed->setWidget(body);
-    m_stack->setCurrentWidget(m_feed);
+}
+
+void StudentNotesTab::onFeedScrolled(int value)
+{
+    const QScrollBar* bar = m_feed->verticalScrollBar();
+    if (value >= bar->maximum() - m_feed->viewport()->height()) {
+        appendCards();
+    }
 }
 
 void StudentNotesTab::sendNote()

@@ -18,6 +18,7 @@ class NoteEditSheet;
 class QCheckBox;
 class QPlainTextEdit;
 class QScrollArea;
+class QVBoxLayout;
 class QStackedWidget;
 class QToolButton;
 
@@ -50,6 +51,8 @@ public:
 
 private:
     void refresh();
+    void appendCards();
+    void onFeedScrolled(int value);
     void refreshCompose();
     QCoro::Task<> add(QString text, NoteType type, bool isPrivate);
     QCoro::Task<> update(StudentNote note, QString text, NoteType type);
@@ -62,6 +65,10 @@ private:
     QStackedWidget* m_stack;
     EmptyState* m_empty;
     QScrollArea* m_feed;
+    static constexpr qsizetype kCardsPerBatch = 20;
+    QList<StudentNote> m_feedNotes; // the notes the feed shows, the first `m_builtCards` as cards
+    qsizetype m_builtCards = 0;
+    QVBoxLayout* m_feedColumn = nullptr;
     QList<QToolButton*> m_chips;
     QCheckBox* m_private;
     QPlainTextEdit* m_compose;

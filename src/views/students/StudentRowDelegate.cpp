@@ -12,6 +12,7 @@
 #include "views/students/StudentListModel.h"
 #include "views/style/Colours.h"
 #include "views/style/FocusRing.h"
+#include "views/widgets/LocalOnlyBadge.h"
 #include "views/widgets/PersonAvatarView.h"
 #include "views/widgets/PillColours.h"
 
@@ -178,12 +179,8 @@ void StudentRowDelegate::paintStudent(QPainter* p, const QStyleOptionViewItem& o
     badgeFont.setWeight(QFont::Medium);
     const int nameCentre = nameY + nameMetrics.height() / 2;
     if (index.data(StudentListModel::LocalOnlyRole).toBool()) {
-        x += drawBadge(p,
-                 x,
-                 nameCentre,
-                 Badge { QStringLiteral("local"), Colours::secondary(option.palette), 0.15 },
-                 badgeFont,
-                 option)
+        x += qRound(LocalOnlyBadge::paint(
+                 p, x, nameCentre, PillSize::Small, option.font, option.palette, option.state & QStyle::State_Selected))
             + 5;
     }
     if (index.data(StudentListModel::PathRole).toBool()) {

@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "services/core/AppNotifications.h"
+#include "services/invitations/InvitationJoin.h"
 #include "services/sync/SyncService.h"
 #include "services/sync/SyncTransport.h"
 #include "views/style/Colours.h"
@@ -117,6 +118,11 @@ SyncPane::SyncPane(SyncService& sync, Settings& settings, AppNotifications& noti
     paint(m_hold, Colours::named(Colours::Named::Orange));
     m_holdUpdate
         = TestId::set(new QPushButton(QStringLiteral("Mettre à jour")), QStringLiteral("prefs.sync.hold.update"));
+    auto* holdIcon = new QLabel;
+    holdIcon->setPixmap(
+        Icons::drawn(QStringLiteral("exclamationmark.triangle.fill"), Colours::named(Colours::Named::Orange))
+            .pixmap(16, 16));
+    holdLayout->addWidget(holdIcon, 0, Qt::AlignTop);
     holdLayout->addWidget(m_hold, 1);
     holdLayout->addWidget(m_holdUpdate);
     stateLayout->addWidget(m_holdRow);
@@ -241,7 +247,12 @@ SyncPane::SyncPane(SyncService& sync, Settings& settings, AppNotifications& noti
             refresh();
         }
     });
-    connect(&m_settings, &Settings::changed, this, [this](const QString&) { refresh(); });
+    connect(&m_settings, &Settings::changed, this, [this](const QString& changedKey) {
+        if (changedKey == serverURLKey) {
+            serverURLChanged();
+        }
+        refresh();
+    });
     connect(&m_sync, &SyncService::stateChanged, this, &SyncPane::refresh);
     connect(&m_sync, &SyncService::holdChanged, this, &SyncPane::refresh);
     connect(&m_sync, &SyncService::syncingChanged, this, &SyncPane::refresh);
@@ -297,7 +308,19 @@ QCoro::Task<> SyncPane::runRound()
 
 void SyncPane::addressEdited(const QString& text)
 {
-    m_settings.setString(serverURLKey, text);
+    m_settings.setString(serverURLKey, text); // the change itself does the rest
+}
+
+// Whoever changed the address (a keystroke here, another window, a restore), the
+// switch goes off and the caller is forgotten; an invitation join's own write is left.
+void SyncPane::serverURLChanged()
+{
+    if (!isVisible()) {
+        return;
+    }
+    if (InvitationJoin::consumeWritten(m_settings.stringValue(serverURLKey, QString()))) {
+        return;
+    }
     if (m_settings.boolValue(enabledKey, false)) {
         m_settings.setBool(enabledKey, false);
     }
@@ -393,7 +416,7 @@ void SyncPane::refresh()
     const auto& hold = m_sync.hold();
     m_holdRow->setVisible(on && hold.has_value());
     if (hold) {
-        m_hold->setText(QStringLiteral("⚠ ") + hold->message());
+        m_hold->setText(hold->message());
         m_holdUpdate->setVisible(hold->kind == SyncHold::Kind::appTooOld);
     }
     m_explanation->setText(on

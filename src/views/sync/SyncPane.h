@@ -52,6 +52,7 @@ private:
     QCoro::Task<> storeKey(QString key);
     QCoro::Task<> runRound();
     void addressEdited(const QString& text);
+    void serverURLChanged();
     void setJoinCheckFailure(const std::optional<QString>& message);
 
     SyncService& m_sync;

@@ -1,6 +1,7 @@
 #include "views/teachers/TeacherStudentsTab.h"
 
 #include <algorithm>
+#include <memory>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -19,9 +20,71 @@
 #include "views/teachers/TeacherTabItems.h"
 #include "views/widgets/EmptyState.h"
 #include "views/widgets/PersonAvatarView.h"
+#include "views/widgets/PortraitCache.h"
 #include "views/widgets/TestId.h"
 
 using namespace TeacherTabItems;
+
+namespace {
+
+constexpr int kStudentAvatarSide = 34;
+
+// A student's row whose avatar is drawn when the row is first painted: the portrait
+// named by `photoPath` when it reads, else the initials. A long list reads only the
+// portraits of the rows in view.
+class StudentRowItem : public QStandardItem
+{
+public:
+    StudentRowItem(const QString& text,
+        const Student& student,
+        std::shared_ptr<PortraitCache> portraits,
+        QColor accent,
+        QColor separator)
+        : QStandardItem(text)
+        , m_initials(student.initials())
+        , m_photoPath(student.photoPath)
+        , m_portraits(std::move(portraits))
+        , m_accent(accent)
+        , m_separator(separator)
+    {
+    }
+
+    QVariant data(int role) const override
+    {
+        if (role != Qt::DecorationRole) {
+            return QStandardItem::data(role);
+        }
+        if (m_icon.isNull()) {
+            QPixmap pixmap(kStudentAvatarSide, kStudentAvatarSide);
+            pixmap.fill(Qt::transparent);
+            QPainter painter(&pixmap);
+            painter.setRenderHint(QPainter::Antialiasing);
+            const std::optional<QImage> portrait = m_photoPath && !m_photoPath->isEmpty()
+                ? m_portraits->image(*m_photoPath, kStudentAvatarSide)
+                : std::nullopt;
+            PersonAvatarView::paint(&painter,
+                QRectF(0, 0, kStudentAvatarSide, kStudentAvatarSide),
+                m_initials,
+                Colours::withOpacity(m_accent, 0.2),
+                m_accent,
+                portrait,
+                m_separator);
+            painter.end();
+            m_icon = QIcon(pixmap);
+        }
+        return m_icon;
+    }
+
+private:
+    QString m_initials;
+    std::optional<QString> m_photoPath;
+    std::shared_ptr<PortraitCache> m_portraits;
+    QColor m_accent;
+    QColor m_separator;
+    mutable QIcon m_icon;
+};
+
+} // namespace
 
 QString TeacherStudentsTab::studentCount(int count)
 {
@@ -78,6 +141,7 @@ TeacherStudentsTab::TeacherStudentsTab(Settings& settings, QWidget* parent)
     }
     m_stack->addWidget(empty);
     m_model = new QStandardItemModel(this);
+    m_portraits = std::make_shared<PortraitCache>();
     m_tree = makeTree(holder, QStringLiteral("teachers.detail.students"), m_model);
     m_tree->setRootIsDecorated(false);
     m_tree->setIconSize(QSize(34, 34));
@@ -113,24 +177,15 @@ void TeacherStudentsTab::setStudents(const QList<Student>& students,
                                       : QStringLiteral("Aucun étudiant inscrit cette année."));
     }
     m_model->clear();
+    const QColor accent = palette().color(QPalette::Highlight);
+    const QColor separator = palette().color(QPalette::Mid);
     for (const Student& s : students) {
-        QPixmap pixmap(34, 34);
-        pixmap.fill(Qt::transparent);
-        {
-            QPainter painter(&pixmap);
-            painter.setRenderHint(QPainter::Antialiasing);
-            const QColor accent = palette().color(QPalette::Highlight);
-            PersonAvatarView::paint(&painter,
-                QRectF(0, 0, 34, 34),
-                s.initials(),
-                Colours::withOpacity(accent, 0.2),
-                accent,
-                std::nullopt,
-                palette().color(QPalette::Mid));
-        }
-        auto* item = new QStandardItem(QIcon(pixmap),
-            Student::formatDisplayName(s.effectiveFirstName(), s.lastName, m_settings) + QLatin1Char('\n')
-                + s.internalCode);
+        auto* item = new StudentRowItem(Student::formatDisplayName(s.effectiveFirstName(), s.lastName, m_settings)
+                + QLatin1Char('\n') + s.internalCode,
+            s,
+            m_portraits,
+            accent,
+            separator);
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
         item->setData(s.id, IdRole);
         item->setData(TestId::id({ QStringLiteral("teachers.detail.student"), s.id }), TestIdRole);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 
 #include <QList>
@@ -8,6 +9,7 @@
 #include "models/programme/AcademicYear.h"
 #include "models/students/Student.h"
 
+class PortraitCache;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -51,4 +53,5 @@ private:
     QLabel* m_emptyText;
     QTreeView* m_tree;
     QStandardItemModel* m_model;
+    std::shared_ptr<PortraitCache> m_portraits; // kept by the rows too
 };

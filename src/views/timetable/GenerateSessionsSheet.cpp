@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedLayout>
@@ -135,8 +136,19 @@ void GenerateSessionsSheet::build()
     m_pages = new QStackedLayout(pagesHolder);
     column->addWidget(pagesHolder, 1);
 
-    auto* loading = sheetLabel(QStringLiteral("Calcul en cours…"), pagesHolder);
-    loading->setAlignment(Qt::AlignCenter);
+    // A busy indicator over its text while the preview is computed.
+    auto* loading = new QWidget(pagesHolder);
+    auto* loadingColumn = new QVBoxLayout(loading);
+    loadingColumn->addStretch(1);
+    auto* spinner = new QProgressBar(loading);
+    spinner->setRange(0, 0);
+    spinner->setTextVisible(false);
+    spinner->setFixedSize(120, 6);
+    loadingColumn->addWidget(spinner, 0, Qt::AlignHCenter);
+    auto* loadingText = sheetLabel(QStringLiteral("Calcul en cours…"), loading);
+    loadingText->setAlignment(Qt::AlignCenter);
+    loadingColumn->addWidget(loadingText);
+    loadingColumn->addStretch(1);
     m_pages->addWidget(loading);
 
     auto* scroll = new QScrollArea(pagesHolder);

@@ -11,6 +11,8 @@
 #include "services/courses/CoursesViewModel.h"
 #include "services/programme/YearService.h"
 #include "services/timetable/ScheduleViewModel.h"
+#include "views/style/Colours.h"
+#include "views/style/Icons.h"
 #include "views/timetable/ScheduleScreenParts.h"
 #include "views/timetable/ScheduleScreenRules.h"
 #include "views/timetable/ScheduleTexts.h"
@@ -96,10 +98,11 @@ void MyScheduleView::buildGroupsPage(QWidget* modeHolder)
     m_groupsEmpty->setStyleSheet(ScheduleScreenParts::secondaryStyle());
     m_groupsEmpty->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     groupsColumn->addWidget(m_groupsEmpty, 1);
-    m_clashes = TestId::set(new QLabel(m_groupsBody), QStringLiteral("schedule.groups.clashes"));
-    m_clashes->setTextFormat(Qt::PlainText);
-    m_clashes->setWordWrap(true);
-    m_clashes->setStyleSheet(ScheduleScreenParts::secondaryStyle());
+    m_clashes = TestId::set(new QWidget(m_groupsBody), QStringLiteral("schedule.groups.clashes"));
+    auto* clashLines = new QVBoxLayout(m_clashes);
+    clashLines->setContentsMargins(0, 0, 0, 0);
+    clashLines->setSpacing(2);
+    m_clashes->hide();
     m_clashes->setToolTip(
         QStringLiteral("Ces cours du même groupe se déroulent en même temps — c'est permis, à vous de "
                        "juger s'il faut adapter l'horaire."));
@@ -166,12 +169,40 @@ void MyScheduleView::renderGroups()
             clashLines.append(ScheduleScreenRules::clashText(clash, slots));
         }
     }
-    m_clashes->setText(clashLines.join(QLatin1Char('\n')));
-    m_clashes->setVisible(!clashLines.isEmpty());
+    showClashes(clashLines);
     ScheduleScreenParts::showNotice(
         m_groupWeekend, group && !weekend.isEmpty() ? ScheduleTexts::weekendNotice(weekend) : QString());
     const QString orphans
         = m_context.schedule ? ScheduleScreenRules::orphansNotice(m_context.schedule->periodSlots()) : QString();
     m_orphans->setText(orphans);
     m_orphans->setVisible(!orphans.isEmpty());
+}
+
+// One line per clash, each with its symbol; the column reads as one element whose
+// name holds every line.
+void MyScheduleView::showClashes(const QStringList& lines)
+{
+    auto* column = static_cast<QVBoxLayout*>(m_clashes->layout());
+    while (QLayoutItem* item = column->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    for (const QString& text : lines) {
+        auto* row = new QWidget(m_clashes);
+        auto* line = new QHBoxLayout(row);
+        line->setContentsMargins(0, 0, 0, 0);
+        line->setSpacing(4);
+        auto* mark = new QLabel(row);
+        const int size = mark->fontMetrics().height();
+        mark->setPixmap(Icons::drawn(QStringLiteral("info.circle"), Colours::secondary()).pixmap(size, size));
+        line->addWidget(mark, 0, Qt::AlignTop);
+        auto* label = new QLabel(text, row);
+        label->setTextFormat(Qt::PlainText);
+        label->setWordWrap(true);
+        label->setStyleSheet(ScheduleScreenParts::secondaryStyle());
+        line->addWidget(label, 1);
+        column->addWidget(row);
+    }
+    m_clashes->setAccessibleName(lines.join(QLatin1Char('\n')));
+    m_clashes->setVisible(!lines.isEmpty());
 }

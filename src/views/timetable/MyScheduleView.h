@@ -95,6 +95,7 @@ private:
     void renderGroupPicker();
     void renderTeachers();
     void renderGroups();
+    void showClashes(const QStringList& lines);
     QString yearKey() const;
     QString optionsKey() const;
     QSet<int> shownOptions() const;
@@ -146,7 +147,7 @@ private:
     QLabel* m_teacherWeekend = nullptr;
     QWidget* m_groupsBody = nullptr;
     QLabel* m_groupsEmpty = nullptr;
-    QLabel* m_clashes = nullptr;
+    QWidget* m_clashes = nullptr; // one line per clash
     WeekGridView* m_groupGrid = nullptr;
     QLabel* m_groupWeekend = nullptr;
     QLabel* m_orphans = nullptr;

@@ -8,6 +8,7 @@
 #include "models/programme/StudyLevel.h"
 #include "platform/Settings.h"
 #include "services/courses/CoursesViewModel.h"
+#include "services/exports/ExportFileName.h"
 #include "services/preferences/PreferenceKeys.h"
 #include "views/timetable/GroupTimetablePage.h"
 
@@ -154,46 +155,14 @@ QList<PeriodSlot> slotsOf(const GroupTimetable::Group& group, const QList<Period
     return out;
 }
 
-QString fileToken(const QString& text)
-{
-    static const QString unsafe = QStringLiteral("/\\:*?\"<>|");
-    QString out;
-    for (const QChar c : text.normalized(QString::NormalizationForm_D)) {
-        if (c.category() == QChar::Mark_NonSpacing) {
-            continue; // the accents
-        }
-        if (c.isSpace() || c.category() == QChar::Other_Control || unsafe.contains(c)) {
-            out.append(u'-');
-        } else {
-            out.append(c);
-        }
-    }
-    return out.normalized(QString::NormalizationForm_C);
-}
-
 QString pdfName(const Common& common, const QString& label)
 {
-    QStringList tokens;
-    for (const QString& piece :
-        { QStringLiteral("Horaires"), common.yearLabel.value_or(QString()), periodPart(common.period), label }) {
-        const QString token = fileToken(piece);
-        if (!token.isEmpty()) {
-            tokens.append(token);
-        }
-    }
-    return tokens.join(u'_');
+    return ExportFileName::make(QStringLiteral("Horaires"), common.yearLabel, { periodPart(common.period), label });
 }
 
 QString people(const QStringList& names, bool comparison)
 {
-    QStringList tokens;
-    for (const QString& name : names) {
-        const QString token = fileToken(name);
-        if (!token.isEmpty()) {
-            tokens.append(token);
-        }
-    }
-    return tokens.join(comparison ? u'+' : u'_');
+    return ExportFileName::people(names, comparison);
 }
 
 Output makeGroupsPDF(const GroupsRequest& request, const CoursesViewModel& courses)

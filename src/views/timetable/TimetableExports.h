@@ -83,13 +83,10 @@ QString groupTitle(const GroupTimetable::Group& group);
 // The period slots in the group's timetable, in the store's order.
 QList<PeriodSlot> slotsOf(const GroupTimetable::Group& group, const QList<PeriodSlot>& periodSlots);
 
-// A piece of a file name: accents removed, spaces and characters unsafe in file names
-// replaced by "-".
-QString fileToken(const QString& text);
-// "Horaires", the year, the period's type and the label, as file-name tokens joined by
-// "_" (empty ones left out).
+// "Horaires", the year, the period's type and the label, as the export file names
+// make them (`ExportFileName::make`).
 QString pdfName(const Common& common, const QString& label);
-// The names' tokens joined by "_", or by "+" for a comparison.
+// The names' tokens joined by "_", or by "+" for a comparison (`ExportFileName::people`).
 QString people(const QStringList& names, bool comparison);
 
 // Throw RenderFailure when the PDF cannot be drawn.

@@ -145,14 +145,16 @@ QMenu* WeekGridView::menuFor(const GridSlot& slot, QWidget* parent) const
             ->setIcon(Icons::icon(QStringLiteral("pencil")));
         add(QStringLiteral("Ouvrir le cours"),
             QStringLiteral("schedule.grid.slot-open-course"),
-            &Callbacks::onOpenCourse);
+            &Callbacks::onOpenCourse)
+            ->setIcon(Icons::icon(QStringLiteral("book.closed")));
         menu->addSeparator();
         add(QStringLiteral("Supprimer le créneau…"), QStringLiteral("schedule.grid.slot-delete"), &Callbacks::onDelete)
             ->setIcon(Icons::icon(QStringLiteral("trash")));
     } else {
         add(QStringLiteral("Ouvrir le cours"),
             QStringLiteral("schedule.grid.slot-open-course"),
-            &Callbacks::onOpenCourse);
+            &Callbacks::onOpenCourse)
+            ->setIcon(Icons::icon(QStringLiteral("book.closed")));
     }
     return menu;
 }

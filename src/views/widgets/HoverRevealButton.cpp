@@ -44,6 +44,12 @@ void HoverRevealButton::setHovering(bool hovering)
     Q_EMIT hoveringChanged(hovering);
 }
 
+void HoverRevealButton::setHoverTint(std::optional<Colours::Named> tint)
+{
+    m_hoverTint = tint;
+    update();
+}
+
 void HoverRevealButton::setReveal(qreal reveal)
 {
     m_reveal = std::clamp(reveal, 0.0, 1.0);
@@ -63,7 +69,9 @@ void HoverRevealButton::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QColor colour = m_hovering ? palette().color(QPalette::WindowText) : Colours::secondary(palette());
+    const QColor hovered
+        = m_hoverTint ? Colours::named(*m_hoverTint, palette()) : palette().color(QPalette::WindowText);
+    const QColor colour = m_hovering ? hovered : Colours::secondary(palette());
     const QFontMetrics metrics(font());
     const int titleWidth = qRound(metrics.horizontalAdvance(text()) * m_reveal);
     const QRect iconRect(width() - kPadding - kIconSize, (height() - kIconSize) / 2, kIconSize, kIconSize);

@@ -1,8 +1,12 @@
 #pragma once
 
+#include <optional>
+
 #include <QAbstractButton>
 #include <QPropertyAnimation>
 #include <QString>
+
+#include "views/style/Colours.h"
 
 class QLabel;
 
@@ -23,6 +27,10 @@ public:
     qreal reveal() const { return m_reveal; }
     void setReveal(qreal reveal);
 
+    // The colour of the title and icon while hovered (a destructive action's red, ...);
+    // none: the window text colour.
+    void setHoverTint(std::optional<Colours::Named> tint);
+
     QSize sizeHint() const override;
 
 Q_SIGNALS:
@@ -35,6 +43,7 @@ protected:
 
 private:
     QString m_symbol;
+    std::optional<Colours::Named> m_hoverTint;
     bool m_hovering = false;
     qreal m_reveal = 0.0; // 0: icon only, 1: title fully shown
     QPropertyAnimation m_animation;

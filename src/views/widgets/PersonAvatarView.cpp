@@ -1,11 +1,14 @@
 #include "views/widgets/PersonAvatarView.h"
 
+#include <algorithm>
+
 #include <QFileInfo>
 #include <QPainter>
 #include <QPainterPath>
 
 #include "services/core/ApplicationFolder.h"
 #include "views/style/Colours.h"
+#include "views/style/Icons.h"
 
 PersonAvatarView::PersonAvatarView(QWidget* parent)
     : QWidget(parent)
@@ -115,9 +118,31 @@ void PersonAvatarView::paint(QPainter* painter,
     painter->restore();
 }
 
+void PersonAvatarView::setOverlay(Overlay overlay)
+{
+    if (m_overlay != overlay) {
+        m_overlay = overlay;
+        update();
+    }
+}
+
 void PersonAvatarView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     QColor separator = palette().color(QPalette::Mid);
     paint(&painter, QRectF(rect()), m_initials, m_fill, m_text, portrait(), separator);
+    if (m_overlay == Overlay::None) {
+        return;
+    }
+    painter.setRenderHint(QPainter::Antialiasing);
+    const bool drop = m_overlay == Overlay::Drop;
+    QColor veil = drop ? palette().color(QPalette::Highlight) : QColor(Qt::black);
+    veil.setAlphaF(drop ? 0.35 : 0.45);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(veil);
+    painter.drawEllipse(QRectF(rect()));
+    const int side = std::max(12, m_size * 2 / 5);
+    const QRect mark((width() - side) / 2, (height() - side) / 2, side, side);
+    Icons::drawn(drop ? QStringLiteral("arrow.down.circle.fill") : QStringLiteral("photo.fill"), Qt::white)
+        .paint(&painter, mark);
 }

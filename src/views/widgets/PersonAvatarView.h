@@ -28,6 +28,16 @@ public:
     // An image in memory (chosen or dropped, not saved yet); it wins over the stored path.
     void setPhoto(const std::optional<QImage>& photo);
 
+    // What the avatar says it would do with the pointer: take a dragged image, or let
+    // the user choose a portrait (the pointer over an editable avatar).
+    enum class Overlay {
+        None,
+        Drop, // the accent at 0.35 with "arrow.down.circle.fill"
+        Choose, // black at 0.45 with "photo.fill"
+    };
+    void setOverlay(Overlay overlay);
+    Overlay overlay() const { return m_overlay; }
+
     QString initials() const { return m_initials; }
     int avatarSize() const { return m_size; }
     // The portrait that is shown right now, if any.
@@ -55,6 +65,7 @@ private:
     QColor m_fill;
     QColor m_text;
     int m_size = 36;
+    Overlay m_overlay = Overlay::None;
     std::optional<QString> m_photoFile;
     std::optional<QImage> m_photo;
     // The last file read, kept while the file is unchanged.

@@ -7,6 +7,7 @@
 #include "app/share/SessionShareProvider.h"
 #include "app/share/StudentsShareProvider.h"
 #include "app/share/TeachersShareProvider.h"
+#include "services/exports/PDFRenderer.h"
 #include "services/preferences/PreferenceKeys.h"
 #include "views/timetable/PdfReadBack.h"
 
@@ -194,6 +195,15 @@ TEST_F(MainShareProvidersTest, CourseFilesAreTheListOrTheSheetOfOneCourse)
         EXPECT_TRUE(page.texts.at(0).contains(text)) << text.toStdString() << " in " << page.texts.at(0).toStdString();
     }
 
+    // The sheet is drawn on the default printer's paper, as every export is.
+    PdfSetup::setPaperSource([]() { return std::optional<QSizeF>(QSizeF(612, 792)); });
+    const PdfReadBack letter
+        = PdfReadBack::of(make(provider, ExportFormat::Pdf, QStringLiteral("course")).document.data);
+    PdfSetup::setPaperSource({});
+    ASSERT_EQ(letter.sizes.size(), 1);
+    EXPECT_NEAR(letter.sizes.at(0).width(), 612, 1);
+    EXPECT_NEAR(letter.sizes.at(0).height(), 792, 1);
+
     m_search = QStringLiteral("rien");
     const ShareOutput empty = make(provider, ExportFormat::Csv, QStringLiteral("list"));
     EXPECT_EQ(empty.message,
@@ -265,6 +275,23 @@ TEST_F(MainShareProvidersTest, SessionRollKeepsTheStatusesThePreferencesAskFor)
         QStringLiteral("Aucun des 2 étudiants de cette séance n'a le statut demandé (En retard).\n\nAucun fichier")));
     EXPECT_FALSE(TestSupport::await(provider.copyTable()));
     EXPECT_EQ(m_center.emptyMessage(), nobody.message);
+}
+
+TEST_F(MainShareProvidersTest, SessionRollWhoseMarksCannotBeReadIsAFailureNotEverybodyPresent)
+{
+    const QString session = addSession(m_course, QStringLiteral("2025-10-07"), false, QStringLiteral("Séance"));
+    exec(QStringLiteral("INSERT INTO attendance_records (id, session_id, student_id, status) VALUES (?, ?, ?, "
+                        "'absent')"),
+        { Uuid::generate(), session, m_lea });
+    loadAll();
+    MainShareState shown = state(SidebarItem::attendance);
+    shown.selections.sessionId = session;
+    const ShareProvider provider = MainShareRouting::provider(m_context, shown);
+    exec(QStringLiteral("DROP TABLE attendance_records"));
+    for (const ExportFormat format : kFormats) {
+        EXPECT_ANY_THROW(make(provider, format, std::nullopt)) << int(format);
+    }
+    EXPECT_ANY_THROW(TestSupport::await(provider.copyTable()));
 }
 
 TEST_F(MainShareProvidersTest, EvaluationSheetJoinsGroupAndPersonalComments)

@@ -269,6 +269,25 @@ TEST_F(AlertCenterTest, AReopeningInTheSameSecondAsItsResolutionWins)
     }
 }
 
+// Two events of one second that arrived in the other order (a synchronisation) are
+// read in the order of their ids, as on the computer that recorded them.
+TEST_F(AlertCenterTest, EventsOfOneSecondFollowTheirIdsNotTheirArrival)
+{
+    m_me = m_teacher;
+    threeAbsences(m_student);
+    const auto event = [&](const QString& id, const char* action) {
+        exec(QStringLiteral("INSERT INTO alert_events (id, student_id, rule, course_id, action, teacher_id, at) "
+                            "VALUES (?, ?, 'absence_series', ?, ?, ?, '2025-10-20T09:00:00Z')"),
+            { id, m_student, m_course, QString::fromLatin1(action), m_teacher });
+    };
+    event(QStringLiteral("0195f000-0000-7000-8000-000000000002"), "reopened");
+    event(QStringLiteral("0195f000-0000-7000-8000-000000000001"), "resolved");
+    auto center = makeCenter();
+    const QList<CrossAlert> alerts = TestSupport::await(center->compute(m_me, m_year));
+    ASSERT_EQ(alerts.size(), 1);
+    EXPECT_TRUE(alerts[0].isActive());
+}
+
 TEST_F(AlertCenterTest, WhatTheComputationReads)
 {
     m_me = m_teacher;

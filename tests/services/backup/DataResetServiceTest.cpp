@@ -161,6 +161,10 @@ TEST_F(DataResetServiceTest, NeverFollowsLinksOutOfTheDataFolder)
     EXPECT_FALSE(has("attachments"));
     EXPECT_TRUE(QFileInfo::exists(QDir(outside).filePath(QStringLiteral("keep.jpg"))));
     EXPECT_TRUE(QFileInfo::exists(QDir(outside).filePath(QStringLiteral("logo.png"))));
+    // Such a logo is not offered for deletion: the recap never lists it as deleted.
+    m_settings->setString(
+        QStringLiteral("preferences.export.logoPath"), QDir(outside).filePath(QStringLiteral("logo.png")));
+    EXPECT_FALSE(TestSupport::await(DataResetInventory::load(environment())).hasLogo);
 }
 
 } // namespace

@@ -236,6 +236,11 @@ TEST(ShareTablesTest, CourseAndTeacherTables)
     EXPECT_EQ(ShareTables::ectsTotal({ u8("+4"), u8("-1") }), u8("3"));
     EXPECT_EQ(ShareTables::ectsTotal({ u8("x"), u8("1 2") }), QString());
     EXPECT_EQ(ShareTables::ectsTotal({}), QString());
+    // Sums beyond 64 bits stay exact, either way.
+    EXPECT_EQ(ShareTables::ectsTotal({ u8("9223372036854775807"), u8("9223372036854775807"), u8("2") }),
+        u8("18446744073709551616"));
+    EXPECT_EQ(ShareTables::ectsTotal({ u8("-9223372036854775808"), u8("-9223372036854775808") }),
+        u8("-18446744073709551616"));
     EXPECT_EQ(ShareTables::sheetName(std::nullopt), u8("Toutes les années"));
     EXPECT_EQ(ShareTables::sheetName(u8("2024/2025")), u8("2024-2025"));
     EXPECT_EQ(ShareTables::sheetName(u8("a:b\\c?d*e[f]")), u8("a-b-c-d-e-f-"));

@@ -172,6 +172,38 @@ TEST_F(InvitationJoinTest, AnExchangeWhoseScreenWentStoresItsKey)
         [this]() { return computer.count(QStringLiteral("SELECT COUNT(*) FROM courses"), {}) == 1; }));
 }
 
+// The same with a secret store that refuses the key: nothing is written, and the key
+// waits in memory for the next join screen, which says so and stores it.
+TEST_F(InvitationJoinTest, AKeyRefusedAfterItsScreenWentWaitsForTheNextScreen)
+{
+    auto join = joinFor(InvitationRoute::freshJoin);
+    enter(*join, server.addInvitation(QStringLiteral("t-1")));
+    computer.secrets->failWrites(7);
+    InvitationJoin* raw = join.release();
+    QObject::connect(raw, &InvitationJoin::joinStarted, raw, &QObject::deleteLater);
+    QPointer<InvitationJoin> watched(raw);
+    raw->join();
+    ASSERT_TRUE(TestSupport::waitUntil([&watched]() { return watched.isNull(); }));
+    ASSERT_TRUE(TestSupport::waitUntil([this]() { return server.issuedKeys().size() == 1; }));
+
+    auto next = joinFor(InvitationRoute::freshJoin);
+    ASSERT_TRUE(TestSupport::waitUntil([&next]() {
+        next->appear();
+        return next->hasUnstoredKey();
+    }));
+    EXPECT_EQ(next->exchangeError(), InvitationJoin::keyNotStoredMessage());
+    EXPECT_FALSE(computer.key());
+    EXPECT_FALSE(computer.settings.stringValue(SettingsKeys::syncServerURL).has_value());
+
+    computer.secrets->failWrites(std::nullopt);
+    TestSupport::await(next->join());
+    EXPECT_FALSE(next->hasUnstoredKey());
+    EXPECT_EQ(computer.key(), server.issuedKeys().first().toUtf8());
+    EXPECT_EQ(computer.settings.stringValue(SettingsKeys::syncServerURL), server.syncAddress());
+    EXPECT_EQ(computer.sync->callerTeacherId(), QStringLiteral("t-1"));
+    EXPECT_EQ(server.issuedKeys().size(), 1);
+}
+
 TEST_F(InvitationJoinTest, ReplacingTheKeyWritesOnlyTheKey)
 {
     computer.settings.setString(SettingsKeys::syncServerURL, server.syncAddress());

@@ -184,3 +184,21 @@ TEST_F(EvaluationFormViewTest, LocalOnlyEvaluationPassesOnlyForItsOwnCourse)
     draft.courseId = other;
     EXPECT_FALSE(EvaluationFormView::mayWrite(*m_access, draft, evaluation, { id }));
 }
+
+// The course picker follows the rights while the form is open: a lock takes away the
+// courses the user may no longer write for, and the choice made among them.
+TEST_F(EvaluationFormViewTest, TheCoursePickerFollowsTheRightsWhileOpen)
+{
+    EvaluationFormView* form = open(std::nullopt);
+    auto* course = find<QComboBox>(*form, "grades.form.course");
+    ASSERT_GE(course->findData(m_course), 0);
+    choose(course, m_course);
+    EXPECT_EQ(form->draft().courseId, m_course);
+    lock();
+    ASSERT_TRUE(waitUntil([&]() { return course->findData(m_course) < 0; }));
+    EXPECT_EQ(course->currentText(), "Aucun");
+    EXPECT_FALSE(form->draft().courseId.has_value());
+    m_synchronised = false;
+    TestSupport::await(m_access->refresh());
+    ASSERT_TRUE(waitUntil([&]() { return course->findData(m_course) >= 0; }));
+}

@@ -198,6 +198,31 @@ TEST_F(JoinServerSheetTest, ADocumentsFailureKeepsTheJoinAndWaitsForTheTeacher)
     EXPECT_EQ(m_joined, 1);
 }
 
+// A sheet that goes while the join is written leaves a whole join: synchronisation
+// on and the documents under the server's ids.
+TEST_F(JoinServerSheetTest, ASheetClosedDuringTheWriteLeavesAWholeJoin)
+{
+    const QString local = student(QStringLiteral("Dubois"), QStringLiteral("S1"));
+    const QString server = serverStudent(QStringLiteral("Dubois"), QStringLiteral("S1"));
+    const QDir root(m_attachments.path());
+    ASSERT_TRUE(root.mkpath(local));
+    QFile document(root.filePath(local + QStringLiteral("/bulletin.pdf")));
+    ASSERT_TRUE(document.open(QIODevice::WriteOnly));
+    document.write("%PDF-1.4");
+    document.close();
+
+    auto sheet = makeSheet();
+    QTest::mouseClick(button(*sheet, QStringLiteral("prefs.sync.join.proceed")), Qt::LeftButton);
+    ASSERT_TRUE(waitFor(*sheet, JoinFlow::Step::Kind::summary));
+    QTest::mouseClick(button(*sheet, QStringLiteral("prefs.sync.join.confirm")), Qt::LeftButton);
+    sheet.reset();
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&]() { return QFile::exists(root.filePath(server + QStringLiteral("/bulletin.pdf"))); }));
+    EXPECT_EQ(state(QStringLiteral("joined_server")), m_server.syncAddress());
+    EXPECT_TRUE(m_settings.boolValue(kEnabled, false));
+    EXPECT_EQ(m_joined, 0);
+}
+
 // A database that changed after the summary is not joined: the failure shows, nothing
 // is committed and closing switches synchronisation off.
 TEST_F(JoinServerSheetTest, AFailedWriteLeavesSynchronisationOff)

@@ -279,7 +279,10 @@ TEST_F(ReportsViewTest, AFailedRunShowsItsMessageAndNeverTheEmptyResult)
     auto* error = result.findChild<QLabel*>(QStringLiteral("reports.result.error"));
     ASSERT_TRUE(error);
     EXPECT_TRUE(error->isVisible());
-    EXPECT_TRUE(error->text().startsWith(QStringLiteral("Le rapport n'a pas pu être calculé.")));
+    // Said once, with the reason after it.
+    EXPECT_TRUE(error->text().startsWith(QStringLiteral("Le rapport n'a pas pu être calculé : ")))
+        << error->text().toStdString();
+    EXPECT_EQ(error->text().count(QStringLiteral("n'a pas pu être calculé")), 1);
     EXPECT_FALSE(result.findChild<QWidget*>(QStringLiteral("reports.result.empty"))->isVisible());
     EXPECT_EQ(result.findChild<QLabel*>(QStringLiteral("reports.result.summary"))->text(), QStringLiteral("—"));
 }

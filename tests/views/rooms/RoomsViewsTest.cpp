@@ -1,17 +1,22 @@
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTextDocument>
+#include <QToolButton>
 #include <QTreeWidget>
 
 #include "services/rooms/RoomsFixture.h"
 #include "support/TestSupport.h"
 #include "views/rooms/BuildingFormView.h"
+#include "views/rooms/EquipmentDetailView.h"
 #include "views/rooms/EquipmentFormView.h"
 #include "views/rooms/RoomDetailView.h"
 #include "views/rooms/RoomFormView.h"
@@ -390,4 +395,110 @@ TEST_F(RoomsViewsTest, ARoomRowCarriesEachOfItsMarks)
         EXPECT_EQ(row->data(0, RoomsView::marksRole).toStringList(), c.marks) << row->text(0).toStdString();
         EXPECT_TRUE(row->icon(0).isNull());
     }
+}
+
+// The room pane lists the room's courses (those of its usual room, and those with a
+// slot there only, marked), switches its offer for courses and moves its equipment.
+TEST_F(RoomsViewsTest, RoomPaneListsItsCoursesSwitchesItsOfferAndMovesItsEquipment)
+{
+    const QString year = addYear(QStringLiteral("2025-2026"), true);
+    addPeriod(QStringLiteral("p1"), year, QStringLiteral("2025-09-01"), QStringLiteral("2026-01-31"));
+    const QString usual = addCourse(year, QStringLiteral("Anatomie"), QStringLiteral("ANA"));
+    exec(QStringLiteral("UPDATE courses SET room_id = ? WHERE id = ?"), { m_a1, usual });
+    const QString visiting = addCourse(year, QStringLiteral("Biologie"), QStringLiteral("BIO"));
+    addSlot(visiting, QStringLiteral("p1"), m_a1);
+    addCourse(year, QStringLiteral("Chimie"), QStringLiteral("CHI"));
+    RoomDetailView detail(m_context, m_a1, []() {});
+    detail.show();
+    ASSERT_TRUE(waitUntil([&]() {
+        return detail.findChild<QWidget*>(TestId::id({ QStringLiteral("rooms.detail.course"), visiting })) != nullptr;
+    }));
+    const auto courseRow = [&](const QString& id) {
+        return detail.findChild<QWidget*>(TestId::id({ QStringLiteral("rooms.detail.course"), id }));
+    };
+    const auto texts = [](QWidget* row) {
+        QStringList out;
+        for (const QLabel* label : row->findChildren<QLabel*>()) {
+            out.append(label->text());
+        }
+        return out;
+    };
+    ASSERT_TRUE(courseRow(usual));
+    EXPECT_EQ(texts(courseRow(usual)), (QStringList { QStringLiteral("ANA"), QStringLiteral("Anatomie") }));
+    EXPECT_TRUE(texts(courseRow(visiting)).contains(QStringLiteral("certains créneaux")));
+    EXPECT_EQ(
+        detail.findChildren<QWidget*>(QRegularExpression(QStringLiteral("^rooms\\.detail\\.course\\."))).size(), 2);
+
+    auto* offered = find<QCheckBox>(detail, QStringLiteral("rooms.detail.offered-for-courses"));
+    ASSERT_TRUE(offered);
+    EXPECT_TRUE(offered->isChecked());
+    offered->click();
+    ASSERT_TRUE(waitUntil(
+        [&]() { return value(QStringLiteral("SELECT offered_for_courses FROM rooms WHERE id = ?"), { m_a1 }) == 0; }));
+    // The pane is rebuilt from the store: only what it shows now counts.
+    const auto shown = [&detail](const QString& name) -> QToolButton* {
+        for (QToolButton* button : detail.findChildren<QToolButton*>(name)) {
+            if (button->isVisibleTo(&detail)) {
+                return button;
+            }
+        }
+        return nullptr;
+    };
+    ASSERT_TRUE(waitUntil([&]() {
+        for (QCheckBox* box : detail.findChildren<QCheckBox*>(QStringLiteral("rooms.detail.offered-for-courses"))) {
+            if (box->isVisibleTo(&detail) && !box->isChecked()) {
+                return true;
+            }
+        }
+        return false;
+    }));
+
+    QToolButton* move = shown(TestId::id({ QStringLiteral("rooms.equipment.move"), m_item }));
+    ASSERT_TRUE(move);
+    QAction* here = move->menu()->findChild<QAction*>(
+        TestId::id({ QStringLiteral("rooms.equipment.move-to"), m_item + QLatin1Char(':') + m_a1 }));
+    ASSERT_TRUE(here);
+    EXPECT_FALSE(here->isEnabled()) << "the room it is in is not offered";
+    QAction* other = move->menu()->findChild<QAction*>(
+        TestId::id({ QStringLiteral("rooms.equipment.move-to"), m_item + QLatin1Char(':') + m_a2 }));
+    ASSERT_TRUE(other);
+    other->trigger();
+    ASSERT_TRUE(waitUntil(
+        [&]() { return value(QStringLiteral("SELECT room_id FROM equipment WHERE id = ?"), { m_item }) == m_a2; }));
+    EXPECT_TRUE(waitUntil([&]() {
+        return shown(TestId::id({ QStringLiteral("rooms.equipment.move"), m_item })) == nullptr;
+    })) << "the item left the room's list";
+}
+
+// The equipment pane shows the item's quantity and room, offers its form and its move
+// menu under the edit right, and neither without it.
+TEST_F(RoomsViewsTest, EquipmentPaneShowsItsFactsAndItsControlsUnderTheRight)
+{
+    exec(QStringLiteral("UPDATE equipment SET quantity = 3, notes = 'Câble HDMI' WHERE id = ?"), { m_item });
+    TestSupport::await(m_store->load());
+    EquipmentDetailView pane(m_context, m_item, []() {});
+    pane.show();
+    EXPECT_EQ(find<QLabel>(pane, QStringLiteral("rooms.equipment-detail.quantity"))->text(), QStringLiteral("3"));
+    EXPECT_EQ(find<QLabel>(pane, QStringLiteral("rooms.equipment-detail.room"))->text(), QStringLiteral("Amphi (A1)"));
+    EXPECT_EQ(find<QLabel>(pane, QStringLiteral("rooms.equipment-detail.notes"))->text(), QStringLiteral("Câble HDMI"));
+    auto* move = pane.findChild<QToolButton*>(TestId::id({ QStringLiteral("rooms.equipment.move"), m_item }));
+    ASSERT_TRUE(move);
+    QAction* nowhere = move->menu()->findChild<QAction*>(
+        TestId::id({ QStringLiteral("rooms.equipment.move-to"), m_item + QStringLiteral(":none") }));
+    ASSERT_TRUE(nowhere);
+    nowhere->trigger();
+    ASSERT_TRUE(waitUntil(
+        [&]() { return value(QStringLiteral("SELECT room_id FROM equipment WHERE id = ?"), { m_item }).isNull(); }));
+    ASSERT_TRUE(waitUntil([&]() {
+        QLabel* room = pane.findChild<QLabel*>(QStringLiteral("rooms.equipment-detail.room"));
+        return room && room->isVisibleTo(&pane) && room->text() == QStringLiteral("Non placé");
+    }));
+
+    EditAccess locked(fixedQueue(*m_queue), m_settings, inputs(true));
+    TestSupport::await(locked.refresh());
+    RoomsContext readOnly = m_context;
+    readOnly.access = &locked;
+    EquipmentDetailView shown(readOnly, m_item, []() {});
+    EXPECT_EQ(shown.findChild<QToolButton*>(TestId::id({ QStringLiteral("rooms.equipment.move"), m_item })), nullptr);
+    EXPECT_EQ(find<QLabel>(shown, QStringLiteral("rooms.equipment-detail.quantity"))->text(), QStringLiteral("3"));
 }

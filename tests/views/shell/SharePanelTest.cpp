@@ -28,6 +28,12 @@ QCoro::Task<ShareOutput> failing()
     co_return ShareOutput::empty(QString());
 }
 
+QCoro::Task<std::optional<ShareTable>> failingTable()
+{
+    throw AppError(QStringLiteral("lecture impossible"));
+    co_return std::nullopt;
+}
+
 QCoro::Task<ShareOutput> csvFile()
 {
     co_return ShareOutput::file(
@@ -210,6 +216,19 @@ TEST_F(SharePanelTest, ATileClosesThePanelThenDeliversOrReports)
     find<QToolButton>(QStringLiteral("share.panel.tile.csv"))->click();
     ASSERT_TRUE(TestSupport::waitUntil([this]() { return m_center.fixedResult().has_value(); }));
     EXPECT_TRUE(QFileInfo::exists(m_dir.filePath(QStringLiteral("Liste.csv"))));
+}
+
+TEST_F(SharePanelTest, ACopyWhoseReadFailsIsReported)
+{
+    ShareProvider p = provider();
+    p.copyTable = []() { return failingTable(); };
+    show(p);
+    m_center.openPanel();
+    find<QToolButton>(QStringLiteral("share.panel.copy-table"))->click();
+    EXPECT_FALSE(m_center.isPanelOpen());
+    ASSERT_TRUE(TestSupport::waitUntil([this]() { return m_center.failure().has_value(); }));
+    EXPECT_EQ(m_center.failure(), QStringLiteral("Copie impossible : lecture impossible"));
+    EXPECT_FALSE(m_center.didCopy());
 }
 
 TEST_F(SharePanelTest, ToolbarButtonFollowsTheProviderAndOpensAfterItsRefresh)

@@ -1,13 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDragEnterEvent>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
 #include <QStackedWidget>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include "StudentRecordFixture.h"
@@ -20,6 +24,7 @@
 #include "views/students/StudentYearOutcome.h"
 #include "views/students/StudentsListView.h"
 #include "views/students/StudentsSection.h"
+#include "views/widgets/PersonAvatarView.h"
 
 using TestSupport::waitUntil;
 
@@ -429,4 +434,31 @@ TEST_F(StudentDetailViewTest, NothingIsCutInTheNarrowestColumn)
         QApplication::processEvents();
         EXPECT_EQ(TestSupport::fitFindings(host), "") << width;
     }
+}
+
+// The avatar of an editable record says what it would do with the pointer: choose a
+// portrait while hovered, take a dragged image while one is over it.
+TEST_F(StudentDetailViewTest, TheAvatarShowsWhatItWouldDoWithThePointer)
+{
+    auto screen = view(m_student);
+    PersonAvatarView* avatar = nullptr;
+    ASSERT_TRUE(waitUntil([&]() {
+        avatar = screen->findChild<PersonAvatarView*>(QStringLiteral("students.detail.avatar"));
+        return avatar != nullptr && avatar->isVisible();
+    }));
+    EXPECT_EQ(avatar->overlay(), PersonAvatarView::Overlay::None);
+    QEvent enter(QEvent::Enter);
+    QCoreApplication::sendEvent(avatar, &enter);
+    EXPECT_EQ(avatar->overlay(), PersonAvatarView::Overlay::Choose);
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("portrait.png"));
+    ASSERT_TRUE(QImage(4, 4, QImage::Format_RGB32).save(file));
+    QMimeData image;
+    image.setUrls({ QUrl::fromLocalFile(file) });
+    QDragEnterEvent drag(QPoint(2, 2), Qt::CopyAction, &image, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(avatar, &drag);
+    EXPECT_EQ(avatar->overlay(), PersonAvatarView::Overlay::Drop);
+    QDragLeaveEvent left;
+    QCoreApplication::sendEvent(avatar, &left);
+    EXPECT_EQ(avatar->overlay(), PersonAvatarView::Overlay::None);
 }

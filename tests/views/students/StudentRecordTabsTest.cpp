@@ -9,6 +9,8 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 
 #include "StudentRecordFixture.h"
@@ -417,11 +419,40 @@ TEST_F(StudentNotesTabTest, OthersPrivateNotesStayHiddenAndOnlyMineOfferActions)
     EXPECT_TRUE(menu->findChild<QAction*>(QStringLiteral("students.notes.make-shared.") + mine));
     own->setHovering(true);
     EXPECT_TRUE(own->deleteButton()->isVisibleTo(&tab));
+    // Leaving, the button fades out before it goes.
+    own->setHovering(false);
+    EXPECT_TRUE(own->deleteButton()->isVisibleTo(&tab));
+    EXPECT_TRUE(waitUntil([&]() { return !own->deleteButton()->isVisibleTo(&tab); }));
 
     // Sharing it does not mark it as modified.
     own->togglePrivateRequested();
     ASSERT_TRUE(waitUntil([&]() { return card(tab, mine) && !card(tab, mine)->note().isPrivate; }));
     EXPECT_EQ(labelText(*card(tab, mine), QStringLiteral("students.notes.stamp.") + mine), QStringLiteral("par vous"));
+}
+
+// A long record builds the cards near the view only; scrolling down builds the rest.
+TEST_F(StudentNotesTabTest, TheFeedBuildsItsCardsAsItIsScrolled)
+{
+    const QString me = addTeacher(QStringLiteral("Ada"), QStringLiteral("Lovelace"));
+    m_teacher = me;
+    for (int i = 0; i < 50; ++i) {
+        note(QStringLiteral("Note ") + QString::number(i),
+            me,
+            false,
+            QStringLiteral("2025-10-01T08:%1:00Z").arg(i, 2, 10, QLatin1Char('0')));
+    }
+    StudentNotesTab tab(m_context, m_student);
+    tab.resize(600, 500);
+    tab.show();
+    ASSERT_TRUE(waitUntil([&]() { return !tab.cards().isEmpty(); }));
+    const qsizetype first = tab.cards().size();
+    EXPECT_LT(first, 50);
+    auto* feed = tab.findChild<QScrollArea*>(QStringLiteral("students.notes.feed"));
+    ASSERT_TRUE(feed);
+    ASSERT_TRUE(waitUntil([&]() {
+        feed->verticalScrollBar()->setValue(feed->verticalScrollBar()->maximum());
+        return tab.cards().size() == 50;
+    }));
 }
 
 TEST_F(StudentNotesTabTest, SendingTrimsResetsAndAFailureGivesTheDraftBack)

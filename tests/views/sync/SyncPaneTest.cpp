@@ -125,6 +125,16 @@ TEST_F(SyncPaneTest, LocalDataAsksForTheJoinAndEditsForgetTheCaller)
     EXPECT_FALSE(computer->settings.keys().join(QLatin1Char(' ')).contains(QStringLiteral("nouvelle-cle")));
 }
 
+// The address changed by another writer than the field does the same as a keystroke.
+TEST_F(SyncPaneTest, AnAddressChangedElsewhereTurnsSynchronisationOff)
+{
+    computer->settings.setBool(QStringLiteral("sync.enabled"), true);
+    computer->settings.setString(QStringLiteral("sync.serverURL"), QStringLiteral("https://autre.example/sync.php"));
+    EXPECT_FALSE(computer->settings.boolValue(QStringLiteral("sync.enabled"), true));
+    EXPECT_TRUE(TestSupport::waitUntil([this] { return computer->sync->callerPending(); }));
+    EXPECT_EQ(field("prefs.sync.server-url")->text(), QStringLiteral("https://autre.example/sync.php"));
+}
+
 TEST_F(SyncPaneTest, TheHoldShowsItsMessageAndTheUpdateButton)
 {
     computer->settings.setBool(QStringLiteral("sync.enabled"), true);

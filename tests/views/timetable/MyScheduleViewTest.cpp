@@ -143,9 +143,12 @@ TEST_F(MyScheduleViewTest, TheGroupsModeListsTheClashesOfTheGroupShown)
     EXPECT_EQ(view->title(), QStringLiteral("Horaires des groupes"));
     ASSERT_TRUE(view->currentGroup());
     EXPECT_EQ(view->currentGroup()->subgroup, QStringLiteral("A"));
-    auto* clashes = view->findChild<QLabel*>(QStringLiteral("schedule.groups.clashes"));
+    auto* clashes = view->findChild<QWidget*>(QStringLiteral("schedule.groups.clashes"));
     EXPECT_TRUE(clashes->isVisible());
-    EXPECT_TRUE(clashes->text().endsWith(QStringLiteral("En parallèle lundi 08:00–11:00 : MATH101, PHYS101")));
+    EXPECT_TRUE(
+        clashes->accessibleName().endsWith(QStringLiteral("En parallèle lundi 08:00–11:00 : MATH101, PHYS101")));
+    // One line per clash, each its own label.
+    EXPECT_EQ(clashes->findChildren<QLabel*>().size(), 2 * (clashes->accessibleName().count(QLatin1Char('\n')) + 1));
     EXPECT_EQ(view->groupsGrid()->body()->blocks().size(), 2);
     EXPECT_FALSE(view->groupsGrid()->isEditable(view->groupsGrid()->gridSlots().at(0)));
     // Group B has none of group A's slots.

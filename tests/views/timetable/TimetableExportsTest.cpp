@@ -172,12 +172,16 @@ TEST_F(TimetableExportsTest, LabelsAndFileNamesLeaveOutWhatIsMissing)
     gone.yearLabel = std::nullopt;
     EXPECT_EQ(TimetableExports::pdfName(gone, QString()), QStringLiteral("Horaires"));
 
-    EXPECT_EQ(
-        TimetableExports::fileToken(QStringLiteral("Création d'Intérieurs")), QStringLiteral("Creation-d'Interieurs"));
-    EXPECT_EQ(
-        TimetableExports::fileToken(QStringLiteral("a/b\\c:d*e?f\"g<h>i|j")), QStringLiteral("a-b-c-d-e-f-g-h-i-j"));
+    // The pieces become tokens as every export's file name does: accents folded,
+    // apostrophes dropped, unsafe runs made one "-", hyphens trimmed at both ends.
+    EXPECT_EQ(TimetableExports::pdfName(gone, QStringLiteral("Création d'Intérieurs")),
+        QStringLiteral("Horaires_Creation-dInterieurs"));
+    EXPECT_EQ(TimetableExports::pdfName(gone, QStringLiteral(" a/b\\c:d*e?f\"g<h>  i|j ")),
+        QStringLiteral("Horaires_a-b-c-d-e-f-g-h-i-j"));
     EXPECT_EQ(TimetableExports::people({ QStringLiteral("Dupont"), QString(), QStringLiteral("Lé Roy") }, true),
         QStringLiteral("Dupont+Le-Roy"));
+    EXPECT_EQ(TimetableExports::people({ QStringLiteral("D'Hondt"), QStringLiteral("Martin") }, false),
+        QStringLiteral("DHondt_Martin"));
 
     EXPECT_EQ(TimetableExports::groupLabel(Group { 2, 1, QStringLiteral("A") }), QStringLiteral("GR1A"));
     EXPECT_EQ(TimetableExports::groupLabel(Group { 3, 3, std::nullopt }), QStringLiteral("PH3"));
