@@ -43,15 +43,27 @@ public:
     // publishes the empty figures.
     QCoro::Task<> load(
         std::optional<QString> yearId, QString statsPeriod, std::optional<DashboardRange> range, OptionFilter filter);
+    // The same after the data may have changed, the figures staying on screen: nothing
+    // is announced when the file is unchanged since the figures shown were read.
+    QCoro::Task<> refresh(
+        std::optional<QString> yearId, QString statsPeriod, std::optional<DashboardRange> range, OptionFilter filter);
 
 Q_SIGNALS:
     void changed();
 
 private:
+    QCoro::Task<> read(std::optional<QString> yearId,
+        QString statsPeriod,
+        std::optional<DashboardRange> range,
+        OptionFilter filter,
+        bool quiet);
+
     QueueSource m_queue;
     std::shared_ptr<Memo> m_memo;
     LoadGuard m_loads;
     DashboardStats m_stats;
+    std::optional<DataStamp> m_shownStamp; // where the file stood when the figures shown were read
+    QString m_shownKey;
     bool m_loading = true;
     bool m_hasLoaded = false;
 };

@@ -219,6 +219,15 @@ void DashboardView::reloadIfNeeded(bool force)
     m_loader->load(yearId(), statsPeriod(), m_range, m_deps.options->filter());
 }
 
+void DashboardView::followData()
+{
+    if (!m_everLoaded || loadKey() != m_loadedKey) {
+        reloadIfNeeded();
+        return;
+    }
+    m_loader->refresh(yearId(), statsPeriod(), m_range, m_deps.options->filter());
+}
+
 void DashboardView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
