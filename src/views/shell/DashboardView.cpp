@@ -221,8 +221,9 @@ void DashboardView::reloadIfNeeded(bool force)
 
 void DashboardView::followData()
 {
+    // A change of year may reach the window's other parts first: it is followed as such.
     if (!m_everLoaded || loadKey() != m_loadedKey) {
-        reloadIfNeeded();
+        followYear();
         return;
     }
     m_loader->refresh(yearId(), statsPeriod(), m_range, m_deps.options->filter());

@@ -58,11 +58,13 @@ protected:
         d.sync = m_sync.get();
         d.dashboardLoader = DashboardStatsLoader::over(fixedQueue(*m_queue));
         d.reloadStores = [this]() { return storesReload(this); };
-        AlertCenter::Dependencies alerts;
-        alerts.queue = fixedQueue(*m_queue);
-        alerts.settings = &m_settings;
-        m_center = std::make_unique<AlertCenter>(std::move(alerts));
-        d.alerts = m_center.get();
+        if (m_withAlerts) {
+            AlertCenter::Dependencies alerts;
+            alerts.queue = fixedQueue(*m_queue);
+            alerts.settings = &m_settings;
+            m_center = std::make_unique<AlertCenter>(std::move(alerts));
+            d.alerts = m_center.get();
+        }
         m_view = std::make_unique<MainNavigationView>(std::move(d));
         m_view->resize(1200, 800);
         m_view->show();
@@ -70,6 +72,28 @@ protected:
     }
 
     DashboardView* dashboard() const { return qobject_cast<DashboardView*>(m_view->currentContent()); }
+
+    void yearChangeReadsTheFiguresFirstAndOnce()
+    {
+        ASSERT_EQ(dashboard()->loader()->stats().studentCount, 1);
+        m_loadingWhenStoresReload.clear();
+        QSignalSpy changes(dashboard()->loader(), &DashboardStatsLoader::changed);
+
+        m_view->yearMenu()->chooseYear(m_past);
+        // Until the past year's figures arrive, the active year's are not shown under its name.
+        ASSERT_TRUE(dashboard()->loader()->isLoading());
+        const auto* loading = dashboard()->findChild<LoadingState*>();
+        ASSERT_NE(loading, nullptr);
+        EXPECT_TRUE(loading->isVisibleTo(dashboard()));
+        ASSERT_TRUE(TestSupport::waitUntil([&]() { return !dashboard()->loader()->isLoading(); }));
+        EXPECT_EQ(m_loadingWhenStoresReload, QList<bool> { true });
+        EXPECT_EQ(changes.count(), 2); // one load: started, then published
+        EXPECT_EQ(dashboard()->loader()->stats().studentCount, 0);
+
+        m_view->yearMenu()->chooseYear(m_active);
+        ASSERT_TRUE(TestSupport::waitUntil([&]() { return !dashboard()->loader()->isLoading(); }));
+        EXPECT_EQ(dashboard()->loader()->stats().studentCount, 1);
+    }
 
     // The stores' reload, as the window starts it: it notes whether the dashboard's
     // figures were already asked for.
@@ -88,6 +112,7 @@ protected:
     std::unique_ptr<Branches> m_branches;
     std::unique_ptr<YearService> m_years;
     std::unique_ptr<SyncService> m_sync;
+    bool m_withAlerts = false; // the window with an alert centre
     std::unique_ptr<AlertCenter> m_center;
     std::unique_ptr<MainNavigationView> m_view;
     QList<bool> m_loadingWhenStoresReload;
@@ -97,30 +122,26 @@ protected:
 // stores reload, once, and show the new year's counts.
 TEST_F(DashboardViewTest, ChangingTheYearReadsTheFiguresFirstAndOnce)
 {
-    ASSERT_EQ(dashboard()->loader()->stats().studentCount, 1);
-    m_loadingWhenStoresReload.clear();
-    QSignalSpy changes(dashboard()->loader(), &DashboardStatsLoader::changed);
-
-    m_view->yearMenu()->chooseYear(m_past);
-    // Until the past year's figures arrive, the active year's are not shown under its name.
-    ASSERT_TRUE(dashboard()->loader()->isLoading());
-    const auto* loading = dashboard()->findChild<LoadingState*>();
-    ASSERT_NE(loading, nullptr);
-    EXPECT_TRUE(loading->isVisibleTo(dashboard()));
-    ASSERT_TRUE(TestSupport::waitUntil([&]() { return !dashboard()->loader()->isLoading(); }));
-    EXPECT_EQ(m_loadingWhenStoresReload, QList<bool> { true });
-    EXPECT_EQ(changes.count(), 2); // one load: started, then published
-    EXPECT_EQ(dashboard()->loader()->stats().studentCount, 0);
-
-    m_view->yearMenu()->chooseYear(m_active);
-    ASSERT_TRUE(TestSupport::waitUntil([&]() { return !dashboard()->loader()->isLoading(); }));
-    EXPECT_EQ(dashboard()->loader()->stats().studentCount, 1);
+    yearChangeReadsTheFiguresFirstAndOnce();
 }
 
 // The figures on screen follow a change of the data after which the alerts are
 // computed again (a round, an import, a store's write), by whoever it was written;
 // the kept figures answer while the file is unchanged.
-TEST_F(DashboardViewTest, TheFiguresOnScreenFollowTheData)
+class DashboardWithAlertsTest : public DashboardViewTest
+{
+protected:
+    DashboardWithAlertsTest() { m_withAlerts = true; }
+};
+
+// The alerts computed again on the change of year do not bring the other year's figures
+// back under the new year's name.
+TEST_F(DashboardWithAlertsTest, ChangingTheYearReadsTheFiguresFirstAndOnce)
+{
+    yearChangeReadsTheFiguresFirstAndOnce();
+}
+
+TEST_F(DashboardWithAlertsTest, TheFiguresOnScreenFollowTheData)
 {
     DashboardView* shown = dashboard();
     ASSERT_EQ(shown->loader()->stats().studentCount, 1);
