@@ -6,6 +6,7 @@
 #include "app/OpenableRecords.h"
 #include "app/RootBanners.h"
 #include "app/Sections.h"
+#include "app/share/EvaluationShareProvider.h"
 #include "app/share/MainShareContext.h"
 #include "app/share/MainShareRouting.h"
 #include "app/share/SessionShareProvider.h"
@@ -85,6 +86,8 @@ NavigationShare MainContent::shareWiring(const AppEnvironment& environment)
     share.provider = [context](const MainShareState& state) { return MainShareRouting::provider(context, state); };
     share.paneHasComments
         = [context](StudentExportChoice::Pane pane) { return StudentsShareProvider::hasComments(context, pane); };
+    share.refreshEvaluationComments
+        = [context](QString evaluationId) { return EvaluationShareProvider::refreshComments(context, evaluationId); };
     if (environment.attendance) {
         share.sessionRosterCount
             = [context](QString sessionId) { return SessionShareProvider::rosterCount(context, sessionId); };

@@ -165,10 +165,13 @@ void QuillbrookApp::wireAlerts()
     };
     alerts.options = [options]() { return options->filter(); };
     alerts.personalStudents = &StudentsViewModel::personalStudentIds;
+    alerts.loads = &StoreLoads::shared();
     m_alerts = std::make_unique<AlertCenter>(std::move(alerts));
     m_env.alerts = m_alerts.get();
 
-    // Every write that can change an alert asks for a recomputation.
+    // The stores' writes, a round and a new active year ask for a new badge; an import
+    // asks through the reload that follows it. Whoever writes, the kept computation
+    // answers only while the file is unchanged.
     AlertCenter* center = m_alerts.get();
     connect(m_students.get(), &StudentsViewModel::alertsNeedRefresh, center, &AlertCenter::setNeedsRefresh);
     connect(m_courses.get(), &CoursesViewModel::alertRefreshRequested, center, &AlertCenter::setNeedsRefresh);
@@ -177,12 +180,6 @@ void QuillbrookApp::wireAlerts()
     connect(m_teachers.get(), &TeachersViewModel::alertsNeedRefresh, center, &AlertCenter::setNeedsRefresh);
     connect(m_env.sync, &SyncService::dataRevisionChanged, center, &AlertCenter::setNeedsRefresh);
     connect(m_env.years, &YearService::activeYearChanged, center, &AlertCenter::setNeedsRefresh);
-    // The alerts screen's other signals are read beside the queue once every area has
-    // its records, so that the screen finds them ready; no later load waits for them.
-    StoreLoads::shared().add(center, StoreLoads::Stage::Later, [center]() -> QCoro::Task<> {
-        center->prepareSignals();
-        co_return;
-    });
 }
 
 QuillbrookApp::~QuillbrookApp()

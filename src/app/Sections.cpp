@@ -11,7 +11,9 @@
 #include "services/alerts/AlertCenter.h"
 #include "services/alerts/AlertsScreenStore.h"
 #include "services/core/QueueSource.h"
+#include "services/courses/CoursesViewModel.h"
 #include "services/programme/ActiveOptions.h"
+#include "services/programme/Branches.h"
 #include "services/programme/YearService.h"
 #include "services/sync/SyncService.h"
 #include "views/alerts/AlertsView.h"
@@ -167,6 +169,37 @@ QWidget* alertsScreen(const AppEnvironment& environment, QWidget* parent)
     return view;
 }
 
+QWidget* teachersScreen(const AppEnvironment& environment, QWidget* parent)
+{
+    auto* screen = new TeachersScreen(*environment.teachers,
+        *environment.access,
+        *environment.years,
+        *environment.options,
+        *environment.settings,
+        parent);
+    // The page reads the course teams again after a team write, and starts anew after
+    // a synchronisation round or a change of the options catalogue.
+    CoursesViewModel* courses = environment.courses;
+    SyncService* sync = environment.sync;
+    Branches* branches = environment.branches;
+    screen->followRevisions([courses]() { return courses ? courses->writes().teamRevision() : 0; },
+        [sync, branches]() {
+            return QString::number(sync ? sync->dataRevision() : 0) + QLatin1Char('|')
+                + QString::number(branches ? branches->revision() : 0);
+        });
+    if (courses) {
+        QObject::connect(
+            &courses->writes(), &CourseWritesStore::teamRevisionChanged, screen, &TeachersScreen::teamsChanged);
+    }
+    if (sync) {
+        QObject::connect(sync, &SyncService::dataRevisionChanged, screen, &TeachersScreen::dataChanged);
+    }
+    if (branches) {
+        QObject::connect(branches, &Branches::revisionChanged, screen, &TeachersScreen::dataChanged);
+    }
+    return screen;
+}
+
 } // namespace
 
 QWidget* make(SidebarItem item, const AppEnvironment& environment, QWidget* parent)
@@ -190,12 +223,7 @@ QWidget* make(SidebarItem item, const AppEnvironment& environment, QWidget* pare
         return nullptr;
     case SidebarItem::teachers:
         if (environment.teachers) {
-            return new TeachersScreen(*environment.teachers,
-                *environment.access,
-                *environment.years,
-                *environment.options,
-                *environment.settings,
-                parent);
+            return teachersScreen(environment, parent);
         }
         return nullptr;
     case SidebarItem::courses:

@@ -254,4 +254,11 @@ ShareProvider make(const MainShareContext& context, const MainShareState& state)
     return provider;
 }
 
+QCoro::Task<> refreshComments(MainShareContext context, QString evaluationId)
+{
+    if (context.grades) {
+        co_await context.grades->comments().refreshCommentPresence(std::move(evaluationId));
+    }
+}
+
 } // namespace EvaluationShareProvider

@@ -27,7 +27,12 @@ struct Rows
     QHash<QString, QString> comments; // graded students with a comment only
 };
 
+// "Inclure les commentaires" is offered while the grades store's presence set holds
+// the evaluation.
 ShareProvider make(const MainShareContext& context, const MainShareState& state);
+// Looks up again whether the evaluation carries a grade or group comment, for the
+// window's selected evaluation.
+QCoro::Task<> refreshComments(MainShareContext context, QString evaluationId);
 
 QCoro::Task<Rows> rows(MainShareContext context, Evaluation evaluation);
 // "12", "12.5": a whole score without decimals, any other in its shortest form.

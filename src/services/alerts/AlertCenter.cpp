@@ -15,6 +15,8 @@
 #include "platform/Uuid.h"
 #include "services/access/CourseTeamStore.h"
 #include "services/alerts/PreparedSignals.h"
+#include "services/core/StampedMemo.h"
+#include "services/core/StoreLoads.h"
 
 Q_LOGGING_CATEGORY(lcAlerts, "org.quillbrook.Quillbrook.alerts")
 
@@ -44,6 +46,23 @@ AlertCenter::AlertCenter(Dependencies dependencies, QObject* parent)
     }
     if (!m_deps.options) {
         m_deps.options = []() { return OptionFilter(); };
+    }
+    if (m_deps.loads) {
+        // The other signals are read beside the queue, so that the alerts screen finds
+        // them ready; no later load waits for them. An import writes records no store
+        // wrote: the badge is computed again once every area has read them.
+        m_deps.loads->add(
+            this,
+            StoreLoads::Stage::Later,
+            [this]() -> QCoro::Task<> {
+                prepareSignals();
+                co_return;
+            },
+            [this]() -> QCoro::Task<> {
+                setNeedsRefresh();
+                prepareSignals();
+                co_return;
+            });
     }
 }
 
@@ -76,7 +95,7 @@ QCoro::Task<> AlertCenter::refresh()
     QPointer<AlertCenter> self(this);
     QList<CrossAlert> alerts;
     try {
-        alerts = co_await computeFor(ComputeKey { me, yearId, m_deps.options(), thresholds(), m_deps.today() }, false);
+        alerts = co_await computeFor(keyFor(me, yearId), false);
     } catch (const std::exception& error) {
         qCCritical(lcAlerts, "AlertCenter.refresh: %s", qUtf8Printable(AppError::messageOf(error)));
         co_return;
@@ -84,12 +103,18 @@ QCoro::Task<> AlertCenter::refresh()
     if (!self || m_generation != ticket) {
         co_return;
     }
-    if (m_hasMe != me.has_value()) {
-        m_hasMe = me.has_value();
+    publishBadge(me.has_value(), alerts);
+    raiseRevision();
+}
+
+void AlertCenter::publishBadge(bool hasMe, const QList<CrossAlert>& alerts)
+{
+    if (m_hasMe != hasMe) {
+        m_hasMe = hasMe;
         Q_EMIT hasMeChanged(m_hasMe);
     }
     QList<CrossAlert> badge;
-    for (const CrossAlert& alert : std::as_const(alerts)) {
+    for (const CrossAlert& alert : alerts) {
         if (alert.isActive() && alert.rule != AlertRule::AbsencesRepeated) {
             badge.append(alert);
         }
@@ -103,29 +128,40 @@ QCoro::Task<> AlertCenter::refresh()
         m_badgeCount = count;
         Q_EMIT badgeCountChanged(count);
     }
-    raiseRevision();
+}
+
+AlertCenter::ComputeKey AlertCenter::keyFor(std::optional<QString> me, std::optional<QString> yearId) const
+{
+    return ComputeKey { std::move(me), std::move(yearId), m_deps.options(), thresholds(), m_deps.today() };
 }
 
 QCoro::Task<QList<CrossAlert>> AlertCenter::compute(std::optional<QString> me, std::optional<QString> yearId)
 {
-    return computeFor(ComputeKey { me, yearId, m_deps.options(), thresholds(), m_deps.today() }, false);
+    return computeFor(keyFor(me, yearId), false);
 }
 
 QCoro::Task<QList<CrossAlert>> AlertCenter::latest(std::optional<QString> me, std::optional<QString> yearId)
 {
-    return computeFor(ComputeKey { me, yearId, m_deps.options(), thresholds(), m_deps.today() }, true);
+    const ComputeKey key = keyFor(me, yearId);
+    QPointer<AlertCenter> self(this);
+    bool fresh = false;
+    QList<CrossAlert> alerts = co_await computeFor(key, true, &fresh);
+    // The badge shows the same computation as the screen: a newer one publishes it.
+    if (fresh && self && key.me && key.yearId) {
+        const std::optional<QString> badgeTeacher = m_deps.teacherId ? m_deps.teacherId() : std::nullopt;
+        const std::optional<QString> activeYear = m_deps.activeYearId ? m_deps.activeYearId() : std::nullopt;
+        if (keyFor(badgeTeacher, activeYear) == key) {
+            publishBadge(true, alerts);
+        }
+    }
+    co_return alerts;
 }
 
-QCoro::Task<QList<CrossAlert>> AlertCenter::computeFor(ComputeKey key, bool reuse)
+QCoro::Task<QList<CrossAlert>> AlertCenter::computeFor(ComputeKey key, bool reuse, bool* fresh)
 {
     if (!key.me || !key.yearId) {
         co_return QList<CrossAlert>();
     }
-    if (reuse && m_computed && m_computed->key == key) {
-        QList<CrossAlert> kept = m_computed->alerts; // a copy: co_return may move from what it is given
-        co_return kept;
-    }
-    const quint64 dataGeneration = m_dataGeneration;
     QPointer<AlertCenter> self(this);
     const OptionFilter filter = key.filter;
     const AlertThresholds limits = key.limits;
@@ -133,27 +169,48 @@ QCoro::Task<QList<CrossAlert>> AlertCenter::computeFor(ComputeKey key, bool reus
     AlertInputs::PersonalStudents personal = m_deps.personalStudents;
     const QString teacher = *key.me;
     const QString year = *key.yearId;
-    AlertInputs inputs;
-    try {
-        inputs = co_await m_deps.queue().read([teacher, year, filter, today, limits, personal](Database& db) {
-            return AlertInputs::gather(db, teacher, year, filter, today, limits, personal);
-        });
-    } catch (...) {
-        // What failed to read now may not be what was read before.
-        if (self) {
-            dropComputed();
+    Stamped<AlertInputs> inputs;
+    // The kept computation answers when the file is still where it was when read;
+    // else the inputs are read in the same job, as the file stands.
+    std::optional<DataStamp> known;
+    if (reuse && m_computed && m_computed->key == key) {
+        known = m_computed->stamp;
+    }
+    for (;;) {
+        try {
+            inputs
+                = co_await m_deps.queue().read([teacher, year, filter, today, limits, personal, known](Database& db) {
+                      return readStamped(db, known, [&]() {
+                          return AlertInputs::gather(db, teacher, year, filter, today, limits, personal);
+                      });
+                  });
+        } catch (...) {
+            // What failed to read now may not be what was read before.
+            if (self) {
+                dropComputed();
+            }
+            throw;
         }
-        throw;
+        if (inputs.value) {
+            break;
+        }
+        if (self && m_computed && m_computed->key == key && m_computed->stamp == inputs.stamp) {
+            QList<CrossAlert> kept = m_computed->alerts; // a copy: co_return may move from what it is given
+            co_return kept;
+        }
+        known.reset(); // the kept computation went away meanwhile
     }
     // The rules take tens of milliseconds for a thousand students: they run on a
     // worker, neither on the window's thread nor on the database queue.
-    QList<CrossAlert> alerts = co_await QtConcurrent::run([inputs = std::move(inputs), limits]() {
+    QList<CrossAlert> alerts = co_await QtConcurrent::run([inputs = std::move(*inputs.value), limits]() {
         return CrossCourseAlerts::evaluate(
             inputs.students, inputs.attendance, inputs.notes, inputs.grades, inputs.events, limits);
     });
-    // Kept for the next asker unless the data may have changed while it ran.
-    if (self && m_dataGeneration == dataGeneration) {
-        m_computed = Computed { std::move(key), alerts };
+    if (self) {
+        m_computed = Computed { std::move(key), inputs.stamp, alerts };
+    }
+    if (fresh) {
+        *fresh = true;
     }
     co_return alerts;
 }
@@ -216,7 +273,6 @@ QCoro::Task<> AlertCenter::prepareSignals()
 
 void AlertCenter::dropComputed()
 {
-    ++m_dataGeneration;
     m_computed.reset();
 }
 

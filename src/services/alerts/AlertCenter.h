@@ -18,16 +18,19 @@
 #include "services/core/QueueSource.h"
 
 class Settings;
+class StoreLoads;
 struct PreparedSignals;
 
 // A failure of the alert centre that is not the database's own.
 QB_DECLARE_ERROR(AlertError, AppError)
 
-// The cross-course alerts of the teacher who uses this computer. Every store that
-// writes something an alert depends on asks for a refresh (setNeedsRefresh); the
-// centre recomputes the active year's alerts 0.3 s after the last request and
-// publishes the badge. Only the newest computation publishes. It also computes the
-// alerts of any year for the alerts screen, and records resolve and reopen events.
+// The cross-course alerts of the teacher who uses this computer. A refresh request
+// (setNeedsRefresh: a store's write, a round, an import) recomputes the active year's
+// alerts 0.3 s after the last request and publishes the badge. Only the newest
+// computation publishes. It also computes the alerts of any year for the alerts
+// screen, and records resolve and reopen events. The last computation is kept under
+// the stamp of the file it was read from and answers only while the file is unchanged,
+// whoever wrote to it.
 class AlertCenter : public QObject
 {
     Q_OBJECT
@@ -44,6 +47,10 @@ public:
         std::function<QString()> now; // ISO instant of an event; DateTexts::isoNow when empty
         AlertInputs::PersonalStudents personalStudents;
         std::unique_ptr<RefreshDelay> delay; // a timer when none
+        // Where the centre registers its loads: once every area has its records, the
+        // other signals are prepared for the alerts screen, and after an import the
+        // badge is computed again. None: no registration.
+        StoreLoads* loads = nullptr;
     };
 
     // The description of the refusal to record an event without a teacher.
@@ -67,10 +74,11 @@ public:
     // The alerts of `yearId` for the teacher `me`; empty without either. Database
     // errors pass on; nothing is published.
     QCoro::Task<QList<CrossAlert>> compute(std::optional<QString> me, std::optional<QString> yearId);
-    // The same, answered at once by the last finished computation (a refresh's
-    // included) when it was made for the same teacher, year, options, thresholds and
-    // day and nothing asked for a refresh, recorded an event or failed to read since
-    // it began; computed otherwise.
+    // The same, answered by the last finished computation (a refresh's included) when
+    // it was made for the same teacher, year, options, thresholds and day and the file
+    // is still as it was read (one look at its stamp on the queue); computed otherwise.
+    // A new computation for the badge's teacher, active year and options also
+    // publishes the badge.
     QCoro::Task<QList<CrossAlert>> latest(std::optional<QString> me, std::optional<QString> yearId);
     // Records "resolved" or "reopened" for the alert (the comment as given), raises
     // the revision at once, then refreshes. Fails without a teacher (nothing written).
@@ -109,12 +117,17 @@ private:
     struct Computed
     {
         ComputeKey key;
+        DataStamp stamp;
         QList<CrossAlert> alerts;
     };
 
-    QCoro::Task<QList<CrossAlert>> computeFor(ComputeKey key, bool reuse);
+    ComputeKey keyFor(std::optional<QString> me, std::optional<QString> yearId) const;
+    // `fresh` says whether the answer was computed now rather than kept.
+    QCoro::Task<QList<CrossAlert>> computeFor(ComputeKey key, bool reuse, bool* fresh = nullptr);
+    // The badge and the teacher's presence of a computation of the active year.
+    void publishBadge(bool hasMe, const QList<CrossAlert>& alerts);
     void raiseRevision();
-    // The data may have changed: the kept computation no longer answers.
+    // The kept computation no longer answers.
     void dropComputed();
 
     Dependencies m_deps;
@@ -125,5 +138,4 @@ private:
     int m_generation = 0;
     std::optional<Computed> m_computed;
     std::shared_ptr<const PreparedSignals> m_prepared;
-    quint64 m_dataGeneration = 0; // raised by each refresh request and recorded event
 };

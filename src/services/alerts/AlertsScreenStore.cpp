@@ -113,41 +113,42 @@ QCoro::Task<> AlertsScreenStore::loadSignals(std::optional<QString> yearId)
         }
     }
 
-    // The basis read last answers a change of threshold: only the selection runs again.
-    const BasisKey key { year, filter, group, m_deps.center ? m_deps.center->revision() : 0 };
-    std::shared_ptr<const OtherSignalsBasis> basis = m_basis && m_basisKey == key ? m_basis : nullptr;
+    // The basis read last answers while the file is unchanged (a change of threshold:
+    // only the selection runs again); so does the one the centre keeps (prepared after
+    // unlock, or read by an earlier screen). Else it is read now, in the same job.
+    std::shared_ptr<const PreparedSignals> kept = m_prepared;
+    if (!kept || !(kept->key == preparedKey)) {
+        kept = m_deps.center ? m_deps.center->preparedSignals() : nullptr;
+    }
+    QSet<ClassGroup> present;
+    std::shared_ptr<const OtherSignalsBasis> basis;
+    std::shared_ptr<const PreparedSignals> prepared;
+    try {
+        prepared = co_await m_deps.queue().read(
+            [preparedKey, kept](Database& db) { return PreparedSignals::read(db, preparedKey, kept); });
+        present = prepared->presentGroups;
+        basis = prepared->basis;
+    } catch (const std::exception&) {
+        present.clear();
+        basis.reset();
+    }
+    if (!ticket.isCurrent()) {
+        co_return;
+    }
+    if (prepared) {
+        m_prepared = prepared;
+        if (m_deps.center) {
+            m_deps.center->keepSignals(prepared);
+        }
+    } else {
+        m_prepared.reset();
+    }
     if (!basis) {
-        QSet<ClassGroup> present;
-        // What the centre keeps answers when nothing was written since it was read
-        // (prepared after unlock, or read by an earlier screen); else it is read now, in
-        // the same job of the queue.
-        const std::shared_ptr<const PreparedSignals> kept = m_deps.center ? m_deps.center->preparedSignals() : nullptr;
-        std::shared_ptr<const PreparedSignals> read;
-        try {
-            read = co_await m_deps.queue().read(
-                [preparedKey, kept](Database& db) { return PreparedSignals::read(db, preparedKey, kept); });
-            present = read->presentGroups;
-            basis = read->basis;
-        } catch (const std::exception&) {
-            present.clear();
-            basis.reset();
-        }
-        if (!ticket.isCurrent()) {
-            co_return;
-        }
-        if (read && m_deps.center) {
-            m_deps.center->keepSignals(read);
-        }
-        if (basis) {
-            m_basis = basis;
-            m_basisKey = key;
-        } else {
-            basis = std::make_shared<const OtherSignalsBasis>(); // a failed read shows nothing
-        }
-        if (present != m_presentGroups) {
-            m_presentGroups = std::move(present);
-            Q_EMIT presentGroupsChanged();
-        }
+        basis = std::make_shared<const OtherSignalsBasis>(); // a failed read shows nothing
+    }
+    if (present != m_presentGroups) {
+        m_presentGroups = std::move(present);
+        Q_EMIT presentGroupsChanged();
     }
 
     const bool lastNameFirst = m_deps.settings->boolValue(DisplayNameSettings::lastNameFirstKey(), false);

@@ -17,6 +17,7 @@
 #include "services/core/QueueSource.h"
 
 class AlertCenter;
+struct PreparedSignals;
 class Settings;
 
 // What the alerts screen shows for the year on screen: the cross-course alerts of
@@ -63,8 +64,8 @@ public:
 
     // The other signals of the year with the thresholds and the class-group filter
     // of the settings as they are now. Without a year nothing changes. What they are
-    // selected from is read again only for another year, options, class group or
-    // revision of the alert centre: a change of threshold selects on a worker.
+    // selected from is read again only for another year, options or class group, or
+    // once the file changed: a change of threshold alone selects on a worker.
     QCoro::Task<> loadSignals(std::optional<QString> yearId);
 
 Q_SIGNALS:
@@ -76,17 +77,6 @@ Q_SIGNALS:
 private:
     void setLoading(bool loading);
     void clearCrossFor(const std::optional<QString>& yearId);
-
-    // What a basis of the other signals was read for; the centre's revision stands for
-    // the data it saw.
-    struct BasisKey
-    {
-        QString yearId;
-        OptionFilter filter;
-        std::optional<QString> group;
-        int revision = 0;
-        friend bool operator==(const BasisKey&, const BasisKey&) = default;
-    };
 
     Dependencies m_deps;
     LoadGuard m_crossLoads;
@@ -101,6 +91,5 @@ private:
     bool m_signalsReady = false;
     std::optional<std::optional<QString>> m_crossYear; // the year of what the cross-course lists hold
     std::optional<QString> m_signalsYear; // the year of what the other signals hold
-    std::shared_ptr<const OtherSignalsBasis> m_basis; // the last read, for m_basisKey
-    BasisKey m_basisKey;
+    std::shared_ptr<const PreparedSignals> m_prepared; // the last read, with its stamp
 };

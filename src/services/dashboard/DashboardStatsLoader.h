@@ -44,13 +44,25 @@ public:
     // publishes the empty figures.
     QCoro::Task<> load(
         std::optional<QString> yearId, QString statsPeriod, std::optional<DashboardRange> range, OptionFilter filter);
+    // The same after the data may have changed, the figures staying on screen: nothing
+    // is announced when the file is unchanged since the figures shown were read.
+    QCoro::Task<> refresh(
+        std::optional<QString> yearId, QString statsPeriod, std::optional<DashboardRange> range, OptionFilter filter);
 
 Q_SIGNALS:
     void changed();
 
 private:
-    // The figures for `key`: the kept ones while the file is unchanged, else read.
-    static QCoro::Task<std::optional<DashboardStats>> read(QueueSource queue,
+    QCoro::Task<> read(std::optional<QString> yearId,
+        QString statsPeriod,
+        std::optional<DashboardRange> range,
+        OptionFilter filter,
+        bool quiet);
+    // The figures for `key` with the stamp they hold for: the kept ones while the file is
+    // unchanged, else read.
+    // None once `ticket` is no longer current.
+    static QCoro::Task<std::optional<Stamped<DashboardStats>>> fetch(LoadGuard::Ticket ticket,
+        QueueSource queue,
         std::shared_ptr<Memo> memo,
         QString key,
         QString yearId,
@@ -62,6 +74,8 @@ private:
     std::shared_ptr<Memo> m_memo;
     LoadGuard m_loads;
     DashboardStats m_stats;
+    std::optional<DataStamp> m_shownStamp; // where the file stood when the figures shown were read
+    QString m_shownKey;
     bool m_loading = true;
     bool m_hasLoaded = false;
 };

@@ -211,10 +211,10 @@ void AlertsView::followKeys()
     const QString cross = crossKey();
     const bool crossChanged = cross != m_lastCrossKey;
     m_lastCrossKey = cross;
-    if (crossChanged && signalsChanged) {
+    // A new revision of the centre follows a change of the data: the other signals
+    // are read again too when the file changed since their last read.
+    if (crossChanged) {
         loadInOrder();
-    } else if (crossChanged) {
-        m_deps.store->loadCrossAlerts(viewedYearId());
     } else if (signalsChanged) {
         m_deps.store->loadSignals(viewedYearId());
     }

@@ -6,6 +6,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QScreen>
 #include <QVBoxLayout>
 
@@ -99,7 +100,8 @@ void FiltersButton::setPresented(bool presented)
         return;
     }
     QFrame* frame = popover();
-    frame->adjustSize();
+    Q_EMIT aboutToPresent();
+    fitPopover();
     // Below the button, its arrow side towards it, kept on the screen.
     QPoint at = mapToGlobal(QPoint((width() - frame->width()) / 2, height()));
     if (const QScreen* s = screen()) {
@@ -109,6 +111,21 @@ void FiltersButton::setPresented(bool presented)
     frame->move(at);
     frame->show();
     Q_EMIT presentedChanged(true);
+}
+
+void FiltersButton::fitPopover()
+{
+    QFrame* frame = popover();
+    QLayout* layout = frame->layout();
+    layout->activate();
+    // A window's own size follows its ideal width, where every line of chips fits on
+    // one line: the height is the one the fixed width asks.
+    int height = layout->hasHeightForWidth() ? layout->totalHeightForWidth(m_width) : layout->totalSizeHint().height();
+    height = std::max(height, layout->totalMinimumSize().height());
+    if (const QScreen* s = screen()) {
+        height = std::min(height, s->availableGeometry().height());
+    }
+    frame->resize(m_width, height);
 }
 
 QFrame* FiltersButton::popover()

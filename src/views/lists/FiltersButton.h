@@ -16,7 +16,9 @@ class FiltersButton : public QPushButton
     Q_OBJECT
 
 public:
-    // Builds the popover's content; called once, the popover owns the result.
+    // Builds the popover's content; called once, the popover owns the result. A content
+    // that follows its screen's state refreshes itself on `aboutToPresent` and on the
+    // state's changes.
     using ContentFactory = std::function<QWidget*()>;
 
     FiltersButton(const QString& testId,
@@ -34,9 +36,16 @@ public:
     void setPresented(bool presented);
     // The popover frame (built on first use), "<testId>.popover".
     QFrame* popover();
+    // Gives the popover the height its content asks at the popover's width (wrapping
+    // lines of chips included), within the screen: when it opens, and after its
+    // content changed.
+    void fitPopover();
 
 Q_SIGNALS:
     void resetRequested();
+    // The popover is about to be shown, its content built: the last moment to bring
+    // that content up to date before it is sized.
+    void aboutToPresent();
     void presentedChanged(bool presented);
 
 private:

@@ -219,6 +219,16 @@ void DashboardView::reloadIfNeeded(bool force)
     m_loader->load(yearId(), statsPeriod(), m_range, m_deps.options->filter());
 }
 
+void DashboardView::followData()
+{
+    // A change of year may reach the window's other parts first: it is followed as such.
+    if (!m_everLoaded || loadKey() != m_loadedKey) {
+        followYear();
+        return;
+    }
+    m_loader->refresh(yearId(), statsPeriod(), m_range, m_deps.options->filter());
+}
+
 void DashboardView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);

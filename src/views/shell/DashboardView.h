@@ -60,6 +60,9 @@ public:
     void followYear();
     // Re-reads the figures when the key changed since the last load (or `force`).
     void reloadIfNeeded(bool force = false);
+    // The data may have changed: the figures are read again, staying on screen, and
+    // change only when the file did.
+    void followData();
     // The alert count changed.
     void refreshBanner();
 

@@ -56,4 +56,7 @@ struct NavigationShare
     std::function<QCoro::Task<bool>(StudentExportChoice::Pane pane)> paneHasComments;
     // The number of students of a session; none when the session is not known.
     std::function<QCoro::Task<std::optional<int>>(QString sessionId)> sessionRosterCount;
+    // Reads again whether an evaluation carries comments (the grades store's presence
+    // set, which the evaluation's provider reads).
+    std::function<QCoro::Task<>(QString evaluationId)> refreshEvaluationComments;
 };

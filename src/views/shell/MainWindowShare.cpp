@@ -75,6 +75,7 @@ MainWindowShare::MainWindowShare(NavigationShare share,
     connect(&m_model, &NavigationModel::changed, this, [this]() {
         followSession();
         followCommentIdentity();
+        followEvaluationComments();
         update();
     });
     connect(&m_studentExport, &StudentExportChoice::paneChanged, this, [this]() {
@@ -83,6 +84,7 @@ MainWindowShare::MainWindowShare(NavigationShare share,
     });
     connect(&m_studentExport, &StudentExportChoice::commentedKeyChanged, this, &MainWindowShare::update);
     connect(&m_sync, &SyncService::dataRevisionChanged, this, &MainWindowShare::followCommentIdentity);
+    connect(&m_sync, &SyncService::dataRevisionChanged, this, &MainWindowShare::followEvaluationComments);
     connect(&m_settings, &Settings::changed, this, [this](const QString& key) {
         if (key == kMyCoursesOnlyKey) {
             followCommentIdentity();
@@ -97,6 +99,7 @@ MainWindowShare::MainWindowShare(NavigationShare share,
         connect(m_share.inputs, &ShareInputs::changed, this, &MainWindowShare::update);
     }
     connect(&notifications, &AppNotifications::quillbrookOpenSharePanel, this, &MainWindowShare::openPanel);
+    followEvaluationComments();
     update();
 }
 
@@ -180,6 +183,26 @@ void MainWindowShare::followCommentIdentity()
     }
     m_commentIdentity = identity;
     loadStudentCommentPresence();
+}
+
+QString MainWindowShare::evaluationCommentIdentity() const
+{
+    return m_model.selections().evaluationId.value_or(QString()) + QLatin1Char('|')
+        + QString::number(m_sync.dataRevision());
+}
+
+void MainWindowShare::followEvaluationComments()
+{
+    const QString identity = evaluationCommentIdentity();
+    if (identity == m_evaluationCommentIdentity) {
+        return;
+    }
+    m_evaluationCommentIdentity = identity;
+    const std::optional<QString> evaluation = m_model.selections().evaluationId;
+    // The store publishes what it finds; the evaluation's provider follows it.
+    if (evaluation && m_share.refreshEvaluationComments) {
+        m_share.refreshEvaluationComments(*evaluation);
+    }
 }
 
 void MainWindowShare::loadStudentCommentPresence()

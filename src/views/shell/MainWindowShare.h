@@ -25,7 +25,8 @@ class QWidget;
 // screen under "main" (again whenever what it offers changes), places the toolbar's
 // share button, opens the panel for the menu command, shows the share alerts, and
 // keeps the two counts the providers' texts use (whether the open student record's
-// grades carry comments, and how many students each selected session has).
+// grades carry comments, and how many students each selected session has), and has
+// the selected evaluation's comments looked up again whenever it or the data changes.
 class MainWindowShare : public QObject
 {
     Q_OBJECT
@@ -53,10 +54,13 @@ public:
 
     // Exposed for tests: the identity of the comment-presence load.
     QString commentIdentity() const;
+    // The same for the selected evaluation: its id and the data revision.
+    QString evaluationCommentIdentity() const;
 
 private:
     void registerForPanel();
     void followCommentIdentity();
+    void followEvaluationComments();
     void followSession();
     void loadStudentCommentPresence();
     void loadShareRosterCount(const QString& sessionId);
@@ -72,6 +76,7 @@ private:
     QPointer<ShareToolbarButton> m_button;
     QHash<QString, int> m_rosterCounts;
     QString m_commentIdentity;
+    std::optional<QString> m_evaluationCommentIdentity;
     quint64 m_commentGeneration = 0;
     std::optional<QString> m_lastSession;
 };

@@ -134,6 +134,9 @@ void SectionContent::rebuild()
             this);
         if (m_deps.alerts) {
             connect(m_deps.alerts, &AlertCenter::badgeCountChanged, dashboard, &DashboardView::refreshBanner);
+            // A new computation of the alerts follows a change of the data: the figures
+            // are read again, answered by the kept ones while the file is unchanged.
+            connect(m_deps.alerts, &AlertCenter::revisionChanged, dashboard, &DashboardView::followData);
         }
         m_dashboard = dashboard;
         screen = dashboard;

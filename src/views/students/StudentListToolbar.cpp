@@ -13,6 +13,7 @@
 #include "models/programme/ClassGroupRules.h"
 #include "models/students/StudentListFilter.h"
 #include "platform/Settings.h"
+#include "platform/SettingsKeys.h"
 #include "services/programme/OfferedGroups.h"
 #include "services/programme/YearService.h"
 #include "services/students/StudentsViewModel.h"
@@ -78,6 +79,22 @@ StudentListToolbar::StudentListToolbar(StudentsViewModel& students,
         m_settings.setString(StudentListSettings::groupsKey(), QString());
         m_settings.setBool(StudentListSettings::myOnlyKey(), false);
     });
+    connect(m_filters, &FiltersButton::aboutToPresent, this, &StudentListToolbar::refillFilters);
+    const auto follow = [this]() {
+        if (m_filters->isPresented()) {
+            refillFilters();
+        }
+    };
+    connect(&m_settings, &Settings::changed, this, [follow](const QString& key) {
+        if (key == StudentListSettings::groupsKey() || key == StudentListSettings::myOnlyKey()
+            || key == QString(SettingsKeys::personalTeacherId)) {
+            follow();
+        }
+    });
+    connect(&m_students, &StudentsViewModel::studentsChanged, this, follow);
+    connect(&m_students.years(), &YearService::viewingYearIdChanged, this, follow);
+    connect(&m_students.years(), &YearService::activeYearChanged, this, follow);
+    connect(&m_students.years(), &YearService::groupCountsChanged, this, follow);
     row->addWidget(m_filters);
     row->addStretch();
 }
@@ -88,6 +105,26 @@ QWidget* StudentListToolbar::buildFilters()
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
+    m_filtersBox = box;
+    return box;
+}
+
+void StudentListToolbar::refillFilters()
+{
+    QWidget* box = m_filtersBox;
+    if (!box) {
+        return;
+    }
+    auto* column = static_cast<QVBoxLayout*>(box->layout());
+    // A chip or the checkbox being clicked is among them: each goes once its signal ends.
+    while (QLayoutItem* item = column->takeAt(0)) {
+        if (QWidget* old = item->widget()) {
+            old->hide();
+            old->setParent(nullptr);
+            old->deleteLater();
+        }
+        delete item;
+    }
     auto* label = new QLabel(QStringLiteral("Promotion"), box);
     QFont bold = label->font();
     bold.setWeight(QFont::DemiBold);
@@ -169,7 +206,9 @@ QWidget* StudentListToolbar::buildFilters()
         });
         column->addWidget(mine);
     }
-    return box;
+    if (m_filters->isPresented()) {
+        m_filters->fitPopover();
+    }
 }
 
 void StudentListToolbar::refreshFiltersButton()

@@ -152,8 +152,19 @@ QString TeacherDetailView::loadKey() const
         currentYearId().value_or(QString()),
         QStringLiteral("[") + numbers.join(QStringLiteral(", ")) + QStringLiteral("]"),
         t ? t->inactiveSince.value_or(QString()) : QString(),
-        QStringLiteral("0") }
+        QString::number(m_teamRevision ? m_teamRevision() : 0) }
         .join(QLatin1Char('|'));
+}
+
+void TeacherDetailView::setTeamRevision(std::function<int()> revision)
+{
+    m_teamRevision = std::move(revision);
+    maybeLoad();
+}
+
+void TeacherDetailView::teamsChanged()
+{
+    maybeLoad();
 }
 
 void TeacherDetailView::refresh()

@@ -57,8 +57,12 @@ public:
     void setTeacherId(const QString& teacherId);
     const QString& teacherId() const { return m_teacherId; }
     std::optional<Teacher> teacher() const;
-    // teacherId|year|[options]|inactiveSince|revision: a change runs the load again.
+    // teacherId|year|[options]|inactiveSince|team revision: a change runs the load again.
     QString loadKey() const;
+    // The revision of the course teams, raised by every team write (0 without one);
+    // `teamsChanged` runs the load again when it moved.
+    void setTeamRevision(std::function<int()> revision);
+    void teamsChanged();
     bool hasLoaded() const { return m_loaded; }
 
     QTabWidget* tabs() const { return m_tabs; }
@@ -88,6 +92,7 @@ private:
     ActiveOptions& m_options;
     Settings& m_settings;
     Navigation m_navigation;
+    std::function<int()> m_teamRevision;
 
     QList<TeacherYearCourses> m_courseYears;
     QList<Student> m_students;

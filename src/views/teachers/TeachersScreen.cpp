@@ -67,6 +67,10 @@ QWidget* TeachersScreen::makeDetail(const QStringList& ids, QWidget* parent)
     auto* holder = new QWidget(parent);
     auto* layout = new QVBoxLayout(holder);
     layout->setContentsMargins(0, 0, 0, 0);
+    if (m_page && m_pageIdentity != (m_dataIdentity ? m_dataIdentity() : QString())) {
+        m_page->deleteLater();
+        m_page.clear();
+    }
     if (m_page) {
         // The window replaces its detail column at every change of selection: the
         // page moves into the new column and keeps its tab.
@@ -76,6 +80,52 @@ QWidget* TeachersScreen::makeDetail(const QStringList& ids, QWidget* parent)
         m_page->show();
         return holder;
     }
+    m_page = makePage(ids.first(), holder);
+    layout->addWidget(m_page);
+    return holder;
+}
+
+void TeachersScreen::followRevisions(std::function<int()> teamRevision, std::function<QString()> dataIdentity)
+{
+    m_teamRevision = std::move(teamRevision);
+    m_dataIdentity = std::move(dataIdentity);
+    m_pageIdentity = m_dataIdentity ? m_dataIdentity() : QString();
+    if (m_page) {
+        m_page->setTeamRevision(m_teamRevision);
+    }
+}
+
+void TeachersScreen::teamsChanged()
+{
+    if (m_page) {
+        m_page->teamsChanged();
+    }
+}
+
+void TeachersScreen::dataChanged()
+{
+    const QString identity = m_dataIdentity ? m_dataIdentity() : QString();
+    if (!m_page || identity == m_pageIdentity) {
+        return;
+    }
+    // Every state of the page starts again: a new page takes the old one's place.
+    QWidget* holder = m_page->parentWidget();
+    const QString teacherId = m_page->teacherId();
+    TeacherDetailView* old = m_page;
+    old->hide();
+    TeacherDetailView* page = makePage(teacherId, holder);
+    if (holder && holder->layout()) {
+        holder->layout()->replaceWidget(old, page);
+    }
+    old->setParent(nullptr);
+    old->deleteLater();
+    m_page = page;
+    page->show();
+}
+
+TeacherDetailView* TeachersScreen::makePage(const QString& teacherId, QWidget* holder)
+{
+    m_pageIdentity = m_dataIdentity ? m_dataIdentity() : QString();
     QPointer<TeachersScreen> self(this);
     TeacherDetailView::Navigation navigation;
     navigation.toCourse = [self](const QString& id) {
@@ -98,8 +148,8 @@ QWidget* TeachersScreen::makeDetail(const QStringList& ids, QWidget* parent)
             Q_EMIT self->openRequested(Record::evaluation, id, yearId);
         }
     };
-    m_page = new TeacherDetailView(
-        ids.first(),
+    auto* page = new TeacherDetailView(
+        teacherId,
         [self]() {
             if (self) {
                 self->m_list->setSelection({});
@@ -112,8 +162,10 @@ QWidget* TeachersScreen::makeDetail(const QStringList& ids, QWidget* parent)
         m_settings,
         navigation,
         holder);
-    layout->addWidget(m_page);
-    return holder;
+    if (m_teamRevision) {
+        page->setTeamRevision(m_teamRevision);
+    }
+    return page;
 }
 
 QList<SelectionSummaryModel::Row> TeachersScreen::summaryRows(const QStringList& ids) const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QPointer>
 
 #include "views/lists/SectionColumns.h"
@@ -14,7 +16,9 @@ class YearService;
 
 // The Teachers section of the main window: the list in the list column, and the
 // page of the one selected teacher in the detail column. Selecting another teacher
-// keeps the page (and its tab) and gives it the new id.
+// keeps the page (and its tab) and gives it the new id; a new identity of the data
+// (after a synchronisation round or a change of the options catalogue) gives a new
+// page, read afresh.
 class TeachersScreen : public SectionColumns
 {
     Q_OBJECT
@@ -37,7 +41,17 @@ public:
     QWidget* makeDetail(const QStringList& ids, QWidget* parent) override;
     QList<SelectionSummaryModel::Row> summaryRows(const QStringList& ids) const override;
 
+    // What the page follows besides its stores: the revision of the course teams (in
+    // its load key) and the identity of the data it shows.
+    void followRevisions(std::function<int()> teamRevision, std::function<QString()> dataIdentity);
+    // The course teams changed: the page reads them again.
+    void teamsChanged();
+    // The data's identity may have changed: a page of another identity is replaced.
+    void dataChanged();
+
 private:
+    TeacherDetailView* makePage(const QString& teacherId, QWidget* holder);
+
     TeachersViewModel& m_store;
     EditAccess& m_access;
     YearService& m_years;
@@ -45,4 +59,7 @@ private:
     Settings& m_settings;
     TeachersView* m_list;
     QPointer<TeacherDetailView> m_page;
+    std::function<int()> m_teamRevision;
+    std::function<QString()> m_dataIdentity;
+    QString m_pageIdentity; // the data's identity when the page was made
 };

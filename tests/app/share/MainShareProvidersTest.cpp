@@ -8,7 +8,14 @@
 #include "app/share/StudentsShareProvider.h"
 #include "app/share/TeachersShareProvider.h"
 #include "services/exports/PDFRenderer.h"
+#include "services/core/AppNotifications.h"
 #include "services/preferences/PreferenceKeys.h"
+#include "services/sync/SyncService.h"
+#include "support/MemorySecretStore.h"
+#include "views/shell/MainWindowShare.h"
+#include "views/shell/NavigationModel.h"
+#include "views/shell/ShareToolbarButton.h"
+#include "views/shell/StudentExportChoice.h"
 #include "views/timetable/PdfReadBack.h"
 
 namespace {
@@ -329,6 +336,66 @@ TEST_F(MainShareProvidersTest, EvaluationSheetJoinsGroupAndPersonalComments)
     const std::optional<ShareTable> copied = TestSupport::await(provider.copyTable());
     ASSERT_TRUE(copied);
     EXPECT_FALSE(copied->headers.contains(QStringLiteral("Commentaire")));
+}
+
+// "Inclure les commentaires" follows what is stored: the window looks the selected
+// evaluation's comments up when it is selected and after each round, so comments
+// stored before this run, or received from colleagues, can be exported.
+TEST_F(MainShareProvidersTest, TheEvaluationOfferFollowsTheStoredComments)
+{
+    const QString exam = addEvaluation(m_course, QStringLiteral("Examen"), QStringLiteral("2025-10-15"));
+    const QString quiz = addEvaluation(m_course, QStringLiteral("Interro"), QStringLiteral("2025-10-16"));
+    exec(QStringLiteral("INSERT INTO grades (id, evaluation_id, student_id, score, comment, graded_at) "
+                        "VALUES (?, ?, ?, 12, 'Bien', '2025-10-01T08:00:00Z')"),
+        { Uuid::generate(), exam, m_lea });
+    exec(QStringLiteral("INSERT INTO grades (id, evaluation_id, student_id, score, graded_at) "
+                        "VALUES (?, ?, ?, 9, '2025-10-01T08:00:00Z')"),
+        { Uuid::generate(), quiz, m_lea });
+    loadAll();
+    SyncService sync(m_settings, fixedQueue(*m_queue), std::make_shared<MemorySecretStore>());
+    NavigationModel model;
+    StudentExportChoice choice;
+    AppNotifications notifications;
+    QWidget window;
+    NavigationShare share;
+    share.center = &m_center;
+    share.provider = [this](const MainShareState& state) { return MainShareRouting::provider(m_context, state); };
+    share.refreshEvaluationComments
+        = [this](QString id) { return EvaluationShareProvider::refreshComments(m_context, std::move(id)); };
+    MainWindowShare windowShare(share, model, choice, m_settings, sync, notifications, &window);
+    const auto offered = [&]() {
+        const std::optional<ShareProvider> provider = windowShare.provider();
+        return provider && provider->toggle && provider->toggle->label == QStringLiteral("Inclure les commentaires");
+    };
+    model.show(SidebarItem::grades);
+    const auto select = [&](const QString& evaluation) {
+        NavSelections selections = model.selections();
+        selections.evaluationId = evaluation;
+        model.setSelections(selections);
+    };
+
+    struct Step
+    {
+        const char* what;
+        std::function<void()> act;
+        bool offers;
+    };
+    const QList<Step> steps {
+        { "an evaluation commented before this run", [&]() { select(exam); }, true },
+        { "an evaluation without comments", [&]() { select(quiz); }, false },
+        { "a colleague's comment received in a round",
+            [&]() {
+                execOnOtherConnection(
+                    QStringLiteral("UPDATE grades SET comment = 'Revoir' WHERE evaluation_id = '%1'").arg(quiz));
+                sync.raiseDataRevision();
+            },
+            true },
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act();
+        EXPECT_TRUE(TestSupport::waitUntil([&]() { return offered() == step.offers; }));
+    }
 }
 
 TEST_F(MainShareProvidersTest, ScoreTexts)

@@ -10,6 +10,7 @@
 #include "models/alerts/AlertSettings.h"
 #include "models/alerts/CrossCourseAlerts.h"
 #include "services/alerts/AlertCenter.h"
+#include "services/core/StoreLoads.h"
 #include "services/students/StudentsViewModel.h"
 #include "support/SchoolFixture.h"
 #include "support/TestSupport.h"
@@ -81,6 +82,7 @@ protected:
         auto delay = std::make_unique<ManualDelay>();
         m_delay = delay.get();
         deps.delay = std::move(delay);
+        deps.loads = &m_loads;
         return std::make_unique<AlertCenter>(std::move(deps));
     }
 
@@ -106,6 +108,7 @@ protected:
     std::optional<QString> m_now;
     int m_queueUses = 0;
     ManualDelay* m_delay = nullptr;
+    StoreLoads m_loads;
 };
 
 } // namespace
@@ -171,7 +174,7 @@ TEST_F(AlertCenterTest, TheLastComputationAnswersUntilTheDataMayHaveChanged)
     TestSupport::await(center->refresh());
     const int afterRefresh = m_queueUses;
     EXPECT_EQ(TestSupport::await(center->latest(m_me, m_year)).size(), 1);
-    EXPECT_EQ(m_queueUses, afterRefresh);
+    EXPECT_EQ(m_queueUses, afterRefresh + 1); // one look at the file's stamp
 
     absent(QStringLiteral("2025-10-07"), m_student);
     center->setNeedsRefresh();
@@ -184,7 +187,7 @@ TEST_F(AlertCenterTest, TheLastComputationAnswersUntilTheDataMayHaveChanged)
     for (int asked = 0; asked < 2; ++asked) {
         EXPECT_EQ(TestSupport::await(center->latest(m_me, m_year)), after);
     }
-    EXPECT_EQ(m_queueUses, afterRequest);
+    EXPECT_EQ(m_queueUses, afterRequest + 2);
     m_settings.setInt(QString::fromLatin1(AlertSettings::seriesLength), 5);
     EXPECT_NE(TestSupport::await(center->latest(m_me, m_year)), after);
     EXPECT_GT(m_queueUses, afterRequest);
@@ -196,7 +199,74 @@ TEST_F(AlertCenterTest, TheLastComputationAnswersUntilTheDataMayHaveChanged)
     const QList<CrossAlert> resolved = TestSupport::await(center->latest(m_me, m_year));
     ASSERT_EQ(resolved.size(), 1);
     EXPECT_FALSE(resolved.first().isActive());
-    EXPECT_EQ(m_queueUses, afterEvent); // the refresh after the event computed it
+    EXPECT_EQ(m_queueUses, afterEvent + 1); // the refresh after the event computed it
+}
+
+// Whoever writes to the file, the kept computation stops answering: this program
+// without asking for a refresh (an import, a period or unit written), or another
+// program on the same file. The screen's next load computes the new alerts, and the
+// badge, made from the same computation, follows them.
+TEST_F(AlertCenterTest, TheKeptComputationFollowsEveryWriteToTheFile)
+{
+    m_me = m_teacher;
+    threeAbsences(m_student);
+    auto center = makeCenter();
+    TestSupport::await(center->refresh());
+    ASSERT_EQ(center->badgeCount(), 1);
+    struct Write
+    {
+        const char* path;
+        std::function<void(const QString& date, const QString& student)> absent;
+    };
+    const QList<Write> writes {
+        { "this program, announcing nothing",
+            [&](const QString& date, const QString& student) { absent(date, student); } },
+        { "another program on the same file",
+            [&](const QString& date, const QString& student) {
+                const QString session = Uuid::generate();
+                execOnOtherConnection(QStringLiteral("INSERT INTO attendance_sessions (id, course_id, date, label, "
+                                                     "is_exam, is_confirmed) VALUES ('%1', '%2', '%3', 'S', 0, 1)")
+                                          .arg(session, m_course, date));
+                execOnOtherConnection(QStringLiteral("INSERT INTO attendance_records (id, session_id, student_id, "
+                                                     "status) VALUES ('%1', '%2', '%3', 'absent')")
+                                          .arg(Uuid::generate(), session, student));
+            } },
+    };
+    int badge = 1;
+    for (const Write& write : writes) {
+        SCOPED_TRACE(write.path);
+        const QString student = addStudent(QString::fromLatin1(write.path).left(8), QStringLiteral("Hugo"), {});
+        enrol(student, m_year, QStringLiteral("BAC1"));
+        const QList<CrossAlert> before = TestSupport::await(center->latest(m_me, m_year));
+        const int afterKept = m_queueUses;
+        // Nothing written since: the kept answer, after one look at the file.
+        EXPECT_EQ(TestSupport::await(center->latest(m_me, m_year)), before);
+        EXPECT_EQ(m_queueUses, afterKept + 1);
+        for (const char* day : { "2025-10-13", "2025-10-14", "2025-10-15" }) {
+            write.absent(QString::fromLatin1(day), student);
+        }
+        const QList<CrossAlert> after = TestSupport::await(center->latest(m_me, m_year));
+        EXPECT_TRUE(std::any_of(
+            after.begin(), after.end(), [&](const CrossAlert& alert) { return alert.studentId == student; }));
+        EXPECT_EQ(center->badgeCount(), ++badge);
+        EXPECT_FALSE(m_delay->pending()); // nobody asked for a refresh
+    }
+}
+
+// An import writes students, marks and grades through no store: the reload that
+// follows it computes the badge again.
+TEST_F(AlertCenterTest, AnImportGivesANewBadge)
+{
+    m_me = m_teacher;
+    auto center = makeCenter();
+    TestSupport::await(center->refresh());
+    ASSERT_EQ(center->badgeCount(), 0);
+    threeAbsences(m_student);
+    TestSupport::await(m_loads.reloadAfterImport());
+    m_delay->advance(300ms);
+    EXPECT_TRUE(TestSupport::waitUntil([&]() { return center->badgeCount() == 1; }));
+    // The alerts screen's signals are prepared too.
+    EXPECT_TRUE(TestSupport::waitUntil([&]() { return center->preparedSignals() != nullptr; }));
 }
 
 TEST_F(AlertCenterTest, WithoutATeacherTheBadgeIsZeroAndNothingIsRead)

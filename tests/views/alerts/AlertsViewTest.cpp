@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -451,4 +452,68 @@ TEST_F(AlertsViewTest, ASignalRowOpensItsStudentOrItsEvaluation)
     QTest::keyClick(missing, Qt::Key_Return);
     EXPECT_EQ(m_opened, QStringList({ m_student, QStringLiteral("evaluation:") + evaluation }));
     TestSupport::saveRender(*m_view, QStringLiteral("alerts-screen"), false);
+}
+
+// Each opening of the screen shows the file as it is, whoever wrote to it since the
+// last one (this program announcing nothing, as an import does, or another program),
+// both families of alerts and the badge; nothing written, the kept results answer.
+TEST_F(AlertsViewTest, EachOpeningShowsTheFileAsItIs)
+{
+    m_me = m_teacher;
+    struct Write
+    {
+        const char* path;
+        std::function<void(const QString& sql)> run;
+    };
+    const QList<Write> writes {
+        { "this program, announcing nothing", [&](const QString& sql) { exec(sql); } },
+        { "another program on the same file", [&](const QString& sql) { execOnOtherConnection(sql); } },
+    };
+    const auto shows = [&](const QString& student) {
+        const auto has = [&](const auto& list) {
+            return std::any_of(list.begin(), list.end(), [&](const auto& item) { return item.studentId == student; });
+        };
+        return has(m_store->crossAlerts()) && has(m_store->otherSignals().absenteeism);
+    };
+    const auto open = [&]() {
+        m_view.reset();
+        QSignalSpy cross(m_store.get(), &AlertsScreenStore::crossAlertsChanged);
+        QSignalSpy signalRows(m_store.get(), &AlertsScreenStore::otherSignalsChanged);
+        show();
+        return TestSupport::waitUntil(
+            [&]() { return m_view->showsContent() && !cross.isEmpty() && !signalRows.isEmpty() && settled(); });
+    };
+    ASSERT_TRUE(open());
+    ASSERT_TRUE(shows(m_student));
+    int badge = m_center->badgeCount();
+    for (const Write& write : writes) {
+        SCOPED_TRACE(write.path);
+        const QString student = Uuid::generate();
+        QStringList sql { QStringLiteral("INSERT INTO students (id, internal_code, last_name, first_name, created_at, "
+                                         "is_archived) VALUES ('%1', '%2', 'Nouveau', 'Élève', "
+                                         "'2025-09-01T08:00:00Z', 0)")
+                              .arg(student, student.left(8)),
+            QStringLiteral("INSERT INTO student_enrollments (id, student_id, year_id, class_group, outcome) "
+                           "VALUES ('%1', '%2', '%3', 'BAC1', 'pending')")
+                .arg(Uuid::generate(), student, m_year) };
+        for (const char* day : { "2025-10-06", "2025-10-07", "2025-10-08" }) {
+            const QString session = Uuid::generate();
+            sql.append(QStringLiteral("INSERT INTO attendance_sessions (id, course_id, date, label, is_exam, "
+                                      "is_confirmed) VALUES ('%1', '%2', '%3', 'S', 0, 1)")
+                           .arg(session, m_course, QString::fromLatin1(day)));
+            sql.append(QStringLiteral("INSERT INTO attendance_records (id, session_id, student_id, status) VALUES "
+                                      "('%1', '%2', '%3', 'absent')")
+                           .arg(Uuid::generate(), session, student));
+        }
+        for (const QString& statement : sql) {
+            write.run(statement);
+        }
+        ASSERT_TRUE(open());
+        EXPECT_TRUE(shows(student));
+        EXPECT_EQ(m_center->badgeCount(), ++badge);
+        // Opened again with nothing written: the same lists.
+        const QList<CrossAlert> kept = m_store->crossAlerts();
+        ASSERT_TRUE(open());
+        EXPECT_EQ(m_store->crossAlerts(), kept);
+    }
 }

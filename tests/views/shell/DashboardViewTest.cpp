@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include "services/access/EditAccess.h"
+#include "services/alerts/AlertCenter.h"
 #include "services/core/AppNotifications.h"
 #include "services/dashboard/DashboardStatsLoader.h"
 #include "services/invitations/InvitationOpenRequest.h"
@@ -57,6 +58,13 @@ protected:
         d.sync = m_sync.get();
         d.dashboardLoader = DashboardStatsLoader::over(fixedQueue(*m_queue));
         d.reloadStores = [this]() { return storesReload(this); };
+        if (m_withAlerts) {
+            AlertCenter::Dependencies alerts;
+            alerts.queue = fixedQueue(*m_queue);
+            alerts.settings = &m_settings;
+            m_center = std::make_unique<AlertCenter>(std::move(alerts));
+            d.alerts = m_center.get();
+        }
         m_view = std::make_unique<MainNavigationView>(std::move(d));
         m_view->resize(1200, 800);
         m_view->show();
@@ -64,6 +72,28 @@ protected:
     }
 
     DashboardView* dashboard() const { return qobject_cast<DashboardView*>(m_view->currentContent()); }
+
+    void yearChangeReadsTheFiguresFirstAndOnce()
+    {
+        ASSERT_EQ(dashboard()->loader()->stats().studentCount, 1);
+        m_loadingWhenStoresReload.clear();
+        QSignalSpy changes(dashboard()->loader(), &DashboardStatsLoader::changed);
+
+        m_view->yearMenu()->chooseYear(m_past);
+        // Until the past year's figures arrive, the active year's are not shown under its name.
+        ASSERT_TRUE(dashboard()->loader()->isLoading());
+        const auto* loading = dashboard()->findChild<LoadingState*>();
+        ASSERT_NE(loading, nullptr);
+        EXPECT_TRUE(loading->isVisibleTo(dashboard()));
+        ASSERT_TRUE(TestSupport::waitUntil([&]() { return !dashboard()->loader()->isLoading(); }));
+        EXPECT_EQ(m_loadingWhenStoresReload, QList<bool> { true });
+        EXPECT_EQ(changes.count(), 2); // one load: started, then published
+        EXPECT_EQ(dashboard()->loader()->stats().studentCount, 0);
+
+        m_view->yearMenu()->chooseYear(m_active);
+        ASSERT_TRUE(TestSupport::waitUntil([&]() { return !dashboard()->loader()->isLoading(); }));
+        EXPECT_EQ(dashboard()->loader()->stats().studentCount, 1);
+    }
 
     // The stores' reload, as the window starts it: it notes whether the dashboard's
     // figures were already asked for.
@@ -82,6 +112,8 @@ protected:
     std::unique_ptr<Branches> m_branches;
     std::unique_ptr<YearService> m_years;
     std::unique_ptr<SyncService> m_sync;
+    bool m_withAlerts = false; // the window with an alert centre
+    std::unique_ptr<AlertCenter> m_center;
     std::unique_ptr<MainNavigationView> m_view;
     QList<bool> m_loadingWhenStoresReload;
 };
@@ -90,24 +122,41 @@ protected:
 // stores reload, once, and show the new year's counts.
 TEST_F(DashboardViewTest, ChangingTheYearReadsTheFiguresFirstAndOnce)
 {
-    ASSERT_EQ(dashboard()->loader()->stats().studentCount, 1);
-    m_loadingWhenStoresReload.clear();
-    QSignalSpy changes(dashboard()->loader(), &DashboardStatsLoader::changed);
+    yearChangeReadsTheFiguresFirstAndOnce();
+}
 
-    m_view->yearMenu()->chooseYear(m_past);
-    // Until the past year's figures arrive, the active year's are not shown under its name.
-    ASSERT_TRUE(dashboard()->loader()->isLoading());
-    const auto* loading = dashboard()->findChild<LoadingState*>();
-    ASSERT_NE(loading, nullptr);
-    EXPECT_TRUE(loading->isVisibleTo(dashboard()));
-    ASSERT_TRUE(TestSupport::waitUntil([&]() { return !dashboard()->loader()->isLoading(); }));
-    EXPECT_EQ(m_loadingWhenStoresReload, QList<bool> { true });
-    EXPECT_EQ(changes.count(), 2); // one load: started, then published
-    EXPECT_EQ(dashboard()->loader()->stats().studentCount, 0);
+// The figures on screen follow a change of the data after which the alerts are
+// computed again (a round, an import, a store's write), by whoever it was written;
+// the kept figures answer while the file is unchanged.
+class DashboardWithAlertsTest : public DashboardViewTest
+{
+protected:
+    DashboardWithAlertsTest() { m_withAlerts = true; }
+};
 
-    m_view->yearMenu()->chooseYear(m_active);
-    ASSERT_TRUE(TestSupport::waitUntil([&]() { return !dashboard()->loader()->isLoading(); }));
-    EXPECT_EQ(dashboard()->loader()->stats().studentCount, 1);
+// The alerts computed again on the change of year do not bring the other year's figures
+// back under the new year's name.
+TEST_F(DashboardWithAlertsTest, ChangingTheYearReadsTheFiguresFirstAndOnce)
+{
+    yearChangeReadsTheFiguresFirstAndOnce();
+}
+
+TEST_F(DashboardWithAlertsTest, TheFiguresOnScreenFollowTheData)
+{
+    DashboardView* shown = dashboard();
+    ASSERT_EQ(shown->loader()->stats().studentCount, 1);
+    const QString student = Uuid::generate();
+    execOnOtherConnection(QStringLiteral("INSERT INTO students (id, internal_code, last_name, first_name, created_at, "
+                                         "is_archived) VALUES ('%1', 'N1', 'Nouveau', 'Élève', "
+                                         "'2025-09-01T08:00:00Z', 0)")
+                              .arg(student));
+    execOnOtherConnection(QStringLiteral("INSERT INTO student_enrollments (id, student_id, year_id, outcome) VALUES "
+                                         "('%1', '%2', '%3', 'pending')")
+                              .arg(Uuid::generate(), student, m_active));
+    TestSupport::await(m_center->refresh());
+    EXPECT_TRUE(TestSupport::waitUntil(
+        [&]() { return !shown->loader()->isLoading() && shown->loader()->stats().studentCount == 2; }));
+    EXPECT_EQ(dashboard(), shown);
 }
 
 // Tab walks the window without a stop that shows nothing: from the year menu it

@@ -21,6 +21,8 @@
 #include "support/TestSupport.h"
 #include "views/lists/BulkActionState.h"
 #include "views/students/StudentContactSection.h"
+#include "views/lists/FilterChip.h"
+#include "views/lists/FiltersButton.h"
 #include "views/students/StudentFormDialog.h"
 #include "views/students/StudentListModel.h"
 #include "views/students/StudentsListView.h"
@@ -527,4 +529,95 @@ TEST_F(StudentsListViewTest, ANameMatchOffersToEnrolTheStoredStudentInsteadOfADu
     EXPECT_TRUE(m_store->isEnrolled(old));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM students")), 1) << "no duplicate";
     EXPECT_EQ(count(QStringLiteral("SELECT is_archived FROM students")), 0);
+}
+
+// The filters popover shows the list settings, the roster and the teacher as they are
+// whenever it opens and while it stays open, and every group of every level is there
+// to be chosen, on wrapping lines.
+TEST_F(StudentsListViewTest, TheFiltersPopoverFollowsTheStateAndReachesEveryGroup)
+{
+    enrolled(QStringLiteral("Dubois"), QStringLiteral("Léa"), QStringLiteral("BAC1A"));
+    enrolled(QStringLiteral("Adam"), QStringLiteral("Tom"), QStringLiteral("BAC1B"));
+    load();
+    auto* filters = m_view->findChild<FiltersButton*>(QStringLiteral("students.list.filters"));
+    ASSERT_TRUE(filters);
+    filters->setPresented(true);
+    QFrame* popover = filters->popover();
+    ASSERT_TRUE(waitUntil([&]() { return popover->isVisible(); }));
+    const auto chip = [&](const QString& raw) {
+        return popover->findChild<FilterChip*>(QStringLiteral("students.list.filters.group.") + raw);
+    };
+    const auto selected = [&]() {
+        QStringList raws;
+        for (FilterChip* c : popover->findChildren<FilterChip*>()) {
+            if (c->isVisible() && c->isSelected()) {
+                raws.append(c->objectName().section(QLatin1Char('.'), -1));
+            }
+        }
+        raws.sort();
+        return raws.join(QLatin1Char(' '));
+    };
+    EXPECT_EQ(selected(), QStringLiteral("all"));
+    EXPECT_FALSE(popover->findChild<QWidget*>(QStringLiteral("students.list.filters.my-only")));
+
+    // Each click is shown at once, the popover staying open.
+    struct Step
+    {
+        const char* what;
+        std::function<void()> act;
+        const char* shown;
+    };
+    const QList<Step> steps {
+        { "a chip", [&]() { chip(QStringLiteral("BAC1B"))->click(); }, "BAC1B" },
+        { "the same chip again", [&]() { chip(QStringLiteral("BAC1B"))->click(); }, "all" },
+        { "another chip", [&]() { chip(QStringLiteral("BAC1A"))->click(); }, "BAC1A" },
+        { "Toutes", [&]() { chip(QStringLiteral("all"))->click(); }, "all" },
+        { "a chip then Réinitialiser",
+            [&]() {
+                chip(QStringLiteral("BAC1B"))->click();
+                popover->findChild<QPushButton*>(QStringLiteral("students.list.filters.reset"))->click();
+            },
+            "all" },
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act();
+        EXPECT_TRUE(waitUntil([&]() { return selected() == QLatin1String(step.shown); })) << selected().toStdString();
+        EXPECT_TRUE(popover->isVisible());
+    }
+
+    // A group that appears in the roster (another program's write, read again) is
+    // offered while the popover is open; a teacher set meanwhile is there at the next
+    // opening.
+    const QString other = addStudent(QStringLiteral("Martin"), QStringLiteral("Zoé"), QVariant());
+    execOnOtherConnection(QStringLiteral("INSERT INTO student_enrollments (id, student_id, year_id, class_group, "
+                                         "outcome) VALUES ('%1', '%2', '%3', 'BAC2C', 'pending')")
+                              .arg(Uuid::generate(), other, m_year));
+    load();
+    EXPECT_TRUE(
+        waitUntil([&]() { return chip(QStringLiteral("BAC2C")) && chip(QStringLiteral("BAC2C"))->isVisible(); }));
+    m_teacher = QStringLiteral("t1");
+    filters->setPresented(false);
+    filters->setPresented(true);
+    ASSERT_TRUE(waitUntil([&]() { return popover->isVisible(); }));
+    EXPECT_TRUE(popover->findChild<QWidget*>(QStringLiteral("students.list.filters.my-only")));
+
+    // Eight groups in each level: every chip shows whole inside the popover.
+    for (const char* level : { "BAC1", "BAC2", "BAC3" }) {
+        setGroupCount(m_year, 1, QString::fromLatin1(level), 8);
+    }
+    await(m_years->loadYears());
+    ASSERT_TRUE(waitUntil([&]() { return chip(QStringLiteral("BAC3H")) != nullptr; }));
+    QApplication::processEvents();
+    EXPECT_EQ(TestSupport::fitFindings(*popover), "");
+    TestSupport::saveRender(*popover, QStringLiteral("students-filters-popover"), false);
+    for (const QString& level : { QStringLiteral("BAC1"), QStringLiteral("BAC2"), QStringLiteral("BAC3") }) {
+        for (const QChar letter : QStringLiteral("ABCDEFGH")) {
+            FilterChip* c = chip(level + letter);
+            ASSERT_TRUE(c) << (level + letter).toStdString();
+            EXPECT_TRUE(c->isVisible());
+            EXPECT_TRUE(popover->rect().contains(QRect(c->mapTo(popover, QPoint(0, 0)), c->size())))
+                << (level + letter).toStdString();
+        }
+    }
 }

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QListView>
 #include <QMenu>
+#include <QPointer>
 #include <QStandardItemModel>
 #include <QTabBar>
 #include <QTabWidget>
@@ -294,6 +295,87 @@ TEST_F(TeachersViewTest, SectionKeepsOnePageAcrossSelectionsAndOpensOtherRecords
     ASSERT_EQ(forms.size(), 1);
     EXPECT_FALSE(forms.first()->isEditing());
     forms.first()->reject();
+}
+
+// The page follows the data it shows: a course-team write made elsewhere (the course
+// form) reads its lists again, and a new identity of the data (a synchronisation
+// round, a change of the options catalogue) gives a new page with its first state.
+TEST_F(TeachersViewTest, ThePageFollowsTeamWritesAndStartsAnewAfterARound)
+{
+    const QString year = addYear(QStringLiteral("2025-2026"), true);
+    const QString algebra = addCourse(year, QStringLiteral("Algèbre"), QStringLiteral("AL"));
+    const QString biology = addCourse(year, QStringLiteral("Biologie"), QStringLiteral("BI"));
+    const QString chemistry = addCourse(year, QStringLiteral("Chimie"), QStringLiteral("CH"));
+    const QString ana = addTeacher(QStringLiteral("Ana"), QStringLiteral("Bel"));
+    link(algebra, ana, year, QStringLiteral("titulaire"));
+    m_year = year;
+    load();
+    YearService years(fixedQueue(*m_queue), m_settings);
+    TestSupport::await(years.loadYears());
+    TeachersScreen screen(*m_store, *m_access, years, *m_options, m_settings);
+    int teamRevision = 0;
+    QString identity = QStringLiteral("0|0");
+    screen.followRevisions([&]() { return teamRevision; }, [&]() { return identity; });
+    screen.resize(760, 600);
+    screen.show();
+    QWidget column;
+    auto* holder = screen.makeDetail({ ana }, &column);
+    column.resize(760, 600);
+    column.show();
+    ASSERT_TRUE(screen.page());
+    const auto courses = [&]() {
+        QStringList names;
+        if (TeacherDetailView* page = screen.page()) {
+            QStandardItemModel* model = page->coursesModel();
+            for (int row = 0; row < model->rowCount(); ++row) {
+                names.append(model->item(row)->text().section(QLatin1Char('\n'), 0, 0));
+            }
+        }
+        return names.join(QStringLiteral(", "));
+    };
+    ASSERT_TRUE(TestSupport::waitUntil([&]() { return screen.page()->hasLoaded(); }));
+    EXPECT_EQ(courses(), QStringLiteral("2025-2026, Algèbre"));
+
+    struct Change
+    {
+        const char* what;
+        std::function<void()> write;
+        bool newPage;
+        const char* shown;
+    };
+    const QList<Change> changes {
+        { "a team write from the course form",
+            [&]() {
+                link(biology, ana, year, QStringLiteral("titulaire"));
+                ++teamRevision;
+                screen.teamsChanged();
+            },
+            false,
+            "2025-2026, Algèbre, Biologie" },
+        { "a synchronisation round",
+            [&]() {
+                execOnOtherConnection(QStringLiteral("INSERT INTO course_teachers (course_id, teacher_id, year_id, "
+                                                     "role) VALUES ('%1', '%2', '%3', 'titulaire')")
+                                          .arg(chemistry, ana, year));
+                identity = QStringLiteral("1|0");
+                screen.dataChanged();
+            },
+            true,
+            "2025-2026, Algèbre, Biologie, Chimie" },
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.what);
+        QPointer<TeacherDetailView> before = screen.page();
+        before->tabs()->setCurrentIndex(2);
+        change.write();
+        ASSERT_TRUE(screen.page());
+        EXPECT_EQ(screen.page() != before.data(), change.newPage);
+        EXPECT_EQ(screen.page()->tabs()->currentIndex(), change.newPage ? 0 : 2);
+        EXPECT_EQ(screen.page()->parentWidget(), holder);
+        EXPECT_TRUE(TestSupport::waitUntil([&]() { return courses() == QString::fromUtf8(change.shown); }))
+            << courses().toStdString();
+    }
+    delete holder;
 }
 
 } // namespace
