@@ -1,17 +1,24 @@
 #include "views/grades/EvaluationFormView.h"
 
+#include <algorithm>
+
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStandardItemModel>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "models/common/NumberTexts.h"
@@ -28,6 +35,7 @@
 #include "views/style/Icons.h"
 #include "views/widgets/ClickableCursor.h"
 #include "views/widgets/FailureAlert.h"
+#include "views/widgets/PickerTypeAhead.h"
 #include "views/widgets/TestId.h"
 
 namespace {
@@ -103,10 +111,20 @@ EvaluationFormView::EvaluationFormView(const std::optional<Evaluation>& evaluati
     setObjectName(QStringLiteral("grades.form"));
     setWindowTitle(evaluation ? QStringLiteral("Modifier l'évaluation") : QStringLiteral("Nouvelle évaluation"));
     setMinimumSize(420, 380);
-    auto* column = new QVBoxLayout(this);
+    // The fields scroll when they need more than the screen; the buttons stay below them.
+    auto* outer = new QVBoxLayout(this);
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(QStringLiteral("grades.form.scroll"));
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* content = new QWidget(m_scroll);
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
     auto* fields = new QFormLayout();
 
     m_course = TestId::set(new QComboBox(this), QStringLiteral("grades.form.course"));
+    PickerTypeAhead::install(m_course);
     m_course->addItem(QStringLiteral("Aucun"), QString());
     auto* items = qobject_cast<QStandardItemModel*>(m_course->model());
     QList<Course> offered;
@@ -125,6 +143,7 @@ EvaluationFormView::EvaluationFormView(const std::optional<Evaluation>& evaluati
         }
         for (const Course& course : group.courses) {
             m_course->addItem(labels.value(course.id), course.id);
+            m_course->setItemData(m_course->count() - 1, QStringList { course.code }, PickerTypeAhead::KeysRole);
         }
     }
     if (m_draft.courseId) {
@@ -216,8 +235,11 @@ EvaluationFormView::EvaluationFormView(const std::optional<Evaluation>& evaluati
     criteriaColumn->addLayout(totalRow);
     column->addWidget(criteria);
     column->addStretch(1);
+    m_scroll->setWidget(content);
+    outer->addWidget(m_scroll, 1);
 
     auto* buttons = new QDialogButtonBox(this);
+    m_buttons = buttons;
     auto* cancel = TestId::set(buttons->addButton(QStringLiteral("Annuler"), QDialogButtonBox::RejectRole),
         QStringLiteral("grades.form.cancel"));
     m_save = TestId::set(buttons->addButton(evaluation ? QStringLiteral("Enregistrer") : QStringLiteral("Créer"),
@@ -226,7 +248,7 @@ EvaluationFormView::EvaluationFormView(const std::optional<Evaluation>& evaluati
     m_save->setDefault(true);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_save, &QPushButton::clicked, this, &EvaluationFormView::submitted);
-    column->addWidget(buttons);
+    outer->addWidget(buttons);
 
     connect(m_course, &QComboBox::currentIndexChanged, this, [this]() {
         const QString id = m_course->currentData().toString();
@@ -274,6 +296,36 @@ EvaluationFormView::EvaluationFormView(const std::optional<Evaluation>& evaluati
     });
     buildCriteriaRows();
     onModeOrTypeChanged();
+    growToContent();
+}
+
+void EvaluationFormView::growToContent()
+{
+    if (!m_scroll || !m_buttons || !m_scroll->widget()) {
+        return;
+    }
+    // Rows added to a shown form are shown on the next turn of the loop: measure then too.
+    if (isVisible() && !m_growQueued) {
+        m_growQueued = true;
+        QTimer::singleShot(0, this, [this]() {
+            m_growQueued = false;
+            growToContent();
+        });
+    }
+    QWidget* content = m_scroll->widget();
+    const QMargins margins = layout()->contentsMargins();
+    const QSize inner = content->layout()->sizeHint();
+    QSize wanted(inner.width() + margins.left() + margins.right() + m_scroll->verticalScrollBar()->sizeHint().width(),
+        inner.height() + margins.top() + margins.bottom() + layout()->spacing() + m_buttons->sizeHint().height());
+    const QScreen* shown = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (shown) {
+        wanted = wanted.boundedTo(shown->availableGeometry().size());
+    }
+    // It grows with its content, never below its least size; it does not shrink by itself.
+    const QSize size = wanted.expandedTo(minimumSize()).expandedTo(isVisible() ? this->size() : QSize());
+    if (size != this->size()) {
+        resize(size);
+    }
 }
 
 void EvaluationFormView::setCriteria(const QList<EvaluationCriterion>& criteria)
@@ -365,11 +417,29 @@ void EvaluationFormView::buildCriteriaRows()
             refresh();
         });
         connect(remove, &QPushButton::clicked, this, [this, id]() {
+            const auto at = std::find_if(m_draft.criterionDrafts.cbegin(),
+                m_draft.criterionDrafts.cend(),
+                [&id](const CriterionDraft& c) { return c.id == id; });
+            const qsizetype place = at - m_draft.criterionDrafts.cbegin();
             m_draft.criterionDrafts.removeIf([&id](const CriterionDraft& c) { return c.id == id; });
             buildCriteriaRows();
             refresh();
+            // The keyboard goes on to the row that took the removed one's place, else to
+            // the button that adds one.
+            QWidget* next = m_addCriterion;
+            if (place < m_criteriaRows->count()) {
+                // The rebuilt row (the old ones are only waiting for their deletion).
+                if (QWidget* row = m_criteriaRows->itemAt(static_cast<int>(place))->widget()) {
+                    if (auto* name = row->findChild<QLineEdit*>()) {
+                        next = name;
+                    }
+                }
+            }
+            // Once the rebuilt rows are shown (they are shown on the next turn of the loop).
+            QTimer::singleShot(0, next, [next]() { next->setFocus(Qt::OtherFocusReason); });
         });
     }
+    growToContent();
 }
 
 void EvaluationFormView::onModeOrTypeChanged()
@@ -382,6 +452,7 @@ void EvaluationFormView::onModeOrTypeChanged()
     m_maxScoreLabel->setVisible(!multi);
     m_criteria->setVisible(multi);
     refresh();
+    growToContent();
 }
 
 void EvaluationFormView::refresh()

@@ -18,9 +18,11 @@ class EditAccess;
 class GradesViewModel;
 class QComboBox;
 class QDateEdit;
+class QDialogButtonBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QScrollArea;
 class QVBoxLayout;
 class QWidget;
 class Settings;
@@ -84,6 +86,8 @@ private:
     void buildCriteriaRows();
     void onModeOrTypeChanged();
     void refresh();
+    // Grows the form to what its fields need, up to the screen (they scroll beyond).
+    void growToContent();
 
     std::optional<Evaluation> m_evaluation;
     EvaluationDraft m_draft;
@@ -108,4 +112,7 @@ private:
     QPushButton* m_addCriterion;
     QLabel* m_total;
     QPushButton* m_save;
+    QScrollArea* m_scroll = nullptr;
+    QDialogButtonBox* m_buttons = nullptr;
+    bool m_growQueued = false;
 };

@@ -174,10 +174,10 @@ void EvaluationSheetHeader::setInputs(const Inputs& inputs)
                 m_actions);
         groups->setToolTip(inputs.groupingMode ? QStringLiteral("Quitter le mode groupes")
                                                : QStringLiteral("Gérer les groupes d'étudiants"));
-        QPalette p = groups->palette();
-        p.setColor(QPalette::ButtonText,
-            inputs.groupingMode ? palette().color(QPalette::Highlight) : Colours::secondary(palette()));
-        groups->setPalette(p);
+        if (inputs.groupingMode) {
+            const QColor accent = palette().color(QPalette::Highlight); // the mode is on
+            groups->setColours(accent, accent);
+        }
         TestId::set(groups, QStringLiteral("grades.eval.groups-toggle"));
         connect(groups, &QAbstractButton::clicked, this, &EvaluationSheetHeader::groupsToggled);
         m_actionsLayout->addWidget(groups, 0, Qt::AlignRight);
@@ -191,11 +191,7 @@ void EvaluationSheetHeader::setInputs(const Inputs& inputs)
         auto* remove = new HoverRevealButton(QStringLiteral("Supprimer"), QStringLiteral("trash"), m_actions);
         remove->setToolTip(QStringLiteral("Supprimer l'évaluation"));
         TestId::set(remove, QStringLiteral("grades.eval.delete"));
-        connect(remove, &HoverRevealButton::hoveringChanged, remove, [remove](bool hovering) {
-            QPalette p = remove->palette();
-            p.setColor(QPalette::ButtonText, hovering ? Colours::named(Colours::Named::Red, p) : Colours::secondary(p));
-            remove->setPalette(p);
-        });
+        remove->setColours(QColor(), Colours::named(Colours::Named::Red, palette())); // red while hovered
         connect(remove, &QAbstractButton::clicked, this, &EvaluationSheetHeader::deleteRequested);
         m_actionsLayout->addWidget(remove, 0, Qt::AlignRight);
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractButton>
+#include <QColor>
 #include <QPropertyAnimation>
 #include <QString>
 
@@ -23,6 +24,11 @@ public:
     qreal reveal() const { return m_reveal; }
     void setReveal(qreal reveal);
 
+    // The colours of the title and icon at rest and while hovered; invalid colours keep
+    // the usual ones (secondary at rest, the window text while hovered).
+    void setColours(const QColor& rest, const QColor& hovered);
+    QColor shownColour() const;
+
     QSize sizeHint() const override;
 
 Q_SIGNALS:
@@ -35,6 +41,8 @@ protected:
 
 private:
     QString m_symbol;
+    QColor m_rest;
+    QColor m_hovered;
     bool m_hovering = false;
     qreal m_reveal = 0.0; // 0: icon only, 1: title fully shown
     QPropertyAnimation m_animation;
