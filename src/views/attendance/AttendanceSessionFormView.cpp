@@ -23,6 +23,7 @@
 #include "services/preferences/PreferenceKeys.h"
 #include "views/style/Colours.h"
 #include "views/widgets/FailureAlert.h"
+#include "views/widgets/PickerTypeAhead.h"
 #include "views/widgets/TestId.h"
 
 namespace {
@@ -76,6 +77,7 @@ AttendanceSessionFormView::AttendanceSessionFormView(
     auto* column = new QVBoxLayout(this);
     auto* form = new QFormLayout;
     m_course = TestId::set(new QComboBox(this), QStringLiteral("attendance.form.course"));
+    PickerTypeAhead::install(m_course);
     form->addRow(QStringLiteral("Cours"), m_course);
     m_date = TestId::set(new QDateEdit(this), QStringLiteral("attendance.form.date"));
     m_date->setCalendarPopup(true);
@@ -180,6 +182,7 @@ void AttendanceSessionFormView::setCourseGroups(const CourseGroups& groups)
         }
         for (const Course& course : courses) {
             m_course->addItem(QStringLiteral("    ") + labels.value(course.id), course.id);
+            m_course->setItemData(m_course->count() - 1, QStringList { course.code }, PickerTypeAhead::KeysRole);
             if (m_courseId && course.id == *m_courseId) {
                 chosen = m_course->count() - 1;
             }
