@@ -395,7 +395,7 @@ void InstitutionPane::askPersonalProfile()
     if (m_pendingTeacherId.isEmpty()) {
         return;
     }
-    MessageBoxes::open(this,
+    QMessageBox* box = MessageBoxes::open(this,
         { QStringLiteral("Définir comme votre profil personnel ?"),
             QStringLiteral("Cette action est irréversible. La seule façon de la modifier ultérieurement sera de "
                            "réinitialiser complètement la base de données de Quillbrook."),
@@ -412,4 +412,10 @@ void InstitutionPane::askPersonalProfile()
                     QString::fromLatin1(PreferenceKeys::personalTeacherId), m_pendingTeacherId);
             }
         });
+    // The choice cannot be undone: Return does not confirm it, the keyboard starts on "Annuler".
+    if (box) {
+        if (auto* cancel = box->findChild<QPushButton*>(QStringLiteral("prefs.institution.profile-cancel"))) {
+            box->setDefaultButton(cancel);
+        }
+    }
 }
