@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPointer>
 #include <QPushButton>
 #include <QStandardItemModel>
@@ -81,7 +82,9 @@ AttendanceSessionFormView::AttendanceSessionFormView(
     form->addRow(QStringLiteral("Cours"), m_course);
     m_date = TestId::set(new QDateEdit(this), QStringLiteral("attendance.form.date"));
     m_date->setCalendarPopup(true);
-    m_date->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+    // The date as the other forms write it: "17 décembre 2026".
+    m_date->setLocale(QLocale(QLocale::French, QLocale::France));
+    m_date->setDisplayFormat(QStringLiteral("d MMMM yyyy"));
     form->addRow(QStringLiteral("Date"), m_date);
     m_label = TestId::set(new QLineEdit(this), QStringLiteral("attendance.form.label"));
     m_label->setPlaceholderText(QStringLiteral("Ex : Séance 1, Rattrapage…"));

@@ -78,6 +78,9 @@ TEST_F(SessionFormTest, ANewSheetNeedsACourseBeforeItCanCreate)
     EXPECT_EQ(entries(course), QStringList({ "Aucun", "BAC 1", "Algèbre" }));
     EXPECT_EQ(course->currentIndex(), 0);
     EXPECT_EQ(find<QDateEdit>("attendance.form.date")->date(), QDate::currentDate());
+    find<QDateEdit>("attendance.form.date")->setDate(QDate(2026, 12, 17));
+    EXPECT_EQ(find<QDateEdit>("attendance.form.date")->text(), QStringLiteral("17 décembre 2026"));
+    find<QDateEdit>("attendance.form.date")->setDate(QDate::currentDate());
     EXPECT_TRUE(find<QLineEdit>("attendance.form.label")->text().isEmpty());
     EXPECT_FALSE(find<QCheckBox>("attendance.form.exam")->isChecked());
     EXPECT_FALSE(find<QCheckBox>("attendance.form.check-after-create")->isChecked());
