@@ -236,7 +236,7 @@ void EvaluationDetailView::resetGrid()
     m_comments->forgetBubbles();
     m_groups->forgetHeaders();
     m_model->reset(context);
-    m_grid->layoutRows(m_state.criteria, font());
+    m_grid->layoutRows(m_state.criteria);
     refreshFooter();
     m_grid->ensureRowWidgets();
     if (keptRow && !keptEvaluation.isEmpty() && keptEvaluation == context.evaluation.id) {
@@ -328,7 +328,7 @@ bool EvaluationDetailView::eventFilter(QObject* watched, QEvent* event)
             m_grid->commitEditor();
         }
     } else if (watched == m_grid->viewport() && event->type() == QEvent::Resize) {
-        QTimer::singleShot(0, this, [this]() { m_grid->layoutRows(m_state.criteria, font()); });
+        QTimer::singleShot(0, this, [this]() { m_grid->layoutRows(m_state.criteria); });
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -532,6 +532,22 @@ Qt::ItemFlags GradeGridModel::flags(const QModelIndex& index) const
     return flags;
 }
 
+QString GradeGridModel::criterionTitle(const QString& name)
+{
+    // At most two lines: a long name breaks at the space nearest its middle.
+    const QString plain = name.simplified();
+    if (plain.size() <= 14 || !plain.contains(QLatin1Char(' '))) {
+        return plain;
+    }
+    qsizetype best = -1;
+    for (qsizetype at = plain.indexOf(QLatin1Char(' ')); at >= 0; at = plain.indexOf(QLatin1Char(' '), at + 1)) {
+        if (best < 0 || std::abs(plain.size() / 2 - at) < std::abs(plain.size() / 2 - best)) {
+            best = at;
+        }
+    }
+    return plain.left(best) + QLatin1Char('\n') + plain.mid(best + 1);
+}
+
 QVariant GradeGridModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
     if (orientation != Qt::Horizontal || section < 0 || section >= columnCount()) {
@@ -561,7 +577,8 @@ QVariant GradeGridModel::headerData(int section, Qt::Orientation orientation, in
         return QStringLiteral("Note");
     case ColumnKind::Criterion: {
         const EvaluationCriterion& c = m_criteria.at(section - kFixedColumns);
-        return c.name + QStringLiteral("\n(") + ScoreText::display(c.maxScore) + QStringLiteral(" pts)");
+        return criterionTitle(c.name) + QStringLiteral("\n(") + ScoreText::display(c.maxScore)
+            + QStringLiteral(" pts)");
     }
     case ColumnKind::Total:
         return QStringLiteral("Total");

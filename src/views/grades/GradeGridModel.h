@@ -80,6 +80,9 @@ public:
 
     explicit GradeGridModel(EvaluationSheetState& state, QObject* parent = nullptr);
 
+    // A criterion's name as its column title shows it: on at most two lines.
+    static QString criterionTitle(const QString& name);
+
     // Rebuilds the rows (students, groups, criteria or rights changed).
     void reset(const Context& context);
     // The cell texts or the comments changed: every cell is drawn again.

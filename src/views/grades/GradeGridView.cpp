@@ -259,28 +259,28 @@ void GradeGridView::scrollContentsBy(int dx, int dy)
     }
 }
 
-void GradeGridView::layoutRows(const QList<EvaluationCriterion>& criteria, const QFont& font)
+void GradeGridView::layoutRows(const QList<EvaluationCriterion>& criteria)
 {
     QHeaderView* columns = horizontalHeader();
     const bool multi = m_model.isMulti();
     clearSpans();
     int criterionWidth = 60;
     if (multi) {
-        QFont caption = font;
-        caption.setPointSizeF(caption.pointSizeF() * 0.85);
-        const QFontMetricsF metrics(caption);
-        double widest = 0.0;
-        for (const EvaluationCriterion& criterion : criteria) {
-            const double whole = metrics.horizontalAdvance(criterion.name);
-            double word = 0.0;
-            for (const QString& piece : criterion.name.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-                word = std::max(word, metrics.horizontalAdvance(piece));
+        // Every line of a criterion's title, in the header's own font: never narrower than
+        // its longest word, which the header does not break.
+        const QFontMetrics metrics(columns->font());
+        const int margin = 2 * columns->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, columns);
+        int widest = 0;
+        for (int c = 0; c < m_model.columnCount(); ++c) {
+            if (m_model.columnKind(c) != GradeGridModel::ColumnKind::Criterion) {
+                continue;
             }
-            const double scale = metrics.horizontalAdvance(
-                QStringLiteral("(") + ScoreText::display(criterion.maxScore) + QStringLiteral(" pts)"));
-            widest = std::max({ widest, std::min(whole / 2 + 8, whole), word, scale });
+            const QString title = m_model.headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+            for (const QString& line : title.split(QLatin1Char('\n'))) {
+                widest = std::max(widest, metrics.horizontalAdvance(line));
+            }
         }
-        criterionWidth = std::clamp(static_cast<int>(std::ceil(widest + 6)), 60, 120);
+        criterionWidth = std::max(60, widest + margin + 6);
     }
     int others = 0;
     for (int c = 0; c < m_model.columnCount(); ++c) {

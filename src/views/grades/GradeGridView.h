@@ -46,9 +46,9 @@ public:
     void editCell(const QModelIndex& index);
     // Makes the row widgets of the rows in view.
     void ensureRowWidgets();
-    // Sizes the columns to the criteria (their captions in a smaller `font`) and the
+    // Sizes the columns to the criteria (their titles in the header's font) and the
     // width shown, and the rows to their kind.
-    void layoutRows(const QList<EvaluationCriterion>& criteria, const QFont& font);
+    void layoutRows(const QList<EvaluationCriterion>& criteria);
 
     int hoveredRow() const { return m_hoveredRow; }
 

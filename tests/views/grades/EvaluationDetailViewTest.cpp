@@ -6,6 +6,8 @@
 #include <sqlite3.h>
 
 #include <QApplication>
+#include <QHeaderView>
+#include <QStyle>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -776,6 +778,41 @@ TEST_F(EvaluationDetailViewTest, EnteringACellCentresItsRow)
     })) << grid()->visualRect(next).center().y()
         << " in " << grid()->viewport()->height();
     ASSERT_TRUE(settle());
+}
+
+} // namespace
+
+namespace {
+
+// A criterion's title stays whole in its column: a long name on two lines, a long word
+// never cut, in the header's own font.
+TEST_F(EvaluationDetailViewTest, CriterionTitlesStayWholeInTheirColumns)
+{
+    const QString multi = addEvaluation(m_course, QStringLiteral("Oral"), QStringLiteral("2025-11-20"), "multi");
+    const QStringList names { QStringLiteral("Prononciation"), QStringLiteral("Qualité de la langue écrite"),
+        QStringLiteral("Anticonstitutionnellement"), QStringLiteral("Ton") };
+    for (int i = 0; i < names.size(); ++i) {
+        exec(QStringLiteral("UPDATE evaluation_criteria SET name = ? WHERE id = ?"),
+            { names[i], addCriterion(multi, 5, i) });
+    }
+    load();
+    open(multi);
+    QHeaderView* header = grid()->horizontalHeader();
+    const QFontMetrics metrics(header->font());
+    const int margin = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+    int criteria = 0;
+    for (int c = 0; c < grid()->model()->columnCount(); ++c) {
+        if (m_view->gridModel()->columnKind(c) != GradeGridModel::ColumnKind::Criterion) {
+            continue;
+        }
+        ++criteria;
+        const QStringList lines = grid()->model()->headerData(c, Qt::Horizontal).toString().split('\n');
+        EXPECT_LE(lines.size(), 3) << "the name on at most two lines, then its points";
+        for (const QString& line : lines) {
+            EXPECT_LE(metrics.horizontalAdvance(line) + margin, header->sectionSize(c)) << line.toStdString();
+        }
+    }
+    EXPECT_EQ(criteria, 4);
 }
 
 } // namespace
