@@ -33,6 +33,7 @@
 #include "views/style/Icons.h"
 #include "views/widgets/FileDialogs.h"
 #include "views/widgets/MessageBoxes.h"
+#include "views/widgets/PickerTypeAhead.h"
 #include "views/widgets/TestId.h"
 
 namespace {
@@ -375,6 +376,7 @@ void InstitutionPane::rebuildProfile()
                 teacher.id);
         }
         picker->setCurrentIndex(std::max(0, picker->findData(m_pendingTeacherId)));
+        PickerTypeAhead::install(picker); // a first or last name typed finds the teacher
         row->addWidget(picker, 1);
         auto* set = TestId::set(new QPushButton(QStringLiteral("Définir comme mon profil…"), chooser),
             QStringLiteral("prefs.institution.profile-set"));

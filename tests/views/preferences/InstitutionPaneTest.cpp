@@ -234,15 +234,17 @@ TEST_F(InstitutionPaneTest, TheSchoolNameIsStoredAtEveryKeystrokeAsTyped)
 
 } // namespace
 
-// The choice cannot be undone: Return in its confirmation presses "Annuler", not the
-// irreversible button.
+// The teacher is found by typing a name; the choice cannot be undone: Return in its
+// confirmation presses "Annuler", not the irreversible button.
 TEST_F(InstitutionPaneTest, ReturnInThePersonalProfileConfirmationDoesNotConfirm)
 {
     const QString chosen = addTeacher(QStringLiteral("Ana"), QStringLiteral("Roux"));
     auto pane = shownPane();
     auto* picker = find<QComboBox>(*pane, QStringLiteral("prefs.institution.profile-picker"));
     ASSERT_NE(picker, nullptr);
-    picker->setCurrentIndex(picker->findData(chosen));
+    picker->setFocus();
+    QTest::keyClicks(picker, QStringLiteral("Roux")); // the teacher picker finds a last name typed
+    ASSERT_EQ(picker->currentData().toString(), chosen);
     pane->askPersonalProfile();
     QMessageBox* box = nullptr;
     ASSERT_TRUE(TestSupport::waitUntil([&]() {
