@@ -4,7 +4,6 @@
 
 #include <QComboBox>
 #include <QDateEdit>
-#include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -238,17 +237,22 @@ EvaluationFormView::EvaluationFormView(const std::optional<Evaluation>& evaluati
     m_scroll->setWidget(content);
     outer->addWidget(m_scroll, 1);
 
-    auto* buttons = new QDialogButtonBox(this);
-    m_buttons = buttons;
-    auto* cancel = TestId::set(buttons->addButton(QStringLiteral("Annuler"), QDialogButtonBox::RejectRole),
-        QStringLiteral("grades.form.cancel"));
-    m_save = TestId::set(buttons->addButton(evaluation ? QStringLiteral("Enregistrer") : QStringLiteral("Créer"),
-                             QDialogButtonBox::AcceptRole),
+    // "Annuler" then the action, on every platform, as the other forms lay them out.
+    m_buttons = new QWidget(this);
+    auto* buttons = new QHBoxLayout(m_buttons);
+    buttons->setContentsMargins(0, 0, 0, 0);
+    buttons->addStretch(1);
+    auto* cancel = TestId::set(new QPushButton(QStringLiteral("Annuler"), m_buttons), QStringLiteral("grades.form.cancel"));
+    cancel->setAutoDefault(false);
+    buttons->addWidget(cancel);
+    m_save = TestId::set(
+        new QPushButton(evaluation ? QStringLiteral("Enregistrer") : QStringLiteral("Créer"), m_buttons),
         QStringLiteral("grades.form.save"));
     m_save->setDefault(true);
+    buttons->addWidget(m_save);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_save, &QPushButton::clicked, this, &EvaluationFormView::submitted);
-    outer->addWidget(buttons);
+    outer->addWidget(m_buttons);
 
     connect(m_course, &QComboBox::currentIndexChanged, this, [this]() {
         const QString id = m_course->currentData().toString();

@@ -18,7 +18,6 @@ class EditAccess;
 class GradesViewModel;
 class QComboBox;
 class QDateEdit;
-class QDialogButtonBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -113,6 +112,6 @@ private:
     QLabel* m_total;
     QPushButton* m_save;
     QScrollArea* m_scroll = nullptr;
-    QDialogButtonBox* m_buttons = nullptr;
+    QWidget* m_buttons = nullptr;
     bool m_growQueued = false;
 };

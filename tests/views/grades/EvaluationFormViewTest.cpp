@@ -188,6 +188,17 @@ TEST_F(EvaluationFormViewTest, LocalOnlyEvaluationPassesOnlyForItsOwnCourse)
     EXPECT_FALSE(EvaluationFormView::mayWrite(*m_access, draft, evaluation, { id }));
 }
 
+// "Annuler" stands before the action, whatever the platform lays out by itself.
+TEST_F(EvaluationFormViewTest, CancelStandsBeforeTheAction)
+{
+    EvaluationFormView* form = open(std::nullopt);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
+    auto* cancel = find<QPushButton>(*form, "grades.form.cancel");
+    auto* save = find<QPushButton>(*form, "grades.form.save");
+    EXPECT_LT(cancel->mapTo(form, QPoint()).x(), save->mapTo(form, QPoint()).x());
+    EXPECT_TRUE(save->isDefault());
+}
+
 // The form grows with its criteria from its least size up to the screen, every row at
 // its full height, and scrolls beyond; removing a row gives the keyboard to the next one.
 TEST_F(EvaluationFormViewTest, TheFormGrowsWithItsCriteriaAndScrollsBeyondTheScreen)
