@@ -311,9 +311,13 @@ void GradeGridView::layoutRows(const QList<EvaluationCriterion>& criteria)
         case GradeGridModel::ColumnKind::Criterion:
             width = criterionWidth;
             break;
-        case GradeGridModel::ColumnKind::Total:
-            width = 74;
+        case GradeGridModel::ColumnKind::Total: {
+            // A frame 60 wide, unless its title needs more.
+            const QString title = m_model.headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+            const int margin = 2 * columns->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, columns);
+            width = std::max(60, columns->fontMetrics().horizontalAdvance(title) + margin);
             break;
+        }
         }
         columns->setSectionResizeMode(c, QHeaderView::Fixed);
         columns->resizeSection(c, width);

@@ -20,6 +20,7 @@
 #include "services/grades/GradesFixture.h"
 #include "support/TestSupport.h"
 #include "views/grades/EvaluationDetailView.h"
+#include "views/grades/EvaluationSheetHeader.h"
 #include "views/grades/GradeCommentBubble.h"
 #include "views/grades/GradeGridModel.h"
 #include "views/grades/GradeGridView.h"
@@ -749,6 +750,25 @@ TEST_F(EvaluationDetailViewTest, TheHeaderButtonsTakeTheirColours)
     EXPECT_EQ(toggle->shownColour(), m_view->palette().color(QPalette::Highlight));
 }
 
+// An evaluation kept on this computer only wears the shared "local" mark, its meaning in its help.
+TEST(EvaluationSheetHeaderTest, ALocalOnlyEvaluationWearsTheLocalMark)
+{
+    EvaluationSheetHeader header;
+    EvaluationSheetHeader::Inputs inputs;
+    inputs.evaluation.name = QStringLiteral("DS 1");
+    inputs.courseName = QStringLiteral("Anglais 2");
+    header.setInputs(inputs);
+    EXPECT_EQ(header.findChild<QLabel*>(QStringLiteral("grades.eval.local-badge")), nullptr);
+
+    inputs.localOnly = true;
+    header.setInputs(inputs);
+    auto* badge = header.findChild<QLabel*>(QStringLiteral("grades.eval.local-badge"));
+    ASSERT_NE(badge, nullptr);
+    EXPECT_EQ(badge->text(), QStringLiteral("local"));
+    EXPECT_EQ(badge->toolTip(), QStringLiteral("Sur cet ordinateur uniquement — inconnu du serveur"));
+    EXPECT_EQ(badge->accessibleName(), QStringLiteral("Sur cet ordinateur uniquement"));
+}
+
 } // namespace
 
 namespace {
@@ -802,6 +822,9 @@ TEST_F(EvaluationDetailViewTest, CriterionTitlesStayWholeInTheirColumns)
     const int margin = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
     int criteria = 0;
     for (int c = 0; c < grid()->model()->columnCount(); ++c) {
+        if (m_view->gridModel()->columnKind(c) == GradeGridModel::ColumnKind::Total) {
+            EXPECT_EQ(header->sectionSize(c), 60) << "the total in a frame 60 wide";
+        }
         if (m_view->gridModel()->columnKind(c) != GradeGridModel::ColumnKind::Criterion) {
             continue;
         }
