@@ -242,12 +242,13 @@ EvaluationFormView::EvaluationFormView(const std::optional<Evaluation>& evaluati
     auto* buttons = new QHBoxLayout(m_buttons);
     buttons->setContentsMargins(0, 0, 0, 0);
     buttons->addStretch(1);
-    auto* cancel = TestId::set(new QPushButton(QStringLiteral("Annuler"), m_buttons), QStringLiteral("grades.form.cancel"));
+    auto* cancel
+        = TestId::set(new QPushButton(QStringLiteral("Annuler"), m_buttons), QStringLiteral("grades.form.cancel"));
     cancel->setAutoDefault(false);
     buttons->addWidget(cancel);
-    m_save = TestId::set(
-        new QPushButton(evaluation ? QStringLiteral("Enregistrer") : QStringLiteral("Créer"), m_buttons),
-        QStringLiteral("grades.form.save"));
+    m_save
+        = TestId::set(new QPushButton(evaluation ? QStringLiteral("Enregistrer") : QStringLiteral("Créer"), m_buttons),
+            QStringLiteral("grades.form.save"));
     m_save->setDefault(true);
     buttons->addWidget(m_save);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);

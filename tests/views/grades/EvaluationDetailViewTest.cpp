@@ -7,12 +7,12 @@
 
 #include <QApplication>
 #include <QHeaderView>
-#include <QStyle>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QScopeGuard>
+#include <QStyle>
 #include <QTest>
 
 #include "db/DatabaseErrorText.h"
@@ -809,8 +809,10 @@ namespace {
 TEST_F(EvaluationDetailViewTest, CriterionTitlesStayWholeInTheirColumns)
 {
     const QString multi = addEvaluation(m_course, QStringLiteral("Oral"), QStringLiteral("2025-11-20"), "multi");
-    const QStringList names { QStringLiteral("Prononciation"), QStringLiteral("Qualité de la langue écrite"),
-        QStringLiteral("Anticonstitutionnellement"), QStringLiteral("Ton") };
+    const QStringList names { QStringLiteral("Prononciation"),
+        QStringLiteral("Qualité de la langue écrite"),
+        QStringLiteral("Anticonstitutionnellement"),
+        QStringLiteral("Ton") };
     for (int i = 0; i < names.size(); ++i) {
         exec(QStringLiteral("UPDATE evaluation_criteria SET name = ? WHERE id = ?"),
             { names[i], addCriterion(multi, 5, i) });
