@@ -277,6 +277,7 @@ QCoro::Task<> GradesViewModel::loadEvaluations()
         }
     }
     setEvaluations(failed ? QList<Evaluation>() : std::move(evaluations));
+    m_evaluationsYear = year;
     if (!failed && m_courses.isSharedWith(courses)) {
         m_evaluationsByCourse = std::move(grouped);
     }
@@ -305,7 +306,18 @@ QCoro::Task<> GradesViewModel::loadJurySessions()
         co_return;
     }
     m_jurySessions = std::move(sessions);
+    m_jurySessionsYear = year;
     Q_EMIT jurySessionsChanged();
+}
+
+bool GradesViewModel::evaluationsOfAnotherYear() const
+{
+    return m_evaluationsYear && *m_evaluationsYear != viewedYearId();
+}
+
+bool GradesViewModel::jurySessionsOfAnotherYear() const
+{
+    return m_jurySessionsYear && *m_jurySessionsYear != viewedYearId();
 }
 
 // ---------------------------------------------------------------- derived lists

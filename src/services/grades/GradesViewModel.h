@@ -87,6 +87,10 @@ public:
     const QSet<QString>& localOnlyEvaluationIds() const { return m_localOnlyEvaluationIds; }
     // The viewed year's jury sessions, newest first.
     const QList<JurySession>& jurySessions() const { return m_jurySessions; }
+    // The list held was read for another year than the one on screen now: a change of
+    // year is being read, and the list must not stand under the new year's name.
+    bool evaluationsOfAnotherYear() const;
+    bool jurySessionsOfAnotherYear() const;
     // Every course the shown options allow, by name (then code).
     const QList<Course>& courses() const { return m_courses; }
     // Every period of every year, by name.
@@ -158,6 +162,9 @@ private:
     int m_evaluationsRevision = 0;
     QSet<QString> m_localOnlyEvaluationIds;
     QList<JurySession> m_jurySessions;
+    // The year each list was last read for (absent before its first read).
+    std::optional<std::optional<QString>> m_evaluationsYear;
+    std::optional<std::optional<QString>> m_jurySessionsYear;
     QList<Course> m_courses;
     bool m_coursesRead = false; // the last course load read them
     LoadGuard m_courseLoads;

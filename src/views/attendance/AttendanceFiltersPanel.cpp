@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "models/courses/CourseListing.h"
+#include "views/widgets/PickerTypeAhead.h"
 #include "views/widgets/PopoverSectionLabel.h"
 #include "views/widgets/TestId.h"
 
@@ -20,6 +21,7 @@ AttendanceFiltersPanel::AttendanceFiltersPanel(QWidget* parent)
     column->addWidget(new PopoverSectionLabel(QStringLiteral("Cours"), this));
     auto* row = new QHBoxLayout;
     m_courseFilter = TestId::set(new QComboBox(this), QStringLiteral("attendance.list.filter-course"));
+    PickerTypeAhead::install(m_courseFilter);
     m_courseFilter->setFixedWidth(220);
     row->addWidget(m_courseFilter);
     row->addStretch(1);
@@ -75,6 +77,8 @@ void AttendanceFiltersPanel::setCourseGroups(const CourseGroups& groups, const Q
         }
         for (const Course& course : courses) {
             m_courseFilter->addItem(QStringLiteral("    ") + labels.value(course.id), course.id);
+            m_courseFilter->setItemData(
+                m_courseFilter->count() - 1, QStringList { course.code }, PickerTypeAhead::KeysRole);
         }
     }
     const int at = m_courseFilter->findData(selectedId);

@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPointer>
 #include <QPushButton>
 #include <QStandardItemModel>
@@ -23,6 +24,7 @@
 #include "services/preferences/PreferenceKeys.h"
 #include "views/style/Colours.h"
 #include "views/widgets/FailureAlert.h"
+#include "views/widgets/PickerTypeAhead.h"
 #include "views/widgets/TestId.h"
 
 namespace {
@@ -76,10 +78,13 @@ AttendanceSessionFormView::AttendanceSessionFormView(
     auto* column = new QVBoxLayout(this);
     auto* form = new QFormLayout;
     m_course = TestId::set(new QComboBox(this), QStringLiteral("attendance.form.course"));
+    PickerTypeAhead::install(m_course);
     form->addRow(QStringLiteral("Cours"), m_course);
     m_date = TestId::set(new QDateEdit(this), QStringLiteral("attendance.form.date"));
     m_date->setCalendarPopup(true);
-    m_date->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+    // The date as the other forms write it: "17 décembre 2026".
+    m_date->setLocale(QLocale(QLocale::French, QLocale::France));
+    m_date->setDisplayFormat(QStringLiteral("d MMMM yyyy"));
     form->addRow(QStringLiteral("Date"), m_date);
     m_label = TestId::set(new QLineEdit(this), QStringLiteral("attendance.form.label"));
     m_label->setPlaceholderText(QStringLiteral("Ex : Séance 1, Rattrapage…"));
@@ -180,6 +185,7 @@ void AttendanceSessionFormView::setCourseGroups(const CourseGroups& groups)
         }
         for (const Course& course : courses) {
             m_course->addItem(QStringLiteral("    ") + labels.value(course.id), course.id);
+            m_course->setItemData(m_course->count() - 1, QStringList { course.code }, PickerTypeAhead::KeysRole);
             if (m_courseId && course.id == *m_courseId) {
                 chosen = m_course->count() - 1;
             }

@@ -13,6 +13,7 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include "models/programme/BranchCatalog.h"
 #include "platform/AppError.h"
 #include "platform/DateTexts.h"
 #include "platform/Settings.h"
@@ -432,17 +433,13 @@ QWidget* AttendanceView::makeRow(const QString& sessionId)
     if (const std::optional<TeachingUnit> unit = m_courses.teachingUnit(row->course.teachingUnitId)) {
         cohort.level = levelNumber(unit->studyLevel);
     }
-    QHash<int, QString> codes;
     for (const CourseBranch& branch : m_courses.courseBranchesByCourseId().value(row->course.id)) {
         cohort.optionNumbers.append(branch.branchId);
-        codes.insert(branch.branchId, branch.branchCode);
     }
-    const CohortPills::OptionLookup lookup = [codes](int number) -> std::optional<CohortPills::OptionInfo> {
-        const auto found = codes.constFind(number);
-        if (found == codes.constEnd()) {
-            return std::nullopt;
-        }
-        return CohortPills::OptionInfo { *found, QStringLiteral("Option %1").arg(number), Colours::pillGreyHex() };
+    // The options' own codes and colours, as every course badge shows them.
+    const CohortPills::OptionLookup lookup = [](int number) -> std::optional<CohortPills::OptionInfo> {
+        const BranchInfo info = BranchCatalog::current().info(number);
+        return CohortPills::OptionInfo { info.code, info.label, info.color };
     };
     return new AttendanceListRow(*row, cohort, lookup);
 }

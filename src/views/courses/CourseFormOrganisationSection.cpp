@@ -11,6 +11,7 @@
 #include "views/courses/TeachingUnitFormDialog.h"
 #include "views/style/Icons.h"
 #include "views/widgets/ClickableCursor.h"
+#include "views/widgets/PickerTypeAhead.h"
 #include "views/widgets/RoomPicker.h"
 #include "views/widgets/TestId.h"
 
@@ -74,6 +75,7 @@ CourseFormOrganisationSection::CourseFormOrganisationSection(
         });
     } else {
         m_room = TestId::set(new QComboBox(roomRow), QStringLiteral("rooms.picker"));
+        PickerTypeAhead::install(m_room);
         roomLine->addWidget(m_room);
         fillRooms();
         connect(m_room, &QComboBox::activated, this, [this]() { m_draft.roomId = comboValue(m_room); });
@@ -111,6 +113,7 @@ void CourseFormOrganisationSection::fillRooms()
                 headed = true;
             }
             m_room->addItem(room.name + QStringLiteral(" (") + building.name + QLatin1Char(')'), room.id);
+            m_room->setItemData(m_room->count() - 1, QStringList { room.code }, PickerTypeAhead::KeysRole);
         }
     }
     int at = m_room->findData(m_draft.roomId.value_or(QString()));

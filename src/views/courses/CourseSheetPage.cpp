@@ -1,6 +1,7 @@
 #include "views/courses/CourseSheetPage.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <QBuffer>
 #include <QFontMetricsF>
@@ -82,18 +83,43 @@ qreal drawTable(QPainter& painter,
         all[0].append(column.first);
     }
     all.append(rows);
+    // Each column is at least as wide as its title's longest word, which never breaks;
+    // the width it needs more comes from the columns with room to spare.
+    const QFontMetricsF titles(bold, painter.device());
+    QList<qreal> widths;
+    QList<qreal> least;
+    qreal missing = 0;
+    for (const auto& column : columns) {
+        qreal word = 0;
+        for (const QString& piece : column.first.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            word = std::max(word, titles.horizontalAdvance(piece));
+        }
+        least.append(std::ceil(word) + 2 * cellMarginX + 1);
+        widths.append(std::max(width * column.second, least.last()));
+        missing += widths.last() - width * column.second;
+    }
+    qreal spare = 0;
+    for (qsizetype c = 0; c < widths.size(); ++c) {
+        spare += std::max<qreal>(0, widths.at(c) - least.at(c));
+    }
+    if (missing > 0 && spare > 0) {
+        const qreal share = std::min<qreal>(1, missing / spare);
+        for (qsizetype c = 0; c < widths.size(); ++c) {
+            widths[c] -= std::max<qreal>(0, widths.at(c) - least.at(c)) * share;
+        }
+    }
     for (qsizetype r = 0; r < all.size(); ++r) {
         const bool header = r == 0;
         const QFont& f = header ? bold : regular;
         qreal height = 0;
         for (qsizetype c = 0; c < columns.size(); ++c) {
-            const qreal w = width * columns.at(c).second;
+            const qreal w = widths.at(c);
             height
                 = std::max(height, textHeight(painter, f, all.at(r).value(c), w - 2 * cellMarginX) + 2 * cellMarginY);
         }
         qreal left = x;
         for (qsizetype c = 0; c < columns.size(); ++c) {
-            const qreal w = width * columns.at(c).second;
+            const qreal w = widths.at(c);
             const QRectF cell(left, top, w, height);
             if (header) {
                 painter.fillRect(cell, gray(0.18));

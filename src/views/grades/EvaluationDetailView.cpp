@@ -215,18 +215,43 @@ void EvaluationDetailView::onRightsChanged()
 void EvaluationDetailView::resetGrid()
 {
     m_grid->commitEditor(); // a rebuilt grid loses its open field: save it first
+    // The cell the cursor is on, found again in the rebuilt grid of the same evaluation
+    // (a reload after a failed write keeps the cursor where it was).
+    const QModelIndex current = m_grid->currentIndex();
+    const QString keptEvaluation = m_model->context().evaluation.id;
+    std::optional<QPair<RowKind, QString>> keptRow;
+    std::optional<QString> keptCriterion;
+    if (current.isValid()) {
+        keptRow = qMakePair(m_model->rowKind(current.row()), m_model->rowId(current.row()));
+        keptCriterion = m_model->criterionAt(current.column());
+    }
     GradeGridModel::Context context;
     if (const auto evaluation = m_facts.current()) {
         context.evaluation = *evaluation;
         context.mayGrade = m_facts.mayGrade();
-        context.jury = evaluation->evalType == EvalType::Formal && evaluation->jurySessionId.has_value();
+        // A final evaluation keeps its jury column, empty for students without a jury grade.
+        context.jury = evaluation->evalType == EvalType::Formal;
+        context.namesOpenRecords = static_cast<bool>(m_hooks.navigateToStudent);
     }
     m_comments->forgetBubbles();
     m_groups->forgetHeaders();
     m_model->reset(context);
-    m_grid->layoutRows(m_state.criteria, font());
+    m_grid->layoutRows(m_state.criteria);
     refreshFooter();
     m_grid->ensureRowWidgets();
+    if (keptRow && !keptEvaluation.isEmpty() && keptEvaluation == context.evaluation.id) {
+        const QModelIndex again = keptRow->first == RowKind::GroupHeader
+            ? m_model->groupCell(keptRow->second, keptCriterion)
+            : m_model->studentCell(keptRow->second, keptCriterion);
+        if (again.isValid()) {
+            // The cursor only: opening the field would save it at the next rebuild, and a
+            // write that keeps failing would then never let the sheet rest.
+            const QAbstractItemView::EditTriggers triggers = m_grid->editTriggers();
+            m_grid->setEditTriggers(triggers & ~QAbstractItemView::CurrentChanged);
+            m_grid->setCurrentIndex(again);
+            m_grid->setEditTriggers(triggers);
+        }
+    }
 }
 
 void EvaluationDetailView::refreshGridValues()
@@ -303,7 +328,7 @@ bool EvaluationDetailView::eventFilter(QObject* watched, QEvent* event)
             m_grid->commitEditor();
         }
     } else if (watched == m_grid->viewport() && event->type() == QEvent::Resize) {
-        QTimer::singleShot(0, this, [this]() { m_grid->layoutRows(m_state.criteria, font()); });
+        QTimer::singleShot(0, this, [this]() { m_grid->layoutRows(m_state.criteria); });
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -357,7 +382,7 @@ QCoro::Task<> EvaluationDetailView::runLoad()
     }
     m_state.students = std::move(sheet.students);
     m_state.scores = scoreTexts(sheet.grades);
-    m_state.scores.insert(m_state.unsavedScores);
+    m_state.storedScores = m_state.scores;
     m_state.savedGradeIds = gradedStudentIds(sheet.grades);
     m_state.criteria = std::move(sheet.criteria);
     m_state.criterionScores = criterionTexts(sheet.criterionGrades);
@@ -421,8 +446,8 @@ QCoro::Task<> EvaluationDetailView::reloadGrades(QHash<QString, QString> beforeS
             focusedStudent = student;
         }
     }
-    m_state.scores = protectFocusedScore(scoreTexts(grades), m_state.scores, beforeScores, focusedStudent, excluding);
-    m_state.scores.insert(m_state.unsavedScores);
+    m_state.storedScores = scoreTexts(grades);
+    m_state.scores = protectFocusedScore(m_state.storedScores, m_state.scores, beforeScores, focusedStudent, excluding);
     if (evaluation.mode == EvaluationMode::Multi) {
         m_state.criterionScores = protectFocusedCriterion(
             criterionTexts(criterionGrades), m_state.criterionScores, beforeCriteria, focusedCell, excluding);
@@ -443,6 +468,7 @@ QCoro::Task<> EvaluationDetailView::refreshScores(Evaluation evaluation)
         co_return;
     }
     m_state.scores = scoreTextsTwoDecimals(grades);
+    m_state.storedScores = m_state.scores;
     m_state.savedGradeIds = gradedStudentIds(grades);
     refreshGridValues();
     co_await reloadComments();

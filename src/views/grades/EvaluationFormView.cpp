@@ -1,17 +1,23 @@
 #include "views/grades/EvaluationFormView.h"
 
+#include <algorithm>
+
 #include <QComboBox>
 #include <QDateEdit>
-#include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStandardItemModel>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "models/common/NumberTexts.h"
@@ -28,6 +34,7 @@
 #include "views/style/Icons.h"
 #include "views/widgets/ClickableCursor.h"
 #include "views/widgets/FailureAlert.h"
+#include "views/widgets/PickerTypeAhead.h"
 #include "views/widgets/TestId.h"
 
 namespace {
@@ -103,10 +110,20 @@ EvaluationFormView::EvaluationFormView(const std::optional<Evaluation>& evaluati
     setObjectName(QStringLiteral("grades.form"));
     setWindowTitle(evaluation ? QStringLiteral("Modifier l'évaluation") : QStringLiteral("Nouvelle évaluation"));
     setMinimumSize(420, 380);
-    auto* column = new QVBoxLayout(this);
+    // The fields scroll when they need more than the screen; the buttons stay below them.
+    auto* outer = new QVBoxLayout(this);
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(QStringLiteral("grades.form.scroll"));
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* content = new QWidget(m_scroll);
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
     auto* fields = new QFormLayout();
 
     m_course = TestId::set(new QComboBox(this), QStringLiteral("grades.form.course"));
+    PickerTypeAhead::install(m_course);
     fillCourses(courses);
     fields->addRow(QStringLiteral("Cours"), m_course);
 
@@ -193,17 +210,26 @@ EvaluationFormView::EvaluationFormView(const std::optional<Evaluation>& evaluati
     criteriaColumn->addLayout(totalRow);
     column->addWidget(criteria);
     column->addStretch(1);
+    m_scroll->setWidget(content);
+    outer->addWidget(m_scroll, 1);
 
-    auto* buttons = new QDialogButtonBox(this);
-    auto* cancel = TestId::set(buttons->addButton(QStringLiteral("Annuler"), QDialogButtonBox::RejectRole),
-        QStringLiteral("grades.form.cancel"));
-    m_save = TestId::set(buttons->addButton(evaluation ? QStringLiteral("Enregistrer") : QStringLiteral("Créer"),
-                             QDialogButtonBox::AcceptRole),
-        QStringLiteral("grades.form.save"));
+    // "Annuler" then the action, on every platform, as the other forms lay them out.
+    m_buttons = new QWidget(this);
+    auto* buttons = new QHBoxLayout(m_buttons);
+    buttons->setContentsMargins(0, 0, 0, 0);
+    buttons->addStretch(1);
+    auto* cancel
+        = TestId::set(new QPushButton(QStringLiteral("Annuler"), m_buttons), QStringLiteral("grades.form.cancel"));
+    cancel->setAutoDefault(false);
+    buttons->addWidget(cancel);
+    m_save
+        = TestId::set(new QPushButton(evaluation ? QStringLiteral("Enregistrer") : QStringLiteral("Créer"), m_buttons),
+            QStringLiteral("grades.form.save"));
     m_save->setDefault(true);
+    buttons->addWidget(m_save);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_save, &QPushButton::clicked, this, &EvaluationFormView::submitted);
-    column->addWidget(buttons);
+    outer->addWidget(m_buttons);
 
     connect(m_course, &QComboBox::currentIndexChanged, this, [this]() {
         const QString id = m_course->currentData().toString();
@@ -251,6 +277,36 @@ EvaluationFormView::EvaluationFormView(const std::optional<Evaluation>& evaluati
     });
     buildCriteriaRows();
     onModeOrTypeChanged();
+    growToContent();
+}
+
+void EvaluationFormView::growToContent()
+{
+    if (!m_scroll || !m_buttons || !m_scroll->widget()) {
+        return;
+    }
+    // Rows added to a shown form are shown on the next turn of the loop: measure then too.
+    if (isVisible() && !m_growQueued) {
+        m_growQueued = true;
+        QTimer::singleShot(0, this, [this]() {
+            m_growQueued = false;
+            growToContent();
+        });
+    }
+    QWidget* content = m_scroll->widget();
+    const QMargins margins = layout()->contentsMargins();
+    const QSize inner = content->layout()->sizeHint();
+    QSize wanted(inner.width() + margins.left() + margins.right() + m_scroll->verticalScrollBar()->sizeHint().width(),
+        inner.height() + margins.top() + margins.bottom() + layout()->spacing() + m_buttons->sizeHint().height());
+    const QScreen* shown = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (shown) {
+        wanted = wanted.boundedTo(shown->availableGeometry().size());
+    }
+    // It grows with its content, never below its least size; it does not shrink by itself.
+    const QSize size = wanted.expandedTo(minimumSize()).expandedTo(isVisible() ? this->size() : QSize());
+    if (size != this->size()) {
+        resize(size);
+    }
 }
 
 void EvaluationFormView::setCriteria(const QList<EvaluationCriterion>& criteria)
@@ -342,11 +398,29 @@ void EvaluationFormView::buildCriteriaRows()
             refresh();
         });
         connect(remove, &QPushButton::clicked, this, [this, id]() {
+            const auto at = std::find_if(m_draft.criterionDrafts.cbegin(),
+                m_draft.criterionDrafts.cend(),
+                [&id](const CriterionDraft& c) { return c.id == id; });
+            const qsizetype place = at - m_draft.criterionDrafts.cbegin();
             m_draft.criterionDrafts.removeIf([&id](const CriterionDraft& c) { return c.id == id; });
             buildCriteriaRows();
             refresh();
+            // The keyboard goes on to the row that took the removed one's place, else to
+            // the button that adds one.
+            QWidget* next = m_addCriterion;
+            if (place < m_criteriaRows->count()) {
+                // The rebuilt row (the old ones are only waiting for their deletion).
+                if (QWidget* row = m_criteriaRows->itemAt(static_cast<int>(place))->widget()) {
+                    if (auto* name = row->findChild<QLineEdit*>()) {
+                        next = name;
+                    }
+                }
+            }
+            // Once the rebuilt rows are shown (they are shown on the next turn of the loop).
+            QTimer::singleShot(0, next, [next]() { next->setFocus(Qt::OtherFocusReason); });
         });
     }
+    growToContent();
 }
 
 void EvaluationFormView::onModeOrTypeChanged()
@@ -359,6 +433,7 @@ void EvaluationFormView::onModeOrTypeChanged()
     m_maxScoreLabel->setVisible(!multi);
     m_criteria->setVisible(multi);
     refresh();
+    growToContent();
 }
 
 void EvaluationFormView::refresh()
@@ -393,6 +468,7 @@ bool EvaluationFormView::fillCourses(const QList<CourseGroup>& courses)
         }
         for (const Course& course : group.courses) {
             m_course->addItem(labels.value(course.id), course.id);
+            m_course->setItemData(m_course->count() - 1, QStringList { course.code }, PickerTypeAhead::KeysRole);
         }
     }
     const int at = m_draft.courseId ? m_course->findData(*m_draft.courseId) : 0;

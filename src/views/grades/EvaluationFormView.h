@@ -21,6 +21,7 @@ class QDateEdit;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QScrollArea;
 class QVBoxLayout;
 class QWidget;
 class Settings;
@@ -87,6 +88,8 @@ private:
     void buildCriteriaRows();
     void onModeOrTypeChanged();
     void refresh();
+    // Grows the form to what its fields need, up to the screen (they scroll beyond).
+    void growToContent();
 
     std::optional<Evaluation> m_evaluation;
     EvaluationDraft m_draft;
@@ -111,4 +114,7 @@ private:
     QPushButton* m_addCriterion;
     QLabel* m_total;
     QPushButton* m_save;
+    QScrollArea* m_scroll = nullptr;
+    QWidget* m_buttons = nullptr;
+    bool m_growQueued = false;
 };

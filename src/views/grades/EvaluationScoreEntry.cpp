@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "models/grades/ScoreEntry.h"
 #include "services/core/LoadGuard.h"
 #include "services/grades/GradesViewModel.h"
 #include "views/grades/EvaluationCommentsSection.h"
@@ -80,7 +81,8 @@ void EvaluationScoreEntry::onCellCancelled(const QModelIndex& index, const QStri
     } else if (criterion) {
         m_parts.state.criterionScores[*criterion].insert(id, textAtEntry);
     } else {
-        m_parts.state.scores.insert(id, textAtEntry);
+        // What is stored (or being saved), whatever the cell showed when it was entered.
+        m_parts.state.scores.insert(id, m_parts.state.storedScores.value(id));
     }
     m_parts.reloads.refreshGridValues();
 }
@@ -124,10 +126,24 @@ void EvaluationScoreEntry::saveScore(const QString& studentId)
     if (!evaluation || !m_parts.facts.mayGrade()) {
         return; // the typed text stays in the cell
     }
-    runSaveScore(m_parts.model.context().evaluation.id,
-        studentId,
-        m_parts.state.scores.value(studentId),
-        SheetWrites::authorId());
+    const QString typed = m_parts.state.scores.value(studentId);
+    // The statistics count the value being saved from now on, read as the store reads it;
+    // a failed write reloads the sheet, which puts back what is stored.
+    switch (ScoreEntry::read(typed).kind) {
+    case ScoreEntry::Kind::Number:
+    case ScoreEntry::Kind::AboveMaximum:
+        m_parts.state.storedScores.insert(studentId, typed);
+        m_parts.state.gradeAuthors.remove(studentId); // the new grade's author is known once reloaded
+        m_parts.reloads.refreshGridValues();
+        break;
+    case ScoreEntry::Kind::Blank:
+        m_parts.state.storedScores.remove(studentId);
+        m_parts.reloads.refreshGridValues();
+        break;
+    case ScoreEntry::Kind::Unreadable:
+        break;
+    }
+    runSaveScore(m_parts.model.context().evaluation.id, studentId, typed, SheetWrites::authorId());
 }
 
 QCoro::Task<> EvaluationScoreEntry::runSaveScore(
@@ -151,24 +167,21 @@ QCoro::Task<> EvaluationScoreEntry::runSaveScore(
     case Outcome::RefusedAboveMaximum:
         co_return; // not a number: nothing is written, nothing is said
     case Outcome::Saved:
-        m_parts.state.gradeAuthors.remove(studentId);
-        m_parts.model.refreshValues();
         if (result.failure) {
+            // The reload shows what is stored again, in every cell.
             co_await m_parts.reloads.report(result.failure, QStringLiteral("Note non enregistrée"));
-            keepTypedScore(evaluationId, studentId, typed, alive);
             co_return;
         }
-        m_parts.state.unsavedScores.remove(studentId);
+        m_parts.state.storedScores.insert(studentId, typed);
         m_parts.state.savedGradeIds.insert(studentId);
-        m_comments.refreshBubbles();
+        m_parts.reloads.refreshGridValues();
         break;
     case Outcome::Deleted:
         if (result.failure) {
             co_await m_parts.reloads.report(result.failure, QStringLiteral("Note non supprimée"));
-            keepTypedScore(evaluationId, studentId, typed, alive);
             co_return;
         }
-        m_parts.state.unsavedScores.remove(studentId);
+        m_parts.state.storedScores.remove(studentId);
         m_parts.state.savedGradeIds.remove(studentId);
         m_parts.state.gradeAuthors.remove(studentId);
         m_parts.reloads.refreshGridValues();
@@ -218,19 +231,6 @@ QCoro::Task<> EvaluationScoreEntry::runSaveCriterion(
         co_return;
     }
     co_await m_parts.reloads.refreshScores(evaluation);
-}
-
-// After a failed write the sheet shows the stored values again, but for the cell that
-// failed: it keeps what the user typed, to be saved again or corrected.
-void EvaluationScoreEntry::keepTypedScore(
-    const QString& evaluationId, const QString& studentId, const QString& typed, const LoadGuard::Ticket& alive)
-{
-    if (!alive.ownerAlive() || m_parts.facts.evaluationId() != evaluationId) {
-        return;
-    }
-    m_parts.state.unsavedScores.insert(studentId, typed);
-    m_parts.state.scores.insert(studentId, typed);
-    m_parts.reloads.refreshGridValues();
 }
 
 void EvaluationScoreEntry::commitGroupField(const QString& key)

@@ -40,7 +40,8 @@ public:
 
     void onCellEntered(const QModelIndex& index);
     void onCellLeft(const QModelIndex& index);
-    // Escape: the cell shows again what it held before its edit, and nothing is saved.
+    // Escape: nothing is saved; a score cell shows again what is stored (or being saved),
+    // another cell what it held before its edit.
     void onCellCancelled(const QModelIndex& index, const QString& textAtEntry);
     void onContextMenu(const QPoint& position);
 
@@ -49,8 +50,6 @@ private:
     void saveCriterionScore(const QString& criterionId, const QString& studentId);
     void commitGroupField(const QString& key);
     QCoro::Task<> runSaveScore(QString evaluationId, QString studentId, QString typed, std::optional<QString> author);
-    void keepTypedScore(
-        const QString& evaluationId, const QString& studentId, const QString& typed, const LoadGuard::Ticket& alive);
     QCoro::Task<> runSaveCriterion(
         Evaluation evaluation, QString criterionId, QString studentId, QString typed, std::optional<QString> author);
     QCoro::Task<> runGroupWrites(Evaluation evaluation,

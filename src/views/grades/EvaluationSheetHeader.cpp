@@ -145,11 +145,15 @@ void EvaluationSheetHeader::setInputs(const Inputs& inputs)
         Colours::withOpacity(typeColour, 0.15),
         QStringLiteral("grades.eval.type")));
     if (inputs.localOnly) {
-        const QColor grey = Colours::named(Colours::Named::Grey, palette());
-        m_factsLayout->addWidget(pill(QStringLiteral("Sur cet ordinateur uniquement"),
-            grey,
-            Colours::withOpacity(grey, 0.15),
-            QStringLiteral("grades.eval.local-badge")));
+        // The shared local-only mark: "local", its meaning in its help.
+        const QColor secondary = Colours::secondary(palette());
+        QLabel* local = pill(QStringLiteral("local"),
+            secondary,
+            Colours::withOpacity(secondary, 0.15),
+            QStringLiteral("grades.eval.local-badge"));
+        local->setToolTip(QStringLiteral("Sur cet ordinateur uniquement — inconnu du serveur"));
+        local->setAccessibleName(QStringLiteral("Sur cet ordinateur uniquement"));
+        m_factsLayout->addWidget(local);
     }
     caption(QStringLiteral("/ ") + ScoreText::display(e.maxScore) + QStringLiteral(" pts — coef ")
             + ScoreText::display(e.coefficient),
@@ -174,10 +178,10 @@ void EvaluationSheetHeader::setInputs(const Inputs& inputs)
                 m_actions);
         groups->setToolTip(inputs.groupingMode ? QStringLiteral("Quitter le mode groupes")
                                                : QStringLiteral("Gérer les groupes d'étudiants"));
-        QPalette p = groups->palette();
-        p.setColor(QPalette::ButtonText,
-            inputs.groupingMode ? palette().color(QPalette::Highlight) : Colours::secondary(palette()));
-        groups->setPalette(p);
+        if (inputs.groupingMode) {
+            const QColor accent = palette().color(QPalette::Highlight); // the mode is on
+            groups->setColours(accent, accent);
+        }
         TestId::set(groups, QStringLiteral("grades.eval.groups-toggle"));
         connect(groups, &QAbstractButton::clicked, this, &EvaluationSheetHeader::groupsToggled);
         m_actionsLayout->addWidget(groups, 0, Qt::AlignRight);

@@ -72,12 +72,12 @@ QList<double> gradedScores(const EvaluationSheetState& state)
 {
     QList<double> graded;
     for (const Student& student : state.students) {
-        const auto it = state.scores.constFind(student.id);
-        if (it == state.scores.constEnd()) {
+        const auto it = state.storedScores.constFind(student.id);
+        if (it == state.storedScores.constEnd()) {
             continue;
         }
-        if (const auto value = ScoreText::parse(*it)) {
-            graded.append(*value);
+        if (const ScoreEntry::Reading reading = ScoreEntry::read(*it); reading.kind == ScoreEntry::Kind::Number) {
+            graded.append(reading.value);
         }
     }
     return graded;

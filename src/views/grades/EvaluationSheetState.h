@@ -22,8 +22,9 @@ struct EvaluationSheetState
 {
     QList<Student> students;
     QHash<QString, QString> scores; // the text of each score cell
-    // Texts whose save failed, shown over the stored score by every reload until saved.
-    QHash<QString, QString> unsavedScores;
+    // The text of each score that is stored or being saved: what Escape puts back in a
+    // cell and what the statistics count, never a text still being typed.
+    QHash<QString, QString> storedScores;
     QHash<QString, double> juryScores;
     QHash<QString, GradingStore::GradeAuthor> gradeAuthors;
     QHash<QString, QString> studentGroupId;
@@ -72,7 +73,8 @@ QHash<QString, QHash<QString, QString>> criterionTexts(const QList<CriterionGrad
 QSet<QString> gradedStudentIds(const QList<Grade>& grades);
 
 // --- statistics
-// The scores of the loaded students that read as numbers (order unspecified).
+// The stored (or being saved) scores of the loaded students, each read as a save reads
+// it (order unspecified).
 QList<double> gradedScores(const EvaluationSheetState& state);
 std::optional<double> classAverage(const QList<double>& graded);
 

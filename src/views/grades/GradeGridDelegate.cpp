@@ -114,23 +114,58 @@ void GradeGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
         = index.data(GradeGridModel::RowKindRole).toInt() == static_cast<int>(GradeGridModel::RowKind::GroupHeader);
     const bool last = index.data(GradeGridModel::LastOfGroupRole).toBool();
     QRect rect = option.rect;
+    const bool first = index.column() == 0;
+    const bool lastColumn = index.column() == index.model()->columnCount() - 1;
+    const bool multi = index.model()->columnCount() > 0 && static_cast<const GradeGridModel*>(index.model())->isMulti();
     if (number > 0) {
-        // The group's tint joins its header, its member rows and its footer in one block.
-        QRect tint = rect;
+        // The group's tint joins its header, its member rows and its footer in one block,
+        // inset 8 on both sides, its footer's bottom corners rounded.
+        QRectF tint = rect;
         if (header) {
             tint.setTop(tint.top() + 6);
         }
         if (last) {
             tint.setBottom(tint.bottom() - 6);
         }
-        painter->fillRect(tint, Colours::withOpacity(groupColour(number, option.palette), 0.1));
+        if (first) {
+            tint.setLeft(tint.left() + 8);
+        }
+        if (lastColumn) {
+            tint.setRight(tint.right() - 8);
+        }
+        const QColor fill = Colours::withOpacity(groupColour(number, option.palette), 0.1);
+        if (last && (first || lastColumn)) {
+            const double radius = 8;
+            QPainterPath path;
+            path.setFillRule(Qt::WindingFill);
+            path.addRoundedRect(tint, radius, radius);
+            // Only the bottom corners on the block's own side are rounded.
+            QRectF square = tint;
+            square.setBottom(tint.bottom() - radius);
+            path.addRect(square);
+            if (first) {
+                path.addRect(QRectF(tint.center().x(), tint.top(), tint.width() / 2, tint.height()));
+            }
+            if (lastColumn) {
+                path.addRect(QRectF(tint.left(), tint.top(), tint.width() / 2, tint.height()));
+            }
+            painter->fillPath(path, fill);
+        } else {
+            painter->fillRect(tint, fill);
+        }
         if (last) {
             rect.setBottom(rect.bottom() - 12);
         }
     }
-    if (!header) {
-        painter->setPen(QPen(Colours::withOpacity(option.palette.color(QPalette::Mid), number > 0 ? 0.25 : 0.5), 0));
-        painter->drawLine(rect.bottomLeft(), rect.bottomRight());
+    const auto divider = static_cast<GradeGridModel::Divider>(index.data(GradeGridModel::DividerRole).toInt());
+    if (divider != GradeGridModel::Divider::None) {
+        // Inset on the leading side by the name's offset: margin, portrait and spacing.
+        const int leading = multi ? 14 + 24 + 6 : 20 + 34 + 12;
+        const bool grouped = divider == GradeGridModel::Divider::Grouped;
+        const QPoint from(first ? rect.left() + leading : rect.left(), rect.bottom());
+        const QPoint to(lastColumn && grouped ? rect.right() - 8 : rect.right(), rect.bottom());
+        painter->setPen(QPen(Colours::withOpacity(option.palette.color(QPalette::Mid), grouped ? 0.25 : 0.5), 0));
+        painter->drawLine(from, to);
     }
     QStyleOptionViewItem cell = option;
     cell.rect = rect;

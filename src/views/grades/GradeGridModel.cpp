@@ -235,6 +235,17 @@ QVariant GradeGridModel::data(const QModelIndex& index, int role) const
         return row.groupNumber;
     case LastOfGroupRole:
         return row.lastOfGroup;
+    case IdentifiersRole:
+        return identifiers(index);
+    case DividerRole: {
+        Divider divider = Divider::None;
+        if (row.kind == RowKind::Student && !row.lastOfGroup) {
+            const bool beforeGroup
+                = index.row() + 1 < m_rows.size() && m_rows.at(index.row() + 1).kind == RowKind::GroupHeader;
+            divider = !row.groupId.isEmpty() ? Divider::Grouped : (beforeGroup ? Divider::None : Divider::Full);
+        }
+        return static_cast<int>(divider);
+    }
     default:
         break;
     }
@@ -242,6 +253,77 @@ QVariant GradeGridModel::data(const QModelIndex& index, int role) const
         return nameData(row, role);
     }
     return valueData(row, index.column(), role);
+}
+
+QStringList GradeGridModel::identifiers(const QModelIndex& index) const
+{
+    const Row& row = m_rows.at(index.row());
+    const int column = index.column();
+    const auto has = [&](int role) { return data(index, role).toBool(); };
+    QStringList ids;
+    if (row.kind == RowKind::GroupHeader) {
+        switch (columnKind(column)) {
+        case ColumnKind::Name:
+            ids.append(TestId::id({ QStringLiteral("grades.eval.group"), row.groupId }));
+            break;
+        case ColumnKind::Score:
+        case ColumnKind::Criterion:
+            ids.append(data(index, isEditableCell(row, column) ? EditorIdRole : ReadOnlyIdRole).toString());
+            break;
+        case ColumnKind::Total:
+            ids.append(TestId::id({ QStringLiteral("grades.eval.group-total"), row.groupId }));
+            break;
+        default:
+            break;
+        }
+        return ids;
+    }
+    const QString student = m_sorted.at(row.student).id;
+    switch (columnKind(column)) {
+    case ColumnKind::Name:
+        ids.append(TestId::id({ QStringLiteral("grades.eval.row"), student }));
+        ids.append(TestId::id({ m_context.namesOpenRecords ? QStringLiteral("grades.eval.student-link")
+                                                           : QStringLiteral("grades.eval.student-name"),
+            student }));
+        if (has(IndividualRole)) {
+            ids.append(TestId::id({ QStringLiteral("grades.eval.individual"), student }));
+        }
+        break;
+    case ColumnKind::Jury:
+        if (!data(index, JuryLinesRole).toStringList().isEmpty()) {
+            ids.append(TestId::id({ QStringLiteral("grades.eval.jury-score"), student }));
+        }
+        break;
+    case ColumnKind::Score:
+    case ColumnKind::Criterion:
+        if (has(ShowsValueRole)) {
+            ids.append(data(index, isEditableCell(row, column) ? EditorIdRole : ReadOnlyIdRole).toString());
+            if (columnKind(column) == ColumnKind::Criterion && has(AboveMaxRole)) {
+                ids.append(TestId::id({ QStringLiteral("grades.eval.criterion-over"),
+                    student + QLatin1Char(':') + *criterionAt(column) }));
+            }
+        }
+        break;
+    case ColumnKind::Tail:
+        if (has(ShowsValueRole)) {
+            if (has(AboveMaxRole)) {
+                ids.append(TestId::id({ QStringLiteral("grades.eval.score-over"), student }));
+            }
+            ids.append(TestId::id({ QStringLiteral("grades.eval.score-max"), student }));
+            if (!data(index, AuthorInitialsRole).toString().isEmpty()) {
+                ids.append(TestId::id({ QStringLiteral("grades.eval.score-author"), student }));
+            }
+        }
+        break;
+    case ColumnKind::Total:
+        if (showsValue(row)) {
+            ids.append(TestId::id({ QStringLiteral("grades.eval.total"), student }));
+        }
+        break;
+    case ColumnKind::Comment:
+        break;
+    }
+    return ids;
 }
 
 QVariant GradeGridModel::nameData(const Row& row, int role) const
@@ -450,6 +532,22 @@ Qt::ItemFlags GradeGridModel::flags(const QModelIndex& index) const
     return flags;
 }
 
+QString GradeGridModel::criterionTitle(const QString& name)
+{
+    // At most two lines: a long name breaks at the space nearest its middle.
+    const QString plain = name.simplified();
+    if (plain.size() <= 14 || !plain.contains(QLatin1Char(' '))) {
+        return plain;
+    }
+    qsizetype best = -1;
+    for (qsizetype at = plain.indexOf(QLatin1Char(' ')); at >= 0; at = plain.indexOf(QLatin1Char(' '), at + 1)) {
+        if (best < 0 || std::abs(plain.size() / 2 - at) < std::abs(plain.size() / 2 - best)) {
+            best = at;
+        }
+    }
+    return plain.left(best) + QLatin1Char('\n') + plain.mid(best + 1);
+}
+
 QVariant GradeGridModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
     if (orientation != Qt::Horizontal || section < 0 || section >= columnCount()) {
@@ -461,6 +559,9 @@ QVariant GradeGridModel::headerData(int section, Qt::Orientation orientation, in
         return c.name + QStringLiteral(" — ") + ScoreText::display(c.maxScore) + QStringLiteral(" pts");
     }
     if (role == Qt::TextAlignmentRole) {
+        if (kind == ColumnKind::Score && m_context.evaluation.evalType == EvalType::Formal) {
+            return int(Qt::AlignRight | Qt::AlignVCenter); // a final evaluation's "Note"
+        }
         return kind == ColumnKind::Name ? int(Qt::AlignLeft | Qt::AlignVCenter) : int(Qt::AlignCenter);
     }
     if (role != Qt::DisplayRole) {
@@ -476,7 +577,8 @@ QVariant GradeGridModel::headerData(int section, Qt::Orientation orientation, in
         return QStringLiteral("Note");
     case ColumnKind::Criterion: {
         const EvaluationCriterion& c = m_criteria.at(section - kFixedColumns);
-        return c.name + QStringLiteral("\n(") + ScoreText::display(c.maxScore) + QStringLiteral(" pts)");
+        return criterionTitle(c.name) + QStringLiteral("\n(") + ScoreText::display(c.maxScore)
+            + QStringLiteral(" pts)");
     }
     case ColumnKind::Total:
         return QStringLiteral("Total");

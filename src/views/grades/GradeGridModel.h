@@ -42,6 +42,17 @@ public:
         TotalOverflowRole,
         EditorIdRole, // the identifier of the cell's text field
         ReadOnlyIdRole,
+        // QStringList: the identifiers of what the cell shows ("grades.eval.row.<id>",
+        // "grades.eval.score-max.<id>", ...), for tests and assistive tools; computed
+        // when asked, so that drawing the grid never pays for them.
+        IdentifiersRole,
+        DividerRole, // Divider: the line under a student's row
+    };
+
+    enum class Divider {
+        None, // the last of a group (its footer follows) or a row before a group
+        Full, // under an ungrouped row
+        Grouped, // under a member row, fainter, inset on both sides
     };
 
     enum class RowKind {
@@ -63,10 +74,14 @@ public:
     {
         Evaluation evaluation;
         bool mayGrade = false;
-        bool jury = false; // a final evaluation linked to a jury session
+        bool jury = false; // a final evaluation: it has a jury column
+        bool namesOpenRecords = false; // a name is a button that opens the student's record
     };
 
     explicit GradeGridModel(EvaluationSheetState& state, QObject* parent = nullptr);
+
+    // A criterion's name as its column title shows it: on at most two lines.
+    static QString criterionTitle(const QString& name);
 
     // Rebuilds the rows (students, groups, criteria or rights changed).
     void reset(const Context& context);
@@ -101,6 +116,7 @@ Q_SIGNALS:
     void cellTyped(const QModelIndex& index);
 
 private:
+    QStringList identifiers(const QModelIndex& index) const;
     struct Row
     {
         RowKind kind = RowKind::Student;

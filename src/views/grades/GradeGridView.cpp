@@ -7,6 +7,8 @@
 #include <QFontMetricsF>
 #include <QHeaderView>
 #include <QMouseEvent>
+#include <QPropertyAnimation>
+#include <QScrollBar>
 #include <QStyle>
 #include <QTimer>
 
@@ -39,6 +41,35 @@ GradeGridView::GradeGridView(GradeGridModel& model, QWidget* parent)
     connect(m_delegate, &GradeGridDelegate::returnPressed, this, &GradeGridView::onReturnPressed);
     connect(m_delegate, &GradeGridDelegate::escapePressed, this, &GradeGridView::onEscapePressed);
     connect(&m_model, &QAbstractItemModel::modelReset, this, &GradeGridView::onModelReset);
+    m_centring = new QPropertyAnimation(verticalScrollBar(), "value", this);
+    m_centring->setDuration(150);
+    m_centring->setEasingCurve(QEasingCurve::InOutQuad);
+}
+
+void GradeGridView::scrollTo(const QModelIndex& index, ScrollHint hint)
+{
+    if (m_centring) { // none yet while the base class sets the view up
+        m_centring->stop();
+    }
+    QTableView::scrollTo(index, hint);
+}
+
+void GradeGridView::centreRow(const QModelIndex& index)
+{
+    QTimer::singleShot(0, this, [this, row = QPersistentModelIndex(index)]() {
+        if (!row.isValid()) {
+            return;
+        }
+        QScrollBar* bar = verticalScrollBar();
+        const int middle = rowViewportPosition(row.row()) + bar->value() + rowHeight(row.row()) / 2;
+        const int target = std::clamp(middle - viewport()->height() / 2, bar->minimum(), bar->maximum());
+        m_centring->stop();
+        if (target != bar->value()) { // stopped: no move left to make
+            m_centring->setStartValue(bar->value());
+            m_centring->setEndValue(target);
+            m_centring->start();
+        }
+    });
 }
 
 QWidget* GradeGridView::editor() const
@@ -59,7 +90,7 @@ void GradeGridView::editCell(const QModelIndex& index)
     if (!index.isValid()) {
         return;
     }
-    scrollTo(index, QAbstractItemView::PositionAtCenter);
+    scrollTo(index, QAbstractItemView::EnsureVisible); // then centred, as every cell entered is
     if (currentIndex() != index) {
         setCurrentIndex(index); // opens the field (edits start on a change of the current cell)
     }
@@ -70,12 +101,15 @@ void GradeGridView::editCell(const QModelIndex& index)
 
 bool GradeGridView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)
 {
+    // Read before the edit opens: a field opened by a key press already holds that key.
+    const QString before = index.isValid() ? index.data(Qt::EditRole).toString() : QString();
     if (!QTableView::edit(index, trigger, event)) {
         return false;
     }
     if (m_editing != index && indexWidget(index)) {
         m_editing = index;
-        m_textAtEntry = index.data(Qt::EditRole).toString();
+        m_textAtEntry = before;
+        centreRow(index);
         Q_EMIT cellEntered(index);
     }
     return true;
@@ -143,6 +177,21 @@ QModelIndex GradeGridView::moveCursor(CursorAction action, Qt::KeyboardModifiers
 bool GradeGridView::viewportEvent(QEvent* event)
 {
     switch (event->type()) {
+    case QEvent::MouseButtonRelease: {
+        // A click on the cell the cursor already stands on opens it too (after Escape, or
+        // after a reload that kept the cursor): no change of the current cell tells it.
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        const QModelIndex at = indexAt(mouse->position().toPoint());
+        if (mouse->button() == Qt::LeftButton && at.isValid() && at == currentIndex() && !m_editing.isValid()
+            && (at.flags() & Qt::ItemIsEditable)) {
+            const bool handled = QTableView::viewportEvent(event);
+            if (!m_editing.isValid()) {
+                edit(at);
+            }
+            return handled;
+        }
+        break;
+    }
     case QEvent::MouseMove:
         setHoveredRow(indexAt(static_cast<QMouseEvent*>(event)->position().toPoint()).row());
         break;
@@ -210,28 +259,28 @@ void GradeGridView::scrollContentsBy(int dx, int dy)
     }
 }
 
-void GradeGridView::layoutRows(const QList<EvaluationCriterion>& criteria, const QFont& font)
+void GradeGridView::layoutRows(const QList<EvaluationCriterion>& criteria)
 {
     QHeaderView* columns = horizontalHeader();
     const bool multi = m_model.isMulti();
     clearSpans();
     int criterionWidth = 60;
     if (multi) {
-        QFont caption = font;
-        caption.setPointSizeF(caption.pointSizeF() * 0.85);
-        const QFontMetricsF metrics(caption);
-        double widest = 0.0;
-        for (const EvaluationCriterion& criterion : criteria) {
-            const double whole = metrics.horizontalAdvance(criterion.name);
-            double word = 0.0;
-            for (const QString& piece : criterion.name.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-                word = std::max(word, metrics.horizontalAdvance(piece));
+        // Every line of a criterion's title, in the header's own font: never narrower than
+        // its longest word, which the header does not break.
+        const QFontMetrics metrics(columns->font());
+        const int margin = 2 * columns->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, columns);
+        int widest = 0;
+        for (int c = 0; c < m_model.columnCount(); ++c) {
+            if (m_model.columnKind(c) != GradeGridModel::ColumnKind::Criterion) {
+                continue;
             }
-            const double scale = metrics.horizontalAdvance(
-                QStringLiteral("(") + ScoreText::display(criterion.maxScore) + QStringLiteral(" pts)"));
-            widest = std::max({ widest, std::min(whole / 2 + 8, whole), word, scale });
+            const QString title = m_model.headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+            for (const QString& line : title.split(QLatin1Char('\n'))) {
+                widest = std::max(widest, metrics.horizontalAdvance(line));
+            }
         }
-        criterionWidth = std::clamp(static_cast<int>(std::ceil(widest + 6)), 60, 120);
+        criterionWidth = std::max(60, widest + margin + 6);
     }
     int others = 0;
     for (int c = 0; c < m_model.columnCount(); ++c) {
@@ -243,7 +292,7 @@ void GradeGridView::layoutRows(const QList<EvaluationCriterion>& criteria, const
             width = 26;
             break;
         case GradeGridModel::ColumnKind::Jury:
-            width = m_model.context().jury ? 96 : 0;
+            width = m_model.context().jury ? 90 : 0;
             setColumnHidden(c, !m_model.context().jury);
             break;
         case GradeGridModel::ColumnKind::Score: {
@@ -251,6 +300,9 @@ void GradeGridView::layoutRows(const QList<EvaluationCriterion>& criteria, const
             const QString title = m_model.headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
             const int margin = 2 * columns->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, columns);
             width = std::max(72, columns->fontMetrics().horizontalAdvance(title) + margin + 4);
+            if (m_model.context().evaluation.evalType == EvalType::Formal && !multi) {
+                width = std::max(width, 100); // "Note" right-aligned in its frame, under the jury column's side
+            }
             break;
         }
         case GradeGridModel::ColumnKind::Tail:
@@ -259,9 +311,13 @@ void GradeGridView::layoutRows(const QList<EvaluationCriterion>& criteria, const
         case GradeGridModel::ColumnKind::Criterion:
             width = criterionWidth;
             break;
-        case GradeGridModel::ColumnKind::Total:
-            width = 74;
+        case GradeGridModel::ColumnKind::Total: {
+            // A frame 60 wide, unless its title needs more.
+            const QString title = m_model.headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+            const int margin = 2 * columns->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, columns);
+            width = std::max(60, columns->fontMetrics().horizontalAdvance(title) + margin);
             break;
+        }
         }
         columns->setSectionResizeMode(c, QHeaderView::Fixed);
         columns->resizeSection(c, width);

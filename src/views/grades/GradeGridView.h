@@ -9,6 +9,7 @@
 #include "models/grades/EvaluationCriterion.h"
 
 class GradeGridDelegate;
+class QPropertyAnimation;
 class GradeGridModel;
 
 // The grid of the evaluation sheet: one text field at a time, opened on the cell
@@ -45,11 +46,14 @@ public:
     void editCell(const QModelIndex& index);
     // Makes the row widgets of the rows in view.
     void ensureRowWidgets();
-    // Sizes the columns to the criteria (their captions in a smaller `font`) and the
+    // Sizes the columns to the criteria (their titles in the header's font) and the
     // width shown, and the rows to their kind.
-    void layoutRows(const QList<EvaluationCriterion>& criteria, const QFont& font);
+    void layoutRows(const QList<EvaluationCriterion>& criteria);
 
     int hoveredRow() const { return m_hoveredRow; }
+
+    // Ends a row's centring under way first, so that the view lands where it is told.
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
 
 Q_SIGNALS:
     void cellLeft(const QModelIndex& index);
@@ -73,6 +77,9 @@ private:
     void onModelReset();
     void setHoveredRow(int row);
     QModelIndex nextEditable(const QModelIndex& from, int step) const;
+    // On the next turn of the event loop, scrolls until the row of `index` is in the
+    // middle of the view (0.15 s, ease in and out).
+    void centreRow(const QModelIndex& index);
 
     GradeGridModel& m_model;
     GradeGridDelegate* m_delegate = nullptr;
@@ -83,4 +90,5 @@ private:
     QSet<int> m_rowsWithWidgets;
     int m_hoveredRow = -1;
     bool m_ensureQueued = false;
+    QPropertyAnimation* m_centring = nullptr;
 };

@@ -15,6 +15,7 @@
 #include "services/preferences/PreferenceKeys.h"
 #include "services/programme/YearService.h"
 #include "views/lists/FiltersButton.h"
+#include "views/widgets/PickerTypeAhead.h"
 #include "views/widgets/PopoverSectionLabel.h"
 #include "views/widgets/SegmentedPicker.h"
 #include "views/widgets/TestId.h"
@@ -89,6 +90,7 @@ QWidget* GradesFilterBar::makePopover()
     box->addWidget(new PopoverSectionLabel(QStringLiteral("Cours"), content));
     auto* pickerRow = new QHBoxLayout();
     m_courseFilter = TestId::set(new QComboBox(content), QStringLiteral("grades.list.filter-course"));
+    PickerTypeAhead::install(m_courseFilter);
     m_courseFilter->setFixedWidth(220);
     pickerRow->addWidget(m_courseFilter);
     pickerRow->addStretch(1);
@@ -162,6 +164,8 @@ void GradesFilterBar::refreshPopover()
         }
         for (const Course& course : courses) {
             m_courseFilter->addItem(labels.value(course.id), course.id);
+            m_courseFilter->setItemData(
+                m_courseFilter->count() - 1, QStringList { course.code }, PickerTypeAhead::KeysRole);
         }
     }
     const int at = m_courseFilter->findData(courseFilter().value_or(QString()));

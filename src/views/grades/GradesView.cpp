@@ -173,6 +173,8 @@ GradesView::GradesView(const Dependencies& dependencies, EvaluationDetailFactory
     connect(&m_store, &GradesViewModel::periodsChanged, this, refreshing);
     connect(&m_store, &GradesViewModel::localOnlyEvaluationIdsChanged, this, refreshing);
     connect(&m_store, &StoreBase::loadingChanged, this, refreshing);
+    connect(&m_years, &YearService::viewingYearIdChanged, this, refreshing);
+    connect(&m_years, &YearService::activeYearChanged, this, refreshing);
     connect(&m_store.access(), &EditAccess::contextChanged, this, refreshing);
     connect(&m_store.access(), &EditAccess::snapshotChanged, this, refreshing);
     connect(&m_courses, &CoursesViewModel::teamsChanged, this, refreshing);
@@ -474,7 +476,9 @@ void GradesView::refresh()
 {
     const Mode shown = mode();
     const bool jury = shown == Mode::JurySessions;
-    const bool loading = m_store.isLoading() && m_store.evaluations().isEmpty() && m_store.jurySessions().isEmpty();
+    // A change of year shows the loading state until the shown list of the new year is in.
+    const bool loading = (m_store.isLoading() && m_store.evaluations().isEmpty() && m_store.jurySessions().isEmpty())
+        || (jury ? m_store.jurySessionsOfAnotherYear() : m_store.evaluationsOfAnotherYear());
     const bool canCreate = canCreateEvaluation();
     const bool juryAllowed = canEditJuries();
 

@@ -342,10 +342,14 @@ JurySessionDetailView::JurySessionDetailView(GradesViewModel& store,
     statsRow->addStretch(1);
     m_linked = TestId::set(new QLabel(stats), QStringLiteral("juries.detail.linked-courses"));
     m_linked->setTextFormat(Qt::PlainText);
+    // Every linked course stays readable: the codes go on as many lines as they need.
+    m_linked->setWordWrap(true);
+    m_linked->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_linked->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
     m_linked->setStyleSheet(QStringLiteral("color: %1;").arg(Colours::secondary(palette()).name()));
     m_linked->setToolTip(QStringLiteral("Ces cours ont une évaluation formelle liée à ce jury. Les notes de cours sont "
                                         "saisies dans chaque évaluation."));
-    statsRow->addWidget(m_linked);
+    statsRow->addWidget(m_linked, 1);
     column->addWidget(stats);
 
     // The students.

@@ -2,8 +2,8 @@
 
 #include <QComboBox>
 #include <QDateEdit>
-#include <QDialogButtonBox>
 #include <QFormLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -101,16 +101,19 @@ JurySessionFormView::JurySessionFormView(
     column->addWidget(m_refused);
     column->addStretch(1);
 
-    auto* buttons = new QDialogButtonBox(this);
-    auto* cancel = TestId::set(buttons->addButton(QStringLiteral("Annuler"), QDialogButtonBox::RejectRole),
-        QStringLiteral("juries.form.cancel"));
-    m_save = TestId::set(buttons->addButton(session ? QStringLiteral("Enregistrer") : QStringLiteral("Créer"),
-                             QDialogButtonBox::AcceptRole),
+    // "Annuler" then the action, on every platform, as the other forms lay them out.
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    auto* cancel = TestId::set(new QPushButton(QStringLiteral("Annuler"), this), QStringLiteral("juries.form.cancel"));
+    cancel->setAutoDefault(false);
+    buttons->addWidget(cancel);
+    m_save = TestId::set(new QPushButton(session ? QStringLiteral("Enregistrer") : QStringLiteral("Créer"), this),
         QStringLiteral("juries.form.save"));
     m_save->setDefault(true);
+    buttons->addWidget(m_save);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_save, &QPushButton::clicked, this, &JurySessionFormView::submitted);
-    column->addWidget(buttons);
+    column->addLayout(buttons);
 
     // The draft: the stored session, or a new one on the year on screen.
     QDate day = QDate::currentDate();

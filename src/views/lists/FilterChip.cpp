@@ -75,6 +75,14 @@ void FilterChip::paintEvent(QPaintEvent*)
     }
     painter.setPen(QPen(m_selected ? Colours::withOpacity(m_colour, 0.35) : palette().color(QPalette::Mid), 1));
     painter.drawPath(capsule);
+    if (hasFocus()) {
+        // The keyboard's place: a ring in the highlight colour just inside the capsule.
+        const QRectF ring = box.adjusted(1, 1, -1, -1);
+        QPainterPath inner;
+        inner.addRoundedRect(ring, ring.height() / 2, ring.height() / 2);
+        painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
+        painter.drawPath(inner);
+    }
     painter.setFont(labelFont());
     painter.setPen(m_selected ? m_colour : Colours::secondary(palette()));
     painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, text());

@@ -33,6 +33,7 @@
 #include "views/style/Icons.h"
 #include "views/widgets/FileDialogs.h"
 #include "views/widgets/MessageBoxes.h"
+#include "views/widgets/PickerTypeAhead.h"
 #include "views/widgets/TestId.h"
 
 namespace {
@@ -375,6 +376,7 @@ void InstitutionPane::rebuildProfile()
                 teacher.id);
         }
         picker->setCurrentIndex(std::max(0, picker->findData(m_pendingTeacherId)));
+        PickerTypeAhead::install(picker); // a first or last name typed finds the teacher
         row->addWidget(picker, 1);
         auto* set = TestId::set(new QPushButton(QStringLiteral("Définir comme mon profil…"), chooser),
             QStringLiteral("prefs.institution.profile-set"));
@@ -395,7 +397,7 @@ void InstitutionPane::askPersonalProfile()
     if (m_pendingTeacherId.isEmpty()) {
         return;
     }
-    MessageBoxes::open(this,
+    QMessageBox* box = MessageBoxes::open(this,
         { QStringLiteral("Définir comme votre profil personnel ?"),
             QStringLiteral("Cette action est irréversible. La seule façon de la modifier ultérieurement sera de "
                            "réinitialiser complètement la base de données de Quillbrook."),
@@ -412,4 +414,10 @@ void InstitutionPane::askPersonalProfile()
                     QString::fromLatin1(PreferenceKeys::personalTeacherId), m_pendingTeacherId);
             }
         });
+    // The choice cannot be undone: Return does not confirm it, the keyboard starts on "Annuler".
+    if (box) {
+        if (auto* cancel = box->findChild<QPushButton*>(QStringLiteral("prefs.institution.profile-cancel"))) {
+            box->setDefaultButton(cancel);
+        }
+    }
 }

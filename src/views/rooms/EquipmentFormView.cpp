@@ -17,6 +17,7 @@
 #include "views/rooms/RoomFormParts.h"
 #include "views/widgets/FormFooter.h"
 #include "views/widgets/GrowingText.h"
+#include "views/widgets/PickerTypeAhead.h"
 #include "views/widgets/TestId.h"
 
 EquipmentFormView::EquipmentFormView(RoomsViewModel& rooms,
@@ -50,6 +51,7 @@ EquipmentFormView::EquipmentFormView(RoomsViewModel& rooms,
     m_quantityLabel->setBuddy(m_quantity);
     form->addRow(m_quantityLabel, m_quantity);
     m_room = TestId::set(new QComboBox(body), QStringLiteral("rooms.equipment-form.room"));
+    PickerTypeAhead::install(m_room);
     fillRooms();
     form->addRow(QStringLiteral("Local"), m_room);
     m_notes = TestId::set(
@@ -111,6 +113,7 @@ void EquipmentFormView::fillRooms()
         for (const Room& room : m_rooms.rooms()) {
             if (room.buildingId == building.id) {
                 m_room->addItem(room.name, room.id);
+                m_room->setItemData(m_room->count() - 1, QStringList { room.code }, PickerTypeAhead::KeysRole);
             }
         }
     }

@@ -229,7 +229,7 @@ void TeacherFormView::confirmPersonalProfile()
         return;
     }
     const QString id = m_teacher->id;
-    MessageBoxes::open(this,
+    QMessageBox* box = MessageBoxes::open(this,
         { QStringLiteral("Définir ce profil comme le vôtre ?"),
             QStringLiteral("Cette action est irréversible. La seule façon de la modifier ultérieurement sera de "
                            "réinitialiser complètement la base de données de Quillbrook."),
@@ -246,6 +246,12 @@ void TeacherFormView::confirmPersonalProfile()
                 refreshPersonalSection();
             }
         });
+    // The choice cannot be undone: Return does not confirm it, the keyboard starts on "Annuler".
+    if (box) {
+        if (auto* cancel = box->findChild<QPushButton*>(QStringLiteral("teachers.form.personal-confirm.cancel"))) {
+            box->setDefaultButton(cancel);
+        }
+    }
 }
 
 void TeacherFormView::selectPhoto()

@@ -149,6 +149,7 @@ void MyScheduleView::sync()
         if (m_context.courses) {
             ++m_running;
             m_periodsLoaded = false;
+            m_yearPending = m_keysStarted;
             loadPeriods(this, m_context.courses, ++m_periodTicket);
         }
     }
@@ -188,6 +189,10 @@ void MyScheduleView::sync()
 void MyScheduleView::finishLoad()
 {
     if (--m_running == 0) {
+        if (m_yearPending) {
+            m_yearPending = false;
+            render();
+        }
         Q_EMIT settled();
     }
 }
@@ -203,8 +208,8 @@ QCoro::Task<> MyScheduleView::loadPeriods(QPointer<MyScheduleView> view, Courses
         view->m_periodId = ScheduleScreenRules::defaultPeriodId(view->periods(), DateTexts::today());
         view->m_periodsLoaded = true;
     }
+    view->sync(); // the week of the period chosen starts loading before this load counts as ended
     view->finishLoad();
-    view->sync();
 }
 
 QCoro::Task<> MyScheduleView::loadTeachers(QPointer<MyScheduleView> view, TeachersViewModel* teachers)
@@ -357,6 +362,8 @@ void MyScheduleView::render()
     m_modePicker->setSelection(m_mode == Mode::Groups ? 1 : 0);
     if (personalTeacherId().isEmpty()) {
         m_pages->setCurrentIndex(0);
+    } else if (m_yearPending) {
+        m_pages->setCurrentIndex(3);
     } else if (periods().isEmpty()) {
         m_pages->setCurrentIndex(m_periodsLoaded || !m_context.courses ? 1 : 3);
     } else {

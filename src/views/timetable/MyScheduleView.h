@@ -127,6 +127,9 @@ private:
     quint64 m_periodTicket = 0;
     // Whether the periods of the year on screen have been read since it changed.
     bool m_periodsLoaded = false;
+    // The year shown changed and its week is not read yet: the loading state stands
+    // meanwhile, never the previous year's week under the new year.
+    bool m_yearPending = false;
     int m_running = 0;
     bool m_rendering = false;
 

@@ -10,6 +10,7 @@
 #include "services/rooms/RoomsViewModel.h"
 #include "views/style/Colours.h"
 #include "views/widgets/FormFooter.h"
+#include "views/widgets/PickerTypeAhead.h"
 #include "views/widgets/RoomPicker.h"
 #include "views/widgets/SegmentedPicker.h"
 #include "views/widgets/TestId.h"
@@ -76,6 +77,7 @@ void ScheduleSlotFormView::build()
     if (chooseCourse) {
         form->addWidget(formSectionTitle(QStringLiteral("Cours et période"), body));
         m_course = TestId::set(new QComboBox(body), QStringLiteral("schedule.slot-form.course"));
+        PickerTypeAhead::install(m_course);
         m_course->setToolTip(QStringLiteral("Cours"));
         m_course->setAccessibleName(QStringLiteral("Cours"));
         m_course->setSizeAdjustPolicy(QComboBox::AdjustToContents);
@@ -117,6 +119,7 @@ void ScheduleSlotFormView::build()
         });
     } else {
         m_room = TestId::set(new QComboBox(body), QStringLiteral("schedule.slot-form.room"));
+        PickerTypeAhead::install(m_room);
         connect(m_room, &QComboBox::currentIndexChanged, this, [this]() {
             if (!m_filling) {
                 const QString id = m_room->currentData().toString();

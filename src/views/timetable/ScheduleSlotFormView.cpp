@@ -15,6 +15,7 @@
 #include "services/timetable/ScheduleViewModel.h"
 #include "views/timetable/ScheduleSlotDeletion.h"
 #include "views/widgets/FormFooter.h"
+#include "views/widgets/PickerTypeAhead.h"
 #include "views/widgets/RoomPicker.h"
 #include "views/widgets/SegmentedPicker.h"
 
@@ -122,6 +123,7 @@ void ScheduleSlotFormView::fillRooms()
         QString());
     for (const Room& room : *m_context.rooms) {
         m_room->addItem(room.name, room.id);
+        m_room->setItemData(m_room->count() - 1, QStringList { room.code }, PickerTypeAhead::KeysRole);
     }
     const int at = m_room->findData(current);
     m_room->setCurrentIndex(at < 0 ? 0 : at);

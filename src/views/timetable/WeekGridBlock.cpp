@@ -142,12 +142,17 @@ void WeekGridBlock::paintEvent(QPaintEvent*)
     const QFontMetricsF codeMetrics(codeFont);
     const auto& teachers = m_grid.teachersOf(slot.slot.courseId);
     double right = content.right();
-    const bool faces = !teachers.isEmpty();
+    // Beside the code when both fit on its line; on a narrow block the faces go to the
+    // bottom corner when there is room for them, never over the code.
+    const double facesWidth = teachers.isEmpty() ? 0.0 : blockFaceSize + (teachers.size() - 1) * (blockFaceSize - 6.0);
+    const bool besideCode = codeMetrics.horizontalAdvance(slot.courseCode) + 6 + facesWidth <= content.width();
+    const bool faces = !teachers.isEmpty() && (besideCode || content.height() >= 4 * blockFaceSize);
     if (faces) {
+        const double faceTop = besideCode ? y : content.bottom() - blockFaceSize;
         const QColor faceFill = Colours::withOpacity(Colours::named(Colours::Named::Mint, palette()), 0.8);
         for (qsizetype i = teachers.size() - 1; i >= 0; --i) {
             PersonAvatarView::paint(&painter,
-                QRectF(right - blockFaceSize, y, blockFaceSize, blockFaceSize),
+                QRectF(right - blockFaceSize, faceTop, blockFaceSize, blockFaceSize),
                 teachers.at(i).initials,
                 faceFill,
                 Qt::white,
@@ -155,7 +160,7 @@ void WeekGridBlock::paintEvent(QPaintEvent*)
                 palette().color(QPalette::Window));
             right -= blockFaceSize - 6;
         }
-        right -= 6;
+        right = besideCode ? right - 6 : content.right();
     }
     // The cohort pills follow the code as far as they fit on its line, then below.
     painter.setFont(codeFont);

@@ -65,13 +65,29 @@ QSize HoverRevealButton::sizeHint() const
     return { kPadding + titleWidth + kSpacing + kIconSize + kPadding, height };
 }
 
+void HoverRevealButton::setColours(const QColor& rest, const QColor& hovered)
+{
+    m_rest = rest;
+    m_hovered = hovered;
+    update();
+}
+
+QColor HoverRevealButton::shownColour() const
+{
+    if (m_hovering) {
+        if (m_hovered.isValid()) {
+            return m_hovered;
+        }
+        return m_hoverTint ? Colours::named(*m_hoverTint, palette()) : palette().color(QPalette::WindowText);
+    }
+    return m_rest.isValid() ? m_rest : Colours::secondary(palette());
+}
+
 void HoverRevealButton::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QColor hovered
-        = m_hoverTint ? Colours::named(*m_hoverTint, palette()) : palette().color(QPalette::WindowText);
-    const QColor colour = m_hovering ? hovered : Colours::secondary(palette());
+    const QColor colour = shownColour();
     const QFontMetrics metrics(font());
     const int titleWidth = qRound(metrics.horizontalAdvance(text()) * m_reveal);
     const QRect iconRect(width() - kPadding - kIconSize, (height() - kIconSize) / 2, kIconSize, kIconSize);

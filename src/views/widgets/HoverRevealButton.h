@@ -3,6 +3,7 @@
 #include <optional>
 
 #include <QAbstractButton>
+#include <QColor>
 #include <QPropertyAnimation>
 #include <QString>
 
@@ -30,6 +31,10 @@ public:
     // The colour of the title and icon while hovered (a destructive action's red, ...);
     // none: the window text colour.
     void setHoverTint(std::optional<Colours::Named> tint);
+    // The colours of the title and icon at rest and while hovered; invalid colours keep
+    // the usual ones (secondary at rest, the hover tint or the window text while hovered).
+    void setColours(const QColor& rest, const QColor& hovered);
+    QColor shownColour() const;
 
     QSize sizeHint() const override;
 
@@ -44,6 +49,8 @@ protected:
 private:
     QString m_symbol;
     std::optional<Colours::Named> m_hoverTint;
+    QColor m_rest;
+    QColor m_hovered;
     bool m_hovering = false;
     qreal m_reveal = 0.0; // 0: icon only, 1: title fully shown
     QPropertyAnimation m_animation;

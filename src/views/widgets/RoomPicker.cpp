@@ -5,6 +5,7 @@
 
 #include "models/rooms/RoomsListing.h"
 #include "services/rooms/RoomsViewModel.h"
+#include "views/widgets/PickerTypeAhead.h"
 #include "views/widgets/TestId.h"
 
 RoomPicker::RoomPicker(RoomsViewModel& rooms, const QString& noneLabel, const QString& testId, QWidget* parent)
@@ -17,6 +18,7 @@ RoomPicker::RoomPicker(RoomsViewModel& rooms, const QString& noneLabel, const QS
     connect(&m_store, &RoomsViewModel::roomsChanged, this, &RoomPicker::rebuild);
     connect(&m_store, &RoomsViewModel::buildingsChanged, this, &RoomPicker::rebuild);
     connect(this, &QComboBox::activated, this, &RoomPicker::onActivated);
+    PickerTypeAhead::install(this);
     rebuild();
 }
 
@@ -59,6 +61,7 @@ void RoomPicker::rebuild()
         }
         for (const Room& room : section.rooms) {
             addItem(room.name, room.id);
+            setItemData(count() - 1, QStringList { room.code }, PickerTypeAhead::KeysRole);
             if (room.id == m_roomId) {
                 current = count() - 1;
             }

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 
 #include "views/attendance/AttendanceSessionFormView.h"
@@ -23,6 +26,18 @@ QStringList entries(const QComboBox* combo)
         out.append(combo->itemText(i).trimmed());
     }
     return out;
+}
+
+// Types `text` as key presses carrying their characters (accented letters included).
+void typeText(QWidget* widget, const QString& text)
+{
+    for (const QChar c : text) {
+        const int key = c.toUpper().unicode();
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(widget, &press);
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(widget, &release);
+    }
 }
 
 void choose(QComboBox* combo, const QString& courseId)
@@ -63,6 +78,9 @@ TEST_F(SessionFormTest, ANewSheetNeedsACourseBeforeItCanCreate)
     EXPECT_EQ(entries(course), QStringList({ "Aucun", "BAC 1", "Algèbre" }));
     EXPECT_EQ(course->currentIndex(), 0);
     EXPECT_EQ(find<QDateEdit>("attendance.form.date")->date(), QDate::currentDate());
+    find<QDateEdit>("attendance.form.date")->setDate(QDate(2026, 12, 17));
+    EXPECT_EQ(find<QDateEdit>("attendance.form.date")->text(), QStringLiteral("17 décembre 2026"));
+    find<QDateEdit>("attendance.form.date")->setDate(QDate::currentDate());
     EXPECT_TRUE(find<QLineEdit>("attendance.form.label")->text().isEmpty());
     EXPECT_FALSE(find<QCheckBox>("attendance.form.exam")->isChecked());
     EXPECT_FALSE(find<QCheckBox>("attendance.form.check-after-create")->isChecked());
@@ -180,4 +198,28 @@ TEST_F(SessionFormTest, ThePersonalSettingKeepsTheTeachersCoursesWhenATeacherIsK
     EXPECT_EQ(names(), QStringList({ "Algèbre", "Biologie" }));
     m_teacher = teacher;
     EXPECT_EQ(names(), QStringList({ "Biologie" }));
+}
+
+// The course picker finds a course by the start of its name or of its code, typed in a row.
+TEST_F(SessionFormTest, TypingTheStartOfANameOrCodeChoosesTheCourse)
+{
+    const QString dutch = addCourse(QStringLiteral("Néerlandais"), m_unit);
+    exec(QStringLiteral("UPDATE courses SET code = 'NEER07' WHERE id = ?"), { dutch });
+    load();
+    open();
+    auto* course = find<QComboBox>("attendance.form.course");
+    ASSERT_NE(course, nullptr);
+    ASSERT_GE(course->findData(dutch), 0);
+    // A pause longer than the interval ends a search; keys of one word stay within it.
+    const int interval = QApplication::keyboardInputInterval();
+    QApplication::setKeyboardInputInterval(1000);
+    const auto restore = qScopeGuard([interval]() { QApplication::setKeyboardInputInterval(interval); });
+    for (const QString& typed : { QStringLiteral("Néerl"), QStringLiteral("alg"), QStringLiteral("NEER07") }) {
+        course->setCurrentIndex(0);
+        QTest::qWait(1100);
+        typeText(course, typed);
+        EXPECT_EQ(course->currentData().toString(), typed == QStringLiteral("alg") ? m_course : dutch)
+            << typed.toStdString();
+    }
+    EXPECT_TRUE(find<QPushButton>("attendance.form.save")->isEnabled());
 }

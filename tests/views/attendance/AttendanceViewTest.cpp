@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 
+#include "models/programme/BranchCatalog.h"
 #include "views/attendance/AttendanceListModel.h"
 #include "views/attendance/AttendanceView.h"
 #include "views/attendance/AttendanceViewsFixture.h"
@@ -16,6 +17,7 @@
 #include "views/lists/CalendarRecordList.h"
 #include "views/lists/FiltersButton.h"
 #include "views/style/Colours.h"
+#include "views/widgets/CohortPills.h"
 #include "views/widgets/EmptyState.h"
 #include "views/widgets/FailureAlert.h"
 #include "views/widgets/LoadingState.h"
@@ -243,4 +245,45 @@ TEST_F(AttendanceViewTest, OneSelectedSessionShowsItsDetailScreen)
     EXPECT_EQ(screen->sessionId(), first);
     EXPECT_EQ(m_view->makeDetail({ first, second }, &host), nullptr);
     EXPECT_EQ(m_view->makeDetail({}, &host), nullptr);
+}
+
+// A session's course shows the option pill that every course badge shows: the option's
+// own code and the level digit, in the option's colour (not the stored branch code in grey).
+TEST_F(AttendanceViewTest, ACourseRowShowsTheOptionPillOfTheCourseBadges)
+{
+    exec(QStringLiteral("INSERT INTO course_branches (course_id, branch_id, branch_code) VALUES (?, 2, 'NEER611')"),
+        { m_course });
+    const QString session = addSession(QStringLiteral("2025-09-20"));
+    TestSupport::await(m_coursesVm->loadAfterUnlock());
+    load();
+    makeView();
+    m_view->list()->activateRecord(session); // its day's rows are shown
+    const BranchInfo option = BranchCatalog::current().info(2);
+    QList<CohortPills::Pill> shown;
+    const CohortPills* badge = nullptr;
+    ASSERT_TRUE(waitUntil([&]() {
+        for (const CohortPills* pills : m_view->findChildren<CohortPills*>()) {
+            if (pills->isVisible() && !pills->pills().isEmpty()) {
+                shown = pills->pills();
+                badge = pills;
+                return true;
+            }
+        }
+        return false;
+    })) << session.toStdString();
+    CohortPills::Cohort cohort;
+    cohort.level = 1;
+    cohort.optionNumbers = { 2 };
+    const QList<CohortPills::Pill> expected = CohortPills::pillsFor(
+        cohort,
+        [option](int) {
+            return std::optional<CohortPills::OptionInfo>({ option.code, option.label, option.color });
+        },
+        badge->palette());
+    ASSERT_EQ(shown.size(), 1);
+    ASSERT_EQ(expected.size(), 1);
+    EXPECT_EQ(shown[0].text, expected[0].text);
+    EXPECT_FALSE(shown[0].text.contains(QStringLiteral("NEER611")));
+    EXPECT_EQ(shown[0].foreground, expected[0].foreground);
+    EXPECT_EQ(shown[0].background, expected[0].background);
 }

@@ -4,6 +4,7 @@
 
 #include <poppler/qt6/poppler-qt6.h>
 
+#include <QHash>
 #include <QImage>
 
 #include "views/courses/CourseSheetPage.h"
@@ -167,4 +168,31 @@ TEST(CourseSheetPageTest, TheGivenTextsFollowTheDatesRolesAndDays)
         labels.append(fact.label);
     }
     EXPECT_EQ(labels, (QStringList { QStringLiteral("Code"), QStringLiteral("Type") }));
+}
+
+// Every title of the timetable's table stays whole inside its own column ("Période"
+// was cut by the column's edge): no title word reaches past the start of the next one.
+TEST(CourseSheetPageTest, TheTimetableTitlesStayWholeInTheirColumns)
+{
+    for (const QSizeF paper : { QSizeF(595, 842), QSizeF(612, 792) }) {
+        const auto bytes = CourseSheetPDF::render(fullPage(), paper);
+        ASSERT_TRUE(bytes.has_value());
+        std::unique_ptr<Poppler::Document> document = Poppler::Document::loadFromData(*bytes);
+        ASSERT_TRUE(document);
+        std::unique_ptr<Poppler::Page> page = document->page(0);
+        ASSERT_TRUE(page);
+        QHash<QString, QRectF> boxes;
+        for (const auto& box : page->textList()) {
+            boxes.insert(box->text(), box->boundingBox());
+        }
+        const QStringList titles {
+            QStringLiteral("Période"), QStringLiteral("Jour"), QStringLiteral("Heures"), QStringLiteral("Local")
+        };
+        for (qsizetype i = 0; i + 1 < titles.size(); ++i) {
+            ASSERT_TRUE(boxes.contains(titles[i]) && boxes.contains(titles[i + 1])) << titles[i].toStdString();
+            // The next title starts 6 points inside its column, this one ends 6 points inside its own.
+            EXPECT_LE(boxes[titles[i]].right(), boxes[titles[i + 1]].left() - 12 + 0.5)
+                << titles[i].toStdString() << " on " << paper.width();
+        }
+    }
 }

@@ -6,11 +6,13 @@
 #include <sqlite3.h>
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QScopeGuard>
+#include <QStyle>
 #include <QTest>
 
 #include "db/DatabaseErrorText.h"
@@ -18,10 +20,13 @@
 #include "services/grades/GradesFixture.h"
 #include "support/TestSupport.h"
 #include "views/grades/EvaluationDetailView.h"
+#include "views/grades/EvaluationSheetHeader.h"
 #include "views/grades/GradeCommentBubble.h"
 #include "views/grades/GradeGridModel.h"
 #include "views/grades/GradeGridView.h"
+#include "views/style/Colours.h"
 #include "views/widgets/FailureAlert.h"
+#include "views/widgets/HoverRevealButton.h"
 #include "views/widgets/MessageBoxes.h"
 
 namespace {
@@ -255,8 +260,8 @@ TEST_F(EvaluationDetailViewTest, ClearingACellDeletesTheGradeAndItsComments)
 }
 
 // A write the database refuses is said under its title, in French with the database's
-// own text below, and the cell keeps what the user typed.
-TEST_F(EvaluationDetailViewTest, ARefusedSaveOrDeletionIsSaidAndTheTypedValueStays)
+// own text below, and the sheet shows again what is stored.
+TEST_F(EvaluationDetailViewTest, ARefusedSaveOrDeletionIsSaidAndTheStoredValueComesBack)
 {
     store(m_students[1], 15);
     exec(QStringLiteral("CREATE TRIGGER refuse_grades BEFORE INSERT ON grades "
@@ -282,9 +287,9 @@ TEST_F(EvaluationDetailViewTest, ARefusedSaveOrDeletionIsSaidAndTheTypedValueSta
         << failure->message()->toStdString();
     EXPECT_EQ(stored(m_evaluation, m_students[0]), std::nullopt);
     EXPECT_FALSE(m_view->state().savedGradeIds.contains(m_students[0]));
-    EXPECT_EQ(m_view->state().scores.value(m_students[0]), QStringLiteral("12"));
+    EXPECT_EQ(m_view->state().scores.value(m_students[0]), QString());
     const QModelIndex cell = m_view->gridModel()->studentCell(m_students[0], std::nullopt);
-    EXPECT_EQ(m_view->gridModel()->data(cell, Qt::EditRole).toString(), QStringLiteral("12"));
+    EXPECT_EQ(m_view->gridModel()->data(cell, Qt::EditRole).toString(), QString());
 
     failure->setMessage(std::nullopt);
     ASSERT_TRUE(TestSupport::waitUntil([&]() { return failure->box() == nullptr; }));
@@ -298,7 +303,7 @@ TEST_F(EvaluationDetailViewTest, ARefusedSaveOrDeletionIsSaidAndTheTypedValueSta
         << failure->message()->toStdString();
     EXPECT_EQ(stored(m_evaluation, m_students[1]), 15.0);
     EXPECT_TRUE(m_view->state().savedGradeIds.contains(m_students[1]));
-    EXPECT_EQ(m_view->state().scores.value(m_students[1]), QString());
+    EXPECT_EQ(m_view->state().scores.value(m_students[1]), QStringLiteral("15"));
 }
 
 // Escape cancels the cell's edit: the stored value comes back and nothing is written,
@@ -335,6 +340,157 @@ TEST_F(EvaluationDetailViewTest, EscapeCancelsTheEditAndPutsBackTheStoredValue)
     EXPECT_EQ(stored(m_evaluation, m_students[1]), std::nullopt);
     EXPECT_EQ(stored(m_evaluation, m_students[2]), 12.0);
 }
+
+// A key sequence in the first student's cell, then what the cell shows, what the footer
+// counts and what the database holds: the three always agree, whichever way the keys went.
+struct KeySequenceCase
+{
+    const char* name;
+    std::optional<double> before; // stored before the sheet opens
+    QStringList keys; // "<Esc>", "<Tab>", "<Return>", "<Erase>", else text typed
+    bool diskFull;
+    const char* shown;
+    const char* counted; // the footer's count
+    const char* average; // the footer's average, "" when there is none
+    std::optional<double> held;
+};
+
+class EvaluationSheetKeySequences : public EvaluationDetailViewTest,
+                                    public ::testing::WithParamInterface<KeySequenceCase>
+{
+protected:
+    // Each key goes where the keyboard is, as on a real keyboard.
+    void press(const QString& key)
+    {
+        QWidget* target = QApplication::focusWidget();
+        ASSERT_NE(target, nullptr) << key.toStdString();
+        if (key == QStringLiteral("<Esc>")) {
+            QTest::keyClick(target, Qt::Key_Escape);
+        } else if (key == QStringLiteral("<Tab>")) {
+            QTest::keyClick(target, Qt::Key_Tab);
+        } else if (key == QStringLiteral("<Return>")) {
+            QTest::keyClick(target, Qt::Key_Return);
+        } else if (key == QStringLiteral("<Erase>")) {
+            QTest::keyClick(target, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
+        } else {
+            for (const QChar c : key) {
+                QTest::keyClicks(QApplication::focusWidget(), QString(c));
+            }
+        }
+        QApplication::processEvents();
+    }
+
+    QString footer(const QString& id)
+    {
+        auto* box = m_view->findChild<QWidget*>(id);
+        if (auto* label = qobject_cast<QLabel*>(box)) {
+            return label->text();
+        }
+        if (!box || !box->isVisibleTo(m_view.get())) {
+            return QString();
+        }
+        for (const QLabel* text : box->findChildren<QLabel*>()) {
+            if (!text->text().isEmpty()) {
+                return text->text(); // beside its icon
+            }
+        }
+        return QString();
+    }
+};
+
+TEST_P(EvaluationSheetKeySequences, TheCellTheFooterAndTheDatabaseAgree)
+{
+    const KeySequenceCase& c = GetParam();
+    if (c.before) {
+        store(m_students[0], *c.before);
+    }
+    if (c.diskFull) {
+        // Every page the file may take is taken: the next grade written finds no room.
+        exec(QStringLiteral("CREATE TABLE filler (data BLOB)"));
+        exec(QStringLiteral("CREATE TRIGGER fill_on_grade BEFORE INSERT ON grades "
+                            "BEGIN INSERT INTO filler VALUES (zeroblob(1000000)); END"));
+        exec(QStringLiteral("CREATE TRIGGER fill_on_grade_update BEFORE UPDATE ON grades "
+                            "BEGIN INSERT INTO filler VALUES (zeroblob(1000000)); END"));
+        const qint64 pages = count(QStringLiteral("PRAGMA page_count"));
+        exec(QStringLiteral("PRAGMA max_page_count = %1").arg(pages));
+    }
+    open(m_evaluation);
+    ASSERT_NE(clickCell(m_view->gridModel()->studentCell(m_students[0], std::nullopt)), nullptr);
+    for (const QString& key : c.keys) {
+        press(key);
+    }
+    ASSERT_TRUE(settle());
+    auto* failure = m_view->findChild<FailureAlert*>();
+    ASSERT_NE(failure, nullptr);
+    EXPECT_EQ(failure->message().has_value(), c.diskFull) << c.name;
+    if (c.diskFull) {
+        EXPECT_TRUE(failure->message()->startsWith(QStringLiteral("Note non enregistrée : "))) << c.name;
+        failure->setMessage(std::nullopt);
+        ASSERT_TRUE(TestSupport::waitUntil([&]() { return failure->box() == nullptr; }));
+    }
+
+    const QModelIndex cell = m_view->gridModel()->studentCell(m_students[0], std::nullopt);
+    EXPECT_EQ(m_view->gridModel()->data(cell, Qt::EditRole).toString(), QString::fromUtf8(c.shown)) << c.name;
+    EXPECT_EQ(footer(QStringLiteral("grades.eval.stat-graded")), QString::fromUtf8(c.counted)) << c.name;
+    EXPECT_EQ(footer(QStringLiteral("grades.eval.stat-average")), QString::fromUtf8(c.average)) << c.name;
+    EXPECT_EQ(stored(m_evaluation, m_students[0]), c.held) << c.name;
+    if (c.keys.contains(QStringLiteral("<Tab>")) || c.keys.contains(QStringLiteral("<Return>"))) {
+        // The cursor stays on the next student's cell, never back on the first row.
+        EXPECT_EQ(grid()->currentIndex(), m_view->gridModel()->studentCell(m_students[1], std::nullopt)) << c.name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys,
+    EvaluationSheetKeySequences,
+    ::testing::Values(KeySequenceCase { "TypeEscapeTwice",
+                          std::nullopt,
+                          { "11", "<Esc>", "11", "<Esc>" },
+                          false,
+                          "",
+                          "0 / 3 noté(s)",
+                          "",
+                          std::nullopt },
+        KeySequenceCase { "TypeEscapeTwiceOverAGrade",
+            15.0,
+            { "<Erase>", "11", "<Esc>", "12", "<Esc>" },
+            false,
+            "15",
+            "1 / 3 noté(s)",
+            "Moy. : 15.0 / 20",
+            15.0 },
+        KeySequenceCase { "TypeEscapeThenTab",
+            std::nullopt,
+            { "11", "<Esc>", "11", "<Esc>", "<Tab>" },
+            false,
+            "",
+            "0 / 3 noté(s)",
+            "",
+            std::nullopt },
+        KeySequenceCase {
+            "TypeTab", std::nullopt, { "11", "<Tab>" }, false, "11", "1 / 3 noté(s)", "Moy. : 11.0 / 20", 11.0 },
+        KeySequenceCase { "SpacesReturn",
+            std::nullopt,
+            { " 9 ", "<Return>" },
+            false,
+            " 9 ",
+            "1 / 3 noté(s)",
+            "Moy. : 9.0 / 20",
+            9.0 },
+        KeySequenceCase { "EraseTab", 15.0, { "<Erase>", "<Tab>" }, false, "", "0 / 3 noté(s)", "", std::nullopt },
+        KeySequenceCase {
+            "TypeWithoutLeaving", std::nullopt, { "14" }, false, "14", "0 / 3 noté(s)", "", std::nullopt },
+        KeySequenceCase {
+            "DiskFullOnANewGrade", std::nullopt, { "11", "<Tab>" }, true, "", "0 / 3 noté(s)", "", std::nullopt },
+        KeySequenceCase { "DiskFullOverAGrade",
+            15.0,
+            { "<Erase>", "11", "<Tab>" },
+            true,
+            "15",
+            "1 / 3 noté(s)",
+            "Moy. : 15.0 / 20",
+            15.0 }),
+    [](const ::testing::TestParamInfo<KeySequenceCase>& info) { return std::string(info.param.name); });
 
 // A save that fails once the sheet shows another evaluation, or once the sheet is gone,
 // is still said over the window it was typed in; the evaluation shown meanwhile is not
@@ -556,6 +712,132 @@ TEST_F(EvaluationDetailViewTest, TheScoreColumnShowsItsWholeTitle)
         QApplication::processEvents();
         EXPECT_EQ(TestSupport::fitFindings(*grid()), "") << width;
     }
+}
+
+} // namespace
+
+namespace {
+
+// The header's delete turns red while hovered, and the groups toggle takes the accent
+// colour while the grouping mode is on.
+TEST_F(EvaluationDetailViewTest, TheHeaderButtonsTakeTheirColours)
+{
+    open(m_evaluation);
+    auto* remove = m_view->findChild<HoverRevealButton*>(QStringLiteral("grades.eval.delete"));
+    ASSERT_NE(remove, nullptr);
+    const QColor rest = remove->shownColour();
+    remove->setHovering(true);
+    EXPECT_EQ(remove->shownColour(), Colours::named(Colours::Named::Red, remove->palette()));
+    remove->setHovering(false);
+    EXPECT_EQ(remove->shownColour(), rest);
+
+    auto* toggle = m_view->findChild<HoverRevealButton*>(QStringLiteral("grades.eval.groups-toggle"));
+    ASSERT_NE(toggle, nullptr);
+    EXPECT_NE(toggle->shownColour(), m_view->palette().color(QPalette::Highlight));
+    toggle->click();
+    ASSERT_TRUE(TestSupport::waitUntil([&]() { return m_view->isGroupingMode(); }));
+    toggle = nullptr;
+    ASSERT_TRUE(TestSupport::waitUntil([&]() {
+        for (HoverRevealButton* b :
+            m_view->findChildren<HoverRevealButton*>(QStringLiteral("grades.eval.groups-toggle"))) {
+            if (b->isVisible()) {
+                toggle = b;
+            }
+        }
+        return toggle != nullptr;
+    }));
+    EXPECT_EQ(toggle->text(), QStringLiteral("Terminer"));
+    EXPECT_EQ(toggle->shownColour(), m_view->palette().color(QPalette::Highlight));
+}
+
+// An evaluation kept on this computer only wears the shared "local" mark, its meaning in its help.
+TEST(EvaluationSheetHeaderTest, ALocalOnlyEvaluationWearsTheLocalMark)
+{
+    EvaluationSheetHeader header;
+    EvaluationSheetHeader::Inputs inputs;
+    inputs.evaluation.name = QStringLiteral("DS 1");
+    inputs.courseName = QStringLiteral("Anglais 2");
+    header.setInputs(inputs);
+    EXPECT_EQ(header.findChild<QLabel*>(QStringLiteral("grades.eval.local-badge")), nullptr);
+
+    inputs.localOnly = true;
+    header.setInputs(inputs);
+    auto* badge = header.findChild<QLabel*>(QStringLiteral("grades.eval.local-badge"));
+    ASSERT_NE(badge, nullptr);
+    EXPECT_EQ(badge->text(), QStringLiteral("local"));
+    EXPECT_EQ(badge->toolTip(), QStringLiteral("Sur cet ordinateur uniquement — inconnu du serveur"));
+    EXPECT_EQ(badge->accessibleName(), QStringLiteral("Sur cet ordinateur uniquement"));
+}
+
+} // namespace
+
+namespace {
+
+// A cell entered with Tab brings its row to the middle of the view, not only into it.
+TEST_F(EvaluationDetailViewTest, EnteringACellCentresItsRow)
+{
+    for (int i = 0; i < 40; ++i) {
+        enrol(addStudent(QStringLiteral("Zorn%1").arg(i, 2, 10, QLatin1Char('0'))), m_year, QStringLiteral("BAC1A"));
+    }
+    load();
+    open(m_evaluation);
+    m_view->resize(900, 420);
+    ASSERT_TRUE(settle());
+    QApplication::processEvents();
+    const int lastShown = grid()->rowAt(grid()->viewport()->height() - 1) - 1;
+    ASSERT_GT(lastShown, 2);
+    const QModelIndex from = m_view->gridModel()->studentCell(m_view->gridModel()->rowId(lastShown), std::nullopt);
+    QLineEdit* field = clickCell(from);
+    ASSERT_NE(field, nullptr);
+    // The click itself centres that row first; the Tab then centres the next one.
+    QTest::keyClick(field, Qt::Key_Tab);
+    const QModelIndex next = m_view->gridModel()->studentCell(m_view->gridModel()->rowId(lastShown + 1), std::nullopt);
+    EXPECT_TRUE(TestSupport::waitUntil([&]() {
+        const int middle = grid()->visualRect(next).center().y();
+        return std::abs(middle - grid()->viewport()->height() / 2) <= grid()->rowHeight(next.row());
+    })) << grid()->visualRect(next).center().y()
+        << " in " << grid()->viewport()->height();
+    ASSERT_TRUE(settle());
+}
+
+} // namespace
+
+namespace {
+
+// A criterion's title stays whole in its column: a long name on two lines, a long word
+// never cut, in the header's own font.
+TEST_F(EvaluationDetailViewTest, CriterionTitlesStayWholeInTheirColumns)
+{
+    const QString multi = addEvaluation(m_course, QStringLiteral("Oral"), QStringLiteral("2025-11-20"), "multi");
+    const QStringList names { QStringLiteral("Prononciation"),
+        QStringLiteral("Qualité de la langue écrite"),
+        QStringLiteral("Anticonstitutionnellement"),
+        QStringLiteral("Ton") };
+    for (int i = 0; i < names.size(); ++i) {
+        exec(QStringLiteral("UPDATE evaluation_criteria SET name = ? WHERE id = ?"),
+            { names[i], addCriterion(multi, 5, i) });
+    }
+    load();
+    open(multi);
+    QHeaderView* header = grid()->horizontalHeader();
+    const QFontMetrics metrics(header->font());
+    const int margin = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+    int criteria = 0;
+    for (int c = 0; c < grid()->model()->columnCount(); ++c) {
+        if (m_view->gridModel()->columnKind(c) == GradeGridModel::ColumnKind::Total) {
+            EXPECT_EQ(header->sectionSize(c), 60) << "the total in a frame 60 wide";
+        }
+        if (m_view->gridModel()->columnKind(c) != GradeGridModel::ColumnKind::Criterion) {
+            continue;
+        }
+        ++criteria;
+        const QStringList lines = grid()->model()->headerData(c, Qt::Horizontal).toString().split('\n');
+        EXPECT_LE(lines.size(), 3) << "the name on at most two lines, then its points";
+        for (const QString& line : lines) {
+            EXPECT_LE(metrics.horizontalAdvance(line) + margin, header->sectionSize(c)) << line.toStdString();
+        }
+    }
+    EXPECT_EQ(criteria, 4);
 }
 
 } // namespace

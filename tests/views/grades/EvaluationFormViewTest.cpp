@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include "support/TestSupport.h"
@@ -201,4 +204,68 @@ TEST_F(EvaluationFormViewTest, TheCoursePickerFollowsTheRightsWhileOpen)
     m_synchronised = false;
     TestSupport::await(m_access->refresh());
     ASSERT_TRUE(waitUntil([&]() { return course->findData(m_course) >= 0; }));
+}
+
+// "Annuler" stands before the action, whatever the platform lays out by itself.
+TEST_F(EvaluationFormViewTest, CancelStandsBeforeTheAction)
+{
+    EvaluationFormView* form = open(std::nullopt);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
+    auto* cancel = find<QPushButton>(*form, "grades.form.cancel");
+    auto* save = find<QPushButton>(*form, "grades.form.save");
+    EXPECT_LT(cancel->mapTo(form, QPoint()).x(), save->mapTo(form, QPoint()).x());
+    EXPECT_TRUE(save->isDefault());
+}
+
+// The form grows with its criteria from its least size up to the screen, every row at
+// its full height, and scrolls beyond; removing a row gives the keyboard to the next one.
+TEST_F(EvaluationFormViewTest, TheFormGrowsWithItsCriteriaAndScrollsBeyondTheScreen)
+{
+    EvaluationFormView* form = open(std::nullopt);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
+    EXPECT_GE(form->width(), 420);
+    EXPECT_GE(form->height(), 380);
+    choose(find<QComboBox>(*form, "grades.form.mode"), int(EvaluationMode::Multi));
+    auto* add = find<QPushButton>(*form, "grades.form.criterion-add");
+    for (int i = 0; i < 4; ++i) {
+        add->click();
+    }
+    QApplication::processEvents();
+    for (const CriterionDraft& criterion : form->draft().criterionDrafts) {
+        QLineEdit* name = nullptr;
+        for (QLineEdit* field : form->findChildren<QLineEdit*>("grades.form.criterion-name." + criterion.id)) {
+            name = field->parentWidget()->isHidden() ? name : field;
+        }
+        ASSERT_NE(name, nullptr);
+        EXPECT_TRUE(waitUntil([&]() { return name->height() >= name->sizeHint().height(); }))
+            << "a squeezed row: " << name->height();
+    }
+    EXPECT_EQ(TestSupport::fitFindings(*form), "");
+    auto* scroll = form->findChild<QScrollArea*>(QStringLiteral("grades.form.scroll"));
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 0) << "four criteria fit without scrolling";
+
+    for (int i = 0; i < 40; ++i) {
+        add->click();
+    }
+    QApplication::processEvents();
+    const QRect screen = form->screen()->availableGeometry();
+    EXPECT_LE(form->height(), screen.height());
+    EXPECT_TRUE(waitUntil([&]() { return scroll->verticalScrollBar()->maximum() > 0; }));
+    EXPECT_TRUE(find<QPushButton>(*form, "grades.form.save")->isVisible());
+
+    // The keyboard after a removal: the row that takes its place, else the add button.
+    const auto shownName = [form](const QString& id) -> QLineEdit* {
+        for (QLineEdit* field : form->findChildren<QLineEdit*>("grades.form.criterion-name." + id)) {
+            if (!field->parentWidget()->isHidden()) {
+                return field; // not a removed row waiting for its deletion
+            }
+        }
+        return nullptr;
+    };
+    const QList<CriterionDraft> rows = form->draft().criterionDrafts;
+    find<QPushButton>(*form, "grades.form.criterion-remove." + rows[1].id)->click();
+    EXPECT_TRUE(waitUntil([&]() { return QApplication::focusWidget() == shownName(rows[2].id); }));
+    find<QPushButton>(*form, "grades.form.criterion-remove." + rows.last().id)->click();
+    EXPECT_TRUE(waitUntil([&]() { return QApplication::focusWidget() == add; }));
 }

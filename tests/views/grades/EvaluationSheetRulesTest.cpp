@@ -75,11 +75,15 @@ TEST_F(SheetRulesTest, UngroupedStudentsComeFirstThenGroupsByIdAndName)
 
 TEST_F(SheetRulesTest, StatisticsCountOnlyReadableScoresOfLoadedStudents)
 {
-    m_state.scores = { { "u1", "12" }, { "u2", "15,5" }, { "m1", "abs" }, { "m2", "" }, { "gone", "20" } };
+    // What is stored or being saved counts, read as a save reads it (" 9 " is 9); a text
+    // still being typed does not.
+    m_state.storedScores
+        = { { "u1", "12" }, { "u2", "15,5" }, { "m1", "abs" }, { "m2", "" }, { "m3", " 9 " }, { "gone", "20" } };
+    m_state.scores = { { "u1", "1" }, { "u2", "15,5" }, { "m2", "18" }, { "m3", " 9 " } };
     const QList<double> graded = gradedScores(m_state);
-    EXPECT_EQ(graded.size(), 2);
+    EXPECT_EQ(graded.size(), 3);
     ASSERT_TRUE(classAverage(graded).has_value());
-    EXPECT_DOUBLE_EQ(*classAverage(graded), 13.75);
+    EXPECT_DOUBLE_EQ(*classAverage(graded), 12.166666666666666);
     EXPECT_EQ(classAverage({}), std::nullopt);
 }
 

@@ -114,3 +114,48 @@ TEST_F(GradeGridModelTest, CriteriaColumnsAndTotals)
 }
 
 } // namespace
+
+// Every element a row shows can be found by its identifier through the model, as tests
+// and assistive tools look for it: a table of cells and the identifiers they name.
+TEST_F(GradeGridModelTest, EachCellNamesTheIdentifiersOfWhatItShows)
+{
+    m_state.scores.insert("b", "25");
+    m_state.gradeAuthors.insert("a", GradingStore::GradeAuthor { "t", "Sophie Marchal", "SM", std::nullopt });
+    m_state.juryScores.insert("a", 15);
+    m_context.evaluation.evalType = EvalType::Formal;
+    m_context.jury = true;
+    m_context.namesOpenRecords = true;
+    m_model.reset(m_context);
+    const auto ids = [&](int row, GradeGridModel::ColumnKind kind) {
+        return m_model.index(row, m_model.columnOf(kind)).data(GradeGridModel::IdentifiersRole).toStringList();
+    };
+    using Kind = GradeGridModel::ColumnKind;
+    EXPECT_EQ(ids(0, Kind::Name), QStringList({ "grades.eval.row.a", "grades.eval.student-link.a" }));
+    EXPECT_EQ(ids(0, Kind::Jury), QStringList({ "grades.eval.jury-score.a" }));
+    EXPECT_EQ(ids(1, Kind::Jury), QStringList());
+    EXPECT_EQ(ids(0, Kind::Score), QStringList({ "grades.eval.score.a" }));
+    EXPECT_EQ(ids(0, Kind::Tail), QStringList({ "grades.eval.score-max.a", "grades.eval.score-author.a" }));
+    EXPECT_EQ(ids(1, Kind::Tail), QStringList({ "grades.eval.score-over.b", "grades.eval.score-max.b" }));
+    EXPECT_EQ(ids(2, Kind::Name), QStringList({ "grades.eval.group.g1" }));
+    EXPECT_EQ(ids(2, Kind::Score), QStringList({ "grades.eval.group-score.g1" }));
+    EXPECT_EQ(ids(3, Kind::Score), QStringList()) << "a member holding the group's value shows none";
+
+    m_context.mayGrade = false;
+    m_context.namesOpenRecords = false;
+    m_model.reset(m_context);
+    EXPECT_EQ(ids(0, Kind::Name), QStringList({ "grades.eval.row.a", "grades.eval.student-name.a" }));
+    EXPECT_EQ(ids(0, Kind::Score), QStringList({ "grades.eval.score-readonly.a" }));
+}
+
+// The line under each row: none under a group's last member (its footer follows) or
+// under the row before a group, a fainter inset one between members.
+TEST_F(GradeGridModelTest, TheLineUnderEachRowFollowsTheGroups)
+{
+    m_model.reset(m_context);
+    using Divider = GradeGridModel::Divider;
+    QList<Divider> lines;
+    for (int row = 0; row < m_model.rowCount(); ++row) {
+        lines.append(static_cast<Divider>(m_model.index(row, 0).data(GradeGridModel::DividerRole).toInt()));
+    }
+    EXPECT_EQ(lines, (QList<Divider> { Divider::Full, Divider::None, Divider::None, Divider::Grouped, Divider::None }));
+}

@@ -18,6 +18,7 @@
 #include "views/lists/FiltersButton.h"
 #include "views/widgets/CohortPills.h"
 #include "views/widgets/FailureAlert.h"
+#include "views/widgets/LoadingState.h"
 
 using TestSupport::waitUntil;
 
@@ -291,4 +292,41 @@ TEST_F(GradesViewTest, RowsFollowWhatTheyShowAcrossReloads)
         { m_droit });
     load();
     EXPECT_EQ(pills(), 1);
+}
+
+// After a change of year, each list shows its loading state until the new year's own
+// rows are in: never the other year's jury sessions or evaluations under the new year.
+TEST_F(GradesViewTest, AChangeOfYearShowsTheLoadingStateUntilTheNewYearsRowsAreIn)
+{
+    const QString other = addYear(QStringLiteral("2024-2025"), false);
+    const QString oldPeriod
+        = addPeriod(other, QStringLiteral("Q1"), QStringLiteral("2024-09-16"), QStringLiteral("2025-01-31"));
+    const QString oldJury = Uuid::generate();
+    exec(QStringLiteral("INSERT INTO jury_sessions (id, year_id, period_id, name, type, date, is_external, "
+                        "external_weight) VALUES (?, ?, ?, 'Jury de l''an passé', 'mid_year', '2025-01-20', 1, 0.25)"),
+        { oldJury, other, oldPeriod });
+    TestSupport::await(m_years->loadYears());
+    auto view = browser();
+    const auto loadingShown = [&]() {
+        auto* loading = view->findChild<LoadingState*>();
+        return loading && loading->isVisible();
+    };
+    for (const GradesView::Mode mode : { GradesView::Mode::JurySessions, GradesView::Mode::Evaluations }) {
+        view->setMode(mode);
+        const bool jury = mode == GradesView::Mode::JurySessions;
+        ASSERT_TRUE(waitUntil([&]() { return !loadingShown(); }));
+
+        m_years->setViewingYearId(other);
+        QApplication::processEvents();
+        EXPECT_TRUE(loadingShown()) << "the other year's rows stay hidden until the year is read";
+        TestSupport::await(m_grades->loadPeriods());
+        TestSupport::await(m_grades->loadEvaluations());
+        EXPECT_EQ(loadingShown(), jury) << "the evaluations of the new year are in, its juries not yet";
+        TestSupport::await(m_grades->loadJurySessions());
+        EXPECT_FALSE(loadingShown());
+        EXPECT_EQ(m_grades->jurySessions().size(), 1);
+        EXPECT_EQ(m_grades->jurySessions().first().id, oldJury);
+        m_years->setViewingYearId(m_year);
+        TestSupport::await(m_grades->loadYearParts());
+    }
 }

@@ -227,3 +227,22 @@ TEST_F(JurySessionDetailViewTest, ShowingOnlyOneOptionReloadsTheStudents)
     EXPECT_EQ(view->model()->rowOf(m_dan), -1);
     EXPECT_EQ(find<QLabel>(*view, "juries.detail.stat-graded")->text(), QStringLiteral("1 / 3 noté(s)"));
 }
+
+// Many linked courses on a narrow page: every code stays readable, on as many lines as it takes.
+TEST_F(JurySessionDetailViewTest, EveryLinkedCourseStaysReadableOnANarrowPage)
+{
+    for (int i = 0; i < 16; ++i) {
+        const QString course = addCourse(QStringLiteral("Cours %1").arg(i), QStringLiteral("NEER6%1").arg(10 + i));
+        const QString evaluation = addEvaluation(course, QStringLiteral("Examen %1").arg(i));
+        exec(QStringLiteral("UPDATE evaluations SET eval_type = 'formal', jury_session_id = ? WHERE id = ?"),
+            { m_jury, evaluation });
+    }
+    load();
+    loadGrades();
+    auto view = page();
+    view->resize(480, 500);
+    auto* linked = find<QLabel>(*view, "juries.detail.linked-courses");
+    ASSERT_NE(linked, nullptr);
+    EXPECT_TRUE(linked->text().contains(QStringLiteral("NEER625")));
+    EXPECT_EQ(TestSupport::fitFindings(*view), "");
+}

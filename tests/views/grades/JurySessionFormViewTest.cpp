@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLabel>
@@ -144,4 +145,19 @@ TEST_F(JurySessionFormViewTest, RefusalShowsTheRedLine)
     form.setRefused(true);
     EXPECT_FALSE(refused->isHidden());
     EXPECT_EQ(refused->text(), QStringLiteral("Modification réservée à l'administration — rien n'a été enregistré."));
+}
+
+// "Annuler" stands before the action, whatever the platform lays out by itself.
+TEST_F(JurySessionFormViewTest, CancelStandsBeforeTheAction)
+{
+    JurySessionFormView form(std::nullopt, m_years, periods());
+    form.show();
+    QApplication::processEvents();
+    auto* cancel = child<QPushButton>(form, "juries.form.cancel");
+    auto* save = child<QPushButton>(form, "juries.form.save");
+    ASSERT_NE(cancel, nullptr);
+    ASSERT_NE(save, nullptr);
+    EXPECT_LT(cancel->mapTo(&form, QPoint()).x(), save->mapTo(&form, QPoint()).x());
+    EXPECT_TRUE(save->isDefault());
+    EXPECT_FALSE(cancel->isDefault());
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QImage>
@@ -232,3 +233,29 @@ TEST_F(InstitutionPaneTest, TheSchoolNameIsStoredAtEveryKeystrokeAsTyped)
 }
 
 } // namespace
+
+// The teacher is found by typing a name; the choice cannot be undone: Return in its
+// confirmation presses "Annuler", not the irreversible button.
+TEST_F(InstitutionPaneTest, ReturnInThePersonalProfileConfirmationDoesNotConfirm)
+{
+    const QString chosen = addTeacher(QStringLiteral("Ana"), QStringLiteral("Roux"));
+    auto pane = shownPane();
+    auto* picker = find<QComboBox>(*pane, QStringLiteral("prefs.institution.profile-picker"));
+    ASSERT_NE(picker, nullptr);
+    picker->setFocus();
+    QTest::keyClicks(picker, QStringLiteral("Roux")); // the teacher picker finds a last name typed
+    ASSERT_EQ(picker->currentData().toString(), chosen);
+    pane->askPersonalProfile();
+    QMessageBox* box = nullptr;
+    ASSERT_TRUE(TestSupport::waitUntil([&]() {
+        box = MessageBoxes::current(pane.get());
+        return box && box->isVisible();
+    }));
+    auto* confirm = box->findChild<QPushButton*>(QStringLiteral("prefs.institution.profile-confirm"));
+    ASSERT_NE(confirm, nullptr);
+    EXPECT_FALSE(confirm->isDefault());
+    QTest::keyClick(box, Qt::Key_Return);
+    ASSERT_TRUE(TestSupport::waitUntil([&]() { return MessageBoxes::current(pane.get()) == nullptr; }));
+    QTest::qWait(20);
+    EXPECT_FALSE(m_settings.contains(QStringLiteral("app.personalTeacherId")));
+}

@@ -14,6 +14,7 @@
 #include "views/timetable/ScheduleSlotFormView.h"
 #include "views/timetable/WeekGridBody.h"
 #include "views/timetable/WeekGridView.h"
+#include "views/widgets/LoadingState.h"
 #include "views/widgets/TestId.h"
 
 using TestSupport::waitUntil;
@@ -219,4 +220,28 @@ TEST_F(MyScheduleViewTest, TheNoPeriodMessageWaitsForThePeriodsToBeRead)
     exec(QStringLiteral("UPDATE academic_periods SET year_id = 'elsewhere'"));
     TestSupport::await(m_vm->loadPeriods());
     EXPECT_TRUE(waitUntil([&]() { return saysNoPeriod(view); }));
+}
+
+// A change of year shows the loading state until that year's periods and week are read,
+// never the week of the year left under the new year's name.
+TEST_F(MyScheduleViewTest, AChangeOfYearShowsTheLoadingStateUntilItsWeekIsRead)
+{
+    m_personalTeacher = m_teacher;
+    addSlot(m_math, 1, QStringLiteral("08:30"), QStringLiteral("10:30"));
+    const QString other = addYear(QStringLiteral("2030-2031"), false);
+    addPeriod(other, QStringLiteral("Q1"), QStringLiteral("2030-09-15"), QStringLiteral("2031-01-31"));
+    TestSupport::await(m_years->loadYears());
+    auto view = screen();
+    auto* grid = view->findChild<QWidget*>(QStringLiteral("schedule.my-schedule.grid"));
+    ASSERT_NE(grid, nullptr);
+    ASSERT_TRUE(grid->isVisible());
+    auto* loading = view->findChild<LoadingState*>();
+    ASSERT_NE(loading, nullptr);
+
+    m_years->setViewingYearId(other);
+    EXPECT_TRUE(loading->isVisible());
+    EXPECT_FALSE(grid->isVisible()) << "the week of the year left stays hidden";
+    ASSERT_TRUE(waitUntil([&]() { return view->isSettled(); }));
+    EXPECT_FALSE(loading->isVisible());
+    EXPECT_TRUE(grid->isVisible());
 }
