@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include <QFile>
 #include <QHash>
 
 #include "db/Database.h"
@@ -66,6 +67,8 @@ std::optional<int> importOptionKey(const QString& key)
     return int(*number);
 }
 
+} // namespace
+
 // What one import knows of the database, kept up to date as it inserts.
 class ImportWork
 {
@@ -120,6 +123,8 @@ private:
     QHash<QString, QSet<QString>> m_enrolled;
 };
 
+namespace {
+
 void importEnrol(Database& db, const QString& studentId, const QString& yearId, const QString& group)
 {
     db.execute(QStringLiteral("INSERT INTO student_enrollments (id, student_id, year_id, class_group, outcome, "
@@ -173,6 +178,21 @@ bool ImportService::isKnownOption(qint64 number) const
     return optionNumbers().contains(number);
 }
 
+namespace {
+
+// The active year's id; none (and the line that says so in `result`) without one.
+std::optional<QString> importActiveYear(Database& db, ImportResult& result)
+{
+    const QVariant active = db.fetchValue(QStringLiteral("SELECT id FROM academic_years WHERE is_active = 1 LIMIT 1"));
+    if (active.isNull()) {
+        result.errors.append(QStringLiteral("Aucune année académique active trouvée. Impossible d'importer."));
+        return std::nullopt;
+    }
+    return active.toString();
+}
+
+} // namespace
+
 ImportResult ImportService::runImport(Database& db,
     const ImportPayload& payload,
     const std::optional<QString>& teamYearId,
@@ -180,13 +200,57 @@ ImportResult ImportService::runImport(Database& db,
     const QString& now)
 {
     ImportResult result;
-    const QVariant active = db.fetchValue(QStringLiteral("SELECT id FROM academic_years WHERE is_active = 1 LIMIT 1"));
-    if (active.isNull()) {
-        result.errors.append(QStringLiteral("Aucune année académique active trouvée. Impossible d'importer."));
+    const std::optional<QString> active = importActiveYear(db, result);
+    if (!active) {
         return result;
     }
-    const QString activeYearId = active.toString();
-    ImportWork work(db, activeYearId);
+    ImportWork work(db, *active);
+    importPart(db, work, *active, payload, teamYearId, knownOptions, now, result);
+    return result;
+}
+
+ImportResult ImportService::runCsvImport(Database& db,
+    QIODevice& file,
+    const std::optional<QString>& teamYearId,
+    const QSet<qint64>& knownOptions,
+    const QString& now)
+{
+    ImportResult result;
+    const std::optional<QString> active = importActiveYear(db, result);
+    if (!active) {
+        return result;
+    }
+    ImportWork work(db, *active);
+    ImportCsv::Reader reader(file);
+    // A few thousand rows at a time: the file is never held whole.
+    constexpr qsizetype partRows = 2000;
+    QStringList refused;
+    bool more = true;
+    while (more) {
+        ImportCsv::Reading part;
+        qsizetype rows = 0;
+        while (rows < partRows && (more = reader.next(part))) {
+            ++rows;
+        }
+        importPart(db, work, *active, part.payload, teamYearId, knownOptions, now, result);
+        refused += part.refusedLines;
+    }
+    // The rows refused for what they hold were not imported: the result says so first.
+    for (qsizetype i = 0; i < refused.size(); ++i) {
+        result.errors.insert(i, QStringLiteral("Ligne refusée : ") + refused.at(i));
+    }
+    return result;
+}
+
+void ImportService::importPart(Database& db,
+    ImportWork& work,
+    const QString& activeYearId,
+    const ImportPayload& payload,
+    const std::optional<QString>& teamYearId,
+    const QSet<qint64>& knownOptions,
+    const QString& now,
+    ImportResult& result)
+{
     const auto option = [&](const std::optional<qint64>& number) -> QVariant {
         if (!number) {
             return {};
@@ -362,7 +426,35 @@ ImportResult ImportService::runImport(Database& db,
         }
         ++result.studentsCreated;
     }
-    return result;
+}
+
+QCoro::Task<ImportResult> ImportService::executeFile(QString csvPath, std::optional<QString> teamYearId)
+{
+    ImportResult result;
+    if (isLocked()) {
+        result.errors.append(refusal());
+        co_return result;
+    }
+    QSet<qint64> known;
+    for (int number : optionNumbers()) {
+        known.insert(number);
+    }
+    const QString now = DateTexts::isoNow();
+    try {
+        result = co_await m_c.queue().write([csvPath, teamYearId, known, now](Database& db) {
+            QFile file(csvPath);
+            if (!file.open(QIODevice::ReadOnly)) {
+                throw AppError(
+                    QStringLiteral("Le fichier ne peut pas être ouvert (") + file.errorString() + QStringLiteral(")."));
+            }
+            return runCsvImport(db, file, teamYearId, known, now);
+        });
+    } catch (const std::exception& error) {
+        result = ImportResult {};
+        result.errors.append(QStringLiteral("Erreur inattendue : ") + AppError::messageOf(error));
+    }
+    m_c.notifications->post("quillbrookImportCompleted");
+    co_return result;
 }
 
 QCoro::Task<ImportResult> ImportService::execute(ImportPayload payload, std::optional<QString> teamYearId)
