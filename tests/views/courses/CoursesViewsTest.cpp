@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModelTester>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -268,6 +269,28 @@ TEST_F(CoursesViewsTest, PeriodsSheetKeepsTheFormAndShowsAFailedSave)
     find<QPushButton>(*open, "courses.period-form.save")->click();
     EXPECT_TRUE(find<QLabel>(*open, "courses.period-form.refused")->isVisible());
     EXPECT_TRUE(waitUntil([&]() { return !open || !open->isVisible(); }));
+}
+
+// The periods' rows are reached by Tab and opened by Return.
+TEST_F(CoursesViewsTest, PeriodsSheetRowsAreReachedByTheKeyboard)
+{
+    load();
+    PeriodsSheet sheet(*m_vm);
+    sheet.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+    QApplication::setActiveWindow(&sheet);
+    auto* list = find<QListView>(sheet, "courses.periods.list");
+    ASSERT_GT(list->model()->rowCount(), 0);
+    find<QWidget>(sheet, "courses.periods.add")->setFocus(Qt::TabFocusReason);
+    for (int i = 0; i < 10 && QApplication::focusWidget() != list; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    ASSERT_EQ(QApplication::focusWidget(), list);
+    ASSERT_TRUE(list->currentIndex().isValid());
+    EXPECT_EQ(list->currentIndex().row(), 0);
+    QTest::keyClick(list, Qt::Key_Return);
+    ASSERT_TRUE(sheet.form());
+    EXPECT_EQ(find<QLineEdit>(*sheet.form(), "courses.period-form.name")->text(), m_vm->periods().first().name);
 }
 
 TEST_F(CoursesViewsTest, TeachingUnitFormSuggestsACodeAndKeepsItsValuesOnFailure)
