@@ -73,54 +73,49 @@ std::optional<int> importOptionKey(const QString& key)
 class ImportWork
 {
 public:
-    ImportWork(Database& db, QString activeYearId)
+    explicit ImportWork(Database& db)
         : m_db(db)
-        , m_activeYearId(std::move(activeYearId))
     {
         unitCodes = db.fetchStringSet(QStringLiteral("SELECT code FROM teaching_units"));
         courseCodes = db.fetchStringSet(QStringLiteral("SELECT code FROM courses"));
-        for (const Row& row : db.fetchAll(QStringLiteral("SELECT id, internal_code FROM students"))) {
-            const QVariant code = row.value(QStringLiteral("internal_code"));
-            const QVariant id = row.value(QStringLiteral("id"));
-            if (!code.isNull() && !id.isNull()) {
-                studentIds.insert(code.toString(), id.toString());
-            }
-        }
         for (const Row& row : db.fetchAll(QStringLiteral("SELECT id, label FROM academic_years"))) {
             yearIds.insert(row.value(QStringLiteral("label")).toString(), row.value(QStringLiteral("id")).toString());
         }
-        enrolled(m_activeYearId);
         for (const Row& row : db.fetchAll(QStringLiteral("SELECT id, email FROM teachers WHERE email IS NOT NULL"))) {
             teacherIds.insert(
                 row.value(QStringLiteral("email")).toString(), row.value(QStringLiteral("id")).toString());
         }
     }
 
-    // The students enrolled in a year, read the first time the year is needed.
-    QSet<QString>& enrolled(const QString& yearId)
+    // The student holding an internal code, asked of the database at each row
+    // (the code is unique and indexed) so that a file of a million students
+    // does not keep a million codes in memory.
+    std::optional<QString> studentId(const QString& internalCode)
     {
-        auto it = m_enrolled.find(yearId);
-        if (it == m_enrolled.end()) {
-            it = m_enrolled.insert(yearId,
-                m_db.fetchStringSet(
-                    QStringLiteral("SELECT student_id FROM student_enrollments WHERE year_id = ?"), { yearId }));
+        const QVariant id = m_db.fetchValue(
+            QStringLiteral("SELECT id FROM students WHERE internal_code = ?"), { internalCode });
+        if (id.isNull()) {
+            return std::nullopt;
         }
-        return it.value();
+        return id.toString();
     }
 
-    void markEnrolled(const QString& studentId, const QString& yearId) { enrolled(yearId).insert(studentId); }
+    bool isEnrolled(const QString& studentId, const QString& yearId)
+    {
+        return !m_db
+                    .fetchValue(QStringLiteral("SELECT 1 FROM student_enrollments WHERE student_id = ? AND year_id = ?"),
+                        { studentId, yearId })
+                    .isNull();
+    }
 
     QSet<QString> unitCodes;
     QSet<QString> courseCodes;
-    QHash<QString, QString> studentIds;
     QHash<QString, QString> yearIds;
     QHash<QString, QString> teacherIds;
     QHash<QString, QString> createdUnits;
 
 private:
     Database& m_db;
-    QString m_activeYearId;
-    QHash<QString, QSet<QString>> m_enrolled;
 };
 
 namespace {
@@ -204,7 +199,7 @@ ImportResult ImportService::runImport(Database& db,
     if (!active) {
         return result;
     }
-    ImportWork work(db, *active);
+    ImportWork work(db);
     importPart(db, work, *active, payload, teamYearId, knownOptions, now, result);
     return result;
 }
@@ -220,7 +215,7 @@ ImportResult ImportService::runCsvImport(Database& db,
     if (!active) {
         return result;
     }
-    ImportWork work(db, *active);
+    ImportWork work(db);
     ImportCsv::Reader reader(file);
     // A few thousand rows at a time: the file is never held whole.
     constexpr qsizetype partRows = 2000;
@@ -385,14 +380,12 @@ void ImportService::importPart(Database& db,
             }
         }
         const bool group = student.classGroup && importWellFormedGroup(*student.classGroup);
-        if (const auto known = work.studentIds.constFind(student.internalCode); known != work.studentIds.constEnd()) {
-            const QString studentId = known.value();
-            if (work.enrolled(yearId).contains(studentId) || !group) {
+        if (const std::optional<QString> known = work.studentId(student.internalCode)) {
+            if (!group || work.isEnrolled(*known, yearId)) {
                 ++result.studentsSkipped;
                 continue;
             }
-            importEnrol(db, studentId, yearId, *student.classGroup);
-            work.markEnrolled(studentId, yearId);
+            importEnrol(db, *known, yearId, *student.classGroup);
             ++result.studentsCreated;
             continue;
         }
@@ -419,10 +412,8 @@ void ImportService::importPart(Database& db,
                 importText(student.notes),
                 now,
                 branch });
-        work.studentIds.insert(student.internalCode, id);
         if (group) {
             importEnrol(db, id, yearId, *student.classGroup);
-            work.markEnrolled(id, yearId);
         }
         ++result.studentsCreated;
     }
