@@ -52,7 +52,7 @@ std::optional<AcademicYear> AcademicYear::successorOf(const QString& deletedId, 
 
 std::optional<QString> AcademicYear::labelRefusal(const QString& label)
 {
-    static const QRegularExpression shape(QStringLiteral("^([0-9]{4})-([0-9]{4})$"));
+    static const QRegularExpression shape(QStringLiteral("^([0-9]{4}) *- *([0-9]{4})$"));
     const QRegularExpressionMatch match = shape.match(label);
     if (!match.hasMatch() || match.captured(2).toInt() != match.captured(1).toInt() + 1) {
         return QStringLiteral("Le libellé doit être formé de deux années qui se suivent, par exemple « 2026-2027 ».");

@@ -117,12 +117,15 @@ void ShareToolbarButton::onPanelOpenChanged()
     layout->addWidget(panel);
     new PopoverWatcher(popover, m_center);
     popover->adjustSize();
-    // Below the button, centred on it, kept on the screen.
+    // Below the button, centred on it, kept within the window and the screen.
     const QPoint below = mapToGlobal(QPoint(width() / 2, height()));
     QPoint origin(below.x() - popover->width() / 2, below.y());
+    QRect area = window()->geometry();
     if (const QScreen* shownOn = screen()) {
-        const QRect area = shownOn->availableGeometry();
-        origin.setX(std::clamp(origin.x(), area.left(), std::max(area.left(), area.right() - popover->width())));
+        area = area.intersected(shownOn->availableGeometry());
+    }
+    if (!area.isEmpty()) {
+        origin.setX(std::clamp(origin.x(), area.left(), std::max(area.left(), area.right() + 1 - popover->width())));
     }
     popover->move(origin);
     m_popover = popover;

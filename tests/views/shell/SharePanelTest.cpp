@@ -268,4 +268,20 @@ TEST_F(SharePanelTest, ToolbarButtonFollowsTheProviderAndOpensAfterItsRefresh)
     EXPECT_EQ(button.accessibleName(), QStringLiteral("Copié"));
 }
 
+TEST_F(SharePanelTest, ThePanelOpensWithinTheWindowUnderAButtonAtItsRightEdge)
+{
+    QWidget window;
+    window.setGeometry(100, 100, 600, 400);
+    auto* button = new ShareToolbarButton(m_center, m_settings, []() {}, {}, &window);
+    button->setGeometry(560, 10, 32, 32);
+    window.show();
+    m_center.registerProvider(provider(), QStringLiteral("main"));
+    button->click();
+    ASSERT_TRUE(button->popover());
+    const QRect shown = button->popover()->geometry();
+    EXPECT_GE(shown.left(), window.geometry().left());
+    EXPECT_LE(shown.right(), window.geometry().right());
+    button->click();
+}
+
 } // namespace
