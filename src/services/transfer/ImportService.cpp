@@ -92,8 +92,8 @@ public:
     // does not keep a million codes in memory.
     std::optional<QString> studentId(const QString& internalCode)
     {
-        const QVariant id = m_db.fetchValue(
-            QStringLiteral("SELECT id FROM students WHERE internal_code = ?"), { internalCode });
+        const QVariant id
+            = m_db.fetchValue(QStringLiteral("SELECT id FROM students WHERE internal_code = ?"), { internalCode });
         if (id.isNull()) {
             return std::nullopt;
         }
@@ -102,8 +102,8 @@ public:
 
     bool isEnrolled(const QString& studentId, const QString& yearId)
     {
-        return !m_db
-                    .fetchValue(QStringLiteral("SELECT 1 FROM student_enrollments WHERE student_id = ? AND year_id = ?"),
+        return !m_db.fetchValue(
+                        QStringLiteral("SELECT 1 FROM student_enrollments WHERE student_id = ? AND year_id = ?"),
                         { studentId, yearId })
                     .isNull();
     }

@@ -182,8 +182,8 @@ void WeekGridBlock::paintEvent(QPaintEvent*)
         path.addRoundedRect(capsule, h / 2, h / 2);
         painter.fillPath(path, pill.background);
         // The option's colour lightened on a dark theme's block, so that it reads.
-        const QColor ground = PillColours::over(
-            pill.background, PillColours::over(blockFill, palette().color(QPalette::Window)));
+        const QColor ground
+            = PillColours::over(pill.background, PillColours::over(blockFill, palette().color(QPalette::Window)));
         painter.setPen(PillColours::readableOn(pill.foreground, ground));
         painter.drawText(capsule, Qt::AlignCenter, pill.text);
         x += w + 4;

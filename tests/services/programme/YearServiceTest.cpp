@@ -287,7 +287,8 @@ TEST_F(YearServiceTest, ANewYearsLabelIsTwoYearsThatFollowEachOther)
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM academic_years")), 1);
     EXPECT_EQ(
         TestSupport::await(m_years->createYear(QStringLiteral(" 2025-2026\t"))).label, QStringLiteral("2025-2026"));
-    EXPECT_EQ(TestSupport::await(m_years->createYear(QStringLiteral("2026 - 2027"))).label, QStringLiteral("2026 - 2027"));
+    EXPECT_EQ(
+        TestSupport::await(m_years->createYear(QStringLiteral("2026 - 2027"))).label, QStringLiteral("2026 - 2027"));
 }
 
 // The course is already waiting in the outbox when the period's deletion empties its

@@ -434,8 +434,8 @@ TEST_F(StudentListImportSheetTest, TheRowsSayWhatEachLineWouldDoAndTheirChoicesR
     // The footer shows the whole summary, on two lines where one is too narrow.
     auto* summary = child<QLabel>(QStringLiteral("students.import.summary"));
     m_sheet->layout()->activate();
-    const QRect needed = summary->fontMetrics().boundingRect(
-        QRect(0, 0, summary->width(), 10000), Qt::TextWordWrap, summary->text());
+    const QRect needed
+        = summary->fontMetrics().boundingRect(QRect(0, 0, summary->width(), 10000), Qt::TextWordWrap, summary->text());
     EXPECT_LE(needed.width(), summary->width());
     EXPECT_LE(needed.height(), summary->height());
     child<QToolButton>(QStringLiteral("students.import.decision.1.0"))->click();

@@ -272,7 +272,8 @@ TEST_F(SharePanelTest, ThePanelOpensWithinTheWindowUnderAButtonAtItsRightEdge)
 {
     QWidget window;
     window.setGeometry(100, 100, 600, 400);
-    auto* button = new ShareToolbarButton(m_center, m_settings, []() {}, {}, &window);
+    auto* button = new ShareToolbarButton(
+        m_center, m_settings, []() {}, {}, &window);
     button->setGeometry(560, 10, 32, 32);
     window.show();
     m_center.registerProvider(provider(), QStringLiteral("main"));
