@@ -10,16 +10,20 @@
 #include "app/QuillbrookApp.h"
 #include "app/Relaunch.h"
 #include "app/SingleInstance.h"
+#include "platform/AppError.h"
 #include "platform/AppPaths.h"
 #include "platform/MemoryTuning.h"
 #include "platform/PrivateFiles.h"
+#include "platform/Settings.h"
 #include "platform/auth/OwnerAuthenticator.h"
 #include "services/auth/AuthenticationService.h"
 #include "services/backup/BackupService.h"
 #include "services/backup/RestoreService.h"
+#include "services/core/DatabaseService.h"
 #include "services/updates/UpdateService.h"
 #include "views/auth/OwnerPasswordDialog.h"
 #include "views/widgets/ApplicationQuit.h"
+#include "views/widgets/MessageBoxes.h"
 
 int main(int argc, char* argv[])
 {
@@ -44,7 +48,14 @@ int main(int argc, char* argv[])
 
     // A restore cut short by the end of an earlier run is finished or undone before the
     // database opens, so that it finds either the previous data or the restored data.
-    RestoreService::recoverInterrupted(AppPaths::dataFolder(), startedAt);
+    std::optional<QString> recoveryFailure;
+    try {
+        RestoreService::recoverInterrupted(AppPaths::dataFolder(), startedAt);
+    } catch (const std::exception& error) {
+        recoveryFailure = AppError::messageOf(error) + QStringLiteral(" Vos données précédentes sont dans « ")
+            + QDir::toNativeSeparators(RestoreService::rollbackFolder(AppPaths::dataFolder()))
+            + QStringLiteral(" » : ne supprimez pas ce dossier.");
+    }
     // A restore relaunches this program: the new instance must find no one listening.
     RestoreService::setDefaultRelaunch([&instance]() { Relaunch::relaunch(instance); });
 
@@ -60,17 +71,46 @@ int main(int argc, char* argv[])
         [](QString reason) { return OwnerPasswordDialog::ask(QApplication::activeWindow(), std::move(reason)); });
     AuthenticationService::setSharedDependencies(std::move(auth));
 
-    QuillbrookApp quillbrook;
-    QObject::connect(&instance, &SingleInstance::urlsReceived, &quillbrook, [&quillbrook](const QList<QUrl>& urls) {
-        if (urls.isEmpty()) {
-            quillbrook.activate();
-        } else {
-            quillbrook.handleOpenedUrls(urls);
+    int code = 0;
+    {
+        QuillbrookApp quillbrook;
+        QObject::connect(&instance, &SingleInstance::urlsReceived, &quillbrook, [&quillbrook](const QList<QUrl>& urls) {
+            if (urls.isEmpty()) {
+                quillbrook.activate();
+            } else {
+                quillbrook.handleOpenedUrls(urls);
+            }
+        });
+        quillbrook.start();
+        // What the start found wrong, said once the window stands.
+        const auto notice = [&quillbrook](const QString& title, const QString& message, const QString& id) {
+            QTimer::singleShot(0, &quillbrook, [title, message, id]() {
+                MessageBoxes::open(QApplication::activeWindow(),
+                    { title, message, { { QStringLiteral("OK"), QMessageBox::AcceptRole, id } }, QMessageBox::Warning },
+                    {});
+            });
+        };
+        if (recoveryFailure) {
+            notice(QStringLiteral("Restauration inachevée"), *recoveryFailure, QStringLiteral("restore.unfinished.ok"));
         }
-    });
-    quillbrook.start();
-    if (!opened.isEmpty()) {
-        ExternalOpen::shared().handle(opened);
+        if (const std::optional<QString> damaged = Settings::shared().takeDamageNotice()) {
+            notice(QStringLiteral("Réglages réinitialisés"), *damaged, QStringLiteral("settings.damaged.ok"));
+        }
+        if (!opened.isEmpty()) {
+            ExternalOpen::shared().handle(opened);
+        }
+        code = app.exec();
     }
-    return app.exec();
+    // The end of the run: the database is closed, which copies its write-ahead log into
+    // it and removes the log, and the work folders left empty go.
+    try {
+        DatabaseService::shared().close();
+    } catch (const std::exception& error) {
+        qWarning("database: not closed at the end of the run: %s", error.what());
+    }
+    for (const QString& folder :
+        { BackupService::workFolder(AppPaths::dataFolder()), RestoreService::workFolder(AppPaths::dataFolder()) }) {
+        QDir().rmdir(folder);
+    }
+    return code;
 }

@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <utility>
+
 #include <QDataStream>
 #include <QDir>
 #include <QFile>
@@ -20,7 +22,8 @@ QString defaultFilePath()
 {
     QString folder = qEnvironmentVariable("QUILLBROOK_CONFIG_DIR");
     if (folder.isEmpty()) {
-        folder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/Quillbrook");
+        folder
+            = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/Quillbrook");
     }
     return folder + QStringLiteral("/settings.dat");
 }
@@ -44,6 +47,7 @@ void Settings::reload()
 {
     m_entries.clear();
     m_damaged = false;
+    m_damageUntold = false;
     if (m_filePath.isEmpty() || !QFileInfo::exists(m_filePath)) {
         return;
     }
@@ -51,6 +55,7 @@ void Settings::reload()
     // entries read before the damage are kept, and the file itself is kept aside
     // before the next write replaces it.
     m_damaged = true;
+    m_damageUntold = true;
     // An earlier version wrote the file readable by every account.
     PrivateFiles::restrictFile(m_filePath);
     QFile file(m_filePath);
@@ -74,7 +79,7 @@ void Settings::reload()
         QString key;
         qint32 kind = 0;
         in >> key >> kind;
-        Entry entry{Kind(kind), {}};
+        Entry entry { Kind(kind), {} };
         switch (entry.kind) {
         case Kind::Bool: {
             bool v = false;
@@ -126,6 +131,7 @@ void Settings::reload()
         }
     }
     m_damaged = in.status() != QDataStream::Ok || !in.atEnd();
+    m_damageUntold = m_damaged;
 }
 
 QString Settings::damagedCopyPath() const
@@ -147,6 +153,22 @@ bool Settings::keepDamagedFile() const
     }
     qWarning("Settings: the damaged settings file could not be kept aside; it is not replaced");
     return false;
+}
+
+std::optional<QString> Settings::takeDamageNotice()
+{
+    if (!std::exchange(m_damageUntold, false)) {
+        return std::nullopt;
+    }
+    if (m_damaged) {
+        if (!keepDamagedFile()) {
+            return std::nullopt;
+        }
+        m_damaged = false;
+    }
+    return QStringLiteral("Les réglages de Quillbrook n'ont pas pu être lus : ils ont été remis à leurs valeurs par "
+                          "défaut. Le fichier endommagé est conservé dans « %1 ».")
+        .arg(QDir::toNativeSeparators(damagedCopyPath()));
 }
 
 void Settings::persist()
@@ -271,7 +293,7 @@ std::optional<QByteArray> Settings::dataValue(const QString& key) const
 
 void Settings::put(const QString& key, Kind kind, const QVariant& value)
 {
-    const Entry entry{kind, value};
+    const Entry entry { kind, value };
     const auto it = m_entries.constFind(key);
     if (it != m_entries.cend() && *it == entry) {
         return;

@@ -73,6 +73,12 @@ public:
     // Re-reads the file (used after another process changed it).
     void reload();
 
+    // When the file could not be read as a whole at the last reading, keeps it aside
+    // now (see damagedCopyPath) and gives the French sentence that tells the user the
+    // settings were reset and where the damaged copy is; once per damage. None when
+    // the file read well, or when it could not be kept aside (it is then left as it is).
+    std::optional<QString> takeDamageNotice();
+
 Q_SIGNALS:
     void changed(const QString& key);
 
@@ -93,4 +99,6 @@ private:
     QMap<QString, Entry> m_entries;
     // The file on disk could not be read as a whole and has not been kept aside yet.
     bool m_damaged = false;
+    // The last reading found the file damaged and the user has not been told yet.
+    bool m_damageUntold = false;
 };

@@ -1,6 +1,6 @@
 // Any bytes as an import CSV file: either read into one list of records whose
-// required values are present and trimmed, or refused with one of the reader's
-// French messages.
+// required values are present and trimmed (the rows refused each named with its
+// line), or refused with one of the reader's French messages.
 #include <cstdint>
 #include <cstdlib>
 
@@ -54,6 +54,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (const QString& teacher : c.teachers) {
             require(presentAndTrimmed(teacher));
         }
+    }
+    // A refused row says why and on which line.
+    for (const QString& refused : reading.refusedLines) {
+        require(refused.contains(QStringLiteral(", ligne ")));
     }
     for (qsizetype i = 1; i < reading.skippedLines.size(); ++i) {
         require(reading.skippedLines.at(i - 1) < reading.skippedLines.at(i));

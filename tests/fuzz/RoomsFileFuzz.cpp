@@ -26,8 +26,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QList<RoomImportPlan::Step> steps = RoomImportPlan::plan(buildings, existing);
     qsizetype listed = buildings.size();
     for (const RoomImportPlan::FileBuilding& building : buildings) {
+        // A NUL character never reaches a code or a name.
+        if (building.code.contains(QChar(0)) || building.name.contains(QChar(0))) {
+            std::abort();
+        }
         listed += building.rooms.size();
         for (const RoomImportPlan::FileRoom& room : building.rooms) {
+            if (room.code.contains(QChar(0)) || room.name.contains(QChar(0))) {
+                std::abort();
+            }
             listed += room.items.size();
             for (const RoomImportPlan::FileItem& item : room.items) {
                 if (item.quantity < 1) {

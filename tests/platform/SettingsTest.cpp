@@ -21,8 +21,8 @@ TEST(SettingsTest, ValuesKeepTheirKindAcrossAReopen)
         s.setInt(QStringLiteral("count"), 42);
         s.setDouble(QStringLiteral("ratio"), 0.5);
         s.setString(QStringLiteral("sync.serverURL"), QStringLiteral("https://école.example"));
-        s.setIntList(QStringLiteral("preferences.branch.known"), {1, 2, 6});
-        s.setStringList(QStringLiteral("names"), {QStringLiteral("a"), QStringLiteral("b")});
+        s.setIntList(QStringLiteral("preferences.branch.known"), { 1, 2, 6 });
+        s.setStringList(QStringLiteral("names"), { QStringLiteral("a"), QStringLiteral("b") });
         s.setData(QStringLiteral("blob"), QByteArray("\x00\x01", 2));
     }
     Settings s(file);
@@ -30,8 +30,8 @@ TEST(SettingsTest, ValuesKeepTheirKindAcrossAReopen)
     EXPECT_EQ(s.intValue(QStringLiteral("count")), std::optional<qint64>(42));
     EXPECT_EQ(s.doubleValue(QStringLiteral("ratio")), std::optional<double>(0.5));
     EXPECT_EQ(s.stringValue(QStringLiteral("sync.serverURL")), QStringLiteral("https://école.example"));
-    EXPECT_EQ(s.intListValue(QStringLiteral("preferences.branch.known")), (QList<qint64>{1, 2, 6}));
-    EXPECT_EQ(s.stringListValue(QStringLiteral("names")), (QStringList{"a", "b"}));
+    EXPECT_EQ(s.intListValue(QStringLiteral("preferences.branch.known")), (QList<qint64> { 1, 2, 6 }));
+    EXPECT_EQ(s.stringListValue(QStringLiteral("names")), (QStringList { "a", "b" }));
     EXPECT_EQ(s.dataValue(QStringLiteral("blob")), QByteArray("\x00\x01", 2));
     EXPECT_EQ(s.kind(QStringLiteral("preferences.branch.known")), Settings::Kind::IntList);
 }
@@ -99,6 +99,19 @@ TEST(SettingsTest, ACorruptFileReadsAsEmpty)
 // and only then: later writes and a healthy file make no copy.
 TEST(SettingsTest, ADamagedFileIsKeptAsideOnceBeforeTheFirstWrite)
 {
+    // Told before any write: the copy is made then.
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("settings.dat"));
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("not settings");
+        f.close();
+        Settings s(file);
+        ASSERT_TRUE(s.takeDamageNotice());
+        EXPECT_FALSE(QFileInfo::exists(file));
+        EXPECT_TRUE(QFileInfo::exists(s.damagedCopyPath()));
+    }
     QByteArray healthy;
     {
         QTemporaryDir dir;
@@ -151,7 +164,18 @@ TEST(SettingsTest, ADamagedFileIsKeptAsideOnceBeforeTheFirstWrite)
             ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
             EXPECT_EQ(kept.readAll(), c.bytes) << c.name << ": later writes leave the copy alone";
         }
+        // The user is told once, after the first write too, where the damaged copy is.
+        const std::optional<QString> notice = s.takeDamageNotice();
+        EXPECT_EQ(notice.has_value(), c.damaged) << c.name;
+        if (notice) {
+            EXPECT_EQ(*notice,
+                QStringLiteral("Les réglages de Quillbrook n'ont pas pu être lus : ils ont été remis à leurs valeurs "
+                               "par défaut. Le fichier endommagé est conservé dans « ")
+                    + copy + QStringLiteral(" »."));
+        }
+        EXPECT_FALSE(s.takeDamageNotice()) << c.name;
         Settings reopened(file);
+        EXPECT_FALSE(reopened.takeDamageNotice()) << c.name;
         EXPECT_EQ(reopened.stringValue(QStringLiteral("k")), QStringLiteral("v")) << c.name;
         EXPECT_EQ(reopened.boolValue(QStringLiteral("app.setupDoorsDone")), false) << c.name;
         EXPECT_EQ(reopened.stringValue(QStringLiteral("sync.serverURL")).has_value(), !c.damaged) << c.name;

@@ -5,6 +5,7 @@
 #include <QSet>
 #include <QUuid>
 
+#include "models/common/NumberTexts.h"
 #include "models/programme/BranchCatalog.h"
 #include "models/programme/StudyLevel.h"
 #include "platform/Settings.h"
@@ -271,7 +272,7 @@ ShareProvider make(const MainShareContext& context, const MainShareState& state)
     ShareProvider provider;
     provider.key = key;
     provider.title = yearLabel.isEmpty() ? QStringLiteral("Cours") : QStringLiteral("Cours — ") + yearLabel;
-    provider.detail = QString::number(list.size()) + QStringLiteral(" cours") + teamsSuffix(yearLabel);
+    provider.detail = NumberTexts::integer(list.size()) + QStringLiteral(" cours") + teamsSuffix(yearLabel);
 
     const int total = int(list.size());
     const int chosen = int(selected.size());
@@ -295,7 +296,7 @@ ShareProvider make(const MainShareContext& context, const MainShareState& state)
             return std::make_pair(first->name, parts.join(QStringLiteral(" · ")));
         }
         const int count = scope == QStringLiteral("selection") ? chosen : total;
-        return std::make_pair(title, QString::number(count) + QStringLiteral(" cours") + teamsSuffix(yearLabel));
+        return std::make_pair(title, NumberTexts::integer(count) + QStringLiteral(" cours") + teamsSuffix(yearLabel));
     };
     provider.make = [captured, selection](ExportFormat format, std::optional<QString> scope) {
         return makeExport(captured, selection, format, std::move(scope));

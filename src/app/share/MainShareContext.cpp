@@ -1,5 +1,6 @@
 #include "app/share/MainShareContext.h"
 
+#include "models/common/NumberTexts.h"
 #include "models/programme/OptionFilter.h"
 #include "platform/AppError.h"
 #include "services/exports/ExportService.h"
@@ -58,7 +59,7 @@ ExportDocument document(ExportFormat format, const ShareTable& table, const QByt
 
 QString counted(int count, const QString& one, const QString& many)
 {
-    return QString::number(count) + QLatin1Char(' ') + (count < 2 ? one : many);
+    return NumberTexts::integer(count) + QLatin1Char(' ') + (count < 2 ? one : many);
 }
 
 QString describe(const std::exception& error)

@@ -18,4 +18,12 @@ struct AcademicYear
     // The year whose periods span the day ("yyyy-MM-dd"), both ends included; among
     // overlapping years the one that began last, then the greater id.
     static std::optional<QString> idContaining(const QString& day, Database& db);
+    // The year that becomes active when the active year `deletedId` is deleted: the
+    // remaining year that starts last, by the first day of its periods (a year
+    // without periods starting on 1 September of the first year of its label), then
+    // by label; none when no other year remains.
+    static std::optional<AcademicYear> successorOf(const QString& deletedId, Database& db);
+    // Why a label typed for a new year is refused: it must be two years that follow
+    // each other, "2026-2027". Absent when it is well formed.
+    static std::optional<QString> labelRefusal(const QString& label);
 };

@@ -132,6 +132,15 @@ bool absent(const QJsonValue& value)
     return value.isUndefined() || value.isNull();
 }
 
+// A NUL character would end a code or a name early wherever it is shown or sent.
+QString withoutNul(const QString& text, const QString& key, const Place& place)
+{
+    if (text.contains(QChar(0))) {
+        place.fail(quoted(key) + QStringLiteral(" contient un caractère nul (U+0000)."));
+    }
+    return text;
+}
+
 QString requiredText(const QJsonObject& object, const QString& key, const Place& place)
 {
     const QJsonValue value = present(object, key);
@@ -141,7 +150,7 @@ QString requiredText(const QJsonObject& object, const QString& key, const Place&
     if (!value.isString()) {
         place.fail(quoted(key) + QStringLiteral(" doit être un texte."));
     }
-    const QString text = value.toString();
+    const QString text = withoutNul(value.toString(), key, place);
     if (TextRules::trimHorizontal(text).isEmpty()) {
         place.fail(quoted(key) + QStringLiteral(" est vide."));
     }
@@ -157,7 +166,7 @@ std::optional<QString> trimmedText(const QJsonObject& object, const QString& key
     if (!value.isString()) {
         place.fail(quoted(key) + QStringLiteral(" doit être un texte."));
     }
-    const QString text = TextRules::trimHorizontal(value.toString());
+    const QString text = TextRules::trimHorizontal(withoutNul(value.toString(), key, place));
     return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
 }
 
@@ -216,7 +225,7 @@ QList<FileItem> itemsOf(const QJsonObject& object, const Place& place)
         if (!value.isString()) {
             place.fail(quoted(QStringLiteral("equipement")) + QStringLiteral(" doit être une liste de textes."));
         }
-        const FileItem item = parseItem(value.toString());
+        const FileItem item = parseItem(withoutNul(value.toString(), QStringLiteral("equipement"), place));
         // The first of the items with the same name is kept, with its own quantity.
         const QString key = itemKey(item.name);
         if (!keys.contains(key)) {
@@ -249,6 +258,10 @@ QList<FileBuilding> decode(const QByteArray& bytes)
         throw RoomsFileError(QStringLiteral("le fichier dépasse 5 Mo, ce qui est trop pour un fichier de locaux."));
     }
     checkedUtf8(bytes);
+    if (const qsizetype nul = bytes.indexOf('\0'); nul >= 0) {
+        throw RoomsFileError(QStringLiteral("le fichier contient un caractère nul (U+0000) à la ligne ")
+            + QString::number(bytes.left(nul).count('\n') + 1) + QLatin1Char('.'));
+    }
     QByteArray json = bytes;
     if (json.startsWith("\xEF\xBB\xBF")) {
         json.remove(0, 3);

@@ -1,6 +1,12 @@
 #include "models/transfer/ImportCsv.h"
 
+#include <deque>
 #include <initializer_list>
+
+#include <QBuffer>
+#include <QIODevice>
+
+#include "models/transfer/ImportLimits.h"
 
 namespace ImportCsv {
 
@@ -54,21 +60,16 @@ qsizetype csvFirstBadByte(const QByteArray& bytes)
     return -1;
 }
 
-// The line and column (from 1, in characters) of a byte offset of UTF-8 bytes.
-QString csvBytePlace(const QByteArray& bytes, qsizetype offset)
+// The column (from 1, in characters) of a byte offset of a line's UTF-8 bytes.
+qsizetype csvColumnOf(const QByteArray& line, qsizetype offset)
 {
-    qsizetype line = 1;
     qsizetype column = 1;
     for (qsizetype i = 0; i < offset; ++i) {
-        const auto c = static_cast<unsigned char>(bytes.at(i));
-        if (c == '\n') {
-            ++line;
-            column = 1;
-        } else if ((c & 0xC0) != 0x80) {
+        if ((static_cast<unsigned char>(line.at(i)) & 0xC0) != 0x80) {
             ++column;
         }
     }
-    return ImportError::placeText(line, column);
+    return column;
 }
 
 bool csvIsBlank(QChar c)
@@ -87,35 +88,6 @@ QString csvTrimmed(QStringView text)
         --end;
     }
     return text.sliced(start, end - start).toString();
-}
-
-// A row of the file with its line (from 1).
-struct CsvRecord
-{
-    QStringView text;
-    qsizetype line = 0;
-};
-
-// The rows of the text: every line feed ends one, inside quotes too, so that a stray
-// quote never carries a row over into the next lines; carriage returns at both ends
-// are dropped, and rows left empty too.
-QList<CsvRecord> csvRecords(const QString& text)
-{
-    QList<CsvRecord> out;
-    qsizetype line = 0;
-    for (QStringView row : QStringView(text).split(QLatin1Char('\n'))) {
-        ++line;
-        while (!row.isEmpty() && row.front() == QLatin1Char('\r')) {
-            row = row.sliced(1);
-        }
-        while (!row.isEmpty() && row.back() == QLatin1Char('\r')) {
-            row.chop(1);
-        }
-        if (!row.isEmpty()) {
-            out.append({ row, line });
-        }
-    }
-    return out;
 }
 
 // The separator of a file: ";" when its header line holds ";" and no ",", as the
@@ -294,38 +266,90 @@ struct CsvCourseColumns
         prerequisites, sheet;
 };
 
+// The walk through the fields of one row, line by line. Outside quotes a double
+// quote opens quoting (and is not kept) and the separator closes the field; inside,
+// two double quotes give one and a single one closes quoting. On a line that goes on
+// a quoted field of the line before, the closing quote must end the field.
+class CsvRowWalk
+{
+public:
+    explicit CsvRowWalk(QChar separator)
+        : m_separator(separator)
+    {
+    }
+
+    // False when a line that goes on a quoted field closes it before the field's end:
+    // the quote that opened it was a stray one.
+    bool feed(QStringView line, bool goesOn = false)
+    {
+        const qsizetype n = line.size();
+        for (qsizetype i = 0; i < n; ++i) {
+            const QChar c = line.at(i);
+            if (!m_quoted) {
+                if (c == QLatin1Char('"')) {
+                    m_quoted = true;
+                    m_quotedFromStart = !m_fieldBegun;
+                    m_fieldBegun = true;
+                } else if (c == m_separator) {
+                    m_fields.append(m_current);
+                    m_current.clear();
+                    m_fieldBegun = false;
+                } else {
+                    m_current.append(c);
+                    m_fieldBegun = true;
+                }
+            } else if (c == QLatin1Char('"')) {
+                if (i + 1 < n && line.at(i + 1) == QLatin1Char('"')) {
+                    m_current.append(c);
+                    ++i;
+                } else {
+                    if (goesOn && i + 1 < n && line.at(i + 1) != m_separator) {
+                        return false;
+                    }
+                    m_quoted = false;
+                    goesOn = false;
+                }
+            } else {
+                m_current.append(c);
+            }
+        }
+        return true;
+    }
+
+    void lineBreak() { m_current.append(QLatin1Char('\n')); }
+    bool quoted() const { return m_quoted; }
+    // A quoted field still open that began with its quote: it may go on over the
+    // next lines.
+    bool mayGoOn() const { return m_quoted && m_quotedFromStart; }
+    qsizetype size() const { return m_current.size(); }
+
+    QStringList finish()
+    {
+        m_fields.append(m_current);
+        return std::move(m_fields);
+    }
+
+private:
+    QChar m_separator;
+    QStringList m_fields;
+    QString m_current;
+    bool m_quoted = false;
+    bool m_quotedFromStart = false;
+    bool m_fieldBegun = false;
+};
+
+// The longest quoted field read over several lines, in characters: beyond it the
+// opening quote counts as a stray one, so that a quote left open never holds the
+// rest of a large file in memory.
+constexpr qsizetype csvQuotedFieldLimit = qsizetype(1) << 20;
+
 } // namespace
 
 QStringList parseCSVRow(QStringView line, QChar separator)
 {
-    QStringList fields;
-    QString current;
-    bool quoted = false;
-    const qsizetype n = line.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = line.at(i);
-        if (!quoted) {
-            if (c == QLatin1Char('"')) {
-                quoted = true;
-            } else if (c == separator) {
-                fields.append(current);
-                current.clear();
-            } else {
-                current.append(c);
-            }
-        } else if (c == QLatin1Char('"')) {
-            if (i + 1 < n && line.at(i + 1) == QLatin1Char('"')) {
-                current.append(c);
-                ++i;
-            } else {
-                quoted = false;
-            }
-        } else {
-            current.append(c);
-        }
-    }
-    fields.append(current);
-    return fields;
+    CsvRowWalk walk(separator);
+    walk.feed(line);
+    return walk.finish();
 }
 
 std::optional<QString> field(const QStringList& headers, const QStringList& row, const QString& name)
@@ -357,76 +381,270 @@ std::optional<ImportCourse> parseCourseRow(const QStringList& headers, const QSt
     return CsvCourseColumns(CsvColumns(headers)).read(values);
 }
 
-Reading read(const QByteArray& bytes)
+namespace {
+
+// One line of the file, decoded, without its line feed nor the carriage returns at
+// its ends, with its number (from 1).
+struct CsvLine
 {
-    if (const qsizetype bad = csvFirstBadByte(bytes); bad >= 0) {
-        throw ImportError(ImportError::Kind::InvalidEncoding, csvBytePlace(bytes, bad));
+    QString text;
+    qsizetype number = 0;
+};
+
+// A row: its fields and its first line; no fields when a quote stayed open.
+struct CsvRow
+{
+    QStringList fields;
+    qsizetype line = 0;
+    bool unclosedQuote = false;
+};
+
+} // namespace
+
+struct Reader::Impl
+{
+    enum class Kind {
+        Students,
+        Courses,
+        TeachingUnits,
+        Teachers,
+    };
+
+    explicit Impl(QIODevice& source)
+        : device(source)
+    {
     }
-    QString text = QString::fromUtf8(bytes);
-    if (text.startsWith(QChar(0xFEFF))) {
-        text.remove(0, 1);
+
+    std::optional<CsvLine> takeLine()
+    {
+        if (!givenBack.empty()) {
+            CsvLine line = std::move(givenBack.front());
+            givenBack.pop_front();
+            return line;
+        }
+        if (device.atEnd()) {
+            return std::nullopt;
+        }
+        QByteArray bytes = device.readLine();
+        if (bytes.isEmpty() && device.atEnd()) {
+            return std::nullopt;
+        }
+        ++lineNumber;
+        if (bytes.endsWith('\n')) {
+            bytes.chop(1);
+        }
+        if (const qsizetype bad = csvFirstBadByte(bytes); bad >= 0) {
+            throw ImportError(
+                ImportError::Kind::InvalidEncoding, ImportError::placeText(lineNumber, csvColumnOf(bytes, bad)));
+        }
+        QString text = QString::fromUtf8(bytes);
+        if (lineNumber == 1 && text.startsWith(QChar(0xFEFF))) {
+            text.remove(0, 1);
+        }
+        qsizetype start = 0;
+        qsizetype end = text.size();
+        while (start < end && text.at(start) == QLatin1Char('\r')) {
+            ++start;
+        }
+        while (end > start && text.at(end - 1) == QLatin1Char('\r')) {
+            --end;
+        }
+        if (start > 0 || end < text.size()) {
+            text = text.sliced(start, end - start);
+        }
+        return CsvLine { std::move(text), lineNumber };
     }
-    const QList<CsvRecord> records = csvRecords(text);
-    if (records.size() < 2) {
-        throw ImportError(ImportError::Kind::EmptyFile);
-    }
-    const QChar separator = csvSeparator(records.front().text);
-    const QStringList headers = parseCSVRow(records.front().text, separator);
-    const CsvColumns columns(headers);
-    Reading out;
-    const auto each = [&](auto readRow, auto& list) {
-        list.reserve(records.size() - 1);
-        for (qsizetype i = 1; i < records.size(); ++i) {
-            if (auto record = readRow(parseCSVRow(records.at(i).text, separator))) {
-                list.append(std::move(*record));
-            } else {
-                out.skippedLines.append(records.at(i).line);
+
+    // The next row, empty lines passed over; none at the end of the file.
+    std::optional<CsvRow> takeRow()
+    {
+        std::optional<CsvLine> first;
+        do {
+            first = takeLine();
+        } while (first && first->text.isEmpty());
+        if (!first) {
+            return std::nullopt;
+        }
+        CsvRowWalk walk(separator);
+        walk.feed(first->text);
+        QList<CsvLine> taken;
+        bool closed = true;
+        while (walk.mayGoOn()) {
+            std::optional<CsvLine> next = takeLine();
+            if (!next) {
+                closed = false;
+                break;
+            }
+            taken.append(*next);
+            walk.lineBreak();
+            if (walk.size() + next->text.size() > csvQuotedFieldLimit || !walk.feed(next->text, true)) {
+                closed = false;
+                break;
             }
         }
-    };
+        if (!closed || walk.quoted()) {
+            // The lines read in search of the closing quote are rows of their own.
+            for (auto it = taken.rbegin(); it != taken.rend(); ++it) {
+                givenBack.push_front(std::move(*it));
+            }
+            return CsvRow { {}, first->number, true };
+        }
+        return CsvRow { walk.finish(), first->number, false };
+    }
+
+    template <typename Record>
+    void keep(std::optional<Record> record, qsizetype line, QList<Record>& list, Reading& into)
+    {
+        if (!record) {
+            into.skippedLines.append(line);
+        } else if (const std::optional<QString> refused = ImportLimits::refusal(*record)) {
+            into.refusedLines.append(*refused + QStringLiteral(", ligne ") + QString::number(line));
+        } else {
+            list.append(std::move(*record));
+        }
+    }
+
+    QIODevice& device;
+    qsizetype lineNumber = 0;
+    std::deque<CsvLine> givenBack;
+    QChar separator = QLatin1Char(',');
+    Kind kind = Kind::Teachers;
+    std::optional<CsvRow> firstRow;
+    std::optional<CsvStudentColumns> students;
+    std::optional<CsvCourseColumns> courses;
+    qsizetype unitCode = -1, unitName = -1, unitLevel = -1, unitBranch = -1;
+    qsizetype teacherFirst = -1, teacherLast = -1, teacherEmail = -1;
+};
+
+Reader::Reader(QIODevice& device)
+    : d(std::make_unique<Impl>(device))
+{
+    std::optional<CsvLine> header;
+    do {
+        header = d->takeLine();
+    } while (header && header->text.isEmpty());
+    if (!header) {
+        throw ImportError(ImportError::Kind::EmptyFile);
+    }
+    d->separator = csvSeparator(header->text);
+    const QStringList headers = parseCSVRow(header->text, d->separator);
+    d->firstRow = d->takeRow();
+    if (!d->firstRow) {
+        throw ImportError(ImportError::Kind::EmptyFile);
+    }
+    const CsvColumns columns(headers);
     if (headers.contains(QStringLiteral("internal_code"))) {
         csvRequireColumns(headers, { "internal_code", "last_name", "first_name" });
-        const CsvStudentColumns kind(columns);
-        each([&kind](const QStringList& row) { return kind.read(row); }, out.payload.students);
+        d->kind = Impl::Kind::Students;
+        d->students.emplace(columns);
     } else if (headers.contains(QStringLiteral("teaching_unit_code"))) {
         csvRequireColumns(headers, { "code", "name", "type", "color" });
-        const CsvCourseColumns kind(columns);
-        each([&kind](const QStringList& row) { return kind.read(row); }, out.payload.courses);
+        d->kind = Impl::Kind::Courses;
+        d->courses.emplace(columns);
     } else if (headers.contains(QStringLiteral("study_level"))) {
         csvRequireColumns(headers, { "code", "name" });
-        const qsizetype code = columns.indexOf(QStringLiteral("code"));
-        const qsizetype name = columns.indexOf(QStringLiteral("name"));
-        const qsizetype level = columns.indexOf(QStringLiteral("study_level"));
-        const qsizetype branch = columns.indexOf(QStringLiteral("branch"));
-        each(
-            [=](const QStringList& row) -> std::optional<ImportTeachingUnit> {
-                auto codeValue = CsvColumns::at(row, code);
-                auto nameValue = CsvColumns::at(row, name);
-                if (!codeValue || !nameValue) {
-                    return std::nullopt;
-                }
-                return ImportTeachingUnit {
-                    *codeValue, *nameValue, CsvColumns::at(row, level), csvInteger(CsvColumns::at(row, branch))
-                };
-            },
-            out.payload.teachingUnits);
+        d->kind = Impl::Kind::TeachingUnits;
+        d->unitCode = columns.indexOf(QStringLiteral("code"));
+        d->unitName = columns.indexOf(QStringLiteral("name"));
+        d->unitLevel = columns.indexOf(QStringLiteral("study_level"));
+        d->unitBranch = columns.indexOf(QStringLiteral("branch"));
     } else {
         csvRequireColumns(headers, { "first_name", "last_name" });
-        const qsizetype first = columns.indexOf(QStringLiteral("first_name"));
-        const qsizetype last = columns.indexOf(QStringLiteral("last_name"));
-        const qsizetype email = columns.indexOf(QStringLiteral("email"));
-        each(
-            [=](const QStringList& row) -> std::optional<ImportTeacher> {
-                auto firstValue = CsvColumns::at(row, first);
-                auto lastValue = CsvColumns::at(row, last);
-                if (!firstValue || !lastValue) {
-                    return std::nullopt;
-                }
-                return ImportTeacher { *firstValue, *lastValue, CsvColumns::at(row, email) };
-            },
-            out.payload.teachers);
+        d->kind = Impl::Kind::Teachers;
+        d->teacherFirst = columns.indexOf(QStringLiteral("first_name"));
+        d->teacherLast = columns.indexOf(QStringLiteral("last_name"));
+        d->teacherEmail = columns.indexOf(QStringLiteral("email"));
     }
+}
+
+Reader::~Reader() = default;
+
+bool Reader::next(Reading& into)
+{
+    std::optional<CsvRow> row = std::exchange(d->firstRow, std::nullopt);
+    if (!row) {
+        row = d->takeRow();
+    }
+    if (!row) {
+        return false;
+    }
+    if (row->unclosedQuote) {
+        into.refusedLines.append(QStringLiteral("guillemet non fermé, ligne ") + QString::number(row->line));
+        return true;
+    }
+    const QStringList& fields = row->fields;
+    ImportPayload& payload = into.payload;
+    switch (d->kind) {
+    case Impl::Kind::Students:
+        d->keep(d->students->read(fields), row->line, payload.students, into);
+        break;
+    case Impl::Kind::Courses:
+        d->keep(d->courses->read(fields), row->line, payload.courses, into);
+        break;
+    case Impl::Kind::TeachingUnits: {
+        std::optional<ImportTeachingUnit> unit;
+        auto codeValue = CsvColumns::at(fields, d->unitCode);
+        auto nameValue = CsvColumns::at(fields, d->unitName);
+        if (codeValue && nameValue) {
+            unit = ImportTeachingUnit { *codeValue,
+                *nameValue,
+                CsvColumns::at(fields, d->unitLevel),
+                csvInteger(CsvColumns::at(fields, d->unitBranch)) };
+        }
+        d->keep(std::move(unit), row->line, payload.teachingUnits, into);
+        break;
+    }
+    case Impl::Kind::Teachers: {
+        std::optional<ImportTeacher> teacher;
+        auto firstValue = CsvColumns::at(fields, d->teacherFirst);
+        auto lastValue = CsvColumns::at(fields, d->teacherLast);
+        if (firstValue && lastValue) {
+            teacher = ImportTeacher { *firstValue, *lastValue, CsvColumns::at(fields, d->teacherEmail) };
+        }
+        d->keep(std::move(teacher), row->line, payload.teachers, into);
+        break;
+    }
+    }
+    return true;
+}
+
+Survey survey(QIODevice& device)
+{
+    Reader reader(device);
+    Survey out;
+    Reading part;
+    const auto count = [&out, &part]() {
+        out.teachingUnits += part.payload.teachingUnits.size();
+        out.teachers += part.payload.teachers.size();
+        out.courses += part.payload.courses.size();
+        out.students += part.payload.students.size();
+        part.payload = {};
+    };
+    for (qsizetype rows = 1; reader.next(part); ++rows) {
+        if (rows % 1024 == 0) {
+            count();
+        }
+    }
+    count();
+    out.skippedLines = std::move(part.skippedLines);
+    out.refusedLines = std::move(part.refusedLines);
     return out;
+}
+
+Reading read(QIODevice& device)
+{
+    Reader reader(device);
+    Reading out;
+    while (reader.next(out)) { }
+    return out;
+}
+
+Reading read(const QByteArray& bytes)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    return read(buffer);
 }
 
 ImportPayload parseCSV(const QByteArray& bytes)

@@ -8,6 +8,8 @@
 #include <QJsonObject>
 #include <QJsonParseError>
 
+#include "models/transfer/ImportLimits.h"
+
 namespace PresetFormat {
 
 namespace {
@@ -159,7 +161,11 @@ auto presetList(const PresetObject& top, const char* key, Read read) -> QList<de
         if (!element.isObject()) {
             presetFail(where + QStringLiteral("ce n'est pas un objet."));
         }
-        out.append(read(PresetObject(element.toObject(), where)));
+        auto record = read(PresetObject(element.toObject(), where));
+        if (const std::optional<QString> refused = ImportLimits::refusal(record)) {
+            presetFail(where + *refused + QLatin1Char('.'));
+        }
+        out.append(std::move(record));
     }
     return out;
 }

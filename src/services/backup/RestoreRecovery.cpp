@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -181,6 +182,65 @@ void settleLeftover(
     }
 }
 
+void putBackWithoutJournal(const QString& app, const QString& rollback)
+{
+    const QDir appDir(app);
+    const QDir rollbackDir(rollback);
+    // The database goes back with its log files as one piece, never beside another's.
+    QList<QStringList> pieces;
+    const QStringList database = RestoreService::databaseFiles();
+    if (std::any_of(database.cbegin(), database.cend(), [&](const QString& name) {
+            return itemExists(rollbackDir.filePath(name));
+        })) {
+        pieces.append(database);
+    }
+    for (const QString& item : RestoreService::fileFolders() + RestoreService::logoFiles()) {
+        if (itemExists(rollbackDir.filePath(item))) {
+            pieces.append(QStringList { item });
+        }
+    }
+    if (pieces.isEmpty()) {
+        return;
+    }
+    // What the unfinished install had put in their place is kept in a dated folder.
+    QString aside;
+    const auto asideFolder = [&]() {
+        if (aside.isEmpty()) {
+            const QString base = appDir.filePath(QStringLiteral("restore-unfinished-"))
+                + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd_HHmmss"));
+            aside = base;
+            for (int n = 2; itemExists(aside); ++n) {
+                aside = base + QLatin1Char('-') + QString::number(n);
+            }
+            if (!QDir().mkpath(aside)) {
+                throw RestoreError(RestoreError::Kind::failed,
+                    QStringLiteral("Le dossier « %1 » n'a pas pu être créé : %2")
+                        .arg(QDir::toNativeSeparators(aside), restoreErrno()));
+            }
+        }
+        return QDir(aside);
+    };
+    for (const QStringList& piece : pieces) {
+        for (const QString& name : piece) {
+            if (itemExists(appDir.filePath(name))
+                && !renameRestoreItem(appDir.filePath(name), asideFolder().filePath(name))) {
+                throw RestoreError(RestoreError::Kind::failed,
+                    QStringLiteral("« %1 » n'a pas pu être mis de côté pour remettre vos données : %2")
+                        .arg(QDir::toNativeSeparators(appDir.filePath(name)), restoreErrno()));
+            }
+        }
+        for (const QString& name : piece) {
+            if (itemExists(rollbackDir.filePath(name))
+                && !renameRestoreItem(rollbackDir.filePath(name), appDir.filePath(name))) {
+                throw RestoreError(RestoreError::Kind::failed,
+                    QStringLiteral("Vos données n'ont pas pu être remises en place depuis « %1 » : %2")
+                        .arg(QDir::toNativeSeparators(rollback), restoreErrno()));
+            }
+        }
+    }
+    syncRestorePath(app);
+}
+
 void removeJournal(const QString& rollback)
 {
     const QDir folder(rollback);
@@ -211,8 +271,10 @@ void RestoreService::recoverInterrupted(const QString& applicationFolder, const 
         }
     } else if (RestoreRecovery::itemExists(rollback)) {
         // A folder made just before an install wrote its state holds nothing, or only
-        // what a first write of the state cut short left.
+        // what a first write of the state cut short left; one whose state cannot be
+        // read may hold the user's data, which goes back in place.
         RestoreRecovery::removeJournal(rollback);
+        RestoreRecovery::putBackWithoutJournal(applicationFolder, rollback);
         QDir().rmdir(rollback);
     }
     const QDir work(workFolder(applicationFolder));

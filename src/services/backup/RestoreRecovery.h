@@ -37,6 +37,11 @@ struct InstallJournal
 
 // Removes the journal and what a write of it cut short left beside it.
 void removeJournal(const QString& rollback);
+// A rollback folder whose state cannot be read: the data it holds (the database with
+// its logs, the file folders, the logo) goes back into the data folder, and what the
+// unfinished install had put there instead is kept in a dated "restore-unfinished-…"
+// folder beside it. Throws RestoreError when a move fails.
+void putBackWithoutJournal(const QString& app, const QString& rollback);
 // Empties the rollback folder, its state last, and removes it.
 void removeRollback(const QString& rollback);
 // Undoes an install that did not finish: the candidate's items leave the data folder

@@ -159,7 +159,7 @@ QString RestoreService::stepText(RestoreStep step)
     case RestoreStep::unpacking:
         return QStringLiteral("Décompression de la sauvegarde…");
     case RestoreStep::checking:
-        return QStringLiteral("Vérification de la base de données…");
+        return QStringLiteral("Vérification…");
     case RestoreStep::comparing:
         return QStringLiteral("Comparaison avec cette version de Quillbrook…");
     }

@@ -171,6 +171,79 @@ QFont headerFont(const QList<PDFColumn>& columns, const Measure& measure)
     return systemFont(smallest, true);
 }
 
+// The columns of a table as drawn: when a header word or a cell needs more than its
+// column's width, the columns take the width their content needs within the table's
+// whole width, the room left going to each in proportion to its given width; columns
+// that still cannot have what they need share what is left and wrap. A table whose
+// texts all fit keeps its given widths.
+QList<PDFColumn> fittedColumns(const Section& section, const Measure& measure)
+{
+    QList<PDFColumn> columns = section.columns;
+    const qsizetype n = columns.size();
+    const QFont body = systemFont(bodySize, false);
+    const QFont bold = systemFont(bodySize, true);
+    static const QRegularExpression spaces(QStringLiteral("[ \\n]"));
+    QList<double> need(n, 0);
+    bool overflows = false;
+    double total = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const PDFColumn& column = columns.at(i);
+        total += column.width;
+        double w = 0;
+        for (const QString& word : column.header.split(spaces, Qt::SkipEmptyParts)) {
+            w = std::max(w, measure.width(word, bold) + 8);
+        }
+        for (const PDFRow& row : section.rows) {
+            if (i >= row.cells.size() || row.cells.at(i).isEmpty()) {
+                continue;
+            }
+            if (column.wraps) {
+                for (const QString& word : row.cells.at(i).split(spaces, Qt::SkipEmptyParts)) {
+                    w = std::max(w, measure.width(word, body) + 10);
+                }
+            } else {
+                w = std::max(w, measure.width(row.cells.at(i), body) + 10);
+            }
+        }
+        need[i] = std::ceil(w);
+        overflows = overflows || need.at(i) > column.width;
+    }
+    if (!overflows || total <= 0) {
+        return columns;
+    }
+    QList<bool> settled(n, false);
+    double left = total;
+    qsizetype open = n;
+    for (bool changed = true; changed && open > 0;) {
+        changed = false;
+        const double share = left / double(open);
+        for (qsizetype i = 0; i < n; ++i) {
+            if (!settled.at(i) && need.at(i) <= share) {
+                settled[i] = true;
+                left -= need.at(i);
+                --open;
+                changed = true;
+            }
+        }
+    }
+    double settledGiven = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        settledGiven += settled.at(i) ? columns.at(i).width : 0;
+    }
+    for (qsizetype i = 0; i < n; ++i) {
+        PDFColumn& column = columns[i];
+        if (!settled.at(i)) {
+            column.width = left / double(open);
+            column.wraps = true;
+        } else if (open == 0 && settledGiven > 0) {
+            column.width = need.at(i) + left * column.width / settledGiven;
+        } else {
+            column.width = need.at(i);
+        }
+    }
+    return columns;
+}
+
 struct Geometry
 {
     QSizeF page;
@@ -397,17 +470,19 @@ QPageLayout layoutOf(const QSizeF& size)
 
 } // namespace
 
-Layout layout(const Section& section, const PdfSetup& setup)
+Layout layout(const Section& given, const PdfSetup& setup)
 {
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
     QPdfWriter writer(&buffer);
     writer.setResolution(72);
+    Section section = given;
+    section.columns = fittedColumns(given, Measure(&writer));
     const Geometry g = measureSection(section, setup, Measure(&writer));
     return { g.headerHeight, g.rowHeights, g.pages, g.titleBlock };
 }
 
-std::optional<QByteArray> buildDocument(const QList<Part>& parts, const PdfSetup& setup)
+std::optional<QByteArray> buildDocument(const QList<Part>& given, const PdfSetup& setup)
 {
     QBuffer buffer;
     if (!buffer.open(QIODevice::WriteOnly)) {
@@ -418,6 +493,12 @@ std::optional<QByteArray> buildDocument(const QList<Part>& parts, const PdfSetup
     writer.setCreator(QString());
     writer.setTitle(QString());
     const Measure measure(&writer);
+    QList<Part> parts = given;
+    for (Part& part : parts) {
+        if (part.section) {
+            part.section->columns = fittedColumns(*part.section, measure);
+        }
+    }
     const std::optional<QImage> logo = readLogo(setup.logoPath);
 
     // Every page with its size, in order, so that each page's size is set before it begins.

@@ -43,6 +43,7 @@ class YearService : public QObject
 public:
     QB_DECLARE_ERROR(GroupCountOutOfRange, AppError)
     QB_DECLARE_ERROR(LastYearError, AppError)
+    QB_DECLARE_ERROR(YearLabelError, AppError)
 
     // The pending offer to carry the substitutes of `fromYear` into `toYear`.
     struct SuppleantOffer
@@ -100,7 +101,9 @@ public:
     QCoro::Task<> setGroupCount(int count, QString yearId, int branch, StudyLevel level);
 
     // Creates the next year, active, with the group counts of the current options and
-    // the titulaires of the previous active year (without days).
+    // the titulaires of the previous active year (without days). A label already used
+    // throws YearAlreadyExistsError; one that is not two consecutive years
+    // ("2026-2027") YearLabelError.
     QCoro::Task<AcademicYear> createYear(QString label);
     // The substitute links of the year whose teacher is active; empty on failure.
     QCoro::Task<QList<TeamLink>> pendingSuppleants(QString fromYear);
@@ -109,7 +112,12 @@ public:
     QCoro::Task<> carrySuppleants(QSet<TeamLink> links, QString toYear);
     // What a deletion would remove; none when it could not be measured.
     QCoro::Task<std::optional<YearDeletionImpact>> deletionImpact(AcademicYear year);
-    // Deletes the year after moving its courses to the remaining year with the greatest label.
+    // The year that becomes active if `year`, the active one, is deleted; none when it
+    // is not active, is the only year, or the read fails.
+    QCoro::Task<std::optional<AcademicYear>> successorIfDeleted(AcademicYear year);
+    // Deletes the year after moving its courses to the remaining year with the greatest
+    // label. When it is the active year, the remaining year that starts last becomes
+    // active in the same write, so that the school always keeps an active year.
     QCoro::Task<> deleteYear(AcademicYear year);
 
     // Inserts team links one by one inside the caller's write.

@@ -37,6 +37,9 @@ QCoro::Task<AcademicYear> YearService::createYear(QString label)
             throw YearAlreadyExistsError(year);
         }
     }
+    if (const std::optional<QString> refused = AcademicYear::labelRefusal(trimmed)) {
+        throw YearLabelError(*refused);
+    }
     const std::optional<QString> previous = m_activeYear ? std::optional<QString>(m_activeYear->id) : std::nullopt;
     QSet<int> offered;
     for (const BranchInfo& info : BranchCatalog::current().offered()) {
@@ -206,6 +209,18 @@ QCoro::Task<std::optional<YearService::YearDeletionImpact>> YearService::deletio
     }
 }
 
+QCoro::Task<std::optional<AcademicYear>> YearService::successorIfDeleted(AcademicYear year)
+{
+    if (!year.isActive) {
+        co_return std::nullopt;
+    }
+    try {
+        co_return co_await m_queue().read([id = year.id](Database& db) { return AcademicYear::successorOf(id, db); });
+    } catch (...) {
+        co_return std::nullopt;
+    }
+}
+
 QCoro::Task<> YearService::deleteYear(AcademicYear year)
 {
     std::optional<QString> other;
@@ -222,6 +237,15 @@ QCoro::Task<> YearService::deleteYear(AcademicYear year)
     auto job5 = [id = year.id, target = *other](Database& db) {
         db.execute(
             QStringLiteral("UPDATE courses SET created_in_year_id = ? WHERE created_in_year_id = ?"), { target, id });
+        // Read in the write: the flag as stored, not as last loaded.
+        const bool active
+            = db.fetchValue(QStringLiteral("SELECT is_active FROM academic_years WHERE id = ?"), { id }).toLongLong()
+            == 1;
+        if (active) {
+            if (const std::optional<AcademicYear> successor = AcademicYear::successorOf(id, db)) {
+                db.execute(QStringLiteral("UPDATE academic_years SET is_active = 1 WHERE id = ?"), { successor->id });
+            }
+        }
         db.execute(QStringLiteral("DELETE FROM academic_years WHERE id = ?"), { id });
     };
     co_await m_queue().write(job5);

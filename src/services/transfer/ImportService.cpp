@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include <QFile>
 #include <QHash>
 
 #include "db/Database.h"
@@ -66,59 +67,58 @@ std::optional<int> importOptionKey(const QString& key)
     return int(*number);
 }
 
+} // namespace
+
 // What one import knows of the database, kept up to date as it inserts.
 class ImportWork
 {
 public:
-    ImportWork(Database& db, QString activeYearId)
+    explicit ImportWork(Database& db)
         : m_db(db)
-        , m_activeYearId(std::move(activeYearId))
     {
         unitCodes = db.fetchStringSet(QStringLiteral("SELECT code FROM teaching_units"));
         courseCodes = db.fetchStringSet(QStringLiteral("SELECT code FROM courses"));
-        for (const Row& row : db.fetchAll(QStringLiteral("SELECT id, internal_code FROM students"))) {
-            const QVariant code = row.value(QStringLiteral("internal_code"));
-            const QVariant id = row.value(QStringLiteral("id"));
-            if (!code.isNull() && !id.isNull()) {
-                studentIds.insert(code.toString(), id.toString());
-            }
-        }
         for (const Row& row : db.fetchAll(QStringLiteral("SELECT id, label FROM academic_years"))) {
             yearIds.insert(row.value(QStringLiteral("label")).toString(), row.value(QStringLiteral("id")).toString());
         }
-        enrolled(m_activeYearId);
         for (const Row& row : db.fetchAll(QStringLiteral("SELECT id, email FROM teachers WHERE email IS NOT NULL"))) {
             teacherIds.insert(
                 row.value(QStringLiteral("email")).toString(), row.value(QStringLiteral("id")).toString());
         }
     }
 
-    // The students enrolled in a year, read the first time the year is needed.
-    QSet<QString>& enrolled(const QString& yearId)
+    // The student holding an internal code, asked of the database at each row
+    // (the code is unique and indexed) so that a file of a million students
+    // does not keep a million codes in memory.
+    std::optional<QString> studentId(const QString& internalCode)
     {
-        auto it = m_enrolled.find(yearId);
-        if (it == m_enrolled.end()) {
-            it = m_enrolled.insert(yearId,
-                m_db.fetchStringSet(
-                    QStringLiteral("SELECT student_id FROM student_enrollments WHERE year_id = ?"), { yearId }));
+        const QVariant id
+            = m_db.fetchValue(QStringLiteral("SELECT id FROM students WHERE internal_code = ?"), { internalCode });
+        if (id.isNull()) {
+            return std::nullopt;
         }
-        return it.value();
+        return id.toString();
     }
 
-    void markEnrolled(const QString& studentId, const QString& yearId) { enrolled(yearId).insert(studentId); }
+    bool isEnrolled(const QString& studentId, const QString& yearId)
+    {
+        return !m_db.fetchValue(
+                        QStringLiteral("SELECT 1 FROM student_enrollments WHERE student_id = ? AND year_id = ?"),
+                        { studentId, yearId })
+                    .isNull();
+    }
 
     QSet<QString> unitCodes;
     QSet<QString> courseCodes;
-    QHash<QString, QString> studentIds;
     QHash<QString, QString> yearIds;
     QHash<QString, QString> teacherIds;
     QHash<QString, QString> createdUnits;
 
 private:
     Database& m_db;
-    QString m_activeYearId;
-    QHash<QString, QSet<QString>> m_enrolled;
 };
+
+namespace {
 
 void importEnrol(Database& db, const QString& studentId, const QString& yearId, const QString& group)
 {
@@ -173,6 +173,21 @@ bool ImportService::isKnownOption(qint64 number) const
     return optionNumbers().contains(number);
 }
 
+namespace {
+
+// The active year's id; none (and the line that says so in `result`) without one.
+std::optional<QString> importActiveYear(Database& db, ImportResult& result)
+{
+    const QVariant active = db.fetchValue(QStringLiteral("SELECT id FROM academic_years WHERE is_active = 1 LIMIT 1"));
+    if (active.isNull()) {
+        result.errors.append(QStringLiteral("Aucune année académique active trouvée. Impossible d'importer."));
+        return std::nullopt;
+    }
+    return active.toString();
+}
+
+} // namespace
+
 ImportResult ImportService::runImport(Database& db,
     const ImportPayload& payload,
     const std::optional<QString>& teamYearId,
@@ -180,13 +195,57 @@ ImportResult ImportService::runImport(Database& db,
     const QString& now)
 {
     ImportResult result;
-    const QVariant active = db.fetchValue(QStringLiteral("SELECT id FROM academic_years WHERE is_active = 1 LIMIT 1"));
-    if (active.isNull()) {
-        result.errors.append(QStringLiteral("Aucune année académique active trouvée. Impossible d'importer."));
+    const std::optional<QString> active = importActiveYear(db, result);
+    if (!active) {
         return result;
     }
-    const QString activeYearId = active.toString();
-    ImportWork work(db, activeYearId);
+    ImportWork work(db);
+    importPart(db, work, *active, payload, teamYearId, knownOptions, now, result);
+    return result;
+}
+
+ImportResult ImportService::runCsvImport(Database& db,
+    QIODevice& file,
+    const std::optional<QString>& teamYearId,
+    const QSet<qint64>& knownOptions,
+    const QString& now)
+{
+    ImportResult result;
+    const std::optional<QString> active = importActiveYear(db, result);
+    if (!active) {
+        return result;
+    }
+    ImportWork work(db);
+    ImportCsv::Reader reader(file);
+    // A few thousand rows at a time: the file is never held whole.
+    constexpr qsizetype partRows = 2000;
+    QStringList refused;
+    bool more = true;
+    while (more) {
+        ImportCsv::Reading part;
+        qsizetype rows = 0;
+        while (rows < partRows && (more = reader.next(part))) {
+            ++rows;
+        }
+        importPart(db, work, *active, part.payload, teamYearId, knownOptions, now, result);
+        refused += part.refusedLines;
+    }
+    // The rows refused for what they hold were not imported: the result says so first.
+    for (qsizetype i = 0; i < refused.size(); ++i) {
+        result.errors.insert(i, QStringLiteral("Ligne refusée : ") + refused.at(i));
+    }
+    return result;
+}
+
+void ImportService::importPart(Database& db,
+    ImportWork& work,
+    const QString& activeYearId,
+    const ImportPayload& payload,
+    const std::optional<QString>& teamYearId,
+    const QSet<qint64>& knownOptions,
+    const QString& now,
+    ImportResult& result)
+{
     const auto option = [&](const std::optional<qint64>& number) -> QVariant {
         if (!number) {
             return {};
@@ -321,14 +380,12 @@ ImportResult ImportService::runImport(Database& db,
             }
         }
         const bool group = student.classGroup && importWellFormedGroup(*student.classGroup);
-        if (const auto known = work.studentIds.constFind(student.internalCode); known != work.studentIds.constEnd()) {
-            const QString studentId = known.value();
-            if (work.enrolled(yearId).contains(studentId) || !group) {
+        if (const std::optional<QString> known = work.studentId(student.internalCode)) {
+            if (!group || work.isEnrolled(*known, yearId)) {
                 ++result.studentsSkipped;
                 continue;
             }
-            importEnrol(db, studentId, yearId, *student.classGroup);
-            work.markEnrolled(studentId, yearId);
+            importEnrol(db, *known, yearId, *student.classGroup);
             ++result.studentsCreated;
             continue;
         }
@@ -355,14 +412,40 @@ ImportResult ImportService::runImport(Database& db,
                 importText(student.notes),
                 now,
                 branch });
-        work.studentIds.insert(student.internalCode, id);
         if (group) {
             importEnrol(db, id, yearId, *student.classGroup);
-            work.markEnrolled(id, yearId);
         }
         ++result.studentsCreated;
     }
-    return result;
+}
+
+QCoro::Task<ImportResult> ImportService::executeFile(QString csvPath, std::optional<QString> teamYearId)
+{
+    ImportResult result;
+    if (isLocked()) {
+        result.errors.append(refusal());
+        co_return result;
+    }
+    QSet<qint64> known;
+    for (int number : optionNumbers()) {
+        known.insert(number);
+    }
+    const QString now = DateTexts::isoNow();
+    try {
+        result = co_await m_c.queue().write([csvPath, teamYearId, known, now](Database& db) {
+            QFile file(csvPath);
+            if (!file.open(QIODevice::ReadOnly)) {
+                throw AppError(
+                    QStringLiteral("Le fichier ne peut pas être ouvert (") + file.errorString() + QStringLiteral(")."));
+            }
+            return runCsvImport(db, file, teamYearId, known, now);
+        });
+    } catch (const std::exception& error) {
+        result = ImportResult {};
+        result.errors.append(QStringLiteral("Erreur inattendue : ") + AppError::messageOf(error));
+    }
+    m_c.notifications->post("quillbrookImportCompleted");
+    co_return result;
 }
 
 QCoro::Task<ImportResult> ImportService::execute(ImportPayload payload, std::optional<QString> teamYearId)

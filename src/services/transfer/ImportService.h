@@ -15,6 +15,8 @@
 #include "services/core/QueueSource.h"
 
 class AppNotifications;
+class ImportWork;
+class QIODevice;
 class BranchCatalog;
 class Database;
 class EditAccess;
@@ -55,6 +57,11 @@ public:
     // notification. Never throws: every failure is a line of the result. A refused
     // import (rights) writes and applies nothing and posts nothing.
     QCoro::Task<ImportResult> execute(ImportPayload payload, std::optional<QString> teamYearId);
+    // The same for a CSV file, read again row by row inside the one write, so that a
+    // file of any size is imported in bounded memory. The rows the reading refuses
+    // come first among the result's lines ("Ligne refusée : …"); a file that cannot
+    // be read writes nothing and is a line of the result.
+    QCoro::Task<ImportResult> executeFile(QString csvPath, std::optional<QString> teamYearId);
     // Writes a preset's settings; a failure becomes a line, nothing is undone.
     QCoro::Task<QStringList> applyPreferences(ImportPreferences preferences);
     // The preset document of this installation, with the team and group counts of
@@ -77,11 +84,28 @@ public:
         const std::optional<QString>& teamYearId,
         const QSet<qint64>& knownOptions,
         const QString& now);
+    // The data import of a CSV file inside one write, read part by part. Throws the
+    // database's error and the reader's ImportError.
+    static ImportResult runCsvImport(Database& db,
+        QIODevice& file,
+        const std::optional<QString>& teamYearId,
+        const QSet<qint64>& knownOptions,
+        const QString& now);
     // The catalogue part of a preset, inside one read: the four lists.
     static ImportPayload presetData(Database& db, const std::optional<QString>& yearId);
 
 private:
     ImportPreferences presetPreferences(const std::optional<QString>& yearId) const;
+    // Adds the records of one payload (a whole preset, or a part of a CSV file) to
+    // what `work` knows and `result` counts.
+    static void importPart(Database& db,
+        ImportWork& work,
+        const QString& activeYearId,
+        const ImportPayload& payload,
+        const std::optional<QString>& teamYearId,
+        const QSet<qint64>& knownOptions,
+        const QString& now,
+        ImportResult& result);
 
     Collaborators m_c;
 };

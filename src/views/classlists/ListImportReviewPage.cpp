@@ -130,11 +130,13 @@ QWidget* ListImportReviewPage::buildFooter()
     texts->setSpacing(2);
     m_summary = plainLabel(QString(), bar);
     TestId::set(m_summary, QStringLiteral("students.import.summary"));
+    m_summary->setWordWrap(true);
     texts->addWidget(m_summary);
     m_undecided = plainLabel(QString(), bar);
     TestId::set(m_undecided, QStringLiteral("students.import.undecided"));
     shrink(m_undecided, 0.85);
     paint(m_undecided, Colours::named(Colours::Named::Orange, palette()));
+    m_undecided->setWordWrap(true);
     texts->addWidget(m_undecided);
     m_missingLabel = plainLabel(QString(), bar);
     TestId::set(m_missingLabel, QStringLiteral("students.import.missing"));

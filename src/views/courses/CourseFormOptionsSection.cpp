@@ -1,5 +1,6 @@
 #include "views/courses/CourseFormOptionsSection.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -103,6 +104,12 @@ void CourseFormOptionsSection::refreshAutoCodes()
 
 void CourseFormOptionsSection::rebuild()
 {
+    // The toggle or code the user is on is rebuilt too: the focus stays on it rather
+    // than going to the next field of the form (whose text the next key would replace).
+    QString focused;
+    if (QWidget* widget = QApplication::focusWidget(); widget && isAncestorOf(widget)) {
+        focused = widget->objectName();
+    }
     clearLayout(m_options);
     const QSet<Branch>& shown = m_store.options().branches();
     for (const BranchInfo& info : BranchCatalog::current().sorted()) {
@@ -153,6 +160,14 @@ void CourseFormOptionsSection::rebuild()
                 }
             });
             m_options->addWidget(row);
+        }
+    }
+    if (!focused.isEmpty()) {
+        if (auto* widget = findChild<QWidget*>(focused)) {
+            // A new child of a shown box is shown on the next turn of the event loop:
+            // shown now, so that it can take the focus at once.
+            widget->show();
+            widget->setFocus(Qt::OtherFocusReason);
         }
     }
 }

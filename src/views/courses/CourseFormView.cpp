@@ -1,5 +1,8 @@
 #include "views/courses/CourseFormView.h"
 
+#include <algorithm>
+#include <tuple>
+
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -7,6 +10,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "platform/AppError.h"
@@ -120,6 +124,48 @@ CourseFormView::CourseFormView(CoursesViewModel& store,
     refreshSave();
     load();
     m_organisation->loadRooms();
+}
+
+bool CourseFormView::focusNextPrevChild(bool next)
+{
+    // Sections rebuild their rows as the user works, which would put new rows last in
+    // the focus chain: Tab goes through the fields in the order they stand on screen.
+    QList<QWidget*> chain;
+    for (QWidget* widget : findChildren<QWidget*>()) {
+        if ((widget->focusPolicy() & Qt::TabFocus) && widget->isVisibleTo(this) && widget->isEnabled()
+            && !widget->focusProxy() && widget->window() == this) {
+            chain.append(widget);
+        }
+    }
+    // Where a field stands: its block of the dialog (the scrolled form, the buttons),
+    // then its place in that block as if it were not scrolled.
+    const auto place = [this](const QWidget* widget) {
+        const QWidget* block = widget;
+        const QWidget* surface = nullptr;
+        while (block->parentWidget() && block->parentWidget() != this) {
+            if (const auto* area = qobject_cast<const QScrollArea*>(block->parentWidget()->parentWidget());
+                area && area->widget() == block && !surface) {
+                surface = block;
+            }
+            block = block->parentWidget();
+        }
+        const QPoint centre = widget->mapTo(surface ? surface : block, widget->rect().center());
+        return std::tuple { block->y(), centre.y(), centre.x() };
+    };
+    std::stable_sort(
+        chain.begin(), chain.end(), [&place](const QWidget* a, const QWidget* b) { return place(a) < place(b); });
+    if (chain.isEmpty()) {
+        return QDialog::focusNextPrevChild(next);
+    }
+    QWidget* current = focusWidget();
+    while (current && !chain.contains(current) && current->focusProxy()) {
+        current = current->focusProxy();
+    }
+    const qsizetype at = chain.indexOf(current);
+    const qsizetype count = chain.size();
+    const qsizetype target = at < 0 ? (next ? 0 : count - 1) : (at + (next ? 1 : count - 1)) % count;
+    chain.at(target)->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
 }
 
 void CourseFormView::onUnitChanged()

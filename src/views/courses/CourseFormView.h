@@ -78,6 +78,9 @@ public:
     // The colour of a unit's level: BAC1 blue, BAC2 teal, BAC3 orange.
     static QColor levelColor(StudyLevel level);
 
+protected:
+    bool focusNextPrevChild(bool next) override;
+
 private:
     void refreshSave();
     void refreshMessages();

@@ -231,8 +231,21 @@ void PeriodsSheet::refresh()
 
 bool PeriodsSheet::eventFilter(QObject* watched, QEvent* event)
 {
+    // Reached by Tab, the list shows its first row as the current one, and Return opens
+    // the current row as a click does.
+    if (watched == m_list && event->type() == QEvent::FocusIn && !m_list->currentIndex().isValid()
+        && m_model->rowCount() > 0) {
+        m_list->setCurrentIndex(m_model->index(0, 0));
+    }
     if (watched == m_list && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && m_list->currentIndex().isValid()) {
+            const AcademicPeriod period = m_model->periods().at(m_list->currentIndex().row());
+            if (canEdit(period.id)) {
+                openForm(period);
+            }
+            return true;
+        }
         if (key->key() == Qt::Key_Delete || key->key() == Qt::Key_Backspace) {
             QList<int> rows;
             for (const QModelIndex& index : m_list->selectionModel()->selectedIndexes()) {

@@ -105,6 +105,7 @@ void CollapsibleGroupHeader::paintEvent(QPaintEvent*)
     painter.drawText(rect().adjusted(left, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, text());
     if (!m_searching && m_collapsed) {
         painter.setFont(caption(font()));
-        painter.drawText(rect(), Qt::AlignVCenter | Qt::AlignRight, m_count);
+        // Kept off the edge by the inset the students list gives its counts.
+        painter.drawText(rect().adjusted(0, 0, -10, 0), Qt::AlignVCenter | Qt::AlignRight, m_count);
     }
 }

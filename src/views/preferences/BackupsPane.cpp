@@ -329,7 +329,7 @@ void BackupsPane::chooseRestoreFile()
         return;
     }
     m_preparing = true;
-    m_stepLabel->setText(QStringLiteral("Préparation…"));
+    m_stepLabel->setText(QStringLiteral("Vérification…"));
     showState();
     prepareRestore(*file, LoadGuard::watch(this));
 }

@@ -11,6 +11,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "models/common/NumberTexts.h"
 #include "platform/DateTexts.h"
 #include "platform/Settings.h"
 #include "platform/SettingsKeys.h"
@@ -304,7 +305,7 @@ void RestoreBackupSheet::fillComparison()
         m_grid->addWidget(backupLabel, rowIndex, 2);
         ++rowIndex;
     };
-    auto number = [](qint64 value) { return QString::number(value); };
+    auto number = [](qint64 value) { return NumberTexts::integer(value); };
     auto known = [this](auto pick) -> std::optional<QString> {
         if (!m_current) {
             return std::nullopt;

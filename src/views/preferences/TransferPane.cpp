@@ -65,6 +65,29 @@ QString transferLines(const QList<qsizetype>& lines)
     return text;
 }
 
+// A spreadsheet's own file (an Office or OpenDocument workbook, a zip archive inside),
+// which the import does not read.
+bool transferIsSpreadsheet(const QString& suffix, const QByteArray& start)
+{
+    static const QStringList suffixes
+        = { QStringLiteral("xlsx"), QStringLiteral("xls"), QStringLiteral("ods"), QStringLiteral("xlsm") };
+    return suffixes.contains(suffix) || start == QByteArrayLiteral("PK\x03\x04")
+        || start == QByteArrayLiteral("\xD0\xCF\x11\xE0");
+}
+
+// The rows refused for what they hold, one a line, the first 20.
+QString transferRefusals(const QStringList& lines)
+{
+    QStringList shown;
+    for (const QString& line : lines.mid(0, 20)) {
+        shown.append(QStringLiteral("Ligne refusée : ") + line + QLatin1Char('.'));
+    }
+    if (lines.size() > 20) {
+        shown.append(QStringLiteral("…"));
+    }
+    return shown.join(QLatin1Char('\n'));
+}
+
 // What covers the middle of the pane while an import runs: a busy bar and its label on a
 // translucent rounded card.
 class ImportOverlay : public QWidget
@@ -425,22 +448,30 @@ void TransferPane::loadImportFile(const QString& path)
 {
     m_importFile = path;
     m_payload.reset();
+    m_survey.reset();
     m_result.reset();
     m_parseError.reset();
     m_skippedLines.clear();
+    m_refusedLines.clear();
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         m_parseError
             = QStringLiteral("Le fichier ne peut pas être ouvert (") + file.errorString() + QStringLiteral(").");
     } else {
-        const QByteArray bytes = file.readAll();
+        const QString suffix = QFileInfo(path).suffix().toLower();
         try {
-            if (QFileInfo(path).suffix().toLower() == QLatin1String("csv")) {
-                ImportCsv::Reading reading = ImportCsv::read(bytes);
-                m_payload = std::move(reading.payload);
-                m_skippedLines = std::move(reading.skippedLines);
+            if (suffix == QLatin1String("csv")) {
+                // Counted row by row, so that a large file is never held whole: the
+                // import reads it again.
+                ImportCsv::Survey survey = ImportCsv::survey(file);
+                m_skippedLines = std::move(survey.skippedLines);
+                m_refusedLines = std::move(survey.refusedLines);
+                m_survey = std::move(survey);
+            } else if (transferIsSpreadsheet(suffix, file.peek(4))) {
+                m_parseError = QStringLiteral("Seuls les fichiers CSV (UTF-8) et les préréglages (JSON) peuvent être "
+                                              "importés. Enregistrez la feuille au format CSV UTF-8.");
             } else {
-                m_payload = PresetFormat::decode(bytes);
+                m_payload = PresetFormat::decode(file.readAll());
             }
         } catch (const AppError& error) {
             m_parseError = error.shownText();
@@ -468,33 +499,51 @@ void TransferPane::showParseError()
 
 void TransferPane::runImport()
 {
-    if (!m_payload || m_importing || m_imports.isLocked()) {
+    if ((!m_payload && !m_survey) || m_importing || m_imports.isLocked()) {
         return;
     }
     m_importing = true;
     showImportState();
-    importTask(this, &m_imports, *m_payload);
+    if (m_survey && m_importFile) {
+        importFileTask(this, &m_imports, *m_importFile);
+    } else {
+        importTask(this, &m_imports, *m_payload);
+    }
 }
 
 QCoro::Task<> TransferPane::importTask(QPointer<TransferPane> pane, ImportService* imports, ImportPayload payload)
 {
     const ImportResult result = co_await imports->execute(std::move(payload), imports->yearOnScreen());
-    if (!pane) {
-        co_return;
+    if (pane) {
+        pane->importEnded(result);
     }
-    pane->m_importing = false;
-    pane->m_result = result;
-    pane->showImportState();
-    Q_EMIT pane->importFinished();
+}
+
+QCoro::Task<> TransferPane::importFileTask(QPointer<TransferPane> pane, ImportService* imports, QString path)
+{
+    const ImportResult result = co_await imports->executeFile(std::move(path), imports->yearOnScreen());
+    if (pane) {
+        pane->importEnded(result);
+    }
+}
+
+void TransferPane::importEnded(const ImportResult& result)
+{
+    m_importing = false;
+    m_result = result;
+    showImportState();
+    Q_EMIT importFinished();
 }
 
 void TransferPane::resetImport()
 {
     m_payload.reset();
+    m_survey.reset();
     m_result.reset();
     m_importFile.reset();
     m_parseError.reset();
     m_skippedLines.clear();
+    m_refusedLines.clear();
     showImportState();
 }
 
@@ -524,25 +573,33 @@ void TransferPane::showImportState()
     m_locked->setVisible(locked);
     m_choose->setVisible(!locked);
 
-    m_preview->setVisible(m_payload && !m_result);
-    if (m_payload) {
-        const qsizetype counts[] = { m_payload->teachingUnits.size(),
-            m_payload->teachers.size(),
-            m_payload->courses.size(),
-            m_payload->students.size() };
+    m_preview->setVisible((m_payload || m_survey) && !m_result);
+    if (m_payload || m_survey) {
+        const qsizetype counts[] = { m_payload ? m_payload->teachingUnits.size() : m_survey->teachingUnits,
+            m_payload ? m_payload->teachers.size() : m_survey->teachers,
+            m_payload ? m_payload->courses.size() : m_survey->courses,
+            m_payload ? m_payload->students.size() : m_survey->students };
+        const bool preferences = m_payload && m_payload->preferences.has_value();
         for (int i = 0; i < 4; ++i) {
             m_counts[i]->setText(QString::number(counts[i]));
         }
-        m_prefsIncluded->setVisible(m_payload->preferences.has_value());
-        m_skipped->setVisible(!m_skippedLines.isEmpty());
-        m_skipped->setText(
-            (m_skippedLines.size() == 1 ? QStringLiteral("Ligne ignorée (valeur obligatoire manquante) : ")
-                                        : QStringLiteral("Lignes ignorées (valeur obligatoire manquante) : "))
-            + transferLines(m_skippedLines) + QLatin1Char('.'));
+        m_prefsIncluded->setVisible(preferences);
+        m_skipped->setVisible(!m_skippedLines.isEmpty() || !m_refusedLines.isEmpty());
+        QStringList skipped;
+        if (!m_skippedLines.isEmpty()) {
+            skipped.append(
+                (m_skippedLines.size() == 1 ? QStringLiteral("Ligne ignorée (valeur obligatoire manquante) : ")
+                                            : QStringLiteral("Lignes ignorées (valeur obligatoire manquante) : "))
+                + transferLines(m_skippedLines) + QLatin1Char('.'));
+        }
+        if (!m_refusedLines.isEmpty()) {
+            skipped.append(transferRefusals(m_refusedLines));
+        }
+        m_skipped->setText(skipped.join(QLatin1Char('\n')));
         m_run->setVisible(!locked);
         // A preview with nothing in it has nothing to import.
-        const bool anything = m_payload->preferences.has_value()
-            || std::any_of(std::begin(counts), std::end(counts), [](qsizetype n) { return n > 0; });
+        const bool anything
+            = preferences || std::any_of(std::begin(counts), std::end(counts), [](qsizetype n) { return n > 0; });
         m_run->setEnabled(!m_importing && anything);
     }
 

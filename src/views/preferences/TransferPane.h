@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "models/transfer/ImportCsv.h"
 #include "models/transfer/ImportPayload.h"
 #include "models/transfer/ImportResult.h"
 #include "views/preferences/PreferencesServices.h"
@@ -64,6 +65,8 @@ private:
     void placeProgress();
     static QCoro::Task<> exportPresetTask(QPointer<TransferPane> pane, ImportService* imports);
     static QCoro::Task<> importTask(QPointer<TransferPane> pane, ImportService* imports, ImportPayload payload);
+    static QCoro::Task<> importFileTask(QPointer<TransferPane> pane, ImportService* imports, QString path);
+    void importEnded(const ImportResult& result);
     QGroupBox* buildExportSettings();
     QGroupBox* buildPresetSection();
     QGroupBox* buildImportSection();
@@ -78,8 +81,12 @@ private:
     ImportService& m_imports;
     std::optional<QString> m_exportFolderPath;
     std::optional<QString> m_importFile;
+    // What the chosen file holds: a preset's records, or a CSV file's counts (its
+    // rows are read again by the import).
     std::optional<ImportPayload> m_payload;
+    std::optional<ImportCsv::Survey> m_survey;
     QList<qsizetype> m_skippedLines;
+    QStringList m_refusedLines;
     std::optional<QString> m_parseError;
     std::optional<ImportResult> m_result;
     bool m_importing = false;

@@ -1,6 +1,10 @@
 #include "views/rooms/MoveEquipmentMenu.h"
 
+#include <algorithm>
+
+#include <QFontMetrics>
 #include <QMenu>
+#include <QStyle>
 
 #include "platform/AppError.h"
 #include "services/access/EditAccess.h"
@@ -39,7 +43,12 @@ void MoveEquipmentMenu::fill()
     none->setObjectName(TestId::id({ QStringLiteral("rooms.equipment.move-to"), m_item.id + QStringLiteral(":none") }));
     none->setEnabled(m_item.roomId.has_value());
     connect(none, &QAction::triggered, this, [this]() { move(std::nullopt); });
+    // A section's title counts for nothing in the width the menu takes for itself: the
+    // menu is made wide enough for the longest building's title.
+    const QFontMetrics metrics(list->font());
+    int widest = 0;
     for (const Building& building : m_context.rooms->buildings()) {
+        widest = std::max(widest, metrics.horizontalAdvance(building.label()));
         list->addSection(building.label());
         for (const Room& room : m_context.rooms->rooms()) {
             if (room.buildingId != building.id) {
@@ -53,6 +62,11 @@ void MoveEquipmentMenu::fill()
             connect(entry, &QAction::triggered, this, [this, id]() { move(id); });
         }
     }
+    const QStyle* style = list->style();
+    const int frame = 2
+        * (style->pixelMetric(QStyle::PM_MenuHMargin, nullptr, list)
+            + style->pixelMetric(QStyle::PM_MenuPanelWidth, nullptr, list));
+    list->setMinimumWidth(widest + frame + 24);
 }
 
 void MoveEquipmentMenu::move(const std::optional<QString>& roomId)

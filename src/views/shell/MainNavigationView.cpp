@@ -3,12 +3,15 @@
 #include <cmath>
 
 #include <algorithm>
+#include <functional>
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMetaType>
@@ -69,7 +72,44 @@ public:
         const int promptWidth = fontMetrics().horizontalAdvance(placeholderText()) + 44;
         return { std::clamp(promptWidth, minimumWidth(), maximumWidth()), base.height() };
     }
+
+    // Down gives the keyboard to the list the search filters (true when there is one).
+    std::function<bool()> down;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (event->key() == Qt::Key_Down && event->modifiers() == Qt::NoModifier && down && down()) {
+            event->accept();
+            return;
+        }
+        QLineEdit::keyPressEvent(event);
+    }
 };
+
+// The first list shown in `content`, given the focus on its current row (its first
+// selectable row when it has none); false when the content shows no list.
+bool focusFirstList(QWidget* content)
+{
+    for (QAbstractItemView* list : content->findChildren<QAbstractItemView*>()) {
+        if (!list->isVisible() || !(list->focusPolicy() & Qt::TabFocus) || !list->model()) {
+            continue;
+        }
+        QAbstractItemModel* model = list->model();
+        if (!list->currentIndex().isValid()) {
+            for (int row = 0; row < model->rowCount(list->rootIndex()); ++row) {
+                const QModelIndex index = model->index(row, 0, list->rootIndex());
+                if (model->flags(index) & Qt::ItemIsSelectable) {
+                    list->setCurrentIndex(index);
+                    break;
+                }
+            }
+        }
+        list->setFocus(Qt::OtherFocusReason);
+        return true;
+    }
+    return false;
+}
 
 const QString kSidebarHiddenKey = QStringLiteral("sidebar.hidden");
 const QString kSidebarWidthKey = QStringLiteral("sidebar.columnWidth");
@@ -318,6 +358,7 @@ void MainNavigationView::buildToolbar(QWidget* bar)
 
     m_search = TestId::set(new SearchField(bar), QStringLiteral("nav.toolbar.search"));
     m_search->setClearButtonEnabled(true);
+    static_cast<SearchField*>(m_search)->down = [this]() { return focusFirstList(m_content); };
     m_search->setMaximumWidth(260);
     m_search->setMinimumWidth(120);
     connect(m_search, &QLineEdit::textChanged, this, [this](const QString& text) { m_model.setSearchText(text); });

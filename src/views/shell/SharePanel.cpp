@@ -1,5 +1,7 @@
 #include "views/shell/SharePanel.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QDesktopServices>
 #include <QFileInfo>
@@ -23,6 +25,26 @@
 #include "views/widgets/FileReveal.h"
 #include "views/widgets/SwitchToggle.h"
 #include "views/widgets/TestId.h"
+
+namespace {
+
+// Where the share centre keeps the scope the user chose last, with the record it was
+// chosen for.
+constexpr const char* kChosenScopeProperty = "quillbrook.share.chosenScope";
+
+// What the panel is opened for: the same title, scopes and screen default mean the
+// same record.
+QString sharedRecord(const ShareProvider& provider)
+{
+    QStringList ids;
+    for (const ShareScope& scope : provider.scopes) {
+        ids.append(scope.id);
+    }
+    return provider.title + QLatin1Char('|') + ids.join(QLatin1Char(',')) + QLatin1Char('|')
+        + provider.defaultScope.value_or(QString());
+}
+
+} // namespace
 
 namespace {
 
@@ -194,11 +216,19 @@ SharePanel::SharePanel(
     setFixedWidth(kPanelWidth);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    // Each opening starts from the provider's default scope.
+    // Each opening starts from the provider's default scope, unless the user chose
+    // another one for the same record: that choice holds until the record changes.
     if (const ShareProvider* provider = m_center.provider()) {
         std::optional<QString> scope = provider->defaultScope;
         if (!scope && !provider->scopes.isEmpty()) {
             scope = provider->scopes.first().id;
+        }
+        const QStringList chosen = m_center.property(kChosenScopeProperty).toStringList();
+        if (chosen.size() == 2 && chosen.at(0) == sharedRecord(*provider)
+            && std::any_of(provider->scopes.cbegin(), provider->scopes.cend(), [&chosen](const ShareScope& s) {
+                   return s.id == chosen.at(1);
+               })) {
+            scope = chosen.at(1);
         }
         m_center.setScopeId(scope);
     }
@@ -353,7 +383,9 @@ void SharePanel::addScopes(QVBoxLayout* column, const ShareProvider& provider)
                                           "QToolButton:checked { background: transparent; }"
                                           "QToolButton:focus { border: 1px solid palette(highlight); }"));
         const QString id = scope.id;
-        connect(row, &QToolButton::clicked, this, [this, id]() {
+        const QString record = sharedRecord(provider);
+        connect(row, &QToolButton::clicked, this, [this, id, record]() {
+            m_center.setProperty(kChosenScopeProperty, QStringList { record, id });
             m_center.setScopeId(id);
             // A press on the chosen row changes nothing, but the row stays marked.
             onScopeChanged();

@@ -117,16 +117,25 @@ void ShareToolbarButton::onPanelOpenChanged()
     layout->addWidget(panel);
     new PopoverWatcher(popover, m_center);
     popover->adjustSize();
-    // Below the button, centred on it, kept on the screen.
-    const QPoint below = mapToGlobal(QPoint(width() / 2, height()));
-    QPoint origin(below.x() - popover->width() / 2, below.y());
-    if (const QScreen* shownOn = screen()) {
-        const QRect area = shownOn->availableGeometry();
-        origin.setX(std::clamp(origin.x(), area.left(), std::max(area.left(), area.right() - popover->width())));
-    }
-    popover->move(origin);
+    // Below the button, centred on it, kept within the window and the screen;
+    // placed again once shown, when the frame has given the popup its last width.
+    const auto place = [this, popover]() {
+        const QPoint below = mapToGlobal(QPoint(width() / 2, height()));
+        QPoint origin(below.x() - popover->width() / 2, below.y());
+        QRect area = window()->geometry();
+        if (const QScreen* shownOn = screen()) {
+            area = area.intersected(shownOn->availableGeometry());
+        }
+        if (!area.isEmpty()) {
+            origin.setX(
+                std::clamp(origin.x(), area.left(), std::max(area.left(), area.right() + 1 - popover->width())));
+        }
+        popover->move(origin);
+    };
+    place();
     m_popover = popover;
     popover->show();
+    place();
     // The keyboard goes to the panel's first control.
     const QList<QToolButton*> controls = panel->findChildren<QToolButton*>();
     for (QToolButton* control : controls) {

@@ -103,30 +103,35 @@ std::optional<QString> viewingIdFor(const QString& chosen, const std::optional<A
     return chosen;
 }
 
-QString deletionMessage(
-    const std::optional<YearService::YearDeletionImpact>& impact, const std::optional<AcademicYear>& year)
+QString deletionMessage(const std::optional<YearService::YearDeletionImpact>& impact,
+    const std::optional<AcademicYear>& year,
+    const std::optional<AcademicYear>& successor)
 {
+    QString message;
     if (!impact) {
-        return QStringLiteral("Impossible de déterminer ce que contient cette année. Vérifiez avant de supprimer.");
+        message = QStringLiteral("Impossible de déterminer ce que contient cette année. Vérifiez avant de supprimer.");
+    } else if (impact->enrollments == 0 && impact->jurySessions == 0 && impact->juryGrades == 0) {
+        message = QStringLiteral("Cette année ne contient aucune donnée.");
+    } else {
+        QStringList lines;
+        const auto line = [&](int count, const QString& singular, const QString& plural) {
+            if (count > 0) {
+                lines << QStringLiteral("• ") + NumberTexts::integer(count) + QLatin1Char(' ')
+                        + (count == 1 ? singular : plural);
+            }
+        };
+        line(impact->enrollments, QStringLiteral("inscription"), QStringLiteral("inscriptions"));
+        line(impact->jurySessions, QStringLiteral("session de jury"), QStringLiteral("sessions de jury"));
+        line(impact->juryGrades, QStringLiteral("cotation de jury"), QStringLiteral("cotations de jury"));
+        message = QStringLiteral("Ceci supprimera définitivement :\n") + lines.join(QLatin1Char('\n'))
+            + QStringLiteral("\n\nLes cours ne sont pas concernés (ils sont intemporels jusqu'à nouvel ordre, et "
+                             "indépendants des années académiques).");
     }
-    if (impact->enrollments == 0 && impact->jurySessions == 0 && impact->juryGrades == 0) {
-        return QStringLiteral("Cette année ne contient aucune donnée.");
-    }
-    QStringList lines;
-    const auto line = [&](int count, const QString& singular, const QString& plural) {
-        if (count > 0) {
-            lines << QStringLiteral("• ") + NumberTexts::integer(count) + QLatin1Char(' ')
-                    + (count == 1 ? singular : plural);
-        }
-    };
-    line(impact->enrollments, QStringLiteral("inscription"), QStringLiteral("inscriptions"));
-    line(impact->jurySessions, QStringLiteral("session de jury"), QStringLiteral("sessions de jury"));
-    line(impact->juryGrades, QStringLiteral("cotation de jury"), QStringLiteral("cotations de jury"));
-    QString message = QStringLiteral("Ceci supprimera définitivement :\n") + lines.join(QLatin1Char('\n'))
-        + QStringLiteral("\n\nLes cours ne sont pas concernés (ils sont intemporels jusqu'à nouvel ordre, et "
-                         "indépendants des années académiques).");
     if (year && year->isActive) {
         message += QStringLiteral("\n\nCette année est active.");
+        if (successor) {
+            message += QStringLiteral(" « ") + successor->label + QStringLiteral(" » deviendra l'année active.");
+        }
     }
     return message;
 }

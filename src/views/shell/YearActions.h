@@ -49,8 +49,10 @@ QString help(const std::optional<QString>& viewingYearId, const std::optional<Ac
 std::optional<QString> viewingIdFor(const QString& chosen, const std::optional<AcademicYear>& activeYear);
 
 // The message of the delete confirmation; an impact that could not be measured says so.
-QString deletionMessage(
-    const std::optional<YearService::YearDeletionImpact>& impact, const std::optional<AcademicYear>& year);
+// For the active year it names the year that will take its place (`successor`).
+QString deletionMessage(const std::optional<YearService::YearDeletionImpact>& impact,
+    const std::optional<AcademicYear>& year,
+    const std::optional<AcademicYear>& successor = std::nullopt);
 QString deletionTitle(const std::optional<AcademicYear>& year);
 QString duplicateMessage(const AcademicYear& year);
 QString duplicateSelectText(const AcademicYear& year);

@@ -227,9 +227,13 @@ QCoro::Task<> YearMenu::askToDeleteYear(AcademicYear year)
     if (!ticket.isCurrent()) {
         co_return;
     }
+    const std::optional<AcademicYear> successor = co_await m_years.successorIfDeleted(year);
+    if (!ticket.isCurrent()) {
+        co_return;
+    }
     MessageBoxes::open(m_host,
         { YearActions::deletionTitle(year),
-            YearActions::deletionMessage(impact, year),
+            YearActions::deletionMessage(impact, year, successor),
             { { QStringLiteral("Supprimer"), QMessageBox::DestructiveRole, QStringLiteral("nav.year-delete.confirm") },
                 { QStringLiteral("Annuler"), QMessageBox::RejectRole, QStringLiteral("nav.year-delete.cancel") } },
             QMessageBox::Warning },

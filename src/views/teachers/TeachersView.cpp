@@ -30,11 +30,17 @@ namespace {
 
 const QString showInactiveKey = QStringLiteral("filter.teachers.showInactive");
 
-// A list that keeps room under its last row for the floating button over its end.
+// A list that keeps room under its last row for the floating button over its end;
+// the room is painted as the list is, not as a strip of the window's colour.
 class ListWithRoomBelow : public QListView
 {
 public:
-    using QListView::QListView;
+    explicit ListWithRoomBelow(QWidget* parent)
+        : QListView(parent)
+    {
+        setBackgroundRole(QPalette::Base);
+        setAutoFillBackground(true);
+    }
 
     void setRoomBelow(int room) { setViewportMargins(0, 0, 0, room); }
 };

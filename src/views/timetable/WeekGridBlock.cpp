@@ -17,6 +17,7 @@
 #include "views/widgets/ClickableCursor.h"
 #include "views/widgets/CohortPills.h"
 #include "views/widgets/PersonAvatarView.h"
+#include "views/widgets/PillColours.h"
 #include "views/widgets/PlainToolTip.h"
 #include "views/widgets/TestId.h"
 
@@ -122,7 +123,8 @@ void WeekGridBlock::paintEvent(QPaintEvent*)
     QPainterPath shape;
     shape.addRoundedRect(frame, 5, 5);
     painter.setClipPath(shape);
-    painter.fillPath(shape, Colours::withOpacity(colour, dimmed ? 0.07 : 0.18));
+    const QColor blockFill = Colours::withOpacity(colour, dimmed ? 0.07 : 0.18);
+    painter.fillPath(shape, blockFill);
     if (!dimmed) {
         painter.fillRect(QRectF(0, 0, 3, height()), colour);
     }
@@ -184,7 +186,10 @@ void WeekGridBlock::paintEvent(QPaintEvent*)
         QPainterPath path;
         path.addRoundedRect(capsule, h / 2, h / 2);
         painter.fillPath(path, pill.background);
-        painter.setPen(pill.foreground);
+        // The option's colour lightened on a dark theme's block, so that it reads.
+        const QColor ground
+            = PillColours::over(pill.background, PillColours::over(blockFill, palette().color(QPalette::Window)));
+        painter.setPen(PillColours::readableOn(pill.foreground, ground));
         painter.drawText(capsule, Qt::AlignCenter, pill.text);
         x += w + 4;
         lineBottom = std::max(lineBottom, y + h + 1);

@@ -1,5 +1,7 @@
 #include "views/widgets/MessageBoxes.h"
 
+#include <algorithm>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
@@ -73,6 +75,21 @@ QMessageBox* MessageBoxes::open(QWidget* parent, const Request& request, Done do
         }
         if (button.role == QMessageBox::RejectRole) {
             box->setEscapeButton(pushButton);
+        }
+        if (button.role == QMessageBox::DestructiveRole) {
+            pushButton->setAutoDefault(false);
+        }
+    }
+    // Return never confirms a destructive answer: the box then defaults to its
+    // reject button, which also takes the focus.
+    const bool destructive = std::any_of(
+        buttons.cbegin(), buttons.cend(), [](const Button& b) { return b.role == QMessageBox::DestructiveRole; });
+    if (destructive) {
+        for (QAbstractButton* button : box->buttons()) {
+            if (box->buttonRole(button) == QMessageBox::RejectRole) {
+                box->setDefaultButton(qobject_cast<QPushButton*>(button));
+                break;
+            }
         }
     }
     if (buttons.size() == 1) {

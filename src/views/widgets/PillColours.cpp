@@ -37,14 +37,28 @@ PillColours PillColours::of(const QColor& colour, double tint, bool onSelection,
         return { fill, colour };
     }
     const QColor capsule = palette.color(QPalette::HighlightedText);
-    QColor text = colour;
-    text.setAlpha(255);
-    const bool lightCapsule = luminance(capsule) > 0.5;
-    for (int step = 0; step < 12 && contrast(text, capsule) < kReadable; ++step) {
-        text = lightCapsule ? text.darker(115) : text.lighter(115);
-    }
+    QColor text = readableOn(colour, capsule);
     if (contrast(text, capsule) < kReadable) {
         text = palette.color(QPalette::Highlight);
     }
     return { capsule, text };
+}
+
+QColor PillColours::over(const QColor& top, const QColor& bottom)
+{
+    const double a = top.alphaF();
+    return QColor::fromRgbF(float(top.redF() * a + bottom.redF() * (1 - a)),
+        float(top.greenF() * a + bottom.greenF() * (1 - a)),
+        float(top.blueF() * a + bottom.blueF() * (1 - a)));
+}
+
+QColor PillColours::readableOn(const QColor& text, const QColor& ground)
+{
+    QColor out = text;
+    out.setAlpha(255);
+    const bool lightGround = luminance(ground) > 0.5;
+    for (int step = 0; step < 12 && contrast(out, ground) < kReadable; ++step) {
+        out = lightGround ? out.darker(115) : out.lighter(115);
+    }
+    return out;
 }

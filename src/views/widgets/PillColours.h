@@ -18,4 +18,11 @@ struct PillColours
 
     // The contrast ratio of two colours, from 1 (the same) to 21 (black on white).
     static double contrast(const QColor& a, const QColor& b);
+
+    // `top`, maybe translucent, laid over the opaque `bottom`.
+    static QColor over(const QColor& top, const QColor& bottom);
+
+    // `text` darkened (on a light ground) or lightened (on a dark one) until it reads
+    // on the opaque `ground`.
+    static QColor readableOn(const QColor& text, const QColor& ground);
 };

@@ -413,3 +413,12 @@ TEST_F(MainShareProvidersTest, ScoreTexts)
 }
 
 } // namespace
+
+// The panel counts as the dashboard does: digits grouped by a narrow no-break space.
+TEST(MainShareTexts, CountsAreGroupedAsEverywhereElse)
+{
+    EXPECT_EQ(MainShare::counted(3424, QStringLiteral("étudiant"), QStringLiteral("étudiants")),
+        QStringLiteral("3\u202F424 étudiants"));
+    EXPECT_EQ(
+        MainShare::counted(1, QStringLiteral("étudiant"), QStringLiteral("étudiants")), QStringLiteral("1 étudiant"));
+}

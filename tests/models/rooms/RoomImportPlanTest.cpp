@@ -101,6 +101,19 @@ TEST(RoomImportPlanTest, RefusesBadFilesWithAFrenchReasonAndItsLine)
         { QByteArray("{\"batiments\": [{\"id\": \"A\", \"nom\": \"B\xe2timent\"}]}"), "n'est pas encodé en UTF-8" },
         { QByteArray("\xff\xfe{\0", 4), "encodé en UTF-16" },
         { QByteArray(int(maxFileBytes) + 1, ' '), "le fichier dépasse 5 Mo" },
+        // NUL characters, escaped or raw, would cut codes and names short.
+        { "{\"batiments\": [\n{\"id\": \"A\\u0000B\", \"nom\": \"X\"}]}",
+            "bâtiment 1 (ligne 2) : « id » contient un caractère nul (U+0000)." },
+        { "{\"batiments\": [{\"id\": \"A\", \"nom\": \"X\", \"designation\": \"\\u0000\"}]}",
+            "bâtiment 1 (ligne 1) : « designation » contient un caractère nul (U+0000)." },
+        { "{\"batiments\": [{\"id\": \"A\", \"nom\": \"X\", \"niveaux\": [{\"niveau\": 0, \"locaux\": [\n"
+          "{\"id\": \"A1\", \"nom\": \"L\\u0000\"}]}]}]}",
+            "bâtiment 1, niveau 1, local 1 (ligne 2) : « nom » contient un caractère nul (U+0000)." },
+        { "{\"batiments\": [{\"id\": \"A\", \"nom\": \"X\", \"niveaux\": [{\"niveau\": 0, \"locaux\": ["
+          "{\"id\": \"A1\", \"nom\": \"L\", \"equipement\": [\"Chaise\\u0000 (x2)\"]}]}]}]}",
+            "« equipement » contient un caractère nul (U+0000)." },
+        { QByteArray("{\"batiments\": [\n\n{\"id\": \"A\0\", \"nom\": \"X\"}]}", 43),
+            "le fichier contient un caractère nul (U+0000) à la ligne 3." },
     };
     for (const auto& c : cases) {
         const QString failure = failureOf(c.bytes);

@@ -53,9 +53,9 @@ QString describe(const std::optional<QString>& value)
 QStringList readAll(const QByteArray& bytes)
 {
     QStringList out;
-    ImportPayload p;
+    ImportCsv::Reading reading;
     try {
-        p = ImportCsv::parseCSV(bytes);
+        reading = ImportCsv::read(bytes);
     } catch (const ImportError& error) {
         switch (error.kind()) {
         case ImportError::Kind::InvalidEncoding:
@@ -66,6 +66,7 @@ QStringList readAll(const QByteArray& bytes)
             return { QStringLiteral("error:columns") };
         }
     }
+    const ImportPayload& p = reading.payload;
     EXPECT_FALSE(p.preferences);
     for (const ImportStudent& s : p.students) {
         out.append(QStringLiteral("student:") + s.internalCode + '|' + s.lastName + '|' + s.firstName + '|'
@@ -85,6 +86,9 @@ QStringList readAll(const QByteArray& bytes)
         }
         out.append(QStringLiteral("course:") + c.code + '|' + c.teachers.join(';') + '|' + branches.join(';') + '|'
             + (c.ects ? QString::number(*c.ects) : QStringLiteral("-")) + '|' + describe(c.teachingUnitCode));
+    }
+    for (const QString& refused : reading.refusedLines) {
+        out.append(QStringLiteral("refused:") + refused);
     }
     return out;
 }
@@ -152,17 +156,38 @@ INSTANTIATE_TEST_SUITE_P(Files,
         FileCase { "badIntegerLeftOut",
             "internal_code,last_name,first_name,branch\nE1,Roy,Tom,12.5\nE2,Roy,Léo,+3\n",
             { "student:E1|Roy|Tom|-|-|-", "student:E2|Roy|Léo|-|3|-" } },
-        FileCase { "lineFeedInQuotesEndsTheRow",
-            "internal_code,last_name,first_name,notes\nE1,Roy,Tom,\"deux\nlignes, ici\"\nE2,Roy,Léo,x\n",
-            { "student:E1|Roy|Tom|-|-|deux", "student:E2|Roy|Léo|-|-|x" } },
-        // One stray quote damages its own row only: every other row stays whole.
-        FileCase { "strayQuoteStaysOnItsLine",
+        FileCase { "lineBreakInQuotesStaysInTheField",
+            "internal_code,last_name,first_name,notes\r\nE1,Roy,Tom,\"deux\r\nlignes, ici\r\n\r\n\"\"fin\"\"\"\r\n"
+            "E2,Roy,Léo,x\r\n",
+            { "student:E1|Roy|Tom|-|-|deux\nlignes, ici\n\n\"fin\"", "student:E2|Roy|Léo|-|-|x" } },
+        // A quote left open at the end of its line refuses that line alone: none of its
+        // values lands in another column, and every other row stays whole.
+        FileCase { "quoteOpenAtTheEndOfItsLine",
+            "internal_code,last_name,first_name,email,class_group\nE1,Dubois,Léa,lea@x.be,BAC1A\n"
+            "E2,Wouters,\"Lucas,lucas@x.be,BAC1A\nE3,Martin,\"Emma\",emma@x.be,BAC1B\nE4,Petit,Marc,,BAC1A\n",
+            { "student:E1|Dubois|Léa|BAC1A|-|-",
+                "student:E3|Martin|Emma|BAC1B|-|-",
+                "student:E4|Petit|Marc|BAC1A|-|-",
+                "refused:guillemet non fermé, ligne 3" } },
+        FileCase { "quoteInsideAnUnquotedField",
             "first_name,last_name,email\nAnne,Dubois,anne@x.be\nLuc,Ro\"y,luc@x.be\nMarc,Petit,marc@x.be\n"
-            "Julie,\"Lenoir\",\"julie@x.be\n",
+            "Jean \"Jo\",Lenoir,jo@x.be\nJulie,\"Lenoir\",\"julie@x.be\n",
             { "teacher:Anne|Dubois|anne@x.be",
-                "teacher:Luc|Roy,luc@x.be|-",
                 "teacher:Marc|Petit|marc@x.be",
-                "teacher:Julie|Lenoir|julie@x.be" } },
+                "teacher:Jean Jo|Lenoir|jo@x.be",
+                "refused:guillemet non fermé, ligne 3",
+                "refused:guillemet non fermé, ligne 6" } },
+        // Lines read in search of a closing quote that turns out to be a stray one
+        // are rows of their own again, a later multi-line field included.
+        FileCase { "strayQuoteBeforeAFieldOnSeveralLines",
+            "first_name,last_name,email\n\"Anne,Dubois,anne@x.be\nMarc,Petit,\"marc\n@x.be\"\nLuc,Roy,\n",
+            { "teacher:Marc|Petit|marc\n@x.be", "teacher:Luc|Roy|-", "refused:guillemet non fermé, ligne 2" } },
+        FileCase { "singleLineTextsHaveTheFormsLimit",
+            "internal_code,last_name,first_name,notes\nE1," + QByteArray(200, 'x') + ",Léa," + QByteArray(3000, 'n')
+                + "\nE2," + QByteArray(199, 'x') + "éé,Tom,\nE3,Roy,Léo,\n",
+            { "student:E1|" + QString(200, 'x') + "|Léa|-|-|" + QString(3000, 'n'),
+                "student:E3|Roy|Léo|-|-|-",
+                "refused:« last_name » est trop long (200 caractères au plus), ligne 3" } },
         FileCase { "hostileCellsKeptAsText",
             "first_name,last_name,email\n=HYPERLINK(\"x\"),'; DROP TABLE teachers;--,\"<b>@</b>\"\n",
             { "teacher:=HYPERLINK(x)|'; DROP TABLE teachers;--|<b>@</b>" } },
@@ -201,9 +226,11 @@ TEST(ImportCsv, AHeaderOfNoKnownColumnsSaysWhichSeparatorsAreRead)
 
 TEST(ImportCsv, ReportsTheLinesOfSkippedRows)
 {
-    const ImportCsv::Reading reading = ImportCsv::read("\nfirst_name,last_name\nA,B\n,C\n\n\"multi\nline\",D\nE,\n");
-    EXPECT_EQ(reading.payload.teachers.size(), 1);
-    EXPECT_EQ(reading.skippedLines, (QList<qsizetype> { 4, 6, 7, 8 }));
+    const ImportCsv::Reading reading
+        = ImportCsv::read("\nfirst_name,last_name\nA,B\n,C\n\n\"multi\nline\",D\nE,\n\"\",F\n");
+    EXPECT_EQ(reading.payload.teachers.size(), 2);
+    EXPECT_EQ(reading.skippedLines, (QList<qsizetype> { 4, 8, 9 }));
+    EXPECT_TRUE(reading.refusedLines.isEmpty());
 }
 
 TEST(ImportCsv, FieldTakesTheFirstColumnOfThatName)

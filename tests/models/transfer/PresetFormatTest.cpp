@@ -19,6 +19,16 @@ class PresetReadTest : public ::testing::TestWithParam<ReadCase>
 {
 };
 
+// Single-line texts have the form's limit of 200 characters; notes have none.
+const std::string nameOf200 = std::string(200, 'x');
+const std::string nameOf201 = std::string(199, 'x') + "Ã©Ã©";
+const std::string longLastName = R"({"students": [{"internal_code": "E", "first_name": "A", "last_name": ")" + nameOf201
+    + R"(", "notes": ")" + std::string(5000, 'n') + "\"}]}";
+const std::string longEmail
+    = R"({"teachers": [{"first_name": "A", "last_name": ")" + nameOf200 + R"(", "email": ")" + nameOf201 + "\"}]}";
+const std::string longNotesOnly = R"({"students": [{"internal_code": "E", "first_name": "A", "last_name": ")"
+    + nameOf200 + R"(", "notes": ")" + std::string(5000, 'n') + "\"}]}";
+
 TEST_P(PresetReadTest, AcceptsOrRejectsTheWholeDocument)
 {
     QString outcome = QStringLiteral("ok");
@@ -75,7 +85,15 @@ INSTANTIATE_TEST_SUITE_P(Documents,
         ReadCase { "branchEntryWithoutCode",
             R"({"courses": [{"code": "C", "name": "D", "type": "x", "color": "y", "teachers": [], "branches": [{"branch_id": 1}]}]})",
             "Préréglage invalide : l'option 1 du cours « C » : la clé « branch_code » manque." },
-        ReadCase { "notUtf8Json", "\xFF\xFE{\0}\0", "Préréglage invalide : le JSON est mal formé" }),
+        ReadCase { "notUtf8Json", "\xFF\xFE{\0}\0", "Préréglage invalide : le JSON est mal formé" },
+        ReadCase { "lastNameAboveItsLimit",
+            longLastName.c_str(),
+            "Préréglage invalide : l'élément 1 de « students » : « last_name » est trop long (200 caractères au "
+            "plus)." },
+        ReadCase { "emailAboveItsLimit",
+            longEmail.c_str(),
+            "Préréglage invalide : l'élément 1 de « teachers » : « email » est trop long (200 caractères au plus)." },
+        ReadCase { "namesAtTheLimitAndLongNotes", longNotesOnly.c_str(), "ok" }),
     [](const auto& info) { return std::string(info.param.name); });
 
 ImportPayload sample()

@@ -727,6 +727,54 @@ TEST_F(RestoreServiceTest, AStartAfterACrashRemovesWhatACutWriteOfTheJournalLeft
     }
 }
 
+// The user's data in "restore-previous" with no state that can be read (missing or
+// damaged) goes back in place at start, whatever the unfinished install left in the
+// data folder, which is kept aside.
+TEST_F(RestoreServiceTest, AStartPutsBackTheDataOfARollbackFolderWithoutAReadableJournal)
+{
+    currentData();
+    m_database->close();
+    const auto before = dataSnapshot(m_app);
+    const QString rollback = RestoreService::rollbackFolder(m_app);
+    for (const char* journal : { "", "{\"state\":\"instal" }) {
+        for (const bool candidateInPlace : { false, true }) {
+            SCOPED_TRACE(std::string(journal) + (candidateInPlace ? " candidate in place" : " nothing in place"));
+            QDir().mkpath(rollback);
+            for (const QString& name : { QStringLiteral("quillbrook.db"), QStringLiteral("photos") }) {
+                ASSERT_TRUE(QFile::rename(QDir(m_app).filePath(name), QDir(rollback).filePath(name)));
+            }
+            if (*journal) {
+                writeFile(QDir(rollback).filePath(QStringLiteral(".restore-state")), journal);
+            }
+            if (candidateInPlace) {
+                writeFile(QDir(m_app).filePath(QStringLiteral("quillbrook.db")), "restored");
+                writeFile(QDir(m_app).filePath(QStringLiteral("quillbrook.db-wal")), "restored log");
+            }
+            RestoreService::recoverInterrupted(m_app, QDateTime::currentDateTime().addSecs(60));
+            EXPECT_FALSE(QFileInfo::exists(rollback));
+            auto after = dataSnapshot(m_app);
+            QStringList aside;
+            for (auto it = after.begin(); it != after.end();) {
+                if (it->first.startsWith(QStringLiteral("restore-unfinished-"))) {
+                    aside.append(it->first.section(QLatin1Char('/'), 1));
+                    it = after.erase(it);
+                } else {
+                    ++it;
+                }
+            }
+            EXPECT_EQ(after, before);
+            aside.removeAll(QString());
+            const QStringList expectedAside = candidateInPlace
+                ? QStringList { QStringLiteral("quillbrook.db"), QStringLiteral("quillbrook.db-wal") }
+                : QStringList {};
+            EXPECT_EQ(aside, expectedAside);
+            for (const QString& name : QDir(m_app).entryList({ QStringLiteral("restore-unfinished-*") }, QDir::Dirs)) {
+                QDir(QDir(m_app).filePath(name)).removeRecursively();
+            }
+        }
+    }
+}
+
 TEST_F(RestoreServiceTest, AStartAfterACrashUndoesAnUnfinishedInstallAndFinishesACommittedOne)
 {
     currentData();

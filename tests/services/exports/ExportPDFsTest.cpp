@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QImage>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include "models/grades/Evaluation.h"
@@ -109,11 +110,7 @@ TEST(ExportPDFsTest, EveryKindReadsBack)
                   QHash<QString, QString> { { b.id, u8("Un long commentaire qui passe à la ligne plusieurs fois") } },
                   a4),
         1,
-        { u8("Examen de gravure"),
-            u8("01/12/2025"),
-            u8("(5 pts)"),
-            u8("Note jury"),
-            u8("• Enseignant·e : Ana Zorn") },
+        { u8("Examen de gravure"), u8("01/12/2025"), u8("(5 pts)"), u8("Note jury"), u8("• Enseignant·e : Ana Zorn") },
         true);
 
     expectPdf(ExportService::coursesListPDF({ { u8("GRA1"),
@@ -140,6 +137,100 @@ TEST(ExportPDFsTest, EveryKindReadsBack)
                   a4),
         1,
         { u8("Relevé de présence"), u8("• Cours : GRA1 — Gravure"), u8("En retard"), u8("Présent·e") });
+}
+
+// Long e-mails, phone numbers, codes, sessions and teams are shown whole, read back
+// with Poppler: their columns take the width they need, or wrap, within the page.
+TEST(ExportPDFsTest, LongCellsAreShownWholeWithinThePage)
+{
+    // The text of a column, read from the words whose middle stands between its header
+    // and the next one (both drawn 5 points inside their columns), top to bottom.
+    const auto column = [](const ExportReaders::PdfText& pdf, const QString& header, const QString& next) {
+        double left = -1;
+        double right = 1e9;
+        for (const auto& [word, box] : pdf.firstPageWords) {
+            if (word == header && left < 0) {
+                left = box.left() - 5;
+            } else if (word == next && left >= 0 && box.left() > left && right > 1e8) {
+                right = box.left() - 5;
+            }
+        }
+        QList<std::pair<QString, QRectF>> inside;
+        for (const auto& [word, box] : pdf.firstPageWords) {
+            if (box.center().x() > left && box.center().x() < right) {
+                inside.append({ word, box });
+            }
+        }
+        std::stable_sort(inside.begin(), inside.end(), [](const auto& a, const auto& b) {
+            return std::pair { std::round(a.second.top()), a.second.left() }
+            < std::pair { std::round(b.second.top()), b.second.left() };
+        });
+        QString text;
+        for (const auto& [word, box] : inside) {
+            text += word;
+        }
+        return text;
+    };
+    const auto whole = [](QString text) { return text.remove(QRegularExpression(QStringLiteral("\\s"))); };
+    Student a = student("INTL-2025-00127", "Vandermeulen-Delacroix", "Marie-Françoise");
+    a.email = u8("marie-francoise.vandermeulen-delacroix@etudiant.ecole-superieure.be");
+    a.phone = u8("+32 (0)488 63 51 10 / +32 2 123 45 67");
+    Student b = student("B2", "Lind", "Bo");
+    b.email = u8("bo@x.be");
+    struct Cell
+    {
+        const char* header;
+        const char* next;
+        QString text;
+    };
+    const struct
+    {
+        const char* name;
+        QByteArray pdf;
+        QList<Cell> cells;
+    } cases[] = {
+        { "students",
+            ExportService::studentsPDF({ a, b }, a4),
+            { { "Email", "Téléphone", *a.email },
+                { "Email", "Téléphone", u8("bo@x.be") },
+                { "Téléphone", "", *a.phone },
+                { "NOM", "Prénom", u8("VANDERMEULEN-DELACROIX") } } },
+        { "attendance",
+            PDFRenderer::buildStyledAttendancePDF(
+                u8("2025-10-01"), u8("BAC 1A"), u8("GRA1"), u8("Gravure"), QString(), { a, b }, {}, a4),
+            { { "NOM", "Prénom", u8("VANDERMEULEN-DELACROIX") }, { "Prénom", "Statut", u8("Marie-Françoise") } } },
+        { "courses",
+            ExportService::coursesListPDF({ { u8("ATELIER-GRAVURE-TAILLE-DOUCE-BAC1"),
+                                              u8("Gravure en taille-douce et impression"),
+                                              u8("Premier quadrimestre, session de janvier"),
+                                              u8("atelier"),
+                                              u8("Anne-Catherine Vandermeulen-Delacroix (titulaire)"),
+                                              u8("5"),
+                                              u8("60"),
+                                              u8("UE-ARTS-GRAPHIQUES-1") } },
+                QString(),
+                a4),
+            { { "Code", "Cours", u8("ATELIER-GRAVURE-TAILLE-DOUCE-BAC1") },
+                { "Équipe", "ECTS", u8("Anne-Catherine Vandermeulen-Delacroix (titulaire)") },
+                { "Public", "Type", u8("Premier quadrimestre, session de janvier") },
+                { "UE", "", u8("UE-ARTS-GRAPHIQUES-1") } } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ExportReaders::PdfText pdf = ExportReaders::readPdf(c.pdf);
+        ASSERT_TRUE(pdf.loaded);
+        EXPECT_FALSE(pdf.pageTexts.join(QString()).contains(QChar(0x2026)))
+            << pdf.pageTexts.join(QString()).toStdString();
+        for (const Cell& cell : c.cells) {
+            const QString read = column(pdf, u8(cell.header), u8(cell.next));
+            EXPECT_TRUE(whole(read).contains(whole(cell.text)))
+                << cell.text.toStdString() << " in " << read.toStdString();
+        }
+        // Every word stays within the page's margins.
+        for (const auto& [word, box] : pdf.firstPageWords) {
+            EXPECT_LE(box.right(), pdf.pageSizes.first().width() - 49) << word.toStdString();
+        }
+    }
 }
 
 TEST(ExportPDFsTest, TeacherSheetsAreFollowedByTheirTimetables)

@@ -202,10 +202,93 @@ TEST_F(YearServiceTest, DeletionRemovesTheYearsRowsAndMovesItsCourses)
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM students")), 1);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM teachers")), 1);
     EXPECT_EQ(strings(QStringLiteral("SELECT id FROM academic_years ORDER BY label")), (QStringList { older, kept }));
-    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM academic_years WHERE is_active = 1")), 0);
+    // The school keeps an active year: the one that starts last.
+    EXPECT_EQ(strings(QStringLiteral("SELECT id FROM academic_years WHERE is_active = 1")), QStringList { kept });
     EXPECT_FALSE(m_years->viewingYearId());
-    EXPECT_FALSE(m_years->activeYear());
-    EXPECT_FALSE(m_years->viewingYear());
+    ASSERT_TRUE(m_years->activeYear());
+    EXPECT_EQ(m_years->activeYear()->id, kept);
+    ASSERT_TRUE(m_years->viewingYear());
+    EXPECT_EQ(m_years->viewingYear()->id, kept);
+}
+
+// Which year is active after a deletion, and which one the confirmation named.
+TEST_F(YearServiceTest, DeletingTheActiveYearMakesTheYearThatStartsLastActive)
+{
+    struct Case
+    {
+        const char* name;
+        QList<std::pair<const char*, const char*>> years; // label, first day of its periods ("" = none)
+        int deleted; // index in `years`; the active year is the last one
+        int active; // index of the year active afterwards
+        int named; // index of the year the confirmation names, -1 none
+    };
+    const Case cases[] = {
+        { "byFirstDayOfPeriodsNotByLabel",
+            { { "2023-2024", "2023-09-14" },
+                { "Reprise", "2026-02-01" },
+                { "2025-2026", "2025-09-15" },
+                { "2026-2027", "2026-09-14" } },
+            3,
+            1,
+            1 },
+        { "aYearWithoutPeriodsStartsInSeptemberOfItsLabel",
+            { { "2024-2025", "2024-09-16" }, { "2025-2026", "" }, { "2026-2027", "2026-09-14" } },
+            2,
+            1,
+            1 },
+        { "aYearBeforeTheActiveOneChangesNothing",
+            { { "2023-2024", "2023-09-14" }, { "2024-2025", "2024-09-16" }, { "2025-2026", "2025-09-15" } },
+            0,
+            2,
+            -1 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        exec(QStringLiteral("DELETE FROM academic_periods"));
+        exec(QStringLiteral("DELETE FROM academic_years"));
+        QStringList ids;
+        for (qsizetype i = 0; i < c.years.size(); ++i) {
+            const auto& [label, start] = c.years.at(i);
+            ids.append(addYear(QString::fromUtf8(label), i == c.years.size() - 1));
+            if (*start) {
+                addPeriod(QStringLiteral("p") + QString::number(i),
+                    ids.last(),
+                    QString::fromLatin1(start),
+                    QString::fromLatin1(start).left(4) + QStringLiteral("-12-31"));
+            }
+        }
+        load();
+        const AcademicYear doomed {
+            ids.at(c.deleted), QString::fromUtf8(c.years.at(c.deleted).first), c.deleted == c.years.size() - 1
+        };
+        const std::optional<AcademicYear> named = TestSupport::await(m_years->successorIfDeleted(doomed));
+        EXPECT_EQ(named ? ids.indexOf(named->id) : -1, c.named);
+        TestSupport::await(m_years->deleteYear(doomed));
+        EXPECT_EQ(strings(QStringLiteral("SELECT id FROM academic_years WHERE is_active = 1")),
+            QStringList { ids.at(c.active) });
+        ASSERT_TRUE(m_years->activeYear());
+        EXPECT_EQ(m_years->activeYear()->id, ids.at(c.active));
+    }
+}
+
+TEST_F(YearServiceTest, ANewYearsLabelIsTwoYearsThatFollowEachOther)
+{
+    addYear(QStringLiteral("2024-2025"), true);
+    load();
+    for (const char* label : { "2072-2028", "2025-2027", "2026-2025", "2025", "25-26", "2025/2026", "2025-2026 bis" }) {
+        try {
+            TestSupport::await(m_years->createYear(QString::fromUtf8(label)));
+            ADD_FAILURE() << label << " created";
+        } catch (const YearService::YearLabelError& e) {
+            EXPECT_EQ(e.message(),
+                QStringLiteral("Le libellé doit être formé de deux années qui se suivent, par exemple « 2026-2027 »."));
+        }
+    }
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM academic_years")), 1);
+    EXPECT_EQ(
+        TestSupport::await(m_years->createYear(QStringLiteral(" 2025-2026\t"))).label, QStringLiteral("2025-2026"));
+    EXPECT_EQ(
+        TestSupport::await(m_years->createYear(QStringLiteral("2026 - 2027"))).label, QStringLiteral("2026 - 2027"));
 }
 
 // The course is already waiting in the outbox when the period's deletion empties its

@@ -481,6 +481,13 @@ TEST_F(StudentListImportSheetTest, TheRowsSayWhatEachLineWouldDoAndTheirChoicesR
     EXPECT_TRUE(run->isEnabled());
     EXPECT_EQ(text(QStringLiteral("students.import.summary")),
         QStringLiteral("2 nouveaux étudiants · 1 réinscription · 1 changement de promotion · 1 déjà inscrit·e"));
+    // The footer shows the whole summary, on two lines where one is too narrow.
+    auto* summary = child<QLabel>(QStringLiteral("students.import.summary"));
+    m_sheet->layout()->activate();
+    const QRect needed
+        = summary->fontMetrics().boundingRect(QRect(0, 0, summary->width(), 10000), Qt::TextWordWrap, summary->text());
+    EXPECT_LE(needed.width(), summary->width());
+    EXPECT_LE(needed.height(), summary->height());
     child<QToolButton>(QStringLiteral("students.import.decision.1.0"))->click();
     EXPECT_FALSE(lastName->isVisibleTo(m_sheet.get()));
     EXPECT_EQ(text(QStringLiteral("students.import.names.1")), QStringLiteral("MARTIN-ROY Léa"));

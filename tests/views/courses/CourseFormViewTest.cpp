@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QTest>
 #include <QToolButton>
@@ -126,8 +127,7 @@ TEST_F(CourseFormViewTest, AtItsLeastSizeTheFormFitsItsWidth)
         for (int i = 0; i < 5; ++i) {
             QTest::qWait(10);
         }
-        EXPECT_EQ(TestSupport::fitFindings(form), "")
-            << (shown ? "editing" : "creating");
+        EXPECT_EQ(TestSupport::fitFindings(form), "") << (shown ? "editing" : "creating");
     }
 }
 
@@ -444,4 +444,51 @@ TEST_F(CourseFormViewTest, WithTheRoomsStoreTheUsualRoomIsChosenInTheRoomPicker)
     save->click();
     ASSERT_TRUE(waitUntil([&]() { return form.result() == QDialog::Accepted; }));
     EXPECT_EQ(value(QStringLiteral("SELECT room_id FROM courses WHERE id = ?"), { course }).toString(), "R2");
+}
+
+// Ticking an option rebuilds the options' rows: the focus stays on the option (the next
+// key must not replace the course's name), and Tab then goes through the fields in the
+// order they stand on screen, the rebuilt rows included.
+TEST_F(CourseFormViewTest, TickingAnOptionKeepsTheFocusAndTabFollowsTheScreen)
+{
+    load();
+    CourseFormView form(*m_vm, std::nullopt);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    ASSERT_TRUE(waitUntil([&]() { return loaded(form); }));
+    QApplication::setActiveWindow(&form);
+    auto* name = find<QLineEdit>(form, "courses.form.name");
+    name->setText(QStringLiteral("Dessin"));
+    find<QCheckBox>(form, "courses.form.option.3")->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QApplication::processEvents();
+    ASSERT_EQ(form.courseBranches().size(), 1);
+    ASSERT_TRUE(QApplication::focusWidget());
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("courses.form.option.3"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A);
+    EXPECT_EQ(name->text(), QStringLiteral("Dessin"));
+
+    name->setFocus(Qt::TabFocusReason);
+    QStringList order;
+    int lastY = -1;
+    for (int i = 0; i < 60; ++i) {
+        QWidget* before = QApplication::focusWidget();
+        QTest::keyClick(before, Qt::Key_Tab);
+        QWidget* now = QApplication::focusWidget();
+        ASSERT_TRUE(now);
+        if (now->objectName() == QStringLiteral("courses.form.save")
+            || now->objectName() == QStringLiteral("courses.form.cancel")) {
+            break;
+        }
+        QWidget* surface = form.findChild<QScrollArea*>()->widget();
+        ASSERT_TRUE(surface->isAncestorOf(now)) << now->objectName().toStdString();
+        const int y = now->mapTo(surface, now->rect().center()).y();
+        EXPECT_GE(y, lastY) << now->objectName().toStdString() << " after " << before->objectName().toStdString();
+        lastY = y;
+        order.append(now->objectName());
+    }
+    const qsizetype option = order.indexOf(QStringLiteral("courses.form.option-code.3"));
+    const qsizetype url = order.indexOf(QStringLiteral("courses.form.sheet-url"));
+    ASSERT_GE(option, 0) << order.join(',').toStdString();
+    EXPECT_LT(option, url) << order.join(',').toStdString();
 }

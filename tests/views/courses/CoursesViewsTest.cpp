@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModelTester>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -292,6 +293,28 @@ TEST_F(CoursesViewsTest, TeachingUnitFormKeepsAnOptionTheCatalogueDoesNotHold)
     EXPECT_EQ(form->values().branch->number, 99);
     option->setCurrentIndex(option->findData(0));
     EXPECT_FALSE(form->values().branch) << "\"Non définie\" chosen";
+}
+
+// The periods' rows are reached by Tab and opened by Return.
+TEST_F(CoursesViewsTest, PeriodsSheetRowsAreReachedByTheKeyboard)
+{
+    load();
+    PeriodsSheet sheet(*m_vm);
+    sheet.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+    QApplication::setActiveWindow(&sheet);
+    auto* list = find<QListView>(sheet, "courses.periods.list");
+    ASSERT_GT(list->model()->rowCount(), 0);
+    find<QWidget>(sheet, "courses.periods.add")->setFocus(Qt::TabFocusReason);
+    for (int i = 0; i < 10 && QApplication::focusWidget() != list; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    ASSERT_EQ(QApplication::focusWidget(), list);
+    ASSERT_TRUE(list->currentIndex().isValid());
+    EXPECT_EQ(list->currentIndex().row(), 0);
+    QTest::keyClick(list, Qt::Key_Return);
+    ASSERT_TRUE(sheet.form());
+    EXPECT_EQ(find<QLineEdit>(*sheet.form(), "courses.period-form.name")->text(), m_vm->periods().first().name);
 }
 
 TEST_F(CoursesViewsTest, TeachingUnitFormSuggestsACodeAndKeepsItsValuesOnFailure)

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -105,6 +106,26 @@ TEST(GroupHeader, TogglesUnlessSearchingAndWordsItsTooltip)
     EXPECT_TRUE(header.toolTip().isEmpty());
     QTest::mouseClick(&header, Qt::LeftButton);
     EXPECT_EQ(toggles.count(), 1);
+}
+
+// A folded group's count stands clear of the header's right edge.
+TEST(GroupHeader, TheCountKeepsOffTheRightEdge)
+{
+    CollapsibleGroupHeader header(
+        QStringLiteral("courses.list.group.BAC1"), QStringLiteral("BAC 1"), QStringLiteral("68 cours"), true, false);
+    header.resize(240, header.sizeHint().height());
+    const QImage shown = header.grab().toImage();
+    const QColor ground = shown.pixelColor(shown.width() / 2, 0);
+    int inkRight = -1;
+    for (int x = shown.width() / 2; x < shown.width(); ++x) {
+        for (int y = 0; y < shown.height(); ++y) {
+            if (shown.pixelColor(x, y) != ground) {
+                inkRight = x;
+            }
+        }
+    }
+    EXPECT_GT(inkRight, shown.width() / 2) << "no count drawn";
+    EXPECT_LT(inkRight, shown.width() - 8);
 }
 
 TEST(SegmentedPickerWidget, ShowsOnlyValidSelectionsAndReportsPicks)

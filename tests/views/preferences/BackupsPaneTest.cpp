@@ -262,7 +262,7 @@ TEST_F(BackupsPaneTest, ARestorePreparationSaysWhichStepItIsAt)
     preparer->release.release();
     ASSERT_TRUE(TestSupport::waitUntil([&]() { return prepared.count() > 0; }));
     ASSERT_EQ(steps.count(), 2);
-    EXPECT_EQ(steps.at(1).at(0).toString(), QStringLiteral("Vérification de la base de données…"));
+    EXPECT_EQ(steps.at(1).at(0).toString(), QStringLiteral("Vérification…"));
     EXPECT_TRUE(find<QWidget>(pane, QStringLiteral("prefs.backups.verifying"))->isHidden());
 }
 

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 
+#include "models/common/NumberTexts.h"
 #include "platform/Settings.h"
 #include "services/core/DatabaseService.h"
 #include "support/MemorySecretStore.h"
@@ -124,6 +125,7 @@ TEST(RestoreBackupSheetView, ComparesNowWithTheBackupAndDropsTheCandidateWhenCan
     RestoreCandidate candidate = archiveCandidate();
     candidate.counts.students = 0;
     candidate.counts.courses = 2;
+    candidate.counts.grades = 636584;
     candidate.counts.photos = 0;
     candidate.counts.documents = 0;
     candidate.counts.hasLogo = false;
@@ -144,6 +146,9 @@ TEST(RestoreBackupSheetView, ComparesNowWithTheBackupAndDropsTheCandidateWhenCan
     EXPECT_FALSE(cell("prefs.restore.row.students.backup")->font().bold());
     EXPECT_TRUE(cell("prefs.restore.row.courses.backup")->font().bold());
     EXPECT_EQ(cell("prefs.restore.row.logo.backup")->text(), QStringLiteral("non"));
+    // Counts are grouped as everywhere else in the application.
+    EXPECT_EQ(cell("prefs.restore.row.grades.backup")->text(), NumberTexts::integer(636584));
+    EXPECT_EQ(cell("prefs.restore.row.grades.backup")->text(), QStringLiteral("636\u202F584"));
     EXPECT_TRUE(sheet->noSafetyBackup());
     sheet->findChild<QPushButton*>(QStringLiteral("prefs.restore.cancel"))->click();
     EXPECT_FALSE(QFileInfo::exists(scratch));

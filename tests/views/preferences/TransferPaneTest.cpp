@@ -147,6 +147,10 @@ TEST_F(TransferPaneTest, ASemicolonFileImportsAndAPreviewWithNothingCannotBe)
             "a;Dubois\n",
             "Impossible de lire le fichier (encodage invalide). Voir ligne 2, colonne 2. Enregistrez-le au format "
             "CSV UTF-8." },
+        { "classe.xlsx",
+            QByteArray("PK\x03\x04\x14\0\0\0", 8),
+            "Seuls les fichiers CSV (UTF-8) et les préréglages (JSON) peuvent être importés. Enregistrez la feuille "
+            "au format CSV UTF-8." },
     };
     for (const auto& c : refused) {
         MessageBoxes::pushNextAnswer(QMessageBox::AcceptRole);
@@ -154,6 +158,34 @@ TEST_F(TransferPaneTest, ASemicolonFileImportsAndAPreviewWithNothingCannotBe)
         EXPECT_EQ(pane.importParseError(), QString::fromUtf8(c.message)) << c.name;
         EXPECT_FALSE(find<QWidget>(pane, "prefs.transfer.preview")->isVisible()) << c.name;
     }
+}
+
+TEST_F(TransferPaneTest, ALineWhoseQuoteStaysOpenIsRefusedAndTheResultSaysSo)
+{
+    TransferPane pane(paneServices(), *m_imports);
+    pane.show();
+    pane.loadImportFile(writeFile(QStringLiteral("bac1.csv"),
+        "internal_code,first_name,last_name,email,gender,class_group,branch,academic_year\n"
+        "E1,Léa,Dubois,lea@x.be,female,BAC1A,,2025-2026\n"
+        "E2,\"Lucas,Wouters,lucas@x.be,male,BAC1A,,2025-2026\n"
+        "E3,Emma,Martin,emma@x.be,female,BAC1A,,2025-2026\n"));
+    EXPECT_EQ(text(pane, "prefs.transfer.count.students"), QStringLiteral("2"));
+    EXPECT_EQ(
+        text(pane, "prefs.transfer.skipped-lines"), QStringLiteral("Ligne refusée : guillemet non fermé, ligne 3."));
+
+    QSignalSpy finished(&pane, &TransferPane::importFinished);
+    find<QPushButton>(pane, "prefs.transfer.import-run")->click();
+    ASSERT_TRUE(finished.wait(5000));
+    EXPECT_EQ(text(pane, "prefs.transfer.result.students"), QStringLiteral("2"));
+    EXPECT_TRUE(find<QWidget>(pane, "prefs.transfer.errors")->isVisible());
+    EXPECT_TRUE(find<QLabel>(pane, "prefs.transfer.error-lines")
+                    ->text()
+                    .contains(QStringLiteral("Ligne refusée : guillemet non fermé, ligne 3")));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM students")), 2);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM students WHERE internal_code = 'E2' OR first_name LIKE "
+                                   "'%Lucas%' OR last_name LIKE '%Wouters%'")),
+        0);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM student_enrollments")), 2);
 }
 
 TEST_F(TransferPaneTest, AFailedPresetWriteIsReported)

@@ -335,6 +335,29 @@ TEST_F(RoomsViewsTest, NamesInTooltipsShowAsTheyWereTyped)
     }
 }
 
+TEST_F(RoomsViewsTest, TheMoveMenuShowsLongBuildingTitlesWhole)
+{
+    const QString building
+        = addBuilding(QStringLiteral("C"), QStringLiteral("Bâtiment des ateliers de création et de stylisme"), 2);
+    addRoom(building, QStringLiteral("C1"), QStringLiteral("Lab"));
+    TestSupport::await(m_store->load());
+    RoomDetailView detail(m_context, m_a1, []() {});
+    QToolButton* move = nullptr;
+    ASSERT_TRUE(waitUntil([&]() {
+        return (move = detail.findChild<QToolButton*>(TestId::id({ QStringLiteral("rooms.equipment.move"), m_item })))
+            != nullptr;
+    }));
+    QMenu* menu = move->menu();
+    menu->popup(QPoint(0, 0));
+    const QFontMetrics metrics(menu->font());
+    for (const QAction* action : menu->actions()) {
+        if (action->isSeparator() && !action->text().isEmpty()) {
+            EXPECT_GE(menu->width(), metrics.horizontalAdvance(action->text()) + 10) << action->text().toStdString();
+        }
+    }
+    menu->close();
+}
+
 TEST_F(RoomsViewsTest, NotesFieldsGrowWithTheirTextThenScroll)
 {
     RoomFormView room(*m_store, *m_access, std::nullopt, {});

@@ -1,18 +1,23 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QSplitter>
+#include <QStringListModel>
 #include <QTest>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include "services/access/EditAccess.h"
 #include "services/attendance/AttendanceViewModel.h"
@@ -206,6 +211,32 @@ TEST_F(MainWindowTest, TheSidebarTitlesStayWholeBesideTheSearchOfTheSmallestWind
             EXPECT_EQ(search->toolTip(), search->placeholderText());
         }
     }
+}
+
+// Down in the search field goes on into the list it filters, on its first row.
+TEST_F(MainWindowTest, DownInTheSearchFieldMovesIntoTheList)
+{
+    QPointer<QListView> list;
+    auto view = makeView([&list](SidebarItem item, QWidget* parent) -> QWidget* {
+        if (item != SidebarItem::students) {
+            return nullptr;
+        }
+        auto* screen = new SearchingScreen(parent);
+        auto* column = new QVBoxLayout(screen);
+        list = new QListView(screen);
+        list->setModel(new QStringListModel({ QStringLiteral("Durand Zoé"), QStringLiteral("Roy Tom") }, list));
+        column->addWidget(list);
+        return screen;
+    });
+    view->show();
+    QApplication::setActiveWindow(view.get());
+    view->select(SidebarItem::students);
+    auto* search = view->findChild<QLineEdit*>(QStringLiteral("nav.toolbar.search"));
+    ASSERT_TRUE(search && search->isVisible() && list);
+    search->setFocus(Qt::ShortcutFocusReason);
+    QTest::keyClick(search, Qt::Key_Down);
+    EXPECT_EQ(QApplication::focusWidget(), list.data());
+    EXPECT_EQ(list->currentIndex().row(), 0);
 }
 
 TEST_F(MainWindowTest, TabNeverStopsOnAHiddenOrEmptyWidget)

@@ -160,6 +160,32 @@ TEST_F(SharePanelTest, ScopesChooseTheHeaderAndTheSwitch)
     EXPECT_FALSE(find<QToolButton>(QStringLiteral("share.panel.scope.list"))->isChecked());
 }
 
+// The table the user chose is the one the next opening over the same record exports
+// (and names in its header), not the screen's default again; another record starts
+// from its own default.
+TEST_F(SharePanelTest, TheChosenScopeHoldsForTheSameRecord)
+{
+    ShareProvider p = provider();
+    p.title = QStringLiteral("Léa Dubois");
+    p.scopes = { { QStringLiteral("attendance"), QStringLiteral("Les présences") },
+        { QStringLiteral("grades"), QStringLiteral("Les notes") } };
+    p.defaultScope = QStringLiteral("attendance");
+    p.headerFor = [](const std::optional<QString>& scope) {
+        return std::make_pair(scope.value_or(QStringLiteral("aucun")), QStringLiteral("d"));
+    };
+    show(p);
+    find<QToolButton>(QStringLiteral("share.panel.scope.grades"))->click();
+    show(p);
+    EXPECT_EQ(m_center.scopeId(), QStringLiteral("grades"));
+    EXPECT_TRUE(find<QToolButton>(QStringLiteral("share.panel.scope.grades"))->isChecked());
+    EXPECT_EQ(find<QLabel>(QStringLiteral("share.panel.title"))->text(), QStringLiteral("grades"));
+
+    ShareProvider other = p;
+    other.title = QStringLiteral("Tom Roy");
+    show(other);
+    EXPECT_EQ(m_center.scopeId(), QStringLiteral("attendance"));
+}
+
 TEST_F(SharePanelTest, AScopeLabelWrapsOnTwoLinesThenEnds)
 {
     const QString twoLines = QStringLiteral("Les présences de Fiona-Charlotte Van den Broeck-Dupont en BAC 2");
@@ -259,6 +285,23 @@ TEST_F(SharePanelTest, ToolbarButtonFollowsTheProviderAndOpensAfterItsRefresh)
     m_center.setDidCopy(true);
     EXPECT_EQ(button.toolTip(), QStringLiteral("Copié !"));
     EXPECT_EQ(button.accessibleName(), QStringLiteral("Copié"));
+}
+
+TEST_F(SharePanelTest, ThePanelOpensWithinTheWindowUnderAButtonAtItsRightEdge)
+{
+    QWidget window;
+    window.setGeometry(100, 100, 600, 400);
+    auto* button = new ShareToolbarButton(
+        m_center, m_settings, []() {}, {}, &window);
+    button->setGeometry(560, 10, 32, 32);
+    window.show();
+    m_center.registerProvider(provider(), QStringLiteral("main"));
+    button->click();
+    ASSERT_TRUE(button->popover());
+    const QRect shown = button->popover()->geometry();
+    EXPECT_GE(shown.left(), window.geometry().left());
+    EXPECT_LE(shown.right(), window.geometry().right());
+    button->click();
 }
 
 } // namespace

@@ -68,8 +68,14 @@ TEST(YearActionsTest, DeletionMessageWordsTheImpactAndAnUnknownOne)
         "\n\nLes cours ne sont pas concernés (ils sont intemporels jusqu'à nouvel ordre, et indépendants des années "
         "académiques).");
     EXPECT_EQ(YearActions::deletionMessage(std::nullopt, active),
-        QStringLiteral("Impossible de déterminer ce que contient cette année. Vérifiez avant de supprimer."));
+        QStringLiteral("Impossible de déterminer ce que contient cette année. Vérifiez avant de supprimer.\n\nCette "
+                       "année est active."));
     EXPECT_EQ(YearActions::deletionMessage(YearService::YearDeletionImpact {}, active),
+        QStringLiteral("Cette année ne contient aucune donnée.\n\nCette année est active."));
+    EXPECT_EQ(YearActions::deletionMessage(YearService::YearDeletionImpact {}, active, past),
+        QStringLiteral("Cette année ne contient aucune donnée.\n\nCette année est active. « 2023-2024 » deviendra "
+                       "l'année active."));
+    EXPECT_EQ(YearActions::deletionMessage(YearService::YearDeletionImpact {}, past),
         QStringLiteral("Cette année ne contient aucune donnée."));
     EXPECT_EQ(YearActions::deletionMessage(YearService::YearDeletionImpact { 1, 2, 0 }, past),
         QStringLiteral("Ceci supprimera définitivement :\n• 1 inscription\n• 2 sessions de jury") + courses);

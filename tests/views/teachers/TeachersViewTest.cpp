@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QImage>
 #include <QLabel>
 #include <QListView>
 #include <QMenu>
@@ -137,6 +138,11 @@ TEST_F(TeachersViewTest, TheLastRowScrollsAboveTheAddButton)
     const QModelIndex last = view.model()->index(view.model()->rowCount() - 1, 0);
     const QRect rect(list->viewport()->mapTo(&view, list->visualRect(last).topLeft()), list->visualRect(last).size());
     EXPECT_FALSE(rect.intersects(add->geometry())) << rect.bottom() << " " << add->geometry().top();
+    // The room under the rows has the list's colour, not the window's.
+    const QImage shown = list->grab().toImage();
+    const QPoint room(list->viewport()->geometry().left() + 4, list->viewport()->geometry().bottom() + 8);
+    ASSERT_LT(room.y(), shown.height() - 2);
+    EXPECT_EQ(shown.pixelColor(room), list->palette().color(QPalette::Base));
 }
 
 TEST_F(TeachersViewTest, FailedDeletionShowsTheStoreRefusal)

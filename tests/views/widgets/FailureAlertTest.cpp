@@ -176,3 +176,28 @@ TEST(MessageBoxesTest, ButtonsCarryTheirIdentifiersInThePlatformsOrder)
 }
 
 } // namespace
+
+// Return in a box that offers a destructive answer gives the reject answer: the
+// destructive button is never the default one.
+TEST(MessageBoxesTest, ReturnNeverConfirmsADestructiveAnswer)
+{
+    MessageBoxes::ScopedAnswers answers;
+    QWidget screen;
+    screen.resize(400, 300);
+    screen.show();
+    std::optional<QMessageBox::ButtonRole> answer;
+    QMessageBox* box = MessageBoxes::open(&screen,
+        { QStringLiteral("Supprimer « 2025-2026 » ?"),
+            QString(),
+            { { QStringLiteral("Supprimer"), QMessageBox::DestructiveRole, QStringLiteral("delete") },
+                { QStringLiteral("Annuler"), QMessageBox::RejectRole, QStringLiteral("cancel") } },
+            QMessageBox::Warning },
+        [&answer](QMessageBox::ButtonRole role) { answer = role; });
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(TestSupport::waitUntil([&]() { return box->isVisible(); }));
+    EXPECT_EQ(box->defaultButton(), box->findChild<QPushButton*>(QStringLiteral("cancel")));
+    EXPECT_FALSE(box->findChild<QPushButton*>(QStringLiteral("delete"))->autoDefault());
+    QTest::keyClick(box, Qt::Key_Return);
+    ASSERT_TRUE(TestSupport::waitUntil([&]() { return answer.has_value(); }));
+    EXPECT_EQ(*answer, QMessageBox::RejectRole);
+}

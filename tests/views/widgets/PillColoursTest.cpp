@@ -56,6 +56,30 @@ TEST(PillColours, APillReadsOnTheSelectionInEveryColour)
     EXPECT_GE(PillColours::contrast(white.text, white.fill), 4.5);
 }
 
+// A timetable block lays the course's tint, then the pill's, over the window: the
+// option's colour is made to read on what results, on a light and on a dark theme,
+// and is kept as it is where it already reads.
+TEST(PillColours, AnOptionsColourReadsOnATintedBlock)
+{
+    const QColor lightWindow(0xf0, 0xf0, 0xf0);
+    const QColor darkWindow(0x1e, 0x1e, 0x1e);
+    const char* options[] = { "#8C45D1", "#1A66E6", "#129970", "#C76114", "#D93380", "#5E852E", "#8E8E93" };
+    for (const QColor& window : { lightWindow, darkWindow }) {
+        for (const char* hex : options) {
+            const QColor option(QString::fromLatin1(hex));
+            QColor courseTint(0x1A, 0x66, 0xE6);
+            courseTint.setAlphaF(0.18f);
+            QColor pillTint = option;
+            pillTint.setAlphaF(0.2f);
+            const QColor ground = PillColours::over(pillTint, PillColours::over(courseTint, window));
+            const QColor text = PillColours::readableOn(option, ground);
+            EXPECT_GE(PillColours::contrast(text, ground), 4.5) << hex << " on " << window.name().toStdString();
+        }
+    }
+    EXPECT_EQ(PillColours::readableOn(QColor(0x10, 0x10, 0x10), Qt::white), QColor(0x10, 0x10, 0x10));
+    EXPECT_EQ(PillColours::over(QColor(0, 0, 0, 0), Qt::white), QColor(Qt::white));
+}
+
 TEST(PillColours, ContrastRunsFromOneToTwentyOne)
 {
     EXPECT_NEAR(PillColours::contrast(Qt::black, Qt::white), 21.0, 0.01);
