@@ -57,6 +57,18 @@ bool cancelRequested(void* reading, int /*words*/)
     return static_cast<const ListReading*>(reading)->isCancelled();
 }
 
+// Runs the recognition on what `api` holds, stoppable through `reading`; false when the
+// engine failed. Throws when the reading was cancelled meanwhile.
+bool recognised(tesseract::TessBaseAPI& api, const ListReading* reading)
+{
+    tesseract::ETEXT_DESC monitor;
+    monitor.cancel = reading ? &cancelRequested : nullptr;
+    monitor.cancel_this = const_cast<ListReading*>(reading);
+    const int failed = api.Recognize(reading ? &monitor : nullptr);
+    checkCancelled(reading);
+    return failed == 0;
+}
+
 enum class EngineUse {
     Page,
     // One word of capitals and digits, without the dictionary.
@@ -387,12 +399,7 @@ void readHeadingAgain(QList<Line>& lines, const QImage& gray, int dpi, const Lis
     tesseract::TessBaseAPI api;
     initEngine(api, EngineUse::Page);
     setImage(api, top, dpi * 2);
-    tesseract::ETEXT_DESC monitor;
-    monitor.cancel = reading ? &cancelRequested : nullptr;
-    monitor.cancel_this = const_cast<ListReading*>(reading);
-    const int failed = api.Recognize(reading ? &monitor : nullptr);
-    checkCancelled(reading);
-    if (failed != 0) {
+    if (!recognised(api, reading)) {
         api.End();
         return;
     }
@@ -465,12 +472,7 @@ QList<RecognizedPiece> pieces(const QImage& image, int dpi, const ListReading* r
         gray = turned(gray, -skew);
         setImage(api, gray, resolution);
     }
-    tesseract::ETEXT_DESC monitor;
-    monitor.cancel = reading ? &cancelRequested : nullptr;
-    monitor.cancel_this = const_cast<ListReading*>(reading);
-    const int failed = api.Recognize(reading ? &monitor : nullptr);
-    checkCancelled(reading);
-    if (failed != 0) {
+    if (!recognised(api, reading)) {
         api.End();
         throw ClassListError::unreadable();
     }

@@ -168,6 +168,15 @@ QList<int> ImportService::optionNumbers() const
     return out;
 }
 
+QSet<qint64> ImportService::knownOptions() const
+{
+    QSet<qint64> known;
+    for (int number : optionNumbers()) {
+        known.insert(number);
+    }
+    return known;
+}
+
 bool ImportService::isKnownOption(qint64 number) const
 {
     return optionNumbers().contains(number);
@@ -426,10 +435,7 @@ QCoro::Task<ImportResult> ImportService::executeFile(QString csvPath, std::optio
         result.errors.append(refusal());
         co_return result;
     }
-    QSet<qint64> known;
-    for (int number : optionNumbers()) {
-        known.insert(number);
-    }
+    const QSet<qint64> known = knownOptions();
     const QString now = DateTexts::isoNow();
     try {
         result = co_await m_c.queue().write([csvPath, teamYearId, known, now](Database& db) {
@@ -455,10 +461,7 @@ QCoro::Task<ImportResult> ImportService::execute(ImportPayload payload, std::opt
         result.errors.append(refusal());
         co_return result;
     }
-    QSet<qint64> known;
-    for (int number : optionNumbers()) {
-        known.insert(number);
-    }
+    const QSet<qint64> known = knownOptions();
     const QString now = DateTexts::isoNow();
     try {
         result = co_await m_c.queue().write(

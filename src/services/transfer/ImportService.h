@@ -75,6 +75,7 @@ public:
 
     // The numbers of every option of the catalogue, archived ones included.
     QList<int> optionNumbers() const;
+    QSet<qint64> knownOptions() const; // the same, as the imports check them
     bool isKnownOption(qint64 number) const;
 
     // The whole data import, inside one write. `knownOptions` are the catalogue's

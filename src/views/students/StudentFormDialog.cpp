@@ -25,6 +25,7 @@
 #include "views/students/StudentFormParts.h"
 #include "views/students/StudentPhoto.h"
 #include "views/style/Colours.h"
+#include "views/style/CoursePalette.h"
 #include "views/style/Icons.h"
 #include "views/widgets/ClickableCursor.h"
 #include "views/widgets/FileDialogs.h"
@@ -366,17 +367,7 @@ void StudentFormDialog::buildBranchRadios()
             const QColor grey = *Colours::fromHex(Colours::pillGreyHex());
             const QColor colour
                 = Colours::fromHex(m_services.optionColour ? m_services.optionColour(branch->number) : QString(), grey);
-            const qreal ratio = devicePixelRatioF();
-            QPixmap dot(QSize(8, 8) * ratio);
-            dot.setDevicePixelRatio(ratio);
-            dot.fill(Qt::transparent);
-            QPainter painter(&dot);
-            painter.setRenderHint(QPainter::Antialiasing);
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(colour);
-            painter.drawEllipse(QRectF(0, 0, 8, 8));
-            painter.end();
-            radio->setIcon(QIcon(dot));
+            radio->setIcon(QIcon(CoursePalette::dot(colour, 8, 8, devicePixelRatioF())));
             radio->setIconSize(QSize(8, 8));
         }
         TestId::set(radio, testId);

@@ -1,6 +1,7 @@
 #include "views/style/CoursePalette.h"
 
 #include <QPainter>
+#include <QtMath>
 
 #include "views/style/Colours.h"
 
@@ -26,18 +27,23 @@ const QList<Entry>& colors()
     return entries;
 }
 
-QPixmap swatch(const QString& hex, qreal devicePixelRatio)
+QPixmap dot(const QColor& colour, qreal diameter, qreal side, qreal devicePixelRatio)
 {
-    const QColor colour = Colours::fromHex(hex, Colours::named(Colours::Named::Grey));
-    QPixmap pixmap(QSize(12, 12) * devicePixelRatio);
+    QPixmap pixmap(QSize(qCeil(side), qCeil(side)) * devicePixelRatio);
     pixmap.setDevicePixelRatio(devicePixelRatio);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     painter.setBrush(colour);
-    painter.drawEllipse(QRectF(0.5, 0.5, 11.0, 11.0));
+    const qreal inset = (side - diameter) / 2;
+    painter.drawEllipse(QRectF(inset, inset, diameter, diameter));
     return pixmap;
+}
+
+QPixmap swatch(const QString& hex, qreal devicePixelRatio)
+{
+    return dot(Colours::fromHex(hex, Colours::named(Colours::Named::Grey)), 11.0, 12.0, devicePixelRatio);
 }
 
 QIcon swatchIcon(const QString& hex)
