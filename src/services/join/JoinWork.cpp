@@ -73,8 +73,10 @@ void WorkBuilder::run()
     marks();
     for (int i = 0; i < 2; ++i) {
         m_localMemo[i].clear();
+        m_localCutDepth[i].clear();
         for (const WorkTable& t : m_tables) {
             m_localMemo[i].emplace_back(t.rows.size(), 0);
+            m_localCutDepth[i].emplace_back(t.rows.size(), 0);
         }
     }
     m_touchMemo.clear();

@@ -101,9 +101,14 @@ private:
     QHash<QString, QSet<QString>> m_localKeysWithoutReferences;
     QHash<QString, QSet<QString>> m_referenceLeftovers;
     // Remembered answers of isLocal per table and row: 0 unknown, 1 true, otherwise
-    // false as computed at generation value / 2.
+    // false as computed at generation value / 2; an odd value is a false that the
+    // depth limit cut short at the depth kept in m_localCutDepth.
     std::vector<std::vector<quint32>> m_localMemo[2];
+    std::vector<std::vector<quint8>> m_localCutDepth[2];
     quint32 m_generation = 1;
+    quint64 m_depthCuts = 0; // how often the depth limit has stopped a walk
+    // Remembered answers of touches: 0 unknown, 1 true, -1 false, -2 - depth a false
+    // that the depth limit cut short at that depth.
     std::vector<std::vector<qint8>> m_touchMemo;
 };
 

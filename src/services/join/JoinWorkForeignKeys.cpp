@@ -28,11 +28,16 @@ bool WorkBuilder::isLocal(int table, int row, bool all, int depth)
     const std::optional<QString>* id = t.idPos >= 0 ? &r[t.idPos] : nullptr;
     const bool keyed = id && id->has_value();
     quint32& memo = m_localMemo[all ? 1 : 0][table][row];
+    quint8& cutAt = m_localCutDepth[all ? 1 : 0][table][row];
     if (keyed) {
         if (memo == 1) {
             return true;
         }
         if (memo == m_generation * 2) {
+            return false;
+        }
+        if (memo == m_generation * 2 + 1 && depth >= cutAt) {
+            ++m_depthCuts;
             return false;
         }
         const QHash<QString, QSet<QString>>& keys = all ? m_localKeys : m_localKeysWithoutReferences;
@@ -42,6 +47,7 @@ bool WorkBuilder::isLocal(int table, int row, bool all, int depth)
             return true;
         }
     }
+    const quint64 cutsBefore = m_depthCuts;
     bool answer = false;
     for (int k = 0; k < t.fks.size() && !answer; ++k) {
         const ForeignKey& fk = t.fks.at(k);
@@ -56,16 +62,30 @@ bool WorkBuilder::isLocal(int table, int row, bool all, int depth)
             continue;
         }
         const int parent = t.fkTable.at(k);
-        if (parent < 0 || depth > workMaxDepth) {
+        if (parent < 0) {
             continue;
         }
         const auto parentRow = m_tables[parent].byId.constFind(*value);
-        if (parentRow != m_tables[parent].byId.constEnd() && isLocal(parent, parentRow.value(), all, depth + 1)) {
+        if (parentRow == m_tables[parent].byId.constEnd()) {
+            continue;
+        }
+        if (depth > workMaxDepth) {
+            ++m_depthCuts;
+            continue;
+        }
+        if (isLocal(parent, parentRow.value(), all, depth + 1)) {
             answer = true;
         }
     }
     if (keyed) {
-        memo = answer ? 1 : m_generation * 2;
+        // A "no" that the depth limit cut short holds only from this depth down: met
+        // nearer the start of a walk, the row is followed again.
+        if (answer || m_depthCuts == cutsBefore) {
+            memo = answer ? 1 : m_generation * 2;
+        } else {
+            memo = m_generation * 2 + 1;
+            cutAt = quint8(depth);
+        }
     }
     return answer;
 }
@@ -76,11 +96,16 @@ bool WorkBuilder::touches(int table, int row, int depth)
         return true;
     }
     qint8& memo = m_touchMemo[table][row];
-    if (memo != 0) {
+    if (memo == 1 || memo == -1) {
         return memo > 0;
+    }
+    if (memo <= -2 && depth >= -2 - memo) {
+        ++m_depthCuts;
+        return false;
     }
     const WorkTable& t = m_tables[table];
     const WorkRow& r = t.rows[row];
+    const quint64 cutsBefore = m_depthCuts;
     bool answer = false;
     for (int k = 0; k < t.fks.size() && !answer; ++k) {
         const ForeignKey& fk = t.fks.at(k);
@@ -93,15 +118,23 @@ bool WorkBuilder::touches(int table, int row, int depth)
             break;
         }
         const int parent = t.fkTable.at(k);
-        if (parent < 0 || depth > workMaxDepth) {
+        if (parent < 0) {
             continue;
         }
         const auto parentRow = m_tables[parent].byId.constFind(*value);
-        if (parentRow != m_tables[parent].byId.constEnd() && touches(parent, parentRow.value(), depth + 1)) {
+        if (parentRow == m_tables[parent].byId.constEnd()) {
+            continue;
+        }
+        if (depth > workMaxDepth) {
+            ++m_depthCuts;
+            continue;
+        }
+        if (touches(parent, parentRow.value(), depth + 1)) {
             answer = true;
         }
     }
-    memo = answer ? 1 : -1;
+    // As in isLocal, a "no" cut short by the depth limit is kept with its depth.
+    memo = answer ? 1 : (m_depthCuts == cutsBefore ? -1 : qint8(-2 - depth));
     return answer;
 }
 

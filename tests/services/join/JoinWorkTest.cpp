@@ -134,4 +134,110 @@ TEST_F(JoinWorkTest, LinksToReferenceRecordsThatStayHereAreClearedOnWhatGoesToTh
     EXPECT_EQ(w.keptLocal.value(QStringLiteral("course_teachers")), QStringList { local });
 }
 
+struct ChainCase
+{
+    const char* name;
+    bool deepestFirst; // the order the rows are read in
+};
+
+class JoinDepthTest : public JoinWorkTest, public ::testing::WithParamInterface<ChainCase>
+{
+};
+
+// A table of this database whose rows hang one under the other, 70 levels below a
+// record marked to stay here. A row up to 64 levels below it stays here too, whatever
+// order the rows are read in; a deeper one is not followed to the end and, read
+// before the rows above it, counts as not staying: its link to the period that stays
+// here is cleared. A ring of rows ends at the limit.
+TEST_P(JoinDepthTest, ARowStaysWithAnAncestorUpToSixtyFourLevelsAbove)
+{
+    const ChainCase& c = GetParam();
+    const QString year = addYear(QStringLiteral("2025-2026"), true);
+    addPeriod(QStringLiteral("p-local"), year, QStringLiteral("2025-09-01"), QStringLiteral("2026-06-30"));
+    exec(QStringLiteral("CREATE TABLE chain_links (id TEXT PRIMARY KEY, parent_id TEXT REFERENCES chain_links(id), "
+                        "period_id TEXT REFERENCES academic_periods(id))"));
+    const auto name = [](int level) { return QStringLiteral("n%1").arg(level, 2, 10, QLatin1Char('0')); };
+    constexpr int levels = 70;
+    for (int level = 0; level <= levels; ++level) {
+        exec(QStringLiteral("INSERT INTO chain_links (rowid, id, parent_id, period_id) VALUES (?, ?, ?, 'p-local')"),
+            { c.deepestFirst ? 1000 - level : level, name(level), level > 0 ? QVariant(name(level - 1)) : QVariant() });
+    }
+    exec(QStringLiteral("INSERT INTO local_only (entity, record_id) VALUES ('chain_links', 'n00')"));
+    exec(QStringLiteral("INSERT INTO chain_links (id, parent_id, period_id) VALUES ('ring-a', NULL, 'p-local'), "
+                        "('ring-b', 'ring-a', 'p-local')"));
+    exec(QStringLiteral("UPDATE chain_links SET parent_id = 'ring-b' WHERE id = 'ring-a'"));
+
+    JoinPlan plan;
+    plan.unmatched.insert(QStringLiteral("academic_periods"), { QStringLiteral("p-local") });
+    const JoinService::Work w = work(plan, serverWith({ { "academic_years", { year } } }));
+
+    QStringList cleared;
+    for (const JoinLink& link : w.clears) {
+        if (link.table == QLatin1String("chain_links")) {
+            EXPECT_EQ(link.column, QStringLiteral("period_id"));
+            cleared.append(link.id);
+        }
+    }
+    for (int level = 0; level <= 64; ++level) {
+        EXPECT_FALSE(cleared.contains(name(level))) << name(level).toStdString();
+    }
+    EXPECT_TRUE(cleared.contains(QStringLiteral("ring-a")));
+    EXPECT_TRUE(cleared.contains(QStringLiteral("ring-b")));
+    if (c.deepestFirst) {
+        for (int level = 65; level <= levels; ++level) {
+            EXPECT_TRUE(cleared.contains(name(level))) << name(level).toStdString();
+        }
+    }
+}
+
+// With a scope, a teacher hanging under a chain of rows whose top row belongs to the
+// selected course is queued while the course is at most 64 levels above it, whatever
+// order the rows are read in.
+TEST_P(JoinDepthTest, ARecordReachesTheSelectedCourseUpToSixtyFourLevelsAbove)
+{
+    const ChainCase& c = GetParam();
+    const QString year = addYear(QStringLiteral("2025-2026"), true);
+    const QString course = addCourse(year, QStringLiteral("Chimie"), QStringLiteral("ABC"));
+    exec(QStringLiteral("CREATE TABLE chain_links (id TEXT PRIMARY KEY, parent_id TEXT REFERENCES chain_links(id), "
+                        "course_id TEXT REFERENCES courses(id))"));
+    exec(QStringLiteral("ALTER TABLE teachers ADD COLUMN chain_id TEXT REFERENCES chain_links(id)"));
+    const auto name = [](const char* prefix, int level) {
+        return QString::fromLatin1(prefix) + QStringLiteral("%1").arg(level, 2, 10, QLatin1Char('0'));
+    };
+    constexpr int levels = 70;
+    for (int level = 0; level <= levels; ++level) {
+        const int rowid = c.deepestFirst ? 1000 - level : level + 1;
+        exec(QStringLiteral("INSERT INTO chain_links (rowid, id, parent_id, course_id) VALUES (?, ?, ?, ?)"),
+            { rowid,
+                name("n", level),
+                level > 0 ? QVariant(name("n", level - 1)) : QVariant(),
+                level == 0 ? QVariant(course) : QVariant() });
+        exec(QStringLiteral("INSERT INTO teachers (rowid, id, first_name, last_name, chain_id) VALUES (?, ?, 'Ada', "
+                            "'Prof', ?)"),
+            { rowid, name("t", level), name("n", level) });
+    }
+
+    JoinPlan plan;
+    plan.matches.insert(QStringLiteral("courses"), { { course, QStringLiteral("c-server") } });
+    const JoinSnapshot snapshot = serverWith({ { "courses", { "c-server" } }, { "academic_years", { year } } });
+    const JoinService::Work w = m_queue->readBlocking([&](Database& db) {
+        return JoinService::Work(plan, snapshot, QSet<QString> { QStringLiteral("courses:") + course }, db);
+    });
+
+    QStringList expected;
+    for (int level = 0; level <= 63; ++level) {
+        expected.append(name("t", level));
+    }
+    QStringList queued = w.queue.value(QStringLiteral("teachers"));
+    if (!c.deepestFirst) {
+        queued = queued.mid(0, 64); // deeper ones may be found through rows met before
+    }
+    EXPECT_EQ(queued.join(QLatin1Char(' ')).toStdString(), expected.join(QLatin1Char(' ')).toStdString());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases,
+    JoinDepthTest,
+    ::testing::Values(ChainCase { "deepest_first", true }, ChainCase { "ancestors_first", false }),
+    [](const ::testing::TestParamInfo<ChainCase>& info) { return std::string(info.param.name); });
+
 } // namespace
