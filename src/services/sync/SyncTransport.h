@@ -12,6 +12,7 @@
 
 #include "platform/Settings.h"
 
+class QFile;
 class QNetworkAccessManager;
 class QNetworkReply;
 
@@ -59,7 +60,10 @@ public:
     // fails the request, it is never sent again behind the caller's back. Requests with
     // a body (push batches) follow each other on a kept connection, taken only under the
     // trust it was verified with; a request without one has a connection of its own.
-    QCoro::Task<Reply> send(QNetworkRequest request, QByteArray method, QByteArray body = {});
+    // With `into`, the body of a 200 reply is written to that file as it arrives instead
+    // of being kept (Reply::body stays empty), and what may be taken is the free space of
+    // the file's disk instead of the largest reply; other replies are kept as before.
+    QCoro::Task<Reply> send(QNetworkRequest request, QByteArray method, QByteArray body = {}, QFile* into = nullptr);
 
     // The rate the deadline allows for the bytes sent and announced.
     static constexpr qint64 slowBytesPerSecond = 32 * 1024;
