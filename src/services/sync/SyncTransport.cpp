@@ -221,8 +221,10 @@ QCoro::Task<SyncTransport::Reply> SyncTransport::send(
     if (into) {
         // A reply written to disk as it arrives may take what the disk has free.
         const QStorageInfo disk(QFileInfo(into->fileName()).absolutePath());
-        if (disk.isValid() && disk.bytesAvailable() >= 0) {
-            largest = m_largestOverride > 0 ? std::min(kept, disk.bytesAvailable()) : disk.bytesAvailable();
+        if (m_freeDiskOverride > 0) {
+            largest = m_freeDiskOverride;
+        } else if (disk.isValid() && disk.bytesAvailable() >= 0) {
+            largest = disk.bytesAvailable();
         }
     }
 

@@ -75,6 +75,8 @@ public:
     void setDeadlineFloor(int ms) { m_floorOverride = ms; }
     // Replaces the largest reply taken (0: largestReplyBytes); for tests.
     void setLargestReply(qint64 bytes) { m_largestOverride = bytes; }
+    // Replaces the free space of the disk a reply is written to (0: the disk's own); for tests.
+    void setFreeDisk(qint64 bytes) { m_freeDiskOverride = bytes; }
 
     // Stops the requests under way: each throws SyncStopped. Until resume(), every new
     // request throws it too without leaving, so that a stopped round sends nothing more.
@@ -108,5 +110,6 @@ private:
     std::optional<RefusedCertificate> m_lastRefused;
     int m_floorOverride = 0;
     qint64 m_largestOverride = 0;
+    qint64 m_freeDiskOverride = 0;
     bool m_stopped = false;
 };

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -8,6 +9,9 @@
 #include "services/sync/PullReplyFile.h"
 #include "services/sync/SyncExchange.h"
 #include "support/SchoolFixture.h"
+#include "support/SchoolServer.h"
+#include "support/SyncComputer.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -263,6 +267,39 @@ TEST_F(PullReplyFileTest, AStreamedPullEndsAsTheInMemoryOne)
     EXPECT_EQ(byFile.skips.value(QStringLiteral("rooms")), (many + 6) / 7);
     EXPECT_EQ(strings(QStringLiteral("SELECT branch_code FROM course_branches WHERE course_id = ?"), { courses.at(0) }),
         QStringList { QStringLiteral("GR") });
+}
+
+// A pull's reply goes to a file as it arrives: it is taken whatever its size while the
+// disk has room for it, and refused as soon as it announces more than the disk has free.
+// Nothing of it is left in the work folder.
+TEST(PullToFileTest, APullsReplyIsBoundedByTheFreeDiskNotByTheLargestReply)
+{
+    const QString key = QStringLiteral("cle-fichier-0123");
+    SchoolServer server;
+    server.addKey(key, SchoolServer::Caller(QStringLiteral("t1")));
+    for (int i = 0; i < 200; ++i) {
+        server.putRow(QStringLiteral("buildings"),
+            { { QStringLiteral("id"), QStringLiteral("b%1").arg(i) },
+                { QStringLiteral("code"), QStringLiteral("B%1").arg(i) },
+                { QStringLiteral("name"), QStringLiteral("Bâtiment numéro %1").arg(i) },
+                { QStringLiteral("created_at"), QStringLiteral("2025-09-01") } });
+    }
+    SyncComputer computer(server, key);
+    computer.sync->transport().setLargestReply(4096);
+    computer.sync->transport().setFreeDisk(1024 * 1024);
+    TestSupport::await(computer.sync->syncBothWays());
+    ASSERT_EQ(computer.sync->state().phase, SyncService::State::Phase::success)
+        << computer.sync->state().message.toStdString();
+    EXPECT_EQ(computer.count(QStringLiteral("SELECT COUNT(*) FROM buildings")), 200);
+
+    server.setAnswerOnly(QStringLiteral("pull.php"));
+    server.setAnnouncedLength(10 * 1024 * 1024);
+    server.setAnswer(SchoolServer::Answer::trickle, 1000);
+    TestSupport::await(computer.sync->syncBothWays());
+    EXPECT_EQ(computer.sync->state().phase, SyncService::State::Phase::failure);
+    EXPECT_EQ(computer.sync->state().message,
+        QStringLiteral("La réponse du serveur ne tient pas dans la place libre du disque : elle n'a pas été prise."));
+    EXPECT_TRUE(QDir(computer.dir.filePath(QStringLiteral("sync-work"))).entryList(QDir::Files).isEmpty());
 }
 
 } // namespace
