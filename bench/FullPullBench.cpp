@@ -11,7 +11,11 @@
 // says what it does and leaves out): the whole reply in memory, parsed with QJsonDocument,
 // its rows written on the computer's connection in one transaction, one compiled statement
 // per shape of row. Each side's peak resident memory (VmHWM, reset before the side runs
-// through /proc/self/clear_refs) is what this process held at most while it ran.
+// through /proc/self/clear_refs, the heap the other side freed first handed back) is what
+// this process held at most while it ran; SQLite's page cache of the computer's connection
+// (256 MiB, DatabaseService::prepareConnection) is part of both.
+#include <malloc.h>
+
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -156,27 +160,37 @@ struct Computer
     std::unique_ptr<SyncService> sync;
 };
 
-// The peak resident memory of this process since the last reset, in MiB.
-void resetPeak()
-{
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly)) {
-        clear.write("5");
-    }
-}
-
-double peakMiB()
+// A value of /proc/self/status, in MiB.
+double statusMiB(const QByteArray& field)
 {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly)) {
         return 0;
     }
     for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:")) {
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+        if (line.startsWith(field + ':')) {
+            return line.mid(field.size() + 1).trimmed().split(' ').first().toDouble() / 1024.0;
         }
     }
     return 0;
+}
+
+// Starts counting the peak resident memory again from what the process holds now, the
+// heap that the previous side freed handed back to the system first; what it holds then.
+double resetPeak()
+{
+    malloc_trim(0);
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly)) {
+        clear.write("5");
+    }
+    return statusMiB("VmRSS");
+}
+
+// The peak resident memory since the last reset, in MiB.
+double peakMiB()
+{
+    return statusMiB("VmHWM");
 }
 
 // SyncBench's hand-written writes of a pull's rows and links, in the caller's transaction.
@@ -302,11 +316,13 @@ void BM_FullPullOfTheLargeSchool(benchmark::State& state)
     std::vector<double> handTimes;
     double pullPeak = 0;
     double handPeak = 0;
+    double pullBefore = 0;
+    double handBefore = 0;
     qint64 pullHeld = 0;
     qint64 handHeld = 0;
     auto pull = [&]() {
         Computer computer(server);
-        resetPeak();
+        pullBefore = std::max(pullBefore, resetPeak());
         QElapsedTimer clock;
         clock.start();
         computer.round();
@@ -316,7 +332,7 @@ void BM_FullPullOfTheLargeSchool(benchmark::State& state)
     };
     auto byHand = [&]() {
         Computer computer(server);
-        resetPeak();
+        handBefore = std::max(handBefore, resetPeak());
         QElapsedTimer clock;
         clock.start();
         pullByHand(server, computer);
@@ -348,6 +364,9 @@ void BM_FullPullOfTheLargeSchool(benchmark::State& state)
     state.counters["ratio"] = handMedian > 0 ? pullMedian / handMedian : 0.0;
     state.counters["pull_peak_mib"] = pullPeak;
     state.counters["reference_peak_mib"] = handPeak;
+    // What the process held when each side began.
+    state.counters["pull_start_mib"] = pullBefore;
+    state.counters["reference_start_mib"] = handBefore;
     state.counters["rounds"] = double(pullTimes.size());
 }
 // The 2x school's run takes many minutes: with QB_BENCH_FULL=1 only.

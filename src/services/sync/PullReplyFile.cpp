@@ -10,8 +10,10 @@
 #include <rapidjson/reader.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 
+#include "db/Database.h"
 #include "platform/AppError.h"
 #include "services/sync/SyncTables.h"
 
@@ -761,9 +763,55 @@ QHash<QString, QStringList> PullReplyFile::readDeleted() const
     return out;
 }
 
+namespace {
+
+// A large reply's rows pass through the connection's page cache once: while they are
+// written, the cache keeps at most this many KiB of pages, so that the memory a pull
+// takes stays the same whatever the size of the school; the connection's own size comes
+// back after. A small reply leaves the cache (and what it holds for the screens) alone.
+constexpr qint64 largeReplyBytes = qint64(64) * 1024 * 1024;
+constexpr qint64 cacheWhileLargeKiB = 131072;
+
+class SmallerCache
+{
+public:
+    SmallerCache(Database& db, qint64 replyBytes)
+        : m_db(db)
+    {
+        if (replyBytes < largeReplyBytes) {
+            return;
+        }
+        m_kept = db.fetchValue(QStringLiteral("PRAGMA cache_size")).toLongLong();
+        if (m_kept >= 0 || -m_kept > cacheWhileLargeKiB) {
+            db.execute(QStringLiteral("PRAGMA cache_size = -%1").arg(cacheWhileLargeKiB));
+            m_restore = true;
+        }
+    }
+    ~SmallerCache()
+    {
+        if (m_restore) {
+            try {
+                m_db.execute(QStringLiteral("PRAGMA cache_size = %1").arg(m_kept));
+            } catch (...) {
+                // The connection keeps the smaller cache; it fills as pages are read.
+            }
+        }
+    }
+    SmallerCache(const SmallerCache&) = delete;
+    SmallerCache& operator=(const SmallerCache&) = delete;
+
+private:
+    Database& m_db;
+    qint64 m_kept = 0;
+    bool m_restore = false;
+};
+
+} // namespace
+
 SyncExchange::ApplyResult PullReplyFile::apply(
     Database& db, std::optional<qint64> cursor, bool full, const std::optional<QJsonObject>& caller) const
 {
+    const SmallerCache cache(db, QFileInfo(m_path).size());
     SyncExchange::Applier applier(db, full, false, {});
     QHash<QString, QString> numbers;
     applier.setNumbersAsSent(&numbers);
