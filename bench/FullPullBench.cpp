@@ -369,6 +369,32 @@ void BM_FullPullOfTheLargeSchool(benchmark::State& state)
     state.counters["reference_start_mib"] = handBefore;
     state.counters["rounds"] = double(pullTimes.size());
 }
+// The pull alone, without its reference (which would hold the whole reply in memory a
+// few times over): QB_BENCH_PULL_SCALE=4 measures the 4x school's, a reply of about 850 MB.
+void BM_FullPullAlone(benchmark::State& state)
+{
+    const ServerProcess server(LargeSchool::largeFile({ double(state.range(0)) }));
+    std::vector<double> times;
+    double peak = 0;
+    double start = 0;
+    qint64 held = 0;
+    for (auto _ : state) {
+        Computer computer(server);
+        start = std::max(start, resetPeak());
+        QElapsedTimer clock;
+        clock.start();
+        computer.round();
+        times.push_back(double(clock.nsecsElapsed()) / 1e6);
+        peak = std::max(peak, peakMiB());
+        held = computer.held();
+        state.SetIterationTime(times.back() / 1000.0);
+    }
+    state.counters["rows"] = double(held);
+    state.counters["pull_ms"] = Reference::median(times);
+    state.counters["pull_peak_mib"] = peak;
+    state.counters["pull_start_mib"] = start;
+}
+
 // The 2x school's run takes many minutes: with QB_BENCH_FULL=1 only.
 const bool registered = []() {
     auto* pull = benchmark::RegisterBenchmark("BM_FullPullOfTheLargeSchool", BM_FullPullOfTheLargeSchool);
@@ -377,6 +403,13 @@ const bool registered = []() {
         pull->Arg(2);
     }
     pull->Unit(benchmark::kMillisecond)->Iterations(2)->UseManualTime();
+    if (const int scale = qEnvironmentVariableIntValue("QB_BENCH_PULL_SCALE"); scale > 0) {
+        benchmark::RegisterBenchmark("BM_FullPullAlone", BM_FullPullAlone)
+            ->Arg(scale)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(1)
+            ->UseManualTime();
+    }
     return true;
 }();
 
