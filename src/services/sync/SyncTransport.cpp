@@ -284,7 +284,10 @@ QCoro::Task<SyncTransport::Reply> SyncTransport::send(
     auto keptBody = std::make_shared<QByteArray>();
     auto writeFailed = std::make_shared<bool>(false);
     if (into) {
-        reply->setReadBufferSize(qint64(4) * 1024 * 1024);
+        constexpr qint64 buffered = qint64(4) * 1024 * 1024;
+        reply->setReadBufferSize(buffered);
+        // Set again once the headers are in, when the network layer begins to read the body.
+        connect(reply, &QNetworkReply::metaDataChanged, reply, [reply]() { reply->setReadBufferSize(buffered); });
         connect(reply, &QNetworkReply::readyRead, reply, [reply, into, keptBody, writeFailed]() {
             const QByteArray chunk = reply->readAll();
             if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 200) {
