@@ -1,32 +1,47 @@
-// Any bytes as the server's full snapshot of a join: read as the join reads it, keyed,
+// Any bytes as the server's full snapshot of a join: written to a file and read from it
+// as a stream, as the join reads it, keyed,
 // planned against a small school, summarised and applied; the file stays sound
 // (integrity and foreign keys) whatever arrives, and the join is rolled back before the
 // next input.
 #include <cstdint>
 #include <cstdlib>
 
-#include <QJsonDocument>
+#include <QFile>
 #include <QJsonObject>
+#include <QTemporaryDir>
 
 #include "FuzzSchool.h"
 #include "db/Database.h"
 #include "models/join/JoinError.h"
+#include "platform/AppError.h"
 #include "services/join/JoinService.h"
+#include "services/sync/PullReplyFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     static char name[] = "fuzz_join_snapshot";
     FuzzSchool::ensureApplication(name);
 
-    const QJsonDocument doc
-        = QJsonDocument::fromJson(QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size)));
-    if (!doc.isObject()) {
-        return 0;
+    static QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("snapshot.json"));
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+            || file.write(reinterpret_cast<const char*>(data), qint64(size)) != qint64(size)) {
+            std::abort();
+        }
     }
     JoinSnapshot snapshot;
     try {
-        snapshot = JoinSnapshot::fromJson(doc.object());
+        const PullReplyFile reply(path);
+        if (!reply.isObject()) {
+            return 0;
+        }
+        snapshot = JoinSnapshot::fromJson(reply.head());
+        snapshot.changes = reply.changes();
     } catch (const JoinError&) {
+        return 0;
+    } catch (const AppError&) {
         return 0;
     }
     try {

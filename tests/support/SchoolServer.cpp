@@ -67,6 +67,30 @@ QByteArray json(const QJsonObject& object)
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 
+// The value with every empty object inside it written as an empty array.
+QJsonValue emptyMapsAsArrays(const QJsonValue& value)
+{
+    if (value.isObject()) {
+        const QJsonObject object = value.toObject();
+        if (object.isEmpty()) {
+            return QJsonArray();
+        }
+        QJsonObject out;
+        for (auto it = object.begin(); it != object.end(); ++it) {
+            out.insert(it.key(), emptyMapsAsArrays(it.value()));
+        }
+        return out;
+    }
+    if (value.isArray()) {
+        QJsonArray out;
+        for (const QJsonValue& element : value.toArray()) {
+            out.append(emptyMapsAsArrays(element));
+        }
+        return out;
+    }
+    return value;
+}
+
 QString personTable(const QString& type)
 {
     if (type == QLatin1String("student") || type == QLatin1String("students")) {
@@ -411,7 +435,8 @@ bool SchoolServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* 
             reply(json({ { QStringLiteral("required_protocol"), m_protocol } }), 426);
             return true;
         }
-        reply(json(push(body, caller.key())), 200);
+        const QJsonObject answer = push(body, caller.key());
+        reply(m_emptyMapsAsArrays ? json(emptyMapsAsArrays(answer).toObject()) : json(answer), 200);
         return true;
     }
     if (seen.endpoint == QLatin1String("pull.php")) {
@@ -421,7 +446,8 @@ bool SchoolServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* 
         }
         const bool full = query.queryItemValue(QStringLiteral("full")) == QLatin1String("1");
         const qint64 since = query.queryItemValue(QStringLiteral("since")).toLongLong();
-        reply(json(pullReply(since, full, caller.value(), caller.key())), 200);
+        const QJsonObject answer = pullReply(since, full, caller.value(), caller.key());
+        reply(m_emptyMapsAsArrays ? json(emptyMapsAsArrays(answer).toObject()) : json(answer), 200);
         return true;
     }
     if (seen.endpoint == QLatin1String("portrait.php")) {

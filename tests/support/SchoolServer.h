@@ -129,6 +129,9 @@ public:
     QStringList issuedKeys() const;
     // Answers from now on with this content type instead of application/json.
     void setContentType(const QByteArray& type) { m_contentType = type; }
+    // Replies of sync.php and pull.php write every empty map as an empty array, as many
+    // server languages encode one.
+    void setEmptyMapsAsArrays(bool arrays) { m_emptyMapsAsArrays = arrays; }
     // Answers from now on announce their length, send half of it, then close.
     void setTruncated(bool truncated) { m_truncated = truncated; }
 
@@ -192,5 +195,6 @@ private:
     QStringList m_legacyKeys;
     QByteArray m_contentType = QByteArrayLiteral("application/json");
     bool m_truncated = false;
+    bool m_emptyMapsAsArrays = false;
     int m_issued = 0;
 };

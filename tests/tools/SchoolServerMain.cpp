@@ -17,7 +17,9 @@
 // replies that announce a terabyte, "reset-pull" drops the connections of pulls only,
 // "hostile" adds rows a wrong server sends (values out of range, ids that are not
 // identifiers, numbers for texts, malformed sections, a student twice in one page) and
-// "mend" sends them again as an honest server would.
+// "mend" sends them again as an honest server would; "arrays" writes every empty map of
+// its replies as an empty array from then on, as many server languages do, and "maps"
+// as a map again (--arrays: from the start).
 // With --data <server.db> the school it holds is also kept in that file, a database of
 // the application's schema to read with sqlite3: written once it has started, and again
 // on each line "save" on its standard input (the server keeps serving from memory).
@@ -198,6 +200,7 @@ int main(int argc, char** argv)
     QStringList args = app.arguments();
     const bool trickle = args.removeAll(QStringLiteral("--trickle")) > 0;
     const bool reset = args.removeAll(QStringLiteral("--reset")) > 0;
+    const bool arrays = args.removeAll(QStringLiteral("--arrays")) > 0;
     QString approveIn;
     if (const qsizetype at = args.indexOf(QStringLiteral("--approve-in")); at >= 0 && at + 1 < args.size()) {
         approveIn = args.at(at + 1);
@@ -235,6 +238,7 @@ int main(int argc, char** argv)
             return 1;
         }
     }
+    server.setEmptyMapsAsArrays(arrays);
     if (trickle) {
         server.setAnswer(SchoolServer::Answer::trickle);
     } else if (reset) {
@@ -280,6 +284,12 @@ int main(int argc, char** argv)
             pending.remove(0, end + 1);
             if (line == "save") {
                 save();
+                std::fflush(stdout);
+                continue;
+            }
+            if (line == "arrays" || line == "maps") {
+                server.setEmptyMapsAsArrays(line == "arrays");
+                std::printf("answering: %s\n", line.constData());
                 std::fflush(stdout);
                 continue;
             }

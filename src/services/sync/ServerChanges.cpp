@@ -8,6 +8,12 @@
 
 namespace {
 
+// Many servers write an empty map as an empty array: it is an empty map.
+bool isEmptyArray(const QJsonValue& value)
+{
+    return value.isArray() && value.toArray().isEmpty();
+}
+
 // The array's elements when every one is an object.
 std::optional<QList<QJsonObject>> objects(const QJsonValue& value)
 {
@@ -35,7 +41,7 @@ ServerChanges ServerChanges::fromJson(const QJsonObject& json)
     // A member that is there but not an object is left out, and said.
     auto section = [&json, &out](const char* name) {
         const QJsonValue value = json.value(QLatin1String(name));
-        if (!value.isUndefined() && !value.isObject()) {
+        if (!value.isUndefined() && !value.isObject() && !isEmptyArray(value)) {
             out.unreadable.append(QString::fromLatin1(name));
         }
         return value.toObject();
@@ -71,6 +77,10 @@ ServerChanges ServerChanges::fromJson(const QJsonObject& json)
     }
     const QJsonObject pivots = section("pivots");
     for (auto it = pivots.begin(); it != pivots.end(); ++it) {
+        if (isEmptyArray(it.value())) {
+            out.pivots.insert(it.key(), {});
+            continue;
+        }
         if (!it.value().isObject()) {
             out.unreadable.append(QStringLiteral("pivots") + step + it.key());
             continue;
@@ -89,6 +99,11 @@ ServerChanges ServerChanges::fromJson(const QJsonObject& json)
     return out;
 }
 
+QString ServerChanges::numberKey(const QString& table, const QString& recordId, const QString& column)
+{
+    return table + QChar(0x1f) + recordId + QChar(0x1f) + column;
+}
+
 ServerChanges ServerChanges::member(const QJsonObject& reply, const QString& key)
 {
     const QJsonValue value = reply.value(key);
@@ -96,7 +111,7 @@ ServerChanges ServerChanges::member(const QJsonObject& reply, const QString& key
         return fromJson(value.toObject());
     }
     ServerChanges out;
-    if (!value.isUndefined()) {
+    if (!value.isUndefined() && !isEmptyArray(value)) {
         out.unreadable.append(key);
     }
     return out;

@@ -17,6 +17,11 @@ struct ServerChanges
     // The sections left out because they were not of their expected shape, in the
     // order met: "rows", "rows › courses", "pivots › course_branches › <parent>"...
     QStringList unreadable;
+    // The text of each number of a row that no JSON double holds as it was written (an
+    // integer beyond 64 bits), by numberKey(): a refusal quotes what the server sent.
+    QHash<QString, QString> numbersAsSent;
+
+    static QString numberKey(const QString& table, const QString& recordId, const QString& column);
 
     static ServerChanges fromJson(const QJsonObject& json);
     // The member `key` of `reply` when it is an object, else an empty change set.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 
 #include <QByteArray>
@@ -138,6 +139,35 @@ ApplyResult apply(Database& db,
     const std::optional<QJsonObject>& caller,
     bool reverting,
     const QSet<QString>& keepIfRefused);
+
+// The same write, fed a part at a time (a reply read as a stream): the deletions
+// first, then each table's link sets and rows in the order of SyncTables::all(), each
+// record at most once in a table, then finish(). Runs inside the caller's write
+// transaction, which an exception from any step leaves to be rolled back.
+class Applier
+{
+public:
+    Applier(Database& db, bool full, bool reverting, const QSet<QString>& keepIfRefused);
+    ~Applier();
+    Applier(const Applier&) = delete;
+    Applier& operator=(const Applier&) = delete;
+
+    // The texts of numbers no JSON double holds (ServerChanges::numbersAsSent), kept by
+    // the caller for as long as the rows they name are written.
+    void setNumbersAsSent(const QHash<QString, QString>* texts);
+    void deleteRecords(const QHash<QString, QStringList>& deleted);
+    void writeLinks(const SyncTable& table, const QString& parentId, const QList<QJsonObject>& links);
+    void writeRows(const SyncTable& table, const QList<QJsonObject>& rows);
+    // After the last rows of a table.
+    void endRows(const SyncTable& table);
+    ApplyResult finish(
+        const QStringList& unreadable, std::optional<qint64> cursor, const std::optional<QJsonObject>& caller);
+
+private:
+    struct State;
+    std::unique_ptr<State> d;
+};
+
 void upsertRow(Database& db, const SyncTable& table, const QJsonObject& row);
 void insertRow(Database& db, const QString& table, const QJsonObject& row);
 // JSON null -> NULL; whole 64-bit numbers and Booleans -> INTEGER; other numbers ->

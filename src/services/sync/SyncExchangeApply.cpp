@@ -154,36 +154,73 @@ void insertRow(Database& db, const QString& table, const QJsonObject& row)
     ApplyStatements(db).insert(table, row);
 }
 
-ApplyResult apply(Database& db,
-    const ServerChanges& changes,
-    std::optional<qint64> cursor,
-    bool full,
-    const std::optional<QJsonObject>& caller,
-    bool reverting,
-    const QSet<QString>& keepIfRefused)
+struct Applier::State
 {
-    db.execute(QStringLiteral("UPDATE sync_state SET value = '1' WHERE key = 'applying_pull'"));
-    PendingOutbox pending(db);
-    ApplyStatements statements(db);
-    ItemSavepoints savepoints(db);
-    ApplyResult result;
-    SyncReportCollector collector(reverting, full);
-    RowCheck check(db);
-    qint64 refusedRows = 0;
-    auto refuse = [&result, &refusedRows](const QString& table, const QString& id, const QString& reason) {
+    State(Database& database, bool isFull, bool isReverting, const QSet<QString>& keep)
+        : db(database)
+        , full(isFull)
+        , reverting(isReverting)
+        , keepIfRefused(keep)
+        , pending(database)
+        , statements(database)
+        , savepoints(database)
+        , collector(isReverting, isFull)
+        , check(database)
+    {
+    }
+
+    void refuse(const QString& table, const QString& id, const QString& reason)
+    {
         result.skips[table] += 1;
         result.skippedIds[table].append(id);
         if (++refusedRows <= namedNoticesLimit) {
             result.notices.append(recordName(table, id) + QStringLiteral(" non appliqué — ") + reason);
         }
-    };
+    }
+
+    Database& db;
+    const bool full;
+    const bool reverting;
+    const QSet<QString> keepIfRefused;
+    PendingOutbox pending;
+    ApplyStatements statements;
+    ItemSavepoints savepoints;
+    ApplyResult result;
+    SyncReportCollector collector;
+    RowCheck check;
+    qint64 refusedRows = 0;
+    qint64 withoutId = 0; // rows of the current table without an id
+};
+
+Applier::Applier(Database& db, bool full, bool reverting, const QSet<QString>& keepIfRefused)
+{
+    db.execute(QStringLiteral("UPDATE sync_state SET value = '1' WHERE key = 'applying_pull'"));
+    d = std::make_unique<State>(db, full, reverting, keepIfRefused);
+}
+
+Applier::~Applier() = default;
+
+void Applier::setNumbersAsSent(const QHash<QString, QString>* texts)
+{
+    d->check.setNumbersAsSent(texts);
+}
+
+void Applier::deleteRecords(const QHash<QString, QStringList>& deleted)
+{
+    Database& db = d->db;
+    State& s = *d;
+    ApplyResult& result = s.result;
+    SyncReportCollector& collector = s.collector;
+    ItemSavepoints& savepoints = s.savepoints;
+    ApplyStatements& statements = s.statements;
+    const bool reverting = s.reverting;
+    const QSet<QString>& keepIfRefused = s.keepIfRefused;
     const QList<SyncTable>& tables = SyncTables::all();
     const QString notes = QStringLiteral("student_notes");
-
     // Local changes not yet sent can still go with a parent the server deleted (a grade
     // typed under an evaluation removed on the server): they are named in the report.
     bool deletes = false;
-    for (auto it = changes.deleted.begin(); it != changes.deleted.end() && !deletes; ++it) {
+    for (auto it = deleted.begin(); it != deleted.end() && !deletes; ++it) {
         deletes = !it.value().isEmpty();
     }
     const bool outboxFilled = deletes
@@ -197,13 +234,13 @@ ApplyResult apply(Database& db,
         if (table.importRule.isPivot()) {
             continue;
         }
-        const auto ids = changes.deleted.constFind(table.name);
-        if (ids == changes.deleted.constEnd()) {
+        const auto ids = deleted.constFind(table.name);
+        if (ids == deleted.constEnd()) {
             continue;
         }
         const QString name = quoted(table.name);
         for (const QString& id : ids.value()) {
-            if (pending.contains(table.name, id)) {
+            if (s.pending.contains(table.name, id)) {
                 continue;
             }
             if (table.name != notes && LocalOnly::isLocalOnly(db, table.name, id)) {
@@ -271,161 +308,158 @@ ApplyResult apply(Database& db,
                 + SyncReportRules::childText(it.key(), it.value()));
         }
     }
+}
 
-    // Rows and link sets, parents before their children.
-    for (const SyncTable& table : tables) {
-        const QString name = quoted(table.name);
-        if (table.importRule.isPivot()) {
-            const auto sets = changes.pivots.constFind(table.name);
-            if (sets == changes.pivots.constEnd()) {
-                continue;
-            }
-            const QString select
-                = QStringLiteral("SELECT * FROM %1 WHERE %2 = ?").arg(name, quoted(table.importRule.parent()));
-            const QString remove
-                = QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(name, quoted(table.importRule.parent()));
-            for (auto set = sets->begin(); set != sets->end(); ++set) {
-                const QString parentId = set.key();
-                if (!SyncColumnRules::isIdentifier(parentId)) {
-                    refuse(table.name, parentId, QStringLiteral("identifiant mal formé"));
-                    continue;
-                }
-                if (pending.contains(table.name, parentId)) {
-                    continue;
-                }
-                QList<QJsonObject> links = set.value();
-                std::optional<QString> refusal;
-                for (QJsonObject& link : links) {
-                    const QJsonValue parent = link.value(table.importRule.parent());
-                    if (parent != QJsonValue(parentId)) {
-                        refusal
-                            = QStringLiteral("un lien est rangé sous un autre parent (« %1 »)").arg(shownValue(parent));
-                    } else {
-                        refusal = check.fit(table.name, link, result.notices);
-                    }
-                    if (refusal) {
-                        break;
-                    }
-                }
-                if (refusal) {
-                    refuse(table.name, parentId, *refusal);
-                    continue;
-                }
-                attempt(savepoints, collector, result, table.name, std::nullopt, [&]() {
-                    const QSet<QByteArray> before = linkSet(db.fetchAll(select, { parentId }));
-                    Statement& clear = statements.fixed(remove);
-                    clear.bindText(1, parentId);
-                    clear.run();
-                    for (const QJsonObject& link : links) {
-                        statements.insert(table.name, link);
-                    }
-                    const QSet<QByteArray> after = linkSet(db.fetchAll(select, { parentId }));
-                    return collector.describeLinkSet(db, table.name, parentId, before != after);
-                });
-            }
-            continue;
+void Applier::writeLinks(const SyncTable& table, const QString& parentId, const QList<QJsonObject>& linkList)
+{
+    Database& db = d->db;
+    State& s = *d;
+    ApplyResult& result = s.result;
+    SyncReportCollector& collector = s.collector;
+    const QString name = quoted(table.name);
+    const QString select = QStringLiteral("SELECT * FROM %1 WHERE %2 = ?").arg(name, quoted(table.importRule.parent()));
+    const QString remove = QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(name, quoted(table.importRule.parent()));
+    if (!SyncColumnRules::isIdentifier(parentId)) {
+        s.refuse(table.name, parentId, QStringLiteral("identifiant mal formé"));
+        return;
+    }
+    if (s.pending.contains(table.name, parentId)) {
+        return;
+    }
+    QList<QJsonObject> links = linkList;
+    std::optional<QString> refusal;
+    for (QJsonObject& link : links) {
+        const QJsonValue parent = link.value(table.importRule.parent());
+        if (parent != QJsonValue(parentId)) {
+            refusal = QStringLiteral("un lien est rangé sous un autre parent (« %1 »)").arg(shownValue(parent));
+        } else {
+            refusal = s.check.fit(table.name, link, result.notices);
         }
-        const auto rows = changes.rows.constFind(table.name);
-        if (rows == changes.rows.constEnd()) {
-            continue;
-        }
-        const QString select = QStringLiteral("SELECT * FROM %1 WHERE id = ?").arg(name);
-        // A record sent twice in one list is written once, as its last version says:
-        // the one the file keeps and the report names.
-        const QList<QJsonObject>& list = rows.value();
-        QHash<QString, qsizetype> lastOf;
-        for (qsizetype i = 0; i < list.size(); ++i) {
-            const QJsonValue idValue = list.at(i).value(QLatin1String("id"));
-            if (idValue.isString()) {
-                lastOf.insert(idValue.toString(), i);
-            }
-        }
-        qint64 withoutId = 0;
-        for (qsizetype i = 0; i < list.size(); ++i) {
-            const QJsonObject& incoming = list.at(i);
-            const QJsonValue idValue = incoming.value(QLatin1String("id"));
-            if (incoming.isEmpty() || !idValue.isString()) {
-                ++withoutId;
-                continue;
-            }
-            const QString id = idValue.toString();
-            if (lastOf.value(id) != i) {
-                continue;
-            }
-            if (!SyncColumnRules::isIdentifier(id)) {
-                refuse(table.name, id, QStringLiteral("identifiant mal formé"));
-                continue;
-            }
-            if (pending.contains(table.name, id)) {
-                continue;
-            }
-            QJsonObject row = incoming;
-            if (const auto refusal = check.fit(table.name, row, result.notices)) {
-                refuse(table.name, id, *refusal);
-                continue;
-            }
-            // A full snapshot only counts its rows: whether each one changed is not asked,
-            // and a row of a table without a rule of its own is written by its one upsert.
-            const bool counted = full && !reverting;
-            const bool single = counted && table.name != QLatin1String("year_level_groups")
-                && table.name != QLatin1String("branches");
-            attempt(
-                savepoints,
-                collector,
-                result,
-                table.name,
-                id,
-                [&]() {
-                    const std::optional<Row> before = counted ? std::nullopt : db.fetchOne(select, { id });
-                    if (table.name == QLatin1String("year_level_groups")) {
-                        Statement& others = statements.fixed(
-                            QStringLiteral("DELETE FROM year_level_groups\n"
-                                           "WHERE year_id = ? AND branch = ? AND level = ? AND id <> ?\n"
-                                           "  AND NOT EXISTS (SELECT 1 FROM sync_outbox o WHERE o.entity = "
-                                           "'year_level_groups' AND o.record_id = year_level_groups.id)"));
-                        bindJson(others, 1, row.value(QLatin1String("year_id")));
-                        bindJson(others, 2, row.value(QLatin1String("branch")));
-                        bindJson(others, 3, row.value(QLatin1String("level")));
-                        others.bindText(4, id);
-                        others.run();
-                        statements
-                            .fixed(QStringLiteral(
-                                "DELETE FROM local_only\n"
-                                "WHERE entity = 'year_level_groups' AND record_id NOT IN (SELECT id FROM "
-                                "year_level_groups)"))
-                            .run();
-                    }
-                    if (table.name == QLatin1String("branches")) {
-                        // Options are known by their number: the server's option takes the
-                        // place of a local one of the same number under another id (a
-                        // built-in one on a new computer), unless that one waits to be sent
-                        // or is kept on this computer.
-                        Statement& others = statements.fixed(QStringLiteral(
-                            "DELETE FROM branches WHERE number = ? AND id <> ?\n"
-                            "  AND NOT EXISTS (SELECT 1 FROM sync_outbox o WHERE o.entity = 'branches' AND "
-                            "o.record_id = branches.id)\n"
-                            "  AND NOT EXISTS (SELECT 1 FROM local_only l WHERE l.entity = 'branches' AND "
-                            "l.record_id = branches.id)"));
-                        bindJson(others, 1, row.value(QLatin1String("number")));
-                        others.bindText(2, id);
-                        others.run();
-                    }
-                    statements.upsert(table, row);
-                    const std::optional<Row> after = counted ? std::nullopt : db.fetchOne(select, { id });
-                    const bool changed = before.has_value() != after.has_value()
-                        || (before && after && before->values() != after->values());
-                    return collector.describeRow(db, table.name, row, changed);
-                },
-                single);
-        }
-        if (withoutId > 0) {
-            result.notices.append(QStringLiteral("%1 : %2 ligne(s) sans identifiant ignorée(s)")
-                                      .arg(table.name, QString::number(withoutId)));
+        if (refusal) {
+            break;
         }
     }
+    if (refusal) {
+        s.refuse(table.name, parentId, *refusal);
+        return;
+    }
+    attempt(s.savepoints, collector, result, table.name, std::nullopt, [&]() {
+        const QSet<QByteArray> before = linkSet(db.fetchAll(select, { parentId }));
+        Statement& clear = s.statements.fixed(remove);
+        clear.bindText(1, parentId);
+        clear.run();
+        for (const QJsonObject& link : links) {
+            s.statements.insert(table.name, link);
+        }
+        const QSet<QByteArray> after = linkSet(db.fetchAll(select, { parentId }));
+        return collector.describeLinkSet(db, table.name, parentId, before != after);
+    });
+}
 
+void Applier::writeRows(const SyncTable& table, const QList<QJsonObject>& list)
+{
+    Database& db = d->db;
+    State& s = *d;
+    ApplyResult& result = s.result;
+    SyncReportCollector& collector = s.collector;
+    ItemSavepoints& savepoints = s.savepoints;
+    ApplyStatements& statements = s.statements;
+    const bool full = s.full;
+    const bool reverting = s.reverting;
+    const QString select = QStringLiteral("SELECT * FROM %1 WHERE id = ?").arg(quoted(table.name));
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        const QJsonObject& incoming = list.at(i);
+        const QJsonValue idValue = incoming.value(QLatin1String("id"));
+        if (incoming.isEmpty() || !idValue.isString()) {
+            ++s.withoutId;
+            continue;
+        }
+        const QString id = idValue.toString();
+        if (!SyncColumnRules::isIdentifier(id)) {
+            s.refuse(table.name, id, QStringLiteral("identifiant mal formé"));
+            continue;
+        }
+        if (s.pending.contains(table.name, id)) {
+            continue;
+        }
+        QJsonObject row = incoming;
+        if (const auto refusal = s.check.fit(table.name, row, result.notices)) {
+            s.refuse(table.name, id, *refusal);
+            continue;
+        }
+        // A full snapshot only counts its rows: whether each one changed is not asked,
+        // and a row of a table without a rule of its own is written by its one upsert.
+        const bool counted = full && !reverting;
+        const bool single
+            = counted && table.name != QLatin1String("year_level_groups") && table.name != QLatin1String("branches");
+        attempt(
+            savepoints,
+            collector,
+            result,
+            table.name,
+            id,
+            [&]() {
+                const std::optional<Row> before = counted ? std::nullopt : db.fetchOne(select, { id });
+                if (table.name == QLatin1String("year_level_groups")) {
+                    Statement& others = statements.fixed(
+                        QStringLiteral("DELETE FROM year_level_groups\n"
+                                       "WHERE year_id = ? AND branch = ? AND level = ? AND id <> ?\n"
+                                       "  AND NOT EXISTS (SELECT 1 FROM sync_outbox o WHERE o.entity = "
+                                       "'year_level_groups' AND o.record_id = year_level_groups.id)"));
+                    bindJson(others, 1, row.value(QLatin1String("year_id")));
+                    bindJson(others, 2, row.value(QLatin1String("branch")));
+                    bindJson(others, 3, row.value(QLatin1String("level")));
+                    others.bindText(4, id);
+                    others.run();
+                    statements
+                        .fixed(QStringLiteral("DELETE FROM local_only\n"
+                                              "WHERE entity = 'year_level_groups' AND record_id NOT IN (SELECT id FROM "
+                                              "year_level_groups)"))
+                        .run();
+                }
+                if (table.name == QLatin1String("branches")) {
+                    // Options are known by their number: the server's option takes the
+                    // place of a local one of the same number under another id (a
+                    // built-in one on a new computer), unless that one waits to be sent
+                    // or is kept on this computer.
+                    Statement& others = statements.fixed(
+                        QStringLiteral("DELETE FROM branches WHERE number = ? AND id <> ?\n"
+                                       "  AND NOT EXISTS (SELECT 1 FROM sync_outbox o WHERE o.entity = 'branches' AND "
+                                       "o.record_id = branches.id)\n"
+                                       "  AND NOT EXISTS (SELECT 1 FROM local_only l WHERE l.entity = 'branches' AND "
+                                       "l.record_id = branches.id)"));
+                    bindJson(others, 1, row.value(QLatin1String("number")));
+                    others.bindText(2, id);
+                    others.run();
+                }
+                statements.upsert(table, row);
+                const std::optional<Row> after = counted ? std::nullopt : db.fetchOne(select, { id });
+                const bool changed = before.has_value() != after.has_value()
+                    || (before && after && before->values() != after->values());
+                return collector.describeRow(db, table.name, row, changed);
+            },
+            single);
+    }
+}
+
+void Applier::endRows(const SyncTable& table)
+{
+    if (d->withoutId > 0) {
+        d->result.notices.append(QStringLiteral("%1 : %2 ligne(s) sans identifiant ignorée(s)")
+                                     .arg(table.name, QString::number(d->withoutId)));
+    }
+    d->withoutId = 0;
+}
+
+ApplyResult Applier::finish(
+    const QStringList& unreadable, std::optional<qint64> cursor, const std::optional<QJsonObject>& caller)
+{
+    Database& db = d->db;
+    ApplyResult& result = d->result;
+    const bool full = d->full;
+    const qint64 refusedRows = d->refusedRows;
     // Sections the reader left out are named: the round does not look whole when it is not.
-    for (const QString& section : changes.unreadable) {
+    for (const QString& section : unreadable) {
         result.notices.append(QStringLiteral("section « %1 » illisible — ignorée").arg(shownValue(section, 100)));
     }
 
@@ -434,8 +468,9 @@ ApplyResult apply(Database& db,
             QStringLiteral("… et %1 autre(s) ligne(s) non appliquée(s)").arg(refusedRows - namedNoticesLimit));
     }
 
-    // A delta that lost a part to the reader is asked for again, as one with a refused row.
-    if (cursor && (full || (result.skips.isEmpty() && changes.unreadable.isEmpty()))) {
+    // A section the reader left out is named once, with the delta it came in: it does not
+    // hold the cursor, which would only bring the same section back at every round.
+    if (cursor && (full || result.skips.isEmpty())) {
         db.execute(QStringLiteral("INSERT OR REPLACE INTO sync_state (key, value) VALUES ('cursor', ?)"),
             { QString::number(*cursor) });
         if (full) {
@@ -475,8 +510,62 @@ ApplyResult apply(Database& db,
     }
 
     db.execute(QStringLiteral("UPDATE sync_state SET value = '0' WHERE key = 'applying_pull'"));
-    result.report = collector.report();
-    return result;
+    result.report = d->collector.report();
+    return std::move(result);
+}
+
+ApplyResult apply(Database& db,
+    const ServerChanges& changes,
+    std::optional<qint64> cursor,
+    bool full,
+    const std::optional<QJsonObject>& caller,
+    bool reverting,
+    const QSet<QString>& keepIfRefused)
+{
+    Applier applier(db, full, reverting, keepIfRefused);
+    applier.setNumbersAsSent(&changes.numbersAsSent);
+    applier.deleteRecords(changes.deleted);
+    for (const SyncTable& table : SyncTables::all()) {
+        if (table.importRule.isPivot()) {
+            const auto sets = changes.pivots.constFind(table.name);
+            if (sets == changes.pivots.constEnd()) {
+                continue;
+            }
+            for (auto set = sets->begin(); set != sets->end(); ++set) {
+                applier.writeLinks(table, set.key(), set.value());
+            }
+            continue;
+        }
+        const auto rows = changes.rows.constFind(table.name);
+        if (rows == changes.rows.constEnd()) {
+            continue;
+        }
+        // A record sent twice in one list is written once, as its last version says:
+        // the one the file keeps and the report names.
+        const QList<QJsonObject>& list = rows.value();
+        QHash<QString, qsizetype> lastOf;
+        for (qsizetype i = 0; i < list.size(); ++i) {
+            const QJsonValue idValue = list.at(i).value(QLatin1String("id"));
+            if (idValue.isString()) {
+                lastOf.insert(idValue.toString(), i);
+            }
+        }
+        if (lastOf.size() == list.size()) {
+            applier.writeRows(table, list);
+        } else {
+            QList<QJsonObject> once;
+            once.reserve(lastOf.size());
+            for (qsizetype i = 0; i < list.size(); ++i) {
+                const QJsonValue idValue = list.at(i).value(QLatin1String("id"));
+                if (!idValue.isString() || lastOf.value(idValue.toString()) == i) {
+                    once.append(list.at(i));
+                }
+            }
+            applier.writeRows(table, once);
+        }
+        applier.endRows(table);
+    }
+    return applier.finish(changes.unreadable, cursor, caller);
 }
 
 } // namespace SyncExchange

@@ -1,10 +1,21 @@
 #include "services/sync/SyncPull.h"
 
+#include <memory>
+
+#include <qcoro/qcorofuture.h>
+
+#include <QDir>
+#include <QFileInfo>
 #include <QPointer>
+#include <QTemporaryFile>
 #include <QUrlQuery>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include "db/Database.h"
+#include "platform/AppError.h"
+#include "platform/PrivateFiles.h"
 #include "services/sync/PortraitSync.h"
+#include "services/sync/PullReplyFile.h"
 #include "services/sync/SyncCaller.h"
 #include "services/sync/SyncError.h"
 #include "services/sync/SyncExchange.h"
@@ -13,6 +24,48 @@
 #include "services/sync/SyncRoundRecord.h"
 #include "services/sync/SyncServerLink.h"
 #include "services/sync/SyncValues.h"
+
+namespace {
+
+// The file a pull's reply is written to as it arrives, in the work folder beside the
+// database, readable by this user only; removed when the pull is done with it.
+std::unique_ptr<QTemporaryFile> replyFile(const QString& databasePath)
+{
+    const QString folder = QDir(QFileInfo(databasePath).absolutePath()).filePath(QStringLiteral("sync-work"));
+    auto file = std::make_unique<QTemporaryFile>(QDir(folder).filePath(QStringLiteral("pull-XXXXXX.json")));
+    if (!PrivateFiles::makeFolder(folder) || !file->open()) {
+        throw AppError(QStringLiteral("Impossible de créer le fichier de la réponse du serveur dans « %1 »")
+                           .arg(QDir::toNativeSeparators(folder)));
+    }
+    return file;
+}
+
+// A full snapshot read from its file, or why not.
+struct SnapshotRead
+{
+    bool isObject = false;
+    QJsonObject head;
+    ServerChanges changes;
+    std::exception_ptr failure;
+};
+
+SnapshotRead readSnapshot(const QString& path)
+{
+    SnapshotRead out;
+    try {
+        const PullReplyFile reply(path);
+        out.isObject = reply.isObject();
+        out.head = reply.head();
+        if (out.isObject) {
+            out.changes = reply.changes();
+        }
+    } catch (...) {
+        out.failure = std::current_exception();
+    }
+    return out;
+}
+
+} // namespace
 
 SyncPull::SyncPull(QueueSource queue,
     SyncServerLink& link,
@@ -56,26 +109,51 @@ QCoro::Task<bool> SyncPull::pullChanges()
     }
     url.setQuery(query);
     const QString key = co_await m_link.requestKey();
-    const QByteArray body
-        = co_await m_link.send(SyncServerLink::makeRequest(url, key, 60000), QByteArrayLiteral("GET"), {});
+    // The reply goes to a file as it arrives and is read from it as a stream, whatever
+    // its size; the file is removed once applied.
+    const std::unique_ptr<QTemporaryFile> file = replyFile(m_queue().path());
+    co_await m_link.send(SyncServerLink::makeRequest(url, key, 60000), QByteArrayLiteral("GET"), {}, file.get());
     if (!self) {
         co_return false;
     }
-    const QJsonObject reply = m_link.protocolTwoJSON(body);
-    const auto cursor = SyncValues::integral(reply.value(QLatin1String("cursor")));
-    if (!cursor) {
-        throw SyncError::invalidResponse();
-    }
-    const bool full = SyncValues::flag(reply.value(QLatin1String("full"))).value_or(false);
-    const qint64 newCursor = *cursor;
-    // The reply read above is handed over as it is: a snapshot is parsed only once.
-    const SyncExchange::ApplyResult result = co_await m_queue().write([reply, newCursor, full](Database& db) {
-        const ServerChanges changes = ServerChanges::member(reply, QStringLiteral("changes"));
-        const QJsonValue callerValue = reply.value(QLatin1String("caller"));
+    struct Written
+    {
+        bool isObject = false;
+        QJsonObject head;
+        std::optional<SyncExchange::ApplyResult> result; // none: nothing applied
+    };
+    // The reply is read and, when it is one of this protocol with a cursor, applied, in
+    // one write: the main thread only ever holds the few members read beside the changes.
+    const Written written = co_await m_queue().write([path = file->fileName()](Database& db) {
+        const PullReplyFile reply(path);
+        Written out;
+        out.isObject = reply.isObject();
+        out.head = reply.head();
+        const auto protocol = SyncValues::integral(out.head.value(QLatin1String("protocol")));
+        const auto cursor = SyncValues::integral(out.head.value(QLatin1String("cursor")));
+        if (!out.isObject || protocol != std::optional<qint64>(SyncProtocolHold::protocolVersion) || !cursor) {
+            return out;
+        }
+        const bool full = SyncValues::flag(out.head.value(QLatin1String("full"))).value_or(false);
+        const QJsonValue callerValue = out.head.value(QLatin1String("caller"));
         const std::optional<QJsonObject> caller
             = callerValue.isObject() ? std::optional<QJsonObject>(callerValue.toObject()) : std::nullopt;
-        return SyncExchange::apply(db, changes, newCursor, full, caller, false, {});
+        out.result = reply.apply(db, *cursor, full, caller);
+        return out;
     });
+    if (!self) {
+        co_return false;
+    }
+    if (!written.isObject) {
+        throw SyncError::invalidResponse();
+    }
+    m_link.acceptProtocol(written.head);
+    const QJsonObject& reply = written.head;
+    if (!written.result) {
+        throw SyncError::invalidResponse(); // no cursor
+    }
+    const bool full = SyncValues::flag(reply.value(QLatin1String("full"))).value_or(false);
+    const SyncExchange::ApplyResult& result = *written.result;
     if (!self) {
         co_return false;
     }
@@ -125,11 +203,22 @@ QCoro::Task<JoinSnapshot> SyncPull::fetchFullSnapshot()
     query.addQueryItem(QStringLiteral("full"), QStringLiteral("1"));
     url.setQuery(query);
     const QString key = co_await m_link.requestKey();
-    const QByteArray body
-        = co_await m_link.send(SyncServerLink::makeRequest(url, key, 120000), QByteArrayLiteral("GET"), {});
-    const QJsonObject reply = m_link.protocolTwoJSON(body);
-    if (SyncValues::flag(reply.value(QLatin1String("full"))) != std::optional<bool>(true)) {
+    const std::unique_ptr<QTemporaryFile> file = replyFile(m_queue().path());
+    co_await m_link.send(SyncServerLink::makeRequest(url, key, 120000), QByteArrayLiteral("GET"), {}, file.get());
+    // Read off the main thread, so that the window stays responsive.
+    QFuture<SnapshotRead> reading = QtConcurrent::run(readSnapshot, file->fileName());
+    SnapshotRead read = co_await reading;
+    if (read.failure) {
+        std::rethrow_exception(read.failure);
+    }
+    if (!read.isObject) {
         throw SyncError::invalidResponse();
     }
-    co_return JoinSnapshot::fromJson(reply);
+    m_link.acceptProtocol(read.head);
+    if (SyncValues::flag(read.head.value(QLatin1String("full"))) != std::optional<bool>(true)) {
+        throw SyncError::invalidResponse();
+    }
+    JoinSnapshot snapshot = JoinSnapshot::fromJson(read.head);
+    snapshot.changes = std::move(read.changes);
+    co_return snapshot;
 }

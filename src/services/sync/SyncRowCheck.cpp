@@ -121,8 +121,19 @@ std::optional<QString> RowCheck::fit(const QString& table, QJsonObject& row, QSt
 {
     const QList<Column>& columns = columnsOf(table);
     const auto name = [&table, &row]() { return recordName(table, row.value(QLatin1String("id")).toString()); };
-    auto refusal = [](const QString& column, const QString& why, const QJsonValue& value) {
-        return QStringLiteral("« %1 » : %2 (reçu « %3 »)").arg(column, why, shownValue(value));
+    // A number no double holds is quoted as it was sent.
+    const auto sent = [this, &table, &row](const QString& column) -> std::optional<QString> {
+        if (!m_numbersAsSent || m_numbersAsSent->isEmpty()) {
+            return std::nullopt;
+        }
+        const auto found = m_numbersAsSent->constFind(
+            ServerChanges::numberKey(table, row.value(QLatin1String("id")).toString(), column));
+        return found == m_numbersAsSent->constEnd() ? std::nullopt : std::optional<QString>(found.value());
+    };
+    auto refusal = [&sent](const QString& column, const QString& why, const QJsonValue& value) {
+        const std::optional<QString> text = value.isDouble() ? sent(column) : std::nullopt;
+        return QStringLiteral("« %1 » : %2 (reçu « %3 »)")
+            .arg(column, why, shownValue(text ? QJsonValue(*text) : value));
     };
     const QJsonValue hash = row.value(QLatin1String("photo_hash"));
     if (!hash.isNull() && !hash.isUndefined()
@@ -166,7 +177,8 @@ std::optional<QString> RowCheck::fit(const QString& table, QJsonObject& row, QSt
                 if (SyncColumnRules::hasTextForm(column.name)) {
                     return refusal(column.name, QStringLiteral("un texte est attendu, pas un nombre"), value);
                 }
-                stored = QJsonValue(SyncColumnRules::numberText(value));
+                const std::optional<QString> text = sent(column.name);
+                stored = QJsonValue(text ? *text : SyncColumnRules::numberText(value));
                 converted.append({ column.name, stored });
                 notices.append(name()
                     + QStringLiteral(" : « %1 » reçu comme nombre, gardé comme texte « %2 »")

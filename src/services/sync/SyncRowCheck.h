@@ -29,6 +29,9 @@ public:
     explicit RowCheck(Database& db);
 
     std::optional<QString> fit(const QString& table, QJsonObject& row, QStringList& notices);
+    // The numbers' texts as sent (ServerChanges::numbersAsSent), quoted in place of the
+    // value read; none: the value read.
+    void setNumbersAsSent(const QHash<QString, QString>* texts) { m_numbersAsSent = texts; }
 
 private:
     // A column of a table as the checks read it: its declared type in capitals (as
@@ -47,6 +50,7 @@ private:
     Database& m_db;
     QHash<QString, QList<Column>> m_columns; // table -> its columns
     QHash<QString, std::optional<double>> m_evaluationMaximum; // evaluation id -> max_score
+    const QHash<QString, QString>* m_numbersAsSent = nullptr;
 };
 
 } // namespace SyncExchange

@@ -190,9 +190,9 @@ QCoro::Task<QString> SyncServerLink::requestKey()
     co_return QString(m_roundKey);
 }
 
-QCoro::Task<QByteArray> SyncServerLink::send(QNetworkRequest request, QByteArray method, QByteArray body)
+QCoro::Task<QByteArray> SyncServerLink::send(QNetworkRequest request, QByteArray method, QByteArray body, QFile* into)
 {
-    const SyncTransport::Reply reply = co_await m_transport->send(std::move(request), method, body);
+    const SyncTransport::Reply reply = co_await m_transport->send(std::move(request), method, body, into);
     switch (reply.status) {
     case 426:
         if (const auto protocol = SyncProtocolHold::serverProtocol(reply.body)) {
@@ -227,11 +227,17 @@ QJsonObject SyncServerLink::protocolTwoJSON(const QByteArray& body)
         throw SyncError::invalidResponse();
     }
     const QJsonObject object = doc.object();
+    acceptProtocol(object);
+    return object;
+}
+
+void SyncServerLink::acceptProtocol(const QJsonObject& object)
+{
     const auto protocol = SyncValues::integral(object.value(QLatin1String("protocol")));
     if (protocol && *protocol == SyncProtocolHold::protocolVersion) {
         m_protocol.clearProtocolKeys();
         m_protocol.recompute();
-        return object;
+        return;
     }
     if (protocol) {
         m_protocol.storeServerProtocol(*protocol);

@@ -14,6 +14,7 @@
 #include "platform/Settings.h"
 #include "platform/secrets/SecretStore.h"
 
+class QFile;
 class SyncProtocolHold;
 class SyncTransport;
 
@@ -74,9 +75,12 @@ public:
     void setRoundKey(const QString& key) { m_roundKey = key; }
     static QNetworkRequest makeRequest(const QUrl& url, const QString& key, int timeoutMs);
     // The body of a 200 reply; the protocol, refusal and server errors as SyncError.
-    QCoro::Task<QByteArray> send(QNetworkRequest request, QByteArray method, QByteArray body);
+    // With `into`, a 200 reply is written to that file and the body returned is empty.
+    QCoro::Task<QByteArray> send(QNetworkRequest request, QByteArray method, QByteArray body, QFile* into = nullptr);
     // The reply as a JSON object of this version's protocol, else the protocol error.
     QJsonObject protocolTwoJSON(const QByteArray& body);
+    // The same check of a reply already read (its "protocol" member).
+    void acceptProtocol(const QJsonObject& reply);
 
 private:
     Settings& m_settings;

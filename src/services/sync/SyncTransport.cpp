@@ -6,12 +6,15 @@
 
 #include <QCryptographicHash>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QIODevice>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
 #include <QSslCertificate>
 #include <QSslError>
+#include <QStorageInfo>
 #include <QTimer>
 #include <qcoro/qcoronetworkreply.h>
 
@@ -187,7 +190,8 @@ void SyncTransport::stop()
     Q_EMIT stopRequested();
 }
 
-QCoro::Task<SyncTransport::Reply> SyncTransport::send(QNetworkRequest request, QByteArray method, QByteArray body)
+QCoro::Task<SyncTransport::Reply> SyncTransport::send(
+    QNetworkRequest request, QByteArray method, QByteArray body, QFile* into)
 {
     if (m_stopped) {
         throw SyncStopped();
@@ -226,7 +230,17 @@ QCoro::Task<SyncTransport::Reply> SyncTransport::send(QNetworkRequest request, Q
     const qint64 floor = m_floorOverride > 0 ? m_floorOverride
         : request.transferTimeout() > 0      ? request.transferTimeout()
                                              : qint64(60000);
-    const qint64 largest = m_largestOverride > 0 ? m_largestOverride : largestReplyBytes;
+    const qint64 kept = m_largestOverride > 0 ? m_largestOverride : largestReplyBytes;
+    qint64 largest = kept;
+    if (into) {
+        // A reply written to disk as it arrives may take what the disk has free.
+        const QStorageInfo disk(QFileInfo(into->fileName()).absolutePath());
+        if (m_freeDiskOverride > 0) {
+            largest = m_freeDiskOverride;
+        } else if (disk.isValid() && disk.bytesAvailable() >= 0) {
+            largest = disk.bytesAvailable();
+        }
+    }
 
     QPointer<SyncTransport> self(this);
     QPointer<OnceOnlyBody> upload;
@@ -270,12 +284,34 @@ QCoro::Task<SyncTransport::Reply> SyncTransport::send(QNetworkRequest request, Q
                 deadline->start(int(std::clamp<qint64>(left, 0, std::numeric_limits<int>::max())));
             }
         });
-    connect(reply, &QNetworkReply::downloadProgress, reply, [reply, largest, tooLarge](qint64 received, qint64) {
-        if (received > largest) {
-            *tooLarge = true;
-            reply->abort();
-        }
-    });
+    connect(reply,
+        &QNetworkReply::downloadProgress,
+        reply,
+        [reply, largest, kept, into, tooLarge](qint64 received, qint64) {
+            const bool toFile = into && reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 200;
+            if (received > (toFile ? largest : std::min(largest, kept))) {
+                *tooLarge = true;
+                reply->abort();
+            }
+        });
+    // A reply written to its file as it arrives: only a little of it is ever in memory.
+    auto keptBody = std::make_shared<QByteArray>();
+    auto writeFailed = std::make_shared<bool>(false);
+    if (into) {
+        constexpr qint64 buffered = qint64(4) * 1024 * 1024;
+        reply->setReadBufferSize(buffered);
+        // Set again once the headers are in, when the network layer begins to read the body.
+        connect(reply, &QNetworkReply::metaDataChanged, reply, [reply]() { reply->setReadBufferSize(buffered); });
+        connect(reply, &QNetworkReply::readyRead, reply, [reply, into, keptBody, writeFailed]() {
+            const QByteArray chunk = reply->readAll();
+            if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 200) {
+                keptBody->append(chunk);
+            } else if (!*writeFailed && into->write(chunk) != chunk.size()) {
+                *writeFailed = true;
+                reply->abort();
+            }
+        });
+    }
     auto stopped = std::make_shared<bool>(false);
     connect(this, &SyncTransport::stopRequested, reply, [reply, stopped]() {
         *stopped = true;
@@ -354,7 +390,13 @@ QCoro::Task<SyncTransport::Reply> SyncTransport::send(QNetworkRequest request, Q
     }
     if (*tooLarge) {
         throw SyncConnectionError(QNetworkReply::UnknownContentError,
-            QStringLiteral("La réponse du serveur est trop grande : elle n'a pas été prise."));
+            into ? QStringLiteral("La réponse du serveur ne tient pas dans la place libre du disque : elle n'a pas "
+                                  "été prise.")
+                 : QStringLiteral("La réponse du serveur est trop grande : elle n'a pas été prise."));
+    }
+    if (*writeFailed) {
+        throw SyncConnectionError(QNetworkReply::UnknownContentError,
+            QStringLiteral("La réponse du serveur n'a pas pu être écrite sur le disque : ") + into->errorString());
     }
     if (*timedOut) {
         throw SyncConnectionError(QNetworkReply::TimeoutError, syncConnectionText(QNetworkReply::TimeoutError));
@@ -383,6 +425,18 @@ QCoro::Task<SyncTransport::Reply> SyncTransport::send(QNetworkRequest request, Q
     Reply out;
     out.status = status.toInt();
     out.body = reply->readAll();
+    if (into) {
+        if (out.status == 200) {
+            if (into->write(out.body) != out.body.size() || !into->flush()) {
+                throw SyncConnectionError(QNetworkReply::UnknownContentError,
+                    QStringLiteral("La réponse du serveur n'a pas pu être écrite sur le disque : ")
+                        + into->errorString());
+            }
+            out.body.clear();
+        } else {
+            out.body.prepend(*keptBody);
+        }
+    }
     for (const auto& pair : reply->rawHeaderPairs()) {
         out.headers.append({ pair.first, pair.second });
     }

@@ -12,6 +12,7 @@
 
 #include "platform/Settings.h"
 
+class QFile;
 class QNetworkAccessManager;
 class QNetworkReply;
 
@@ -59,7 +60,10 @@ public:
     // fails the request, it is never sent again behind the caller's back. Requests with
     // a body (push batches) follow each other on a kept connection, taken only under the
     // trust it was verified with; a request without one has a connection of its own.
-    QCoro::Task<Reply> send(QNetworkRequest request, QByteArray method, QByteArray body = {});
+    // With `into`, the body of a 200 reply is written to that file as it arrives instead
+    // of being kept (Reply::body stays empty), and what may be taken is the free space of
+    // the file's disk instead of the largest reply; other replies are kept as before.
+    QCoro::Task<Reply> send(QNetworkRequest request, QByteArray method, QByteArray body = {}, QFile* into = nullptr);
 
     // The rate the deadline allows for the bytes sent and announced.
     static constexpr qint64 slowBytesPerSecond = 32 * 1024;
@@ -71,6 +75,8 @@ public:
     void setDeadlineFloor(int ms) { m_floorOverride = ms; }
     // Replaces the largest reply taken (0: largestReplyBytes); for tests.
     void setLargestReply(qint64 bytes) { m_largestOverride = bytes; }
+    // Replaces the free space of the disk a reply is written to (0: the disk's own); for tests.
+    void setFreeDisk(qint64 bytes) { m_freeDiskOverride = bytes; }
 
     // Stops the requests under way: each throws SyncStopped. Until resume(), every new
     // request throws it too without leaving, so that a stopped round sends nothing more.
@@ -110,5 +116,6 @@ private:
     std::optional<RefusedCertificate> m_lastRefused;
     int m_floorOverride = 0;
     qint64 m_largestOverride = 0;
+    qint64 m_freeDiskOverride = 0;
     bool m_stopped = false;
 };

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -118,6 +119,29 @@ TEST_F(JoinRoundTripTest, AJoinedComputerSendsItsWorkOnceAndNothingIsDoubled)
     EXPECT_EQ(a.count("SELECT COUNT(*) FROM courses"), 2);
     EXPECT_EQ(a.count("SELECT COUNT(*) FROM evaluations"), 2);
     EXPECT_EQ(a.count("SELECT COUNT(*) FROM grades WHERE student_id = 'a-S1'"), 1);
+}
+
+// The join's snapshot is written to a file as it arrives and read from there: it reads
+// the same whether the server writes its empty maps as maps or as arrays, nothing of it
+// is unreadable, and its file is gone once read.
+TEST_F(JoinRoundTripTest, TheSnapshotReadsTheSameWhateverEmptyMapsLookLike)
+{
+    SyncComputer a(server, keyA);
+    round(a);
+    seedSchool(a, QStringLiteral("a-"), QStringLiteral("SRV2"));
+    round(a);
+    SyncComputer b(server, keyB);
+    const JoinSnapshot maps = TestSupport::await(b.sync->fetchFullSnapshot());
+    server.setEmptyMapsAsArrays(true);
+    const JoinSnapshot arrays = TestSupport::await(b.sync->fetchFullSnapshot());
+    EXPECT_EQ(maps.changes.rows.value(QStringLiteral("students")).size(), 2);
+    EXPECT_EQ(arrays.changes.rows, maps.changes.rows);
+    EXPECT_EQ(arrays.changes.deleted, maps.changes.deleted);
+    EXPECT_EQ(arrays.changes.pivots, maps.changes.pivots);
+    EXPECT_EQ(arrays.cursor, maps.cursor);
+    EXPECT_EQ(arrays.callerTeacherId, std::optional<QString>(QStringLiteral("t-b")));
+    EXPECT_TRUE(arrays.changes.unreadable.isEmpty()) << arrays.changes.unreadable.join(QLatin1Char(',')).toStdString();
+    EXPECT_TRUE(QDir(b.dir.filePath(QStringLiteral("sync-work"))).entryList(QDir::Files).isEmpty());
 }
 
 // A school typed on another computer holds its options under ids of its own: a new

@@ -444,7 +444,7 @@ TEST_F(HostileServerTest, EachHostileReplyIsContainedAndAnHonestRoundRecovers)
                                                { QStringLiteral("courses"), QJsonArray { 1, 2 } } } },
                     { QStringLiteral("deleted"), QJsonArray { 1 } },
                     { QStringLiteral("pivots"),
-                        QJsonObject { { QStringLiteral("course_branches"), QJsonArray {} } } } });
+                        QJsonObject { { QStringLiteral("course_branches"), QJsonArray { 1 } } } } });
             },
             Phase::success,
             {},

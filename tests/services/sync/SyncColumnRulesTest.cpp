@@ -105,7 +105,8 @@ TEST(SyncColumnRulesTest, IdentifiersTextFormsAndNumberTexts)
     EXPECT_EQ(SyncColumnRules::numberText(0.1), QStringLiteral("0.1"));
 }
 
-// The lenient reader still leaves out what is not of its shape, and now says what.
+// The lenient reader still leaves out what is not of its shape, and now says what; an
+// empty array stands for an empty map and is no fault.
 TEST(ServerChangesReaderTest, NamesTheSectionsItLeavesOut)
 {
     const QJsonObject json {
@@ -124,18 +125,24 @@ TEST(ServerChangesReaderTest, NamesTheSectionsItLeavesOut)
     EXPECT_EQ(changes.rows.keys(), QStringList { QStringLiteral("students") });
     EXPECT_TRUE(changes.deleted.isEmpty());
     EXPECT_EQ(changes.pivots.value(QStringLiteral("course_branches")).keys(), QStringList { QStringLiteral("c1") });
+    ASSERT_TRUE(changes.pivots.contains(QStringLiteral("student_group")));
+    EXPECT_TRUE(changes.pivots.value(QStringLiteral("student_group")).isEmpty());
     QStringList unreadable = changes.unreadable;
     unreadable.sort();
     EXPECT_EQ(unreadable,
         (QStringList { QStringLiteral("deleted"),
             QStringLiteral("pivots › course_branches › c2"),
-            QStringLiteral("pivots › student_group"),
             QStringLiteral("rows › courses"),
             QStringLiteral("rows › grades") }));
     // Absent sections are not unreadable; a "changes" that is not an object is.
     EXPECT_TRUE(ServerChanges::fromJson({}).unreadable.isEmpty());
     EXPECT_TRUE(ServerChanges::member({}, QStringLiteral("changes")).unreadable.isEmpty());
     EXPECT_EQ(ServerChanges::member({ { QStringLiteral("changes"), 3 } }, QStringLiteral("changes")).unreadable,
+        QStringList { QStringLiteral("changes") });
+    EXPECT_TRUE(ServerChanges::member({ { QStringLiteral("changes"), QJsonArray {} } }, QStringLiteral("changes"))
+                    .unreadable.isEmpty());
+    EXPECT_EQ(ServerChanges::member({ { QStringLiteral("changes"), QJsonArray { 1 } } }, QStringLiteral("changes"))
+                  .unreadable,
         QStringList { QStringLiteral("changes") });
 }
 

@@ -96,6 +96,44 @@ TEST_F(SyncRoundTripTest, AGradeTypedOnOneComputerAppearsOnTheOtherAndADeletionT
     ASSERT_TRUE(a.sync->lastSyncDate());
 }
 
+// A server that writes every empty map as an empty array (as many server languages
+// encode one): rounds both ways end well and clean, the cursor moves, and a round with
+// nothing new on the server pulls nothing.
+TEST_F(SyncRoundTripTest, AServerWritingEmptyMapsAsArraysIsFollowed)
+{
+    server.setEmptyMapsAsArrays(true);
+    SyncComputer a(server, keyA);
+    SyncComputer b(server, keyB);
+    round(a);
+    round(b);
+    seedSchool(a);
+    a.exec(QStringLiteral("INSERT INTO grades (id, evaluation_id, student_id, score, graded_at) VALUES "
+                          "('g1', 'e1', 's1', 12, '2025-10-01T08:00:00Z')"));
+    round(a);
+    round(b);
+    EXPECT_EQ(b.count(QStringLiteral("SELECT COUNT(*) FROM grades WHERE id = 'g1'")), 1);
+    b.exec(QStringLiteral("DELETE FROM grades WHERE id = 'g1'"));
+    round(b);
+    round(a);
+    EXPECT_EQ(a.count(QStringLiteral("SELECT COUNT(*) FROM grades")), 0);
+    EXPECT_TRUE(a.sync->reportWarnings().isEmpty()) << a.sync->reportWarnings().join(QLatin1Char('\n')).toStdString();
+    // A round with nothing new on the server pulls nothing: nothing changes on screen and
+    // no new report is made.
+    for (SyncComputer* computer : { &a, &b }) {
+        const qint64 data = computer->sync->dataRevision();
+        const qint64 reports = computer->sync->reportRevision();
+        round(*computer);
+        EXPECT_EQ(computer->state(QStringLiteral("cursor")), std::optional<QString>(QString::number(server.cursor())));
+        EXPECT_TRUE(computer->sync->reportWarnings().isEmpty())
+            << computer->sync->reportWarnings().join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(computer->sync->dataRevision(), data);
+        EXPECT_EQ(computer->sync->reportRevision(), reports);
+    }
+    const SchoolServer::Request& last = server.requests().last();
+    EXPECT_EQ(last.endpoint, QStringLiteral("pull.php"));
+    EXPECT_TRUE(last.url.query().contains(QStringLiteral("since=%1").arg(server.cursor())));
+}
+
 TEST_F(SyncRoundTripTest, APortraitTravelsWithItsOrientationApplied)
 {
     SyncComputer a(server, keyA);
