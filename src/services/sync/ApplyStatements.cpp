@@ -143,7 +143,8 @@ void ApplyStatements::run(Shapes& shapes, const QStringList& columns, const QJso
 }
 
 ItemSavepoints::ItemSavepoints(Database& db)
-    : open(db, QStringLiteral("SAVEPOINT \"qb_apply_item\""))
+    : db(db)
+    , open(db, QStringLiteral("SAVEPOINT \"qb_apply_item\""))
     , release(db, QStringLiteral("RELEASE \"qb_apply_item\""))
     , rollback(db, QStringLiteral("ROLLBACK TO \"qb_apply_item\""))
 {

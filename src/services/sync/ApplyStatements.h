@@ -48,6 +48,7 @@ private:
 struct ItemSavepoints
 {
     explicit ItemSavepoints(Database& db);
+    Database& db;
     Statement open;
     Statement release;
     Statement rollback;

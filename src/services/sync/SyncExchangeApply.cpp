@@ -52,7 +52,8 @@ private:
     QHash<QString, QSet<QString>> m_ids; // table -> record ids
 };
 
-// Runs one item in its own savepoint; a failure rolls the item back and is counted.
+// Runs one item in its own savepoint; a failure rolls the item back and is counted,
+// unless SQLite rolled the whole transaction back, which fails the apply.
 // An item whose only write is one statement (`single`) needs no savepoint: SQLite
 // undoes a failed statement by itself.
 template <typename Work>
@@ -74,6 +75,11 @@ void attempt(ItemSavepoints& savepoints,
             savepoint.release();
         }
     } catch (const std::exception&) {
+        // A failure that took the whole transaction with it (a full disk, an I/O error)
+        // ends the apply: going on would write the next rows outside the pull's transaction.
+        if (!savepoints.db.isInTransaction()) {
+            throw;
+        }
         result.skips[table] += 1;
         if (rowId) {
             result.skippedIds[table].append(*rowId);

@@ -159,4 +159,24 @@ TEST_F(SyncExchangeApplyTest, LocalChangesLostWithADeletedParentAreNamed)
     EXPECT_TRUE(quiet.notices.isEmpty());
 }
 
+// A failing row that takes the whole transaction with it (as a full disk or an I/O error
+// does) fails the apply: no later row is written outside the pull's transaction, and the
+// file keeps nothing of the reply, whether rows are written one statement each (a full
+// pull) or each in its savepoint (a delta).
+TEST_F(SyncExchangeApplyTest, AFailureThatEndsTheTransactionFailsTheWholeApply)
+{
+    exec(QStringLiteral("CREATE TRIGGER lose_everything BEFORE INSERT ON buildings WHEN NEW.id = 'b2' "
+                        "BEGIN SELECT RAISE(ROLLBACK, 'disque plein'); END"));
+    for (const bool full : { true, false }) {
+        SCOPED_TRACE(full ? "full pull" : "delta");
+        const ServerChanges changes = changesFrom(R"({"rows": {"buildings": [
+            {"id": "b1", "code": "A", "name": "Aile A", "created_at": "2025-09-01"},
+            {"id": "b2", "code": "B", "name": "Aile B", "created_at": "2025-09-01"},
+            {"id": "b3", "code": "C", "name": "Aile C", "created_at": "2025-09-01"}]}})");
+        EXPECT_ANY_THROW(apply(changes, full));
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM buildings")), 0);
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM sync_state WHERE key = 'cursor' AND value = '5'")), 0);
+    }
+}
+
 } // namespace
