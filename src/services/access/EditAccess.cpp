@@ -153,6 +153,9 @@ QCoro::Task<> EditAccess::refresh()
         };
         loaded = co_await m_queue().read(job);
     } catch (...) {
+        if (self && m_generation == token) {
+            markLoaded();
+        }
         co_return;
     }
     if (!self || m_generation != token) {
@@ -226,6 +229,15 @@ void EditAccess::publish(const Loaded& loaded, const std::optional<QString>& lab
     }
     if (changed) {
         Q_EMIT snapshotChanged();
+    }
+    markLoaded();
+}
+
+void EditAccess::markLoaded()
+{
+    if (!m_loaded) {
+        m_loaded = true;
+        Q_EMIT loaded();
     }
 }
 

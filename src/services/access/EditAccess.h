@@ -59,6 +59,9 @@ public:
     // Rebuilds the snapshot; never fails (a failed read leaves it as it was). The
     // last refresh started wins.
     QCoro::Task<> refresh();
+    // Whether a refresh has ended once: published, or failed and left everything
+    // locked. Until then the rights shown are not the caller's yet.
+    bool hasLoaded() const { return m_loaded; }
 
     bool canEditShared(const QString& table, const std::optional<QString>& recordId = std::nullopt) const;
     bool canEditActivity(const QString& table, const QString& courseId, bool rowLocalOnly = false) const;
@@ -94,10 +97,13 @@ Q_SIGNALS:
     // anything else; screens redraw their decisions on either.
     void contextChanged();
     void snapshotChanged();
+    // Emitted once, when the first refresh ends (after its publication's signals).
+    void loaded();
 
 private:
     bool rowIsLocal(const QString& courseId, bool rowLocalOnly) const;
     template <typename T> bool assign(T& field, const T& value);
+    void markLoaded();
 
     QueueSource m_queue;
     Settings& m_settings;
@@ -114,4 +120,5 @@ private:
     std::optional<QString> m_labelsYearId;
     QHash<QString, QSet<QString>> m_localOnlyShared;
     quint64 m_generation = 0;
+    bool m_loaded = false;
 };

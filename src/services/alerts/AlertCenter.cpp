@@ -98,6 +98,9 @@ QCoro::Task<> AlertCenter::refresh()
         alerts = co_await computeFor(keyFor(me, yearId), false);
     } catch (const std::exception& error) {
         qCCritical(lcAlerts, "AlertCenter.refresh: %s", qUtf8Printable(AppError::messageOf(error)));
+        if (self && m_generation == ticket) {
+            markBadgeLoaded();
+        }
         co_return;
     }
     if (!self || m_generation != ticket) {
@@ -127,6 +130,15 @@ void AlertCenter::publishBadge(bool hasMe, const QList<CrossAlert>& alerts)
     if (count != m_badgeCount) {
         m_badgeCount = count;
         Q_EMIT badgeCountChanged(count);
+    }
+    markBadgeLoaded();
+}
+
+void AlertCenter::markBadgeLoaded()
+{
+    if (!m_badgeLoaded) {
+        m_badgeLoaded = true;
+        Q_EMIT badgeLoaded();
     }
 }
 

@@ -61,6 +61,9 @@ public:
 
     const QList<CrossAlert>& badgeAlerts() const { return m_badgeAlerts; }
     int badgeCount() const { return m_badgeCount; }
+    // Whether a computation of the badge has ended once: published, or failed and left
+    // the badge empty. Until then the count is not known.
+    bool hasLoadedBadge() const { return m_badgeLoaded; }
     bool hasMe() const { return m_hasMe; }
     int revision() const { return m_revision; }
     // How many badge computations started so far.
@@ -100,6 +103,8 @@ public:
 Q_SIGNALS:
     void badgeAlertsChanged();
     void badgeCountChanged(int count);
+    // Emitted once, when the first computation of the badge ends.
+    void badgeLoaded();
     void hasMeChanged(bool hasMe);
     void revisionChanged(int revision);
 
@@ -126,6 +131,7 @@ private:
     QCoro::Task<QList<CrossAlert>> computeFor(ComputeKey key, bool reuse, bool* fresh = nullptr);
     // The badge and the teacher's presence of a computation of the active year.
     void publishBadge(bool hasMe, const QList<CrossAlert>& alerts);
+    void markBadgeLoaded();
     void raiseRevision();
     // The kept computation no longer answers.
     void dropComputed();
@@ -133,6 +139,7 @@ private:
     Dependencies m_deps;
     QList<CrossAlert> m_badgeAlerts;
     int m_badgeCount = 0;
+    bool m_badgeLoaded = false;
     bool m_hasMe = false;
     int m_revision = 0;
     int m_generation = 0;

@@ -44,6 +44,8 @@ constexpr int kindRole = Qt::UserRole + 3;
 constexpr int marksRole = RoomsView::marksRole;
 constexpr int secondLineRole = Qt::UserRole + 5;
 constexpr int trailRole = Qt::UserRole + 6;
+// The width a building's pencil takes at the end of its row.
+constexpr int pencilRole = Qt::UserRole + 8;
 
 // The first column of the room and item rows: the name, then its marks or its count in the
 // secondary colour, and the room's type under it in the caption font and secondary colour.
@@ -55,6 +57,13 @@ public:
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
         const int kind = index.data(kindRole).toInt();
+        if (index.column() == 0 && kind == int(RowKind::building)) {
+            // A building's title spans the row and stops short of its pencil.
+            QStyleOptionViewItem title = option;
+            title.rect.setRight(title.rect.right() - index.data(pencilRole).toInt());
+            QStyledItemDelegate::paint(painter, title, index);
+            return;
+        }
         if (index.column() != 0 || (kind != int(RowKind::room) && kind != int(RowKind::equipment))) {
             QStyledItemDelegate::paint(painter, option, index);
             return;
@@ -405,6 +414,10 @@ void RoomsView::rebuildRooms()
     }
     m_list->addTopLevelItems(tops);
     m_list->expandAll();
+    // A building's title takes the whole row: nothing stands in its second column.
+    for (QTreeWidgetItem* header : std::as_const(tops)) {
+        header->setFirstColumnSpanned(true);
+    }
     for (const auto& [header, building] : std::as_const(editable)) {
         const QString help = QStringLiteral("Modifier le bâtiment « ") + building.label() + QStringLiteral(" »");
         auto* edit = TestId::set(new QToolButton(m_list), { QStringLiteral("rooms.list.edit-building"), building.id });
@@ -416,7 +429,14 @@ void RoomsView::rebuildRooms()
         connect(edit, &QToolButton::clicked, this, [this, target]() {
             BuildingFormView::open(*m_context.rooms, *m_context.access, target, window());
         });
-        m_list->setItemWidget(header, 1, edit);
+        // Over the spanned row, the pencil at its end; the rest of the row stays the list's.
+        auto* holder = new QWidget(m_list);
+        auto* line = new QHBoxLayout(holder);
+        line->setContentsMargins(0, 0, 0, 0);
+        line->addStretch(1);
+        line->addWidget(edit);
+        header->setData(0, RoomsViewRows::pencilRole, edit->sizeHint().width());
+        m_list->setItemWidget(header, 0, holder);
     }
 }
 

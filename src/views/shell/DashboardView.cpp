@@ -175,6 +175,7 @@ DashboardView::DashboardView(Dependencies dependencies,
     // The offer to create a year follows the rights, which the first publication gives.
     if (m_deps.access) {
         EditAccessFollowing::refreshOnPublication(*m_deps.access, this, &DashboardView::rebuild);
+        connect(m_deps.access, &EditAccess::loaded, this, &DashboardView::rebuild);
     }
     if (m_deps.courses) {
         connect(m_deps.courses, &CoursesViewModel::coursesChanged, this, &DashboardView::rebuild);
@@ -243,7 +244,10 @@ void DashboardView::refreshBanner()
 void DashboardView::rebuild()
 {
     QWidget* next = nullptr;
-    if (m_loader->isLoading() && (!m_loader->hasLoaded() || m_yearPending)) {
+    // The quick actions and the offer to create a year follow the rights: until they are
+    // read, the page waits with the figures, so that its actions appear at once.
+    const bool rightsPending = m_deps.access && !m_deps.access->hasLoaded();
+    if (rightsPending || (m_loader->isLoading() && (!m_loader->hasLoaded() || m_yearPending))) {
         next = new LoadingState(QStringLiteral("Chargement…"), this);
     } else if (!m_deps.years->viewingYear()) {
         // Years are made from the toolbar's year menu; its entry is offered here too
@@ -288,12 +292,15 @@ QWidget* DashboardView::buildContent()
     column->setSpacing(28);
 
     const int alerts = m_deps.alertCount ? m_deps.alertCount() : 0;
-    if (alerts >= 1) {
-        auto* banner = TestId::set(new AlertsBanner(body), QStringLiteral("dashboard.alerts.banner"));
+    const bool counted = !m_deps.alertCount || !m_deps.alertsCounted || m_deps.alertsCounted();
+    if (alerts >= 1 || !counted) {
+        // Not counted yet: an unseen banner keeps its place above the title.
+        auto* banner = TestId::set(new AlertsBanner(body),
+            counted ? QStringLiteral("dashboard.alerts.banner") : QStringLiteral("dashboard.alerts.slot"));
         auto* row = new QHBoxLayout(banner);
         row->setContentsMargins(12, 9, 12, 9);
         row->setSpacing(10);
-        auto* text = new QLabel(DashboardTexts::alertsBanner(alerts), banner);
+        auto* text = new QLabel(DashboardTexts::alertsBanner(std::max(alerts, 1)), banner);
         text->setTextFormat(Qt::PlainText);
         QFont font = text->font();
         font.setWeight(QFont::DemiBold);
@@ -310,6 +317,12 @@ QWidget* DashboardView::buildContent()
             }
         });
         row->addWidget(open);
+        if (!counted) {
+            QSizePolicy policy = banner->sizePolicy();
+            policy.setRetainSizeWhenHidden(true);
+            banner->setSizePolicy(policy);
+            banner->hide();
+        }
         column->addWidget(banner);
     }
 

@@ -39,6 +39,9 @@ public:
         CoursesViewModel* courses = nullptr; // none: no course to ask the rights of
         // The number of alerts waiting (none: no alert centre yet).
         std::function<int()> alertCount;
+        // Whether the alert centre has counted once (none: taken as counted). Until
+        // then the banner's place is kept, so that its arrival moves nothing.
+        std::function<bool()> alertsCounted;
         // Opens the creation of an academic year (none: the no-year message offers none).
         std::function<void()> createYear;
     };

@@ -126,6 +126,7 @@ void SectionContent::rebuild()
         };
         if (AlertCenter* alerts = m_deps.alerts) {
             deps.alertCount = [alerts]() { return alerts->badgeCount(); };
+            deps.alertsCounted = [alerts]() { return alerts->hasLoadedBadge(); };
         }
         auto* dashboard = new DashboardView(
             deps,
@@ -134,6 +135,7 @@ void SectionContent::rebuild()
             this);
         if (m_deps.alerts) {
             connect(m_deps.alerts, &AlertCenter::badgeCountChanged, dashboard, &DashboardView::refreshBanner);
+            connect(m_deps.alerts, &AlertCenter::badgeLoaded, dashboard, &DashboardView::refreshBanner);
             // A new computation of the alerts follows a change of the data: the figures
             // are read again, answered by the kept ones while the file is unchanged.
             connect(m_deps.alerts, &AlertCenter::revisionChanged, dashboard, &DashboardView::followData);

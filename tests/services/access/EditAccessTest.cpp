@@ -394,4 +394,29 @@ TEST_F(EditAccessTest, RefreshWithoutAnOpenDatabaseChangesNothing)
     EXPECT_TRUE(access.locksAnything());
 }
 
+// The screens that wait for the caller's rights are told once when the first refresh
+// ends, whether it read them or failed and left everything locked.
+TEST_F(EditAccessTest, TheEndOfTheFirstRefreshIsToldOnce)
+{
+    const QueueSource closed = []() -> DatabaseQueue& { throw DatabaseError(QStringLiteral("fermée")); };
+    const struct
+    {
+        const char* name;
+        QueueSource queue;
+        bool locked;
+    } cases[] = { { "read", fixedQueue(*m_queue), false }, { "failed", closed, true } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EditAccess access(c.queue, m_settings, inputs(false));
+        QSignalSpy loaded(&access, &EditAccess::loaded);
+        EXPECT_FALSE(access.hasLoaded());
+        TestSupport::await(access.refresh());
+        EXPECT_TRUE(access.hasLoaded());
+        EXPECT_EQ(loaded.count(), 1);
+        EXPECT_EQ(access.locksAnything(), c.locked);
+        TestSupport::await(access.refresh());
+        EXPECT_EQ(loaded.count(), 1);
+    }
+}
+
 } // namespace

@@ -163,6 +163,36 @@ TEST_F(AlertCenterTest, AFailedComputationKeepsWhatWasPublished)
     EXPECT_THROW(TestSupport::await(center->compute(m_me, m_year)), DatabaseError);
 }
 
+// The dashboard keeps the banner's place until the badge is first known: that moment is
+// told once, with or without an alert, and after a failed computation too.
+TEST_F(AlertCenterTest, TheFirstEndOfTheBadgesComputationIsToldOnce)
+{
+    m_me = m_teacher;
+    const struct
+    {
+        const char* name;
+        std::function<void()> prepare;
+        int count;
+    } cases[] = {
+        { "sans alerte", []() {}, 0 },
+        { "une alerte", [this]() { threeAbsences(m_student); }, 1 },
+        { "en échec", [this]() { exec(QStringLiteral("DROP TABLE alert_events")); }, 0 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.prepare();
+        auto center = makeCenter();
+        QSignalSpy loaded(center.get(), &AlertCenter::badgeLoaded);
+        EXPECT_FALSE(center->hasLoadedBadge());
+        TestSupport::await(center->refresh());
+        EXPECT_TRUE(center->hasLoadedBadge());
+        EXPECT_EQ(loaded.count(), 1);
+        EXPECT_EQ(center->badgeCount(), c.count);
+        TestSupport::await(center->refresh());
+        EXPECT_EQ(loaded.count(), 1);
+    }
+}
+
 // The screen asks for the alerts the badge was just computed from: the last
 // computation answers without a read until a refresh is asked for, an event is
 // recorded or the computation would differ (thresholds here).

@@ -358,6 +358,38 @@ TEST_F(RoomsViewsTest, TheMoveMenuShowsLongBuildingTitlesWhole)
     menu->close();
 }
 
+// A building's title takes the room its row has, up to its pencil, in a narrow list: it is
+// cut only when it does not fit there.
+TEST_F(RoomsViewsTest, TheListShowsBuildingTitlesInTheirWholeRow)
+{
+    const QString building = addBuilding(QStringLiteral("C"), QStringLiteral("Ateliers de création et stylisme"), 2);
+    addRoom(building, QStringLiteral("C1"), QStringLiteral("Lab"));
+    TestSupport::await(m_store->load());
+    RoomsView view(m_context);
+    view.resize(300, 500);
+    view.show();
+    QTreeWidget* list = view.list();
+    QToolButton* pencil = nullptr;
+    ASSERT_TRUE(waitUntil([&]() {
+        pencil = list->findChild<QToolButton*>(TestId::id({ QStringLiteral("rooms.list.edit-building"), building }));
+        return pencil && pencil->isVisible();
+    }));
+    QTreeWidgetItem* header = nullptr;
+    for (int i = 0; i < list->topLevelItemCount(); ++i) {
+        if (list->topLevelItem(i)->data(0, RoomsView::idRole).toString() == building) {
+            header = list->topLevelItem(i);
+        }
+    }
+    ASSERT_NE(header, nullptr);
+    const QRect row = list->visualItemRect(header);
+    const QPoint pencilAt = pencil->mapTo(list->viewport(), QPoint(0, 0));
+    const int title = QFontMetrics(header->font(0)).horizontalAdvance(header->text(0));
+    // The title's room: from the row's start to the pencil, less the cell's margins.
+    EXPECT_GE(pencilAt.x() - row.left() - 12, title) << header->text(0).toStdString();
+    EXPECT_LE(pencilAt.x() + pencil->width(), list->viewport()->width());
+    EXPECT_EQ(TestSupport::fitFindings(view), "");
+}
+
 TEST_F(RoomsViewsTest, NotesFieldsGrowWithTheirTextThenScroll)
 {
     RoomFormView room(*m_store, *m_access, std::nullopt, {});

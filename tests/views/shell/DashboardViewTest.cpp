@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSignalSpy>
@@ -20,6 +21,7 @@
 #include "views/shell/DashboardView.h"
 #include "views/shell/MainNavigationView.h"
 #include "views/shell/YearMenu.h"
+#include "views/widgets/FloatingActionButton.h"
 #include "views/widgets/LoadingState.h"
 
 namespace {
@@ -218,6 +220,137 @@ TEST_F(DashboardWithoutYearTest, TheOfferToCreateAYearFollowsTheFirstRights)
     EXPECT_EQ(offer()->text(), QStringLiteral("Nouvelle année académique…"));
     offer()->click();
     EXPECT_EQ(opened, 1);
+}
+
+// The dashboard of a year as the unlock opens it: the rights and the count of the
+// alerts arrive after its first paint, and neither changes what the page showed.
+class DashboardFirstPaintTest : public SchoolFixture
+{
+protected:
+    void SetUp() override
+    {
+        SchoolFixture::SetUp();
+        addYear(QStringLiteral("2024-2025"), true);
+        m_options = std::make_unique<ActiveOptions>(m_settings);
+        m_access = std::make_unique<EditAccess>(fixedQueue(*m_queue),
+            m_settings,
+            EditAccess::Inputs {
+                []() { return false; }, []() { return std::nullopt; }, []() { return QStringLiteral("2024-10-01"); } });
+        m_years = std::make_unique<YearService>(fixedQueue(*m_queue), m_settings);
+        TestSupport::await(m_years->loadYears());
+    }
+
+    std::unique_ptr<DashboardView> makeView()
+    {
+        DashboardView::Dependencies deps;
+        deps.loader = DashboardStatsLoader::over(fixedQueue(*m_queue));
+        deps.years = m_years.get();
+        deps.options = m_options.get();
+        deps.access = m_access.get();
+        deps.notifications = &m_notifications;
+        deps.settings = &m_settings;
+        deps.alertCount = [this]() { return m_alerts; };
+        deps.alertsCounted = [this]() { return m_counted; };
+        auto view = std::make_unique<DashboardView>(
+            deps, [](SidebarItem) {}, [](const QString&) {});
+        view->resize(1200, 800);
+        view->show();
+        return view;
+    }
+
+    // The widget named `name` on the page shown, seen or not (a replaced page waits for
+    // its deletion).
+    template <typename T = QWidget> static T* onPage(const DashboardView& view, const QString& name)
+    {
+        for (T* found : view.findChildren<T*>(name)) {
+            if (found->parentWidget() && found->parentWidget()->isVisibleTo(&view)) {
+                return found;
+            }
+        }
+        return nullptr;
+    }
+
+    static QStringList quickActions(const DashboardView& view)
+    {
+        QStringList names;
+        for (const FloatingActionButton* button : view.findChildren<FloatingActionButton*>()) {
+            if (button->isVisibleTo(&view) && button->objectName().startsWith(QStringLiteral("dashboard.quick."))) {
+                names << button->objectName();
+            }
+        }
+        names.sort();
+        return names;
+    }
+
+    static int titleTop(const DashboardView& view)
+    {
+        QCoreApplication::processEvents();
+        const QLabel* title = onPage<QLabel>(view, QStringLiteral("dashboard.title"));
+        return title ? title->mapTo(&view, QPoint(0, 0)).y() : -1;
+    }
+
+    AppNotifications m_notifications;
+    std::unique_ptr<ActiveOptions> m_options;
+    std::unique_ptr<EditAccess> m_access;
+    std::unique_ptr<YearService> m_years;
+    int m_alerts = 0;
+    bool m_counted = true;
+};
+
+// The quick actions follow the rights: none is offered before they are read, then all
+// those the rights allow at once.
+TEST_F(DashboardFirstPaintTest, TheQuickActionsAppearInOneStep)
+{
+    std::unique_ptr<DashboardView> view = makeView();
+    ASSERT_TRUE(TestSupport::waitUntil([&]() { return !view->loader()->isLoading(); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(quickActions(*view), QStringList());
+    EXPECT_EQ(onPage(*view, QStringLiteral("dashboard.title")), nullptr);
+
+    TestSupport::await(m_access->refresh());
+    ASSERT_TRUE(m_access->hasLoaded());
+    ASSERT_TRUE(TestSupport::waitUntil([&]() { return onPage(*view, QStringLiteral("dashboard.title")) != nullptr; }));
+    EXPECT_EQ(quickActions(*view),
+        (QStringList { QStringLiteral("dashboard.quick.attendance"),
+            QStringLiteral("dashboard.quick.evaluation"),
+            QStringLiteral("dashboard.quick.jury"),
+            QStringLiteral("dashboard.quick.report") }));
+}
+
+// The first count of the alerts fills the banner's kept place, or gives it back when
+// nothing waits; a banner never pushes the title down.
+TEST_F(DashboardFirstPaintTest, TheFirstCountOfTheAlertsDoesNotPushThePage)
+{
+    TestSupport::await(m_access->refresh());
+    const struct
+    {
+        int alerts;
+        bool banner;
+    } cases[] = { { 3, true }, { 1, true }, { 0, false } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.alerts);
+        m_alerts = 0;
+        m_counted = false;
+        std::unique_ptr<DashboardView> view = makeView();
+        ASSERT_TRUE(TestSupport::waitUntil(
+            [&]() { return !view->loader()->isLoading() && onPage(*view, QStringLiteral("dashboard.title")); }));
+        const int before = titleTop(*view);
+        EXPECT_EQ(onPage(*view, QStringLiteral("dashboard.alerts.banner")), nullptr);
+        const QWidget* slot = onPage(*view, QStringLiteral("dashboard.alerts.slot"));
+        EXPECT_TRUE(slot && !slot->isVisibleTo(view.get()));
+
+        m_alerts = c.alerts;
+        m_counted = true;
+        view->refreshBanner();
+        EXPECT_EQ(onPage(*view, QStringLiteral("dashboard.alerts.slot")), nullptr);
+        const QWidget* banner = onPage(*view, QStringLiteral("dashboard.alerts.banner"));
+        EXPECT_EQ(banner && banner->isVisibleTo(view.get()), c.banner);
+        if (c.banner) {
+            EXPECT_EQ(titleTop(*view), before);
+        } else {
+            EXPECT_LT(titleTop(*view), before);
+        }
+    }
 }
 
 } // namespace
