@@ -365,24 +365,7 @@ qint64 writeByHand(Database& db, const QJsonObject& answer)
                             marks.join(QStringLiteral(", ")),
                             sets.join(QStringLiteral(", "))));
             }
-            int index = 1;
-            for (auto it = row.begin(); it != row.end(); ++it, ++index) {
-                const QJsonValue v = it.value();
-                if (v.isString()) {
-                    statement->bindText(index, v.toString());
-                } else if (v.isBool()) {
-                    statement->bindInteger(index, v.toBool() ? 1 : 0);
-                } else if (v.isDouble()) {
-                    const QVariant number = v.toVariant();
-                    if (number.typeId() == QMetaType::LongLong) {
-                        statement->bindInteger(index, number.toLongLong());
-                    } else {
-                        statement->bindReal(index, v.toDouble());
-                    }
-                } else {
-                    statement->bindNull(index);
-                }
-            }
+            Reference::bindJsonRow(*statement, row);
             statement->run();
             ++written;
         }

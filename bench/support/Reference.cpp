@@ -1,11 +1,36 @@
 #include "Reference.h"
 
 #include <algorithm>
+
+#include <QJsonValue>
+#include <QVariant>
 #include <vector>
 
 #include "services/core/DatabaseService.h"
 
 namespace Reference {
+
+void bindJsonRow(Statement& statement, const QJsonObject& row)
+{
+    int index = 1;
+    for (auto it = row.begin(); it != row.end(); ++it, ++index) {
+        const QJsonValue v = it.value();
+        if (v.isString()) {
+            statement.bindText(index, v.toString());
+        } else if (v.isBool()) {
+            statement.bindInteger(index, v.toBool() ? 1 : 0);
+        } else if (v.isDouble()) {
+            const QVariant number = v.toVariant();
+            if (number.typeId() == QMetaType::LongLong) {
+                statement.bindInteger(index, number.toLongLong());
+            } else {
+                statement.bindReal(index, v.toDouble());
+            }
+        } else {
+            statement.bindNull(index);
+        }
+    }
+}
 
 namespace {
 

@@ -11,12 +11,14 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <QJsonObject>
 #include <QList>
 #include <QString>
 #include <QVariantList>
 
 #include "db/Database.h"
 #include "db/DatabaseQueue.h"
+#include "db/Statement.h"
 
 // Plain-SQL references for the benchmarks: the same question asked of SQLite by hand,
 // on a connection set up as the application sets up its own, read on the thread of the
@@ -25,6 +27,10 @@
 // checked to give the same answer (a ratio between two different answers means
 // nothing).
 namespace Reference {
+
+// Binds the values of a JSON row, in its order, from parameter 1: texts, flags as 0 or 1,
+// whole numbers as integers, other numbers as reals, anything else as null.
+void bindJsonRow(Statement& statement, const QJsonObject& row);
 
 // A connection to `path` prepared exactly as the application prepares its own
 // (foreign keys, page cache, journal). `handle()` gives the plain SQLite connection.
