@@ -22,18 +22,11 @@
 
 namespace {
 
-bool holdsIntegerBeyond64Bits(const QByteArray& bytes)
+bool holdsLongInteger(const QByteArray& bytes)
 {
-    static const QRegularExpression digits(QStringLiteral("-?[0-9]{19,}"));
-    QRegularExpressionMatchIterator it = digits.globalMatch(QString::fromUtf8(bytes));
-    while (it.hasNext()) {
-        bool ok = false;
-        it.next().captured().toLongLong(&ok);
-        if (!ok) {
-            return true;
-        }
-    }
-    return false;
+    // 16 digits and more reach past 2^53, the integers a double holds exactly.
+    static const QRegularExpression digits(QStringLiteral("[0-9]{16,}"));
+    return digits.match(QString::fromUtf8(bytes)).hasMatch();
 }
 
 } // namespace
@@ -61,9 +54,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     const QJsonDocument doc = QJsonDocument::fromJson(bytes);
-    // Integers beyond 64 bits are kept as the server wrote them, so that a refusal quotes
-    // them; Qt's reader turns them into doubles: the two readings differ there by design.
-    if (doc.isObject() && !holdsIntegerBeyond64Bits(bytes)) {
+    // The streaming reader keeps integers as written (exactly within 64 bits, as their text
+    // beyond, so that a refusal quotes them); Qt's reader turns those past 2^53 into
+    // doubles: the two readings differ there by design.
+    if (doc.isObject() && !holdsLongInteger(bytes)) {
         const ServerChanges expected = ServerChanges::member(doc.object(), QStringLiteral("changes"));
         const ServerChanges streamed = reply->changes();
         if (streamed.rows != expected.rows || streamed.deleted != expected.deleted || streamed.pivots != expected.pivots
