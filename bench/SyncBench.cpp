@@ -348,22 +348,7 @@ qint64 writeByHand(Database& db, const QJsonObject& answer)
             const QStringList columns = row.keys();
             std::shared_ptr<Statement>& statement = shapes[table.name][columns];
             if (!statement) {
-                QStringList names;
-                QStringList marks;
-                QStringList sets;
-                for (const QString& column : columns) {
-                    names.append(SyncExchange::quoted(column));
-                    marks.append(QStringLiteral("?"));
-                    if (column != QLatin1String("id")) {
-                        sets.append(QStringLiteral("%1 = excluded.%1").arg(SyncExchange::quoted(column)));
-                    }
-                }
-                statement = std::make_shared<Statement>(db,
-                    QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) ON CONFLICT(\"id\") DO UPDATE SET %4")
-                        .arg(SyncExchange::quoted(table.name),
-                            names.join(QStringLiteral(", ")),
-                            marks.join(QStringLiteral(", ")),
-                            sets.join(QStringLiteral(", "))));
+                statement = std::make_shared<Statement>(db, Reference::rowWriteSql(table.name, columns, false));
             }
             Reference::bindJsonRow(*statement, row);
             statement->run();

@@ -7,8 +7,31 @@
 #include <vector>
 
 #include "services/core/DatabaseService.h"
+#include "services/sync/SyncExchange.h"
 
 namespace Reference {
+
+QString rowWriteSql(const QString& table, const QStringList& columns, bool link)
+{
+    QStringList names;
+    QStringList marks;
+    QStringList sets;
+    for (const QString& column : columns) {
+        names.append(SyncExchange::quoted(column));
+        marks.append(QStringLiteral("?"));
+        if (column != QLatin1String("id")) {
+            sets.append(QStringLiteral("%1 = excluded.%1").arg(SyncExchange::quoted(column)));
+        }
+    }
+    const QString into = SyncExchange::quoted(table);
+    return link ? QStringLiteral("INSERT OR REPLACE INTO %1 (%2) VALUES (%3)")
+                      .arg(into, names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")))
+                : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) ON CONFLICT(\"id\") DO UPDATE SET %4")
+                      .arg(into,
+                          names.join(QStringLiteral(", ")),
+                          marks.join(QStringLiteral(", ")),
+                          sets.join(QStringLiteral(", ")));
+}
 
 void bindJsonRow(Statement& statement, const QJsonObject& row)
 {

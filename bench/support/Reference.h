@@ -14,6 +14,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
 
 #include "db/Database.h"
@@ -31,6 +32,9 @@ namespace Reference {
 // Binds the values of a JSON row, in its order, from parameter 1: texts, flags as 0 or 1,
 // whole numbers as integers, other numbers as reals, anything else as null.
 void bindJsonRow(Statement& statement, const QJsonObject& row);
+// The statement that writes a row of `columns` into `table`: an insert that updates the row
+// of the same id, or for a link table (`link`) an insert that replaces it.
+QString rowWriteSql(const QString& table, const QStringList& columns, bool link);
 
 // A connection to `path` prepared exactly as the application prepares its own
 // (foreign keys, page cache, journal). `handle()` gives the plain SQLite connection.
