@@ -359,7 +359,11 @@ void FirstLaunchDoorsView::showInvitation(const std::optional<InvitationLink>& i
     m_step = Step::invitation;
     m_steps->setCurrentWidget(m_invitationPage);
     m_joinView->show();
-    m_joinView->setFocus();
+    // The join screen puts the focus where typing starts (its link field) as it shows:
+    // only a screen that chose nothing takes the focus itself.
+    if (!m_joinView->focusWidget()) {
+        m_joinView->setFocus();
+    }
 }
 
 void FirstLaunchDoorsView::showDoors()

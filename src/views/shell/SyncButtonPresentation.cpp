@@ -63,10 +63,11 @@ QString help(const Inputs& inputs)
     case State::success:
         break;
     }
-    const QLocale locale;
+    // The screens are French whatever the system's language: the month is named in French
+    // and the time shows hours and minutes.
+    const QLocale french(QLocale::French, QLocale::France);
     QString text = QStringLiteral("Dernière synchronisation : ")
-        + locale.toString(inputs.succeededAt.toLocalTime().date(), QStringLiteral("d MMM yyyy")) + QLatin1Char(' ')
-        + locale.toString(inputs.succeededAt.toLocalTime().time(), QLocale::ShortFormat);
+        + french.toString(inputs.succeededAt.toLocalTime(), QStringLiteral("d MMM yyyy HH:mm"));
     for (const QString& warning : inputs.warnings) {
         text += QLatin1Char('\n') + QChar(0x26A0) + QChar(0xFE0E) + QLatin1Char(' ') + warning;
     }

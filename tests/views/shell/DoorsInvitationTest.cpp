@@ -2,7 +2,9 @@
 
 #include <QAbstractButton>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include "services/invitations/InvitationOpenRequest.h"
 #include "views/shell/FirstLaunchDoorsView.h"
@@ -13,6 +15,28 @@ const QString firstLink
     = QStringLiteral("quillbrook://invite?c=ABCDEFGHJKMNPQRSTVWXYZ012345&server=https://a.example/");
 const QString secondLink
     = QStringLiteral("quillbrook://invite?c=ZZZZEFGHJKMNPQRSTVWXYZ012345&server=https://a.example/");
+
+// A join screen that puts the focus in its field as it shows, as the real one does.
+class FieldFirstScreen : public QWidget
+{
+public:
+    explicit FieldFirstScreen(QWidget* parent)
+        : QWidget(parent)
+        , field(new QLineEdit(this))
+    {
+        auto* column = new QVBoxLayout(this);
+        column->addWidget(new QLineEdit(this));
+        column->addWidget(field);
+    }
+    QLineEdit* field;
+
+protected:
+    void showEvent(QShowEvent* event) override
+    {
+        QWidget::showEvent(event);
+        field->setFocus();
+    }
+};
 
 // The join screens the doors made, with what each was given.
 struct Made
@@ -35,11 +59,18 @@ struct DoorsFixture
                 FirstLaunchDoorsView::JoinCallbacks callbacks,
                 QWidget* parent) -> QWidget* {
                 made.append({ initial, std::move(callbacks) });
+                if (fieldFirst) {
+                    auto* screen = new FieldFirstScreen(parent);
+                    fields.append(screen->field);
+                    return screen;
+                }
                 return new QWidget(parent);
             });
     }
 
     InvitationOpenRequest requests;
+    bool fieldFirst = false;
+    QList<QLineEdit*> fields;
     int joined = 0;
     QList<Made> made;
     FirstLaunchDoorsView view;
@@ -92,6 +123,23 @@ TEST(DoorsInvitationTest, LinksOpenedWhileTheDoorsShowReplaceTheJoinUntilItsExch
     EXPECT_EQ(f.view.step(), FirstLaunchDoorsView::Step::invitation);
     f.made.last().callbacks.finished();
     EXPECT_EQ(f.joined, 1);
+}
+
+// The door opens the join screen with the focus where the screen put it, so that the
+// link can be typed at once; back on the doors, the door has it again.
+TEST(DoorsInvitationTest, TheJoinScreenKeepsTheFocusItChose)
+{
+    DoorsFixture f;
+    f.fieldFirst = true;
+    f.open();
+    f.view.show();
+    auto* door = f.view.findChild<QAbstractButton*>(QStringLiteral("onboarding.doors.invitation"));
+    ASSERT_TRUE(door);
+    QTest::mouseClick(door, Qt::LeftButton);
+    ASSERT_EQ(f.fields.size(), 1);
+    EXPECT_EQ(f.view.window()->focusWidget(), f.fields.at(0));
+    f.made.last().callbacks.back();
+    EXPECT_EQ(f.view.window()->focusWidget(), door);
 }
 
 // An exchange that failed leaves the join screen with "Retour": back on the doors,

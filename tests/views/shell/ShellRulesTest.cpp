@@ -148,6 +148,9 @@ TEST(SyncButtonTest, ModeHoldAndStateDecideTheButton)
     EXPECT_FALSE(enabled(pulling));
     EXPECT_EQ(help(pulling), QStringLiteral("Réception en cours…"));
 
+    const QDateTime december(QDate(2026, 12, 17), QTime(21, 26, 7));
+    Inputs synced { true, Hold::none, State::success, december, {}, {} };
+    EXPECT_EQ(help(synced), QStringLiteral("Dernière synchronisation : 17 déc. 2026 21:26"));
     Inputs warned { true, Hold::none, State::success, QDateTime::currentDateTime(), {}, { "a", "b" } };
     EXPECT_EQ(look(warned), Look::symbolOrange);
     EXPECT_EQ(help(warned).split(QLatin1Char('\n')).size(), 3);
