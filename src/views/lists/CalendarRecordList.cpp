@@ -1,5 +1,6 @@
 #include "views/lists/CalendarRecordList.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include <QAbstractButton>
@@ -165,6 +166,12 @@ protected:
         if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
             m_list->activateRecord(m_id);
             return;
+        }
+        if (event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier) {
+            if (event->key() == Qt::Key_Down || event->key() == Qt::Key_Up) {
+                m_list->stepFrom(this, event->key() == Qt::Key_Down ? 1 : -1);
+                return;
+            }
         }
         QWidget::keyPressEvent(event);
     }
@@ -453,6 +460,50 @@ void CalendarRecordList::rowFocused(QWidget* row)
         && m_undatedBlock->layout()->indexOf(row) >= m_undatedBuilt - 1) {
         buildMoreUndated();
     }
+}
+
+void CalendarRecordList::stepFrom(QWidget* row, int step)
+{
+    if (!m_content) {
+        return;
+    }
+    // The rows shown, in the order they stand on screen (the undated block grows at its
+    // end as it is reached, after the months were made).
+    const auto shownRows = [this]() {
+        QList<std::pair<int, RecordRow*>> rows;
+        for (QWidget* child : m_content->findChildren<QWidget*>()) {
+            if (auto* record = dynamic_cast<RecordRow*>(child); record && record->isVisibleTo(m_content)) {
+                rows.append({ record->mapTo(m_content, QPoint(0, 0)).y(), record });
+            }
+        }
+        std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        return rows;
+    };
+    m_content->layout()->activate();
+    auto rows = shownRows();
+    const auto at = [&rows, row]() {
+        return std::find_if(rows.begin(), rows.end(), [row](const auto& entry) { return entry.second == row; })
+            - rows.begin();
+    };
+    qsizetype index = at();
+    if (index == rows.size()) {
+        return;
+    }
+    if (step > 0 && index + 1 == rows.size() && row->parentWidget() == m_undatedBlock && buildMoreUndated()) {
+        m_content->layout()->activate();
+        rows = shownRows();
+        index = at();
+    }
+    const qsizetype next = index + step;
+    if (next < 0 || next >= rows.size()) {
+        return;
+    }
+    RecordRow* target = rows.at(next).second;
+    const QString id = target->id();
+    target->setFocus(Qt::OtherFocusReason);
+    m_scroll->ensureWidgetVisible(target, 0, 8);
+    // The arrows move the selection with the keyboard, as a click would.
+    activateRecord(id);
 }
 
 void CalendarRecordList::buildUndatedInView(int viewsAhead)

@@ -75,6 +75,8 @@ public:
     void chooseDay(const QString& day);
     // A row took the keyboard.
     void rowFocused(QWidget* row);
+    // Up or Down on a row: the keyboard and the selection move to the row above or below.
+    void stepFrom(QWidget* row, int step);
 
 Q_SIGNALS:
     // The list changed the selection; empty when it cleared it.

@@ -342,6 +342,55 @@ TEST(CalendarListKeyboard, TabStopsOnlyOnHeadersAndRows)
     }
 }
 
+// Down and Up move the keyboard and the selection from row to row, in the order the rows
+// stand: through the undated block past the rows made at first, then into the rows of
+// the chosen day; they stop at either end.
+TEST(CalendarListKeyboard, ArrowsMoveTheSelectionFromRowToRow)
+{
+    QList<CalendarRecord> records;
+    for (int i = 0; i < 45; ++i) {
+        const QString key = QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0'));
+        records.append(rec(QStringLiteral("u") + key, std::nullopt, key));
+    }
+    records.append(rec("today", QStringLiteral("2025-03-10")));
+    CalendarRecordList list { QStringLiteral("grades.list"),
+        FutureMonths::Collapsed,
+        evaluations,
+        [](const QString& id) { return new QLabel(QStringLiteral("Évaluation ") + id); },
+        {} };
+    list.setTodayProvider([]() { return QStringLiteral("2025-03-10"); });
+    list.setRecords(records, records);
+    list.resize(360, 300);
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    list.activateWindow();
+    QSignalSpy selections(&list, &CalendarRecordList::selectedIdChanged);
+    QWidget* first = list.findChild<QWidget*>(QStringLiteral("grades.list.record.u00"));
+    ASSERT_TRUE(first);
+    first->setFocus(Qt::TabFocusReason);
+    const auto press = [&](Qt::Key key) {
+        QTest::keyClick(QApplication::focusWidget(), key);
+        QCoreApplication::processEvents();
+        return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
+    };
+    QTest::keyClick(first, Qt::Key_Up);
+    EXPECT_EQ(QApplication::focusWidget(), first); // nothing above the first row
+    for (int i = 1; i < 45; ++i) {
+        const QString key = QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0'));
+        ASSERT_EQ(press(Qt::Key_Down), QStringLiteral("grades.list.record.u") + key);
+        ASSERT_EQ(list.selectedId(), QStringLiteral("u") + key);
+    }
+    auto* scroll = list.findChild<QScrollArea*>();
+    ASSERT_TRUE(scroll);
+    EXPECT_GT(scroll->verticalScrollBar()->value(), 0); // the row reached is in view
+    EXPECT_EQ(press(Qt::Key_Down), QStringLiteral("grades.list.record.today"));
+    EXPECT_EQ(list.selectedId(), QStringLiteral("today"));
+    EXPECT_EQ(press(Qt::Key_Down), QStringLiteral("grades.list.record.today"));
+    EXPECT_EQ(press(Qt::Key_Up), QStringLiteral("grades.list.record.u44"));
+    EXPECT_EQ(list.selectedId(), QStringLiteral("u44"));
+    EXPECT_EQ(selections.last().at(0).toString(), QStringLiteral("u44"));
+}
+
 // Space on a day or a month header remakes the sections: the keyboard stays on the
 // day or header it was on, not thrown out of the list.
 TEST(CalendarListKeyboard, SpaceOnADayOrAMonthKeepsTheKeyboardThere)
