@@ -5,6 +5,7 @@
 #include <qcoro/qcorofuture.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QPointer>
 #include <QTemporaryFile>
@@ -27,12 +28,19 @@
 
 namespace {
 
+const QString kReplyPattern = QStringLiteral("pull-XXXXXX.json");
+
+// When this run began: reply files older than that belong to no pull of this run.
+const QDateTime kRunStarted = QDateTime::currentDateTimeUtc();
+
 // The file a pull's reply is written to as it arrives, in the work folder beside the
-// database, readable by this user only; removed when the pull is done with it.
+// database, readable by this user only; removed when the pull is done with it. Replies
+// an earlier run left behind (hundreds of megabytes for a full snapshot) go first.
 std::unique_ptr<QTemporaryFile> replyFile(const QString& databasePath)
 {
     const QString folder = QDir(QFileInfo(databasePath).absolutePath()).filePath(QStringLiteral("sync-work"));
-    auto file = std::make_unique<QTemporaryFile>(QDir(folder).filePath(QStringLiteral("pull-XXXXXX.json")));
+    SyncPull::removeLeftoverReplies(folder, kRunStarted);
+    auto file = std::make_unique<QTemporaryFile>(QDir(folder).filePath(kReplyPattern));
     if (!PrivateFiles::makeFolder(folder) || !file->open()) {
         throw AppError(QStringLiteral("Impossible de créer le fichier de la réponse du serveur dans « %1 »")
                            .arg(QDir::toNativeSeparators(folder)));
@@ -66,6 +74,20 @@ SnapshotRead readSnapshot(const QString& path)
 }
 
 } // namespace
+
+int SyncPull::removeLeftoverReplies(const QString& folder, const QDateTime& before)
+{
+    int removed = 0;
+    const QDir dir(folder);
+    const QFileInfoList files
+        = dir.entryInfoList({ QStringLiteral("pull-*.json") }, QDir::Files | QDir::Hidden | QDir::NoSymLinks);
+    for (const QFileInfo& file : files) {
+        if (file.lastModified() < before && QFile::remove(file.absoluteFilePath())) {
+            ++removed;
+        }
+    }
+    return removed;
+}
 
 SyncPull::SyncPull(QueueSource queue,
     SyncServerLink& link,

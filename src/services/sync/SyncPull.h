@@ -4,6 +4,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <QDateTime>
 #include <QJsonObject>
 #include <QObject>
 #include <QString>
@@ -38,6 +39,9 @@ public:
     QCoro::Task<bool> pullChanges();
     // The server's whole data set for the join; writes nothing.
     QCoro::Task<JoinSnapshot> fetchFullSnapshot();
+    // Removes the reply files of `folder` last written before `before`: those a run that
+    // ended without cleaning up (a crash, a power cut) left behind. Returns how many.
+    static int removeLeftoverReplies(const QString& folder, const QDateTime& before);
 
 private:
     QueueSource m_queue;

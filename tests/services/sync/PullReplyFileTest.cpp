@@ -8,6 +8,7 @@
 
 #include "services/sync/PullReplyFile.h"
 #include "services/sync/SyncExchange.h"
+#include "services/sync/SyncPull.h"
 #include "support/SchoolFixture.h"
 #include "support/SchoolServer.h"
 #include "support/SyncComputer.h"
@@ -300,6 +301,37 @@ TEST(PullToFileTest, APullsReplyIsBoundedByTheFreeDiskNotByTheLargestReply)
     EXPECT_EQ(computer.sync->state().message,
         QStringLiteral("La réponse du serveur ne tient pas dans la place libre du disque : elle n'a pas été prise."));
     EXPECT_TRUE(QDir(computer.dir.filePath(QStringLiteral("sync-work"))).entryList(QDir::Files).isEmpty());
+}
+
+// A reply file a run left behind (a crash during a pull) is removed by the next pull;
+// other files of the folder, and reply files written since this run began, stay.
+TEST(PullToFileTest, RepliesAnEarlierRunLeftAreRemovedByTheNextPull)
+{
+    const QString key = QStringLiteral("cle-fichier-0123");
+    SchoolServer server;
+    server.addKey(key, SchoolServer::Caller(QStringLiteral("t1")));
+    SyncComputer computer(server, key);
+    const QDir work(computer.dir.filePath(QStringLiteral("sync-work")));
+    ASSERT_TRUE(QDir().mkpath(work.path()));
+    const auto make = [&work](const QString& name, const QDateTime& at) {
+        QFile file(work.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("{\"rows\": {");
+        file.flush();
+        file.setFileTime(at, QFileDevice::FileModificationTime);
+    };
+    const QDateTime yesterday = QDateTime::currentDateTimeUtc().addDays(-1);
+    make(QStringLiteral("pull-a1b2c3.json"), yesterday);
+    make(QStringLiteral("notes.txt"), yesterday);
+    TestSupport::await(computer.sync->syncBothWays());
+    ASSERT_EQ(computer.sync->state().phase, SyncService::State::Phase::success)
+        << computer.sync->state().message.toStdString();
+    EXPECT_EQ(work.entryList(QDir::Files), QStringList { QStringLiteral("notes.txt") });
+
+    make(QStringLiteral("pull-d4e5f6.json"), QDateTime::currentDateTimeUtc());
+    EXPECT_EQ(SyncPull::removeLeftoverReplies(work.path(), QDateTime::currentDateTimeUtc().addSecs(-3600)), 0);
+    EXPECT_EQ(SyncPull::removeLeftoverReplies(work.path(), QDateTime::currentDateTimeUtc().addSecs(3600)), 1);
+    EXPECT_EQ(work.entryList(QDir::Files), QStringList { QStringLiteral("notes.txt") });
 }
 
 } // namespace
