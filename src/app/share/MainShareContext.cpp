@@ -81,10 +81,12 @@ void setListScopes(ShareProvider& provider, const QString& oneId, const QString&
     if (chosen == 1) {
         provider.scopes.append({ oneId, oneLabel });
     } else if (chosen > 1) {
-        provider.scopes.append({ QStringLiteral("selection"), QStringLiteral("La sélection (%1)").arg(chosen) });
+        provider.scopes.append(
+            { QStringLiteral("selection"), QStringLiteral("La sélection (%1)").arg(NumberTexts::integer(chosen)) });
     }
     if (chosen < total || provider.scopes.isEmpty()) {
-        provider.scopes.append({ QStringLiteral("list"), QStringLiteral("Toute la liste (%1)").arg(total) });
+        provider.scopes.append(
+            { QStringLiteral("list"), QStringLiteral("Toute la liste (%1)").arg(NumberTexts::integer(total)) });
     }
     provider.defaultScope = provider.scopes.first().id;
     if (provider.scopes.size() == 1) {

@@ -1,6 +1,7 @@
 #include "app/share/StudentsShareProvider.h"
 
 #include "db/Database.h"
+#include "models/common/NumberTexts.h"
 #include "models/students/Student.h"
 #include "platform/Settings.h"
 #include "services/access/EditAccess.h"
@@ -188,7 +189,8 @@ ShareProvider make(const MainShareContext& context, const MainShareState& state)
     if (student) {
         const QString name = displayName(*student);
         provider.scopes = {
-            { QStringLiteral("list"), QStringLiteral("La liste des étudiants (%1)").arg(visible) },
+            { QStringLiteral("list"),
+                QStringLiteral("La liste des étudiants (%1)").arg(NumberTexts::integer(visible)) },
             { QStringLiteral("attendance"),
                 QStringLiteral("Les présences de ") + name + QStringLiteral(" — ") + pane->yearLabel },
             { QStringLiteral("grades"),

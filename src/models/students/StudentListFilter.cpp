@@ -154,29 +154,32 @@ QList<qsizetype> positions(const QList<Student>& roster,
     const StudentListSettings& settings,
     const QString& searchText,
     const QSet<QString>& myStudentIds,
-    const StudentNameKeys& keys)
+    const StudentNameKeys& keys,
+    const QSet<QString>& keptIds)
 {
     QSet<QString> groupTexts;
     for (const ClassGroup& g : settings.groups) {
         groupTexts.insert(g.rawValue());
     }
+    const auto passes = [&](const Student& s) {
+        if (!groupTexts.isEmpty() && (!s.classGroup || !groupTexts.contains(s.classGroup->rawValue()))) {
+            return false;
+        }
+        if (settings.myOnly && !myStudentIds.contains(s.id)) {
+            return false;
+        }
+        if (!matchesSearch(s, searchText)) {
+            return false;
+        }
+        return !(settings.hideArchived && s.isArchived);
+    };
     std::vector<Entry> kept;
     kept.reserve(size_t(roster.size()));
     for (const Student& s : roster) {
-        if (!groupTexts.isEmpty() && (!s.classGroup || !groupTexts.contains(s.classGroup->rawValue()))) {
-            continue;
+        if ((!keptIds.isEmpty() && keptIds.contains(s.id)) || passes(s)) {
+            kept.push_back(Entry {
+                &s, keys.keysOf(s), s.classGroup ? std::optional<GroupKey>(GroupKey(*s.classGroup)) : std::nullopt });
         }
-        if (settings.myOnly && !myStudentIds.contains(s.id)) {
-            continue;
-        }
-        if (!matchesSearch(s, searchText)) {
-            continue;
-        }
-        if (settings.hideArchived && s.isArchived) {
-            continue;
-        }
-        kept.push_back(Entry {
-            &s, keys.keysOf(s), s.classGroup ? std::optional<GroupKey>(GroupKey(*s.classGroup)) : std::nullopt });
     }
 
     const StudentSortOrder order = settings.sort;

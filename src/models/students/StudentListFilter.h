@@ -60,12 +60,14 @@ QList<ClassGroup> parseGroups(const QString& raw);
 QString encodeGroups(const QSet<ClassGroup>& groups);
 
 // The positions in `roster` of the students that the settings and the search keep, in
-// the list's order: the list is made without copying a student.
+// the list's order: the list is made without copying a student. The students of
+// `keptIds` stay whatever the filters and the search, in their place of that order.
 QList<qsizetype> positions(const QList<Student>& roster,
     const StudentListSettings& settings,
     const QString& searchText,
     const QSet<QString>& myStudentIds,
-    const StudentNameKeys& keys);
+    const StudentNameKeys& keys,
+    const QSet<QString>& keptIds = {});
 
 // The students of `roster` that the settings and the search keep, in the list's order.
 QList<Student> apply(const QList<Student>& roster,

@@ -557,10 +557,10 @@ QList<Student> StudentsViewModel::visibleStudents(const QString& searchText) con
         m_students, StudentListSettings::read(*m_settings), searchText, m_personal, m_nameKeys);
 }
 
-QList<qsizetype> StudentsViewModel::visiblePositions(const QString& searchText) const
+QList<qsizetype> StudentsViewModel::visiblePositions(const QString& searchText, const QSet<QString>& keptIds) const
 {
     return StudentListFilter::positions(
-        m_students, StudentListSettings::read(*m_settings), searchText, m_personal, m_nameKeys);
+        m_students, StudentListSettings::read(*m_settings), searchText, m_personal, m_nameKeys, keptIds);
 }
 
 // --- queries ---

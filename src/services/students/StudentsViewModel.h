@@ -136,8 +136,9 @@ public:
 
     // The list: the roster filtered, searched and sorted by the four list settings.
     QList<Student> visibleStudents(const QString& searchText) const;
-    // The same list as positions in `students()`.
-    QList<qsizetype> visiblePositions(const QString& searchText) const;
+    // The same list as positions in `students()`; the students of `keptIds` stay in it
+    // whatever the filters and the search.
+    QList<qsizetype> visiblePositions(const QString& searchText, const QSet<QString>& keptIds = {}) const;
 
     // The students of the teacher in the year (every year when none), optionally
     // restricted to courses; runs inside the caller's read.

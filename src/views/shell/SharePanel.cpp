@@ -302,6 +302,7 @@ void SharePanel::rebuild()
     column->addWidget(divider);
     addScopes(column, *provider);
     addToggle(column, *provider);
+    addTarget(column, *provider);
     column->addWidget(caption(QStringLiteral("Enregistrer sous forme de…"), content));
     addTiles(column, *provider);
     if (provider->formats.contains(ExportFormat::Pdf)) {
@@ -349,8 +350,10 @@ void SharePanel::addHeader(QVBoxLayout* column, const ShareProvider& provider)
     QFont bold = titleLabel->font();
     bold.setWeight(QFont::DemiBold);
     titleLabel->setFont(bold);
+    titleLabel->setTextFormat(Qt::PlainText);
     titleLabel->setWordWrap(true);
     auto* detailLabel = TestId::set(new QLabel(detail, header), QStringLiteral("share.panel.detail"));
+    detailLabel->setTextFormat(Qt::PlainText);
     detailLabel->setWordWrap(true);
     QPalette palette = detailLabel->palette();
     palette.setColor(QPalette::WindowText, Colours::secondary(palette));
@@ -413,6 +416,30 @@ void SharePanel::addToggle(QVBoxLayout* column, const ShareProvider& provider)
     const QString key = toggle.settingsKey;
     connect(box, &QCheckBox::toggled, this, [this, key](bool on) { m_settings.setBool(key, on); });
     column->addWidget(box);
+}
+
+void SharePanel::addTarget(QVBoxLayout* column, const ShareProvider& provider)
+{
+    // Where there is a choice, the actions below say what they take: the chosen scope's
+    // label (the header's title for a chosen id that names no scope).
+    if (provider.scopes.isEmpty()) {
+        return;
+    }
+    const std::optional<QString> chosen = m_center.scopeId();
+    const auto scope = std::find_if(
+        provider.scopes.cbegin(), provider.scopes.cend(), [&chosen](const ShareScope& s) { return chosen == s.id; });
+    QString what;
+    if (scope != provider.scopes.cend()) {
+        what = scope->label;
+    } else {
+        what = provider.headerFor ? provider.headerFor(chosen).first : provider.title;
+    }
+    auto* target = TestId::set(
+        new QLabel(QStringLiteral("À exporter : ") + what, m_content), QStringLiteral("share.panel.target"));
+    target->setTextFormat(Qt::PlainText);
+    target->setWordWrap(true);
+    target->setContentsMargins(2, 10, 2, 0);
+    column->addWidget(target);
 }
 
 void SharePanel::addTiles(QVBoxLayout* column, const ShareProvider& provider)

@@ -58,6 +58,7 @@ private:
     void addHeader(QVBoxLayout* column, const ShareProvider& provider);
     void addScopes(QVBoxLayout* column, const ShareProvider& provider);
     void addToggle(QVBoxLayout* column, const ShareProvider& provider);
+    void addTarget(QVBoxLayout* column, const ShareProvider& provider);
     void addTiles(QVBoxLayout* column, const ShareProvider& provider);
     void addServices(QVBoxLayout* column);
     void addCopy(QVBoxLayout* column);

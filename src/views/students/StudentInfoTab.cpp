@@ -126,6 +126,9 @@ StudentInfoTab::StudentInfoTab(const StudentRecordContext& context, const Studen
     scroll->setWidget(holder);
     outer->addWidget(scroll);
     connect(m_context.students, &StudentsViewModel::enrolmentFactsChanged, this, &StudentInfoTab::refresh);
+    // Every write on the enrolments (a group, an annual path, an enrolment) ends in a
+    // reload of the roster: the enrolments shown are read again with it.
+    connect(m_context.students, &StudentsViewModel::studentsChanged, this, [this]() { load(m_student.id); });
     refresh();
     load(m_student.id);
 }

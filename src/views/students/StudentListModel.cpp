@@ -20,8 +20,8 @@ StudentListModel::StudentListModel(StudentsViewModel& students, Settings& settin
     , m_students(students)
     , m_settings(settings)
 {
-    connect(&m_students, &StudentsViewModel::studentsChanged, this, &StudentListModel::refresh);
-    connect(&m_students, &StudentsViewModel::personalTeacherStudentIdsChanged, this, &StudentListModel::refresh);
+    connect(&m_students, &StudentsViewModel::studentsChanged, this, &StudentListModel::onStoreChanged);
+    connect(&m_students, &StudentsViewModel::personalTeacherStudentIdsChanged, this, &StudentListModel::onStoreChanged);
     const auto repaint = [this]() {
         if (!m_rows.isEmpty()) {
             Q_EMIT dataChanged(index(0), index(int(m_rows.size()) - 1));
@@ -61,6 +61,16 @@ void StudentListModel::refresh()
     m_roster = m_students.students();
     m_visible = m_students.visiblePositions(m_search);
     rebuildRows();
+}
+
+void StudentListModel::onStoreChanged()
+{
+    m_roster = m_students.students();
+    m_visible = m_students.visiblePositions(m_search, m_kept);
+    // Opening a section rebuilds the rows on its own.
+    if (!expandSectionsOf(m_kept)) {
+        rebuildRows();
+    }
 }
 
 void StudentListModel::rebuildRows()
@@ -114,15 +124,15 @@ void StudentListModel::toggleSection(int row)
         ExpandedGroups::toggled(m_settings.stringValue(expandedGroupsKey(), QString()), m_rows[row].title));
 }
 
-void StudentListModel::expandSectionsOf(const QSet<QString>& ids)
+bool StudentListModel::expandSectionsOf(const QSet<QString>& ids)
 {
     if (!m_search.isEmpty() || ids.isEmpty()) {
-        return;
+        return false;
     }
     QSet<QString> expanded = m_expanded;
     bool changed = false;
     if (!StudentSortOrders::groupsByLevel(StudentListSettings::read(m_settings).sort)) {
-        return;
+        return false;
     }
     for (const qsizetype at : m_visible) {
         const Student& s = m_roster.at(at);
@@ -138,6 +148,7 @@ void StudentListModel::expandSectionsOf(const QSet<QString>& ids)
     if (changed) {
         m_settings.setString(expandedGroupsKey(), ExpandedGroups::encode(expanded));
     }
+    return changed;
 }
 
 int StudentListModel::rowOf(const QString& studentId) const

@@ -66,13 +66,22 @@ public:
     const QSet<QString>& shownStudentIds() const { return m_shown; }
     // Opens or closes the section of a header row.
     void toggleSection(int row);
-    // Opens the sections holding these students (not while searching).
-    void expandSectionsOf(const QSet<QString>& ids);
+    // Opens the sections holding these students (not while searching); false when
+    // they were all open already.
+    bool expandSectionsOf(const QSet<QString>& ids);
+    // The students a reload of the store keeps on screen, in their new places and with
+    // their sections open, whatever the filters and the search, until the user changes
+    // those (the list gives its selection: an edit that takes the chosen student out of
+    // the filters, an annual path, another group or an archiving, keeps his row and
+    // his record).
+    void setKeptStudents(const QSet<QString>& ids) { m_kept = ids; }
     // The row of a student; -1 when it is not on screen.
     int rowOf(const QString& studentId) const;
 
     // Filters the store's roster again, then rebuilds the rows.
     void refresh();
+    // The same after a change of the store, keeping the kept students.
+    void onStoreChanged();
 
 Q_SIGNALS:
     void shownStudentIdsChanged();
@@ -103,4 +112,5 @@ private:
     QList<Row> m_rows;
     QSet<QString> m_shown;
     QSet<QString> m_expanded;
+    QSet<QString> m_kept;
 };

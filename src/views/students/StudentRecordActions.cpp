@@ -299,9 +299,9 @@ void StudentRecordActions::activatePath()
     }
 }
 
-// The activation may move the student out of the list's shown rows and close the
-// record: the editor opens over the window all the same, and only a failure needs
-// the record.
+// The record may be gone by the end of the write (another student chosen, the
+// window closed): the editor opens over the window all the same, and only a failure
+// needs the record.
 QCoro::Task<> StudentRecordActions::runActivatePath(StudentRecordContext context,
     QPointer<StudentDetailView> screen,
     QPointer<QWidget> window,

@@ -171,6 +171,8 @@ StudentsListView::StudentsListView(
 
     connect(m_model, &QAbstractItemModel::modelReset, this, &StudentsListView::onModelReset);
     connect(m_model, &StudentListModel::shownStudentIdsChanged, this, &StudentsListView::onShownStudentIdsChanged);
+    // The chosen students stay on screen through the store's reloads.
+    connect(this, &StudentsListView::selectionChanged, m_model, &StudentListModel::setKeptStudents);
     connect(m_list->selectionModel(),
         &QItemSelectionModel::selectionChanged,
         this,

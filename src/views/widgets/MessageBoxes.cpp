@@ -12,6 +12,29 @@ namespace {
 
 const char* const kMarker = "qbMessageBox";
 
+// Without an icon, Qt sets the texts in from the left edge as if an icon stood there,
+// but sizes the box to leave them only its margin on the right, where a title then
+// nearly touches the edge: the texts get the same room on both sides.
+void balanceTextMargins(QMessageBox* box)
+{
+    auto* title = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    if (!title || !box->layout() || !box->iconPixmap().isNull()) {
+        return;
+    }
+    const int missing = title->x() - box->layout()->contentsMargins().right();
+    if (missing <= 0) {
+        return;
+    }
+    for (QLabel* label : { title, box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")) }) {
+        if (label) {
+            const QMargins margins = label->contentsMargins();
+            label->setContentsMargins(margins.left(), margins.top(), margins.right() + missing, margins.bottom());
+        }
+    }
+    // Sizes the box again with the new margins.
+    box->setText(box->text());
+}
+
 } // namespace
 
 QList<QMessageBox::ButtonRole>& MessageBoxes::answers()
@@ -103,6 +126,7 @@ QMessageBox* MessageBoxes::open(QWidget* parent, const Request& request, Done do
         }
     });
     box->open();
+    balanceTextMargins(box);
     return box;
 }
 

@@ -7,8 +7,8 @@
 #include "app/share/SessionShareProvider.h"
 #include "app/share/StudentsShareProvider.h"
 #include "app/share/TeachersShareProvider.h"
-#include "services/exports/PDFRenderer.h"
 #include "services/core/AppNotifications.h"
+#include "services/exports/PDFRenderer.h"
 #include "services/preferences/PreferenceKeys.h"
 #include "services/sync/SyncService.h"
 #include "support/MemorySecretStore.h"
@@ -421,4 +421,9 @@ TEST(MainShareTexts, CountsAreGroupedAsEverywhereElse)
         QStringLiteral("3\u202F424 étudiants"));
     EXPECT_EQ(
         MainShare::counted(1, QStringLiteral("étudiant"), QStringLiteral("étudiants")), QStringLiteral("1 étudiant"));
+    ShareProvider list;
+    MainShare::setListScopes(list, QStringLiteral("one"), QStringLiteral("Un"), 1200, 3424);
+    ASSERT_EQ(list.scopes.size(), 2);
+    EXPECT_EQ(list.scopes.first().label, QStringLiteral("La sélection (1\u202F200)"));
+    EXPECT_EQ(list.scopes.last().label, QStringLiteral("Toute la liste (3\u202F424)"));
 }

@@ -157,6 +157,25 @@ TEST(StudentListFilterRules, MyStudentsOnlyKeepsTheTeachersStudents)
         StudentListFilter::encodeGroups({ ClassGroup::bac2(), ClassGroup::bac1A() }), QStringLiteral("BAC1A,BAC2"));
 }
 
+// A kept student passes every filter and the search, and takes his place in the order.
+TEST(StudentListFilterRules, KeptStudentsStayInTheirPlaceWhateverTheFilters)
+{
+    StudentListSettings s;
+    s.groups = { ClassGroup::bac1A() };
+    s.hideArchived = true;
+    const StudentNameKeys keys(roster());
+    const auto kept = [&](const QSet<QString>& ids, const QString& search) {
+        QStringList out;
+        for (const qsizetype at : StudentListFilter::positions(roster(), s, search, {}, keys, ids)) {
+            out << roster().at(at).lastName;
+        }
+        return out;
+    };
+    EXPECT_EQ(kept({}, {}), (QStringList { "éric", "Zoé" }));
+    EXPECT_EQ(kept({ roster()[2].id, roster()[3].id }, {}), (QStringList { "Dupont", "éric", "Zoé", "Martin" }));
+    EXPECT_EQ(kept({ roster()[3].id }, QStringLiteral("zo")), (QStringList { "Zoé", "Martin" }));
+}
+
 TEST(StudentDraftRules, ValidityTrimsOnlySpacesAndTabs)
 {
     StudentDraft d;

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTemporaryDir>
 
 #include "models/common/NumberTexts.h"
@@ -227,6 +228,59 @@ TEST(RestoreBackupSheetView, WhileRestoringBothButtonsAreDisabledAndTheProgressT
     EXPECT_TRUE((*seen)->wraps);
     EXPECT_EQ(relaunches, 1);
     delete sheet;
+}
+
+// The restore's confirmation (a box without an icon) leaves its title and its message
+// as much room on the right as on the left; a title too long for one line wraps
+// within the same margins.
+TEST(RestoreBackupSheetView, TheConfirmationsTextsStandClearOfItsEdges)
+{
+    QTemporaryDir dir;
+    Settings settings(dir.filePath(QStringLiteral("settings.dat")));
+    DatabaseService database(dir.filePath(QStringLiteral("data/quillbrook.db")));
+    TestSupport::await(database.setup());
+    RestoreEnvironment env;
+    env.settings = &settings;
+    env.database = &database;
+    env.applicationFolder = dir.filePath(QStringLiteral("data"));
+    auto* sheet = new RestoreBackupSheet(archiveCandidate(), env);
+    sheet->show();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return sheet->current().has_value(); }));
+
+    // The room left and right of a label's lines, as drawn in the box.
+    const auto room = [](QMessageBox* box, const QString& name) {
+        const auto* label = box->findChild<QLabel*>(name);
+        const QRect lines = label->fontMetrics().boundingRect(
+            label->contentsRect(), Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, label->text());
+        const int left = label->mapTo(box, lines.topLeft()).x();
+        const int right = box->width() - label->mapTo(box, lines.topRight()).x() - 1;
+        return std::make_pair(left, right);
+    };
+    sheet->askConfirmation();
+    QMessageBox* box = MessageBoxes::current(sheet);
+    ASSERT_NE(box, nullptr);
+    for (const QString& name : { QStringLiteral("qt_msgbox_label"), QStringLiteral("qt_msgbox_informativelabel") }) {
+        const auto [left, right] = room(box, name);
+        EXPECT_GE(right, left) << name.toStdString();
+        EXPECT_GE(left, 11) << name.toStdString();
+    }
+    box->reject();
+
+    MessageBoxes::Request request;
+    request.title = QStringLiteral("Quillbrook va se fermer puis se rouvrir pour restaurer la sauvegarde de "
+                                   "l'École supérieure des arts appliqués de Bruxelles-Capitale");
+    request.message = QStringLiteral("Un message.");
+    box = MessageBoxes::open(sheet, request, {});
+    ASSERT_NE(box, nullptr);
+    const auto [left, right] = room(box, QStringLiteral("qt_msgbox_label"));
+    EXPECT_GE(right, left);
+    EXPECT_GE(
+        box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))->height(), 2 * box->fontMetrics().lineSpacing())
+        << "the title wraps";
+    EXPECT_LE(box->width(), sheet->screen()->availableGeometry().width());
+    box->reject();
+    delete sheet;
+    database.close();
 }
 
 TEST(ResetDataSheetTexts, CountsAndRecapListsFollowTheChoices)

@@ -186,6 +186,51 @@ TEST_F(SharePanelTest, TheChosenScopeHoldsForTheSameRecord)
     EXPECT_EQ(m_center.scopeId(), QStringLiteral("attendance"));
 }
 
+// Before each export, above the actions, the panel names what they take: the scope
+// the export will be made of, after a change of scope and at the next opening too.
+TEST_F(SharePanelTest, TheActionsSayWhatTheyExport)
+{
+    const auto target = [this]() {
+        const auto* label = find<QLabel>(QStringLiteral("share.panel.target"));
+        return label ? label->text() : QString();
+    };
+    QStringList made;
+    ShareProvider p = provider();
+    p.scopes = { { QStringLiteral("list"), QStringLiteral("La liste des étudiants (3\u202F424)") },
+        { QStringLiteral("attendance"), QStringLiteral("Les présences de <b>Léa</b> Dubois — 2025-2026") } };
+    p.defaultScope = QStringLiteral("list");
+    p.make = [&made](ExportFormat, std::optional<QString> scope) {
+        made.append(scope.value_or(QString()));
+        return emptyOutput(QStringLiteral("rien"));
+    };
+    show(p);
+    m_panel->show();
+    EXPECT_EQ(target(), QStringLiteral("À exporter : La liste des étudiants (3\u202F424)"));
+    const QLabel* line = find<QLabel>(QStringLiteral("share.panel.target"));
+    ASSERT_TRUE(line);
+    EXPECT_EQ(line->textFormat(), Qt::PlainText);
+    EXPECT_EQ(find<QLabel>(QStringLiteral("share.panel.title"))->textFormat(), Qt::PlainText) << "names are plain text";
+    EXPECT_LT(
+        line->geometry().bottom(), find(QStringLiteral("share.panel.tile.csv"))->mapTo(m_panel.get(), QPoint()).y());
+
+    find<QToolButton>(QStringLiteral("share.panel.scope.attendance"))->click();
+    EXPECT_EQ(target(), QStringLiteral("À exporter : Les présences de <b>Léa</b> Dubois — 2025-2026"));
+    find<QToolButton>(QStringLiteral("share.panel.tile.csv"))->click();
+    show(p);
+    EXPECT_EQ(target(), QStringLiteral("À exporter : Les présences de <b>Léa</b> Dubois — 2025-2026"));
+    find<QToolButton>(QStringLiteral("share.panel.tile.xlsx"))->click();
+    EXPECT_EQ(made, (QStringList { QStringLiteral("attendance"), QStringLiteral("attendance") }));
+
+    // A chosen id that names no scope: the header's title says it.
+    p.defaultScope = QStringLiteral("elsewhere");
+    p.title = QStringLiteral("Autre chose");
+    show(p);
+    EXPECT_EQ(target(), QStringLiteral("À exporter : Autre chose"));
+    // Without a choice the header alone names the table.
+    show(provider(QStringLiteral("other")));
+    EXPECT_FALSE(find(QStringLiteral("share.panel.target")));
+}
+
 TEST_F(SharePanelTest, AScopeLabelWrapsOnTwoLinesThenEnds)
 {
     const QString twoLines = QStringLiteral("Les présences de Fiona-Charlotte Van den Broeck-Dupont en BAC 2");

@@ -15,10 +15,12 @@
 #include <QVBoxLayout>
 
 #include "StudentRecordFixture.h"
+#include "services/students/StudentRecordsStore.h"
 #include "support/TestSupport.h"
 #include "views/lists/SelectionSummary.h"
 #include "views/students/StudentAttendanceTab.h"
 #include "views/students/StudentDetailView.h"
+#include "views/students/StudentListModel.h"
 #include "views/students/StudentRecordActions.h"
 #include "views/students/StudentYearBar.h"
 #include "views/students/StudentYearOutcome.h"
@@ -158,6 +160,126 @@ TEST_F(StudentDetailViewTest, RebuildRules)
         EXPECT_EQ(section.detail()->profileYearId().has_value(), step.pickedYearKept);
         EXPECT_EQ(section.pane()->tab, step.tab);
         shown = section.detail();
+    }
+}
+
+// An edit of the chosen student that takes him out of the list's filters or into a
+// closed section (an annual path reduces BAC1A to BAC1, an archiving, another group)
+// keeps him chosen, with his row in its new place and his record on screen; the next
+// change of the filters applies to him as to any row.
+TEST_F(StudentDetailViewTest, AnEditThatTakesTheChosenStudentOutOfTheListKeepsHimAndHisRecord)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void()> filter;
+        std::function<void(StudentDetailView&)> edit;
+        QString section;
+        std::function<void()> release;
+    };
+    const auto setGroups
+        = [this](const QString& raw) { m_settings.setString(QStringLiteral("filter.students.groups"), raw); };
+    const auto activatePath = [](StudentDetailView& record) {
+        ASSERT_TRUE(waitUntil(
+            [&]() { return record.findChild<QToolButton*>(QStringLiteral("students.detail.pae-activate")); }));
+        record.findChild<QToolButton*>(QStringLiteral("students.detail.pae-activate"))->click();
+    };
+    const QList<Case> cases = {
+        { "an annual path, no filter",
+            [] {},
+            activatePath,
+            QStringLiteral("BAC 1"),
+            [this]() { m_settings.setString(QStringLiteral("students.expandedGroups"), QString()); } },
+        { "an annual path, under the group filter BAC1A",
+            [=]() { setGroups(QStringLiteral("BAC1A")); },
+            activatePath,
+            QStringLiteral("BAC 1"),
+            [=]() { setGroups(QStringLiteral("BAC1A,BAC2")); } },
+        { "an archiving, the archived hidden",
+            [this]() { m_settings.setBool(QStringLiteral("filter.students.archived"), true); },
+            [](StudentDetailView& record) {
+                MessageBoxes::pushNextAnswer(QMessageBox::DestructiveRole);
+                record.actions().requestArchive();
+            },
+            QStringLiteral("BAC 1A"),
+            [this]() {
+                m_settings.setString(QStringLiteral("filter.students.sort"), QStringLiteral("nameAscending"));
+            } },
+        { "another group, under the group filter BAC1A",
+            [=]() { setGroups(QStringLiteral("BAC1A")); },
+            [this](StudentDetailView&) {
+                QCoro::waitFor(m_store->recordStore().upsertEnrollment(
+                    m_student, m_year, ClassGroup::parse(QStringLiteral("BAC2"))));
+            },
+            QStringLiteral("BAC 2"),
+            [=]() {
+                setGroups(QString());
+                setGroups(QStringLiteral("BAC1A"));
+            } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MessageBoxes::ScopedAnswers answers;
+        exec(QStringLiteral("UPDATE student_enrollments SET class_group = 'BAC1A', has_pae = 0 WHERE student_id = '%1'")
+                 .arg(m_student));
+        exec(QStringLiteral("UPDATE students SET is_archived = 0"));
+        load();
+        m_settings.setString(QStringLiteral("filter.students.groups"), QString());
+        m_settings.setBool(QStringLiteral("filter.students.archived"), false);
+        m_settings.setString(QStringLiteral("filter.students.sort"), QString());
+        m_settings.setString(QStringLiteral("students.expandedGroups"), QString());
+        c.filter();
+
+        StudentsSection section(*m_store, m_settings, *m_options, m_context);
+        section.resize(400, 600);
+        section.show();
+        // The window's detail column, built again at each change of selection.
+        QWidget column;
+        QPointer<QWidget> holder;
+        QStringList reported;
+        QObject::connect(&section, &SectionColumns::selectionChanged, &column, [&](const QStringList& ids) {
+            reported = ids;
+            delete holder;
+            holder = section.makeDetail(ids, &column);
+        });
+        section.setSelection({ m_student });
+        ASSERT_EQ(reported, QStringList { m_student });
+        ASSERT_TRUE(section.detail());
+        StudentListModel& rows = section.list()->model();
+        ASSERT_GE(rows.rowOf(m_student), 0);
+
+        c.edit(*section.detail());
+        ASSERT_TRUE(waitUntil([&]() {
+            for (const Student& s : m_store->students()) {
+                if (s.id == m_student) {
+                    return s.isArchived || !s.classGroup || s.classGroup->rawValue() != QStringLiteral("BAC1A");
+                }
+            }
+            return false;
+        })) << "the edit reached the store";
+        // The title of the section whose rows hold the student; empty while no row does.
+        const auto sectionOfStudent = [&]() {
+            for (int row = rows.rowOf(m_student); row >= 0; --row) {
+                if (rows.index(row).data(StudentListModel::IsHeaderRole).toBool()) {
+                    return rows.index(row).data(StudentListModel::SectionTitleRole).toString();
+                }
+            }
+            return QString();
+        };
+        EXPECT_TRUE(waitUntil([&]() { return sectionOfStudent() == c.section; })) << sectionOfStudent().toStdString();
+        QApplication::processEvents();
+        EXPECT_EQ(section.selection(), QStringList { m_student });
+        EXPECT_EQ(reported, QStringList { m_student });
+        ASSERT_TRUE(section.detail());
+        EXPECT_EQ(section.detail()->studentId(), m_student);
+        EXPECT_TRUE(section.detail()->isVisibleTo(&column));
+        const QModelIndexList chosen = section.list()->list()->selectionModel()->selectedIndexes();
+        ASSERT_EQ(chosen.size(), 1);
+        EXPECT_EQ(chosen.first().data(StudentListModel::IdRole).toString(), m_student);
+
+        c.release();
+        EXPECT_TRUE(section.selection().isEmpty());
+        EXPECT_EQ(section.detail(), nullptr);
     }
 }
 

@@ -15,6 +15,7 @@
 
 #include "StudentRecordFixture.h"
 #include "services/core/ApplicationFolder.h"
+#include "services/students/StudentRecordsStore.h"
 #include "views/students/NoteCard.h"
 #include "views/students/NoteEditSheet.h"
 #include "views/students/StudentAttendanceListModel.h"
@@ -575,4 +576,17 @@ TEST_F(StudentRecordTabsTest, InformationSectionsFollowTheRecord)
     EXPECT_TRUE(named<QWidget>(tab, QStringLiteral("students.info.enrollment-outcome.") + m_lastYear));
     EXPECT_FALSE(named<QWidget>(tab, QStringLiteral("students.info.enrollment-outcome.") + m_year))
         << "pending: no chip";
+
+    // A write on the enrolments (here another group, as an annual path's activation
+    // makes) shows in the record that stays on screen.
+    QCoro::waitFor(
+        m_store->recordStore().upsertEnrollment(m_student, m_year, ClassGroup::parse(QStringLiteral("BAC2"))));
+    EXPECT_TRUE(waitUntil([&]() {
+        for (const EnrollmentHistoryItem& item : tab.enrollmentHistory()) {
+            if (item.yearId == m_year) {
+                return item.classGroup && item.classGroup->rawValue() == QStringLiteral("BAC2");
+            }
+        }
+        return false;
+    }));
 }
