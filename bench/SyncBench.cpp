@@ -1,6 +1,7 @@
 // Synchronisation against the test school server on this machine: pushing 10,000
-// pending changes beside POSTing the same bytes with a bare HTTPS client, a full pull
-// beside the same reply fetched, read and written by hand, and an empty round.
+// pending changes beside POSTing the same bytes with a bare HTTPS client (alone, and each
+// answer followed by the clearing of its entries), a full pull beside the same reply
+// fetched, read and written by hand, and an empty round.
 //
 // The bare client is what a competent caller of the network layer writes for the push's
 // 100 batches: one access manager whose connection is kept from one POST to the next,
@@ -31,6 +32,23 @@
 // the answer's write 0.7-0.9 ms, of which clearing the 100 sent entries 0.35-0.45 ms (one
 // DELETE through json_each, or one kept DELETE per entry: the same) and the hops to the
 // database thread and back the rest.
+// Timed again per step (load 4-9): the request 1.0-1.3 ms, of which the server's own work
+// 0.45-0.55 ms (0.29-0.40 ms for the bare client's); the answer's write, from the reply
+// to the next request, 0.6-0.8 ms: the hop to the database thread with the transaction's
+// start 0.08-0.10 ms, the clearing 0.37-0.48 ms (the DELETE itself 0.33-0.42 ms: 100 rows
+// out of the table and its two indexes), the commit 0.11-0.15 ms, the hop back 0.04-0.06 ms.
+// The bare client pays that pause too: sleeping 0.3 ms or 0.8 ms between its POSTs makes
+// each request 0.1 ms or 0.3 ms longer, and the server's own work with it.
+// BM_PostSameBytesThenClear is the least a push of these batches takes here when a batch
+// leaves only once the answer before it is written: the bare POSTs, each answer followed
+// before the next POST by the same clearing written by hand (one DELETE, in a transaction
+// of the queue whose log is flushed later).
+// Four runs (load 4.3-5): the bare POSTs 70-113 ms, the same with the clearing 184-227 ms
+// (2.0-2.6 times), the push 203-231 ms (1.0-1.1 times the latter, 2.0-3.0 times the bare
+// POSTs). Tried: clearing the entries through the rowids the build read, 0.05-0.06 ms less
+// a batch, within the noise of the round, left out; kept: an answer without corrections
+// written without the empty apply (which only raised and lowered its guard), and the
+// request sent before the following batch's build is asked.
 // Earlier, when a plain answer was written while the next batch travelled (busy machine,
 // load 4-9): from the request to its read reply 2.0 ms against the bare client's 0.7 ms.
 // Tried, none beyond the noise: the body as a plain byte array instead of the read-once
@@ -222,18 +240,18 @@ void BM_PushTenThousandChanges(benchmark::State& state)
 }
 BENCHMARK(BM_PushTenThousandChanges)->Unit(benchmark::kMillisecond)->Iterations(pushIterations);
 
-// The same batches POSTed with a bare client, one after the other.
-void BM_PostSameBytesBare(benchmark::State& state)
+// A push batch's entries.
+constexpr int batchSize = 100;
+
+// The bodies of the push's batches of 10,000 queued changes, built beforehand.
+QList<QByteArray> pushBodies(Computer& computer)
 {
-    SchoolServer server;
-    server.addKey(key, SchoolServer::Caller(QStringLiteral("t1")));
-    Computer computer(server);
     queueBuildings(computer, 10000);
-    const QList<QByteArray> bodies = computer.queue->writeBlocking([](Database& db) {
+    return computer.queue->writeBlocking([](Database& db) {
         QList<QByteArray> out;
         QSet<QString> none;
         for (;;) {
-            const SyncExchange::PushBatch batch = SyncExchange::buildPush(db, 100, none, none, false);
+            const SyncExchange::PushBatch batch = SyncExchange::buildPush(db, batchSize, none, none, false);
             if (batch.entries.isEmpty()) {
                 break;
             }
@@ -242,40 +260,125 @@ void BM_PostSameBytesBare(benchmark::State& state)
         }
         return out;
     });
+}
+
+// One bare POST of `body`, the certificate let through only by its fingerprint; ends the
+// program unless the answer is a plain one (status 200, protocol 12, nothing rejected).
+void postBare(QNetworkAccessManager& network, const SchoolServer& server, const QByteArray& body)
+{
+    QNetworkRequest request(QUrl(server.syncAddress()));
+    request.setRawHeader("X-Api-Key", key.toUtf8());
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    QNetworkReply* reply = network.post(request, body);
+    const QByteArray fingerprint = server.fingerprint();
+    QObject::connect(reply, &QNetworkReply::sslErrors, reply, [reply, fingerprint](const QList<QSslError>& errors) {
+        if (reply->sslConfiguration().peerCertificate().digest(QCryptographicHash::Sha256) == fingerprint) {
+            reply->ignoreSslErrors(errors);
+        }
+    });
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    loop.exec();
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const QJsonObject answer = QJsonDocument::fromJson(reply->readAll()).object();
+    if (status != 200 || answer.value(QLatin1String("protocol")).toInt() != 12
+        || answer.value(QLatin1String("stats")).toObject().value(QLatin1String("rejected")).toInt() != 0
+        || answer.contains(QLatin1String("corrections"))) {
+        qFatal("the bare POST was answered %d", status);
+    }
+    reply->deleteLater();
+}
+
+// The same batches POSTed with a bare client, one after the other.
+void BM_PostSameBytesBare(benchmark::State& state)
+{
+    SchoolServer server;
+    server.addKey(key, SchoolServer::Caller(QStringLiteral("t1")));
+    Computer computer(server);
+    const QList<QByteArray> bodies = pushBodies(computer);
     QNetworkAccessManager network;
     network.setStrictTransportSecurityEnabled(false);
-    const QByteArray fingerprint = server.fingerprint();
     const qsizetype from = server.requests().size();
     for (auto _ : state) {
         for (const QByteArray& body : bodies) {
-            QNetworkRequest request(QUrl(server.syncAddress()));
-            request.setRawHeader("X-Api-Key", key.toUtf8());
-            request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
-            request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
-            request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-            QNetworkReply* reply = network.post(request, body);
-            QObject::connect(
-                reply, &QNetworkReply::sslErrors, reply, [reply, fingerprint](const QList<QSslError>& errors) {
-                    if (reply->sslConfiguration().peerCertificate().digest(QCryptographicHash::Sha256) == fingerprint) {
-                        reply->ignoreSslErrors(errors);
-                    }
-                });
-            QEventLoop loop;
-            QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-            loop.exec();
-            const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-            const QJsonObject answer = QJsonDocument::fromJson(reply->readAll()).object();
-            if (status != 200 || answer.value(QLatin1String("protocol")).toInt() != 12
-                || answer.value(QLatin1String("stats")).toObject().value(QLatin1String("rejected")).toInt() != 0
-                || answer.contains(QLatin1String("corrections"))) {
-                qFatal("the bare POST was answered %d", status);
-            }
-            reply->deleteLater();
+            postBare(network, server, body);
         }
     }
     countPushes(state, server, from);
 }
 BENCHMARK(BM_PostSameBytesBare)->Unit(benchmark::kMillisecond)->Iterations(pushIterations);
+
+// The clearing that an answer needs before the next batch may leave, written by hand: the
+// batch's entries deleted by key and sequence number in one statement, in a transaction of
+// the computer's queue whose log is flushed later, as the push's own.
+QCoro::Task<> clearByHand(DatabaseQueue& queue, QString entries, qint64 count)
+{
+    co_await queue.writeFlushedLater([entries, count](Database& db) {
+        db.execute(QStringLiteral("DELETE FROM sync_outbox WHERE rowid IN (\n"
+                                  "  SELECT o.rowid FROM json_each(?) AS e CROSS JOIN sync_outbox AS o\n"
+                                  "    ON o.entity = 'buildings' AND o.record_id = e.key AND o.seq = e.value)"),
+            { entries });
+        if (db.changes() != count) {
+            qFatal("the clearing by hand removed %lld of %lld entries", qlonglong(db.changes()), qlonglong(count));
+        }
+    });
+}
+
+// The bare POSTs again, each answer followed by that clearing before the next POST, as the
+// push must (a batch leaves only once the answer before it is written): the least a push
+// of these batches can take on this machine, beside which the push's own work shows.
+void BM_PostSameBytesThenClear(benchmark::State& state)
+{
+    SchoolServer server;
+    server.addKey(key, SchoolServer::Caller(QStringLiteral("t1")));
+    Computer computer(server);
+    const QList<QByteArray> bodies = pushBodies(computer);
+    QNetworkAccessManager network;
+    network.setStrictTransportSecurityEnabled(false);
+    const qsizetype from = server.requests().size();
+    for (auto _ : state) {
+        state.PauseTiming();
+        queueBuildings(computer, 10000);
+        // The entries of each batch, in the push's order ({record id: sequence number}).
+        const QStringList batches = computer.queue->readBlocking([](Database& db) {
+            QStringList out;
+            QJsonObject batch;
+            for (const Row& row : db.fetchAll(QStringLiteral("SELECT record_id, seq FROM sync_outbox ORDER BY seq"))) {
+                batch.insert(row.at(0).toString(), row.at(1).toLongLong());
+                if (batch.size() == batchSize) {
+                    out.append(QString::fromUtf8(QJsonDocument(batch).toJson(QJsonDocument::Compact)));
+                    batch = {};
+                }
+            }
+            return out;
+        });
+        if (batches.size() != bodies.size()) {
+            qFatal("%lld batches of entries for %lld bodies", qlonglong(batches.size()), qlonglong(bodies.size()));
+        }
+        state.ResumeTiming();
+        for (qsizetype i = 0; i < bodies.size(); ++i) {
+            postBare(network, server, bodies.at(i));
+            QEventLoop loop;
+            bool done = false;
+            auto clearing = runThenQuit(clearByHand(*computer.queue, batches.at(i), batchSize), &done, &loop);
+            if (!done) {
+                loop.exec();
+            }
+        }
+        state.PauseTiming();
+        const qint64 left = computer.queue->readBlocking([](Database& db) {
+            return db.fetchValue(QStringLiteral("SELECT COUNT(*) FROM sync_outbox")).toLongLong();
+        });
+        if (left != 0) {
+            qFatal("the clearing by hand left %lld changes", left);
+        }
+        state.ResumeTiming();
+    }
+    countPushes(state, server, from);
+}
+BENCHMARK(BM_PostSameBytesThenClear)->Unit(benchmark::kMillisecond)->Iterations(pushIterations);
 
 // The synchronised rows of a school, as the server holds them.
 struct Rows

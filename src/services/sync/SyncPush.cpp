@@ -180,7 +180,7 @@ AppliedReply writeReply(Database& db, PushStatements* statements, const ReplyToW
     written.removed = out.removed;
     written.changesAfterClearing = db.totalChanges();
     const ServerChanges corrections = ServerChanges::member(parseObject(reply.body), QStringLiteral("corrections"));
-    written.noCorrections = corrections.isEmpty();
+    written.noCorrections = corrections.isEmpty() && corrections.unreadable.isEmpty();
     QHash<QString, std::optional<QString>> accepted = batch.sentHashes;
     for (const QString& failed : reply.failures) {
         accepted.remove(failed);
@@ -189,7 +189,11 @@ AppliedReply writeReply(Database& db, PushStatements* statements, const ReplyToW
     PortraitSync::requeue(db, reply.failures);
     out.refused = PortraitSync::refusedNewPortraits(db, corrections, reply.mayChangePortraits);
     written.changesBeforeApplying = db.totalChanges();
-    out.result = SyncExchange::apply(db, corrections, std::nullopt, false, std::nullopt, true, batch.sentKeys);
+    // A reply without corrections has nothing to apply: the apply would only raise and
+    // lower its guard, and give an empty result.
+    if (!written.noCorrections) {
+        out.result = SyncExchange::apply(db, corrections, std::nullopt, false, std::nullopt, true, batch.sentKeys);
+    }
     const bool goesOn = (out.removed > 0 || !batch.heldKeys.isEmpty()) && !reply.lastRequest;
     // Refused portraits are removed from this computer before the next batch is built;
     // otherwise nothing stands between this reply and that build.
@@ -341,6 +345,10 @@ QCoro::Task<> SyncPush::pushBatches(std::shared_ptr<PushStatements> statements)
             break;
         }
         const bool lastRequest = requests == kLastRequest;
+        QNetworkRequest request = SyncServerLink::makeRequest(url, key, 60000);
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+        // The request goes out as the task is made; what follows runs while it travels.
+        QCoro::Task<QByteArray> sending = m_link.send(request, QByteArrayLiteral("POST"), batch.body);
         // The database is idle while the request travels: the following batch is built
         // meanwhile, to be used if the reply changes nothing it depends on.
         std::optional<QCoro::Task<std::optional<EarlyBatch>>> building;
@@ -348,12 +356,10 @@ QCoro::Task<> SyncPush::pushBatches(std::shared_ptr<PushStatements> statements)
             building = m_queue().read([entries = batch.entries, in = inputs(), statements](
                                           Database& db) { return buildEarly(db, statements.get(), entries, in); });
         }
-        QNetworkRequest request = SyncServerLink::makeRequest(url, key, 60000);
-        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
         std::exception_ptr sendFailure;
         QByteArray replyBody;
         try {
-            replyBody = co_await m_link.send(request, QByteArrayLiteral("POST"), batch.body);
+            replyBody = co_await std::move(sending);
         } catch (...) {
             sendFailure = std::current_exception();
         }
