@@ -98,6 +98,9 @@ TEST_F(SyncRoundOutcomeTest, WhatTheServerRefusedOrCouldNotInstallEndsAsTheRound
                     { { QStringLiteral("warnings"), QJsonArray { QStringLiteral("Portrait trop lourd : refusé") } } });
             },
             QStringLiteral("Portrait trop lourd : refusé") },
+        { "corrections that are not a map",
+            [](SchoolServer& s) { s.setNextPushReply({ { QStringLiteral("corrections"), QStringLiteral("aucune") } }); },
+            QStringLiteral("section « corrections » illisible — ignorée") },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
