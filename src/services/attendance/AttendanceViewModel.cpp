@@ -74,14 +74,16 @@ struct SessionsRead
 // year. Each period's days are computed once for the statement, not once per session;
 // a session, the year's span or a period whose date is not a date compares as before
 // (a session without a date lies in no period).
-// `columns` of those sessions, followed by the caller's further conditions.
-QString sessionsOfYear(const QString& columns)
+// `columns` of those sessions among the rows that `leading` keeps (tested first, before
+// any day is computed), followed by the caller's further conditions.
+QString sessionsOfYear(const QString& columns, const QString& leading)
 {
     return QStringLiteral("WITH spans(first, last) AS MATERIALIZED (SELECT date(start_date), date(end_date) FROM "
                           "academic_periods), year_span(first, last) AS MATERIALIZED (SELECT MIN(date(start_date)), "
                           "MAX(date(end_date)) FROM academic_periods WHERE year_id = ?) SELECT ")
         + columns
-        + QStringLiteral(" FROM attendance_sessions s CROSS JOIN year_span y WHERE (date(s.date) BETWEEN y.first AND "
+        + QStringLiteral(" FROM attendance_sessions s CROSS JOIN year_span y WHERE ") + leading
+        + QStringLiteral(" AND (date(s.date) BETWEEN y.first AND "
                          "y.last OR NOT EXISTS (SELECT 1 FROM spans p WHERE date(s.date) BETWEEN p.first AND "
                          "p.last)) AND ");
 }
@@ -100,8 +102,9 @@ QList<AttendanceSession> readSessionsOfYear(
         qint64 rowid = 0;
         bool recorded = false;
     };
-    const QString sql = sessionsOfYear(columns + QStringLiteral(", s.rowid AS session_rowid")) + clause
-        + QStringLiteral(" AND s.rowid % ? = ?");
+    const QString sql = sessionsOfYear(columns + QStringLiteral(", s.rowid AS session_rowid"),
+                            QStringLiteral("s.rowid % ? = ?"))
+        + clause;
     const int parts = std::clamp(db.partsAtOnce(), 1, kMostSessionParts);
     std::vector<std::vector<Read>> stripes;
     stripes.resize(std::size_t(parts));
