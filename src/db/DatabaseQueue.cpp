@@ -251,6 +251,7 @@ QCoro::Task<> DatabaseQueue::runBeside(std::function<void(Database&)> fn)
             }
             if (!m_beside || !m_beside->isOpen()) {
                 auto db = std::make_unique<Database>(m_path, Database::OpenMode::ReadOnly);
+                ReadHelpers::mapForReads(*db);
                 if (m_prepare) {
                     m_prepare(*db);
                 }

@@ -22,12 +22,19 @@ Database& ReadHelpers::connection(int index)
     std::unique_ptr<Database>& slot = m_connections.at(std::size_t(index));
     if (!slot || !slot->isOpen()) {
         auto db = std::make_unique<Database>(m_path, Database::OpenMode::ReadOnly);
+        mapForReads(*db);
         if (m_prepare) {
             m_prepare(*db);
         }
         slot = std::move(db);
     }
     return *slot;
+}
+
+void ReadHelpers::mapForReads(Database& db)
+{
+    // SQLite lowers a larger request to the bound it was built with (2 GB by default).
+    db.execute(QStringLiteral("PRAGMA mmap_size = 4294967296"));
 }
 
 int ReadHelpers::countFor(int most)

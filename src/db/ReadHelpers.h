@@ -29,6 +29,12 @@ public:
     // As many helpers as this computer runs threads beside the owner's, at most `most`.
     static int countFor(int most);
 
+    // Lets a read-only connection read the file's pages from a memory map of it (up to
+    // SQLite's own bound) instead of copying each page it reads into its page cache with
+    // a system call: its first reads of pages it never read (another year's rows) then
+    // cost about a third as much. Only for connections that never write.
+    static void mapForReads(Database& db);
+
 private:
     QString m_path;
     Preparation m_prepare;

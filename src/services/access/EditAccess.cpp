@@ -10,6 +10,7 @@
 #include "platform/SettingsKeys.h"
 #include "services/access/CourseTeamStore.h"
 #include "services/access/CurrentTeacher.h"
+#include "services/core/StampedMemo.h"
 #include "services/programme/YearService.h"
 #include "services/sync/LocalOnly.h"
 #include "services/sync/SyncExchange.h"
@@ -106,17 +107,8 @@ EditAccess::Loaded EditAccess::load(Database& db,
             out.teamsByYear.insert(span.id, byCourse);
         }
     }
-    if (c.labelMe && labelsYearId && currentYear && *labelsYearId == *currentYear) {
-        const auto teams = out.teamsByYear.value(*currentYear);
-        for (auto it = teams.cbegin(); it != teams.cend(); ++it) {
-            for (const TeamLink& link : it.value()) {
-                if (link.teacherId == *c.labelMe && link.role == TeacherRole::Suppleant && link.endDate
-                    && *link.endDate < today) {
-                    out.ended.insert(it.key());
-                }
-            }
-        }
-    }
+    out.currentYearId = currentYear;
+    out.ended = endedFor(out, labelsYearId, today);
     for (const Row& row : db.fetchAll(QStringLiteral("SELECT id, first_name, last_name FROM teachers"))) {
         const QString id = row.value(QStringLiteral("id")).toString();
         const QString first = row.value(QStringLiteral("first_name")).toString();
@@ -136,6 +128,26 @@ EditAccess::Loaded EditAccess::load(Database& db,
     return out;
 }
 
+QSet<QString> EditAccess::endedFor(
+    const Loaded& loaded, const std::optional<QString>& labelsYearId, const QString& today)
+{
+    QSet<QString> ended;
+    const EditContext& c = loaded.context;
+    if (!c.labelMe || !labelsYearId || !loaded.currentYearId || *labelsYearId != *loaded.currentYearId) {
+        return ended;
+    }
+    const auto teams = loaded.teamsByYear.value(*loaded.currentYearId);
+    for (auto it = teams.cbegin(); it != teams.cend(); ++it) {
+        for (const TeamLink& link : it.value()) {
+            if (link.teacherId == *c.labelMe && link.role == TeacherRole::Suppleant && link.endDate
+                && *link.endDate < today) {
+                ended.insert(it.key());
+            }
+        }
+    }
+    return ended;
+}
+
 QCoro::Task<> EditAccess::refresh()
 {
     const quint64 token = ++m_generation;
@@ -145,11 +157,23 @@ QCoro::Task<> EditAccess::refresh()
     const QString today = m_inputs.today();
     const bool lastNameFirst = m_settings.boolValue(DisplayNameSettings::lastNameFirstKey(), false);
     const bool lastNameUppercase = m_settings.boolValue(DisplayNameSettings::lastNameUppercaseKey(), false);
+    // Everything but the labels' year that the read depends on besides the file.
+    const QString inputs = QStringList { synchronised ? QStringLiteral("1") : QStringLiteral("0"),
+        personal.value_or(QString()),
+        personal ? QStringLiteral("1") : QStringLiteral("0"),
+        today,
+        lastNameFirst ? QStringLiteral("1") : QStringLiteral("0"),
+        lastNameUppercase ? QStringLiteral("1") : QStringLiteral("0") }
+                               .join(QLatin1Char('|'));
+    const std::optional<DataStamp> known
+        = m_kept && m_kept->inputs == inputs ? std::optional<DataStamp>(m_kept->stamp) : std::nullopt;
     QPointer<EditAccess> self(this);
-    std::optional<Loaded> loaded;
+    std::optional<Stamped<Loaded>> loaded;
     try {
-        auto job = [synchronised, personal, labelsYear, today, lastNameFirst, lastNameUppercase](Database& db) {
-            return load(db, synchronised, personal, labelsYear, today, lastNameFirst, lastNameUppercase);
+        auto job = [synchronised, personal, labelsYear, today, lastNameFirst, lastNameUppercase, known](Database& db) {
+            return readStamped(db, known, [&]() {
+                return load(db, synchronised, personal, labelsYear, today, lastNameFirst, lastNameUppercase);
+            });
         };
         loaded = co_await m_queue().read(job);
     } catch (...) {
@@ -161,7 +185,30 @@ QCoro::Task<> EditAccess::refresh()
     if (!self || m_generation != token) {
         co_return;
     }
-    publish(*loaded, labelsYear);
+    if (loaded->value) {
+        publish(*loaded->value, labelsYear);
+        m_kept = Kept { loaded->stamp, inputs, std::move(*loaded->value) };
+    } else if (m_kept && m_kept->stamp == loaded->stamp) {
+        // The file and the inputs as the last read found them: the same snapshot, its
+        // labels for the year now on screen.
+        publishLabels(labelsYear, endedFor(m_kept->loaded, labelsYear, today));
+    } else {
+        // The kept read went meanwhile (a snapshot published from elsewhere): read again.
+        m_kept.reset();
+        co_await refresh();
+    }
+}
+
+void EditAccess::publishLabels(const std::optional<QString>& labelsYearId, const QSet<QString>& ended)
+{
+    bool changed = false;
+    changed |= assign(m_labelsYearId, labelsYearId);
+    changed |= assign(m_myCourseIds, labelsYearId ? m_myCoursesByYear.value(*labelsYearId) : QSet<QString>());
+    changed |= assign(m_endedCourseIds, ended);
+    if (changed) {
+        Q_EMIT snapshotChanged();
+    }
+    markLoaded();
 }
 
 template <typename T> bool EditAccess::assign(T& field, const T& value)
@@ -175,6 +222,7 @@ template <typename T> bool EditAccess::assign(T& field, const T& value)
 
 void EditAccess::publish(const Loaded& loaded, const std::optional<QString>& labelsYearId)
 {
+    m_kept.reset();
     const bool contextChanged = assign(m_context, loaded.context);
 
     QHash<QString, QStringList> writerNames;

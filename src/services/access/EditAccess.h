@@ -12,12 +12,12 @@
 #include <QString>
 #include <QStringList>
 
+#include "db/Database.h"
 #include "models/courses/CourseTeam.h"
 #include "platform/Settings.h"
 #include "services/access/EditRights.h"
 #include "services/core/QueueSource.h"
 
-class Database;
 
 // The edit-rights service: a snapshot of the caller and of course teams, rebuilt by
 // `refresh`, that every screen asks before offering a change. Decisions read only
@@ -47,6 +47,8 @@ public:
         QHash<QString, QString> sortKeys;
         QSet<QString> localCourses;
         QHash<QString, QSet<QString>> localShared;
+        // The year the writers follow (by today's date), if any.
+        std::optional<QString> currentYearId;
     };
 
     static EditAccess& shared();
@@ -83,6 +85,10 @@ public:
     // The permission bit of an activity table (0: none needed); none for a shared table.
     static std::optional<int> activityBit(const QString& table);
 
+    // The courses of the current year on which the label's teacher was a substitute
+    // until before `today`, when the labels follow that year; none otherwise.
+    static QSet<QString> endedFor(const Loaded& loaded, const std::optional<QString>& labelsYearId, const QString& today);
+
     // The database read of a refresh.
     static Loaded load(Database& db,
         bool synchronised,
@@ -104,6 +110,8 @@ private:
     bool rowIsLocal(const QString& courseId, bool rowLocalOnly) const;
     template <typename T> bool assign(T& field, const T& value);
     void markLoaded();
+    // Publishes the labels of `labelsYearId` over the snapshot published last.
+    void publishLabels(const std::optional<QString>& labelsYearId, const QSet<QString>& ended);
 
     QueueSource m_queue;
     Settings& m_settings;
@@ -119,6 +127,16 @@ private:
     QHash<QString, QSet<QString>> m_myCoursesByYear;
     std::optional<QString> m_labelsYearId;
     QHash<QString, QSet<QString>> m_localOnlyShared;
+    // The last read a refresh published, with the file's stamp and the inputs it was
+    // read with: a refresh that finds both unchanged (a change of the year on screen)
+    // reads nothing more and only follows the labels' year.
+    struct Kept
+    {
+        DataStamp stamp;
+        QString inputs;
+        Loaded loaded;
+    };
+    std::optional<Kept> m_kept;
     quint64 m_generation = 0;
     bool m_loaded = false;
 };

@@ -1,5 +1,9 @@
 #include "services/attendance/AttendanceViewModel.h"
 
+#include <algorithm>
+#include <functional>
+#include <vector>
+
 #include <QHash>
 #include <QPointer>
 
@@ -23,6 +27,8 @@ namespace {
 
 const QString kSessionsTable = QStringLiteral("attendance_sessions");
 const QString kRecordsTable = QStringLiteral("attendance_records");
+// The most parts a year's sessions are read in at the same time.
+constexpr int kMostSessionParts = 4;
 
 AttendanceViewModel::Dependencies filled(AttendanceViewModel::Dependencies d)
 {
@@ -68,16 +74,84 @@ struct SessionsRead
 // year. Each period's days are computed once for the statement, not once per session;
 // a session, the year's span or a period whose date is not a date compares as before
 // (a session without a date lies in no period).
-// `columns` of those sessions, followed by the caller's further conditions.
-QString sessionsOfYear(const QString& columns)
+// `columns` of those sessions among the rows that `leading` keeps (tested first, before
+// any day is computed), followed by the caller's further conditions.
+QString sessionsOfYear(const QString& columns, const QString& leading)
 {
     return QStringLiteral("WITH spans(first, last) AS MATERIALIZED (SELECT date(start_date), date(end_date) FROM "
                           "academic_periods), year_span(first, last) AS MATERIALIZED (SELECT MIN(date(start_date)), "
                           "MAX(date(end_date)) FROM academic_periods WHERE year_id = ?) SELECT ")
         + columns
-        + QStringLiteral(" FROM attendance_sessions s CROSS JOIN year_span y WHERE (date(s.date) BETWEEN y.first AND "
+        + QStringLiteral(" FROM attendance_sessions s CROSS JOIN year_span y WHERE ") + leading
+        + QStringLiteral(" AND (date(s.date) BETWEEN y.first AND "
                          "y.last OR NOT EXISTS (SELECT 1 FROM spans p WHERE date(s.date) BETWEEN p.first AND "
                          "p.last)) AND ");
+}
+
+// The year's sessions, newest first (sessions of one day in table order), each part of
+// the table read at the same time where the connection has helpers: deciding whether a
+// session lies in the year compares its day with every period's, which costs more than
+// reading it. `bare` receives the ids of the sessions without a record, in the same order.
+QList<AttendanceSession> readSessionsOfYear(
+    Database& db, const QString& year, const QString& columns, const QString& clause, QStringList& bare)
+{
+    struct Read
+    {
+        AttendanceSession session;
+        QByteArray day;
+        qint64 rowid = 0;
+        bool recorded = false;
+    };
+    const QString sql = sessionsOfYear(columns + QStringLiteral(", s.rowid AS session_rowid"),
+                            QStringLiteral("s.rowid % ? = ?"))
+        + clause;
+    const int parts = std::clamp(db.partsAtOnce(), 1, kMostSessionParts);
+    std::vector<std::vector<Read>> stripes;
+    stripes.resize(std::size_t(parts));
+    std::vector<std::function<void(Database&)>> reads;
+    for (int part = 0; part < parts; ++part) {
+        reads.push_back([&, part](Database& own) {
+            std::vector<Read>& into = stripes[std::size_t(part)];
+            into.reserve(std::size_t(own.lastRowCount(sql)));
+            QList<int> positions;
+            int recorded = -1;
+            int rowid = -1;
+            own.visitRows(sql, { year, parts, part }, [&](const RowValues& row) {
+                if (into.empty()) {
+                    positions = Records::columnPositions<AttendanceSession>(row.names());
+                    recorded = int(row.names().indexOf(QStringLiteral("recorded")));
+                    rowid = int(row.names().indexOf(QStringLiteral("session_rowid")));
+                }
+                Read& read = into.emplace_back();
+                Records::decodeInto(read.session, row, positions);
+                read.day = read.session.date.toUtf8();
+                read.rowid = row.integerAt(rowid);
+                read.recorded = row.integerAt(recorded) != 0;
+                return true;
+            });
+        });
+    }
+    db.runTogether(reads);
+    std::vector<Read*> order;
+    for (std::vector<Read>& stripe : stripes) {
+        for (Read& read : stripe) {
+            order.push_back(&read);
+        }
+    }
+    // The days compared as SQLite compares texts, byte for byte.
+    std::sort(order.begin(), order.end(), [](const Read* a, const Read* b) {
+        const int days = a->day.compare(b->day);
+        return days != 0 ? days > 0 : a->rowid < b->rowid;
+    });
+    QList<AttendanceSession> sessions;
+    sessions.reserve(qsizetype(order.size()));
+    for (Read* read : order) {
+        if (!read->recorded) {
+            bare.append(read->session.id);
+        }
+        sessions.append(std::move(read->session));
+    }
+    return sessions;
 }
 
 } // namespace
@@ -191,24 +265,26 @@ QCoro::Task<> AttendanceViewModel::loadSessions()
             // for the listed sessions only: only they are given their roster.
             const QString columns = QStringLiteral(
                 "s.*, EXISTS (SELECT 1 FROM attendance_records r WHERE r.session_id = s.id) AS recorded");
-            const QString sql = year
-                ? sessionsOfYear(columns) + clause + QStringLiteral(" ORDER BY s.date DESC")
-                : QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM attendance_sessions s WHERE ") + clause
-                    + QStringLiteral(" ORDER BY s.date DESC");
-            out.sessions.reserve(db.lastRowCount(sql));
-            QList<int> positions;
-            int recorded = -1;
-            db.visitRows(sql, year ? QVariantList { *year } : QVariantList {}, [&](const RowValues& row) {
-                if (out.sessions.isEmpty()) {
-                    positions = Records::columnPositions<AttendanceSession>(row.names());
-                    recorded = int(row.names().indexOf(QStringLiteral("recorded")));
-                }
-                Records::decodeInto(out.sessions.emplaceBack(), row, positions);
-                if (row.integerAt(recorded) == 0) {
-                    out.bare.append(out.sessions.last().id);
-                }
-                return true;
-            });
+            if (year) {
+                out.sessions = readSessionsOfYear(db, *year, columns, clause, out.bare);
+            } else {
+                const QString sql = QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM attendance_sessions s WHERE ")
+                    + clause + QStringLiteral(" ORDER BY s.date DESC");
+                out.sessions.reserve(db.lastRowCount(sql));
+                QList<int> positions;
+                int recorded = -1;
+                db.visitRows(sql, {}, [&](const RowValues& row) {
+                    if (out.sessions.isEmpty()) {
+                        positions = Records::columnPositions<AttendanceSession>(row.names());
+                        recorded = int(row.names().indexOf(QStringLiteral("recorded")));
+                    }
+                    Records::decodeInto(out.sessions.emplaceBack(), row, positions);
+                    if (row.integerAt(recorded) == 0) {
+                        out.bare.append(out.sessions.last().id);
+                    }
+                    return true;
+                });
+            }
             try {
                 out.localOnly = LocalOnly::localIds(db, kSessionsTable, idsOf(out.sessions));
             } catch (...) {

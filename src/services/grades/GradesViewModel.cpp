@@ -1,8 +1,10 @@
 #include "services/grades/GradesViewModel.h"
 
 #include <algorithm>
+#include <functional>
 #include <tuple>
 #include <utility>
+#include <vector>
 
 #include <QPointer>
 
@@ -22,6 +24,9 @@
 #include "services/sync/LocalOnly.h"
 
 namespace {
+
+// The most parts a year's evaluations are read in at the same time.
+constexpr int kMostEvaluationParts = 4;
 
 GradesViewModel::Dependencies filled(GradesViewModel::Dependencies d)
 {
@@ -79,6 +84,67 @@ QList<Group> groupedUnderOwners(const QList<Item>& items, QString Item::*ownerKe
         out.append({ std::move(owner), std::move(list) });
     }
     return out;
+}
+
+// The year's evaluations of `sql` (which takes the year, then the number of parts and the
+// part), newest first and those of one day in table order, as one statement ordering by
+// day would give them: each part of the table is read at the same time where the
+// connection has helpers, since deciding whether an evaluation lies in the year compares
+// its day with every period's, which costs more than reading it.
+QList<Evaluation> readEvaluationsOfYear(Database& db, const QString& sql, const QVariant& year)
+{
+    struct Read
+    {
+        Evaluation evaluation;
+        std::optional<QByteArray> day;
+        qint64 rowid = 0;
+    };
+    const int parts = std::clamp(db.partsAtOnce(), 1, kMostEvaluationParts);
+    std::vector<std::vector<Read>> stripes;
+    stripes.resize(std::size_t(parts));
+    std::vector<std::function<void(Database&)>> reads;
+    for (int part = 0; part < parts; ++part) {
+        reads.push_back([&, part](Database& own) {
+            std::vector<Read>& into = stripes[std::size_t(part)];
+            into.reserve(std::size_t(own.lastRowCount(sql)));
+            QList<int> positions;
+            int rowid = -1;
+            own.visitRows(sql, { year, parts, part }, [&](const RowValues& row) {
+                if (into.empty()) {
+                    positions = Records::columnPositions<Evaluation>(row.names());
+                    rowid = int(row.names().indexOf(QStringLiteral("evaluation_rowid")));
+                }
+                Read& read = into.emplace_back();
+                Records::decodeInto(read.evaluation, row, positions);
+                if (read.evaluation.date) {
+                    read.day = read.evaluation.date->toUtf8();
+                }
+                read.rowid = row.integerAt(rowid);
+                return true;
+            });
+        });
+    }
+    db.runTogether(reads);
+    std::vector<Read*> order;
+    for (std::vector<Read>& stripe : stripes) {
+        for (Read& read : stripe) {
+            order.push_back(&read);
+        }
+    }
+    // The days compared as SQLite compares texts, byte for byte; those without one last.
+    std::sort(order.begin(), order.end(), [](const Read* a, const Read* b) {
+        if (a->day.has_value() != b->day.has_value()) {
+            return a->day.has_value();
+        }
+        const int days = a->day ? a->day->compare(*b->day) : 0;
+        return days != 0 ? days > 0 : a->rowid < b->rowid;
+    });
+    QList<Evaluation> evaluations;
+    evaluations.reserve(qsizetype(order.size()));
+    for (Read* read : order) {
+        evaluations.append(std::move(read->evaluation));
+    }
+    return evaluations;
 }
 
 } // namespace
@@ -226,15 +292,15 @@ QCoro::Task<> GradesViewModel::loadEvaluations()
         // (no date, holidays): such evaluations show in every year. Each period's days
         // are computed once for the statement, not once per evaluation; an evaluation, the
         // year's span or a period whose date is not a date compares as before (an
-        // evaluation without a date lies in no period).
+        // evaluation without a date lies in no period). Read in parts (see below).
         sql = QStringLiteral(
                   "WITH spans(first, last) AS MATERIALIZED (SELECT date(start_date), date(end_date) FROM "
                   "academic_periods), year_span(first, last) AS MATERIALIZED (SELECT MIN(date(start_date)), "
                   "MAX(date(end_date)) FROM academic_periods WHERE year_id = ?) "
-                  "SELECT e.* FROM evaluations e CROSS JOIN year_span y WHERE "
-                  "(date(e.date) BETWEEN y.first AND y.last "
+                  "SELECT e.*, e.rowid AS evaluation_rowid FROM evaluations e CROSS JOIN year_span y WHERE "
+                  "e.rowid % ? = ? AND (date(e.date) BETWEEN y.first AND y.last "
                   "OR NOT EXISTS (SELECT 1 FROM spans p WHERE date(e.date) BETWEEN p.first AND p.last)) AND ")
-            + courseCondition + QStringLiteral(" ORDER BY e.date DESC");
+            + courseCondition;
         args = { *year };
     } else {
         sql = QStringLiteral("SELECT e.* FROM evaluations e WHERE ") + courseCondition
@@ -248,7 +314,8 @@ QCoro::Task<> GradesViewModel::loadEvaluations()
     bool failed = false;
     try {
         std::tie(evaluations, grouped) = co_await database().queue().read([sql, args, courses](Database& db) {
-            QList<Evaluation> read = Records::fetchAll<Evaluation>(db, sql, args);
+            QList<Evaluation> read
+                = args.isEmpty() ? Records::fetchAll<Evaluation>(db, sql) : readEvaluationsOfYear(db, sql, args.first());
             QList<CourseEvaluations> groups
                 = groupedUnderOwners<CourseEvaluations>(read, &Evaluation::courseId, courses);
             return std::pair { std::move(read), std::move(groups) };

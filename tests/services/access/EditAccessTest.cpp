@@ -312,6 +312,65 @@ TEST_F(EditAccessTest, LabelsFollowTheViewedYear)
     EXPECT_TRUE(access->canEditActivity(QStringLiteral("grades"), m_courses["mine"]));
 }
 
+// One service through changes of the year on screen: each refresh shows the labels of
+// the year then on screen, and a write or a setting changed in between is read.
+TEST_F(EditAccessTest, RefreshesForAnotherYearFollowItsLabelsAndLaterChanges)
+{
+    caller("0", QStringLiteral("all"), "A");
+    const QString older = addYear(QStringLiteral("2024-2025"), false);
+    addPeriod(QStringLiteral("p0"), older, QStringLiteral("2024-09-01"), QStringLiteral("2025-06-30"));
+    const QString oldCourse = addCourse(older, QStringLiteral("Ancien"), QStringLiteral("ANC"));
+    link(oldCourse, m_teachers["A"], older, QStringLiteral("titulaire"));
+    EditAccess access(fixedQueue(*m_queue), m_settings, inputs(true));
+    TestSupport::await(access.refresh());
+    const QSet<QString> current { m_courses["mine"], m_courses["endedYesterday"], m_courses["startsTomorrow"] };
+    ASSERT_EQ(access.myCourseIds(), current);
+    QSignalSpy snapshots(&access, &EditAccess::snapshotChanged);
+
+    m_labelsYear = older;
+    TestSupport::await(access.refresh());
+    EXPECT_EQ(access.myCourseIds(), QSet<QString> { oldCourse });
+    EXPECT_TRUE(access.endedCourseIds().isEmpty());
+    EXPECT_EQ(access.teacherNames(oldCourse, older), QStringList { "Ada Lovelace" });
+    EXPECT_EQ(snapshots.count(), 1);
+    m_labelsYear = m_year;
+    TestSupport::await(access.refresh());
+    EXPECT_EQ(access.myCourseIds(), current);
+    EXPECT_EQ(access.endedCourseIds(), QSet<QString> { m_courses["endedYesterday"] });
+    EXPECT_EQ(snapshots.count(), 2);
+
+    // A team written meanwhile: in the rights, the names and the labels.
+    link(m_courses["noTeam"], m_teachers["A"], m_year, QStringLiteral("titulaire"));
+    m_labelsYear = older;
+    TestSupport::await(access.refresh());
+    m_labelsYear = m_year;
+    TestSupport::await(access.refresh());
+    EXPECT_TRUE(access.myCourseIds().contains(m_courses["noTeam"]));
+    EXPECT_EQ(access.teacherNames(m_courses["noTeam"], m_year), QStringList { "Ada Lovelace" });
+    EXPECT_TRUE(access.canEditActivity(QStringLiteral("grades"), m_courses["noTeam"]));
+
+    // The teacher the labels name changes with the file as it was (the caller).
+    caller("0", QStringLiteral("all"), "B");
+    TestSupport::await(access.refresh());
+    EXPECT_TRUE(access.myCourseIds().contains(m_courses["other"]));
+    EXPECT_TRUE(access.endedCourseIds().isEmpty());
+}
+
+// Offline, the labels name the personal teacher of the settings, which a refresh reads
+// even when the file did not change.
+TEST_F(EditAccessTest, OfflineLabelsFollowThePersonalTeacherWithoutAChangeOfTheFile)
+{
+    m_settings.setString(QStringLiteral("app.personalTeacherId"), m_teachers["A"]);
+    EditAccess access(fixedQueue(*m_queue), m_settings, inputs(false));
+    TestSupport::await(access.refresh());
+    EXPECT_EQ(access.endedCourseIds(), QSet<QString> { m_courses["endedYesterday"] });
+    m_settings.setString(QStringLiteral("app.personalTeacherId"), m_teachers["B"]);
+    TestSupport::await(access.refresh());
+    EXPECT_EQ(access.myCourseIds(),
+        (QSet<QString> { m_courses["mine"], m_courses["other"], m_courses["endedYesterday"], m_courses["local"] }));
+    EXPECT_TRUE(access.endedCourseIds().isEmpty());
+}
+
 TEST_F(EditAccessTest, PendingCallerHasNoLabels)
 {
     caller("0", QStringLiteral("all"), "A", true);
