@@ -11,6 +11,7 @@
 #include "models/alerts/CrossCourseAlerts.h"
 #include "models/courses/CourseTeam.h"
 #include "services/access/CourseTeamStore.h"
+#include "services/alerts/WrittenRows.h"
 
 namespace {
 
@@ -264,11 +265,7 @@ struct AlertBasis::Context
 
 const QStringList& AlertBasis::studentTables()
 {
-    static const QStringList tables { QStringLiteral("attendance_records"),
-        QStringLiteral("student_notes"),
-        QStringLiteral("grades"),
-        QStringLiteral("alert_events") };
-    return tables;
+    return WrittenRows::followedTables();
 }
 
 std::shared_ptr<const AlertBasis> AlertBasis::read(Database& db,
@@ -562,36 +559,20 @@ void AlertBasis::readStudents(
 
 std::optional<QSet<QString>> AlertBasis::changedStudents(Database& db, const DataStamp& then, qint64 position)
 {
-    const DataStamp now = db.stamp();
-    if (now.connection != then.connection || now.dataVersion != then.dataVersion
-        || now.schemaVersion != then.schemaVersion) {
+    const std::optional<QList<RowChange>> written = WrittenRows::since(db, then, position);
+    if (!written) {
         return std::nullopt;
     }
-    const std::optional<JournalChanges> journal = db.changesSince(position);
-    // Every row the connection wrote since must be in the journal.
-    if (!journal || journal->rows < now.changes - then.changes) {
-        return std::nullopt;
-    }
-    QHash<QString, int> studentColumn;
+    WrittenRows::Columns columns(db);
     QSet<QString> students;
-    for (const RowChange& change : journal->changes) {
-        // The sync bookkeeping that the tables' triggers write holds no input.
-        if (change.table == QLatin1String("sync_outbox") || change.table == QLatin1String("sync_state")) {
-            continue;
-        }
+    for (const RowChange& change : *written) {
         if (!studentTables().contains(change.table)) {
             return std::nullopt;
         }
-        auto column = studentColumn.constFind(change.table);
-        if (column == studentColumn.constEnd()) {
-            column = studentColumn.insert(change.table, int(db.columns(change.table).indexOf(QStringLiteral("student_id"))));
-        }
-        if (*column < 0) {
-            return std::nullopt;
-        }
-        for (const QVariantList* values : { &change.before, &change.after }) {
-            if (*column < values->size() && !values->at(*column).isNull()) {
-                students.insert(values->at(*column).toString());
+        for (const bool after : { false, true }) {
+            const QVariant student = columns.valueOf(change, QStringLiteral("student_id"), after);
+            if (!student.isNull()) {
+                students.insert(student.toString());
             }
         }
     }
