@@ -199,7 +199,7 @@ struct Database::Journal
 {
     // Past this many changes the oldest are forgotten: a reader that kept a result
     // before them reads everything again.
-    static constexpr size_t mostKept = 20000;
+    static constexpr size_t mostKept = 5000;
 
     struct Entry
     {
@@ -214,6 +214,9 @@ struct Database::Journal
     std::deque<Entry> entries;
     qint64 position = 0; // the changes seen
     qint64 firstKept = 0; // the position of entries.front()
+    int last = -1; // the number of the table of the last change
+    QByteArray lastTable;
+    QByteArray lastSchema;
 
     static QVariant valueOf(sqlite3_value* value)
     {
@@ -233,6 +236,19 @@ struct Database::Journal
     }
 
     int tableNumber(const char* schema, const char* table)
+    {
+        // A statement writes its rows one table after another: the last table answers most.
+        if (last >= 0 && std::strcmp(table, lastTable.constData()) == 0
+            && std::strcmp(schema, lastSchema.constData()) == 0) {
+            return last;
+        }
+        lastTable = QByteArray(table);
+        lastSchema = QByteArray(schema);
+        last = lookUp(schema, table);
+        return last;
+    }
+
+    int lookUp(const char* schema, const char* table)
     {
         QByteArray key(schema);
         key += '\x1f';

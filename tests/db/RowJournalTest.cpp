@@ -98,11 +98,11 @@ TEST_F(RowJournalTest, SeesOnlyItsConnectionAndForgetsTheOldest)
 
     const qint64 start = m_db->journalPosition();
     m_db->beginTransaction();
-    for (int i = 0; i < 30000; ++i) {
+    for (int i = 0; i < 8000; ++i) {
         m_db->execute(QStringLiteral("INSERT INTO counts VALUES (?)"), { i });
     }
     m_db->commit();
-    EXPECT_EQ(m_db->journalPosition(), start + 30000);
+    EXPECT_EQ(m_db->journalPosition(), start + 8000);
     EXPECT_FALSE(m_db->changesSince(start));
     const std::optional<JournalChanges> recent = m_db->changesSince(m_db->journalPosition() - 10);
     ASSERT_TRUE(recent);
