@@ -7,8 +7,9 @@
 // result with every row built (`content_ms`, the median). `first` is the first
 // opening after the database is opened; `second` a later one, the database's pages
 // then in memory. As after an unlock, the other signals are read beside the queue before
-// the first opening (`prepare_ms`); `after-write` opens the screen after a write, which
-// that read no longer answers. Also timed: a step of the grade threshold in the popover
+// the first opening (`prepare_ms`); `after-write` opens the screen after a write through
+// the queue (one grade), which that read no longer answers as it stands: the written
+// grade's student and course are read again. Also timed: a step of the grade threshold in the popover
 // until the other signals show the new result (`threshold_ms`).
 //
 // An event-loop latency probe runs meanwhile: a zero timer, re-armed at each firing,
@@ -357,7 +358,7 @@ template <typename Fixture> void openScreen(benchmark::State& state, int rounds)
 }
 
 // Each opening after a write (one grade written again as it was): what was read before
-// no longer answers, and the other signals are read again.
+// no longer answers as it stands, and what the write can change is read again.
 template <typename Fixture> void openAfterWrite(benchmark::State& state, int rounds)
 {
     openScreenAfter<Fixture>(state, rounds, [](Screen& s) {

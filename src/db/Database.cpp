@@ -1,3 +1,6 @@
+// The journal of written rows reads the values before and after each change.
+#define SQLITE_ENABLE_PREUPDATE_HOOK 1
+
 #include "db/Database.h"
 #include "db/ReadHelpers.h"
 
@@ -10,6 +13,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <deque>
 #include <unordered_map>
 #include <vector>
 
@@ -190,7 +194,151 @@ Database::Database(const QString& path, OpenMode mode)
     }
 }
 
-Database::~Database() = default;
+// The rows written through the connection, from SQLite's hook before each change.
+struct Database::Journal
+{
+    // Past this many changes the oldest are forgotten: a reader that kept a result
+    // before them reads everything again.
+    static constexpr size_t mostKept = 5000;
+
+    struct Entry
+    {
+        int table = 0; // in `names`
+        QVariantList before;
+        QVariantList after;
+    };
+
+    QStringList names;
+    QHash<QByteArray, int> numbers; // "schema\x1ftable" -> its number in `names`
+    QSet<QString> watched;
+    std::deque<Entry> entries;
+    qint64 position = 0; // the changes seen
+    qint64 firstKept = 0; // the position of entries.front()
+    int last = -1; // the number of the table of the last change
+    QByteArray lastTable;
+    QByteArray lastSchema;
+
+    static QVariant valueOf(sqlite3_value* value)
+    {
+        switch (sqlite3_value_type(value)) {
+        case SQLITE_INTEGER:
+            return QVariant(qint64(sqlite3_value_int64(value)));
+        case SQLITE_FLOAT:
+            return QVariant(sqlite3_value_double(value));
+        case SQLITE_TEXT:
+            return QVariant(QString::fromUtf8(
+                reinterpret_cast<const char*>(sqlite3_value_text(value)), sqlite3_value_bytes(value)));
+        case SQLITE_BLOB:
+            return QVariant(QByteArray(static_cast<const char*>(sqlite3_value_blob(value)), sqlite3_value_bytes(value)));
+        default:
+            return QVariant();
+        }
+    }
+
+    int tableNumber(const char* schema, const char* table)
+    {
+        // A statement writes its rows one table after another: the last table answers most.
+        if (last >= 0 && std::strcmp(table, lastTable.constData()) == 0
+            && std::strcmp(schema, lastSchema.constData()) == 0) {
+            return last;
+        }
+        lastTable = QByteArray(table);
+        lastSchema = QByteArray(schema);
+        last = lookUp(schema, table);
+        return last;
+    }
+
+    int lookUp(const char* schema, const char* table)
+    {
+        QByteArray key(schema);
+        key += '\x1f';
+        key += table;
+        const auto found = numbers.constFind(key);
+        if (found != numbers.constEnd()) {
+            return *found;
+        }
+        QString name = QString::fromUtf8(table);
+        if (std::strcmp(schema, "main") != 0) {
+            name = QString::fromUtf8(schema) + QLatin1Char('.') + name;
+        }
+        names.append(name);
+        numbers.insert(key, int(names.size() - 1));
+        return int(names.size() - 1);
+    }
+
+    void note(sqlite3* db, int op, const char* schema, const char* table)
+    {
+        Entry entry;
+        entry.table = tableNumber(schema, table);
+        if (watched.contains(names.at(entry.table))) {
+            const int columns = sqlite3_preupdate_count(db);
+            for (int i = 0; i < columns; ++i) {
+                sqlite3_value* value = nullptr;
+                if (op != SQLITE_INSERT && sqlite3_preupdate_old(db, i, &value) == SQLITE_OK && value) {
+                    entry.before.append(valueOf(value));
+                }
+                value = nullptr;
+                if (op != SQLITE_DELETE && sqlite3_preupdate_new(db, i, &value) == SQLITE_OK && value) {
+                    entry.after.append(valueOf(value));
+                }
+            }
+        }
+        entries.push_back(std::move(entry));
+        ++position;
+        if (entries.size() > mostKept) {
+            entries.pop_front();
+            ++firstKept;
+        }
+    }
+
+    static void hook(void* context,
+        sqlite3* db,
+        int op,
+        const char* schema,
+        const char* table,
+        sqlite3_int64 /*oldKey*/,
+        sqlite3_int64 /*newKey*/)
+    {
+        static_cast<Journal*>(context)->note(db, op, schema, table);
+    }
+};
+
+Database::~Database()
+{
+    if (m_journal && m_impl->connection) {
+        sqlite3_preupdate_hook(handle(), nullptr, nullptr);
+    }
+}
+
+void Database::journalTables(const QStringList& tables)
+{
+    if (!m_journal) {
+        m_journal = std::make_unique<Journal>();
+        sqlite3_preupdate_hook(handle(), &Journal::hook, m_journal.get());
+    }
+    for (const QString& table : tables) {
+        m_journal->watched.insert(table);
+    }
+}
+
+qint64 Database::journalPosition() const
+{
+    return m_journal ? m_journal->position : 0;
+}
+
+std::optional<JournalChanges> Database::changesSince(qint64 position) const
+{
+    if (!m_journal || position < m_journal->firstKept || position > m_journal->position) {
+        return std::nullopt;
+    }
+    JournalChanges out;
+    out.rows = m_journal->position - position;
+    for (auto it = m_journal->entries.cbegin() + (position - m_journal->firstKept); it != m_journal->entries.cend();
+         ++it) {
+        out.changes.append(RowChange { m_journal->names.at(it->table), it->before, it->after });
+    }
+    return out;
+}
 
 void Database::execute(const QString& sql, const QVariantList& args)
 {

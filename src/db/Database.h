@@ -29,6 +29,22 @@ struct DataStamp
     friend bool operator==(const DataStamp&, const DataStamp&) = default;
 };
 
+// A row written through a connection, as its journal keeps it (Database::journalTables).
+struct RowChange
+{
+    QString table; // "schema.table" outside the main schema
+    QVariantList before; // the row's columns before the change: none for an insert or a table not asked for
+    QVariantList after; // after it: none for a delete or a table not asked for
+};
+
+// What was written through a connection since a position of its journal: how many row
+// changes were seen, of every table, and each of them in order.
+struct JournalChanges
+{
+    qint64 rows = 0;
+    QList<RowChange> changes;
+};
+
 // One open SQLite connection. Values enter statements only as bound positional
 // parameters ("?"). Every failure throws DatabaseError with SQLite's message.
 class Database
@@ -79,6 +95,18 @@ public:
     qint64 lastInsertRowId() const;
     bool isInTransaction() const;
 
+    // Journals the rows written through this connection from the first call on: each
+    // change's table, and for `tables` (added to those asked for before) the row's
+    // columns before and after it, so that a result kept at a position can be told what
+    // changed since. A rolled-back change stays in the journal. Another connection's
+    // writes are not seen (the stamp's data version tells of them).
+    void journalTables(const QStringList& tables);
+    // The row changes seen so far; 0 before journalTables.
+    qint64 journalPosition() const;
+    // The changes since `position`; none when the journal no longer reaches back to it
+    // (it keeps the last several thousand) or was not kept then.
+    std::optional<JournalChanges> changesSince(qint64 position) const;
+
     void beginTransaction();
     void commit();
     void rollback();
@@ -123,6 +151,8 @@ private:
     quint64 m_serial = 0; // distinct for every connection of the process
     std::optional<int> m_flushLevel; // the safety level that flushLogAtCommits gives back
     std::unique_ptr<ReadHelpers> m_helpers;
+    struct Journal;
+    std::unique_ptr<Journal> m_journal;
 };
 
 // A savepoint: released by release(), rolled back when destroyed unreleased.

@@ -181,32 +181,63 @@ QCoro::Task<QList<CrossAlert>> AlertCenter::computeFor(ComputeKey key, bool reus
     AlertInputs::PersonalStudents personal = m_deps.personalStudents;
     const QString teacher = *key.me;
     const QString year = *key.yearId;
-    Stamped<AlertInputs> inputs;
+    // What one job on the queue found: the file as the kept computation read it (no
+    // basis), or the basis as the file stands, read again for the students written
+    // since when the kept one allows it.
+    struct Read
+    {
+        DataStamp stamp;
+        qint64 journal = 0;
+        std::shared_ptr<const AlertBasis> basis;
+    };
+    Read read;
     // The kept computation answers when the file is still where it was when read;
     // else the inputs are read in the same job, as the file stands.
-    std::optional<DataStamp> known;
-    if (reuse && m_computed && m_computed->key == key) {
-        known = m_computed->stamp;
+    std::optional<Computed> known;
+    if (m_computed && m_computed->key == key) {
+        known = m_computed;
     }
+    const bool answerKept = reuse && known && known->answers;
     for (;;) {
+        std::optional<DataStamp> knownStamp;
+        std::shared_ptr<const AlertBasis> knownBasis;
+        qint64 knownJournal = 0;
+        if (known) {
+            knownStamp = known->stamp;
+            knownBasis = known->basis;
+            knownJournal = known->journal;
+        }
         try {
-            inputs
-                = co_await m_deps.queue().read([teacher, year, filter, today, limits, personal, known](Database& db) {
-                      return readStamped(db, known, [&]() {
-                          return AlertInputs::gather(db, teacher, year, filter, today, limits, personal);
-                      });
-                  });
+            read = co_await m_deps.queue().read([teacher, year, filter, today, limits, personal, knownStamp,
+                                                    knownBasis, knownJournal, answerKept](Database& db) {
+                db.journalTables(AlertBasis::studentTables());
+                Read out;
+                out.stamp = db.stamp();
+                out.journal = db.journalPosition();
+                if (knownStamp && *knownStamp == out.stamp && answerKept) {
+                    return out;
+                }
+                if (knownStamp && knownBasis) {
+                    if (const std::optional<QSet<QString>> students
+                        = AlertBasis::changedStudents(db, *knownStamp, knownJournal)) {
+                        out.basis = knownBasis->withStudents(db, *students);
+                        return out;
+                    }
+                }
+                out.basis = AlertBasis::read(db, teacher, year, filter, today, limits, personal);
+                return out;
+            });
         } catch (...) {
             // What failed to read now may not be what was read before.
             if (self) {
-                dropComputed();
+                forgetComputed();
             }
             throw;
         }
-        if (inputs.value) {
+        if (read.basis) {
             break;
         }
-        if (self && m_computed && m_computed->key == key && m_computed->stamp == inputs.stamp) {
+        if (self && m_computed && m_computed->key == key && m_computed->answers && m_computed->stamp == read.stamp) {
             QList<CrossAlert> kept = m_computed->alerts; // a copy: co_return may move from what it is given
             co_return kept;
         }
@@ -214,12 +245,13 @@ QCoro::Task<QList<CrossAlert>> AlertCenter::computeFor(ComputeKey key, bool reus
     }
     // The rules take tens of milliseconds for a thousand students: they run on a
     // worker, neither on the window's thread nor on the database queue.
-    QList<CrossAlert> alerts = co_await QtConcurrent::run([inputs = std::move(*inputs.value), limits]() {
+    QList<CrossAlert> alerts = co_await QtConcurrent::run([basis = read.basis, limits]() {
+        const AlertInputs inputs = basis->inputs();
         return CrossCourseAlerts::evaluate(
             inputs.students, inputs.attendance, inputs.notes, inputs.grades, inputs.events, limits);
     });
     if (self) {
-        m_computed = Computed { std::move(key), inputs.stamp, alerts };
+        m_computed = Computed { std::move(key), read.stamp, read.journal, read.basis, alerts };
     }
     if (fresh) {
         *fresh = true;
@@ -284,6 +316,13 @@ QCoro::Task<> AlertCenter::prepareSignals()
 }
 
 void AlertCenter::dropComputed()
+{
+    if (m_computed) {
+        m_computed->answers = false;
+    }
+}
+
+void AlertCenter::forgetComputed()
 {
     m_computed.reset();
 }

@@ -20,6 +20,7 @@
 class Settings;
 class StoreLoads;
 struct PreparedSignals;
+class AlertBasis;
 
 // A failure of the alert centre that is not the database's own.
 QB_DECLARE_ERROR(AlertError, AppError)
@@ -30,7 +31,9 @@ QB_DECLARE_ERROR(AlertError, AppError)
 // computation publishes. It also computes the alerts of any year for the alerts
 // screen, and records resolve and reopen events. The last computation is kept under
 // the stamp of the file it was read from and answers only while the file is unchanged,
-// whoever wrote to it.
+// whoever wrote to it. After writes through the queue that changed only students'
+// records, notes, grades or events, those students alone are read again and the rules
+// run over the kept inputs of the others; any other change is read in full.
 class AlertCenter : public QObject
 {
     Q_OBJECT
@@ -123,7 +126,12 @@ private:
     {
         ComputeKey key;
         DataStamp stamp;
+        qint64 journal = 0; // where the connection's journal of written rows stood
+        std::shared_ptr<const AlertBasis> basis;
         QList<CrossAlert> alerts;
+        // Whether the alerts may answer while the stamp holds; once a write was announced
+        // only the basis serves, brought up to date.
+        bool answers = true;
     };
 
     ComputeKey keyFor(std::optional<QString> me, std::optional<QString> yearId) const;
@@ -133,8 +141,10 @@ private:
     void publishBadge(bool hasMe, const QList<CrossAlert>& alerts);
     void markBadgeLoaded();
     void raiseRevision();
-    // The kept computation no longer answers.
+    // The kept computation no longer answers; its basis stays, to be brought up to date.
     void dropComputed();
+    // Nothing of the kept computation serves again.
+    void forgetComputed();
 
     Dependencies m_deps;
     QList<CrossAlert> m_badgeAlerts;

@@ -11,6 +11,7 @@
 #include "models/alerts/CrossCourseAlerts.h"
 #include "models/courses/CourseTeam.h"
 #include "services/access/CourseTeamStore.h"
+#include "services/alerts/WrittenRows.h"
 
 namespace {
 
@@ -247,7 +248,27 @@ private:
 
 } // namespace
 
-AlertInputs AlertInputs::gather(Database& db,
+// What reading students again needs: the computation's year as first read.
+struct AlertBasis::Context
+{
+    QString me;
+    AlertThresholds thresholds;
+    QString start;
+    QString end;
+    QString today;
+    QHash<QByteArray, AlertSession> sessions;
+    qsizetype courses = 0;
+    QHash<QByteArray, AlertEvaluation> evaluations;
+
+    bool within(const QString& day) const { return day >= start && day <= end && day <= today; }
+};
+
+const QStringList& AlertBasis::studentTables()
+{
+    return WrittenRows::followedTables();
+}
+
+std::shared_ptr<const AlertBasis> AlertBasis::read(Database& db,
     const QString& me,
     const QString& yearId,
     const OptionFilter& filter,
@@ -255,22 +276,28 @@ AlertInputs AlertInputs::gather(Database& db,
     const AlertThresholds& thresholds,
     const PersonalStudents& personalStudents)
 {
-    AlertInputs inputs;
+    auto basis = std::make_shared<AlertBasis>();
+    auto context = std::make_shared<Context>();
+    basis->m_context = context;
+    context->me = me;
+    context->thresholds = thresholds;
+    context->today = today;
     const std::optional<QSet<QString>> restriction = alertCourseRestriction(db, me, yearId, today);
     const QSet<QString> personal = personalStudents(db, me, yearId, restriction, filter);
     if (personal.isEmpty()) {
-        return inputs;
+        return basis;
     }
     QStringList personalIds(personal.cbegin(), personal.cend());
     std::sort(personalIds.begin(), personalIds.end());
     QVariantList activeArgs;
     const QString activeList = alertIdList(personalIds, activeArgs);
     // Found by their ids ("+" keeps SQLite from walking every unarchived student instead).
-    const QStringList students = db.fetchStrings(
+    QStringList students = db.fetchStrings(
         QStringLiteral("SELECT id FROM students WHERE +is_archived = 0 AND id IN ") + activeList, activeArgs);
     if (students.isEmpty()) {
-        return inputs;
+        return basis;
     }
+    std::sort(students.begin(), students.end());
     // The year's periods, earliest first: the first that holds a day is the day's period.
     QList<AlertPeriod> periods;
     db.visitRows(QStringLiteral("SELECT id, start_date, end_date FROM academic_periods WHERE year_id = ? "
@@ -281,34 +308,24 @@ AlertInputs AlertInputs::gather(Database& db,
             return true;
         });
     if (periods.isEmpty()) {
-        return inputs;
+        return basis;
     }
-    QString start = periods.first().start;
-    QString end = periods.first().end;
+    context->start = periods.first().start;
+    context->end = periods.first().end;
     for (const AlertPeriod& period : std::as_const(periods)) {
-        end = std::max(end, period.end);
+        context->end = std::max(context->end, period.end);
     }
-    const auto within
-        = [&start, &end, &today](const QString& day) { return day >= start && day <= end && day <= today; };
 
-    // The same ids, course ids, days and statuses come back on thousands of rows: each
-    // is made once and shared by the marks that carry it.
+    // The same course ids, days and names come back on many rows: each is made once and
+    // shared by what carries it.
     TextPool texts;
-    for (const QString& id : students) {
-        texts.keep(id);
-    }
-    // The students' ids, one list of placeholders for every read below.
-    QVariantList studentArgs;
-    const QString studentList = alertIdList(students, studentArgs);
-
-    // The sessions of the year's span, then the records of the students, read from
-    // the index by student alone and matched to their session here.
-    QHash<QByteArray, AlertSession> sessions;
+    // The sessions of the year's span; the records of the students are read from the
+    // index by student alone and matched to their session here.
     QHash<QByteArray, int> courses;
     db.visitRows(QStringLiteral("SELECT id, course_id, date FROM attendance_sessions WHERE ")
             + filter.courseClause(QStringLiteral("course_id"))
             + QStringLiteral(" AND date BETWEEN ? AND ? AND date <= ?"),
-        { start, end, today },
+        { context->start, context->end, today },
         [&](const RowValues& row) {
             const QString date = texts(keyAt(row, 2));
             std::optional<QString> periodId;
@@ -323,10 +340,70 @@ AlertInputs AlertInputs::gather(Database& db,
             if (number == courses.constEnd()) {
                 number = courses.insert(QByteArray(course.constData(), course.size()), int(courses.size()));
             }
-            sessions.insert(row.bytesAt(0), AlertSession { texts(course), *number, date, std::move(periodId) });
+            context->sessions.insert(
+                row.bytesAt(0), AlertSession { texts(course), *number, date, std::move(periodId) });
             return true;
         });
-    if (!sessions.isEmpty()) {
+    context->courses = courses.size();
+
+    // The evaluations that may count: a maximum above 0, a day within the year when they
+    // have one.
+    db.visitRows(QStringLiteral("SELECT id, name, course_id, date, max_score FROM evaluations WHERE ")
+            + filter.courseClause(QStringLiteral("course_id")),
+        {},
+        [&](const RowValues& row) {
+            const double maxScore = row.realAt(4);
+            if (maxScore <= 0) {
+                return true;
+            }
+            std::optional<QString> date;
+            if (row.kindAt(3) != ValueKind::Null) {
+                date = texts(keyAt(row, 3));
+                if (!context->within(*date)) {
+                    return true;
+                }
+            }
+            const QByteArray id = row.bytesAt(0);
+            context->evaluations.insert(
+                id, AlertEvaluation { texts(id), row.textAt(1), texts(keyAt(row, 2)), std::move(date), maxScore });
+            return true;
+        });
+
+    readStudents(db, *context, students, basis->m_students);
+    return basis;
+}
+
+std::shared_ptr<const AlertBasis> AlertBasis::withStudents(Database& db, const QSet<QString>& students) const
+{
+    auto copy = std::make_shared<AlertBasis>(*this);
+    QStringList again;
+    for (const QString& id : students) {
+        if (m_students.contains(id)) {
+            again.append(id);
+        }
+    }
+    if (!again.isEmpty()) {
+        std::sort(again.begin(), again.end());
+        readStudents(db, *m_context, again, copy->m_students);
+    }
+    return copy;
+}
+
+void AlertBasis::readStudents(
+    Database& db, const Context& context, const QStringList& students, QHash<QString, Student>& out)
+{
+    AlertInputs read;
+    // The same ids, days and statuses come back on thousands of rows: each is made once
+    // and shared by the marks that carry it.
+    TextPool texts;
+    for (const QString& id : students) {
+        texts.keep(id);
+    }
+    // The students' ids, one list of placeholders for every read below.
+    QVariantList studentArgs;
+    const QString studentList = alertIdList(students, studentArgs);
+
+    if (!context.sessions.isEmpty()) {
         // The statuses by their bytes: four texts, on every row.
         struct Status
         {
@@ -335,7 +412,7 @@ AlertInputs AlertInputs::gather(Database& db,
             bool absent = false;
         };
         QList<Status> statuses;
-        StudentMarks marks(inputs.attendance, courses.size(), thresholds.seriesLength < 1);
+        StudentMarks marks(read.attendance, context.courses, context.thresholds.seriesLength < 1);
         QByteArray student;
         QString studentId;
         db.visitRows(
@@ -343,8 +420,8 @@ AlertInputs AlertInputs::gather(Database& db,
                 + studentList + QStringLiteral(" ORDER BY student_id, session_id"),
             studentArgs,
             [&](const RowValues& row) {
-                const auto session = sessions.constFind(keyAt(row, 1));
-                if (session == sessions.constEnd()) {
+                const auto session = context.sessions.constFind(keyAt(row, 1));
+                if (session == context.sessions.constEnd()) {
                     return true;
                 }
                 const QByteArray id = keyAt(row, 0);
@@ -374,49 +451,29 @@ AlertInputs AlertInputs::gather(Database& db,
         marks.finish(studentId);
     }
 
+    const QString& me = context.me;
     QVariantList noteArgs = studentArgs;
-    noteArgs << me << start << end;
+    noteArgs << me << context.start << context.end;
     db.visitRows(QStringLiteral("SELECT student_id, created_at, author_teacher_id FROM student_notes\n"
                                 "WHERE student_id IN ")
             + studentList
             + QStringLiteral(" AND type = 'concerning' AND (is_private = 0 OR author_teacher_id IS ?)"
                              " AND substr(created_at, 1, 10) BETWEEN ? AND ?"),
         noteArgs,
-        [&inputs, &me](const RowValues& row) {
+        [&read, &me](const RowValues& row) {
             const std::optional<QString> author = alertOptionalText(row, 2);
-            inputs.notes.append(NoteMark { row.textAt(0), row.textAt(1), author && *author == me });
+            read.notes.append(NoteMark { row.textAt(0), row.textAt(1), author && *author == me });
             return true;
         });
 
-    // The evaluations that may count (a maximum above 0, a day within the year when
-    // they have one), then the students' grades from the index by student, which holds
-    // the score and the entry time: no grade row is read. Of each student's grades only
-    // the newest the low-average rule may need are kept: as many as it averages, and at
-    // least as many as it asks for before it averages at all.
-    QHash<QByteArray, AlertEvaluation> evaluations;
-    db.visitRows(QStringLiteral("SELECT id, name, course_id, date, max_score FROM evaluations WHERE ")
-            + filter.courseClause(QStringLiteral("course_id")),
-        {},
-        [&](const RowValues& row) {
-            const double maxScore = row.realAt(4);
-            if (maxScore <= 0) {
-                return true;
-            }
-            std::optional<QString> date;
-            if (row.kindAt(3) != ValueKind::Null) {
-                date = texts(keyAt(row, 3));
-                if (!within(*date)) {
-                    return true;
-                }
-            }
-            const QByteArray id = row.bytesAt(0);
-            evaluations.insert(
-                id, AlertEvaluation { texts(id), row.textAt(1), texts(keyAt(row, 2)), std::move(date), maxScore });
-            return true;
-        });
-    if (!evaluations.isEmpty()) {
-        const qsizetype wanted = std::max({ 1, thresholds.gradesCount, thresholds.minGrades });
-        StudentGrades grades(inputs.grades, wanted);
+    // The students' grades from the index by student, which holds the score and the
+    // entry time: no grade row is read. Of each student's grades only the newest the
+    // low-average rule may need are kept: as many as it averages, and at least as many
+    // as it asks for before it averages at all.
+    if (!context.evaluations.isEmpty()) {
+        const qsizetype wanted
+            = std::max({ 1, context.thresholds.gradesCount, context.thresholds.minGrades });
+        StudentGrades grades(read.grades, wanted);
         QByteArray student;
         QString studentId;
         db.visitRows(
@@ -424,14 +481,14 @@ AlertInputs AlertInputs::gather(Database& db,
                 + studentList + QStringLiteral(" ORDER BY student_id"),
             studentArgs,
             [&](const RowValues& row) {
-                const auto evaluation = evaluations.constFind(keyAt(row, 1));
-                if (evaluation == evaluations.constEnd()) {
+                const auto evaluation = context.evaluations.constFind(keyAt(row, 1));
+                if (evaluation == context.evaluations.constEnd()) {
                     return true;
                 }
                 QString enteredAt;
                 if (!evaluation->date) {
                     enteredAt = row.textAt(3);
-                    if (!within(enteredAt.left(10))) {
+                    if (!context.within(enteredAt.left(10))) {
                         return true;
                     }
                 }
@@ -468,10 +525,10 @@ AlertInputs AlertInputs::gather(Database& db,
                        "WHERE student_id IN ")
             + studentList + QStringLiteral(" ORDER BY at, id"),
         studentArgs,
-        [&inputs](const RowValues& row) {
+        [&read](const RowValues& row) {
             const std::optional<AlertRule> rule = AlertRules::fromRawValue(row.textAt(1));
             if (rule) {
-                inputs.events.append(AlertEvent { row.textAt(0),
+                read.events.append(AlertEvent { row.textAt(0),
                     *rule,
                     alertOptionalText(row, 2),
                     row.textAt(3),
@@ -482,6 +539,69 @@ AlertInputs AlertInputs::gather(Database& db,
             return true;
         });
 
-    inputs.students = QSet<QString>(students.cbegin(), students.cend());
+    // Each student's rows in the order read.
+    for (const QString& id : students) {
+        out.insert(id, Student());
+    }
+    for (AttendanceMark& mark : read.attendance) {
+        out[mark.studentId].attendance.append(std::move(mark));
+    }
+    for (NoteMark& note : read.notes) {
+        out[note.studentId].notes.append(std::move(note));
+    }
+    for (GradeMark& grade : read.grades) {
+        out[grade.studentId].grades.append(std::move(grade));
+    }
+    for (AlertEvent& event : read.events) {
+        out[event.studentId].events.append(std::move(event));
+    }
+}
+
+std::optional<QSet<QString>> AlertBasis::changedStudents(Database& db, const DataStamp& then, qint64 position)
+{
+    const std::optional<QList<RowChange>> written = WrittenRows::since(db, then, position);
+    if (!written) {
+        return std::nullopt;
+    }
+    WrittenRows::Columns columns(db);
+    QSet<QString> students;
+    for (const RowChange& change : *written) {
+        if (!studentTables().contains(change.table)) {
+            return std::nullopt;
+        }
+        for (const bool after : { false, true }) {
+            const QVariant student = columns.valueOf(change, QStringLiteral("student_id"), after);
+            if (!student.isNull()) {
+                students.insert(student.toString());
+            }
+        }
+    }
+    return students;
+}
+
+AlertInputs AlertBasis::inputs() const
+{
+    AlertInputs inputs;
+    QStringList ids(m_students.keyBegin(), m_students.keyEnd());
+    std::sort(ids.begin(), ids.end());
+    for (const QString& id : std::as_const(ids)) {
+        const Student& student = m_students[id];
+        inputs.students.insert(id);
+        inputs.attendance.append(student.attendance);
+        inputs.notes.append(student.notes);
+        inputs.grades.append(student.grades);
+        inputs.events.append(student.events);
+    }
     return inputs;
+}
+
+AlertInputs AlertInputs::gather(Database& db,
+    const QString& me,
+    const QString& yearId,
+    const OptionFilter& filter,
+    const QString& today,
+    const AlertThresholds& thresholds,
+    const PersonalStudents& personalStudents)
+{
+    return AlertBasis::read(db, me, yearId, filter, today, thresholds, personalStudents)->inputs();
 }

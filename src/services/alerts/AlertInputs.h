@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include <QList>
@@ -11,6 +12,7 @@
 #include "models/programme/OptionFilter.h"
 
 class Database;
+struct DataStamp;
 
 // What one computation of the cross-course alerts reads: the teacher's active
 // students of a year with what of their records, notes, grades and recorded events
@@ -50,4 +52,52 @@ struct AlertInputs
         const QString& today,
         const AlertThresholds& thresholds,
         const PersonalStudents& personalStudents);
+};
+
+// The inputs of a computation kept by student, with what reading some of the students
+// again needs (the year's periods, sessions and evaluations as first read): a write that
+// changes only students' records, notes, grades or events is followed by reading those
+// students again instead of every one.
+class AlertBasis
+{
+public:
+    using PersonalStudents = AlertInputs::PersonalStudents;
+
+    // The tables whose rows belong to one student, each by its "student_id": a change to
+    // them is followed by reading their students again.
+    static const QStringList& studentTables();
+
+    // Everything, as AlertInputs::gather reads it.
+    static std::shared_ptr<const AlertBasis> read(Database& db,
+        const QString& me,
+        const QString& yearId,
+        const OptionFilter& filter,
+        const QString& today,
+        const AlertThresholds& thresholds,
+        const PersonalStudents& personalStudents);
+    // A copy with `students` (those of the basis among them) read again as they stand.
+    std::shared_ptr<const AlertBasis> withStudents(Database& db, const QSet<QString>& students) const;
+    // The students whose rows were written through `db`'s connection since the file
+    // stood at `then` and its journal at `position`; none when something else may have
+    // changed (another table than the students' own and the sync bookkeeping, another
+    // connection's commit, the schema, rows the journal did not see).
+    static std::optional<QSet<QString>> changedStudents(Database& db, const DataStamp& then, qint64 position);
+
+    // Every student's inputs together, for the rules.
+    AlertInputs inputs() const;
+
+private:
+    struct Context;
+    struct Student
+    {
+        QList<AttendanceMark> attendance;
+        QList<NoteMark> notes;
+        QList<GradeMark> grades;
+        QList<AlertEvent> events;
+    };
+    // Reads the inputs of `students` (of the context's) into `out`, replacing theirs.
+    static void readStudents(Database& db, const Context& context, const QStringList& students, QHash<QString, Student>& out);
+
+    std::shared_ptr<const Context> m_context;
+    QHash<QString, Student> m_students; // every student of the computation, with or without rows
 };

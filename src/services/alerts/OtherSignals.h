@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 
 #include <QHash>
@@ -14,6 +15,7 @@
 
 class Database;
 class Settings;
+struct RowChange;
 
 // The signals read straight from the database for the alerts screen, over every
 // enrolled, non-archived student of a year: low course averages, absenteeism,
@@ -77,6 +79,11 @@ struct OtherSignalsBasis
     QList<Attendance> attendance;
     QHash<QString, int> concerningNotes;
     QList<AlertItem> missingGrades;
+
+    // What the parts above were made of, by course and by student, for reading some of
+    // them again (OtherSignals::readChanged).
+    struct Parts;
+    std::shared_ptr<const Parts> parts;
 };
 
 struct OtherSignals
@@ -100,6 +107,15 @@ struct OtherSignals
     // group (none: every group).
     static OtherSignalsBasis readBasis(
         Database& db, const QString& yearId, const OptionFilter& filter, const std::optional<QString>& group);
+    // The basis after rows written since `kept` was read (WrittenRows::since), with only
+    // what they change read again: the averages and graded counts of the courses of the
+    // grades written, the attendance of the students whose records were written, the
+    // counts of concerning notes. None when a row of another table was written.
+    static std::optional<OtherSignalsBasis> readChanged(Database& db,
+        const OtherSignalsBasis& kept,
+        const QString& yearId,
+        const OptionFilter& filter,
+        const QList<RowChange>& written);
     // The items of a basis under the thresholds: averages below the grade threshold,
     // lowest first; absence rates above the absence threshold and note counts at least
     // the notes threshold, most first; ties by student, then course. Names stay raw

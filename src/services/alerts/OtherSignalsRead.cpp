@@ -10,6 +10,7 @@
 #include "db/Database.h"
 #include "db/Row.h"
 #include "models/students/RosterSQL.h"
+#include "services/alerts/WrittenRows.h"
 
 namespace {
 
@@ -96,6 +97,20 @@ QString signalShare(const QString& courseColumn)
         + QStringLiteral("), 0) % ? = ?");
 }
 
+// " AND column IN (?, …)" with `ids` appended to `args`; nothing without ids.
+QString signalOnly(const QString& column, const QStringList& ids, QVariantList& args)
+{
+    if (ids.isEmpty()) {
+        return QString();
+    }
+    QString clause = QStringLiteral(" AND ") + column + QStringLiteral(" IN (");
+    for (qsizetype i = 0; i < ids.size(); ++i) {
+        clause += i == 0 ? QStringLiteral("?") : QStringLiteral(", ?");
+        args.append(ids[i]);
+    }
+    return clause + QLatin1Char(')');
+}
+
 // Every course average on 20 of the evaluations of the year's span that have a
 // maximum above 0 (one without has no average to give), over the courses of one
 // share. The same pass over the grades keeps who was graded in every evaluation of
@@ -105,7 +120,8 @@ void signalAverages(Database& db,
     const QString& end,
     const OptionFilter& filter,
     std::pair<int, int> share,
-    SignalGrades& grades)
+    SignalGrades& grades,
+    const QStringList& onlyCourses = {})
 {
     struct Sum
     {
@@ -117,12 +133,14 @@ void signalAverages(Database& db,
     QByteArray lastEvaluation;
     int evaluation = -1;
     int course = -1;
+    QVariantList args { start, end, share.second, share.first };
     db.visitRows(QStringLiteral("SELECT e.id, e.course_id, g.student_id, "
                                 "CASE WHEN e.max_score > 0 THEN g.score * 20.0 / e.max_score END\n"
                                 "FROM evaluations e CROSS JOIN grades g ON g.evaluation_id = e.id\n"
                                 "WHERE e.date BETWEEN ? AND ? AND ")
-            + filter.courseClause(QStringLiteral("e.course_id")) + signalShare(QStringLiteral("e.course_id")),
-        { start, end, share.second, share.first },
+            + filter.courseClause(QStringLiteral("e.course_id")) + signalShare(QStringLiteral("e.course_id"))
+            + signalOnly(QStringLiteral("e.course_id"), onlyCourses, args),
+        args,
         [&](const RowValues& row) {
             const QByteArray evaluationKey = signalKeyAt(row, 0);
             if (evaluation < 0 || evaluationKey != lastEvaluation) {
@@ -151,18 +169,24 @@ void signalAverages(Database& db,
 }
 
 // Every student's absences and records of the sessions of the year's span.
-void signalAttendance(
-    Database& db, const QString& start, const QString& end, const OptionFilter& filter, OtherSignalsBasis& out)
+void signalAttendance(Database& db,
+    const QString& start,
+    const QString& end,
+    const OptionFilter& filter,
+    QList<OtherSignalsBasis::Attendance>& out,
+    const QStringList& onlyStudents = {})
 {
     SignalIds students;
     std::vector<OtherSignalsBasis::Attendance> counts;
     const QByteArray absent("absent");
+    QVariantList args { start, end };
     db.visitRows(QStringLiteral("SELECT ar.student_id, ar.status\n"
                                 "FROM attendance_sessions asess CROSS JOIN attendance_records ar "
                                 "ON ar.session_id = asess.id\n"
                                 "WHERE asess.date BETWEEN ? AND ? AND ")
-            + filter.courseClause(QStringLiteral("asess.course_id")),
-        { start, end },
+            + filter.courseClause(QStringLiteral("asess.course_id"))
+            + signalOnly(QStringLiteral("ar.student_id"), onlyStudents, args),
+        args,
         [&](const RowValues& row) {
             if (row.kindAt(0) == ValueKind::Null) {
                 return true;
@@ -178,7 +202,22 @@ void signalAttendance(
             }
             return true;
         });
-    out.attendance = QList<OtherSignalsBasis::Attendance>(counts.begin(), counts.end());
+    out = QList<OtherSignalsBasis::Attendance>(counts.begin(), counts.end());
+}
+
+// Every student's count of concerning notes.
+void signalNotes(Database& db, QHash<QString, int>& out)
+{
+    out.clear();
+    db.visitRows(QStringLiteral("SELECT student_id, COUNT(*) FROM student_notes WHERE type = 'concerning' "
+                                "GROUP BY student_id"),
+        {},
+        [&out](const RowValues& row) {
+            if (row.kindAt(0) != ValueKind::Null) {
+                out.insert(row.textAt(0), int(row.integerAt(1)));
+            }
+            return true;
+        });
 }
 
 // The students listed (enrolled in the year, not archived, of the options and class
@@ -202,15 +241,7 @@ void signalStudents(Database& db,
             }
             return true;
         });
-    db.visitRows(QStringLiteral("SELECT student_id, COUNT(*) FROM student_notes WHERE type = 'concerning' "
-                                "GROUP BY student_id"),
-        {},
-        [&out](const RowValues& row) {
-            if (row.kindAt(0) != ValueKind::Null) {
-                out.concerningNotes.insert(row.textAt(0), int(row.integerAt(1)));
-            }
-            return true;
-        });
+    signalNotes(db, out.concerningNotes);
     db.visitRows(QStringLiteral("SELECT id, name FROM courses"), {}, [&out](const RowValues& row) {
         if (row.kindAt(0) != ValueKind::Null && row.kindAt(1) != ValueKind::Null) {
             out.courseNames.insert(row.textAt(0), row.textAt(1));
@@ -342,9 +373,10 @@ void signalExpected(Database& db,
         });
 }
 
-// The graded students of one share that count against its evaluations' expected
-// counts, by evaluation id.
-void signalGraded(const SignalGrades& grades, const SignalExpected& expected, QHash<QString, qint64>& out)
+// The graded students that count against their evaluations' expected counts, by
+// course, then evaluation id.
+using SignalGradedCounts = QHash<QString, QHash<QString, qint64>>;
+void signalGraded(const SignalGrades& grades, const SignalExpected& expected, SignalGradedCounts& out)
 {
     // What each student and course met among the grades is to the year.
     std::vector<const SignalExpected::Student*> students(size_t(grades.students.size()), nullptr);
@@ -380,18 +412,20 @@ void signalGraded(const SignalGrades& grades, const SignalExpected& expected, QH
     }
     for (int i = 0; i < grades.evaluations.size(); ++i) {
         if (graded[size_t(i)] > 0) {
-            out[grades.evaluations.at(i)] += graded[size_t(i)];
+            out[grades.courses.at(grades.evaluationCourse[size_t(i)])][grades.evaluations.at(i)] += graded[size_t(i)];
         }
     }
 }
 
 // The missing grades of each evaluation: the students its course expects minus those
 // of them graded, most first, then by evaluation id.
-QList<AlertItem> signalMissingGrades(const std::vector<SignalGrades>& shares, const SignalExpected& expected)
+QList<AlertItem> signalMissingGrades(const SignalGradedCounts& byCourse, const SignalExpected& expected)
 {
     QHash<QString, qint64> graded;
-    for (const SignalGrades& grades : shares) {
-        signalGraded(grades, expected, graded);
+    for (const QHash<QString, qint64>& counts : byCourse) {
+        for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+            graded[it.key()] += *it;
+        }
     }
     QList<AlertItem> items;
     for (const SignalExpected::Evaluation& evaluation : expected.evaluations) {
@@ -414,6 +448,16 @@ QList<AlertItem> signalMissingGrades(const std::vector<SignalGrades>& shares, co
 }
 
 } // namespace
+
+// The parts of a basis kept for reading some of them again.
+struct OtherSignalsBasis::Parts
+{
+    QString start; // the year's span
+    QString end;
+    SignalExpected expected;
+    QHash<QString, QList<OtherSignalsBasis::Average>> averages; // by course
+    SignalGradedCounts graded;
+};
 
 OtherSignalsBasis OtherSignals::readBasis(
     Database& db, const QString& yearId, const OptionFilter& filter, const std::optional<QString>& group)
@@ -442,15 +486,103 @@ OtherSignalsBasis OtherSignals::readBasis(
             signalAverages(part, start, end, filter, { i, gradeShares }, grades[size_t(i)]);
         });
     }
-    parts.emplace_back([&](Database& part) { signalAttendance(part, start, end, filter, out); });
+    parts.emplace_back([&](Database& part) { signalAttendance(part, start, end, filter, out.attendance); });
     parts.emplace_back([&](Database& part) {
         signalStudents(part, yearId, filter, group, out);
         signalExpected(part, yearId, filter, group, start, end, expected);
     });
     db.runTogether(parts);
+    auto kept = std::make_shared<OtherSignalsBasis::Parts>();
+    kept->start = start;
+    kept->end = end;
     for (SignalGrades& share : grades) {
+        for (const OtherSignalsBasis::Average& average : std::as_const(share.averages)) {
+            kept->averages[average.courseId].append(average);
+        }
+        signalGraded(share, expected, kept->graded);
         out.averages.append(std::move(share.averages));
     }
-    out.missingGrades = signalMissingGrades(grades, expected);
+    out.missingGrades = signalMissingGrades(kept->graded, expected);
+    kept->expected = std::move(expected);
+    out.parts = std::move(kept);
+    return out;
+}
+
+std::optional<OtherSignalsBasis> OtherSignals::readChanged(Database& db,
+    const OtherSignalsBasis& kept,
+    const QString& yearId,
+    const OptionFilter& filter,
+    const QList<RowChange>& written)
+{
+    Q_UNUSED(yearId);
+    if (!kept.parts) {
+        return std::nullopt;
+    }
+    WrittenRows::Columns columns(db);
+    QSet<QString> evaluations;
+    QSet<QString> students;
+    bool notes = false;
+    for (const RowChange& change : written) {
+        const auto add = [&](QSet<QString>& to, const QString& column) {
+            for (const bool after : { false, true }) {
+                const QVariant value = columns.valueOf(change, column, after);
+                if (!value.isNull()) {
+                    to.insert(value.toString());
+                }
+            }
+        };
+        if (change.table == QLatin1String("grades")) {
+            add(evaluations, QStringLiteral("evaluation_id"));
+        } else if (change.table == QLatin1String("attendance_records")) {
+            add(students, QStringLiteral("student_id"));
+        } else if (change.table == QLatin1String("student_notes")) {
+            notes = true;
+        } else if (change.table != QLatin1String("alert_events")) {
+            return std::nullopt;
+        }
+    }
+    OtherSignalsBasis out = kept;
+    auto parts = std::make_shared<OtherSignalsBasis::Parts>(*kept.parts);
+    if (!evaluations.isEmpty()) {
+        // No evaluation was written since: their courses are those of then.
+        QVariantList args;
+        const QStringList ids(evaluations.cbegin(), evaluations.cend());
+        const QStringList courses = db.fetchStrings(
+            QStringLiteral("SELECT DISTINCT course_id FROM evaluations WHERE 1") + signalOnly(QStringLiteral("id"), ids, args),
+            args);
+        if (!courses.isEmpty()) {
+            SignalGrades grades;
+            signalAverages(db, parts->start, parts->end, filter, { 0, 1 }, grades, courses);
+            for (const QString& course : courses) {
+                parts->averages.remove(course);
+                parts->graded.remove(course);
+            }
+            for (const OtherSignalsBasis::Average& average : std::as_const(grades.averages)) {
+                parts->averages[average.courseId].append(average);
+            }
+            signalGraded(grades, parts->expected, parts->graded);
+            out.averages.clear();
+            for (const QList<OtherSignalsBasis::Average>& course : std::as_const(parts->averages)) {
+                out.averages.append(course);
+            }
+            out.missingGrades = signalMissingGrades(parts->graded, parts->expected);
+        }
+    }
+    if (!students.isEmpty()) {
+        QList<OtherSignalsBasis::Attendance> counts;
+        signalAttendance(db, parts->start, parts->end, filter, counts, QStringList(students.cbegin(), students.cend()));
+        QList<OtherSignalsBasis::Attendance> attendance;
+        for (const OtherSignalsBasis::Attendance& count : std::as_const(out.attendance)) {
+            if (!students.contains(count.studentId)) {
+                attendance.append(count);
+            }
+        }
+        attendance.append(counts);
+        out.attendance = std::move(attendance);
+    }
+    if (notes) {
+        signalNotes(db, out.concerningNotes);
+    }
+    out.parts = std::move(parts);
     return out;
 }

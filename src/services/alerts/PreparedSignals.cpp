@@ -2,17 +2,49 @@
 
 #include "db/DatabaseQueue.h"
 #include "models/alerts/AlertSettings.h"
+#include "services/alerts/WrittenRows.h"
 
 namespace {
 
-std::shared_ptr<const PreparedSignals> readNow(Database& db, const PreparedSignals::Key& key, DataStamp stamp)
+std::shared_ptr<const PreparedSignals> readNow(
+    Database& db, const PreparedSignals::Key& key, DataStamp stamp, qint64 journal)
 {
     auto read = std::make_shared<PreparedSignals>();
     read->key = key;
     read->stamp = stamp;
+    read->journal = journal;
     read->presentGroups = OtherSignals::presentGroups(db, key.yearId);
     read->basis
         = std::make_shared<const OtherSignalsBasis>(OtherSignals::readBasis(db, key.yearId, key.filter, key.group));
+    return read;
+}
+
+// On the queue's connection: `kept` when nothing was written since, or brought up to
+// date when only rows it follows were written; none otherwise.
+std::shared_ptr<const PreparedSignals> keptOrUpdated(
+    Database& db, const PreparedSignals::Key& key, const std::shared_ptr<const PreparedSignals>& kept)
+{
+    db.journalTables(WrittenRows::followedTables());
+    if (!kept || !(kept->key == key)) {
+        return nullptr;
+    }
+    const DataStamp stamp = db.stamp();
+    if (kept->stamp == stamp) {
+        return kept;
+    }
+    const std::optional<QList<RowChange>> written = WrittenRows::since(db, kept->stamp, kept->journal);
+    if (!written || !kept->basis) {
+        return nullptr;
+    }
+    std::optional<OtherSignalsBasis> basis
+        = OtherSignals::readChanged(db, *kept->basis, key.yearId, key.filter, *written);
+    if (!basis) {
+        return nullptr;
+    }
+    auto read = std::make_shared<PreparedSignals>(*kept);
+    read->stamp = stamp;
+    read->journal = db.journalPosition();
+    read->basis = std::make_shared<const OtherSignalsBasis>(std::move(*basis));
     return read;
 }
 
@@ -32,27 +64,37 @@ std::shared_ptr<const PreparedSignals> PreparedSignals::read(
     Database& db, const Key& key, const std::shared_ptr<const PreparedSignals>& kept)
 {
     // Nothing else runs in a job of the queue: the stamp holds for the whole read.
-    const DataStamp stamp = db.stamp();
-    if (kept && kept->key == key && kept->stamp == stamp) {
-        return kept;
+    if (std::shared_ptr<const PreparedSignals> answer = keptOrUpdated(db, key, kept)) {
+        return answer;
     }
-    return readNow(db, key, stamp);
+    return readNow(db, key, db.stamp(), db.journalPosition());
 }
 
 QCoro::Task<std::shared_ptr<const PreparedSignals>> PreparedSignals::load(
     QueueSource queue, Key key, std::shared_ptr<const PreparedSignals> kept)
 {
     const auto stampOf = [](Database& db) { return db.stamp(); };
-    const DataStamp start = co_await queue().read(stampOf);
-    if (kept && kept->key == key && kept->stamp == start) {
-        co_return kept;
+    struct Start
+    {
+        DataStamp stamp;
+        qint64 journal = 0;
+        std::shared_ptr<const PreparedSignals> answer;
+    };
+    const Start start = co_await queue().read([key, kept](Database& db) {
+        std::shared_ptr<const PreparedSignals> answer = keptOrUpdated(db, key, kept);
+        return Start { db.stamp(), db.journalPosition(), std::move(answer) };
+    });
+    if (start.answer) {
+        co_return start.answer;
     }
-    std::shared_ptr<const PreparedSignals> read
-        = co_await queue().readBeside([key, start](Database& db) { return readNow(db, key, start); });
+    // The journal's position on the queue's connection at the stamp the parts read.
+    const qint64 journal = start.journal;
+    std::shared_ptr<const PreparedSignals> read = co_await queue().readBeside(
+        [key, stamp = start.stamp, journal](Database& db) { return readNow(db, key, stamp, journal); });
     // Every write goes through the queue's connection, and another connection's
     // commit changes its stamp too: the same stamp after the read means that every
     // part read the rows as they stood at the first one.
-    if (co_await queue().read(stampOf) == start) {
+    if (co_await queue().read(stampOf) == start.stamp) {
         co_return read;
     }
     co_return co_await queue().read([key, kept](Database& db) { return PreparedSignals::read(db, key, kept); });

@@ -1,6 +1,7 @@
 #include "views/alerts/CrossAlertRow.h"
 
 #include <algorithm>
+#include <limits>
 
 #include <QEvent>
 #include <QFontMetrics>
@@ -9,6 +10,8 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <QTextLayout>
+#include <QtMath>
 
 #include "platform/AppError.h"
 #include "services/alerts/AlertCenter.h"
@@ -129,12 +132,56 @@ const QList<int>& CrossAlertRow::lineHeights(int width) const
     }
     QList<int> heights;
     const int room = std::max(1, width - kIndent);
-    for (const Line& line : m_lines) {
-        const QFontMetrics metrics(lineFont(line));
-        heights.append(
-            metrics.boundingRect(QRect(0, 0, room, 1 << 20), Qt::TextWordWrap | Qt::AlignLeft, line.text).height());
+    for (Line& line : m_lines) {
+        heights.append(wrappedHeight(line, room));
     }
     return *m_heights.insert(width, heights);
+}
+
+// The lines and their spacing as the painter lays out a word-wrapped text in a
+// rectangle (each line on a whole pixel, the font's leading between lines). A text that
+// fits on one line has the height of one line, measured once.
+int CrossAlertRow::wrappedHeight(Line& line, int room) const
+{
+    if (!line.shaped) {
+        QString text = line.text;
+        text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+        line.shaped = std::make_shared<QTextLayout>(text, lineFont(line));
+        line.shaped->setCacheEnabled(true);
+        QTextOption option(Qt::AlignLeft);
+        option.setWrapMode(QTextOption::WordWrap);
+        line.shaped->setTextOption(option);
+    }
+    QTextLayout& layout = *line.shaped;
+    const qreal leading = QFontMetricsF(layout.font()).leading();
+    const auto heightAt = [&layout, leading](qreal lineWidth, qreal* natural) {
+        qreal height = -leading;
+        qreal widest = 0;
+        layout.beginLayout();
+        for (;;) {
+            QTextLine wrapped = layout.createLine();
+            if (!wrapped.isValid()) {
+                break;
+            }
+            wrapped.setLineWidth(lineWidth);
+            height = qCeil(height + leading);
+            wrapped.setPosition(QPointF(0, height));
+            height += wrapped.height();
+            widest = std::max(widest, wrapped.naturalTextWidth());
+        }
+        layout.endLayout();
+        if (natural) {
+            *natural = layout.lineCount() == 1 ? widest : std::numeric_limits<qreal>::max();
+        }
+        return qCeil(std::max<qreal>(0, height));
+    };
+    if (line.naturalWidth < 0) {
+        line.oneLineHeight = heightAt(qreal(1 << 20), &line.naturalWidth);
+    }
+    if (qreal(room) >= line.naturalWidth) {
+        return line.oneLineHeight;
+    }
+    return heightAt(qreal(room), nullptr);
 }
 
 int CrossAlertRow::topHeight() const
@@ -154,16 +201,27 @@ int CrossAlertRow::heightForWidth(int width) const
     return height + kMargin;
 }
 
+// Wide enough for the buttons and for every text on one line. The column's hint is
+// its widest row's, at which every row is asked its height: were it the buttons' width,
+// each wider row added would have every text wrapped again at a new width.
 QSize CrossAlertRow::sizeHint() const
 {
-    const int width = kIndent + m_name->sizeHint().width() + 10 + m_action->sizeHint().width();
+    int width = kIndent + m_name->sizeHint().width() + 10 + m_action->sizeHint().width();
+    for (Line& line : m_lines) {
+        wrappedHeight(line, QWIDGETSIZE_MAX);
+        if (line.naturalWidth < qreal(QWIDGETSIZE_MAX)) {
+            width = std::max(width, kIndent + qCeil(line.naturalWidth));
+        }
+    }
     return QSize(width, heightForWidth(width));
 }
 
+// As a word-wrapped label's: the least width with the height of the texts unwrapped.
+// The layouts give the row its height for the width it gets.
 QSize CrossAlertRow::minimumSizeHint() const
 {
     const int width = kIndent + m_name->minimumSizeHint().width() + 10 + m_action->minimumSizeHint().width();
-    return QSize(width, heightForWidth(width));
+    return QSize(width, heightForWidth(QWIDGETSIZE_MAX));
 }
 
 void CrossAlertRow::resizeEvent(QResizeEvent* event)
@@ -177,6 +235,10 @@ void CrossAlertRow::changeEvent(QEvent* event)
     QWidget::changeEvent(event);
     if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
         m_heights.clear();
+        for (Line& line : m_lines) {
+            line.shaped.reset();
+            line.naturalWidth = -1;
+        }
         updateGeometry();
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 
 #include <qcoro/qcorotask.h>
 
@@ -14,6 +15,7 @@
 class AlertCenter;
 class QLabel;
 class QPushButton;
+class QTextLayout;
 
 // One cross-course alert: a status dot, the student's name (opens the record), the
 // action ("Résoudre…" for an active alert, "Rouvrir" for a resolved one) and the
@@ -57,10 +59,18 @@ private:
         QString text;
         bool caption = false;
         QColor colour; // invalid: the window's text colour
+        // The text's layout in the line's font, and its width and height on one line:
+        // at a width that holds it the line needs no wrapping, which is most of the
+        // cost of a height, and the layouts ask a row for its height at several widths.
+        std::shared_ptr<QTextLayout> shaped;
+        qreal naturalWidth = -1; // on one line (the most when it holds a line break); below 0 until measured
+        int oneLineHeight = 0;
     };
 
     QCoro::Task<> reopen();
     QFont lineFont(const Line& line) const;
+    // The height of the line wrapped to `room`, as the painter's word wrap draws it.
+    int wrappedHeight(Line& line, int room) const;
     // The height of each line at `width`, kept for the last width asked.
     const QList<int>& lineHeights(int width) const;
     int topHeight() const;
@@ -69,7 +79,7 @@ private:
 
     CrossAlert m_alert;
     AlertCenter& m_center;
-    QList<Line> m_lines;
+    mutable QList<Line> m_lines;
     QPushButton* m_action = nullptr;
     QLabel* m_error = nullptr; // made when a reopening fails
     QPushButton* m_name = nullptr;

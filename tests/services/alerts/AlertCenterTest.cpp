@@ -74,7 +74,15 @@ protected:
         deps.teacherId = [this]() { return m_me; };
         deps.activeYearId = [this]() { return std::optional<QString>(m_year); };
         deps.today = []() { return QStringLiteral("2025-10-20"); };
-        deps.personalStudents = &StudentsViewModel::personalStudentIds;
+        int* full = &m_fullReads;
+        deps.personalStudents = [full](Database& db,
+                                    const QString& teacherId,
+                                    const std::optional<QString>& yearId,
+                                    const std::optional<QSet<QString>>& courseIds,
+                                    const OptionFilter& filter) {
+            ++*full; // asked once by every computation that reads all of its inputs
+            return StudentsViewModel::personalStudentIds(db, teacherId, yearId, courseIds, filter);
+        };
         if (m_now) {
             const QString now = *m_now;
             deps.now = [now]() { return now; };
@@ -107,6 +115,7 @@ protected:
     std::optional<QString> m_me;
     std::optional<QString> m_now;
     int m_queueUses = 0;
+    int m_fullReads = 0;
     ManualDelay* m_delay = nullptr;
     StoreLoads m_loads;
 };
@@ -280,6 +289,117 @@ TEST_F(AlertCenterTest, TheKeptComputationFollowsEveryWriteToTheFile)
             after.begin(), after.end(), [&](const CrossAlert& alert) { return alert.studentId == student; }));
         EXPECT_EQ(center->badgeCount(), ++badge);
         EXPECT_FALSE(m_delay->pending()); // nobody asked for a refresh
+    }
+}
+
+// After writes through this program that touch only students' records, notes,
+// grades or events, the computation reads those students again and keeps the others'
+// inputs; what it gives is what a computation from scratch gives. Any other write,
+// or another program's, has everything read again.
+TEST_F(AlertCenterTest, AfterAWriteOnlyTheWrittenStudentsAreReadAgain)
+{
+    m_me = m_teacher;
+    const QString other = addStudent(QStringLiteral("Martin"), QStringLiteral("Zoé"), {});
+    enrol(other, m_year, QStringLiteral("BAC1"));
+    QStringList evaluations;
+    for (const char* day : { "2025-10-06", "2025-10-07" }) {
+        evaluations.append(addEvaluation(m_course, QStringLiteral("Test"), QString::fromLatin1(day)));
+    }
+    threeAbsences(m_student);
+    QStringList sessions;
+    for (const char* day : { "2025-10-08", "2025-10-09", "2025-10-10" }) {
+        sessions.append(addSession(m_course, QString::fromLatin1(day), true, QStringLiteral("S")));
+    }
+    auto center = makeCenter();
+    TestSupport::await(center->refresh());
+    QList<CrossAlert> before = TestSupport::await(center->latest(m_me, m_year));
+    struct Write
+    {
+        const char* what;
+        std::function<void()> write;
+        bool readsAll;
+    };
+    const QList<Write> writes {
+        { "absences of the other student",
+            [&]() {
+                for (const QString& session : sessions) {
+                    exec(QStringLiteral("INSERT INTO attendance_records (id, session_id, student_id, status) VALUES "
+                                        "(?, ?, ?, 'absent')"),
+                        { Uuid::generate(), session, other });
+                }
+            },
+            false },
+        { "a record moved from one student to the other",
+            [&]() {
+                exec(QStringLiteral("UPDATE attendance_records SET student_id = ? WHERE rowid = (SELECT MIN(rowid) "
+                                    "FROM attendance_records WHERE student_id = ?)"),
+                    { other, m_student });
+            },
+            false },
+        { "a record deleted",
+            [&]() {
+                exec(QStringLiteral("DELETE FROM attendance_records WHERE rowid = (SELECT MAX(rowid) FROM "
+                                    "attendance_records WHERE student_id = ?)"),
+                    { other });
+            },
+            false },
+        { "low grades",
+            [&]() {
+                for (const QString& evaluation : evaluations) {
+                    exec(QStringLiteral("INSERT INTO grades (id, evaluation_id, student_id, score, graded_at) VALUES "
+                                        "(?, ?, ?, 2, '2025-10-08T10:00:00Z')"),
+                        { Uuid::generate(), evaluation, other });
+                }
+            },
+            false },
+        { "concerning notes",
+            [&]() {
+                for (int i = 0; i < 4; ++i) {
+                    exec(QStringLiteral("INSERT INTO student_notes (id, student_id, content, created_at, type, "
+                                        "is_private) VALUES (?, ?, 'n', ?, 'concerning', 0)"),
+                        { Uuid::generate(), m_student, QStringLiteral("2025-10-1%1T08:00:00Z").arg(i) });
+                }
+            },
+            false },
+        { "a resolution",
+            [&]() {
+                const auto alert = std::find_if(before.cbegin(), before.cend(), [&](const CrossAlert& a) {
+                    return a.studentId == m_student && a.isActive();
+                });
+                ASSERT_NE(alert, before.cend());
+                exec(QStringLiteral("INSERT INTO alert_events (id, student_id, rule, course_id, action, teacher_id, "
+                                    "at) VALUES (?, ?, ?, ?, 'resolved', ?, '2025-10-15T08:00:00Z')"),
+                    { Uuid::generate(),
+                        m_student,
+                        AlertRules::rawValue(alert->rule),
+                        alert->courseId ? QVariant(*alert->courseId) : QVariant(),
+                        m_teacher });
+            },
+            false },
+        { "an evaluation moved out of the year",
+            [&]() {
+                exec(QStringLiteral("UPDATE evaluations SET date = '2024-10-07' WHERE id = ?"), { evaluations.first() });
+            },
+            true },
+        { "a student archived",
+            [&]() { exec(QStringLiteral("UPDATE students SET is_archived = 1 WHERE id = ?"), { other }); }, true },
+        { "another program's notes",
+            [&]() {
+                execOnOtherConnection(
+                    QStringLiteral("DELETE FROM student_notes WHERE student_id = '%1'").arg(m_student));
+            },
+            true },
+    };
+    for (const Write& write : writes) {
+        SCOPED_TRACE(write.what);
+        write.write();
+        const int full = m_fullReads;
+        const QList<CrossAlert> after = TestSupport::await(center->latest(m_me, m_year));
+        EXPECT_EQ(m_fullReads, full + (write.readsAll ? 1 : 0));
+        EXPECT_NE(after, before);
+        auto fresh = makeCenter();
+        EXPECT_EQ(after, TestSupport::await(fresh->compute(m_me, m_year)));
+        before = after;
     }
 }
 

@@ -145,3 +145,111 @@ TEST_F(PreparedSignalsTest, AWriteDuringTheReadBesideIsReadAgainOnTheQueue)
     EXPECT_EQ(read->basis->averages[0].average, 3.0);
     EXPECT_EQ(TestSupport::await(PreparedSignals::load(fixedQueue(*m_queue), key, read)), read);
 }
+
+namespace {
+
+// Every item of every list of signals, in order, with what it shows.
+QStringList everyRow(const OtherSignals& s)
+{
+    QStringList rows;
+    for (const QList<AlertItem>* list : { &s.atRisk, &s.lowGrade, &s.absenteeism, &s.missingGrades, &s.concerningNotes }) {
+        for (const AlertItem& item : *list) {
+            rows.append(item.testKey + QStringLiteral(" %1 %2 %3/%4 %5")
+                                           .arg(item.average)
+                                           .arg(item.absenceRate)
+                                           .arg(item.absenceCount)
+                                           .arg(item.totalCount)
+                                           .arg(item.count));
+        }
+    }
+    return rows;
+}
+
+} // namespace
+
+// After writes through the application that touch only grades, attendance records,
+// notes or alert events, the kept basis is brought up to date on the queue, without a
+// read of every part beside it, and gives what a read from scratch gives; any other
+// write, or another program's, has everything read again.
+TEST_F(PreparedSignalsTest, AWriteOfGradesRecordsOrNotesReadsOnlyWhatItChanges)
+{
+    m_settings.setInt(QString::fromLatin1(AlertSettings::concerningNotesThreshold), 1);
+    const QString other = addCourse(m_year, QStringLiteral("Chant"), QStringLiteral("CHA"));
+    const QString weak = weakStudent(QStringLiteral("Faible"), QStringLiteral("BAC1"), 8);
+    const QString second = addStudent(QStringLiteral("Autre"), QStringLiteral("Hugo"), {});
+    enrol(second, m_year, QStringLiteral("BAC1"));
+    const QString sung = addEvaluation(other, QStringLiteral("Audition"), QStringLiteral("2025-10-02"));
+    exec(QStringLiteral("INSERT INTO grades (id, evaluation_id, student_id, score, graded_at) VALUES (?, ?, ?, 15, "
+                        "'2025-10-02T10:00:00Z')"),
+        { Uuid::generate(), sung, second });
+    const QString session = addSession(m_course, QStringLiteral("2025-10-03"), true, QStringLiteral("S"));
+    exec(QStringLiteral("INSERT INTO attendance_records (id, session_id, student_id, status) VALUES (?, ?, ?, 'present')"),
+        { Uuid::generate(), session, weak });
+    const PreparedSignals::Key key = PreparedSignals::keyFor(m_settings, m_year, OptionFilter());
+    const AlertSettings::OtherThresholds thresholds = AlertSettings::other(m_settings);
+    const auto rowsFrom = [&thresholds](const PreparedSignals& prepared) {
+        return everyRow(OtherSignals::select(*prepared.basis, thresholds));
+    };
+    const QString year = m_year;
+    const auto fromScratch = [&]() {
+        return everyRow(m_queue->readBlocking([year, thresholds](Database& db) {
+            return OtherSignals::read(db, year, OptionFilter(), std::nullopt, thresholds);
+        }));
+    };
+    std::shared_ptr<const PreparedSignals> kept = TestSupport::await(PreparedSignals::load(fixedQueue(*m_queue), key, nullptr));
+    ASSERT_TRUE(kept && kept->basis);
+    struct Write
+    {
+        const char* what;
+        std::function<void()> write;
+        bool readsAll;
+    };
+    const QList<Write> writes {
+        { "a grade changed", [&]() { exec(QStringLiteral("UPDATE grades SET score = 4 WHERE student_id = ?"), { weak }); },
+            false },
+        { "a grade moved to another course's evaluation",
+            [&]() {
+                exec(QStringLiteral("UPDATE grades SET evaluation_id = ? WHERE student_id = ?"), { sung, weak });
+            },
+            false },
+        { "a grade deleted", [&]() { exec(QStringLiteral("DELETE FROM grades WHERE student_id = ?"), { second }); },
+            false },
+        { "absences",
+            [&]() {
+                exec(QStringLiteral("UPDATE attendance_records SET status = 'absent' WHERE student_id = ?"), { weak });
+                exec(QStringLiteral("INSERT INTO attendance_records (id, session_id, student_id, status) VALUES (?, ?, "
+                                    "?, 'absent')"),
+                    { Uuid::generate(), session, second });
+            },
+            false },
+        { "a concerning note",
+            [&]() {
+                exec(QStringLiteral("INSERT INTO student_notes (id, student_id, content, created_at, type, is_private) "
+                                    "VALUES (?, ?, 'n', '2025-10-04T08:00:00Z', 'concerning', 0)"),
+                    { Uuid::generate(), second });
+            },
+            false },
+        { "a student archived",
+            [&]() { exec(QStringLiteral("UPDATE students SET is_archived = 1 WHERE id = ?"), { second }); }, true },
+        { "another program's grade",
+            [&]() { execOnOtherConnection(QStringLiteral("UPDATE grades SET score = 1")); }, true },
+    };
+    for (const Write& write : writes) {
+        SCOPED_TRACE(write.what);
+        const QStringList before = rowsFrom(*kept);
+        write.write();
+        int asked = 0;
+        std::shared_ptr<DatabaseQueue> queue = m_queue;
+        const QueueSource counted = [queue, &asked]() -> DatabaseQueue& {
+            ++asked;
+            return *queue;
+        };
+        const std::shared_ptr<const PreparedSignals> read = TestSupport::await(PreparedSignals::load(counted, key, kept));
+        ASSERT_TRUE(read && read->basis);
+        EXPECT_EQ(asked, write.readsAll ? 3 : 1) << "the stamp, the read beside the queue, the stamp again";
+        EXPECT_EQ(rowsFrom(*read), fromScratch());
+        EXPECT_NE(rowsFrom(*read), before);
+        EXPECT_EQ(read->stamp, m_queue->readBlocking([](Database& db) { return db.stamp(); }));
+        kept = read;
+    }
+}
