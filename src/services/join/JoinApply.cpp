@@ -133,13 +133,7 @@ void apply(const JoinPlan& plan,
         }
     }
     // 6. The server's data.
-    SyncExchange::apply(db,
-        snapshot.changes,
-        scope ? std::nullopt : std::optional<qint64>(snapshot.cursor),
-        true,
-        std::nullopt,
-        false,
-        {});
+    snapshot.apply(db, scope ? std::nullopt : std::optional<qint64>(snapshot.cursor));
     // 7.
     setApplying(db, QStringLiteral("1"));
     const QStringList writeIndexes = indexMovedReferences(db, work);

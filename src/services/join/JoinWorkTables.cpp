@@ -122,7 +122,7 @@ QStringList uniqueColumns(Database& db, const QString& table)
     return out;
 }
 
-std::vector<WorkTable> read(Database& db, const ServerChanges&)
+std::vector<WorkTable> read(Database& db)
 {
     const QStringList names = db.fetchStrings(
         QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'\n"

@@ -39,7 +39,7 @@ namespace WorkTables {
 
 // Every local table but the migrations record and the synchronisation's own tables,
 // in the catalogue's order.
-std::vector<WorkTable> read(Database& db, const ServerChanges& server);
+std::vector<WorkTable> read(Database& db);
 
 // The unique indexes of `table` (without the primary key's unless `withPrimaryKey`),
 // each as its columns in index order, in the order of SQLite's index list.
