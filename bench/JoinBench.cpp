@@ -25,6 +25,12 @@
 // Each run checks that both files then hold the same rows (a digest of every table) and
 // that the join matched students and queued grades.
 //
+// BM_JoinPeakMemory joins a fresh copy of the school in a process of its own, as the
+// application does (the snapshot read from the reply's file, planning and summary in
+// one read, the apply in one write), so that its peak resident memory (`peak_mib`) is
+// the join's alone; `whole` does the same with the snapshot's rows read into memory,
+// as the join did before it left them in the file.
+//
 // The server's reply is written to a file once, as the join downloads it, and each run
 // reads its snapshot from there as the join does. The sheet's read and the apply give
 // the peak resident memory of the join (`peak_mib`, `join_peak_mib`: from the reading of
@@ -33,18 +39,24 @@
 // its own (`reference_peak_mib`). SQLite's page cache of the connection (256 MiB, less
 // while a large snapshot is written) is part of both.
 #include <chrono>
+#include <cstdio>
 #include <memory>
 #include <vector>
 
+#include <sys/resource.h>
+
 #include <benchmark/benchmark.h>
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QJsonDocument>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include "JoinPlainWrites.h"
 #include "db/Database.h"
 #include "db/DatabaseQueue.h"
+#include "platform/MemoryTuning.h"
 #include "services/core/DatabaseService.h"
 #include "services/join/JoinService.h"
 #include "services/sync/PullReplyFile.h"
@@ -324,8 +336,78 @@ void BM_JoinApply(benchmark::State& state)
     state.counters["base_mib"] = base;
 }
 
+// The child: one join of `school` to the reply at `reply`; prints its peak resident
+// memory in MiB, then the seconds of the sheet's read and of the write.
+int runChild(const QString& mode, const QString& school, const QString& reply)
+{
+    try {
+        const auto t0 = Clock::now();
+        const JoinSnapshot snapshot = mode == QLatin1String("whole") ? wholeSnapshotOf(reply) : snapshotOf(reply);
+        auto queue = DatabaseQueue::openBlocking(school, DatabaseService::prepareConnection);
+        const auto prepared = queue->readBlocking([&snapshot](Database& db) {
+            const JoinPlan plan = JoinPlanner::plan(JoinService::records(db, std::nullopt),
+                JoinService::records(snapshot),
+                JoinService::myCourseIds(snapshot, QStringLiteral("2025-10-15")));
+            return std::make_pair(plan, JoinService::summary(plan, db, snapshot, std::nullopt));
+        });
+        const auto t1 = Clock::now();
+        queue->writeBlocking([&](Database& db) {
+            JoinService::apply(
+                prepared.first, snapshot, QStringLiteral("https://x/api/sync.php"), std::nullopt, db, prepared.second);
+        });
+        const auto t2 = Clock::now();
+        queue->close();
+        rusage usage {};
+        ::getrusage(RUSAGE_SELF, &usage);
+        std::printf("%.1f %.3f %.3f\n",
+            double(usage.ru_maxrss) / 1024.0,
+            std::chrono::duration<double>(t1 - t0).count(),
+            std::chrono::duration<double>(t2 - t1).count());
+        return 0;
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "%s\n", error.what());
+        return 1;
+    }
+}
+
+void BM_JoinPeakMemory(benchmark::State& state, const char* mode)
+{
+    Bench& b = bench();
+    double peak = 0;
+    double sheet = 0;
+    double write = 0;
+    for (auto _ : state) {
+        const QString school = b.freshCopy(QStringLiteral("child.db"));
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(),
+            { QStringLiteral("--join-child"), QString::fromLatin1(mode), school, b.reply });
+        if (!child.waitForFinished(-1) || child.exitCode() != 0) {
+            Reference::fail(state,
+                QStringLiteral("the join child failed: ") + QString::fromLocal8Bit(child.readAllStandardError()));
+            return;
+        }
+        const QList<QByteArray> answer = child.readAllStandardOutput().trimmed().split(' ');
+        peak = answer.value(0).toDouble();
+        sheet = answer.value(1).toDouble();
+        write = answer.value(2).toDouble();
+        state.SetIterationTime(sheet + write);
+        QFile::remove(school);
+    }
+    state.counters["peak_mib"] = peak;
+    state.counters["sheet_ms"] = sheet * 1000.0;
+    state.counters["apply_ms"] = write * 1000.0;
+}
+
 } // namespace
 
+BENCHMARK_CAPTURE(BM_JoinPeakMemory, file, "file")->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+// The join as it was, for its peak beside the one above: with the whole set only.
+[[maybe_unused]] const bool joinWholeRegistered = Reference::fullSet()
+    && benchmark::RegisterBenchmark("BM_JoinPeakMemory/whole", BM_JoinPeakMemory, "whole")
+            ->Unit(benchmark::kMillisecond)
+            ->UseManualTime()
+            ->Iterations(1)
+        != nullptr;
 BENCHMARK(BM_JoinPlanning)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 // The sheet's read takes seconds: three runs for its median. The apply and its reference take
 // minutes on the large school (one run of both, with its two copies of the school, takes more
@@ -339,3 +421,15 @@ BENCHMARK(BM_JoinSheetRead)->Unit(benchmark::kMillisecond)->ArgName("scale")->Ap
             ->Apply(scales)
             ->Iterations(3)
         != nullptr;
+
+int main(int argc, char** argv)
+{
+    MemoryTuning::keepHeapForLargeReads(); // as the application does
+    QCoreApplication app(argc, argv);
+    if (argc == 5 && QByteArray(argv[1]) == "--join-child") {
+        return runChild(
+            QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), QString::fromLocal8Bit(argv[4]));
+    }
+    BenchRun::useBenchFolders();
+    return BenchRun::runAll(argc, argv);
+}

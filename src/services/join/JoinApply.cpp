@@ -108,10 +108,14 @@ void apply(const JoinPlan& plan,
         throw JoinError::blocked(plan.ambiguousHere, plan.ambiguousOnServer);
     }
     // 2. The work, from the database as it is now; it must be what the teacher read.
+    std::optional<WorkTables::CacheLimit> cache;
+    cache.emplace(db, WorkTables::readingCacheKiB);
     const Work work(plan, snapshot, scope, db);
     if (expected && summaryOf(work, plan, db, snapshot) != *expected) {
         throw JoinError::dataChanged();
     }
+    cache.reset();
+    const WorkTables::CacheLimit writing(db, WorkTables::writingCacheKiB);
     // 3.
     setApplying(db, QStringLiteral("1"));
     // 4. Dropped records.

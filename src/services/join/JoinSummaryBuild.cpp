@@ -3,6 +3,7 @@
 #include "db/Row.h"
 #include "services/join/JoinService.h"
 #include "services/join/JoinSummaryOf.h"
+#include "services/join/JoinWorkTables.h"
 
 namespace JoinService {
 
@@ -161,6 +162,7 @@ JoinSummary summaryOf(const Work& work, const JoinPlan& plan, Database& db, cons
 
 JoinSummary summary(const JoinPlan& plan, Database& db, const JoinSnapshot& snapshot, const Scope& scope)
 {
+    const WorkTables::CacheLimit cache(db, WorkTables::readingCacheKiB);
     const Work work(plan, snapshot, scope, db);
     return summaryOf(work, plan, db, snapshot);
 }

@@ -421,6 +421,7 @@ void WorkBuilder::pivotSets()
 
 Work::Work(const JoinPlan& plan, const JoinSnapshot& snapshot, const Scope& scope, Database& db)
 {
+    const WorkTables::CacheLimit cache(db, WorkTables::readingCacheKiB);
     WorkBuilder(*this, plan, snapshot, scope, db).run();
     groupCounts = keptGroupCounts(plan, snapshot, db);
 }

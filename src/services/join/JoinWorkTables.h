@@ -37,6 +37,27 @@ struct WorkTable
 
 namespace WorkTables {
 
+// The connection's page cache kept to at most `kib` KiB for the guard's life, its own
+// size coming back after: the join reads every local table once through and writes the
+// server's whole data set, which a larger cache would only hold on to.
+class CacheLimit
+{
+public:
+    CacheLimit(Database& db, qint64 kib);
+    ~CacheLimit();
+    CacheLimit(const CacheLimit&) = delete;
+    CacheLimit& operator=(const CacheLimit&) = delete;
+
+private:
+    Database& m_db;
+    qint64 m_kept = 0;
+    bool m_restore = false;
+};
+
+// While the join computes its work and its summary, and while it writes (as a large pull).
+constexpr qint64 readingCacheKiB = 16384;
+constexpr qint64 writingCacheKiB = 131072;
+
 // Every local table but the migrations record and the synchronisation's own tables,
 // in the catalogue's order.
 std::vector<WorkTable> read(Database& db);

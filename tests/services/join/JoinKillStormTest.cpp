@@ -262,12 +262,17 @@ TEST_F(JoinSnapshotFileTest, AJoinReadFromTheRepliesFileDoesWhatTheSnapshotInMem
             auto queue = DatabaseQueue::openBlocking(path, DatabaseService::prepareConnection);
             read = queue->readBlocking([&](Database& db) { return self.steps(db, snapshot); });
             queue->writeBlocking([&](Database& db) {
+                const qint64 cache = db.fetchValue(QStringLiteral("PRAGMA cache_size")).toLongLong();
+                EXPECT_EQ(cache, -262144); // as the connection was made, once the work was read
                 JoinService::apply(read.plan,
                     snapshot,
                     QStringLiteral("https://ecole.example/api/sync.php"),
                     std::nullopt,
                     db,
                     read.summary);
+                // The join reads and writes with a smaller page cache; the connection's own
+                // comes back for the screens.
+                EXPECT_EQ(db.fetchValue(QStringLiteral("PRAGMA cache_size")).toLongLong(), cache);
             });
             queue->close();
         };
