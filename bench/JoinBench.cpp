@@ -43,8 +43,6 @@
 #include <memory>
 #include <vector>
 
-#include <sys/resource.h>
-
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -357,10 +355,10 @@ int runChild(const QString& mode, const QString& school, const QString& reply)
         });
         const auto t2 = Clock::now();
         queue->close();
-        rusage usage {};
-        ::getrusage(RUSAGE_SELF, &usage);
+        // VmHWM, not getrusage: the maximum it gives outlives exec, and would be the
+        // parent's, which built the reply.
         std::printf("%.1f %.3f %.3f\n",
-            double(usage.ru_maxrss) / 1024.0,
+            PeakMemory::peakMiB(),
             std::chrono::duration<double>(t1 - t0).count(),
             std::chrono::duration<double>(t2 - t1).count());
         return 0;

@@ -114,8 +114,7 @@ void apply(const JoinPlan& plan,
     if (expected && summaryOf(work, plan, db, snapshot) != *expected) {
         throw JoinError::dataChanged();
     }
-    cache.reset();
-    const WorkTables::CacheLimit writing(db, WorkTables::writingCacheKiB);
+    cache.reset(); // the writes have the connection's own cache
     // 3.
     setApplying(db, QStringLiteral("1"));
     // 4. Dropped records.

@@ -38,8 +38,9 @@ struct WorkTable
 namespace WorkTables {
 
 // The connection's page cache kept to at most `kib` KiB for the guard's life, its own
-// size coming back after: the join reads every local table once through and writes the
-// server's whole data set, which a larger cache would only hold on to.
+// size coming back after: the join's work reads every local table once through, which a
+// larger cache would only hold on to. (Its writes keep the connection's cache: with a
+// smaller one, moving the references of the bench school took a fifth longer.)
 class CacheLimit
 {
 public:
@@ -54,9 +55,8 @@ private:
     bool m_restore = false;
 };
 
-// While the join computes its work and its summary, and while it writes (as a large pull).
+// While the join computes its work and its summary.
 constexpr qint64 readingCacheKiB = 16384;
-constexpr qint64 writingCacheKiB = 131072;
 
 // Every local table but the migrations record and the synchronisation's own tables,
 // in the catalogue's order.

@@ -270,7 +270,7 @@ TEST_F(JoinSnapshotFileTest, AJoinReadFromTheRepliesFileDoesWhatTheSnapshotInMem
                     std::nullopt,
                     db,
                     read.summary);
-                // The join reads and writes with a smaller page cache; the connection's own
+                // The join reads its work with a smaller page cache; the connection's own
                 // comes back for the screens.
                 EXPECT_EQ(db.fetchValue(QStringLiteral("PRAGMA cache_size")).toLongLong(), cache);
             });
