@@ -36,8 +36,18 @@
 // the peak resident memory of the join (`peak_mib`, `join_peak_mib`: from the reading of
 // the snapshot to the end of the run, VmHWM reset before it, beside `base_mib`, what the
 // process held then); the apply's reference, which holds the whole reply in memory, gives
-// its own (`reference_peak_mib`). SQLite's page cache of the connection (256 MiB, less
-// while a large snapshot is written) is part of both.
+// its own (`reference_peak_mib`). SQLite's page cache of the connection (256 MiB; 16 MiB
+// while the join's work reads the local tables, 128 MiB while a large snapshot's rows are
+// written) is part of both.
+//
+// Measured at 1x (load 4 to 8 on 8 cores), the snapshot's rows held in memory as the join
+// did before, then left in the file: the sheet's read peaked at 1,724 then 398 MiB (its
+// snapshot read in 8.2 then 1.4 s, its planning and summary 7.8 then 7.2 s); the apply at
+// 1,842 then 766 MiB, 1.39 then 1.32 times its reference (which peaks at about 2.2 GiB); a
+// whole join in its own process at 1,551 (`whole`) then 615 MiB (`file`), of which 256 MiB
+// are the page cache and about 330 MiB the local tables the work reads whole. A page cache
+// of 128 MiB for the join's writes took the whole join to 485 MiB, but its write a fifth
+// longer: the writes keep the connection's cache.
 #include <chrono>
 #include <cstdio>
 #include <memory>
