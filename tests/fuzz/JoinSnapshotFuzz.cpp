@@ -1,10 +1,11 @@
 // Any bytes as the server's full snapshot of a join: written to a file and read from it
-// as a stream, as the join reads it, keyed,
-// planned against a small school, summarised and applied; the file stays sound
-// (integrity and foreign keys) whatever arrives, and the join is rolled back before the
-// next input.
+// as a stream, as the join reads it (its rows left in the file), keyed, planned against a
+// small school, summarised and applied; the file stays sound (integrity and foreign keys)
+// whatever arrives, and the join is rolled back before the next input. The same snapshot
+// with its rows read into memory gives the same records, plan and summary.
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 
 #include <QFile>
 #include <QJsonObject>
@@ -32,25 +33,35 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
     JoinSnapshot snapshot;
+    JoinSnapshot inMemory;
     try {
-        const PullReplyFile reply(path);
-        if (!reply.isObject()) {
+        const auto reply = std::make_shared<const PullReplyFile>(path);
+        if (!reply->isObject()) {
             return 0;
         }
-        snapshot = JoinSnapshot::fromJson(reply.head());
-        snapshot.changes = reply.changes();
+        snapshot = JoinSnapshot::fromFile(reply->head(), reply);
+        inMemory = JoinSnapshot::fromJson(reply->head());
+        inMemory.changes = reply->changes();
     } catch (const JoinError&) {
         return 0;
     } catch (const AppError&) {
         return 0;
     }
     try {
-        FuzzSchool::small().writeBlocking([snapshot](Database& db) {
-            const JoinPlan plan = JoinPlanner::plan(JoinService::records(db, QStringLiteral("t1")),
-                JoinService::records(snapshot),
-                JoinService::myCourseIds(snapshot, QStringLiteral("2025-10-15")));
+        FuzzSchool::small().writeBlocking([snapshot, inMemory](Database& db) {
+            const QList<JoinRecord> local = JoinService::records(db, QStringLiteral("t1"));
+            const QList<JoinRecord> server = JoinService::records(snapshot);
+            const QSet<QString> mine = JoinService::myCourseIds(snapshot, QStringLiteral("2025-10-15"));
+            if (server != JoinService::records(inMemory)
+                || mine != JoinService::myCourseIds(inMemory, QStringLiteral("2025-10-15"))) {
+                std::abort();
+            }
+            const JoinPlan plan = JoinPlanner::plan(local, server, mine);
             if (plan.ambiguous.isEmpty()) {
                 const JoinSummary summary = JoinService::summary(plan, db, snapshot, std::nullopt);
+                if (summary != JoinService::summary(plan, db, inMemory, std::nullopt)) {
+                    std::abort();
+                }
                 try {
                     JoinService::apply(
                         plan, snapshot, QStringLiteral("https://x/api/sync.php"), std::nullopt, db, summary);

@@ -1,15 +1,17 @@
 // Joins a school database to the server copy read from a file, the way the join sheet
-// does (one read to plan, one write to apply), for the test that ends it at any moment.
+// does (the snapshot's rows read from the reply's file, one read to plan, one write to
+// apply), for the test that ends it at any moment.
 // Usage: join-kill-child <database> <full pull reply as JSON>
 #include <cstdio>
 
+#include <memory>
+
 #include <QCoreApplication>
-#include <QFile>
-#include <QJsonDocument>
 
 #include "db/DatabaseQueue.h"
 #include "services/core/DatabaseService.h"
 #include "services/join/JoinService.h"
+#include "services/sync/PullReplyFile.h"
 
 int main(int argc, char* argv[])
 {
@@ -18,12 +20,9 @@ int main(int argc, char* argv[])
     if (args.size() != 2) {
         return 2;
     }
-    QFile file(args.at(1));
-    if (!file.open(QIODevice::ReadOnly)) {
-        return 2;
-    }
     try {
-        const JoinSnapshot snapshot = JoinSnapshot::fromJson(QJsonDocument::fromJson(file.readAll()).object());
+        auto reply = std::make_shared<const PullReplyFile>(args.at(1));
+        const JoinSnapshot snapshot = JoinSnapshot::fromFile(reply->head(), reply);
         auto queue = DatabaseQueue::openBlocking(args.at(0), DatabaseService::prepareConnection);
         const auto prepared = queue->readBlocking([&snapshot](Database& db) {
             const JoinPlan plan = JoinPlanner::plan(JoinService::records(db, std::nullopt),

@@ -108,10 +108,13 @@ void apply(const JoinPlan& plan,
         throw JoinError::blocked(plan.ambiguousHere, plan.ambiguousOnServer);
     }
     // 2. The work, from the database as it is now; it must be what the teacher read.
+    std::optional<WorkTables::CacheLimit> cache;
+    cache.emplace(db, WorkTables::readingCacheKiB);
     const Work work(plan, snapshot, scope, db);
     if (expected && summaryOf(work, plan, db, snapshot) != *expected) {
         throw JoinError::dataChanged();
     }
+    cache.reset(); // the writes have the connection's own cache
     // 3.
     setApplying(db, QStringLiteral("1"));
     // 4. Dropped records.
@@ -133,13 +136,7 @@ void apply(const JoinPlan& plan,
         }
     }
     // 6. The server's data.
-    SyncExchange::apply(db,
-        snapshot.changes,
-        scope ? std::nullopt : std::optional<qint64>(snapshot.cursor),
-        true,
-        std::nullopt,
-        false,
-        {});
+    snapshot.apply(db, scope ? std::nullopt : std::optional<qint64>(snapshot.cursor));
     // 7.
     setApplying(db, QStringLiteral("1"));
     const QStringList writeIndexes = indexMovedReferences(db, work);

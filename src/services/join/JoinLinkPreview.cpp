@@ -30,14 +30,20 @@ QString linkLabel(Database& db, const QString& table, const QString& id)
     return text(row->at(0)).value_or(id);
 }
 
-std::optional<QJsonObject> serverRow(const JoinSnapshot& snapshot, const QString& table, const QString& id)
+// Of the server's rows of `table`, the first one of each id asked for.
+QHash<QString, QJsonObject> serverRows(const JoinSnapshot& snapshot, const QString& table, const QSet<QString>& ids)
 {
-    for (const QJsonObject& row : snapshot.changes.rows.value(table)) {
-        if (text(row.value(QLatin1String("id"))) == id) {
-            return row;
-        }
+    QHash<QString, QJsonObject> out;
+    if (ids.isEmpty()) {
+        return out;
     }
-    return std::nullopt;
+    snapshot.forEachRow(table, [&ids, &out](const QJsonObject& row) {
+        const auto id = text(row.value(QLatin1String("id")));
+        if (id && ids.contains(*id) && !out.contains(*id)) {
+            out.insert(*id, row);
+        }
+    });
+    return out;
 }
 
 LinkPreview refusal(const QString& line)
@@ -77,6 +83,16 @@ LinkPreview linkPreview(Database& db,
     std::stable_sort(candidates.begin(), candidates.end(), [](const JoinRecord& a, const JoinRecord& b) {
         return std::tie(a.table, a.id) < std::tie(b.table, b.id);
     });
+    // The server's rows of the matches, read in one pass of each table.
+    QHash<QString, QSet<QString>> wanted;
+    for (const JoinRecord& candidate : candidates) {
+        const auto match = planned.matches.value(candidate.table).constFind(candidate.id);
+        if (match != planned.matches.value(candidate.table).constEnd()) {
+            wanted[candidate.table].insert(match.value());
+        }
+    }
+    const QHash<QString, QJsonObject> serverStudents = serverRows(snapshot, students, wanted.value(students));
+    const QHash<QString, QJsonObject> serverCourses = serverRows(snapshot, courses, wanted.value(courses));
     for (const JoinRecord& candidate : candidates) {
         const QString label = linkLabel(db, candidate.table, candidate.id);
         const QString code = candidate.key.trimmed();
@@ -94,7 +110,10 @@ LinkPreview linkPreview(Database& db,
             const QString serverId = match.value();
             out.plan.matches[candidate.table].insert(candidate.id, serverId);
             out.scope.insert(recordKey(candidate.table, candidate.id));
-            const auto row = serverRow(snapshot, candidate.table, serverId);
+            const QHash<QString, QJsonObject>& known = candidate.table == students ? serverStudents : serverCourses;
+            const auto found = known.constFind(serverId);
+            const std::optional<QJsonObject> row
+                = found != known.constEnd() ? std::optional<QJsonObject>(found.value()) : std::nullopt;
             QString serverLabel;
             QString serverCode = code;
             if (row) {
@@ -182,7 +201,7 @@ LinkPreview courseWorkPreview(Database& db, const JoinSnapshot& snapshot, const 
             label = *name + QStringLiteral(" (") + *code + QLatin1Char(')');
         }
     }
-    if (!serverRow(snapshot, QStringLiteral("courses"), courseId)) {
+    if (serverRows(snapshot, QStringLiteral("courses"), { courseId }).isEmpty()) {
         return refusal(label + QStringLiteral(" : le serveur ne connaît pas ce cours"));
     }
     if (!myCourseIds(snapshot, today).contains(courseId)) {

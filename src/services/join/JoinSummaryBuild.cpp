@@ -3,6 +3,7 @@
 #include "db/Row.h"
 #include "services/join/JoinService.h"
 #include "services/join/JoinSummaryOf.h"
+#include "services/join/JoinWorkTables.h"
 
 namespace JoinService {
 
@@ -79,20 +80,30 @@ JoinSummary summaryOf(const Work& work, const JoinPlan& plan, Database& db, cons
     out.localStudents = labels(db, students, work.unmatched.value(students));
     out.localCourses = labels(db, courses, work.unmatched.value(courses));
 
-    QHash<QString, QJsonObject> serverCourses;
-    for (const QJsonObject& row : snapshot.changes.rows.value(courses)) {
-        const auto id = text(row.value(QLatin1String("id")));
-        if (id && !serverCourses.contains(*id)) {
-            serverCourses.insert(*id, row);
+    // Of the server's courses, the first row of each one a not-mine course is matched to.
+    const QMap<QString, QString> courseMatches = plan.matches.value(courses);
+    QSet<QString> wantedCourses;
+    for (const QString& id : plan.notMine) {
+        const auto server = courseMatches.constFind(id);
+        if (server != courseMatches.constEnd()) {
+            wantedCourses.insert(server.value());
         }
     }
-    const QMap<QString, QString> courseMatches = plan.matches.value(courses);
+    QHash<QString, std::pair<std::optional<QString>, std::optional<QString>>> serverCourses; // name, code
+    if (!wantedCourses.isEmpty()) {
+        snapshot.forEachRow(courses,
+            { QStringLiteral("id"), QStringLiteral("name"), QStringLiteral("code") },
+            [&wantedCourses, &serverCourses](const QList<QJsonValue>& row) {
+                const auto id = text(row.at(0));
+                if (id && wantedCourses.contains(*id) && !serverCourses.contains(*id)) {
+                    serverCourses.insert(*id, { text(row.at(1)), text(row.at(2)) });
+                }
+            });
+    }
     for (const QString& id : plan.notMine) {
         const auto server = courseMatches.constFind(id);
         if (server != courseMatches.constEnd() && serverCourses.contains(server.value())) {
-            const QJsonObject row = serverCourses.value(server.value());
-            const auto name = text(row.value(QLatin1String("name")));
-            const auto code = text(row.value(QLatin1String("code")));
+            const auto& [name, code] = serverCourses[server.value()];
             if (name && code) {
                 out.notMineCourses.append(*name + QStringLiteral(" (") + *code + QLatin1Char(')'));
                 continue;
@@ -104,16 +115,13 @@ JoinSummary summaryOf(const Work& work, const JoinPlan& plan, Database& db, cons
     }
     std::sort(out.notMineCourses.begin(), out.notMineCourses.end());
 
-    QSet<QString> serverDays;
-    for (const QJsonObject& row : snapshot.changes.rows.value(QStringLiteral("attendance_sessions"))) {
-        const auto course = text(row.value(QLatin1String("course_id")));
-        const auto date = text(row.value(QLatin1String("date")));
-        if (course && date) {
-            serverDays.insert(*course + QLatin1Char('|') + *date);
-        }
-    }
-    if (!serverDays.isEmpty()) {
-        for (const QString& id : work.queue.value(QStringLiteral("attendance_sessions"))) {
+    // The queued sessions of a course and day the server already has a session of: the
+    // queued ones read first, then the server's sessions looked up among them.
+    const QStringList queuedSessions = work.queue.value(QStringLiteral("attendance_sessions"));
+    if (!queuedSessions.isEmpty()) {
+        QList<std::pair<QString, QString>> queued; // course | date, label
+        QSet<QString> wantedDays;
+        for (const QString& id : queuedSessions) {
             const auto row = db.fetchOne(QStringLiteral("SELECT s.course_id, s.date, c.name FROM attendance_sessions s "
                                                         "JOIN courses c ON c.id = s.course_id WHERE s.id = ?"),
                 { id });
@@ -123,8 +131,28 @@ JoinSummary summaryOf(const Work& work, const JoinPlan& plan, Database& db, cons
             QString course = text(row->at(0)).value_or(QString());
             course = courseMatches.value(course, course);
             const QString date = text(row->at(1)).value_or(QString());
-            if (serverDays.contains(course + QLatin1Char('|') + date)) {
-                out.sameDaySessions.append(text(row->at(2)).value_or(QString()) + QStringLiteral(" — ") + date);
+            const QString day = course + QLatin1Char('|') + date;
+            wantedDays.insert(day);
+            queued.append({ day, text(row->at(2)).value_or(QString()) + QStringLiteral(" — ") + date });
+        }
+        QSet<QString> serverDays;
+        if (!wantedDays.isEmpty()) {
+            snapshot.forEachRow(QStringLiteral("attendance_sessions"),
+                { QStringLiteral("course_id"), QStringLiteral("date") },
+                [&wantedDays, &serverDays](const QList<QJsonValue>& row) {
+                    const auto course = text(row.at(0));
+                    const auto date = text(row.at(1));
+                    if (course && date) {
+                        const QString day = *course + QLatin1Char('|') + *date;
+                        if (wantedDays.contains(day)) {
+                            serverDays.insert(day);
+                        }
+                    }
+                });
+        }
+        for (const auto& [day, label] : queued) {
+            if (serverDays.contains(day)) {
+                out.sameDaySessions.append(label);
             }
         }
         std::sort(out.sameDaySessions.begin(), out.sameDaySessions.end());
@@ -134,6 +162,7 @@ JoinSummary summaryOf(const Work& work, const JoinPlan& plan, Database& db, cons
 
 JoinSummary summary(const JoinPlan& plan, Database& db, const JoinSnapshot& snapshot, const Scope& scope)
 {
+    const WorkTables::CacheLimit cache(db, WorkTables::readingCacheKiB);
     const Work work(plan, snapshot, scope, db);
     return summaryOf(work, plan, db, snapshot);
 }

@@ -14,16 +14,6 @@ namespace JoinService {
 
 void WorkBuilder::run()
 {
-    // 1. The server's identifiers.
-    for (auto it = m_snapshot.changes.rows.cbegin(); it != m_snapshot.changes.rows.cend(); ++it) {
-        QSet<QString>& ids = m_serverIds[it.key()];
-        ids.reserve(it.value().size());
-        for (const QJsonObject& row : it.value()) {
-            if (const auto id = text(row.value(QLatin1String("id")))) {
-                ids.insert(*id);
-            }
-        }
-    }
     // 2. Matches that re-key something.
     for (auto it = m_plan.matches.cbegin(); it != m_plan.matches.cend(); ++it) {
         QMap<QString, QString> kept;
@@ -40,6 +30,16 @@ void WorkBuilder::run()
             }
         }
     }
+    // 4. Courses that are not the caller's.
+    for (const QString& id : m_plan.notMine) {
+        if (inScope(QStringLiteral("courses"), id)) {
+            m_notMineIds.insert(id);
+        }
+    }
+    readTables();
+    // 1. The server's identifiers, of the local ones.
+    serverIds();
+    rowFacts();
     // 3. Unmatched records the server does not already have.
     if (!m_scope) {
         for (auto it = m_plan.unmatched.cbegin(); it != m_plan.unmatched.cend(); ++it) {
@@ -57,13 +57,6 @@ void WorkBuilder::run()
             }
         }
     }
-    // 4. Courses that are not the caller's.
-    for (const QString& id : m_plan.notMine) {
-        if (inScope(QStringLiteral("courses"), id)) {
-            m_notMineIds.insert(id);
-        }
-    }
-    readTables();
     m_droppedIds.assign(m_tables.size(), {});
     if (!m_snapshot.isAdmin) {
         rightsDrops();
@@ -97,7 +90,7 @@ void WorkBuilder::run()
 
 void WorkBuilder::readTables()
 {
-    m_tables = WorkTables::read(m_db, m_snapshot.changes);
+    m_tables = WorkTables::read(m_db);
     for (int i = 0; i < int(m_tables.size()); ++i) {
         m_tableIndex.insert(m_tables[i].name, i);
     }
@@ -107,6 +100,46 @@ void WorkBuilder::readTables()
             t.fkTable.append(m_tableIndex.value(fk.parent, -1));
         }
     }
+}
+
+void WorkBuilder::serverIds()
+{
+    // Every question asked of the server's ids is about a local id: of each table the
+    // snapshot sends, the ids of its local rows and of the plan's unmatched records, the
+    // server's ids read one at a time and only those kept.
+    const QStringList idColumn { QStringLiteral("id") };
+    for (const QString& table : m_snapshot.rowTables()) {
+        QSet<QString> local;
+        const int index = m_tableIndex.value(table, -1);
+        if (index >= 0 && m_tables[index].idPos >= 0) {
+            const WorkTable& t = m_tables[index];
+            local.reserve(qsizetype(t.rows.size()));
+            for (const WorkRow& row : t.rows) {
+                if (const auto& id = row[t.idPos]) {
+                    local.insert(*id);
+                }
+            }
+        }
+        for (const QString& id : m_plan.unmatched.value(table)) {
+            local.insert(id);
+        }
+        if (local.isEmpty()) {
+            continue;
+        }
+        QSet<QString>& ids = m_serverIds[table];
+        m_snapshot.forEachRow(table, idColumn, [&local, &ids](const QList<QJsonValue>& row) {
+            if (const auto id = text(row.at(0))) {
+                const auto found = local.constFind(*id);
+                if (found != local.constEnd()) {
+                    ids.insert(*found);
+                }
+            }
+        });
+    }
+}
+
+void WorkBuilder::rowFacts()
+{
     m_rowFacts.clear();
     for (const WorkTable& t : m_tables) {
         std::vector<quint8>& facts = m_rowFacts.emplace_back(t.rows.size(), 0);
@@ -388,6 +421,7 @@ void WorkBuilder::pivotSets()
 
 Work::Work(const JoinPlan& plan, const JoinSnapshot& snapshot, const Scope& scope, Database& db)
 {
+    const WorkTables::CacheLimit cache(db, WorkTables::readingCacheKiB);
     WorkBuilder(*this, plan, snapshot, scope, db).run();
     groupCounts = keptGroupCounts(plan, snapshot, db);
 }

@@ -74,6 +74,8 @@ private:
     void addLocalKey(const QString& table, const QString& id, bool withoutReferences);
 
     void readTables();
+    void serverIds();
+    void rowFacts();
     void rightsDrops();
     void uniqueClashes();
     void lostLinkRows();
@@ -88,7 +90,7 @@ private:
     const Scope& m_scope;
     Database& m_db;
 
-    QHash<QString, QSet<QString>> m_serverIds;
+    QHash<QString, QSet<QString>> m_serverIds; // of the local ids, those the snapshot sends
     QHash<QString, QHash<QString, QString>> m_matched; // the work's matches, for lookups
     QSet<QString> m_notMineIds;
     std::vector<WorkTable> m_tables;

@@ -160,7 +160,6 @@ void WorkBuilder::uniqueClashes()
                 parentOf.insert(fk.column, fk.parent);
             }
         }
-        const QList<QJsonObject> serverRows = m_snapshot.changes.rows.value(t.name);
         const QChar separator(0x1F);
         for (const QStringList& columns : indexes) {
             // Each column's place in a row and the matches of the table it refers to.
@@ -213,11 +212,11 @@ void WorkBuilder::uniqueClashes()
             QSet<QString> found;
             QString values;
             values.reserve(keyLength);
-            for (const QJsonObject& row : serverRows) {
+            m_snapshot.forEachRow(t.name, columns, [&](const QList<QJsonValue>& row) {
                 values.resize(0);
                 int present = 0;
-                for (const QString& column : columns) {
-                    const auto value = text(row.value(column));
+                for (const QJsonValue& column : row) {
+                    const auto value = text(column);
                     if (!value) {
                         break;
                     }
@@ -228,7 +227,7 @@ void WorkBuilder::uniqueClashes()
                 if (present == columns.size() && wanted.contains(values)) {
                     found.insert(QString(values.constData(), values.size())); // the buffer stays unshared
                 }
-            }
+            });
             for (const auto& [id, key] : candidates) {
                 if (found.contains(key) && !isDropped(index, id)) {
                     drop(index, id);

@@ -30,13 +30,15 @@ QMap<QString, KeptGroupCount> keptGroupCounts(const JoinPlan& plan, const JoinSn
         return out;
     }
     QHash<QString, int> serverCounts;
-    for (const QJsonObject& row : snapshot.changes.rows.value(QStringLiteral("year_level_groups"))) {
-        const auto id = text(row.value(QLatin1String("id")));
-        const auto count = text(row.value(QLatin1String("group_count")));
-        if (id && count && !serverCounts.contains(*id)) {
-            serverCounts.insert(*id, count->toInt());
-        }
-    }
+    snapshot.forEachRow(QStringLiteral("year_level_groups"),
+        { QStringLiteral("id"), QStringLiteral("group_count") },
+        [&serverCounts](const QList<QJsonValue>& row) {
+            const auto id = text(row.at(0));
+            const auto count = text(row.at(1));
+            if (id && count && !serverCounts.contains(*id)) {
+                serverCounts.insert(*id, count->toInt());
+            }
+        });
     const QString settingSql
         = QStringLiteral("SELECT g.year_id, g.branch, g.level, g.group_count, y.label FROM year_level_groups g\n"
                          "LEFT JOIN academic_years y ON y.id = g.year_id WHERE g.id = ?");

@@ -97,6 +97,29 @@ void readRows(Database& db, WorkTable& t, bool byId, TextPool& pool)
 
 namespace WorkTables {
 
+CacheLimit::CacheLimit(Database& db, qint64 kib)
+    : m_db(db)
+{
+    m_kept = db.fetchValue(QStringLiteral("PRAGMA cache_size")).toLongLong();
+    // A positive size counts pages; the default page is 4 KiB.
+    const qint64 keptKiB = m_kept < 0 ? -m_kept : m_kept * 4;
+    if (keptKiB > kib) {
+        db.execute(QStringLiteral("PRAGMA cache_size = -%1").arg(kib));
+        m_restore = true;
+    }
+}
+
+CacheLimit::~CacheLimit()
+{
+    if (m_restore) {
+        try {
+            m_db.execute(QStringLiteral("PRAGMA cache_size = %1").arg(m_kept));
+        } catch (...) {
+            // The connection keeps the smaller cache; it fills as pages are read.
+        }
+    }
+}
+
 QList<QStringList> uniqueIndexes(Database& db, const QString& table, bool withPrimaryKey)
 {
     QList<QStringList> out;
@@ -122,7 +145,7 @@ QStringList uniqueColumns(Database& db, const QString& table)
     return out;
 }
 
-std::vector<WorkTable> read(Database& db, const ServerChanges&)
+std::vector<WorkTable> read(Database& db)
 {
     const QStringList names = db.fetchStrings(
         QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'\n"

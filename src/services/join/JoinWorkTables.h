@@ -37,9 +37,30 @@ struct WorkTable
 
 namespace WorkTables {
 
+// The connection's page cache kept to at most `kib` KiB for the guard's life, its own
+// size coming back after: the join's work reads every local table once through, which a
+// larger cache would only hold on to. (Its writes keep the connection's cache: with a
+// smaller one, moving the references of the bench school took a fifth longer.)
+class CacheLimit
+{
+public:
+    CacheLimit(Database& db, qint64 kib);
+    ~CacheLimit();
+    CacheLimit(const CacheLimit&) = delete;
+    CacheLimit& operator=(const CacheLimit&) = delete;
+
+private:
+    Database& m_db;
+    qint64 m_kept = 0;
+    bool m_restore = false;
+};
+
+// While the join computes its work and its summary.
+constexpr qint64 readingCacheKiB = 16384;
+
 // Every local table but the migrations record and the synchronisation's own tables,
 // in the catalogue's order.
-std::vector<WorkTable> read(Database& db, const ServerChanges& server);
+std::vector<WorkTable> read(Database& db);
 
 // The unique indexes of `table` (without the primary key's unless `withPrimaryKey`),
 // each as its columns in index order, in the order of SQLite's index list.

@@ -53,6 +53,20 @@ public:
     // The whole change set in memory, as ServerChanges::fromJson reads it.
     ServerChanges changes() const;
 
+    // The same change set read a part at a time, for a reader that keeps only what it
+    // needs of it: the tables of "rows"; the rows of one table in the order sent (a row
+    // sent twice included), each built whole; of each row, only the members named
+    // (`values` in the order of `names`; absent, an object or an array: undefined), the
+    // rest of the row left unbuilt; the link sets of one link table as changes() keeps
+    // them. A table the changes do not hold gives nothing.
+    QStringList rowTables() const { return m_rows.keys(); }
+    void readRows(const QString& table, const std::function<void(const QJsonObject& row)>& row) const;
+    void readRowMembers(const QString& table,
+        const QStringList& names,
+        const std::function<void(const QList<QJsonValue>& values)>& row) const;
+    void readLinkSets(
+        const QString& table, const std::function<void(const QString& parent, QList<QJsonObject> rows)>& set) const;
+
     // A table of a section: where its value begins in the file (none: an empty array
     // standing for an empty map), and the elements a later one of the same key replaces.
     struct Member

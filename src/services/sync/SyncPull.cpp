@@ -48,12 +48,11 @@ std::unique_ptr<QTemporaryFile> replyFile(const QString& databasePath)
     return file;
 }
 
-// A full snapshot read from its file, or why not.
+// A full snapshot's file read once through (its members and where its tables are), or
+// why not. The file stays: the snapshot reads its rows from there.
 struct SnapshotRead
 {
-    bool isObject = false;
-    QJsonObject head;
-    ServerChanges changes;
+    std::shared_ptr<const PullReplyFile> reply;
     std::exception_ptr failure;
 };
 
@@ -61,12 +60,11 @@ SnapshotRead readSnapshot(const QString& path)
 {
     SnapshotRead out;
     try {
-        const PullReplyFile reply(path);
-        out.isObject = reply.isObject();
-        out.head = reply.head();
-        if (out.isObject) {
-            out.changes = reply.changes();
-        }
+        // The last copy of the snapshot removes the file.
+        out.reply = std::shared_ptr<const PullReplyFile>(new PullReplyFile(path), [path](const PullReplyFile* reply) {
+            delete reply;
+            QFile::remove(path);
+        });
     } catch (...) {
         out.failure = std::current_exception();
     }
@@ -227,20 +225,21 @@ QCoro::Task<JoinSnapshot> SyncPull::fetchFullSnapshot()
     const QString key = co_await m_link.requestKey();
     const std::unique_ptr<QTemporaryFile> file = replyFile(m_queue().path());
     co_await m_link.send(SyncServerLink::makeRequest(url, key, 120000), QByteArrayLiteral("GET"), {}, file.get());
+    file->close();
     // Read off the main thread, so that the window stays responsive.
     QFuture<SnapshotRead> reading = QtConcurrent::run(readSnapshot, file->fileName());
     SnapshotRead read = co_await reading;
     if (read.failure) {
         std::rethrow_exception(read.failure);
     }
-    if (!read.isObject) {
+    file->setAutoRemove(false); // the snapshot's reader owns the file now
+    if (!read.reply->isObject()) {
         throw SyncError::invalidResponse();
     }
-    m_link.acceptProtocol(read.head);
-    if (SyncValues::flag(read.head.value(QLatin1String("full"))) != std::optional<bool>(true)) {
+    const QJsonObject& head = read.reply->head();
+    m_link.acceptProtocol(head);
+    if (SyncValues::flag(head.value(QLatin1String("full"))) != std::optional<bool>(true)) {
         throw SyncError::invalidResponse();
     }
-    JoinSnapshot snapshot = JoinSnapshot::fromJson(read.head);
-    snapshot.changes = std::move(read.changes);
-    co_return snapshot;
+    co_return JoinSnapshot::fromFile(head, std::move(read.reply));
 }

@@ -3,9 +3,12 @@
 #include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
 
+#include "services/join/JoinService.h"
+#include "services/sync/PullReplyFile.h"
 #include "services/sync/SyncTables.h"
 #include "support/JoinServerCopy.h"
 #include "support/SchoolFixture.h"
@@ -171,6 +174,142 @@ TEST_F(JoinKillStormTest, AJoinKilledAtAnyMomentLeavesTheSchoolAsItWasOrFullyJoi
         asBefore,
         asJoined);
     EXPECT_EQ(asBefore + asJoined, kills);
+}
+
+// A snapshot downloaded from the server leaves its rows in the reply's file and reads
+// them from there each time: every step of the join gives what the same snapshot held
+// in memory gives, and both joins leave the same file, for an administrator and for a
+// teacher (whose enrolments and other courses the join treats apart).
+class JoinSnapshotFileTest : public JoinKillStormTest
+{
+protected:
+    struct Steps
+    {
+        QList<JoinRecord> records;
+        QSet<QString> mine;
+        JoinPlan plan;
+        JoinService::Work work;
+        JoinSummary summary;
+        JoinService::LinkPreview link;
+    };
+
+    Steps steps(Database& db, const JoinSnapshot& snapshot)
+    {
+        Steps out;
+        out.records = JoinService::records(snapshot);
+        out.mine = JoinService::myCourseIds(snapshot, QStringLiteral("2025-10-15"));
+        out.plan = JoinPlanner::plan(JoinService::records(db, std::nullopt), out.records, out.mine);
+        out.work = JoinService::Work(out.plan, snapshot, std::nullopt, db);
+        out.summary = JoinService::summary(out.plan, db, snapshot, std::nullopt);
+        out.link = JoinService::linkPreview(db,
+            snapshot,
+            { QStringLiteral("students:s1"),
+                QStringLiteral("students:s2"),
+                QStringLiteral("courses:c1"),
+                QStringLiteral("courses:c2") },
+            std::nullopt,
+            QStringLiteral("2025-10-15"));
+        return out;
+    }
+};
+
+TEST_F(JoinSnapshotFileTest, AJoinReadFromTheRepliesFileDoesWhatTheSnapshotInMemoryDoes)
+{
+    buildSchool();
+    exec("INSERT INTO attendance_sessions (id, course_id, date, label) SELECT 'as' || id, id, '2025-10-0' || "
+         "(rowid % 5 + 1), 'Séance' FROM courses");
+    const QString original = m_dir.filePath("original.db");
+    m_queue->readBlocking([&](Database& db) { db.backupTo(original); });
+    for (const bool admin : { true, false }) {
+        SCOPED_TRACE(admin ? "administrator" : "teacher");
+        QJsonObject reply = m_queue->readBlocking([admin](Database& db) {
+            return JoinServerCopy::make(db,
+                admin,
+                admin ? QString() : JoinServerCopy::serverId(QStringLiteral("teachers"), QStringLiteral("t")));
+        });
+        // A note sent twice, its later version the one kept, and a link table sent as an
+        // empty array.
+        QJsonObject changes = reply.value(QLatin1String("changes")).toObject();
+        QJsonObject rows = changes.value(QLatin1String("rows")).toObject();
+        QJsonArray notes = rows.value(QLatin1String("student_notes")).toArray();
+        QJsonObject again = notes.at(0).toObject();
+        again.insert(QStringLiteral("content"), QStringLiteral("Remarque revue"));
+        notes.append(again);
+        rows.insert(QStringLiteral("student_notes"), notes);
+        changes.insert(QStringLiteral("rows"), rows);
+        QJsonObject pivots = changes.value(QLatin1String("pivots")).toObject();
+        pivots.insert(QStringLiteral("evaluation_group_members"), QJsonArray());
+        changes.insert(QStringLiteral("pivots"), pivots);
+        reply.insert(QStringLiteral("changes"), changes);
+        const QString replyPath = m_dir.filePath("reply.json");
+        {
+            QFile file(replyPath);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(QJsonDocument(reply).toJson(QJsonDocument::Compact));
+        }
+        const JoinSnapshot inMemory = JoinSnapshot::fromJson(reply);
+        auto file = std::make_shared<const PullReplyFile>(replyPath);
+        const JoinSnapshot fromFile = JoinSnapshot::fromFile(file->head(), file);
+        ASSERT_TRUE(fromFile.changes.rows.isEmpty());
+
+        const QString memoryPath = m_dir.filePath("memory.db");
+        const QString filePath = m_dir.filePath("file.db");
+        for (const QString& path : { memoryPath, filePath }) {
+            QFile::remove(path);
+            ASSERT_TRUE(QFile::copy(original, path));
+        }
+        const auto join = [](const QString& path, const JoinSnapshot& snapshot, Steps& read, auto& self) {
+            auto queue = DatabaseQueue::openBlocking(path, DatabaseService::prepareConnection);
+            read = queue->readBlocking([&](Database& db) { return self.steps(db, snapshot); });
+            queue->writeBlocking([&](Database& db) {
+                const qint64 cache = db.fetchValue(QStringLiteral("PRAGMA cache_size")).toLongLong();
+                EXPECT_EQ(cache, -262144); // as the connection was made, once the work was read
+                JoinService::apply(read.plan,
+                    snapshot,
+                    QStringLiteral("https://ecole.example/api/sync.php"),
+                    std::nullopt,
+                    db,
+                    read.summary);
+                // The join reads its work with a smaller page cache; the connection's own
+                // comes back for the screens.
+                EXPECT_EQ(db.fetchValue(QStringLiteral("PRAGMA cache_size")).toLongLong(), cache);
+            });
+            queue->close();
+        };
+        Steps memory;
+        Steps streamed;
+        join(memoryPath, inMemory, memory, *this);
+        join(filePath, fromFile, streamed, *this);
+
+        EXPECT_EQ(streamed.records, memory.records);
+        EXPECT_EQ(streamed.mine, memory.mine);
+        EXPECT_EQ(streamed.plan, memory.plan);
+        EXPECT_TRUE(streamed.work == memory.work);
+        EXPECT_EQ(streamed.summary, memory.summary);
+        EXPECT_EQ(streamed.link.plan, memory.link.plan);
+        EXPECT_EQ(streamed.link.summary, memory.link.summary);
+        EXPECT_EQ(streamed.link.matches, memory.link.matches);
+        EXPECT_EQ(streamed.link.refusals, memory.link.refusals);
+        EXPECT_EQ(fingerprint(filePath), fingerprint(memoryPath));
+        // The join did something of each kind this school gives.
+        EXPECT_EQ(memory.summary.matchedStudents, 300);
+        EXPECT_FALSE(memory.work.queue.value(QStringLiteral("grades")).isEmpty());
+        EXPECT_FALSE(memory.summary.sameDaySessions.isEmpty());
+        EXPECT_FALSE(memory.link.matches.isEmpty());
+        if (!admin) {
+            EXPECT_EQ(memory.mine.size(), 40);
+            EXPECT_FALSE(memory.work.dropped.value(QStringLiteral("student_enrollments")).isEmpty());
+        }
+        auto queue = DatabaseQueue::openBlocking(filePath, DatabaseService::prepareConnection);
+        EXPECT_EQ(queue
+                      ->readBlocking([](Database& db) {
+                          return db.fetchValue(QStringLiteral("SELECT content FROM student_notes WHERE id = ?"),
+                              { JoinServerCopy::serverId(QStringLiteral("student_notes"), QStringLiteral("ns1")) });
+                      })
+                      .toString(),
+            QStringLiteral("Remarque revue"));
+        queue->close();
+    }
 }
 
 } // namespace

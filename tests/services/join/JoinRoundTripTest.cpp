@@ -5,6 +5,7 @@
 #include <QJsonDocument>
 
 #include "services/join/JoinStore.h"
+#include "services/sync/PullReplyFile.h"
 #include "support/SchoolServer.h"
 #include "support/SyncComputer.h"
 #include "support/TestSupport.h"
@@ -123,7 +124,7 @@ TEST_F(JoinRoundTripTest, AJoinedComputerSendsItsWorkOnceAndNothingIsDoubled)
 
 // The join's snapshot is written to a file as it arrives and read from there: it reads
 // the same whether the server writes its empty maps as maps or as arrays, nothing of it
-// is unreadable, and its file is gone once read.
+// is unreadable, and its file stays while the snapshot is held and is gone with it.
 TEST_F(JoinRoundTripTest, TheSnapshotReadsTheSameWhateverEmptyMapsLookLike)
 {
     SyncComputer a(server, keyA);
@@ -131,17 +132,31 @@ TEST_F(JoinRoundTripTest, TheSnapshotReadsTheSameWhateverEmptyMapsLookLike)
     seedSchool(a, QStringLiteral("a-"), QStringLiteral("SRV2"));
     round(a);
     SyncComputer b(server, keyB);
-    const JoinSnapshot maps = TestSupport::await(b.sync->fetchFullSnapshot());
-    server.setEmptyMapsAsArrays(true);
-    const JoinSnapshot arrays = TestSupport::await(b.sync->fetchFullSnapshot());
-    EXPECT_EQ(maps.changes.rows.value(QStringLiteral("students")).size(), 2);
-    EXPECT_EQ(arrays.changes.rows, maps.changes.rows);
-    EXPECT_EQ(arrays.changes.deleted, maps.changes.deleted);
-    EXPECT_EQ(arrays.changes.pivots, maps.changes.pivots);
-    EXPECT_EQ(arrays.cursor, maps.cursor);
-    EXPECT_EQ(arrays.callerTeacherId, std::optional<QString>(QStringLiteral("t-b")));
-    EXPECT_TRUE(arrays.changes.unreadable.isEmpty()) << arrays.changes.unreadable.join(QLatin1Char(',')).toStdString();
-    EXPECT_TRUE(QDir(b.dir.filePath(QStringLiteral("sync-work"))).entryList(QDir::Files).isEmpty());
+    const QDir work(b.dir.filePath(QStringLiteral("sync-work")));
+    {
+        const JoinSnapshot maps = TestSupport::await(b.sync->fetchFullSnapshot());
+        server.setEmptyMapsAsArrays(true);
+        const JoinSnapshot arrays = TestSupport::await(b.sync->fetchFullSnapshot());
+        ASSERT_TRUE(maps.file && arrays.file);
+        const ServerChanges mapsChanges = maps.file->changes();
+        const ServerChanges arraysChanges = arrays.file->changes();
+        EXPECT_EQ(mapsChanges.rows.value(QStringLiteral("students")).size(), 2);
+        EXPECT_EQ(arraysChanges.rows, mapsChanges.rows);
+        EXPECT_EQ(arraysChanges.deleted, mapsChanges.deleted);
+        EXPECT_EQ(arraysChanges.pivots, mapsChanges.pivots);
+        EXPECT_EQ(arrays.cursor, maps.cursor);
+        EXPECT_EQ(arrays.callerTeacherId, std::optional<QString>(QStringLiteral("t-b")));
+        EXPECT_TRUE(arrays.changes.unreadable.isEmpty())
+            << arrays.changes.unreadable.join(QLatin1Char(',')).toStdString();
+        // The rows the join reads one at a time are those of the file.
+        for (const QString& table : arrays.rowTables()) {
+            QList<QJsonObject> rows;
+            arrays.forEachRow(table, [&rows](const QJsonObject& row) { rows.append(row); });
+            EXPECT_EQ(rows, arraysChanges.rows.value(table)) << table.toStdString();
+        }
+        EXPECT_EQ(work.entryList(QDir::Files).size(), 2);
+    }
+    EXPECT_TRUE(work.entryList(QDir::Files).isEmpty());
 }
 
 // A school typed on another computer holds its options under ids of its own: a new
