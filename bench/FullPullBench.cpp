@@ -14,7 +14,6 @@
 // through /proc/self/clear_refs, the heap the other side freed first handed back) is what
 // this process held at most while it ran; SQLite's page cache of the computer's connection
 // (256 MiB, DatabaseService::prepareConnection) is part of both.
-#include <malloc.h>
 
 #include <benchmark/benchmark.h>
 
@@ -46,6 +45,7 @@
 #include "support/BenchSchool.h"
 #include "support/LargeSchool.h"
 #include "support/MemorySecretStore.h"
+#include "support/PeakMemory.h"
 #include "support/Reference.h"
 
 namespace {
@@ -160,39 +160,6 @@ struct Computer
     std::unique_ptr<SyncService> sync;
 };
 
-// A value of /proc/self/status, in MiB.
-double statusMiB(const QByteArray& field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) {
-        return 0;
-    }
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith(field + ':')) {
-            return line.mid(field.size() + 1).trimmed().split(' ').first().toDouble() / 1024.0;
-        }
-    }
-    return 0;
-}
-
-// Starts counting the peak resident memory again from what the process holds now, the
-// heap that the previous side freed handed back to the system first; what it holds then.
-double resetPeak()
-{
-    malloc_trim(0);
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly)) {
-        clear.write("5");
-    }
-    return statusMiB("VmRSS");
-}
-
-// The peak resident memory since the last reset, in MiB.
-double peakMiB()
-{
-    return statusMiB("VmHWM");
-}
-
 // SyncBench's hand-written writes of a pull's rows and links, in the caller's transaction.
 qint64 writeByHand(Database& db, const QJsonObject& answer)
 {
@@ -286,22 +253,22 @@ void BM_FullPullOfTheLargeSchool(benchmark::State& state)
     qint64 handHeld = 0;
     auto pull = [&]() {
         Computer computer(server);
-        pullBefore = std::max(pullBefore, resetPeak());
+        pullBefore = std::max(pullBefore, PeakMemory::reset());
         QElapsedTimer clock;
         clock.start();
         computer.round();
         pullTimes.push_back(double(clock.nsecsElapsed()) / 1e6);
-        pullPeak = std::max(pullPeak, peakMiB());
+        pullPeak = std::max(pullPeak, PeakMemory::peakMiB());
         pullHeld = computer.held();
     };
     auto byHand = [&]() {
         Computer computer(server);
-        handBefore = std::max(handBefore, resetPeak());
+        handBefore = std::max(handBefore, PeakMemory::reset());
         QElapsedTimer clock;
         clock.start();
         pullByHand(server, computer);
         handTimes.push_back(double(clock.nsecsElapsed()) / 1e6);
-        handPeak = std::max(handPeak, peakMiB());
+        handPeak = std::max(handPeak, PeakMemory::peakMiB());
         handHeld = computer.held();
     };
     bool pullFirst = true;
@@ -344,12 +311,12 @@ void BM_FullPullAlone(benchmark::State& state)
     qint64 held = 0;
     for (auto _ : state) {
         Computer computer(server);
-        start = std::max(start, resetPeak());
+        start = std::max(start, PeakMemory::reset());
         QElapsedTimer clock;
         clock.start();
         computer.round();
         times.push_back(double(clock.nsecsElapsed()) / 1e6);
-        peak = std::max(peak, peakMiB());
+        peak = std::max(peak, PeakMemory::peakMiB());
         held = computer.held();
         state.SetIterationTime(times.back() / 1000.0);
     }
