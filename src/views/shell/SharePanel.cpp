@@ -313,6 +313,11 @@ void SharePanel::rebuild()
         addCopy(column);
     }
     if (!focusName.isEmpty()) {
+        // Shown at once (the layout would show it only later), so that it can take the
+        // keyboard now.
+        if (isVisible()) {
+            content->show();
+        }
         if (auto* again = content->findChild<QWidget*>(focusName)) {
             again->setFocus(Qt::OtherFocusReason);
         }

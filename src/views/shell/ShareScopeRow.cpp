@@ -1,6 +1,8 @@
 #include "views/shell/ShareScopeRow.h"
 
 #include <QFontMetrics>
+#include <QKeyEvent>
+#include <QPointer>
 #include <QPainter>
 #include <QStyleOptionToolButton>
 #include <QStylePainter>
@@ -80,4 +82,32 @@ void ShareScopeRow::paintEvent(QPaintEvent*)
             line);
         y += metrics.lineSpacing();
     }
+}
+
+void ShareScopeRow::keyPressEvent(QKeyEvent* event)
+{
+    const bool down = event->key() == Qt::Key_Down;
+    if ((!down && event->key() != Qt::Key_Up) || (event->modifiers() & ~Qt::KeypadModifier) || !parentWidget()) {
+        QToolButton::keyPressEvent(event);
+        return;
+    }
+    // The rows of one choice are siblings, made in the order they stand.
+    const QList<ShareScopeRow*> rows
+        = parentWidget()->findChildren<ShareScopeRow*>(QString(), Qt::FindDirectChildrenOnly);
+    const qsizetype at = rows.indexOf(this) + (down ? 1 : -1);
+    if (at < 0 || at >= rows.size()) {
+        return;
+    }
+    // Choosing makes the panel again, this row with it: the choice is made once this
+    // key's handling is over, with the keyboard already on the row chosen.
+    const QPointer<ShareScopeRow> next(rows.at(at));
+    next->setFocus(Qt::TabFocusReason);
+    QMetaObject::invokeMethod(
+        next,
+        [next]() {
+            if (next) {
+                next->click();
+            }
+        },
+        Qt::QueuedConnection);
 }

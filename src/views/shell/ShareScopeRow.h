@@ -23,6 +23,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    // Up and Down choose the row above or below, as in a group of radio buttons.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QStringList linesFor(int rowWidth) const;

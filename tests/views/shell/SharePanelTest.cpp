@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QToolButton>
 
 #include "platform/AppError.h"
@@ -184,6 +186,35 @@ TEST_F(SharePanelTest, TheChosenScopeHoldsForTheSameRecord)
     other.title = QStringLiteral("Tom Roy");
     show(other);
     EXPECT_EQ(m_center.scopeId(), QStringLiteral("attendance"));
+}
+
+// The scopes are one choice, as radio buttons are: Down and Up choose the next or the
+// previous one, and the keyboard stays on the one chosen.
+TEST_F(SharePanelTest, ArrowsChooseTheNextScopeAndKeepTheKeyboardOnIt)
+{
+    ShareProvider p = provider();
+    p.scopes = { { QStringLiteral("list"), QStringLiteral("La liste") },
+        { QStringLiteral("attendance"), QStringLiteral("Les présences") },
+        { QStringLiteral("grades"), QStringLiteral("Les notes") } };
+    p.defaultScope = QStringLiteral("list");
+    show(p);
+    m_panel->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_panel.get()));
+    m_panel->activateWindow();
+    find(QStringLiteral("share.panel.scope.list"))->setFocus(Qt::TabFocusReason);
+    const auto press = [](Qt::Key key) {
+        QTest::keyClick(QApplication::focusWidget(), key);
+        QCoreApplication::processEvents();
+        return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
+    };
+    EXPECT_EQ(press(Qt::Key_Down), QStringLiteral("share.panel.scope.attendance"));
+    EXPECT_EQ(m_center.scopeId(), QStringLiteral("attendance"));
+    EXPECT_TRUE(find<QToolButton>(QStringLiteral("share.panel.scope.attendance"))->isChecked());
+    EXPECT_EQ(press(Qt::Key_Down), QStringLiteral("share.panel.scope.grades"));
+    EXPECT_EQ(m_center.scopeId(), QStringLiteral("grades"));
+    EXPECT_EQ(press(Qt::Key_Up), QStringLiteral("share.panel.scope.attendance"));
+    EXPECT_EQ(m_center.scopeId(), QStringLiteral("attendance"));
+    EXPECT_FALSE(find<QToolButton>(QStringLiteral("share.panel.scope.grades"))->isChecked());
 }
 
 // Before each export, above the actions, the panel names what they take: the scope
