@@ -174,6 +174,16 @@ struct Computer
     std::unique_ptr<SyncService> sync;
 };
 
+// A push or a clearing that left changes behind would be quicker for the wrong reason.
+void expectEmptyOutbox(Computer& computer, const char* what)
+{
+    const qint64 left = computer.queue->readBlocking(
+        [](Database& db) { return db.fetchValue(QStringLiteral("SELECT COUNT(*) FROM sync_outbox")).toLongLong(); });
+    if (left != 0) {
+        qFatal("%s left %lld changes", what, left);
+    }
+}
+
 void queueBuildings(Computer& c, int count)
 {
     c.queue->writeBlocking([count](Database& db) {
@@ -226,13 +236,7 @@ void BM_PushTenThousandChanges(benchmark::State& state)
         clock.start();
         computer.roundInEventLoop();
         state.PauseTiming();
-        // A push that left changes behind would be quicker for the wrong reason.
-        const qint64 left = computer.queue->readBlocking([](Database& db) {
-            return db.fetchValue(QStringLiteral("SELECT COUNT(*) FROM sync_outbox")).toLongLong();
-        });
-        if (left != 0) {
-            qFatal("the push left %lld changes", left);
-        }
+        expectEmptyOutbox(computer, "the push");
         state.ResumeTiming();
     }
     state.counters["push_ms"] = benchmark::Counter(pushing, benchmark::Counter::kAvgIterations);
@@ -368,12 +372,7 @@ void BM_PostSameBytesThenClear(benchmark::State& state)
             }
         }
         state.PauseTiming();
-        const qint64 left = computer.queue->readBlocking([](Database& db) {
-            return db.fetchValue(QStringLiteral("SELECT COUNT(*) FROM sync_outbox")).toLongLong();
-        });
-        if (left != 0) {
-            qFatal("the clearing by hand left %lld changes", left);
-        }
+        expectEmptyOutbox(computer, "the clearing by hand");
         state.ResumeTiming();
     }
     countPushes(state, server, from);
