@@ -211,6 +211,7 @@ struct Database::Journal
     QStringList names;
     QHash<QByteArray, int> numbers; // "schema\x1ftable" -> its number in `names`
     QSet<QString> watched;
+    std::vector<bool> watchedNumbers; // by number in `names`: whether its rows are kept
     std::deque<Entry> entries;
     qint64 position = 0; // the changes seen
     qint64 firstKept = 0; // the position of entries.front()
@@ -261,6 +262,7 @@ struct Database::Journal
         if (std::strcmp(schema, "main") != 0) {
             name = QString::fromUtf8(schema) + QLatin1Char('.') + name;
         }
+        watchedNumbers.push_back(watched.contains(name));
         names.append(name);
         numbers.insert(key, int(names.size() - 1));
         return int(names.size() - 1);
@@ -270,7 +272,7 @@ struct Database::Journal
     {
         Entry entry;
         entry.table = tableNumber(schema, table);
-        if (watched.contains(names.at(entry.table))) {
+        if (watchedNumbers[std::size_t(entry.table)]) {
             const int columns = sqlite3_preupdate_count(db);
             for (int i = 0; i < columns; ++i) {
                 sqlite3_value* value = nullptr;
@@ -318,6 +320,9 @@ void Database::journalTables(const QStringList& tables)
     }
     for (const QString& table : tables) {
         m_journal->watched.insert(table);
+    }
+    for (qsizetype i = 0; i < m_journal->names.size(); ++i) {
+        m_journal->watchedNumbers[std::size_t(i)] = m_journal->watched.contains(m_journal->names.at(i));
     }
 }
 
