@@ -36,6 +36,11 @@
 // `ordered_reference_ms`, `ordered_pages`): the store is compared with the faster.
 // Both sides clear the period on the writing connection before they write (untimed),
 // so that each finds the page cache the application's one writing connection keeps.
+// The case `journal:1` first has the writing connection keep its journal of written
+// rows, as it does once the alerts have been read (the records' rows before and after
+// kept for the last 5,000 changes): what that costs a period's records on both sides
+// (the largest course's 95,280 records: the store's processor time 2,111 ms without,
+// 2,194 ms with it, about 1 microsecond a record, at a load of 6).
 #include <benchmark/benchmark.h>
 
 #include <sqlite3.h>
@@ -55,6 +60,7 @@
 #include "models/students/Student.h"
 #include "platform/MemoryTuning.h"
 #include "platform/Uuid.h"
+#include "services/alerts/WrittenRows.h"
 #include "services/attendance/AttendanceViewModel.h"
 #include "services/timetable/ScheduleViewModel.h"
 #include "support/BenchRun.h"
@@ -399,6 +405,10 @@ void BM_SessionGenerationOfAPeriod(benchmark::State& state)
         Reference::fail(state, QStringLiteral("the course has %1 slots").arg(g.schedule->slots().size()));
         return;
     }
+    if (state.range(1) != 0) {
+        // Stays on for the rest of the program: this case is registered last.
+        g.database->queue().writeBlocking([](Database& db) { db.journalTables(WrittenRows::followedTables()); });
+    }
     clearOnQueue(g);
     const PlainInputs inputs = plainInputs(g);
     Side store { "store" };
@@ -484,9 +494,10 @@ void BM_SessionGenerationOfAPeriod(benchmark::State& state)
     state.counters["records"] = records;
 }
 BENCHMARK(BM_SessionGenerationOfAPeriod)
-    ->ArgName("largest")
-    ->Arg(int(CourseSize::usual))
-    ->Arg(int(CourseSize::largest))
+    ->ArgNames({ "largest", "journal" })
+    ->Args({ int(CourseSize::usual), 0 })
+    ->Args({ int(CourseSize::largest), 0 })
+    ->Args({ int(CourseSize::largest), 1 })
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
