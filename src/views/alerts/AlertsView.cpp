@@ -21,6 +21,7 @@
 #include "views/alerts/AlertsFiltersPanel.h"
 #include "views/alerts/AlertsLabels.h"
 #include "views/alerts/AlertsSections.h"
+#include "views/alerts/CrossAlertList.h"
 #include "views/alerts/ResolveAlertSheet.h"
 #include "views/alerts/SlicedColumn.h"
 #include "views/lists/FiltersButton.h"
@@ -355,12 +356,24 @@ void AlertsView::rebuildSignals()
 
 bool AlertsView::showsContent() const
 {
-    return m_cross && m_signals && m_cross->isComplete() && m_signals->isComplete() && m_deps.store->crossReady()
-        && m_deps.store->signalsReady();
+    if (!m_cross || !m_signals || !m_cross->isComplete() || !m_signals->isComplete() || !m_deps.store->crossReady()
+        || !m_deps.store->signalsReady()) {
+        return false;
+    }
+    // A run of rows on screen shows its content once its rows in view are made.
+    const QList<CrossAlertList*> lists = m_cross->findChildren<CrossAlertList*>();
+    return std::all_of(lists.cbegin(), lists.cend(), [](const CrossAlertList* list) {
+        return !list->isVisible() || list->showsView();
+    });
 }
 
 void AlertsView::checkContent()
 {
+    if (m_cross && m_cross->isComplete()) {
+        for (CrossAlertList* list : m_cross->findChildren<CrossAlertList*>()) {
+            connect(list, &CrossAlertList::viewShown, this, &AlertsView::checkContent, Qt::UniqueConnection);
+        }
+    }
     const bool shown = showsContent();
     if (shown && !m_contentShown) {
         m_contentShown = true;
