@@ -318,7 +318,39 @@ void AlertsView::replaceColumn(QPointer<SlicedColumn>& slot, int index, SlicedCo
     m_list->insertWidget(index, column);
     m_contentShown = false;
     connect(column, &SlicedColumn::completed, this, &AlertsView::checkContent);
+    connect(column, &SlicedColumn::completed, this, &AlertsView::keepKeyboardOrder);
+    keepKeyboardOrder();
     checkContent();
+}
+
+// The keyboard goes through the page in the order of its parts, the cross alerts before
+// the other signals, also when the alerts' rows were made again after the signals (a
+// group opened, the colleagues' names changed): a widget made later comes last in the
+// window's keyboard order.
+void AlertsView::keepKeyboardOrder()
+{
+    if (!m_cross || !m_signals) {
+        return;
+    }
+    const auto stopsOf = [this](const QWidget* part) {
+        QList<QWidget*> stops;
+        QWidget* start = window();
+        for (QWidget* w = start->nextInFocusChain(); w != start; w = w->nextInFocusChain()) {
+            if ((w->focusPolicy() & Qt::TabFocus) && part->isAncestorOf(w)) {
+                stops.append(w);
+            }
+        }
+        return stops;
+    };
+    const QList<QWidget*> cross = stopsOf(m_cross);
+    if (cross.isEmpty()) {
+        return;
+    }
+    QWidget* previous = cross.last();
+    for (QWidget* stop : stopsOf(m_signals)) {
+        QWidget::setTabOrder(previous, stop);
+        previous = stop;
+    }
 }
 
 void AlertsView::rebuildCross()

@@ -92,6 +92,7 @@ private:
     QCoro::Task<> resolve(QPointer<ResolveAlertSheet> sheet, CrossAlert alert, std::optional<QString> comment);
     std::optional<QString> viewedYearId() const;
     void checkContent();
+    void keepKeyboardOrder();
 
     Dependencies m_deps;
     std::function<void(const QString&)> m_toStudent;

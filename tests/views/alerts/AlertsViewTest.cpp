@@ -683,3 +683,67 @@ TEST_F(AlertsViewTest, ALongListMakesItsRowsAsTheKeyboardAndTheScrollingReachThe
     EXPECT_TRUE(screen->view->resolveSheet()->windowTitle().contains(
         screen->view->findChild<QPushButton*>(QStringLiteral("alerts.cross.open-student.") + keys.at(at - 1))->text()));
 }
+
+// Opening the resolved group makes the alerts' rows again, after the other signals:
+// Tab still goes through the alerts before the signals.
+TEST_F(AlertsViewTest, TabGoesThroughTheAlertsBeforeTheSignalsOnceTheRowsAreMadeAgain)
+{
+    m_me = m_teacher;
+    const QString other = addStudent(QStringLiteral("Roy"), QStringLiteral("Noé"), {});
+    enrol(other, m_year, QStringLiteral("BAC1"));
+    for (const QString& session : strings(QStringLiteral("SELECT id FROM attendance_sessions"))) {
+        exec(QStringLiteral(
+                 "INSERT INTO attendance_records (id, session_id, student_id, status) VALUES (?, ?, ?, 'absent')"),
+            { Uuid::generate(), session, other });
+    }
+    TestSupport::await(m_center->refresh());
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    auto* sidebar = new QListWidget(&window);
+    sidebar->addItem(QStringLiteral("Alertes"));
+    column->addWidget(sidebar);
+    AlertsView::Dependencies deps;
+    deps.store = m_store.get();
+    deps.center = m_center.get();
+    deps.years = m_years.get();
+    deps.options = m_options.get();
+    deps.settings = &m_settings;
+    deps.teacherId = [this]() { return m_me; };
+    auto* view = new AlertsView(std::move(deps), {}, {}, &window);
+    column->addWidget(view, 1);
+    window.resize(700, 800);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(TestSupport::waitUntil([&]() { return view->showsContent() && settled(); }));
+    ASSERT_EQ(m_store->crossAlerts().size(), 2);
+    const CrossAlert resolved = m_store->crossAlerts().first();
+    TestSupport::await(m_center->append(resolved, QStringLiteral("resolved"), std::nullopt));
+    const QString reopen = QStringLiteral("alerts.cross.reopen.") + CrossAlertRow::rowKey(resolved);
+    ASSERT_TRUE(TestSupport::waitUntil([&]() {
+        return view->findChild<QToolButton*>(QStringLiteral("alerts.cross.resolved")) && view->showsContent()
+            && settled();
+    }));
+    view->findChild<QToolButton*>(QStringLiteral("alerts.cross.resolved"))->click();
+    ASSERT_TRUE(
+        TestSupport::waitUntil([&]() { return view->findChild<QPushButton*>(reopen) && view->showsContent(); }));
+    QApplication::processEvents();
+
+    sidebar->setFocus(Qt::TabFocusReason);
+    QStringList stops;
+    for (int step = 0; step < 30; ++step) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_TRUE(focus);
+        if (focus == sidebar) {
+            break;
+        }
+        stops.append(focus->objectName());
+    }
+    const QString joined = stops.join(QLatin1Char(' '));
+    const qsizetype firstSignal = stops.indexOf(QRegularExpression(QStringLiteral("alerts\\.signal\\..*")));
+    ASSERT_GE(firstSignal, 0) << joined.toStdString();
+    ASSERT_TRUE(stops.contains(reopen)) << joined.toStdString();
+    EXPECT_LT(stops.lastIndexOf(QRegularExpression(QStringLiteral("alerts\\.cross\\..*"))), firstSignal)
+        << joined.toStdString();
+    EXPECT_EQ(stops.indexOf(QStringLiteral("alerts.list.filters")), 0) << joined.toStdString();
+}
