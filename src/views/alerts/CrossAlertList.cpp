@@ -24,6 +24,7 @@ CrossAlertList::CrossAlertList(QList<CrossAlert> alerts,
     , m_alerts(std::move(alerts))
     , m_lookup(std::move(lookup))
     , m_actions(std::move(actions))
+    , m_ruler(std::make_unique<CrossAlertRuler>())
 {
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
@@ -104,7 +105,8 @@ const QList<int>& CrossAlertList::offsets(int width) const
     for (qsizetype i = 0; i < m_rows.size(); ++i) {
         offsets.append(y);
         const CrossAlertRow* row = m_rows.at(i);
-        y += (row ? row->heightForWidth(width) : CrossAlertRow::estimatedHeightOf(*m_texts.at(i), top, width, rowFont))
+        y += (row ? row->heightForWidth(width)
+                  : CrossAlertRow::estimatedHeightOf(*m_texts.at(i), top, width, rowFont, *m_ruler))
             + kRowSpacing;
     }
     // No spacing under the last row.
@@ -124,7 +126,7 @@ QSize CrossAlertList::sizeHint() const
     int width = m_rows.isEmpty() ? 0 : m_rows.first()->sizeHint().width();
     const QFont rowFont = font();
     for (const std::shared_ptr<CrossAlertTexts>& texts : m_texts) {
-        width = std::max(width, texts->naturalRowWidth(rowFont));
+        width = std::max(width, texts->estimatedRowWidth(rowFont, *m_ruler));
     }
     return QSize(width, heightForWidth(width));
 }

@@ -12,6 +12,7 @@
 
 class AlertCenter;
 class CrossAlertRow;
+class CrossAlertRuler;
 class CrossAlertTexts;
 class QAbstractScrollArea;
 
@@ -78,6 +79,7 @@ private:
     std::shared_ptr<const CrossAlertLookup> m_lookup;
     Actions m_actions;
     QList<std::shared_ptr<CrossAlertTexts>> m_texts;
+    std::unique_ptr<CrossAlertRuler> m_ruler;
     QList<CrossAlertRow*> m_rows; // none where a row is not made yet
     QHash<QObject*, qsizetype> m_rowOfButton;
     mutable QHash<int, QList<int>> m_offsets;

@@ -53,6 +53,63 @@ int heightAt(QTextLayout& layout, qreal lineWidth, qreal* natural)
 
 } // namespace
 
+struct CrossAlertRuler::Face
+{
+    explicit Face(const QFont& font)
+        : font(font)
+        , metrics(font)
+    {
+    }
+
+    QFont font;
+    QFontMetricsF metrics;
+    QHash<char16_t, qreal> advances; // below 0: not in the font
+    int lineHeight = -1;
+};
+
+CrossAlertRuler::Face& CrossAlertRuler::face(const QFont& font)
+{
+    for (const std::shared_ptr<Face>& known : std::as_const(m_faces)) {
+        if (known->font == font) {
+            return *known;
+        }
+    }
+    if (m_faces.size() >= 4) {
+        m_faces.clear();
+    }
+    m_faces.append(std::make_shared<Face>(font));
+    return *m_faces.last();
+}
+
+std::optional<qreal> CrossAlertRuler::width(const QString& text, const QFont& font)
+{
+    Face& f = face(font);
+    qreal width = 0;
+    for (const QChar c : text) {
+        auto found = f.advances.constFind(c.unicode());
+        if (found == f.advances.constEnd()) {
+            const bool drawn = !c.isSurrogate() && c != QLatin1Char('\n') && c != QChar::LineSeparator
+                && c != QChar::ParagraphSeparator && f.metrics.inFont(c);
+            found = f.advances.insert(c.unicode(), drawn ? f.metrics.horizontalAdvance(c) : -1);
+        }
+        if (*found < 0) {
+            return std::nullopt;
+        }
+        width += *found;
+    }
+    return width;
+}
+
+int CrossAlertRuler::lineHeight(const QFont& font)
+{
+    Face& f = face(font);
+    if (f.lineHeight < 0) {
+        QTextLayout sample(QStringLiteral("x"), font);
+        f.lineHeight = heightAt(sample, qreal(1 << 20), nullptr);
+    }
+    return f.lineHeight;
+}
+
 QString CrossAlertRow::rowKey(const CrossAlert& alert)
 {
     QString key = alert.id;
@@ -138,7 +195,7 @@ int CrossAlertTexts::height(int rowWidth, const QFont& font)
     return height;
 }
 
-int CrossAlertTexts::estimatedHeight(int rowWidth, const QFont& font)
+int CrossAlertTexts::estimatedHeight(int rowWidth, const QFont& font, CrossAlertRuler& ruler)
 {
     follow(font);
     if (const auto found = m_heights.constFind(rowWidth); found != m_heights.constEnd()) {
@@ -151,16 +208,49 @@ int CrossAlertTexts::estimatedHeight(int rowWidth, const QFont& font)
     const int room = std::max(1, rowWidth - kIndent);
     int height = 0;
     for (Line& line : m_lines) {
-        measure(line);
-        int h = line.oneLineHeight;
-        if (line.naturalWidth == std::numeric_limits<qreal>::max()) {
-            h = wrappedHeight(line, room); // its own line breaks
-        } else if (qreal(room) < line.naturalWidth) {
-            h *= qCeil(line.naturalWidth / qreal(room));
+        std::optional<int> h;
+        if (line.naturalWidth < 0) {
+            const QFont f = lineFont(m_font, line.caption);
+            if (const std::optional<qreal> quick = ruler.width(line.text, f)) {
+                if (*quick * 1.05 + 2 <= room) {
+                    h = ruler.lineHeight(f);
+                } else if (*quick * 0.95 - 2 > room) {
+                    h = ruler.lineHeight(f) * qCeil(*quick / room);
+                }
+            }
         }
-        height += kSpacing + h;
+        if (!h) {
+            measure(line);
+            h = line.oneLineHeight;
+            if (line.naturalWidth == std::numeric_limits<qreal>::max()) {
+                h = wrappedHeight(line, room); // its own line breaks
+            } else if (qreal(room) < line.naturalWidth) {
+                *h *= qCeil(line.naturalWidth / qreal(room));
+            }
+        }
+        height += kSpacing + *h;
     }
     return height;
+}
+
+int CrossAlertTexts::estimatedRowWidth(const QFont& font, CrossAlertRuler& ruler)
+{
+    follow(font);
+    int width = 0;
+    for (Line& line : m_lines) {
+        std::optional<qreal> natural;
+        if (line.naturalWidth < 0) {
+            natural = ruler.width(line.text, lineFont(m_font, line.caption));
+        }
+        if (!natural) {
+            measure(line);
+            natural = line.naturalWidth;
+        }
+        if (*natural < qreal(QWIDGETSIZE_MAX)) {
+            width = std::max(width, kIndent + qCeil(*natural));
+        }
+    }
+    return width;
 }
 
 int CrossAlertTexts::naturalRowWidth(const QFont& font)
@@ -273,9 +363,10 @@ int CrossAlertRow::heightOf(CrossAlertTexts& texts, int top, int width, const QF
     return kMargin + top + texts.height(width, font) + kMargin;
 }
 
-int CrossAlertRow::estimatedHeightOf(CrossAlertTexts& texts, int top, int width, const QFont& font)
+int CrossAlertRow::estimatedHeightOf(
+    CrossAlertTexts& texts, int top, int width, const QFont& font, CrossAlertRuler& ruler)
 {
-    return kMargin + top + texts.estimatedHeight(width, font) + kMargin;
+    return kMargin + top + texts.estimatedHeight(width, font, ruler) + kMargin;
 }
 
 int CrossAlertRow::heightForWidth(int width) const

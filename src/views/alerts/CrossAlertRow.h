@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include <qcoro/qcorotask.h>
 
@@ -16,6 +17,24 @@ class AlertCenter;
 class QLabel;
 class QPushButton;
 class QTextLayout;
+
+// Quick widths of texts on one line, from the width of each character in the font: a
+// list measures so the rows it has not made, and shapes no text of theirs. A text with a
+// character that its font lacks (drawn in another font) or with a line break has none.
+class CrossAlertRuler
+{
+public:
+    // The width of `text` on one line in `font`, within a few per cent (kerning left out).
+    std::optional<qreal> width(const QString& text, const QFont& font);
+    // The height of one line of text drawn in `font` alone.
+    int lineHeight(const QFont& font);
+
+private:
+    struct Face;
+    Face& face(const QFont& font);
+
+    QList<std::shared_ptr<Face>> m_faces;
+};
 
 // The texts of one cross-course alert row, in their order, and their measure: each
 // text is shaped once in its font, measured on one line and wrapped only at a width too
@@ -33,7 +52,11 @@ public:
     // As `height`, but a text too long for one line at that width and not wrapped at it
     // yet counts the lines of its length: a list asks this of the rows it has not made
     // at every width its layouts try, and only those it makes wrap their texts.
-    int estimatedHeight(int rowWidth, const QFont& font);
+    // The texts not measured yet are measured by `ruler` where it tells clearly whether
+    // they hold on one line.
+    int estimatedHeight(int rowWidth, const QFont& font, CrossAlertRuler& ruler);
+    // As `naturalRowWidth`, by `ruler` for the texts not measured yet.
+    int estimatedRowWidth(const QFont& font, CrossAlertRuler& ruler);
     // The height of each text at a row's width, kept for the last widths asked.
     const QList<int>& lineHeights(int rowWidth, const QFont& font);
     // The width of a row that holds every text on one line (the widest text's).
@@ -98,7 +121,7 @@ public:
     // The height of a row of these texts at `width` whose buttons' line is `top` high.
     static int heightOf(CrossAlertTexts& texts, int top, int width, const QFont& font);
     // As `heightOf`, with the texts' estimated height.
-    static int estimatedHeightOf(CrossAlertTexts& texts, int top, int width, const QFont& font);
+    static int estimatedHeightOf(CrossAlertTexts& texts, int top, int width, const QFont& font, CrossAlertRuler& ruler);
 
     // The drawn texts, in their order.
     QStringList texts() const;
