@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <QTextBoundaryFinder>
 #include <QTextLayout>
 #include <QtMath>
 
@@ -59,12 +60,20 @@ struct CrossAlertRuler::Face
         : font(font)
         , metrics(font)
     {
+        QTextLayout sample(QStringLiteral("x"), font);
+        sample.beginLayout();
+        QTextLine line = sample.createLine();
+        line.setLineWidth(qreal(1 << 20));
+        sample.endLayout();
+        lineHeight = line.height();
+        leading = QFontMetricsF(sample.font()).leading();
     }
 
     QFont font;
     QFontMetricsF metrics;
     QHash<char16_t, qreal> advances; // below 0: not in the font
-    int lineHeight = -1;
+    qreal lineHeight = 0;
+    qreal leading = 0;
 };
 
 CrossAlertRuler::Face& CrossAlertRuler::face(const QFont& font)
@@ -81,33 +90,100 @@ CrossAlertRuler::Face& CrossAlertRuler::face(const QFont& font)
     return *m_faces.last();
 }
 
+std::optional<qreal> CrossAlertRuler::advance(Face& f, QChar c)
+{
+    auto found = f.advances.constFind(c.unicode());
+    if (found == f.advances.constEnd()) {
+        const bool drawn = !c.isSurrogate() && c != QLatin1Char('\n') && c != QChar::LineSeparator
+            && c != QChar::ParagraphSeparator && f.metrics.inFont(c);
+        found = f.advances.insert(c.unicode(), drawn ? f.metrics.horizontalAdvance(c) : -1);
+    }
+    if (*found < 0) {
+        return std::nullopt;
+    }
+    return *found;
+}
+
 std::optional<qreal> CrossAlertRuler::width(const QString& text, const QFont& font)
 {
     Face& f = face(font);
     qreal width = 0;
     for (const QChar c : text) {
-        auto found = f.advances.constFind(c.unicode());
-        if (found == f.advances.constEnd()) {
-            const bool drawn = !c.isSurrogate() && c != QLatin1Char('\n') && c != QChar::LineSeparator
-                && c != QChar::ParagraphSeparator && f.metrics.inFont(c);
-            found = f.advances.insert(c.unicode(), drawn ? f.metrics.horizontalAdvance(c) : -1);
-        }
-        if (*found < 0) {
+        const std::optional<qreal> w = advance(f, c);
+        if (!w) {
             return std::nullopt;
         }
-        width += *found;
+        width += *w;
     }
     return width;
 }
 
-int CrossAlertRuler::lineHeight(const QFont& font)
+int CrossAlertRuler::linesHeight(const QFont& font, int lines)
+{
+    // As `heightAt` sets its lines.
+    const Face& f = face(font);
+    qreal height = -f.leading;
+    for (int i = 0; i < lines; ++i) {
+        height = qCeil(height + f.leading);
+        height += f.lineHeight;
+    }
+    return qCeil(std::max<qreal>(0, height));
+}
+
+// The words and the spaces after them, between the places where a line may break, laid
+// greedily on lines as the word wrap does (a word wider than the room alone on its line).
+std::optional<int> CrossAlertRuler::lineCount(const QString& text, const QFont& font, qreal room)
 {
     Face& f = face(font);
-    if (f.lineHeight < 0) {
-        QTextLayout sample(QStringLiteral("x"), font);
-        f.lineHeight = heightAt(sample, qreal(1 << 20), nullptr);
+    struct Word
+    {
+        qreal width = 0;
+        qreal spaces = 0;
+    };
+    QList<Word> words;
+    QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, text);
+    qsizetype from = 0;
+    for (qsizetype to = breaks.toNextBoundary(); to > 0 || (to == 0 && from == 0 && text.isEmpty());
+         to = breaks.toNextBoundary()) {
+        if (to <= from) {
+            break;
+        }
+        Word word;
+        qsizetype end = to;
+        while (end > from && text.at(end - 1).isSpace()) {
+            --end;
+        }
+        for (qsizetype i = from; i < to; ++i) {
+            const std::optional<qreal> w = advance(f, text.at(i));
+            if (!w) {
+                return std::nullopt;
+            }
+            (i < end ? word.width : word.spaces) += *w;
+        }
+        words.append(word);
+        from = to;
     }
-    return f.lineHeight;
+    const auto count = [&words](qreal scale, qreal room) {
+        int lines = 1;
+        qreal filled = 0;
+        qreal pending = 0;
+        for (const Word& word : words) {
+            const qreal w = word.width * scale;
+            if (filled > 0 && filled + pending + w > room) {
+                ++lines;
+                filled = w;
+            } else {
+                filled += pending + w;
+            }
+            pending = word.spaces * scale;
+        }
+        return lines;
+    };
+    const int lines = count(1.0, room);
+    if (count(0.97, room) != lines || count(1.03, room) != lines) {
+        return std::nullopt;
+    }
+    return lines;
 }
 
 QString CrossAlertRow::rowKey(const CrossAlert& alert)
@@ -211,22 +287,14 @@ int CrossAlertTexts::estimatedHeight(int rowWidth, const QFont& font, CrossAlert
         std::optional<int> h;
         if (line.naturalWidth < 0) {
             const QFont f = lineFont(m_font, line.caption);
-            if (const std::optional<qreal> quick = ruler.width(line.text, f)) {
-                if (*quick * 1.05 + 2 <= room) {
-                    h = ruler.lineHeight(f);
-                } else if (*quick * 0.95 - 2 > room) {
-                    h = ruler.lineHeight(f) * qCeil(*quick / room);
-                }
+            if (const std::optional<qreal> quick = ruler.width(line.text, f); quick && *quick * 1.05 + 2 <= room) {
+                h = ruler.linesHeight(f, 1);
+            } else if (const std::optional<int> lines = ruler.lineCount(line.text, f, room)) {
+                h = ruler.linesHeight(f, *lines);
             }
         }
         if (!h) {
-            measure(line);
-            h = line.oneLineHeight;
-            if (line.naturalWidth == std::numeric_limits<qreal>::max()) {
-                h = wrappedHeight(line, room); // its own line breaks
-            } else if (qreal(room) < line.naturalWidth) {
-                *h *= qCeil(line.naturalWidth / qreal(room));
-            }
+            h = wrappedHeight(line, room);
         }
         height += kSpacing + *h;
     }

@@ -26,12 +26,16 @@ class CrossAlertRuler
 public:
     // The width of `text` on one line in `font`, within a few per cent (kerning left out).
     std::optional<qreal> width(const QString& text, const QFont& font);
-    // The height of one line of text drawn in `font` alone.
-    int lineHeight(const QFont& font);
+    // The height of `lines` lines of text drawn in `font` alone, as the painter sets them.
+    int linesHeight(const QFont& font, int lines);
+    // The lines `text` takes in `font` word-wrapped to `room`, when the widths tell it
+    // clearly (it stays the same with every width a few per cent wider or narrower).
+    std::optional<int> lineCount(const QString& text, const QFont& font, qreal room);
 
 private:
     struct Face;
     Face& face(const QFont& font);
+    std::optional<qreal> advance(Face& face, QChar c);
 
     QList<std::shared_ptr<Face>> m_faces;
 };
@@ -49,11 +53,9 @@ public:
     QStringList texts() const;
     // The height of the texts and their spacing at a row's width, in the row's font.
     int height(int rowWidth, const QFont& font);
-    // As `height`, but a text too long for one line at that width and not wrapped at it
-    // yet counts the lines of its length: a list asks this of the rows it has not made
-    // at every width its layouts try, and only those it makes wrap their texts.
-    // The texts not measured yet are measured by `ruler` where it tells clearly whether
-    // they hold on one line.
+    // As `height`, but each text not shaped yet is measured by `ruler` where its widths
+    // tell clearly how many lines it takes, and shaped only where they do not: a list asks
+    // this of the rows it has not made, at every width its layouts try.
     int estimatedHeight(int rowWidth, const QFont& font, CrossAlertRuler& ruler);
     // As `naturalRowWidth`, by `ruler` for the texts not measured yet.
     int estimatedRowWidth(const QFont& font, CrossAlertRuler& ruler);

@@ -525,6 +525,11 @@ TEST_F(AlertsViewTest, EachOpeningShowsTheFileAsItIs)
 TEST_F(AlertsViewTest, ALongListMakesItsRowsAsTheKeyboardAndTheScrollingReachThem)
 {
     m_me = m_teacher;
+    // A course name of long words, which wraps the main line of every row on more lines
+    // than its length fills.
+    exec(QStringLiteral("UPDATE courses SET name = ? WHERE id = ?"),
+        { QStringList(5, QStringLiteral("Représentationsdelespacearchitecturaleturbain")).join(QLatin1Char(' ')),
+            m_course });
     const QStringList sessions = strings(QStringLiteral("SELECT id FROM attendance_sessions ORDER BY date"));
     for (int n = 0; n < 80; ++n) {
         const QString student
@@ -585,6 +590,8 @@ TEST_F(AlertsViewTest, ALongListMakesItsRowsAsTheKeyboardAndTheScrollingReachThe
         }
         ASSERT_EQ(keys.size(), 81);
         EXPECT_LT(rowsMade(*screen), 40) << "the rows far below the view are made when reached";
+        const CrossAlertRow* first = screen->view->findChild<CrossAlertRow*>();
+        ASSERT_GT(first->height(), first->heightForWidth(QWIDGETSIZE_MAX)) << "the main line wraps";
         const int range = screen->bar->maximum();
         EXPECT_GT(range, 0);
 
