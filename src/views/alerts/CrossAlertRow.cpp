@@ -238,6 +238,7 @@ void CrossAlertTexts::follow(const QFont& font)
     m_font = font;
     m_measured = true;
     m_heights.clear();
+    m_estimates.clear();
     for (Line& line : m_lines) {
         line.shaped.reset();
         line.naturalWidth = -1;
@@ -281,6 +282,12 @@ int CrossAlertTexts::estimatedHeight(int rowWidth, const QFont& font, CrossAlert
         }
         return height;
     }
+    if (const auto found = m_estimates.constFind(rowWidth); found != m_estimates.constEnd()) {
+        return *found;
+    }
+    if (m_estimates.size() >= 8) {
+        m_estimates.clear();
+    }
     const int room = std::max(1, rowWidth - kIndent);
     int height = 0;
     for (Line& line : m_lines) {
@@ -298,6 +305,7 @@ int CrossAlertTexts::estimatedHeight(int rowWidth, const QFont& font, CrossAlert
         }
         height += kSpacing + *h;
     }
+    m_estimates.insert(rowWidth, height);
     return height;
 }
 

@@ -96,6 +96,7 @@ private:
     // The lines' heights by the width they were wrapped to: a layout asks for a few
     // widths (the hint's, the least, the one given) on every pass.
     QHash<int, QList<int>> m_heights;
+    QHash<int, int> m_estimates; // the estimated heights by row width
 };
 
 // One cross-course alert: a status dot, the student's name (opens the record), the
