@@ -19,9 +19,10 @@ class QAbstractScrollArea;
 // A run of cross-course alert rows, one under the other, that makes a row only once it
 // comes near the view: the rows of the view and of one view above and below it, the
 // first and the last row, and the rows beside one that has the keyboard, so that Tab,
-// Maj+Tab and the arrows go through every row in order. The rows not made yet are
-// measured by their texts, each measure kept for the row when it is made: the list is
-// as tall from the start as once every row is made, and the scroll bar keeps its range.
+// Maj+Tab and the left and right arrows go through every row in order. The rows not made
+// yet are measured by the widths of their words (their texts shaped only where those do
+// not tell), each text and its measure kept for the row when it is made: the list is as
+// tall from the start as once every row is made, and the scroll bar keeps its range.
 class CrossAlertList : public QWidget
 {
     Q_OBJECT
