@@ -4,7 +4,8 @@
 // teacher who has the most students in the active year.
 // Each opening makes the screen's store and view as the window does, shows the view
 // at 1200 x 800 and runs the event loop until both parts of the list show a finished
-// result with every row built (`content_ms`, the median). `first` is the first
+// result, every section built and the alerts' rows in view made (`content_ms`, the
+// median; `rows_made`, the alerts' rows made by then, of `cross`). `first` is the first
 // opening after the database is opened; `second` a later one, the database's pages
 // then in memory. As after an unlock, the other signals are read beside the queue before
 // the first opening (`prepare_ms`); `after-write` opens the screen after a write through
@@ -59,6 +60,7 @@
 #include "support/LargeSchool.h"
 #include "support/Reference.h"
 #include "views/alerts/AlertsView.h"
+#include "views/alerts/CrossAlertRow.h"
 #include "views/lists/FiltersButton.h"
 
 namespace {
@@ -321,6 +323,7 @@ void countRows(benchmark::State& state, const Screen& s, const Opened& opened)
     state.counters["students"] = s.students;
     state.counters["badge"] = s.center->badgeCount();
     state.counters["cross"] = double(opened.store->crossAlerts().size());
+    state.counters["rows_made"] = double(opened.view->findChildren<CrossAlertRow*>().size());
     state.counters["signals"] = opened.store->otherSignals().totalCount();
     state.counters["prepare_ms"] = s.prepareMs;
 }

@@ -15,7 +15,7 @@
 #include "services/programme/YearService.h"
 #include "views/alerts/AlertSignalList.h"
 #include "views/alerts/AlertsLabels.h"
-#include "views/alerts/CrossAlertRow.h"
+#include "views/alerts/CrossAlertList.h"
 #include "views/style/Colours.h"
 #include "views/widgets/TestId.h"
 
@@ -151,12 +151,14 @@ QList<Step> cross(const Context& context)
         }
         return access->teacherNames(courseId, years->yearOnScreenId());
     };
-    AlertCenter* center = context.center;
-    const auto toStudent = context.toStudent;
-    const auto resolve = context.resolve;
-    const auto row = [=](const CrossAlert& alert) -> Step {
+    CrossAlertList::Actions actions;
+    actions.center = context.center;
+    actions.openStudent = context.toStudent;
+    actions.resolve = context.resolve;
+    // Each run of rows is one list, which makes its rows as they come near the view.
+    const auto rows = [=](const QList<CrossAlert>& alerts) -> Step {
         return [=](QVBoxLayout& column, QWidget& parent) {
-            column.addWidget(new CrossAlertRow(alert, *lookup, colleagues, *center, toStudent, resolve, &parent));
+            column.addWidget(new CrossAlertList(alerts, lookup, colleagues, actions, &parent));
         };
     };
 
@@ -167,8 +169,8 @@ QList<Step> cross(const Context& context)
                 QStringLiteral("alerts.cross.empty"));
         }));
     }
-    for (const CrossAlert& alert : std::as_const(badge)) {
-        steps.append(row(alert));
+    if (!badge.isEmpty()) {
+        steps.append(rows(badge));
     }
     if (!repeated.isEmpty()) {
         steps.append(spacing(6));
@@ -176,9 +178,7 @@ QList<Step> cross(const Context& context)
             return AlertsLabels::secondary(
                 AlertsLabels::text(QStringLiteral("Absences répétées"), parent, 0.85, QFont::DemiBold));
         }));
-        for (const CrossAlert& alert : std::as_const(repeated)) {
-            steps.append(row(alert));
-        }
+        steps.append(rows(repeated));
     }
 
     const Resolved resolved = splitResolved(store.crossAlerts());
@@ -194,8 +194,8 @@ QList<Step> cross(const Context& context)
     if (!context.showsResolved) {
         return steps;
     }
-    for (const CrossAlert& alert : resolved.recent) {
-        steps.append(row(alert));
+    if (!resolved.recent.isEmpty()) {
+        steps.append(rows(resolved.recent));
     }
     if (resolved.older.isEmpty()) {
         return steps;
@@ -205,9 +205,7 @@ QList<Step> cross(const Context& context)
         context.showsOlderResolved,
         context.toggleOlderResolved));
     if (context.showsOlderResolved) {
-        for (const CrossAlert& alert : resolved.older) {
-            steps.append(row(alert));
-        }
+        steps.append(rows(resolved.older));
     }
     return steps;
 }

@@ -21,6 +21,7 @@
 #include "views/alerts/AlertsFiltersPanel.h"
 #include "views/alerts/AlertsLabels.h"
 #include "views/alerts/AlertsSections.h"
+#include "views/alerts/CrossAlertList.h"
 #include "views/alerts/ResolveAlertSheet.h"
 #include "views/alerts/SlicedColumn.h"
 #include "views/lists/FiltersButton.h"
@@ -317,7 +318,39 @@ void AlertsView::replaceColumn(QPointer<SlicedColumn>& slot, int index, SlicedCo
     m_list->insertWidget(index, column);
     m_contentShown = false;
     connect(column, &SlicedColumn::completed, this, &AlertsView::checkContent);
+    connect(column, &SlicedColumn::completed, this, &AlertsView::keepKeyboardOrder);
+    keepKeyboardOrder();
     checkContent();
+}
+
+// The keyboard goes through the page in the order of its parts, the cross alerts before
+// the other signals, also when the alerts' rows were made again after the signals (a
+// group opened, the colleagues' names changed): a widget made later comes last in the
+// window's keyboard order.
+void AlertsView::keepKeyboardOrder()
+{
+    if (!m_cross || !m_signals) {
+        return;
+    }
+    const auto stopsOf = [this](const QWidget* part) {
+        QList<QWidget*> stops;
+        QWidget* start = window();
+        for (QWidget* w = start->nextInFocusChain(); w != start; w = w->nextInFocusChain()) {
+            if ((w->focusPolicy() & Qt::TabFocus) && part->isAncestorOf(w)) {
+                stops.append(w);
+            }
+        }
+        return stops;
+    };
+    const QList<QWidget*> cross = stopsOf(m_cross);
+    if (cross.isEmpty()) {
+        return;
+    }
+    QWidget* previous = cross.last();
+    for (QWidget* stop : stopsOf(m_signals)) {
+        QWidget::setTabOrder(previous, stop);
+        previous = stop;
+    }
 }
 
 void AlertsView::rebuildCross()
@@ -355,12 +388,24 @@ void AlertsView::rebuildSignals()
 
 bool AlertsView::showsContent() const
 {
-    return m_cross && m_signals && m_cross->isComplete() && m_signals->isComplete() && m_deps.store->crossReady()
-        && m_deps.store->signalsReady();
+    if (!m_cross || !m_signals || !m_cross->isComplete() || !m_signals->isComplete() || !m_deps.store->crossReady()
+        || !m_deps.store->signalsReady()) {
+        return false;
+    }
+    // A run of rows on screen shows its content once its rows in view are made.
+    const QList<CrossAlertList*> lists = m_cross->findChildren<CrossAlertList*>();
+    return std::all_of(lists.cbegin(), lists.cend(), [](const CrossAlertList* list) {
+        return !list->isVisible() || list->showsView();
+    });
 }
 
 void AlertsView::checkContent()
 {
+    if (m_cross && m_cross->isComplete()) {
+        for (CrossAlertList* list : m_cross->findChildren<CrossAlertList*>()) {
+            connect(list, &CrossAlertList::viewShown, this, &AlertsView::checkContent, Qt::UniqueConnection);
+        }
+    }
     const bool shown = showsContent();
     if (shown && !m_contentShown) {
         m_contentShown = true;

@@ -67,11 +67,13 @@ public:
     QString signalsKey() const;
     QString crossKey() const;
 
-    // Whether both parts of the list show a finished result, every row built.
+    // Whether both parts of the list show a finished result, every section built and
+    // the alerts' rows in view made.
     bool showsContent() const;
 
 Q_SIGNALS:
-    // Both parts of the list show a finished result, every row built.
+    // Both parts of the list show a finished result, every section built and the
+    // alerts' rows in view made.
     void contentShown();
 
 protected:
@@ -90,6 +92,7 @@ private:
     QCoro::Task<> resolve(QPointer<ResolveAlertSheet> sheet, CrossAlert alert, std::optional<QString> comment);
     std::optional<QString> viewedYearId() const;
     void checkContent();
+    void keepKeyboardOrder();
 
     Dependencies m_deps;
     std::function<void(const QString&)> m_toStudent;

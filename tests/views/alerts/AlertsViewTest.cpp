@@ -27,6 +27,7 @@
 #include "views/alerts/AlertSignalList.h"
 #include "views/alerts/AlertsFiltersPanel.h"
 #include "views/alerts/AlertsView.h"
+#include "views/alerts/CrossAlertList.h"
 #include "views/alerts/CrossAlertRow.h"
 #include "views/alerts/ResolveAlertSheet.h"
 #include "views/lists/FiltersButton.h"
@@ -516,4 +517,240 @@ TEST_F(AlertsViewTest, EachOpeningShowsTheFileAsItIs)
         ASSERT_TRUE(open());
         EXPECT_EQ(m_store->crossAlerts(), kept);
     }
+}
+
+// A long list makes at first only the rows near the view, yet is as tall as once every
+// row is made; Tab and Maj+Tab reach every row's two buttons in the list's order, each
+// shown when reached, and the keyboard works the action of a row made on the way.
+TEST_F(AlertsViewTest, ALongListMakesItsRowsAsTheKeyboardAndTheScrollingReachThem)
+{
+    m_me = m_teacher;
+    // A course name of long words, which wraps the main line of every row on more lines
+    // than its length fills.
+    exec(QStringLiteral("UPDATE courses SET name = ? WHERE id = ?"),
+        { QStringList(5, QStringLiteral("Représentationsdelespacearchitecturaleturbain")).join(QLatin1Char(' ')),
+            m_course });
+    const QStringList sessions = strings(QStringLiteral("SELECT id FROM attendance_sessions ORDER BY date"));
+    for (int n = 0; n < 80; ++n) {
+        const QString student
+            = addStudent(QStringLiteral("Élève%1").arg(n, 2, 10, QLatin1Char('0')), QStringLiteral("Nom"), {});
+        enrol(student, m_year, QStringLiteral("BAC1"));
+        for (const QString& session : sessions) {
+            exec(QStringLiteral("INSERT INTO attendance_records (id, session_id, student_id, status) VALUES (?, ?, ?, "
+                                "'absent')"),
+                { Uuid::generate(), session, student });
+        }
+    }
+    TestSupport::await(m_center->refresh());
+    ASSERT_EQ(m_center->badgeCount(), 81);
+
+    struct Screen
+    {
+        QWidget window;
+        QListWidget* sidebar = nullptr;
+        AlertsView* view = nullptr;
+        QScrollBar* bar = nullptr;
+    };
+    const auto open = [this]() {
+        auto screen = std::make_unique<Screen>();
+        auto* column = new QVBoxLayout(&screen->window);
+        screen->sidebar = new QListWidget(&screen->window);
+        screen->sidebar->addItem(QStringLiteral("Alertes"));
+        screen->sidebar->setMaximumHeight(60);
+        column->addWidget(screen->sidebar);
+        AlertsView::Dependencies deps;
+        deps.store = m_store.get();
+        deps.center = m_center.get();
+        deps.years = m_years.get();
+        deps.options = m_options.get();
+        deps.settings = &m_settings;
+        deps.teacherId = [this]() { return m_me; };
+        screen->view = new AlertsView(std::move(deps), {}, {}, &screen->window);
+        column->addWidget(screen->view, 1);
+        screen->window.resize(700, 500);
+        screen->window.show();
+        QApplication::setActiveWindow(&screen->window);
+        auto* page = screen->view->findChild<QScrollArea*>(QStringLiteral("alerts.list.scroll"));
+        screen->bar = page->verticalScrollBar();
+        EXPECT_TRUE(TestSupport::waitUntil([page]() { return page->viewport()->height() > 200; }));
+        return screen;
+    };
+    const auto rowsMade = [](const Screen& screen) { return screen.view->findChildren<CrossAlertRow*>().size(); };
+    QStringList keys; // in the list's order
+
+    for (const bool forward : { true, false }) {
+        SCOPED_TRACE(forward ? "Tab" : "Maj+Tab");
+        std::unique_ptr<Screen> screen = open();
+        ASSERT_TRUE(TestSupport::waitUntil([&]() { return screen->view->showsContent() && settled(); }));
+        QApplication::processEvents();
+        if (keys.isEmpty()) {
+            for (const CrossAlert& alert : m_store->crossAlerts()) {
+                keys.append(CrossAlertRow::rowKey(alert));
+            }
+        }
+        ASSERT_EQ(keys.size(), 81);
+        EXPECT_LT(rowsMade(*screen), 40) << "the rows far below the view are made when reached";
+        const CrossAlertRow* first = screen->view->findChild<CrossAlertRow*>();
+        ASSERT_GT(first->height(), first->heightForWidth(QWIDGETSIZE_MAX)) << "the main line wraps";
+        const int range = screen->bar->maximum();
+        EXPECT_GT(range, 0);
+
+        screen->sidebar->setFocus(Qt::TabFocusReason);
+        QStringList stops;
+        for (int step = 0; step < 300; ++step) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, forward ? Qt::NoModifier : Qt::ShiftModifier);
+            QWidget* focus = QApplication::focusWidget();
+            ASSERT_TRUE(focus);
+            if (focus == screen->sidebar) {
+                break;
+            }
+            if (focus->objectName().startsWith(QStringLiteral("alerts.cross."))) {
+                EXPECT_FALSE(focus->visibleRegion().isEmpty()) << focus->objectName().toStdString();
+                stops.append(focus->objectName());
+            }
+        }
+        QStringList wanted;
+        for (const QString& key : keys) {
+            wanted.append(QStringLiteral("alerts.cross.open-student.") + key);
+            wanted.append(QStringLiteral("alerts.cross.resolve.") + key);
+        }
+        if (!forward) {
+            std::reverse(wanted.begin(), wanted.end());
+        }
+        EXPECT_EQ(stops, wanted);
+        EXPECT_EQ(rowsMade(*screen), 81);
+        EXPECT_EQ(screen->bar->maximum(), range) << "the scroll range stays as it was";
+    }
+
+    // Scrolled at once near the list's end (the scroll bar dragged), then back a page at a
+    // time with the keyboard: every row in view is there, without a gap.
+    std::unique_ptr<Screen> screen = open();
+    ASSERT_TRUE(TestSupport::waitUntil([&]() { return screen->view->showsContent() && settled(); }));
+    const auto rowsCoverTheView = [&]() {
+        for (CrossAlertList* list : screen->view->findChildren<CrossAlertList*>()) {
+            const QRect seen = list->visibleRegion().boundingRect();
+            QList<QRect> rows;
+            for (CrossAlertRow* row : list->findChildren<CrossAlertRow*>()) {
+                rows.append(row->geometry());
+            }
+            std::sort(rows.begin(), rows.end(), [](const QRect& a, const QRect& b) { return a.top() < b.top(); });
+            int y = seen.top();
+            for (const QRect& row : std::as_const(rows)) {
+                if (y > seen.bottom()) {
+                    break;
+                }
+                if (row.bottom() < y) {
+                    continue;
+                }
+                if (row.top() > y + 6) {
+                    return false; // a gap above this row
+                }
+                y = row.bottom() + 1;
+            }
+            if (!seen.isEmpty() && y <= seen.bottom() - 6) {
+                return false;
+            }
+        }
+        return true;
+    };
+    auto* list = screen->view->findChild<CrossAlertList*>();
+    ASSERT_TRUE(list);
+    QWidget* content = screen->view->findChild<QWidget*>(QStringLiteral("alerts.list.content"));
+    screen->bar->setValue(list->mapTo(content, QPoint(0, 0)).y() + list->height() * 9 / 10);
+    EXPECT_TRUE(rowsCoverTheView());
+    EXPECT_LT(rowsMade(*screen), 81);
+    QPushButton* shown = nullptr;
+    for (qsizetype index = keys.size() - 2; index > 0 && !shown; --index) {
+        auto* button = screen->view->findChild<QPushButton*>(QStringLiteral("alerts.cross.resolve.") + keys.at(index));
+        if (button && !button->visibleRegion().isEmpty()) {
+            shown = button;
+        }
+    }
+    ASSERT_TRUE(shown);
+    shown->setFocus(Qt::TabFocusReason);
+    for (int page = 0; page < 3; ++page) {
+        const int before = screen->bar->value();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageUp);
+        EXPECT_LT(screen->bar->value(), before);
+        EXPECT_TRUE(rowsCoverTheView()) << page;
+    }
+    EXPECT_LT(rowsMade(*screen), 81);
+
+    // The arrows go from a row made on the way to the one above it, whose action the
+    // keyboard works.
+    const qsizetype at = keys.indexOf(shown->objectName().section(QLatin1Char('.'), 3));
+    ASSERT_GT(at, 0);
+    shown->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(shown, Qt::Key_Left);
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("alerts.cross.open-student.") + keys.at(at));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("alerts.cross.resolve.") + keys.at(at - 1));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    ASSERT_TRUE(screen->view->resolveSheet());
+    EXPECT_TRUE(screen->view->resolveSheet()->windowTitle().contains(
+        screen->view->findChild<QPushButton*>(QStringLiteral("alerts.cross.open-student.") + keys.at(at - 1))->text()));
+}
+
+// Opening the resolved group makes the alerts' rows again, after the other signals:
+// Tab still goes through the alerts before the signals.
+TEST_F(AlertsViewTest, TabGoesThroughTheAlertsBeforeTheSignalsOnceTheRowsAreMadeAgain)
+{
+    m_me = m_teacher;
+    const QString other = addStudent(QStringLiteral("Roy"), QStringLiteral("Noé"), {});
+    enrol(other, m_year, QStringLiteral("BAC1"));
+    for (const QString& session : strings(QStringLiteral("SELECT id FROM attendance_sessions"))) {
+        exec(QStringLiteral(
+                 "INSERT INTO attendance_records (id, session_id, student_id, status) VALUES (?, ?, ?, 'absent')"),
+            { Uuid::generate(), session, other });
+    }
+    TestSupport::await(m_center->refresh());
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    auto* sidebar = new QListWidget(&window);
+    sidebar->addItem(QStringLiteral("Alertes"));
+    column->addWidget(sidebar);
+    AlertsView::Dependencies deps;
+    deps.store = m_store.get();
+    deps.center = m_center.get();
+    deps.years = m_years.get();
+    deps.options = m_options.get();
+    deps.settings = &m_settings;
+    deps.teacherId = [this]() { return m_me; };
+    auto* view = new AlertsView(std::move(deps), {}, {}, &window);
+    column->addWidget(view, 1);
+    window.resize(700, 800);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(TestSupport::waitUntil([&]() { return view->showsContent() && settled(); }));
+    ASSERT_EQ(m_store->crossAlerts().size(), 2);
+    const CrossAlert resolved = m_store->crossAlerts().first();
+    TestSupport::await(m_center->append(resolved, QStringLiteral("resolved"), std::nullopt));
+    const QString reopen = QStringLiteral("alerts.cross.reopen.") + CrossAlertRow::rowKey(resolved);
+    ASSERT_TRUE(TestSupport::waitUntil([&]() {
+        return view->findChild<QToolButton*>(QStringLiteral("alerts.cross.resolved")) && view->showsContent()
+            && settled();
+    }));
+    view->findChild<QToolButton*>(QStringLiteral("alerts.cross.resolved"))->click();
+    ASSERT_TRUE(
+        TestSupport::waitUntil([&]() { return view->findChild<QPushButton*>(reopen) && view->showsContent(); }));
+    QApplication::processEvents();
+
+    sidebar->setFocus(Qt::TabFocusReason);
+    QStringList stops;
+    for (int step = 0; step < 30; ++step) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_TRUE(focus);
+        if (focus == sidebar) {
+            break;
+        }
+        stops.append(focus->objectName());
+    }
+    const QString joined = stops.join(QLatin1Char(' '));
+    const qsizetype firstSignal = stops.indexOf(QRegularExpression(QStringLiteral("alerts\\.signal\\..*")));
+    ASSERT_GE(firstSignal, 0) << joined.toStdString();
+    ASSERT_TRUE(stops.contains(reopen)) << joined.toStdString();
+    EXPECT_LT(stops.lastIndexOf(QRegularExpression(QStringLiteral("alerts\\.cross\\..*"))), firstSignal)
+        << joined.toStdString();
+    EXPECT_EQ(stops.indexOf(QStringLiteral("alerts.list.filters")), 0) << joined.toStdString();
 }
