@@ -582,7 +582,12 @@ TEST_F(AlertsViewTest, ALongListMakesItsRowsAsTheKeyboardAndTheScrollingReachThe
         SCOPED_TRACE(forward ? "Tab" : "Maj+Tab");
         std::unique_ptr<Screen> screen = open();
         ASSERT_TRUE(TestSupport::waitUntil([&]() { return screen->view->showsContent() && settled(); }));
-        QApplication::processEvents();
+        // The page's layouts reach their widths over a few posted requests after the
+        // content is there; the key clicks below let no event through in between.
+        for (int round = 0; round < 10; ++round) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            QApplication::processEvents();
+        }
         if (keys.isEmpty()) {
             for (const CrossAlert& alert : m_store->crossAlerts()) {
                 keys.append(CrossAlertRow::rowKey(alert));
