@@ -129,6 +129,17 @@ private:
     std::vector<SQLite::Column> m_cells;
 };
 
+// SQLite counts every allocation of every connection of the process under one lock, for
+// memory statistics that nothing here reads: the parts of a read that run at the same
+// time on several connections then wait for each other at nearly every row. The count is
+// turned off once, before SQLite starts (where it has already started, SQLite refuses
+// the change and keeps counting).
+void leaveAllocationsUncounted()
+{
+    static const int once = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    (void)once;
+}
+
 } // namespace
 
 struct Database::Impl
@@ -187,6 +198,7 @@ Database::Database(const QString& path, OpenMode mode)
     // SQLite's own per-call locking is not needed.
     const int flags
         = mode == OpenMode::ReadOnly ? SQLite::OPEN_READONLY : (SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+    leaveAllocationsUncounted();
     try {
         m_impl->connection = std::make_unique<SQLite::Database>(path.toStdString(), flags | SQLITE_OPEN_NOMUTEX);
     } catch (const SQLite::Exception& e) {

@@ -233,6 +233,9 @@ void DatabaseQueue::openOnWorker(
         if (prepare) {
             prepare(*db);
         }
+        // The queue's own reads (a first visit of another year above all) read the file's
+        // pages from the map as its helpers do; its writes still go through the log.
+        ReadHelpers::mapForReads(*db);
         db->setReadHelpers(std::make_unique<ReadHelpers>(path, prepare, ReadHelpers::countFor(kMostReadHelpers)));
         m_prepare = prepare;
         m_db = std::move(db);

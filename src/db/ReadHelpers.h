@@ -29,10 +29,15 @@ public:
     // As many helpers as this computer runs threads beside the owner's, at most `most`.
     static int countFor(int most);
 
-    // Lets a read-only connection read the file's pages from a memory map of it (up to
-    // SQLite's own bound) instead of copying each page it reads into its page cache with
-    // a system call: its first reads of pages it never read (another year's rows) then
-    // cost about a third as much. Only for connections that never write.
+    // Lets a connection read the file's pages from a memory map of it (up to SQLite's own
+    // bound) instead of copying each page it reads into its page cache with a system call:
+    // its first reads of pages it never read (another year's rows) then cost about a third
+    // as much. A writing connection still writes through the log and the file's system
+    // calls (a page it changes is copied first); SQLite reads a page from the map only
+    // where the log holds no newer copy, and maps the file again once it grew or shrank.
+    // A failure to map leaves SQLite reading as before; an I/O error while reading a
+    // mapped page stops the process instead of failing the statement, as it already would
+    // on the read-only connections that map the same file.
     static void mapForReads(Database& db);
 
 private:

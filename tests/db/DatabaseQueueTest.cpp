@@ -260,3 +260,84 @@ TEST(DatabaseQueueBeside, AReadBesideHoldsNoJobBackAndEndsWithTheQueue)
     EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral("-wal")));
     EXPECT_THROW(TestSupport::await(queue->readBeside([](Database&) { return 0; })), DatabaseError);
 }
+
+namespace {
+
+// What the queue's connection and the connection beside it read of the table: the rows,
+// the bytes of their data and the sum of their tags, and the file's check.
+QString contentOf(Database& db)
+{
+    const std::optional<Row> row
+        = db.fetchOne(QStringLiteral("SELECT COUNT(*) AS n, SUM(length(data)) AS bytes, SUM(tag) AS tags FROM t"));
+    return QStringLiteral("%1 rows, %2 bytes, tags %3, %4")
+        .arg(row->value(QStringLiteral("n")).toLongLong())
+        .arg(row->value(QStringLiteral("bytes")).toLongLong())
+        .arg(row->value(QStringLiteral("tags")).toLongLong())
+        .arg(db.fetchValue(QStringLiteral("PRAGMA quick_check")).toString());
+}
+
+} // namespace
+
+// The queue's connection reads the file through a memory map, and still reads every
+// write it made: rows that only the log holds, rows copied into the file that grew past
+// what was mapped, and the file shrunk again by a VACUUM.
+TEST(DatabaseQueueMap, TheQueueReadsThroughAMapAndSeesItsWritesAsTheFileGrowsAndShrinks)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("mapped.db"));
+    auto queue = DatabaseQueue::openBlocking(
+        path, [](Database& db) { db.execute(QStringLiteral("PRAGMA journal_mode = WAL")); });
+    EXPECT_GT(queue->readBlocking(
+                  [](Database& db) { return db.fetchValue(QStringLiteral("PRAGMA mmap_size")).toLongLong(); }),
+        0);
+    const auto onQueue = [&]() { return queue->readBlocking([](Database& db) { return contentOf(db); }); };
+    const auto beside
+        = [&]() { return TestSupport::await(queue->readBeside([](Database& db) { return contentOf(db); })); };
+    // Every page into the file, once the checkpoints the commits asked for have ended.
+    const auto checkpoint = [&]() {
+        queue->waitForFlushes();
+        EXPECT_EQ(queue->readBlocking([](Database& db) {
+            return db.fetchValue(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")).toInt();
+        }),
+            0)
+            << "the checkpoint was kept waiting";
+    };
+
+    queue->writeBlocking([](Database& db) {
+        db.execute(QStringLiteral("CREATE TABLE t (n INTEGER PRIMARY KEY, data BLOB, tag INTEGER)"));
+        db.execute(QStringLiteral("WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < 200) "
+                                  "INSERT INTO t (n, data, tag) SELECT i, randomblob(3000), 1 FROM k"));
+    });
+    checkpoint();
+    EXPECT_EQ(onQueue(), QStringLiteral("200 rows, 600000 bytes, tags 200, ok"));
+
+    // Pages changed after the map was read: the log's copies are the ones read.
+    queue->writeBlocking([](Database& db) { db.execute(QStringLiteral("UPDATE t SET tag = 5 WHERE n % 2 = 0")); });
+    EXPECT_EQ(onQueue(), QStringLiteral("200 rows, 600000 bytes, tags 600, ok"));
+    EXPECT_EQ(beside(), onQueue());
+
+    // The file grows well past what was mapped, once the log is copied into it.
+    queue->writeBlocking([](Database& db) {
+        db.execute(QStringLiteral("WITH RECURSIVE k(i) AS (SELECT 201 UNION ALL SELECT i + 1 FROM k WHERE i < 3000) "
+                                  "INSERT INTO t (n, data, tag) SELECT i, randomblob(3000), 2 FROM k"));
+    });
+    checkpoint();
+    EXPECT_EQ(onQueue(), QStringLiteral("3000 rows, 9000000 bytes, tags 6200, ok"));
+    queue->writeBlocking([](Database& db) { db.execute(QStringLiteral("UPDATE t SET tag = tag + 1 WHERE n > 2900")); });
+    EXPECT_EQ(onQueue(), QStringLiteral("3000 rows, 9000000 bytes, tags 6300, ok"));
+
+    // And shrinks below it.
+    const qint64 grown = QFileInfo(path).size();
+    queue->writeBlocking([](Database& db) { db.execute(QStringLiteral("DELETE FROM t WHERE n > 100")); });
+    queue->readBlocking([](Database& db) { db.execute(QStringLiteral("VACUUM")); });
+    checkpoint();
+    EXPECT_LT(QFileInfo(path).size(), grown / 10);
+    EXPECT_EQ(onQueue(), QStringLiteral("100 rows, 300000 bytes, tags 300, ok"));
+    EXPECT_EQ(beside(), onQueue());
+    queue->writeBlocking([](Database& db) { db.execute(QStringLiteral("UPDATE t SET tag = 0 WHERE n <= 10")); });
+    EXPECT_EQ(onQueue(), QStringLiteral("100 rows, 300000 bytes, tags 270, ok"));
+
+    queue->close();
+    Database reopened(path);
+    EXPECT_EQ(contentOf(reopened), QStringLiteral("100 rows, 300000 bytes, tags 270, ok"));
+}

@@ -6,6 +6,8 @@
 #include <set>
 #include <stdexcept>
 
+#include <sqlite3.h>
+
 #include <QTemporaryDir>
 
 #include "db/Database.h"
@@ -154,6 +156,21 @@ TEST_F(ReadHelpersTest, HelpersOnlyRead)
         } });
     EXPECT_TRUE(refused);
     EXPECT_EQ(total(*m_db), 6);
+}
+
+// SQLite's count of every allocation takes one lock shared by every connection of the
+// process: parts read at the same time would wait for each other at nearly every row.
+TEST_F(ReadHelpersTest, NoConnectionCountsItsAllocationsUnderTheProcessWideLock)
+{
+    giveHelpers(2);
+    m_db->runTogether({ [this](Database& db) { total(db); },
+        [this](Database& db) { total(db); },
+        [this](Database& db) { total(db); } });
+    sqlite3_int64 current = -1;
+    sqlite3_int64 highest = -1;
+    ASSERT_EQ(sqlite3_status64(SQLITE_STATUS_MALLOC_COUNT, &current, &highest, 0), SQLITE_OK);
+    EXPECT_EQ(current, 0);
+    EXPECT_EQ(highest, 0);
 }
 
 TEST_F(ReadHelpersTest, WithoutHelpersThePartsRunInTurn)

@@ -19,6 +19,7 @@
 #include "services/access/StoreDefaults.h"
 #include "services/attendance/AttendanceGate.h"
 #include "services/core/DatabaseService.h"
+#include "services/core/NewestFirstInParts.h"
 #include "services/programme/ActiveOptions.h"
 #include "services/programme/YearService.h"
 #include "services/sync/LocalOnly.h"
@@ -98,58 +99,31 @@ QList<AttendanceSession> readSessionsOfYear(
     struct Read
     {
         AttendanceSession session;
-        QByteArray day;
-        qint64 rowid = 0;
         bool recorded = false;
     };
-    const QString sql = sessionsOfYear(columns + QStringLiteral(", s.rowid AS session_rowid"),
-                            QStringLiteral("s.rowid % ? = ?"))
+    const QString sql
+        = sessionsOfYear(columns + QStringLiteral(", s.rowid AS session_rowid"), QStringLiteral("s.rowid % ? = ?"))
         + clause;
-    const int parts = std::clamp(db.partsAtOnce(), 1, kMostSessionParts);
-    std::vector<std::vector<Read>> stripes;
-    stripes.resize(std::size_t(parts));
-    std::vector<std::function<void(Database&)>> reads;
-    for (int part = 0; part < parts; ++part) {
-        reads.push_back([&, part](Database& own) {
-            std::vector<Read>& into = stripes[std::size_t(part)];
-            into.reserve(std::size_t(own.lastRowCount(sql)));
-            QList<int> positions;
-            int recorded = -1;
-            int rowid = -1;
-            own.visitRows(sql, { year, parts, part }, [&](const RowValues& row) {
-                if (into.empty()) {
-                    positions = Records::columnPositions<AttendanceSession>(row.names());
-                    recorded = int(row.names().indexOf(QStringLiteral("recorded")));
-                    rowid = int(row.names().indexOf(QStringLiteral("session_rowid")));
-                }
-                Read& read = into.emplace_back();
-                Records::decodeInto(read.session, row, positions);
-                read.day = read.session.date.toUtf8();
-                read.rowid = row.integerAt(rowid);
-                read.recorded = row.integerAt(recorded) != 0;
-                return true;
-            });
-        });
-    }
-    db.runTogether(reads);
-    std::vector<Read*> order;
-    for (std::vector<Read>& stripe : stripes) {
-        for (Read& read : stripe) {
-            order.push_back(&read);
-        }
-    }
-    // The days compared as SQLite compares texts, byte for byte.
-    std::sort(order.begin(), order.end(), [](const Read* a, const Read* b) {
-        const int days = a->day.compare(b->day);
-        return days != 0 ? days > 0 : a->rowid < b->rowid;
-    });
+    QList<Read> reads
+        = NewestFirstInParts::read<Read>(db, sql, year, kMostSessionParts, QStringLiteral("session_rowid"), []() {
+              return [positions = std::optional<QList<int>>(), recorded = -1](
+                         const RowValues& row, Read& into) mutable -> std::optional<QByteArray> {
+                  if (!positions) {
+                      positions = Records::columnPositions<AttendanceSession>(row.names());
+                      recorded = int(row.names().indexOf(QStringLiteral("recorded")));
+                  }
+                  Records::decodeInto(into.session, row, *positions);
+                  into.recorded = row.integerAt(recorded) != 0;
+                  return into.session.date.toUtf8();
+              };
+          });
     QList<AttendanceSession> sessions;
-    sessions.reserve(qsizetype(order.size()));
-    for (Read* read : order) {
-        if (!read->recorded) {
-            bare.append(read->session.id);
+    sessions.reserve(reads.size());
+    for (Read& read : reads) {
+        if (!read.recorded) {
+            bare.append(read.session.id);
         }
-        sessions.append(std::move(read->session));
+        sessions.append(std::move(read.session));
     }
     return sessions;
 }

@@ -18,6 +18,7 @@
 #include "services/access/EditAccess.h"
 #include "services/access/StoreDefaults.h"
 #include "services/core/DatabaseService.h"
+#include "services/core/NewestFirstInParts.h"
 #include "services/grades/GradesError.h"
 #include "services/programme/ActiveOptions.h"
 #include "services/programme/YearService.h"
@@ -93,58 +94,17 @@ QList<Group> groupedUnderOwners(const QList<Item>& items, QString Item::*ownerKe
 // its day with every period's, which costs more than reading it.
 QList<Evaluation> readEvaluationsOfYear(Database& db, const QString& sql, const QVariant& year)
 {
-    struct Read
-    {
-        Evaluation evaluation;
-        std::optional<QByteArray> day;
-        qint64 rowid = 0;
-    };
-    const int parts = std::clamp(db.partsAtOnce(), 1, kMostEvaluationParts);
-    std::vector<std::vector<Read>> stripes;
-    stripes.resize(std::size_t(parts));
-    std::vector<std::function<void(Database&)>> reads;
-    for (int part = 0; part < parts; ++part) {
-        reads.push_back([&, part](Database& own) {
-            std::vector<Read>& into = stripes[std::size_t(part)];
-            into.reserve(std::size_t(own.lastRowCount(sql)));
-            QList<int> positions;
-            int rowid = -1;
-            own.visitRows(sql, { year, parts, part }, [&](const RowValues& row) {
-                if (into.empty()) {
+    return NewestFirstInParts::read<Evaluation>(
+        db, sql, year, kMostEvaluationParts, QStringLiteral("evaluation_rowid"), []() {
+            return [positions = std::optional<QList<int>>()](
+                       const RowValues& row, Evaluation& into) mutable -> std::optional<QByteArray> {
+                if (!positions) {
                     positions = Records::columnPositions<Evaluation>(row.names());
-                    rowid = int(row.names().indexOf(QStringLiteral("evaluation_rowid")));
                 }
-                Read& read = into.emplace_back();
-                Records::decodeInto(read.evaluation, row, positions);
-                if (read.evaluation.date) {
-                    read.day = read.evaluation.date->toUtf8();
-                }
-                read.rowid = row.integerAt(rowid);
-                return true;
-            });
+                Records::decodeInto(into, row, *positions);
+                return into.date ? std::optional<QByteArray>(into.date->toUtf8()) : std::nullopt;
+            };
         });
-    }
-    db.runTogether(reads);
-    std::vector<Read*> order;
-    for (std::vector<Read>& stripe : stripes) {
-        for (Read& read : stripe) {
-            order.push_back(&read);
-        }
-    }
-    // The days compared as SQLite compares texts, byte for byte; those without one last.
-    std::sort(order.begin(), order.end(), [](const Read* a, const Read* b) {
-        if (a->day.has_value() != b->day.has_value()) {
-            return a->day.has_value();
-        }
-        const int days = a->day ? a->day->compare(*b->day) : 0;
-        return days != 0 ? days > 0 : a->rowid < b->rowid;
-    });
-    QList<Evaluation> evaluations;
-    evaluations.reserve(qsizetype(order.size()));
-    for (Read* read : order) {
-        evaluations.append(std::move(read->evaluation));
-    }
-    return evaluations;
 }
 
 } // namespace

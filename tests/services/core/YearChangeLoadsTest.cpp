@@ -11,6 +11,7 @@
 #include "services/attendance/AttendanceViewModel.h"
 #include "services/core/StoreLoads.h"
 #include "services/courses/CoursesViewModel.h"
+#include "services/dashboard/DashboardStatsLoader.h"
 #include "services/grades/GradesViewModel.h"
 #include "services/programme/ActiveOptions.h"
 #include "services/programme/YearService.h"
@@ -49,10 +50,14 @@ struct Window
     std::unique_ptr<GradesViewModel> grades;
     std::unique_ptr<TeachersViewModel> teachers;
     std::unique_ptr<RoomsViewModel> rooms;
+    // The dashboard's figures, kept across the window's visits as its screen keeps them.
+    QObject screen;
+    DashboardStatsLoader* dashboard = nullptr;
 
     Window(DatabaseService& database, Settings& settings, const QString& teacher)
     {
         const QueueSource queue = fixedQueue(database.queue());
+        dashboard = DashboardStatsLoader::over(queue)(&screen);
         years = std::make_unique<YearService>(queue, settings);
         options = std::make_unique<ActiveOptions>(settings);
         access = std::make_unique<EditAccess>(queue, settings);
@@ -83,19 +88,28 @@ struct Window
         CourseFollowers::wire(*courses, *grades, *attendance);
     }
 
-    // The application unlocked on `yearId`.
+    // The application unlocked on `yearId`, on the dashboard.
     void unlockOn(const QString& yearId)
     {
         TestSupport::await(years->loadYears());
         years->setViewingYearId(yearId);
         TestSupport::await(loads.loadAfterUnlock());
+        showDashboard();
     }
 
-    // The window chooses `yearId` in its year menu.
+    // The window chooses `yearId` in its year menu, on the dashboard.
     void choose(const QString& yearId)
     {
         years->setViewingYearId(yearId);
         TestSupport::await(loads.reloadAfterYearChange());
+        showDashboard();
+    }
+
+    // The dashboard shown for the year on screen.
+    void showDashboard()
+    {
+        TestSupport::await(
+            dashboard->load(years->yearOnScreenId(), QStringLiteral("year"), std::nullopt, options->filter()));
     }
 
     // What every area's store holds, one line a fact.
@@ -153,6 +167,23 @@ struct Window
         out << QStringLiteral("deletable teachers ") + sorted(teachers->deletableIds()).join(u',');
         for (const Room& room : rooms->rooms()) {
             out << QStringLiteral("room ") + room.id;
+        }
+        const DashboardStats& figures = dashboard->stats();
+        out << QStringLiteral("dashboard %1 students, %2 courses, %3 evaluations, average %4, from %5 to %6")
+                   .arg(figures.studentCount)
+                   .arg(figures.courseCount)
+                   .arg(figures.evaluationCount)
+                   .arg(figures.globalAverage ? QString::number(*figures.globalAverage) : QStringLiteral("-"),
+                       figures.windowStart.value_or(QStringLiteral("-")),
+                       figures.windowEnd.value_or(QStringLiteral("-")));
+        for (const AttendanceSlice& slice : figures.attendanceTotals) {
+            out << QStringLiteral("dashboard attendance %1 %2").arg(enumText(slice.status)).arg(slice.count);
+        }
+        for (const CourseAvg& average : figures.courseAverages) {
+            out << QStringLiteral("dashboard average %1 %2").arg(average.courseName).arg(average.average);
+        }
+        for (const RecentEval& evaluation : figures.recentEvaluations) {
+            out << QStringLiteral("dashboard recent ") + evaluation.id;
         }
         return out;
     }
@@ -259,6 +290,25 @@ public:
         }
     }
 
+    // Writes through the window's own connection to what the past year shows: a student
+    // renamed, another enrolled, a session with its records and the year's grades.
+    void writeToThePastYear()
+    {
+        exec(QStringLiteral("UPDATE students SET last_name = 'Adam-Noël' WHERE last_name = 'Adam'"));
+        exec(QStringLiteral("INSERT INTO student_enrollments (id, student_id, year_id, class_group, outcome, has_pae) "
+                            "SELECT ?, id, ?, 'BAC1B', 'pending', 0 FROM students WHERE last_name = 'Carlier'"),
+            { Uuid::generate(), m_past });
+        const QString session = addSession(m_analyse, QStringLiteral("2024-11-18"), true, QStringLiteral("Cours 2"));
+        exec(QStringLiteral("INSERT INTO attendance_records (id, session_id, student_id, status) SELECT "
+                            "lower(hex(randomblob(16))), ?, student_id, CASE WHEN class_group = 'BAC1B' THEN 'late' "
+                            "ELSE 'absent' END FROM student_enrollments WHERE year_id = ?"),
+            { session, m_past });
+        exec(QStringLiteral("INSERT INTO grades (id, evaluation_id, student_id, score, graded_at) SELECT "
+                            "lower(hex(randomblob(16))), e.id, se.student_id, 14, '2024-12-16T10:00:00Z' FROM "
+                            "evaluations e CROSS JOIN student_enrollments se WHERE e.course_id = ? AND se.year_id = ?"),
+            { m_analyse, m_past });
+    }
+
     QString m_past;
     QString m_active;
     QString m_me;
@@ -270,6 +320,7 @@ TEST_P(YearChangeLoadsTest, EveryStoreHoldsWhatAFreshUnlockOnTheYearHolds)
     Window window(*m_database, m_settings, m_me);
     window.unlockOn(m_active);
     GetParam().run(window, *this);
+    window.showDashboard();
 
     const QStringList held = window.held();
     EXPECT_EQ(held, fresh(window));
@@ -322,6 +373,25 @@ INSTANTIATE_TEST_SUITE_P(AfterAChangeOfYear,
                 w.choose(s.m_past);
                 s.changeFromElsewhere(s.m_past);
                 TestSupport::await(w.loads.reloadAfterImport());
+            } },
+        // Writes through the window's connection after the year was read, seen on the next
+        // visit of the year and on the one after.
+        Step { "WritesBetweenTwoVisits",
+            [](Window& w, YearChangeLoadsTest& s) {
+                w.choose(s.m_past);
+                w.choose(s.m_active);
+                s.writeToThePastYear();
+                w.choose(s.m_past);
+                w.choose(s.m_active);
+                w.choose(s.m_past);
+            } },
+        Step { "WritesWhileTheYearIsShown",
+            [](Window& w, YearChangeLoadsTest& s) {
+                w.choose(s.m_past);
+                s.writeToThePastYear();
+                TestSupport::await(w.loads.reloadAreas());
+                w.choose(s.m_active);
+                w.choose(s.m_past);
             } },
         // What a round brought is kept when the year changes afterwards.
         Step { "AChangeAfterARound",
