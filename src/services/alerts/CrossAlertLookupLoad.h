@@ -2,7 +2,9 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <QHash>
 #include <QList>
+#include <QSet>
 
 #include "models/alerts/CrossAlertLookup.h"
 #include "services/core/QueueSource.h"
@@ -25,8 +27,20 @@ struct RawLookup
     CrossAlertLookup lookup;
     QHash<QString, std::pair<QString, QString>> studentNames;
     QHash<QString, std::pair<QString, QString>> teacherNames;
+    // The ids it was read for, found or not.
+    QSet<QString> students;
+    QSet<QString> evaluations;
+    QSet<QString> courses;
+    QSet<QString> teachers;
+
+    friend bool operator==(const RawLookup&, const RawLookup&) = default;
 };
 RawLookup read(Database& db, const QList<CrossAlert>& alerts);
+// The same lookup, taking from `kept` (read for other alerts) what still holds when the
+// file is as it was then but for the records, notes, grades and events of the students
+// of `written`: only the ids `kept` was not read for, and the grades of those students,
+// are read.
+RawLookup read(Database& db, const QList<CrossAlert>& alerts, const RawLookup& kept, const QSet<QString>& written);
 CrossAlertLookup compose(RawLookup raw, const Settings& settings);
 
 } // namespace CrossAlertLookupLoad
