@@ -61,6 +61,12 @@ void readStudents(Database& db, const QStringList& ids, RawLookup& raw)
         });
 }
 
+// From how many students on an evaluation's grades are read along its index (a few
+// hundred grades each, in the index that holds the score) and matched to the students,
+// rather than looked up one student at a time: on the 1x bench school, 53 evaluations
+// and 261 students take 4 ms that way against 10 ms by pairs.
+constexpr qsizetype kStudentsForScan = 64;
+
 // The grades of every evaluation of `evaluations` by every student of `students`.
 void readGrades(Database& db, const QStringList& evaluations, const QStringList& students, RawLookup& raw)
 {
@@ -70,16 +76,21 @@ void readGrades(Database& db, const QStringList& evaluations, const QStringList&
     QVariantList args;
     const QString evaluationList = idList(evaluations, args);
     const QString studentList = idList(students, args);
-    db.visitRows(QStringLiteral("SELECT g.evaluation_id, g.student_id, g.score, e.name, e.course_id, e.max_score\n"
-                                "FROM grades g JOIN evaluations e ON e.id = g.evaluation_id\n"
-                                "WHERE g.evaluation_id IN ")
-            + evaluationList + QStringLiteral(" AND g.student_id IN ") + studentList,
-        args,
-        [&raw](const RowValues& row) {
-            raw.lookup.evaluations.insert(row.textAt(0) + QLatin1Char('|') + row.textAt(1),
-                CrossAlertLookup::Evaluation { row.textAt(3), row.textAt(4), row.realAt(2), row.realAt(5) });
-            return true;
-        });
+    // "+" keeps the students' list from being looked up in the index by student.
+    const QString query = students.size() >= kStudentsForScan
+        ? QStringLiteral("SELECT g.evaluation_id, g.student_id, g.score, e.name, e.course_id, e.max_score\n"
+                         "FROM evaluations e CROSS JOIN grades g ON g.evaluation_id = e.id\n"
+                         "WHERE e.id IN ")
+            + evaluationList + QStringLiteral(" AND +g.student_id IN ") + studentList
+        : QStringLiteral("SELECT g.evaluation_id, g.student_id, g.score, e.name, e.course_id, e.max_score\n"
+                         "FROM grades g JOIN evaluations e ON e.id = g.evaluation_id\n"
+                         "WHERE g.evaluation_id IN ")
+            + evaluationList + QStringLiteral(" AND g.student_id IN ") + studentList;
+    db.visitRows(query, args, [&raw](const RowValues& row) {
+        raw.lookup.evaluations.insert(row.textAt(0) + QLatin1Char('|') + row.textAt(1),
+            CrossAlertLookup::Evaluation { row.textAt(3), row.textAt(4), row.realAt(2), row.realAt(5) });
+        return true;
+    });
 }
 
 void readCourses(Database& db, const QStringList& ids, RawLookup& raw)
