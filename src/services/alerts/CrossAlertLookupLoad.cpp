@@ -61,36 +61,29 @@ void readStudents(Database& db, const QStringList& ids, RawLookup& raw)
         });
 }
 
-// From how many students on an evaluation's grades are read along its index (a few
-// hundred grades each, in the index that holds the score) and matched to the students,
-// rather than looked up one student at a time: on the 1x bench school, 53 evaluations
-// and 261 students take 4 ms that way against 10 ms by pairs.
-constexpr qsizetype kStudentsForScan = 64;
-
-// The grades of every evaluation of `evaluations` by every student of `students`.
-void readGrades(Database& db, const QStringList& evaluations, const QStringList& students, RawLookup& raw)
+// The grades of the (evaluation, student) pairs, each an index lookup.
+void readGrades(Database& db, const QList<std::pair<QString, QString>>& pairs, RawLookup& raw)
 {
-    if (evaluations.isEmpty() || students.isEmpty()) {
+    if (pairs.isEmpty()) {
         return;
     }
     QVariantList args;
-    const QString evaluationList = idList(evaluations, args);
-    const QString studentList = idList(students, args);
-    // "+" keeps the students' list from being looked up in the index by student.
-    const QString query = students.size() >= kStudentsForScan
-        ? QStringLiteral("SELECT g.evaluation_id, g.student_id, g.score, e.name, e.course_id, e.max_score\n"
-                         "FROM evaluations e CROSS JOIN grades g ON g.evaluation_id = e.id\n"
-                         "WHERE e.id IN ")
-            + evaluationList + QStringLiteral(" AND +g.student_id IN ") + studentList
-        : QStringLiteral("SELECT g.evaluation_id, g.student_id, g.score, e.name, e.course_id, e.max_score\n"
-                         "FROM grades g JOIN evaluations e ON e.id = g.evaluation_id\n"
-                         "WHERE g.evaluation_id IN ")
-            + evaluationList + QStringLiteral(" AND g.student_id IN ") + studentList;
-    db.visitRows(query, args, [&raw](const RowValues& row) {
-        raw.lookup.evaluations.insert(row.textAt(0) + QLatin1Char('|') + row.textAt(1),
-            CrossAlertLookup::Evaluation { row.textAt(3), row.textAt(4), row.realAt(2), row.realAt(5) });
-        return true;
-    });
+    QString values;
+    for (const auto& [evaluation, student] : pairs) {
+        values += values.isEmpty() ? QStringLiteral("(?, ?)") : QStringLiteral(", (?, ?)");
+        args << evaluation << student;
+    }
+    db.visitRows(QStringLiteral("SELECT g.evaluation_id, g.student_id, g.score, e.name, e.course_id, e.max_score\n"
+                                "FROM (VALUES ")
+            + values
+            + QStringLiteral(") p CROSS JOIN grades g ON g.evaluation_id = p.column1 AND g.student_id = p.column2\n"
+                             "JOIN evaluations e ON e.id = g.evaluation_id"),
+        args,
+        [&raw](const RowValues& row) {
+            raw.lookup.evaluations.insert(row.textAt(0) + QLatin1Char('|') + row.textAt(1),
+                CrossAlertLookup::Evaluation { row.textAt(3), row.textAt(4), row.realAt(2), row.realAt(5) });
+            return true;
+        });
 }
 
 void readCourses(Database& db, const QStringList& ids, RawLookup& raw)
@@ -146,17 +139,21 @@ RawLookup readWith(Database& db, const QList<CrossAlert>& alerts, const RawLooku
 {
     RawLookup raw;
     QStringList studentIds;
-    QStringList evaluationIds;
+    QList<std::pair<QString, QString>> gradePairs; // (evaluation, student)
     QStringList teacherIds;
     QStringList courseIds;
     QSet<QString> seenStudents;
-    QSet<QString> seenEvaluations;
+    QSet<QString> seenGrades;
     QSet<QString> seenTeachers;
     QSet<QString> seenCourses;
     for (const CrossAlert& alert : alerts) {
         addOnce(studentIds, seenStudents, alert.studentId);
         for (const QString& id : alert.evaluationIds) {
-            addOnce(evaluationIds, seenEvaluations, id);
+            const QString key = id + QLatin1Char('|') + alert.studentId;
+            if (!seenGrades.contains(key)) {
+                seenGrades.insert(key);
+                gradePairs.append({ id, alert.studentId });
+            }
         }
         if (alert.resolution && alert.resolution->teacherId) {
             addOnce(teacherIds, seenTeachers, *alert.resolution->teacherId);
@@ -171,8 +168,13 @@ RawLookup readWith(Database& db, const QList<CrossAlert>& alerts, const RawLooku
     if (studentIds.isEmpty()) {
         return raw;
     }
+    // Read for the same ids, none of its students written since: `kept` is the lookup.
+    if (seenStudents == kept.students && seenGrades == kept.grades && seenTeachers == kept.teachers
+        && kept.courses.contains(seenCourses) && !written.intersects(seenStudents)) {
+        return kept;
+    }
     raw.students = seenStudents;
-    raw.evaluations = seenEvaluations;
+    raw.grades = seenGrades;
     raw.teachers = seenTeachers;
 
     // The students' names: nothing written since changes them.
@@ -187,27 +189,21 @@ RawLookup readWith(Database& db, const QList<CrossAlert>& alerts, const RawLooku
         }
     }
 
-    // Every evaluation is paired with every student. The grades of a student written
-    // since, or that `kept` was not read for, are read for every evaluation; those of
-    // the other students for the evaluations `kept` was not read for.
-    if (!evaluationIds.isEmpty()) {
-        QStringList unchanged;
-        QStringList again;
-        for (const QString& id : std::as_const(studentIds)) {
-            (kept.students.contains(id) && !written.contains(id) ? unchanged : again).append(id);
+    // The grades each grade alert names, of its own student: those of a student written
+    // since, or that `kept` was not read for, are read again.
+    QList<std::pair<QString, QString>> gradesToRead;
+    for (const auto& pair : std::as_const(gradePairs)) {
+        const QString key = pair.first + QLatin1Char('|') + pair.second;
+        if (!kept.grades.contains(key) || written.contains(pair.second)) {
+            gradesToRead.append(pair);
+        } else if (const auto grade = kept.lookup.evaluations.constFind(key);
+                   grade != kept.lookup.evaluations.constEnd()) {
+            raw.lookup.evaluations.insert(key, *grade);
         }
-        readGrades(db, evaluationIds, again, raw);
-        readGrades(db, splitKnown(evaluationIds, kept.evaluations), unchanged, raw);
-        const QSet<QString> unchangedSet(unchanged.cbegin(), unchanged.cend());
-        for (auto it = kept.lookup.evaluations.cbegin(); it != kept.lookup.evaluations.cend(); ++it) {
-            const qsizetype cut = it.key().lastIndexOf(QLatin1Char('|'));
-            if (seenEvaluations.contains(it.key().left(cut)) && unchangedSet.contains(it.key().mid(cut + 1))) {
-                raw.lookup.evaluations.insert(it.key(), *it);
-            }
-        }
-        for (const CrossAlertLookup::Evaluation& evaluation : std::as_const(raw.lookup.evaluations)) {
-            addOnce(courseIds, seenCourses, evaluation.courseId);
-        }
+    }
+    readGrades(db, gradesToRead, raw);
+    for (const CrossAlertLookup::Evaluation& evaluation : std::as_const(raw.lookup.evaluations)) {
+        addOnce(courseIds, seenCourses, evaluation.courseId);
     }
 
     raw.courses = seenCourses;

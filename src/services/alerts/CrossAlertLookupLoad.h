@@ -13,8 +13,8 @@ class Database;
 class Settings;
 
 // Reads the lookup of a list of alerts in one read of the queue: the students'
-// names and genders, the grades behind grade alerts, the courses and the teachers
-// who resolved. An empty list reads nothing. Database errors pass on.
+// names and genders, the grades behind grade alerts (each alert's evaluations, of its
+// own student), the courses and the teachers who resolved. An empty list reads nothing. Database errors pass on.
 namespace CrossAlertLookupLoad {
 
 QCoro::Task<CrossAlertLookup> load(QueueSource queue, const Settings* settings, QList<CrossAlert> alerts);
@@ -27,9 +27,9 @@ struct RawLookup
     CrossAlertLookup lookup;
     QHash<QString, std::pair<QString, QString>> studentNames;
     QHash<QString, std::pair<QString, QString>> teacherNames;
-    // The ids it was read for, found or not.
+    // The ids it was read for, found or not; the grades as "evaluation id|student id".
     QSet<QString> students;
-    QSet<QString> evaluations;
+    QSet<QString> grades;
     QSet<QString> courses;
     QSet<QString> teachers;
 

@@ -488,6 +488,11 @@ TEST_F(AlertCenterTest, AfterAWriteTheRulesAndTheLookupTakeOnlyTheWrittenStudent
                 exec(QStringLiteral("UPDATE grades SET score = 16 WHERE student_id = ? AND evaluation_id = ?"),
                     { m_student, first });
             } },
+        { "a grade of an alert's own evaluations",
+            [&]() {
+                exec(QStringLiteral("UPDATE grades SET score = 2 WHERE student_id = ? AND evaluation_id = ?"),
+                    { low, first });
+            } },
         { "low grades of a student without alert",
             [&]() {
                 exec(QStringLiteral("UPDATE grades SET score = 1 WHERE student_id = ?"), { quiet });

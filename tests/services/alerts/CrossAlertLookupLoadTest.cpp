@@ -53,10 +53,9 @@ CrossAlert seriesAlert(const QString& student, const QString& course, const std:
 
 } // namespace
 
-// The lookup pairs every evaluation of the alerts with every student of them, whether
-// the students are a few or many (their grades are then read along each evaluation);
-// read again from a lookup kept for other alerts, with some students' grades written
-// since, it is the lookup read anew.
+// The lookup holds the grades each grade alert names, of its own student, and none of
+// the other students' in the same evaluations; read again from a lookup kept for other alerts, with some
+// students' grades written since, it is the lookup read anew.
 TEST_F(CrossAlertLookupLoadTest, ALookupReadFromAKeptOneIsTheOneReadAnew)
 {
     const QString year = addYear(QStringLiteral("2025-2026"), true);
@@ -84,10 +83,9 @@ TEST_F(CrossAlertLookupLoadTest, ALookupReadFromAKeptOneIsTheOneReadAnew)
             alerts.append(seriesAlert(students[i], course, std::nullopt));
         }
         const CrossAlertLookupLoad::RawLookup kept = read(alerts);
-        // Grades of the evaluations of the first student's alert, for every student.
-        EXPECT_EQ(kept.lookup.evaluations.size(), qsizetype(count) * 2);
-        EXPECT_EQ(kept.lookup.evaluations.value(evaluations[1] + QLatin1Char('|') + students[count - 1]).score,
-            double(count - 1 + 1));
+        // The two grades of the first student's alert, none of the other students'.
+        EXPECT_EQ(kept.lookup.evaluations.size(), 2);
+        EXPECT_EQ(kept.lookup.evaluations.value(evaluations[1] + QLatin1Char('|') + students[0]).score, 1);
         EXPECT_EQ(kept.studentNames.size(), count);
         EXPECT_EQ(kept.lookup.courses.value(course), QStringLiteral("Dessin"));
         EXPECT_FALSE(kept.lookup.courses.contains(other));
@@ -98,6 +96,10 @@ TEST_F(CrossAlertLookupLoadTest, ALookupReadFromAKeptOneIsTheOneReadAnew)
         // a resolution, a student the kept lookup does not know.
         exec(QStringLiteral("UPDATE grades SET score = 19 WHERE student_id = ? AND evaluation_id = ?"),
             { students[count - 1], evaluations[0] });
+        exec(QStringLiteral("UPDATE grades SET score = 0.5 WHERE student_id = ? AND evaluation_id = ?"),
+            { students[0], evaluations[1] });
+        // Nothing but the grades of the first student written since: the same alerts.
+        EXPECT_EQ(readKeeping(alerts, kept, { students[0] }), read(alerts));
         const QString newcomer = addStudent(QStringLiteral("Nouveau"), QStringLiteral("Tom"), {});
         exec(QStringLiteral("INSERT INTO grades (id, evaluation_id, student_id, score, graded_at) VALUES (?, ?, ?, 4, "
                             "'2025-10-08T10:00:00Z')"),
@@ -105,10 +107,13 @@ TEST_F(CrossAlertLookupLoadTest, ALookupReadFromAKeptOneIsTheOneReadAnew)
         QList<CrossAlert> after = alerts.mid(0, count - 2);
         after.append(gradeAlert(students[count - 1], { evaluations[2], evaluations[0] }));
         after.append(seriesAlert(newcomer, other, teacher));
-        const CrossAlertLookupLoad::RawLookup again = readKeeping(after, kept, { students[count - 1] });
+        const CrossAlertLookupLoad::RawLookup again = readKeeping(after, kept, { students[0], students[count - 1] });
         EXPECT_EQ(again, read(after));
         EXPECT_EQ(again.lookup.evaluations.value(evaluations[0] + QLatin1Char('|') + students[count - 1]).score, 19);
-        EXPECT_TRUE(again.lookup.evaluations.contains(evaluations[2] + QLatin1Char('|') + students[0]));
+        // The last student of an even count has no grade in the third evaluation.
+        EXPECT_EQ(again.lookup.evaluations.size(), count % 2 == 0 ? 3 : 4);
+        EXPECT_FALSE(again.lookup.evaluations.contains(evaluations[2] + QLatin1Char('|') + students[0]));
+        EXPECT_EQ(again.lookup.evaluations.value(evaluations[1] + QLatin1Char('|') + students[0]).score, 0.5);
         EXPECT_EQ(again.teacherNames.value(teacher).second, QStringLiteral("Prof"));
         EXPECT_EQ(again.lookup.courses.value(other), QStringLiteral("Chant"));
         EXPECT_FALSE(again.studentNames.contains(students[count - 2]));
