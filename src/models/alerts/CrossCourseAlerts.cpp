@@ -380,23 +380,26 @@ QList<CrossAlert> evaluate(const QSet<QString>& students,
     concerningNotes(students, notes, latest, thresholds, out);
     latestGrades(students, grades, latest, thresholds, out);
 
-    std::stable_sort(out.begin(), out.end(), [](const CrossAlert& a, const CrossAlert& b) {
-        if (a.isActive() != b.isActive()) {
-            return a.isActive();
-        }
-        const bool aRepeated = a.rule == AlertRule::AbsencesRepeated;
-        const bool bRepeated = b.rule == AlertRule::AbsencesRepeated;
-        if (aRepeated != bRepeated) {
-            return !aRepeated;
-        }
-        const QString aDay = a.lastDate.value_or(QString());
-        const QString bDay = b.lastDate.value_or(QString());
-        if (aDay != bDay) {
-            return aDay > bDay;
-        }
-        return a.id < b.id;
-    });
+    std::stable_sort(out.begin(), out.end(), &comesBefore);
     return out;
+}
+
+bool comesBefore(const CrossAlert& a, const CrossAlert& b)
+{
+    if (a.isActive() != b.isActive()) {
+        return a.isActive();
+    }
+    const bool aRepeated = a.rule == AlertRule::AbsencesRepeated;
+    const bool bRepeated = b.rule == AlertRule::AbsencesRepeated;
+    if (aRepeated != bRepeated) {
+        return !aRepeated;
+    }
+    const QString aDay = a.lastDate.value_or(QString());
+    const QString bDay = b.lastDate.value_or(QString());
+    if (aDay != bDay) {
+        return aDay > bDay;
+    }
+    return a.id < b.id;
 }
 
 bool isNewerGrade(const GradeMark& a, const GradeMark& b)

@@ -25,6 +25,11 @@ QList<CrossAlert> evaluate(const QSet<QString>& students,
     const QList<AlertEvent>& events,
     const AlertThresholds& thresholds);
 
+// Whether `a` comes before `b` in the order `evaluate` gives. The ids of one result
+// being unique, the order is total: the alerts of some students computed again and
+// put among the others' in this order are where a computation of all of them puts them.
+bool comesBefore(const CrossAlert& a, const CrossAlert& b);
+
 // Whether `a` comes before `b` among a student's grades, newest first as the low
 // average counts them: undated grades, then by day, then by entry time; grades of one
 // day entered in the same second by their evaluation, so that which of them count

@@ -154,10 +154,58 @@ QCoro::Task<QList<CrossAlert>> AlertCenter::compute(std::optional<QString> me, s
 
 QCoro::Task<QList<CrossAlert>> AlertCenter::latest(std::optional<QString> me, std::optional<QString> yearId)
 {
+    return latestFor(keyFor(me, yearId), nullptr);
+}
+
+QCoro::Task<AlertCenter::Shown> AlertCenter::latestShown(std::optional<QString> me, std::optional<QString> yearId)
+{
     const ComputeKey key = keyFor(me, yearId);
     QPointer<AlertCenter> self(this);
+    std::optional<Computed> made;
+    Shown shown;
+    shown.alerts = co_await latestFor(key, &made);
+    if (shown.alerts.isEmpty()) {
+        co_return shown;
+    }
+    struct Read
+    {
+        DataStamp stamp;
+        CrossAlertLookupLoad::RawLookup lookup;
+    };
+    std::shared_ptr<const CrossAlertLookupLoad::RawLookup> kept;
+    QSet<QString> written;
+    std::optional<DataStamp> madeStamp;
+    if (made) {
+        kept = made->lookup;
+        written = made->lookupWritten;
+        madeStamp = made->stamp;
+    }
+    // What the kept lookup still holds serves while the file is where the computation
+    // read it; else everything is read as the file stands.
+    Read read = co_await m_deps.queue().read([alerts = shown.alerts, kept, written, madeStamp](Database& db) {
+        Read out;
+        out.stamp = db.stamp();
+        if (kept && madeStamp && *madeStamp == out.stamp) {
+            out.lookup = CrossAlertLookupLoad::read(db, alerts, *kept, written);
+        } else {
+            out.lookup = CrossAlertLookupLoad::read(db, alerts);
+        }
+        return out;
+    });
+    if (self && madeStamp && *madeStamp == read.stamp && m_computed && m_computed->key == key
+        && m_computed->stamp == read.stamp) {
+        m_computed->lookup = std::make_shared<const CrossAlertLookupLoad::RawLookup>(read.lookup);
+        m_computed->lookupWritten.clear();
+    }
+    shown.lookup = std::move(read.lookup);
+    co_return shown;
+}
+
+QCoro::Task<QList<CrossAlert>> AlertCenter::latestFor(ComputeKey key, std::optional<Computed>* made)
+{
+    QPointer<AlertCenter> self(this);
     bool fresh = false;
-    QList<CrossAlert> alerts = co_await computeFor(key, true, &fresh);
+    QList<CrossAlert> alerts = co_await computeFor(key, true, &fresh, made);
     // The badge shows the same computation as the screen: a newer one publishes it.
     if (fresh && self && key.me && key.yearId) {
         const std::optional<QString> badgeTeacher = m_deps.teacherId ? m_deps.teacherId() : std::nullopt;
@@ -169,7 +217,8 @@ QCoro::Task<QList<CrossAlert>> AlertCenter::latest(std::optional<QString> me, st
     co_return alerts;
 }
 
-QCoro::Task<QList<CrossAlert>> AlertCenter::computeFor(ComputeKey key, bool reuse, bool* fresh)
+QCoro::Task<QList<CrossAlert>> AlertCenter::computeFor(
+    ComputeKey key, bool reuse, bool* fresh, std::optional<Computed>* made)
 {
     if (!key.me || !key.yearId) {
         co_return QList<CrossAlert>();
@@ -189,6 +238,10 @@ QCoro::Task<QList<CrossAlert>> AlertCenter::computeFor(ComputeKey key, bool reus
         DataStamp stamp;
         qint64 journal = 0;
         std::shared_ptr<const AlertBasis> basis;
+        // When the basis is the kept one brought up to date: the students written since
+        // and, of them, those of the basis, read again.
+        std::optional<QSet<QString>> written;
+        QStringList again;
     };
     Read read;
     // The kept computation answers when the file is still where it was when read;
@@ -218,9 +271,10 @@ QCoro::Task<QList<CrossAlert>> AlertCenter::computeFor(ComputeKey key, bool reus
                     return out;
                 }
                 if (knownStamp && knownBasis) {
-                    if (const std::optional<QSet<QString>> students
+                    if (std::optional<QSet<QString>> students
                         = AlertBasis::changedStudents(db, *knownStamp, knownJournal)) {
-                        out.basis = knownBasis->withStudents(db, *students);
+                        out.basis = knownBasis->withStudents(db, *students, &out.again);
+                        out.written = std::move(students);
                         return out;
                     }
                 }
@@ -238,20 +292,51 @@ QCoro::Task<QList<CrossAlert>> AlertCenter::computeFor(ComputeKey key, bool reus
             break;
         }
         if (self && m_computed && m_computed->key == key && m_computed->answers && m_computed->stamp == read.stamp) {
+            if (made) {
+                *made = m_computed;
+            }
             QList<CrossAlert> kept = m_computed->alerts; // a copy: co_return may move from what it is given
             co_return kept;
         }
         known.reset(); // the kept computation went away meanwhile
     }
+    // Each student's alerts come from that student's inputs alone: after a write, the
+    // rules run over the students read again, and the others' alerts are kept.
+    std::optional<QList<CrossAlert>> keptAlerts;
+    if (read.written && known) {
+        keptAlerts = known->alerts;
+    }
     // The rules take tens of milliseconds for a thousand students: they run on a
     // worker, neither on the window's thread nor on the database queue.
-    QList<CrossAlert> alerts = co_await QtConcurrent::run([basis = read.basis, limits]() {
-        const AlertInputs inputs = basis->inputs();
-        return CrossCourseAlerts::evaluate(
-            inputs.students, inputs.attendance, inputs.notes, inputs.grades, inputs.events, limits);
-    });
+    QList<CrossAlert> alerts
+        = co_await QtConcurrent::run([basis = read.basis, limits, keptAlerts, again = read.again]() {
+              if (!keptAlerts) {
+                  const AlertInputs inputs = basis->inputs();
+                  return CrossCourseAlerts::evaluate(
+                      inputs.students, inputs.attendance, inputs.notes, inputs.grades, inputs.events, limits);
+              }
+              const AlertInputs inputs = basis->inputsOf(again);
+              QList<CrossAlert> out = CrossCourseAlerts::evaluate(
+                  inputs.students, inputs.attendance, inputs.notes, inputs.grades, inputs.events, limits);
+              for (const CrossAlert& alert : *keptAlerts) {
+                  if (!inputs.students.contains(alert.studentId)) {
+                      out.append(alert);
+                  }
+              }
+              std::sort(out.begin(), out.end(), &CrossCourseAlerts::comesBefore);
+              return out;
+          });
     if (self) {
-        m_computed = Computed { std::move(key), read.stamp, read.journal, read.basis, alerts };
+        Computed computed { std::move(key), read.stamp, read.journal, read.basis, alerts };
+        // The lookup read for the alerts before still holds but for the written students.
+        if (read.written && known && known->lookup) {
+            computed.lookup = known->lookup;
+            computed.lookupWritten = known->lookupWritten + *read.written;
+        }
+        m_computed = std::move(computed);
+        if (made) {
+            *made = m_computed;
+        }
     }
     if (fresh) {
         *fresh = true;

@@ -8,12 +8,14 @@
 
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 
 #include "models/alerts/CrossAlert.h"
 #include "models/programme/OptionFilter.h"
 #include "platform/AppError.h"
 #include "services/alerts/AlertInputs.h"
+#include "services/alerts/CrossAlertLookupLoad.h"
 #include "services/alerts/RefreshDelay.h"
 #include "services/core/QueueSource.h"
 
@@ -33,7 +35,8 @@ QB_DECLARE_ERROR(AlertError, AppError)
 // the stamp of the file it was read from and answers only while the file is unchanged,
 // whoever wrote to it. After writes through the queue that changed only students'
 // records, notes, grades or events, those students alone are read again and the rules
-// run over the kept inputs of the others; any other change is read in full.
+// run over them alone, the others' alerts kept; any other change is read in full. The
+// lookup of the alerts screen's rows is kept with the computation in the same way.
 class AlertCenter : public QObject
 {
     Q_OBJECT
@@ -86,6 +89,17 @@ public:
     // A new computation for the badge's teacher, active year and options also
     // publishes the badge.
     QCoro::Task<QList<CrossAlert>> latest(std::optional<QString> me, std::optional<QString> yearId);
+    // The alerts of `latest` with the lookup of their rows (CrossAlertLookupLoad::read),
+    // its names not yet composed. The lookup read last is kept with the computation:
+    // while the file is unchanged it answers without a read, and after writes that
+    // changed only students' records, notes, grades or events only what it lacks and
+    // the grades of those students are read. Database errors pass on.
+    struct Shown
+    {
+        QList<CrossAlert> alerts;
+        CrossAlertLookupLoad::RawLookup lookup;
+    };
+    QCoro::Task<Shown> latestShown(std::optional<QString> me, std::optional<QString> yearId);
     // Records "resolved" or "reopened" for the alert (the comment as given), raises
     // the revision at once, then refreshes. Fails without a teacher (nothing written).
     QCoro::Task<> append(CrossAlert alert, QString action, std::optional<QString> comment);
@@ -132,11 +146,20 @@ private:
         // Whether the alerts may answer while the stamp holds; once a write was announced
         // only the basis serves, brought up to date.
         bool answers = true;
+        // The lookup read last for the alerts screen, for the alerts of this or an earlier
+        // computation: it holds for the file at `stamp` but for the grades of the
+        // students of `lookupWritten`, written since it was read. None at first.
+        std::shared_ptr<const CrossAlertLookupLoad::RawLookup> lookup;
+        QSet<QString> lookupWritten;
     };
 
     ComputeKey keyFor(std::optional<QString> me, std::optional<QString> yearId) const;
-    // `fresh` says whether the answer was computed now rather than kept.
-    QCoro::Task<QList<CrossAlert>> computeFor(ComputeKey key, bool reuse, bool* fresh = nullptr);
+    // `latest` for `key`; `made` as for computeFor.
+    QCoro::Task<QList<CrossAlert>> latestFor(ComputeKey key, std::optional<Computed>* made);
+    // `fresh` says whether the answer was computed now rather than kept; `made`
+    // receives the computation that answered (without a teacher or year, none).
+    QCoro::Task<QList<CrossAlert>> computeFor(
+        ComputeKey key, bool reuse, bool* fresh = nullptr, std::optional<Computed>* made = nullptr);
     // The badge and the teacher's presence of a computation of the active year.
     void publishBadge(bool hasMe, const QList<CrossAlert>& alerts);
     void markBadgeLoaded();

@@ -373,18 +373,22 @@ std::shared_ptr<const AlertBasis> AlertBasis::read(Database& db,
     return basis;
 }
 
-std::shared_ptr<const AlertBasis> AlertBasis::withStudents(Database& db, const QSet<QString>& students) const
+std::shared_ptr<const AlertBasis> AlertBasis::withStudents(
+    Database& db, const QSet<QString>& students, QStringList* again) const
 {
     auto copy = std::make_shared<AlertBasis>(*this);
-    QStringList again;
+    QStringList read;
     for (const QString& id : students) {
         if (m_students.contains(id)) {
-            again.append(id);
+            read.append(id);
         }
     }
-    if (!again.isEmpty()) {
-        std::sort(again.begin(), again.end());
-        readStudents(db, *m_context, again, copy->m_students);
+    std::sort(read.begin(), read.end());
+    if (!read.isEmpty()) {
+        readStudents(db, *m_context, read, copy->m_students);
+    }
+    if (again) {
+        *again = std::move(read);
     }
     return copy;
 }
@@ -581,16 +585,24 @@ std::optional<QSet<QString>> AlertBasis::changedStudents(Database& db, const Dat
 
 AlertInputs AlertBasis::inputs() const
 {
-    AlertInputs inputs;
     QStringList ids(m_students.keyBegin(), m_students.keyEnd());
     std::sort(ids.begin(), ids.end());
-    for (const QString& id : std::as_const(ids)) {
-        const Student& student = m_students[id];
+    return inputsOf(ids);
+}
+
+AlertInputs AlertBasis::inputsOf(const QStringList& students) const
+{
+    AlertInputs inputs;
+    for (const QString& id : students) {
+        const auto student = m_students.constFind(id);
+        if (student == m_students.constEnd()) {
+            continue;
+        }
         inputs.students.insert(id);
-        inputs.attendance.append(student.attendance);
-        inputs.notes.append(student.notes);
-        inputs.grades.append(student.grades);
-        inputs.events.append(student.events);
+        inputs.attendance.append(student->attendance);
+        inputs.notes.append(student->notes);
+        inputs.grades.append(student->grades);
+        inputs.events.append(student->events);
     }
     return inputs;
 }

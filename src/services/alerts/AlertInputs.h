@@ -75,8 +75,10 @@ public:
         const QString& today,
         const AlertThresholds& thresholds,
         const PersonalStudents& personalStudents);
-    // A copy with `students` (those of the basis among them) read again as they stand.
-    std::shared_ptr<const AlertBasis> withStudents(Database& db, const QSet<QString>& students) const;
+    // A copy with `students` (those of the basis among them) read again as they stand;
+    // `again`, when given, receives those read again, in order.
+    std::shared_ptr<const AlertBasis> withStudents(
+        Database& db, const QSet<QString>& students, QStringList* again = nullptr) const;
     // The students whose rows were written through `db`'s connection since the file
     // stood at `then` and its journal at `position`; none when something else may have
     // changed (another table than the students' own and the sync bookkeeping, another
@@ -85,6 +87,8 @@ public:
 
     // Every student's inputs together, for the rules.
     AlertInputs inputs() const;
+    // The inputs of `students` alone (those of the basis among them), in order.
+    AlertInputs inputsOf(const QStringList& students) const;
 
 private:
     struct Context;

@@ -45,11 +45,12 @@ QCoro::Task<> AlertsScreenStore::loadCrossAlerts(std::optional<QString> yearId)
     CrossAlertLookup lookup;
     std::optional<QString> failure;
     try {
-        alerts = co_await m_deps.center->latest(me, yearId);
+        AlertCenter::Shown shown = co_await m_deps.center->latestShown(me, yearId);
         if (!ticket.isCurrent()) {
             co_return;
         }
-        lookup = co_await CrossAlertLookupLoad::load(m_deps.queue, m_deps.settings, alerts);
+        alerts = std::move(shown.alerts);
+        lookup = CrossAlertLookupLoad::compose(std::move(shown.lookup), *m_deps.settings);
     } catch (const std::exception& error) {
         failure = QStringLiteral("Impossible de lire les alertes : ") + AppError::messageOf(error);
     }

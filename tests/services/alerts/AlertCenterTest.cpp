@@ -10,6 +10,7 @@
 #include "models/alerts/AlertSettings.h"
 #include "models/alerts/CrossCourseAlerts.h"
 #include "services/alerts/AlertCenter.h"
+#include "services/alerts/CrossAlertLookupLoad.h"
 #include "services/core/StoreLoads.h"
 #include "services/students/StudentsViewModel.h"
 #include "support/SchoolFixture.h"
@@ -401,6 +402,138 @@ TEST_F(AlertCenterTest, AfterAWriteOnlyTheWrittenStudentsAreReadAgain)
         EXPECT_EQ(after, TestSupport::await(fresh->compute(m_me, m_year)));
         before = after;
     }
+}
+
+// After writes of students' records, notes, grades or events, the rules run over the
+// written students of the teacher alone and the lookup of the rows reads only what it
+// lacks; alerts and lookup are those of a computation and a read from scratch, whether
+// the written student is the teacher's, has an alert of another rule, or follows none of
+// the teacher's courses.
+TEST_F(AlertCenterTest, AfterAWriteTheRulesAndTheLookupTakeOnlyTheWrittenStudentsAgain)
+{
+    const QString mine = addTeacher(QStringLiteral("Marc"), QStringLiteral("Lenoir"));
+    const QString colleague = addTeacher(QStringLiteral("Nina"), QStringLiteral("Voisin"));
+    m_me = mine;
+    const QString course = addCourse(m_year,
+        QStringLiteral("Chimie"),
+        QStringLiteral("CHI"),
+        addUnit(QStringLiteral("CHI1"), QStringLiteral("BAC1")));
+    const QString elsewhere = addCourse(m_year,
+        QStringLiteral("Droit"),
+        QStringLiteral("DRO"),
+        addUnit(QStringLiteral("DRO2"), QStringLiteral("BAC2")));
+    link(course, mine, m_year, QStringLiteral("titulaire"));
+    link(elsewhere, colleague, m_year, QStringLiteral("titulaire"));
+    const QString low = addStudent(QStringLiteral("Bernard"), QStringLiteral("Ines"), {});
+    const QString quiet = addStudent(QStringLiteral("Colin"), QStringLiteral("Jules"), {});
+    const QString outside = addStudent(QStringLiteral("Durand"), QStringLiteral("Karim"), {});
+    enrol(low, m_year, QStringLiteral("BAC1"));
+    enrol(quiet, m_year, QStringLiteral("BAC1"));
+    enrol(outside, m_year, QStringLiteral("BAC2"));
+    const auto absences = [&](const QString& in, const QString& student, const QStringList& days) {
+        for (const QString& day : days) {
+            const QString session = addSession(in, day, true, QStringLiteral("S"));
+            exec(QStringLiteral("INSERT INTO attendance_records (id, session_id, student_id, status) VALUES (?, ?, "
+                                "?, 'absent')"),
+                { Uuid::generate(), session, student });
+        }
+    };
+    const auto grade = [&](const QString& evaluation, const QString& student, double score) {
+        exec(QStringLiteral("INSERT INTO grades (id, evaluation_id, student_id, score, graded_at) VALUES (?, ?, ?, "
+                            "?, '2025-10-08T10:00:00Z')"),
+            { Uuid::generate(), evaluation, student, score });
+    };
+    const QString first = addEvaluation(course, QStringLiteral("Labo 1"), QStringLiteral("2025-10-06"));
+    const QString second = addEvaluation(course, QStringLiteral("Labo 2"), QStringLiteral("2025-10-07"));
+    // Three absences in a row for one student; low grades for another; a grade of the
+    // first in the second one's evaluations; the student of another level alerts in the
+    // colleague's course and has grades in the teacher's evaluations.
+    absences(course,
+        m_student,
+        { QStringLiteral("2025-10-01"), QStringLiteral("2025-10-02"), QStringLiteral("2025-10-03") });
+    grade(first, low, 3);
+    grade(second, low, 4);
+    grade(first, m_student, 15);
+    grade(first, quiet, 14);
+    absences(elsewhere,
+        outside,
+        { QStringLiteral("2025-10-01"), QStringLiteral("2025-10-02"), QStringLiteral("2025-10-03") });
+    grade(first, outside, 2);
+    grade(second, outside, 2);
+    const QString later = addSession(elsewhere, QStringLiteral("2025-10-06"), true, QStringLiteral("S"));
+
+    auto center = makeCenter();
+    TestSupport::await(center->refresh());
+    AlertCenter::Shown before = TestSupport::await(center->latestShown(m_me, m_year));
+    ASSERT_EQ(before.alerts.size(), 2);
+    const auto alertOf = [](const AlertCenter::Shown& shown, const QString& student) {
+        return std::find_if(shown.alerts.cbegin(), shown.alerts.cend(), [&](const CrossAlert& alert) {
+            return alert.studentId == student;
+        });
+    };
+    struct Write
+    {
+        const char* what;
+        std::function<void()> write;
+    };
+    const QList<Write> writes {
+        { "absences of a student outside the teacher's courses",
+            [&]() {
+                exec(QStringLiteral("INSERT INTO attendance_records (id, session_id, student_id, status) VALUES (?, "
+                                    "?, ?, 'absent')"),
+                    { Uuid::generate(), later, outside });
+            } },
+        { "a grade of an evaluation of another student's alert",
+            [&]() {
+                exec(QStringLiteral("UPDATE grades SET score = 16 WHERE student_id = ? AND evaluation_id = ?"),
+                    { m_student, first });
+            } },
+        { "a grade of an alert's own evaluations",
+            [&]() {
+                exec(QStringLiteral("UPDATE grades SET score = 2 WHERE student_id = ? AND evaluation_id = ?"),
+                    { low, first });
+            } },
+        { "low grades of a student without alert",
+            [&]() {
+                exec(QStringLiteral("UPDATE grades SET score = 1 WHERE student_id = ?"), { quiet });
+                grade(second, quiet, 2);
+            } },
+        { "a resolution by the teacher",
+            [&]() {
+                exec(QStringLiteral("INSERT INTO alert_events (id, student_id, rule, action, teacher_id, at) VALUES "
+                                    "(?, ?, 'grades', 'resolved', ?, '2025-10-15T08:00:00Z')"),
+                    { Uuid::generate(), low, mine });
+            } },
+        { "an event and grades of the student outside",
+            [&]() {
+                exec(QStringLiteral("INSERT INTO alert_events (id, student_id, rule, course_id, action, teacher_id, "
+                                    "at) VALUES (?, ?, 'absence_series', ?, 'resolved', ?, '2025-10-15T08:00:00Z')"),
+                    { Uuid::generate(), outside, elsewhere, colleague });
+                exec(QStringLiteral("UPDATE grades SET score = 1 WHERE student_id = ?"), { outside });
+            } },
+        { "the records of an alert deleted",
+            [&]() { exec(QStringLiteral("DELETE FROM attendance_records WHERE student_id = ?"), { m_student }); } },
+    };
+    for (const Write& write : writes) {
+        SCOPED_TRACE(write.what);
+        write.write();
+        const int full = m_fullReads;
+        const AlertCenter::Shown after = TestSupport::await(center->latestShown(m_me, m_year));
+        EXPECT_EQ(m_fullReads, full); // the written students alone were read again
+        auto fresh = makeCenter();
+        EXPECT_EQ(after.alerts, TestSupport::await(fresh->compute(m_me, m_year)));
+        EXPECT_EQ(after.lookup, m_queue->readBlocking([alerts = after.alerts](Database& db) {
+            return CrossAlertLookupLoad::read(db, alerts);
+        }));
+        EXPECT_EQ(alertOf(after, outside), after.alerts.cend());
+        before = after;
+    }
+    EXPECT_EQ(alertOf(before, m_student), before.alerts.cend());
+    ASSERT_NE(alertOf(before, quiet), before.alerts.cend());
+    ASSERT_NE(alertOf(before, low), before.alerts.cend());
+    EXPECT_FALSE(alertOf(before, low)->isActive());
+    EXPECT_EQ(before.lookup.teacherNames.value(mine).second, QStringLiteral("Lenoir"));
+    EXPECT_EQ(before.lookup.lookup.evaluations.value(first + QLatin1Char('|') + quiet).score, 1);
 }
 
 // An import writes students, marks and grades through no store: the reload that
