@@ -3,7 +3,6 @@
 #include <QSet>
 
 #include "db/Database.h"
-#include "db/DatabaseQueue.h"
 #include "db/Row.h"
 #include "models/teachers/Teacher.h"
 #include "platform/Settings.h"
@@ -247,15 +246,6 @@ CrossAlertLookup compose(RawLookup raw, const Settings& settings)
         lookup.teachers.insert(it.key(), Teacher::formatDisplayName(it->first, it->second, std::nullopt, settings));
     }
     return lookup;
-}
-
-QCoro::Task<CrossAlertLookup> load(QueueSource queue, const Settings* settings, QList<CrossAlert> alerts)
-{
-    if (alerts.isEmpty()) {
-        co_return CrossAlertLookup();
-    }
-    RawLookup raw = co_await queue().read([alerts](Database& db) { return read(db, alerts); });
-    co_return compose(std::move(raw), *settings);
 }
 
 } // namespace CrossAlertLookupLoad

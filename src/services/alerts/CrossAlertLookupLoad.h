@@ -1,23 +1,18 @@
 #pragma once
 
-#include <qcoro/qcorotask.h>
-
 #include <QHash>
 #include <QList>
 #include <QSet>
 
 #include "models/alerts/CrossAlertLookup.h"
-#include "services/core/QueueSource.h"
 
 class Database;
 class Settings;
 
-// Reads the lookup of a list of alerts in one read of the queue: the students'
+// Reads the lookup of a list of alerts: the students'
 // names and genders, the grades behind grade alerts (each alert's evaluations, of its
 // own student), the courses and the teachers who resolved. An empty list reads nothing. Database errors pass on.
 namespace CrossAlertLookupLoad {
-
-QCoro::Task<CrossAlertLookup> load(QueueSource queue, const Settings* settings, QList<CrossAlert> alerts);
 
 // What the read brings back: the lookup without its display names, and the first
 // and last names behind them (composed afterwards on the main thread, where the
