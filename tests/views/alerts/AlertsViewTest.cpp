@@ -99,6 +99,37 @@ protected:
         m_view->resize(700, 800);
         m_view->show();
     }
+    // The view under a list standing for the sidebar, as the window places it: Tab comes
+    // in from the sidebar.
+    struct UnderSidebar
+    {
+        QWidget window;
+        QListWidget* sidebar = nullptr;
+        AlertsView* view = nullptr;
+    };
+    std::unique_ptr<UnderSidebar> showUnderSidebar(QSize size, int sidebarHeight = QWIDGETSIZE_MAX)
+    {
+        auto screen = std::make_unique<UnderSidebar>();
+        auto* column = new QVBoxLayout(&screen->window);
+        screen->sidebar = new QListWidget(&screen->window);
+        screen->sidebar->setObjectName(QStringLiteral("sidebar"));
+        screen->sidebar->addItem(QStringLiteral("Alertes"));
+        screen->sidebar->setMaximumHeight(sidebarHeight);
+        column->addWidget(screen->sidebar);
+        AlertsView::Dependencies deps;
+        deps.store = m_store.get();
+        deps.center = m_center.get();
+        deps.years = m_years.get();
+        deps.options = m_options.get();
+        deps.settings = &m_settings;
+        deps.teacherId = [this]() { return m_me; };
+        screen->view = new AlertsView(std::move(deps), {}, {}, &screen->window);
+        column->addWidget(screen->view, 1);
+        screen->window.resize(size);
+        screen->window.show();
+        QApplication::setActiveWindow(&screen->window);
+        return screen;
+    }
     template <typename T> T* find(const QString& name) { return m_view->findChild<T*>(name); }
     QString rowKey() const { return m_student + QStringLiteral(":absence_series:") + m_course; }
     bool settled() { return !m_store->isLoading(); }
@@ -279,24 +310,9 @@ TEST_F(AlertsViewTest, TabReachesTheBarAndTheRowsThroughVisibleStops)
 {
     m_me = m_teacher;
     TestSupport::await(m_center->refresh());
-    QWidget window;
-    auto* column = new QVBoxLayout(&window);
-    auto* sidebar = new QListWidget(&window);
-    sidebar->setObjectName(QStringLiteral("sidebar"));
-    sidebar->addItem(QStringLiteral("Alertes"));
-    column->addWidget(sidebar);
-    AlertsView::Dependencies deps;
-    deps.store = m_store.get();
-    deps.center = m_center.get();
-    deps.years = m_years.get();
-    deps.options = m_options.get();
-    deps.settings = &m_settings;
-    deps.teacherId = [this]() { return m_me; };
-    auto* view = new AlertsView(std::move(deps), {}, {}, &window);
-    column->addWidget(view, 1);
-    window.resize(700, 800);
-    window.show();
-    QApplication::setActiveWindow(&window);
+    const auto screen = showUnderSidebar(QSize(700, 800));
+    QListWidget* sidebar = screen->sidebar;
+    AlertsView* view = screen->view;
     ASSERT_TRUE(TestSupport::waitUntil([&]() {
         return view->findChild<QWidget*>(QStringLiteral("alerts.cross.row.") + rowKey()) && !m_store->isLoading();
     }));
@@ -544,43 +560,22 @@ TEST_F(AlertsViewTest, ALongListMakesItsRowsAsTheKeyboardAndTheScrollingReachThe
     TestSupport::await(m_center->refresh());
     ASSERT_EQ(m_center->badgeCount(), 81);
 
-    struct Screen
-    {
-        QWidget window;
-        QListWidget* sidebar = nullptr;
-        AlertsView* view = nullptr;
-        QScrollBar* bar = nullptr;
-    };
     const auto open = [this]() {
-        auto screen = std::make_unique<Screen>();
-        auto* column = new QVBoxLayout(&screen->window);
-        screen->sidebar = new QListWidget(&screen->window);
-        screen->sidebar->addItem(QStringLiteral("Alertes"));
-        screen->sidebar->setMaximumHeight(60);
-        column->addWidget(screen->sidebar);
-        AlertsView::Dependencies deps;
-        deps.store = m_store.get();
-        deps.center = m_center.get();
-        deps.years = m_years.get();
-        deps.options = m_options.get();
-        deps.settings = &m_settings;
-        deps.teacherId = [this]() { return m_me; };
-        screen->view = new AlertsView(std::move(deps), {}, {}, &screen->window);
-        column->addWidget(screen->view, 1);
-        screen->window.resize(700, 500);
-        screen->window.show();
-        QApplication::setActiveWindow(&screen->window);
+        std::unique_ptr<UnderSidebar> screen = showUnderSidebar(QSize(700, 500), 60);
         auto* page = screen->view->findChild<QScrollArea*>(QStringLiteral("alerts.list.scroll"));
-        screen->bar = page->verticalScrollBar();
         EXPECT_TRUE(TestSupport::waitUntil([page]() { return page->viewport()->height() > 200; }));
         return screen;
     };
-    const auto rowsMade = [](const Screen& screen) { return screen.view->findChildren<CrossAlertRow*>().size(); };
+    const auto barOf = [](const UnderSidebar& screen) {
+        return screen.view->findChild<QScrollArea*>(QStringLiteral("alerts.list.scroll"))->verticalScrollBar();
+    };
+    const auto rowsMade
+        = [](const UnderSidebar& screen) { return screen.view->findChildren<CrossAlertRow*>().size(); };
     QStringList keys; // in the list's order
 
     for (const bool forward : { true, false }) {
         SCOPED_TRACE(forward ? "Tab" : "Maj+Tab");
-        std::unique_ptr<Screen> screen = open();
+        std::unique_ptr<UnderSidebar> screen = open();
         ASSERT_TRUE(TestSupport::waitUntil([&]() { return screen->view->showsContent() && settled(); }));
         // The page's layouts reach their widths over a few posted requests after the
         // content is there; the key clicks below let no event through in between.
@@ -597,7 +592,7 @@ TEST_F(AlertsViewTest, ALongListMakesItsRowsAsTheKeyboardAndTheScrollingReachThe
         EXPECT_LT(rowsMade(*screen), 40) << "the rows far below the view are made when reached";
         const CrossAlertRow* first = screen->view->findChild<CrossAlertRow*>();
         ASSERT_GT(first->height(), first->heightForWidth(QWIDGETSIZE_MAX)) << "the main line wraps";
-        const int range = screen->bar->maximum();
+        const int range = barOf(*screen)->maximum();
         EXPECT_GT(range, 0);
 
         screen->sidebar->setFocus(Qt::TabFocusReason);
@@ -624,12 +619,12 @@ TEST_F(AlertsViewTest, ALongListMakesItsRowsAsTheKeyboardAndTheScrollingReachThe
         }
         EXPECT_EQ(stops, wanted);
         EXPECT_EQ(rowsMade(*screen), 81);
-        EXPECT_EQ(screen->bar->maximum(), range) << "the scroll range stays as it was";
+        EXPECT_EQ(barOf(*screen)->maximum(), range) << "the scroll range stays as it was";
     }
 
     // Scrolled at once near the list's end (the scroll bar dragged), then back a page at a
     // time with the keyboard: every row in view is there, without a gap.
-    std::unique_ptr<Screen> screen = open();
+    std::unique_ptr<UnderSidebar> screen = open();
     ASSERT_TRUE(TestSupport::waitUntil([&]() { return screen->view->showsContent() && settled(); }));
     const auto rowsCoverTheView = [&]() {
         for (CrossAlertList* list : screen->view->findChildren<CrossAlertList*>()) {
@@ -661,7 +656,7 @@ TEST_F(AlertsViewTest, ALongListMakesItsRowsAsTheKeyboardAndTheScrollingReachThe
     auto* list = screen->view->findChild<CrossAlertList*>();
     ASSERT_TRUE(list);
     QWidget* content = screen->view->findChild<QWidget*>(QStringLiteral("alerts.list.content"));
-    screen->bar->setValue(list->mapTo(content, QPoint(0, 0)).y() + list->height() * 9 / 10);
+    barOf(*screen)->setValue(list->mapTo(content, QPoint(0, 0)).y() + list->height() * 9 / 10);
     EXPECT_TRUE(rowsCoverTheView());
     EXPECT_LT(rowsMade(*screen), 81);
     QPushButton* shown = nullptr;
@@ -674,9 +669,9 @@ TEST_F(AlertsViewTest, ALongListMakesItsRowsAsTheKeyboardAndTheScrollingReachThe
     ASSERT_TRUE(shown);
     shown->setFocus(Qt::TabFocusReason);
     for (int page = 0; page < 3; ++page) {
-        const int before = screen->bar->value();
+        const int before = barOf(*screen)->value();
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageUp);
-        EXPECT_LT(screen->bar->value(), before);
+        EXPECT_LT(barOf(*screen)->value(), before);
         EXPECT_TRUE(rowsCoverTheView()) << page;
     }
     EXPECT_LT(rowsMade(*screen), 81);
@@ -709,23 +704,9 @@ TEST_F(AlertsViewTest, TabGoesThroughTheAlertsBeforeTheSignalsOnceTheRowsAreMade
             { Uuid::generate(), session, other });
     }
     TestSupport::await(m_center->refresh());
-    QWidget window;
-    auto* column = new QVBoxLayout(&window);
-    auto* sidebar = new QListWidget(&window);
-    sidebar->addItem(QStringLiteral("Alertes"));
-    column->addWidget(sidebar);
-    AlertsView::Dependencies deps;
-    deps.store = m_store.get();
-    deps.center = m_center.get();
-    deps.years = m_years.get();
-    deps.options = m_options.get();
-    deps.settings = &m_settings;
-    deps.teacherId = [this]() { return m_me; };
-    auto* view = new AlertsView(std::move(deps), {}, {}, &window);
-    column->addWidget(view, 1);
-    window.resize(700, 800);
-    window.show();
-    QApplication::setActiveWindow(&window);
+    const auto screen = showUnderSidebar(QSize(700, 800));
+    QListWidget* sidebar = screen->sidebar;
+    AlertsView* view = screen->view;
     ASSERT_TRUE(TestSupport::waitUntil([&]() { return view->showsContent() && settled(); }));
     ASSERT_EQ(m_store->crossAlerts().size(), 2);
     const CrossAlert resolved = m_store->crossAlerts().first();
