@@ -150,14 +150,21 @@ CoursesViewModel::CoursesViewModel(DatabaseService& database, Dependencies depen
 {
 }
 
+// Both say they are loading from their start, before the periods are read, until the
+// year's courses and teams are published: a screen and whoever waits for the stores see
+// the reload under way from its first read.
 QCoro::Task<> CoursesViewModel::loadAfterUnlock()
 {
     QPointer<CoursesViewModel> self(this);
+    beginLoad();
     co_await loadPeriods();
     if (!self) {
         co_return;
     }
     co_await loadCourses();
+    if (self) {
+        endLoad();
+    }
 }
 
 QCoro::Task<> CoursesViewModel::reloadAfterYearChange()
@@ -167,11 +174,28 @@ QCoro::Task<> CoursesViewModel::reloadAfterYearChange()
         co_return;
     }
     QPointer<CoursesViewModel> self(this);
+    beginLoad();
     co_await loadPeriods();
     if (!self) {
         co_return;
     }
     co_await loadTeams();
+    if (self) {
+        endLoad();
+    }
+}
+
+void CoursesViewModel::beginLoad()
+{
+    ++m_loadsUnderWay;
+    setLoading(true);
+}
+
+void CoursesViewModel::endLoad()
+{
+    if (--m_loadsUnderWay == 0) {
+        setLoading(false);
+    }
 }
 
 std::optional<QString> CoursesViewModel::workingYearId() const
@@ -193,7 +217,7 @@ QSet<QString> CoursesViewModel::personalTeacherCourseIds() const
 QCoro::Task<> CoursesViewModel::loadCourses()
 {
     QPointer<CoursesViewModel> self(this);
-    setLoading(true);
+    beginLoad();
     const QSet<int> shown = shownOptionNumbers(m_options);
     const std::optional<QString> year = workingYearId();
     const bool lastNameFirst = m_settings.boolValue(DisplayNameSettings::lastNameFirstKey(), false);
@@ -246,7 +270,7 @@ QCoro::Task<> CoursesViewModel::loadCourses()
     if (readFailed) {
         m_courses.clear();
         Q_EMIT coursesChanged();
-        setLoading(false);
+        endLoad();
         co_return;
     }
     // The new lists are taken over by swapping, so that `read` holds the ones they
@@ -268,7 +292,7 @@ QCoro::Task<> CoursesViewModel::loadCourses()
     } else {
         publishTeams(read.teams, true);
     }
-    setLoading(false);
+    endLoad();
     // The database thread, which made them, frees them when it is next free; the task
     // is not awaited.
     auto release = [replaced = std::move(read)](Database&) { Q_UNUSED(replaced); };
@@ -278,7 +302,7 @@ QCoro::Task<> CoursesViewModel::loadCourses()
 QCoro::Task<> CoursesViewModel::loadTeams()
 {
     QPointer<CoursesViewModel> self(this);
-    setLoading(true);
+    beginLoad();
     const std::optional<QString> year = workingYearId();
     const bool lastNameFirst = m_settings.boolValue(DisplayNameSettings::lastNameFirstKey(), false);
     const bool uppercase = m_settings.boolValue(DisplayNameSettings::lastNameUppercaseKey(), false);
@@ -304,7 +328,7 @@ QCoro::Task<> CoursesViewModel::loadTeams()
         teams = TeamMaps();
     }
     publishTeams(teams, !failed);
-    setLoading(false);
+    endLoad();
     // The replaced maps are freed on the database thread, as a catalogue load's are.
     auto release = [replaced = std::move(teams)](Database&) { Q_UNUSED(replaced); };
     auto released = database().queue().read(std::move(release));

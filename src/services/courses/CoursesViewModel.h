@@ -141,6 +141,10 @@ private:
 
     // The team maps of the year on screen alone, as `loadCourses` reads them.
     QCoro::Task<> loadTeams();
+    // The store is loading while any of its loads is under way (a load may run inside
+    // another, or beside one): the last to end says it no longer is.
+    void beginLoad();
+    void endLoad();
     // Takes the maps over; `maps` is left with the ones they replace.
     void publishTeams(TeamMaps& maps, bool loaded);
     void publishUnits(QList<TeachingUnit> units);
@@ -173,6 +177,7 @@ private:
     QByteArray m_teamRows;
     bool m_teacherNamesLoaded = false;
     bool m_catalogueRead = false; // the last catalogue load read it
+    int m_loadsUnderWay = 0;
 
     CourseWritesStore m_writes { *this };
     CourseBulkStore m_bulk { *this };

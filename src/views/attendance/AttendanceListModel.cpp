@@ -15,6 +15,12 @@ void AttendanceListModel::setGroups(
     beginResetModel();
     m_rows.clear();
     m_index.clear();
+    qsizetype count = 0;
+    for (const CourseSessions& group : groups) {
+        count += group.sessions.size();
+    }
+    m_rows.reserve(count);
+    m_index.reserve(count);
     for (const CourseSessions& group : groups) {
         for (const AttendanceSession& session : group.sessions) {
             // A later duplicate id replaces the earlier one.
@@ -96,6 +102,11 @@ std::optional<AttendanceListModel::Row> AttendanceListModel::rowOf(const QString
 QList<CalendarRecord> AttendanceListModel::calendarRecords(const QList<CourseSessions>& groups)
 {
     QList<CalendarRecord> records;
+    qsizetype count = 0;
+    for (const CourseSessions& group : groups) {
+        count += group.sessions.size();
+    }
+    records.reserve(count);
     const QColor orange = Colours::named(Colours::Named::Orange);
     for (const CourseSessions& group : groups) {
         const QColor dot = Colours::fromHex(group.course.color, orange);

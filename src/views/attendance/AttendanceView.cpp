@@ -136,8 +136,8 @@ AttendanceView::AttendanceView(Dependencies dependencies, QWidget* parent)
         [](int count) { return AttendanceRules::countLabel(count); },
         [this](const QString& id) { return makeRow(id); },
         [this](QMenu& menu, const QString& id) {
-            const auto found = m_index.constFind(id);
-            if (found == m_index.constEnd() || !mayChange(found->session)) {
+            const Indexed* found = indexed(id);
+            if (!found || !mayChange(found->session)) {
                 return;
             }
             QAction* edit = menu.addAction(Icons::icon(QStringLiteral("pencil")), QStringLiteral("Modifier"));
@@ -185,8 +185,8 @@ AttendanceView::AttendanceView(Dependencies dependencies, QWidget* parent)
         setSelectedId(id.isEmpty() ? std::nullopt : std::optional<QString>(id), true);
     });
     connect(m_list, &CalendarRecordList::editRequested, this, [this](const QString& id) {
-        const auto found = m_index.constFind(id);
-        if (found != m_index.constEnd() && mayChange(found->session)) {
+        const Indexed* found = indexed(id);
+        if (found && mayChange(found->session)) {
             openEditForm(id);
         }
     });
@@ -368,14 +368,13 @@ void AttendanceView::refresh()
     const AttendanceRules::SessionListFilters f = filters();
     const QString day = today();
     const QList<CourseSessions> shown = AttendanceRules::filterGroups(all, f, day);
-    m_index.clear();
-    for (const CourseSessions& group : all) {
-        for (const AttendanceSession& session : group.sessions) {
-            m_index.insert(session.id, Indexed { session, group.course });
-        }
-    }
+    // The index of every session is made when an action first asks for it.
+    m_groups = all;
+    m_index.reset();
     m_model->setGroups(shown, m_store.localOnlySessionIds(), day);
-    m_list->setRecords(AttendanceListModel::calendarRecords(shown), AttendanceListModel::calendarRecords(all));
+    const QList<CalendarRecord> allRecords = AttendanceListModel::calendarRecords(all);
+    const bool filtered = f.courseId || f.myCoursesOnly || f.toConfirmOnly;
+    m_list->setRecords(filtered ? AttendanceListModel::calendarRecords(shown) : allRecords, allRecords);
 
     const bool canCreate = canCreateSession();
     const bool loading = m_store.isLoading();
@@ -496,6 +495,21 @@ void AttendanceView::placeFab()
 
 // ---------------------------------------------------------------- actions
 
+const AttendanceView::Indexed* AttendanceView::indexed(const QString& sessionId)
+{
+    if (!m_index) {
+        QHash<QString, Indexed> index;
+        for (const CourseSessions& group : std::as_const(m_groups)) {
+            for (const AttendanceSession& session : group.sessions) {
+                index.insert(session.id, Indexed { session, group.course });
+            }
+        }
+        m_index = std::move(index);
+    }
+    const auto found = m_index->constFind(sessionId);
+    return found == m_index->constEnd() ? nullptr : &*found;
+}
+
 AttendanceSessionFormView* AttendanceView::openCreateForm()
 {
     if (!canCreateSession()) {
@@ -514,19 +528,20 @@ AttendanceSessionFormView* AttendanceView::openCreateForm()
 
 AttendanceSessionFormView* AttendanceView::openEditForm(const QString& sessionId)
 {
-    const auto found = m_index.constFind(sessionId);
-    if (found == m_index.constEnd() || !mayChange(found->session)) {
+    const Indexed* found = indexed(sessionId);
+    if (!found || !mayChange(found->session)) {
         return nullptr;
     }
     AttendanceSessionFormView::Context context {
         &m_store, &m_courses, &m_access, &m_settings, m_deps.currentTeacherId, m_deps.openRollCall
     };
-    return AttendanceSessionFormView::open(context, found->session, this);
+    const AttendanceSession session = found->session;
+    return AttendanceSessionFormView::open(context, session, this);
 }
 
 void AttendanceView::askToDelete(const QString& sessionId)
 {
-    if (!m_index.contains(sessionId)) {
+    if (!indexed(sessionId)) {
         return;
     }
     MessageBoxes::Request request;
@@ -551,8 +566,8 @@ void AttendanceView::askToDelete(const QString& sessionId)
 
 void AttendanceView::deleteConfirmed(const QString& sessionId)
 {
-    const auto found = m_index.constFind(sessionId);
-    if (found == m_index.constEnd() || !mayChange(found->session)) {
+    const Indexed* found = indexed(sessionId);
+    if (!found || !mayChange(found->session)) {
         return;
     }
     const AttendanceSession session = found->session;

@@ -87,6 +87,8 @@ private:
     };
 
     void refresh();
+    // A session of the last refresh; none when it has none of that id.
+    const Indexed* indexed(const QString& sessionId);
     void rebuildFilterCourses();
     void rebuildEmptyState(bool canCreate);
     void placeFab();
@@ -120,7 +122,10 @@ private:
     AttendanceListModel* m_model;
     QPointer<AttendanceFiltersPanel> m_filtersPanel;
 
-    QHash<QString, Indexed> m_index;
+    // The groups of the last refresh, every session of the year's by course, and their
+    // sessions by id, made from them when first asked for.
+    QList<CourseSessions> m_groups;
+    std::optional<QHash<QString, Indexed>> m_index;
     std::optional<QString> m_selected;
     std::optional<QString> m_yearOnScreen;
 };

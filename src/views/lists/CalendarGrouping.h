@@ -4,6 +4,7 @@
 #include <optional>
 
 #include <QColor>
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QSet>
@@ -35,8 +36,8 @@ QStringList visibleMonths(
     const QMap<QString, QList<CalendarRecord>>& byDay, const QString& openMonth, FutureMonths futureMonths);
 // Mark colours per day of `month`: the first colour of each distinct dot key, in sort order.
 QMap<QString, QList<QColor>> marks(const QMap<QString, QList<CalendarRecord>>& byDay, const QString& month);
-// Number of records of `records` dated in `month`.
-int countInMonth(const QList<CalendarRecord>& records, const QString& month);
+// Number of records of each month of `byDay`, by month key.
+QHash<QString, int> countsByMonth(const QMap<QString, QList<CalendarRecord>>& byDay);
 // Help text of a calendar day: "4 mars — 2 séances" or "4 mars — rien ce jour-là".
 QString dayHelp(const QMap<QString, QList<CalendarRecord>>& byDay, const QString& day, const CountLabel& countLabel);
 

@@ -562,6 +562,7 @@ void CalendarRecordList::rebuild()
     m_column->setSpacing(4);
 
     const auto byDay = CalendarGrouping::recordsByDay(m_state.records);
+    const QHash<QString, int> counts = CalendarGrouping::countsByMonth(byDay);
     const QList<CalendarRecord> undated = CalendarGrouping::undated(m_state.records);
     const QString open = CalendarGrouping::openMonth(m_state.allRecords, m_state.currentMonth());
     const QFont subheadline = scaled(font(), 0.95, QFont::DemiBold);
@@ -598,10 +599,8 @@ void CalendarRecordList::rebuild()
         sectionColumn->setContentsMargins(0, 0, 0, 0);
         sectionColumn->setSpacing(6);
 
-        auto* header = new MonthHeader(CalendarLabels::monthLabel(month),
-            m_countLabel(CalendarGrouping::countInMonth(m_state.records, month)),
-            isOpen,
-            section);
+        auto* header
+            = new MonthHeader(CalendarLabels::monthLabel(month), m_countLabel(counts.value(month)), isOpen, section);
         TestId::set(header, { m_prefix, QStringLiteral("month"), month });
         connect(header, &QAbstractButton::clicked, this, [this, month]() { toggleMonth(month); });
         sectionColumn->addWidget(header);

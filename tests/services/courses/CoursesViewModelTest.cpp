@@ -12,6 +12,17 @@ class CoursesViewModelTest : public CoursesFixture
 {
 };
 
+namespace {
+
+// Awaits `task`, then calls `ended` in the same turn of the event loop.
+QCoro::Task<> whenEnded(QCoro::Task<> task, std::function<void()> ended)
+{
+    co_await std::move(task);
+    ended();
+}
+
+} // namespace
+
 TEST_F(CoursesViewModelTest, LoadKeepsTheCoursesOfTheShownOptionsInTheFrenchOrderOfNames)
 {
     const QString unitOf1 = addUnit(QStringLiteral("11UE01"), QStringLiteral("BAC1"), 1);
@@ -235,4 +246,64 @@ TEST_F(CoursesViewModelTest, ReloadedTeamMapsFollowEveryChangeOfTheRowsAndTheSet
     const QList<TeacherAvatar> gravures = m_vm->teacherAvatarsByCourseId().value(gravure);
     ASSERT_EQ(gravures.size(), 2);
     EXPECT_EQ(gravures.at(1).photoPath, QStringLiteral("photos/b.jpg"));
+}
+
+// A load of the year (after the unlock, or after a change of year) says the store is
+// loading from its start, while the year's periods are read, until the year's teams are
+// published, and not before or after; a reload that ends while a newer one runs leaves
+// the store loading. Screens and whoever waits for the stores rely on it.
+TEST_F(CoursesViewModelTest, AYearsLoadSaysItIsLoadingFromItsFirstReadUntilItPublishes)
+{
+    const QString dessin = addCourse(QStringLiteral("Dessin"), QStringLiteral("DES"));
+    link(dessin, addTeacher(QStringLiteral("Ana"), QStringLiteral("Zorn")));
+    const QString other = QStringLiteral("22222222-2222-4222-8222-222222222222");
+    exec(QStringLiteral("INSERT INTO academic_years (id, label, is_active) VALUES (?, '2026-2027', 0)"), { other });
+    addPeriod(other, QStringLiteral("Q1"), QStringLiteral("2026-09-16"), QStringLiteral("2027-01-31"));
+    TestSupport::await(m_years->loadYears());
+    load();
+    ASSERT_FALSE(m_vm->isLoading());
+
+    QList<bool> loadingAtPeriods;
+    QObject::connect(m_vm.get(), &CoursesViewModel::periodsChanged, m_vm.get(), [&]() {
+        loadingAtPeriods.append(m_vm->isLoading());
+    });
+    struct Case
+    {
+        const char* load;
+        std::function<QCoro::Task<>()> start;
+    };
+    const QList<Case> cases {
+        { "after the unlock", [&]() { return m_vm->loadAfterUnlock(); } },
+        { "after a change of year", [&]() { return m_vm->reloadAfterYearChange(); } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.load);
+        m_years->setViewingYearId(m_years->viewingYearId() == other ? std::optional<QString>() : other);
+        loadingAtPeriods.clear();
+        QSignalSpy changes(m_vm.get(), &StoreBase::loadingChanged);
+        QCoro::Task<> task = c.start();
+        EXPECT_TRUE(m_vm->isLoading()) << "the periods' read is under way";
+        TestSupport::await(std::move(task));
+        EXPECT_EQ(loadingAtPeriods, QList<bool>({ true }));
+        EXPECT_FALSE(m_vm->isLoading());
+        ASSERT_EQ(changes.size(), 2);
+        EXPECT_EQ(changes.at(0).at(0).toBool(), true);
+        EXPECT_EQ(changes.at(1).at(0).toBool(), false);
+        EXPECT_EQ(m_vm->periods().size(), m_years->viewingYearId() == other ? 1 : 2);
+    }
+
+    // Read at the moment the older reload ends, before any later event is handled.
+    std::optional<bool> loadingAtTheOlderEnd;
+    QCoro::Task<> newer;
+    QCoro::Task<> older = whenEnded(m_vm->reloadAfterYearChange(), [&]() {
+        if (!newer.isReady()) {
+            loadingAtTheOlderEnd = m_vm->isLoading();
+        }
+    });
+    newer = m_vm->reloadAfterYearChange();
+    TestSupport::await(std::move(older));
+    ASSERT_TRUE(loadingAtTheOlderEnd.has_value()) << "the older reload ends first";
+    EXPECT_TRUE(*loadingAtTheOlderEnd) << "the newer reload is still under way";
+    TestSupport::await(std::move(newer));
+    EXPECT_FALSE(m_vm->isLoading());
 }
