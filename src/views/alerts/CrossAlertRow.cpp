@@ -17,6 +17,7 @@
 #include "platform/AppError.h"
 #include "services/alerts/AlertCenter.h"
 #include "views/style/Colours.h"
+#include "views/widgets/FlatButtonFocus.h"
 #include "views/widgets/TestId.h"
 
 namespace {
@@ -389,6 +390,7 @@ CrossAlertRow::CrossAlertRow(const CrossAlert& alert,
     m_name = TestId::set(new QPushButton(lookup.studentName(alert.studentId), this),
         { QStringLiteral("alerts.cross.open-student"), m_key });
     m_name->setFlat(true);
+    FlatButtonFocus::apply(m_name);
     m_name->setCursor(Qt::PointingHandCursor);
     m_name->setToolTip(QStringLiteral("Ouvrir la fiche"));
     QFont medium = m_name->font();

@@ -9,6 +9,7 @@
 #include "views/style/Colours.h"
 #include "views/style/Icons.h"
 #include "views/widgets/ClickableCursor.h"
+#include "views/widgets/FlatButtonFocus.h"
 
 namespace AuthLook {
 
@@ -95,6 +96,7 @@ QLabel* label(const QString& text, const QFont& font, const QColor& colour, QWid
 void makeBorderless(QPushButton* button, const QFont& font, const QColor& colour)
 {
     button->setFlat(true);
+    FlatButtonFocus::apply(button);
     button->setAutoDefault(false);
     button->setFont(font);
     button->setStyleSheet(

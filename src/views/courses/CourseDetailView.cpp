@@ -39,6 +39,7 @@
 #include "views/widgets/CourseAccessStrip.h"
 #include "views/widgets/EmptyState.h"
 #include "views/widgets/FailureAlert.h"
+#include "views/widgets/FlatButtonFocus.h"
 #include "views/widgets/HoverRevealButton.h"
 #include "views/widgets/LinkifiedLabel.h"
 #include "views/widgets/MessageBoxes.h"
@@ -536,6 +537,7 @@ QWidget* CourseDetailView::sheetUrlSection(const Course& course)
         link->setAutoRaise(true);
         link->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
         link->setStyleSheet(QStringLiteral("QToolButton { color: palette(link); border: none; text-align: left; }"));
+        FlatButtonFocus::apply(link);
         ClickableCursor::apply(link);
         const QUrl target = *url;
         connect(link, &QToolButton::clicked, this, [this, target]() { m_deps.openUrl(target); });

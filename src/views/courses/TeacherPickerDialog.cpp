@@ -18,6 +18,7 @@
 #include "views/style/Icons.h"
 #include "views/style/TextStyles.h"
 #include "views/widgets/FailureAlert.h"
+#include "views/widgets/FlatButtonFocus.h"
 #include "views/widgets/TestId.h"
 
 void TeacherPickerModel::setTeachers(QList<Teacher> teachers)
@@ -99,6 +100,7 @@ TeacherPickerDialog::TeacherPickerDialog(QList<Teacher> alreadyAssigned, Sources
             Icons::icon(QStringLiteral("plus.circle.fill")), QStringLiteral("Nouvel enseignant…"), listPage),
         QStringLiteral("courses.teacher-picker.new"));
     m_new->setFlat(true);
+    FlatButtonFocus::apply(m_new);
     m_new->setCursor(Qt::PointingHandCursor);
     connect(m_new, &QPushButton::clicked, this, [this]() { showCreateForm(true); });
     listColumn->addWidget(m_new, 0, Qt::AlignLeft);

@@ -22,6 +22,7 @@
 #include "views/widgets/AdminOnlyNote.h"
 #include "views/widgets/EmptyState.h"
 #include "views/widgets/FailureAlert.h"
+#include "views/widgets/FlatButtonFocus.h"
 #include "views/widgets/HoverRevealButton.h"
 #include "views/widgets/MessageBoxes.h"
 #include "views/widgets/PageScrollArea.h"
@@ -236,6 +237,7 @@ void TeachingUnitDetailView::rebuild()
         auto* button
             = TestId::set(new QPushButton(list), TestId::id({ QStringLiteral("units.detail.course"), course.id }));
         button->setFlat(true);
+        FlatButtonFocus::apply(button);
         button->setMinimumHeight(40);
         auto* line = new QHBoxLayout(button);
         line->setContentsMargins(4, 4, 4, 4);

@@ -12,6 +12,7 @@
 
 #include "views/style/Colours.h"
 #include "views/style/Icons.h"
+#include "views/widgets/FlatButtonFocus.h"
 #include "views/widgets/PlainToolTip.h"
 #include "views/widgets/TestId.h"
 
@@ -157,6 +158,7 @@ void FiltersButton::buildPopover()
     m_reset = new QPushButton(QStringLiteral("Réinitialiser"), frame);
     TestId::set(m_reset, { m_testId, QStringLiteral("reset") });
     m_reset->setFlat(true);
+    FlatButtonFocus::apply(m_reset);
     m_reset->setCursor(Qt::PointingHandCursor);
     m_reset->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 0; }")
                                .arg(palette().color(QPalette::Highlight).name()));

@@ -3,6 +3,7 @@
 #include <QDialog>
 
 #include "views/widgets/ClickableCursor.h"
+#include "views/widgets/FlatButtonFocus.h"
 #include "views/widgets/TestId.h"
 
 LinkToServerButton::LinkToServerButton(
@@ -14,6 +15,7 @@ LinkToServerButton::LinkToServerButton(
     TestId::set(this, QStringLiteral("sync.link.open"));
     setToolTip(QStringLiteral("Chercher cette fiche sur le serveur grâce à son code actuel"));
     setFlat(true);
+    FlatButtonFocus::apply(this);
     setAutoDefault(false);
     QFont font = this->font();
     font.setPointSizeF(font.pointSizeF() * 0.85);

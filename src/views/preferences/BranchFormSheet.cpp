@@ -16,6 +16,7 @@
 #include "views/preferences/PreferencesForm.h"
 #include "views/style/Colours.h"
 #include "views/widgets/FailureAlert.h"
+#include "views/widgets/FlatButtonFocus.h"
 #include "views/widgets/TestId.h"
 
 namespace {
@@ -110,6 +111,7 @@ BranchFormSheet::BranchFormSheet(Mode mode, const BranchInfo& option, QWidget* p
         auto* swatch
             = TestId::set(new QPushButton(this), { QStringLiteral("prefs.options.form.swatch"), preset.mid(1) });
         swatch->setFlat(true);
+        FlatButtonFocus::apply(swatch);
         swatch->setIconSize(QSize(20, 20));
         swatch->setFixedSize(24, 24);
         swatch->setCursor(Qt::PointingHandCursor);

@@ -22,6 +22,7 @@
 #include "services/programme/YearService.h"
 #include "views/preferences/PreferencesForm.h"
 #include "views/style/Colours.h"
+#include "views/widgets/FlatButtonFocus.h"
 #include "views/widgets/FlowLayout.h"
 #include "views/widgets/TestId.h"
 
@@ -274,6 +275,7 @@ void DisplayPane::rebuildColourCells()
         well->setIcon(swatch(colour));
         well->setIconSize(QSize(28, 20));
         well->setFlat(true);
+        FlatButtonFocus::apply(well);
         well->setAccessibleName(QStringLiteral("Couleur ") + name);
         well->setToolTip(QStringLiteral("Couleur du groupe ") + name);
         well->setProperty("colour", colour);

@@ -24,6 +24,7 @@
 #include "views/style/Icons.h"
 #include "views/widgets/ClickableCursor.h"
 #include "views/widgets/EditAccessFollowing.h"
+#include "views/widgets/FlatButtonFocus.h"
 #include "views/widgets/PlainToolTip.h"
 #include "views/widgets/TestId.h"
 
@@ -195,6 +196,7 @@ QWidget* RoomDetailView::makeContent()
         auto* editBuilding = TestId::set(
             new QPushButton(QStringLiteral("Modifier…"), page), QStringLiteral("rooms.detail.edit-building"));
         editBuilding->setFlat(true);
+        FlatButtonFocus::apply(editBuilding);
         editBuilding->setToolTip(QStringLiteral("Modifier ce bâtiment"));
         QPalette accent = editBuilding->palette();
         accent.setColor(QPalette::ButtonText, accent.color(QPalette::Highlight));
@@ -317,6 +319,7 @@ QWidget* RoomDetailView::makeContent()
             new QPushButton(Icons::icon(QStringLiteral("plus")), QStringLiteral("Ajouter un équipement"), itemsBox),
             QStringLiteral("rooms.detail.add-equipment"));
         add->setFlat(true);
+        FlatButtonFocus::apply(add);
         ClickableCursor::apply(add);
         connect(add, &QPushButton::clicked, this, [this]() {
             Equipment fresh;

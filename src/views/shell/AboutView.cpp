@@ -16,6 +16,7 @@
 #include "views/style/Colours.h"
 #include "views/style/Icons.h"
 #include "views/widgets/ClickableCursor.h"
+#include "views/widgets/FlatButtonFocus.h"
 #include "views/widgets/TestId.h"
 
 namespace {
@@ -123,6 +124,7 @@ AboutView::AboutView(const BuildInfo& info, QWidget* parent)
     m_copyButton->setIconSize(QSize(14, 14));
     m_copyButton->setToolTip(QStringLiteral("Copier l'identifiant de cette version, pour un rapport de bug"));
     m_copyButton->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 0px; }"));
+    FlatButtonFocus::apply(m_copyButton);
     ClickableCursor::apply(m_copyButton);
     connect(m_copyButton, &QToolButton::clicked, this, &AboutView::copyVersion);
     detailRow->addWidget(m_copyButton, 0, Qt::AlignVCenter);

@@ -23,6 +23,7 @@
 #include "views/style/Icons.h"
 #include "views/widgets/ClickableCursor.h"
 #include "views/widgets/EditAccessFollowing.h"
+#include "views/widgets/FlatButtonFocus.h"
 #include "views/widgets/TestId.h"
 
 namespace {
@@ -31,6 +32,7 @@ QPushButton* linkButton(const QString& text, const QString& id, QWidget* parent)
 {
     auto* button = TestId::set(new QPushButton(text, parent), id);
     button->setFlat(true);
+    FlatButtonFocus::apply(button);
     button->setCursor(Qt::PointingHandCursor);
     QPalette p = button->palette();
     p.setColor(QPalette::ButtonText, p.color(QPalette::Highlight));

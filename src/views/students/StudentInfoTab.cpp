@@ -19,6 +19,7 @@
 #include "views/style/Colours.h"
 #include "views/style/Icons.h"
 #include "views/widgets/ClickableCursor.h"
+#include "views/widgets/FlatButtonFocus.h"
 #include "views/widgets/PageScrollArea.h"
 #include "views/widgets/TestId.h"
 #include "views/widgets/TextFit.h"
@@ -323,6 +324,7 @@ void StudentInfoTab::refresh()
             new QPushButton(Icons::icon(QStringLiteral("plus")), QStringLiteral("Ajouter une inscription"), enrolments),
             QStringLiteral("students.info.add-enrollment"));
         add->setFlat(true);
+        FlatButtonFocus::apply(add);
         ClickableCursor::apply(add, true);
         QPalette accent = add->palette();
         accent.setColor(QPalette::ButtonText, accent.color(QPalette::Highlight));

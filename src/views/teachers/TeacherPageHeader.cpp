@@ -25,6 +25,7 @@
 #include "views/widgets/DroppedImage.h"
 #include "views/widgets/FailureAlert.h"
 #include "views/widgets/FileDialogs.h"
+#include "views/widgets/FlatButtonFocus.h"
 #include "views/widgets/HoverRevealButton.h"
 #include "views/widgets/MessageBoxes.h"
 #include "views/widgets/PersonAvatarView.h"
@@ -139,12 +140,14 @@ TeacherPageHeader::TeacherPageHeader(TeachersViewModel& store,
     actions->addWidget(m_edit, 0, Qt::AlignRight);
     m_reactivate = new QPushButton(QStringLiteral("Réactiver"), m_actions);
     m_reactivate->setFlat(true);
+    FlatButtonFocus::apply(m_reactivate);
     m_reactivate->setToolTip(QStringLiteral("Ne rétablit ni les notes privées, ni les cours terminés, ni le compte"));
     TestId::set(m_reactivate, QStringLiteral("teachers.detail.reactivate"));
     connect(m_reactivate, &QPushButton::clicked, this, &TeacherPageHeader::reactivate);
     actions->addWidget(m_reactivate, 0, Qt::AlignRight);
     m_markInactive = new QPushButton(QStringLiteral("Marquer inactif"), m_actions);
     m_markInactive->setFlat(true);
+    FlatButtonFocus::apply(m_markInactive);
     m_markInactive->setToolTip(QStringLiteral("Garde l'historique ; termine ses cours et le retire des sélecteurs"));
     TestId::set(m_markInactive, QStringLiteral("teachers.detail.mark-inactive"));
     connect(m_markInactive, &QPushButton::clicked, this, [this]() {

@@ -20,6 +20,7 @@
 #include "views/widgets/CourseAccessStrip.h"
 #include "views/widgets/Dates.h"
 #include "views/widgets/FailureAlert.h"
+#include "views/widgets/FlatButtonFocus.h"
 #include "views/widgets/TestId.h"
 
 namespace {
@@ -73,6 +74,7 @@ public:
                 trash->setText(QStringLiteral("Supprimer"));
             }
             trash->setFlat(true);
+            FlatButtonFocus::apply(trash);
             trash->setToolTip(QStringLiteral("Supprimer l'exception"));
             trash->setAccessibleName(QStringLiteral("Supprimer l'exception"));
             ClickableCursor::apply(trash);
@@ -248,6 +250,7 @@ void ScheduleSlotDetailView::build()
     auto* formButtons = new QHBoxLayout;
     auto* cancel = detailButton(QStringLiteral("Annuler"), QStringLiteral("schedule.exception-form.cancel"), m_addForm);
     cancel->setFlat(true);
+    FlatButtonFocus::apply(cancel);
     ClickableCursor::apply(cancel);
     m_save = detailButton(QStringLiteral("Ajouter"), QStringLiteral("schedule.exception-form.save"), m_addForm);
     formButtons->addWidget(cancel);

@@ -6,6 +6,8 @@
 #include <QToolButton>
 #include <QWidget>
 
+#include "views/widgets/FlatButtonFocus.h"
+
 ClickableCursor::ClickableCursor(QWidget* widget, bool active)
     : QObject(widget)
     , m_widget(widget)
@@ -34,6 +36,7 @@ void ClickableCursor::plainClickable(QAbstractButton* button)
 {
     if (auto* push = qobject_cast<QPushButton*>(button)) {
         push->setFlat(true);
+        FlatButtonFocus::apply(push);
     } else if (auto* tool = qobject_cast<QToolButton*>(button)) {
         tool->setAutoRaise(true);
     }

@@ -19,7 +19,8 @@ public:
 
     // The pointing cursor over `widget` (active), or never (inactive). Returns the helper.
     static ClickableCursor* apply(QWidget* widget, bool active = true);
-    // A flat, borderless button with the pointing cursor (clickable rows, cards, chips).
+    // A flat, borderless button with the pointing cursor (clickable rows, cards, chips),
+    // which shows the focus ring when the keyboard reaches it.
     static void plainClickable(QAbstractButton* button);
 
 protected:

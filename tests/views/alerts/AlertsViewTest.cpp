@@ -305,7 +305,8 @@ TEST_F(AlertsViewTest, AGradeRowFollowsTheColleaguesOfTheEditAccess)
 }
 
 // From a list standing for the sidebar, Tab goes through the bar and every row's
-// buttons, each stop shown and of some size, and comes back round.
+// buttons, each stop shown and of some size, and comes back round; the flat student's
+// name shows the focus ring when reached.
 TEST_F(AlertsViewTest, TabReachesTheBarAndTheRowsThroughVisibleStops)
 {
     m_me = m_teacher;
@@ -320,6 +321,7 @@ TEST_F(AlertsViewTest, TabReachesTheBarAndTheRowsThroughVisibleStops)
 
     sidebar->setFocus(Qt::TabFocusReason);
     QStringList stops;
+    int nameRing = 0;
     for (int step = 0; step < 30; ++step) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QWidget* focus = QApplication::focusWidget();
@@ -330,9 +332,13 @@ TEST_F(AlertsViewTest, TabReachesTheBarAndTheRowsThroughVisibleStops)
         EXPECT_TRUE(focus->isVisible()) << focus->metaObject()->className();
         EXPECT_FALSE(focus->visibleRegion().isEmpty()) << focus->metaObject()->className();
         EXPECT_FALSE(qobject_cast<QScrollArea*>(focus)) << "a page shows no focus of its own";
+        if (focus->objectName() == QStringLiteral("alerts.cross.open-student.") + rowKey()) {
+            nameRing = TestSupport::focusRingPixels(*focus);
+        }
         stops.append(focus->objectName());
     }
     EXPECT_EQ(QApplication::focusWidget(), sidebar) << stops.join(QLatin1Char(' ')).toStdString();
+    EXPECT_GT(nameRing, 40) << "the student's name reached by Tab shows where the keyboard is";
     for (const QString& wanted : { QStringLiteral("alerts.list.filters"),
              QStringLiteral("alerts.cross.open-student.") + rowKey(),
              QStringLiteral("alerts.cross.resolve.") + rowKey() }) {
