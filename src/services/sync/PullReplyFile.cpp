@@ -325,8 +325,10 @@ private:
             if (name != QLatin1String("rows") && name != QLatin1String("deleted") && name != QLatin1String("pivots")) {
                 return Role::skip;
             }
+            // A section sent again replaces the first, its unreadable tables too.
             sectionOf(name).clear();
             m_sectionUnreadable.remove(name);
+            m_tableUnreadable.remove(name);
             if (kind == Kind::object) {
                 return Role::section;
             }
