@@ -82,7 +82,7 @@ protected:
         SchoolFixture::TearDown();
     }
 
-    void show()
+    AlertsView::Dependencies dependencies()
     {
         AlertsView::Dependencies deps;
         deps.store = m_store.get();
@@ -92,8 +92,12 @@ protected:
         deps.settings = &m_settings;
         deps.access = m_access.get();
         deps.teacherId = [this]() { return m_me; };
+        return deps;
+    }
+    void show()
+    {
         m_view = std::make_unique<AlertsView>(
-            std::move(deps),
+            dependencies(),
             [this](const QString& id) { m_opened.append(id); },
             [this](const QString& id) { m_opened.append(QStringLiteral("evaluation:") + id); });
         m_view->resize(700, 800);
@@ -116,14 +120,7 @@ protected:
         screen->sidebar->addItem(QStringLiteral("Alertes"));
         screen->sidebar->setMaximumHeight(sidebarHeight);
         column->addWidget(screen->sidebar);
-        AlertsView::Dependencies deps;
-        deps.store = m_store.get();
-        deps.center = m_center.get();
-        deps.years = m_years.get();
-        deps.options = m_options.get();
-        deps.settings = &m_settings;
-        deps.teacherId = [this]() { return m_me; };
-        screen->view = new AlertsView(std::move(deps), {}, {}, &screen->window);
+        screen->view = new AlertsView(dependencies(), {}, {}, &screen->window);
         column->addWidget(screen->view, 1);
         screen->window.resize(size);
         screen->window.show();
