@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
@@ -22,6 +24,24 @@ CalendarRecord rec(const QString& id, std::optional<QString> day, const QString&
 QString evaluations(int n)
 {
     return QString::number(n) + (n < 2 ? QStringLiteral(" évaluation") : QStringLiteral(" évaluations"));
+}
+
+// A list of evaluations shown in a window of its own that the keyboard can reach, today
+// being 10 March 2025.
+std::unique_ptr<CalendarRecordList> shownEvaluations(const QList<CalendarRecord>& records, int height)
+{
+    auto list = std::make_unique<CalendarRecordList>(QStringLiteral("grades.list"),
+        FutureMonths::Collapsed,
+        evaluations,
+        [](const QString& id) { return new QLabel(QStringLiteral("Évaluation ") + id); },
+        CalendarRecordList::MenuFiller {});
+    list->setTodayProvider([]() { return QStringLiteral("2025-03-10"); });
+    list->setRecords(records, records);
+    list->resize(360, height);
+    list->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(list.get()));
+    list->activateWindow();
+    return list;
 }
 
 class CalendarList : public ::testing::Test
@@ -320,16 +340,8 @@ TEST(CalendarListKeyboard, TabStopsOnlyOnHeadersAndRows)
     for (const char* key : { "a", "b", "c" }) {
         three.append(rec(QString::fromLatin1(key), std::nullopt, QString::fromLatin1(key)));
     }
-    CalendarRecordList list { QStringLiteral("grades.list"),
-        FutureMonths::Collapsed,
-        evaluations,
-        [](const QString& id) { return new QLabel(QStringLiteral("Évaluation ") + id); },
-        {} };
-    list.setRecords(three, three);
-    list.resize(360, 400);
-    list.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
-    list.activateWindow();
+    const std::unique_ptr<CalendarRecordList> shown = shownEvaluations(three, 400);
+    CalendarRecordList& list = *shown;
     QWidget* first = list.findChild<QWidget*>(QStringLiteral("grades.list.record.a"));
     ASSERT_TRUE(first);
     first->setFocus(Qt::TabFocusReason);
@@ -353,17 +365,8 @@ TEST(CalendarListKeyboard, ArrowsMoveTheSelectionFromRowToRow)
         records.append(rec(QStringLiteral("u") + key, std::nullopt, key));
     }
     records.append(rec("today", QStringLiteral("2025-03-10")));
-    CalendarRecordList list { QStringLiteral("grades.list"),
-        FutureMonths::Collapsed,
-        evaluations,
-        [](const QString& id) { return new QLabel(QStringLiteral("Évaluation ") + id); },
-        {} };
-    list.setTodayProvider([]() { return QStringLiteral("2025-03-10"); });
-    list.setRecords(records, records);
-    list.resize(360, 300);
-    list.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
-    list.activateWindow();
+    const std::unique_ptr<CalendarRecordList> shown = shownEvaluations(records, 300);
+    CalendarRecordList& list = *shown;
     QSignalSpy selections(&list, &CalendarRecordList::selectedIdChanged);
     QWidget* first = list.findChild<QWidget*>(QStringLiteral("grades.list.record.u00"));
     ASSERT_TRUE(first);
@@ -397,17 +400,8 @@ TEST(CalendarListKeyboard, SpaceOnADayOrAMonthKeepsTheKeyboardThere)
 {
     const QList<CalendarRecord> records { rec("a", QStringLiteral("2025-03-04")),
         rec("b", QStringLiteral("2025-03-10")) };
-    CalendarRecordList list { QStringLiteral("grades.list"),
-        FutureMonths::Collapsed,
-        evaluations,
-        [](const QString& id) { return new QLabel(QStringLiteral("Évaluation ") + id); },
-        {} };
-    list.setTodayProvider([]() { return QStringLiteral("2025-03-10"); });
-    list.setRecords(records, records);
-    list.resize(360, 600);
-    list.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
-    list.activateWindow();
+    const std::unique_ptr<CalendarRecordList> shown = shownEvaluations(records, 600);
+    CalendarRecordList& list = *shown;
     for (const QString& name :
         { QStringLiteral("grades.list.day.2025-03-04"), QStringLiteral("grades.list.month.2025-03") }) {
         SCOPED_TRACE(name.toStdString());
