@@ -46,6 +46,7 @@
 #include "support/LargeSchool.h"
 #include "support/MemorySecretStore.h"
 #include "support/PeakMemory.h"
+#include "support/PinnedRequest.h"
 #include "support/Reference.h"
 
 namespace {
@@ -217,20 +218,8 @@ qint64 pullByHand(const ServerProcess& server, Computer& computer)
     QUrl url(server.address);
     url.setPath(url.path().replace(QStringLiteral("sync.php"), QStringLiteral("pull.php")));
     url.setQuery(QStringLiteral("protocol=12&full=1"));
-    QNetworkRequest request(url);
-    request.setRawHeader("X-Api-Key", key.toUtf8());
-    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    QNetworkReply* reply = network.get(request);
-    const QByteArray fingerprint = server.fingerprint;
-    QObject::connect(reply, &QNetworkReply::sslErrors, reply, [reply, fingerprint](const QList<QSslError>& errors) {
-        if (reply->sslConfiguration().peerCertificate().digest(QCryptographicHash::Sha256) == fingerprint) {
-            reply->ignoreSslErrors(errors);
-        }
-    });
-    QEventLoop loop;
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    loop.exec();
+    QNetworkReply* reply = network.get(PinnedRequest::to(url, key));
+    PinnedRequest::waitFor(reply, server.fingerprint);
     QJsonObject answer = QJsonDocument::fromJson(reply->readAll()).object();
     reply->deleteLater();
     if (answer.value(QLatin1String("protocol")).toInt() != 12 || !answer.value(QLatin1String("full")).toBool()) {

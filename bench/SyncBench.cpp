@@ -107,6 +107,7 @@
 #include "support/BenchSchool.h"
 #include "support/LargeSchool.h"
 #include "support/MemorySecretStore.h"
+#include "support/PinnedRequest.h"
 #include "support/Reference.h"
 #include "support/SchoolServer.h"
 
@@ -270,21 +271,10 @@ QList<QByteArray> pushBodies(Computer& computer)
 // program unless the answer is a plain one (status 200, protocol 12, nothing rejected).
 void postBare(QNetworkAccessManager& network, const SchoolServer& server, const QByteArray& body)
 {
-    QNetworkRequest request(QUrl(server.syncAddress()));
-    request.setRawHeader("X-Api-Key", key.toUtf8());
+    QNetworkRequest request = PinnedRequest::to(QUrl(server.syncAddress()), key);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
-    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     QNetworkReply* reply = network.post(request, body);
-    const QByteArray fingerprint = server.fingerprint();
-    QObject::connect(reply, &QNetworkReply::sslErrors, reply, [reply, fingerprint](const QList<QSslError>& errors) {
-        if (reply->sslConfiguration().peerCertificate().digest(QCryptographicHash::Sha256) == fingerprint) {
-            reply->ignoreSslErrors(errors);
-        }
-    });
-    QEventLoop loop;
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    loop.exec();
+    PinnedRequest::waitFor(reply, server.fingerprint());
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const QJsonObject answer = QJsonDocument::fromJson(reply->readAll()).object();
     if (status != 200 || answer.value(QLatin1String("protocol")).toInt() != 12
@@ -296,21 +286,28 @@ void postBare(QNetworkAccessManager& network, const SchoolServer& server, const 
 }
 
 // The same batches POSTed with a bare client, one after the other.
-void BM_PostSameBytesBare(benchmark::State& state)
+// A server, a computer whose push would send `bodies`, and a bare client beside them.
+struct BareBatches
 {
+    BareBatches() { network.setStrictTransportSecurityEnabled(false); }
+
     SchoolServer server;
-    server.addKey(key, SchoolServer::Caller(QStringLiteral("t1")));
-    Computer computer(server);
+    const bool keyed = (server.addKey(key, SchoolServer::Caller(QStringLiteral("t1"))), true); // before the computer
+    Computer computer { server };
     const QList<QByteArray> bodies = pushBodies(computer);
     QNetworkAccessManager network;
-    network.setStrictTransportSecurityEnabled(false);
     const qsizetype from = server.requests().size();
+};
+
+void BM_PostSameBytesBare(benchmark::State& state)
+{
+    BareBatches bare;
     for (auto _ : state) {
-        for (const QByteArray& body : bodies) {
-            postBare(network, server, body);
+        for (const QByteArray& body : bare.bodies) {
+            postBare(bare.network, bare.server, body);
         }
     }
-    countPushes(state, server, from);
+    countPushes(state, bare.server, bare.from);
 }
 BENCHMARK(BM_PostSameBytesBare)->Unit(benchmark::kMillisecond)->Iterations(pushIterations);
 
@@ -335,13 +332,9 @@ QCoro::Task<> clearByHand(DatabaseQueue& queue, QString entries, qint64 count)
 // of these batches can take on this machine, beside which the push's own work shows.
 void BM_PostSameBytesThenClear(benchmark::State& state)
 {
-    SchoolServer server;
-    server.addKey(key, SchoolServer::Caller(QStringLiteral("t1")));
-    Computer computer(server);
-    const QList<QByteArray> bodies = pushBodies(computer);
-    QNetworkAccessManager network;
-    network.setStrictTransportSecurityEnabled(false);
-    const qsizetype from = server.requests().size();
+    BareBatches bare;
+    Computer& computer = bare.computer;
+    const QList<QByteArray>& bodies = bare.bodies;
     for (auto _ : state) {
         state.PauseTiming();
         queueBuildings(computer, 10000);
@@ -363,7 +356,7 @@ void BM_PostSameBytesThenClear(benchmark::State& state)
         }
         state.ResumeTiming();
         for (qsizetype i = 0; i < bodies.size(); ++i) {
-            postBare(network, server, bodies.at(i));
+            postBare(bare.network, bare.server, bodies.at(i));
             QEventLoop loop;
             bool done = false;
             auto clearing = runThenQuit(clearByHand(*computer.queue, batches.at(i), batchSize), &done, &loop);
@@ -375,7 +368,7 @@ void BM_PostSameBytesThenClear(benchmark::State& state)
         expectEmptyOutbox(computer, "the clearing by hand");
         state.ResumeTiming();
     }
-    countPushes(state, server, from);
+    countPushes(state, bare.server, bare.from);
 }
 BENCHMARK(BM_PostSameBytesThenClear)->Unit(benchmark::kMillisecond)->Iterations(pushIterations);
 
