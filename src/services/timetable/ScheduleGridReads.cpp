@@ -228,7 +228,9 @@ QCoro::Task<> ScheduleViewModel::loadSchedule(
     if (!ticket.isCurrent()) {
         co_return;
     }
-    if (read != m_gridSlots) {
+    const bool otherPeriod = m_gridPeriodId != periodId;
+    m_gridPeriodId = periodId;
+    if (read != m_gridSlots || otherPeriod) {
         m_gridSlots = read;
         Q_EMIT gridSlotsChanged();
     }
@@ -248,5 +250,6 @@ QCoro::Task<> ScheduleViewModel::loadPeriodSlots(QString periodId)
         co_return;
     }
     m_periodSlots = read;
+    m_periodSlotsPeriodId = periodId;
     Q_EMIT periodSlotsChanged();
 }

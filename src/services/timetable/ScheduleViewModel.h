@@ -108,6 +108,9 @@ public:
 
     // --- the schedule screen's slots
     const QList<GridSlot>& gridSlots() const { return m_gridSlots; }
+    // The period the grid slots and the period slots were last read for (none before).
+    const std::optional<QString>& gridPeriodId() const { return m_gridPeriodId; }
+    const std::optional<QString>& periodSlotsPeriodId() const { return m_periodSlotsPeriodId; }
     const QList<PeriodSlot>& periodSlots() const { return m_periodSlots; }
 
     // Never fails: the slots of the period whose course team, in the period's year,
@@ -177,6 +180,8 @@ private:
     QHash<QString, std::uint64_t> m_exceptionLoads;
     int m_revision = 0;
     QList<GridSlot> m_gridSlots;
+    std::optional<QString> m_gridPeriodId;
+    std::optional<QString> m_periodSlotsPeriodId;
     QList<PeriodSlot> m_periodSlots;
     LoadGuard m_scheduleLoads;
     LoadGuard m_periodLoads;

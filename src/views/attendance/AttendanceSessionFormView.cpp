@@ -23,6 +23,7 @@
 #include "services/courses/CoursesViewModel.h"
 #include "services/preferences/PreferenceKeys.h"
 #include "views/style/Colours.h"
+#include "views/widgets/DateField.h"
 #include "views/widgets/FailureAlert.h"
 #include "views/widgets/PickerTypeAhead.h"
 #include "views/widgets/TestId.h"
@@ -80,7 +81,7 @@ AttendanceSessionFormView::AttendanceSessionFormView(
     m_course = TestId::set(new QComboBox(this), QStringLiteral("attendance.form.course"));
     PickerTypeAhead::install(m_course);
     form->addRow(QStringLiteral("Cours"), m_course);
-    m_date = TestId::set(new QDateEdit(this), QStringLiteral("attendance.form.date"));
+    m_date = TestId::set(new DateField(this), QStringLiteral("attendance.form.date"));
     m_date->setCalendarPopup(true);
     // The date as the other forms write it: "17 décembre 2026".
     m_date->setLocale(QLocale(QLocale::French, QLocale::France));

@@ -14,6 +14,7 @@
 #include "views/style/Colours.h"
 #include "views/style/Icons.h"
 #include "views/style/TextStyles.h"
+#include "views/widgets/DateField.h"
 #include "views/widgets/TestId.h"
 
 namespace {
@@ -43,7 +44,7 @@ OptionalDayField::OptionalDayField(const QString& label,
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
     m_box = TestId::set(new QCheckBox(label, this), testId);
-    m_date = TestId::set(new QDateEdit(this), TestId::id({ testId, QStringLiteral("date") }));
+    m_date = TestId::set(new DateField(this), TestId::id({ testId, QStringLiteral("date") }));
     m_date->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
     m_date->setCalendarPopup(true);
     m_date->setLocale(QLocale(QLocale::French, QLocale::France));

@@ -27,6 +27,7 @@
 #include "views/style/Colours.h"
 #include "views/style/Icons.h"
 #include "views/widgets/AdminOnlyNote.h"
+#include "views/widgets/DateField.h"
 #include "views/widgets/EmptyState.h"
 #include "views/widgets/FailureAlert.h"
 #include "views/widgets/TestId.h"
@@ -102,12 +103,15 @@ void PeriodRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     painter->save();
     const QRectF r = QRectF(option.rect).adjusted(10, 2, -10, -2);
     const QString type = index.data(PeriodListModel::TypeRole).toString();
-    const qreal badge = RowPainting::pill(painter, r.left(), r.center().y(), type, typeColour(type), 0.12);
+    // On the selection the texts and the badge take its colours, so that they read.
+    const bool selected = option.state & QStyle::State_Selected;
+    const qreal badge
+        = RowPainting::pill(painter, r.left(), r.center().y(), type, typeColour(type), 0.12, selected);
     const qreal x = r.left() + badge + 12;
     QFont name = option.font;
     name.setWeight(QFont::Medium);
     painter->setFont(name);
-    painter->setPen(option.palette.text().color());
+    painter->setPen(selected ? option.palette.highlightedText().color() : option.palette.text().color());
     const QFontMetricsF nameMetrics(name);
     const QFont caption = RowPainting::captionFont();
     const QFontMetricsF captionMetrics(caption);
@@ -116,7 +120,11 @@ void PeriodRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
         Qt::AlignLeft | Qt::AlignVCenter,
         index.data(Qt::DisplayRole).toString());
     painter->setFont(caption);
-    painter->setPen(Colours::secondary(option.palette));
+    QColor dates = selected ? option.palette.highlightedText().color() : Colours::secondary(option.palette);
+    if (selected) {
+        dates.setAlphaF(0.85);
+    }
+    painter->setPen(dates);
     painter->drawText(QRectF(x, top + nameMetrics.height() + 2, r.right() - x - 20, captionMetrics.height()),
         Qt::AlignLeft | Qt::AlignVCenter,
         index.data(PeriodListModel::DatesRole).toString());
@@ -366,7 +374,7 @@ PeriodFormDialog::PeriodFormDialog(const std::optional<AcademicPeriod>& period, 
     auto* dates = new QGroupBox(QStringLiteral("Dates"), this);
     auto* datesForm = new QFormLayout(dates);
     const auto dateEdit = [dates](const QDate& day, const QString& id) {
-        auto* edit = TestId::set(new QDateEdit(day, dates), id);
+        auto* edit = TestId::set(new DateField(day, dates), id);
         edit->setCalendarPopup(true);
         edit->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
         return edit;

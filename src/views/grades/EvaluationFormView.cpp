@@ -33,6 +33,7 @@
 #include "views/style/Colours.h"
 #include "views/style/Icons.h"
 #include "views/widgets/ClickableCursor.h"
+#include "views/widgets/DateField.h"
 #include "views/widgets/FailureAlert.h"
 #include "views/widgets/PickerTypeAhead.h"
 #include "views/widgets/TestId.h"
@@ -155,7 +156,7 @@ EvaluationFormView::EvaluationFormView(const std::optional<Evaluation>& evaluati
     m_name->setPlaceholderText(QStringLiteral("Ex : DS 1"));
     fields->addRow(QStringLiteral("Nom"), m_name);
 
-    m_date = TestId::set(new QDateEdit(m_draft.date, this), QStringLiteral("grades.form.date"));
+    m_date = TestId::set(new DateField(m_draft.date, this), QStringLiteral("grades.form.date"));
     m_date->setLocale(QLocale(QLocale::French, QLocale::France));
     m_date->setDisplayFormat(QStringLiteral("d MMMM yyyy"));
     m_date->setCalendarPopup(true);

@@ -16,6 +16,7 @@
 #include "services/grades/GradesViewModel.h"
 #include "services/programme/YearService.h"
 #include "views/style/Colours.h"
+#include "views/widgets/DateField.h"
 #include "views/widgets/FailureAlert.h"
 #include "views/widgets/TestId.h"
 
@@ -85,7 +86,7 @@ JurySessionFormView::JurySessionFormView(
     m_type->addItem(label(JuryType::MidYear), int(JuryType::MidYear));
     m_type->addItem(label(JuryType::EndYear), int(JuryType::EndYear));
     fields->addRow(QStringLiteral("Type"), m_type);
-    m_date = TestId::set(new QDateEdit(this), QStringLiteral("juries.form.date"));
+    m_date = TestId::set(new DateField(this), QStringLiteral("juries.form.date"));
     m_date->setLocale(QLocale(QLocale::French, QLocale::France));
     m_date->setDisplayFormat(QStringLiteral("d MMMM yyyy"));
     m_date->setCalendarPopup(true);

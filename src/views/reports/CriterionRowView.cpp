@@ -20,6 +20,7 @@
 #include "views/style/Colours.h"
 #include "views/style/Icons.h"
 #include "views/widgets/ClickableCursor.h"
+#include "views/widgets/DateField.h"
 #include "views/widgets/TestId.h"
 
 namespace {
@@ -388,7 +389,7 @@ void CriterionRowView::buildValueEditor()
                 return label;
             };
             const auto dayEdit = [this, line](const QString& prefix, const QString& stored) {
-                auto* edit = TestId::set(new QDateEdit(line), { prefix, m_criterion.id });
+                auto* edit = TestId::set(new DateField(line), { prefix, m_criterion.id });
                 edit->setCalendarPopup(true);
                 edit->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
                 const std::optional<QDate> day = DateTexts::parsePlainDay(stored);

@@ -24,6 +24,7 @@
 #include "views/shell/DashboardCards.h"
 #include "views/shell/DashboardTexts.h"
 #include "views/style/Icons.h"
+#include "views/widgets/DateField.h"
 #include "views/widgets/EditAccessFollowing.h"
 #include "views/widgets/EmptyState.h"
 #include "views/widgets/FloatingActionButton.h"
@@ -446,7 +447,7 @@ QWidget* DashboardView::buildStatistics(QWidget* parent)
             auto* word = new QLabel(text, block);
             word->setForegroundRole(QPalette::PlaceholderText);
             header->addWidget(word);
-            auto* edit = TestId::set(new QDateEdit(block), id);
+            auto* edit = TestId::set(new DateField(block), id);
             edit->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
             edit->setCalendarPopup(true);
             edit->setToolTip(help);

@@ -8,6 +8,7 @@
 
 #include "platform/Settings.h"
 #include "services/access/EditAccess.h"
+#include "views/widgets/DateField.h"
 #include "views/widgets/TestId.h"
 
 MarkInactiveSheet::MarkInactiveSheet(const Teacher& teacher, EditAccess& access, Settings& settings, QWidget* parent)
@@ -39,7 +40,7 @@ MarkInactiveSheet::MarkInactiveSheet(const Teacher& teacher, EditAccess& access,
 
     auto* row = new QHBoxLayout;
     row->addWidget(new QLabel(QStringLiteral("Inactif depuis le"), this));
-    m_day = new QDateEdit(QDate::currentDate(), this);
+    m_day = new DateField(QDate::currentDate(), this);
     m_day->setCalendarPopup(false);
     m_day->setLocale(QLocale(QStringLiteral("fr_FR")));
     m_day->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));

@@ -20,6 +20,7 @@
 #include "models/programme/StudyLevel.h"
 #include "services/courses/CoursesViewModel.h"
 #include "views/style/Colours.h"
+#include "views/style/TextStyles.h"
 
 namespace {
 
@@ -73,9 +74,7 @@ QFont font(qreal size, QFont::Weight weight = QFont::Normal)
 // The digits of times all as wide, so that the times of a column line up.
 QFont figures(qreal size)
 {
-    QFont f = font(size);
-    f.setStyleHint(QFont::Monospace, QFont::PreferDefault);
-    return f;
+    return TextStyles::monospacedDigits(font(size));
 }
 
 // The lines `text` takes at `width` with word wrap, at most `maxLines` (the last one

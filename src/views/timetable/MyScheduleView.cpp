@@ -1,5 +1,7 @@
 #include "views/timetable/MyScheduleView.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -351,6 +353,25 @@ void MyScheduleView::renderHeader()
     m_count->setText(ScheduleTexts::slotCount(shownCount()));
 }
 
+bool MyScheduleView::holdsThisYear() const
+{
+    // Another year's week never shows, not even for a moment after a change of year: the
+    // periods held are the year's, and the week was read for one of them.
+    const QString year = yearKey();
+    const auto list = periods();
+    for (const AcademicPeriod& period : list) {
+        if (period.yearId != year) {
+            return false;
+        }
+    }
+    if (!m_context.schedule || list.isEmpty() || !m_periodId) {
+        return true;
+    }
+    const std::optional<QString>& read = m_mode == Mode::Teachers ? m_context.schedule->gridPeriodId()
+                                                                  : m_context.schedule->periodSlotsPeriodId();
+    return read && std::any_of(list.cbegin(), list.cend(), [&read](const AcademicPeriod& p) { return p.id == *read; });
+}
+
 void MyScheduleView::render()
 {
     if (m_rendering) {
@@ -362,7 +383,7 @@ void MyScheduleView::render()
     m_modePicker->setSelection(m_mode == Mode::Groups ? 1 : 0);
     if (personalTeacherId().isEmpty()) {
         m_pages->setCurrentIndex(0);
-    } else if (m_yearPending) {
+    } else if (m_yearPending || !holdsThisYear()) {
         m_pages->setCurrentIndex(3);
     } else if (periods().isEmpty()) {
         m_pages->setCurrentIndex(m_periodsLoaded || !m_context.courses ? 1 : 3);

@@ -97,6 +97,7 @@ private:
     void renderGroups();
     void showClashes(const QStringList& lines);
     QString yearKey() const;
+    bool holdsThisYear() const;
     QString optionsKey() const;
     QSet<int> shownOptions() const;
     QList<Teacher> compared() const;

@@ -1,5 +1,6 @@
 #include "views/timetable/ScheduleSlotDetailView.h"
 
+#include <QApplication>
 #include <QDateEdit>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -21,6 +22,7 @@
 #include "views/widgets/Dates.h"
 #include "views/widgets/FailureAlert.h"
 #include "views/widgets/FlatButtonFocus.h"
+#include "views/widgets/DateField.h"
 #include "views/widgets/TestId.h"
 
 namespace {
@@ -45,6 +47,7 @@ class ExceptionRow : public QWidget
 public:
     ExceptionRow(const ScheduleException& exception, bool removable, std::function<void()> remove, QWidget* parent)
         : QWidget(parent)
+        , m_exception(exception)
         , m_remove(std::move(remove))
     {
         TestId::set(this, { QStringLiteral("schedule.exception"), exception.id });
@@ -93,7 +96,11 @@ protected:
         QWidget::keyPressEvent(event);
     }
 
+public:
+    const ScheduleException& exception() const { return m_exception; }
+
 private:
+    ScheduleException m_exception;
     std::function<void()> m_remove;
 };
 
@@ -228,7 +235,7 @@ void ScheduleSlotDetailView::build()
     auto* dateLine = new QHBoxLayout;
     auto* dateLabel = new QLabel(QStringLiteral("Date"), m_addForm);
     m_date
-        = TestId::set(new QDateEdit(QDate::currentDate(), m_addForm), QStringLiteral("schedule.exception-form.date"));
+        = TestId::set(new DateField(QDate::currentDate(), m_addForm), QStringLiteral("schedule.exception-form.date"));
     m_date->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
     m_date->setCalendarPopup(true);
     m_date->setAccessibleName(QStringLiteral("Date"));
@@ -303,6 +310,7 @@ void ScheduleSlotDetailView::build()
     column->addLayout(bar);
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_plus, &QPushButton::clicked, this, [this]() {
+        m_focusAfterAdd.reset();
         setAddFormShown(true);
         m_date->setFocus();
     });
@@ -331,6 +339,14 @@ void ScheduleSlotDetailView::refresh()
     m_period->setText(periodText());
     const auto list = exceptions();
     m_listHeader->setText(QStringLiteral("Exceptions (") + QString::number(list.size()) + QLatin1Char(')'));
+    // The row that has the keyboard gets it back once the rows are made again.
+    std::optional<QString> focusedId;
+    for (int i = 0; i < m_rows->count(); ++i) {
+        auto* row = dynamic_cast<ExceptionRow*>(m_rows->itemAt(i)->widget());
+        if (row && (row->hasFocus() || row->isAncestorOf(QApplication::focusWidget()))) {
+            focusedId = row->exception().id;
+        }
+    }
     while (QLayoutItem* item = m_rows->takeAt(0)) {
         delete item->widget();
         delete item;
@@ -347,12 +363,37 @@ void ScheduleSlotDetailView::refresh()
             edit ? std::function<void()>([this, exception]() { removeException(exception); }) : std::function<void()>(),
             nullptr));
     }
-    m_addForm->setVisible(isAddFormShown());
     m_save->setEnabled(!m_adding);
     m_delete->setVisible(edit);
     m_edit->setVisible(edit);
     m_plus->setVisible(edit);
     m_plus->setEnabled(!m_showAddForm);
+    // Before the form hides: hiding the button that has the keyboard would hand it to the
+    // next control, the slot's delete button.
+    giveFocusBack(focusedId);
+    m_addForm->setVisible(isAddFormShown());
+}
+
+void ScheduleSlotDetailView::giveFocusBack(const std::optional<QString>& focusedId)
+{
+    ExceptionRow* target = nullptr;
+    for (int i = 0; i < m_rows->count(); ++i) {
+        auto* row = dynamic_cast<ExceptionRow*>(m_rows->itemAt(i)->widget());
+        if (!row) {
+            continue;
+        }
+        if ((m_focusAfterAdd && row->exception().exceptionDate == *m_focusAfterAdd)
+            || (!m_focusAfterAdd && focusedId && row->exception().id == *focusedId)) {
+            target = row;
+        }
+    }
+    if (target) {
+        target->setFocus(Qt::OtherFocusReason);
+        m_focusAfterAdd.reset();
+    } else if (m_focusAfterAdd && !isAddFormShown() && m_plus->isVisible()) {
+        // Until the new exception is listed, the keyboard waits on the button that added it.
+        m_plus->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void ScheduleSlotDetailView::addException()
@@ -385,6 +426,7 @@ QCoro::Task<> ScheduleSlotDetailView::insert(
         view->refresh();
         co_return;
     }
+    view->m_focusAfterAdd = date.toString(Qt::ISODate);
     view->m_date->setDate(QDate::currentDate());
     view->m_reason->clear();
     view->setAddFormShown(false);

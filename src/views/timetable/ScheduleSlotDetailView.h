@@ -58,6 +58,7 @@ private:
     void refresh();
     void setAddFormShown(bool shown);
     void showAddError(const std::optional<QString>& message);
+    void giveFocusBack(const std::optional<QString>& focusedId);
     static QCoro::Task<> insert(
         QPointer<ScheduleSlotDetailView> view, ScheduleViewModel* store, QString slotId, QDate date, QString reason);
     static QCoro::Task<> erase(
@@ -68,6 +69,8 @@ private:
     QString m_periodName;
     bool m_showAddForm = false;
     bool m_adding = false;
+    // The day of the exception just added, whose row takes the keyboard once listed.
+    std::optional<QString> m_focusAfterAdd;
     CourseAccessStrip* m_strip = nullptr;
     QLabel* m_title = nullptr;
     QLabel* m_period = nullptr;

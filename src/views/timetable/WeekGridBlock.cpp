@@ -12,6 +12,7 @@
 #include "services/courses/CoursesViewModel.h"
 #include "views/style/Colours.h"
 #include "views/style/Icons.h"
+#include "views/style/TextStyles.h"
 #include "views/timetable/ScheduleTexts.h"
 #include "views/timetable/WeekGridView.h"
 #include "views/widgets/ClickableCursor.h"
@@ -20,10 +21,12 @@
 #include "views/widgets/PillColours.h"
 #include "views/widgets/PlainToolTip.h"
 #include "views/widgets/TestId.h"
+#include "views/widgets/ElidedLines.h"
 
 namespace {
 
 constexpr int blockFaceSize = 22;
+constexpr double faceSpacing = 2.0;
 
 QList<CohortPills::Pill> blockPillsOf(
     const WeekGridView& grid, CoursesViewModel* courses, const GridSlot& slot, const QPalette& palette)
@@ -136,33 +139,31 @@ void WeekGridBlock::paintEvent(QPaintEvent*)
 
     const QRectF content = QRectF(rect()).adjusted(7, 4, -4, -4);
     double y = content.top();
-    // The code, bold, then the faces of the course's teachers at the top right, also on
-    // a narrow block (the code keeps its whole width; the pills go under it).
+    // The header row: the code, bold, then the faces of the course's teachers side by side
+    // at the top right when both fit on the line; on a narrower block the faces are left
+    // out, never drawn over the code or over one another.
     QFont codeFont = font();
     codeFont.setPointSizeF(codeFont.pointSizeF() * 0.9);
     codeFont.setBold(true);
     const QFontMetricsF codeMetrics(codeFont);
     const auto& teachers = m_grid.teachersOf(slot.slot.courseId);
     double right = content.right();
-    // Beside the code when both fit on its line; on a narrow block the faces go to the
-    // bottom corner when there is room for them, never over the code.
-    const double facesWidth = teachers.isEmpty() ? 0.0 : blockFaceSize + (teachers.size() - 1) * (blockFaceSize - 6.0);
-    const bool besideCode = codeMetrics.horizontalAdvance(slot.courseCode) + 6 + facesWidth <= content.width();
-    const bool faces = !teachers.isEmpty() && (besideCode || content.height() >= 4 * blockFaceSize);
+    const double facesWidth = teachers.isEmpty() ? 0.0 : teachers.size() * (blockFaceSize + faceSpacing) - faceSpacing;
+    const bool faces
+        = !teachers.isEmpty() && codeMetrics.horizontalAdvance(slot.courseCode) + 4 + facesWidth <= content.width();
     if (faces) {
-        const double faceTop = besideCode ? y : content.bottom() - blockFaceSize;
         const QColor faceFill = Colours::withOpacity(Colours::named(Colours::Named::Mint, palette()), 0.8);
         for (qsizetype i = teachers.size() - 1; i >= 0; --i) {
             PersonAvatarView::paint(&painter,
-                QRectF(right - blockFaceSize, faceTop, blockFaceSize, blockFaceSize),
+                QRectF(right - blockFaceSize, y, blockFaceSize, blockFaceSize),
                 teachers.at(i).initials,
                 faceFill,
                 Qt::white,
                 std::nullopt,
                 palette().color(QPalette::Window));
-            right -= blockFaceSize - 6;
+            right -= blockFaceSize + faceSpacing;
         }
-        right = besideCode ? right - 6 : content.right();
+        right += faceSpacing - 4;
     }
     // The cohort pills follow the code as far as they fit on its line, then below.
     painter.setFont(codeFont);
@@ -201,14 +202,18 @@ void WeekGridBlock::paintEvent(QPaintEvent*)
     painter.setFont(small);
     const QFontMetricsF smallMetrics(small);
     painter.setPen(palette().color(QPalette::WindowText));
-    const QRectF nameRect(content.left(), y, content.width(), smallMetrics.lineSpacing() * 2);
-    const QString name = smallMetrics.elidedText(slot.courseName, Qt::ElideRight, content.width() * 2 - 8);
-    QRectF used;
-    painter.drawText(nameRect, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, name, &used);
-    y += std::max(smallMetrics.lineSpacing(), used.height()) + 1;
+    const QStringList nameLines = ElidedLines::of(slot.courseName, smallMetrics, content.width(), 2);
+    for (const QString& line : nameLines) {
+        painter.drawText(QPointF(content.left(), y + smallMetrics.ascent()), line);
+        y += smallMetrics.lineSpacing();
+    }
+    y += 1;
+    const QFont digits = TextStyles::monospacedDigits(small);
+    painter.setFont(digits);
     painter.setPen(Colours::secondary(palette()));
     painter.drawText(QPointF(content.left(), y + smallMetrics.ascent()),
         ScheduleTexts::timeRange(slot.slot.startTime, slot.slot.endTime));
+    painter.setFont(small);
     y += smallMetrics.lineSpacing() + 1;
     if (slot.roomName) {
         // The room's symbol, then its name.

@@ -7,6 +7,7 @@
 #include <QToolTip>
 
 #include "views/style/Colours.h"
+#include "views/style/TextStyles.h"
 #include "views/timetable/ScheduleTexts.h"
 #include "views/timetable/WeekGridBlock.h"
 #include "views/timetable/WeekGridView.h"
@@ -186,7 +187,7 @@ void WeekGridBody::paintEvent(QPaintEvent*)
     const int hh = m_grid.hourHeight();
     QFont small = font();
     small.setPointSizeF(small.pointSizeF() * 0.85);
-    small.setStyleHint(QFont::Monospace);
+    small = TextStyles::monospacedDigits(small);
     painter.setFont(small);
     const QColor secondary = Colours::secondary(palette());
     QColor line = palette().color(QPalette::Mid);

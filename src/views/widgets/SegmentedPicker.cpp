@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QToolButton>
 
@@ -39,7 +40,27 @@ void SegmentedPicker::setSelection(std::optional<int> selection)
 void SegmentedPicker::refresh()
 {
     for (int i = 0; i < m_segments.size(); ++i) {
-        m_segments.at(i)->setChecked(m_selection == i);
+        QToolButton* segment = m_segments.at(i);
+        const bool chosen = m_selection == i;
+        segment->setChecked(chosen);
+        // The chosen segment in the accent colour, so that it stands out at a glance in
+        // both themes (the style alone only shades it a little).
+        QPalette colours = palette();
+        if (chosen) {
+            colours.setColor(QPalette::Button, colours.color(QPalette::Highlight));
+            colours.setColor(QPalette::ButtonText, colours.color(QPalette::HighlightedText));
+            segment->setPalette(colours);
+        } else {
+            segment->setPalette(QPalette());
+        }
+    }
+}
+
+void SegmentedPicker::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) {
+        refresh();
     }
 }
 

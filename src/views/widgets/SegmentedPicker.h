@@ -26,6 +26,9 @@ public:
     // Every segment as wide as the widest label; the picker may still shrink below it.
     QSize sizeHint() const override;
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 Q_SIGNALS:
     // The user picked a segment.
     void selectionChanged(int index);

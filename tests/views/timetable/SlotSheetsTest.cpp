@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLabel>
@@ -232,6 +233,31 @@ TEST_F(SlotSheetsTest, AddingAnExceptionCannotBePressedTwiceButTheSameDateMayBeA
     save->click();
     ASSERT_TRUE(waitUntil([&]() { return view.exceptions().size() == 2; }));
     EXPECT_EQ(view.exceptions().at(1).exceptionDate, QStringLiteral("2025-11-03"));
+}
+
+// After "Ajouter" pressed from the keyboard, the keyboard goes to the new exception, never
+// to the slot's delete button, also once the list is made again; its reason, typed ahead,
+// is its own.
+TEST_F(SlotSheetsTest, AfterAddingAnExceptionTheKeyboardIsOnTheNewException)
+{
+    const ScheduleSlot slot = makeSlot();
+    TestSupport::await(m_schedule->loadSlots(m_course));
+    ScheduleSlotDetailView view(m_context, slot, QStringLiteral("Q1"), true);
+    view.show();
+    QApplication::setActiveWindow(&view);
+    auto* date = view.findChild<QDateEdit*>(QStringLiteral("schedule.exception-form.date"));
+    auto* save = view.findChild<QPushButton*>(QStringLiteral("schedule.exception-form.save"));
+    ASSERT_TRUE(date && save);
+    date->setDate(QDate(2025, 11, 3));
+    save->setFocus();
+    QTest::keyClick(save, Qt::Key_Space);
+    ASSERT_TRUE(waitUntil([&]() { return !view.isAdding() && view.exceptions().size() == 1; }));
+    QTest::qWait(50);
+    const QString row = QStringLiteral("schedule.exception.") + view.exceptions().at(0).id;
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_TRUE(focus);
+    EXPECT_EQ(focus->objectName(), row);
+    EXPECT_NE(focus->objectName(), QStringLiteral("schedule.detail.delete"));
 }
 
 TEST_F(SlotSheetsTest, WithoutTheRightTheDetailOffersOnlyClosing)
