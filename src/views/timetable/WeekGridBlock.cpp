@@ -1,5 +1,7 @@
 #include "views/timetable/WeekGridBlock.h"
 
+#include <algorithm>
+
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMenu>
@@ -145,7 +147,14 @@ void WeekGridBlock::paintEvent(QPaintEvent*)
     QFont codeFont = font();
     codeFont.setPointSizeF(codeFont.pointSizeF() * 0.9);
     codeFont.setBold(true);
+    // A code wider than a narrow block is drawn a little smaller, down to three quarters,
+    // and only then elided: never cut without its mark.
+    const double fullCode = QFontMetricsF(codeFont).horizontalAdvance(slot.courseCode);
+    if (fullCode > content.width() && fullCode > 0) {
+        codeFont.setPointSizeF(codeFont.pointSizeF() * std::max(0.75, content.width() / fullCode));
+    }
     const QFontMetricsF codeMetrics(codeFont);
+    const QString code = codeMetrics.elidedText(slot.courseCode, Qt::ElideRight, content.width());
     const auto& teachers = m_grid.teachersOf(slot.slot.courseId);
     double right = content.right();
     const double facesWidth = teachers.isEmpty() ? 0.0 : teachers.size() * (blockFaceSize + faceSpacing) - faceSpacing;
@@ -168,8 +177,8 @@ void WeekGridBlock::paintEvent(QPaintEvent*)
     // The cohort pills follow the code as far as they fit on its line, then below.
     painter.setFont(codeFont);
     painter.setPen(palette().color(QPalette::WindowText));
-    painter.drawText(QPointF(content.left(), y + codeMetrics.ascent()), slot.courseCode);
-    double x = content.left() + codeMetrics.horizontalAdvance(slot.courseCode) + 4;
+    painter.drawText(QPointF(content.left(), y + codeMetrics.ascent()), code);
+    double x = content.left() + codeMetrics.horizontalAdvance(code) + 4;
     double lineBottom = y + codeMetrics.height();
     QFont pillFont = font();
     pillFont.setPointSizeF(pillFont.pointSizeF() * 0.75);
@@ -212,7 +221,8 @@ void WeekGridBlock::paintEvent(QPaintEvent*)
     painter.setFont(digits);
     painter.setPen(Colours::secondary(palette()));
     painter.drawText(QPointF(content.left(), y + smallMetrics.ascent()),
-        ScheduleTexts::timeRange(slot.slot.startTime, slot.slot.endTime));
+        QFontMetricsF(digits).elidedText(
+            ScheduleTexts::timeRange(slot.slot.startTime, slot.slot.endTime), Qt::ElideRight, content.width()));
     painter.setFont(small);
     y += smallMetrics.lineSpacing() + 1;
     if (slot.roomName) {
