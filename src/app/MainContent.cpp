@@ -1,5 +1,6 @@
 #include "app/MainContent.h"
 
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "app/JoinSheets.h"
@@ -18,6 +19,7 @@
 #include "services/dashboard/DashboardStatsLoader.h"
 #include "services/grades/GradeCommentsStore.h"
 #include "services/grades/GradesViewModel.h"
+#include "services/invitations/KeptInvitationKey.h"
 #include "services/programme/PromotionViewModel.h"
 #include "services/programme/YearService.h"
 #include "services/students/StudentsViewModel.h"
@@ -28,6 +30,7 @@
 #include "views/students/PromotionSheet.h"
 #include "views/students/StudentsSection.h"
 #include "views/sync/SyncReportView.h"
+#include "views/widgets/FailureAlert.h"
 
 namespace {
 
@@ -208,4 +211,17 @@ MainContent::MainContent(const AppEnvironment& environment, RootBanners& banners
     column->addWidget(navigation, 1);
     m_navigation = navigation;
     setFocusProxy(navigation);
+    followKeptInvitationKey(KeptInvitationKey::shared());
+}
+
+void MainContent::followKeptInvitationKey(KeptInvitationKey& kept)
+{
+    // An invitation key the secret store refused while no join screen held it is said
+    // over the window, also when it was kept before this content was built.
+    auto* failure = new FailureAlert(this);
+    const auto report = [failure]() { failure->report(KeptInvitationKey::refusedMessage()); };
+    connect(&kept, &KeptInvitationKey::kept, failure, report);
+    if (kept.isKept()) {
+        QTimer::singleShot(0, failure, report);
+    }
 }

@@ -5,6 +5,7 @@
 #include "app/AppEnvironment.h"
 #include "views/shell/MainShareState.h"
 
+class KeptInvitationKey;
 class MainNavigationView;
 class RootBanners;
 
@@ -22,6 +23,7 @@ public:
 private:
     // What the window offers to the share panel, over the environment's stores.
     NavigationShare shareWiring(const AppEnvironment& environment);
+    void followKeptInvitationKey(KeptInvitationKey& kept);
 
     MainNavigationView* m_navigation = nullptr;
 };

@@ -1,11 +1,14 @@
 #include "app/MainWindow.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QShowEvent>
 
 #include "app/AppCommands.h"
 #include "app/BackupOpening.h"
 #include "app/ContentView.h"
+#include "app/KeptKeyQuit.h"
+#include "services/invitations/KeptInvitationKey.h"
 
 MainWindow::MainWindow(AppEnvironment environment, RootServices services, QWidget* parent)
     : QMainWindow(parent)
@@ -25,6 +28,12 @@ MainWindow::MainWindow(AppEnvironment environment, RootServices services, QWidge
     commands.notifications = environment.notifications;
     commands.auth = environment.auth;
     commands.hasTransferPane = []() { return true; };
+    commands.quit = [this]() {
+        KeptKeyQuit::quitUnlessKept(this, KeptInvitationKey::shared(), [this]() {
+            m_quitConfirmed = true;
+            QCoreApplication::quit();
+        });
+    };
     new AppCommands(this, *environment.courses, std::move(commands));
 }
 
@@ -36,6 +45,15 @@ void MainWindow::showEvent(QShowEvent* event)
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
+    if (!m_quitConfirmed && KeptInvitationKey::shared().isWaiting()) {
+        // Closing quits: a key kept in memory would go with it.
+        event->ignore();
+        KeptKeyQuit::quitUnlessKept(this, KeptInvitationKey::shared(), [this]() {
+            m_quitConfirmed = true;
+            close();
+        });
+        return;
+    }
     QMainWindow::closeEvent(event);
     if (event->isAccepted()) {
         WindowPresence::shared().setMainWindowOpen(false);

@@ -29,4 +29,6 @@ protected:
 
 private:
     ContentView* m_content = nullptr;
+    // Quitting was confirmed over a kept invitation key (or no key was kept).
+    bool m_quitConfirmed = false;
 };

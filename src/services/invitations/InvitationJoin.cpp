@@ -76,21 +76,6 @@ struct JoinWrite
     InvitationAcceptance acceptance;
 };
 
-// A key received for a screen that is gone, or left by a screen that went, which the
-// secret store refused: kept in memory until a join screen stores it.
-struct UnstoredKey
-{
-    InvitationRoute mode = InvitationRoute::freshJoin;
-    std::optional<QString> restored;
-    QUrl base;
-    InvitationAcceptance acceptance;
-};
-std::optional<UnstoredKey>& unstoredKey()
-{
-    static std::optional<UnstoredKey> key;
-    return key;
-}
-
 QCoro::Task<bool> joinStoreAndWrite(JoinWrite write)
 {
     QPointer<SyncService> sync(write.sync);
@@ -126,15 +111,18 @@ QCoro::Task<bool> joinStoreAndWrite(JoinWrite write)
 // The rest of an exchange whose screen went while the server answered: the key and
 // the settings are written all the same, and the round the screen would have run
 // starts without it.
-QCoro::Task<> joinFinishWithoutScreen(JoinWrite write)
+QCoro::Task<> joinFinishWithoutScreen(JoinWrite write, QPointer<KeptInvitationKey> keeper)
 {
     QPointer<SyncService> sync(write.sync);
     const InvitationRoute mode = write.mode;
-    UnstoredKey kept { write.mode, write.restored, write.base, write.acceptance };
+    KeptInvitationKey::Key kept { write.mode, write.restored, write.base, write.acceptance };
     const bool written = co_await joinStoreAndWrite(std::move(write));
     if (!written) {
-        // The invitation is spent: its key waits for the next join screen.
-        unstoredKey() = std::move(kept);
+        // The invitation is spent: its key waits for the next join screen, and the
+        // refusal is told where the application shows its failures.
+        if (keeper) {
+            keeper->keep(std::move(kept));
+        }
         co_return;
     }
     if (!sync) {
@@ -160,8 +148,12 @@ InvitationJoin::InvitationJoin(Inputs inputs, Services services, QObject* parent
 
 InvitationJoin::~InvitationJoin()
 {
-    if (m_unstoredBase && m_acceptance) {
-        unstoredKey() = UnstoredKey { m_inputs.mode, m_inputs.restoredServer, *m_unstoredBase, *m_acceptance };
+    if (m_services.kept) {
+        m_services.kept->hold(this, false);
+    }
+    if (m_unstoredBase && m_acceptance && m_services.kept) {
+        m_services.kept->keep(
+            KeptInvitationKey::Key { m_inputs.mode, m_inputs.restoredServer, *m_unstoredBase, *m_acceptance });
     }
 }
 
@@ -220,12 +212,12 @@ void InvitationJoin::appear()
         m_text = InvitationRules::formattedCode(m_inputs.initial->code);
     }
     reparse();
-    if (!m_unstoredBase && unstoredKey()) {
-        UnstoredKey kept = std::move(*unstoredKey());
-        unstoredKey().reset();
+    if (!m_unstoredBase && m_services.kept && m_services.kept->isKept()) {
+        KeptInvitationKey::Key kept = *m_services.kept->take();
         m_inputs.mode = kept.mode;
         m_inputs.restoredServer = kept.restored;
         m_unstoredBase = kept.base;
+        m_services.kept->hold(this, true);
         m_acceptance = kept.acceptance;
         m_exchangeError = keyNotStoredMessage();
         Q_EMIT changed();
@@ -504,6 +496,7 @@ QCoro::Task<> InvitationJoin::join()
     // Everything the writes after the exchange need, should this screen go meanwhile.
     JoinWrite write { m_services.settings, m_services.sync, m_inputs.mode, m_inputs.restoredServer, base, {} };
     QPointer<SyncService> sync(m_services.sync);
+    QPointer<KeptInvitationKey> keeper(m_services.kept);
     InvitationClient client(base, *m_services.sync, *m_services.settings);
     std::optional<InvitationAcceptance> accepted;
     QString failure;
@@ -516,7 +509,7 @@ QCoro::Task<> InvitationJoin::join()
         // The invitation is spent on the server: its key must not be lost with the screen.
         if (accepted && sync) {
             write.acceptance = *accepted;
-            joinFinishWithoutScreen(std::move(write));
+            joinFinishWithoutScreen(std::move(write), keeper);
         }
         co_return;
     }
@@ -549,12 +542,18 @@ QCoro::Task<> InvitationJoin::writeAndStart(QUrl base)
     if (!written) {
         // Nothing else is written; the key stays here for the next try.
         m_unstoredBase = base;
+        if (m_services.kept) {
+            m_services.kept->hold(this, true);
+        }
         m_progress.reset();
         m_exchangeError = keyNotStoredMessage();
         Q_EMIT changed();
         co_return;
     }
     m_unstoredBase.reset();
+    if (m_services.kept) {
+        m_services.kept->hold(this, false);
+    }
     setProgress(JoinProgress { JoinProgress::Stage::exchanging, {} });
     if (mode == InvitationRoute::joinWithLocalData) {
         joinStartDelayedFullRound(sync);

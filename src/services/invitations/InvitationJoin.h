@@ -13,6 +13,7 @@
 #include "services/invitations/InvitationAnswers.h"
 #include "services/invitations/InvitationLink.h"
 #include "services/invitations/InvitationRoute.h"
+#include "services/invitations/KeptInvitationKey.h"
 #include "services/sync/SyncTransport.h"
 
 class Settings;
@@ -64,10 +65,13 @@ public:
         Settings* settings = nullptr;
         SyncService* sync = nullptr;
         QueueSource queue;
+        // Where a refused key waits while no screen holds it.
+        KeptInvitationKey* kept = &KeptInvitationKey::shared();
     };
 
     InvitationJoin(Inputs inputs, Services services, QObject* parent = nullptr);
-    // A key still unstored outlives its screen in memory, for the next join screen.
+    // A key still unstored outlives its screen in memory (`Services::kept`), for the
+    // next join screen.
     ~InvitationJoin() override;
 
     const Inputs& inputs() const { return m_inputs; }

@@ -92,7 +92,9 @@ QCoro::Task<int> JoinStore::keptWorkCount(QString courseId)
     });
 }
 
-void JoinStore::copyAttachments(const JoinPlan& plan, const std::optional<QSet<QString>>& scope) const
+JoinStore::AttachmentCopy JoinStore::attachmentCopy() const
 {
-    JoinService::copyAttachments(JoinService::attachmentMoves(plan, scope), m_attachmentsRoot());
+    return [root = m_attachmentsRoot](const JoinPlan& plan, const std::optional<QSet<QString>>& scope) {
+        JoinService::copyAttachments(JoinService::attachmentMoves(plan, scope), root());
+    };
 }

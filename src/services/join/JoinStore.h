@@ -54,8 +54,11 @@ public:
     QCoro::Task<int> keptWorkCount(QString courseId);
 
     // Copies the students' documents of a written join or link (after the commit);
-    // throws the first copy error or JoinError::attachmentsRefused.
-    void copyAttachments(const JoinPlan& plan, const std::optional<QSet<QString>>& scope) const;
+    // throws the first copy error or JoinError::attachmentsRefused. It holds what it
+    // needs by value: taken before a write, it still copies when the store has gone
+    // during that write.
+    using AttachmentCopy = std::function<void(const JoinPlan& plan, const std::optional<QSet<QString>>& scope)>;
+    AttachmentCopy attachmentCopy() const;
 
 private:
     QueueSource m_queue;

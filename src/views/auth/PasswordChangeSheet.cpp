@@ -82,10 +82,6 @@ PasswordChangeSheet::PasswordChangeSheet(Mode mode, AuthenticationService& auth,
     QFormLayout* askingForm = formLayout(m_asking);
     m_current = TestId::set(secureField(m_asking), QStringLiteral("auth.password.current"));
     askingForm->addRow(QStringLiteral("Mot de passe actuel"), m_current);
-    m_currentError = TestId::set(AuthLook::label(QString(), caption, AuthLook::red(), m_asking),
-        QStringLiteral("auth.password.current-error"));
-    m_currentError->setWordWrap(true);
-    askingForm->addRow(QString(), m_currentError);
     auto* forgotRow = new QHBoxLayout;
     forgotRow->addStretch(1);
     m_forgot = TestId::set(
@@ -268,7 +264,7 @@ QCoro::Task<> PasswordChangeSheet::runSave(bool reset, QString current, QString 
         co_return;
     }
     if (kind == AuthError::Kind::wrongPassword) {
-        // Said under the field it is about, which gets the keyboard back.
+        // Said in red under the new password; the emptied field gets the keyboard back.
         m_current->clear();
         m_currentErrorMessage = failure;
         refresh();
@@ -307,13 +303,13 @@ void PasswordChangeSheet::refresh()
     m_confirmed->setVisible(!asking);
     m_forgot->setEnabled(!m_checking);
 
-    // One message at a time under the new password: a failure, else the hint.
-    const QString hintText = m_errorMessage ? QString() : hint(m_newPassword->text(), m_confirmation->text());
+    // Under the new password: at most one hint, then the failure, if any (a wrong
+    // current password while it is asked for, else the last failure).
+    const QString hintText = hint(m_newPassword->text(), m_confirmation->text());
     m_hint->setText(hintText);
     m_hint->setVisible(!hintText.isEmpty());
-    m_error->setText(m_errorMessage.value_or(QString()));
-    m_error->setVisible(m_errorMessage.has_value());
-    m_currentError->setText(m_currentErrorMessage.value_or(QString()));
-    m_currentError->setVisible(asking && m_currentErrorMessage.has_value());
+    const std::optional<QString> failure = asking && m_currentErrorMessage ? m_currentErrorMessage : m_errorMessage;
+    m_error->setText(failure.value_or(QString()));
+    m_error->setVisible(failure.has_value());
     m_footer->setCanSave(canSave() && !m_saving);
 }

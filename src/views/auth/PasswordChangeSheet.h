@@ -80,7 +80,6 @@ private:
     std::optional<QString> m_currentErrorMessage;
 
     QWidget* m_asking;
-    QLabel* m_currentError;
     QWidget* m_confirmed;
     QLineEdit* m_current;
     QPushButton* m_forgot;

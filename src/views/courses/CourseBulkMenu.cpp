@@ -1,8 +1,14 @@
 #include "views/courses/CourseBulkMenu.h"
 
 #include <QActionGroup>
+#include <QApplication>
+#include <QCheckBox>
+#include <QHBoxLayout>
 #include <QMenu>
 #include <QPointer>
+#include <QProxyStyle>
+#include <QStyleOptionMenuItem>
+#include <QWidgetAction>
 
 #include "services/access/EditAccess.h"
 #include "views/lists/BulkActionState.h"
@@ -13,6 +19,64 @@
 #include "views/widgets/TestId.h"
 
 namespace {
+
+const char* const kDestructive = "destructive";
+
+// Draws the entries of a menu marked destructive (their action's "destructive"
+// property) with red text, as a destructive entry reads; the rest as the style does.
+class DestructiveEntries : public QProxyStyle
+{
+public:
+    void drawControl(
+        ControlElement element, const QStyleOption* option, QPainter* painter, const QWidget* widget) const override
+    {
+        const auto* menu = qobject_cast<const QMenu*>(widget);
+        const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
+        if (element == CE_MenuItem && menu && item) {
+            QAction* action = menu->actionAt(item->rect.center());
+            if (action && action->property(kDestructive).toBool() && action->isEnabled()) {
+                QStyleOptionMenuItem red(*item);
+                const QColor colour = Colours::named(Colours::Named::Red, item->palette);
+                red.palette.setColor(QPalette::ButtonText, colour);
+                red.palette.setColor(QPalette::WindowText, colour);
+                red.palette.setColor(QPalette::Text, colour);
+                red.palette.setColor(QPalette::HighlightedText, colour);
+                QProxyStyle::drawControl(element, &red, painter, widget);
+                return;
+            }
+        }
+        QProxyStyle::drawControl(element, option, painter, widget);
+    }
+};
+
+// A teacher who teaches some of the courses: a partially checked box in the menu.
+// Choosing it adds the teacher to all of them; the menus close as after any entry.
+QWidgetAction* mixedEntry(QMenu* menu, const QString& name, const QString& testId)
+{
+    auto* action = new QWidgetAction(menu);
+    action->setText(name);
+    action->setObjectName(testId);
+    auto* holder = new QWidget(menu);
+    auto* row = new QHBoxLayout(holder);
+    row->setContentsMargins(6, 3, 12, 3);
+    auto* box = new QCheckBox(name, holder);
+    box->setObjectName(testId + QStringLiteral(".box"));
+    box->setTristate(true);
+    box->setCheckState(Qt::PartiallyChecked);
+    row->addWidget(box);
+    action->setDefaultWidget(holder);
+    QObject::connect(box, &QCheckBox::clicked, action, [action, box]() {
+        box->setCheckState(Qt::PartiallyChecked);
+        for (QWidget* up = box->parentWidget(); up; up = up->parentWidget()) {
+            if (auto* shown = qobject_cast<QMenu*>(up)) {
+                shown->hide();
+            }
+        }
+        action->trigger();
+    });
+    menu->addAction(action);
+    return action;
+}
 
 QSet<QString> idsOf(const QList<Course>& courses)
 {
@@ -200,18 +264,22 @@ void CourseBulkMenu::populate(QMenu* menu, CoursesViewModel& store, BulkActionSt
             if (teacher.isInactive()) {
                 continue;
             }
-            QAction* entry = addEntry(teachers,
-                Teacher::formatDisplayName(teacher.firstName, teacher.lastName, std::nullopt, store.settings()),
-                {},
-                TestId::id({ QStringLiteral("courses.bulk.teacher"), teacher.id }));
-            entry->setCheckable(true);
+            const QString name
+                = Teacher::formatDisplayName(teacher.firstName, teacher.lastName, std::nullopt, store.settings());
+            const QString testId = TestId::id({ QStringLiteral("courses.bulk.teacher"), teacher.id });
             const TeacherState state = teacherState(store.courseIdsByTeacherId(), teacher.id, ids);
-            entry->setChecked(state == TeacherState::On);
-            if (state == TeacherState::Mixed) {
-                entry->setText(entry->text() + QStringLiteral(" (–)"));
-            }
             const QString teacherId = teacher.id;
-            // A mixed entry, unchecked when shown, becomes checked: the teacher is added.
+            if (state == TeacherState::Mixed) {
+                // Chosen, a mixed entry adds the teacher to every course.
+                QObject::connect(
+                    mixedEntry(teachers, name, testId), &QAction::triggered, menu, [s, b, ids, teacherId]() {
+                        b->run([s, teacherId, ids]() { return runTeacher(s, teacherId, ids, true); });
+                    });
+                continue;
+            }
+            QAction* entry = addEntry(teachers, name, {}, testId);
+            entry->setCheckable(true);
+            entry->setChecked(state == TeacherState::On);
             QObject::connect(entry, &QAction::triggered, menu, [s, b, ids, teacherId](bool checked) {
                 b->run([s, teacherId, ids, checked]() { return runTeacher(s, teacherId, ids, checked); });
             });
@@ -257,8 +325,19 @@ void CourseBulkMenu::populate(QMenu* menu, CoursesViewModel& store, BulkActionSt
         QPointer<BulkActionState> bulkRef(b);
         QAction* remove
             = addEntry(menu, QStringLiteral("Supprimer…"), QString(), QStringLiteral("courses.bulk.delete"));
-        // A destructive entry: its symbol in red.
+        // A destructive entry: its symbol and its text in red.
         remove->setIcon(Icons::drawn(QStringLiteral("trash"), Colours::named(Colours::Named::Red)));
+        remove->setProperty(kDestructive, true);
+        // One style for every such menu, kept for the application's lifetime: a menu
+        // never owns the style it draws with.
+        static QPointer<DestructiveEntries> destructive;
+        if (!destructive) {
+            destructive = new DestructiveEntries;
+            destructive->setParent(qApp);
+        }
+        if (menu->style() != destructive.data()) {
+            menu->setStyle(destructive);
+        }
         QObject::connect(
             remove, &QAction::triggered, menu, [storeRef, bulkRef, ids]() { confirmDeletion(storeRef, bulkRef, ids); });
     }

@@ -11,6 +11,7 @@
 
 #include "platform/DateTexts.h"
 #include "services/access/CourseTeamStore.h"
+#include "views/courses/RowPainting.h"
 #include "views/style/Colours.h"
 #include "views/style/Icons.h"
 #include "views/style/TextStyles.h"
@@ -23,6 +24,7 @@ QLabel* warningLabel(const QString& id, QWidget* parent)
 {
     auto* label = TestId::set(new QLabel(parent), id);
     label->setTextFormat(Qt::PlainText);
+    label->setFont(RowPainting::captionFont());
     label->setStyleSheet(QStringLiteral("color: %1;").arg(Colours::named(Colours::Named::Red).name()));
     label->hide();
     return label;

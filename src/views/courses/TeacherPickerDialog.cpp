@@ -95,11 +95,16 @@ TeacherPickerDialog::TeacherPickerDialog(QList<Teacher> alreadyAssigned, Sources
     m_search->setPlaceholderText(QStringLiteral("Rechercher"));
     m_search->installEventFilter(this);
     listColumn->addWidget(m_search);
+    // Plain and borderless, in the accent colour, its symbol too.
+    const QColor accent = palette().color(QPalette::Highlight);
     m_new = TestId::set(
         new QPushButton(
-            Icons::icon(QStringLiteral("plus.circle.fill")), QStringLiteral("Nouvel enseignant…"), listPage),
+            Icons::drawn(QStringLiteral("plus.circle.fill"), accent), QStringLiteral("Nouvel enseignant…"), listPage),
         QStringLiteral("courses.teacher-picker.new"));
     m_new->setFlat(true);
+    m_new->setStyleSheet(
+        QStringLiteral("QPushButton { border: none; background: transparent; padding: 2px; color: %1; }")
+            .arg(accent.name(QColor::HexArgb)));
     FlatButtonFocus::apply(m_new);
     m_new->setCursor(Qt::PointingHandCursor);
     connect(m_new, &QPushButton::clicked, this, [this]() { showCreateForm(true); });

@@ -163,12 +163,17 @@ void TeachingUnitDetailView::rebuild()
         auto* edit = TestId::set(new HoverRevealButton(QStringLiteral("Modifier"), QStringLiteral("pencil"), header),
             QStringLiteral("units.detail.edit"));
         edit->setToolTip(QStringLiteral("Modifier l'UE"));
+        // Both titles in the third-title font, a quarter larger than the body text.
+        QFont titleFont = edit->font();
+        titleFont.setPointSizeF(titleFont.pointSizeF() * 1.25);
+        edit->setFont(titleFont);
         connect(edit, &QAbstractButton::clicked, this, [this, u = *unit]() {
             TeachingUnitFormDialog::open(m_store, u, this);
         });
         auto* remove = TestId::set(new HoverRevealButton(QStringLiteral("Supprimer"), QStringLiteral("trash"), header),
             QStringLiteral("units.detail.delete"));
         remove->setToolTip(QStringLiteral("Supprimer l'UE"));
+        remove->setFont(titleFont);
         // Red while hovered, the secondary colour at rest.
         {
             QPalette p = remove->palette();

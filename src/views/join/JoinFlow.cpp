@@ -160,9 +160,9 @@ QCoro::Task<bool> JoinFlow::confirm()
     const QString serverURL = m_deps.settings->stringValue(kJoinServerURLKey, QString());
     const JoinPreparation preparation = *m_preparation;
     const JoinSnapshot snapshot = *m_snapshot;
-    // What follows a written join is done whatever becomes of the sheet meanwhile: the
-    // rows are on the server's ids, their documents must follow them.
-    const QPointer<JoinStore> store(m_deps.store);
+    // What follows a written join is done whatever becomes of the sheet (and the store
+    // it owns) meanwhile: the rows are on the server's ids, their documents must follow.
+    const JoinStore::AttachmentCopy copyAttachments = m_deps.store->attachmentCopy();
     const QPointer<SyncService> sync(m_deps.sync);
     const QPointer<Settings> settings(m_deps.settings);
     try {
@@ -184,9 +184,7 @@ QCoro::Task<bool> JoinFlow::confirm()
     }
     std::optional<QString> documentsFailure;
     try {
-        if (store) {
-            store->copyAttachments(preparation.plan, std::nullopt);
-        }
+        copyAttachments(preparation.plan, std::nullopt);
     } catch (const std::exception& error) {
         documentsFailure = AppError::messageOf(error);
     }

@@ -59,13 +59,17 @@ QStringList JoinServerSheet::blockedLines(
     std::sort(tables.begin(), tables.end());
     tables.erase(std::unique(tables.begin(), tables.end()), tables.end());
     QStringList lines;
-    const auto add = [&lines](const QString& table, const QString& side, const QStringList& keys) {
+    // Codes shared on the server alone are fixed there: "{label} : {codes}". Once this
+    // computer shares codes too, each line names its side, since those are fixed here.
+    const bool named = !here.isEmpty();
+    const auto add = [&lines, named](const QString& table, const QString& side, const QStringList& keys) {
         QStringList shown;
         for (const QString& key : keys) {
             shown.append(JoinService::shownKey(key));
         }
-        lines.append(JoinSummaryView::tableLabel(table) + QStringLiteral(" (") + side + QStringLiteral(") : ")
-            + shown.join(QStringLiteral(", ")));
+        const QString where = named ? QStringLiteral(" (") + side + QLatin1Char(')') : QString();
+        lines.append(
+            JoinSummaryView::tableLabel(table) + where + QStringLiteral(" : ") + shown.join(QStringLiteral(", ")));
     };
     for (const QString& table : tables) {
         if (here.contains(table)) {
@@ -198,12 +202,20 @@ QCoro::Task<> JoinServerSheet::runProceed()
 QCoro::Task<> JoinServerSheet::runConfirm()
 {
     QPointer<JoinServerSheet> self(this);
+    // Kept here: a sheet destroyed during the write (its window gone) still hands a
+    // written join over to its host, once; its destructor found nothing written yet.
+    const std::function<void()> onJoined = m_onJoined;
     const bool written = co_await m_flow->confirm();
-    if (!self || !written || m_flow->step().kind == JoinFlow::Step::Kind::joinedWithWarning) {
+    if (!self) {
+        if (written && onJoined) {
+            onJoined();
+        }
+        co_return;
+    }
+    if (!written || m_flow->step().kind == JoinFlow::Step::Kind::joinedWithWarning) {
         co_return;
     }
     // Closed first, then the host's round.
-    std::function<void()> onJoined = m_onJoined;
     accept();
     if (onJoined) {
         onJoined();

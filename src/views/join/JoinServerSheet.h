@@ -18,7 +18,7 @@ class QVBoxLayout;
 // itself. Closing it without a written join switches synchronisation off; a written
 // join switched it on. `onJoined` runs once, only after a written join: as soon as the
 // sheet has closed, or, when some documents could not be copied, when the teacher
-// closes the warning.
+// closes the warning; a sheet destroyed during the write calls it when the write ends.
 class JoinServerSheet : public QDialog
 {
     Q_OBJECT
@@ -29,8 +29,9 @@ public:
 
     JoinFlow& flow() const { return *m_flow; }
 
-    // "{label} ({side}) : {codes}" per table and side, in ascending order of the table
-    // name, this computer before the server; a composite code's parts joined by " · ".
+    // "{label} : {codes}" per table, in ascending order of the table name, when only the
+    // server's records share codes; else "{label} ({side}) : {codes}" per table and side,
+    // this computer before the server. A composite code's parts joined by " · ".
     static QStringList blockedLines(const QMap<QString, QStringList>& here, const QMap<QString, QStringList>& onServer);
 
     static QString warningText();

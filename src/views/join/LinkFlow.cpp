@@ -135,8 +135,9 @@ QCoro::Task<bool> LinkFlow::confirm()
             co_return false;
         }
     }
-    // The documents follow a written link whatever becomes of the sheet meanwhile.
-    const QPointer<JoinStore> store(m_deps.store);
+    // The documents follow a written link whatever becomes of the sheet (and the store
+    // it owns) meanwhile.
+    const JoinStore::AttachmentCopy copyAttachments = m_deps.store->attachmentCopy();
     try {
         co_await m_deps.store->link(preview, snapshot, serverURL);
     } catch (const std::exception& error) {
@@ -146,9 +147,7 @@ QCoro::Task<bool> LinkFlow::confirm()
         co_return false;
     }
     try {
-        if (store) {
-            store->copyAttachments(preview.plan, preview.scope);
-        }
+        copyAttachments(preview.plan, preview.scope);
     } catch (const std::exception& error) {
         warning = JoinFlow::documentsWarning(AppError::messageOf(error));
     }

@@ -228,11 +228,19 @@ void LinkToServerSheet::render()
 QCoro::Task<> LinkToServerSheet::runConfirm()
 {
     QPointer<LinkToServerSheet> self(this);
+    // Kept here: a sheet destroyed during the write (its window gone) still hands a
+    // written link over to its host, once; its destructor found nothing written yet.
+    const std::function<void()> onLinked = m_onLinked;
     const bool written = co_await m_flow->confirm();
-    if (!self || !written || m_flow->step().kind == LinkFlow::Step::Kind::linkedWithWarning) {
+    if (!self) {
+        if (written && onLinked) {
+            onLinked();
+        }
         co_return;
     }
-    std::function<void()> onLinked = m_onLinked;
+    if (!written || m_flow->step().kind == LinkFlow::Step::Kind::linkedWithWarning) {
+        co_return;
+    }
     m_finished = true; // nothing more to do when the sheet goes
     accept();
     if (onLinked) {

@@ -16,7 +16,8 @@ class SyncService;
 // The sheet "Rattacher au serveur": what linking the request's records (or a course's
 // kept work) to the server's will do, then the link in one transaction. `onLinked`
 // runs once, only after a written link: as soon as the sheet has closed, or, after a
-// warning, when the teacher closes it.
+// warning, when the teacher closes it; a sheet destroyed during the write calls it when
+// the write ends.
 class LinkToServerSheet : public QDialog
 {
     Q_OBJECT

@@ -90,7 +90,8 @@ void CollapsibleGroupHeader::paintEvent(QPaintEvent*)
         FocusRing::paint(&painter, rect(), palette());
     }
     const QColor secondary = Colours::secondary(palette());
-    int left = 0;
+    // The title keeps its place while a search hides the chevron.
+    const int left = 16;
     if (!m_searching) {
         const QPixmap chevron = Icons::drawn(QStringLiteral("chevron.right"), secondary).pixmap(10, 10);
         painter.save();
@@ -98,7 +99,6 @@ void CollapsibleGroupHeader::paintEvent(QPaintEvent*)
         painter.rotate(m_collapsed ? 0 : 90);
         painter.drawPixmap(-5, -5, chevron);
         painter.restore();
-        left = 16;
     }
     painter.setFont(headline(font()));
     painter.setPen(secondary);

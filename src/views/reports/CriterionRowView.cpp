@@ -240,8 +240,9 @@ void CriterionRowView::buildValueEditor()
         combo->addItem(choose, QString());
         for (const auto& [title, courses] : courseSections(m_choices.courses, m_choices.teachingUnits)) {
             addSection(combo, title);
+            // The name first, so that typing a course's name reaches it.
             for (const Course& course : courses) {
-                combo->addItem(course.code + QStringLiteral("  ") + course.name, course.id);
+                combo->addItem(course.name + QStringLiteral("  ") + course.code, course.id);
             }
         }
         selectData(combo, textOr(value, CriterionValue::Tag::CourseId, QString()));

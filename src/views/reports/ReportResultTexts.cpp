@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "models/common/NumberTexts.h"
 #include "models/programme/BranchCatalog.h"
 #include "views/widgets/Dates.h"
 
@@ -37,17 +38,36 @@ bool differInYear(const QString& a, const QString& b)
 
 } // namespace
 
+namespace {
+
+// A rounded value without the zeros that end its fraction ("13.50" → "13.5", "80.0" → "80").
+QString trimmedFraction(QString text)
+{
+    if (!text.contains(QLatin1Char('.'))) {
+        return text;
+    }
+    while (text.endsWith(QLatin1Char('0'))) {
+        text.chop(1);
+    }
+    if (text.endsWith(QLatin1Char('.'))) {
+        text.chop(1);
+    }
+    return text == QLatin1String("-0") ? QStringLiteral("0") : text;
+}
+
+} // namespace
+
 QString formattedValue(ReportMetricType metric, double value)
 {
     if (metric == ReportMetricType::AttendanceRate) {
-        return QString::asprintf("%.1f", value);
+        return trimmedFraction(QString::asprintf("%.1f", value));
     }
     // 2^63 is the first double past the range of a 64-bit integer.
     constexpr double limit = 9223372036854775808.0;
     if (std::isfinite(value) && value == std::trunc(value) && value >= -limit && value < limit) {
         return QString::number(static_cast<qint64>(value));
     }
-    return QString::asprintf("%.2f", value);
+    return trimmedFraction(QString::asprintf("%.2f", value));
 }
 
 Tone tone(ReportMetricType metric, double value)
@@ -64,7 +84,7 @@ Tone tone(ReportMetricType metric, double value)
 
 QString studentCount(qsizetype count)
 {
-    return QString::number(count) + (count < 2 ? QStringLiteral(" étudiant") : QStringLiteral(" étudiants"));
+    return NumberTexts::integer(count) + (count < 2 ? QStringLiteral(" étudiant") : QStringLiteral(" étudiants"));
 }
 
 QString summary(ReportMetricType metric, const QList<ReportRow>& rows)

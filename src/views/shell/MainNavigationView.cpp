@@ -243,9 +243,9 @@ MainNavigationView::MainNavigationView(Dependencies dependencies, QWidget* paren
     connect(m_deps.sync, &SyncService::callerPendingChanged, this, &MainNavigationView::scheduleEditAccessRefresh);
     connect(m_deps.sync, &SyncService::stateChanged, this, &MainNavigationView::scheduleEditAccessRefresh);
     connect(m_deps.sync, &SyncService::joinRevisionChanged, this, [this]() {
-        // The settings window presents it when it is the active one; with no active
-        // window at all (a sheet just closed, the round of "Rejoindre" asking), this one.
-        if (m_deps.presentJoin && (window()->isActiveWindow() || !QApplication::activeWindow())) {
+        // Presented over the key window only: the settings window presents it when it is
+        // the key one, and a request that comes while neither is, is dropped.
+        if (m_deps.presentJoin && window()->isActiveWindow()) {
             m_deps.presentJoin(window());
         }
     });

@@ -158,6 +158,8 @@ TeacherPageHeader::TeacherPageHeader(TeachersViewModel& store,
     actions->addWidget(m_markInactive, 0, Qt::AlignRight);
     m_delete = new HoverRevealButton(QStringLiteral("Supprimer"), QStringLiteral("trash"), m_actions);
     m_delete->setToolTip(QStringLiteral("Supprimer l'enseignant"));
+    // The secondary colour at rest, red while hovered.
+    m_delete->setHoverTint(Colours::Named::Red);
     TestId::set(m_delete, QStringLiteral("teachers.detail.delete"));
     connect(m_delete, &QAbstractButton::clicked, this, &TeacherPageHeader::confirmDeletion);
     actions->addWidget(m_delete, 0, Qt::AlignRight);
@@ -255,6 +257,15 @@ bool TeacherPageHeader::eventFilter(QObject* watched, QEvent* event)
         return QWidget::eventFilter(watched, event);
     }
     switch (event->type()) {
+    // The avatar says what it would do: choose a portrait under the pointer, take the
+    // image dragged over it.
+    case QEvent::Enter:
+        m_avatar->setOverlay(PersonAvatarView::Overlay::Choose);
+        break;
+    case QEvent::Leave:
+    case QEvent::DragLeave:
+        m_avatar->setOverlay(PersonAvatarView::Overlay::None);
+        break;
     case QEvent::MouseButtonRelease:
         if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
             selectPortrait();
@@ -280,11 +291,14 @@ bool TeacherPageHeader::eventFilter(QObject* watched, QEvent* event)
         auto* drag = static_cast<QDragEnterEvent*>(event);
         if (DroppedImageReceiver::canAccept(drag->mimeData())) {
             drag->acceptProposedAction();
+            m_avatar->setOverlay(PersonAvatarView::Overlay::Drop);
         }
         return true;
     }
     case QEvent::Drop: {
         auto* drop = static_cast<QDropEvent*>(event);
+        m_avatar->setOverlay(
+            m_avatar->underMouse() ? PersonAvatarView::Overlay::Choose : PersonAvatarView::Overlay::None);
         auto* receiver = new DroppedImageReceiver(this);
         connect(receiver, &DroppedImageReceiver::imageReady, this, [this, receiver](const QString& path) {
             receiver->deleteLater();

@@ -1,10 +1,13 @@
 #include "views/teachers/TeachersView.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QListView>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
@@ -30,8 +33,9 @@ namespace {
 
 const QString showInactiveKey = QStringLiteral("filter.teachers.showInactive");
 
-// A list that keeps room under its last row for the floating button over its end;
-// the room is painted as the list is, not as a strip of the window's colour.
+// A list that fills its frame and keeps room under its last row for the floating
+// button over its end: the room is scrolled to as the rows are, so the last row can
+// rise above the button, and the list's own colour reaches the frame's edge.
 class ListWithRoomBelow : public QListView
 {
 public:
@@ -40,9 +44,29 @@ public:
     {
         setBackgroundRole(QPalette::Base);
         setAutoFillBackground(true);
+        setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     }
 
-    void setRoomBelow(int room) { setViewportMargins(0, 0, 0, room); }
+    void setRoomBelow(int room)
+    {
+        if (m_room != room) {
+            m_room = room;
+            updateGeometries();
+        }
+    }
+
+protected:
+    void updateGeometries() override
+    {
+        QListView::updateGeometries();
+        if (m_room > 0 && model() && model()->rowCount() > 0) {
+            QScrollBar* bar = verticalScrollBar();
+            bar->setRange(0, std::max(0, contentsSize().height() + m_room - viewport()->height()));
+        }
+    }
+
+private:
+    int m_room = 0;
 };
 
 } // namespace

@@ -23,5 +23,8 @@ struct FreshComputer : SyncComputer
     {
         return secrets->item(SyncService::keyService(), SyncService::keyAccount());
     }
-    InvitationJoin::Services services() { return { &settings, sync.get(), fixedQueue(*queue) }; }
+    InvitationJoin::Services services() { return { &settings, sync.get(), fixedQueue(*queue), &kept }; }
+
+    // Where this computer's refused keys wait while no screen holds them.
+    KeptInvitationKey kept;
 };

@@ -100,6 +100,9 @@ TEST_F(InvitationJoinTest, RefusedKeyStoreWritesNothingAndIsTriedAgain)
     EXPECT_FALSE(join->progress());
     EXPECT_EQ(join->exchangeError(), InvitationJoin::keyNotStoredMessage());
     EXPECT_TRUE(join->hasUnstoredKey());
+    // The screen holds it: quitting now would lose it.
+    EXPECT_TRUE(computer.kept.isWaiting());
+    EXPECT_FALSE(computer.kept.isKept());
     EXPECT_TRUE(seen.isEmpty()) << seen.join(QLatin1Char(',')).toStdString();
     EXPECT_FALSE(computer.key());
     EXPECT_FALSE(computer.settings.stringValue(SettingsKeys::syncServerURL).has_value());
@@ -113,9 +116,31 @@ TEST_F(InvitationJoinTest, RefusedKeyStoreWritesNothingAndIsTriedAgain)
     EXPECT_EQ(server.issuedKeys().size(), 1);
     EXPECT_EQ(computer.key(), server.issuedKeys().first().toUtf8());
     EXPECT_FALSE(join->hasUnstoredKey());
+    EXPECT_FALSE(computer.kept.isWaiting());
     // Asked with another address, the record is gone for its own too.
     EXPECT_FALSE(InvitationJoin::consumeWritten(QStringLiteral("https://ecole.example/api/sync.php")));
     EXPECT_FALSE(InvitationJoin::consumeWritten(server.syncAddress()));
+}
+
+// A screen that goes with its key still unstored hands it over to the computer's
+// keeper, which announces it, and the next screen takes it back.
+TEST_F(InvitationJoinTest, AScreenThatGoesWithAnUnstoredKeyHandsItOver)
+{
+    auto join = joinFor(InvitationRoute::freshJoin);
+    enter(*join, server.addInvitation(QStringLiteral("t-1")));
+    computer.secrets->failWrites(7);
+    TestSupport::await(join->join());
+    ASSERT_TRUE(join->hasUnstoredKey());
+    int announced = 0;
+    QObject::connect(&computer.kept, &KeptInvitationKey::kept, [&announced]() { ++announced; });
+    join.reset();
+    EXPECT_EQ(announced, 1);
+    ASSERT_TRUE(computer.kept.isKept());
+
+    auto next = joinFor(InvitationRoute::freshJoin);
+    next->appear();
+    EXPECT_TRUE(next->hasUnstoredKey());
+    EXPECT_FALSE(computer.kept.isKept());
 }
 
 TEST_F(InvitationJoinTest, FailedExchangeWritesNothingAndShowsTheServersReason)
@@ -172,19 +197,25 @@ TEST_F(InvitationJoinTest, AnExchangeWhoseScreenWentStoresItsKey)
         [this]() { return computer.count(QStringLiteral("SELECT COUNT(*) FROM courses"), {}) == 1; }));
 }
 
-// The same with a secret store that refuses the key: nothing is written, and the key
-// waits in memory for the next join screen, which says so and stores it.
+// The same with a secret store that refuses the key: nothing is written, the refusal
+// is announced at once (no screen is there to say it), and the key waits in memory for
+// the next join screen, which says so and stores it.
 TEST_F(InvitationJoinTest, AKeyRefusedAfterItsScreenWentWaitsForTheNextScreen)
 {
     auto join = joinFor(InvitationRoute::freshJoin);
     enter(*join, server.addInvitation(QStringLiteral("t-1")));
     computer.secrets->failWrites(7);
+    int announced = 0;
+    QObject::connect(&computer.kept, &KeptInvitationKey::kept, [&announced]() { ++announced; });
     InvitationJoin* raw = join.release();
     QObject::connect(raw, &InvitationJoin::joinStarted, raw, &QObject::deleteLater);
     QPointer<InvitationJoin> watched(raw);
     raw->join();
     ASSERT_TRUE(TestSupport::waitUntil([&watched]() { return watched.isNull(); }));
     ASSERT_TRUE(TestSupport::waitUntil([this]() { return server.issuedKeys().size() == 1; }));
+    ASSERT_TRUE(TestSupport::waitUntil([&announced]() { return announced > 0; }));
+    EXPECT_EQ(announced, 1);
+    EXPECT_TRUE(computer.kept.isKept());
 
     auto next = joinFor(InvitationRoute::freshJoin);
     ASSERT_TRUE(TestSupport::waitUntil([&next]() {
@@ -192,6 +223,7 @@ TEST_F(InvitationJoinTest, AKeyRefusedAfterItsScreenWentWaitsForTheNextScreen)
         return next->hasUnstoredKey();
     }));
     EXPECT_EQ(next->exchangeError(), InvitationJoin::keyNotStoredMessage());
+    EXPECT_FALSE(computer.kept.isKept()); // the screen holds it now
     EXPECT_FALSE(computer.key());
     EXPECT_FALSE(computer.settings.stringValue(SettingsKeys::syncServerURL).has_value());
 

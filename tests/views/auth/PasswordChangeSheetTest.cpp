@@ -149,7 +149,7 @@ TEST_F(PasswordChangeSheetTest, ModesShowTheirTitleAndIdentitySection)
     TestSupport::saveRender(*recover, QStringLiteral("password-sheet-recover"));
 }
 
-TEST_F(PasswordChangeSheetTest, WrongCurrentPasswordIsSaidUnderThatFieldUntilItIsEdited)
+TEST_F(PasswordChangeSheetTest, WrongCurrentPasswordIsSaidUnderTheNewPasswordUntilItIsEdited)
 {
     auto sheet = openSheet(Mode::change);
     EXPECT_EQ(sheet->focusWidget(), field(*sheet, "auth.password.current"));
@@ -157,10 +157,13 @@ TEST_F(PasswordChangeSheetTest, WrongCurrentPasswordIsSaidUnderThatFieldUntilItI
     saveButton(*sheet)->click();
     ASSERT_TRUE(TestSupport::waitUntil([&]() { return sheet->currentPasswordError().has_value(); }));
 
-    QLabel* under = label(*sheet, "auth.password.current-error");
+    EXPECT_EQ(sheet->findChild<QLabel*>(QStringLiteral("auth.password.current-error")), nullptr);
+    QLabel* under = label(*sheet, "auth.password.error");
     EXPECT_EQ(shown(under), QStringLiteral("Mot de passe incorrect."));
-    EXPECT_FALSE(label(*sheet, "auth.password.error")->isVisible());
     EXPECT_FALSE(label(*sheet, "auth.password.hint")->isVisible());
+    // Under the new password's fields, below them.
+    const QWidget* confirm = field(*sheet, "auth.password.confirm");
+    EXPECT_GT(under->mapTo(sheet.get(), QPoint()).y(), confirm->mapTo(sheet.get(), QPoint()).y());
     EXPECT_TRUE(field(*sheet, "auth.password.current")->text().isEmpty());
     EXPECT_EQ(sheet->focusWidget(), field(*sheet, "auth.password.current"));
     EXPECT_EQ(field(*sheet, "auth.password.new")->text(), kNew);
@@ -174,7 +177,7 @@ TEST_F(PasswordChangeSheetTest, WrongCurrentPasswordIsSaidUnderThatFieldUntilItI
     EXPECT_FALSE(under->isVisible());
 }
 
-TEST_F(PasswordChangeSheetTest, AFailureAndTheHintNeverStack)
+TEST_F(PasswordChangeSheetTest, TheHintStaysAboveAFailure)
 {
     auto sheet = openSheet(Mode::recover);
     EXPECT_EQ(sheet->focusWidget(), field(*sheet, "auth.password.new"));
@@ -187,7 +190,22 @@ TEST_F(PasswordChangeSheetTest, AFailureAndTheHintNeverStack)
 
     // The edit clears the failure; only the hint about the new value is left.
     EXPECT_FALSE(label(*sheet, "auth.password.error")->isVisible());
-    EXPECT_EQ(shown(label(*sheet, "auth.password.hint")), QStringLiteral("Les deux mots de passe ne correspondent pas."));
+    EXPECT_EQ(
+        shown(label(*sheet, "auth.password.hint")), QStringLiteral("Les deux mots de passe ne correspondent pas."));
+
+    // A wrong current password stays while the new one is edited: the hint shows
+    // above it, both lines at once.
+    sheet.reset();
+    auto change = openSheet(Mode::change);
+    type(*change, QStringLiteral("pas-le-bon"), kNew, kNew);
+    saveButton(*change)->click();
+    ASSERT_TRUE(TestSupport::waitUntil([&]() { return change->currentPasswordError().has_value(); }));
+    QTest::keyClicks(field(*change, "auth.password.confirm"), QStringLiteral("x"));
+    QLabel* hintLine = label(*change, "auth.password.hint");
+    QLabel* errorLine = label(*change, "auth.password.error");
+    EXPECT_EQ(shown(hintLine), QStringLiteral("Les deux mots de passe ne correspondent pas."));
+    EXPECT_EQ(shown(errorLine), QStringLiteral("Mot de passe incorrect."));
+    EXPECT_LT(hintLine->mapTo(change.get(), QPoint()).y(), errorLine->mapTo(change.get(), QPoint()).y());
 }
 
 TEST_F(PasswordChangeSheetTest, ChangeWithTheCurrentPasswordSavesOnceAndCloses)

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -8,6 +9,7 @@
 #include <QMessageBox>
 #include <QTest>
 #include <QToolButton>
+#include <QWidgetAction>
 
 #include "services/core/AppNotifications.h"
 #include "services/courses/CoursesFixture.h"
@@ -436,8 +438,19 @@ TEST_F(CourseDetailViewTest, TheSummaryOfSeveralCoursesCarriesTheirBulkActionsAn
     exec(QStringLiteral("DELETE FROM course_teachers WHERE course_id = ?"), { b });
     load();
     ASSERT_TRUE(waitUntil([&]() { return teacherEntry(bob) != nullptr; }));
-    ASSERT_TRUE(waitUntil([&]() { return teacherEntry(ana) && !teacherEntry(ana)->isChecked(); }));
-    EXPECT_TRUE(teacherEntry(ana)->text().endsWith(QStringLiteral(" (–)")));
+    // A teacher of one course of two shows a partially checked box; chosen, the teacher
+    // is added to both.
+    const auto mixedBox = [&]() -> QCheckBox* {
+        auto* entry = qobject_cast<QWidgetAction*>(teacherEntry(ana));
+        return entry ? entry->defaultWidget()->findChild<QCheckBox*>() : nullptr;
+    };
+    ASSERT_TRUE(waitUntil([&]() { return mixedBox() != nullptr; }));
+    EXPECT_EQ(mixedBox()->checkState(), Qt::PartiallyChecked);
+    EXPECT_EQ(mixedBox()->text(), teacherEntry(ana)->text());
+    EXPECT_FALSE(teacherEntry(ana)->text().contains(QStringLiteral("(–)")));
+    mixedBox()->click();
+    ASSERT_TRUE(waitUntil([&]() { return teacherEntry(ana) && teacherEntry(ana)->isChecked(); }));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM course_teachers WHERE teacher_id = ?"), { ana }), 2);
 }
 
 // In the window's columns the courses and teaching-units lists are filtered by the

@@ -32,7 +32,14 @@ protected:
         m_sync->transport().approve(QStringLiteral("127.0.0.1"), m_server.fingerprint());
         TestSupport::await(m_sync->loadDeviceKey());
         ASSERT_TRUE(m_attachments.isValid());
-        m_store = std::make_unique<JoinStore>(
+        m_store = newStore();
+    }
+
+    // A join store over the fixture's database and documents folder; the caller owns it
+    // (the application makes the sheet its parent).
+    std::unique_ptr<JoinStore> newStore()
+    {
+        return std::make_unique<JoinStore>(
             fixedQueue(*m_queue),
             []() { return QStringLiteral("2025-10-01"); },
             [this]() { return m_attachments.path(); });

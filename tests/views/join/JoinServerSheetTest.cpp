@@ -33,10 +33,12 @@ protected:
         m_settings.setBool(kEnabled, true);
     }
 
-    std::unique_ptr<JoinServerSheet> makeSheet(bool countedBackup = true)
+    // With `ownStore`, the sheet owns its store, as the application gives it one.
+    std::unique_ptr<JoinServerSheet> makeSheet(bool countedBackup = true, bool ownStore = false)
     {
+        std::unique_ptr<JoinStore> owned = ownStore ? newStore() : nullptr;
         JoinFlow::Dependencies deps;
-        deps.store = m_store.get();
+        deps.store = owned ? owned.get() : m_store.get();
         deps.sync = m_sync.get();
         deps.settings = &m_settings;
         if (countedBackup) {
@@ -44,6 +46,9 @@ protected:
             deps.backup = [calls]() { return noBackup(calls); };
         }
         auto sheet = std::make_unique<JoinServerSheet>(deps, [this]() { ++m_joined; });
+        if (owned) {
+            owned.release()->setParent(sheet.get());
+        }
         sheet->show();
         return sheet;
     }
@@ -119,12 +124,51 @@ TEST_F(JoinServerSheetTest, SharedCodesBlockTheJoinTableByTable)
     const JoinFlow::Step& step = sheet->flow().step();
     EXPECT_EQ(
         JoinServerSheet::blockedLines(step.blockedHere, step.blockedOnServer).join(QLatin1Char('|')).toStdString(),
-        "Cours (serveur) : CH1|Étudiants (serveur) : S1");
+        "Cours : CH1|Étudiants : S1");
+    EXPECT_EQ(shownText(*sheet, QStringLiteral("prefs.sync.join.blocked")), JoinServerSheet::blockedText(false, true));
     EXPECT_EQ(button(*sheet, QStringLiteral("prefs.sync.join.confirm")), nullptr);
     EXPECT_NE(button(*sheet, QStringLiteral("prefs.sync.join.close")), nullptr);
     sheet->close();
     EXPECT_FALSE(m_settings.boolValue(kEnabled, true));
     EXPECT_EQ(m_joined, 0);
+}
+
+// The server's shared codes alone are listed "{label} : {codes}" and fixed on the
+// server; once this computer shares codes too, each line names its side, and the text
+// says where to fix them (a local duplicate cannot be fixed on the server).
+TEST(JoinServerSheetBlockedTest, TheLinesNameTheirSideOnlyWhenThisComputerSharesCodes)
+{
+    struct Case
+    {
+        QMap<QString, QStringList> here;
+        QMap<QString, QStringList> onServer;
+        QString lines;
+        QString text;
+    };
+    const QList<Case> cases {
+        { {},
+            { { QStringLiteral("students"), { QStringLiteral("S1") } },
+                { QStringLiteral("courses"), { QStringLiteral("CH1"), QStringLiteral("CH2") } } },
+            QStringLiteral("Cours : CH1, CH2|Étudiants : S1"),
+            QStringLiteral("Le rattachement est impossible : plusieurs fiches du serveur portent le même code. "
+                           "Corrigez-les sur le serveur, puis recommencez. Rien n'a été modifié sur cet ordinateur.") },
+        { { { QStringLiteral("students"), { QStringLiteral("S1") } } },
+            {},
+            QStringLiteral("Étudiants (cet ordinateur) : S1"),
+            QStringLiteral("Le rattachement est impossible : plusieurs fiches de cet ordinateur portent le même code. "
+                           "Corrigez-les sur cet ordinateur, puis recommencez. Rien n'a été modifié sur cet "
+                           "ordinateur.") },
+        { { { QStringLiteral("students"), { QStringLiteral("S1") } } },
+            { { QStringLiteral("students"), { QStringLiteral("S2") } } },
+            QStringLiteral("Étudiants (cet ordinateur) : S1|Étudiants (serveur) : S2"),
+            QStringLiteral("Le rattachement est impossible : plusieurs fiches de cet ordinateur et du serveur portent "
+                           "le même code. Corrigez-les de chaque côté, puis recommencez. Rien n'a été modifié sur cet "
+                           "ordinateur.") },
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(JoinServerSheet::blockedLines(c.here, c.onServer).join(QLatin1Char('|')), c.lines);
+        EXPECT_EQ(JoinServerSheet::blockedText(!c.here.isEmpty(), !c.onServer.isEmpty()), c.text);
+    }
 }
 
 // The summary tells what the join does; confirming writes it, switches synchronisation
@@ -198,8 +242,9 @@ TEST_F(JoinServerSheetTest, ADocumentsFailureKeepsTheJoinAndWaitsForTheTeacher)
     EXPECT_EQ(m_joined, 1);
 }
 
-// A sheet that goes while the join is written leaves a whole join: synchronisation
-// on and the documents under the server's ids.
+// A sheet that goes while the join is written (its window closed), with the store it
+// owns, leaves a whole join: synchronisation on, the documents under the server's ids,
+// and the host called once for its round.
 TEST_F(JoinServerSheetTest, ASheetClosedDuringTheWriteLeavesAWholeJoin)
 {
     const QString local = student(QStringLiteral("Dubois"), QStringLiteral("S1"));
@@ -211,15 +256,35 @@ TEST_F(JoinServerSheetTest, ASheetClosedDuringTheWriteLeavesAWholeJoin)
     document.write("%PDF-1.4");
     document.close();
 
-    auto sheet = makeSheet();
+    auto sheet = makeSheet(true, true);
     QTest::mouseClick(button(*sheet, QStringLiteral("prefs.sync.join.proceed")), Qt::LeftButton);
     ASSERT_TRUE(waitFor(*sheet, JoinFlow::Step::Kind::summary));
     QTest::mouseClick(button(*sheet, QStringLiteral("prefs.sync.join.confirm")), Qt::LeftButton);
     sheet.reset();
-    ASSERT_TRUE(TestSupport::waitUntil(
-        [&]() { return QFile::exists(root.filePath(server + QStringLiteral("/bulletin.pdf"))); }));
+    ASSERT_TRUE(TestSupport::waitUntil([&]() { return m_joined > 0; }));
+    EXPECT_TRUE(QFile::exists(root.filePath(server + QStringLiteral("/bulletin.pdf"))));
     EXPECT_EQ(state(QStringLiteral("joined_server")), m_server.syncAddress());
     EXPECT_TRUE(m_settings.boolValue(kEnabled, false));
+    QTest::qWait(50);
+    EXPECT_EQ(m_joined, 1);
+}
+
+// A sheet that goes while a join is written that then fails calls nothing, and leaves
+// synchronisation off.
+TEST_F(JoinServerSheetTest, ASheetClosedDuringAFailedWriteCallsNothing)
+{
+    student(QStringLiteral("Dubois"), QStringLiteral("S1"));
+    serverStudent(QStringLiteral("Dubois"), QStringLiteral("S1"));
+    auto sheet = makeSheet(true, true);
+    QTest::mouseClick(button(*sheet, QStringLiteral("prefs.sync.join.proceed")), Qt::LeftButton);
+    ASSERT_TRUE(waitFor(*sheet, JoinFlow::Step::Kind::summary));
+    student(QStringLiteral("Nouveau"), QStringLiteral("S9"));
+    QTest::mouseClick(button(*sheet, QStringLiteral("prefs.sync.join.confirm")), Qt::LeftButton);
+    sheet.reset();
+    TestSupport::await(m_queue->read([](Database&) { return 0; }));
+    QTest::qWait(50);
+    EXPECT_FALSE(state(QStringLiteral("joined_server")).has_value());
+    EXPECT_FALSE(m_settings.boolValue(kEnabled, true));
     EXPECT_EQ(m_joined, 0);
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -204,6 +205,46 @@ TEST_F(LinkToServerSheetTest, AFailedBackupDoesNotStopTheLink)
     QTest::mouseClick(sheet->findChild<QPushButton*>(QStringLiteral("sync.link.close")), Qt::LeftButton);
     EXPECT_EQ(m_linked, 1);
     sheet.reset();
+    EXPECT_EQ(m_linked, 1);
+}
+
+// A sheet destroyed while the link is written (its window closed), with the store it
+// owns as the application gives it one: the documents follow the linked student, and
+// the application's hand-over runs once, adopting the caller and starting a round.
+TEST_F(LinkToServerSheetTest, ASheetClosedDuringTheWriteLeavesAWholeLink)
+{
+    const QString local = student(QStringLiteral("Dubois"), QStringLiteral("AB12"));
+    const QString server = serverStudent(QStringLiteral("Dubois"), QStringLiteral("AB12"));
+    const QDir root(m_attachments.path());
+    ASSERT_TRUE(root.mkpath(local));
+    QFile document(root.filePath(local + QStringLiteral("/bulletin.pdf")));
+    ASSERT_TRUE(document.open(QIODevice::WriteOnly));
+    document.write("%PDF-1.4");
+    document.close();
+
+    std::unique_ptr<JoinStore> owned = newStore();
+    LinkFlow::Dependencies deps;
+    deps.store = owned.get();
+    deps.sync = m_sync.get();
+    deps.settings = &m_settings;
+    int* calls = &m_backups;
+    deps.backup = [calls]() { return countedBackup(calls); };
+    const std::function<void()> application = LinkToServerSheet::onLinkedFor(*m_sync);
+    auto sheet = std::make_unique<LinkToServerSheet>(students({ local }), deps, [this, application]() {
+        ++m_linked;
+        application();
+    });
+    owned.release()->setParent(sheet.get());
+    sheet->show();
+    ASSERT_TRUE(settle(*sheet));
+    ASSERT_EQ(sheet->flow().step().kind, LinkFlow::Step::Kind::summary);
+    const int pullsBefore = pulls();
+    QTest::mouseClick(sheet->findChild<QPushButton*>(QStringLiteral("sync.link.confirm")), Qt::LeftButton);
+    sheet.reset();
+    ASSERT_TRUE(TestSupport::waitUntil([&]() { return m_linked > 0; }));
+    EXPECT_TRUE(QFile::exists(root.filePath(server + QStringLiteral("/bulletin.pdf"))));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM students WHERE id = ?"), { server }), 1);
+    EXPECT_TRUE(TestSupport::waitUntil([&]() { return pulls() > pullsBefore; }));
     EXPECT_EQ(m_linked, 1);
 }
 

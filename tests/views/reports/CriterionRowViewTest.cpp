@@ -216,6 +216,26 @@ TEST_F(CriterionRowViewTest, CoursesTeachersAndGroupsAreOfferedInTheRowsOrder)
     EXPECT_EQ(raws, (QStringList { "BAC1", "BAC1A", "BAC2", "BAC3B" }));
 }
 
+// The course picker writes each course's name first, so that typing a name on the
+// closed picker chooses that course.
+TEST_F(CriterionRowViewTest, TypingACoursesNameChoosesIt)
+{
+    // Each code starts as the other course's name does.
+    Course dutch = course("c1", "LGA01", std::nullopt);
+    dutch.name = QStringLiteral("Néerlandais I");
+    Course anatomy = course("c2", "NAT02", std::nullopt);
+    anatomy.name = QStringLiteral("Anatomie");
+    m_choices.courses = { dutch, anatomy };
+    auto view = row(ReportCriterion::makeDefault(CriterionAttribute::Course));
+    view->show();
+    QComboBox* value = picker(*view, "reports.builder.criterion-value");
+    ASSERT_NE(value, nullptr);
+    EXPECT_GE(value->findText(QStringLiteral("Néerlandais I  LGA01")), 0);
+    QTest::keyClick(value, Qt::Key_N);
+    ASSERT_TRUE(m_last);
+    EXPECT_EQ(m_last->value, CriterionValue::courseId(QStringLiteral("c1")));
+}
+
 TEST_F(CriterionRowViewTest, TheNumberFieldReadsTheLocalesDecimalComma)
 {
     const QLocale before;

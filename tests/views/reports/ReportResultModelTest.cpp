@@ -88,7 +88,7 @@ TEST(ReportResultModelTest, AStudentListHasFourColumnsAndOtherMetricsTheirUnitsA
     model.setContent(ReportMetricType::Progression, { row("a", "A", -2.5), row("b", "B", 0), row("c", "C", 3) });
     EXPECT_EQ(
         model.headerData(ReportResultModel::ValueColumn, Qt::Horizontal).toString(), QStringLiteral("Progression"));
-    EXPECT_EQ(column(model, ReportResultModel::ValueColumn), (QStringList { "-2.50 pts", "0 pts", "3 pts" }));
+    EXPECT_EQ(column(model, ReportResultModel::ValueColumn), (QStringList { "-2.5 pts", "0 pts", "3 pts" }));
     EXPECT_FALSE(model.index(0, ReportResultModel::ValueColumn).data(Qt::DecorationRole).isNull());
     EXPECT_TRUE(model.index(1, ReportResultModel::ValueColumn).data(Qt::DecorationRole).isNull());
     EXPECT_NE(model.index(0, ReportResultModel::ValueColumn).data(Qt::ForegroundRole),

@@ -50,15 +50,15 @@ INSTANTIATE_TEST_SUITE_P(Values,
     ::testing::Values(ValueCase { M::AverageScore, 14, "14", T::Primary },
         ValueCase { M::AverageScore, 13.666666, "13.67", T::Primary },
         ValueCase { M::MinScore, -3, "-3", T::Primary },
-        ValueCase { M::MaxScore, 1e20, "100000000000000000000.00", T::Primary },
+        ValueCase { M::MaxScore, 1e20, "100000000000000000000", T::Primary },
         ValueCase { M::Progression, 0, "0", T::Secondary },
-        ValueCase { M::Progression, -2.5, "-2.50", T::Red },
-        ValueCase { M::Progression, -0.5, "-0.50", T::Red },
+        ValueCase { M::Progression, -2.5, "-2.5", T::Red },
+        ValueCase { M::Progression, -0.5, "-0.5", T::Red },
         ValueCase { M::Progression, 3, "3", T::Green },
-        ValueCase { M::AttendanceRate, 100, "100.0", T::Green },
+        ValueCase { M::AttendanceRate, 100, "100", T::Green },
         ValueCase { M::AttendanceRate, 87.5, "87.5", T::Green },
-        ValueCase { M::AttendanceRate, 79.96, "80.0", T::Orange },
-        ValueCase { M::AttendanceRate, 60, "60.0", T::Orange },
+        ValueCase { M::AttendanceRate, 79.96, "80", T::Orange },
+        ValueCase { M::AttendanceRate, 60, "60", T::Orange },
         ValueCase { M::AttendanceRate, 59.9, "59.9", T::Red }));
 
 TEST(ReportResultTextsTest, SummaryCountsTheStudentsAndAveragesTheirValues)
@@ -67,11 +67,19 @@ TEST(ReportResultTextsTest, SummaryCountsTheStudentsAndAveragesTheirValues)
     EXPECT_EQ(ReportResultTexts::summary(M::StudentList, { row("a", 0) }), QStringLiteral("1 étudiant"));
     EXPECT_EQ(ReportResultTexts::summary(M::StudentList, { row("a", 0), row("b", 0) }), QStringLiteral("2 étudiants"));
     EXPECT_EQ(ReportResultTexts::summary(M::AverageScore, { row("a", 12), row("b", 15) }),
-        QStringLiteral("2 étudiants · moy. 13.50 pts"));
+        QStringLiteral("2 étudiants · moy. 13.5 pts"));
     EXPECT_EQ(ReportResultTexts::summary(M::AverageScore, { row("a", 12), row("b", 14) }),
         QStringLiteral("2 étudiants · moy. 13 pts"));
     EXPECT_EQ(ReportResultTexts::summary(M::AttendanceRate, { row("a", 75), row("b", 100), row("c", 87.5) }),
         QStringLiteral("3 étudiants · moy. 87.5 %"));
+    // The count groups its digits as French does.
+    QList<ReportRow> many;
+    for (int i = 0; i < 3424; ++i) {
+        many.append(row(QString::number(i), i % 2 == 0 ? 15 : 15.34));
+    }
+    EXPECT_EQ(
+        ReportResultTexts::summary(M::AverageScore, many), QStringLiteral("3\u202F424 étudiants · moy. 15.17 pts"));
+    EXPECT_EQ(ReportResultTexts::studentCount(1000), QStringLiteral("1\u202F000 étudiants"));
 }
 
 TEST(ReportResultTextsTest, PeriodLinesNameTheirDatesOrTheirDeletedPeriod)
@@ -147,7 +155,7 @@ TEST(ReportResultTextsTest, TheTableNumbersEveryRowAndLeavesTheValuesOutOfAStude
     const ReportTable grades = ReportResultTexts::table(M::AverageScore, rows);
     EXPECT_EQ(
         grades.headers, (QStringList { "#", "Nom", "Prénom", "Code", "Groupe", "Note moyenne (pts)", "Données" }));
-    EXPECT_EQ(grades.rows.at(0), (QStringList { "1", "Dupont", "Prénom", "C-a", "BAC2", "13.50", "4" }));
+    EXPECT_EQ(grades.rows.at(0), (QStringList { "1", "Dupont", "Prénom", "C-a", "BAC2", "13.5", "4" }));
     EXPECT_EQ(grades.rows.at(2).mid(0, 1), QStringList { "3" });
     EXPECT_EQ(grades.rows.at(1).at(4), QString());
     EXPECT_EQ(ReportResultTexts::table(M::AttendanceRate, { row("a", 100) }).headers.at(5),

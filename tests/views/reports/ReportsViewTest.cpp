@@ -175,7 +175,7 @@ TEST_F(ReportsViewTest, ABuiltReportIsSavedOnceListedAndItsResultRanksTheLowAver
     ASSERT_EQ(result->rows().size(), 2);
     EXPECT_EQ(result->rows().at(0).lastName, QStringLiteral("Arnaud"));
     EXPECT_EQ(result->findChild<QLabel*>(QStringLiteral("reports.result.summary"))->text(),
-        QStringLiteral("2 étudiants · moy. 8.50 pts"));
+        QStringLiteral("2 étudiants · moy. 8.5 pts"));
     EXPECT_EQ(result->exportState().yearLabel, QStringLiteral("2025-2026"));
     QTableView* table = result->table();
     // Sorting by name puts Arnaud first; the ranks stay the run's.

@@ -884,8 +884,8 @@ TEST_F(MainWindowTest, EmptySchoolDarkAndMonochromeDashboardsRender)
 namespace {
 
 // A round refused because this computer's data were never joined to the server presents
-// the join sheet over the window that is active, and only there; over the main window
-// when none is.
+// the join sheet over the main window only while it is the key window: a request that
+// comes while another window, or none, is active is dropped.
 TEST_F(MainWindowTest, ARoundThatNeedsAJoinPresentsTheJoinSheetOverTheActiveWindow)
 {
     auto secrets = std::make_shared<MemorySecretStore>();
@@ -910,14 +910,13 @@ TEST_F(MainWindowTest, ARoundThatNeedsAJoinPresentsTheJoinSheetOverTheActiveWind
     TestSupport::await(m_sync->syncBothWays());
     EXPECT_EQ(presented, QList<QWidget*> { view->window() });
 
-    // With no active window (the invitation's sheet has just closed and the round of
-    // "Rejoindre" asks for the join), the main window presents it.
+    // With no active window at all, nothing is presented either.
     presented.clear();
     other.hide();
     QApplication::setActiveWindow(nullptr);
     ASSERT_EQ(QApplication::activeWindow(), nullptr);
     TestSupport::await(m_sync->syncBothWays());
-    EXPECT_EQ(presented, QList<QWidget*> { view->window() });
+    EXPECT_TRUE(presented.isEmpty());
 }
 
 } // namespace

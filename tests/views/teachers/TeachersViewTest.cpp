@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QDragEnterEvent>
+
+#include <QMimeData>
+
 #include <QAbstractItemModelTester>
 #include <QAction>
 #include <QApplication>
@@ -12,6 +16,7 @@
 #include <QStandardItemModel>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTreeView>
 
@@ -27,6 +32,7 @@
 #include "views/teachers/TeachersView.h"
 #include "views/widgets/FailureAlert.h"
 #include "views/widgets/MessageBoxes.h"
+#include "views/widgets/PersonAvatarView.h"
 
 namespace {
 
@@ -118,7 +124,8 @@ TEST_F(TeachersViewTest, SearchAndInactiveFilterPruneTheSelection)
     EXPECT_TRUE(find(view, QStringLiteral("teachers.list.no-results"))->isVisibleTo(&view));
 }
 
-// Scrolled to its end, the list shows its last row above the floating add button.
+// The list fills its frame; scrolled to its end, it shows its last row above the
+// floating add button.
 TEST_F(TeachersViewTest, TheLastRowScrollsAboveTheAddButton)
 {
     for (int i = 0; i < 20; ++i) {
@@ -138,11 +145,12 @@ TEST_F(TeachersViewTest, TheLastRowScrollsAboveTheAddButton)
     const QModelIndex last = view.model()->index(view.model()->rowCount() - 1, 0);
     const QRect rect(list->viewport()->mapTo(&view, list->visualRect(last).topLeft()), list->visualRect(last).size());
     EXPECT_FALSE(rect.intersects(add->geometry())) << rect.bottom() << " " << add->geometry().top();
-    // The room under the rows has the list's colour, not the window's.
-    const QImage shown = list->grab().toImage();
-    const QPoint room(list->viewport()->geometry().left() + 4, list->viewport()->geometry().bottom() + 8);
-    ASSERT_LT(room.y(), shown.height() - 2);
-    EXPECT_EQ(shown.pixelColor(room), list->palette().color(QPalette::Base));
+    // The rows reach down to the frame: no band is kept under the viewport.
+    EXPECT_GE(list->viewport()->geometry().bottom(), list->height() - 1 - 2 * list->frameWidth());
+    // Scrolled back to the top, the first row is at the top again.
+    list->scrollToTop();
+    QApplication::processEvents();
+    EXPECT_EQ(list->visualRect(view.model()->index(0, 0)).top(), 0);
 }
 
 TEST_F(TeachersViewTest, FailedDeletionShowsTheStoreRefusal)
@@ -159,6 +167,43 @@ TEST_F(TeachersViewTest, FailedDeletionShowsTheStoreRefusal)
     ASSERT_TRUE(TestSupport::waitUntil([&]() { return view.failureAlert()->message().has_value(); }));
     EXPECT_EQ(*view.failureAlert()->message(), TeachersViewModel::deletionRefusal());
     EXPECT_TRUE(m_store->teacher(id));
+}
+
+// The avatar of an editable page says what it would do: choose a portrait while the
+// pointer is over it, take an image dragged onto it.
+TEST_F(TeachersViewTest, TheAvatarShowsWhatItWouldDo)
+{
+    const QString id = addTeacher(QStringLiteral("Ana"), QStringLiteral("Bel"));
+    load();
+    YearService years(fixedQueue(*m_queue), m_settings);
+    TeacherDetailView page(
+        id, []() {}, *m_store, *m_access, years, *m_options, m_settings, TeacherDetailView::Navigation {});
+    page.resize(760, 520);
+    page.show();
+    ASSERT_TRUE(TestSupport::waitUntil([&]() { return page.hasLoaded(); }));
+    auto* avatar = page.findChild<PersonAvatarView*>();
+    ASSERT_NE(avatar, nullptr);
+    using O = PersonAvatarView::Overlay;
+    EXPECT_EQ(avatar->overlay(), O::None);
+    QEnterEvent enter(QPointF(4, 4), QPointF(4, 4), QPointF(4, 4));
+    QApplication::sendEvent(avatar, &enter);
+    EXPECT_EQ(avatar->overlay(), O::Choose);
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(avatar, &leave);
+    EXPECT_EQ(avatar->overlay(), O::None);
+
+    QTemporaryDir folder;
+    QImage pixel(2, 2, QImage::Format_RGB32);
+    pixel.fill(Qt::red);
+    ASSERT_TRUE(pixel.save(folder.filePath(QStringLiteral("portrait.png"))));
+    QMimeData image;
+    image.setUrls({ QUrl::fromLocalFile(folder.filePath(QStringLiteral("portrait.png"))) });
+    QDragEnterEvent drag(QPoint(4, 4), Qt::CopyAction, &image, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(avatar, &drag);
+    EXPECT_EQ(avatar->overlay(), O::Drop);
+    QDragLeaveEvent gone;
+    QApplication::sendEvent(avatar, &gone);
+    EXPECT_EQ(avatar->overlay(), O::None);
 }
 
 TEST_F(TeachersViewTest, TeacherPageShowsItsActionsAndTabs)
