@@ -11,9 +11,9 @@
 
 class Database;
 
-// The enrolment facts of every year, as one read of the enrolments and the annual
-// paths gives them: who is enrolled, in which group, on an annual path with which
-// courses, and the outcome of the year with its comment.
+// The enrolment facts of every year: who is enrolled, in which group, on an annual
+// path with which courses, and the outcome of the year with its comment. The outcomes
+// and the enrolments are two reads, so that a failure of one leaves the other.
 struct StudentEnrolmentFacts
 {
     template <typename K, typename V> using PerYear = QHash<QString, QHash<K, V>>;
@@ -37,5 +37,8 @@ struct StudentEnrolmentFacts
     // The enrolments, groups, annual paths and their courses are those of `other`.
     bool sameEnrolments(const StudentEnrolmentFacts& other) const;
 
-    static StudentEnrolmentFacts read(Database& db);
+    // The outcomes and their comments alone (the rest left empty).
+    static StudentEnrolmentFacts readOutcomes(Database& db);
+    // The enrolments, their groups and annual paths alone (no outcome).
+    static StudentEnrolmentFacts readEnrolments(Database& db);
 };

@@ -327,10 +327,12 @@ QCoro::Task<std::optional<ClassGroup>> StudentRecordsStore::activatePAE(QString 
         const auto row = db.fetchOne(
             QStringLiteral("SELECT class_group FROM student_enrollments WHERE student_id = ? AND year_id = ?"),
             { studentId, yearId });
-        if (!row) {
-            throw StudentsError(QStringLiteral("Aucune inscription pour cette année."));
-        }
         std::optional<ClassGroup> before;
+        if (!row) {
+            // No enrolment that year (a round may just have removed it): nothing to
+            // change, and the reload shows the enrolments as they are.
+            return before;
+        }
         QVariant group;
         if (row->value(QStringLiteral("class_group")).isValid()) {
             const QString text = row->value(QStringLiteral("class_group")).toString();

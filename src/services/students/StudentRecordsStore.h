@@ -53,7 +53,8 @@ public:
         bool preserveDecidedAt,
         std::optional<QString> yearId = std::nullopt);
     // Marks the enrolment of the year as an annual path and reduces its group to the
-    // level; returns the group it had, so that a deactivation can give it back.
+    // level; returns the group it had, so that a deactivation can give it back. With no
+    // enrolment in that year nothing is written; the reload follows all the same.
     QCoro::Task<std::optional<ClassGroup>> activatePAE(QString studentId, QString yearId);
     // Removes the path's courses and the mark; `restoredGroup`, when given, becomes the
     // enrolment's group again (the one an activation reduced).

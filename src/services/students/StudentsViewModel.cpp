@@ -11,6 +11,7 @@
 #include "db/Record.h"
 #include "models/students/StudentTextOrder.h"
 #include "platform/Settings.h"
+#include "platform/SettingsKeys.h"
 #include "services/access/CurrentTeacher.h"
 #include "services/access/EditAccess.h"
 #include "services/core/DatabaseService.h"
@@ -72,8 +73,8 @@ StudentRoster readAllStudents(Database& db, const OptionFilter& filter)
     return readRoster(db, QStringLiteral("SELECT * FROM students ORDER BY last_name, first_name"), {}, filter);
 }
 
-// The enrolment facts of every year; none when the file had not changed since the
-// stamp the store knew.
+// The outcomes, or the enrolments, of every year; none when the file had not changed
+// since the stamp the store knew.
 struct EnrolmentRead
 {
     DataStamp stamp;
@@ -113,6 +114,13 @@ StudentsViewModel::StudentsViewModel(
     // unlock or a change of year they are read once every area has its records, so
     // that the first screen does not wait for them.
     loads.add(this, StoreLoads::Stage::Later, [this]() { return loadAtRiskStudentIds(); });
+    // The teacher's students are those of the personal teacher of the moment: a new
+    // choice reads them again at once.
+    connect(m_settings, &Settings::changed, this, [this](const QString& key) {
+        if (key == QLatin1String(SettingsKeys::personalTeacherId)) {
+            loadPersonalTeacherStudentIds();
+        }
+    });
 }
 
 StudentsViewModel::~StudentsViewModel() = default;
@@ -181,13 +189,17 @@ void StudentsViewModel::setLocalOnly(QSet<QString> ids)
 }
 
 // The outcomes and the enrolments each announce their own change, the outcomes first.
-void StudentsViewModel::setEnrolmentFacts(StudentEnrolmentFacts facts)
+void StudentsViewModel::setOutcomes(StudentEnrolmentFacts& facts)
 {
     if (!facts.sameOutcomes(m_facts)) {
         m_facts.outcomes = std::move(facts.outcomes);
         m_facts.comments = std::move(facts.comments);
         Q_EMIT enrolmentFactsChanged();
     }
+}
+
+void StudentsViewModel::setEnrolments(StudentEnrolmentFacts& facts)
+{
     if (!facts.sameEnrolments(m_facts)) {
         m_facts.pae = std::move(facts.pae);
         m_facts.enrolled = std::move(facts.enrolled);
@@ -199,8 +211,11 @@ void StudentsViewModel::setEnrolmentFacts(StudentEnrolmentFacts facts)
 
 void StudentsViewModel::clearPerYear()
 {
+    m_outcomeStamp.reset();
     m_enrolmentStamp.reset();
-    setEnrolmentFacts({});
+    StudentEnrolmentFacts none;
+    setOutcomes(none);
+    setEnrolments(none);
 }
 
 // --- lookups ---
@@ -366,6 +381,7 @@ QString atRiskKey(const QString& yearId, const OptionFilter& filter, const Stude
 struct YearRead
 {
     std::optional<Stamped<StudentRoster>> roster;
+    std::optional<EnrolmentRead> outcomes;
     std::optional<EnrolmentRead> facts;
     std::optional<QSet<QString>> personal;
     std::optional<Stamped<QSet<QString>>> atRisk;
@@ -406,6 +422,7 @@ QCoro::Task<> StudentsViewModel::loadYear(LoadGuard::Ticket ticket, QString year
                                          thresholds,
                                          teacher = m_teacherId(),
                                          knownRoster = m_rosterMemo.stampFor(rosterKey),
+                                         knownOutcomes = m_outcomeStamp,
                                          knownFacts = m_enrolmentStamp,
                                          knownRisk = m_atRiskMemo.stampFor(riskKey)](Database& db) {
             YearRead out;
@@ -422,16 +439,22 @@ QCoro::Task<> StudentsViewModel::loadYear(LoadGuard::Ticket ticket, QString year
                     return readStamped(own, knownRoster, [&]() { return readYearRoster(own, year, filter); });
                 });
             });
+            // Each stamped as the job's own connection stands: a helper's stamp is its own.
+            const auto enrolmentRead = [&stamp](Database& helper, const std::optional<DataStamp>& known, auto read) {
+                EnrolmentRead result;
+                result.stamp = stamp;
+                if (!known || *known != stamp) {
+                    result.facts = read(helper);
+                }
+                return result;
+            };
             parts.push_back([&](Database& helper) {
-                // Stamped as the job's own connection stands: a helper's stamp is its own.
-                keepOrEmpty(out.facts, [&]() {
-                    EnrolmentRead read;
-                    read.stamp = stamp;
-                    if (!knownFacts || *knownFacts != stamp) {
-                        read.facts = StudentEnrolmentFacts::read(helper);
-                    }
-                    return read;
-                });
+                keepOrEmpty(out.outcomes,
+                    [&]() { return enrolmentRead(helper, knownOutcomes, &StudentEnrolmentFacts::readOutcomes); });
+            });
+            parts.push_back([&](Database& helper) {
+                keepOrEmpty(out.facts,
+                    [&]() { return enrolmentRead(helper, knownFacts, &StudentEnrolmentFacts::readEnrolments); });
                 keepOrEmpty(out.personal, [&]() {
                     return teacher ? personalStudentIds(helper, *teacher, year, std::nullopt, filter)
                                    : QSet<QString> {};
@@ -469,11 +492,20 @@ QCoro::Task<> StudentsViewModel::loadYear(LoadGuard::Ticket ticket, QString year
     if (read && read->roster) {
         roster = m_rosterMemo.settle(rosterKey, std::move(*read->roster));
     }
-    // Without the enrolment facts the roster is not shown either.
+    // Without the enrolments the roster is not shown either; without the outcomes, only
+    // the outcomes are empty.
     if (roster && read->facts) {
         setRoster(std::move(*roster));
+        if (!read->outcomes) {
+            m_outcomeStamp.reset();
+            StudentEnrolmentFacts none;
+            setOutcomes(none);
+        } else if (read->outcomes->facts) {
+            setOutcomes(*read->outcomes->facts);
+            m_outcomeStamp = read->outcomes->stamp;
+        }
         if (read->facts->facts) {
-            setEnrolmentFacts(std::move(*read->facts->facts));
+            setEnrolments(*read->facts->facts);
             m_enrolmentStamp = read->facts->stamp;
         }
     } else {

@@ -169,7 +169,9 @@ private:
     // `key`: the year, options and thresholds the students were found for.
     void setAtRisk(QSet<QString> ids, const QString& key);
     void setLocalOnly(QSet<QString> ids);
-    void setEnrolmentFacts(StudentEnrolmentFacts facts);
+    // Only the outcomes and comments of `facts`, then only its enrolments.
+    void setOutcomes(StudentEnrolmentFacts& facts);
+    void setEnrolments(StudentEnrolmentFacts& facts);
     void clearPerYear();
 
     YearService* m_years;
@@ -189,8 +191,9 @@ private:
     QSet<QString> m_localOnly;
     int m_leftOut = 0;
     StudentEnrolmentFacts m_facts;
-    // Where the file stood when the enrolment facts above were read: they are read
-    // again only once it changed.
+    // Where the file stood when the outcomes and the enrolments above were read: each is
+    // read again only once it changed.
+    std::optional<DataStamp> m_outcomeStamp;
     std::optional<DataStamp> m_enrolmentStamp;
     // The rosters and at-risk students read for a year and the options shown, kept while
     // the file stays unchanged: going back to a year already seen reads them again only

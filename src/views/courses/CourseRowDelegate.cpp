@@ -136,8 +136,14 @@ void CourseRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
         nameMetrics.elidedText(name, Qt::ElideRight, nameWidth + 1));
     qreal x = x0 + nameWidth + 6;
     const qreal nameCentre = y + nameMetrics.height() / 2;
+    const QString courseId = index.data(CourseListModel::IdRole).toString();
     if (showLocal) {
-        x += LocalOnlyBadge::paint(painter, x, nameCentre, PillSize::Small, option.font, option.palette, selected) + 6;
+        const qreal width
+            = LocalOnlyBadge::paint(painter, x, nameCentre, PillSize::Small, option.font, option.palette, selected);
+        m_localBadges.insert(courseId, QRectF(x, y, width, nameMetrics.height()));
+        x += width + 6;
+    } else {
+        m_localBadges.remove(courseId);
     }
     if (showEnded) {
         painter->setFont(caption);
@@ -184,7 +190,7 @@ void CourseRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
         const qreal size = 16;
         x = x0;
         const QColor mint = Colours::withOpacity(Colours::named(Colours::Named::Mint), 0.8);
-        QList<Face>& faces = m_faces[index.data(CourseListModel::IdRole).toString()];
+        QList<Face>& faces = m_faces[courseId];
         faces.clear();
         for (int i = 0; i < std::min<qsizetype>(3, avatars.size()); ++i) {
             const TeacherAvatar& avatar = avatars.at(i);
@@ -228,7 +234,13 @@ bool CourseRowDelegate::helpEvent(
     QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option, const QModelIndex& index)
 {
     if (event && event->type() == QEvent::ToolTip && index.isValid()) {
-        const QList<Face> faces = m_faces.value(index.data(CourseListModel::IdRole).toString());
+        const QString courseId = index.data(CourseListModel::IdRole).toString();
+        if (const auto badge = m_localBadges.constFind(courseId);
+            badge != m_localBadges.constEnd() && badge->contains(event->pos())) {
+            QToolTip::showText(event->globalPos(), LocalOnlyBadge::toolTipText(), view);
+            return true;
+        }
+        const QList<Face> faces = m_faces.value(courseId);
         // The later face lies over the earlier one.
         for (auto it = faces.crbegin(); it != faces.crend(); ++it) {
             if (it->rect.contains(event->pos())) {

@@ -25,7 +25,7 @@ public:
     // "AT", "TC", "TH", or the first two characters of the code.
     static QString squareText(int type, const QString& code, bool iconShowsType);
 
-    // Each teacher face says whose it is.
+    // Each teacher face says whose it is, and the "local" badge what it means.
     bool helpEvent(QHelpEvent* event,
         QAbstractItemView* view,
         const QStyleOptionViewItem& option,
@@ -42,4 +42,6 @@ private:
     PortraitCache m_portraits;
     // The faces as last painted, by course id, for their help texts.
     mutable QHash<QString, QList<Face>> m_faces;
+    // The "local" badges as last painted, by course id.
+    mutable QHash<QString, QRectF> m_localBadges;
 };

@@ -16,6 +16,7 @@
 #include "views/widgets/Dates.h"
 #include "views/widgets/FlowLayout.h"
 #include "views/widgets/HoverRevealButton.h"
+#include "views/widgets/LocalOnlyBadge.h"
 #include "views/widgets/TestId.h"
 
 namespace {
@@ -145,15 +146,8 @@ void EvaluationSheetHeader::setInputs(const Inputs& inputs)
         Colours::withOpacity(typeColour, 0.15),
         QStringLiteral("grades.eval.type")));
     if (inputs.localOnly) {
-        // The shared local-only mark: "local", its meaning in its help.
-        const QColor secondary = Colours::secondary(palette());
-        QLabel* local = pill(QStringLiteral("local"),
-            secondary,
-            Colours::withOpacity(secondary, 0.15),
-            QStringLiteral("grades.eval.local-badge"));
-        local->setToolTip(QStringLiteral("Sur cet ordinateur uniquement — inconnu du serveur"));
-        local->setAccessibleName(QStringLiteral("Sur cet ordinateur uniquement"));
-        m_factsLayout->addWidget(local);
+        m_factsLayout->addWidget(
+            TestId::set(new LocalOnlyBadge(PillSize::Regular, m_facts), QStringLiteral("grades.eval.local-badge")));
     }
     caption(QStringLiteral("/ ") + ScoreText::display(e.maxScore) + QStringLiteral(" pts — coef ")
             + ScoreText::display(e.coefficient),

@@ -30,6 +30,7 @@
 #include "views/widgets/ClickableCursor.h"
 #include "views/widgets/FileDialogs.h"
 #include "views/widgets/PersonAvatarView.h"
+#include "views/widgets/PlainToolTip.h"
 #include "views/widgets/SegmentedPicker.h"
 #include "views/widgets/TestId.h"
 
@@ -181,11 +182,14 @@ void StudentFormDialog::build()
             if (value != Gender::PreferNotToSay) {
                 const QString id
                     = TestId::id({ QStringLiteral("students.form.gender"), genderId(Gender::PreferNotToSay) });
-                // The radio that is left was unchecked before this one was checked: it is
-                // no longer in any call and goes at once.
+                // An arrow key on the kept radio checks this one from inside the kept
+                // radio's own key handling, which goes on once this signal is over: the
+                // radio leaves the form now and is deleted after that.
                 if (auto* kept = genderBox->findChild<QRadioButton*>(id)) {
                     m_genderGroup->removeButton(kept);
-                    delete kept;
+                    kept->setObjectName(QString());
+                    kept->hide();
+                    kept->deleteLater();
                 }
             }
         });
@@ -360,8 +364,9 @@ void StudentFormDialog::buildBranchRadios()
     }
     int i = 0;
     const auto add = [this, &i](const QString& text, std::optional<Branch> branch, const QString& testId) {
-        auto* radio = new QRadioButton(text);
-        radio->setToolTip(text);
+        // An option's label is shown as it is written: no mnemonic, no markup.
+        auto* radio = new QRadioButton(QString(text).replace(QLatin1Char('&'), QStringLiteral("&&")));
+        radio->setToolTip(PlainToolTip::from(text));
         if (branch) {
             // The option's colour as a dot before its name.
             const QColor grey = *Colours::fromHex(Colours::pillGreyHex());

@@ -21,6 +21,7 @@
 #include "views/widgets/ClickableCursor.h"
 #include "views/widgets/FlatButtonFocus.h"
 #include "views/widgets/PageScrollArea.h"
+#include "views/widgets/PillColours.h"
 #include "views/widgets/TestId.h"
 #include "views/widgets/TextFit.h"
 
@@ -88,8 +89,13 @@ QWidget* emailRow(const QString& title, const QString& email, QWidget* parent)
         text->setTextFormat(Qt::RichText);
         // In a narrow column a long address breaks before its "@" and dots.
         text->setWordWrap(true);
-        text->setText(QStringLiteral("<a href=\"%1\">%2</a>")
+        // The theme's link colour, made to read on the ground of the record (a link in a
+        // label takes its colour from the text, not from the label's palette).
+        const QColor link
+            = PillColours::readableOn(text->palette().color(QPalette::Link), text->palette().color(QPalette::Window));
+        text->setText(QStringLiteral("<a href=\"%1\" style=\"color: %2\">%3</a>")
                           .arg(QString::fromUtf8(url.toEncoded()).toHtmlEscaped(),
+                              link.name(),
                               TextFit::breakableAddress(email).toHtmlEscaped()));
         text->setAccessibleName(email);
         text->setOpenExternalLinks(true);

@@ -7,6 +7,7 @@
 #include "services/students/StudentsViewModel.h"
 #include "views/lists/ExpandedGroups.h"
 #include "views/style/Colours.h"
+#include "views/widgets/LocalOnlyBadge.h"
 #include "views/widgets/PlainToolTip.h"
 #include "views/widgets/TestId.h"
 
@@ -217,7 +218,8 @@ QVariant StudentListModel::data(const QModelIndex& index, int role) const
         case SectionKeyRole:
             return row.key;
         case CountLabelRole:
-            return StudentTexts::studentCount(row.count);
+            // During a search a header shows its title alone.
+            return m_search.isEmpty() ? QVariant(StudentTexts::studentCount(row.count)) : QVariant();
         case CollapsedRole:
             return m_search.isEmpty() && !m_expanded.contains(row.title);
         case TestIdRole:
@@ -297,10 +299,14 @@ QVariant StudentListModel::studentData(const Student& s, int role) const
         return level ? QVariant(StudentTexts::repeatHelp(*level)) : QVariant();
     }
     case Qt::ToolTipRole: {
-        // The helps of the row's marks, one a line: repeat, annual path, group badge.
+        // The helps of the row's marks, one a line: repeat, local only, annual path,
+        // group badge.
         QStringList helps;
         if (const auto level = m_students.repeatedLevel(s.id)) {
             helps << StudentTexts::repeatHelp(*level);
+        }
+        if (m_students.localOnlyStudentIds().contains(s.id)) {
+            helps << LocalOnlyBadge::toolTipText();
         }
         if (m_students.hasPAE(s.id)) {
             helps << StudentTexts::pathHelp(s.gender);

@@ -64,12 +64,10 @@ StudentNotesTab::StudentNotesTab(const StudentRecordContext& context, const QStr
     m_stack->addWidget(m_empty);
     m_stack->addWidget(m_feed);
     connect(m_feed->verticalScrollBar(), &QScrollBar::valueChanged, this, &StudentNotesTab::onFeedScrolled);
-    connect(m_feed->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this]() {
-        // A batch shorter than the view leaves nothing to scroll: the next one follows.
-        if (m_feed->verticalScrollBar()->maximum() == 0 && m_feed->isVisible()) {
-            appendCards();
-        }
-    });
+    // A batch shorter than the view leaves nothing to scroll: the next one follows, as
+    // soon as the feed has its height, also when it was built out of sight.
+    connect(m_feed->verticalScrollBar(), &QScrollBar::rangeChanged, this, &StudentNotesTab::fillView);
+    m_feed->viewport()->installEventFilter(this);
     column->addWidget(m_stack, 1);
     column->addWidget(StudentRecordStyle::divider(this));
 
@@ -226,6 +224,21 @@ void StudentNotesTab::onFeedScrolled(int value)
     if (value >= bar->maximum() - m_feed->viewport()->height()) {
         appendCards();
     }
+}
+
+void StudentNotesTab::fillView()
+{
+    if (m_feed->isVisible()) {
+        onFeedScrolled(m_feed->verticalScrollBar()->value());
+    }
+}
+
+bool StudentNotesTab::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_feed->viewport() && (event->type() == QEvent::Show || event->type() == QEvent::Resize)) {
+        fillView();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void StudentNotesTab::sendNote()

@@ -49,9 +49,14 @@ public:
     void togglePrivate(const StudentNote& note);
     void requestDelete(const StudentNote& note);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void refresh();
     void appendCards();
+    // Builds the next batch when the end of the built cards is in or near the view.
+    void fillView();
     void onFeedScrolled(int value);
     void refreshCompose();
     QCoro::Task<> add(QString text, NoteType type, bool isPrivate);

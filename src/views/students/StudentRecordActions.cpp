@@ -320,7 +320,9 @@ QCoro::Task<> StudentRecordActions::runActivatePath(StudentRecordContext context
         }
         co_return;
     }
-    if (!window || !students) {
+    // Without an enrolment in that year (gone since the record was drawn) there is no
+    // path to edit: the reload has taken the button away.
+    if (!window || !students || !students->isEnrolled(inputs.studentId, inputs.yearId)) {
         co_return;
     }
     inputs.studentGroup = students->classGroup(inputs.studentId, inputs.yearId);

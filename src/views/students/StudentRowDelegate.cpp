@@ -54,8 +54,15 @@ int drawBadge(QPainter* p, int x, int centreY, const Badge& badge, const QFont& 
     const int w = m.horizontalAdvance(badge.text) + 12;
     const int h = m.height() + 4;
     const QRectF r(x, centreY - h / 2.0, w, h);
-    const PillColours colours
-        = PillColours::of(badge.colour, badge.opacity, row.state & QStyle::State_Selected, row.palette);
+    PillColours colours = PillColours::of(badge.colour, badge.opacity, row.state & QStyle::State_Selected, row.palette);
+    if (!(row.state & QStyle::State_Selected)) {
+        // A dark group colour on a dark list (or a pale one on a light list) would not
+        // read on its own tint: the text then takes a shade that does.
+        const QColor ground = PillColours::over(colours.fill, row.palette.color(QPalette::Base));
+        if (PillColours::contrast(colours.text, ground) < 3.0) {
+            colours.text = PillColours::readableOn(colours.text, ground);
+        }
+    }
     p->setPen(Qt::NoPen);
     p->setBrush(colours.fill);
     p->drawRoundedRect(r, h / 2.0, h / 2.0);

@@ -1,25 +1,91 @@
 #include "views/widgets/CourseTitleBadges.h"
 
-#include <QLabel>
+#include <algorithm>
 
-#include "views/widgets/FlowLayout.h"
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QResizeEvent>
+
+namespace {
+
+// A name on one line, cut with "…" when the row leaves it less than its width; the
+// whole name is its help then.
+class OneLineName : public QLabel
+{
+public:
+    explicit OneLineName(QWidget* parent)
+        : QLabel(parent)
+    {
+        setTextFormat(Qt::PlainText);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    }
+
+    void setName(const QString& name)
+    {
+        m_name = name;
+        setAccessibleName(name);
+        updateGeometry();
+        fit();
+    }
+
+    const QString& name() const { return m_name; }
+
+    QSize sizeHint() const override
+    {
+        const QMargins m = contentsMargins();
+        return { fontMetrics().horizontalAdvance(m_name) + m.left() + m.right() + 2 * margin() + 1,
+            QLabel::sizeHint().height() };
+    }
+
+    QSize minimumSizeHint() const override { return { 0, QLabel::minimumSizeHint().height() }; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QLabel::resizeEvent(event);
+        fit();
+    }
+
+    void changeEvent(QEvent* event) override
+    {
+        QLabel::changeEvent(event);
+        if (event->type() == QEvent::FontChange) {
+            updateGeometry();
+            fit();
+        }
+    }
+
+private:
+    void fit()
+    {
+        const int room = contentsRect().width() - 2 * margin();
+        const QString shown = fontMetrics().elidedText(m_name, Qt::ElideRight, std::max(room, 0));
+        setText(shown);
+        setToolTip(shown == m_name ? QString() : m_name);
+    }
+
+    QString m_name;
+};
+
+} // namespace
 
 CourseTitleBadges::CourseTitleBadges(QWidget* parent)
     : QWidget(parent)
-    , m_name(new FlowLabel(this))
+    , m_name(new OneLineName(this))
     , m_pills(new CohortPills(this))
 {
-    // In a narrow row the pills go under the name, and a long name wraps.
-    auto* layout = new FlowLayout(6, 2, this);
+    auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_name);
-    layout->addWidget(m_pills);
+    layout->setSpacing(6);
+    layout->addWidget(m_name, 0, Qt::AlignVCenter);
+    layout->addWidget(m_pills, 0, Qt::AlignVCenter);
+    layout->addStretch(1);
 }
 
 void CourseTitleBadges::setCourse(
     const QString& name, const CohortPills::Cohort& cohort, const CohortPills::OptionLookup& lookup)
 {
-    m_name->setText(name);
+    static_cast<OneLineName*>(m_name)->setName(name);
     // The title names the course for everyone: no subgroup.
     CohortPills::Cohort withoutSubgroup = cohort;
     withoutSubgroup.subgroupRaw.reset();
@@ -28,5 +94,5 @@ void CourseTitleBadges::setCourse(
 
 QString CourseTitleBadges::name() const
 {
-    return m_name->text();
+    return static_cast<const OneLineName*>(m_name)->name();
 }

@@ -6,8 +6,8 @@
 
 class QLabel;
 
-// A course's name (plain text, in the caller's font) followed by its cohort pills, which go
-// under it, and the name wraps, where the row is narrow.
+// A course's name (plain text, in the caller's font) followed by its cohort pills, in one
+// line; where the row is narrow the name is cut with "…" and the pills stay beside it.
 class CourseTitleBadges : public QWidget
 {
     Q_OBJECT

@@ -320,5 +320,23 @@ TEST_F(StudentRecordsStoreTest, PathWritesAskTheEditAccessAndActivationFailuresA
     await(m_records->deactivatePAE(id, m_year, before));
     EXPECT_EQ(
         strings(QStringLiteral("SELECT class_group || has_pae FROM student_enrollments")), (QStringList { "BAC2B0" }));
-    EXPECT_THROW(await(m_records->activatePAE(id, m_lastYear)), StudentsError);
+}
+
+// "Activer un PAE" on an enrolment that a round has just removed: nothing is written,
+// no error, and the reload shows that the student is no longer enrolled.
+TEST_F(StudentRecordsStoreTest, ActivatingAPathWithoutAnEnrolmentChangesNothingAndReloads)
+{
+    const QString id = addCodedStudent(QStringLiteral("C1"), QStringLiteral("A"), QStringLiteral("B"));
+    enrol(id, m_year, QStringLiteral("BAC2B"));
+    load();
+    ASSERT_TRUE(m_store->isEnrolled(id));
+    exec(QStringLiteral("DELETE FROM student_enrollments WHERE student_id = ?"), { id });
+    QSignalSpy alerts(m_store.get(), &StudentsViewModel::alertsNeedRefresh);
+
+    std::optional<ClassGroup> before = ClassGroup::bac1();
+    EXPECT_NO_THROW(before = await(m_records->activatePAE(id, m_year)));
+    EXPECT_FALSE(before.has_value());
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM student_enrollments")), 0) << "no row created";
+    EXPECT_FALSE(m_store->isEnrolled(id)) << "reloaded";
+    EXPECT_EQ(alerts.count(), 1);
 }

@@ -4,6 +4,7 @@
 
 #include <QSignalSpy>
 
+#include "platform/SettingsKeys.h"
 #include "services/students/StudentsFixture.h"
 
 using TestSupport::await;
@@ -94,6 +95,37 @@ TEST_F(StudentsViewModelTest, AFailedReadEmptiesTheRosterAndTheFactsWithoutFaili
     EXPECT_TRUE(m_store->enrolmentFacts().outcomes.isEmpty());
     EXPECT_FALSE(m_store->isLoading());
     EXPECT_GE(roster.count(), 1);
+}
+
+// The outcomes are a read of their own: when it fails only they are empty, and the
+// next load that can read them brings them back.
+TEST_F(StudentsViewModelTest, AFailedOutcomeReadEmptiesOnlyTheOutcomes)
+{
+    const QString lea = addStudent(QStringLiteral("Dubois"), QStringLiteral("Léa"), QVariant());
+    enrol(lea, m_year, QStringLiteral("BAC1A"));
+    enrol(lea, m_lastYear, QStringLiteral("BAC1B"), QStringLiteral("failed"));
+    exec(QStringLiteral("UPDATE student_enrollments SET outcome_comment = 'à revoir' WHERE year_id = ?"),
+        { m_lastYear });
+    load();
+    ASSERT_EQ(m_store->outcome(lea, m_lastYear), EnrollmentOutcome::Failed);
+
+    execOnOtherConnection(
+        QStringLiteral("ALTER TABLE student_enrollments RENAME COLUMN outcome_comment TO comment_gone"));
+    load();
+    EXPECT_EQ(m_store->students().size(), 1) << "the roster stands";
+    EXPECT_EQ(m_store->classGroup(lea)->rawValue(), QStringLiteral("BAC1A"));
+    EXPECT_EQ(m_store->classGroup(lea, m_lastYear)->rawValue(), QStringLiteral("BAC1B"));
+    EXPECT_TRUE(m_store->isEnrolled(lea, m_lastYear));
+    EXPECT_TRUE(m_store->enrolmentFacts().outcomes.isEmpty());
+    EXPECT_TRUE(m_store->enrolmentFacts().comments.isEmpty());
+    EXPECT_EQ(m_store->outcome(lea, m_lastYear), EnrollmentOutcome::Pending);
+    EXPECT_FALSE(m_store->isLoading());
+
+    execOnOtherConnection(
+        QStringLiteral("ALTER TABLE student_enrollments RENAME COLUMN comment_gone TO outcome_comment"));
+    load();
+    EXPECT_EQ(m_store->outcome(lea, m_lastYear), EnrollmentOutcome::Failed);
+    EXPECT_EQ(m_store->outcomeComment(lea, m_lastYear), QStringLiteral("à revoir"));
 }
 
 TEST_F(StudentsViewModelTest, AStoredStudentThatDoesNotDecodeIsLeftOutAndCountedAndTheOthersShown)
@@ -204,6 +236,34 @@ TEST_F(StudentsViewModelTest, TeachersStudentsFollowTheCourseLevelOrTheirAnnualP
     m_teacher.reset();
     load();
     EXPECT_TRUE(m_store->personalTeacherStudentIds().isEmpty());
+}
+
+// "Mes étudiants uniquement" follows the personal teacher chosen in the preferences at
+// once, with no other load in between.
+TEST_F(StudentsViewModelTest, MyStudentsFollowThePersonalTeacherAsSoonAsItIsChosen)
+{
+    const QString teacher = addTeacher(QStringLiteral("Ada"), QStringLiteral("Prof"));
+    const QString course = addCourse(m_year, QStringLiteral("Maths"), QStringLiteral("M1"));
+    link(course, teacher, m_year, QStringLiteral("titulaire"));
+    const QString mine = addStudent(QStringLiteral("A"), QStringLiteral("Mine"), QVariant());
+    enrol(mine, m_year, QStringLiteral("BAC1A"));
+    StudentsCollaborators c;
+    c.access = m_access.get();
+    c.years = m_years.get();
+    c.options = m_options.get();
+    c.settings = &m_settings;
+    c.currentTeacherId = [this]() { return m_settings.stringValue(SettingsKeys::personalTeacherId); };
+    StudentsViewModel store(*m_service, nullptr, m_loads, c);
+    m_settings.setBool(StudentListSettings::myOnlyKey(), true);
+    await(store.loadStudents());
+    ASSERT_TRUE(store.visibleStudents(QString()).isEmpty()) << "no personal teacher yet";
+
+    m_settings.setString(QString(SettingsKeys::personalTeacherId), teacher);
+    ASSERT_TRUE(TestSupport::waitUntil([&]() { return !store.visibleStudents(QString()).isEmpty(); }));
+    EXPECT_EQ(store.visibleStudents(QString()).first().id, mine);
+
+    m_settings.remove(QString(SettingsKeys::personalTeacherId));
+    EXPECT_TRUE(TestSupport::waitUntil([&]() { return store.visibleStudents(QString()).isEmpty(); }));
 }
 
 // Over every year, each enrolment is held against the teacher's courses of its own

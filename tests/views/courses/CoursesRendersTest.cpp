@@ -96,11 +96,14 @@ QStringList toolTipsOfFirstRow(QListView& list, int headerRole)
 
 } // namespace
 
-// The faces of a course's team name their teacher, and a unit's classification pill
-// its option and level, where the pointer rests on them.
+// The faces of a course's team name their teacher, a course's "local" badge what it
+// means, and a unit's classification pill its option and level, where the pointer
+// rests on them.
 TEST_F(CoursesRendersTest, FacesAndPillsSayWhatTheyShow)
 {
     fillSchool();
+    exec(QStringLiteral("INSERT INTO local_only (entity, record_id) SELECT 'courses', id FROM courses"));
+    load();
     CoursesView courses(*m_vm);
     courses.resize(560, 820);
     courses.show();
@@ -119,6 +122,8 @@ TEST_F(CoursesRendersTest, FacesAndPillsSayWhatTheyShow)
     ASSERT_FALSE(teachers.isEmpty());
     const QStringList shown = toolTipsOfFirstRow(*list, CourseListModel::IsHeaderRole);
     EXPECT_TRUE(shown.contains(teachers.first())) << shown.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("Sur cet ordinateur uniquement — inconnu du serveur")))
+        << shown.join(QLatin1Char('|')).toStdString();
 
     TeachingUnitsSection units(*m_vm);
     units.resize(400, 700);

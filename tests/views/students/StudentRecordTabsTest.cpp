@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTabWidget>
 #include <QToolButton>
 
 #include "StudentRecordFixture.h"
@@ -454,6 +455,41 @@ TEST_F(StudentNotesTabTest, TheFeedBuildsItsCardsAsItIsScrolled)
         feed->verticalScrollBar()->setValue(feed->verticalScrollBar()->maximum());
         return tab.cards().size() == 50;
     }));
+}
+
+// The record's tab, out of sight behind another, turns to a student whose first cards
+// are shorter than its tall view: once the tab is chosen again it builds what its view
+// needs, and every note can be reached.
+TEST_F(StudentNotesTabTest, AFeedBuiltOutOfSightReachesEveryNoteOnceShown)
+{
+    const QString other = addCodedStudent(QStringLiteral("C2"), QStringLiteral("Autre"), QStringLiteral("Élève"));
+    for (int i = 0; i < 60; ++i) {
+        const QString created = QStringLiteral("2025-10-01T08:%1:00Z").arg(i, 2, 10, QChar('0'));
+        exec(QStringLiteral("INSERT INTO student_notes (id, student_id, content, type, created_at, is_private) "
+                            "VALUES (?, ?, ?, 'neutral', ?, 0)"),
+            { Uuid::generate(), other, QString::number(i), created });
+        if (i < 30) {
+            note(QString::number(i), QVariant(), false, created);
+        }
+    }
+    QTabWidget window;
+    auto* tab = new StudentNotesTab(m_context, other);
+    window.addTab(tab, QStringLiteral("Observations"));
+    window.addTab(new QWidget, QStringLiteral("Infos"));
+    window.resize(600, 2600);
+    window.show();
+    auto* feed = tab->findChild<QScrollArea*>(QStringLiteral("students.notes.feed"));
+    ASSERT_TRUE(waitUntil([&]() { return feed->verticalScrollBar()->maximum() > 0; }));
+
+    window.setCurrentIndex(1);
+    tab->setStudentId(m_student);
+    ASSERT_TRUE(
+        waitUntil([&]() { return !tab->cards().isEmpty() && tab->cards().first()->note().studentId == m_student; }));
+    window.setCurrentIndex(0);
+    EXPECT_TRUE(waitUntil([&]() {
+        feed->verticalScrollBar()->setValue(feed->verticalScrollBar()->maximum());
+        return tab->cards().size() == 30;
+    })) << tab->cards().size();
 }
 
 TEST_F(StudentNotesTabTest, SendingTrimsResetsAndAFailureGivesTheDraftBack)

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QDialog>
 #include <QDir>
 #include <QDirIterator>
@@ -149,6 +150,38 @@ TEST(CohortPillsTest, RendersTitleWithPills)
     EXPECT_EQ(first->pills()->pills().first().text, QStringLiteral("GR1")); // the title shows no subgroup
     EXPECT_EQ(first->findChild<QLabel*>()->textFormat(), Qt::PlainText);
     saveRender(panel, QStringLiteral("cohort-pills"));
+}
+
+// A title keeps its pills on the name's line at every width: a long name is cut with
+// "…" rather than pushing them under it, and what is shown fits.
+TEST(CohortPillsTest, ANarrowTitleCutsItsNameAndKeepsItsPillsBeside)
+{
+    QWidget panel;
+    auto* layout = new QVBoxLayout(&panel);
+    auto* title = new CourseTitleBadges(&panel);
+    const QString name = QStringLiteral("Histoire et théorie des arts graphiques contemporains");
+    title->setCourse(name, { 2, { 1, 2 }, std::nullopt }, catalogue());
+    layout->addWidget(title);
+    layout->addStretch(1);
+    for (const int width : { 700, 220 }) {
+        panel.resize(width, 120);
+        panel.show();
+        QApplication::processEvents();
+        SCOPED_TRACE(width);
+        auto* shown = title->findChild<QLabel*>();
+        const QList<QWidget*> pills = title->pills()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+        ASSERT_EQ(pills.size(), 2);
+        const QRect nameRect(shown->mapTo(&panel, QPoint()), shown->size());
+        for (QWidget* pill : pills) {
+            const QRect pillRect(pill->mapTo(&panel, QPoint()), pill->size());
+            EXPECT_NEAR(pillRect.center().y(), nameRect.center().y(), 1) << "beside the name";
+            EXPECT_GT(pillRect.left(), nameRect.right());
+            EXPECT_LE(pillRect.right(), panel.width());
+        }
+        EXPECT_EQ(title->name(), name);
+        EXPECT_EQ(shown->text() == name, width == 700) << shown->text().toStdString();
+        EXPECT_EQ(TestSupport::fitFindings(panel), "");
+    }
 }
 
 class AvatarTest : public ::testing::Test
