@@ -650,8 +650,11 @@ TEST_F(EvaluationDetailViewTest, ARefusedCriterionScoreLeavesTheStoredValueAndIt
     load();
     TestSupport::await(m_vm->grading().upsertCriterionGrade(a, m_students[0], 4, multi, std::nullopt));
     TestSupport::await(m_vm->grading().upsertCriterionGrade(b, m_students[0], 6, multi, std::nullopt));
+    // Only the first criterion's writes are refused: the cell the keyboard moves on to
+    // saves as usual when the failure's alert takes the keyboard.
     exec(QStringLiteral("CREATE TRIGGER refuse_criterion_updates BEFORE UPDATE ON criterion_grades "
-                        "BEGIN SELECT RAISE(ABORT, 'refused by the test'); END"));
+                        "WHEN NEW.criterion_id = '%1' BEGIN SELECT RAISE(ABORT, 'refused by the test'); END")
+             .arg(a));
     open(multi);
     GradeGridModel* model = m_view->gridModel();
     auto* failure = m_view->findChild<FailureAlert*>();
