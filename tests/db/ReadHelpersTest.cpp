@@ -124,6 +124,66 @@ TEST_F(ReadHelpersTest, PartsBeyondTheHelpersOrInsideATransactionRunOnTheConnect
     EXPECT_EQ(totals, std::vector<qint64>({ 16, 16 }));
 }
 
+// Another program commits while the parts read: every part reads the file as it stood
+// before, the parts that had read already and those that read after the commit alike.
+TEST_F(ReadHelpersTest, ACommitBetweenThePartsIsSeenByNoneOfThem)
+{
+    giveHelpers(2);
+    Database other(m_db->path());
+    std::mutex mutex;
+    std::condition_variable changed;
+    int counted = 0;
+    std::vector<qint64> totals(3, 0);
+    std::vector<std::function<void(Database&)>> parts;
+    parts.push_back([&](Database& db) {
+        // The helpers have counted: the other program writes, then this part counts.
+        std::unique_lock lock(mutex);
+        changed.wait_for(lock, std::chrono::seconds(5), [&]() { return counted == 2; });
+        other.execute(QStringLiteral("INSERT INTO t VALUES (100)"));
+        totals[0] = total(db);
+    });
+    for (int i = 1; i < 3; ++i) {
+        parts.push_back([&, i](Database& db) {
+            totals[i] = total(db);
+            std::lock_guard lock(mutex);
+            ++counted;
+            changed.notify_all();
+        });
+    }
+    m_db->runTogether(parts);
+    EXPECT_EQ(counted, 2);
+    EXPECT_EQ(totals, std::vector<qint64>({ 6, 6, 6 }));
+    EXPECT_EQ(total(*m_db), 106) << "the next read sees the commit";
+    EXPECT_FALSE(m_db->isInTransaction());
+}
+
+// A commit that lands while the helpers take their state of the file: the parts run on
+// the connection itself, all in its one state.
+TEST_F(ReadHelpersTest, ACommitWhileTheHelpersOpenLeavesEveryPartToTheConnection)
+{
+    Database other(m_db->path());
+    m_db->setReadHelpers(std::make_unique<ReadHelpers>(
+        m_db->path(), [&other](Database&) { other.execute(QStringLiteral("INSERT INTO t VALUES (100)")); }, 2));
+    std::vector<qint64> totals(3, 0);
+    std::vector<sqlite3*> used(3, nullptr);
+    std::vector<std::function<void(Database&)>> parts;
+    for (int i = 0; i < 3; ++i) {
+        parts.push_back([&, i](Database& db) {
+            totals[i] = total(db);
+            used[i] = db.handle();
+        });
+    }
+    m_db->runTogether(parts);
+    EXPECT_EQ(totals[0], totals[1]);
+    EXPECT_EQ(totals[0], totals[2]);
+    EXPECT_EQ(used, std::vector<sqlite3*>(3, m_db->handle()));
+
+    // The next run, with nothing written meanwhile, reads on the helpers again.
+    m_db->runTogether(parts);
+    EXPECT_EQ(totals, std::vector<qint64>(3, 206));
+    EXPECT_NE(used[1], m_db->handle());
+}
+
 TEST_F(ReadHelpersTest, AFailingPartIsRethrownOnceEveryPartHasEnded)
 {
     giveHelpers(2);

@@ -90,6 +90,8 @@ AlertThresholds AlertCenter::thresholds() const
 QCoro::Task<> AlertCenter::refresh()
 {
     const int ticket = ++m_generation;
+    const quint64 order = ++m_started;
+    m_newestRefresh = order;
     const std::optional<QString> me = m_deps.teacherId ? m_deps.teacherId() : std::nullopt;
     const std::optional<QString> yearId = m_deps.activeYearId ? m_deps.activeYearId() : std::nullopt;
     QPointer<AlertCenter> self(this);
@@ -106,7 +108,10 @@ QCoro::Task<> AlertCenter::refresh()
     if (!self || m_generation != ticket) {
         co_return;
     }
-    publishBadge(me.has_value(), alerts);
+    if (order > m_published) {
+        m_published = order;
+        publishBadge(me.has_value(), alerts);
+    }
     raiseRevision();
 }
 
@@ -204,13 +209,17 @@ QCoro::Task<AlertCenter::Shown> AlertCenter::latestShown(std::optional<QString> 
 QCoro::Task<QList<CrossAlert>> AlertCenter::latestFor(ComputeKey key, std::optional<Computed>* made)
 {
     QPointer<AlertCenter> self(this);
+    const quint64 order = ++m_started;
     bool fresh = false;
     QList<CrossAlert> alerts = co_await computeFor(key, true, &fresh, made);
-    // The badge shows the same computation as the screen: a newer one publishes it.
-    if (fresh && self && key.me && key.yearId) {
+    // The badge shows the same computation as the screen when it is the newest: a
+    // refresh started since, or a computation started since and published, read the file
+    // after this one and holds the badge.
+    if (fresh && self && key.me && key.yearId && order > m_newestRefresh && order > m_published) {
         const std::optional<QString> badgeTeacher = m_deps.teacherId ? m_deps.teacherId() : std::nullopt;
         const std::optional<QString> activeYear = m_deps.activeYearId ? m_deps.activeYearId() : std::nullopt;
-        if (keyFor(badgeTeacher, activeYear) == key) {
+        if (keyFor(badgeTeacher, activeYear) == key && order > m_newestRefresh && order > m_published) {
+            m_published = order;
             publishBadge(true, alerts);
         }
     }
@@ -261,26 +270,27 @@ QCoro::Task<QList<CrossAlert>> AlertCenter::computeFor(
             knownJournal = known->journal;
         }
         try {
-            read = co_await m_deps.queue().read([teacher, year, filter, today, limits, personal, knownStamp,
-                                                    knownBasis, knownJournal, answerKept](Database& db) {
-                db.journalTables(AlertBasis::studentTables());
-                Read out;
-                out.stamp = db.stamp();
-                out.journal = db.journalPosition();
-                if (knownStamp && *knownStamp == out.stamp && answerKept) {
-                    return out;
-                }
-                if (knownStamp && knownBasis) {
-                    if (std::optional<QSet<QString>> students
-                        = AlertBasis::changedStudents(db, *knownStamp, knownJournal)) {
-                        out.basis = knownBasis->withStudents(db, *students, &out.again);
-                        out.written = std::move(students);
+            read = co_await m_deps.queue().read(
+                [teacher, year, filter, today, limits, personal, knownStamp, knownBasis, knownJournal, answerKept](
+                    Database& db) {
+                    db.journalTables(AlertBasis::studentTables());
+                    Read out;
+                    out.stamp = db.stamp();
+                    out.journal = db.journalPosition();
+                    if (knownStamp && *knownStamp == out.stamp && answerKept) {
                         return out;
                     }
-                }
-                out.basis = AlertBasis::read(db, teacher, year, filter, today, limits, personal);
-                return out;
-            });
+                    if (knownStamp && knownBasis) {
+                        if (std::optional<QSet<QString>> students
+                            = AlertBasis::changedStudents(db, *knownStamp, knownJournal)) {
+                            out.basis = knownBasis->withStudents(db, *students, &out.again);
+                            out.written = std::move(students);
+                            return out;
+                        }
+                    }
+                    out.basis = AlertBasis::read(db, teacher, year, filter, today, limits, personal);
+                    return out;
+                });
         } catch (...) {
             // What failed to read now may not be what was read before.
             if (self) {

@@ -87,7 +87,8 @@ public:
     // it was made for the same teacher, year, options, thresholds and day and the file
     // is still as it was read (one look at its stamp on the queue); computed otherwise.
     // A new computation for the badge's teacher, active year and options also
-    // publishes the badge.
+    // publishes the badge, unless a refresh started since or a newer computation
+    // published meanwhile.
     QCoro::Task<QList<CrossAlert>> latest(std::optional<QString> me, std::optional<QString> yearId);
     // The alerts of `latest` with the lookup of their rows (CrossAlertLookupLoad::read),
     // its names not yet composed. The lookup read last is kept with the computation:
@@ -176,6 +177,12 @@ private:
     bool m_hasMe = false;
     int m_revision = 0;
     int m_generation = 0;
+    // The order in which the computations that may publish the badge started (refreshes
+    // and the screen's), the newest refresh's and the last published one's: an older
+    // computation never replaces what a newer one published or is about to publish.
+    quint64 m_started = 0;
+    quint64 m_newestRefresh = 0;
+    quint64 m_published = 0;
     std::optional<Computed> m_computed;
     std::shared_ptr<const PreparedSignals> m_prepared;
 };

@@ -601,14 +601,14 @@ QList<StudyLevels::Section<Course>> CoursesViewModel::groupedByLevel(const QList
 }
 
 QList<std::pair<QString, QList<Course>>> CoursesViewModel::pickerGroups(
-    const QList<Course>& courses, bool personalOnly) const
+    const QList<Course>& courses, bool personalOnly, const std::optional<QString>& alwaysKept) const
 {
     QList<Course> input = courses;
     if (personalOnly) {
         const QSet<QString> mine = personalTeacherCourseIds();
         QList<Course> kept;
         for (const Course& course : courses) {
-            if (mine.contains(course.id)) {
+            if (mine.contains(course.id) || course.id == alwaysKept) {
                 kept.append(course);
             }
         }

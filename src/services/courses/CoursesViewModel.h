@@ -104,8 +104,10 @@ public:
     QList<Course> visibleCourses(const QString& searchText) const;
     CourseListing::Choices listChoices() const;
     QList<StudyLevels::Section<Course>> groupedByLevel(const QList<Course>& courses) const;
-    // Groups for course pickers; `personalOnly` keeps only the user's courses.
-    QList<std::pair<QString, QList<Course>>> pickerGroups(const QList<Course>& courses, bool personalOnly) const;
+    // Groups for course pickers; `personalOnly` keeps only the user's courses, and
+    // `alwaysKept` (the course a record already has) whoever teaches it.
+    QList<std::pair<QString, QList<Course>>> pickerGroups(
+        const QList<Course>& courses, bool personalOnly, const std::optional<QString>& alwaysKept = std::nullopt) const;
     const QHash<QString, TeachingUnit>& unitsById() const { return m_unitsById; }
     std::optional<TeachingUnit> teachingUnit(const std::optional<QString>& id) const;
 

@@ -80,6 +80,7 @@ AttendanceSessionFormView::AttendanceSessionFormView(
     auto* form = new QFormLayout;
     m_course = TestId::set(new QComboBox(this), QStringLiteral("attendance.form.course"));
     PickerTypeAhead::install(m_course);
+    m_course->setFocus(); // the form opens with the keyboard in its first field
     form->addRow(QStringLiteral("Cours"), m_course);
     m_date = TestId::set(new DateField(this), QStringLiteral("attendance.form.date"));
     m_date->setCalendarPopup(true);

@@ -386,6 +386,7 @@ QCoro::Task<> EvaluationDetailView::runLoad()
     m_state.savedGradeIds = gradedStudentIds(sheet.grades);
     m_state.criteria = std::move(sheet.criteria);
     m_state.criterionScores = criterionTexts(sheet.criterionGrades);
+    m_state.storedCriterionScores = m_state.criterionScores;
     m_state.gradeAuthors = std::move(sheet.authors);
     m_state.juryScores.clear();
     for (const JuryGrade& grade : sheet.juryGrades) {
@@ -449,8 +450,9 @@ QCoro::Task<> EvaluationDetailView::reloadGrades(QHash<QString, QString> beforeS
     m_state.storedScores = scoreTexts(grades);
     m_state.scores = protectFocusedScore(m_state.storedScores, m_state.scores, beforeScores, focusedStudent, excluding);
     if (evaluation.mode == EvaluationMode::Multi) {
+        m_state.storedCriterionScores = criterionTexts(criterionGrades);
         m_state.criterionScores = protectFocusedCriterion(
-            criterionTexts(criterionGrades), m_state.criterionScores, beforeCriteria, focusedCell, excluding);
+            m_state.storedCriterionScores, m_state.criterionScores, beforeCriteria, focusedCell, excluding);
     }
     m_state.savedGradeIds = gradedStudentIds(grades);
     m_state.gradeAuthors = authors;

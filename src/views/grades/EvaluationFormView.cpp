@@ -172,6 +172,13 @@ EvaluationFormView::EvaluationFormView(const std::optional<Evaluation>& evaluati
     fields->addRow(QStringLiteral("Description"), m_description);
     column->addLayout(fields);
 
+    m_numberError = TestId::set(new QLabel(this), QStringLiteral("grades.form.number-error"));
+    m_numberError->setStyleSheet(QStringLiteral("color: %1;").arg(Colours::named(Colours::Named::Red).name()));
+    m_numberError->setWordWrap(true);
+    m_numberError->setTextFormat(Qt::PlainText);
+    m_numberError->hide();
+    column->addWidget(m_numberError);
+
     m_refused = TestId::set(
         new QLabel(
             QStringLiteral("Vous ne pouvez plus modifier les évaluations de ce cours — rien n'a été enregistré."),
@@ -254,21 +261,34 @@ EvaluationFormView::EvaluationFormView(const std::optional<Evaluation>& evaluati
         refresh();
     });
     connect(m_date, &QDateEdit::dateChanged, this, [this](const QDate& day) { m_draft.date = day; });
+    // A text that does not read stays as typed, says so and keeps the form from saving:
+    // nothing is saved that the field does not show. One that reads is shown as the
+    // number kept once the field is left.
     connect(m_maxScore, &QLineEdit::textEdited, this, [this](const QString& text) {
-        if (const std::optional<double> value = readNumber(text)) {
+        const std::optional<double> value = readNumber(text);
+        if (value) {
             m_draft.maxScore = *value;
         }
+        m_maxScoreUnread = !value;
+        refresh();
     });
     connect(m_coefficient, &QLineEdit::textEdited, this, [this](const QString& text) {
-        if (const std::optional<double> value = readNumber(text)) {
+        const std::optional<double> value = readNumber(text);
+        if (value) {
             m_draft.coefficient = *value;
         }
+        m_coefficientUnread = !value;
+        refresh();
     });
-    // A text that does not read shows the value kept once the field is left.
-    connect(
-        m_maxScore, &QLineEdit::editingFinished, this, [this]() { m_maxScore->setText(numberText(m_draft.maxScore)); });
+    connect(m_maxScore, &QLineEdit::editingFinished, this, [this]() {
+        if (!m_maxScoreUnread) {
+            m_maxScore->setText(numberText(m_draft.maxScore));
+        }
+    });
     connect(m_coefficient, &QLineEdit::editingFinished, this, [this]() {
-        m_coefficient->setText(numberText(m_draft.coefficient));
+        if (!m_coefficientUnread) {
+            m_coefficient->setText(numberText(m_draft.coefficient));
+        }
     });
     connect(m_description, &QLineEdit::textChanged, this, [this](const QString& text) { m_draft.description = text; });
     connect(m_addCriterion, &QPushButton::clicked, this, [this]() {
@@ -279,6 +299,7 @@ EvaluationFormView::EvaluationFormView(const std::optional<Evaluation>& evaluati
     buildCriteriaRows();
     onModeOrTypeChanged();
     growToContent();
+    m_course->setFocus(); // the form opens with the keyboard in its first field, once placed in it
 }
 
 void EvaluationFormView::growToContent()
@@ -332,9 +353,21 @@ void EvaluationFormView::setCriteriaFailed(const QString& message)
     refresh();
 }
 
+QStringList EvaluationFormView::unreadNumbers() const
+{
+    QStringList texts;
+    if (m_maxScoreUnread && m_draft.mode == EvaluationMode::Single) {
+        texts.append(QStringLiteral("La note max n'est pas un nombre."));
+    }
+    if (m_coefficientUnread) {
+        texts.append(QStringLiteral("Le coefficient n'est pas un nombre."));
+    }
+    return texts;
+}
+
 bool EvaluationFormView::canSave() const
 {
-    return m_draft.isValid() && !m_saving && m_criteriaReady;
+    return m_draft.isValid() && !m_saving && m_criteriaReady && unreadNumbers().isEmpty();
 }
 
 void EvaluationFormView::setRefused(bool refused)
@@ -439,6 +472,9 @@ void EvaluationFormView::onModeOrTypeChanged()
 
 void EvaluationFormView::refresh()
 {
+    const QStringList unread = unreadNumbers();
+    m_numberError->setText(unread.join(QLatin1Char(' ')) + QStringLiteral(" Rien ne sera enregistré."));
+    m_numberError->setVisible(!unread.isEmpty());
     m_total->setText(numberText(m_draft.effectiveMaxScore()) + QStringLiteral(" pts"));
     m_addCriterion->setEnabled(m_criteriaReady);
     for (QLineEdit* field : m_criteria->findChildren<QLineEdit*>()) {
@@ -449,6 +485,10 @@ void EvaluationFormView::refresh()
 
 bool EvaluationFormView::fillCourses(const QList<CourseGroup>& courses)
 {
+    // What the picker shows for the draft's course, should it no longer be offered.
+    const QString shown = m_draft.courseId && m_course->count() > 0 && m_course->currentData() == *m_draft.courseId
+        ? m_course->currentText()
+        : QString();
     const QSignalBlocker quiet(m_course);
     m_course->clear();
     m_course->addItem(QStringLiteral("Aucun"), QString());
@@ -472,17 +512,21 @@ bool EvaluationFormView::fillCourses(const QList<CourseGroup>& courses)
             m_course->setItemData(m_course->count() - 1, QStringList { course.code }, PickerTypeAhead::KeysRole);
         }
     }
-    const int at = m_draft.courseId ? m_course->findData(*m_draft.courseId) : 0;
+    int at = m_draft.courseId ? m_course->findData(*m_draft.courseId) : 0;
+    const bool isOffered = at >= 0;
+    if (!isOffered && !shown.isEmpty()) {
+        // The draft keeps its course, shown as chosen: saving it is then refused in red.
+        m_course->insertItem(1, shown, *m_draft.courseId);
+        at = 1;
+    }
     m_course->setCurrentIndex(at < 0 ? 0 : at);
-    return at >= 0;
+    return isOffered;
 }
 
 void EvaluationFormView::setCourses(const QList<CourseGroup>& courses)
 {
-    // The chosen course stays while it is offered; one no longer offered leaves none.
-    if (!fillCourses(courses)) {
-        m_draft.courseId.reset();
-    }
+    // The courses offered follow; the chosen course stays chosen, offered or not.
+    fillCourses(courses);
     refresh();
 }
 
@@ -502,7 +546,8 @@ QList<EvaluationFormView::CourseGroup> EvaluationFormView::groupedCourses(const 
     const bool personalOnly = settings.boolValue(QString::fromLatin1(PreferenceKeys::coursesPersonalOnly), false)
         && teacher && !teacher->isEmpty();
     QList<CourseGroup> groups;
-    for (const auto& [title, list] : courses.pickerGroups(kept, personalOnly)) {
+    const std::optional<QString> own = evaluation ? std::optional<QString>(evaluation->courseId) : std::nullopt;
+    for (const auto& [title, list] : courses.pickerGroups(kept, personalOnly, own)) {
         groups.append(CourseGroup { title, list });
     }
     return groups;
@@ -552,6 +597,7 @@ EvaluationFormView* EvaluationFormView::open(GradesViewModel& store,
     };
     connect(&store.access(), &EditAccess::snapshotChanged, form, offerAgain);
     connect(&store.access(), &EditAccess::contextChanged, form, offerAgain);
+    connect(&store, &GradesViewModel::coursesChanged, form, offerAgain);
     if (evaluation && evaluation->mode == EvaluationMode::Multi) {
         readCriteria(form, s, evaluation->id);
     }

@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QList>
 #include <QSet>
+#include <QStringList>
 
 #include "models/courses/Course.h"
 #include "models/grades/Evaluation.h"
@@ -56,7 +57,8 @@ public:
     bool canSave() const;
     void setRefused(bool refused);
     void setSaving(bool saving);
-    // The courses offered again (the rights changed); the chosen one stays while offered.
+    // The courses offered again (the rights or the courses changed); the chosen one stays
+    // chosen and shown when it is no longer offered, and saving it is then refused.
     void setCourses(const QList<CourseGroup>& courses);
 
     // The courses the form offers: those the user may write evaluations for (in
@@ -84,10 +86,13 @@ Q_SIGNALS:
     void submitted();
 
 private:
-    bool fillCourses(const QList<CourseGroup>& courses); // whether the chosen course is among them
+    // Whether the chosen course is among them; one shown before stays listed when not.
+    bool fillCourses(const QList<CourseGroup>& courses);
     void buildCriteriaRows();
     void onModeOrTypeChanged();
     void refresh();
+    // What the number fields shown hold that does not read as a number, one text each.
+    QStringList unreadNumbers() const;
     // Grows the form to what its fields need, up to the screen (they scroll beyond).
     void growToContent();
 
@@ -95,6 +100,8 @@ private:
     EvaluationDraft m_draft;
     bool m_criteriaReady = true;
     bool m_saving = false;
+    bool m_maxScoreUnread = false;
+    bool m_coefficientUnread = false;
 
     QComboBox* m_course;
     QComboBox* m_mode;
@@ -107,6 +114,7 @@ private:
     QLabel* m_maxScoreLabel;
     QLineEdit* m_coefficient;
     QLineEdit* m_description;
+    QLabel* m_numberError;
     QLabel* m_refused;
     QWidget* m_criteria;
     QVBoxLayout* m_criteriaRows;

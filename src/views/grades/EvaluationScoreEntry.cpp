@@ -69,7 +69,7 @@ void EvaluationScoreEntry::onCellLeft(const QModelIndex& index)
     }
 }
 
-void EvaluationScoreEntry::onCellCancelled(const QModelIndex& index, const QString& textAtEntry)
+void EvaluationScoreEntry::onCellCancelled(const QModelIndex& index)
 {
     if (!index.isValid()) {
         return;
@@ -79,7 +79,9 @@ void EvaluationScoreEntry::onCellCancelled(const QModelIndex& index, const QStri
     if (m_parts.model.rowKind(index.row()) == RowKind::GroupHeader) {
         m_parts.state.groupDraft.remove(groupFieldKey(id, criterion)); // the group's value shows again
     } else if (criterion) {
-        m_parts.state.criterionScores[*criterion].insert(id, textAtEntry);
+        // What is stored, whatever the cell showed when it was entered (a refused text).
+        m_parts.state.criterionScores[*criterion].insert(
+            id, m_parts.state.storedCriterionScores.value(*criterion).value(id));
     } else {
         // What is stored (or being saved), whatever the cell showed when it was entered.
         m_parts.state.scores.insert(id, m_parts.state.storedScores.value(id));
@@ -223,12 +225,14 @@ QCoro::Task<> EvaluationScoreEntry::runSaveCriterion(
         co_return; // above its maximum: the cell and the total keep their warnings
     }
     if (result.failure) {
+        // The reload shows what is stored again, in every cell, and the totals built on it.
         co_await m_parts.reloads.report(result.failure, failureTitle(result));
-        if (alive.ownerAlive() && m_parts.facts.evaluationId() == evaluation.id) {
-            m_parts.state.criterionScores[criterionId][studentId] = typed;
-            m_parts.reloads.refreshGridValues();
-        }
         co_return;
+    }
+    if (result.outcome == Outcome::Deleted) {
+        m_parts.state.storedCriterionScores[criterionId].remove(studentId);
+    } else {
+        m_parts.state.storedCriterionScores[criterionId].insert(studentId, typed);
     }
     co_await m_parts.reloads.refreshScores(evaluation);
 }

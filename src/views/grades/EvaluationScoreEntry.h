@@ -40,9 +40,9 @@ public:
 
     void onCellEntered(const QModelIndex& index);
     void onCellLeft(const QModelIndex& index);
-    // Escape: nothing is saved; a score cell shows again what is stored (or being saved),
-    // another cell what it held before its edit.
-    void onCellCancelled(const QModelIndex& index, const QString& textAtEntry);
+    // Escape: nothing is saved; a score or criterion cell shows again what is stored (or
+    // being saved), whatever it held when entered, a group's field the group's value.
+    void onCellCancelled(const QModelIndex& index);
     void onContextMenu(const QPoint& position);
 
 private:

@@ -38,6 +38,8 @@ struct EvaluationSheetState
     QHash<QString, QString> groupDraft; // group field key → typed text
     QList<EvaluationCriterion> criteria;
     QHash<QString, QHash<QString, QString>> criterionScores; // criterion id → student id → text
+    // The text of each criterion score that is stored: what Escape puts back in its cell.
+    QHash<QString, QHash<QString, QString>> storedCriterionScores;
 };
 
 namespace EvaluationSheetRules {

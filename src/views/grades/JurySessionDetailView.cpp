@@ -38,12 +38,10 @@ namespace {
 const QString juryTable = QStringLiteral("jury_sessions");
 
 // The score cell's field: each keystroke updates the page's text; leaving the field
-// (focus, Tab, Return) commits it, which saves it. Escape puts back the text the cell
-// held when its edit began and saves nothing.
+// (focus, Tab, Return) commits it, which saves it. Escape puts back the stored score
+// (a refused text left in the cell included) and saves nothing.
 class ScoreDelegate : public QStyledItemDelegate
 {
-    static constexpr const char* textAtEntry = "qbTextAtEntry";
-
 public:
     // `onLeave` gets the student and +1 (Return, Tab) or -1 (Shift+Tab).
     ScoreDelegate(JuryStudentModel* model, std::function<void(const QString&, int)> onLeave, QObject* parent)
@@ -59,7 +57,6 @@ public:
         auto* field = TestId::set(new QLineEdit(parent), { QStringLiteral("juries.detail.score"), id });
         field->setPlaceholderText(QStringLiteral("—"));
         field->setAlignment(Qt::AlignRight);
-        field->setProperty(textAtEntry, index.data(Qt::EditRole).toString()); // what Escape puts back
         JuryStudentModel* model = m_model;
         QObject::connect(
             field, &QLineEdit::textEdited, field, [model, id](const QString& text) { model->setTyped(id, text); });
@@ -110,8 +107,8 @@ protected:
                                                                                         : 0;
             if (key == Qt::Key_Escape) {
                 // The edit is cancelled: the stored score comes back and nothing is saved.
-                m_model->setTyped(
-                    editor->objectName().section(QLatin1Char('.'), 3), editor->property(textAtEntry).toString());
+                const QString id = editor->objectName().section(QLatin1Char('.'), 3);
+                m_model->setTyped(id, m_model->storedText(id));
                 Q_EMIT closeEditor(editor, QAbstractItemDelegate::NoHint);
                 return true;
             }
@@ -190,10 +187,12 @@ QLabel* badge(const QString& text, const QColor& colour, const QString& testId, 
 }
 
 QCoro::Task<> saveScore(QPointer<JurySessionDetailView> page,
+    QPointer<JuryStudentModel> model,
     GradesViewModel* store,
     FailureAlert* failure,
     QString sessionId,
     QString studentId,
+    QString typed,
     double score)
 {
     // The page may be gone when the write ends (another session or section shown): the
@@ -201,6 +200,9 @@ QCoro::Task<> saveScore(QPointer<JurySessionDetailView> page,
     const QPointer<QWidget> window(page ? page->window() : nullptr);
     try {
         co_await store->grading().upsertGlobalJuryGrade(sessionId, studentId, score, std::nullopt);
+        if (page && model) {
+            model->setStored(studentId, typed); // what Escape puts back from now on
+        }
     } catch (const std::exception& error) {
         const QString text = QStringLiteral("Note de jury non enregistrée : ") + AppError::messageOf(error);
         if (page) {
@@ -553,7 +555,7 @@ void JurySessionDetailView::onScoreCommitted(const QString& studentId)
     if (!score) {
         return;
     }
-    saveScore(this, &m_store, m_failure, m_sessionId, studentId, *score);
+    saveScore(this, m_model, &m_store, m_failure, m_sessionId, studentId, text, *score);
 }
 
 void JurySessionDetailView::onFieldLeft(const QString& studentId, int step)

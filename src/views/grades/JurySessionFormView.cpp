@@ -76,6 +76,7 @@ JurySessionFormView::JurySessionFormView(
         const bool active = years.activeYearId == year.id;
         m_year->addItem(active ? year.label + QStringLiteral(" (active)") : year.label, year.id);
     }
+    m_year->setFocus(); // the form opens with the keyboard in its first field
     fields->addRow(QStringLiteral("Année"), m_year);
     m_period = TestId::set(new QComboBox(this), QStringLiteral("juries.form.period"));
     fields->addRow(QStringLiteral("Quadrimestre"), m_period);

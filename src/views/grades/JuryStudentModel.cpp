@@ -22,6 +22,7 @@ void JuryStudentModel::setContent(const QList<Student>& students, const QHash<QS
         }
     }
     m_scores = scores;
+    m_stored = scores;
     endResetModel();
     Q_EMIT scoresChanged();
 }

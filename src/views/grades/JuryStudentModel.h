@@ -34,6 +34,9 @@ public:
     void setEditable(bool editable);
     // A keystroke in a score field: the text changes, nothing is saved.
     void setTyped(const QString& studentId, const QString& text);
+    // The text of the score stored (or being saved): what Escape puts back in its field.
+    QString storedText(const QString& studentId) const { return m_stored.value(studentId); }
+    void setStored(const QString& studentId, const QString& text) { m_stored.insert(studentId, text); }
 
     const QList<Student>& students() const { return m_students; }
     const QHash<QString, QString>& scores() const { return m_scores; }
@@ -63,6 +66,7 @@ private:
 
     QList<Student> m_students;
     QHash<QString, QString> m_scores;
+    QHash<QString, QString> m_stored;
     QList<Row> m_rows;
     bool m_editable = false;
 };

@@ -306,17 +306,16 @@ void CriterionRowView::buildValueEditor()
         field->setAccessibleName(QStringLiteral("Valeur"));
         const double number = value.is(CriterionValue::Tag::Number) ? value.numberValue() : 0;
         field->setText(QLocale().toString(number, 'g', 15));
-        // Each keystroke that reads as a finite number is kept; other text keeps the
-        // last number until it reads again.
+        // Each keystroke that reads as a finite number is kept; other text leaves the
+        // condition without a value, incomplete (said, and not saved) until it reads again:
+        // nothing is saved that the field does not show.
         connect(field, &QLineEdit::textEdited, this, [this](const QString& text) {
             bool ok = false;
             double parsed = QLocale().toDouble(text.trimmed(), &ok);
             if (!ok) {
                 parsed = QLocale::c().toDouble(text.trimmed(), &ok);
             }
-            if (ok && std::isfinite(parsed)) {
-                setValue(CriterionValue::number(parsed));
-            }
+            setValue(ok && std::isfinite(parsed) ? CriterionValue::number(parsed) : CriterionValue());
         });
         layout->addWidget(field);
         break;

@@ -1,5 +1,6 @@
 #include <random>
 #include <tuple>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -73,7 +74,12 @@ protected:
         };
         deps.settings = &m_settings;
         deps.teacherId = [this]() { return m_me; };
-        deps.activeYearId = [this]() { return std::optional<QString>(m_year); };
+        deps.activeYearId = [this]() {
+            if (std::function<void()> once = std::exchange(m_onActiveYearAsked, nullptr)) {
+                once();
+            }
+            return std::optional<QString>(m_year);
+        };
         deps.today = []() { return QStringLiteral("2025-10-20"); };
         int* full = &m_fullReads;
         deps.personalStudents = [full](Database& db,
@@ -119,6 +125,7 @@ protected:
     int m_fullReads = 0;
     ManualDelay* m_delay = nullptr;
     StoreLoads m_loads;
+    std::function<void()> m_onActiveYearAsked; // run once, the next time the active year is asked
 };
 
 } // namespace
@@ -379,11 +386,13 @@ TEST_F(AlertCenterTest, AfterAWriteOnlyTheWrittenStudentsAreReadAgain)
             false },
         { "an evaluation moved out of the year",
             [&]() {
-                exec(QStringLiteral("UPDATE evaluations SET date = '2024-10-07' WHERE id = ?"), { evaluations.first() });
+                exec(
+                    QStringLiteral("UPDATE evaluations SET date = '2024-10-07' WHERE id = ?"), { evaluations.first() });
             },
             true },
         { "a student archived",
-            [&]() { exec(QStringLiteral("UPDATE students SET is_archived = 1 WHERE id = ?"), { other }); }, true },
+            [&]() { exec(QStringLiteral("UPDATE students SET is_archived = 1 WHERE id = ?"), { other }); },
+            true },
         { "another program's notes",
             [&]() {
                 execOnOtherConnection(
@@ -534,6 +543,42 @@ TEST_F(AlertCenterTest, AfterAWriteTheRulesAndTheLookupTakeOnlyTheWrittenStudent
     EXPECT_FALSE(alertOf(before, low)->isActive());
     EXPECT_EQ(before.lookup.teacherNames.value(mine).second, QStringLiteral("Lenoir"));
     EXPECT_EQ(before.lookup.lookup.evaluations.value(first + QLatin1Char('|') + quiet).score, 1);
+}
+
+// The screen's computation read the file before a write; a refresh started after the
+// write publishes its badge before the screen's computation ends: the older badge
+// does not come back.
+TEST_F(AlertCenterTest, AScreenComputationEndingAfterANewerRefreshLeavesItsBadge)
+{
+    m_me = m_teacher;
+    threeAbsences(m_student);
+    auto center = makeCenter();
+    TestSupport::await(center->refresh());
+    ASSERT_EQ(center->badgeCount(), 1);
+    const auto alertedStudent = [&](const QString& name) {
+        const QString student = addStudent(name, QStringLiteral("Hugo"), {});
+        enrol(student, m_year, QStringLiteral("BAC1"));
+        for (const char* day : { "2025-10-13", "2025-10-14", "2025-10-15" }) {
+            absent(QString::fromLatin1(day), student);
+        }
+    };
+    alertedStudent(QStringLiteral("Martin"));
+    // Once the screen's computation has read and computed, and before it decides on the
+    // badge: another write, and the refresh that follows it publishes.
+    m_onActiveYearAsked = [&]() {
+        alertedStudent(QStringLiteral("Petit"));
+        TestSupport::await(center->refresh());
+        EXPECT_EQ(center->badgeCount(), 3);
+    };
+    const QList<CrossAlert> screen = TestSupport::await(center->latest(m_me, m_year));
+    EXPECT_FALSE(m_onActiveYearAsked) << "the hook ran";
+    EXPECT_EQ(CrossCourseAlerts::badgeCount(screen), 2) << "the screen shows what it read";
+    EXPECT_EQ(center->badgeCount(), 3);
+
+    // With nothing newer, the screen's computation gives the badge again.
+    alertedStudent(QStringLiteral("Leroy"));
+    TestSupport::await(center->latest(m_me, m_year));
+    EXPECT_EQ(center->badgeCount(), 4);
 }
 
 // An import writes students, marks and grades through no store: the reload that

@@ -341,6 +341,59 @@ TEST_F(EvaluationDetailViewTest, EscapeCancelsTheEditAndPutsBackTheStoredValue)
     EXPECT_EQ(stored(m_evaluation, m_students[2]), 12.0);
 }
 
+// A text that does not read is refused and stays in its cell; Escape in that cell, once
+// entered again, puts back the stored value, never the refused text: in a score cell
+// and in a criterion cell alike.
+TEST_F(EvaluationDetailViewTest, EscapeAfterARefusedTextPutsBackTheStoredValue)
+{
+    const QString multi = addEvaluation(m_course, QStringLiteral("Oral"), QStringLiteral("2025-11-20"), "multi");
+    const QString criterion = addCriterion(multi, 10, 0);
+    load();
+    TestSupport::await(m_vm->grading().upsertCriterionGrade(criterion, m_students[0], 4, multi, std::nullopt));
+    store(m_students[0], 9);
+    struct Case
+    {
+        const char* name;
+        QString evaluation;
+        std::optional<QString> criterion;
+        const char* stored;
+    };
+    for (const Case& c :
+        { Case { "score cell", m_evaluation, std::nullopt, "9" }, Case { "criterion cell", multi, criterion, "4" } }) {
+        SCOPED_TRACE(c.name);
+        open(c.evaluation);
+        const QModelIndex cell = m_view->gridModel()->studentCell(m_students[0], c.criterion);
+        QLineEdit* field = clickCell(cell);
+        ASSERT_NE(field, nullptr);
+        field->selectAll();
+        QTest::keyClicks(field, QStringLiteral("abc"));
+        QTest::keyClick(field, Qt::Key_Tab);
+        ASSERT_TRUE(settle());
+        EXPECT_EQ(m_view->gridModel()->data(cell, Qt::EditRole).toString(), QStringLiteral("abc"))
+            << "a refused text stays where it was typed";
+
+        field = clickCell(cell);
+        ASSERT_NE(field, nullptr);
+        EXPECT_EQ(field->text(), QStringLiteral("abc"));
+        QTest::keyClick(field, Qt::Key_Escape);
+        ASSERT_TRUE(settle());
+        EXPECT_EQ(grid()->editor(), nullptr);
+        EXPECT_EQ(m_view->gridModel()->data(cell, Qt::EditRole).toString(), QString::fromLatin1(c.stored));
+
+        // Typed over again and cancelled at once: the stored value too.
+        field = clickCell(cell);
+        ASSERT_NE(field, nullptr);
+        field->selectAll();
+        QTest::keyClicks(field, QStringLiteral("x1"));
+        QTest::keyClick(field, Qt::Key_Escape);
+        ASSERT_TRUE(settle());
+        EXPECT_EQ(m_view->gridModel()->data(cell, Qt::EditRole).toString(), QString::fromLatin1(c.stored));
+        m_view.reset();
+    }
+    EXPECT_EQ(stored(m_evaluation, m_students[0]), 9.0);
+    EXPECT_EQ(stored(multi, m_students[0]), 4.0);
+}
+
 // A key sequence in the first student's cell, then what the cell shows, what the footer
 // counts and what the database holds: the three always agree, whichever way the keys went.
 struct KeySequenceCase
@@ -585,6 +638,42 @@ TEST_F(EvaluationDetailViewTest, CriteriaScoresSumIntoTheGradeAndOverflowsAreNot
     ASSERT_TRUE(settle());
     EXPECT_EQ(stored(multi, m_students[0]), 11.5);
     TestSupport::saveRender(*m_view, QStringLiteral("evaluation-sheet-criteria"), false);
+}
+
+// A criterion score the database refuses is said, and the sheet shows what is stored:
+// the cell its stored value, the total the sum of the stored values.
+TEST_F(EvaluationDetailViewTest, ARefusedCriterionScoreLeavesTheStoredValueAndItsTotal)
+{
+    const QString multi = addEvaluation(m_course, QStringLiteral("Oral"), QStringLiteral("2025-11-20"), "multi");
+    const QString a = addCriterion(multi, 5, 0);
+    const QString b = addCriterion(multi, 10, 1);
+    load();
+    TestSupport::await(m_vm->grading().upsertCriterionGrade(a, m_students[0], 4, multi, std::nullopt));
+    TestSupport::await(m_vm->grading().upsertCriterionGrade(b, m_students[0], 6, multi, std::nullopt));
+    // Only the first criterion's writes are refused: the cell the keyboard moves on to
+    // saves as usual when the failure's alert takes the keyboard.
+    exec(QStringLiteral("CREATE TRIGGER refuse_criterion_updates BEFORE UPDATE ON criterion_grades "
+                        "WHEN NEW.criterion_id = '%1' BEGIN SELECT RAISE(ABORT, 'refused by the test'); END")
+             .arg(a));
+    open(multi);
+    GradeGridModel* model = m_view->gridModel();
+    auto* failure = m_view->findChild<FailureAlert*>();
+    ASSERT_NE(failure, nullptr);
+    const QModelIndex cell = model->studentCell(m_students[0], a);
+    QLineEdit* field = clickCell(cell);
+    ASSERT_NE(field, nullptr);
+    field->selectAll();
+    QTest::keyClicks(field, QStringLiteral("2"));
+    QTest::keyClick(field, Qt::Key_Tab);
+    ASSERT_TRUE(settle());
+    ASSERT_TRUE(failure->message().has_value());
+    EXPECT_TRUE(failure->message()->startsWith(QStringLiteral("Note non enregistrée : ")))
+        << failure->message()->toStdString();
+    EXPECT_EQ(model->data(cell, Qt::EditRole).toString(), QStringLiteral("4"));
+    const QModelIndex total
+        = model->index(model->rowOfStudent(m_students[0]), model->columnOf(GradeGridModel::ColumnKind::Total));
+    EXPECT_EQ(total.data().toString(), ScoreText::display(10));
+    EXPECT_EQ(stored(multi, m_students[0]), 10.0);
 }
 
 TEST_F(EvaluationDetailViewTest, AGroupValueIsWrittenToEveryMemberThatFollowsTheGroup)

@@ -5,10 +5,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
 
+#include "platform/Settings.h"
+#include "platform/SettingsKeys.h"
+#include "services/preferences/PreferenceKeys.h"
 #include "support/TestSupport.h"
 #include "views/grades/EvaluationFormView.h"
 #include "views/grades/GradesScreensFixture.h"
@@ -189,21 +193,118 @@ TEST_F(EvaluationFormViewTest, LocalOnlyEvaluationPassesOnlyForItsOwnCourse)
 }
 
 // The course picker follows the rights while the form is open: a lock takes away the
-// courses the user may no longer write for, and the choice made among them.
-TEST_F(EvaluationFormViewTest, TheCoursePickerFollowsTheRightsWhileOpen)
+// courses the user may no longer write for, but not the course chosen, which stays
+// chosen and shown; saving it is refused in red and writes nothing.
+TEST_F(EvaluationFormViewTest, TheCoursePickerFollowsTheRightsWhileOpenAndKeepsTheChoice)
 {
+    const QString other = addCourse(QStringLiteral("Droit"), QStringLiteral("DRO"));
+    load();
+    loadGrades();
     EvaluationFormView* form = open(std::nullopt);
     auto* course = find<QComboBox>(*form, "grades.form.course");
     ASSERT_GE(course->findData(m_course), 0);
+    ASSERT_GE(course->findData(other), 0);
     choose(course, m_course);
-    EXPECT_EQ(form->draft().courseId, m_course);
+    const QString shown = course->currentText();
+    find<QLineEdit>(*form, "grades.form.name")->setText("DS 1");
     lock();
-    ASSERT_TRUE(waitUntil([&]() { return course->findData(m_course) < 0; }));
-    EXPECT_EQ(course->currentText(), "Aucun");
-    EXPECT_FALSE(form->draft().courseId.has_value());
+    ASSERT_TRUE(waitUntil([&]() { return course->findData(other) < 0; })) << "the other course is no longer offered";
+    EXPECT_EQ(form->draft().courseId, m_course);
+    EXPECT_EQ(course->currentData().toString(), m_course);
+    EXPECT_EQ(course->currentText(), shown);
+    auto* save = find<QPushButton>(*form, "grades.form.save");
+    EXPECT_TRUE(save->isEnabled());
+    save->click();
+    EXPECT_FALSE(find<QLabel>(*form, "grades.form.refused")->isHidden());
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(count("SELECT COUNT(*) FROM evaluations"), 0);
+
     m_synchronised = false;
     TestSupport::await(m_access->refresh());
-    ASSERT_TRUE(waitUntil([&]() { return course->findData(m_course) >= 0; }));
+    ASSERT_TRUE(waitUntil([&]() { return course->findData(other) >= 0; }));
+    EXPECT_EQ(course->currentData().toString(), m_course);
+    QPointer<EvaluationFormView> guard(form);
+    save->click();
+    ASSERT_TRUE(waitUntil([&]() { return guard.isNull() || !guard->isVisible(); }));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM evaluations WHERE course_id = ?", { m_course }), 1);
+}
+
+// With "coursesPersonalOnly" on, an evaluation of a course outside the teacher's own
+// list keeps its course in the picker, from the opening and after every refresh.
+TEST_F(EvaluationFormViewTest, APersonalListKeepsTheEvaluationsOwnCourse)
+{
+    const QString mine = addCourse(QStringLiteral("Droit"), QStringLiteral("DRO"));
+    const QString teacher = addTeacher(QStringLiteral("Anne"), QStringLiteral("Roy"));
+    link(mine, teacher);
+    m_personalTeacher = teacher;
+    Settings::shared().setString(QString(SettingsKeys::personalTeacherId), teacher);
+    const auto forget = qScopeGuard([]() { Settings::shared().remove(QString(SettingsKeys::personalTeacherId)); });
+    m_settings.setBool(QString::fromLatin1(PreferenceKeys::coursesPersonalOnly), true);
+    load();
+    loadGrades();
+    const QString id = addEvaluation(m_course, "DS", "2025-10-10");
+    const Evaluation evaluation = stored(id);
+    EvaluationFormView* form = open(evaluation);
+    auto* course = find<QComboBox>(*form, "grades.form.course");
+    EXPECT_GE(course->findData(mine), 0);
+    EXPECT_EQ(course->currentData().toString(), m_course);
+    TestSupport::await(m_access->refresh());
+    Q_EMIT m_access->contextChanged();
+    QApplication::processEvents();
+    EXPECT_EQ(course->currentData().toString(), m_course);
+    EXPECT_EQ(form->draft().courseId, m_course);
+}
+
+// A number field whose text does not read keeps that text, says so and keeps the form
+// from saving; nothing is saved that the form did not show. Once it reads, it saves.
+TEST_F(EvaluationFormViewTest, ANumberFieldThatDoesNotReadRefusesTheSave)
+{
+    struct Case
+    {
+        const char* field;
+        const char* message;
+        const char* column;
+    };
+    for (const Case& c : { Case { "grades.form.max-score", "La note max n'est pas un nombre.", "max_score" },
+             Case { "grades.form.coefficient", "Le coefficient n'est pas un nombre.", "coefficient" } }) {
+        SCOPED_TRACE(c.field);
+        EvaluationFormView* form = open(std::nullopt);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
+        choose(find<QComboBox>(*form, "grades.form.course"), m_course);
+        auto* name = find<QLineEdit>(*form, "grades.form.name");
+        name->setText(QString::fromLatin1(c.field));
+        auto* number = find<QLineEdit>(*form, c.field);
+        auto* save = find<QPushButton>(*form, "grades.form.save");
+        auto* error = find<QLabel>(*form, "grades.form.number-error");
+        number->setFocus();
+        number->selectAll();
+        QTest::keyClicks(number, "abc");
+        EXPECT_FALSE(save->isEnabled());
+        EXPECT_FALSE(error->isHidden());
+        EXPECT_TRUE(error->text().startsWith(QString::fromUtf8(c.message))) << error->text().toStdString();
+        // Return in the field, as a user ends a form.
+        QTest::keyClick(number, Qt::Key_Return);
+        name->setFocus();
+        EXPECT_EQ(number->text(), "abc") << "the field keeps what was typed";
+        Q_EMIT form->submitted();
+        QTest::qWait(20);
+        EXPECT_TRUE(form->isVisible());
+        EXPECT_EQ(count("SELECT COUNT(*) FROM evaluations"), 0);
+
+        number->setFocus();
+        number->selectAll();
+        QTest::keyClicks(number, "2,5");
+        EXPECT_TRUE(error->isHidden());
+        ASSERT_TRUE(save->isEnabled());
+        QPointer<EvaluationFormView> guard(form);
+        save->click();
+        ASSERT_TRUE(waitUntil([&]() { return guard.isNull() || !guard->isVisible(); }));
+        EXPECT_EQ(value(QStringLiteral("SELECT %1 FROM evaluations WHERE name = ?").arg(QString::fromLatin1(c.column)),
+                      { QString::fromLatin1(c.field) })
+                      .toDouble(),
+            2.5);
+        exec("DELETE FROM evaluations");
+    }
 }
 
 // "Annuler" stands before the action, whatever the platform lays out by itself.

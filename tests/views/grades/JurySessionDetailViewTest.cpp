@@ -173,6 +173,24 @@ TEST_F(JurySessionDetailViewTest, EscapeCancelsTheEditAndPutsBackTheStoredScore)
     view->setFocus();
     QTest::qWait(30);
     EXPECT_EQ(stored(m_anna), 12);
+
+    // A refused text stays in its field; Escape there, once the field is opened again,
+    // puts back the stored score, not that text.
+    field = openField(*view, m_anna);
+    ASSERT_TRUE(field);
+    field->selectAll();
+    field->del();
+    QTest::keyClicks(field, "abc");
+    QTest::keyClick(field, Qt::Key_Tab);
+    QTest::qWait(30);
+    EXPECT_EQ(view->model()->scores().value(m_anna), "abc");
+    field = openField(*view, m_anna);
+    ASSERT_TRUE(field);
+    EXPECT_EQ(field->text(), "abc");
+    QTest::keyClick(field, Qt::Key_Escape);
+    QTest::qWait(30);
+    EXPECT_EQ(view->model()->scores().value(m_anna), "12");
+    EXPECT_EQ(stored(m_anna), 12);
 }
 
 // A save that fails once the page is gone is still said, over the window it was typed in.

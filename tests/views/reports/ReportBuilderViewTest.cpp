@@ -127,6 +127,37 @@ TEST_F(ReportBuilderViewTest, TheProblemsLineAndTheSaveButtonFollowTheDraft)
     EXPECT_FALSE(save->isEnabled());
 }
 
+// A threshold whose text does not read leaves its condition incomplete, said and not
+// saved, instead of keeping the last number it read behind what it shows.
+TEST_F(ReportBuilderViewTest, AThresholdThatDoesNotReadIsNotSavedBehindItsText)
+{
+    auto builder = open(QStringLiteral("y2"));
+    child<QLineEdit>(*builder, QStringLiteral("reports.builder.name"))->setText(QStringLiteral("Seuil"));
+    auto* save = child<QPushButton>(*builder, QStringLiteral("reports.builder.save"));
+    auto* problem = child<QLabel>(*builder, QStringLiteral("reports.builder.problem"));
+    child<QToolButton>(*builder, QStringLiteral("reports.builder.add-criterion"))->click();
+    const QString id = builder->draft().criteria.last().id;
+    auto* attribute = child<QComboBox>(*builder, QStringLiteral("reports.builder.criterion-attribute.") + id);
+    const int threshold = attribute->findData(QStringLiteral("metric_value"));
+    ASSERT_GE(threshold, 0);
+    attribute->setCurrentIndex(threshold);
+    Q_EMIT attribute->activated(threshold);
+    auto* value = child<QLineEdit>(*builder, QStringLiteral("reports.builder.criterion-value.") + id);
+    ASSERT_NE(value, nullptr);
+    value->selectAll();
+    QTest::keyClicks(value, QStringLiteral("12"));
+    EXPECT_EQ(builder->draft().criteria.last().value, CriterionValue::number(12));
+    EXPECT_TRUE(save->isEnabled());
+    QTest::keyClicks(value, QStringLiteral("abc"));
+    EXPECT_EQ(value->text(), QStringLiteral("12abc"));
+    EXPECT_FALSE(save->isEnabled());
+    EXPECT_EQ(problem->text(), QStringLiteral("Une condition est incomplète"));
+    value->selectAll();
+    QTest::keyClicks(value, QStringLiteral("9.5"));
+    EXPECT_EQ(builder->draft().criteria.last().value, CriterionValue::number(9.5));
+    EXPECT_TRUE(save->isEnabled());
+}
+
 TEST_F(ReportBuilderViewTest, ChangingTheMetricDropsTheConditionsItDoesNotAdmit)
 {
     auto builder = open(QStringLiteral("y2"));
