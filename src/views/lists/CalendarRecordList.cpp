@@ -339,6 +339,10 @@ void CalendarRecordList::setSelectedId(const std::optional<QString>& id)
     m_state.selectedId = id;
     CalendarGrouping::revealSelection(m_state);
     commit(id); // the screen's own change is not reported back
+    if (id) {
+        // A record the screen selected (a new one, one opened from elsewhere) is shown.
+        QTimer::singleShot(0, this, &CalendarRecordList::revealSelectedRow);
+    }
 }
 
 void CalendarRecordList::activateRecord(const QString& id)
