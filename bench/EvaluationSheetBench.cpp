@@ -1,7 +1,7 @@
 // The evaluation sheet on the benchmark school as generated, offscreen, for evaluations
 // of the active year's BAC2 courses (the middle-sized rosters): opening the sheet of an
 // evaluation marked on criteria until it is laid out (goal: under 200 ms); the footer's
-// figures from the score texts the sheet holds; and the footer's whole path once a
+// figures from the stored scores the sheet holds; and the footer's whole path once a
 // score was saved (the sheet's grades read again through the store, their texts, then
 // average, lowest, highest and graded count over the roster the sheet holds) against
 // one hand-written SQL query that reads the same figures for that roster by its rule
@@ -115,7 +115,8 @@ void BM_OpenCriteriaSheet(benchmark::State& state)
 }
 BENCHMARK(BM_OpenCriteriaSheet)->Unit(benchmark::kMillisecond)->UseRealTime()->ArgName("scale")->Arg(1);
 
-// The sheet as it stands once open: its roster and the texts of its scores.
+// The sheet as it stands once open: its roster, the texts of its scores and the stored
+// scores its footer counts.
 EvaluationSheetState openedSheet(Bench& b)
 {
     EvaluationSheetState sheet;
@@ -123,10 +124,11 @@ EvaluationSheetState openedSheet(Bench& b)
     QList<Grade> grades;
     waitInLoop(keep(b.store->grading().gradesForEvaluation(b.statistics.id), &grades));
     sheet.scores = EvaluationSheetRules::scoreTexts(grades);
+    sheet.storedScores = sheet.scores; // as loaded: every text is a stored score
     return sheet;
 }
 
-// What the sheet does for its footer: the figures from the score texts it holds.
+// What the sheet does for its footer: the figures from the stored scores it holds.
 void BM_SheetStatistics(benchmark::State& state)
 {
     Bench& b = Reference::atScale<Bench>(int(state.range(0)));
@@ -234,13 +236,14 @@ void BM_SheetStatisticsWithRead(benchmark::State& state)
             QList<Grade> grades;
             waitInLoop(keep(b.store->grading().gradesForEvaluation(b.statistics.id), &grades));
             sheet.scores = EvaluationSheetRules::scoreTexts(grades);
+            sheet.storedScores = sheet.scores;
             return figures(SheetStatisticsBar::texts(EvaluationSheetRules::gradedScores(sheet),
                 static_cast<int>(sheet.students.size()),
                 b.statistics.maxScore));
         },
         [&]() {
-            return Reference::onQueueThread(
-                b.database->queue(), [&]() { return figuresBySql(b.reference->handle(), sql, evaluation, fallbackYear); });
+            return Reference::onQueueThread(b.database->queue(),
+                [&]() { return figuresBySql(b.reference->handle(), sql, evaluation, fallbackYear); });
         },
         describe);
     state.counters["students"] = double(sheet.students.size());

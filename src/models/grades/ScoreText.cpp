@@ -89,12 +89,19 @@ QString shortest(double value)
     return QString::number(value, 'f', QLocale::FloatingPointShortest);
 }
 
-QString twoDecimals(double value)
+QString atMostTwoDecimals(double value)
 {
     if (isIntegral(value)) {
         return integerText(value);
     }
-    return QString::asprintf("%.2f", value);
+    QString text = QString::asprintf("%.2f", value);
+    while (text.endsWith(QLatin1Char('0'))) {
+        text.chop(1);
+    }
+    if (text.endsWith(QLatin1Char('.'))) {
+        text.chop(1);
+    }
+    return text == QStringLiteral("-0") ? QStringLiteral("0") : text;
 }
 
 QString display(double value, const QLocale& locale)

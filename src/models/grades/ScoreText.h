@@ -23,9 +23,10 @@ std::optional<double> parseTrimmed(const QString& text);
 // shortest decimal that reads back to the same number, with a point ("12.5").
 QString shortest(double value);
 
-// A loaded criterion score: an integral value as a plain integer, any other with
-// exactly two decimals and a point, as "%.2f" writes it ("12.50").
-QString twoDecimals(double value);
+// A loaded criterion score: an integral value as a plain integer, any other rounded
+// to two decimals as "%.2f" rounds it, with a point and its trailing zeros trimmed
+// ("12.5", "13.33"; 12.999 gives "13").
+QString atMostTwoDecimals(double value);
 
 // A number for display in the user's locale: at most three fraction digits, trailing
 // zeros trimmed ("20", "12,5" in French).

@@ -469,7 +469,7 @@ QCoro::Task<> EvaluationDetailView::refreshScores(Evaluation evaluation)
     if (!alive.ownerAlive() || m_facts.evaluationId() != evaluation.id) {
         co_return;
     }
-    m_state.scores = scoreTextsTwoDecimals(grades);
+    m_state.scores = scoreTextsAtMostTwoDecimals(grades);
     m_state.storedScores = m_state.scores;
     m_state.savedGradeIds = gradedStudentIds(grades);
     refreshGridValues();

@@ -13,9 +13,9 @@
 #include "views/grades/EvaluationSheetFacts.h"
 #include "views/grades/EvaluationSheetReloads.h"
 #include "views/grades/EvaluationSheetState.h"
-#include "views/grades/GradeGridDelegate.h"
 #include "views/grades/GradeGridModel.h"
 #include "views/grades/GradeGridView.h"
+#include "views/grades/GroupColor.h"
 #include "views/grades/GroupGradingHeader.h"
 #include "views/grades/SheetTaskCounter.h"
 #include "views/grades/SheetWrites.h"
@@ -112,7 +112,7 @@ void EvaluationGroupsSection::refreshHeaders()
         const auto name = m_parts.state.groupNames.constFind(it.key());
         inputs.label = GradeComment::groupLabel(
             name == m_parts.state.groupNames.constEnd() ? std::nullopt : std::optional<QString>(*name), inputs.number);
-        inputs.colour = GradeGridDelegate::groupColour(inputs.number, m_sheet.palette());
+        inputs.colour = GroupColor::colour(inputs.number, m_sheet.palette());
         inputs.mayRemove = remove;
         inputs.mayRename = rename;
         inputs.renaming = m_renamingGroupId == it.key();

@@ -41,11 +41,11 @@ QHash<QString, QString> scoreTexts(const QList<Grade>& grades)
     return texts;
 }
 
-QHash<QString, QString> scoreTextsTwoDecimals(const QList<Grade>& grades)
+QHash<QString, QString> scoreTextsAtMostTwoDecimals(const QList<Grade>& grades)
 {
     QHash<QString, QString> texts;
     for (const Grade& grade : grades) {
-        texts.insert(grade.studentId, ScoreText::twoDecimals(grade.score));
+        texts.insert(grade.studentId, ScoreText::atMostTwoDecimals(grade.score));
     }
     return texts;
 }
@@ -54,7 +54,7 @@ QHash<QString, QHash<QString, QString>> criterionTexts(const QList<CriterionGrad
 {
     QHash<QString, QHash<QString, QString>> texts;
     for (const CriterionGrade& grade : grades) {
-        texts[grade.criterionId].insert(grade.studentId, ScoreText::twoDecimals(grade.score));
+        texts[grade.criterionId].insert(grade.studentId, ScoreText::atMostTwoDecimals(grade.score));
     }
     return texts;
 }
@@ -452,6 +452,25 @@ QHash<QString, QHash<QString, QString>> protectFocusedCriterion(QHash<QString, Q
 int criteriaGridWidth(int criterionCount, int criterionWidth)
 {
     return criterionWidth * criterionCount + 150 + 60 + (criterionCount + 4) * 6;
+}
+
+int criterionColumnWidth(const QList<EvaluationCriterion>& criteria, const std::function<int(const QString&)>& advance)
+{
+    if (criteria.isEmpty()) {
+        return 60;
+    }
+    int widest = 0;
+    for (const EvaluationCriterion& criterion : criteria) {
+        const int whole = advance(criterion.name);
+        int need = std::min(whole / 2 + 8, whole);
+        for (const QString& word : criterion.name.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            need = std::max(need, advance(word));
+        }
+        need = std::max(
+            need, advance(QStringLiteral("(") + ScoreText::display(criterion.maxScore) + QStringLiteral(" pts)")));
+        widest = std::max(widest, need);
+    }
+    return std::clamp(widest + 6, 60, 120);
 }
 
 } // namespace EvaluationSheetRules

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 
 #include <QHash>
@@ -70,7 +71,7 @@ struct FocusMove
 
 // --- number texts of the loads
 QHash<QString, QString> scoreTexts(const QList<Grade>& grades);
-QHash<QString, QString> scoreTextsTwoDecimals(const QList<Grade>& grades);
+QHash<QString, QString> scoreTextsAtMostTwoDecimals(const QList<Grade>& grades);
 QHash<QString, QHash<QString, QString>> criterionTexts(const QList<CriterionGrade>& grades);
 QSet<QString> gradedStudentIds(const QList<Grade>& grades);
 
@@ -176,5 +177,10 @@ QHash<QString, QHash<QString, QString>> protectFocusedCriterion(QHash<QString, Q
 
 // The width a criteria grid needs: w × n + 150 + 60 + (n + 4) × 6.
 int criteriaGridWidth(int criterionCount, int criterionWidth);
+// The width of every criterion column, `advance` measuring a text in the header's font:
+// each criterion needs the larger of its widest word, the label "(max pts)" and half
+// its name plus 8 (its whole name when shorter); the largest need plus 6, raised to 60
+// and cut to 120. 60 without criteria.
+int criterionColumnWidth(const QList<EvaluationCriterion>& criteria, const std::function<int(const QString&)>& advance);
 
 } // namespace EvaluationSheetRules

@@ -203,6 +203,7 @@ void GradeCommentBubble::openPopover(bool editing)
     m_showPopover = true;
     placePopover();
     m_popover->show();
+    placePopover(); // once shown, where the platform may have moved it for its frame
     update();
 }
 
@@ -305,15 +306,20 @@ void GradeCommentBubble::buildContent()
 void GradeCommentBubble::placePopover()
 {
     m_popover->adjustSize();
-    const QSize size = m_popover->sizeHint();
+    const QSize size = m_popover->frameSize();
+
     const QPoint anchor = mapToGlobal(QPoint(width() / 2, 0));
     QPoint topLeft(anchor.x() - kPadding - kIconSize, anchor.y() - size.height() - 4);
+    // Inside the bubble's window, and inside the screen when the window reaches past it.
+    QRect area(window()->mapToGlobal(QPoint(0, 0)), window()->size());
     if (const QScreen* screen = this->screen()) {
-        const QRect area = screen->availableGeometry();
+        area = area.intersected(screen->availableGeometry());
+    }
+    if (!area.isEmpty()) {
         if (topLeft.y() < area.top()) {
             topLeft.setY(mapToGlobal(QPoint(0, height())).y() + 4); // no room above: below the bubble
         }
-        topLeft.setX(std::clamp(topLeft.x(), area.left(), std::max(area.left(), area.right() - size.width())));
+        topLeft.setX(std::clamp(topLeft.x(), area.left(), std::max(area.left(), area.right() + 1 - size.width())));
     }
     m_popover->move(topLeft);
 }

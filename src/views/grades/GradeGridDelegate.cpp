@@ -12,6 +12,7 @@
 
 #include "views/grades/EvaluationSheetState.h"
 #include "views/grades/GradeGridModel.h"
+#include "views/grades/GroupColor.h"
 #include "views/style/Colours.h"
 #include "views/widgets/PersonAvatarView.h"
 #include "views/widgets/PlainToolTip.h"
@@ -79,6 +80,26 @@ QRectF criterionWarningRect(const QRect& cell, int fieldWidth)
     return QRectF(left + fieldWidth - 2, cell.center().y() - 6, 12, 11);
 }
 
+// A cell's part of a group's tinted block: the corners on the block's own sides are
+// rounded 8 at its top (the header) and at its bottom (the footer), the others square.
+QPainterPath blockCorners(const QRectF& tint, bool roundTop, bool roundBottom, bool leftSide, bool rightSide)
+{
+    const double radius = 8;
+    QPainterPath path;
+    path.setFillRule(Qt::WindingFill);
+    path.addRoundedRect(tint, radius, radius);
+    const auto square = [&](bool round, double x, double y) {
+        if (!round) {
+            path.addRect(QRectF(x, y, radius, radius));
+        }
+    };
+    square(roundTop && leftSide, tint.left(), tint.top());
+    square(roundTop && rightSide, tint.right() - radius, tint.top());
+    square(roundBottom && leftSide, tint.left(), tint.bottom() - radius);
+    square(roundBottom && rightSide, tint.right() - radius, tint.bottom() - radius);
+    return path;
+}
+
 } // namespace
 
 GradeGridDelegate::GradeGridDelegate(QObject* parent)
@@ -89,20 +110,6 @@ GradeGridDelegate::GradeGridDelegate(QObject* parent)
 int GradeGridDelegate::fieldWidth(const QModelIndex& index)
 {
     return kindOf(index) == Kind::Criterion ? 44 : 56;
-}
-
-QColor GradeGridDelegate::groupColour(int number, const QPalette& palette)
-{
-    static const Colours::Named palette8[] = { Colours::Named::Blue,
-        Colours::Named::Green,
-        Colours::Named::Purple,
-        Colours::Named::Pink,
-        Colours::Named::Teal,
-        Colours::Named::Indigo,
-        Colours::Named::Brown,
-        Colours::Named::Mint };
-    const int n = std::max(number, 1);
-    return Colours::named(palette8[(n - 1) % 8], palette);
 }
 
 void GradeGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
@@ -119,7 +126,8 @@ void GradeGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     const bool multi = index.model()->columnCount() > 0 && static_cast<const GradeGridModel*>(index.model())->isMulti();
     if (number > 0) {
         // The group's tint joins its header, its member rows and its footer in one block,
-        // inset 8 on both sides, its footer's bottom corners rounded.
+        // inset 8 on both sides, the header's top corners and the footer's bottom corners
+        // rounded.
         QRectF tint = rect;
         if (header) {
             tint.setTop(tint.top() + 6);
@@ -133,23 +141,9 @@ void GradeGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
         if (lastColumn) {
             tint.setRight(tint.right() - 8);
         }
-        const QColor fill = Colours::withOpacity(groupColour(number, option.palette), 0.1);
-        if (last && (first || lastColumn)) {
-            const double radius = 8;
-            QPainterPath path;
-            path.setFillRule(Qt::WindingFill);
-            path.addRoundedRect(tint, radius, radius);
-            // Only the bottom corners on the block's own side are rounded.
-            QRectF square = tint;
-            square.setBottom(tint.bottom() - radius);
-            path.addRect(square);
-            if (first) {
-                path.addRect(QRectF(tint.center().x(), tint.top(), tint.width() / 2, tint.height()));
-            }
-            if (lastColumn) {
-                path.addRect(QRectF(tint.left(), tint.top(), tint.width() / 2, tint.height()));
-            }
-            painter->fillPath(path, fill);
+        const QColor fill = Colours::withOpacity(GroupColor::colour(number, option.palette), 0.1);
+        if ((header || last) && (first || lastColumn)) {
+            painter->fillPath(blockCorners(tint, header, last, first, lastColumn), fill);
         } else {
             painter->fillRect(tint, fill);
         }

@@ -33,8 +33,6 @@ public:
 
     // The width of a value field: 56 for a score, 44 for a criterion score.
     static int fieldWidth(const QModelIndex& index);
-    // The colour of a group: its display number in the eight group colours.
-    static QColor groupColour(int number, const QPalette& palette);
 
 Q_SIGNALS:
     void returnPressed(QWidget* editor);

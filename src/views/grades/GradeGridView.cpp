@@ -90,7 +90,7 @@ void GradeGridView::editCell(const QModelIndex& index)
     if (!index.isValid()) {
         return;
     }
-    scrollTo(index, QAbstractItemView::EnsureVisible); // then centred, as every cell entered is
+    scrollTo(index, QAbstractItemView::EnsureVisible); // a score cell is then centred
     if (currentIndex() != index) {
         setCurrentIndex(index); // opens the field (edits start on a change of the current cell)
     }
@@ -109,7 +109,11 @@ bool GradeGridView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* 
     if (m_editing != index && indexWidget(index)) {
         m_editing = index;
         m_textAtEntry = before;
-        centreRow(index);
+        // A score cell brings its row to the middle; a move between criterion cells
+        // leaves the view where it is.
+        if (m_model.columnKind(index.column()) != GradeGridModel::ColumnKind::Criterion) {
+            centreRow(index);
+        }
         Q_EMIT cellEntered(index);
     }
     return true;
@@ -264,24 +268,10 @@ void GradeGridView::layoutRows(const QList<EvaluationCriterion>& criteria)
     QHeaderView* columns = horizontalHeader();
     const bool multi = m_model.isMulti();
     clearSpans();
-    int criterionWidth = 60;
-    if (multi) {
-        // Every line of a criterion's title, in the header's own font: never narrower than
-        // its longest word, which the header does not break.
-        const QFontMetrics metrics(columns->font());
-        const int margin = 2 * columns->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, columns);
-        int widest = 0;
-        for (int c = 0; c < m_model.columnCount(); ++c) {
-            if (m_model.columnKind(c) != GradeGridModel::ColumnKind::Criterion) {
-                continue;
-            }
-            const QString title = m_model.headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
-            for (const QString& line : title.split(QLatin1Char('\n'))) {
-                widest = std::max(widest, metrics.horizontalAdvance(line));
-            }
-        }
-        criterionWidth = std::max(60, widest + margin + 6);
-    }
+    const QFontMetrics metrics(columns->font());
+    const int criterionWidth
+        = EvaluationSheetRules::criterionColumnWidth(multi ? criteria : QList<EvaluationCriterion>(),
+            [&metrics](const QString& text) { return metrics.horizontalAdvance(text); });
     int others = 0;
     for (int c = 0; c < m_model.columnCount(); ++c) {
         int width = 0;

@@ -32,6 +32,7 @@ public:
     GroupGradingHeader(const Inputs& inputs, GradeCommentBubble* bubble, QWidget* parent = nullptr);
 
     void setInputs(const Inputs& inputs);
+    const Inputs& inputs() const { return m_inputs; }
     GradeCommentBubble* bubble() const { return m_bubble; }
     QLineEdit* renameField() const { return m_field; }
 

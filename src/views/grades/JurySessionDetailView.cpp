@@ -337,17 +337,24 @@ JurySessionDetailView::JurySessionDetailView(GradesViewModel& store,
     statsRow->setContentsMargins(20, 10, 20, 10);
     m_average = TestId::set(new QLabel(stats), QStringLiteral("juries.detail.stat-average"));
     m_average->setStyleSheet(QStringLiteral("color: %1;").arg(Colours::named(Colours::Named::Orange).name()));
+    m_average->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     statsRow->addWidget(m_average);
     m_graded = TestId::set(new QLabel(stats), QStringLiteral("juries.detail.stat-graded"));
     m_graded->setStyleSheet(QStringLiteral("color: %1;").arg(Colours::secondary(palette()).name()));
+    m_graded->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     statsRow->addWidget(m_graded);
-    statsRow->addStretch(1);
+    statsRow->addSpacing(8);
     m_linked = TestId::set(new QLabel(stats), QStringLiteral("juries.detail.linked-courses"));
     m_linked->setTextFormat(Qt::PlainText);
-    // Every linked course stays readable: the codes go on as many lines as they need.
+    // Every linked course stays readable: the codes go on as many lines as they need,
+    // over all the width the figures leave. The label's own preferred width (a guess
+    // at a pleasant line) is not asked for, or the bar would fold the codes into a
+    // narrow column whenever the figures grow.
     m_linked->setWordWrap(true);
     m_linked->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    m_linked->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    QSizePolicy linkedPolicy(QSizePolicy::Ignored, QSizePolicy::Minimum);
+    linkedPolicy.setHeightForWidth(true);
+    m_linked->setSizePolicy(linkedPolicy);
     m_linked->setStyleSheet(QStringLiteral("color: %1;").arg(Colours::secondary(palette()).name()));
     m_linked->setToolTip(QStringLiteral("Ces cours ont une évaluation formelle liée à ce jury. Les notes de cours sont "
                                         "saisies dans chaque évaluation."));

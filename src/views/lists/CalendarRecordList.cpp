@@ -339,6 +339,10 @@ void CalendarRecordList::setSelectedId(const std::optional<QString>& id)
     m_state.selectedId = id;
     CalendarGrouping::revealSelection(m_state);
     commit(id); // the screen's own change is not reported back
+    if (id) {
+        // A record the screen selected (a new one, one opened from elsewhere) is shown.
+        QTimer::singleShot(0, this, &CalendarRecordList::revealSelectedRow);
+    }
 }
 
 void CalendarRecordList::activateRecord(const QString& id)
@@ -398,6 +402,37 @@ void CalendarRecordList::showEvent(QShowEvent* event)
     CalendarGrouping::reset(m_state);
     m_dirty = true;
     commit(before);
+    // Back on screen, the selected record is in view, once the rows have their places.
+    QTimer::singleShot(0, this, &CalendarRecordList::revealSelectedRow);
+}
+
+void CalendarRecordList::revealSelectedRow()
+{
+    if (!m_content || !m_state.selectedId || !isVisible()) {
+        return;
+    }
+    const auto findRow = [this]() -> RecordRow* {
+        for (QWidget* child : m_content->findChildren<QWidget*>()) {
+            if (auto* row = dynamic_cast<RecordRow*>(child); row && row->id() == *m_state.selectedId) {
+                return row;
+            }
+        }
+        return nullptr;
+    };
+    // An undated record further down than the rows made so far: made up to it.
+    const auto undated = std::find_if(m_undated.cbegin(), m_undated.cend(), [this](const CalendarRecord& record) {
+        return record.id == *m_state.selectedId;
+    });
+    while (undated != m_undated.cend() && m_undatedBuilt <= undated - m_undated.cbegin() && buildMoreUndated()) { }
+    RecordRow* row = findRow();
+    if (row) {
+        // Rows just made have their places once their layouts have run.
+        QTimer::singleShot(0, this, [this, row = QPointer<QWidget>(row)]() {
+            if (row) {
+                m_scroll->ensureWidgetVisible(row, 0, 8);
+            }
+        });
+    }
 }
 
 void CalendarRecordList::commit(const std::optional<QString>& selectionBefore)

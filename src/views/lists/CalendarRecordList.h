@@ -98,6 +98,8 @@ private:
     bool buildMoreUndated();
     // Adds rows of the undated block until they fill the view and `viewsAhead` more.
     void buildUndatedInView(int viewsAhead);
+    // Scrolls the selected record's row into view.
+    void revealSelectedRow();
 
     QString m_prefix;
     CountLabel m_countLabel;

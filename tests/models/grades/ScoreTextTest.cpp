@@ -68,7 +68,7 @@ struct FormCase
 {
     double value;
     const char* shortest;
-    const char* twoDecimals;
+    const char* atMostTwoDecimals;
     const char* french;
 };
 
@@ -80,7 +80,7 @@ TEST_P(ScoreTextForms, WritesEachForm)
 {
     const FormCase& c = GetParam();
     EXPECT_EQ(ScoreText::shortest(c.value), QString::fromUtf8(c.shortest));
-    EXPECT_EQ(ScoreText::twoDecimals(c.value), QString::fromUtf8(c.twoDecimals));
+    EXPECT_EQ(ScoreText::atMostTwoDecimals(c.value), QString::fromUtf8(c.atMostTwoDecimals));
     EXPECT_EQ(ScoreText::display(c.value, QLocale(QLocale::French, QLocale::France)), QString::fromUtf8(c.french));
 }
 
@@ -90,11 +90,13 @@ INSTANTIATE_TEST_SUITE_P(Values,
         FormCase { 0.0, "0", "0", "0" },
         FormCase { -0.0, "0", "0", "0" },
         FormCase { -3.0, "-3", "-3", "-3" },
-        FormCase { 12.5, "12.5", "12.50", "12,5" },
+        FormCase { 12.5, "12.5", "12.5", "12,5" },
         FormCase { 13.75, "13.75", "13.75", "13,75" },
         FormCase { 40.0 / 3.0, "13.333333333333334", "13.33", "13,333" },
-        FormCase { 0.1 + 0.2, "0.30000000000000004", "0.30", "0,3" },
-        FormCase { 1e-7, "0.0000001", "0.00", "0" },
+        FormCase { 12.999, "12.999", "13", "12,999" },
+        FormCase { -0.001, "-0.001", "0", "-0,001" },
+        FormCase { 0.1 + 0.2, "0.30000000000000004", "0.3", "0,3" },
+        FormCase { 1e-7, "0.0000001", "0", "0" },
         FormCase { 1e20,
             "100000000000000000000",
             "100000000000000000000",

@@ -893,8 +893,8 @@ TEST_F(EvaluationDetailViewTest, EnteringACellCentresItsRow)
 
 namespace {
 
-// A criterion's title stays whole in its column: a long name on two lines, a long word
-// never cut, in the header's own font.
+// A criterion's title stays whole in its column: a long name on two lines, in the
+// header's own font; only a word wider than the widest column (120) is cut.
 TEST_F(EvaluationDetailViewTest, CriterionTitlesStayWholeInTheirColumns)
 {
     const QString multi = addEvaluation(m_course, QStringLiteral("Oral"), QStringLiteral("2025-11-20"), "multi");
@@ -922,8 +922,11 @@ TEST_F(EvaluationDetailViewTest, CriterionTitlesStayWholeInTheirColumns)
         ++criteria;
         const QStringList lines = grid()->model()->headerData(c, Qt::Horizontal).toString().split('\n');
         EXPECT_LE(lines.size(), 3) << "the name on at most two lines, then its points";
+        EXPECT_LE(header->sectionSize(c), 120);
         for (const QString& line : lines) {
-            EXPECT_LE(metrics.horizontalAdvance(line) + margin, header->sectionSize(c)) << line.toStdString();
+            if (metrics.horizontalAdvance(line) + margin <= 120) {
+                EXPECT_LE(metrics.horizontalAdvance(line) + margin, header->sectionSize(c)) << line.toStdString();
+            }
         }
     }
     EXPECT_EQ(criteria, 4);

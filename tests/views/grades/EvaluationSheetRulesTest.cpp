@@ -223,16 +223,24 @@ TEST(SheetScoreRulesTest, TonesAndBlendNeverDivideByANonPositiveMaximum)
     EXPECT_FALSE(isAboveMaximum("inf", 20));
 }
 
+// Loaded scores never end in a zero after the point: a reopened sheet shows 9.5, not 9.50.
 TEST(SheetScoreRulesTest, LoadedScoresKeepTheirTwoForms)
 {
-    const QList<Grade> grades { grade("a", 12), grade("b", 12.5) };
-    EXPECT_EQ(scoreTexts(grades), (QHash<QString, QString> { { "a", "12" }, { "b", "12.5" } }));
-    EXPECT_EQ(scoreTextsTwoDecimals(grades), (QHash<QString, QString> { { "a", "12" }, { "b", "12.50" } }));
-    CriterionGrade cg;
-    cg.criterionId = "c";
-    cg.studentId = "a";
-    cg.score = 2.5;
-    EXPECT_EQ(criterionTexts({ cg }).value("c").value("a"), QStringLiteral("2.50"));
+    const QList<Grade> grades { grade("a", 12), grade("b", 12.5), grade("c", 40.0 / 3.0) };
+    EXPECT_EQ(scoreTexts(grades),
+        (QHash<QString, QString> { { "a", "12" }, { "b", "12.5" }, { "c", "13.333333333333334" } }));
+    EXPECT_EQ(scoreTextsAtMostTwoDecimals(grades),
+        (QHash<QString, QString> { { "a", "12" }, { "b", "12.5" }, { "c", "13.33" } }));
+    QList<CriterionGrade> criterionGrades;
+    for (const auto& [student, score] : { std::pair { "a", 9.5 }, std::pair { "b", 4.25 }, std::pair { "c", 3.0 } }) {
+        CriterionGrade cg;
+        cg.criterionId = "k";
+        cg.studentId = student;
+        cg.score = score;
+        criterionGrades.append(cg);
+    }
+    EXPECT_EQ(criterionTexts(criterionGrades).value("k"),
+        (QHash<QString, QString> { { "a", "9.5" }, { "b", "4.25" }, { "c", "3" } }));
 }
 
 TEST(SheetScoreRulesTest, AFocusedFieldTypedMeanwhileSurvivesAGroupReload)
@@ -256,5 +264,50 @@ TEST(SheetScoreRulesTest, CriteriaGridWidth)
 {
     EXPECT_EQ(criteriaGridWidth(5, 60), 564);
 }
+
+} // namespace
+
+namespace {
+
+struct WidthCase
+{
+    const char* label;
+    QList<std::pair<const char*, double>> criteria; // name, maximum
+    int width;
+};
+
+class CriterionColumnWidth : public ::testing::TestWithParam<WidthCase>
+{
+};
+
+// 6 per character; every "(max pts)" label 60 wide, whatever the locale writes.
+int advance(const QString& text)
+{
+    return text.startsWith(QLatin1Char('(')) ? 60 : int(text.size()) * 6;
+}
+
+TEST_P(CriterionColumnWidth, TakesHalfTheNameItsWidestWordAndItsMaximum)
+{
+    QList<EvaluationCriterion> criteria;
+    for (const auto& [name, max] : GetParam().criteria) {
+        EvaluationCriterion c = criterion(QString::fromUtf8(name), max);
+        c.name = QString::fromUtf8(name);
+        criteria.append(c);
+    }
+    EXPECT_EQ(criterionColumnWidth(criteria, advance), GetParam().width) << GetParam().label;
+}
+
+INSTANTIATE_TEST_SUITE_P(Criteria,
+    CriterionColumnWidth,
+    ::testing::Values(WidthCase { "none", {}, 60 },
+        // the label (60) + 6 wins over a short name
+        WidthCase { "short", { { "Ton", 5 } }, 66 },
+        // 27 characters: 162 / 2 + 8 = 89, then + 6
+        WidthCase { "half a long name", { { "Qualité de la langue écrite", 5 } }, 95 },
+        // a word of 17 characters (102) is wider than half the name (60 + 8) and the label
+        WidthCase { "its widest word", { { "De compréhensibilité", 5 } }, 108 },
+        WidthCase { "cut to 120", { { "Anticonstitutionnellement", 5 } }, 120 },
+        // the widest need of all the criteria
+        WidthCase { "the widest of all", { { "Ton", 5 }, { "Qualité de la langue écrite", 5 } }, 95 }));
 
 } // namespace

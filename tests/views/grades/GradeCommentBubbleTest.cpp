@@ -6,6 +6,7 @@
 
 #include <QCheckBox>
 #include <QFrame>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -321,6 +322,37 @@ TEST_F(GradeCommentBubbleTest, HidingTheWindowCommitsAnOpenEditor)
     ASSERT_TRUE(TestSupport::waitUntil([&]() { return m_saves.calls.size() == 1; }));
     EXPECT_EQ(m_saves.calls[0].first, QStringLiteral("Retard"));
     EXPECT_FALSE(bubble->isPopoverShown());
+}
+
+} // namespace
+
+namespace {
+
+// A bubble at its window's right edge opens its popover leftwards, inside the window.
+TEST(GradeCommentBubblePlaceTest, ThePopoverStaysInsideItsWindow)
+{
+    MessageBoxes::ScopedAnswers answers;
+    Saves saves;
+    QWidget window;
+    window.setGeometry(20, 120, 440, 360);
+    auto* row = new QHBoxLayout(&window);
+    row->addStretch(1);
+    auto* bubble = new GradeCommentBubble(
+        inputsWith(QStringLiteral("Un commentaire partagé assez long pour une bulle large"), {}, true),
+        [&saves](QString text, bool isPrivate) { return recordSave(&saves, std::move(text), isPrivate); },
+        &window);
+    row->addWidget(bubble, 0, Qt::AlignRight | Qt::AlignVCenter);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QTest::mouseClick(bubble, Qt::LeftButton);
+    ASSERT_TRUE(TestSupport::waitUntil([&]() { return bubble->isPopoverShown(); }));
+    const QRect inside(window.mapToGlobal(QPoint(0, 0)), window.size());
+    const QRect popover = bubble->popover()->frameGeometry();
+    ASSERT_LT(popover.width(), inside.width());
+    EXPECT_LE(popover.right(), inside.right()) << popover.right() << " past " << inside.right();
+    EXPECT_GE(popover.left(), inside.left());
+    bubble->popover()->hide();
 }
 
 } // namespace

@@ -330,3 +330,66 @@ TEST_F(GradesViewTest, AChangeOfYearShowsTheLoadingStateUntilTheNewYearsRowsAreI
         TestSupport::await(m_grades->loadYearParts());
     }
 }
+
+namespace {
+
+QStringList shownCounts(QWidget& view)
+{
+    QStringList counts;
+    for (QLabel* label : view.findChildren<QLabel*>()) {
+        if (label->isVisible() && label->text().endsWith(QStringLiteral("évaluations"))) {
+            counts.append(label->text());
+        }
+    }
+    return counts;
+}
+
+} // namespace
+
+// A creation leaves the undated block's count in place.
+TEST_F(GradesViewTest, TheCountsStayAfterACreation)
+{
+    auto view = browser();
+    ASSERT_EQ(shownCounts(*view), QStringList { QStringLiteral("2 évaluations") });
+    EvaluationDraft draft;
+    draft.courseId = m_chimie;
+    draft.name = QStringLiteral("Interro");
+    draft.date = QDate(2025, 10, 20);
+    const Evaluation created = TestSupport::await(m_grades->createEvaluation(draft));
+    ASSERT_TRUE(waitUntil([&]() { return m_grades->evaluations().size() == 4; }));
+    QApplication::processEvents();
+    EXPECT_EQ(shownCounts(*view), QStringList { QStringLiteral("2 évaluations") });
+}
+
+// Back on screen, the list shows the selected evaluation, even far down the undated block.
+TEST_F(GradesViewTest, BackOnScreenTheSelectedEvaluationIsInView)
+{
+    QString farDown;
+    for (int i = 0; i < 60; ++i) {
+        farDown = addEvaluation(m_chimie, QStringLiteral("E%1").arg(i, 2, 10, QLatin1Char('0')), QVariant());
+    }
+    loadGrades();
+    auto view = browser();
+    view->setSelection({ farDown });
+    view->hide();
+    QApplication::processEvents();
+    view->show();
+    QWidget* shown = nullptr;
+    QScrollArea* scroll = nullptr;
+    ASSERT_TRUE(waitUntil([&]() {
+        shown = row(*view, "grades.list", farDown);
+        if (!shown || !shown->isVisible()) {
+            return false;
+        }
+        for (QScrollArea* area : view->findChildren<QScrollArea*>()) {
+            if (area->isVisible() && area->widget() && area->widget()->isAncestorOf(shown)) {
+                scroll = area;
+            }
+        }
+        if (!scroll) {
+            return false;
+        }
+        const QRect inViewport(shown->mapTo(scroll->viewport(), QPoint()), shown->size());
+        return scroll->viewport()->rect().contains(inViewport);
+    }));
+}

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModelTester>
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -263,4 +264,40 @@ TEST_F(JurySessionDetailViewTest, EveryLinkedCourseStaysReadableOnANarrowPage)
     ASSERT_NE(linked, nullptr);
     EXPECT_TRUE(linked->text().contains(QStringLiteral("NEER625")));
     EXPECT_EQ(TestSupport::fitFindings(*view), "");
+}
+
+// The linked courses keep the width of the bar once the first grade brings the average
+// in: they never fold into a narrow column.
+TEST_F(JurySessionDetailViewTest, TheLinkedCoursesKeepTheBarsWidthAfterAGrade)
+{
+    exec(QStringLiteral("DELETE FROM jury_grades"));
+    for (int i = 0; i < 24; ++i) {
+        const QString course = addCourse(QStringLiteral("Cours %1").arg(i), QStringLiteral("NEER6%1").arg(10 + i));
+        const QString evaluation = addEvaluation(course, QStringLiteral("Examen %1").arg(i));
+        exec(QStringLiteral("UPDATE evaluations SET eval_type = 'formal', jury_session_id = ? WHERE id = ?"),
+            { m_jury, evaluation });
+    }
+    load();
+    loadGrades();
+    auto view = page();
+    view->resize(1000, 600);
+    QApplication::processEvents();
+    auto* linked = find<QLabel>(*view, "juries.detail.linked-courses");
+    auto* average = find<QLabel>(*view, "juries.detail.stat-average");
+    ASSERT_TRUE(linked && average);
+    ASSERT_FALSE(average->isVisible());
+    const int bar = linked->parentWidget()->width();
+    const int before = linked->width();
+    EXPECT_GT(before, bar / 2) << "the codes take the bar's free width";
+
+    QLineEdit* field = openField(*view, m_chloe);
+    ASSERT_TRUE(field);
+    QTest::keyClicks(field, "13");
+    QTest::keyClick(field, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&]() { return stored(m_chloe).has_value(); }));
+    QApplication::processEvents();
+    ASSERT_TRUE(average->isVisible());
+    EXPECT_GE(linked->width(), before - average->width() - 20) << "only the average's place is taken";
+    EXPECT_GT(linked->width(), bar / 2);
+    EXPECT_LE(linked->height(), 4 * linked->fontMetrics().lineSpacing());
 }
