@@ -1,12 +1,14 @@
-// The peak memory of importing a CSV file of 125 MB of new students (about a million
-// rows) into an empty school, each import in a process of its own so that its peak is
-// its own: `stream` as the import pane does it (the preview counts the rows, then the
-// import reads the file again part by part inside its one write), beside `whole`, the
-// way it was done before (the whole file read into records, then written). Counters:
-// `peak_MB` (the child's largest resident size), `file_MB`, `rows` (students created).
+// The memory and time of importing a CSV file of 1,650,000 new students (about 105 MB)
+// into an empty school, then of the students store's load that follows the import, in
+// a process of its own so that its peak is its own. The child does what the import pane
+// and the application do: it reads the file once for the preview (its bytes, counted row
+// by row), imports those bytes through the import service (one write, read part by
+// part, the preview's bytes kept as the pane keeps them), then loads the students store
+// on the year the rows were enrolled in. Counters: `import_peak_MB` (the child's largest
+// resident size up to the end of the import), `peak_MB` (the same once the store is
+// loaded), `preview_s`, `import_s`, `reload_s`, `rows` (students created), `roster`
+// (students the store holds), `file_MB`.
 #include <benchmark/benchmark.h>
-
-#include <sys/resource.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -17,18 +19,23 @@
 #include <cstdio>
 
 #include "db/Database.h"
-#include "models/transfer/ImportCsv.h"
-#include "platform/DateTexts.h"
+#include "db/DatabaseQueue.h"
+#include "models/transfer/CsvImportFile.h"
 #include "platform/MemoryTuning.h"
+#include "services/core/AppNotifications.h"
+#include "services/students/StudentsViewModel.h"
 #include "services/transfer/ImportService.h"
 #include "support/BenchRun.h"
+#include "support/BenchSchool.h"
 #include "support/LargeSchool.h"
+#include "support/PeakMemory.h"
 
 namespace {
 
-constexpr qint64 fileBytes = 125LL * 1024 * 1024;
+constexpr qint64 studentRows = 1650000;
 
-// The students file, written once per run.
+// The students file, written once per run: distinct codes and e-mail addresses, every
+// student enrolled in a group of the active year.
 QString studentsFile(const QTemporaryDir& dir)
 {
     const QString path = dir.filePath(QStringLiteral("students.csv"));
@@ -39,14 +46,13 @@ QString studentsFile(const QTemporaryDir& dir)
     if (!file.open(QIODevice::WriteOnly)) {
         return {};
     }
-    file.write("internal_code,last_name,first_name,email,gender,class_group,branch,city,notes\n");
+    file.write("internal_code,last_name,first_name,email,gender,class_group\n");
     static const char* const groups[] = { "BAC1A", "BAC1B", "BAC2", "BAC3" };
     QByteArray rows;
-    for (qint64 i = 0; file.size() + rows.size() < fileBytes; ++i) {
+    for (qint64 i = 0; i < studentRows; ++i) {
         rows += "IMP" + QByteArray::number(i) + ",Nom" + QByteArray::number(i % 977) + ",Prénom"
             + QByteArray::number(i % 313) + ",imp" + QByteArray::number(i) + "@exemple.be,"
-            + (i % 2 ? "female" : "male") + ',' + groups[i % 4] + ',' + QByteArray::number(1 + i % 6)
-            + ",Bruxelles,\"Arrivé(e) en cours d'année, dossier \"\"complet\"\"\"\n";
+            + (i % 2 ? "female" : "male") + ',' + groups[i % 4] + '\n';
         if (rows.size() > (1 << 20)) {
             file.write(rows);
             rows.clear();
@@ -56,66 +62,95 @@ QString studentsFile(const QTemporaryDir& dir)
     return path;
 }
 
-// The child: one import, then its peak resident size in MB and the students created.
-int runChild(const QString& mode, const QString& csv, const QString& school)
+QCoro::Task<> importInto(ImportService* imports, CsvImportFile file, ImportResult* out)
 {
-    const QSet<qint64> options { 1, 2, 3, 4, 5, 6 };
-    Database db(school);
-    db.execute(QStringLiteral("INSERT INTO academic_years (id, label, is_active) VALUES ('y', '2025-2026', 1)"));
-    ImportResult result;
+    *out = co_await imports->execute(std::move(file), QStringLiteral("y"));
+}
+
+double seconds(const QElapsedTimer& clock)
+{
+    return double(clock.nsecsElapsed()) / 1e9;
+}
+
+// The child: the preview, the import and the store's load, then its figures on one line.
+int runChild(const QString& csv)
+{
+    BenchSchool::SchoolServices school(
+        LargeSchool::emptyFile(), QStringLiteral("quillbrook.db"), BenchSchool::SchoolServices::SettingsPlace::memory);
+    school.openDatabase(BenchSchool::benchMigrators());
+    school.database->queue().writeBlocking([](Database& db) {
+        db.execute(QStringLiteral("INSERT INTO academic_years (id, label, is_active) VALUES ('y', '2025-2026', 1)"));
+    });
+    BenchSchool::waitInLoop(school.years->loadYears());
+    school.openAccess();
+    AppNotifications notifications;
+    ImportService::Collaborators c;
+    c.queue = fixedQueue(school.database->queue());
+    c.access = school.access.get();
+    c.years = school.years.get();
+    c.settings = &school.settings;
+    c.notifications = &notifications;
+    ImportService imports(c);
+    PeakMemory::reset();
+
+    QElapsedTimer clock;
+    clock.start();
     QFile file(csv);
     if (!file.open(QIODevice::ReadOnly)) {
         return 2;
     }
-    if (mode == QLatin1String("whole")) {
-        const ImportPayload payload = ImportCsv::read(file.readAll()).payload;
-        db.beginTransaction();
-        result = ImportService::runImport(db, payload, QStringLiteral("y"), options, DateTexts::isoNow());
-        db.commit();
-    } else {
-        const ImportCsv::Survey survey = ImportCsv::survey(file);
-        benchmark::DoNotOptimize(survey.students);
-        file.seek(0);
-        db.beginTransaction();
-        result = ImportService::runCsvImport(db, file, QStringLiteral("y"), options, DateTexts::isoNow());
-        db.commit();
-    }
-    rusage usage {};
-    ::getrusage(RUSAGE_SELF, &usage);
-    std::printf("%ld %lld\n", usage.ru_maxrss / 1024, static_cast<long long>(result.studentsCreated));
-    return 0;
+    // Kept to the end, as the pane keeps the file it previewed until "Nouvel import".
+    const CsvImportFile previewed = CsvImportFile::fromBytes(file.readAll());
+    const double preview = seconds(clock);
+    clock.restart();
+    ImportResult result;
+    BenchSchool::waitInLoop(importInto(&imports, previewed, &result));
+    const double import = seconds(clock);
+    const double importPeak = PeakMemory::peakMiB();
+
+    clock.restart();
+    StudentsCollaborators collaborators;
+    collaborators.years = school.years.get();
+    collaborators.options = school.options.get();
+    collaborators.settings = &school.settings;
+    StudentsViewModel students(*school.database, nullptr, school.loads, collaborators);
+    BenchSchool::waitInLoop(students.loadStudents());
+    const double reload = seconds(clock);
+    std::printf("%.1f %.1f %.2f %.2f %.2f %lld %lld\n",
+        importPeak,
+        PeakMemory::peakMiB(),
+        preview,
+        import,
+        reload,
+        static_cast<long long>(result.studentsCreated),
+        static_cast<long long>(students.students().size()));
+    return result.errors.isEmpty() ? 0 : 3;
 }
 
-void BM_ImportPeakMemory(benchmark::State& state, const char* mode)
+void BM_ImportThenReload(benchmark::State& state)
 {
     static QTemporaryDir dir;
     const QString csv = studentsFile(dir);
-    double peak = 0;
-    double rows = 0;
+    QList<QByteArray> answer;
     for (auto _ : state) {
-        const QString school = dir.filePath(QStringLiteral("school-%1.db").arg(QString::fromLatin1(mode)));
-        LargeSchool::copyDatabase(LargeSchool::emptyFile(), school);
         QProcess child;
         QElapsedTimer clock;
         clock.start();
-        child.start(QCoreApplication::applicationFilePath(),
-            { QStringLiteral("--import-child"), QString::fromLatin1(mode), csv, school });
+        child.start(QCoreApplication::applicationFilePath(), { QStringLiteral("--import-child"), csv });
         if (!child.waitForFinished(-1) || child.exitCode() != 0) {
             state.SkipWithError("the import child failed");
             return;
         }
-        state.SetIterationTime(double(clock.elapsed()) / 1000.0);
-        const QList<QByteArray> answer = child.readAllStandardOutput().trimmed().split(' ');
-        peak = answer.value(0).toDouble();
-        rows = answer.value(1).toDouble();
-        QFile::remove(school);
+        state.SetIterationTime(seconds(clock));
+        answer = child.readAllStandardOutput().trimmed().split(' ');
     }
-    state.counters["peak_MB"] = peak;
-    state.counters["rows"] = rows;
+    const char* const names[] = { "import_peak_MB", "peak_MB", "preview_s", "import_s", "reload_s", "rows", "roster" };
+    for (int i = 0; i < 7; ++i) {
+        state.counters[names[i]] = answer.value(i).toDouble();
+    }
     state.counters["file_MB"] = double(QFile(csv).size()) / (1024.0 * 1024.0);
 }
-BENCHMARK_CAPTURE(BM_ImportPeakMemory, stream, "stream")->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
-BENCHMARK_CAPTURE(BM_ImportPeakMemory, whole, "whole")->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_ImportThenReload)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
 
 } // namespace
 
@@ -123,9 +158,8 @@ int main(int argc, char** argv)
 {
     MemoryTuning::keepHeapForLargeReads(); // as the application does
     QCoreApplication app(argc, argv);
-    if (argc == 5 && QByteArray(argv[1]) == "--import-child") {
-        return runChild(
-            QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), QString::fromLocal8Bit(argv[4]));
+    if (argc == 3 && QByteArray(argv[1]) == "--import-child") {
+        return runChild(QString::fromLocal8Bit(argv[2]));
     }
     BenchRun::useBenchFolders();
     return BenchRun::runAll(argc, argv);

@@ -49,6 +49,18 @@ QString DatabaseErrorText::sentenceFor(int sqliteCode)
     }
 }
 
+QString DatabaseErrorText::sentenceOfWrite(const std::exception& error)
+{
+    const auto* failure = dynamic_cast<const DatabaseError*>(&error);
+    if (!failure || failure->sqliteCode() == 0) {
+        return AppError::messageOf(error);
+    }
+    if ((failure->sqliteCode() & 0xff) == SQLITE_FULL) {
+        return QStringLiteral("Le disque est plein : rien n'a été enregistré. Libérez de l'espace, puis réessayez.");
+    }
+    return sentenceFor(failure->sqliteCode());
+}
+
 DatabaseErrorText DatabaseErrorText::describe(int sqliteCode, const QString& technical, const QString& filePath)
 {
     DatabaseErrorText text;

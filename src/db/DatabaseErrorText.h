@@ -20,6 +20,11 @@ struct DatabaseErrorText
 
     // The sentence for a SQLite result code (primary or extended).
     static QString sentenceFor(int sqliteCode);
+    // What a failed write tells the person who asked for it, in French alone: for a
+    // failure of SQLite's own the sentence of its code (a full disk: nothing was
+    // written, free some space and try again), never SQLite's text; any other error's
+    // own message.
+    static QString sentenceOfWrite(const std::exception& error);
 
     // Both lines in one text, the sentence first; split() gives them back. A text
     // without a line break is a sentence alone.

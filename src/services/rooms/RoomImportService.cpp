@@ -1,10 +1,14 @@
 #include "services/rooms/RoomImportService.h"
 
+#include <exception>
 #include <optional>
+
+#include <qcoro/qcorofuture.h>
 
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include "db/Database.h"
 #include "db/DatabaseQueue.h"
@@ -180,14 +184,37 @@ Summary applyOn(Database& db, const QList<FileBuilding>& buildings)
     return summary;
 }
 
+namespace {
+
+struct Decoded
+{
+    QList<FileBuilding> buildings;
+    std::exception_ptr failure;
+};
+
+} // namespace
+
 QCoro::Task<Preview> preview(QueueSource queue, QString path)
 {
-    co_return co_await queue().read([path](Database& db) {
-        Preview out;
-        out.buildings = RoomImportPlan::decode(readFile(path));
-        out.steps = RoomImportPlan::plan(out.buildings, existing(db));
+    // The file is read and decoded on a thread of its own, before the database is
+    // asked: a slow or distant folder never holds the queue's other reads and writes.
+    Decoded decoded = co_await QtConcurrent::run([path]() {
+        Decoded out;
+        try {
+            out.buildings = RoomImportPlan::decode(readFile(path));
+        } catch (...) {
+            out.failure = std::current_exception();
+        }
         return out;
     });
+    if (decoded.failure) {
+        std::rethrow_exception(decoded.failure);
+    }
+    Preview out;
+    out.buildings = std::move(decoded.buildings);
+    out.steps = co_await queue().read(
+        [buildings = out.buildings](Database& db) { return RoomImportPlan::plan(buildings, existing(db)); });
+    co_return out;
 }
 
 QCoro::Task<Summary> apply(

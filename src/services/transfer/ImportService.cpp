@@ -2,10 +2,11 @@
 
 #include <limits>
 
-#include <QFile>
+#include <QBuffer>
 #include <QHash>
 
 #include "db/Database.h"
+#include "db/DatabaseErrorText.h"
 #include "db/DatabaseQueue.h"
 #include "models/programme/BranchCatalog.h"
 #include "models/programme/ClassGroup.h"
@@ -217,7 +218,8 @@ ImportResult ImportService::runCsvImport(Database& db,
     QIODevice& file,
     const std::optional<QString>& teamYearId,
     const QSet<qint64>& knownOptions,
-    const QString& now)
+    const QString& now,
+    const RowsWritten& progress)
 {
     ImportResult result;
     const std::optional<QString> active = importActiveYear(db, result);
@@ -226,9 +228,10 @@ ImportResult ImportService::runCsvImport(Database& db,
     }
     ImportWork work(db);
     ImportCsv::Reader reader(file);
-    // A few thousand rows at a time: the file is never held whole.
+    // A few thousand rows at a time: the file is never held whole as records.
     constexpr qsizetype partRows = 2000;
     QStringList refused;
+    qint64 handled = 0;
     bool more = true;
     while (more) {
         ImportCsv::Reading part;
@@ -238,6 +241,11 @@ ImportResult ImportService::runCsvImport(Database& db,
         }
         importPart(db, work, *active, part.payload, teamYearId, knownOptions, now, result);
         refused += part.refusedLines;
+        handled += part.payload.teachingUnits.size() + part.payload.teachers.size() + part.payload.courses.size()
+            + part.payload.students.size();
+        if (progress) {
+            progress(handled);
+        }
     }
     // The rows refused for what they hold were not imported: the result says so first.
     for (qsizetype i = 0; i < refused.size(); ++i) {
@@ -428,7 +436,17 @@ void ImportService::importPart(Database& db,
     }
 }
 
-QCoro::Task<ImportResult> ImportService::executeFile(QString csvPath, std::optional<QString> teamYearId)
+ImportResult ImportService::undone(const std::exception& error)
+{
+    ImportResult result;
+    // French alone: a failure of SQLite's own gives its sentence, not SQLite's text.
+    result.failure = DatabaseErrorText::sentenceOfWrite(error);
+    result.errors.append(QStringLiteral("Erreur inattendue : ") + *result.failure);
+    return result;
+}
+
+QCoro::Task<ImportResult> ImportService::execute(
+    CsvImportFile file, std::optional<QString> teamYearId, RowsWritten progress)
 {
     ImportResult result;
     if (isLocked()) {
@@ -438,17 +456,14 @@ QCoro::Task<ImportResult> ImportService::executeFile(QString csvPath, std::optio
     const QSet<qint64> known = knownOptions();
     const QString now = DateTexts::isoNow();
     try {
-        result = co_await m_c.queue().write([csvPath, teamYearId, known, now](Database& db) {
-            QFile file(csvPath);
-            if (!file.open(QIODevice::ReadOnly)) {
-                throw AppError(
-                    QStringLiteral("Le fichier ne peut pas être ouvert (") + file.errorString() + QStringLiteral(")."));
-            }
-            return runCsvImport(db, file, teamYearId, known, now);
+        result = co_await m_c.queue().write([bytes = file.bytes, teamYearId, known, now, progress](Database& db) {
+            QByteArray read = bytes; // shares the bytes, which reading leaves as they are
+            QBuffer buffer(&read);
+            buffer.open(QIODevice::ReadOnly);
+            return runCsvImport(db, buffer, teamYearId, known, now, progress);
         });
     } catch (const std::exception& error) {
-        result = ImportResult {};
-        result.errors.append(QStringLiteral("Erreur inattendue : ") + AppError::messageOf(error));
+        result = undone(error);
     }
     m_c.notifications->post("quillbrookImportCompleted");
     co_return result;
@@ -467,8 +482,7 @@ QCoro::Task<ImportResult> ImportService::execute(ImportPayload payload, std::opt
         result = co_await m_c.queue().write(
             [payload, teamYearId, known, now](Database& db) { return runImport(db, payload, teamYearId, known, now); });
     } catch (const std::exception& error) {
-        result = ImportResult {};
-        result.errors.append(QStringLiteral("Erreur inattendue : ") + AppError::messageOf(error));
+        result = undone(error);
     }
     if (payload.preferences) {
         result.errors.append(co_await applyPreferences(*payload.preferences));

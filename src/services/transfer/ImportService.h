@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 
 #include <qcoro/qcorotask.h>
@@ -10,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "models/transfer/CsvImportFile.h"
 #include "models/transfer/ImportPayload.h"
 #include "models/transfer/ImportResult.h"
 #include "services/core/QueueSource.h"
@@ -57,11 +59,14 @@ public:
     // notification. Never throws: every failure is a line of the result. A refused
     // import (rights) writes and applies nothing and posts nothing.
     QCoro::Task<ImportResult> execute(ImportPayload payload, std::optional<QString> teamYearId);
-    // The same for a CSV file, read again row by row inside the one write, so that a
-    // file of any size is imported in bounded memory. The rows the reading refuses
-    // come first among the result's lines ("Ligne refusée : …"); a file that cannot
-    // be read writes nothing and is a line of the result.
-    QCoro::Task<ImportResult> executeFile(QString csvPath, std::optional<QString> teamYearId);
+    // Told on the database queue's thread, after each part of a CSV import has been
+    // written, how many of the file's records have been handled so far.
+    using RowsWritten = std::function<void(qint64 rows)>;
+    // The same for the CSV file the preview read: its bytes are read row by row inside
+    // the one write, a few thousand at a time, so that a file of any size is imported
+    // in bounded memory, and `progress` hears of each part. The rows the reading refuses
+    // come first among the result's lines ("Ligne refusée : …").
+    QCoro::Task<ImportResult> execute(CsvImportFile file, std::optional<QString> teamYearId, RowsWritten progress = {});
     // Writes a preset's settings; a failure becomes a line, nothing is undone.
     QCoro::Task<QStringList> applyPreferences(ImportPreferences preferences);
     // The preset document of this installation, with the team and group counts of
@@ -85,17 +90,20 @@ public:
         const std::optional<QString>& teamYearId,
         const QSet<qint64>& knownOptions,
         const QString& now);
-    // The data import of a CSV file inside one write, read part by part. Throws the
-    // database's error and the reader's ImportError.
+    // The data import of a CSV file inside one write, read part by part, `progress`
+    // told after each part. Throws the database's error and the reader's ImportError.
     static ImportResult runCsvImport(Database& db,
         QIODevice& file,
         const std::optional<QString>& teamYearId,
         const QSet<qint64>& knownOptions,
-        const QString& now);
+        const QString& now,
+        const RowsWritten& progress = {});
     // The catalogue part of a preset, inside one read: the four lists.
     static ImportPayload presetData(Database& db, const std::optional<QString>& yearId);
 
 private:
+    // The result of a write that failed as a whole: nothing of it stands.
+    static ImportResult undone(const std::exception& error);
     ImportPreferences presetPreferences(const std::optional<QString>& yearId) const;
     // Adds the records of one payload (a whole preset, or a part of a CSV file) to
     // what `work` knows and `result` counts.

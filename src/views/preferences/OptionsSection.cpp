@@ -79,6 +79,9 @@ OptionsSection::OptionsSection(const PreferencesServices& services, QWidget* par
 
     m_infoPopup = TestId::set(new QFrame(this, Qt::Popup), QStringLiteral("prefs.options.info-text"));
     m_infoPopup->setFrameShape(QFrame::StyledPanel);
+    // A press on the button while the text is open only closes it (the press that
+    // closes a popup is not handed on to the button, which would show it again).
+    m_infoPopup->setAttribute(Qt::WA_NoMouseReplay);
     auto* popupLayout = new QVBoxLayout(m_infoPopup);
     auto* popupText = new QLabel(infoText(), m_infoPopup);
     popupText->setTextFormat(Qt::PlainText);

@@ -10,14 +10,12 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QSaveFile>
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "models/transfer/ImportCsv.h"
+#include "models/transfer/CsvImportFile.h"
 #include "models/transfer/PresetFormat.h"
 #include "platform/AppError.h"
 #include "platform/Settings.h"
@@ -25,6 +23,7 @@
 #include "services/backup/BackupService.h"
 #include "services/preferences/PreferenceKeys.h"
 #include "services/transfer/ImportService.h"
+#include "views/preferences/ImportOverlay.h"
 #include "views/preferences/PreferencesForm.h"
 #include "views/style/Colours.h"
 #include "views/widgets/EditAccessFollowing.h"
@@ -87,41 +86,6 @@ QString transferRefusals(const QStringList& lines)
     }
     return shown.join(QLatin1Char('\n'));
 }
-
-// What covers the middle of the pane while an import runs: a busy bar and its label on a
-// translucent rounded card.
-class ImportOverlay : public QWidget
-{
-public:
-    explicit ImportOverlay(QWidget* parent)
-        : QWidget(parent)
-    {
-        auto* column = new QVBoxLayout(this);
-        column->setContentsMargins(20, 20, 20, 20);
-        column->setSpacing(8);
-        auto* bar = new QProgressBar(this);
-        bar->setRange(0, 0);
-        bar->setTextVisible(false);
-        bar->setFixedWidth(160);
-        column->addWidget(bar, 0, Qt::AlignHCenter);
-        auto* label = new QLabel(QStringLiteral("Import en cours…"), this);
-        label->setAlignment(Qt::AlignCenter);
-        column->addWidget(label);
-        hide();
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QColor card = palette().color(QPalette::Window);
-        card.setAlphaF(0.92);
-        painter.setPen(QPen(palette().color(QPalette::Mid), 0.5));
-        painter.setBrush(card);
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
-    }
-};
 
 } // namespace
 
@@ -308,6 +272,11 @@ QGroupBox* TransferPane::buildResultSection()
     m_resultBox = TestId::set(
         PreferencesForm::section(QStringLiteral("Résultat"), this), QStringLiteral("prefs.transfer.result"));
     QVBoxLayout* column = PreferencesForm::column(m_resultBox);
+    m_failure = TestId::set(new QLabel(m_resultBox), QStringLiteral("prefs.transfer.failure"));
+    m_failure->setTextFormat(Qt::PlainText);
+    m_failure->setWordWrap(true);
+    PreferencesForm::setTextColour(m_failure, Colours::named(Colours::Named::Red, m_failure->palette()));
+    column->addWidget(m_failure);
     m_resultRows = new QFormLayout;
     column->addLayout(m_resultRows);
     m_errorsToggle = TestId::set(new QToolButton(m_resultBox), QStringLiteral("prefs.transfer.errors"));
@@ -448,7 +417,7 @@ void TransferPane::loadImportFile(const QString& path)
 {
     m_importFile = path;
     m_payload.reset();
-    m_survey.reset();
+    m_csv.reset();
     m_result.reset();
     m_parseError.reset();
     m_skippedLines.clear();
@@ -461,12 +430,12 @@ void TransferPane::loadImportFile(const QString& path)
         const QString suffix = QFileInfo(path).suffix().toLower();
         try {
             if (suffix == QLatin1String("csv")) {
-                // Counted row by row, so that a large file is never held whole: the
-                // import reads it again.
-                ImportCsv::Survey survey = ImportCsv::survey(file);
-                m_skippedLines = std::move(survey.skippedLines);
-                m_refusedLines = std::move(survey.refusedLines);
-                m_survey = std::move(survey);
+                // Read once: the import writes these bytes, counted here row by row
+                // without making records of them, whatever becomes of the file.
+                CsvImportFile csv = CsvImportFile::fromBytes(file.readAll());
+                m_skippedLines = std::move(csv.survey.skippedLines);
+                m_refusedLines = std::move(csv.survey.refusedLines);
+                m_csv = std::move(csv);
             } else if (transferIsSpreadsheet(suffix, file.peek(4))) {
                 m_parseError = QStringLiteral("Seuls les fichiers CSV (UTF-8) et les préréglages (JSON) peuvent être "
                                               "importés. Enregistrez la feuille au format CSV UTF-8.");
@@ -499,13 +468,14 @@ void TransferPane::showParseError()
 
 void TransferPane::runImport()
 {
-    if ((!m_payload && !m_survey) || m_importing || m_imports.isLocked()) {
+    if ((!m_payload && !m_csv) || m_importing || m_imports.isLocked()) {
         return;
     }
     m_importing = true;
+    m_progress->restart();
     showImportState();
-    if (m_survey && m_importFile) {
-        importFileTask(this, &m_imports, *m_importFile);
+    if (m_csv) {
+        importCsvTask(this, &m_imports, *m_csv);
     } else {
         importTask(this, &m_imports, *m_payload);
     }
@@ -519,9 +489,19 @@ QCoro::Task<> TransferPane::importTask(QPointer<TransferPane> pane, ImportServic
     }
 }
 
-QCoro::Task<> TransferPane::importFileTask(QPointer<TransferPane> pane, ImportService* imports, QString path)
+QCoro::Task<> TransferPane::importCsvTask(QPointer<TransferPane> pane, ImportService* imports, CsvImportFile file)
 {
-    const ImportResult result = co_await imports->executeFile(std::move(path), imports->yearOnScreen());
+    // The rows written are told on the queue's thread; the card shows them here.
+    const qint64 total = file.records();
+    QPointer<ImportOverlay> card = pane->m_progress;
+    const auto progress = [card, total](qint64 rows) {
+        QMetaObject::invokeMethod(card, [card, rows, total]() {
+            if (card) {
+                card->setRows(rows, total);
+            }
+        });
+    };
+    const ImportResult result = co_await imports->execute(std::move(file), imports->yearOnScreen(), progress);
     if (pane) {
         pane->importEnded(result);
     }
@@ -538,7 +518,7 @@ void TransferPane::importEnded(const ImportResult& result)
 void TransferPane::resetImport()
 {
     m_payload.reset();
-    m_survey.reset();
+    m_csv.reset();
     m_result.reset();
     m_importFile.reset();
     m_parseError.reset();
@@ -573,12 +553,12 @@ void TransferPane::showImportState()
     m_locked->setVisible(locked);
     m_choose->setVisible(!locked);
 
-    m_preview->setVisible((m_payload || m_survey) && !m_result);
-    if (m_payload || m_survey) {
-        const qsizetype counts[] = { m_payload ? m_payload->teachingUnits.size() : m_survey->teachingUnits,
-            m_payload ? m_payload->teachers.size() : m_survey->teachers,
-            m_payload ? m_payload->courses.size() : m_survey->courses,
-            m_payload ? m_payload->students.size() : m_survey->students };
+    m_preview->setVisible((m_payload || m_csv) && !m_result);
+    if (m_payload || m_csv) {
+        const qsizetype counts[] = { m_payload ? m_payload->teachingUnits.size() : m_csv->survey.teachingUnits,
+            m_payload ? m_payload->teachers.size() : m_csv->survey.teachers,
+            m_payload ? m_payload->courses.size() : m_csv->survey.courses,
+            m_payload ? m_payload->students.size() : m_csv->survey.students };
         const bool preferences = m_payload && m_payload->preferences.has_value();
         for (int i = 0; i < 4; ++i) {
             m_counts[i]->setText(QString::number(counts[i]));
@@ -611,6 +591,10 @@ void TransferPane::showImportState()
         return;
     }
     const ImportResult& r = *m_result;
+    // A write that failed as a whole says why where it is read at once, not only in
+    // the folded list of errors.
+    m_failure->setVisible(r.failure.has_value());
+    m_failure->setText(r.failure.value_or(QString()));
     const auto addRow = [this](const QString& label, const QString& value, const QString& id, const QColor& colour) {
         auto* name = new QLabel(label, m_resultBox);
         auto* shown = TestId::set(new QLabel(value, m_resultBox), { QStringLiteral("prefs.transfer.result"), id });

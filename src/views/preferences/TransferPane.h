@@ -7,11 +7,12 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "models/transfer/ImportCsv.h"
+#include "models/transfer/CsvImportFile.h"
 #include "models/transfer/ImportPayload.h"
 #include "models/transfer/ImportResult.h"
 #include "views/preferences/PreferencesServices.h"
 
+class ImportOverlay;
 class ImportService;
 class QCheckBox;
 class QFormLayout;
@@ -65,7 +66,7 @@ private:
     void placeProgress();
     static QCoro::Task<> exportPresetTask(QPointer<TransferPane> pane, ImportService* imports);
     static QCoro::Task<> importTask(QPointer<TransferPane> pane, ImportService* imports, ImportPayload payload);
-    static QCoro::Task<> importFileTask(QPointer<TransferPane> pane, ImportService* imports, QString path);
+    static QCoro::Task<> importCsvTask(QPointer<TransferPane> pane, ImportService* imports, CsvImportFile file);
     void importEnded(const ImportResult& result);
     QGroupBox* buildExportSettings();
     QGroupBox* buildPresetSection();
@@ -81,10 +82,10 @@ private:
     ImportService& m_imports;
     std::optional<QString> m_exportFolderPath;
     std::optional<QString> m_importFile;
-    // What the chosen file holds: a preset's records, or a CSV file's counts (its
-    // rows are read again by the import).
+    // What the chosen file holds: a preset's records, or a CSV file's bytes and counts
+    // (its rows are read from those bytes by the import).
     std::optional<ImportPayload> m_payload;
-    std::optional<ImportCsv::Survey> m_survey;
+    std::optional<CsvImportFile> m_csv;
     QList<qsizetype> m_skippedLines;
     QStringList m_refusedLines;
     std::optional<QString> m_parseError;
@@ -106,9 +107,10 @@ private:
     QLabel* m_counts[4] = {};
     QWidget* m_prefsIncluded = nullptr;
     QLabel* m_skipped = nullptr;
-    QWidget* m_progress = nullptr; // over the pane while an import runs
+    ImportOverlay* m_progress = nullptr; // over the pane while an import runs
     QPushButton* m_run = nullptr;
     QGroupBox* m_resultBox = nullptr;
+    QLabel* m_failure = nullptr;
     QFormLayout* m_resultRows = nullptr;
     QToolButton* m_errorsToggle = nullptr;
     QLabel* m_errorsList = nullptr;

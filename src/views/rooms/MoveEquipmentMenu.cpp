@@ -33,6 +33,9 @@ MoveEquipmentMenu::MoveEquipmentMenu(
     ClickableCursor::apply(this);
     setMenu(new QMenu(this));
     fill();
+    // The rooms as they are when the menu opens: the pane keeps this button while other
+    // rooms change.
+    connect(menu(), &QMenu::aboutToShow, this, &MoveEquipmentMenu::fill);
 }
 
 void MoveEquipmentMenu::fill()

@@ -190,6 +190,9 @@ RoomsView::RoomsView(const RoomsContext& context, QWidget* parent)
     m_list->setRootIsDecorated(false);
     m_list->setIndentation(12);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    // The keyboard's row is framed whole: a frame around its first cell alone gave a
+    // selected row two tones.
+    m_list->setAllColumnsShowFocus(true);
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setUniformRowHeights(false);
     m_list->header()->setStretchLastSection(false);

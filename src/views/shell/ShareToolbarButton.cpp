@@ -110,6 +110,9 @@ void ShareToolbarButton::onPanelOpenChanged()
     }
     auto* popover = TestId::set(new QFrame(this, Qt::Popup), QStringLiteral("share.panel.popover"));
     popover->setAttribute(Qt::WA_DeleteOnClose);
+    // A press on this button while the panel is open only closes it: the press that
+    // closes a popup is not handed on to the button, which would open it again.
+    popover->setAttribute(Qt::WA_NoMouseReplay);
     popover->setFrameShape(QFrame::StyledPanel);
     auto* layout = new QVBoxLayout(popover);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -1,3 +1,7 @@
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include <QSignalSpy>
 
 #include "services/rooms/RoomsFixture.h"
@@ -124,4 +128,27 @@ TEST_F(RoomImportServiceTest, RefusedOrFailedImportsWriteNothing)
                     .contains(QStringLiteral("introuvable")));
     EXPECT_EQ(inventory(), before);
     EXPECT_EQ(changed.count(), 0);
+}
+
+// The preview reads and decodes its file before it asks the database: while the queue
+// is held by a long write, a file that does not decode is already refused, and a good
+// file's plan waits for the queue.
+TEST_F(RoomImportServiceTest, APreviewReadsItsFileWithoutHoldingTheQueue)
+{
+    std::atomic<bool> release { false };
+    QCoro::Task<> held = m_queue->write([&release](Database&) {
+        while (!release.load()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    });
+    QCoro::Task<RoomImportService::Preview> bad = m_importer->preview(writeFile("{\"batiments\": [{\"id\": \"Z\"}]}"));
+    QCoro::Task<RoomImportService::Preview> good = m_importer->preview(writeFile(site));
+    const bool refusedAtOnce = TestSupport::waitUntil([&bad]() { return bad.isReady(); }, std::chrono::seconds(3));
+    const bool plannedMeanwhile = good.isReady();
+    release = true;
+    EXPECT_TRUE(refusedAtOnce);
+    EXPECT_FALSE(plannedMeanwhile);
+    EXPECT_TRUE(failureOf(std::move(bad)).contains(QStringLiteral("la clé « nom » manque")));
+    EXPECT_EQ(TestSupport::await(std::move(good)).buildings.size(), 2);
+    TestSupport::await(std::move(held));
 }

@@ -1,7 +1,10 @@
+#include <algorithm>
+
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
 
+#include "db/DatabaseErrorText.h"
 #include "models/programme/BranchCatalog.h"
 #include "models/transfer/PresetFormat.h"
 #include "services/access/EditAccess.h"
@@ -414,4 +417,61 @@ TEST_F(ImportServiceTest, APresetCarriesTheYearToAnEmptyComputer)
     EXPECT_EQ(back.teachersCreated, 1);
     EXPECT_EQ(back.teachingUnitsCreated + back.coursesCreated + back.studentsCreated, 0);
     EXPECT_TRUE(back.errors.isEmpty());
+}
+
+namespace {
+
+// A students file of `rows` rows numbered from 1, each row's line the row's number plus
+// one; the rows of `refused` leave a quote open, so each is refused alone.
+QByteArray studentsCsv(int rows, const QList<int>& refused = {})
+{
+    QByteArray out = "internal_code,last_name,first_name,class_group\n";
+    for (int i = 1; i <= rows; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        out += refused.contains(i) ? "E" + n + ",\"Nom" + n + ",Prénom,BAC1\n"
+                                   : "E" + n + ",Nom" + n + ",Prénom,BAC1\n";
+    }
+    return out;
+}
+
+} // namespace
+
+// The import writes a large file part by part: the lines refused in every part are
+// reported, not only the last part's, and it tells how far it has gone after each part.
+TEST_F(ImportServiceTest, ACsvImportReportsTheRefusedLinesOfEveryPartAndItsRows)
+{
+    const CsvImportFile file = CsvImportFile::fromBytes(studentsCsv(4500, { 10, 3000, 4400 }));
+    ASSERT_EQ(file.records(), 4497);
+    ASSERT_EQ(file.survey.refusedLines.size(), 3);
+    QList<qint64> told;
+    const ImportResult result
+        = TestSupport::await(m_importer->service->execute(file, m_active, [&told](qint64 rows) { told.append(rows); }));
+    EXPECT_EQ(result.studentsCreated, 4497);
+    EXPECT_EQ(result.errors,
+        (QStringList { QStringLiteral("Ligne refusée : guillemet non fermé, ligne 11"),
+            QStringLiteral("Ligne refusée : guillemet non fermé, ligne 3001"),
+            QStringLiteral("Ligne refusée : guillemet non fermé, ligne 4401") }));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM students")), 4497);
+    ASSERT_GE(told.size(), 3);
+    EXPECT_TRUE(std::is_sorted(told.cbegin(), told.cend()));
+    EXPECT_LT(told.front(), 4497);
+    EXPECT_EQ(told.back(), 4497);
+}
+
+// A disk that fills during the import: nothing stands, and the reason reads in French
+// alone, as the result's failure and as its one error line.
+TEST_F(ImportServiceTest, AFullDiskUndoesTheImportAndSaysWhyInFrench)
+{
+    const qint64 pages = count(QStringLiteral("PRAGMA page_count"));
+    exec(QStringLiteral("PRAGMA max_page_count = %1").arg(pages + 4));
+    const ImportResult result
+        = TestSupport::await(m_importer->service->execute(CsvImportFile::fromBytes(studentsCsv(3000)), m_active));
+    const QString reason
+        = QStringLiteral("Le disque est plein : rien n'a été enregistré. Libérez de l'espace, puis réessayez.");
+    EXPECT_EQ(result.failure, reason);
+    EXPECT_EQ(result.errors, QStringList { QStringLiteral("Erreur inattendue : ") + reason });
+    EXPECT_EQ(result.studentsCreated, 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM students")), 0);
+    // A failure that is not the disk's keeps its own French message.
+    EXPECT_EQ(DatabaseErrorText::sentenceOfWrite(AppError(QStringLiteral("Refusé."))), QStringLiteral("Refusé."));
 }

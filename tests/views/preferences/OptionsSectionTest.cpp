@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QFrame>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolButton>
 
 #include "db/DatabaseError.h"
 #include "services/preferences/PreferencesStore.h"
@@ -163,6 +165,29 @@ TEST_F(OptionsSectionTest, ATeacherInSynchronisedModeOnlyShowsAndHides)
     ASSERT_EQ(failed.count(), 1);
     EXPECT_EQ(failed.at(0).at(0).toString(),
         QStringLiteral("Option non archivée : Les options sont définies par l'administrateur de l'établissement."));
+}
+
+// A press on the information button while its text is open, delivered as the window
+// system does to the open popup: the text closes and does not show again.
+TEST_F(OptionsSectionTest, PressingTheInformationButtonWhileItsTextIsOpenOnlyClosesIt)
+{
+    OptionsSection section(services());
+    section.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&section));
+    auto* info = section.findChild<QToolButton*>(QStringLiteral("prefs.options.info"));
+    auto* text = section.findChild<QFrame*>(QStringLiteral("prefs.options.info-text"));
+    ASSERT_TRUE(info && text);
+    const QPoint at = info->mapToGlobal(info->rect().center());
+    QTest::mouseClick(section.windowHandle(), Qt::LeftButton, {}, section.mapFromGlobal(at));
+    ASSERT_TRUE(text->isVisible());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(text));
+    // The press that closes it is not handed on to the button where the window system
+    // grabs the pointer for a popup (X11); the test platform has no grab.
+    EXPECT_TRUE(text->testAttribute(Qt::WA_NoMouseReplay));
+    QTest::mousePress(text->windowHandle(), Qt::LeftButton, {}, text->mapFromGlobal(at));
+    QTest::mouseRelease(section.windowHandle(), Qt::LeftButton, {}, section.mapFromGlobal(at));
+    QTest::qWait(20);
+    EXPECT_FALSE(text->isVisible());
 }
 
 } // namespace

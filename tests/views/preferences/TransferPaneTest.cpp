@@ -236,3 +236,50 @@ TEST_F(TransferPaneTest, StatusTogglesShowWhileEverythingIsNotExported)
     EXPECT_EQ(text(pane, "prefs.transfer.export-folder"), m_appFolder.path());
     EXPECT_TRUE(m_settings.contains(QStringLiteral("preferences.export.destinationBookmark")));
 }
+
+// "Importer" writes the rows the preview counted: a file saved again, then removed,
+// after its preview brings in none of its later rows.
+TEST_F(TransferPaneTest, TheImportWritesTheRowsThePreviewCountedWhateverBecomesOfTheFile)
+{
+    TransferPane pane(paneServices(), *m_imports);
+    pane.show();
+    const QString path = writeFile(QStringLiteral("classe.csv"),
+        "internal_code,last_name,first_name,class_group\nE1,Dubois,Léa,BAC1A\nE2,Roy,Tom,BAC1\n");
+    pane.loadImportFile(path);
+    EXPECT_EQ(text(pane, "prefs.transfer.count.students"), QStringLiteral("2"));
+    writeFile(QStringLiteral("classe.csv"),
+        "internal_code,last_name,first_name,class_group\nX1,Autre,Ana,BAC2\nX2,Autre,Bob,BAC2\nX3,Autre,Cy,BAC2\n");
+    QSignalSpy finished(&pane, &TransferPane::importFinished);
+    find<QPushButton>(pane, "prefs.transfer.import-run")->click();
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(finished.wait(5000));
+    EXPECT_EQ(text(pane, "prefs.transfer.result.students"), QStringLiteral("2"));
+    EXPECT_FALSE(find<QWidget>(pane, "prefs.transfer.errors")->isVisible());
+    EXPECT_EQ(strings(QStringLiteral("SELECT internal_code FROM students ORDER BY 1")), (QStringList { "E1", "E2" }));
+    // The card counted the rows as they were written, up to the file's whole.
+    EXPECT_EQ(text(pane, "prefs.transfer.importing.rows"), QStringLiteral("2 lignes écrites sur 2"));
+}
+
+// A write that fails as a whole says why in the result, in French, in view at once.
+TEST_F(TransferPaneTest, AFullDiskShowsItsReasonInTheResult)
+{
+    TransferPane pane(paneServices(), *m_imports);
+    pane.show();
+    pane.loadImportFile(writeFile(QStringLiteral("gros.csv"), [] {
+        QByteArray bytes = "internal_code,last_name,first_name,class_group\n";
+        for (int i = 0; i < 3000; ++i) {
+            bytes += "E" + QByteArray::number(i) + ",Nom,Prénom,BAC1\n";
+        }
+        return bytes;
+    }()));
+    exec(QStringLiteral("PRAGMA max_page_count = %1").arg(count(QStringLiteral("PRAGMA page_count")) + 4));
+    QSignalSpy finished(&pane, &TransferPane::importFinished);
+    find<QPushButton>(pane, "prefs.transfer.import-run")->click();
+    ASSERT_TRUE(finished.wait(5000));
+    auto* failure = find<QLabel>(pane, "prefs.transfer.failure");
+    EXPECT_TRUE(failure->isVisible());
+    EXPECT_EQ(failure->text(),
+        QStringLiteral("Le disque est plein : rien n'a été enregistré. Libérez de l'espace, puis réessayez."));
+    EXPECT_FALSE(find<QLabel>(pane, "prefs.transfer.error-lines")->text().contains(QStringLiteral("full")));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM students")), 0);
+}

@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QStyle>
 #include <QTest>
 #include <QTextDocument>
 #include <QToolButton>
@@ -22,6 +25,7 @@
 #include "views/rooms/RoomFormView.h"
 #include "views/rooms/RoomsFileSection.h"
 #include "views/rooms/RoomsView.h"
+#include "views/style/Colours.h"
 #include "views/widgets/FormFooter.h"
 #include "views/widgets/GrowingText.h"
 #include "views/widgets/RoomPicker.h"
@@ -556,4 +560,53 @@ TEST_F(RoomsViewsTest, EquipmentPaneShowsItsFactsAndItsControlsUnderTheRight)
     EquipmentDetailView shown(readOnly, m_item, []() {});
     EXPECT_EQ(shown.findChild<QToolButton*>(TestId::id({ QStringLiteral("rooms.equipment.move"), m_item })), nullptr);
     EXPECT_EQ(find<QLabel>(shown, QStringLiteral("rooms.equipment-detail.quantity"))->text(), QStringLiteral("3"));
+}
+
+// The pane follows the store in place: a change of another room leaves an open
+// "Déplacer vers…" menu open and the keyboard on the switch, and switching the room's
+// own offer keeps the keyboard there too.
+TEST_F(RoomsViewsTest, TheRoomPaneKeepsItsOpenMenuAndFocusWhileTheStoreChanges)
+{
+    RoomDetailView detail(m_context, m_a1, []() {});
+    detail.show();
+    QApplication::setActiveWindow(&detail);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&detail));
+    QPointer<QCheckBox> offered = detail.findChild<QCheckBox*>(QStringLiteral("rooms.detail.offered-for-courses"));
+    QPointer<QToolButton> move
+        = detail.findChild<QToolButton*>(TestId::id({ QStringLiteral("rooms.equipment.move"), m_item }));
+    ASSERT_TRUE(offered && move);
+    offered->setFocus();
+    ASSERT_TRUE(offered->hasFocus());
+    const auto renameOther = [this](const QString& name) {
+        Room other = *m_store->room(m_a2);
+        other.name = name;
+        TestSupport::await(m_store->save(other));
+        QTest::qWait(20);
+    };
+    renameOther(QStringLiteral("Dépôt"));
+    EXPECT_TRUE(offered && offered->hasFocus());
+
+    // Space on the switch: the room's own change is written and shown where it was.
+    QTest::keyClick(offered, Qt::Key_Space);
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&]() { return value(QStringLiteral("SELECT offered_for_courses FROM rooms WHERE id = ?"), { m_a1 }) == 0; }));
+    ASSERT_TRUE(TestSupport::waitUntil([&]() { return !m_store->room(m_a1)->offeredForCourses; }));
+    QTest::qWait(20);
+    ASSERT_TRUE(offered);
+    EXPECT_FALSE(offered->isChecked());
+    EXPECT_TRUE(offered->hasFocus());
+
+    move->menu()->popup(move->mapToGlobal(QPoint(0, move->height())));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(move->menu()));
+    renameOther(QStringLiteral("Magasin"));
+    ASSERT_TRUE(move);
+    EXPECT_TRUE(move->menu()->isVisible());
+    move->menu()->close();
+    // Opened again, it names the other room as it is now.
+    move->menu()->popup(move->mapToGlobal(QPoint(0, move->height())));
+    QAction* other = move->menu()->findChild<QAction*>(
+        TestId::id({ QStringLiteral("rooms.equipment.move-to"), m_item + QLatin1Char(':') + m_a2 }));
+    ASSERT_TRUE(other);
+    EXPECT_EQ(other->text(), QStringLiteral("Magasin"));
+    move->menu()->close();
 }

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -378,6 +379,37 @@ TEST_F(SharePanelTest, ThePanelOpensWithinTheWindowUnderAButtonAtItsRightEdge)
     EXPECT_GE(shown.left(), window.geometry().left());
     EXPECT_LE(shown.right(), window.geometry().right());
     button->click();
+}
+
+// A press on the button while its panel is open, delivered as the window system does
+// to the open popup, which closes: the press is not handed on to the button, so the
+// panel stays closed and nothing is refreshed.
+TEST_F(SharePanelTest, PressingTheButtonWhileItsPanelIsOpenOnlyClosesIt)
+{
+    QWidget window;
+    window.setGeometry(100, 100, 600, 400);
+    int refreshed = 0;
+    auto* button = new ShareToolbarButton(
+        m_center, m_settings, [&refreshed]() { ++refreshed; }, {}, &window);
+    button->setGeometry(300, 10, 32, 32);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    m_center.registerProvider(provider(), QStringLiteral("main"));
+    QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, button->mapTo(&window, button->rect().center()));
+    ASSERT_TRUE(m_center.isPanelOpen());
+    QPointer<QWidget> popover = button->popover();
+    ASSERT_TRUE(popover && QTest::qWaitForWindowExposed(popover));
+    // Where the window system grabs the pointer for a popup (X11), Qt hands the closing
+    // press on to the widget under it unless the popup refuses; the test platform has
+    // no grab, so the refusal is checked as well as the press.
+    EXPECT_TRUE(popover->testAttribute(Qt::WA_NoMouseReplay));
+    const QPoint at = button->mapToGlobal(button->rect().center());
+    QTest::mousePress(popover->windowHandle(), Qt::LeftButton, {}, popover->mapFromGlobal(at));
+    QTest::mouseRelease(window.windowHandle(), Qt::LeftButton, {}, window.mapFromGlobal(at));
+    QTest::qWait(20);
+    EXPECT_FALSE(m_center.isPanelOpen());
+    EXPECT_EQ(refreshed, 1);
+    EXPECT_FALSE(button->popover() && button->popover()->isVisible());
 }
 
 } // namespace
