@@ -25,6 +25,7 @@ MainWindow::MainWindow(AppEnvironment environment, RootServices services, QWidge
     commands.notifications = environment.notifications;
     commands.auth = environment.auth;
     commands.hasTransferPane = []() { return true; };
+    commands.quit = environment.quit;
     new AppCommands(this, *environment.courses, std::move(commands));
 }
 

@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include "app/BackupOpening.h"
+#include "app/EndOfRun.h"
 #include "app/QtTranslations.h"
 #include "app/QuillbrookApp.h"
 #include "app/Relaunch.h"
@@ -82,6 +83,8 @@ int main(int argc, char* argv[])
             }
         });
         quillbrook.start();
+        // A logout or a shutdown ends the run as "Quitter" does: nothing typed is lost.
+        quillbrook.watchTerminationSignals();
         // What the start found wrong, said once the window stands.
         const auto notice = [&quillbrook](const QString& title, const QString& message, const QString& id) {
             QTimer::singleShot(0, &quillbrook, [title, message, id]() {
@@ -101,16 +104,6 @@ int main(int argc, char* argv[])
         }
         code = app.exec();
     }
-    // The end of the run: the database is closed, which copies its write-ahead log into
-    // it and removes the log, and the work folders left empty go.
-    try {
-        DatabaseService::shared().close();
-    } catch (const std::exception& error) {
-        qWarning("database: not closed at the end of the run: %s", error.what());
-    }
-    for (const QString& folder :
-        { BackupService::workFolder(AppPaths::dataFolder()), RestoreService::workFolder(AppPaths::dataFolder()) }) {
-        QDir().rmdir(folder);
-    }
+    EndOfRun::finish(DatabaseService::shared(), AppPaths::dataFolder());
     return code;
 }
