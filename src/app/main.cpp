@@ -51,7 +51,7 @@ int main(int argc, char* argv[])
     // database opens, so that it finds either the previous data or the restored data.
     std::optional<QString> recoveryFailure;
     try {
-        RestoreService::recoverInterrupted(AppPaths::dataFolder(), startedAt);
+        recoveryFailure = RestoreService::recoverInterrupted(AppPaths::dataFolder(), startedAt);
     } catch (const std::exception& error) {
         recoveryFailure = AppError::messageOf(error) + QStringLiteral(" Vos données précédentes sont dans « ")
             + QDir::toNativeSeparators(RestoreService::rollbackFolder(AppPaths::dataFolder()))
