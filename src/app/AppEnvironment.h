@@ -60,4 +60,6 @@ struct AppEnvironment
     QueueSource queue;
     // Opens the roll-call window of a session (none opens nothing).
     std::function<void(const QString& sessionId)> openRollCall;
+    // "Quitter": the end of the run (none quits the application at once).
+    std::function<void()> quit;
 };

@@ -28,10 +28,14 @@ MainWindow::MainWindow(AppEnvironment environment, RootServices services, QWidge
     commands.notifications = environment.notifications;
     commands.auth = environment.auth;
     commands.hasTransferPane = []() { return true; };
-    commands.quit = [this]() {
-        KeptKeyQuit::quitUnlessKept(this, KeptInvitationKey::shared(), [this]() {
+    commands.quit = [this, quit = environment.quit]() {
+        KeptKeyQuit::quitUnlessKept(this, KeptInvitationKey::shared(), [this, quit]() {
             m_quitConfirmed = true;
-            QCoreApplication::quit();
+            if (quit) {
+                quit();
+            } else {
+                QCoreApplication::quit();
+            }
         });
     };
     new AppCommands(this, *environment.courses, std::move(commands));

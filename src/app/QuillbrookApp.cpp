@@ -19,6 +19,7 @@
 #include "app/BackupOpening.h"
 #include "app/ContentView.h"
 #include "app/CourseFollowers.h"
+#include "app/EndOfRun.h"
 #include "app/JoinSheets.h"
 #include "app/MainWindow.h"
 #include "platform/BuildInfo.h"
@@ -102,6 +103,7 @@ QuillbrookApp::QuillbrookApp(Services services, QObject* parent)
         // (which closes the window itself) has left the event loop before it runs.
         m_quit = []() { QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection); };
     }
+    m_endOfRun = std::make_unique<EndOfRun>(m_quit);
     wireUpdateService();
     m_env.database = services.database ? services.database : &DatabaseService::shared();
     m_env.auth = services.auth ? services.auth : &AuthenticationService::shared();
@@ -146,6 +148,7 @@ QuillbrookApp::QuillbrookApp(Services services, QObject* parent)
     m_env.rooms = m_rooms.get();
     CourseFollowers::wire(*m_courses, *m_grades, *m_attendance);
     m_env.openRollCall = [this](const QString& sessionId) { openAttendanceCheck(sessionId); };
+    m_env.quit = [this]() { quit(); };
     wireAlerts();
 }
 
@@ -252,6 +255,11 @@ bool QuillbrookApp::closeWindowFromKey(QObject* watched, const QKeyEvent& key)
     if (focus ? widget != focus : !widget->isWindow()) {
         return false;
     }
+    if (key.matches(QKeySequence::Quit) || (key.key() == Qt::Key_Q && key.modifiers() == Qt::ControlModifier)) {
+        // The main window's menu takes it there; every other window and sheet quits here.
+        quit();
+        return true;
+    }
     QWidget* window = widget->window();
     const bool closeKey
         = key.matches(QKeySequence::Close) || (key.key() == Qt::Key_W && key.modifiers() == Qt::ControlModifier);
@@ -266,6 +274,16 @@ bool QuillbrookApp::closeWindowFromKey(QObject* watched, const QKeyEvent& key)
         window->close();
     }
     return true;
+}
+
+void QuillbrookApp::quit()
+{
+    m_endOfRun->request();
+}
+
+void QuillbrookApp::watchTerminationSignals()
+{
+    m_endOfRun->watchTerminationSignals();
 }
 
 bool QuillbrookApp::isUnlocked() const
@@ -325,7 +343,7 @@ MainWindow* QuillbrookApp::openMainWindow()
     ContentView* content = window->content();
     connect(content, &ContentView::aboutRequested, this, &QuillbrookApp::openAbout);
     connect(content, &ContentView::settingsRequested, this, &QuillbrookApp::openSettings);
-    connect(window, &MainWindow::closed, this, [this]() { m_quit(); });
+    connect(window, &MainWindow::closed, this, &QuillbrookApp::quit);
     applyNeutralAccent(window);
     window->show();
     // The keyboard goes to the new window at once: its first screen's field takes it.

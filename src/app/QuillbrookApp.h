@@ -17,6 +17,7 @@
 #include "app/MainWindow.h"
 #include "app/RootServices.h"
 
+class EndOfRun;
 class PreferencesStore;
 class QKeyEvent;
 class RoomImporter;
@@ -68,6 +69,12 @@ public:
     void openAttendanceCheck(const std::optional<QString>& sessionId);
 
     QWidget* settingsWindow() const { return m_settingsWindow; }
+
+    // "Quitter": the end of the run, once the backups under way have ended.
+    void quit();
+    EndOfRun& endOfRun() const { return *m_endOfRun; }
+    // SIGTERM, SIGHUP and SIGINT end the run as "Quitter" does.
+    void watchTerminationSignals();
     QWidget* aboutWindow() const { return m_aboutWindow; }
 
 protected:
@@ -79,7 +86,8 @@ private:
     QCoro::Task<> waitForDatabaseThenUpgrade();
     bool isUnlocked() const;
     void onAuthStateChanged();
-    // Escape closes the settings and About windows, Ctrl+W the active window.
+    // Escape closes the settings and About windows, Ctrl+W the active window, and
+    // Ctrl+Q quits from any window.
     bool closeWindowFromKey(QObject* watched, const QKeyEvent& key);
     // Main, settings and roll-call windows take a grey accent in monochrome mode.
     void applyNeutralAccent(QWidget* window) const;
@@ -88,6 +96,7 @@ private:
     AppEnvironment m_env;
     RootServices m_root;
     std::function<void()> m_quit;
+    std::unique_ptr<EndOfRun> m_endOfRun;
     std::unique_ptr<AlertCenter> m_alerts;
     std::unique_ptr<StudentsViewModel> m_students;
     std::unique_ptr<CoursesViewModel> m_courses;

@@ -1,6 +1,7 @@
 #include "app/RootBanners.h"
 
 #include <utility>
+#include <vector>
 
 #include <QCoreApplication>
 #include <QUrl>
@@ -62,11 +63,11 @@ bool RootBanners::hasBannerAbove() const
     return m_restoredServer.has_value();
 }
 
-// Opens once; the coroutine waiting on it resumes from the event loop.
+// Opens once; the coroutines waiting on it resume from the event loop.
 struct RootBanners::Gate
 {
     bool open = false;
-    std::coroutine_handle<> waiter;
+    std::vector<std::coroutine_handle<>> waiters;
 
     void release()
     {
@@ -74,7 +75,7 @@ struct RootBanners::Gate
             return;
         }
         open = true;
-        if (std::coroutine_handle<> handle = std::exchange(waiter, {})) {
+        for (std::coroutine_handle<> handle : std::exchange(waiters, {})) {
             QMetaObject::invokeMethod(
                 QCoreApplication::instance(), [handle]() { handle.resume(); }, Qt::QueuedConnection);
         }
@@ -84,10 +85,17 @@ struct RootBanners::Gate
     {
         std::shared_ptr<Gate> gate;
         bool await_ready() const noexcept { return gate->open; }
-        void await_suspend(std::coroutine_handle<> handle) { gate->waiter = handle; }
+        void await_suspend(std::coroutine_handle<> handle) { gate->waiters.push_back(handle); }
         void await_resume() const noexcept { }
     };
 };
+
+RootBanners::~RootBanners()
+{
+    if (m_nextGate) {
+        m_nextGate->release();
+    }
+}
 
 QCoro::Task<> RootBanners::checkScheduledBackup(ScheduledCheck check)
 {
@@ -95,8 +103,15 @@ QCoro::Task<> RootBanners::checkScheduledBackup(ScheduledCheck check)
         co_return;
     }
     if (m_checking) {
-        // One backup at a time: this unlock's check follows the running one.
+        // One backup at a time: this unlock's check follows the running one, and its
+        // loads wait for it as every unlock's do. A later unlock takes its place and
+        // waits for the same opening.
         m_nextCheck = std::move(check);
+        if (!m_nextGate) {
+            m_nextGate = std::make_shared<Gate>();
+        }
+        const std::shared_ptr<Gate> gate = m_nextGate;
+        co_await Gate::Awaiter { gate };
         co_return;
     }
     auto gate = std::make_shared<Gate>();
@@ -126,7 +141,8 @@ QCoro::Task<> RootBanners::runScheduledCheck(ScheduledCheck check, std::shared_p
     refresh();
     Q_EMIT scheduledBackupEnded();
     if (ScheduledCheck next = std::exchange(m_nextCheck, {})) {
-        runScheduledCheck(std::move(next), std::make_shared<Gate>());
+        std::shared_ptr<Gate> nextGate = std::exchange(m_nextGate, {});
+        runScheduledCheck(std::move(next), nextGate ? nextGate : std::make_shared<Gate>());
     }
 }
 

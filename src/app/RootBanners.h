@@ -28,6 +28,8 @@ class RootBanners : public QObject
 
 public:
     RootBanners(DatabaseService& database, YearService& years, Settings& settings, QObject* parent = nullptr);
+    // An unlock still waiting for its check goes on to its loads.
+    ~RootBanners() override;
 
     // The box that holds the banners, made for `parent`; the previous one is forgotten.
     QWidget* makeBox(QWidget* parent);
@@ -43,8 +45,8 @@ public:
     // Runs the scheduled backup's check (at each unlock; none asks nothing) and returns
     // as soon as the backup's snapshot is taken or the check has ended: the archive is
     // then written while the caller goes on, with "Sauvegarde en cours…" shown until
-    // it ends. A check asked while a backup is written runs once that one has ended,
-    // and its outcome is the one shown.
+    // it ends. A check asked while another runs returns once that one has ended and its
+    // own has taken its snapshot (or ended), and its outcome is the one shown.
     QCoro::Task<> checkScheduledBackup(ScheduledCheck check);
     bool isBackupRunning() const { return m_backupRunning; }
     std::optional<QString> restoredServer() const { return m_restoredServer; }
@@ -77,6 +79,7 @@ private:
     bool m_backupRunning = false;
     bool m_checking = false;
     ScheduledCheck m_nextCheck; // asked while a check ran
+    std::shared_ptr<Gate> m_nextGate; // what the unlocks that asked for it wait on
     bool m_runningDismissed = false;
     std::optional<QString> m_restoredServer;
     LoadGuard m_restoredLoads;

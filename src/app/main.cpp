@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include "app/BackupOpening.h"
+#include "app/EndOfRun.h"
 #include "app/QtTranslations.h"
 #include "app/QuillbrookApp.h"
 #include "app/Relaunch.h"
@@ -50,7 +51,7 @@ int main(int argc, char* argv[])
     // database opens, so that it finds either the previous data or the restored data.
     std::optional<QString> recoveryFailure;
     try {
-        RestoreService::recoverInterrupted(AppPaths::dataFolder(), startedAt);
+        recoveryFailure = RestoreService::recoverInterrupted(AppPaths::dataFolder(), startedAt);
     } catch (const std::exception& error) {
         recoveryFailure = AppError::messageOf(error) + QStringLiteral(" Vos données précédentes sont dans « ")
             + QDir::toNativeSeparators(RestoreService::rollbackFolder(AppPaths::dataFolder()))
@@ -82,6 +83,8 @@ int main(int argc, char* argv[])
             }
         });
         quillbrook.start();
+        // A logout or a shutdown ends the run as "Quitter" does: nothing typed is lost.
+        quillbrook.watchTerminationSignals();
         // What the start found wrong, said once the window stands.
         const auto notice = [&quillbrook](const QString& title, const QString& message, const QString& id) {
             QTimer::singleShot(0, &quillbrook, [title, message, id]() {
@@ -101,16 +104,6 @@ int main(int argc, char* argv[])
         }
         code = app.exec();
     }
-    // The end of the run: the database is closed, which copies its write-ahead log into
-    // it and removes the log, and the work folders left empty go.
-    try {
-        DatabaseService::shared().close();
-    } catch (const std::exception& error) {
-        qWarning("database: not closed at the end of the run: %s", error.what());
-    }
-    for (const QString& folder :
-        { BackupService::workFolder(AppPaths::dataFolder()), RestoreService::workFolder(AppPaths::dataFolder()) }) {
-        QDir().rmdir(folder);
-    }
+    EndOfRun::finish(DatabaseService::shared(), AppPaths::dataFolder());
     return code;
 }

@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
+
 #include <utility>
 
 #include <QDataStream>
@@ -56,6 +58,11 @@ void Settings::reload()
     // before the next write replaces it.
     m_damaged = true;
     m_damageUntold = true;
+    // Only a regular file is read: opening a pipe or a device could wait for ever.
+    struct stat info;
+    if (::stat(QFile::encodeName(m_filePath).constData(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        return;
+    }
     // An earlier version wrote the file readable by every account.
     PrivateFiles::restrictFile(m_filePath);
     QFile file(m_filePath);
@@ -143,12 +150,14 @@ QString Settings::damagedCopyPath() const
 // it is (it must then not be replaced).
 bool Settings::keepDamagedFile() const
 {
-    if (!QFileInfo::exists(m_filePath)) {
+    struct stat info;
+    if (::lstat(QFile::encodeName(m_filePath).constData(), &info) != 0) {
         return true;
     }
     const QString copy = damagedCopyPath();
     QFile::remove(copy);
-    if (QFile::rename(m_filePath, copy)) {
+    // A plain rename, whatever the file is: a copy in its place would read it.
+    if (::rename(QFile::encodeName(m_filePath).constData(), QFile::encodeName(copy).constData()) == 0) {
         return true;
     }
     qWarning("Settings: the damaged settings file could not be kept aside; it is not replaced");

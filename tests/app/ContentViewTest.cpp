@@ -309,7 +309,7 @@ TEST_F(ContentViewTest, AScheduledBackupIsWrittenWhileTheStoresLoad)
 }
 
 // Each unlock shows the outcome of its own check: one asked while a backup is still
-// written runs once that one has ended.
+// written runs once that one has ended, and that unlock's loads wait for its check.
 TEST_F(ContentViewTest, AnUnlockDuringABackupChecksAgainOnceItEnds)
 {
     QTimer release;
@@ -323,14 +323,25 @@ TEST_F(ContentViewTest, AnUnlockDuringABackupChecksAgainOnceItEnds)
     ASSERT_TRUE(TestSupport::waitUntil([&] { return view->findChild<BackupRunningBanner*>() != nullptr; }));
     auth->lock();
     ASSERT_TRUE(TestSupport::waitUntil([&] { return view->route() == RootRoute::lockScreen; }));
-    unlock();
+    execute(QStringLiteral(
+        "INSERT INTO academic_years (id, label, is_active) VALUES ('y-late', '2024-2025', 1);"
+        "INSERT INTO courses (id, created_in_year_id, name, code) VALUES ('c-late', 'y-late', 'Optique', 'OP1');"));
+    const auto lateCourseLoaded = [&] {
+        return std::any_of(courses->courses().cbegin(), courses->courses().cend(), [](const Course& course) {
+            return course.id == QStringLiteral("c-late");
+        });
+    };
+    TestSupport::await(auth->unlockWithPassword(password));
+    TestSupport::waitUntil([] { return false; }, std::chrono::milliseconds(300));
     EXPECT_EQ(checks, 1) << "one backup at a time";
+    EXPECT_FALSE(lateCourseLoaded()) << "the second unlock's loads started before its check";
 
     heldBackup = nullptr;
     release.start(0);
     ASSERT_TRUE(TestSupport::waitUntil([&] { return checks == 2; }));
     EXPECT_TRUE(TestSupport::waitUntil([&] { return view->backupFailure().has_value(); }))
         << "the second unlock's own outcome";
+    EXPECT_TRUE(TestSupport::waitUntil(lateCourseLoaded));
 }
 
 // The loads of an unlock are the stores', not the window's: they run even when the

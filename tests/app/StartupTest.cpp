@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -299,6 +300,63 @@ TEST_F(StartupTest, ClosingTheMainWindowQuits)
         EXPECT_EQ(quits, 1);
         ASSERT_TRUE(TestSupport::waitUntil([&] { return window.isNull(); }));
         quits = 0;
+    }
+}
+
+// Ctrl+Q quits from every window: the main window, the settings window, the About
+// window, a roll-call window and a sheet over any of them.
+TEST_F(StartupTest, CtrlQQuitsFromEveryWindow)
+{
+    Settings::shared().setBool(QStringLiteral("app.setupDoorsDone"), false);
+    ContentView* content = launch();
+    ASSERT_TRUE(waitForRoute(content, RootRoute::setupPassword));
+    QWidget* screen = content->currentScreen();
+    QTest::keyClicks(find<QLineEdit>(screen, "auth.setup.password"), QStringLiteral("eleve-1"));
+    QTest::keyClicks(find<QLineEdit>(screen, "auth.setup.confirm-password"), QStringLiteral("eleve-1"));
+    find<QAbstractButton>(screen, "auth.setup.create")->click();
+    ASSERT_TRUE(waitForRoute(content, RootRoute::doors));
+    find<QAbstractButton>(content->currentScreen(), "onboarding.doors.offline")->click();
+    ASSERT_TRUE(waitForRoute(content, RootRoute::mainWindow));
+
+    const auto pressCtrlQ = [](QWidget* window) {
+        window->show();
+        window->raise();
+        window->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window)) << window->objectName().toStdString();
+        QWidget* target = window->focusWidget() ? window->focusWidget() : window;
+        QTest::keyClick(target, Qt::Key_Q, Qt::ControlModifier);
+        QCoreApplication::processEvents();
+    };
+    pressCtrlQ(app->mainWindow());
+    EXPECT_EQ(quits, 1) << "main window";
+    app->openSettings();
+    ASSERT_TRUE(app->settingsWindow());
+    pressCtrlQ(app->settingsWindow());
+    EXPECT_EQ(quits, 2) << "settings window";
+    app->openAbout();
+    pressCtrlQ(app->aboutWindow());
+    EXPECT_EQ(quits, 3) << "About window";
+    app->openAttendanceCheck(std::nullopt);
+    QWidget* rollCall = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top->objectName() == QStringLiteral("attendanceCheck") && top->isVisible()) {
+            rollCall = top;
+        }
+    }
+    ASSERT_TRUE(rollCall);
+    pressCtrlQ(rollCall);
+    EXPECT_EQ(quits, 4) << "roll-call window";
+    for (QWidget* owner : { static_cast<QWidget*>(app->mainWindow()), app->settingsWindow() }) {
+        auto* sheet = new QDialog(owner);
+        sheet->setWindowModality(Qt::WindowModal);
+        sheet->setAttribute(Qt::WA_DeleteOnClose);
+        auto* field = new QLineEdit(sheet);
+        sheet->open();
+        field->setFocus();
+        const int before = quits;
+        pressCtrlQ(sheet);
+        EXPECT_EQ(quits, before + 1) << "sheet over " << owner->objectName().toStdString();
+        sheet->close();
     }
 }
 

@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <future>
+
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
@@ -179,6 +184,45 @@ TEST(SettingsTest, ADamagedFileIsKeptAsideOnceBeforeTheFirstWrite)
         EXPECT_EQ(reopened.stringValue(QStringLiteral("k")), QStringLiteral("v")) << c.name;
         EXPECT_EQ(reopened.boolValue(QStringLiteral("app.setupDoorsDone")), false) << c.name;
         EXPECT_EQ(reopened.stringValue(QStringLiteral("sync.serverURL")).has_value(), !c.damaged) << c.name;
+    }
+}
+
+// What stands at the settings path but is no regular file (a pipe, a folder) reads as
+// damaged at once, without waiting on it: the start goes on with the defaults, is
+// told, and the first write puts a file in its place, the odd one kept aside.
+TEST(SettingsTest, AnEntryThatIsNoRegularFileIsSetAsideAsADamagedFile)
+{
+    for (const bool pipe : { true, false }) {
+        SCOPED_TRACE(pipe ? "pipe" : "folder");
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("settings.dat"));
+        if (pipe) {
+            ASSERT_EQ(::mkfifo(QFile::encodeName(file).constData(), 0600), 0);
+        } else {
+            ASSERT_TRUE(QDir().mkdir(file));
+        }
+        std::future<std::optional<QString>> opened = std::async(std::launch::async, [file]() {
+            Settings s(file);
+            s.setString(QStringLiteral("k"), QStringLiteral("v"));
+            return s.takeDamageNotice();
+        });
+        const bool answered = opened.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+        if (!answered && pipe) {
+            // A reader waiting on the pipe: a writer that comes and goes lets it end.
+            const int writer = ::open(QFile::encodeName(file).constData(), O_WRONLY | O_NONBLOCK);
+            if (writer >= 0) {
+                ::close(writer);
+            }
+        }
+        ASSERT_TRUE(answered) << "the settings waited on what stands at their path";
+        const std::optional<QString> notice = opened.get();
+        ASSERT_TRUE(notice.has_value());
+        EXPECT_TRUE(notice->contains(file + QStringLiteral(".damaged")));
+        struct stat kept;
+        ASSERT_EQ(::lstat(QFile::encodeName(file + QStringLiteral(".damaged")).constData(), &kept), 0);
+        EXPECT_EQ(pipe ? S_ISFIFO(kept.st_mode) : S_ISDIR(kept.st_mode), true);
+        EXPECT_TRUE(QFileInfo(file).isFile());
+        EXPECT_EQ(Settings(file).stringValue(QStringLiteral("k")), QStringLiteral("v"));
     }
 }
 

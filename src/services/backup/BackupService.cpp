@@ -30,6 +30,7 @@
 #include "platform/PrivateFiles.h"
 #include "platform/Settings.h"
 #include "platform/Uuid.h"
+#include "services/backup/BackupActivity.h"
 #include "services/backup/BackupManifest.h"
 #include "services/backup/BackupWork.h"
 #include "services/core/DatabaseService.h"
@@ -394,6 +395,9 @@ BackupEnvironment BackupWork::completed(BackupEnvironment environment)
     if (environment.appVersion.isEmpty()) {
         environment.appVersion = BuildInfo::current().versionOr(QStringLiteral("?"));
     }
+    if (!environment.activity) {
+        environment.activity = &BackupActivity::shared();
+    }
     if (environment.appBuild.isEmpty()) {
         environment.appBuild = BuildInfo::current().buildOr(QStringLiteral("?"));
     }
@@ -452,6 +456,8 @@ QStringList BackupService::removeStaleWork(
             removed.append(entry.filePath());
         }
     }
+    // The folder itself is made again by the next backup.
+    QDir().rmdir(work.path());
 
     QStringList destinations = otherDestinations;
     if (const std::optional<QString> remembered = resolveBookmark(destinationBookmarkKey(), *env.settings)) {
@@ -497,6 +503,8 @@ QCoro::Task<BackupService::BackupOutcome> BackupService::performBackupReporting(
     if (!queue || queue->isClosed()) {
         throw BackupError(databaseNotReadyMessage());
     }
+    // Until the archive has its final name and the copies are pruned, quitting waits.
+    const BackupActivity::Hold running(env.activity);
 
     const QString scratchPath = makeScratchFolder(workFolder(env.applicationFolder), archiveName);
     ScratchFolder scratchGuard(scratchPath);

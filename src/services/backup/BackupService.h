@@ -12,6 +12,7 @@
 
 #include "platform/AppError.h"
 
+class BackupActivity;
 class DatabaseQueue;
 class Settings;
 
@@ -55,6 +56,8 @@ struct BackupEnvironment
     // Called on the caller's thread once what the archive holds of the database is
     // fixed (its snapshot is taken); later writes are not in the archive.
     std::function<void()> snapshotTaken;
+    // Where the backup counts itself while it runs.
+    BackupActivity* activity = nullptr;
 };
 
 // Backup archives written into a chosen folder, the copies kept there, the
@@ -162,7 +165,7 @@ public:
     // Removes what backups cut short in an earlier run left behind: every entry of the
     // work folder, and the partial archives in the remembered backup folder and in
     // `otherDestinations`; only entries last modified before `startedAt`, and never a
-    // file of another name. Returns the paths removed.
+    // file of another name; then the work folder once empty. Returns the paths removed.
     static QStringList removeStaleWork(
         const QDateTime& startedAt, const QStringList& otherDestinations, BackupEnvironment environment = {});
 };

@@ -9,6 +9,7 @@
 #include "platform/Settings.h"
 #include "platform/SettingsKeys.h"
 #include "platform/secrets/SecretStore.h"
+#include "services/backup/BackupService.h"
 
 namespace {
 
@@ -102,6 +103,8 @@ QCoro::Task<DataResetInventory> DataResetInventory::load(DataResetEnvironment en
         key = QString::fromUtf8(read.data);
     }
     inventory.hasSyncSettings = !server.isEmpty() || !key.isEmpty();
+    inventory.hasBackupFolder
+        = BackupService::resolveBookmark(BackupService::destinationBookmarkKey(), *env.settings).has_value();
     co_return inventory;
 }
 

@@ -41,6 +41,8 @@ struct DataResetInventory
     qint64 documentCount = 0;
     bool hasLogo = false;
     bool hasSyncSettings = false;
+    // A backup folder is chosen and still there: the backups in it stay.
+    bool hasBackupFolder = false;
 
     bool operator==(const DataResetInventory&) const = default;
 

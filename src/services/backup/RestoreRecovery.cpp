@@ -122,33 +122,145 @@ void removeRollback(const QString& rollback)
     QDir().rmdir(rollback);
 }
 
-QStringList undoInstall(const QString& app,
-    const QString& rollback,
-    const InstallJournal& journal,
-    const std::function<bool(const QString&, const QString&)>& move)
+QString datedName(const QString& base)
+{
+    const QString stamped
+        = base + QLatin1Char('-') + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd_HHmmss"));
+    QString name = stamped;
+    for (int n = 2; itemExists(name); ++n) {
+        name = stamped + QLatin1Char('-') + QString::number(n);
+    }
+    return name;
+}
+
+namespace {
+
+// The items of an install in the pieces that move together: the database with its
+// logs, then each other item alone.
+QList<QStringList> installPieces(const QStringList& items)
+{
+    QList<QStringList> pieces;
+    QStringList database;
+    for (const QString& item : items) {
+        if (RestoreService::databaseFiles().contains(item)) {
+            database.append(item);
+        } else {
+            pieces.append(QStringList { item });
+        }
+    }
+    if (!database.isEmpty()) {
+        pieces.prepend(database);
+    }
+    return pieces;
+}
+
+// A dated "restore-unfinished-…" folder in the data folder, made on first use.
+class AsideFolder
+{
+public:
+    explicit AsideFolder(QString app)
+        : m_app(std::move(app))
+    {
+    }
+
+    // Empty when it could not be made.
+    QString path()
+    {
+        if (m_path.isEmpty()) {
+            const QString dated = datedName(QDir(m_app).filePath(QStringLiteral("restore-unfinished")));
+            if (QDir().mkpath(dated)) {
+                m_path = dated;
+            }
+        }
+        return m_path;
+    }
+    // The folder's path while it holds anything; an empty folder goes.
+    QString kept() const
+    {
+        if (m_path.isEmpty() || QDir().rmdir(m_path)) {
+            return QString();
+        }
+        return m_path;
+    }
+
+private:
+    QString m_app;
+    QString m_path;
+};
+
+// Moves each name from one folder to another; on a failure moves back what it moved and
+// returns false.
+bool moveAll(const QStringList& names, const QDir& from, const QDir& to, const MoveItem& move)
+{
+    QStringList moved;
+    for (const QString& name : names) {
+        if (!move(from.filePath(name), to.filePath(name))) {
+            for (const QString& back : std::as_const(moved)) {
+                move(to.filePath(back), from.filePath(back));
+            }
+            return false;
+        }
+        moved.append(name);
+    }
+    return true;
+}
+
+} // namespace
+
+UndoOutcome undoInstall(
+    const QString& app, const QString& rollback, const InstallJournal& journal, const MoveItem& move)
 {
     const QDir appDir(app);
     const QDir rollbackDir(rollback);
-    QStringList stuck;
-    for (const QString& item : journal.items) {
-        const QString current = appDir.filePath(item);
-        const QString previous = rollbackDir.filePath(item);
-        if (itemExists(previous)) {
-            // What stands in the data folder under that name came from the candidate.
-            removeRestoreItem(current);
-            if (!move(previous, current)) {
-                stuck.append(item);
+    AsideFolder aside(app);
+    UndoOutcome outcome;
+    for (const QStringList& piece : installPieces(journal.items)) {
+        QStringList previous;
+        QStringList leaving;
+        for (const QString& item : piece) {
+            const bool setAsideHere = itemExists(rollbackDir.filePath(item));
+            if (setAsideHere) {
+                previous.append(item);
             }
-        } else if (journal.placed.contains(item) && !journal.setAside.contains(item)) {
-            removeRestoreItem(current);
+            // Under a name set aside, or one the candidate alone brought, the data
+            // folder holds the candidate's item.
+            if (itemExists(appDir.filePath(item))
+                && (setAsideHere || (journal.placed.contains(item) && !journal.setAside.contains(item)))) {
+                leaving.append(item);
+            }
+        }
+        if (previous.isEmpty()) {
+            for (const QString& item : std::as_const(leaving)) {
+                removeRestoreItem(appDir.filePath(item));
+            }
+            continue;
+        }
+        // The candidate's items wait aside until the ones they replaced are back.
+        const QString asidePath = leaving.isEmpty() ? QString() : aside.path();
+        const QDir asideDir(asidePath);
+        if ((!leaving.isEmpty() && asidePath.isEmpty()) || !moveAll(leaving, appDir, asideDir, move)) {
+            outcome.stuck += previous;
+            continue;
+        }
+        if (!moveAll(previous, rollbackDir, appDir, move)) {
+            // The candidate's items go back in place, so that the data folder is never
+            // left without what it held.
+            for (const QString& item : std::as_const(leaving)) {
+                move(asideDir.filePath(item), appDir.filePath(item));
+            }
+            outcome.stuck += previous;
+            continue;
+        }
+        for (const QString& item : std::as_const(leaving)) {
+            removeRestoreItem(asideDir.filePath(item));
         }
     }
     syncRestorePath(app);
-    return stuck;
+    outcome.aside = aside.kept();
+    return outcome;
 }
 
-void settleLeftover(
-    const QString& app, const QString& rollback, const std::function<bool(const QString&, const QString&)>& move)
+void settleLeftover(const QString& app, const QString& rollback, const MoveItem& move)
 {
     if (const std::optional<InstallJournal> journal = InstallJournal::read(rollback)) {
         if (journal->state == QLatin1String("installed")) {
@@ -169,12 +281,7 @@ void settleLeftover(
     if (QDir().rmdir(rollback)) {
         return;
     }
-    const QString base
-        = rollback + QLatin1Char('-') + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd_HHmmss"));
-    QString dated = base;
-    for (int n = 2; itemExists(dated); ++n) {
-        dated = base + QLatin1Char('-') + QString::number(n);
-    }
+    const QString dated = datedName(rollback);
     if (!renameRestoreItem(rollback, dated)) {
         throw RestoreError(RestoreError::Kind::failed,
             QStringLiteral("Le dossier « %1 » d'une restauration précédente n'a pas pu être mis de côté : %2")
@@ -182,7 +289,7 @@ void settleLeftover(
     }
 }
 
-void putBackWithoutJournal(const QString& app, const QString& rollback)
+QString putBackWithoutJournal(const QString& app, const QString& rollback, const MoveItem& move)
 {
     const QDir appDir(app);
     const QDir rollbackDir(rollback);
@@ -199,46 +306,36 @@ void putBackWithoutJournal(const QString& app, const QString& rollback)
             pieces.append(QStringList { item });
         }
     }
-    if (pieces.isEmpty()) {
-        return;
-    }
     // What the unfinished install had put in their place is kept in a dated folder.
-    QString aside;
-    const auto asideFolder = [&]() {
-        if (aside.isEmpty()) {
-            const QString base = appDir.filePath(QStringLiteral("restore-unfinished-"))
-                + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd_HHmmss"));
-            aside = base;
-            for (int n = 2; itemExists(aside); ++n) {
-                aside = base + QLatin1Char('-') + QString::number(n);
+    AsideFolder aside(app);
+    for (const QStringList& piece : std::as_const(pieces)) {
+        QStringList present;
+        QStringList previous;
+        for (const QString& name : piece) {
+            if (itemExists(appDir.filePath(name))) {
+                present.append(name);
             }
-            if (!QDir().mkpath(aside)) {
-                throw RestoreError(RestoreError::Kind::failed,
-                    QStringLiteral("Le dossier « %1 » n'a pas pu être créé : %2")
-                        .arg(QDir::toNativeSeparators(aside), restoreErrno()));
+            if (itemExists(rollbackDir.filePath(name))) {
+                previous.append(name);
             }
         }
-        return QDir(aside);
-    };
-    for (const QStringList& piece : pieces) {
-        for (const QString& name : piece) {
-            if (itemExists(appDir.filePath(name))
-                && !renameRestoreItem(appDir.filePath(name), asideFolder().filePath(name))) {
-                throw RestoreError(RestoreError::Kind::failed,
-                    QStringLiteral("« %1 » n'a pas pu être mis de côté pour remettre vos données : %2")
-                        .arg(QDir::toNativeSeparators(appDir.filePath(name)), restoreErrno()));
-            }
+        const QString asidePath = present.isEmpty() ? QString() : aside.path();
+        if ((!present.isEmpty() && asidePath.isEmpty()) || !moveAll(present, appDir, QDir(asidePath), move)) {
+            throw RestoreError(RestoreError::Kind::failed,
+                QStringLiteral("« %1 » n'a pas pu être mis de côté pour remettre vos données : %2")
+                    .arg(QDir::toNativeSeparators(appDir.filePath(piece.constFirst())), restoreErrno()));
         }
-        for (const QString& name : piece) {
-            if (itemExists(rollbackDir.filePath(name))
-                && !renameRestoreItem(rollbackDir.filePath(name), appDir.filePath(name))) {
-                throw RestoreError(RestoreError::Kind::failed,
-                    QStringLiteral("Vos données n'ont pas pu être remises en place depuis « %1 » : %2")
-                        .arg(QDir::toNativeSeparators(rollback), restoreErrno()));
-            }
+        if (!moveAll(previous, rollbackDir, appDir, move)) {
+            const QString reason = restoreErrno();
+            moveAll(present, QDir(asidePath), appDir, move);
+            (void)aside.kept();
+            throw RestoreError(RestoreError::Kind::failed,
+                QStringLiteral("Vos données n'ont pas pu être remises en place depuis « %1 » : %2")
+                    .arg(QDir::toNativeSeparators(rollback), reason));
         }
     }
     syncRestorePath(app);
+    return aside.kept();
 }
 
 void removeJournal(const QString& rollback)
@@ -254,19 +351,43 @@ void removeJournal(const QString& rollback)
 
 } // namespace RestoreRecovery
 
-void RestoreService::recoverInterrupted(const QString& applicationFolder, const QDateTime& startedAt)
+std::optional<QString> RestoreService::recoverInterrupted(
+    const QString& applicationFolder, const QDateTime& startedAt, const RestoreRecovery::MoveItem& move)
 {
+    const RestoreRecovery::MoveItem rename
+        = move ? move : RestoreRecovery::MoveItem(&RestoreRecovery::renameRestoreItem);
     const QString rollback = rollbackFolder(applicationFolder);
+    std::optional<QString> notice;
     if (const std::optional<RestoreRecovery::InstallJournal> journal
         = RestoreRecovery::InstallJournal::read(rollback)) {
         if (journal->state == QLatin1String("installed")) {
             RestoreRecovery::removeRollback(rollback);
         } else {
-            const QStringList stuck = RestoreRecovery::undoInstall(
-                applicationFolder, rollback, *journal, &RestoreRecovery::renameRestoreItem);
+            const RestoreRecovery::UndoOutcome undone
+                = RestoreRecovery::undoInstall(applicationFolder, rollback, *journal, rename);
             RestoreRecovery::removeJournal(rollback);
-            if (stuck.isEmpty()) {
+            if (undone.stuck.isEmpty()) {
                 QDir().rmdir(rollback);
+            } else {
+                // Kept under a dated name, so that no later start swaps it with the data
+                // this run works on; the user is told where it is.
+                QString kept = RestoreRecovery::datedName(rollback);
+                if (!RestoreRecovery::renameRestoreItem(rollback, kept)) {
+                    kept = rollback;
+                }
+                const bool databaseHere
+                    = RestoreRecovery::itemExists(QDir(applicationFolder).filePath(databaseFiles().constFirst()));
+                QString text = QStringLiteral("Une restauration a été interrompue et vos données d'avant la "
+                                              "restauration n'ont pas pu être remises en place. Elles sont conservées "
+                                              "dans « %1 » : ne supprimez pas ce dossier.")
+                                   .arg(QDir::toNativeSeparators(kept));
+                text += databaseHere ? QStringLiteral(" Quillbrook s'ouvre sur les données de la sauvegarde restaurée.")
+                                     : QStringLiteral(" Quillbrook s'ouvre sans elles.");
+                if (!undone.aside.isEmpty()) {
+                    text += QStringLiteral(" Ce que la restauration avait mis à leur place est dans « %1 ».")
+                                .arg(QDir::toNativeSeparators(undone.aside));
+                }
+                notice = text;
             }
         }
     } else if (RestoreRecovery::itemExists(rollback)) {
@@ -274,8 +395,14 @@ void RestoreService::recoverInterrupted(const QString& applicationFolder, const 
         // what a first write of the state cut short left; one whose state cannot be
         // read may hold the user's data, which goes back in place.
         RestoreRecovery::removeJournal(rollback);
-        RestoreRecovery::putBackWithoutJournal(applicationFolder, rollback);
+        const QString aside = RestoreRecovery::putBackWithoutJournal(applicationFolder, rollback, rename);
         QDir().rmdir(rollback);
+        if (!aside.isEmpty()) {
+            notice = QStringLiteral("Une restauration interrompue a été annulée : vos données d'avant la restauration "
+                                    "ont été remises en place. Ce que la restauration avait mis à leur place est "
+                                    "conservé dans « %1 ».")
+                         .arg(QDir::toNativeSeparators(aside));
+        }
     }
     const QDir work(workFolder(applicationFolder));
     for (const QFileInfo& entry :
@@ -284,4 +411,7 @@ void RestoreService::recoverInterrupted(const QString& applicationFolder, const 
             RestoreRecovery::removeRestoreItem(entry.filePath());
         }
     }
+    // The folder itself is made again by the next preparation.
+    QDir().rmdir(work.path());
+    return notice;
 }

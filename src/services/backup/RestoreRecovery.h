@@ -35,25 +35,40 @@ struct InstallJournal
     static std::optional<InstallJournal> read(const QString& rollback);
 };
 
+using MoveItem = std::function<bool(const QString& from, const QString& to)>;
+
 // Removes the journal and what a write of it cut short left beside it.
 void removeJournal(const QString& rollback);
 // A rollback folder whose state cannot be read: the data it holds (the database with
 // its logs, the file folders, the logo) goes back into the data folder, and what the
 // unfinished install had put there instead is kept in a dated "restore-unfinished-…"
-// folder beside it. Throws RestoreError when a move fails.
-void putBackWithoutJournal(const QString& app, const QString& rollback);
+// folder beside it, whose path is returned (empty when nothing was there). Throws
+// RestoreError when a move fails, the item it was moving back left where it was.
+QString putBackWithoutJournal(const QString& app, const QString& rollback, const MoveItem& move);
 // Empties the rollback folder, its state last, and removes it.
 void removeRollback(const QString& rollback);
-// Undoes an install that did not finish: the candidate's items leave the data folder
-// and the items set aside come back. Returns the items that could not come back.
-QStringList undoInstall(const QString& app,
-    const QString& rollback,
-    const InstallJournal& journal,
-    const std::function<bool(const QString&, const QString&)>& move);
+
+// What undoing an install left.
+struct UndoOutcome
+{
+    // Items set aside that could not come back; they stay in the rollback folder, and
+    // the candidate's items under the same names stay in the data folder.
+    QStringList stuck;
+    // A dated "restore-unfinished-…" folder that still holds items of the candidate
+    // (the moves that were to put them back failed too); empty when there is none.
+    QString aside;
+};
+// Undoes an install that did not finish: the items set aside come back, the database
+// with its logs as one piece. Each of the candidate's items first leaves for a dated
+// folder and is removed only once the item it replaced is back, so that nothing is
+// lost when a move fails.
+UndoOutcome undoInstall(
+    const QString& app, const QString& rollback, const InstallJournal& journal, const MoveItem& move);
+// A free dated name beside `base`: base + "-" + the local time, then "-2", "-3"…
+QString datedName(const QString& base);
 // A rollback folder left without state by an earlier failed install may hold the only
 // copy of the user's data: its items missing from the data folder go back, and what is
 // left keeps a dated name. It is never deleted.
-void settleLeftover(
-    const QString& app, const QString& rollback, const std::function<bool(const QString&, const QString&)>& move);
+void settleLeftover(const QString& app, const QString& rollback, const MoveItem& move);
 
 } // namespace RestoreRecovery

@@ -151,21 +151,6 @@ QString RestoreError::messageFor(Kind kind)
     return {};
 }
 
-QString RestoreService::stepText(RestoreStep step)
-{
-    switch (step) {
-    case RestoreStep::copying:
-        return QStringLiteral("Copie de la sauvegarde…");
-    case RestoreStep::unpacking:
-        return QStringLiteral("Décompression de la sauvegarde…");
-    case RestoreStep::checking:
-        return QStringLiteral("Vérification…");
-    case RestoreStep::comparing:
-        return QStringLiteral("Comparaison avec cette version de Quillbrook…");
-    }
-    return {};
-}
-
 RestoreEnvironment RestoreEnvironment::completed() const
 {
     RestoreEnvironment done = *this;
@@ -276,16 +261,6 @@ void RestoreService::discard(const RestoreCandidate& candidate)
 
 RestoreCandidate RestoreService::prepare(const QUrl& file)
 {
-    return prepareWithSteps(file, {});
-}
-
-RestoreCandidate RestoreService::prepareWithSteps(const QUrl& file, const StepReport& report)
-{
-    auto step = [&report](RestoreStep reached) {
-        if (report) {
-            report(reached);
-        }
-    };
     const RestoreEnvironment env = m_environment.completed();
     const QString source = file.toLocalFile();
     const QString work = workFolder(env.applicationFolder);
@@ -303,7 +278,6 @@ RestoreCandidate RestoreService::prepareWithSteps(const QUrl& file, const StepRe
     const QString extension = QFileInfo(source).suffix().toLower();
     const bool isArchive = extension == QLatin1String("zip") || extension == QLatin1String("qbbackup");
     QString content;
-    step(isArchive ? RestoreStep::unpacking : RestoreStep::copying);
     if (isArchive) {
         // Unpacked straight from the chosen file, which is read once and not needed after.
         const QString unzipped = QDir(scratch).filePath(QStringLiteral("unzipped"));
@@ -368,9 +342,7 @@ RestoreCandidate RestoreService::prepareWithSteps(const QUrl& file, const StepRe
     }
 
     const Migrator migrator = env.migrator();
-    step(RestoreStep::checking);
     RestoreCounts counts = RestoreChecks::inspectCandidate(database, migrator);
-    step(RestoreStep::comparing);
     RestoreChecks::migrateCandidate(database, migrator);
     if (isArchive) {
         counts.photos = DataResetService::fileCount(contentDir.filePath(QStringLiteral("photos")));

@@ -91,30 +91,13 @@ struct RestoreCandidate
     QUrl scratchDir;
 };
 
-// Where a preparation stands, in the order it passes them.
-enum class RestoreStep {
-    copying, // a bare database is copied into the work folder
-    unpacking, // an archive is unpacked into the work folder
-    checking, // the database's integrity check
-    comparing, // its schema brought to this version's and compared with it, its rows counted
-};
-
 // Turns a chosen backup file into a restore candidate. May be called off the GUI thread.
 class RestorePreparer
 {
 public:
-    // Called on the preparing thread as each step begins.
-    using StepReport = std::function<void(RestoreStep)>;
-
     virtual ~RestorePreparer() = default;
     // Throws RestoreError when the file cannot be restored.
     virtual RestoreCandidate prepare(const QUrl& file) = 0;
-    // The same, telling each step as it begins.
-    virtual RestoreCandidate prepareWithSteps(const QUrl& file, const StepReport& report)
-    {
-        (void)report;
-        return prepare(file);
-    }
 };
 
 // What a restore works with. Members left empty take the application's own: the
@@ -148,9 +131,6 @@ public:
 
     // Blocking; run it off the GUI thread. Throws RestoreError, or a file error.
     RestoreCandidate prepare(const QUrl& file) override;
-    RestoreCandidate prepareWithSteps(const QUrl& file, const StepReport& report) override;
-    // What the screens say while a step runs.
-    static QString stepText(RestoreStep step);
 
     // The live database's four counts (0 when it cannot be read) and the data folder's
     // files, which are always present.
@@ -186,8 +166,14 @@ public:
 
     // At start-up, before the database opens: finishes or undoes an install that the end
     // of an earlier run cut short, so the data folder holds either the previous data or
-    // the restored data, whole; then removes work folders older than `startedAt`.
-    static void recoverInterrupted(const QString& applicationFolder, const QDateTime& startedAt);
+    // the restored data, whole; then removes work folders older than `startedAt`, and
+    // the work folder once empty. Nothing is deleted before what it replaced is back.
+    // Returns what the start must tell the user (where data that could not go back
+    // lies, or where the unfinished install's items were kept), else nothing. `move`
+    // renames one item (by default a rename that never replaces).
+    static std::optional<QString> recoverInterrupted(const QString& applicationFolder,
+        const QDateTime& startedAt,
+        const std::function<bool(const QString& from, const QString& to)>& move = {});
 
     // The relaunch that restores use when the environment gives none.
     static void setDefaultRelaunch(std::function<void()> relaunch);

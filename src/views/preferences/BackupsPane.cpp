@@ -5,13 +5,11 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <QButtonGroup>
-#include <QCoreApplication>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -347,24 +345,12 @@ struct Prepared
 QCoro::Task<> BackupsPane::prepareRestore(QString file, LoadGuard::Ticket ticket)
 {
     std::shared_ptr<RestorePreparer> preparer = m_services.restore;
-    // Each step is told on the GUI thread, where the pane may be gone by then.
-    const QPointer<BackupsPane> self(this);
-    auto report = [self](RestoreStep step) {
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self, step]() {
-                if (self && self->m_preparing) {
-                    self->m_stepLabel->setText(RestoreService::stepText(step));
-                    Q_EMIT self->restoreStepShown(RestoreService::stepText(step));
-                }
-            },
-            Qt::QueuedConnection);
-    };
-    // Unpacking and checking the backup runs off the GUI thread.
-    const Prepared outcome = co_await QtConcurrent::run([preparer, file, report]() {
+    // Unpacking and checking the backup runs off the GUI thread, "Vérification…" shown
+    // for the whole of it.
+    const Prepared outcome = co_await QtConcurrent::run([preparer, file]() {
         Prepared prepared;
         try {
-            prepared.candidate = preparer->prepareWithSteps(QUrl::fromLocalFile(file), report);
+            prepared.candidate = preparer->prepare(QUrl::fromLocalFile(file));
         } catch (const std::exception& error) {
             prepared.error = AppError::messageOf(error);
         }

@@ -46,8 +46,6 @@ Q_SIGNALS:
     // A manual backup or a restore preparation ended (tests).
     void backupFinished();
     void restorePrepared();
-    // A step of the restore's preparation began and is shown (tests).
-    void restoreStepShown(const QString& text);
 
 private:
     QCoro::Task<> prepareRestore(QString file, LoadGuard::Ticket ticket);

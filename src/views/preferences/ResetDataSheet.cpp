@@ -4,7 +4,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 
 #include "services/core/LoadGuard.h"
@@ -51,7 +50,11 @@ ResetDataSheet::ResetDataSheet(DataResetEnvironment environment, std::function<v
     setFixedWidth(500);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(20, 20, 20, 20);
-    m_steps = new QStackedWidget(this);
+    // The two steps in one column, only the current one shown: the sheet takes the
+    // height of the step on screen, not of the taller one.
+    m_steps = new QWidget(this);
+    auto* steps = new QVBoxLayout(m_steps);
+    steps->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(m_steps);
     buildChooser();
 
@@ -91,7 +94,9 @@ ResetDataSheet::ResetDataSheet(DataResetEnvironment environment, std::function<v
     recapButtons->addWidget(confirmButton);
     recapColumn->addLayout(recapButtons);
     recapColumn->addStretch(1);
-    m_steps->addWidget(recap);
+    steps->addWidget(recap);
+    m_recapPage = recap;
+    recap->hide();
 
     refreshChooser();
     loadInventory();
@@ -164,7 +169,8 @@ void ResetDataSheet::buildChooser()
     buttons->addWidget(next);
     column->addLayout(buttons);
     column->addStretch(1);
-    m_steps->addWidget(chooser);
+    m_steps->layout()->addWidget(chooser);
+    m_chooserPage = chooser;
 }
 
 void ResetDataSheet::refreshChooser()
@@ -265,7 +271,9 @@ QStringList ResetDataSheet::keptItems(const DataResetChoices& choices, const Dat
     if (!choices.preferences) {
         items.append(kRecapPreferences);
     }
-    items.append(QStringLiteral("Vos sauvegardes, dans le dossier choisi"));
+    if (inventory.hasBackupFolder) {
+        items.append(QStringLiteral("Vos sauvegardes, dans le dossier choisi"));
+    }
     items.append(QStringLiteral("Le mot de passe de l'application"));
     return items;
 }
@@ -298,7 +306,7 @@ void ResetDataSheet::refreshRecap()
         }
         delete item;
     }
-    QWidget* host = m_steps->widget(1);
+    QWidget* host = m_recapPage;
     auto addList = [&](const QString& title,
                        const QString& symbol,
                        const QColor& colour,
@@ -355,7 +363,8 @@ void ResetDataSheet::setShowRecap(bool recap)
     } else {
         refreshChooser();
     }
-    m_steps->setCurrentIndex(recap ? 1 : 0);
+    m_chooserPage->setVisible(!recap);
+    m_recapPage->setVisible(recap);
     adjustSize();
 }
 

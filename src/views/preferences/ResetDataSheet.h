@@ -12,7 +12,6 @@
 class QCheckBox;
 class QLabel;
 class QPushButton;
-class QStackedWidget;
 class QVBoxLayout;
 
 // The sheet that deletes the local data: a chooser of what goes besides the database,
@@ -63,7 +62,9 @@ private:
     bool m_showRecap = false;
     bool m_deleting = false;
 
-    QStackedWidget* m_steps = nullptr;
+    QWidget* m_steps = nullptr;
+    QWidget* m_chooserPage = nullptr;
+    QWidget* m_recapPage = nullptr;
     struct Row
     {
         QCheckBox* box = nullptr;

@@ -1,5 +1,8 @@
 #include "views/preferences/RestoreBackupSheet.h"
 
+#include <algorithm>
+
+#include <QFontDatabase>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -22,6 +25,31 @@
 #include "views/widgets/TestId.h"
 
 namespace {
+
+// Counts in a column line up when every digit has one width. Most interface fonts
+// (DejaVu Sans, Noto Sans…) draw their digits so already; for one that does not, the
+// system's fixed-width font at the same size and weight takes the number's cell.
+void giveEqualWidthDigits(QLabel* label)
+{
+    const QString text = label->text();
+    if (std::none_of(text.cbegin(), text.cend(), [](QChar c) { return c.isDigit(); })) {
+        return;
+    }
+    const QFont base = label->font();
+    const QFontMetrics metrics(base);
+    const int zero = metrics.horizontalAdvance(QLatin1Char('0'));
+    bool equal = true;
+    for (char digit = '1'; digit <= '9'; ++digit) {
+        equal = equal && metrics.horizontalAdvance(QLatin1Char(digit)) == zero;
+    }
+    if (equal) {
+        return;
+    }
+    QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    fixed.setPointSizeF(base.pointSizeF());
+    fixed.setWeight(base.weight());
+    label->setFont(fixed);
+}
 
 QLabel* plainText(const QString& text, QWidget* parent)
 {
@@ -293,8 +321,10 @@ void RestoreBackupSheet::fillComparison()
         m_grid->addWidget(plainText(label, host), rowIndex, 0);
         QLabel* nowLabel
             = TestId::set(plainText(now.value_or(QStringLiteral("…")), host), { id, QStringLiteral("now") });
+        giveEqualWidthDigits(nowLabel);
         m_grid->addWidget(nowLabel, rowIndex, 1);
         QLabel* backupLabel = TestId::set(plainText(backup.value_or(keptWord), host), { id, QStringLiteral("backup") });
+        giveEqualWidthDigits(backupLabel);
         if (!backup) {
             PreferencesForm::setTextColour(backupLabel, Colours::secondary(palette()));
         } else if (now && *now != *backup) {

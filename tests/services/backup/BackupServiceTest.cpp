@@ -501,6 +501,11 @@ TEST(BackupServiceStaleWorkTest, RemovesWhatAnEarlierRunLeftAndNothingElse)
     for (const QString& name : kept + current + QStringList { "dest/keep" }) {
         EXPECT_TRUE(QFileInfo::exists(dir.filePath(name))) << name.toStdString();
     }
+
+    // Once nothing is left in it, the work folder goes too.
+    QFile::remove(dir.filePath("app/backup-work/running"));
+    BackupService::removeStaleWork(startedAt, {}, env);
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("app/backup-work")));
 }
 
 TEST(BackupServiceSettingsTest, MaxCopiesIsClamped)

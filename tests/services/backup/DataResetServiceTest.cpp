@@ -99,6 +99,13 @@ TEST_F(DataResetServiceTest, InventoryMeasuresWhatExists)
     QFile::remove(QDir(m_app).filePath(QStringLiteral("logo.png")));
     expected = { 1, 1, false, false };
     EXPECT_EQ(TestSupport::await(DataResetInventory::load(environment())), expected);
+    // A chosen backup folder counts while it is there.
+    const QString backups = m_dir.filePath(QStringLiteral("backups"));
+    ASSERT_TRUE(QDir().mkpath(backups));
+    m_settings->setString(QStringLiteral("preferences.backup.destinationBookmark"), backups);
+    EXPECT_TRUE(TestSupport::await(DataResetInventory::load(environment())).hasBackupFolder);
+    QDir(backups).removeRecursively();
+    EXPECT_FALSE(TestSupport::await(DataResetInventory::load(environment())).hasBackupFolder);
 }
 
 struct ResetCase

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <functional>
 #include <map>
 
@@ -15,6 +16,7 @@
 
 #include "db/Database.h"
 #include "db/DatabaseQueue.h"
+#include "platform/AppError.h"
 #include "platform/Settings.h"
 #include "services/backup/BackupArchiveReader.h"
 #include "services/backup/RestoreService.h"
@@ -485,27 +487,6 @@ TEST_F(RestoreServiceTest, TheReserveKeptOnTheDiskIsInProportionToWhatIsUnpacked
     }
 }
 
-TEST_F(RestoreServiceTest, APreparationTellsEachStepInOrder)
-{
-    const QString bare = QDir(m_files).filePath(QStringLiteral("ancienne.db"));
-    makeSchool(bare, 1);
-    RestoreService service(environment());
-    for (const auto& [file, expected] :
-        { std::pair { goodArchive(), QList { RestoreStep::unpacking, RestoreStep::checking, RestoreStep::comparing } },
-            std::pair { bare, QList { RestoreStep::copying, RestoreStep::checking, RestoreStep::comparing } } }) {
-        SCOPED_TRACE(file.toStdString());
-        QList<RestoreStep> told;
-        const RestoreCandidate candidate
-            = service.prepareWithSteps(QUrl::fromLocalFile(file), [&told](RestoreStep step) { told.append(step); });
-        EXPECT_EQ(told, expected);
-        for (const RestoreStep step : told) {
-            EXPECT_TRUE(RestoreService::stepText(step).endsWith(QStringLiteral("…")));
-        }
-        RestoreService::discard(candidate);
-    }
-    EXPECT_TRUE(workEntries().isEmpty());
-}
-
 TEST_F(RestoreServiceTest, EntryNamesThatLeaveTheFolderAreUnsafe)
 {
     for (const char* name : { "", "/etc/passwd", "../x", "a/../../x", "a/./b", "a//b", "C:/x", "a\\..\\b" }) {
@@ -750,8 +731,14 @@ TEST_F(RestoreServiceTest, AStartPutsBackTheDataOfARollbackFolderWithoutAReadabl
                 writeFile(QDir(m_app).filePath(QStringLiteral("quillbrook.db")), "restored");
                 writeFile(QDir(m_app).filePath(QStringLiteral("quillbrook.db-wal")), "restored log");
             }
-            RestoreService::recoverInterrupted(m_app, QDateTime::currentDateTime().addSecs(60));
+            const std::optional<QString> notice
+                = RestoreService::recoverInterrupted(m_app, QDateTime::currentDateTime().addSecs(60));
             EXPECT_FALSE(QFileInfo::exists(rollback));
+            // The start says where what stood in the data's place was kept.
+            EXPECT_EQ(notice.has_value(), candidateInPlace);
+            if (notice) {
+                EXPECT_TRUE(notice->contains(QStringLiteral("/restore-unfinished-"))) << notice->toStdString();
+            }
             auto after = dataSnapshot(m_app);
             QStringList aside;
             for (auto it = after.begin(); it != after.end();) {
@@ -800,6 +787,90 @@ TEST_F(RestoreServiceTest, AStartAfterACrashUndoesAnUnfinishedInstallAndFinishes
         RestoreService::recoverInterrupted(m_app, QDateTime::currentDateTime().addSecs(60));
         EXPECT_EQ(dataSnapshot(m_app), before);
     }
+}
+
+// Putting the previous data back can fail (a rename across file systems): nothing is
+// deleted then. The data folder keeps the restored database, the previous one keeps a
+// dated folder that no later start swaps back, and the start says where each lies.
+TEST_F(RestoreServiceTest, AStartWhosePuttingBackFailsKeepsBothCopiesAndSaysWhere)
+{
+    currentData();
+    m_database->close();
+    const QByteArray previousDatabase = readFile(QDir(m_app).filePath(QStringLiteral("quillbrook.db")));
+    RestoreService service(environment());
+    const RestoreCandidate candidate = service.prepare(QUrl::fromLocalFile(goodArchive()));
+    const QString content = candidate.contentDir.toLocalFile();
+    const QByteArray restoredDatabase = readFile(QDir(content).filePath(QStringLiteral("quillbrook.db")));
+    // The run ends once the candidate's database is in place, before its photos.
+    struct Stop
+    {
+    };
+    RestoreEnvironment env = environment();
+    env.move = [content](const QString& from, const QString& to) {
+        if (from.startsWith(content) && !from.endsWith(QStringLiteral("/quillbrook.db"))) {
+            throw Stop {};
+        }
+        return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+    };
+    EXPECT_THROW(RestoreService::install(candidate, env), Stop);
+    const QString rollback = RestoreService::rollbackFolder(m_app);
+    ASSERT_TRUE(QFileInfo::exists(QDir(rollback).filePath(QStringLiteral("quillbrook.db"))));
+
+    // The database cannot come back from the rollback folder; the other items can.
+    const auto failingMove = [rollback](const QString& from, const QString& to) {
+        if (from.startsWith(rollback + QLatin1Char('/'))
+            && QFileInfo(from).fileName().startsWith(QStringLiteral("quillbrook.db"))) {
+            errno = EXDEV;
+            return false;
+        }
+        return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+    };
+    const std::optional<QString> notice
+        = RestoreService::recoverInterrupted(m_app, QDateTime::currentDateTime().addSecs(60), failingMove);
+
+    ASSERT_TRUE(notice.has_value());
+    EXPECT_EQ(readFile(QDir(m_app).filePath(QStringLiteral("quillbrook.db"))), restoredDatabase);
+    EXPECT_EQ(readFile(QDir(m_app).filePath(QStringLiteral("photos/old.jpg"))), "old-photo");
+    EXPECT_FALSE(QFileInfo::exists(rollback));
+    const QStringList kept = QDir(m_app).entryList({ QStringLiteral("restore-previous-*") }, QDir::Dirs);
+    ASSERT_EQ(kept.size(), 1);
+    const QString keptFolder = QDir(m_app).filePath(kept.constFirst());
+    EXPECT_EQ(readFile(QDir(keptFolder).filePath(QStringLiteral("quillbrook.db"))), previousDatabase);
+    EXPECT_TRUE(notice->contains(keptFolder)) << notice->toStdString();
+    EXPECT_TRUE(notice->contains(QStringLiteral("ne supprimez pas ce dossier"))) << notice->toStdString();
+    EXPECT_TRUE(notice->contains(QStringLiteral("données de la sauvegarde restaurée"))) << notice->toStdString();
+    EXPECT_TRUE(QDir(m_app).entryList({ QStringLiteral("restore-unfinished-*") }, QDir::Dirs).isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(RestoreService::workFolder(m_app)));
+
+    // The next start leaves both where they are and has nothing to say.
+    EXPECT_FALSE(RestoreService::recoverInterrupted(m_app, QDateTime::currentDateTime().addSecs(60)));
+    EXPECT_EQ(readFile(QDir(m_app).filePath(QStringLiteral("quillbrook.db"))), restoredDatabase);
+    EXPECT_EQ(readFile(QDir(keptFolder).filePath(QStringLiteral("quillbrook.db"))), previousDatabase);
+}
+
+// Without a readable state the rollback folder's data go back; when a move back fails
+// the item it was to replace stays in the data folder, never only in the dated folder.
+TEST_F(RestoreServiceTest, AFailedPutBackWithoutJournalLeavesTheDataFolderWhole)
+{
+    writeFile(QDir(m_app).filePath(QStringLiteral("quillbrook.db")), "restored");
+    const QString rollback = RestoreService::rollbackFolder(m_app);
+    writeFile(QDir(rollback).filePath(QStringLiteral("quillbrook.db")), "previous");
+    const auto failingMove = [rollback](const QString& from, const QString& to) {
+        if (from.startsWith(rollback + QLatin1Char('/'))) {
+            errno = EXDEV;
+            return false;
+        }
+        return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+    };
+    try {
+        RestoreService::recoverInterrupted(m_app, QDateTime::currentDateTime().addSecs(60), failingMove);
+        ADD_FAILURE() << "the failure is said";
+    } catch (const RestoreError& error) {
+        EXPECT_TRUE(AppError::messageOf(error).contains(rollback)) << error.what();
+    }
+    EXPECT_EQ(readFile(QDir(m_app).filePath(QStringLiteral("quillbrook.db"))), "restored");
+    EXPECT_EQ(readFile(QDir(rollback).filePath(QStringLiteral("quillbrook.db"))), "previous");
+    EXPECT_TRUE(QDir(m_app).entryList({ QStringLiteral("restore-unfinished-*") }, QDir::Dirs).isEmpty());
 }
 
 } // namespace

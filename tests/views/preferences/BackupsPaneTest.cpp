@@ -62,23 +62,16 @@ public:
     }
 };
 
-// Tells the first step, waits for the test, tells the second, then hands back a
-// candidate whose work folder is `scratch` (or refuses when there is none).
+// Waits for the test, then hands back a candidate whose work folder is `scratch` (or
+// refuses when there is none).
 class SteppingPreparer : public RestorePreparer
 {
 public:
     QSemaphore release;
     QString scratch;
-    RestoreCandidate prepare(const QUrl& file) override { return prepareWithSteps(file, {}); }
-    RestoreCandidate prepareWithSteps(const QUrl&, const StepReport& report) override
+    RestoreCandidate prepare(const QUrl&) override
     {
-        if (report) {
-            report(RestoreStep::unpacking);
-        }
         release.acquire();
-        if (report) {
-            report(RestoreStep::checking);
-        }
         if (scratch.isEmpty()) {
             throw RestoreError(RestoreError::Kind::damaged);
         }
@@ -242,7 +235,8 @@ TEST_F(BackupsPaneTest, ABackupOnDemandShowsThatItRunsAndCannotStartTwice)
     EXPECT_TRUE(find<QPushButton>(pane, QStringLiteral("prefs.backups.run"))->isEnabled());
 }
 
-TEST_F(BackupsPaneTest, ARestorePreparationSaysWhichStepItIsAt)
+// "Vérification…" shows for the whole of a preparation, whatever step it is at.
+TEST_F(BackupsPaneTest, ARestorePreparationSaysVerifyingUntilItEnds)
 {
     PreferencesServices s = services();
     auto preparer = std::make_shared<SteppingPreparer>();
@@ -252,17 +246,15 @@ TEST_F(BackupsPaneTest, ARestorePreparationSaysWhichStepItIsAt)
     m_nextChoice = m_target.path();
     pane.chooseBackupFolder();
     m_nextChoice = m_target.filePath(QStringLiteral("quillbrook_2025-03-01_101500.qbbackup"));
-    QSignalSpy steps(&pane, &BackupsPane::restoreStepShown);
     QSignalSpy prepared(&pane, &BackupsPane::restorePrepared);
     pane.chooseRestoreFile();
     auto* step = find<QLabel>(pane, QStringLiteral("prefs.backups.step"));
-    ASSERT_TRUE(TestSupport::waitUntil([&]() { return steps.count() > 0; }));
-    EXPECT_EQ(step->text(), QStringLiteral("Décompression de la sauvegarde…"));
+    TestSupport::waitUntil([] { return false; }, std::chrono::milliseconds(100));
+    EXPECT_EQ(step->text(), QStringLiteral("Vérification…"));
     EXPECT_FALSE(find<QWidget>(pane, QStringLiteral("prefs.backups.verifying"))->isHidden());
+    EXPECT_FALSE(find<QPushButton>(pane, QStringLiteral("prefs.backups.restore"))->isEnabled());
     preparer->release.release();
     ASSERT_TRUE(TestSupport::waitUntil([&]() { return prepared.count() > 0; }));
-    ASSERT_EQ(steps.count(), 2);
-    EXPECT_EQ(steps.at(1).at(0).toString(), QStringLiteral("Vérification…"));
     EXPECT_TRUE(find<QWidget>(pane, QStringLiteral("prefs.backups.verifying"))->isHidden());
 }
 

@@ -295,11 +295,13 @@ TEST(ResetDataSheetTexts, CountsAndRecapListsFollowTheChoices)
         = QStringLiteral("La base de données (étudiants, cours, présences, évaluations, enseignants, notes)");
     const QStringList tail { QStringLiteral("Vos sauvegardes, dans le dossier choisi"),
         QStringLiteral("Le mot de passe de l'application") };
+    // Without a backup folder there are no backups to keep.
     const DataResetInventory empty;
     EXPECT_EQ(ResetDataSheet::deletedItems({}, empty), QStringList { database });
-    EXPECT_EQ(ResetDataSheet::keptItems({}, empty), QStringList { QStringLiteral("Les préférences") } + tail);
+    EXPECT_EQ(ResetDataSheet::keptItems({}, empty),
+        (QStringList { QStringLiteral("Les préférences"), QStringLiteral("Le mot de passe de l'application") }));
 
-    const DataResetInventory full { 3, 2, true, true };
+    const DataResetInventory full { 3, 2, true, true, true };
     DataResetChoices photosOnly;
     photosOnly.photos = true;
     EXPECT_EQ(ResetDataSheet::deletedItems(photosOnly, full), (QStringList { database, QStringLiteral("3 photos") }));
