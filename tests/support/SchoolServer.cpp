@@ -153,6 +153,15 @@ void SchoolServer::trickle(QTcpSocket* socket, const QByteArray& body)
     timer->start(m_trickleMs);
 }
 
+void SchoolServer::cut(QTcpSocket* socket, const QByteArray& body)
+{
+    const qint64 announced = m_announced > 0 ? m_announced : body.size();
+    socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: "
+        + QByteArray::number(announced) + "\r\n\r\n" + (m_announced > 0 ? body : body.left(body.size() / 2)));
+    socket->flush();
+    socket->disconnectFromHost();
+}
+
 QString SchoolServer::syncAddress() const
 {
     return QStringLiteral("https://127.0.0.1:%1/api/sync.php").arg(m_port);
@@ -393,16 +402,20 @@ bool SchoolServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* 
         socket->abort();
         return true;
     }
-    if (answer == Answer::trickle) {
+    if (answer == Answer::trickle || answer == Answer::cut) {
         const QUrlQuery query(request.url());
         const auto caller = m_keys.constFind(QString::fromUtf8(seen.headers.value("x-api-key")));
         const bool pull = seen.endpoint == QLatin1String("pull.php") && caller != m_keys.constEnd();
-        trickle(socket,
-            pull ? json(pullReply(query.queryItemValue(QStringLiteral("since")).toLongLong(),
-                query.queryItemValue(QStringLiteral("full")) == QLatin1String("1"),
-                caller.value(),
-                caller.key()))
-                 : json({ { QStringLiteral("protocol"), m_protocol } }));
+        const QByteArray body = pull ? json(pullReply(query.queryItemValue(QStringLiteral("since")).toLongLong(),
+                                    query.queryItemValue(QStringLiteral("full")) == QLatin1String("1"),
+                                    caller.value(),
+                                    caller.key()))
+                                     : json({ { QStringLiteral("protocol"), m_protocol } });
+        if (answer == Answer::trickle) {
+            trickle(socket, body);
+        } else {
+            cut(socket, body);
+        }
         return true;
     }
     if (!m_redirect.isEmpty()) {

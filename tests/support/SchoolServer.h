@@ -67,13 +67,15 @@ public:
     void setRedirect(const QString& location, int status = 302) { m_redirect = location, m_redirectStatus = status; }
     void refusePortraits(bool refuse) { m_refusePortraits = refuse; }
     // How the server answers from now on: as it should; by dropping the connection
-    // without a word; or with a reply that announces its size and then sends one byte
-    // every `trickleMs`.
-    enum class Answer { normal, reset, trickle };
+    // without a word; with a reply that announces its size and then sends one byte
+    // every `trickleMs`; or with a reply cut short: it announces its size and sends half
+    // of it, or, with a length set by setAnnouncedLength, announces that length and sends
+    // its whole body, and then the server closes the connection.
+    enum class Answer { normal, reset, trickle, cut };
     void setAnswer(Answer answer, int trickleMs = 1000) { m_answer = answer, m_trickleMs = trickleMs; }
     // The answer above holds only for this endpoint ("pull.php"...); empty: for all.
     void setAnswerOnly(const QString& endpoint) { m_answerOnly = endpoint; }
-    // A trickled reply announces this many bytes instead of its own size (0: its own).
+    // A trickled or cut reply announces this many bytes instead of its own size (0: its own).
     void setAnnouncedLength(qint64 bytes) { m_announced = bytes; }
     // Members that replace those of the next pull reply's "changes" ("rows", "deleted",
     // "pivots"), whatever their shape, for one pull.
@@ -155,6 +157,7 @@ private:
     QJsonObject pullReply(qint64 since, bool full, const Caller& caller, const QString& key);
     void record(const Change& change);
     void trickle(QTcpSocket* socket, const QByteArray& body);
+    void cut(QTcpSocket* socket, const QByteArray& body);
     // invite.php and devices.php: status and JSON body.
     std::pair<int, QJsonObject> invite(const Request& request);
     std::pair<int, QJsonObject> devicesScript(const Request& request);

@@ -87,6 +87,13 @@ QByteArray trustOf(const QUrl& origin, bool allowSelfSigned, const std::optional
         + (allowSelfSigned ? "1:" : "0:") + (approved ? approved->toHex() : QByteArray());
 }
 
+// The errors of a transfer that broke off, as opposed to those Qt gives an HTTP status.
+bool isTransferFailure(QNetworkReply::NetworkError error)
+{
+    return (error > QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied)
+        || error == QNetworkReply::ProtocolFailure;
+}
+
 } // namespace
 
 QByteArray SyncTransport::Reply::header(const QByteArray& name) const
@@ -422,9 +429,16 @@ QCoro::Task<SyncTransport::Reply> SyncTransport::send(
             = reply->error() == QNetworkReply::NoError ? int(QNetworkReply::UnknownNetworkError) : int(reply->error());
         throw SyncConnectionError(code, syncConnectionText(code));
     }
+    // A reply whose connection failed after its status line (the server closed it before
+    // the end of the body, a broken transfer encoding) is not an answer, whatever part
+    // of it arrived: only the HTTP statuses' own errors let it through.
+    if (isTransferFailure(reply->error())) {
+        throw SyncConnectionError(int(reply->error()), syncConnectionText(int(reply->error())));
+    }
     Reply out;
     out.status = status.toInt();
     out.body = reply->readAll();
+    qint64 received = out.body.size() + keptBody->size();
     if (into) {
         if (out.status == 200) {
             if (into->write(out.body) != out.body.size() || !into->flush()) {
@@ -432,6 +446,7 @@ QCoro::Task<SyncTransport::Reply> SyncTransport::send(
                     QStringLiteral("La réponse du serveur n'a pas pu être écrite sur le disque : ")
                         + into->errorString());
             }
+            received = into->size();
             out.body.clear();
         } else {
             out.body.prepend(*keptBody);
@@ -439,6 +454,15 @@ QCoro::Task<SyncTransport::Reply> SyncTransport::send(
     }
     for (const auto& pair : reply->rawHeaderPairs()) {
         out.headers.append({ pair.first, pair.second });
+    }
+    // A body shorter than the length announced ended early: the rest never came. (A
+    // compressed body is announced at its compressed length, so it is not compared.)
+    bool announced = false;
+    const qint64 length = out.header("Content-Length").trimmed().toLongLong(&announced);
+    const QByteArray encoding = out.header("Content-Encoding").trimmed().toLower();
+    if (announced && received < length && (encoding.isEmpty() || encoding == "identity")) {
+        throw SyncConnectionError(
+            QNetworkReply::RemoteHostClosedError, syncConnectionText(QNetworkReply::RemoteHostClosedError));
     }
     co_return out;
 }

@@ -290,6 +290,7 @@ TEST_F(HostileServerTest, EachHostileReplyIsContainedAndAnHonestRoundRecovers)
         QStringLiteral("sub/dir"),
         longId };
     auto count = [](SyncComputer& c, const char* sql) { return c.count(QString::fromLatin1(sql)); };
+    const auto cursorBefore = std::make_shared<std::optional<QString>>();
     auto requestsTo = [](const SchoolServer& s, qsizetype from, const char* endpoint) {
         qsizetype n = 0;
         for (qsizetype i = from; i < s.requests().size(); ++i) {
@@ -334,6 +335,41 @@ TEST_F(HostileServerTest, EachHostileReplyIsContainedAndAnHonestRoundRecovers)
             [&requestsTo](SchoolServer& s, SyncComputer&, qsizetype from) {
                 EXPECT_EQ(requestsTo(s, from, "sync.php"), 1);
                 EXPECT_EQ(requestsTo(s, from, "pull.php"), 1);
+            },
+            {},
+            {} },
+        { "a whole pull reply announcing 200 MB, then the connection closed",
+            [students, cursorBefore](SchoolServer& s, SyncComputer& c) {
+                *cursorBefore = c.state(QStringLiteral("cursor"));
+                s.putRow(students, student(QStringLiteral("s-late"), QStringLiteral("Tardif")));
+                s.setAnswerOnly(QStringLiteral("pull.php"));
+                s.setAnnouncedLength(qint64(200) * 1000 * 1000);
+                s.setAnswer(SchoolServer::Answer::cut);
+            },
+            Phase::failure,
+            syncConnectionText(QNetworkReply::RemoteHostClosedError),
+            {},
+            [count, cursorBefore](SchoolServer&, SyncComputer& c, qsizetype) {
+                EXPECT_EQ(c.state(QStringLiteral("cursor")), *cursorBefore);
+                EXPECT_EQ(count(c, "SELECT COUNT(*) FROM students WHERE id = 's-late'"), 0);
+            },
+            {},
+            [](SyncComputer& c) {
+                EXPECT_EQ(c.count(QStringLiteral("SELECT COUNT(*) FROM students WHERE id = 's-late'")), 1);
+            } },
+        { "a pull reply cut half-way through its announced length",
+            [students, cursorBefore](SchoolServer& s, SyncComputer& c) {
+                *cursorBefore = c.state(QStringLiteral("cursor"));
+                s.putRow(students, student(QStringLiteral("s-late"), QStringLiteral("Tardif")));
+                s.setAnswerOnly(QStringLiteral("pull.php"));
+                s.setAnswer(SchoolServer::Answer::cut);
+            },
+            Phase::failure,
+            syncConnectionText(QNetworkReply::RemoteHostClosedError),
+            {},
+            [count, cursorBefore](SchoolServer&, SyncComputer& c, qsizetype) {
+                EXPECT_EQ(c.state(QStringLiteral("cursor")), *cursorBefore);
+                EXPECT_EQ(count(c, "SELECT COUNT(*) FROM students WHERE id = 's-late'"), 0);
             },
             {},
             {} },
