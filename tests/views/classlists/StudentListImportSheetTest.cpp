@@ -346,8 +346,8 @@ TEST_F(StudentListImportSheetTest, AFileIsReadWhileTheWindowStaysResponsiveAndAF
 }
 
 // A scan's lines are read as recognition gives them: the heading's level and group as
-// codes, a line whose code has not the list's shape left out and said above the
-// lines. The same lines pasted are read as written.
+// codes, the footer left out and said above the lines. The same lines pasted are read
+// as written.
 TEST_F(StudentListImportSheetTest, AScansLinesAreReadAsRecognisedAndTheLinesLeftOutAreSaid)
 {
     const QStringList lines { QStringLiteral("BACIA - Graphisme"),
