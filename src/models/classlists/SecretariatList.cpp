@@ -189,15 +189,9 @@ std::optional<HeadingParts> headingIn(const QString& fragment)
 // A heading read by recognition, whose level and group are read as codes: one to three
 // capitals, a digit 1-3, a group letter A-H, each read as what its place is due
 // ("BACIA - Graphisme" is BAC1A). The heading comes back as it should have been read.
-std::optional<std::pair<QString, HeadingParts>> headingReadAsCodes(const QString& fragment)
+std::optional<std::pair<QString, HeadingParts>> headingFromCodes(
+    const QString& token, const QString& dash, const QString& rest)
 {
-    static const QRegularExpression pattern(
-        QStringLiteral("^([A-Z0-9]{2,5})(\\s+[-\u2013]\\s+)(.+)$"), QRegularExpression::UseUnicodePropertiesOption);
-    const auto found = groups(pattern, fragment);
-    if (!found || !(*found)[0] || !(*found)[1] || !(*found)[2]) {
-        return std::nullopt;
-    }
-    const QString token = *(*found)[0];
     for (qsizetype letters = 3; letters >= 1; --letters) {
         if (token.size() != letters + 1 && token.size() != letters + 2) {
             continue;
@@ -224,11 +218,29 @@ std::optional<std::pair<QString, HeadingParts>> headingReadAsCodes(const QString
             code += *group;
             parts.letter = *group;
         }
-        parts.name = trimmed(*(*found)[2], false);
+        parts.name = trimmed(rest, false);
         if (parts.name.isEmpty()) {
             return std::nullopt;
         }
-        return std::make_pair(code + *(*found)[1] + *(*found)[2], parts);
+        return std::make_pair(code + dash + rest, parts);
+    }
+    return std::nullopt;
+}
+
+// The same, recognition having read one character twice ("BACI1A").
+std::optional<std::pair<QString, HeadingParts>> headingReadAsCodes(const QString& fragment)
+{
+    static const QRegularExpression pattern(
+        QStringLiteral("^([A-Z0-9]{2,6})(\\s+[-\u2013]\\s+)(.+)$"), QRegularExpression::UseUnicodePropertiesOption);
+    const auto found = groups(pattern, fragment);
+    if (!found || !(*found)[0] || !(*found)[1] || !(*found)[2]) {
+        return std::nullopt;
+    }
+    const QString read = *(*found)[0];
+    for (const QString& token : QStringList(read) + CodeShape::withoutDoubled(read)) {
+        if (auto heading = headingFromCodes(token, *(*found)[1], *(*found)[2])) {
+            return heading;
+        }
     }
     return std::nullopt;
 }
@@ -484,7 +496,7 @@ SecretariatList SecretariatList::parse(const QStringList& lines, Source source)
             QList<ListRecord> students;
             students.reserve(records.size());
             for (ListRecord& r : records) {
-                r.code = shape->fitted(r.code);
+                r.code = shape->read(r.code);
                 r.codeOffShape = CodeShape::of(r.code) != shape;
                 if (r.codeOffShape && ColumnHeadings::isFooter(r.code, QStringList(r.surname) + r.rest)) {
                     list.leftOut.append(r.raw);

@@ -388,9 +388,11 @@ TEST(SecretariatListTest, EveryStudentOfAShortRecognisedListIsARow)
         { "6 GR2606 DUBOIS Hugo GP", 6, "GR2606", "Dubois", "Hugo" },
         // The option cut to its first letter.
         { "7 GR26O7 - MOREAU Inès G", 7, "GR2607", "Moreau", "Inès" },
+        { "8 GR2608 - ROUSSEAU Noémie GP", 8, "GR2608", "Rousseau", "Noémie" },
+        // A character read twice.
+        { "9 GR26O09 - SIMON Nina GP", 9, "GR2609", "Simon", "Nina" },
         // A code that cannot take the list's shape: as read, to be checked.
-        { "8 GRX2610 - PETIT Rémi GP", 8, "GRX2610", "Petit", "Rémi", true },
-        { "9 GR2609 - SIMON Nina GP", 9, "GR2609", "Simon", "Nina" },
+        { "10 GRX2610 - PETIT Rémi GP", 10, "GRX2610", "Petit", "Rémi", true },
         { "GR2611" },
         { "Page 1 / 1" },
         { "Imprimé le 12/09/2024" },
@@ -511,6 +513,7 @@ TEST(SecretariatListTest, AHeadingReadAsCodesGivesItsLevelAndGroup)
              Case { "8AC2B – Photo", 2, 'B' },
              Case { "BACZ - Photo", 2, 0 },
              Case { "BAC3 - Graphisme", 3, 0 },
+             Case { "BACI1A - Graphisme", 1, 'A' },
              Case { "BAC4A - Graphisme", 0, 0 },
              Case { "BAC1X - Graphisme", 0, 0 },
              Case { "BACIA Graphisme", 0, 0 } }) {
