@@ -96,7 +96,7 @@ std::optional<CodeShape> shapeOf(const QList<ListRecord>& records)
     for (const ListRecord& r : records) {
         QString compact = r.code;
         compact.remove(QLatin1Char(' '));
-        if (const auto shape = leadingShape(compact)) {
+        if (const auto shape = leadingShape(compact); shape && shape->letters + shape->digits >= 4) {
             ++counts[shape->letters * 100 + shape->digits];
         }
     }

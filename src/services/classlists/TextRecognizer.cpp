@@ -264,15 +264,32 @@ bool fits(const QString& code, const CodeShape& shape)
     return CodeShape::of(shape.fitted(code)) == shape;
 }
 
-// The first reading that fits `shape`; else the first that does once one character of
+// The reading that fits `shape` with the fewest characters read again; else the first
+// that does once one character of
 // a pair of look-alikes side by side is dropped (the engine sometimes reads one "0"
 // as "0O").
 std::optional<QString> fittingReading(const QStringList& readings, const CodeShape& shape)
 {
+    // Of the readings that fit, the one the shape changes least (the engine for codes
+    // may read a letter as its look-alike digit where the page's reading had it right).
+    std::optional<QString> best;
+    qsizetype fewest = 0;
     for (const QString& reading : readings) {
-        if (fits(reading, shape)) {
-            return reading;
+        if (!fits(reading, shape)) {
+            continue;
         }
+        const QString fitted = shape.fitted(reading);
+        qsizetype changes = 0;
+        for (qsizetype i = 0; i < reading.size(); ++i) {
+            changes += reading.at(i) != fitted.at(i);
+        }
+        if (!best || changes < fewest) {
+            best = reading;
+            fewest = changes;
+        }
+    }
+    if (best) {
+        return best;
     }
     for (const QString& reading : readings) {
         if (reading.size() != shape.letters + shape.digits + 1) {
