@@ -147,6 +147,19 @@ QList<int> trailingColumns(const QList<ListRecord>& records, bool recognised)
                 bestCount = count;
             }
         }
+        if (place == 0) {
+            for (qsizetype r = 0; r < n; ++r) {
+                const QString& word = records.at(r).lastCellWord;
+                if (word.size() < 2 || !isColumnValue(word)) {
+                    continue;
+                }
+                const int count = ++counts[tokenKey(word)];
+                if (count > bestCount) {
+                    best = tokenKey(word);
+                    bestCount = count;
+                }
+            }
+        }
         if (bestCount < 2) {
             break;
         }
@@ -164,6 +177,8 @@ QList<int> trailingColumns(const QList<ListRecord>& records, bool recognised)
         for (qsizetype r = 0; r < n; ++r) {
             if (along.at(r) && records.at(r).rest.size() - place >= keep && isColumn(tokenAt(r))) {
                 holds[r] = true;
+                ++holding;
+            } else if (place == 0 && !records.at(r).lastCellWord.isEmpty() && isColumn(records.at(r).lastCellWord)) {
                 ++holding;
             }
         }

@@ -22,6 +22,9 @@ struct ListRecord
     QStringList rest;
     // The cleaned source line.
     QString raw;
+    // The last word of the line's cells after the row's own (an option's code read in a
+    // cell of its own), when there are any.
+    QString lastCellWord;
     // The source line's place among the lines, to keep the text's order.
     qsizetype line = 0;
     // Read by recognition with a code that has not the shape of the list's codes.
@@ -44,7 +47,9 @@ void repairNumbers(QList<ListRecord>& records);
 // records have there one token of capitals or digits, alike once look-alikes are
 // folded (I, l, | and 1; O and 0), its first letter alone counting as it ("A" for
 // "AI"): every record whose token there is that one loses it. A record whose token
-// differs (a missing option) keeps its tokens from that place on. A record keeps one
+// differs (a missing option) keeps its tokens from that place on; one whose line has
+// that token in a cell after the row's counts among the most at the last place, and
+// loses nothing. A record keeps one
 // token of its rest, except when `recognised`: a first name recognition lost leaves
 // no column's code in its place.
 QList<int> trailingColumns(const QList<ListRecord>& records, bool recognised);

@@ -403,7 +403,8 @@ SecretariatList SecretariatList::parse(const QStringList& lines, Source source)
         std::optional<int> pending;
         bool gaveRow = false;
         bool headings = false;
-        for (const QString& fragment : fragments) {
+        for (qsizetype f = 0; f < fragments.size(); ++f) {
+            const QString& fragment = fragments.at(f);
             if (const auto number = rowNumber(fragment)) {
                 pending = number;
                 continue;
@@ -418,6 +419,10 @@ SecretariatList SecretariatList::parse(const QStringList& lines, Source source)
                 record.rest = parts->rest;
                 record.raw = cleaned;
                 record.line = index;
+                if (f + 1 < fragments.size()) {
+                    record.lastCellWord
+                        = spaceTokens(fragments.last()).isEmpty() ? QString() : spaceTokens(fragments.last()).last();
+                }
                 records.append(std::move(record));
                 gaveRow = true;
                 break;

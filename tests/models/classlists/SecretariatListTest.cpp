@@ -458,6 +458,8 @@ TEST(SecretariatListTest, TheOptionColumnLeavesTheFirstNamesHoweverItIsRead)
         { "look-alikes", { "AI", "Al", "A1", "AI", "Al" } },
         { "cut short", { "AI", "A", "Al", "A", "AI" } },
         { "one row without", { "AI", "Al", "", "AI", "A" } },
+        // Some rows with the option in a cell of its own: the others lose it all the same.
+        { "in cells", { "| AI", "| AI", "| Al", "AI", "Al" } },
     };
     for (const Case& c : cases) {
         for (const SecretariatList::Source source :
