@@ -30,6 +30,10 @@ struct Student
     QString code;
     QString lastName; // in capitals, as printed
     QString firstName;
+    // The code as the list prints it, when it misprints it (a letter for a digit).
+    QString printedCode;
+
+    QString printed() const { return printedCode.isEmpty() ? code : printedCode; }
 };
 
 struct Page
@@ -163,6 +167,47 @@ inline QList<Student> codedStudents(int count)
     return out;
 }
 
+// `count` students of a Graphisme group, numbered from 1, codes of two capitals and
+// four digits where O and 0, I and 1, A and 4, S and 5 stand side by side (GR2601,
+// SO0514, ...), the third printed with the letter O for its zero; the names of
+// students(), with N'DIAYE and VAN DER BERG among the first eight.
+inline QList<Student> mixedStudents(int count)
+{
+    static const QStringList letters { QStringLiteral("GR"),
+        QStringLiteral("SO"),
+        QStringLiteral("IA"),
+        QStringLiteral("AS"),
+        QStringLiteral("BI"),
+        QStringLiteral("OA"),
+        QStringLiteral("SI"),
+        QStringLiteral("AO") };
+    static const QStringList digits { QStringLiteral("2601"),
+        QStringLiteral("0514"),
+        QStringLiteral("1045"),
+        QStringLiteral("4150"),
+        QStringLiteral("5401"),
+        QStringLiteral("1504"),
+        QStringLiteral("0415"),
+        QStringLiteral("4510") };
+    static const QHash<QString, QString> french { { QStringLiteral("João"), QStringLiteral("Jérémie") },
+        { QStringLiteral("Siobhán"), QStringLiteral("Aurélie") } };
+    QList<Student> out = students(count);
+    for (int i = 0; i < out.size(); ++i) {
+        // Unique codes: the eight digit groups, each moved on by the round.
+        const int round = i / digits.size();
+        QString d = digits.at(i % digits.size());
+        d[3] = QChar(u'0' + (d.at(3).digitValue() + round) % 10);
+        d[2] = QChar(u'0' + (d.at(2).digitValue() + round / 10) % 10);
+        out[i].code = letters.at((i + round) % letters.size()) + d;
+        out[i].firstName = french.value(out[i].firstName, out[i].firstName);
+    }
+    if (out.size() >= 3) {
+        out[2].printedCode = out[2].code;
+        out[2].printedCode.replace(out[2].code.indexOf(u'0', 2), 1, QLatin1Char('O'));
+    }
+    return out;
+}
+
 // Draws the page on a painter whose device is `width` × `height` device units of a
 // page of 595 × 842 points.
 inline void draw(QPainter& painter, const Page& page, double width)
@@ -192,7 +237,7 @@ inline void draw(QPainter& painter, const Page& page, double width)
     double y = 156;
     for (const Student& s : page.students) {
         text(50, y, QString::number(s.number));
-        text(90, y, s.code + QStringLiteral(" - ") + s.lastName + QLatin1Char(' ') + s.firstName);
+        text(90, y, s.printed() + QStringLiteral(" - ") + s.lastName + QLatin1Char(' ') + s.firstName);
         text(page.lastColumnX, y, page.group);
         y += page.rowStep;
     }
@@ -211,6 +256,18 @@ inline Page secretariatPage(const QList<Student>& students, const QString& optio
     page.lastColumnX = 400;
     page.students = students;
     page.rowStep = 16;
+    return page;
+}
+
+// A short list of a Graphisme group, "BAC1A - Graphisme", with the option's code "GRA"
+// at the end of each row, or without an option column.
+inline Page graphismePage(const QList<Student>& students, bool withOption = true)
+{
+    Page page = secretariatPage(students, withOption ? QStringLiteral("GRA") : QString());
+    page.heading = QStringLiteral("BAC1A - Graphisme");
+    if (!withOption) {
+        page.lastColumn.clear();
+    }
     return page;
 }
 

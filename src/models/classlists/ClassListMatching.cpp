@@ -69,6 +69,11 @@ QString archivedNote(const std::optional<Gender>& gender)
     return QStringLiteral("Archivé·e");
 }
 
+QString codeToCheckNote()
+{
+    return QStringLiteral("Code à vérifier : il n'a pas la forme des autres codes de la liste");
+}
+
 QString hiddenOptionNote()
 {
     return QStringLiteral("Option masquée (Options actives) : n'apparaîtra pas dans la liste");
@@ -203,6 +208,11 @@ ListImportMatch match(const QList<SecretariatList::Row>& rows, const Snapshot& s
         if (line.existing) {
             const Student& s = *line.existing;
             designated.insert(s.id);
+            if (const auto enrolled = snapshot.groupsThisYear.constFind(s.id);
+                enrolled != snapshot.groupsThisYear.constEnd()) {
+                line.enrolledThisYear = true;
+                line.inImportGroup = sameGroup(groupOf(*enrolled), target.classGroup);
+            }
             const auto latest = snapshot.latest.constFind(s.id);
             if (latest != snapshot.latest.constEnd()) {
                 line.lastEnrolment = lastEnrolmentText(*latest);
@@ -212,6 +222,9 @@ ListImportMatch match(const QList<SecretariatList::Row>& rows, const Snapshot& s
             if (s.isArchived) {
                 line.notes.append(archivedNote(s.gender));
             }
+        }
+        if (row.codeOffShape) {
+            line.notes.append(codeToCheckNote());
         }
         const std::optional<Branch> option = target.branch ? target.branch
             : line.existing                                ? line.existing->branch

@@ -67,6 +67,7 @@ QString codeNote(const QString& storedCode); // "Code dans Quillbrook : " + code
 QString nameNote(const QString& displayName); // "Nom dans Quillbrook : " + name
 QString enrolledThisYearNote(); // "Déjà inscrit·e cette année"
 QString archivedNote(const std::optional<Gender>& gender); // "Archivée", "Archivé", "Archivé·e"
+QString codeToCheckNote(); // "Code à vérifier : il n'a pas la forme des autres codes de la liste"
 QString hiddenOptionNote(); // "Option masquée (Options actives) : n'apparaîtra pas dans la liste"
 
 } // namespace ClassListMatching

@@ -133,3 +133,32 @@ QString CodeShape::fitted(const QString& code) const
     }
     return out;
 }
+
+QStringList CodeShape::withoutDoubled(const QString& code)
+{
+    QStringList out;
+    for (qsizetype i = 0; i + 1 < code.size(); ++i) {
+        const std::optional<QChar> a = asDigit(code.at(i));
+        const std::optional<QChar> b = asDigit(code.at(i + 1));
+        if (a && b && *a == *b && code.at(i) != code.at(i + 1)) {
+            out.append(QString(code).remove(i, 1));
+            out.append(QString(code).remove(i + 1, 1));
+        }
+    }
+    return out;
+}
+
+QString CodeShape::read(const QString& code) const
+{
+    const QString direct = fitted(code);
+    if (of(direct) == *this || code.size() != letters + digits + 1) {
+        return direct;
+    }
+    for (const QString& shorter : withoutDoubled(code)) {
+        const QString candidate = fitted(shorter);
+        if (of(candidate) == *this) {
+            return candidate;
+        }
+    }
+    return direct;
+}

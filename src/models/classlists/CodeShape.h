@@ -27,6 +27,13 @@ struct CodeShape
     // A code of another length, or with a character that cannot take its place, is
     // returned unchanged.
     QString fitted(const QString& code) const;
+    // `code` read to this shape as recognition may have doubled a character: fitted();
+    // else, for a code one character too long, with one of two look-alikes side by side
+    // read once ("BI15401" and "A0O4510" give BI5401 and AO4510); else unchanged.
+    QString read(const QString& code) const;
+    // `code` with one character of each pair of look-alikes side by side dropped in
+    // turn, from the left ("BACI1A" gives "BAC1A", "BAI1A"...).
+    static QStringList withoutDoubled(const QString& code);
 
     // A character read where a letter is due: itself when a capital, else the capital
     // it is confused with (0 → O, 1 → I, ...); none otherwise.

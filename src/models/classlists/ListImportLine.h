@@ -70,6 +70,10 @@ struct ListImportLine
     std::optional<QString> lastEnrolment;
     EnrollmentOutcome lastOutcome = EnrollmentOutcome::Pending;
     QStringList notes;
+    // The stored student's enrolment in the year: whether there is one, and whether it
+    // is in the import's group (both without a group counting as the same).
+    bool enrolledThisYear = false;
+    bool inImportGroup = false;
     bool included = true;
     Decision decision = Decision::Undecided;
 

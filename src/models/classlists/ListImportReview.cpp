@@ -38,12 +38,23 @@ Counts counts(const QList<ListImportLine>& lines)
         if (!line.isActionable()) {
             continue;
         }
-        if (line.status.kind == Kind::New || line.decision == Decision::OtherPerson) {
+        if (line.createsStudent()) {
             ++c.created;
-        } else if (line.status.kind == Kind::Returning || line.decision == Decision::SamePerson) {
+        } else if (line.status.kind == Kind::Returning) {
             ++c.reenrolled;
         } else if (line.status.kind == Kind::OtherGroup) {
             ++c.moved;
+        } else if (line.status.kind == Kind::SameName && line.decision == Decision::SamePerson) {
+            if (line.existing && line.code != line.existing->internalCode) {
+                ++c.codesReplaced;
+            }
+            if (line.inImportGroup) {
+                ++c.alreadyEnrolled;
+            } else if (line.enrolledThisYear) {
+                ++c.moved;
+            } else {
+                ++c.reenrolled;
+            }
         }
     }
     return c;
@@ -86,6 +97,9 @@ QString summary(const QList<ListImportLine>& lines)
     if (c.moved > 0) {
         parts << counted(
             c.moved, QStringLiteral("changement de promotion"), QStringLiteral("changements de promotion"));
+    }
+    if (c.codesReplaced > 0) {
+        parts << counted(c.codesReplaced, QStringLiteral("code mis à jour"), QStringLiteral("codes mis à jour"));
     }
     if (c.alreadyEnrolled > 0) {
         parts << counted(c.alreadyEnrolled, QStringLiteral("déjà inscrit·e"), QStringLiteral("déjà inscrit·es"));

@@ -16,13 +16,17 @@
 // matching keeps the user's choices.
 namespace ListImportReview {
 
-// What the actionable lines would do, and how many lines are already enrolled
-// (included or not).
+// What the actionable lines would do, counted as the applied import counts
+// (ListImportResult), and how many lines are already enrolled (included or not). A
+// namesake confirmed as the same person is re-enrolled without an enrolment in the
+// year, moved with one in another group, and already enrolled in the import's group;
+// it takes the list's code when its stored one differs.
 struct Counts
 {
     int created = 0;
     int reenrolled = 0;
     int moved = 0;
+    int codesReplaced = 0;
     int alreadyEnrolled = 0;
 
     bool operator==(const Counts& other) const = default;
@@ -34,7 +38,8 @@ int undecided(const QList<ListImportLine>& lines);
 // A year and a group chosen, nothing undecided, something to do, no import running.
 bool canImport(const QList<ListImportLine>& lines, bool hasYear, bool hasGroup, bool importing);
 
-// "2 nouveaux étudiants · 1 réinscription · 3 déjà inscrit·es"; "Rien à importer".
+// "2 nouveaux étudiants · 1 réinscription · 1 code mis à jour · 3 déjà inscrit·es";
+// "Rien à importer".
 QString summary(const QList<ListImportLine>& lines);
 // "1 ligne « Même nom, autre code » à décider"; empty below 1.
 QString undecidedText(int count);

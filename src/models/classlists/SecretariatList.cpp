@@ -1,10 +1,15 @@
 #include "models/classlists/SecretariatList.h"
 
+#include <algorithm>
+
 #include <QHash>
 #include <QRegularExpression>
 #include <QSet>
 
 #include "models/classlists/CodeShape.h"
+#include "models/classlists/ColumnHeadings.h"
+#include "models/classlists/ListRecords.h"
+#include "models/classlists/RecognisedRows.h"
 
 namespace {
 
@@ -12,7 +17,7 @@ namespace {
 const QRegularExpression& rowPattern()
 {
     static const QRegularExpression pattern(
-        QStringLiteral("^(?:(\\d{1,3})\\s+)?([A-Z0-9][A-Z0-9 ]{1,9}?)\\s+[-\u2013]\\s+(.+)$"),
+        QStringLiteral("^(?:(\\d{1,7})\\s+)?([A-Z0-9][A-Z0-9 ]{1,9}?)\\s+[-\u2013]\\s+(.+)$"),
         QRegularExpression::UseUnicodePropertiesOption);
     return pattern;
 }
@@ -103,119 +108,24 @@ struct RowParts
     QStringList rest;
 };
 
-bool hasLetter(const QString& token)
+// What one fragment reads as: no row, a line of column headings, or a row.
+struct RowReading
 {
-    for (const char32_t c : token.toUcs4()) {
-        if (QChar::isLetter(c)) {
-            return true;
-        }
-    }
-    return false;
-}
+    bool headings = false;
+    std::optional<RowParts> row;
+};
 
-bool hasLower(const QString& token)
-{
-    for (const char32_t c : token.toUcs4()) {
-        if (QChar::isLower(c)) {
-            return true;
-        }
-    }
-    return false;
-}
-
-// A word as a column label compares: letters only, lower-cased, without accents.
-QString wordKey(const QString& word)
-{
-    QString out;
-    for (const QChar c : word.normalized(QString::NormalizationForm_D)) {
-        if (c.isLetter()) {
-            out += c.toLower();
-        }
-    }
-    return out;
-}
-
-bool isColumnLabel(const QString& word)
-{
-    static const QSet<QString> labels { QStringLiteral("matricule"),
-        QStringLiteral("matricules"),
-        QStringLiteral("code"),
-        QStringLiteral("codes"),
-        QStringLiteral("identifiant"),
-        QStringLiteral("id"),
-        QStringLiteral("numero"),
-        QStringLiteral("num"),
-        QStringLiteral("no"),
-        QStringLiteral("n"),
-        QStringLiteral("nom"),
-        QStringLiteral("noms"),
-        QStringLiteral("prenom"),
-        QStringLiteral("prenoms"),
-        QStringLiteral("opt"),
-        QStringLiteral("option"),
-        QStringLiteral("options"),
-        QStringLiteral("classe"),
-        QStringLiteral("groupe"),
-        QStringLiteral("promotion"),
-        QStringLiteral("promo"),
-        QStringLiteral("etudiant"),
-        QStringLiteral("etudiants"),
-        QStringLiteral("etudiante"),
-        QStringLiteral("eleve"),
-        QStringLiteral("eleves"),
-        QStringLiteral("sexe"),
-        QStringLiteral("genre"),
-        QStringLiteral("naissance"),
-        QStringLiteral("inscription"),
-        QStringLiteral("remarque"),
-        QStringLiteral("remarques"),
-        QStringLiteral("signature"),
-        QStringLiteral("statut") };
-    const QString key = wordKey(word);
-    return !key.isEmpty() && labels.contains(key);
-}
-
-// The code read as letters: recognition may have put a digit for a look-alike letter.
-QString asLetters(const QString& code)
-{
-    QString out;
-    for (const QChar c : code) {
-        const std::optional<QChar> letter = CodeShape::asLetter(c);
-        out += letter ? *letter : c;
-    }
-    return out;
-}
-
-// A line of column headings ("MATRICULE - NOM Prénom Opt.", "CODE - NOM PRÉNOM"): its
-// "code" is a column's label, or it has no digit and two of its words are labels.
-bool isColumnHeadings(const QString& code, const QStringList& words)
-{
-    if (isColumnLabel(asLetters(code))) {
-        return true;
-    }
-    for (const QChar c : code) {
-        if (c.isDigit()) {
-            return false;
-        }
-    }
-    int labels = 0;
-    for (const QString& word : words) {
-        labels += isColumnLabel(word);
-    }
-    return labels >= 2;
-}
-
-std::optional<RowParts> rowIn(const QString& fragment)
+RowReading rowIn(const QString& fragment)
 {
     const auto found = groups(rowPattern(), fragment);
     if (!found || !(*found)[1] || !(*found)[2]) {
-        return std::nullopt;
+        return {};
     }
     const QString code = *(*found)[1];
     QString compact = code;
     compact.remove(QLatin1Char(' '));
     if (compact.size() < 4) {
-        return std::nullopt;
+        return {};
     }
     bool codeLike = false;
     for (const QChar c : compact) {
@@ -225,18 +135,15 @@ std::optional<RowParts> rowIn(const QString& fragment)
         }
     }
     if (!codeLike) {
-        return std::nullopt;
+        return {};
     }
     const QStringList tokens = spaceTokens(*(*found)[2]);
-    qsizetype end = tokens.size();
-    for (qsizetype i = 0; i < tokens.size(); ++i) {
-        if (!hasLetter(tokens[i]) || hasLower(tokens[i])) {
-            end = i;
-            break;
-        }
+    if (ColumnHeadings::areHeadings(compact, tokens)) {
+        return RowReading { true, std::nullopt };
     }
-    if (end == 0 || isColumnHeadings(compact, tokens)) {
-        return std::nullopt;
+    const qsizetype end = ListRecords::surnameEnd(tokens);
+    if (end == 0) {
+        return {};
     }
     RowParts parts;
     if ((*found)[0]) {
@@ -249,7 +156,7 @@ std::optional<RowParts> rowIn(const QString& fragment)
     parts.code = SecretariatList::normalizedCode(code);
     parts.surname = tokens.mid(0, end).join(QLatin1Char(' '));
     parts.rest = tokens.mid(end);
-    return parts;
+    return RowReading { false, parts };
 }
 
 struct HeadingParts
@@ -282,15 +189,9 @@ std::optional<HeadingParts> headingIn(const QString& fragment)
 // A heading read by recognition, whose level and group are read as codes: one to three
 // capitals, a digit 1-3, a group letter A-H, each read as what its place is due
 // ("BACIA - Graphisme" is BAC1A). The heading comes back as it should have been read.
-std::optional<std::pair<QString, HeadingParts>> headingReadAsCodes(const QString& fragment)
+std::optional<std::pair<QString, HeadingParts>> headingFromCodes(
+    const QString& token, const QString& dash, const QString& rest)
 {
-    static const QRegularExpression pattern(
-        QStringLiteral("^([A-Z0-9]{2,5})(\\s+[-\u2013]\\s+)(.+)$"), QRegularExpression::UseUnicodePropertiesOption);
-    const auto found = groups(pattern, fragment);
-    if (!found || !(*found)[0] || !(*found)[1] || !(*found)[2]) {
-        return std::nullopt;
-    }
-    const QString token = *(*found)[0];
     for (qsizetype letters = 3; letters >= 1; --letters) {
         if (token.size() != letters + 1 && token.size() != letters + 2) {
             continue;
@@ -317,16 +218,35 @@ std::optional<std::pair<QString, HeadingParts>> headingReadAsCodes(const QString
             code += *group;
             parts.letter = *group;
         }
-        parts.name = trimmed(*(*found)[2], false);
+        parts.name = trimmed(rest, false);
         if (parts.name.isEmpty()) {
             return std::nullopt;
         }
-        return std::make_pair(code + *(*found)[1] + *(*found)[2], parts);
+        return std::make_pair(code + dash + rest, parts);
     }
     return std::nullopt;
 }
 
-// A fragment that is a whole decimal integer from 1 to 999.
+// The same, recognition having read one character twice ("BACI1A").
+std::optional<std::pair<QString, HeadingParts>> headingReadAsCodes(const QString& fragment)
+{
+    static const QRegularExpression pattern(
+        QStringLiteral("^([A-Z0-9]{2,6})(\\s+[-\u2013]\\s+)(.+)$"), QRegularExpression::UseUnicodePropertiesOption);
+    const auto found = groups(pattern, fragment);
+    if (!found || !(*found)[0] || !(*found)[1] || !(*found)[2]) {
+        return std::nullopt;
+    }
+    const QString read = *(*found)[0];
+    for (const QString& token : QStringList(read) + CodeShape::withoutDoubled(read)) {
+        if (auto heading = headingFromCodes(token, *(*found)[1], *(*found)[2])) {
+            return heading;
+        }
+    }
+    return std::nullopt;
+}
+
+// A fragment that is a whole positive decimal integer, of any width a list's row
+// numbers have.
 std::optional<int> rowNumber(const QString& fragment)
 {
     static const QRegularExpression integer(QStringLiteral("^[+-]?[0-9]+$"));
@@ -340,24 +260,15 @@ std::optional<int> rowNumber(const QString& fragment)
     while (digits.size() > 1 && digits.startsWith(u'0')) {
         digits.remove(0, 1);
     }
-    if (digits.size() > 3) {
+    if (digits.size() > 7) {
         return std::nullopt;
     }
     const int value = digits.toInt() * (fragment.startsWith(u'-') ? -1 : 1);
-    if (value < 1 || value > 999) {
+    if (value < 1) {
         return std::nullopt;
     }
     return value;
 }
-
-struct Raw
-{
-    std::optional<int> number;
-    QString code;
-    QString surname;
-    QStringList rest;
-    QString raw;
-};
 
 QString cleanedLine(const QString& line)
 {
@@ -367,107 +278,6 @@ QString cleanedLine(const QString& line)
         ++marks;
     }
     return trimmed(text.mid(marks), false);
-}
-
-// A trailing token as recognition may vary it: upper-cased, with O read as 0 and I,
-// L and | as 1 ("Al" and "AI" alike).
-QString tokenKey(const QString& token)
-{
-    QString out = token.toUpper();
-    for (QChar& c : out) {
-        if (c == u'O') {
-            c = u'0';
-        } else if (c == u'I' || c == u'L' || c == u'|') {
-            c = u'1';
-        }
-    }
-    return out;
-}
-
-bool isColumnValue(const QString& token)
-{
-    bool letterOrDigit = false;
-    for (const QChar c : token) {
-        if (c.isLower()) {
-            return false;
-        }
-        letterOrDigit = letterOrDigit || c.isLetterOrNumber();
-    }
-    return letterOrDigit;
-}
-
-// How many trailing tokens of each record's rest belong to a column repeated on the
-// rows (an option's code, a group), from the last token backwards. A place is taken
-// off when every record has the same token there (and keeps one more), or when most
-// records have there a token of capitals or digits, alike once look-alikes are
-// folded: then every record whose token there is that one, or a look-alike of it,
-// loses it, so long as one token of its rest stays. A record whose token differs (a
-// missing option) keeps its tokens from that place on.
-QList<int> trailingColumns(const QList<Raw>& records)
-{
-    const qsizetype n = records.size();
-    QList<int> strip(n, 0);
-    if (n < 2) {
-        return strip;
-    }
-    QList<bool> along(n, true);
-    for (int place = 0;; ++place) {
-        // Every record, the same token, with one to spare: the column of a printed list.
-        bool everyOne = true;
-        const QString* first = nullptr;
-        for (qsizetype r = 0; r < n && everyOne; ++r) {
-            const QStringList& rest = records.at(r).rest;
-            if (!along.at(r) || rest.size() - place < 2) {
-                everyOne = false;
-                break;
-            }
-            const QString& token = rest.at(rest.size() - 1 - place);
-            if (!first) {
-                first = &token;
-            } else if (token != *first) {
-                everyOne = false;
-            }
-        }
-        if (everyOne) {
-            for (qsizetype r = 0; r < n; ++r) {
-                ++strip[r];
-            }
-            continue;
-        }
-        // Most records: the key most of them share, written in capitals or digits.
-        QHash<QString, int> counts;
-        QHash<QString, QString> spelling;
-        QString best;
-        int bestCount = 0;
-        for (qsizetype r = 0; r < n; ++r) {
-            const QStringList& rest = records.at(r).rest;
-            if (!along.at(r) || rest.size() - place < 2) {
-                continue;
-            }
-            const QString& token = rest.at(rest.size() - 1 - place);
-            if (!isColumnValue(token)) {
-                continue;
-            }
-            const QString key = tokenKey(token);
-            const int count = ++counts[key];
-            if (count > bestCount) {
-                best = key;
-                bestCount = count;
-            }
-        }
-        if (bestCount < 2 || 2 * qsizetype(bestCount) <= n) {
-            break;
-        }
-        for (qsizetype r = 0; r < n; ++r) {
-            const QStringList& rest = records.at(r).rest;
-            if (along.at(r) && rest.size() - place >= 2 && tokenKey(rest.at(rest.size() - 1 - place)) == best) {
-                ++strip[r];
-            } else {
-                along[r] = false;
-            }
-        }
-    }
-    return strip;
 }
 
 } // namespace
@@ -571,9 +381,12 @@ SecretariatList SecretariatList::parse(const QStringList& lines, Source source)
 {
     const bool recognised = source == Source::Recognised;
     SecretariatList list;
-    QList<Raw> records;
-    for (const QString& line : lines) {
-        const QString cleaned = cleanedLine(line);
+    QList<ListRecord> records;
+    // Read by recognition: the lines that gave no row, nor the heading, nor column
+    // headings, to be looked at again once the list's code shape is known.
+    QList<std::pair<qsizetype, QString>> others;
+    for (qsizetype index = 0; index < lines.size(); ++index) {
+        const QString cleaned = cleanedLine(lines.at(index));
         if (cleaned.isEmpty()) {
             continue;
         }
@@ -589,90 +402,141 @@ SecretariatList SecretariatList::parse(const QStringList& lines, Source source)
         }
         std::optional<int> pending;
         bool gaveRow = false;
-        for (const QString& fragment : fragments) {
+        bool headings = false;
+        for (qsizetype f = 0; f < fragments.size(); ++f) {
+            const QString& fragment = fragments.at(f);
             if (const auto number = rowNumber(fragment)) {
                 pending = number;
                 continue;
             }
-            if (const auto parts = rowIn(fragment)) {
-                records.append(
-                    Raw { parts->number ? parts->number : pending, parts->code, parts->surname, parts->rest, cleaned });
+            const RowReading reading = rowIn(fragment);
+            headings = headings || reading.headings;
+            if (const auto& parts = reading.row) {
+                ListRecord record;
+                record.number = parts->number ? parts->number : pending;
+                record.code = parts->code;
+                record.surname = parts->surname;
+                record.rest = parts->rest;
+                record.raw = cleaned;
+                record.line = index;
+                if (f + 1 < fragments.size()) {
+                    record.lastCellWord
+                        = spaceTokens(fragments.last()).isEmpty() ? QString() : spaceTokens(fragments.last()).last();
+                }
+                records.append(std::move(record));
                 gaveRow = true;
                 break;
             }
         }
-        if (!gaveRow && !list.heading && !fragments.isEmpty()) {
+        if (gaveRow || headings) {
+            continue;
+        }
+        if (!list.heading && !fragments.isEmpty()) {
             if (const auto found = headingIn(fragments.first())) {
                 list.heading = fragments.first();
                 list.headingName = found->name;
                 list.levelDigit = found->digit;
                 list.groupLetter = found->letter;
-            } else if (recognised) {
+                continue;
+            }
+            if (recognised) {
                 if (const auto read = headingReadAsCodes(fragments.first())) {
                     list.heading = read->first;
                     list.headingName = read->second.name;
                     list.levelDigit = read->second.digit;
                     list.groupLetter = read->second.letter;
+                    continue;
                 }
             }
         }
+        if (recognised) {
+            others.append({ index, cleaned });
+        }
     }
 
-    // Codes read by text recognition take the shape most of the list's codes have; a
-    // line whose code cannot take it is no student of the list.
-    QStringList codes;
-    codes.reserve(records.size());
-    for (const Raw& r : records) {
-        codes.append(r.code);
-    }
-    if (const std::optional<CodeShape> shape = CodeShape::dominant(codes)) {
-        QList<Raw> kept;
+    if (recognised) {
+        // The list's code shape, from the codes as read; then each code ends where its
+        // names begin, takes that shape, and a line that holds a code of that shape but
+        // was not read as a row is one. A recognised line is no row only when it holds no
+        // student code, is the heading, column headings or the footer; the lines left out
+        // that hold something like a code are said.
+        const std::optional<CodeShape> readShape = RecognisedRows::shapeOf(records);
+        QList<ListRecord> kept;
         kept.reserve(records.size());
-        for (Raw& r : records) {
-            r.code = shape->fitted(r.code);
-            if (recognised && CodeShape::of(r.code) != shape) {
-                list.leftOut.append(r.raw);
-                continue;
+        for (ListRecord& r : records) {
+            // A heading in capitals ("BAC1A - GRAPHISME") has a row's form, and no first name.
+            if (!list.heading && r.rest.isEmpty()
+                && (!readShape || CodeShape::of(readShape->fitted(r.code)) != readShape)) {
+                const QString fragment = r.code + QStringLiteral(" - ") + (QStringList(r.surname) + r.rest).join(u' ');
+                if (const auto read = headingReadAsCodes(fragment)) {
+                    list.heading = read->first;
+                    list.headingName = read->second.name;
+                    list.levelDigit = read->second.digit;
+                    list.groupLetter = read->second.letter;
+                    continue;
+                }
             }
             kept.append(std::move(r));
         }
         records = std::move(kept);
+        const std::optional<CodeShape> shape = RecognisedRows::shapeOf(records);
+        for (ListRecord& r : records) {
+            RecognisedRows::endCode(r, shape);
+        }
+        for (const auto& [index, cleaned] : others) {
+            if (shape) {
+                if (std::optional<ListRecord> loose = RecognisedRows::looseRow(cleaned, *shape)) {
+                    loose->line = index;
+                    records.append(std::move(*loose));
+                    continue;
+                }
+            }
+            if (RecognisedRows::holdsCode(cleaned)) {
+                list.leftOut.append(cleaned);
+            }
+        }
+        std::stable_sort(
+            records.begin(), records.end(), [](const ListRecord& a, const ListRecord& b) { return a.line < b.line; });
+        if (shape) {
+            QList<ListRecord> students;
+            students.reserve(records.size());
+            for (ListRecord& r : records) {
+                r.code = shape->read(r.code);
+                r.codeOffShape = CodeShape::of(r.code) != shape;
+                if (r.codeOffShape && ColumnHeadings::isFooter(r.code, QStringList(r.surname) + r.rest)) {
+                    list.leftOut.append(r.raw);
+                    continue;
+                }
+                students.append(std::move(r));
+            }
+            records = std::move(students);
+        }
+    } else {
+        // Codes as written take the shape most of the list's codes have.
+        QStringList codes;
+        codes.reserve(records.size());
+        for (const ListRecord& r : records) {
+            codes.append(r.code);
+        }
+        if (const std::optional<CodeShape> shape = CodeShape::dominant(codes)) {
+            for (ListRecord& r : records) {
+                r.code = shape->fitted(r.code);
+            }
+        }
     }
 
-    // A number that breaks a run its neighbours keep (7 between 16 and 18) was misread;
-    // so was a first or last number that breaks the run of the two rows beside it.
-    for (qsizetype i = 1; i + 1 < records.size(); ++i) {
-        const std::optional<int> before = records.at(i - 1).number;
-        const std::optional<int> after = records.at(i + 1).number;
-        if (before && after && *after == *before + 2 && records.at(i).number != *before + 1) {
-            records[i].number = *before + 1;
-        }
-    }
-    const auto run = [&records](qsizetype a, qsizetype b) {
-        const std::optional<int> first = records.at(a).number;
-        const std::optional<int> second = records.at(b).number;
-        return first && second && *second == *first + 1;
-    };
-    if (const qsizetype n = records.size(); n >= 3) {
-        if (run(1, 2) && *records.at(1).number > 1 && records.at(0).number != *records.at(1).number - 1) {
-            records[0].number = *records.at(1).number - 1;
-        }
-        if (run(n - 3, n - 2) && *records.at(n - 2).number < 999
-            && records.at(n - 1).number != *records.at(n - 2).number + 1) {
-            records[n - 1].number = *records.at(n - 2).number + 1;
-        }
-    }
-
-    const QList<int> columns = trailingColumns(records);
+    ListRecords::repairNumbers(records);
+    const QList<int> columns = ListRecords::trailingColumns(records, recognised);
     list.rows.reserve(records.size());
     for (qsizetype position = 0; position < records.size(); ++position) {
-        const Raw& r = records.at(position);
+        const ListRecord& r = records.at(position);
         Row out;
         out.index = r.number.value_or(int(position) + 1);
         out.code = r.code;
         out.lastName = titleCasedSurname(r.surname);
         out.firstName = r.rest.mid(0, r.rest.size() - columns.at(position)).join(QLatin1Char(' '));
         out.raw = r.raw;
+        out.codeOffShape = r.codeOffShape;
         list.rows.append(out);
     }
     sayErrors(list.rows);
@@ -689,6 +553,7 @@ SecretariatList SecretariatList::withRowCorrected(
     row.code = normalizedCode(code);
     row.lastName = titleCasedSurname(spaceTokens(lastName).join(QLatin1Char(' ')));
     row.firstName = spaceTokens(firstName).join(QLatin1Char(' '));
+    row.codeOffShape = false;
     sayErrors(list.rows);
     return list;
 }

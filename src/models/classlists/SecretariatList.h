@@ -36,6 +36,9 @@ struct SecretariatList
         QString raw;
         // duplicateCodeMessage(), unreadableFirstNameMessage() or none.
         std::optional<QString> error;
+        // Read by text recognition with a code that has not the shape of the list's
+        // other codes: kept as read, to be checked in the review.
+        bool codeOffShape = false;
 
         bool operator==(const Row& other) const = default;
     };
@@ -51,8 +54,8 @@ struct SecretariatList
     // A to H; none when the heading names the level alone.
     std::optional<QChar> groupLetter;
     QList<Row> rows;
-    // Read by text recognition: the lines that had a row's form but not a student code
-    // of the shape the list's other codes share, as cleaned; they are no row.
+    // Read by text recognition: the lines that hold something like a student code but
+    // could not be read as a row, as cleaned.
     QStringList leftOut;
 
     bool operator==(const SecretariatList& other) const = default;
@@ -64,9 +67,13 @@ struct SecretariatList
     // out of the first names: the tokens most rows share, or their look-alikes ("Al"
     // for "AI"), are taken off wherever they stand last.
     //
-    // Read by text recognition, a line whose code has not the list's shape is left
-    // out (and said in `leftOut`), and the heading's level and group are read as codes
-    // ("BACIA" is BAC1A).
+    // Read by text recognition, no line that holds a student code is lost: a code ends
+    // where its names begin ("GR2614VAN - VAN DER BERG" is GR2614), a line that holds a
+    // code of the list's shape without a row's form is a row all the same, and a code
+    // that cannot take the shape stays as read (codeOffShape). A line is no row only
+    // when it holds no code, is the heading or column headings; one that holds
+    // something like a code and gives no row is said in `leftOut`. The heading's level
+    // and group are read as codes ("BACIA" is BAC1A).
     static SecretariatList parse(const QStringList& lines, Source source = Source::Text);
 
     // The list with the row at `position` (from 0) corrected in the review: its code

@@ -193,15 +193,21 @@ ListImportResult ClassListImportStore::applyOn(Database& db,
             db.execute(QStringLiteral("UPDATE students SET internal_code = ? WHERE id = ?"), { line.code, studentId });
             ++result.codesReplaced;
         }
-        const bool enrolled
-            = db.fetchValue(
-                    QStringLiteral(
-                        "SELECT EXISTS(SELECT 1 FROM student_enrollments WHERE student_id = ? AND year_id = ?)"),
-                    { studentId, yearId })
-                  .toLongLong()
-            != 0;
+        // Counted as the review counts: re-enrolled without an enrolment in the year,
+        // moved from another group, neither when already in the import's group.
+        std::optional<std::optional<QString>> before;
+        db.visitRows(QStringLiteral("SELECT class_group FROM student_enrollments WHERE student_id = ? AND year_id = ?"),
+            { studentId, yearId },
+            [&before](const RowValues& row) {
+                before = optionalText(row, 0);
+                return false;
+            });
         StudentEnrollment::write(db, studentId, yearId, classGroup, branch);
-        ++(enrolled ? result.moved : result.reenrolled);
+        if (!before) {
+            ++result.reenrolled;
+        } else if (!sameGroup(*before ? ClassGroup::parse(**before) : std::nullopt, classGroup)) {
+            ++result.moved;
+        }
     }
     return result;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -263,15 +264,32 @@ bool fits(const QString& code, const CodeShape& shape)
     return CodeShape::of(shape.fitted(code)) == shape;
 }
 
-// The first reading that fits `shape`; else the first that does once one character of
+// The reading that fits `shape` with the fewest characters read again; else the first
+// that does once one character of
 // a pair of look-alikes side by side is dropped (the engine sometimes reads one "0"
 // as "0O").
 std::optional<QString> fittingReading(const QStringList& readings, const CodeShape& shape)
 {
+    // Of the readings that fit, the one the shape changes least (the engine for codes
+    // may read a letter as its look-alike digit where the page's reading had it right).
+    std::optional<QString> best;
+    qsizetype fewest = 0;
     for (const QString& reading : readings) {
-        if (fits(reading, shape)) {
-            return reading;
+        if (!fits(reading, shape)) {
+            continue;
         }
+        const QString fitted = shape.fitted(reading);
+        qsizetype changes = 0;
+        for (qsizetype i = 0; i < reading.size(); ++i) {
+            changes += reading.at(i) != fitted.at(i);
+        }
+        if (!best || changes < fewest) {
+            best = reading;
+            fewest = changes;
+        }
+    }
+    if (best) {
+        return best;
     }
     for (const QString& reading : readings) {
         if (reading.size() != shape.letters + shape.digits + 1) {
@@ -358,6 +376,49 @@ QList<Line> linesOf(tesseract::TessBaseAPI& api)
         }
     } while (it->Next(tesseract::RIL_WORD));
     return lines;
+}
+
+struct Tally
+{
+    // Rows whose code has the shape of the list's codes.
+    int codedRows = 0;
+    // No row, a line holding a code that gave none, or row numbers with gaps.
+    bool missesRows = true;
+};
+
+// The pieces of the lines, boxes normalised to the page with y growing upwards.
+QList<RecognizedPiece> piecesOf(const QList<Line>& lines, double width, double height)
+{
+    QList<RecognizedPiece> out;
+    for (const Line& line : lines) {
+        const QString text = textOf(line);
+        if (text.isEmpty() || line.box.isEmpty()) {
+            continue;
+        }
+        // Tesseract counts rows from the top; the pieces' y grows upwards.
+        const QRectF box(line.box.left() / width,
+            1.0 - (line.box.top() + line.box.height()) / height,
+            line.box.width() / width,
+            line.box.height() / height);
+        out.append(RecognizedPiece { box, text });
+    }
+    return out;
+}
+
+Tally tallyOf(const QList<Line>& lines, const QSize& page)
+{
+    const SecretariatList list = SecretariatList::parse(
+        TextRows::rows(piecesOf(lines, page.width(), page.height())), SecretariatList::Source::Recognised);
+    Tally tally;
+    int low = std::numeric_limits<int>::max();
+    int high = 0;
+    for (const SecretariatList::Row& row : list.rows) {
+        tally.codedRows += !row.codeOffShape;
+        low = std::min(low, row.index);
+        high = std::max(high, row.index);
+    }
+    tally.missesRows = list.rows.isEmpty() || !list.leftOut.isEmpty() || qsizetype(high) - low + 1 > list.rows.size();
+    return tally;
 }
 
 bool holdsHeading(const QList<Line>& lines)
@@ -477,27 +538,33 @@ QList<RecognizedPiece> pieces(const QImage& image, int dpi, const ListReading* r
         throw ClassListError::unreadable();
     }
 
+    // The page read as whole lines in reading order; where rows are seen to be missing,
+    // read again as one block and as sparse text, and the reading with the most rows
+    // that have a code kept.
     QList<Line> lines = linesOf(api);
+    Tally tally = tallyOf(lines, gray.size());
+    for (const tesseract::PageSegMode mode : { tesseract::PSM_SINGLE_BLOCK, tesseract::PSM_SPARSE_TEXT }) {
+        if (!tally.missesRows) {
+            break;
+        }
+        checkCancelled(reading);
+        api.SetPageSegMode(mode);
+        setImage(api, gray, resolution);
+        if (!recognised(api, reading)) {
+            continue;
+        }
+        QList<Line> other = linesOf(api);
+        const Tally otherTally = tallyOf(other, gray.size());
+        if (otherTally.codedRows > tally.codedRows) {
+            lines = std::move(other);
+            tally = otherTally;
+        }
+    }
     api.End();
     readCodesAgain(lines, gray, resolution, reading);
     chooseCodes(lines);
     readHeadingAgain(lines, gray, resolution, reading);
-    QList<RecognizedPiece> out;
-    const double width = gray.width();
-    const double height = gray.height();
-    for (const Line& line : lines) {
-        const QString text = textOf(line);
-        if (text.isEmpty() || line.box.isEmpty()) {
-            continue;
-        }
-        // Tesseract counts rows from the top; the pieces' y grows upwards.
-        const QRectF box(line.box.left() / width,
-            1.0 - (line.box.top() + line.box.height()) / height,
-            line.box.width() / width,
-            line.box.height() / height);
-        out.append(RecognizedPiece { box, text });
-    }
-    return out;
+    return piecesOf(lines, gray.width(), gray.height());
 }
 
 QStringList recognize(const QImage& image, int dpi, const ListReading* reading)

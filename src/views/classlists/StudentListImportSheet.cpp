@@ -1,5 +1,7 @@
 #include "views/classlists/StudentListImportSheet.h"
 
+#include <algorithm>
+
 #include <QFileInfo>
 #include <QImageReader>
 #include <QMimeDatabase>
@@ -231,15 +233,27 @@ void StudentListImportSheet::setPhase(Phase phase)
     m_review->runButton()->setDefault(phase == Phase::Review);
     m_done->closeButton()->setDefault(phase == Phase::Done);
     const bool withImage = phase == Phase::Review && !m_review->sourceImage().isNull();
-    const QSize minimum(withImage ? 980 : 640, phase == Phase::Review ? 620 : 420);
-    setMinimumSize(minimum);
-    // The review opens wide enough for a namesake's names and choice side by side.
-    QSize wanted = phase == Phase::Review ? QSize(withImage ? 1100 : 760, 680) : minimum;
-    if (const QScreen* shown = screen()) {
-        wanted = wanted.boundedTo(shown->availableSize()).expandedTo(minimum);
+    // The review opens wide enough for a namesake's names and choice side by side, and
+    // never past the window it belongs to (else the screen): the lines scroll.
+    QSize room = QSize(1 << 20, 1 << 20);
+    const QWidget* host = parentWidget() ? parentWidget()->window() : nullptr;
+    if (host && host->isVisible()) {
+        room = host->size();
+    } else if (const QScreen* shown = screen()) {
+        room = shown->availableSize();
     }
-    if (width() < wanted.width() || height() < wanted.height()) {
-        resize(std::max(width(), wanted.width()), std::max(height(), wanted.height()));
+    const QSize minimum = QSize(withImage ? 980 : 640, phase == Phase::Review ? 620 : 420).boundedTo(room);
+    setMinimumSize(minimum);
+    const QSize wanted = (phase == Phase::Review ? QSize(withImage ? 1100 : 760, 680) : minimum).boundedTo(room);
+    resize(std::max(std::min(width(), room.width()), wanted.width()),
+        std::max(std::min(height(), room.height()), wanted.height()));
+    if (host && host->isVisible() && isVisible()) {
+        // Grown, the sheet is put back over its window.
+        const QRect over = host->frameGeometry();
+        QRect mine = frameGeometry();
+        mine.moveLeft(std::clamp(mine.left(), over.left(), std::max(over.left(), over.right() - mine.width() + 1)));
+        mine.moveTop(std::clamp(mine.top(), over.top(), std::max(over.top(), over.bottom() - mine.height() + 1)));
+        move(mine.topLeft());
     }
     switch (phase) {
     case Phase::Source:

@@ -28,6 +28,20 @@ ListImportLine::Status is(Kind kind)
     return ListImportLine::Status::make(kind);
 }
 
+// A namesake confirmed as the same person, stored under another code, with or without
+// an enrolment in the year, in the import's group or another.
+ListImportLine samePerson(int id, bool enrolledThisYear, bool inImportGroup)
+{
+    ListImportLine l = line(id, is(Kind::SameName), true, Decision::SamePerson);
+    Student stored;
+    stored.id = QStringLiteral("s%1").arg(id);
+    stored.internalCode = QStringLiteral("ST%1").arg(id);
+    l.existing = stored;
+    l.enrolledThisYear = enrolledThisYear;
+    l.inImportGroup = inImportGroup;
+    return l;
+}
+
 LevelCounts counts(int bac1, int bac2, int bac3)
 {
     return { { StudyLevel::Bac1, bac1 }, { StudyLevel::Bac2, bac2 }, { StudyLevel::Bac3, bac3 } };
@@ -82,6 +96,12 @@ TEST(ListImportReviewTest, TheSummaryCountsWhatTheActionableLinesWouldDoAndEvery
               line(1, is(Kind::SameName), true, Decision::SamePerson),
               line(2, is(Kind::SameName), true, Decision::SamePerson) },
             QStringLiteral("1 nouvel étudiant · 2 réinscriptions"),
+            0,
+            true },
+        // Counted as the import counts: a namesake taken as the same person in the group
+        // it already has is already enrolled, not moved; every one takes the list's code.
+        { { samePerson(0, false, false), samePerson(1, true, true), samePerson(2, true, false) },
+            QStringLiteral("1 réinscription · 1 changement de promotion · 3 codes mis à jour · 1 déjà inscrit·e"),
             0,
             true },
     };

@@ -56,7 +56,8 @@ INSTANTIATE_TEST_SUITE_P(Lines,
         RowCase { "AB1C - MARTIN Léa", 1, "AB1C", "Martin", "Léa", "" },
         RowCase { "## 7 | 4 | XY12IL - N'DIAYE Fatou", 4, "XY1211", "N'Diaye", "Fatou", "" },
         RowCase { "0 | AB1234 - DUPONT Jean", 1, "AB1234", "Dupont", "Jean", "" },
-        RowCase { "1000 | AB1234 - DUPONT Jean", 1, "AB1234", "Dupont", "Jean", "" },
+        RowCase { "1000 | AB1234 - DUPONT Jean", 1000, "AB1234", "Dupont", "Jean", "" },
+        RowCase { "1000 AB1234 - DUPONT Jean", 1000, "AB1234", "Dupont", "Jean", "" },
         RowCase { "BAC1A - CREATION", 1, "BAC1A", "Creation", "", "Prénom illisible" }));
 
 TEST(SecretariatListTest, FragmentsThatAreNoRowGiveNothing)
@@ -274,8 +275,8 @@ TEST(SecretariatListTest, ColumnsRepeatedOnEveryRowStayOutOfTheFirstNames)
 
 // The lines of a printed list as recognition gives them: which are rows, and what each
 // row reads. Column headings, a footer and stray marks are no row; a line whose code
-// has not the list's shape is left out and said; the option column, misread or
-// missing on a few rows, stays out of the first names.
+// has not the list's shape is a row with its code as read, to be checked; the option
+// column, misread or missing on a few rows, stays out of the first names.
 TEST(SecretariatListTest, APrintedListsRowsAreItsStudentsAlone)
 {
     enum class Is {
@@ -307,9 +308,9 @@ TEST(SecretariatListTest, APrintedListsRowsAreItsStudentsAlone)
         { " | ", Is::Nothing },
         { "'", Is::Nothing },
         { "4 ASB0B0 - VAN DER BERG Jean-Baptiste AI", Is::Row, 4, "ASBO80", "Van Der Berg", "Jean-Baptiste" },
-        { "ABCD123 - PETIT Zoé AI", Is::LeftOut },
-        { "5 IOSB51 - N'DIAYE Fatou AI", Is::Row, 5, "IOSB51", "N'Diaye", "Fatou" },
-        { "6 BOIS04 - MARTIN Léa A1", Is::Row, 6, "BOIS04", "Martin", "Léa" },
+        { "ABCD123 - PETIT Zoé AI", Is::Row, 5, "ABCD123", "Petit", "Zoé" },
+        { "6 IOSB51 - N'DIAYE Fatou AI", Is::Row, 6, "IOSB51", "N'Diaye", "Fatou" },
+        { "7 BOIS04 - MARTIN Léa A1", Is::Row, 7, "BOIS04", "Martin", "Léa" },
         { "Page 1 / 2", Is::Nothing },
     };
     QStringList lines;
@@ -333,6 +334,7 @@ TEST(SecretariatListTest, APrintedListsRowsAreItsStudentsAlone)
         EXPECT_EQ(row.lastName, QString::fromUtf8(c.lastName)) << c.line;
         EXPECT_EQ(row.firstName, QString::fromUtf8(c.firstName)) << c.line;
         EXPECT_EQ(row.error, std::nullopt) << c.line;
+        EXPECT_EQ(row.codeOffShape, row.code == u"ABCD123") << c.line;
     }
     EXPECT_EQ(list.leftOut, leftOut);
     // The heading's level and group read as codes.
@@ -345,12 +347,160 @@ TEST(SecretariatListTest, APrintedListsRowsAreItsStudentsAlone)
     // Text as written keeps every row it had and its heading as printed: only the
     // column headings go, and the option column stays out of the first names.
     const SecretariatList text = SecretariatList::parse(lines);
-    ASSERT_EQ(text.rows.size(), rows.size() + 1);
+    ASSERT_EQ(text.rows.size(), rows.size());
     EXPECT_EQ(text.rows.at(4).code, QStringLiteral("ABCD123"));
     EXPECT_EQ(text.rows.at(4).firstName, QStringLiteral("Zoé"));
     EXPECT_EQ(text.rows.at(1).firstName, QStringLiteral("Marie Claire"));
     EXPECT_TRUE(text.leftOut.isEmpty());
     EXPECT_EQ(text.heading, std::nullopt);
+}
+
+// A short list (eight students and a stray code) as recognition gives it: the lines
+// that hold a student are rows, whatever recognition did to them; the heading, the
+// column headings in their two- and three-word forms and the footer are none.
+TEST(SecretariatListTest, EveryStudentOfAShortRecognisedListIsARow)
+{
+    struct Case
+    {
+        const char* line;
+        int index = 0; // 0: no row
+        const char* code = "";
+        const char* lastName = "";
+        const char* firstName = "";
+        bool offShape = false;
+    };
+    const QList<Case> cases {
+        { "Haute École de Quillbrook — Secrétariat des étudiants" },
+        { "BAC1A - Graphisme" },
+        { "Année académique 2024 - 2025" },
+        { "INSCRITS - NOM Prénom | Opt." },
+        { "N° | INSCRITS - NOM" },
+        { "CODE - NOM PRÉNOM OPTION" },
+        { "1 | GR2601 - DUPONT Jean | GP", 1, "GR2601", "Dupont", "Jean" },
+        // A letter read for a digit.
+        { "2 GR26O2 - LEFÈVRE Léa GP", 2, "GR2602", "Lefèvre", "Léa" },
+        { "3 GR2603 - N'DIAYE Fatou GP", 3, "GR2603", "N'Diaye", "Fatou" },
+        // A code run into the name, the name read again after the dash.
+        { "4 GR2614VAN - VAN DER BERG Thomas GP", 4, "GR2614", "Van Der Berg", "Thomas" },
+        // Without option.
+        { "5 GR2605 - MARTIN-DURAND Zoé", 5, "GR2605", "Martin-Durand", "Zoé" },
+        // The dash lost.
+        { "6 GR2606 DUBOIS Hugo GP", 6, "GR2606", "Dubois", "Hugo" },
+        // The option cut to its first letter.
+        { "7 GR26O7 - MOREAU Inès G", 7, "GR2607", "Moreau", "Inès" },
+        { "8 GR2608 - ROUSSEAU Noémie GP", 8, "GR2608", "Rousseau", "Noémie" },
+        // A character read twice.
+        { "9 GR26O09 - SIMON Nina GP", 9, "GR2609", "Simon", "Nina" },
+        // A code that cannot take the list's shape: as read, to be checked.
+        { "10 GRX2610 - PETIT Rémi GP", 10, "GRX2610", "Petit", "Rémi", true },
+        { "GR2611" },
+        { "Page 1 / 1" },
+        { "Imprimé le 12/09/2024" },
+    };
+    QStringList lines;
+    QList<Case> rows;
+    for (const Case& c : cases) {
+        lines.append(QString::fromUtf8(c.line));
+        if (c.index > 0) {
+            rows.append(c);
+        }
+    }
+    const SecretariatList list = SecretariatList::parse(lines, SecretariatList::Source::Recognised);
+    ASSERT_EQ(list.rows.size(), rows.size());
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const SecretariatList::Row& row = list.rows.at(i);
+        const Case& c = rows.at(i);
+        EXPECT_EQ(row.index, c.index) << c.line;
+        EXPECT_EQ(row.code, QString::fromUtf8(c.code)) << c.line;
+        EXPECT_EQ(row.lastName, QString::fromUtf8(c.lastName)) << c.line;
+        EXPECT_EQ(row.firstName, QString::fromUtf8(c.firstName)) << c.line;
+        EXPECT_EQ(row.codeOffShape, c.offShape) << c.line;
+        EXPECT_EQ(row.error, std::nullopt) << c.line;
+    }
+    // The stray code is said; the lines that hold no code are not.
+    EXPECT_EQ(list.leftOut, QStringList { QStringLiteral("GR2611") });
+    EXPECT_EQ(list.headingName, QStringLiteral("Graphisme"));
+    EXPECT_EQ(list.levelDigit, 1);
+    EXPECT_EQ(list.groupLetter, QChar(u'A'));
+    EXPECT_EQ(list.yearLabel, QStringLiteral("2024-2025"));
+
+    // Three rows are a list too, and a heading in capitals is no student.
+    const SecretariatList three = SecretariatList::parse({ QStringLiteral("BAC2 - GRAPHISME"),
+                                                             QStringLiteral("1 GR2601 - DUPONT Jean"),
+                                                             QStringLiteral("2 GR2602VAN - VAN DER BERG Léa"),
+                                                             QStringLiteral("3 GR26O3 - SIMON Nina") },
+        SecretariatList::Source::Recognised);
+    ASSERT_EQ(three.rows.size(), 3);
+    EXPECT_EQ(three.rows[1].code, QStringLiteral("GR2602"));
+    EXPECT_EQ(three.rows[1].lastName, QStringLiteral("Van Der Berg"));
+    EXPECT_EQ(three.rows[2].code, QStringLiteral("GR2603"));
+    EXPECT_EQ(three.levelDigit, 2);
+}
+
+// The option's code at the end of the rows, as recognition reads it: the same on every
+// row, its look-alikes from row to row, or cut to its first letter on a few; a row
+// without option keeps its first name, and no first name keeps the option.
+TEST(SecretariatListTest, TheOptionColumnLeavesTheFirstNamesHoweverItIsRead)
+{
+    const QStringList names { QStringLiteral("DUPONT Jean"),
+        QStringLiteral("MARTIN Inès"),
+        QStringLiteral("SIMON Jean Pierre"),
+        QStringLiteral("PETIT François"),
+        QStringLiteral("NOËL Sébastien") };
+    const QStringList firstNames { "Jean", "Inès", "Jean Pierre", "François", "Sébastien" };
+    struct Case
+    {
+        const char* name;
+        QStringList options; // per row; empty: no option on that row
+    };
+    const QList<Case> cases {
+        { "the same", { "AI", "AI", "AI", "AI", "AI" } },
+        { "look-alikes", { "AI", "Al", "A1", "AI", "Al" } },
+        { "cut short", { "AI", "A", "Al", "A", "AI" } },
+        { "one row without", { "AI", "Al", "", "AI", "A" } },
+        // Some rows with the option in a cell of its own: the others lose it all the same.
+        { "in cells", { "| AI", "| AI", "| Al", "AI", "Al" } },
+    };
+    for (const Case& c : cases) {
+        for (const SecretariatList::Source source :
+            { SecretariatList::Source::Recognised, SecretariatList::Source::Text }) {
+            QStringList lines;
+            for (int i = 0; i < names.size(); ++i) {
+                lines.append(
+                    QStringLiteral("%1 BAOS%2 - %3 %4").arg(i + 1).arg(10 + i).arg(names.at(i), c.options.at(i)));
+            }
+            const SecretariatList list = SecretariatList::parse(lines, source);
+            ASSERT_EQ(list.rows.size(), names.size()) << c.name;
+            for (int i = 0; i < names.size(); ++i) {
+                EXPECT_EQ(list.rows.at(i).firstName, firstNames.at(i)) << c.name << ": " << lines.at(i).toStdString();
+            }
+        }
+    }
+    // A recognised row whose first name was lost keeps no option in its place.
+    const SecretariatList lost
+        = SecretariatList::parse({ "1 BAOS10 - DUPONT Jean AI", "2 BAOS11 - MARTIN Al", "3 BAOS12 - SIMON Léa Al" },
+            SecretariatList::Source::Recognised);
+    ASSERT_EQ(lost.rows.size(), 3);
+    EXPECT_EQ(lost.rows[1].firstName, QString());
+    EXPECT_EQ(lost.rows[1].error, unreadable);
+}
+
+// Row numbers of any width: a text list of 1,200 numbered rows gives 1,200 rows.
+TEST(SecretariatListTest, EveryRowIsReadWhateverTheWidthOfItsNumber)
+{
+    QStringList lines { QStringLiteral("BAC1A - Graphisme") };
+    for (int i = 1; i <= 1200; ++i) {
+        lines.append(QStringLiteral("%1 GR%2 - DUPONT Jean").arg(i).arg(i, 5, 10, QLatin1Char('0')));
+    }
+    lines.append(QStringLiteral("1201 | GR99999 – MARTIN Léa"));
+    const SecretariatList list = SecretariatList::parse(lines);
+    ASSERT_EQ(list.rows.size(), 1201);
+    EXPECT_EQ(list.rows.at(998).index, 999);
+    EXPECT_EQ(list.rows.at(999).index, 1000);
+    EXPECT_EQ(list.rows.at(999).code, QStringLiteral("GR01000"));
+    EXPECT_EQ(list.rows.at(1199).index, 1200);
+    EXPECT_EQ(list.rows.at(1200).index, 1201);
+    EXPECT_EQ(list.rows.at(1200).lastName, QStringLiteral("Martin"));
 }
 
 TEST(SecretariatListTest, AHeadingReadAsCodesGivesItsLevelAndGroup)
@@ -365,6 +515,7 @@ TEST(SecretariatListTest, AHeadingReadAsCodesGivesItsLevelAndGroup)
              Case { "8AC2B – Photo", 2, 'B' },
              Case { "BACZ - Photo", 2, 0 },
              Case { "BAC3 - Graphisme", 3, 0 },
+             Case { "BACI1A - Graphisme", 1, 'A' },
              Case { "BAC4A - Graphisme", 0, 0 },
              Case { "BAC1X - Graphisme", 0, 0 },
              Case { "BACIA Graphisme", 0, 0 } }) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "models/classlists/ListImportReview.h"
 #include "services/access/EditAccess.h"
 #include "services/classlists/ClassListError.h"
 #include "services/classlists/ClassListImportStore.h"
@@ -219,6 +220,43 @@ TEST_F(ClassListImportStoreTest, ANamesakeConfirmedAsTheSamePersonTakesTheListsC
     EXPECT_EQ(codeOf(lina), QStringLiteral("HENL01"));
     EXPECT_EQ(groupOf(lina), QStringLiteral("BAC1A"));
     EXPECT_EQ(codeOf(ilyes), QStringLiteral("HENI01"));
+}
+
+// The review and the applied import count alike: a namesake taken as the same person in
+// the group it already has is no change of promotion, in another group it is one, and
+// without an enrolment in the year it is re-enrolled.
+TEST_F(ClassListImportStoreTest, TheReviewAndTheResultCountAlike)
+{
+    const QString zoe = coded(QStringLiteral("GR2601"), QStringLiteral("Petit"), QStringLiteral("Zoé"));
+    enrol(zoe, m_year, QStringLiteral("BAC1A"));
+    const QString nina = coded(QStringLiteral("KM6000"), QStringLiteral("Simon"), QStringLiteral("Nina"));
+    enrol(nina, m_year, QStringLiteral("BAC1B"));
+    const QString hugo = coded(QStringLiteral("KM7000"), QStringLiteral("Dubois"), QStringLiteral("Hugo"));
+    const QString moving = coded(QStringLiteral("EF1000"), QStringLiteral("Moreau"), QStringLiteral("Inès"));
+    enrol(moving, m_year, QStringLiteral("BAC1B"));
+    ListImportMatch m = match({ row(QStringLiteral("GR2699"), QStringLiteral("PETIT"), QStringLiteral("Zoé")),
+        row(QStringLiteral("KM6099"), QStringLiteral("SIMON"), QStringLiteral("Nina")),
+        row(QStringLiteral("KM7099"), QStringLiteral("DUBOIS"), QStringLiteral("Hugo")),
+        row(QStringLiteral("EF1000"), QStringLiteral("MOREAU"), QStringLiteral("Inès")),
+        row(QStringLiteral("NW0001"), QStringLiteral("NEUF"), QStringLiteral("Paul")) });
+    ASSERT_EQ(m.lines.size(), 5);
+    for (qsizetype i = 0; i < 3; ++i) {
+        ASSERT_EQ(m.lines[i].status.kind, Kind::SameName);
+        m.lines[i].decision = Decision::SamePerson;
+    }
+    const ListImportReview::Counts review = ListImportReview::counts(m.lines);
+    EXPECT_EQ(ListImportReview::summary(m.lines),
+        QStringLiteral("1 nouvel étudiant · 1 réinscription · 2 changements de promotion · 3 codes mis à jour · 1 déjà "
+                       "inscrit·e"));
+    const ListImportResult result = apply(m.lines);
+    EXPECT_EQ(result, (ListImportResult { 1, 1, 2, 3 }));
+    EXPECT_EQ(result.created, review.created);
+    EXPECT_EQ(result.reenrolled, review.reenrolled);
+    EXPECT_EQ(result.moved, review.moved);
+    EXPECT_EQ(result.codesReplaced, review.codesReplaced);
+    EXPECT_EQ(groupOf(zoe), QStringLiteral("BAC1A"));
+    EXPECT_EQ(groupOf(nina), QStringLiteral("BAC1A"));
+    EXPECT_EQ(groupOf(hugo), QStringLiteral("BAC1A"));
 }
 
 TEST_F(ClassListImportStoreTest, AFailingLineRollsTheWholeImportBack)

@@ -221,6 +221,34 @@ TEST_F(ListTextRecognizerTest, AScannedSecretariatListGivesItsStudentsAloneAndIt
     EXPECT_EQ(list.yearLabel, QStringLiteral("2024-2025"));
 }
 
+// A short list scanned at 300 dpi, a little askew (checked in: tests/data/classlists):
+// "BAC1A - Graphisme", eight students whose rows end with the option's code, the third
+// code printed with the letter O for a zero, "N'DIAYE" and "VAN DER BERG" among the
+// names. Every student is a row, read exactly, and the heading gives level and group.
+TEST_F(ListTextRecognizerTest, AShortScannedListGivesEveryStudentAndItsHeading)
+{
+    const QString path = TestSupport::testDataDir() + QStringLiteral("/classlists/graphisme-scan.jpg");
+    ASSERT_TRUE(QFileInfo::exists(path)) << path.toStdString();
+    auto reading = std::make_shared<ListReading>();
+    const QStringList lines = TestSupport::await(ListTextRecognizer::lines(path, reading));
+    const SecretariatList list = SecretariatList::parse(lines, SecretariatList::Source::Recognised);
+    const QList<ClassListPages::Student> expected = ClassListPages::mixedStudents(8);
+    ASSERT_EQ(list.rows.size(), expected.size()) << lines.join(u'\n').toStdString();
+    for (qsizetype i = 0; i < expected.size(); ++i) {
+        const SecretariatList::Row& row = list.rows.at(i);
+        EXPECT_EQ(row.index, expected.at(i).number) << row.raw.toStdString();
+        EXPECT_EQ(row.code, expected.at(i).code) << row.raw.toStdString();
+        EXPECT_EQ(row.lastName, SecretariatList::titleCasedSurname(expected.at(i).lastName)) << row.raw.toStdString();
+        EXPECT_EQ(row.firstName, expected.at(i).firstName) << row.raw.toStdString();
+        EXPECT_EQ(row.error, std::nullopt) << row.raw.toStdString();
+    }
+    EXPECT_TRUE(list.leftOut.isEmpty()) << list.leftOut.join(u'/').toStdString();
+    EXPECT_EQ(list.headingName, QStringLiteral("Graphisme"));
+    EXPECT_EQ(list.levelDigit, 1);
+    EXPECT_EQ(list.groupLetter, QChar(u'A'));
+    EXPECT_EQ(list.yearLabel, QStringLiteral("2024-2025"));
+}
+
 // A heading printed faintly, which the reading of the whole page misses, is found
 // when the top of the page is read again on its own.
 TEST_F(ListTextRecognizerTest, AFaintHeadingIsFoundWhenThePagesTopIsReadAgain)

@@ -16,7 +16,9 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -304,7 +306,8 @@ TEST_F(StudentListImportSheetTest, AFileIsReadWhileTheWindowStaysResponsiveAndAF
     reviewed();
     EXPECT_EQ(m_fake.readPaths, QStringList { photo });
     EXPECT_TRUE(shown(QStringLiteral("students.import.preview")));
-    EXPECT_GE(m_sheet->minimumWidth(), 980);
+    // As wide as the picture and the lines need, within the screen.
+    EXPECT_GE(m_sheet->minimumWidth(), std::min(980, m_sheet->screen()->availableSize().width()));
 
     // "Autre liste…" goes back with the pasted text and no picture.
     QTest::mouseClick(child<QPushButton>(QStringLiteral("students.import.back")), Qt::LeftButton);
@@ -346,8 +349,8 @@ TEST_F(StudentListImportSheetTest, AFileIsReadWhileTheWindowStaysResponsiveAndAF
 }
 
 // A scan's lines are read as recognition gives them: the heading's level and group as
-// codes, a line whose code has not the list's shape left out and said above the
-// lines. The same lines pasted are read as written.
+// codes, the footer left out and said above the lines. The same lines pasted are read
+// as written.
 TEST_F(StudentListImportSheetTest, AScansLinesAreReadAsRecognisedAndTheLinesLeftOutAreSaid)
 {
     const QStringList lines { QStringLiteral("BACIA - Graphisme"),
@@ -383,6 +386,40 @@ TEST_F(StudentListImportSheetTest, AScansLinesAreReadAsRecognisedAndTheLinesLeft
     EXPECT_EQ(m_sheet->lines().size(), 4) << "written text keeps its rows";
     EXPECT_EQ(text(QStringLiteral("students.import.headline")), QStringLiteral("Liste du secrétariat"));
     EXPECT_FALSE(shown(QStringLiteral("students.import.left-out")));
+}
+
+// Over a window smaller than the review would take, with a picture beside the lines,
+// the sheet stays inside the window and its lines scroll.
+TEST_F(StudentListImportSheetTest, TheReviewStaysInsideItsWindowAndScrollsItsLines)
+{
+    QWidget host;
+    host.setGeometry(40, 30, 900, 600);
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    const QString photo = m_dir.filePath(QStringLiteral("scan.png"));
+    QImage picture(800, 1100, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    ASSERT_TRUE(picture.save(photo));
+    QStringList lines { QStringLiteral("BAC1A - Graphisme") };
+    for (int i = 1; i <= 40; ++i) {
+        lines.append(QStringLiteral("%1 AB%2 - VAN DER BERG Jean-Baptiste").arg(i).arg(1000 + i));
+    }
+    m_fake.fileLines = lines;
+    auto* sheet = StudentListImportSheet::open(m_fake.services(), &host);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+    sheet->read(photo);
+    ASSERT_TRUE(waitUntil([sheet]() { return sheet->phase() == Phase::Review && !sheet->isMatching(); }));
+    QCoreApplication::processEvents();
+    EXPECT_LE(sheet->width(), host.width());
+    EXPECT_LE(sheet->height(), host.height());
+    EXPECT_LE(sheet->minimumWidth(), host.width());
+    EXPECT_TRUE(host.frameGeometry().contains(sheet->frameGeometry()))
+        << sheet->frameGeometry().x() << "," << sheet->frameGeometry().y() << " " << sheet->frameGeometry().width()
+        << "x" << sheet->frameGeometry().height();
+    auto* list = sheet->findChild<QScrollArea*>(QStringLiteral("students.import.lines"));
+    ASSERT_NE(list, nullptr);
+    EXPECT_GT(list->verticalScrollBar()->maximum(), 0) << "the lines scroll";
+    sheet->close();
 }
 
 TEST_F(StudentListImportSheetTest, AFailedImportKeepsTheReviewOpenAndSaysWhy)

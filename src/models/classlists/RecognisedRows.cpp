@@ -1,0 +1,215 @@
+#include "models/classlists/RecognisedRows.h"
+
+#include <QHash>
+#include <QStringList>
+
+#include "models/classlists/SecretariatList.h"
+
+namespace RecognisedRows {
+
+namespace {
+
+bool isCapital(QChar c)
+{
+    return c >= u'A' && c <= u'Z';
+}
+
+bool allCapitals(const QString& text)
+{
+    for (const QChar c : text) {
+        if (!isCapital(c)) {
+            return false;
+        }
+    }
+    return !text.isEmpty();
+}
+
+bool takes(const QString& code, const CodeShape& shape)
+{
+    return CodeShape::of(shape.fitted(code)) == shape;
+}
+
+// A code and the letters recognition ran into it from the name, when `code` is a
+// code of the shape followed by capitals; none otherwise.
+std::optional<std::pair<QString, QString>> codeAndTail(const QString& compact, const CodeShape& shape)
+{
+    const qsizetype length = shape.letters + shape.digits;
+    if (compact.size() <= length || !takes(compact.left(length), shape) || !allCapitals(compact.mid(length))) {
+        return std::nullopt;
+    }
+    return std::make_pair(compact.left(length), compact.mid(length));
+}
+
+// The shape of a code, or of the code before the letters that follow it.
+std::optional<CodeShape> leadingShape(const QString& code)
+{
+    if (const auto shape = CodeShape::of(code)) {
+        return shape;
+    }
+    qsizetype end = code.size();
+    while (end > 0 && isCapital(code.at(end - 1))) {
+        --end;
+    }
+    return end < code.size() ? CodeShape::of(code.left(end)) : std::nullopt;
+}
+
+// The surname and the rest of a row's names, the letters cut from its code first.
+void joinTail(QString& surname, const QString& tail)
+{
+    if (tail.isEmpty() || surname.startsWith(tail)) {
+        return;
+    }
+    surname = surname.isEmpty() ? tail : tail + QLatin1Char(' ') + surname;
+}
+
+bool isDash(const QString& token)
+{
+    static const QStringList dashes { QStringLiteral("-"),
+        QStringLiteral("–"),
+        QStringLiteral("—"),
+        QStringLiteral("--"),
+        QStringLiteral("="),
+        QStringLiteral("~"),
+        QStringLiteral("_") };
+    return dashes.contains(token);
+}
+
+std::optional<int> numberOf(const QString& token)
+{
+    if (token.isEmpty() || token.size() > 7) {
+        return std::nullopt;
+    }
+    for (const QChar c : token) {
+        if (c < u'0' || c > u'9') {
+            return std::nullopt;
+        }
+    }
+    const int value = token.toInt();
+    return value >= 1 ? std::optional<int>(value) : std::nullopt;
+}
+
+} // namespace
+
+std::optional<CodeShape> shapeOf(const QList<ListRecord>& records)
+{
+    QHash<int, int> counts; // letters * 100 + digits
+    for (const ListRecord& r : records) {
+        QString compact = r.code;
+        compact.remove(QLatin1Char(' '));
+        if (const auto shape = leadingShape(compact); shape && shape->letters + shape->digits >= 4) {
+            ++counts[shape->letters * 100 + shape->digits];
+        }
+    }
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        if (it.value() >= 2 && 2 * qsizetype(it.value()) > records.size()) {
+            return CodeShape { it.key() / 100, it.key() % 100 };
+        }
+    }
+    return std::nullopt;
+}
+
+void endCode(ListRecord& record, const std::optional<CodeShape>& shape)
+{
+    QString compact = record.code;
+    compact.remove(QLatin1Char(' '));
+    std::optional<std::pair<QString, QString>> split;
+    if (shape) {
+        split = codeAndTail(compact, *shape);
+    } else if (const auto leading = leadingShape(compact); leading && !CodeShape::of(compact)) {
+        const qsizetype length = leading->letters + leading->digits;
+        const QString tail = compact.mid(length);
+        if (length >= 4 && tail.size() >= 2 && record.surname.startsWith(tail)) {
+            split = std::make_pair(compact.left(length), tail);
+        }
+    }
+    if (!split) {
+        return;
+    }
+    record.code = split->first;
+    joinTail(record.surname, split->second);
+}
+
+std::optional<ListRecord> looseRow(const QString& cleaned, const CodeShape& shape)
+{
+    QString text = cleaned;
+    text.replace(QLatin1Char('|'), QLatin1Char(' '));
+    const QStringList tokens = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    ListRecord record;
+    qsizetype i = 0;
+    while (i < tokens.size()) {
+        if (const auto number = numberOf(tokens.at(i))) {
+            record.number = number;
+            ++i;
+            continue;
+        }
+        break;
+    }
+    const auto codeAt = [&tokens, &shape](qsizetype at) -> std::optional<std::pair<QString, QString>> {
+        if (at >= tokens.size()) {
+            return std::nullopt;
+        }
+        QString token = tokens.at(at);
+        while (!token.isEmpty() && !token.back().isLetterOrNumber()) {
+            token.chop(1);
+        }
+        if (token.size() == shape.letters + shape.digits && takes(token, shape)) {
+            return std::make_pair(shape.fitted(token), QString());
+        }
+        return codeAndTail(token, shape);
+    };
+    std::optional<std::pair<QString, QString>> code = codeAt(i);
+    // A row number misread as a short word stands before the code.
+    if (!code && i < tokens.size() && tokens.at(i).size() <= 3) {
+        code = codeAt(++i);
+    }
+    if (!code) {
+        return std::nullopt;
+    }
+    QStringList names = tokens.mid(i + 1);
+    while (!names.isEmpty() && isDash(names.first())) {
+        names.removeFirst();
+    }
+    if (!names.isEmpty()) {
+        while (!names.first().isEmpty() && isDash(names.first().left(1))) {
+            names.first().remove(0, 1);
+        }
+        if (names.first().isEmpty()) {
+            names.removeFirst();
+        }
+    }
+    if (names.isEmpty()) {
+        return std::nullopt;
+    }
+    const qsizetype end = std::max<qsizetype>(1, ListRecords::surnameEnd(names));
+    record.code = SecretariatList::normalizedCode(code->first);
+    record.surname = names.mid(0, end).join(QLatin1Char(' '));
+    joinTail(record.surname, code->second);
+    record.rest = names.mid(end);
+    record.raw = cleaned;
+    return record;
+}
+
+bool holdsCode(const QString& cleaned)
+{
+    QString text = cleaned;
+    text.replace(QLatin1Char('|'), QLatin1Char(' '));
+    for (const QString& token : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        if (token.size() < 4) {
+            continue;
+        }
+        bool letter = false;
+        bool digit = false;
+        bool other = false;
+        for (const QChar c : token) {
+            letter = letter || isCapital(c);
+            digit = digit || (c >= u'0' && c <= u'9');
+            other = other || !(isCapital(c) || (c >= u'0' && c <= u'9'));
+        }
+        if (letter && digit && !other) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace RecognisedRows
