@@ -1,14 +1,9 @@
 #include "services/students/StudentsViewModel.h"
 
 #include <algorithm>
-#include <atomic>
-
-#include <QDebug>
 
 #include "db/Database.h"
 #include "db/DatabaseQueue.h"
-#include "db/LenientFetch.h"
-#include "db/Record.h"
 #include "models/students/StudentTextOrder.h"
 #include "platform/Settings.h"
 #include "platform/SettingsKeys.h"
@@ -21,65 +16,11 @@
 #include "services/students/StudentEnrolmentFacts.h"
 #include "services/students/StudentNotesStore.h"
 #include "services/students/StudentRecordsStore.h"
+#include "services/students/StudentYearRead.h"
 #include "services/students/StudentsAtRisk.h"
 #include "services/sync/LocalOnly.h"
 
 namespace {
-
-QString studentColumns()
-{
-    return QStringLiteral(
-        "s.id, s.internal_code, s.last_name, s.first_name, s.chosen_first_name, s.email, s.phone, "
-        "s.street_address, s.zip_code, s.city, s.country, e.class_group, s.gender, s.pronouns, s.photo_path, "
-        "s.photo_hash, s.photo_local_hash, s.notes, s.created_at, s.is_archived, s.branch, s.is_erasmus");
-}
-
-QList<Student> keepShown(QList<Student> rows, const OptionFilter& filter)
-{
-    if (filter.active().isEmpty()) {
-        return rows;
-    }
-    QList<Student> kept;
-    kept.reserve(rows.size());
-    for (Student& s : rows) {
-        if (filter.isVisible(s.branch ? std::optional<int>(s.branch->number) : std::nullopt)) {
-            kept.append(std::move(s));
-        }
-    }
-    return kept;
-}
-
-StudentRoster readRoster(Database& db, const QString& sql, const QVariantList& args, const OptionFilter& filter)
-{
-    StudentRoster roster;
-    roster.students = keepShown(Records::fetchDecodable<Student>(db, sql, args, roster.leftOut), filter);
-    roster.keys = StudentNameKeys(roster.students);
-    for (const QString& reason : std::as_const(roster.leftOut)) {
-        qWarning() << "students: row left out:" << reason;
-    }
-    return roster;
-}
-
-StudentRoster readYearRoster(Database& db, const QString& yearId, const OptionFilter& filter)
-{
-    const QString sql = QStringLiteral("SELECT ") + studentColumns()
-        + QStringLiteral(" FROM students s JOIN student_enrollments e ON e.student_id = s.id AND e.year_id = ? "
-                         "ORDER BY s.last_name, s.first_name");
-    return readRoster(db, sql, { yearId }, filter);
-}
-
-StudentRoster readAllStudents(Database& db, const OptionFilter& filter)
-{
-    return readRoster(db, QStringLiteral("SELECT * FROM students ORDER BY last_name, first_name"), {}, filter);
-}
-
-// The outcomes, or the enrolments, of every year; none when the file had not changed
-// since the stamp the store knew.
-struct EnrolmentRead
-{
-    DataStamp stamp;
-    std::optional<StudentEnrolmentFacts> facts;
-};
 
 // The year and the options shown: what a roster and its at-risk students are read for.
 QString memoKey(const QString& yearId, const OptionFilter& filter)
@@ -322,7 +263,7 @@ QCoro::Task<> StudentsViewModel::loadRoster(bool withRisk)
     }
     std::optional<StudentRoster> roster;
     try {
-        roster = co_await queue().read([filter](Database& db) { return readAllStudents(db, filter); });
+        roster = co_await queue().read([filter](Database& db) { return StudentYearRead::allStudents(db, filter); });
     } catch (...) {
         roster.reset();
     }
@@ -376,37 +317,11 @@ QString atRiskKey(const QString& yearId, const OptionFilter& filter, const Stude
     return memoKey(yearId, filter) + QStringLiteral("|%1|%2|%3").arg(t.grade).arg(t.absence).arg(t.notes);
 }
 
-// Everything the students section shows of a year, from one job of the queue. Each
-// part that fails is left empty on its own, as separate reads would leave it.
-struct YearRead
-{
-    std::optional<Stamped<StudentRoster>> roster;
-    std::optional<EnrolmentRead> outcomes;
-    std::optional<EnrolmentRead> facts;
-    std::optional<QSet<QString>> personal;
-    std::optional<Stamped<QSet<QString>>> atRisk;
-    std::optional<QSet<QString>> localOnly;
-};
-
-// Runs `part`, leaving `out` empty when it throws.
-template <typename T, typename F> void keepOrEmpty(std::optional<T>& out, F part)
-{
-    try {
-        out.emplace(part());
-    } catch (...) {
-        out.reset();
-    }
-}
-
 } // namespace
 
-// The year's roster, enrolment facts, the teacher's students, the at-risk students and
-// the local-only marks, read in one job whose parts run at the same time where the
-// computer can: the roster on the job's connection, the enrolment facts, the teacher's
-// students and the marks on a helper, and the rules over the year's grades and
-// attendance records, which read far more rows than the rest, shared by the others.
-// Without `withRisk` the rules are not run: the at-risk students kept for the year as
-// the file stands are shown, and otherwise none of another year, until their own load.
+// The year as one job of the queue (StudentYearRead), published once it ends. Without
+// `withRisk` the at-risk students kept for the year as the file stands are shown, and
+// otherwise none of another year, until their own load.
 QCoro::Task<> StudentsViewModel::loadYear(LoadGuard::Ticket ticket, QString year, OptionFilter filter, bool withRisk)
 {
     const LoadGuard::Ticket personalTicket = m_personalLoads.begin(this);
@@ -414,74 +329,19 @@ QCoro::Task<> StudentsViewModel::loadYear(LoadGuard::Ticket ticket, QString year
     const QString rosterKey = memoKey(year, filter);
     const StudentsAtRisk::Thresholds thresholds = atRiskThresholds();
     const QString riskKey = atRiskKey(year, filter, thresholds);
-    std::optional<YearRead> read;
+    std::optional<StudentYearRead::Result> read;
     try {
-        read = co_await queue().read([year,
-                                         filter,
-                                         withRisk,
-                                         thresholds,
-                                         teacher = m_teacherId(),
-                                         knownRoster = m_rosterMemo.stampFor(rosterKey),
-                                         knownOutcomes = m_outcomeStamp,
-                                         knownFacts = m_enrolmentStamp,
-                                         knownRisk = m_atRiskMemo.stampFor(riskKey)](Database& db) {
-            YearRead out;
-            const DataStamp stamp = db.stamp();
-            std::optional<StudentsAtRisk::Reading> risk;
-            std::atomic<bool> riskFailed = false;
-            const bool riskKept = knownRisk && *knownRisk == stamp;
-            if (withRisk && !riskKept) {
-                risk.emplace(year, thresholds, filter);
-            }
-            std::vector<std::function<void(Database&)>> parts;
-            parts.push_back([&](Database& own) {
-                keepOrEmpty(out.roster, [&]() {
-                    return readStamped(own, knownRoster, [&]() { return readYearRoster(own, year, filter); });
-                });
-            });
-            // Each stamped as the job's own connection stands: a helper's stamp is its own.
-            const auto enrolmentRead = [&stamp](Database& helper, const std::optional<DataStamp>& known, auto read) {
-                EnrolmentRead result;
-                result.stamp = stamp;
-                if (!known || *known != stamp) {
-                    result.facts = read(helper);
-                }
-                return result;
-            };
-            parts.push_back([&](Database& helper) {
-                keepOrEmpty(out.outcomes,
-                    [&]() { return enrolmentRead(helper, knownOutcomes, &StudentEnrolmentFacts::readOutcomes); });
-            });
-            parts.push_back([&](Database& helper) {
-                keepOrEmpty(out.facts,
-                    [&]() { return enrolmentRead(helper, knownFacts, &StudentEnrolmentFacts::readEnrolments); });
-                keepOrEmpty(out.personal, [&]() {
-                    return teacher ? personalStudentIds(helper, *teacher, year, std::nullopt, filter)
-                                   : QSet<QString> {};
-                });
-                keepOrEmpty(out.localOnly, [&]() { return LocalOnly::localIds(helper, QStringLiteral("students")); });
-            });
-            if (risk) {
-                for (auto& part : risk->parts(std::max(db.partsAtOnce() - 2, 1))) {
-                    parts.push_back([&riskFailed, part = std::move(part)](Database& helper) {
-                        try {
-                            part(helper);
-                        } catch (...) {
-                            riskFailed = true;
-                        }
-                    });
-                }
-            }
-            db.runTogether(parts);
-            if (!riskFailed && (withRisk || riskKept)) {
-                out.atRisk.emplace();
-                out.atRisk->stamp = stamp;
-                if (risk) {
-                    out.atRisk->value = risk->result();
-                }
-            }
-            return out;
-        });
+        StudentYearRead::Inputs inputs;
+        inputs.year = year;
+        inputs.filter = filter;
+        inputs.withRisk = withRisk;
+        inputs.thresholds = thresholds;
+        inputs.teacher = m_teacherId();
+        inputs.knownRoster = m_rosterMemo.stampFor(rosterKey);
+        inputs.knownOutcomes = m_outcomeStamp;
+        inputs.knownFacts = m_enrolmentStamp;
+        inputs.knownRisk = m_atRiskMemo.stampFor(riskKey);
+        read = co_await queue().read([inputs](Database& db) { return StudentYearRead::run(db, inputs); });
     } catch (...) {
         read.reset();
     }

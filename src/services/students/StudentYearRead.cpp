@@ -1,0 +1,142 @@
+#include "services/students/StudentYearRead.h"
+
+#include <algorithm>
+#include <atomic>
+#include <functional>
+#include <vector>
+
+#include <QDebug>
+
+#include "db/Database.h"
+#include "db/Record.h"
+#include "services/sync/LocalOnly.h"
+
+namespace StudentYearRead {
+
+namespace {
+
+QString studentColumns()
+{
+    return QStringLiteral(
+        "s.id, s.internal_code, s.last_name, s.first_name, s.chosen_first_name, s.email, s.phone, "
+        "s.street_address, s.zip_code, s.city, s.country, e.class_group, s.gender, s.pronouns, s.photo_path, "
+        "s.photo_hash, s.photo_local_hash, s.notes, s.created_at, s.is_archived, s.branch, s.is_erasmus");
+}
+
+QList<Student> keepShown(QList<Student> rows, const OptionFilter& filter)
+{
+    if (filter.active().isEmpty()) {
+        return rows;
+    }
+    QList<Student> kept;
+    kept.reserve(rows.size());
+    for (Student& s : rows) {
+        if (filter.isVisible(s.branch ? std::optional<int>(s.branch->number) : std::nullopt)) {
+            kept.append(std::move(s));
+        }
+    }
+    return kept;
+}
+
+StudentRoster readRoster(Database& db, const QString& sql, const QVariantList& args, const OptionFilter& filter)
+{
+    StudentRoster roster;
+    roster.students = keepShown(Records::fetchDecodable<Student>(db, sql, args, roster.leftOut), filter);
+    roster.keys = StudentNameKeys(roster.students);
+    for (const QString& reason : std::as_const(roster.leftOut)) {
+        qWarning() << "students: row left out:" << reason;
+    }
+    return roster;
+}
+
+StudentRoster readYearRoster(Database& db, const QString& yearId, const OptionFilter& filter)
+{
+    const QString sql = QStringLiteral("SELECT ") + studentColumns()
+        + QStringLiteral(" FROM students s JOIN student_enrollments e ON e.student_id = s.id AND e.year_id = ? "
+                         "ORDER BY s.last_name, s.first_name");
+    return readRoster(db, sql, { yearId }, filter);
+}
+
+// Runs `part`, leaving `out` empty when it throws.
+template <typename T, typename F> void keepOrEmpty(std::optional<T>& out, F part)
+{
+    try {
+        out.emplace(part());
+    } catch (...) {
+        out.reset();
+    }
+}
+
+} // namespace
+
+Result run(Database& db, const Inputs& inputs)
+{
+    const QString& year = inputs.year;
+    const OptionFilter& filter = inputs.filter;
+    const bool withRisk = inputs.withRisk;
+    const std::optional<QString>& teacher = inputs.teacher;
+    const std::optional<DataStamp>& knownRisk = inputs.knownRisk;
+    Result out;
+    const DataStamp stamp = db.stamp();
+    std::optional<StudentsAtRisk::Reading> risk;
+    std::atomic<bool> riskFailed = false;
+    const bool riskKept = knownRisk && *knownRisk == stamp;
+    if (withRisk && !riskKept) {
+        risk.emplace(year, inputs.thresholds, filter);
+    }
+    std::vector<std::function<void(Database&)>> parts;
+    parts.push_back([&](Database& own) {
+        keepOrEmpty(out.roster, [&]() {
+            return readStamped(own, inputs.knownRoster, [&]() { return readYearRoster(own, year, filter); });
+        });
+    });
+    // Each stamped as the job's own connection stands: a helper's stamp is its own.
+    const auto enrolmentRead = [&stamp](Database& helper, const std::optional<DataStamp>& known, auto read) {
+        EnrolmentRead result;
+        result.stamp = stamp;
+        if (!known || *known != stamp) {
+            result.facts = read(helper);
+        }
+        return result;
+    };
+    parts.push_back([&](Database& helper) {
+        keepOrEmpty(out.outcomes,
+            [&]() { return enrolmentRead(helper, inputs.knownOutcomes, &StudentEnrolmentFacts::readOutcomes); });
+    });
+    parts.push_back([&](Database& helper) {
+        keepOrEmpty(out.facts,
+            [&]() { return enrolmentRead(helper, inputs.knownFacts, &StudentEnrolmentFacts::readEnrolments); });
+        keepOrEmpty(out.personal, [&]() {
+            return teacher ? StudentsViewModel::personalStudentIds(helper, *teacher, year, std::nullopt, filter)
+                           : QSet<QString> {};
+        });
+        keepOrEmpty(out.localOnly, [&]() { return LocalOnly::localIds(helper, QStringLiteral("students")); });
+    });
+    if (risk) {
+        for (auto& part : risk->parts(std::max(db.partsAtOnce() - 2, 1))) {
+            parts.push_back([&riskFailed, part = std::move(part)](Database& helper) {
+                try {
+                    part(helper);
+                } catch (...) {
+                    riskFailed = true;
+                }
+            });
+        }
+    }
+    db.runTogether(parts);
+    if (!riskFailed && (withRisk || riskKept)) {
+        out.atRisk.emplace();
+        out.atRisk->stamp = stamp;
+        if (risk) {
+            out.atRisk->value = risk->result();
+        }
+    }
+    return out;
+}
+
+StudentRoster allStudents(Database& db, const OptionFilter& filter)
+{
+    return readRoster(db, QStringLiteral("SELECT * FROM students ORDER BY last_name, first_name"), {}, filter);
+}
+
+} // namespace StudentYearRead
