@@ -129,11 +129,13 @@ public:
     void setReadHelpers(std::unique_ptr<ReadHelpers> helpers);
     // Runs each part of one read: the first on this connection, each other, where a
     // helper is free for it, at the same time on a helper connection of its own, the
-    // rest here after the first. Outside a transaction only, and only while nothing
-    // writes to the file, so that every part reads the same rows: a read job of the
-    // queue, in which nothing else runs. Otherwise (inside a transaction, no helpers)
-    // every part runs here in turn. Returns once all have ended, rethrowing the first
-    // failure in the parts' order.
+    // rest here after the first. Every part reads the same state of the file, also when
+    // another connection or program commits meanwhile: each connection holds a read
+    // transaction taken before any part starts, and after a commit between the helpers'
+    // and this connection's every part runs here in turn. Inside a transaction (whose
+    // rows the helpers would not see), or without helpers, every part runs here in turn.
+    // Parts only read. Returns once all have ended, rethrowing the first failure in the
+    // parts' order.
     void runTogether(const std::vector<std::function<void(Database&)>>& parts);
     // How many parts runTogether runs at the same time, this connection's included.
     int partsAtOnce() const;

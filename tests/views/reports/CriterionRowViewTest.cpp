@@ -247,8 +247,9 @@ TEST_F(CriterionRowViewTest, TheNumberFieldReadsTheLocalesDecimalComma)
     field->clear();
     QTest::keyClicks(field, QStringLiteral("12,5"));
     EXPECT_EQ(view->criterion().value, CriterionValue::number(12.5));
+    // A text that no longer reads keeps no number behind it: the condition is incomplete.
     QTest::keyClicks(field, QStringLiteral("x"));
-    EXPECT_EQ(view->criterion().value, CriterionValue::number(12.5));
+    EXPECT_FALSE(view->criterion().value.is(CriterionValue::Tag::Number));
     QLocale::setDefault(before);
 }
 
