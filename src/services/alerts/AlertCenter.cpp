@@ -101,7 +101,7 @@ QCoro::Task<> AlertCenter::refresh()
     } catch (const std::exception& error) {
         qCCritical(lcAlerts, "AlertCenter.refresh: %s", qUtf8Printable(AppError::messageOf(error)));
         if (self && m_generation == ticket) {
-            markBadgeLoaded();
+            markBadgeLoaded(me, yearId);
         }
         co_return;
     }
@@ -110,13 +110,15 @@ QCoro::Task<> AlertCenter::refresh()
     }
     if (order > m_published) {
         m_published = order;
-        publishBadge(me.has_value(), alerts);
+        publishBadge(me, yearId, alerts);
     }
     raiseRevision();
 }
 
-void AlertCenter::publishBadge(bool hasMe, const QList<CrossAlert>& alerts)
+void AlertCenter::publishBadge(
+    const std::optional<QString>& me, const std::optional<QString>& yearId, const QList<CrossAlert>& alerts)
 {
+    const bool hasMe = me.has_value();
     if (m_hasMe != hasMe) {
         m_hasMe = hasMe;
         Q_EMIT hasMeChanged(m_hasMe);
@@ -136,15 +138,27 @@ void AlertCenter::publishBadge(bool hasMe, const QList<CrossAlert>& alerts)
         m_badgeCount = count;
         Q_EMIT badgeCountChanged(count);
     }
-    markBadgeLoaded();
+    markBadgeLoaded(me, yearId);
 }
 
-void AlertCenter::markBadgeLoaded()
+void AlertCenter::markBadgeLoaded(const std::optional<QString>& me, const std::optional<QString>& yearId)
 {
-    if (!m_badgeLoaded) {
-        m_badgeLoaded = true;
+    const bool known = hasLoadedBadge();
+    m_badgeLoaded = true;
+    m_badgeTeacher = me;
+    m_badgeYear = yearId;
+    if (!known && hasLoadedBadge()) {
         Q_EMIT badgeLoaded();
     }
+}
+
+bool AlertCenter::hasLoadedBadge() const
+{
+    // A badge counted before the teacher or the active year was known (at an unlock,
+    // before the years are read) is not the count of the year on view.
+    const std::optional<QString> me = m_deps.teacherId ? m_deps.teacherId() : std::nullopt;
+    const std::optional<QString> yearId = m_deps.activeYearId ? m_deps.activeYearId() : std::nullopt;
+    return m_badgeLoaded && m_badgeTeacher == me && m_badgeYear == yearId;
 }
 
 AlertCenter::ComputeKey AlertCenter::keyFor(std::optional<QString> me, std::optional<QString> yearId) const
@@ -220,7 +234,7 @@ QCoro::Task<QList<CrossAlert>> AlertCenter::latestFor(ComputeKey key, std::optio
         const std::optional<QString> activeYear = m_deps.activeYearId ? m_deps.activeYearId() : std::nullopt;
         if (keyFor(badgeTeacher, activeYear) == key && order > m_newestRefresh && order > m_published) {
             m_published = order;
-            publishBadge(true, alerts);
+            publishBadge(key.me, key.yearId, alerts);
         }
     }
     co_return alerts;

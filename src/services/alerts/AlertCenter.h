@@ -67,9 +67,9 @@ public:
 
     const QList<CrossAlert>& badgeAlerts() const { return m_badgeAlerts; }
     int badgeCount() const { return m_badgeCount; }
-    // Whether a computation of the badge has ended once: published, or failed and left
-    // the badge empty. Until then the count is not known.
-    bool hasLoadedBadge() const { return m_badgeLoaded; }
+    // Whether a computation of the badge has ended for the teacher and the active year of
+    // now: published, or failed and left the badge empty. Until then the count is not known.
+    bool hasLoadedBadge() const;
     bool hasMe() const { return m_hasMe; }
     int revision() const { return m_revision; }
     // How many badge computations started so far.
@@ -162,8 +162,9 @@ private:
     QCoro::Task<QList<CrossAlert>> computeFor(
         ComputeKey key, bool reuse, bool* fresh = nullptr, std::optional<Computed>* made = nullptr);
     // The badge and the teacher's presence of a computation of the active year.
-    void publishBadge(bool hasMe, const QList<CrossAlert>& alerts);
-    void markBadgeLoaded();
+    void publishBadge(
+        const std::optional<QString>& me, const std::optional<QString>& yearId, const QList<CrossAlert>& alerts);
+    void markBadgeLoaded(const std::optional<QString>& me, const std::optional<QString>& yearId);
     void raiseRevision();
     // The kept computation no longer answers; its basis stays, to be brought up to date.
     void dropComputed();
@@ -174,6 +175,9 @@ private:
     QList<CrossAlert> m_badgeAlerts;
     int m_badgeCount = 0;
     bool m_badgeLoaded = false;
+    // Whom and which year the badge was counted for.
+    std::optional<QString> m_badgeTeacher;
+    std::optional<QString> m_badgeYear;
     bool m_hasMe = false;
     int m_revision = 0;
     int m_generation = 0;

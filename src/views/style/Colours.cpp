@@ -290,6 +290,9 @@ QPalette darkPalette()
     dark.setColor(QPalette::PlaceholderText, QColor(0x99, 0x99, 0x99));
     dark.setColor(QPalette::Highlight, QColor(0x2f, 0x7c, 0xf6));
     dark.setColor(QPalette::HighlightedText, Qt::white);
+    // Links a shade lighter than the accent, so that they read on the dark grounds.
+    dark.setColor(QPalette::Link, QColor(0x6c, 0xb4, 0xff));
+    dark.setColor(QPalette::LinkVisited, QColor(0xb5, 0x9c, 0xff));
     dark.setColor(QPalette::Disabled, QPalette::Text, QColor(0x77, 0x77, 0x77));
     dark.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0x77, 0x77, 0x77));
     dark.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x77, 0x77, 0x77));

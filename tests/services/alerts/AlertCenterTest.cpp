@@ -78,7 +78,7 @@ protected:
             if (std::function<void()> once = std::exchange(m_onActiveYearAsked, nullptr)) {
                 once();
             }
-            return std::optional<QString>(m_year);
+            return m_yearKnown ? std::optional<QString>(m_year) : std::nullopt;
         };
         deps.today = []() { return QStringLiteral("2025-10-20"); };
         int* full = &m_fullReads;
@@ -116,6 +116,8 @@ protected:
     }
 
     QString m_year;
+
+    bool m_yearKnown = true; // false while the years are not read
     QString m_teacher;
     QString m_course;
     QString m_student;
@@ -208,6 +210,26 @@ TEST_F(AlertCenterTest, TheFirstEndOfTheBadgesComputationIsToldOnce)
         TestSupport::await(center->refresh());
         EXPECT_EQ(loaded.count(), 1);
     }
+}
+
+// At an unlock the badge may be counted before the years are read: that count is not
+// the active year's, so the dashboard keeps the banner's place until the year's arrives.
+TEST_F(AlertCenterTest, ABadgeCountedBeforeTheActiveYearWasKnownIsNotTheYearsCount)
+{
+    m_me = m_teacher;
+    threeAbsences(m_student);
+    auto center = makeCenter();
+    QSignalSpy loaded(center.get(), &AlertCenter::badgeLoaded);
+    m_yearKnown = false;
+    TestSupport::await(center->refresh());
+    EXPECT_TRUE(center->hasLoadedBadge());
+    EXPECT_EQ(center->badgeCount(), 0);
+    m_yearKnown = true;
+    EXPECT_FALSE(center->hasLoadedBadge());
+    TestSupport::await(center->refresh());
+    EXPECT_TRUE(center->hasLoadedBadge());
+    EXPECT_EQ(center->badgeCount(), 1);
+    EXPECT_EQ(loaded.count(), 2);
 }
 
 // The screen asks for the alerts the badge was just computed from: the last

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
@@ -84,9 +86,11 @@ protected:
         m_view->yearMenu()->chooseYear(m_past);
         // Until the past year's figures arrive, the active year's are not shown under its name.
         ASSERT_TRUE(dashboard()->loader()->isLoading());
-        const auto* loading = dashboard()->findChild<LoadingState*>();
-        ASSERT_NE(loading, nullptr);
-        EXPECT_TRUE(loading->isVisibleTo(dashboard()));
+        // The page may be made again meanwhile (the badge counted): one loading state shows.
+        const QList<LoadingState*> loadings = dashboard()->findChildren<LoadingState*>();
+        EXPECT_TRUE(std::any_of(loadings.cbegin(), loadings.cend(), [this](const LoadingState* loading) {
+            return loading->isVisibleTo(dashboard());
+        }));
         ASSERT_TRUE(TestSupport::waitUntil([&]() { return !dashboard()->loader()->isLoading(); }));
         EXPECT_EQ(m_loadingWhenStoresReload, QList<bool> { true });
         EXPECT_EQ(changes.count(), 2); // one load: started, then published

@@ -245,3 +245,30 @@ TEST_F(MyScheduleViewTest, AChangeOfYearShowsTheLoadingStateUntilItsWeekIsRead)
     EXPECT_FALSE(loading->isVisible());
     EXPECT_TRUE(grid->isVisible());
 }
+
+// A screen made after a change of year, while the stores still hold the week of the year
+// left, shows the loading state rather than that week, until its own week is read.
+TEST_F(MyScheduleViewTest, AScreenMadeAfterAChangeOfYearShowsNoWeekOfTheYearLeft)
+{
+    m_personalTeacher = m_teacher;
+    addSlot(m_math, 1, QStringLiteral("08:30"), QStringLiteral("10:30"));
+    const QString other = addYear(QStringLiteral("2030-2031"), false);
+    addPeriod(other, QStringLiteral("Q1"), QStringLiteral("2030-09-15"), QStringLiteral("2031-01-31"));
+    TestSupport::await(m_years->loadYears());
+    {
+        auto first = screen();
+        ASSERT_FALSE(m_schedule->gridSlots().isEmpty());
+    }
+    m_years->setViewingYearId(other);
+    MyScheduleView view(m_context, [](const QString&) {});
+    view.resize(1200, 800);
+    view.show();
+    auto* grid = view.findChild<QWidget*>(QStringLiteral("schedule.my-schedule.grid"));
+    auto* loading = view.findChild<LoadingState*>();
+    ASSERT_TRUE(grid && loading);
+    EXPECT_FALSE(grid->isVisible()) << "the week of the year left stays hidden";
+    EXPECT_TRUE(loading->isVisible());
+    ASSERT_TRUE(waitUntil([&]() { return view.isSettled(); }));
+    EXPECT_TRUE(grid->isVisible());
+    EXPECT_TRUE(m_schedule->gridSlots().isEmpty()) << "the other year has no slot";
+}
