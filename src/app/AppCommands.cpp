@@ -132,11 +132,10 @@ AppCommands::AppCommands(QMainWindow* window, CoursesViewModel& courses, Depende
         "quillbrookShowSyncReport");
     report->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
     file->addSeparator();
-    // Every change is written at once, so saving has nothing left to do: the item
-    // stays disabled.
+    // Always offered, as the desktop's other programs offer it; every change is written
+    // at once, so choosing it has nothing left to do.
     QAction* save = addAction(file, QStringLiteral("&Sauvegarder"), QStringLiteral("save"), []() {});
     save->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
-    save->setEnabled(false);
 
     // The window menu: one item per section (the rooms section has none).
     QMenu* windows = TestId::set(bar->addMenu(QStringLiteral("Fe&nêtre")), menuId(QStringLiteral("window")));

@@ -25,7 +25,8 @@ class UpdateService;
 // centre and the last synchronisation report, and are worked out again before a menu
 // opens. An item that posts a notification is enabled only while something observes
 // it, so that no command is offered before what it opens exists; while the
-// application is not unlocked only "À propos", the update check and "Quitter" are.
+// application is not unlocked only "À propos", the update check, "Quitter" and
+// "Sauvegarder" (always enabled, with nothing left to save) are.
 // Every menu and item has an underlined letter (Alt and that letter), and F10 opens
 // the first menu.
 class AppCommands : public QObject

@@ -46,7 +46,6 @@ void EndOfRun::request()
         m_notice->raise();
         return;
     }
-    Q_EMIT quitting();
     m_quit();
 }
 

@@ -39,10 +39,6 @@ public:
     // removed) and the work folders of backups and restores removed once empty.
     static void finish(DatabaseService& database, const QString& dataFolder);
 
-Q_SIGNALS:
-    // The quit was handed to the event loop.
-    void quitting();
-
 private:
     void onBackupsRunningChanged(bool running);
 

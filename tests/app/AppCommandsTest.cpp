@@ -325,7 +325,7 @@ TEST_F(AppCommandsTest, UpdateCheckAndSyncReportStartDisabled)
 {
     EXPECT_FALSE(action(QStringLiteral("checkForUpdates"))->isEnabled());
     EXPECT_FALSE(action(QStringLiteral("sync-report"))->isEnabled());
-    EXPECT_FALSE(action(QStringLiteral("save"))->isEnabled());
+    EXPECT_TRUE(action(QStringLiteral("save"))->isEnabled());
     EXPECT_TRUE(action(QStringLiteral("about"))->isEnabled());
 }
 
@@ -355,7 +355,7 @@ TEST_F(AppCommandsTest, CommandsNeedTheUnlockAndSomethingThatObservesThem)
         { "import", false, false, true },
         { "export-settings", false, false, true },
         { "navigate.students", false, false, true },
-        { "save", false, false, false },
+        { "save", true, true, true },
     };
     for (const auto& state : states) {
         if (state.locked) {

@@ -319,18 +319,23 @@ TEST_F(ContentViewTest, AnUnlockDuringABackupChecksAgainOnceItEnds)
     heldBackup = &release;
     failure = BackupService::ScheduledBackupFailure::noFolder();
     show();
+    execute(QStringLiteral(
+        "INSERT INTO academic_years (id, label, is_active) VALUES ('y-late', '2024-2025', 1);"
+        "INSERT INTO courses (id, created_in_year_id, name, code) VALUES ('c-first', 'y-late', 'Acoustique', 'AC1');"));
+    const auto loaded = [&](const char* id) {
+        return std::any_of(courses->courses().cbegin(), courses->courses().cend(), [id](const Course& course) {
+            return course.id == QLatin1String(id);
+        });
+    };
     unlock();
     ASSERT_TRUE(TestSupport::waitUntil([&] { return view->findChild<BackupRunningBanner*>() != nullptr; }));
+    // The first unlock's loads have read the courses.
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return loaded("c-first"); }));
     auth->lock();
     ASSERT_TRUE(TestSupport::waitUntil([&] { return view->route() == RootRoute::lockScreen; }));
     execute(QStringLiteral(
-        "INSERT INTO academic_years (id, label, is_active) VALUES ('y-late', '2024-2025', 1);"
         "INSERT INTO courses (id, created_in_year_id, name, code) VALUES ('c-late', 'y-late', 'Optique', 'OP1');"));
-    const auto lateCourseLoaded = [&] {
-        return std::any_of(courses->courses().cbegin(), courses->courses().cend(), [](const Course& course) {
-            return course.id == QStringLiteral("c-late");
-        });
-    };
+    const auto lateCourseLoaded = [&] { return loaded("c-late"); };
     TestSupport::await(auth->unlockWithPassword(password));
     TestSupport::waitUntil([] { return false; }, std::chrono::milliseconds(300));
     EXPECT_EQ(checks, 1) << "one backup at a time";

@@ -99,6 +99,7 @@ ResetDataSheet::ResetDataSheet(DataResetEnvironment environment, std::function<v
     recap->hide();
 
     refreshChooser();
+    fitHeight();
     loadInventory();
 }
 
@@ -365,7 +366,21 @@ void ResetDataSheet::setShowRecap(bool recap)
     }
     m_chooserPage->setVisible(!recap);
     m_recapPage->setVisible(recap);
-    adjustSize();
+    fitHeight();
+}
+
+void ResetDataSheet::fitHeight()
+{
+    // The wrapped captions decide the height at the sheet's own width, not at the
+    // narrower width their size hints assume.
+    QLayout* column = layout();
+    // The step just hidden leaves the heights kept for it behind.
+    m_steps->layout()->invalidate();
+    m_steps->updateGeometry();
+    column->invalidate();
+    column->activate();
+    resize(
+        width(), column->hasHeightForWidth() ? column->totalHeightForWidth(width()) : column->totalSizeHint().height());
 }
 
 QCoro::Task<> ResetDataSheet::loadInventory()
@@ -380,6 +395,7 @@ QCoro::Task<> ResetDataSheet::loadInventory()
     if (m_showRecap) {
         refreshRecap();
     }
+    fitHeight();
     Q_EMIT inventoryLoaded();
 }
 

@@ -50,6 +50,8 @@ Q_SIGNALS:
     void resetDone();
 
 private:
+    // The height of the step on screen at the sheet's width.
+    void fitHeight();
     QCoro::Task<> loadInventory();
     void buildChooser();
     void refreshChooser();

@@ -359,4 +359,33 @@ TEST(ResetDataSheetView, UnavailableRowsAreDisabledAndTheFinalButtonResetsThenQu
     EXPECT_FALSE(settings.contains(QStringLiteral("preferences.backup.schedule")));
 }
 
+// Each step takes the sheet's height: nothing blank under its buttons, whichever way
+// the steps were walked.
+TEST(ResetDataSheetView, EachStepEndsWithItsButtons)
+{
+    QTemporaryDir dir;
+    Settings settings(dir.filePath(QStringLiteral("settings.dat")));
+    DataResetEnvironment env;
+    env.settings = &settings;
+    env.applicationFolder = dir.filePath(QStringLiteral("data"));
+    env.secrets = std::make_shared<MemorySecretStore>();
+    ResetDataSheet sheet(env, []() {});
+    sheet.show();
+    TestSupport::waitUntil([] { return false; }, std::chrono::milliseconds(50));
+    const auto blankUnder = [&sheet](const char* button) {
+        QCoreApplication::processEvents();
+        auto* last = sheet.findChild<QPushButton*>(QString::fromLatin1(button));
+        return sheet.height() - last->mapTo(&sheet, QPoint(0, last->height())).y();
+    };
+    const int margin = 20;
+    EXPECT_LE(blankUnder("prefs.reset.continue"), margin + 4);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        sheet.setShowRecap(true);
+        EXPECT_LE(blankUnder("prefs.reset.confirm"), margin + 4);
+        sheet.setShowRecap(false);
+        EXPECT_LE(blankUnder("prefs.reset.continue"), margin + 4);
+    }
+}
+
 } // namespace
