@@ -310,7 +310,7 @@ void Applier::deleteRecords(const QHash<QString, QStringList>& deleted)
         }
         for (auto it = byTable.begin(); it != byTable.end(); ++it) {
             result.notices.append(
-                QStringLiteral("Perdu(s) avec leur parent, supprimé sur le serveur, avant d'être envoyé(s) : ")
+                QStringLiteral("Modifications perdues avec leur parent, supprimé sur le serveur, avant leur envoi : ")
                 + SyncReportRules::childText(it.key(), it.value()));
         }
     }
@@ -451,8 +451,10 @@ void Applier::writeRows(const SyncTable& table, const QList<QJsonObject>& list)
 void Applier::endRows(const SyncTable& table)
 {
     if (d->withoutId > 0) {
-        d->result.notices.append(QStringLiteral("%1 : %2 ligne(s) sans identifiant ignorée(s)")
-                                     .arg(table.name, QString::number(d->withoutId)));
+        d->result.notices.append(
+            (d->withoutId < 2 ? QStringLiteral("%1 : %2 ligne sans identifiant ignorée")
+                              : QStringLiteral("%1 : %2 lignes sans identifiant ignorées"))
+                .arg(table.name, QString::number(d->withoutId)));
     }
     d->withoutId = 0;
 }
@@ -471,7 +473,9 @@ ApplyResult Applier::finish(
 
     if (refusedRows > namedNoticesLimit) {
         result.notices.append(
-            QStringLiteral("… et %1 autre(s) ligne(s) non appliquée(s)").arg(refusedRows - namedNoticesLimit));
+            (refusedRows - namedNoticesLimit < 2 ? QStringLiteral("… et %1 autre ligne non appliquée")
+                                                 : QStringLiteral("… et %1 autres lignes non appliquées"))
+                .arg(refusedRows - namedNoticesLimit));
     }
 
     // A section the reader left out is named once, with the delta it came in: it does not

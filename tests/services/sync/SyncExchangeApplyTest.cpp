@@ -152,7 +152,7 @@ TEST_F(SyncExchangeApplyTest, LocalChangesLostWithADeletedParentAreNamed)
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM grades")), 1);
     EXPECT_EQ(result.notices,
         QStringList {
-            QStringLiteral("Perdu(s) avec leur parent, supprimé sur le serveur, avant d'être envoyé(s) : 2 notes") });
+            QStringLiteral("Modifications perdues avec leur parent, supprimé sur le serveur, avant leur envoi : 2 notes") });
 
     const SyncExchange::ApplyResult quiet
         = apply(changesFrom(QStringLiteral(R"({"deleted": {"students": ["nobody"]}})").toUtf8()), false);
