@@ -320,15 +320,21 @@ void CalendarRecordList::setRecords(
     m_state.today = currentToday();
     m_dirty = true;
     const auto selectionBefore = m_state.selectedId;
+    bool startsAgain = false;
     if (m_shown) {
         const QString openAfter = CalendarGrouping::openMonth(m_state.allRecords, m_state.currentMonth());
-        if (openAfter != openBefore || (countBefore == 0 && !allRecords.isEmpty())) {
+        startsAgain = openAfter != openBefore || (countBefore == 0 && !allRecords.isEmpty());
+        if (startsAgain) {
             CalendarGrouping::reset(m_state);
         } else if (countBefore != allRecords.size()) {
             CalendarGrouping::revealSelection(m_state);
         }
     }
     commit(selectionBefore);
+    if (startsAgain) {
+        // As when the list comes on screen: the selected record is in view.
+        QTimer::singleShot(0, this, &CalendarRecordList::revealSelectedRow);
+    }
 }
 
 void CalendarRecordList::setSelectedId(const std::optional<QString>& id)
@@ -419,17 +425,32 @@ void CalendarRecordList::revealSelectedRow()
         }
         return nullptr;
     };
-    // An undated record further down than the rows made so far: made up to it.
+    // The undated rows above the selected one are made first, so that the row keeps its
+    // place: down to it when it is undated, all of them when it is dated (below them).
     const auto undated = std::find_if(m_undated.cbegin(), m_undated.cend(), [this](const CalendarRecord& record) {
         return record.id == *m_state.selectedId;
     });
-    while (undated != m_undated.cend() && m_undatedBuilt <= undated - m_undated.cbegin() && buildMoreUndated()) { }
+    const qsizetype upTo = undated == m_undated.cend() ? m_undated.size() : undated - m_undated.cbegin() + 1;
+    bool more = true;
+    while (more && m_undatedBuilt < upTo) {
+        more = buildMoreUndated();
+    }
     RecordRow* row = findRow();
     if (row) {
-        // Rows just made have their places once their layouts have run.
+        // Rows just made have their places once they are shown and their layouts have
+        // run, which takes several turns of posted events: run them all first.
         QTimer::singleShot(0, this, [this, row = QPointer<QWidget>(row)]() {
+            if (!row || !m_content) {
+                return;
+            }
+            QCoreApplication::sendPostedEvents();
+            if (m_undatedBlock) {
+                m_undatedBlock->layout()->activate();
+            }
+            m_content->layout()->activate();
+            QCoreApplication::sendPostedEvents();
             if (row) {
-                m_scroll->ensureWidgetVisible(row, 0, 8);
+                m_scroll->ensureWidgetVisible(row, 0, std::max(8, m_roomBelow)); // clear of a floating button
             }
         });
     }
