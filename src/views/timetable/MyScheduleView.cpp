@@ -19,6 +19,7 @@
 #include "views/timetable/ScheduleScreenRules.h"
 #include "views/timetable/ScheduleSlotDeletion.h"
 #include "views/timetable/ScheduleTexts.h"
+#include "views/timetable/WeekGridView.h"
 #include "views/widgets/EmptyState.h"
 #include "views/widgets/FloatingActionButton.h"
 #include "views/widgets/LoadingState.h"
