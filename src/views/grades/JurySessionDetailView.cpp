@@ -346,15 +346,11 @@ JurySessionDetailView::JurySessionDetailView(GradesViewModel& store,
     statsRow->addSpacing(8);
     m_linked = TestId::set(new QLabel(stats), QStringLiteral("juries.detail.linked-courses"));
     m_linked->setTextFormat(Qt::PlainText);
-    // Every linked course stays readable: the codes go on as many lines as they need,
-    // over all the width the figures leave. The label's own preferred width (a guess
-    // at a pleasant line) is not asked for, or the bar would fold the codes into a
-    // narrow column whenever the figures grow.
-    m_linked->setWordWrap(true);
+    // Every linked course stays readable, on as many lines as it takes over the width the
+    // figures leave (its own guess at a line width ignored: it folded into a narrow column).
+    m_linked->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Minimum);
+    m_linked->setWordWrap(true); // which asks for the height at the width given
     m_linked->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    QSizePolicy linkedPolicy(QSizePolicy::Ignored, QSizePolicy::Minimum);
-    linkedPolicy.setHeightForWidth(true);
-    m_linked->setSizePolicy(linkedPolicy);
     m_linked->setStyleSheet(QStringLiteral("color: %1;").arg(Colours::secondary(palette()).name()));
     m_linked->setToolTip(QStringLiteral("Ces cours ont une évaluation formelle liée à ce jury. Les notes de cours sont "
                                         "saisies dans chaque évaluation."));

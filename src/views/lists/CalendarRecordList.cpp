@@ -5,14 +5,10 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QContextMenuEvent>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
-#include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
@@ -20,6 +16,7 @@
 
 #include "platform/DateTexts.h"
 #include "views/lists/CalendarLabels.h"
+#include "views/lists/CalendarRecordRow.h"
 #include "views/lists/MonthCalendar.h"
 #include "views/style/Colours.h"
 #include "views/style/FocusRing.h"
@@ -79,109 +76,6 @@ protected:
 
 private:
     std::function<void()> m_resized;
-};
-
-// A record's row: the screen's content on a rounded rectangle tinted while selected.
-class RecordRow : public QWidget
-{
-public:
-    RecordRow(CalendarRecordList* list, const QString& id, QWidget* content, QWidget* parent)
-        : QWidget(parent)
-        , m_list(list)
-        , m_id(id)
-    {
-        setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::StrongFocus);
-        setToolTip(QStringLiteral("Cliquez pour ouvrir, double-cliquez pour modifier"));
-        auto* layout = new QHBoxLayout(this);
-        layout->setContentsMargins(8, 4, 8, 4);
-        if (content) {
-            content->setAttribute(Qt::WA_TransparentForMouseEvents);
-            layout->addWidget(content);
-        }
-    }
-
-    const QString& id() const { return m_id; }
-    void setSelected(bool selected)
-    {
-        if (selected != m_selected) {
-            m_selected = selected;
-            update();
-        }
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        if (!m_selected && !hasFocus()) {
-            return;
-        }
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 6, 6);
-        if (m_selected) {
-            painter.fillPath(shape, Colours::withOpacity(palette().color(QPalette::Highlight), 0.25));
-        }
-        if (hasFocus()) {
-            // The keyboard's place in the list.
-            painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
-            painter.drawPath(shape);
-        }
-    }
-    void focusInEvent(QFocusEvent* event) override
-    {
-        QWidget::focusInEvent(event);
-        update();
-        m_list->rowFocused(this);
-    }
-    void focusOutEvent(QFocusEvent* event) override
-    {
-        QWidget::focusOutEvent(event);
-        update();
-    }
-    void mouseReleaseEvent(QMouseEvent* event) override
-    {
-        // The first click of a double-click selects; a triple click selects again.
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
-            if (m_skipRelease) {
-                m_skipRelease = false;
-                return;
-            }
-            m_list->activateRecord(m_id);
-        }
-    }
-    void mouseDoubleClickEvent(QMouseEvent* event) override
-    {
-        if (event->button() == Qt::LeftButton) {
-            m_skipRelease = true; // the release closing the double-click is not a new activation
-            const QString id = m_id;
-            CalendarRecordList* list = m_list;
-            list->activateRecord(id); // the first click selects, whatever events announced it
-            list->editRecord(id);
-        }
-    }
-    void keyPressEvent(QKeyEvent* event) override
-    {
-        if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-            m_list->activateRecord(m_id);
-            return;
-        }
-        if (event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier) {
-            if (event->key() == Qt::Key_Down || event->key() == Qt::Key_Up) {
-                m_list->stepFrom(this, event->key() == Qt::Key_Down ? 1 : -1);
-                return;
-            }
-        }
-        QWidget::keyPressEvent(event);
-    }
-    void contextMenuEvent(QContextMenuEvent* event) override { m_list->showMenu(m_id, event->globalPos()); }
-
-private:
-    CalendarRecordList* m_list;
-    QString m_id;
-    bool m_selected = false;
-    bool m_skipRelease = false;
 };
 
 // The header of a month section: chevron, month label, count.
@@ -320,15 +214,21 @@ void CalendarRecordList::setRecords(
     m_state.today = currentToday();
     m_dirty = true;
     const auto selectionBefore = m_state.selectedId;
+    bool startsAgain = false;
     if (m_shown) {
         const QString openAfter = CalendarGrouping::openMonth(m_state.allRecords, m_state.currentMonth());
-        if (openAfter != openBefore || (countBefore == 0 && !allRecords.isEmpty())) {
+        startsAgain = openAfter != openBefore || (countBefore == 0 && !allRecords.isEmpty());
+        if (startsAgain) {
             CalendarGrouping::reset(m_state);
         } else if (countBefore != allRecords.size()) {
             CalendarGrouping::revealSelection(m_state);
         }
     }
     commit(selectionBefore);
+    if (startsAgain) {
+        // As when the list comes on screen: the selected record is in view.
+        QTimer::singleShot(0, this, &CalendarRecordList::revealSelectedRow);
+    }
 }
 
 void CalendarRecordList::setSelectedId(const std::optional<QString>& id)
@@ -411,25 +311,40 @@ void CalendarRecordList::revealSelectedRow()
     if (!m_content || !m_state.selectedId || !isVisible()) {
         return;
     }
-    const auto findRow = [this]() -> RecordRow* {
+    const auto findRow = [this]() -> CalendarRecordRow* {
         for (QWidget* child : m_content->findChildren<QWidget*>()) {
-            if (auto* row = dynamic_cast<RecordRow*>(child); row && row->id() == *m_state.selectedId) {
+            if (auto* row = dynamic_cast<CalendarRecordRow*>(child); row && row->id() == *m_state.selectedId) {
                 return row;
             }
         }
         return nullptr;
     };
-    // An undated record further down than the rows made so far: made up to it.
+    // The undated rows above the selected one are made first, so that the row keeps its
+    // place: down to it when it is undated, all of them when it is dated (below them).
     const auto undated = std::find_if(m_undated.cbegin(), m_undated.cend(), [this](const CalendarRecord& record) {
         return record.id == *m_state.selectedId;
     });
-    while (undated != m_undated.cend() && m_undatedBuilt <= undated - m_undated.cbegin() && buildMoreUndated()) { }
-    RecordRow* row = findRow();
+    const qsizetype upTo = undated == m_undated.cend() ? m_undated.size() : undated - m_undated.cbegin() + 1;
+    bool more = true;
+    while (more && m_undatedBuilt < upTo) {
+        more = buildMoreUndated();
+    }
+    CalendarRecordRow* row = findRow();
     if (row) {
-        // Rows just made have their places once their layouts have run.
+        // Rows just made have their places once they are shown and their layouts have
+        // run, which takes several turns of posted events: run them all first.
         QTimer::singleShot(0, this, [this, row = QPointer<QWidget>(row)]() {
+            if (!row || !m_content) {
+                return;
+            }
+            QCoreApplication::sendPostedEvents();
+            if (m_undatedBlock) {
+                m_undatedBlock->layout()->activate();
+            }
+            m_content->layout()->activate();
+            QCoreApplication::sendPostedEvents();
             if (row) {
-                m_scroll->ensureWidgetVisible(row, 0, 8);
+                m_scroll->ensureWidgetVisible(row, 0, std::max(8, m_roomBelow)); // clear of a floating button
             }
         });
     }
@@ -454,7 +369,7 @@ void CalendarRecordList::commit(const std::optional<QString>& selectionBefore)
 QWidget* CalendarRecordList::makeRow(const CalendarRecord& record, QWidget* parent)
 {
     QWidget* content = m_row ? m_row(record.id) : nullptr;
-    auto* row = new RecordRow(this, record.id, content, parent);
+    auto* row = new CalendarRecordRow(this, record.id, content, parent);
     TestId::set(row, { m_prefix, QStringLiteral("record"), record.id });
     row->setSelected(m_state.selectedId == record.id);
     return row;
@@ -466,7 +381,7 @@ void CalendarRecordList::refreshSelection()
         return;
     }
     for (QWidget* child : m_content->findChildren<QWidget*>()) {
-        if (auto* row = dynamic_cast<RecordRow*>(child)) {
+        if (auto* row = dynamic_cast<CalendarRecordRow*>(child)) {
             row->setSelected(m_state.selectedId == row->id());
         }
     }
@@ -505,9 +420,9 @@ void CalendarRecordList::stepFrom(QWidget* row, int step)
     // The rows shown, in the order they stand on screen (the undated block grows at its
     // end as it is reached, after the months were made).
     const auto shownRows = [this]() {
-        QList<std::pair<int, RecordRow*>> rows;
+        QList<std::pair<int, CalendarRecordRow*>> rows;
         for (QWidget* child : m_content->findChildren<QWidget*>()) {
-            if (auto* record = dynamic_cast<RecordRow*>(child); record && record->isVisibleTo(m_content)) {
+            if (auto* record = dynamic_cast<CalendarRecordRow*>(child); record && record->isVisibleTo(m_content)) {
                 rows.append({ record->mapTo(m_content, QPoint(0, 0)).y(), record });
             }
         }
@@ -533,7 +448,7 @@ void CalendarRecordList::stepFrom(QWidget* row, int step)
     if (next < 0 || next >= rows.size()) {
         return;
     }
-    RecordRow* target = rows.at(next).second;
+    CalendarRecordRow* target = rows.at(next).second;
     const QString id = target->id();
     target->setFocus(Qt::OtherFocusReason);
     m_scroll->ensureWidgetVisible(target, 0, 8);

@@ -361,7 +361,8 @@ TEST_F(GradesViewTest, TheCountsStayAfterACreation)
     EXPECT_EQ(shownCounts(*view), QStringList { QStringLiteral("2 évaluations") });
 }
 
-// Back on screen, the list shows the selected evaluation, even far down the undated block.
+// Back on screen, the list shows the selected evaluation: far down the undated block,
+// or dated, below the whole block.
 TEST_F(GradesViewTest, BackOnScreenTheSelectedEvaluationIsInView)
 {
     QString farDown;
@@ -370,26 +371,29 @@ TEST_F(GradesViewTest, BackOnScreenTheSelectedEvaluationIsInView)
     }
     loadGrades();
     auto view = browser();
-    view->setSelection({ farDown });
-    view->hide();
-    QApplication::processEvents();
-    view->show();
-    QWidget* shown = nullptr;
-    QScrollArea* scroll = nullptr;
-    ASSERT_TRUE(waitUntil([&]() {
-        shown = row(*view, "grades.list", farDown);
-        if (!shown || !shown->isVisible()) {
-            return false;
-        }
-        for (QScrollArea* area : view->findChildren<QScrollArea*>()) {
-            if (area->isVisible() && area->widget() && area->widget()->isAncestorOf(shown)) {
-                scroll = area;
+    for (const QString& id : { farDown, m_tp }) {
+        view->setSelection({ id });
+        view->hide();
+        QApplication::processEvents();
+        view->show();
+        QTest::qWait(50); // the undated rows made on the way, and their places
+        QWidget* shown = nullptr;
+        QScrollArea* scroll = nullptr;
+        EXPECT_TRUE(waitUntil([&]() {
+            shown = row(*view, "grades.list", id);
+            if (!shown || !shown->isVisible()) {
+                return false;
             }
-        }
-        if (!scroll) {
-            return false;
-        }
-        const QRect inViewport(shown->mapTo(scroll->viewport(), QPoint()), shown->size());
-        return scroll->viewport()->rect().contains(inViewport);
-    }));
+            for (QScrollArea* area : view->findChildren<QScrollArea*>()) {
+                if (area->isVisible() && area->widget() && area->widget()->isAncestorOf(shown)) {
+                    scroll = area;
+                }
+            }
+            if (!scroll) {
+                return false;
+            }
+            const QRect inViewport(shown->mapTo(scroll->viewport(), QPoint()), shown->size());
+            return scroll->viewport()->rect().contains(inViewport);
+        })) << (id == m_tp ? "dated" : "undated");
+    }
 }

@@ -300,4 +300,5 @@ TEST_F(JurySessionDetailViewTest, TheLinkedCoursesKeepTheBarsWidthAfterAGrade)
     EXPECT_GE(linked->width(), before - average->width() - 20) << "only the average's place is taken";
     EXPECT_GT(linked->width(), bar / 2);
     EXPECT_LE(linked->height(), 4 * linked->fontMetrics().lineSpacing());
+    TestSupport::saveRender(*view, QStringLiteral("jury-linked-courses"), false);
 }
