@@ -319,8 +319,9 @@ void BM_ClassListTextRows(benchmark::State& state)
         QByteArray text = "BAC1A - Création d'Intérieurs\nAnnée académique 2024 - 2025\nMATRICULE - NOM Prénom Opt.\n";
         for (int i = 1; i <= count; ++i) {
             const ClassListPages::Student s = ClassListPages::students(1, i).constFirst();
-            // Unnumbered: a printed number has at most three digits.
-            text += QStringLiteral("Q%1 - %2 %3 AI\n")
+            // Numbered as printed, whatever the number's width.
+            text += QStringLiteral("%1 Q%2 - %3 %4 AI\n")
+                        .arg(i)
                         .arg(i, 5, 10, QLatin1Char('0'))
                         .arg(s.lastName, s.firstName)
                         .toUtf8();

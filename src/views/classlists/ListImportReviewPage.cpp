@@ -115,8 +115,17 @@ QWidget* ListImportReviewPage::buildSettings(QWidget* parent)
     shrink(m_leftOut, 0.85);
     paint(m_leftOut, Colours::secondary(palette()));
     m_leftOut->setWordWrap(true);
-    m_leftOut->hide();
-    column->addWidget(m_leftOut);
+    m_leftOut->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // However many lines were left out, the settings keep their height: the lines scroll.
+    m_leftOutArea = new QScrollArea(block);
+    m_leftOutArea->setFrameShape(QFrame::NoFrame);
+    m_leftOutArea->setWidgetResizable(true);
+    m_leftOutArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_leftOutArea->setWidget(m_leftOut);
+    m_leftOutArea->setMaximumHeight(6 * m_leftOut->fontMetrics().lineSpacing() + 4);
+    m_leftOutArea->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    m_leftOutArea->hide();
+    column->addWidget(m_leftOutArea);
     return block;
 }
 
@@ -171,7 +180,7 @@ void ListImportReviewPage::start(SecretariatList parsed, QImage sourceImage)
     m_headline->setText(ListImportReview::headline(m_parsed.heading));
     const QString leftOut = ListImportReview::leftOutText(m_parsed.leftOut);
     m_leftOut->setText(leftOut);
-    m_leftOut->setVisible(!leftOut.isEmpty());
+    m_leftOutArea->setVisible(!leftOut.isEmpty());
     fillYears();
     fillBranches();
     fillGroups();

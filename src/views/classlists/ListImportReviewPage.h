@@ -110,6 +110,7 @@ private:
     QComboBox* m_groupPicker = nullptr;
     QLabel* m_warning = nullptr;
     QLabel* m_leftOut = nullptr;
+    QScrollArea* m_leftOutArea = nullptr;
     ListImportReviewList* m_list = nullptr;
     QLabel* m_summary = nullptr;
     QLabel* m_undecided = nullptr;
