@@ -26,6 +26,7 @@
 #include "services/invitations/InvitationOpenRequest.h"
 #include "services/programme/YearService.h"
 #include "services/sync/SyncService.h"
+#include "support/AppUnderTest.h"
 #include "support/FakeOwnerAuthenticator.h"
 #include "support/MemorySecretStore.h"
 #include "support/SharedServices.h"
@@ -53,16 +54,7 @@ protected:
     void SetUp() override
     {
         settings.setBool(QStringLiteral("app.setupDoorsDone"), true);
-        auto store = std::make_shared<MemorySecretStore>();
-        const QString salt = QString::fromLatin1(QByteArray(32, 's').toBase64());
-        store->setItem(QString::fromLatin1(AuthenticationService::keychainService),
-            QString::fromLatin1(AuthenticationService::keychainAccount),
-            (salt + QLatin1Char(':') + AuthenticationService::hashPassword(password, salt)).toUtf8());
-        AuthenticationService::Dependencies deps;
-        deps.secrets = store;
-        deps.owner = std::make_shared<FakeOwnerAuthenticator>();
-        deps.settings = &settings;
-        auth = std::make_unique<AuthenticationService>(deps);
+        auth = AppUnderTest::lockWithPassword(password, &settings);
         courses = std::make_unique<CoursesViewModel>(DatabaseService::shared());
     }
 
@@ -357,9 +349,9 @@ TEST_F(ContentViewTest, TheStoresLoadEvenWhenTheWindowWentAwayDuringTheCheck)
     release.setSingleShot(true);
     heldBackup = &release;
     show();
-    execute(QStringLiteral(
-        "INSERT INTO academic_years (id, label, is_active) VALUES ('y-gone', '2024-2025', 1);"
-        "INSERT INTO courses (id, created_in_year_id, name, code) VALUES ('c-gone', 'y-gone', 'Physique', 'PH-GONE');"));
+    execute(QStringLiteral("INSERT INTO academic_years (id, label, is_active) VALUES ('y-gone', '2024-2025', 1);"
+                           "INSERT INTO courses (id, created_in_year_id, name, code) VALUES ('c-gone', 'y-gone', "
+                           "'Physique', 'PH-GONE');"));
     holdSnapshot = true; // the unlock waits for the check until it is released
     TestSupport::await(auth->unlockWithPassword(password));
     ASSERT_TRUE(TestSupport::waitUntil([&] { return checks == 1; }));

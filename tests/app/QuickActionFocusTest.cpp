@@ -19,6 +19,7 @@
 #include "services/core/AppNotifications.h"
 #include "services/core/DatabaseService.h"
 #include "services/programme/YearService.h"
+#include "support/AppUnderTest.h"
 #include "support/FakeOwnerAuthenticator.h"
 #include "support/MemorySecretStore.h"
 #include "support/SchoolFixture.h"
@@ -55,27 +56,9 @@ protected:
         enrol(student, year, QStringLiteral("BAC1A"));
         m_database->close();
         // The application's own database service opens a copy of the school.
-        DatabaseService::shared().close();
-        const QString target = DatabaseService::shared().databasePath();
-        ASSERT_TRUE(QDir().mkpath(QFileInfo(target).absolutePath()));
-        for (const char* suffix : { "", "-wal", "-shm" }) {
-            QFile::remove(target + QLatin1String(suffix));
-            const QString source = m_dir.filePath(QStringLiteral("quillbrook.db")) + QLatin1String(suffix);
-            if (QFile::exists(source)) {
-                ASSERT_TRUE(QFile::copy(source, target + QLatin1String(suffix)));
-            }
-        }
+        ASSERT_TRUE(AppUnderTest::copySchool(m_dir.filePath(QStringLiteral("quillbrook.db"))));
         m_appSettings.setBool(QStringLiteral("app.setupDoorsDone"), true);
-        auto store = std::make_shared<MemorySecretStore>();
-        const QString salt = QString::fromLatin1(QByteArray(32, 's').toBase64());
-        store->setItem(QString::fromLatin1(AuthenticationService::keychainService),
-            QString::fromLatin1(AuthenticationService::keychainAccount),
-            (salt + QLatin1Char(':') + AuthenticationService::hashPassword(password, salt)).toUtf8());
-        AuthenticationService::Dependencies deps;
-        deps.secrets = store;
-        deps.owner = std::make_shared<FakeOwnerAuthenticator>();
-        deps.settings = &m_appSettings;
-        m_auth = std::make_unique<AuthenticationService>(deps);
+        m_auth = AppUnderTest::lockWithPassword(password, &m_appSettings);
     }
 
     void TearDown() override

@@ -451,10 +451,9 @@ void Applier::writeRows(const SyncTable& table, const QList<QJsonObject>& list)
 void Applier::endRows(const SyncTable& table)
 {
     if (d->withoutId > 0) {
-        d->result.notices.append(
-            (d->withoutId < 2 ? QStringLiteral("%1 : %2 ligne sans identifiant ignorée")
-                              : QStringLiteral("%1 : %2 lignes sans identifiant ignorées"))
-                .arg(table.name, QString::number(d->withoutId)));
+        d->result.notices.append((d->withoutId < 2 ? QStringLiteral("%1 : %2 ligne sans identifiant ignorée")
+                                                   : QStringLiteral("%1 : %2 lignes sans identifiant ignorées"))
+                                     .arg(table.name, QString::number(d->withoutId)));
     }
     d->withoutId = 0;
 }

@@ -105,8 +105,7 @@ void PeriodRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     const QString type = index.data(PeriodListModel::TypeRole).toString();
     // On the selection the texts and the badge take its colours, so that they read.
     const bool selected = option.state & QStyle::State_Selected;
-    const qreal badge
-        = RowPainting::pill(painter, r.left(), r.center().y(), type, typeColour(type), 0.12, selected);
+    const qreal badge = RowPainting::pill(painter, r.left(), r.center().y(), type, typeColour(type), 0.12, selected);
     const qreal x = r.left() + badge + 12;
     QFont name = option.font;
     name.setWeight(QFont::Medium);

@@ -368,8 +368,8 @@ bool MyScheduleView::holdsThisYear() const
     if (!m_context.schedule || list.isEmpty() || !m_periodId) {
         return true;
     }
-    const std::optional<QString>& read = m_mode == Mode::Teachers ? m_context.schedule->gridPeriodId()
-                                                                  : m_context.schedule->periodSlotsPeriodId();
+    const std::optional<QString>& read
+        = m_mode == Mode::Teachers ? m_context.schedule->gridPeriodId() : m_context.schedule->periodSlotsPeriodId();
     return read && std::any_of(list.cbegin(), list.cend(), [&read](const AcademicPeriod& p) { return p.id == *read; });
 }
 

@@ -19,10 +19,10 @@
 #include "views/timetable/ScheduleTexts.h"
 #include "views/widgets/ClickableCursor.h"
 #include "views/widgets/CourseAccessStrip.h"
+#include "views/widgets/DateField.h"
 #include "views/widgets/Dates.h"
 #include "views/widgets/FailureAlert.h"
 #include "views/widgets/FlatButtonFocus.h"
-#include "views/widgets/DateField.h"
 #include "views/widgets/TestId.h"
 
 namespace {

@@ -19,11 +19,11 @@
 #include "views/timetable/WeekGridView.h"
 #include "views/widgets/ClickableCursor.h"
 #include "views/widgets/CohortPills.h"
+#include "views/widgets/ElidedLines.h"
 #include "views/widgets/PersonAvatarView.h"
 #include "views/widgets/PillColours.h"
 #include "views/widgets/PlainToolTip.h"
 #include "views/widgets/TestId.h"
-#include "views/widgets/ElidedLines.h"
 
 namespace {
 

@@ -151,8 +151,8 @@ TEST_F(SyncExchangeApplyTest, LocalChangesLostWithADeletedParentAreNamed)
         = apply(changesFrom(QStringLiteral(R"({"deleted": {"evaluations": ["%1"]}})").arg(gone).toUtf8()), false);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM grades")), 1);
     EXPECT_EQ(result.notices,
-        QStringList {
-            QStringLiteral("Modifications perdues avec leur parent, supprimé sur le serveur, avant leur envoi : 2 notes") });
+        QStringList { QStringLiteral(
+            "Modifications perdues avec leur parent, supprimé sur le serveur, avant leur envoi : 2 notes") });
 
     const SyncExchange::ApplyResult quiet
         = apply(changesFrom(QStringLiteral(R"({"deleted": {"students": ["nobody"]}})").toUtf8()), false);

@@ -17,9 +17,9 @@ void typeText(QWidget* widget, const QString& text)
 {
     for (const QChar c : text) {
         const int key = c.isDigit() ? Qt::Key_0 + c.digitValue()
-            : c == QLatin1Char('/')  ? Qt::Key_Slash
-            : c == QLatin1Char('.')  ? Qt::Key_Period
-                                     : Qt::Key_Space;
+            : c == QLatin1Char('/') ? Qt::Key_Slash
+            : c == QLatin1Char('.') ? Qt::Key_Period
+                                    : Qt::Key_Space;
         QTest::keyClick(widget, Qt::Key(key), Qt::NoModifier);
     }
 }

@@ -29,7 +29,8 @@ TEST(ElidedLines, LaysWholeWordsOnTheLinesAndMarksWhatIsLeftOut)
 
     // Too long for two lines, or a word wider than a line: the last line shown ends with "…".
     const double narrow = metrics.horizontalAdvance(QStringLiteral("Dévelop")) + 1;
-    for (const char* text : { "Développement web et multimédia avancé", "Développement", "Commun 1 Commun 2 Commun 3" }) {
+    for (const char* text :
+        { "Développement web et multimédia avancé", "Développement", "Commun 1 Commun 2 Commun 3" }) {
         const QStringList lines = ElidedLines::of(QString::fromUtf8(text), metrics, narrow, 2);
         ASSERT_FALSE(lines.isEmpty()) << text;
         EXPECT_LE(lines.size(), 2) << text;

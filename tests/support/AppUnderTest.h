@@ -1,0 +1,22 @@
+#pragma once
+
+#include <memory>
+
+#include <QString>
+
+class AuthenticationService;
+class Settings;
+
+// What the tests that run the whole application share.
+namespace AppUnderTest {
+
+// Gives the application's own database service a copy of the school at `source` (a
+// database file, with its log files when present), closing that service first. False
+// when a copy fails.
+bool copySchool(const QString& source);
+
+// A lock over an in-memory secret store that already holds `password` as the master
+// password, reading and writing `settings`.
+std::unique_ptr<AuthenticationService> lockWithPassword(const QString& password, Settings* settings);
+
+} // namespace AppUnderTest
