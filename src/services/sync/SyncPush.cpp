@@ -179,7 +179,9 @@ AppliedReply writeReply(Database& db, PushStatements* statements, const ReplyToW
     out.removed = SyncExchange::clearSent(db, batch.entries, statements);
     written.removed = out.removed;
     written.changesAfterClearing = db.totalChanges();
-    const ServerChanges corrections = ServerChanges::member(parseObject(reply.body), QStringLiteral("corrections"));
+    // Corrections missing, or of another shape than a map, are an empty change set.
+    const QJsonValue sent = parseObject(reply.body).value(QLatin1String("corrections"));
+    const ServerChanges corrections = sent.isObject() ? ServerChanges::fromJson(sent.toObject()) : ServerChanges();
     written.noCorrections = corrections.isEmpty() && corrections.unreadable.isEmpty();
     QHash<QString, std::optional<QString>> accepted = batch.sentHashes;
     for (const QString& failed : reply.failures) {
@@ -225,26 +227,6 @@ qint64 statCount(const QJsonObject& stats, const char* key)
 {
     const QVariant v = stats.value(QLatin1String(key)).toVariant();
     return v.typeId() == QMetaType::LongLong ? v.toLongLong() : 0;
-}
-
-// The persons the server could not install a portrait for.
-QSet<QString> installFailures(const QJsonObject& reply)
-{
-    QSet<QString> out;
-    for (const QJsonValue& item : reply.value(QLatin1String("portrait_failed")).toArray()) {
-        const QJsonObject object = item.toObject();
-        const QString type = object.value(QLatin1String("type")).toString();
-        const QJsonValue id = object.value(QLatin1String("id"));
-        if (!id.isString()) {
-            continue;
-        }
-        if (type == QLatin1String("student") || type == QLatin1String("students")) {
-            out.insert(SyncValues::personKey(QStringLiteral("students"), id.toString()));
-        } else if (type == QLatin1String("teacher") || type == QLatin1String("teachers")) {
-            out.insert(SyncValues::personKey(QStringLiteral("teachers"), id.toString()));
-        }
-    }
-    return out;
 }
 
 // Finalises the push's statements in a job of the queue, the thread they belong to.
@@ -387,7 +369,7 @@ QCoro::Task<> SyncPush::pushBatches(std::shared_ptr<PushStatements> statements)
                 m_round.serverPortraitWarnings.append(warning.toString());
             }
         }
-        const QSet<QString> failures = installFailures(reply);
+        const QSet<QString> failures = SyncValues::installFailures(reply.value(QLatin1String("portrait_failed")));
         m_round.portraitInstallFailed.unite(failures);
         m_round.portraitHeld.unite(failures);
         ReplyToWrite toWrite {
