@@ -39,7 +39,7 @@ struct BatchInputs
     QSet<QString> skip;
     QSet<QString> carried;
     QSet<QString> tried; // portraitTried
-    bool mayChangePortraits = false;
+    bool mayChangePortraits = false; // set by nextBatch, from the database
 
     bool operator==(const BatchInputs&) const = default;
 };
@@ -49,6 +49,7 @@ struct NextBatch
 {
     std::optional<SyncExchange::PushBatch> batch;
     QList<PortraitSync::Person> due;
+    bool mayChangePortraits = false; // as read for this batch
 };
 
 SyncExchange::PushBatch buildBatch(Database& db,
@@ -69,12 +70,13 @@ SyncExchange::PushBatch buildBatch(Database& db,
 
 // Inside a write: the batch, unless portraits wait for their upload first (which needs
 // the network, so the batch is built in a write of its own after it).
-NextBatch nextBatch(Database& db,
-    PushStatements* statements,
-    const BatchInputs& in,
-    const QList<SyncExchange::OutboxEntry>& travelling = {})
+NextBatch nextBatch(
+    Database& db, PushStatements* statements, BatchInputs in, const QList<SyncExchange::OutboxEntry>& travelling = {})
 {
     NextBatch out;
+    // Each batch reads whether the caller may change portraits (unknown: it may).
+    in.mayChangePortraits = SyncExchange::callerIsAdmin(db) != std::optional<bool>(false);
+    out.mayChangePortraits = in.mayChangePortraits;
     if (in.mayChangePortraits) {
         out.due = PortraitSync::dueUploads(db, in.tried, statements);
         if (!out.due.isEmpty()) {
@@ -280,17 +282,12 @@ QCoro::Task<> SyncPush::pushBatches(std::shared_ptr<PushStatements> statements)
     };
     bool seedSent = false;
     int requests = 0;
-    // Only a pull changes the caller's rights: the answer holds for every batch.
-    const bool mayChangePortraits = co_await m_queue().read(
-        [](Database& db) { return SyncExchange::callerIsAdmin(db) != std::optional<bool>(false); });
-    if (!self) {
-        co_return;
-    }
-    auto inputs = [this, mayChangePortraits]() {
+    // The portrait right is read by each batch as it is built (nextBatch).
+    auto inputs = [this]() {
         return BatchInputs { m_round.portraitUploadFailed + m_round.portraitMissing + m_round.portraitInstallFailed,
             m_round.portraitHeld,
             m_round.portraitTried,
-            mayChangePortraits };
+            false };
     };
     std::optional<NextBatch> next;
     for (;;) {
@@ -312,7 +309,8 @@ QCoro::Task<> SyncPush::pushBatches(std::shared_ptr<PushStatements> statements)
             m_round.portraitTried = uploaded.tried;
             m_round.portraitUploadFailed.unite(uploaded.failed);
             m_round.portraitMissing.unite(uploaded.missing);
-            const BatchInputs in = inputs();
+            BatchInputs in = inputs();
+            in.mayChangePortraits = next->mayChangePortraits;
             next->batch = co_await m_queue().write(
                 [in, statements](Database& db) { return buildBatch(db, statements.get(), in); });
             if (!self) {
@@ -320,6 +318,7 @@ QCoro::Task<> SyncPush::pushBatches(std::shared_ptr<PushStatements> statements)
             }
         }
         const SyncExchange::PushBatch batch = std::move(*next->batch);
+        const bool batchMayChangePortraits = next->mayChangePortraits;
         next.reset();
         m_round.portraitHeld.unite(batch.heldKeys);
         const bool carriesSeed = batch.seed;
@@ -373,7 +372,7 @@ QCoro::Task<> SyncPush::pushBatches(std::shared_ptr<PushStatements> statements)
         m_round.portraitInstallFailed.unite(failures);
         m_round.portraitHeld.unite(failures);
         ReplyToWrite toWrite {
-            batch, replyBody, failures, mayChangePortraits, inputs(), lastRequest, std::move(early)
+            batch, replyBody, failures, batchMayChangePortraits, inputs(), lastRequest, std::move(early)
         };
         // The next batch leaves once this write is done: a write that fails ends the push
         // with this batch's entries still in the outbox and nothing more sent. Losing its

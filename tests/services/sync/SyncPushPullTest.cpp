@@ -1,3 +1,5 @@
+#include <utility>
+
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
@@ -84,6 +86,38 @@ TEST_F(SyncPushPullTest, TheOutboxGoesInBatchesOfAHundred)
     EXPECT_EQ(sent.first().headers.value("content-type"), QByteArrayLiteral("application/json"));
     EXPECT_EQ(computer->count(QStringLiteral("SELECT COUNT(*) FROM sync_outbox")), 0);
     EXPECT_TRUE(server.row(QStringLiteral("buildings"), QStringLiteral("62323437-0000-0000-0000-000000000000")));
+}
+
+// Each batch asks again whether the caller may change portraits: once it may not, the
+// following batches no longer carry the portrait seed.
+TEST_F(SyncPushPullTest, EachBatchReadsTheCallersPortraitRightAgain)
+{
+    for (int i = 0; i < 248; ++i) {
+        computer->exec(
+            QStringLiteral("INSERT INTO buildings (id, code, name, created_at) VALUES (?, ?, ?, '2025-09-01')"),
+            { TestSupport::recordId(QStringLiteral("b%1").arg(i)),
+                QStringLiteral("B%1").arg(i),
+                QStringLiteral("Bâtiment %1").arg(i) });
+    }
+    computer->exec(QStringLiteral("INSERT OR REPLACE INTO sync_state (key, value) VALUES ('portraits_seed', '1')"));
+    bool first = true;
+    server.setPushArrival([this, &first]() {
+        if (std::exchange(first, false)) {
+            computer->exec(
+                QStringLiteral("INSERT OR REPLACE INTO sync_state (key, value) VALUES ('caller_is_admin', '0')"));
+        }
+    });
+    round();
+    ASSERT_EQ(computer->sync->state().phase, SyncService::State::Phase::success)
+        << computer->sync->state().message.toStdString();
+    const auto sent = pushes();
+    ASSERT_EQ(sent.size(), 3);
+    const auto seeded = [&sent](qsizetype i) {
+        return QJsonDocument::fromJson(sent.at(i).body).object().value(QLatin1String("portraits_seed")).toBool();
+    };
+    EXPECT_TRUE(seeded(0));
+    EXPECT_FALSE(seeded(1));
+    EXPECT_FALSE(seeded(2));
 }
 
 TEST_F(SyncPushPullTest, RefusedChangesAreRevertedOrKeptOnThisComputer)
