@@ -24,14 +24,15 @@ run: build
 test: build
 	@cd build && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS) --timeout 600
 
-# Every benchmark at the three school sizes; bench-quick: the 1x school, short runs.
+# Every benchmark at the three school sizes; bench-quick: the 1x school, short runs, and
+# the full pull of a school a twentieth of that size (QB_BENCH_QUICK=1).
 bench: build
 	@cmake --build --preset default -j $(JOBS) --target benches
 	@bash scripts/run-benches
 
 bench-quick: build
 	@cmake --build --preset default -j $(JOBS) --target benches
-	@QB_BENCH_SCALES=1 bash scripts/run-benches --benchmark_min_time=0.01
+	@QB_BENCH_SCALES=1 QB_BENCH_QUICK=1 bash scripts/run-benches --benchmark_min_time=0.01
 
 # The fuzz targets built with libFuzzer and the sanitizers (build-fuzz/), each checked to see its
 # reader's code, then fuzzed for QB_FUZZ_SECONDS seconds (30 unless given).

@@ -1,7 +1,8 @@
 // The full pull of the large school (scale 1, about 1.2 million records and a reply of
 // about half a gigabyte; scale 2, twice that) beside the same reply fetched, read and
 // written by hand, with the peak resident memory of each side (the 2x school with
-// QB_BENCH_FULL=1).
+// QB_BENCH_FULL=1; with QB_BENCH_QUICK=1, as make bench-quick sets it, a school of a
+// twentieth of scale 1).
 //
 // The server is the tests' school server in a process of its own (build/tests/school-server
 // --school <the school>), so that what it holds and writes is not counted in this
@@ -228,9 +229,17 @@ qint64 pullByHand(const ServerProcess& server, Computer& computer)
     return computer.queue->writeBlocking([&answer](Database& db) { return writeByHand(db, answer); });
 }
 
+// The quick run (make bench-quick) pulls a twentieth of the school: the same shape of
+// reply, ending in seconds rather than minutes.
+bool quickRun()
+{
+    return qEnvironmentVariableIntValue("QB_BENCH_QUICK") == 1;
+}
+
 void BM_FullPullOfTheLargeSchool(benchmark::State& state)
 {
-    const double scale = double(state.range(0));
+    const double scale = quickRun() ? 0.05 : double(state.range(0));
+    state.SetLabel(QStringLiteral("school x%1").arg(scale).toStdString());
     const ServerProcess server(LargeSchool::largeFile({ scale }));
     std::vector<double> pullTimes;
     std::vector<double> handTimes;
@@ -315,11 +324,12 @@ void BM_FullPullAlone(benchmark::State& state)
     state.counters["pull_start_mib"] = start;
 }
 
-// The 2x school's run takes many minutes: with QB_BENCH_FULL=1 only.
+// The 2x school's run takes many minutes: with QB_BENCH_FULL=1 only (and never in the
+// quick run).
 const bool registered = []() {
     auto* pull = benchmark::RegisterBenchmark("BM_FullPullOfTheLargeSchool", BM_FullPullOfTheLargeSchool);
     pull->Arg(1);
-    if (qEnvironmentVariableIntValue("QB_BENCH_FULL") == 1) {
+    if (qEnvironmentVariableIntValue("QB_BENCH_FULL") == 1 && !quickRun()) {
         pull->Arg(2);
     }
     pull->Unit(benchmark::kMillisecond)->Iterations(2)->UseManualTime();

@@ -44,16 +44,20 @@ struct EmptyComputer
 
 void BM_JoinEmptyComputerByInvitation(benchmark::State& state)
 {
+    // Ids of the schema's form, as the server's rows carry them.
+    const QString teacher = QStringLiteral("00000000-0000-4000-8000-7e0000000001");
+    const QString year = QStringLiteral("00000000-0000-4000-8000-a00000000001");
     SchoolServer server;
-    server.setTeacherName(QStringLiteral("t1"), QStringLiteral("Camille"), QStringLiteral("Martin"));
+    server.setTeacherName(teacher, QStringLiteral("Camille"), QStringLiteral("Martin"));
     server.putRow(QStringLiteral("academic_years"),
-        { { QStringLiteral("id"), QStringLiteral("y1") },
+        { { QStringLiteral("id"), year },
             { QStringLiteral("label"), QStringLiteral("2025-2026") },
             { QStringLiteral("is_active"), 1 } });
     for (int i = 0; i < 50; ++i) {
         server.putRow(QStringLiteral("courses"),
-            QJsonObject { { QStringLiteral("id"), QStringLiteral("c%1").arg(i) },
-                { QStringLiteral("created_in_year_id"), QStringLiteral("y1") },
+            QJsonObject { { QStringLiteral("id"),
+                              QStringLiteral("00000000-0000-4000-8000-c%1").arg(i, 11, 10, QLatin1Char('0')) },
+                { QStringLiteral("created_in_year_id"), year },
                 { QStringLiteral("name"), QStringLiteral("Cours %1").arg(i) },
                 { QStringLiteral("code"), QStringLiteral("C%1").arg(i) } });
     }
@@ -61,7 +65,7 @@ void BM_JoinEmptyComputerByInvitation(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         auto computer = std::make_unique<EmptyComputer>(server);
-        const QString link = server.invitationLink(server.addInvitation(QStringLiteral("t1")));
+        const QString link = server.invitationLink(server.addInvitation(teacher));
         InvitationJoin::Inputs inputs;
         InvitationJoin join(inputs, { &computer->settings, computer->sync.get(), fixedQueue(*computer->queue) });
         state.ResumeTiming();

@@ -32,6 +32,13 @@ int pixelsNear(QWidget& widget, const QColor& colour)
 
 namespace TestSupport {
 
+QString recordId(const QString& name)
+{
+    const QString hex = QString::fromLatin1(name.toUtf8().toHex()).leftJustified(32, QLatin1Char('0'), true);
+    return hex.left(8) + QLatin1Char('-') + hex.mid(8, 4) + QLatin1Char('-') + hex.mid(12, 4) + QLatin1Char('-')
+        + hex.mid(16, 4) + QLatin1Char('-') + hex.mid(20);
+}
+
 bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout)
 {
     QElapsedTimer timer;

@@ -17,6 +17,11 @@ class QWidget;
 
 namespace TestSupport {
 
+// A record id of the schema's form (a UUID's text) made from a short name such as "b1"
+// or "s-good": the name's bytes in hexadecimal, left-aligned and padded with zeros, so
+// that the ids sort as their names do. At most 16 bytes of name.
+QString recordId(const QString& name);
+
 // Runs the event loop until `done()` holds or `timeout` passes; returns `done()`.
 bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(10));
 

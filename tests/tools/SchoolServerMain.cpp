@@ -140,13 +140,23 @@ QJsonObject hostileStudent(const QString& id, const QString& lastName)
         { QStringLiteral("is_archived"), 0 } };
 }
 
+// A record id of the schema's form for a hostile row's name: the name's bytes in
+// hexadecimal, padded with zeros.
+QString hostileId(const char* name)
+{
+    const QString hex = QString::fromLatin1(QByteArray(name).toHex()).leftJustified(32, QLatin1Char('0'), true);
+    return hex.left(8) + QLatin1Char('-') + hex.mid(8, 4) + QLatin1Char('-') + hex.mid(12, 4) + QLatin1Char('-')
+        + hex.mid(16, 4) + QLatin1Char('-') + hex.mid(20);
+}
+
 const QStringList& hostileIds()
 {
     static const QStringList ids { QStringLiteral("../.."),
         QString(),
         QStringLiteral("a") + QChar(0) + QStringLiteral("b"),
         QStringLiteral("sub/dir"),
-        QString(5000, QLatin1Char('x')) };
+        QString(5000, QLatin1Char('x')),
+        QStringLiteral("teacher_") + hostileId("h-teacher") };
     return ids;
 }
 
@@ -156,28 +166,27 @@ const QStringList& hostileIds()
 void putHostileRows(SchoolServer& server)
 {
     const QString students = QStringLiteral("students");
-    QJsonObject flag = hostileStudent(QStringLiteral("h-flag"), QStringLiteral("Drapeau"));
+    QJsonObject flag = hostileStudent(hostileId("h-flag"), QStringLiteral("Drapeau"));
     flag.insert(QStringLiteral("is_archived"), QJsonValue(std::numeric_limits<qint64>::min()));
     server.putRow(students, flag);
-    QJsonObject option = hostileStudent(QStringLiteral("h-option"), QStringLiteral("Option"));
+    QJsonObject option = hostileStudent(hostileId("h-option"), QStringLiteral("Option"));
     option.insert(QStringLiteral("branch"), QJsonValue(std::numeric_limits<qint64>::max()));
     server.putRow(students, option);
-    QJsonObject name = hostileStudent(QStringLiteral("h-name"), QStringLiteral("Olivia"));
+    QJsonObject name = hostileStudent(hostileId("h-name"), QStringLiteral("Olivia"));
     name.insert(QStringLiteral("last_name"), 12345);
     server.putRow(students, name);
-    QJsonObject mail = hostileStudent(QStringLiteral("h-mail"), QStringLiteral("Courriel"));
+    QJsonObject mail = hostileStudent(hostileId("h-mail"), QStringLiteral("Courriel"));
     mail.insert(QStringLiteral("email"), 42);
     server.putRow(students, mail);
     for (const QString& id : hostileIds()) {
         server.putRow(students, hostileStudent(id, QStringLiteral("Chemin")));
     }
-    server.setNextPullChanges(
-        { { QStringLiteral("rows"),
-              QJsonObject { { QStringLiteral("courses"), QStringLiteral("x") },
-                  { students,
-                      QJsonArray { hostileStudent(QStringLiteral("h-dup"), QStringLiteral("Premier")),
-                          hostileStudent(QStringLiteral("h-dup"), QStringLiteral("Second")) } } } },
-            { QStringLiteral("deleted"), QJsonArray { 1 } } });
+    server.setNextPullChanges({ { QStringLiteral("rows"),
+                                    QJsonObject { { QStringLiteral("courses"), QStringLiteral("x") },
+                                        { students,
+                                            QJsonArray { hostileStudent(hostileId("h-dup"), QStringLiteral("Premier")),
+                                                hostileStudent(hostileId("h-dup"), QStringLiteral("Second")) } } } },
+        { QStringLiteral("deleted"), QJsonArray { 1 } } });
 }
 
 // The same rows as an honest server sends them.
@@ -185,7 +194,7 @@ void mendHostileRows(SchoolServer& server)
 {
     const QString students = QStringLiteral("students");
     for (const char* id : { "h-flag", "h-option", "h-name", "h-mail" }) {
-        server.putRow(students, hostileStudent(QString::fromLatin1(id), QStringLiteral("Réparé")));
+        server.putRow(students, hostileStudent(hostileId(id), QStringLiteral("Réparé")));
     }
     for (const QString& id : hostileIds()) {
         server.deleteRow(students, id);

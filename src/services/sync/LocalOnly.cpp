@@ -3,7 +3,6 @@
 #include <QHash>
 
 #include "db/Record.h"
-#include "services/sync/SyncTables.h"
 
 namespace LocalOnlyRules {
 
@@ -32,11 +31,12 @@ namespace LocalOnly {
 
 namespace {
 
-// Names that reach SQL after being read from the schema must name a synchronised
-// table: a file restored from elsewhere could hold anything.
-bool followable(const QString& table)
+// Every table is followed, synchronised or not. A name read from the schema reaches
+// SQL only quoted, and only when it names a table the file holds (a foreign key may
+// name one it does not).
+bool followable(Database& db, const QString& table)
 {
-    return SyncTables::contains(table);
+    return db.tableExists(table);
 }
 
 QString selectAllFrom(const QString& table)
@@ -81,7 +81,7 @@ void walkAncestors(
     Database& db, const QString& table, const Row& row, QList<LocalOnlyAncestor>& ancestors, QSet<QString>& visited)
 {
     for (const ForeignKey& key : foreignKeys(db, table)) {
-        if (!followable(key.parent)) {
+        if (!followable(db, key.parent)) {
             continue;
         }
         QStringList conditions;
@@ -133,7 +133,7 @@ bool searchDescendants(Database& db, const QString& table, const Row& row, QSet<
         const QString column = reference.value(QStringLiteral("col")).toString();
         const QString target = reference.value(QStringLiteral("target")).toString();
         const QVariant value = row.value(target);
-        if (!row.hasColumn(target) || !value.isValid() || !followable(child)) {
+        if (!row.hasColumn(target) || !value.isValid() || !followable(db, child)) {
             continue;
         }
         const QList<Row> children = db.fetchAll(

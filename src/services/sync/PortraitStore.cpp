@@ -4,6 +4,7 @@
 #include <QFileInfo>
 
 #include "db/Database.h"
+#include "services/sync/OffThread.h"
 #include "services/sync/PortraitImage.h"
 #include "services/sync/PortraitSync.h"
 #include "services/sync/PortraitSyncState.h"
@@ -29,9 +30,18 @@ QCoro::Task<QString> setBytes(QueueSource queue, QString table, QString id, QByt
     if (!PortraitImage::isPersonTable(table) || !PortraitImage::isFileId(id)) {
         throw AppError(QStringLiteral("Nom de portrait invalide."));
     }
-    const PortraitImage::WebCopy copy = PortraitImage::webCopy(bytes, ext);
-    const QString hash = PortraitImage::hash(copy.data);
-    const QString path = PortraitSync::placeFile(table, id, ext, bytes);
+    struct Placed
+    {
+        QString hash;
+        QString path;
+    };
+    // The image is decoded, hashed and written off the GUI thread.
+    const Placed placed = co_await OffThread::run([table, id, bytes, ext]() {
+        const PortraitImage::WebCopy copy = PortraitImage::webCopy(bytes, ext);
+        return Placed { PortraitImage::hash(copy.data), PortraitSync::placeFile(table, id, ext, bytes) };
+    });
+    const QString& hash = placed.hash;
+    const QString& path = placed.path;
     const bool recorded = co_await queue().write([table, id, path, hash](Database& db) {
         db.execute(QStringLiteral("UPDATE %1 SET %2 = ?, photo_hash = ? WHERE id = ?")
                        .arg(table, PortraitImage::portraitColumn(table)),

@@ -11,6 +11,7 @@
 #include "db/Database.h"
 #include "services/core/ApplicationFolder.h"
 #include "services/sync/LocalOnly.h"
+#include "services/sync/OffThread.h"
 #include "services/sync/PortraitImage.h"
 #include "services/sync/PushStatements.h"
 #include "services/sync/SyncError.h"
@@ -205,7 +206,7 @@ QCoro::Task<UploadResult> uploadDue(QueueSource queue, Endpoint endpoint, QSet<Q
         }
         PortraitImage::WebCopy copy;
         try {
-            copy = PortraitImage::webCopy(*file);
+            copy = co_await OffThread::run([path = *file]() { return PortraitImage::webCopy(path); });
         } catch (const std::exception&) {
             out.missing.insert(key);
             continue;
@@ -544,7 +545,7 @@ QCoro::Task<> reconcile(QueueSource queue, bool isAdmin, bool seeded, QSet<QStri
         QString hash;
     };
     QSet<QString> missing;
-    QList<Decision> decisions;
+    QList<std::pair<Person, QString>> toHash; // with its file
     for (const Person& person : read.candidates) {
         const QString key = person.key();
         if (read.scope.kind == ReconcileScope::Kind::only && !read.scope.persons.contains(key)) {
@@ -557,15 +558,29 @@ QCoro::Task<> reconcile(QueueSource queue, bool isAdmin, bool seeded, QSet<QStri
             }
             continue;
         }
-        if (!file) {
+        if (file) {
+            toHash.append({ person, *file });
+        }
+    }
+    // The web copies are made off the GUI thread; an unreadable file gives no hash.
+    const QList<std::optional<QString>> hashes = co_await OffThread::run([toHash]() {
+        QList<std::optional<QString>> out;
+        for (const auto& entry : toHash) {
+            try {
+                out.append(PortraitImage::hash(PortraitImage::webCopy(entry.second).data));
+            } catch (const std::exception&) {
+                out.append(std::nullopt);
+            }
+        }
+        return out;
+    });
+    QList<Decision> decisions;
+    for (qsizetype i = 0; i < toHash.size(); ++i) {
+        const Person& person = toHash.at(i).first;
+        if (!hashes.at(i)) {
             continue;
         }
-        QString h;
-        try {
-            h = PortraitImage::hash(PortraitImage::webCopy(*file).data);
-        } catch (const std::exception&) {
-            continue;
-        }
+        const QString& h = *hashes.at(i);
         if (person.hash == h) {
             decisions.append({ person, true, h });
         } else if (isAdmin && (!person.hash || !seededElsewhere)) {

@@ -131,14 +131,20 @@ bool hasTextForm(const QString& column)
 
 bool isIdentifier(const QString& id)
 {
-    if (id.isEmpty() || id.size() > 64) {
+    // 8-4-4-4-12 hexadecimal digits: nothing else names a record, nor a file made from it.
+    if (id.size() != 36) {
         return false;
     }
-    for (const QChar c : id) {
-        const char16_t u = c.unicode();
-        const bool ok
-            = (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '-' || u == '_';
-        if (!ok) {
+    for (qsizetype i = 0; i < id.size(); ++i) {
+        const char16_t u = id.at(i).unicode();
+        if (i == 8 || i == 13 || i == 18 || i == 23) {
+            if (u != '-') {
+                return false;
+            }
+            continue;
+        }
+        const bool hex = (u >= '0' && u <= '9') || (u >= 'a' && u <= 'f') || (u >= 'A' && u <= 'F');
+        if (!hex) {
             return false;
         }
     }

@@ -26,8 +26,9 @@ bool hasTextForm(const QString& column);
 // Whether a grade score is checked against a maximum: the score columns.
 bool isScore(const QString& table, const QString& column);
 
-// Whether `id` is a well-formed record identifier: 1 to 64 characters, each an ASCII
-// letter, a digit, "-" or "_". The identifiers made on a computer are lower-case UUIDs.
+// Whether `id` is a record identifier as the schema makes them: a UUID in its text form
+// of 36 characters (hexadecimal digits in groups of 8, 4, 4, 4 and 12 joined by "-").
+// The identifiers made on a computer are lower-case ones.
 bool isIdentifier(const QString& id);
 
 // A number as the text a free-text column keeps: integers in decimal, other numbers

@@ -39,7 +39,7 @@ struct BatchInputs
     QSet<QString> skip;
     QSet<QString> carried;
     QSet<QString> tried; // portraitTried
-    bool mayChangePortraits = false;
+    bool mayChangePortraits = false; // set by nextBatch, from the database
 
     bool operator==(const BatchInputs&) const = default;
 };
@@ -49,6 +49,7 @@ struct NextBatch
 {
     std::optional<SyncExchange::PushBatch> batch;
     QList<PortraitSync::Person> due;
+    bool mayChangePortraits = false; // as read for this batch
 };
 
 SyncExchange::PushBatch buildBatch(Database& db,
@@ -69,12 +70,13 @@ SyncExchange::PushBatch buildBatch(Database& db,
 
 // Inside a write: the batch, unless portraits wait for their upload first (which needs
 // the network, so the batch is built in a write of its own after it).
-NextBatch nextBatch(Database& db,
-    PushStatements* statements,
-    const BatchInputs& in,
-    const QList<SyncExchange::OutboxEntry>& travelling = {})
+NextBatch nextBatch(
+    Database& db, PushStatements* statements, BatchInputs in, const QList<SyncExchange::OutboxEntry>& travelling = {})
 {
     NextBatch out;
+    // Each batch reads whether the caller may change portraits (unknown: it may).
+    in.mayChangePortraits = SyncExchange::callerIsAdmin(db) != std::optional<bool>(false);
+    out.mayChangePortraits = in.mayChangePortraits;
     if (in.mayChangePortraits) {
         out.due = PortraitSync::dueUploads(db, in.tried, statements);
         if (!out.due.isEmpty()) {
@@ -179,7 +181,9 @@ AppliedReply writeReply(Database& db, PushStatements* statements, const ReplyToW
     out.removed = SyncExchange::clearSent(db, batch.entries, statements);
     written.removed = out.removed;
     written.changesAfterClearing = db.totalChanges();
-    const ServerChanges corrections = ServerChanges::member(parseObject(reply.body), QStringLiteral("corrections"));
+    // Corrections missing, or of another shape than a map, are an empty change set.
+    const QJsonValue sent = parseObject(reply.body).value(QLatin1String("corrections"));
+    const ServerChanges corrections = sent.isObject() ? ServerChanges::fromJson(sent.toObject()) : ServerChanges();
     written.noCorrections = corrections.isEmpty() && corrections.unreadable.isEmpty();
     QHash<QString, std::optional<QString>> accepted = batch.sentHashes;
     for (const QString& failed : reply.failures) {
@@ -225,26 +229,6 @@ qint64 statCount(const QJsonObject& stats, const char* key)
 {
     const QVariant v = stats.value(QLatin1String(key)).toVariant();
     return v.typeId() == QMetaType::LongLong ? v.toLongLong() : 0;
-}
-
-// The persons the server could not install a portrait for.
-QSet<QString> installFailures(const QJsonObject& reply)
-{
-    QSet<QString> out;
-    for (const QJsonValue& item : reply.value(QLatin1String("portrait_failed")).toArray()) {
-        const QJsonObject object = item.toObject();
-        const QString type = object.value(QLatin1String("type")).toString();
-        const QJsonValue id = object.value(QLatin1String("id"));
-        if (!id.isString()) {
-            continue;
-        }
-        if (type == QLatin1String("student") || type == QLatin1String("students")) {
-            out.insert(SyncValues::personKey(QStringLiteral("students"), id.toString()));
-        } else if (type == QLatin1String("teacher") || type == QLatin1String("teachers")) {
-            out.insert(SyncValues::personKey(QStringLiteral("teachers"), id.toString()));
-        }
-    }
-    return out;
 }
 
 // Finalises the push's statements in a job of the queue, the thread they belong to.
@@ -298,17 +282,12 @@ QCoro::Task<> SyncPush::pushBatches(std::shared_ptr<PushStatements> statements)
     };
     bool seedSent = false;
     int requests = 0;
-    // Only a pull changes the caller's rights: the answer holds for every batch.
-    const bool mayChangePortraits = co_await m_queue().read(
-        [](Database& db) { return SyncExchange::callerIsAdmin(db) != std::optional<bool>(false); });
-    if (!self) {
-        co_return;
-    }
-    auto inputs = [this, mayChangePortraits]() {
+    // The portrait right is read by each batch as it is built (nextBatch).
+    auto inputs = [this]() {
         return BatchInputs { m_round.portraitUploadFailed + m_round.portraitMissing + m_round.portraitInstallFailed,
             m_round.portraitHeld,
             m_round.portraitTried,
-            mayChangePortraits };
+            false };
     };
     std::optional<NextBatch> next;
     for (;;) {
@@ -330,7 +309,8 @@ QCoro::Task<> SyncPush::pushBatches(std::shared_ptr<PushStatements> statements)
             m_round.portraitTried = uploaded.tried;
             m_round.portraitUploadFailed.unite(uploaded.failed);
             m_round.portraitMissing.unite(uploaded.missing);
-            const BatchInputs in = inputs();
+            BatchInputs in = inputs();
+            in.mayChangePortraits = next->mayChangePortraits;
             next->batch = co_await m_queue().write(
                 [in, statements](Database& db) { return buildBatch(db, statements.get(), in); });
             if (!self) {
@@ -338,6 +318,7 @@ QCoro::Task<> SyncPush::pushBatches(std::shared_ptr<PushStatements> statements)
             }
         }
         const SyncExchange::PushBatch batch = std::move(*next->batch);
+        const bool batchMayChangePortraits = next->mayChangePortraits;
         next.reset();
         m_round.portraitHeld.unite(batch.heldKeys);
         const bool carriesSeed = batch.seed;
@@ -387,11 +368,11 @@ QCoro::Task<> SyncPush::pushBatches(std::shared_ptr<PushStatements> statements)
                 m_round.serverPortraitWarnings.append(warning.toString());
             }
         }
-        const QSet<QString> failures = installFailures(reply);
+        const QSet<QString> failures = SyncValues::installFailures(reply.value(QLatin1String("portrait_failed")));
         m_round.portraitInstallFailed.unite(failures);
         m_round.portraitHeld.unite(failures);
         ReplyToWrite toWrite {
-            batch, replyBody, failures, mayChangePortraits, inputs(), lastRequest, std::move(early)
+            batch, replyBody, failures, batchMayChangePortraits, inputs(), lastRequest, std::move(early)
         };
         // The next batch leaves once this write is done: a write that fails ends the push
         // with this batch's entries still in the outbox and nothing more sent. Losing its

@@ -1,7 +1,10 @@
 #include "services/sync/SyncValues.h"
 
+#include <algorithm>
 #include <cmath>
 
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QVariant>
 
 #include "services/sync/SyncExchange.h"
@@ -97,6 +100,26 @@ bool isPortraitHash(const QString& text)
 QString personKey(const QString& table, const QString& id)
 {
     return table + QLatin1Char(':') + id;
+}
+
+QSet<QString> installFailures(const QJsonValue& portraitFailed)
+{
+    QSet<QString> out;
+    const QJsonArray items = portraitFailed.toArray();
+    if (!std::all_of(items.begin(), items.end(), [](const QJsonValue& item) { return item.isObject(); })) {
+        return out;
+    }
+    for (const QJsonValue& item : items) {
+        const QJsonValue type = item.toObject().value(QLatin1String("type"));
+        const QJsonValue id = item.toObject().value(QLatin1String("id"));
+        if (!type.isString() || !id.isString()) {
+            continue;
+        }
+        if (type.toString() == QLatin1String("students") || type.toString() == QLatin1String("teachers")) {
+            out.insert(personKey(type.toString(), id.toString()));
+        }
+    }
+    return out;
 }
 
 } // namespace SyncValues

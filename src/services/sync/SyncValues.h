@@ -3,6 +3,7 @@
 #include <optional>
 
 #include <QJsonValue>
+#include <QSet>
 #include <QString>
 
 // How the sync service reads the values of the server's replies and compares addresses.
@@ -25,5 +26,9 @@ bool isPortraitHash(const QString& text);
 
 // The key of a person in the portrait sets of a round: "students:<id>", "teachers:<id>".
 QString personKey(const QString& table, const QString& id);
+// The persons of a push reply's "portrait_failed" whose portrait the server did not
+// install: none unless it is an array of objects only; of each, a text "id" and a
+// "type" of exactly "students" or "teachers".
+QSet<QString> installFailures(const QJsonValue& portraitFailed);
 
 } // namespace SyncValues

@@ -9,6 +9,7 @@
 #include <QScrollArea>
 #include <QStyle>
 #include <QStyledItemDelegate>
+#include <QTextLayout>
 #include <QVBoxLayout>
 
 #include "models/common/NumberTexts.h"
@@ -30,19 +31,49 @@ constexpr int kGap = 8;
 constexpr int kPanelWidth = 340;
 
 // Where a row's parts go inside `area` (the row less its margins): the label on the
-// left, wrapped when it is long; the summary on its right when both fit on one line,
-// else on a line of its own below the label, right-aligned, so that counts are never
-// cut; the chevron of a row that opens on the far right.
+// left, on two lines at most; the summary on its right, on one line, at its own width
+// when both fit and at least the part of the row the label leaves it otherwise
+// (elided beyond that); the chevron of a row that opens on the far right.
 struct RowLayout
 {
     QRect label;
+    QString labelText; // its lines, the last elided when the label is longer
     QRect summary;
     QRect chevron;
     int height = 0;
 };
 
-RowLayout layRow(const QRect& area, const QFontMetrics& fm, const QString& label, const QString& summary, bool openable)
+// The share of the text's width a summary keeps when the label wants more.
+constexpr double kSummaryShare = 0.4;
+constexpr int kLabelLines = 2;
+
+// `text` broken into lines of `width` as the word wrap breaks it, at most `lines` of
+// them, the last elided when more is left.
+QString wrappedLines(const QFont& font, const QString& text, int width, int lines)
 {
+    const QFontMetrics fm(font);
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    QStringList out;
+    for (;;) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid()) {
+            break;
+        }
+        line.setLineWidth(width);
+        if (out.size() == lines - 1) {
+            out.append(fm.elidedText(text.mid(line.textStart()).simplified(), Qt::ElideRight, width));
+            break;
+        }
+        out.append(text.mid(line.textStart(), line.textLength()).trimmed());
+    }
+    layout.endLayout();
+    return out.join(QLatin1Char('\n'));
+}
+
+RowLayout layRow(const QRect& area, const QFont& font, const QString& label, const QString& summary, bool openable)
+{
+    const QFontMetrics fm(font);
     RowLayout out;
     QRect text = area;
     if (openable) {
@@ -51,20 +82,23 @@ RowLayout layRow(const QRect& area, const QFontMetrics& fm, const QString& label
     }
     const int line = fm.height();
     // The advance is rounded; a pixel more keeps a summary that fits from being elided.
-    const int summaryWidth = summary.isEmpty() ? 0 : std::min(fm.horizontalAdvance(summary) + 1, text.width());
-    const bool sideBySide = summary.isEmpty() || fm.horizontalAdvance(label) + kGap + summaryWidth <= text.width();
+    const int wanted = summary.isEmpty() ? 0 : fm.horizontalAdvance(summary) + 1;
+    int summaryWidth = wanted;
+    if (wanted > 0 && fm.horizontalAdvance(label) + kGap + wanted > text.width()) {
+        const int left = text.width() - kGap - fm.horizontalAdvance(label);
+        summaryWidth = std::min(wanted, std::max(left, int(text.width() * kSummaryShare)));
+    }
     QRect labelArea = text;
-    if (sideBySide && !summary.isEmpty()) {
+    if (summaryWidth > 0) {
         labelArea.setRight(text.right() - summaryWidth - kGap);
     }
-    const int labelHeight = std::max(
-        line, fm.boundingRect(QRect(0, 0, std::max(1, labelArea.width()), 100000), Qt::TextWordWrap, label).height());
+    out.labelText = wrappedLines(font, label, std::max(1, labelArea.width()), kLabelLines);
+    const int labelHeight = line * std::max<int>(1, int(out.labelText.count(QLatin1Char('\n'))) + 1);
     out.label = QRect(labelArea.left(), text.top(), labelArea.width(), labelHeight);
-    if (!summary.isEmpty()) {
-        const int top = sideBySide ? text.top() : text.top() + labelHeight;
-        out.summary = QRect(text.right() - summaryWidth + 1, top, summaryWidth, sideBySide ? labelHeight : line);
+    if (summaryWidth > 0) {
+        out.summary = QRect(text.right() - summaryWidth + 1, text.top(), summaryWidth, line);
     }
-    out.height = sideBySide ? labelHeight : labelHeight + line;
+    out.height = labelHeight;
     out.chevron.moveTop(text.top() + (out.height - kChevron) / 2);
     return out;
 }
@@ -92,11 +126,8 @@ public:
         }
         const QString label = index.data(Qt::DisplayRole).toString();
         const QString summary = index.data(SyncReportModel::SummaryRole).toString();
-        const RowLayout row = layRow(option.rect.adjusted(kRowLeft, kRowMargin, -kRowRight, -kRowMargin),
-            option.fontMetrics,
-            label,
-            summary,
-            openable);
+        const RowLayout row = layRow(
+            option.rect.adjusted(kRowLeft, kRowMargin, -kRowRight, -kRowMargin), option.font, label, summary, openable);
         if (openable) {
             Icons::icon(QStringLiteral("chevron.right")).paint(painter, row.chevron);
         }
@@ -104,11 +135,11 @@ public:
             painter->setPen(Colours::secondary(option.palette));
             const bool fits = option.fontMetrics.horizontalAdvance(summary) < row.summary.width();
             painter->drawText(row.summary,
-                Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine,
+                Qt::AlignRight | Qt::AlignTop | Qt::TextSingleLine,
                 fits ? summary : option.fontMetrics.elidedText(summary, Qt::ElideRight, row.summary.width()));
         }
         painter->setPen(option.palette.text().color());
-        painter->drawText(row.label, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, label);
+        painter->drawText(row.label, Qt::AlignLeft | Qt::AlignTop, row.labelText);
         painter->restore();
     }
 
@@ -121,7 +152,7 @@ public:
         }
         const int width = option.rect.width() > 0 ? option.rect.width() : m_width;
         const RowLayout row = layRow(QRect(0, 0, width - kRowLeft - kRowRight, 1),
-            option.fontMetrics,
+            option.font,
             index.data(Qt::DisplayRole).toString(),
             index.data(SyncReportModel::SummaryRole).toString(),
             index.data(SyncReportModel::OpenableRole).toBool());

@@ -19,15 +19,18 @@ class InvitationJoinTest : public ::testing::Test
 protected:
     InvitationJoinTest()
     {
-        server.setTeacherName(QStringLiteral("t-1"), QStringLiteral("Camille"), QStringLiteral("Martin"));
-        server.addKey(QStringLiteral("cle-a"), SchoolServer::Caller(QStringLiteral("t-1"), false));
+        server.setTeacherName(QStringLiteral("742d3100-0000-0000-0000-000000000000"),
+            QStringLiteral("Camille"),
+            QStringLiteral("Martin"));
+        server.addKey(QStringLiteral("cle-a"),
+            SchoolServer::Caller(QStringLiteral("742d3100-0000-0000-0000-000000000000"), false));
         server.putRow(QStringLiteral("academic_years"),
-            { { QStringLiteral("id"), QStringLiteral("y1") },
+            { { QStringLiteral("id"), QStringLiteral("79310000-0000-0000-0000-000000000000") },
                 { QStringLiteral("label"), QStringLiteral("2025-2026") },
                 { QStringLiteral("is_active"), 1 } });
         server.putRow(QStringLiteral("courses"),
             QJsonObject { { QStringLiteral("id"), QStringLiteral("c0000000-0000-0000-0000-000000000001") },
-                { QStringLiteral("created_in_year_id"), QStringLiteral("y1") },
+                { QStringLiteral("created_in_year_id"), QStringLiteral("79310000-0000-0000-0000-000000000000") },
                 { QStringLiteral("name"), QStringLiteral("Anatomie") },
                 { QStringLiteral("code"), QStringLiteral("ANA") } });
     }
@@ -56,7 +59,7 @@ TEST_F(InvitationJoinTest, FreshComputerJoinsAndDownloads)
     auto join = joinFor(InvitationRoute::freshJoin);
     int started = 0;
     QObject::connect(join.get(), &InvitationJoin::joinStarted, [&started]() { ++started; });
-    enter(*join, server.addInvitation(QStringLiteral("t-1")));
+    enter(*join, server.addInvitation(QStringLiteral("742d3100-0000-0000-0000-000000000000")));
     TestSupport::await(join->join());
 
     ASSERT_TRUE(join->progress());
@@ -66,7 +69,7 @@ TEST_F(InvitationJoinTest, FreshComputerJoinsAndDownloads)
     EXPECT_EQ(computer.settings.boolValue(enabledKey), true);
     ASSERT_EQ(server.issuedKeys().size(), 1);
     EXPECT_EQ(computer.key(), server.issuedKeys().first().toUtf8());
-    EXPECT_EQ(computer.sync->callerTeacherId(), QStringLiteral("t-1"));
+    EXPECT_EQ(computer.sync->callerTeacherId(), QStringLiteral("742d3100-0000-0000-0000-000000000000"));
     ASSERT_TRUE(join->arrived());
     EXPECT_EQ(join->arrived()->courses, 1);
     EXPECT_EQ(join->arrived()->students, 0);
@@ -91,7 +94,7 @@ TEST_F(InvitationJoinTest, FreshComputerJoinsAndDownloads)
 TEST_F(InvitationJoinTest, RefusedKeyStoreWritesNothingAndIsTriedAgain)
 {
     auto join = joinFor(InvitationRoute::freshJoin);
-    enter(*join, server.addInvitation(QStringLiteral("t-1")));
+    enter(*join, server.addInvitation(QStringLiteral("742d3100-0000-0000-0000-000000000000")));
     computer.secrets->failWrites(7);
     QStringList seen;
     QObject::connect(&computer.settings, &Settings::changed, [&seen](const QString& key) { seen.append(key); });
@@ -146,7 +149,7 @@ TEST_F(InvitationJoinTest, AScreenThatGoesWithAnUnstoredKeyHandsItOver)
 TEST_F(InvitationJoinTest, FailedExchangeWritesNothingAndShowsTheServersReason)
 {
     auto join = joinFor(InvitationRoute::freshJoin);
-    const QString code = server.addInvitation(QStringLiteral("t-1"));
+    const QString code = server.addInvitation(QStringLiteral("742d3100-0000-0000-0000-000000000000"));
     enter(*join, code);
     server.setProtocol(13); // the server wants a newer application
     TestSupport::await(join->join());
@@ -164,7 +167,7 @@ TEST_F(InvitationJoinTest, ComputerWithDataFinishesAtOnceAndAsksForTheJoin)
     auto join = joinFor(InvitationRoute::joinWithLocalData);
     int finished = 0;
     QObject::connect(join.get(), &InvitationJoin::finished, [&finished]() { ++finished; });
-    enter(*join, server.addInvitation(QStringLiteral("t-1")));
+    enter(*join, server.addInvitation(QStringLiteral("742d3100-0000-0000-0000-000000000000")));
     TestSupport::await(join->join());
     EXPECT_EQ(finished, 1);
     EXPECT_EQ(join->progress()->stage, JoinProgress::Stage::exchanging);
@@ -180,7 +183,7 @@ TEST_F(InvitationJoinTest, ComputerWithDataFinishesAtOnceAndAsksForTheJoin)
 TEST_F(InvitationJoinTest, AnExchangeWhoseScreenWentStoresItsKey)
 {
     auto join = joinFor(InvitationRoute::freshJoin);
-    enter(*join, server.addInvitation(QStringLiteral("t-1")));
+    enter(*join, server.addInvitation(QStringLiteral("742d3100-0000-0000-0000-000000000000")));
     InvitationJoin* raw = join.release();
     QObject::connect(raw, &InvitationJoin::joinStarted, raw, &QObject::deleteLater);
     QPointer<InvitationJoin> watched(raw);
@@ -191,7 +194,7 @@ TEST_F(InvitationJoinTest, AnExchangeWhoseScreenWentStoresItsKey)
     EXPECT_EQ(computer.key(), server.issuedKeys().first().toUtf8());
     EXPECT_EQ(computer.settings.stringValue(SettingsKeys::syncServerURL), server.syncAddress());
     EXPECT_TRUE(computer.settings.boolValue(enabledKey, false));
-    EXPECT_EQ(computer.sync->callerTeacherId(), QStringLiteral("t-1"));
+    EXPECT_EQ(computer.sync->callerTeacherId(), QStringLiteral("742d3100-0000-0000-0000-000000000000"));
     // The first download runs without its screen.
     EXPECT_TRUE(TestSupport::waitUntil(
         [this]() { return computer.count(QStringLiteral("SELECT COUNT(*) FROM courses"), {}) == 1; }));
@@ -203,7 +206,7 @@ TEST_F(InvitationJoinTest, AnExchangeWhoseScreenWentStoresItsKey)
 TEST_F(InvitationJoinTest, AKeyRefusedAfterItsScreenWentWaitsForTheNextScreen)
 {
     auto join = joinFor(InvitationRoute::freshJoin);
-    enter(*join, server.addInvitation(QStringLiteral("t-1")));
+    enter(*join, server.addInvitation(QStringLiteral("742d3100-0000-0000-0000-000000000000")));
     computer.secrets->failWrites(7);
     int announced = 0;
     QObject::connect(&computer.kept, &KeptInvitationKey::kept, [&announced]() { ++announced; });
@@ -232,7 +235,7 @@ TEST_F(InvitationJoinTest, AKeyRefusedAfterItsScreenWentWaitsForTheNextScreen)
     EXPECT_FALSE(next->hasUnstoredKey());
     EXPECT_EQ(computer.key(), server.issuedKeys().first().toUtf8());
     EXPECT_EQ(computer.settings.stringValue(SettingsKeys::syncServerURL), server.syncAddress());
-    EXPECT_EQ(computer.sync->callerTeacherId(), QStringLiteral("t-1"));
+    EXPECT_EQ(computer.sync->callerTeacherId(), QStringLiteral("742d3100-0000-0000-0000-000000000000"));
     EXPECT_EQ(server.issuedKeys().size(), 1);
 }
 
@@ -244,7 +247,7 @@ TEST_F(InvitationJoinTest, ReplacingTheKeyWritesOnlyTheKey)
     TestSupport::await(computer.sync->loadDeviceKey());
     auto join = joinFor(InvitationRoute::replaceKey);
     // A bare code: the server is the one this computer uses.
-    join->setText(server.addInvitation(QStringLiteral("t-1")).toLower());
+    join->setText(server.addInvitation(QStringLiteral("742d3100-0000-0000-0000-000000000000")).toLower());
     EXPECT_FALSE(join->needsServer());
     ASSERT_TRUE(TestSupport::waitUntil([&join]() { return join->preview().has_value(); }));
     TestSupport::await(join->join());
@@ -257,7 +260,7 @@ TEST_F(InvitationJoinTest, ReplacingTheKeyWritesOnlyTheKey)
 TEST_F(InvitationJoinTest, DownloadThatCannotStartSaysSoAndCanBeRetried)
 {
     auto join = joinFor(InvitationRoute::freshJoin);
-    enter(*join, server.addInvitation(QStringLiteral("t-1")));
+    enter(*join, server.addInvitation(QStringLiteral("742d3100-0000-0000-0000-000000000000")));
     // Synchronisation is switched off again as soon as the join switches it on: the
     // first round does not run.
     bool armed = true;
@@ -288,7 +291,9 @@ TEST_F(InvitationJoinTest, DownloadThatCannotStartSaysSoAndCanBeRetried)
 
 TEST_F(InvitationJoinTest, CheckAtJoinTimeRefusesWhenTheComputerChanged)
 {
-    const InvitedTeacher invited { QStringLiteral("t-1"), QStringLiteral("Camille"), QStringLiteral("Martin") };
+    const InvitedTeacher invited {
+        QStringLiteral("742d3100-0000-0000-0000-000000000000"), QStringLiteral("Camille"), QStringLiteral("Martin")
+    };
     const QUrl root(QStringLiteral("https://127.0.0.1:%1/").arg(server.port()));
     auto fresh = joinFor(InvitationRoute::freshJoin);
     EXPECT_EQ(TestSupport::await(fresh->refusal(root, invited)), std::nullopt);
@@ -304,11 +309,11 @@ TEST_F(InvitationJoinTest, CheckAtJoinTimeRefusesWhenTheComputerChanged)
         QStringLiteral("Cet ordinateur est déjà relié à ecole.example."));
 
     computer.settings.setString(SettingsKeys::syncServerURL, server.syncAddress());
-    computer.sync->adoptCaller(QStringLiteral("t-2"));
+    computer.sync->adoptCaller(QStringLiteral("742d3200-0000-0000-0000-000000000000"));
     auto replace = joinFor(InvitationRoute::replaceKey);
     EXPECT_EQ(TestSupport::await(replace->refusal(root, invited)),
         QStringLiteral("Cette invitation est pour Camille Martin, pas pour l'enseignant de cet ordinateur."));
-    computer.sync->adoptCaller(QStringLiteral("t-1"));
+    computer.sync->adoptCaller(QStringLiteral("742d3100-0000-0000-0000-000000000000"));
     EXPECT_EQ(TestSupport::await(replace->refusal(root, invited)), std::nullopt);
 }
 
@@ -430,7 +435,7 @@ TEST_F(InvitationJoinTest, OpenedLinkKeepsItsServerWhileTheFieldShowsItsCode)
 TEST_F(InvitationJoinTest, EntryChangeClearsTheRefusalAndNotMe)
 {
     auto join = joinFor(InvitationRoute::freshJoin);
-    enter(*join, server.addInvitation(QStringLiteral("t-1")));
+    enter(*join, server.addInvitation(QStringLiteral("742d3100-0000-0000-0000-000000000000")));
     join->setNotMe(true);
     computer.settings.setString(SettingsKeys::syncServerURL, QStringLiteral("https://ecole.example/api/sync.php"));
     TestSupport::await(join->join());
@@ -442,8 +447,8 @@ TEST_F(InvitationJoinTest, EntryChangeClearsTheRefusalAndNotMe)
 
 TEST_F(InvitationJoinTest, QuickChangesAskOnePreview)
 {
-    const QString first = server.addInvitation(QStringLiteral("t-1"));
-    const QString second = server.addInvitation(QStringLiteral("t-1"));
+    const QString first = server.addInvitation(QStringLiteral("742d3100-0000-0000-0000-000000000000"));
+    const QString second = server.addInvitation(QStringLiteral("742d3100-0000-0000-0000-000000000000"));
     auto join = joinFor(InvitationRoute::freshJoin);
     const qsizetype before = server.requests().size();
     join->setText(server.invitationLink(first));

@@ -11,7 +11,7 @@ namespace {
 QJsonObject course(const QString& id, const QString& name)
 {
     return { { QStringLiteral("id"), id },
-        { QStringLiteral("created_in_year_id"), QStringLiteral("y1") },
+        { QStringLiteral("created_in_year_id"), QStringLiteral("79310000-0000-0000-0000-000000000000") },
         { QStringLiteral("name"), name },
         { QStringLiteral("code"), name.left(3) } };
 }
@@ -22,10 +22,12 @@ QJsonObject course(const QString& id, const QString& name)
 TEST(TwoComputers, OneInvitesTheOtherJoinsThenIsRevoked)
 {
     SchoolServer server;
-    server.setTeacherName(QStringLiteral("t-1"), QStringLiteral("Camille"), QStringLiteral("Martin"));
-    server.addKey(QStringLiteral("cle-a"), SchoolServer::Caller(QStringLiteral("t-1"), false));
+    server.setTeacherName(
+        QStringLiteral("742d3100-0000-0000-0000-000000000000"), QStringLiteral("Camille"), QStringLiteral("Martin"));
+    server.addKey(
+        QStringLiteral("cle-a"), SchoolServer::Caller(QStringLiteral("742d3100-0000-0000-0000-000000000000"), false));
     server.putRow(QStringLiteral("academic_years"),
-        { { QStringLiteral("id"), QStringLiteral("y1") },
+        { { QStringLiteral("id"), QStringLiteral("79310000-0000-0000-0000-000000000000") },
             { QStringLiteral("label"), QStringLiteral("2025-2026") },
             { QStringLiteral("is_active"), 1 } });
     server.putRow(QStringLiteral("courses"),
@@ -102,7 +104,8 @@ struct LoadCase
 TEST(MyComputersModelLoad, ShowsOnlyForTheJoinedServerAndSaysWhyTheListFailed)
 {
     SchoolServer server;
-    server.addKey(QStringLiteral("cle-a"), SchoolServer::Caller(QStringLiteral("t-1"), false));
+    server.addKey(
+        QStringLiteral("cle-a"), SchoolServer::Caller(QStringLiteral("742d3100-0000-0000-0000-000000000000"), false));
     SyncComputer a(server, QStringLiteral("cle-a"));
     const QString address = server.syncAddress();
     const QList<LoadCase> cases {

@@ -20,8 +20,8 @@ class JoinRoundTripTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        server.addKey(keyA, { QStringLiteral("t-a"), true, QJsonValue::Null });
-        server.addKey(keyB, { QStringLiteral("t-b"), true, QJsonValue::Null });
+        server.addKey(keyA, { QStringLiteral("742d6100-0000-0000-0000-000000000000"), true, QJsonValue::Null });
+        server.addKey(keyB, { QStringLiteral("742d6200-0000-0000-0000-000000000000"), true, QJsonValue::Null });
         ASSERT_NE(server.port(), 0);
     }
 
@@ -37,19 +37,19 @@ protected:
     static void seedSchool(SyncComputer& c, const QString& p, const QString& secondCourse)
     {
         c.exec(QStringLiteral("INSERT INTO academic_years (id, label, is_active) VALUES (?, '2025-2026', 1)"),
-            { p + "y" });
+            { TestSupport::recordId(p + "y") });
         c.exec(
             QStringLiteral("INSERT INTO courses (id, created_in_year_id, name, code) VALUES (?, ?, 'Chimie', 'CHI1')"),
-            { p + "c1", p + "y" });
+            { TestSupport::recordId(p + "c1"), TestSupport::recordId(p + "y") });
         c.exec(QStringLiteral("INSERT INTO courses (id, created_in_year_id, name, code) VALUES (?, ?, 'Autre', ?)"),
-            { p + "c2", p + "y", secondCourse });
+            { TestSupport::recordId(p + "c2"), TestSupport::recordId(p + "y"), secondCourse });
         c.exec(QStringLiteral("INSERT INTO evaluations (id, course_id, name, eval_type) VALUES (?, ?, 'Examen', "
                               "'formal')"),
-            { p + "e1", p + "c1" });
+            { TestSupport::recordId(p + "e1"), TestSupport::recordId(p + "c1") });
         for (const char* code : { "S1", "S2" }) {
             c.exec(QStringLiteral("INSERT INTO students (id, internal_code, last_name, first_name, created_at) VALUES "
                                   "(?, ?, 'Dubois', 'Léa', '2025-09-01T08:00:00Z')"),
-                { p + code, QString::fromLatin1(code) });
+                { TestSupport::recordId(p + code), QString::fromLatin1(code) });
         }
     }
 
@@ -82,7 +82,8 @@ TEST_F(JoinRoundTripTest, AJoinedComputerSendsItsWorkOnceAndNothingIsDoubled)
     SyncComputer b(server, keyB);
     seedSchool(b, QStringLiteral("b-"), QStringLiteral("LOC2"));
     b.exec(QStringLiteral("INSERT INTO grades (id, evaluation_id, student_id, score, graded_at) VALUES "
-                          "('b-g1', 'b-e1', 'b-S1', 14, '2025-10-11T08:00:00Z')"));
+                          "('622d6731-0000-0000-0000-000000000000', '622d6531-0000-0000-0000-000000000000', "
+                          "'622d5331-0000-0000-0000-000000000000', 14, '2025-10-11T08:00:00Z')"));
     const qint64 revision = b.sync->joinRevision();
     TestSupport::await(b.sync->syncBothWays());
     ASSERT_EQ(b.sync->joinRevision(), revision + 1);
@@ -98,12 +99,15 @@ TEST_F(JoinRoundTripTest, AJoinedComputerSendsItsWorkOnceAndNothingIsDoubled)
     round(b);
     EXPECT_EQ(b.count("SELECT COUNT(*) FROM sync_outbox"), 0);
     // The evaluation and the grade travel re-keyed onto the server's records.
-    const auto grade = server.row(QStringLiteral("grades"), QStringLiteral("b-g1"));
+    const auto grade = server.row(QStringLiteral("grades"), QStringLiteral("622d6731-0000-0000-0000-000000000000"));
     ASSERT_TRUE(grade.has_value());
-    EXPECT_EQ(grade->value("student_id").toString(), QStringLiteral("a-S1"));
-    EXPECT_EQ(server.row(QStringLiteral("evaluations"), QStringLiteral("b-e1"))->value("course_id").toString(),
-        QStringLiteral("a-c1"));
-    EXPECT_FALSE(server.row(QStringLiteral("courses"), QStringLiteral("b-c2")).has_value()); // kept local
+    EXPECT_EQ(grade->value("student_id").toString(), QStringLiteral("612d5331-0000-0000-0000-000000000000"));
+    EXPECT_EQ(server.row(QStringLiteral("evaluations"), QStringLiteral("622d6531-0000-0000-0000-000000000000"))
+                  ->value("course_id")
+                  .toString(),
+        QStringLiteral("612d6331-0000-0000-0000-000000000000"));
+    EXPECT_FALSE(server.row(QStringLiteral("courses"), QStringLiteral("622d6332-0000-0000-0000-000000000000"))
+                     .has_value()); // kept local
     const qint64 firstPush = pushedRows(before);
     EXPECT_GE(firstPush, 2);
 
@@ -119,7 +123,7 @@ TEST_F(JoinRoundTripTest, AJoinedComputerSendsItsWorkOnceAndNothingIsDoubled)
     EXPECT_EQ(a.count("SELECT COUNT(*) FROM students"), 2);
     EXPECT_EQ(a.count("SELECT COUNT(*) FROM courses"), 2);
     EXPECT_EQ(a.count("SELECT COUNT(*) FROM evaluations"), 2);
-    EXPECT_EQ(a.count("SELECT COUNT(*) FROM grades WHERE student_id = 'a-S1'"), 1);
+    EXPECT_EQ(a.count("SELECT COUNT(*) FROM grades WHERE student_id = '612d5331-0000-0000-0000-000000000000'"), 1);
 }
 
 // The join's snapshot is written to a file as it arrives and read from there: it reads
@@ -145,7 +149,8 @@ TEST_F(JoinRoundTripTest, TheSnapshotReadsTheSameWhateverEmptyMapsLookLike)
         EXPECT_EQ(arraysChanges.deleted, mapsChanges.deleted);
         EXPECT_EQ(arraysChanges.pivots, mapsChanges.pivots);
         EXPECT_EQ(arrays.cursor, maps.cursor);
-        EXPECT_EQ(arrays.callerTeacherId, std::optional<QString>(QStringLiteral("t-b")));
+        EXPECT_EQ(
+            arrays.callerTeacherId, std::optional<QString>(QStringLiteral("742d6200-0000-0000-0000-000000000000")));
         EXPECT_TRUE(arrays.changes.unreadable.isEmpty())
             << arrays.changes.unreadable.join(QLatin1Char(',')).toStdString();
         // The rows the join reads one at a time are those of the file.
@@ -166,7 +171,7 @@ TEST_F(JoinRoundTripTest, ANewComputerTakesTheServersOptionsInPlaceOfItsBuiltInO
 {
     for (int number = 1; number <= 6; ++number) {
         server.putRow(QStringLiteral("branches"),
-            { { QStringLiteral("id"), QStringLiteral("srv-branch-%1").arg(number) },
+            { { QStringLiteral("id"), QStringLiteral("ab000000-0000-4000-8000-00000000000%1").arg(number) },
                 { QStringLiteral("number"), number },
                 { QStringLiteral("label"), QStringLiteral("Option de l'école %1").arg(number) },
                 { QStringLiteral("code"), QStringLiteral("E%1").arg(number) },
@@ -179,7 +184,8 @@ TEST_F(JoinRoundTripTest, ANewComputerTakesTheServersOptionsInPlaceOfItsBuiltInO
     round(fresh);
 
     EXPECT_EQ(fresh.count("SELECT COUNT(*) FROM branches"), 6);
-    EXPECT_EQ(fresh.count("SELECT COUNT(*) FROM branches WHERE id = 'srv-branch-' || number AND label = 'Option de "
+    EXPECT_EQ(fresh.count("SELECT COUNT(*) FROM branches WHERE id = 'ab000000-0000-4000-8000-00000000000' || number "
+                          "AND label = 'Option de "
                           "l''école ' || number"),
         6);
     EXPECT_EQ(fresh.count("SELECT COUNT(*) FROM sync_outbox"), 0);

@@ -34,7 +34,10 @@ protected:
     {
         SchoolFixture::SetUp();
         year = addYear(QStringLiteral("2025-2026"), true);
-        addPeriod(QStringLiteral("p-local"), year, QStringLiteral("2025-09-01"), QStringLiteral("2026-06-30"));
+        addPeriod(QStringLiteral("702d6c6f-6361-6c00-0000-000000000000"),
+            year,
+            QStringLiteral("2025-09-01"),
+            QStringLiteral("2026-06-30"));
         course = addCourse(year, QStringLiteral("Chimie"), QStringLiteral("ABC"));
         localCourse = addCourse(year, QStringLiteral("Atelier"), QStringLiteral("LOC1"));
         student = addStudent(QStringLiteral("Dubois"), QStringLiteral("Léa"), {});
@@ -42,11 +45,12 @@ protected:
         localStudent = addStudent(QStringLiteral("Martin"), QStringLiteral("Tom"), {});
         exec(QStringLiteral("UPDATE students SET internal_code = 'LOC-S' WHERE id = ?"), { localStudent });
         evaluation = addEvaluation(course, QStringLiteral("Examen"), QStringLiteral("2025-10-10"));
-        gradeOf(student, QStringLiteral("g-matched"));
-        gradeOf(localStudent, QStringLiteral("g-local"));
+        gradeOf(student, QStringLiteral("672d6d61-7463-6865-6400-000000000000"));
+        gradeOf(localStudent, QStringLiteral("672d6c6f-6361-6c00-0000-000000000000"));
         enrolment = enrol(student, year, {});
         exec(QStringLiteral("INSERT INTO reports (id, name, year_id, criteria_json, metric_type, metric_params_json, "
-                            "top_order, created_at) VALUES ('r1', 'R', ?, ?, 'average', ?, 'desc', '2025-10-01')"),
+                            "top_order, created_at) VALUES ('72310000-0000-0000-0000-000000000000', 'R', ?, ?, "
+                            "'average', ?, 'desc', '2025-10-01')"),
             { year,
                 QStringLiteral("{\"course\":\"%1\"}").arg(course),
                 QStringLiteral("{\"student\":\"%1\"}").arg(student) });
@@ -65,14 +69,16 @@ protected:
             { QStringLiteral("academic_years"),
                 QJsonArray { obj({ { "id", serverYear }, { "label", "2025-2026" }, { "is_active", 1 } }) } },
             { QStringLiteral("academic_periods"),
-                QJsonArray { obj({ { "id", "p-server" },
+                QJsonArray { obj({ { "id", "702d7365-7276-6572-0000-000000000000" },
                     { "year_id", serverYear },
                     { "name", "Année" },
                     { "type", "annual" },
                     { "start_date", "2025-09-01" },
                     { "end_date", "2026-06-30" } }) } },
             { QStringLiteral("teachers"),
-                QJsonArray { obj({ { "id", "t-me" }, { "first_name", "Ada" }, { "last_name", "Prof" } }) } },
+                QJsonArray { obj({ { "id", "742d6d65-0000-0000-0000-000000000000" },
+                    { "first_name", "Ada" },
+                    { "last_name", "Prof" } }) } },
             { QStringLiteral("courses"),
                 QJsonArray { obj({ { "id", serverCourse },
                     { "created_in_year_id", serverYear },
@@ -88,11 +94,11 @@ protected:
         QJsonObject pivots { { QStringLiteral("course_teachers"),
             QJsonObject { { serverCourse,
                 QJsonArray { obj({ { "course_id", serverCourse },
-                    { "teacher_id", "t-me" },
+                    { "teacher_id", "742d6d65-0000-0000-0000-000000000000" },
                     { "year_id", serverYear },
                     { "role", "titulaire" } }) } } } } };
         return JoinSnapshot::fromJson(obj({ { "cursor", 7 },
-            { "caller", obj({ { "teacher_id", "t-me" }, { "is_admin", admin } }) },
+            { "caller", obj({ { "teacher_id", "742d6d65-0000-0000-0000-000000000000" }, { "is_admin", admin } }) },
             { "changes", obj({ { "rows", rows }, { "pivots", pivots } }) } }));
     }
 
@@ -175,7 +181,7 @@ TEST_F(JoinServiceTest, TheCallersCoursesAreThoseOfItsCurrentTeam)
     const JoinSnapshot teacher = snapshot();
     EXPECT_EQ(JoinService::myCourseIds(teacher, "2025-10-15"), QSet<QString> { serverCourse });
     JoinSnapshot other = teacher;
-    other.callerTeacherId = QStringLiteral("t-other");
+    other.callerTeacherId = QStringLiteral("742d6f74-6865-7200-0000-000000000000");
     EXPECT_TRUE(JoinService::myCourseIds(other, "2025-10-15").isEmpty());
     other.isAdmin = true;
     EXPECT_EQ(JoinService::myCourseIds(other, "2025-10-15"), QSet<QString> { serverCourse });
@@ -224,27 +230,31 @@ TEST_F(JoinServiceTest, ApplyingRekeysMovesWorkAndQueuesItOnce)
     EXPECT_EQ(count("SELECT COUNT(*) FROM courses WHERE id = ?", { course }), 0);
     EXPECT_EQ(value("SELECT code FROM courses WHERE id = ?", { serverCourse }).toString(), QStringLiteral("abc "));
     EXPECT_EQ(value("SELECT course_id FROM evaluations WHERE id = ?", { evaluation }).toString(), serverCourse);
-    EXPECT_EQ(value("SELECT student_id FROM grades WHERE id = 'g-matched'").toString(), serverStudent);
+    EXPECT_EQ(value("SELECT student_id FROM grades WHERE id = '672d6d61-7463-6865-6400-000000000000'").toString(),
+        serverStudent);
     EXPECT_EQ(count("SELECT COUNT(*) FROM student_enrollments WHERE id = ?", { enrolment }), 0);
     // The report follows the re-keyed records.
-    EXPECT_EQ(value("SELECT year_id FROM reports WHERE id = 'r1'").toString(), serverYear);
-    EXPECT_EQ(value("SELECT criteria_json FROM reports WHERE id = 'r1'").toString(),
+    EXPECT_EQ(
+        value("SELECT year_id FROM reports WHERE id = '72310000-0000-0000-0000-000000000000'").toString(), serverYear);
+    EXPECT_EQ(value("SELECT criteria_json FROM reports WHERE id = '72310000-0000-0000-0000-000000000000'").toString(),
         QStringLiteral("{\"course\":\"%1\"}").arg(serverCourse));
-    EXPECT_EQ(value("SELECT metric_params_json FROM reports WHERE id = 'r1'").toString(),
+    EXPECT_EQ(
+        value("SELECT metric_params_json FROM reports WHERE id = '72310000-0000-0000-0000-000000000000'").toString(),
         QStringLiteral("{\"student\":\"%1\"}").arg(serverStudent));
     // Local records stay, marked; their work stays with them, unqueued.
     const QStringList marks = strings("SELECT entity || ':' || record_id FROM local_only WHERE entity IN "
                                       "('courses', 'students') ORDER BY 1");
     EXPECT_EQ(marks, (QStringList { "courses:" + localCourse, "students:" + localStudent }))
         << marks.join(' ').toStdString();
-    EXPECT_EQ(outbox("grades", "g-local"), 0);
+    EXPECT_EQ(outbox("grades", "672d6c6f-6361-6c00-0000-000000000000"), 0);
     // The evaluation and the grade are queued in table order with consecutive numbers.
     EXPECT_EQ(strings("SELECT entity || ':' || record_id FROM sync_outbox ORDER BY seq"),
-        (QStringList { "evaluations:" + evaluation, "grades:g-matched" }));
+        (QStringList { "evaluations:" + evaluation, "grades:672d6d61-7463-6865-6400-000000000000" }));
     EXPECT_EQ(value("SELECT value FROM sync_state WHERE key = 'applying_pull'").toString(), QStringLiteral("0"));
     EXPECT_EQ(value("SELECT value FROM sync_state WHERE key = 'joined_server'").toString(),
         QStringLiteral("https://ecole.example/api/sync.php"));
-    EXPECT_EQ(value("SELECT value FROM sync_state WHERE key = 'caller_teacher_id'").toString(), QStringLiteral("t-me"));
+    EXPECT_EQ(value("SELECT value FROM sync_state WHERE key = 'caller_teacher_id'").toString(),
+        QStringLiteral("742d6d65-0000-0000-0000-000000000000"));
     EXPECT_EQ(value("SELECT value FROM sync_state WHERE key = 'cursor'").toString(), QStringLiteral("7"));
     EXPECT_EQ(count("PRAGMA foreign_key_check"), 0);
 }
@@ -257,7 +267,7 @@ TEST_F(JoinServiceTest, AJoinThatWouldDifferFromItsSummaryOrCannotBeWrittenLeave
     // A grade typed after the summary was shown.
     const JoinPreparation prepared = prepare(snap);
     exec(QStringLiteral("INSERT INTO students (id, internal_code, last_name, first_name, created_at) VALUES "
-                        "('s-late', 'S9', 'Late', 'Zoé', '2025-09-01T08:00:00Z')"));
+                        "('732d6c61-7465-0000-0000-000000000000', 'S9', 'Late', 'Zoé', '2025-09-01T08:00:00Z')"));
     const QString before = contents();
     try {
         TestSupport::await(store.join(prepared, snap, QStringLiteral("https://x/api/sync.php")));
@@ -281,7 +291,7 @@ TEST_F(JoinServiceTest, AJoinThatWouldDifferFromItsSummaryOrCannotBeWrittenLeave
     // A matched server row that the snapshot cannot write (its year is missing).
     JoinSnapshot broken = snap;
     QJsonObject badCourse = broken.changes.rows["courses"].first();
-    badCourse.insert("created_in_year_id", "no-such-year");
+    badCourse.insert("created_in_year_id", "6e6f2d73-7563-682d-7965-617200000000");
     broken.changes.rows["courses"] = { badCourse };
     const JoinPreparation prepared2 = prepare(broken);
     try {
@@ -298,14 +308,15 @@ TEST_F(JoinServiceTest, LinkPreviewAcceptsAndRefusesEachSelectedRecord)
 {
     // This computer already synchronises: the year is the server's.
     const JoinSnapshot snap = snapshot();
-    exec(QStringLiteral("INSERT INTO courses (id, created_in_year_id, name, code) VALUES ('c-blank', ?, 'Vide', ' ')"),
+    exec(QStringLiteral("INSERT INTO courses (id, created_in_year_id, name, code) VALUES "
+                        "('632d626c-616e-6b00-0000-000000000000', ?, 'Vide', ' ')"),
         { year });
     const QSet<QString> selection { "students:" + student,
         "students:" + localStudent,
         "courses:" + course,
-        "courses:c-blank",
+        "courses:632d626c-616e-6b00-0000-000000000000",
         "teachers:x",
-        "students:no-such" };
+        "students:6e6f2d73-7563-6800-0000-000000000000" };
     const JoinService::LinkPreview preview = m_queue->readBlocking([&](Database& db) {
         return JoinService::linkPreview(db, snap, selection, std::nullopt, QStringLiteral("2025-10-15"));
     });
@@ -395,7 +406,8 @@ TEST(JoinAttachmentsTest, DocumentsFollowTheirStudentAndOddIdsAreRefused)
         f.write("server");
     }
     try {
-        JoinService::copyAttachments({ { "../../escape", to }, { from, to }, { to, "no-folder" } }, root);
+        JoinService::copyAttachments(
+            { { "../../escape", to }, { from, to }, { to, "6e6f2d66-6f6c-6465-7200-000000000000" } }, root);
         ADD_FAILURE() << "no warning";
     } catch (const JoinError& e) {
         EXPECT_EQ(e.which(), JoinError::Case::attachmentsRefused);
@@ -421,7 +433,7 @@ TEST_F(JoinServiceTest, AnAdministratorsRowThatWouldRepeatAServerRowOnceRekeyedI
     EXPECT_FALSE(prepared.summary.dropped.contains("student_enrollments"));
 
     // ...unless the server already enrols that student in that year.
-    snap.changes.rows["student_enrollments"] = { obj({ { "id", "en-server" },
+    snap.changes.rows["student_enrollments"] = { obj({ { "id", "656e2d73-6572-7665-7200-000000000000" },
         { "student_id", serverStudent },
         { "year_id", serverYear },
         { "outcome", "pending" },
@@ -431,7 +443,7 @@ TEST_F(JoinServiceTest, AnAdministratorsRowThatWouldRepeatAServerRowOnceRekeyedI
     EXPECT_FALSE(prepared.summary.moved.contains("student_enrollments"));
     JoinStore store(fixedQueue(*m_queue), [] { return QStringLiteral("2025-10-15"); });
     TestSupport::await(store.join(prepared, snap, QStringLiteral("https://x/api/sync.php")));
-    EXPECT_EQ(strings("SELECT id FROM student_enrollments"), QStringList { "en-server" });
+    EXPECT_EQ(strings("SELECT id FROM student_enrollments"), QStringList { "656e2d73-6572-7665-7200-000000000000" });
 }
 
 struct GroupCountCase

@@ -36,8 +36,8 @@ QJsonObject with(QJsonObject row, const QString& column, const QJsonValue& value
 QJsonObject grade(const QString& id, const QJsonValue& score)
 {
     return { { QStringLiteral("id"), id },
-        { QStringLiteral("evaluation_id"), QStringLiteral("e0") },
-        { QStringLiteral("student_id"), QStringLiteral("s-good") },
+        { QStringLiteral("evaluation_id"), QStringLiteral("65300000-0000-0000-0000-000000000000") },
+        { QStringLiteral("student_id"), QStringLiteral("732d676f-6f64-0000-0000-000000000000") },
         { QStringLiteral("score"), score },
         { QStringLiteral("graded_at"), QStringLiteral("2025-10-01T10:00:00Z") } };
 }
@@ -53,32 +53,34 @@ protected:
         computer.reset();
         server_ = std::make_unique<SchoolServer>();
         SchoolServer& server = *server_;
-        server.addKey(key, SchoolServer::Caller(QStringLiteral("t1")));
+        server.addKey(key, SchoolServer::Caller(QStringLiteral("74310000-0000-0000-0000-000000000000")));
         computer = std::make_unique<SyncComputer>(server, key);
         qputenv("QUILLBROOK_DATA_DIR", computer->dir.filePath(QStringLiteral("data")).toUtf8());
         computer->exec(QStringLiteral("INSERT OR REPLACE INTO sync_state (key, value) VALUES ('joined_server', ?)"),
             { server.syncAddress() });
-        server.putRow(QStringLiteral("students"), student(QStringLiteral("s-good"), QStringLiteral("Martin")));
+        server.putRow(QStringLiteral("students"),
+            student(QStringLiteral("732d676f-6f64-0000-0000-000000000000"), QStringLiteral("Martin")));
         server.putRow(QStringLiteral("academic_years"),
-            { { QStringLiteral("id"), QStringLiteral("y0") },
+            { { QStringLiteral("id"), QStringLiteral("79300000-0000-0000-0000-000000000000") },
                 { QStringLiteral("label"), QStringLiteral("2024-2025") },
                 { QStringLiteral("is_active"), 0 } });
         server.putRow(QStringLiteral("courses"),
-            { { QStringLiteral("id"), QStringLiteral("c0") },
-                { QStringLiteral("created_in_year_id"), QStringLiteral("y0") },
+            { { QStringLiteral("id"), QStringLiteral("63300000-0000-0000-0000-000000000000") },
+                { QStringLiteral("created_in_year_id"), QStringLiteral("79300000-0000-0000-0000-000000000000") },
                 { QStringLiteral("name"), QStringLiteral("Anatomie") },
                 { QStringLiteral("code"), QStringLiteral("C0") } });
         server.putRow(QStringLiteral("evaluations"),
-            { { QStringLiteral("id"), QStringLiteral("e0") },
-                { QStringLiteral("course_id"), QStringLiteral("c0") },
+            { { QStringLiteral("id"), QStringLiteral("65300000-0000-0000-0000-000000000000") },
+                { QStringLiteral("course_id"), QStringLiteral("63300000-0000-0000-0000-000000000000") },
                 { QStringLiteral("name"), QStringLiteral("Examen") },
                 { QStringLiteral("eval_type"), QStringLiteral("formal") },
                 { QStringLiteral("max_score"), 20.0 } });
         TestSupport::await(computer->sync->syncBothWays());
         ASSERT_EQ(computer->sync->state().phase, SyncService::State::Phase::success)
             << computer->sync->state().message.toStdString();
-        computer->exec(QStringLiteral("INSERT INTO buildings (id, code, name, created_at) VALUES ('b1', 'B1', "
-                                      "'Bâtiment', '2025-09-01')"));
+        computer->exec(QStringLiteral(
+            "INSERT INTO buildings (id, code, name, created_at) VALUES ('62310000-0000-0000-0000-000000000000', 'B1', "
+            "'Bâtiment', '2025-09-01')"));
     }
 
     // The file is sound: integrity, foreign keys.
@@ -171,37 +173,37 @@ TEST_F(HostileServerTest, RowsOfTheWrongKindAreRefusedAndReported)
         QString reason;
     } cases[] = {
         { "an integer column given a text",
-            with(student(QStringLiteral("s-1"), QStringLiteral("Texte")),
+            with(student(QStringLiteral("732d3100-0000-0000-0000-000000000000"), QStringLiteral("Texte")),
                 QStringLiteral("is_archived"),
                 QStringLiteral("0x")),
             false,
             QStringLiteral("« is_archived » : un nombre entier est attendu (reçu « 0x »)") },
         { "an option number given a text",
-            with(student(QStringLiteral("s-2"), QStringLiteral("Option")),
+            with(student(QStringLiteral("732d3200-0000-0000-0000-000000000000"), QStringLiteral("Option")),
                 QStringLiteral("branch"),
                 QStringLiteral("2x")),
             false,
             QStringLiteral("« branch » : un nombre entier est attendu") },
         { "a text column given an object",
-            with(student(QStringLiteral("s-3"), QStringLiteral("Objet")),
+            with(student(QStringLiteral("732d3300-0000-0000-0000-000000000000"), QStringLiteral("Objet")),
                 QStringLiteral("email"),
                 QJsonObject { { QStringLiteral("a"), 1 } }),
             false,
             QStringLiteral("« email » : une liste ou un objet") },
         { "a portrait hash that is not one",
-            with(student(QStringLiteral("s-4"), QStringLiteral("Empreinte")),
+            with(student(QStringLiteral("732d3400-0000-0000-0000-000000000000"), QStringLiteral("Empreinte")),
                 QStringLiteral("photo_hash"),
                 QStringLiteral("../../etc/passwd")),
             true,
             QStringLiteral("empreinte de portrait invalide ignorée") },
         { "an upper-case portrait hash",
-            with(student(QStringLiteral("s-5"), QStringLiteral("Majuscules")),
+            with(student(QStringLiteral("732d3500-0000-0000-0000-000000000000"), QStringLiteral("Majuscules")),
                 QStringLiteral("photo_hash"),
                 goodHash.toUpper()),
             true,
             QStringLiteral("empreinte de portrait invalide ignorée") },
         { "an integer written as digits",
-            with(student(QStringLiteral("s-6"), QStringLiteral("Chiffres")),
+            with(student(QStringLiteral("732d3600-0000-0000-0000-000000000000"), QStringLiteral("Chiffres")),
                 QStringLiteral("is_archived"),
                 QStringLiteral("1")),
             true,
@@ -211,12 +213,15 @@ TEST_F(HostileServerTest, RowsOfTheWrongKindAreRefusedAndReported)
         SCOPED_TRACE(c.name);
         server.putRow(QStringLiteral("students"), c.row);
     }
-    server.putRow(QStringLiteral("students"), student(QStringLiteral("s-new"), QStringLiteral("Dupont")));
+    server.putRow(QStringLiteral("students"),
+        student(QStringLiteral("732d6e65-7700-0000-0000-000000000000"), QStringLiteral("Dupont")));
     TestSupport::await(computer->sync->syncBothWays());
     ASSERT_EQ(computer->sync->state().phase, SyncService::State::Phase::success)
         << computer->sync->state().message.toStdString();
     expectSound();
-    EXPECT_EQ(computer->count(QStringLiteral("SELECT COUNT(*) FROM students WHERE id = 's-new'")), 1);
+    EXPECT_EQ(computer->count(
+                  QStringLiteral("SELECT COUNT(*) FROM students WHERE id = '732d6e65-7700-0000-0000-000000000000'")),
+        1);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const QString id = c.row.value(QLatin1String("id")).toString();
@@ -236,7 +241,7 @@ TEST_F(HostileServerTest, RowsOfTheWrongKindAreRefusedAndReported)
     for (const SchoolServer::Request& request : server.requests()) {
         EXPECT_FALSE(request.body.contains("0x")) << request.endpoint.toStdString();
     }
-    EXPECT_TRUE(warned(QStringLiteral("students s-1 non appliqué")));
+    EXPECT_TRUE(warned(QStringLiteral("students 732d3100-0000-0000-0000-000000000000 non appliqué")));
 }
 
 // A link row filed under one parent that names another is not applied anywhere.
@@ -244,13 +249,13 @@ TEST_F(HostileServerTest, ALinkIsAppliedOnlyUnderItsOwnParent)
 {
     SchoolServer& server = *server_;
     server.putRow(QStringLiteral("academic_years"),
-        { { QStringLiteral("id"), QStringLiteral("y1") },
+        { { QStringLiteral("id"), QStringLiteral("79310000-0000-0000-0000-000000000000") },
             { QStringLiteral("label"), QStringLiteral("2025-2026") },
             { QStringLiteral("is_active"), 1 } });
-    for (const char* id : { "c1", "c2" }) {
+    for (const char* id : { "63310000-0000-0000-0000-000000000000", "63320000-0000-0000-0000-000000000000" }) {
         server.putRow(QStringLiteral("courses"),
             { { QStringLiteral("id"), QString::fromLatin1(id) },
-                { QStringLiteral("created_in_year_id"), QStringLiteral("y1") },
+                { QStringLiteral("created_in_year_id"), QStringLiteral("79310000-0000-0000-0000-000000000000") },
                 { QStringLiteral("name"), QString::fromLatin1(id) },
                 { QStringLiteral("code"), QString::fromLatin1(id) } });
     }
@@ -262,17 +267,28 @@ TEST_F(HostileServerTest, ALinkIsAppliedOnlyUnderItsOwnParent)
             { QStringLiteral("branch_id"), branch },
             { QStringLiteral("branch_code"), QStringLiteral("B") } };
     };
-    server.putLinks(QStringLiteral("course_branches"), QStringLiteral("c2"), QJsonArray { link("c2", 1) });
+    server.putLinks(QStringLiteral("course_branches"),
+        QStringLiteral("63320000-0000-0000-0000-000000000000"),
+        QJsonArray { link("63320000-0000-0000-0000-000000000000", 1) });
     TestSupport::await(computer->sync->syncBothWays());
-    ASSERT_EQ(computer->count(QStringLiteral("SELECT COUNT(*) FROM course_branches WHERE course_id = 'c2'")), 1);
+    ASSERT_EQ(computer->count(QStringLiteral(
+                  "SELECT COUNT(*) FROM course_branches WHERE course_id = '63320000-0000-0000-0000-000000000000'")),
+        1);
 
     // c1's set names c2 as its course: it would replace c2's links from under c1.
-    server.putLinks(QStringLiteral("course_branches"), QStringLiteral("c1"), QJsonArray { link("c2", 2) });
+    server.putLinks(QStringLiteral("course_branches"),
+        QStringLiteral("63310000-0000-0000-0000-000000000000"),
+        QJsonArray { link("63320000-0000-0000-0000-000000000000", 2) });
     TestSupport::await(computer->sync->syncBothWays());
     expectSound();
-    EXPECT_EQ(computer->count(QStringLiteral("SELECT COUNT(*) FROM course_branches WHERE course_id = 'c2'")), 1);
-    EXPECT_EQ(computer->count(QStringLiteral("SELECT COUNT(*) FROM course_branches WHERE course_id = 'c1'")), 0);
-    EXPECT_TRUE(warned(QStringLiteral("course_branches c1 non appliqué — un lien est rangé sous un autre parent")));
+    EXPECT_EQ(computer->count(QStringLiteral(
+                  "SELECT COUNT(*) FROM course_branches WHERE course_id = '63320000-0000-0000-0000-000000000000'")),
+        1);
+    EXPECT_EQ(computer->count(QStringLiteral(
+                  "SELECT COUNT(*) FROM course_branches WHERE course_id = '63310000-0000-0000-0000-000000000000'")),
+        0);
+    EXPECT_TRUE(warned(QStringLiteral(
+        "course_branches 63310000-0000-0000-0000-000000000000 non appliqué — un lien est rangé sous un autre parent")));
 }
 
 // Each way a server can answer wrongly, followed by an honest round: the hostile round
@@ -284,11 +300,16 @@ TEST_F(HostileServerTest, EachHostileReplyIsContainedAndAnHonestRoundRecovers)
     using Phase = SyncService::State::Phase;
     const QString students = QStringLiteral("students");
     const QString longId(5000, QLatin1Char('x'));
+    // A teacher's id behind the prefix of the teachers' portrait files: as a student's
+    // id, its portrait would be that teacher's file.
+    const QString teacherFile = QStringLiteral("teacher_") + TestSupport::recordId(QStringLiteral("t1"));
     const QStringList badIds { QStringLiteral("../.."),
         QString(),
         QStringLiteral("a") + QChar(0) + QStringLiteral("b"),
         QStringLiteral("sub/dir"),
-        longId };
+        longId,
+        teacherFile,
+        QStringLiteral("s-pic") };
     auto count = [](SyncComputer& c, const char* sql) { return c.count(QString::fromLatin1(sql)); };
     const auto cursorBefore = std::make_shared<std::optional<QString>>();
     auto requestsTo = [](const SchoolServer& s, qsizetype from, const char* endpoint) {
@@ -341,7 +362,8 @@ TEST_F(HostileServerTest, EachHostileReplyIsContainedAndAnHonestRoundRecovers)
         { "a whole pull reply announcing 200 MB, then the connection closed",
             [students, cursorBefore](SchoolServer& s, SyncComputer& c) {
                 *cursorBefore = c.state(QStringLiteral("cursor"));
-                s.putRow(students, student(QStringLiteral("s-late"), QStringLiteral("Tardif")));
+                s.putRow(students,
+                    student(QStringLiteral("732d6c61-7465-0000-0000-000000000000"), QStringLiteral("Tardif")));
                 s.setAnswerOnly(QStringLiteral("pull.php"));
                 s.setAnnouncedLength(qint64(200) * 1000 * 1000);
                 s.setAnswer(SchoolServer::Answer::cut);
@@ -351,16 +373,20 @@ TEST_F(HostileServerTest, EachHostileReplyIsContainedAndAnHonestRoundRecovers)
             {},
             [count, cursorBefore](SchoolServer&, SyncComputer& c, qsizetype) {
                 EXPECT_EQ(c.state(QStringLiteral("cursor")), *cursorBefore);
-                EXPECT_EQ(count(c, "SELECT COUNT(*) FROM students WHERE id = 's-late'"), 0);
+                EXPECT_EQ(
+                    count(c, "SELECT COUNT(*) FROM students WHERE id = '732d6c61-7465-0000-0000-000000000000'"), 0);
             },
             {},
             [](SyncComputer& c) {
-                EXPECT_EQ(c.count(QStringLiteral("SELECT COUNT(*) FROM students WHERE id = 's-late'")), 1);
+                EXPECT_EQ(c.count(QStringLiteral(
+                              "SELECT COUNT(*) FROM students WHERE id = '732d6c61-7465-0000-0000-000000000000'")),
+                    1);
             } },
         { "a pull reply cut half-way through its announced length",
             [students, cursorBefore](SchoolServer& s, SyncComputer& c) {
                 *cursorBefore = c.state(QStringLiteral("cursor"));
-                s.putRow(students, student(QStringLiteral("s-late"), QStringLiteral("Tardif")));
+                s.putRow(students,
+                    student(QStringLiteral("732d6c61-7465-0000-0000-000000000000"), QStringLiteral("Tardif")));
                 s.setAnswerOnly(QStringLiteral("pull.php"));
                 s.setAnswer(SchoolServer::Answer::cut);
             },
@@ -369,105 +395,137 @@ TEST_F(HostileServerTest, EachHostileReplyIsContainedAndAnHonestRoundRecovers)
             {},
             [count, cursorBefore](SchoolServer&, SyncComputer& c, qsizetype) {
                 EXPECT_EQ(c.state(QStringLiteral("cursor")), *cursorBefore);
-                EXPECT_EQ(count(c, "SELECT COUNT(*) FROM students WHERE id = 's-late'"), 0);
+                EXPECT_EQ(
+                    count(c, "SELECT COUNT(*) FROM students WHERE id = '732d6c61-7465-0000-0000-000000000000'"), 0);
             },
             {},
             {} },
         { "a flag holding the lowest 64-bit integer",
             [students](SchoolServer& s, SyncComputer&) {
                 s.putRow(students,
-                    with(student(QStringLiteral("s-flag"), QStringLiteral("Drapeau")),
+                    with(student(QStringLiteral("732d666c-6167-0000-0000-000000000000"), QStringLiteral("Drapeau")),
                         QStringLiteral("is_archived"),
                         QJsonValue(std::numeric_limits<qint64>::min())));
             },
             Phase::success,
             {},
-            { QStringLiteral("students s-flag non appliqué — « is_archived » : 0 ou 1 est attendu") },
+            { QStringLiteral(
+                "students 732d666c-6167-0000-0000-000000000000 non appliqué — « is_archived » : 0 ou 1 est attendu") },
             [count](SchoolServer&, SyncComputer& c, qsizetype) {
-                EXPECT_EQ(count(c, "SELECT COUNT(*) FROM students WHERE id = 's-flag'"), 0);
+                EXPECT_EQ(
+                    count(c, "SELECT COUNT(*) FROM students WHERE id = '732d666c-6167-0000-0000-000000000000'"), 0);
             },
-            [students](
-                SchoolServer& s) { s.putRow(students, student(QStringLiteral("s-flag"), QStringLiteral("Drapeau"))); },
+            [students](SchoolServer& s) {
+                s.putRow(students,
+                    student(QStringLiteral("732d666c-6167-0000-0000-000000000000"), QStringLiteral("Drapeau")));
+            },
             [count](SyncComputer& c) {
-                EXPECT_EQ(count(c, "SELECT COUNT(*) FROM students WHERE id = 's-flag' AND is_archived = 0"), 1);
+                EXPECT_EQ(count(c,
+                              "SELECT COUNT(*) FROM students WHERE id = '732d666c-6167-0000-0000-000000000000' AND "
+                              "is_archived = 0"),
+                    1);
             } },
         { "an option number of 2^63 - 1",
             [students](SchoolServer& s, SyncComputer&) {
                 s.putRow(students,
-                    with(student(QStringLiteral("s-option"), QStringLiteral("Option")),
+                    with(student(QStringLiteral("732d6f70-7469-6f6e-0000-000000000000"), QStringLiteral("Option")),
                         QStringLiteral("branch"),
                         QJsonValue(std::numeric_limits<qint64>::max())));
             },
             Phase::success,
             {},
-            { QStringLiteral("students s-option non appliqué — « branch » : un numéro d'option") },
+            { QStringLiteral(
+                "students 732d6f70-7469-6f6e-0000-000000000000 non appliqué — « branch » : un numéro d'option") },
             [count](SchoolServer&, SyncComputer& c, qsizetype) {
-                EXPECT_EQ(count(c, "SELECT COUNT(*) FROM students WHERE id = 's-option'"), 0);
+                EXPECT_EQ(
+                    count(c, "SELECT COUNT(*) FROM students WHERE id = '732d6f70-7469-6f6e-0000-000000000000'"), 0);
             },
             [students](SchoolServer& s) {
                 s.putRow(students,
-                    with(student(QStringLiteral("s-option"), QStringLiteral("Option")), QStringLiteral("branch"), 1));
+                    with(student(QStringLiteral("732d6f70-7469-6f6e-0000-000000000000"), QStringLiteral("Option")),
+                        QStringLiteral("branch"),
+                        1));
             },
             [count](SyncComputer& c) {
-                EXPECT_EQ(count(c, "SELECT COUNT(*) FROM students WHERE id = 's-option' AND branch = 1"), 1);
+                EXPECT_EQ(count(c,
+                              "SELECT COUNT(*) FROM students WHERE id = '732d6f70-7469-6f6e-0000-000000000000' AND "
+                              "branch = 1"),
+                    1);
             } },
         { "grades of 1e308 and of the text 1.8e308 on a /20 evaluation",
             [](SchoolServer& s, SyncComputer&) {
-                s.putRow(QStringLiteral("grades"), grade(QStringLiteral("g-huge"), 1e308));
-                s.putRow(QStringLiteral("grades"), grade(QStringLiteral("g-text"), QStringLiteral("1.8e308")));
+                s.putRow(
+                    QStringLiteral("grades"), grade(QStringLiteral("672d6875-6765-0000-0000-000000000000"), 1e308));
+                s.putRow(QStringLiteral("grades"),
+                    grade(QStringLiteral("672d7465-7874-0000-0000-000000000000"), QStringLiteral("1.8e308")));
             },
             Phase::success,
             {},
-            { QStringLiteral("grades g-huge non appliqué — « score » : une note au-dessus du maximum (20)"),
-                QStringLiteral("grades g-text non appliqué — « score » : un nombre est attendu") },
+            { QStringLiteral("grades 672d6875-6765-0000-0000-000000000000 non appliqué — « score » : une note "
+                             "au-dessus du maximum (20)"),
+                QStringLiteral(
+                    "grades 672d7465-7874-0000-0000-000000000000 non appliqué — « score » : un nombre est attendu") },
             {},
             [](SchoolServer& s) {
-                s.putRow(QStringLiteral("grades"), grade(QStringLiteral("g-huge"), 18.5));
-                s.deleteRow(QStringLiteral("grades"), QStringLiteral("g-text"));
+                s.putRow(QStringLiteral("grades"), grade(QStringLiteral("672d6875-6765-0000-0000-000000000000"), 18.5));
+                s.deleteRow(QStringLiteral("grades"), QStringLiteral("672d7465-7874-0000-0000-000000000000"));
             },
             [](SyncComputer& c) {
-                EXPECT_EQ(
-                    c.count(QStringLiteral("SELECT COUNT(*) FROM grades WHERE id = 'g-huge' AND score = 18.5")), 1);
+                EXPECT_EQ(c.count(QStringLiteral("SELECT COUNT(*) FROM grades WHERE id = "
+                                                 "'672d6875-6765-0000-0000-000000000000' AND score = 18.5")),
+                    1);
             } },
         { "a grade above the evaluation's maximum",
             [](SchoolServer& s, SyncComputer&) {
-                s.putRow(QStringLiteral("grades"), grade(QStringLiteral("g-high"), 25));
+                s.putRow(QStringLiteral("grades"), grade(QStringLiteral("672d6869-6768-0000-0000-000000000000"), 25));
             },
             Phase::success,
             {},
-            { QStringLiteral("grades g-high non appliqué — « score » : une note au-dessus du maximum (20)") },
+            { QStringLiteral("grades 672d6869-6768-0000-0000-000000000000 non appliqué — « score » : une note "
+                             "au-dessus du maximum (20)") },
             {},
-            [](SchoolServer& s) { s.putRow(QStringLiteral("grades"), grade(QStringLiteral("g-high"), 20)); },
+            [](SchoolServer& s) {
+                s.putRow(QStringLiteral("grades"), grade(QStringLiteral("672d6869-6768-0000-0000-000000000000"), 20));
+            },
             [count](SyncComputer& c) {
-                EXPECT_EQ(count(c, "SELECT COUNT(*) FROM grades WHERE id = 'g-high' AND score = 20"), 1);
+                EXPECT_EQ(
+                    count(c,
+                        "SELECT COUNT(*) FROM grades WHERE id = '672d6869-6768-0000-0000-000000000000' AND score = 20"),
+                    1);
             } },
         { "a negative grade",
             [](SchoolServer& s, SyncComputer&) {
-                s.putRow(QStringLiteral("grades"), grade(QStringLiteral("g-low"), -1));
+                s.putRow(QStringLiteral("grades"), grade(QStringLiteral("672d6c6f-7700-0000-0000-000000000000"), -1));
             },
             Phase::success,
             {},
-            { QStringLiteral("grades g-low non appliqué — « score » : une note négative") },
+            { QStringLiteral(
+                "grades 672d6c6f-7700-0000-0000-000000000000 non appliqué — « score » : une note négative") },
             {},
-            [](SchoolServer& s) { s.putRow(QStringLiteral("grades"), grade(QStringLiteral("g-low"), 0)); },
+            [](SchoolServer& s) {
+                s.putRow(QStringLiteral("grades"), grade(QStringLiteral("672d6c6f-7700-0000-0000-000000000000"), 0));
+            },
             {} },
         { "a count below 0",
             [](SchoolServer& s, SyncComputer&) {
                 s.putRow(QStringLiteral("courses"),
-                    { { QStringLiteral("id"), QStringLiteral("c-ects") },
-                        { QStringLiteral("created_in_year_id"), QStringLiteral("y0") },
+                    { { QStringLiteral("id"), QStringLiteral("632d6563-7473-0000-0000-000000000000") },
+                        { QStringLiteral("created_in_year_id"),
+                            QStringLiteral("79300000-0000-0000-0000-000000000000") },
                         { QStringLiteral("name"), QStringLiteral("Crédits") },
                         { QStringLiteral("code"), QStringLiteral("ECTS") },
                         { QStringLiteral("ects"), -3 } });
             },
             Phase::success,
             {},
-            { QStringLiteral("courses c-ects non appliqué — « ects » : un nombre de 0 à") },
+            { QStringLiteral(
+                "courses 632d6563-7473-0000-0000-000000000000 non appliqué — « ects » : un nombre de 0 à") },
             {},
             [](SchoolServer& s) {
                 s.putRow(QStringLiteral("courses"),
-                    { { QStringLiteral("id"), QStringLiteral("c-ects") },
-                        { QStringLiteral("created_in_year_id"), QStringLiteral("y0") },
+                    { { QStringLiteral("id"), QStringLiteral("632d6563-7473-0000-0000-000000000000") },
+                        { QStringLiteral("created_in_year_id"),
+                            QStringLiteral("79300000-0000-0000-0000-000000000000") },
                         { QStringLiteral("name"), QStringLiteral("Crédits") },
                         { QStringLiteral("code"), QStringLiteral("ECTS") },
                         { QStringLiteral("ects"), 5 } });
@@ -497,11 +555,6 @@ TEST_F(HostileServerTest, EachHostileReplyIsContainedAndAnHonestRoundRecovers)
                     s.putRow(
                         students, with(student(id, QStringLiteral("Chemin")), QStringLiteral("photo_hash"), goodHash));
                 }
-                // A well-formed id that is not a file id: its portrait is never asked for.
-                s.putRow(students,
-                    with(student(QStringLiteral("s-pic"), QStringLiteral("Portrait")),
-                        QStringLiteral("photo_hash"),
-                        goodHash));
             },
             Phase::success,
             {},
@@ -510,9 +563,12 @@ TEST_F(HostileServerTest, EachHostileReplyIsContainedAndAnHonestRoundRecovers)
                 QStringLiteral("students a\uFFFDb non appliqué — identifiant mal formé"),
                 QStringLiteral("students sub/dir non appliqué — identifiant mal formé"),
                 QStringLiteral(
-                    "students xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\u2026 non appliqué — identifiant mal formé") },
+                    "students xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\u2026 non appliqué — identifiant mal formé"),
+                QStringLiteral("students %1\u2026 non appliqué — identifiant mal formé").arg(teacherFile.left(39)),
+                QStringLiteral("students s-pic non appliqué — identifiant mal formé") },
             [count, &requestsTo](SchoolServer& s, SyncComputer& c, qsizetype from) {
-                EXPECT_EQ(count(c, "SELECT COUNT(*) FROM students WHERE id NOT IN ('s-good', 's-pic')"), 0);
+                EXPECT_EQ(
+                    count(c, "SELECT COUNT(*) FROM students WHERE id <> '732d676f-6f64-0000-0000-000000000000'"), 0);
                 EXPECT_EQ(requestsTo(s, from, "portrait.php"), 0);
             },
             [students, badIds](SchoolServer& s) {
@@ -520,65 +576,82 @@ TEST_F(HostileServerTest, EachHostileReplyIsContainedAndAnHonestRoundRecovers)
                     s.deleteRow(students, id);
                 }
             },
-            [](SyncComputer& c) {
-                EXPECT_EQ(c.count(QStringLiteral("SELECT COUNT(*) FROM students WHERE id = 's-pic'")), 1);
-            } },
+            {} },
         { "numbers sent for texts",
             [students](SchoolServer& s, SyncComputer&) {
                 s.putRow(students,
-                    with(student(QStringLiteral("s-name"), QStringLiteral("Olivia")),
+                    with(student(QStringLiteral("732d6e61-6d65-0000-0000-000000000000"), QStringLiteral("Olivia")),
                         QStringLiteral("last_name"),
                         12345));
                 s.putRow(students,
-                    with(student(QStringLiteral("s-mail"), QStringLiteral("Courriel")), QStringLiteral("email"), 42));
+                    with(student(QStringLiteral("732d6d61-696c-0000-0000-000000000000"), QStringLiteral("Courriel")),
+                        QStringLiteral("email"),
+                        42));
                 s.putRow(students,
-                    with(student(QStringLiteral("s-day"), QStringLiteral("Date")),
+                    with(student(QStringLiteral("732d6461-7900-0000-0000-000000000000"), QStringLiteral("Date")),
                         QStringLiteral("created_at"),
                         20250901));
             },
             Phase::success,
             {},
-            { QStringLiteral("students s-name : « last_name » reçu comme nombre, gardé comme texte « 12345 »"),
-                QStringLiteral("students s-mail non appliqué — « email » : un texte est attendu, pas un nombre"),
-                QStringLiteral("students s-day non appliqué — « created_at » : un texte est attendu, pas un nombre") },
+            { QStringLiteral("students 732d6e61-6d65-0000-0000-000000000000 : « last_name » reçu comme nombre, gardé "
+                             "comme texte « 12345 »"),
+                QStringLiteral("students 732d6d61-696c-0000-0000-000000000000 non appliqué — « email » : un texte est "
+                               "attendu, pas un nombre"),
+                QStringLiteral("students 732d6461-7900-0000-0000-000000000000 non appliqué — « created_at » : un texte "
+                               "est attendu, pas un nombre") },
             [count](SchoolServer&, SyncComputer& c, qsizetype) {
                 EXPECT_EQ(count(c,
-                              "SELECT COUNT(*) FROM students WHERE id = 's-name' AND last_name = '12345' AND "
+                              "SELECT COUNT(*) FROM students WHERE id = '732d6e61-6d65-0000-0000-000000000000' AND "
+                              "last_name = '12345' AND "
                               "typeof(last_name) = 'text'"),
                     1);
-                EXPECT_EQ(count(c, "SELECT COUNT(*) FROM students WHERE id IN ('s-mail', 's-day')"), 0);
+                EXPECT_EQ(count(c,
+                              "SELECT COUNT(*) FROM students WHERE id IN ('732d6d61-696c-0000-0000-000000000000', "
+                              "'732d6461-7900-0000-0000-000000000000')"),
+                    0);
             },
             [students](SchoolServer& s) {
-                s.putRow(students, student(QStringLiteral("s-name"), QStringLiteral("Olivia")));
                 s.putRow(students,
-                    with(student(QStringLiteral("s-mail"), QStringLiteral("Courriel")),
+                    student(QStringLiteral("732d6e61-6d65-0000-0000-000000000000"), QStringLiteral("Olivia")));
+                s.putRow(students,
+                    with(student(QStringLiteral("732d6d61-696c-0000-0000-000000000000"), QStringLiteral("Courriel")),
                         QStringLiteral("email"),
                         QStringLiteral("a@b.be")));
-                s.putRow(students, student(QStringLiteral("s-day"), QStringLiteral("Date")));
+                s.putRow(
+                    students, student(QStringLiteral("732d6461-7900-0000-0000-000000000000"), QStringLiteral("Date")));
             },
             [](SyncComputer& c) {
-                EXPECT_EQ(c.count(QStringLiteral("SELECT COUNT(*) FROM students WHERE id IN ('s-name', 's-mail', "
-                                                 "'s-day')")),
+                EXPECT_EQ(c.count(QStringLiteral(
+                              "SELECT COUNT(*) FROM students WHERE id IN ('732d6e61-6d65-0000-0000-000000000000', "
+                              "'732d6d61-696c-0000-0000-000000000000', "
+                              "'732d6461-7900-0000-0000-000000000000')")),
                     3);
             } },
         { "one student twice in one page",
             [students](SchoolServer& s, SyncComputer&) {
                 s.setNextPullChanges({ { QStringLiteral("rows"),
                     QJsonObject { { students,
-                        QJsonArray { student(QStringLiteral("s-dup"), QStringLiteral("Premier")),
-                            student(QStringLiteral("s-dup"), QStringLiteral("Second")) } } } } });
+                        QJsonArray {
+                            student(QStringLiteral("732d6475-7000-0000-0000-000000000000"), QStringLiteral("Premier")),
+                            student(QStringLiteral("732d6475-7000-0000-0000-000000000000"),
+                                QStringLiteral("Second")) } } } } });
             },
             Phase::success,
             {},
             {},
             [count](SchoolServer&, SyncComputer& c, qsizetype) {
-                EXPECT_EQ(count(c, "SELECT COUNT(*) FROM students WHERE id = 's-dup' AND last_name = 'Second'"), 1);
+                EXPECT_EQ(count(c,
+                              "SELECT COUNT(*) FROM students WHERE id = '732d6475-7000-0000-0000-000000000000' AND "
+                              "last_name = 'Second'"),
+                    1);
                 ASSERT_TRUE(c.sync->lastReport());
                 bool named = false;
                 for (const SyncReport::Entry& entry : c.sync->lastReport()->entries) {
                     EXPECT_FALSE(entry.label.contains(QLatin1String("Premier"))) << entry.label.toStdString();
                     named = named
-                        || (entry.recordId == QLatin1String("s-dup") && entry.label.contains(QLatin1String("Second")));
+                        || (entry.recordId == QLatin1String("732d6475-7000-0000-0000-000000000000")
+                            && entry.label.contains(QLatin1String("Second")));
                 }
                 EXPECT_TRUE(named);
             },
@@ -625,7 +698,8 @@ TEST_F(HostileServerTest, EachHostileReplyIsContainedAndAnHonestRoundRecovers)
         EXPECT_FALSE(after.contains(QLatin1String("non appliqué"))) << after.toStdString();
         EXPECT_FALSE(after.contains(QLatin1String("illisible"))) << after.toStdString();
         EXPECT_EQ(count(*computer, "SELECT COUNT(*) FROM sync_outbox"), 0);
-        EXPECT_TRUE(server.row(QStringLiteral("buildings"), QStringLiteral("b1")).has_value());
+        EXPECT_TRUE(server.row(QStringLiteral("buildings"), QStringLiteral("62310000-0000-0000-0000-000000000000"))
+                        .has_value());
         EXPECT_EQ(requestsTo(server, honestFrom, "portrait.php"), 0);
         expectSound();
         if (c.recovered) {
@@ -666,7 +740,8 @@ TEST_F(HostileServerTest, ARoundStoppedByTheUserLeavesTheOutboxAsItWas)
     ASSERT_EQ(computer->sync->state().phase, SyncService::State::Phase::success)
         << computer->sync->state().message.toStdString();
     EXPECT_TRUE(outbox().isEmpty());
-    EXPECT_TRUE(server.row(QStringLiteral("buildings"), QStringLiteral("b1")).has_value());
+    EXPECT_TRUE(
+        server.row(QStringLiteral("buildings"), QStringLiteral("62310000-0000-0000-0000-000000000000")).has_value());
     // Stopping with no round running changes nothing.
     computer->sync->stopRound();
     TestSupport::await(computer->sync->syncBothWays());

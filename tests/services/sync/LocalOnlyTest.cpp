@@ -142,6 +142,29 @@ TEST_F(LocalOnlyTest, DescendantsAreFoundThroughCascadingKeysOnly)
     }
 }
 
+// Tables that are not synchronised are followed as the others are, both ways; a
+// foreign key to a table the file lacks gives no ancestor.
+TEST_F(LocalOnlyTest, EveryTableIsFollowedSynchronisedOrNot)
+{
+    m_db.executeScript(QStringLiteral(R"(
+        CREATE TABLE course_extras (id TEXT PRIMARY KEY NOT NULL,
+            course_id TEXT REFERENCES courses(id) ON DELETE CASCADE);
+        CREATE TABLE extra_notes (id TEXT PRIMARY KEY NOT NULL,
+            extra_id TEXT REFERENCES course_extras(id) ON DELETE CASCADE,
+            other_id TEXT REFERENCES missing_table(id));
+        INSERT INTO course_extras VALUES ('x1', 'c1'), ('x2', 'c2');
+        INSERT INTO extra_notes VALUES ('n1', 'x1', 'm1'), ('n2', 'x2', 'm1');
+    )"));
+    mark("courses", "c1");
+    EXPECT_TRUE(LocalOnly::isLocalOnly(m_db, QStringLiteral("extra_notes"), row("extra_notes", "n1")));
+    EXPECT_FALSE(LocalOnly::isLocalOnly(m_db, QStringLiteral("extra_notes"), row("extra_notes", "n2")));
+    EXPECT_EQ(localIds("extra_notes"), QSet<QString> { QStringLiteral("n1") });
+    sql("DELETE FROM local_only");
+    mark("extra_notes", "n2");
+    EXPECT_TRUE(LocalOnly::hasLocalOnlyDescendant(m_db, QStringLiteral("courses"), QStringLiteral("c2")));
+    EXPECT_FALSE(LocalOnly::hasLocalOnlyDescendant(m_db, QStringLiteral("courses"), QStringLiteral("c1")));
+}
+
 TEST_F(LocalOnlyTest, MarkingTwiceAndUnmarkingAnUnmarkedIdChangeNothing)
 {
     mark("courses", "c1");
@@ -205,7 +228,8 @@ TEST_F(LocalOnlySelfReferenceTest, DescendantSearchLooksAtMost32LevelsDown)
     }
 }
 
-TEST(LocalOnlySchemaNames, TablesOutsideTheSynchronisedListAreNotFollowed)
+// A table of any name is followed, its name quoted where it reaches SQL.
+TEST(LocalOnlySchemaNames, TablesOfAnyNameAreFollowedUnderTheirQuotedNames)
 {
     Database db(QStringLiteral(":memory:"));
     db.executeScript(QString::fromLatin1(kLocalOnlyTable) + QStringLiteral(R"(
@@ -218,8 +242,9 @@ TEST(LocalOnlySchemaNames, TablesOutsideTheSynchronisedListAreNotFollowed)
     LocalOnly::mark(db, QStringLiteral("odd\"name"), { QStringLiteral("o1") });
     LocalOnly::mark(db, QStringLiteral("other"), { QStringLiteral("x") });
 
-    EXPECT_TRUE(LocalOnly::localIds(db, QStringLiteral("grades")).isEmpty());
-    EXPECT_FALSE(LocalOnly::hasLocalOnlyDescendant(db, QStringLiteral("odd\"name"), QStringLiteral("o1")));
+    EXPECT_EQ(LocalOnly::localIds(db, QStringLiteral("grades")), QSet<QString> { QStringLiteral("g1") });
+    EXPECT_TRUE(LocalOnly::hasLocalOnlyDescendant(db, QStringLiteral("odd\"name"), QStringLiteral("o1")));
+    EXPECT_EQ(db.fetchValue(QStringLiteral("SELECT COUNT(*) FROM \"odd\"\"name\"")).toLongLong(), 1);
 }
 
 TEST(LocalOnlyRulesTest, ARecordIsLocalWhenItOrAnAncestorIsMarked)

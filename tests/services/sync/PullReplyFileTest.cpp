@@ -64,7 +64,8 @@ TEST_F(PullReplyFileTest, EmptyArraysAreEmptyMapsAndOnlyRefusedRowsHoldTheCursor
 {
     const QString year = addYear(QStringLiteral("2025-2026"), true);
     const QString course = addCourse(year, QStringLiteral("Dessin"), QStringLiteral("DES1"));
-    const QByteArray building = R"({"id": "b1", "code": "A", "name": "Aile A", "created_at": "2025-09-01"})";
+    const QByteArray building
+        = R"({"id": "62310000-0000-0000-0000-000000000000", "code": "A", "name": "Aile A", "created_at": "2025-09-01"})";
     struct Case
     {
         const char* name;
@@ -100,6 +101,16 @@ TEST_F(PullReplyFileTest, EmptyArraysAreEmptyMapsAndOnlyRefusedRowsHoldTheCursor
             {},
             0,
             true },
+        { "rows sent twice, of which the last counts",
+            R"({"rows": {"buildings": [)" + building + R"(]}, "rows": {"buildings": []}})",
+            {},
+            0,
+            true },
+        { "rows sent twice, the last with a table the first lacked",
+            R"({"rows": {"buildings": [)" + building + R"(]}, "rows": {"rooms": []}})",
+            {},
+            0,
+            true },
         { "a link table as a filled array",
             R"({"pivots": {"course_branches": [1]}})",
             { QStringLiteral("pivots › course_branches") },
@@ -117,7 +128,7 @@ TEST_F(PullReplyFileTest, EmptyArraysAreEmptyMapsAndOnlyRefusedRowsHoldTheCursor
             0,
             true },
         { "a refused row",
-            R"({"rows": {"buildings": [{"id": "b2", "code": "B", "name": "B", "inconnue": 1}]}})",
+            R"({"rows": {"buildings": [{"id": "62320000-0000-0000-0000-000000000000", "code": "B", "name": "B", "inconnue": 1}]}})",
             {},
             0,
             false },
@@ -179,8 +190,8 @@ TEST_F(PullReplyFileTest, AFileThatIsNotOneDocumentIsRefused)
 TEST_F(PullReplyFileTest, TheHeadIsKeptAndNumbersBeyondSixtyFourBitsAreQuotedAsSent)
 {
     const QString path = replyFile(R"({"rows": {"buildings": [
-        {"id": "b1", "code": "A", "name": "Aile A", "created_at": "2025-09-01", "sort_order": -9223372036854775809},
-        {"id": "b2", "code": "B", "name": 123456789012345678901234, "created_at": "2025-09-01"}]}})",
+        {"id": "62310000-0000-0000-0000-000000000000", "code": "A", "name": "Aile A", "created_at": "2025-09-01", "sort_order": -9223372036854775809},
+        {"id": "62320000-0000-0000-0000-000000000000", "code": "B", "name": 123456789012345678901234, "created_at": "2025-09-01"}]}})",
         "9007199254740993");
     const PullReplyFile reply(path);
     EXPECT_EQ(reply.head().value(QLatin1String("cursor")).toInteger(), 9007199254740993LL);
@@ -189,11 +200,14 @@ TEST_F(PullReplyFileTest, TheHeadIsKeptAndNumbersBeyondSixtyFourBitsAreQuotedAsS
     const SyncExchange::ApplyResult result = applyFile(path);
     const QString notices = result.notices.join(QLatin1Char('\n'));
     EXPECT_TRUE(notices.contains(QStringLiteral("reçu « -9223372036854775809 »"))) << notices.toStdString();
-    EXPECT_EQ(result.skippedIds.value(QStringLiteral("buildings")), QStringList { QStringLiteral("b1") });
-    EXPECT_EQ(value(QStringLiteral("SELECT name FROM buildings WHERE id = 'b2'")).toString(),
+    EXPECT_EQ(result.skippedIds.value(QStringLiteral("buildings")),
+        QStringList { QStringLiteral("62310000-0000-0000-0000-000000000000") });
+    EXPECT_EQ(value(QStringLiteral("SELECT name FROM buildings WHERE id = '62320000-0000-0000-0000-000000000000'"))
+                  .toString(),
         QStringLiteral("123456789012345678901234"));
-    EXPECT_EQ(reply.changes().numbersAsSent.value(ServerChanges::numberKey(
-                  QStringLiteral("buildings"), QStringLiteral("b1"), QStringLiteral("sort_order"))),
+    EXPECT_EQ(reply.changes().numbersAsSent.value(ServerChanges::numberKey(QStringLiteral("buildings"),
+                  QStringLiteral("62310000-0000-0000-0000-000000000000"),
+                  QStringLiteral("sort_order"))),
         QStringLiteral("-9223372036854775809"));
 }
 
@@ -213,20 +227,20 @@ TEST_F(PullReplyFileTest, AStreamedPullEndsAsTheInMemoryOne)
     QJsonArray rooms;
     const int many = int(PullReplyFile::batchRows) * 2 + 17;
     for (int i = 0; i < many; ++i) {
-        buildings.append(QJsonObject { { QStringLiteral("id"), QStringLiteral("b%1").arg(i) },
+        buildings.append(QJsonObject { { QStringLiteral("id"), TestSupport::recordId(QStringLiteral("b%1").arg(i)) },
             { QStringLiteral("code"), QStringLiteral("B%1").arg(i) },
             { QStringLiteral("name"), QStringLiteral("Bâtiment %1").arg(i) },
             { QStringLiteral("created_at"), QStringLiteral("2025-09-01") },
             { QStringLiteral("sort_order"), i } });
-        rooms.append(QJsonObject { { QStringLiteral("id"), QStringLiteral("r%1").arg(i) },
-            { QStringLiteral("building_id"), QStringLiteral("b%1").arg(i) },
+        rooms.append(QJsonObject { { QStringLiteral("id"), TestSupport::recordId(QStringLiteral("r%1").arg(i)) },
+            { QStringLiteral("building_id"), TestSupport::recordId(QStringLiteral("b%1").arg(i)) },
             { QStringLiteral("code"), QStringLiteral("R%1").arg(i) },
             { QStringLiteral("name"), QStringLiteral("Salle %1").arg(i) },
             { QStringLiteral("created_at"), QStringLiteral("2025-09-01") },
             { QStringLiteral("capacity"), i % 7 == 0 ? QJsonValue(-1) : QJsonValue(20) } });
     }
     // The first building again at the end, renamed; a room without an id.
-    buildings.append(QJsonObject { { QStringLiteral("id"), QStringLiteral("b0") },
+    buildings.append(QJsonObject { { QStringLiteral("id"), QStringLiteral("62300000-0000-0000-0000-000000000000") },
         { QStringLiteral("code"), QStringLiteral("B0") },
         { QStringLiteral("name"), QStringLiteral("Renommé") },
         { QStringLiteral("created_at"), QStringLiteral("2025-09-01") } });
@@ -268,8 +282,9 @@ TEST_F(PullReplyFileTest, AStreamedPullEndsAsTheInMemoryOne)
     EXPECT_EQ(byFile.skippedIds, byMemory.skippedIds);
     EXPECT_EQ(byFile.notices, byMemory.notices);
     EXPECT_EQ(byFile.report.fullPull, byMemory.report.fullPull);
-    EXPECT_EQ(
-        value(QStringLiteral("SELECT name FROM buildings WHERE id = 'b0'")).toString(), QStringLiteral("Renommé"));
+    EXPECT_EQ(value(QStringLiteral("SELECT name FROM buildings WHERE id = '62300000-0000-0000-0000-000000000000'"))
+                  .toString(),
+        QStringLiteral("Renommé"));
     EXPECT_EQ(byFile.skips.value(QStringLiteral("rooms")), (many + 6) / 7);
     EXPECT_EQ(strings(QStringLiteral("SELECT branch_code FROM course_branches WHERE course_id = ?"), { courses.at(0) }),
         QStringList { QStringLiteral("GR") });
@@ -282,10 +297,10 @@ TEST(PullToFileTest, APullsReplyIsBoundedByTheFreeDiskNotByTheLargestReply)
 {
     const QString key = QStringLiteral("cle-fichier-0123");
     SchoolServer server;
-    server.addKey(key, SchoolServer::Caller(QStringLiteral("t1")));
+    server.addKey(key, SchoolServer::Caller(QStringLiteral("74310000-0000-0000-0000-000000000000")));
     for (int i = 0; i < 200; ++i) {
         server.putRow(QStringLiteral("buildings"),
-            { { QStringLiteral("id"), QStringLiteral("b%1").arg(i) },
+            { { QStringLiteral("id"), TestSupport::recordId(QStringLiteral("b%1").arg(i)) },
                 { QStringLiteral("code"), QStringLiteral("B%1").arg(i) },
                 { QStringLiteral("name"), QStringLiteral("Bâtiment numéro %1").arg(i) },
                 { QStringLiteral("created_at"), QStringLiteral("2025-09-01") } });
@@ -314,7 +329,7 @@ TEST(PullToFileTest, RepliesAnEarlierRunLeftAreRemovedByTheNextPull)
 {
     const QString key = QStringLiteral("cle-fichier-0123");
     SchoolServer server;
-    server.addKey(key, SchoolServer::Caller(QStringLiteral("t1")));
+    server.addKey(key, SchoolServer::Caller(QStringLiteral("74310000-0000-0000-0000-000000000000")));
     SyncComputer computer(server, key);
     const QDir work(computer.dir.filePath(QStringLiteral("sync-work")));
     ASSERT_TRUE(QDir().mkpath(work.path()));

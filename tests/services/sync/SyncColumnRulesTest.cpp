@@ -65,13 +65,20 @@ TEST(SyncColumnRulesTest, ValuesOutsideWhatTheirColumnMeansAreRefused)
 
 TEST(SyncColumnRulesTest, IdentifiersTextFormsAndNumberTexts)
 {
-    for (const QString& id : { QStringLiteral("0f8e5a60-4a36-4a4b-9d6c-3f1b2c7d8e9f"),
-             QStringLiteral("s-good"),
-             QStringLiteral("y1"),
-             QString(64, QLatin1Char('a')) }) {
+    const QString uuid = QStringLiteral("0f8e5a60-4a36-4a4b-9d6c-3f1b2c7d8e9f");
+    for (const QString& id : { uuid, uuid.toUpper(), QStringLiteral("00000000-0000-4000-8000-000000000001") }) {
         EXPECT_TRUE(SyncColumnRules::isIdentifier(id)) << id.toStdString();
     }
-    for (const QString& id : { QStringLiteral("../.."),
+    // Only the schema's UUIDs: a prefixed one is another person's file name.
+    for (const QString& id : { QStringLiteral("teacher_") + uuid,
+             uuid + QStringLiteral("_"),
+             QLatin1Char('{') + uuid + QLatin1Char('}'),
+             QString(uuid).replace(8, 1, QLatin1Char('_')),
+             QString(uuid).replace(0, 1, QLatin1Char('g')),
+             QStringLiteral("s-good"),
+             QStringLiteral("y1"),
+             QString(36, QLatin1Char('a')),
+             QStringLiteral("../.."),
              QString(),
              QStringLiteral("a") + QChar(0) + QStringLiteral("b"),
              QStringLiteral("sub/dir"),

@@ -33,55 +33,71 @@ protected:
 // wherever it stands.
 TEST_F(SyncExchangeApplyTest, AFullPullWritesEveryShapeAndSkipsOnlyItsFailingRows)
 {
-    exec(QStringLiteral("INSERT INTO teachers (id, first_name, last_name, photo) VALUES ('t1', 'Anne', 'Petit', "
+    exec(QStringLiteral("INSERT INTO teachers (id, first_name, last_name, photo) VALUES "
+                        "('74310000-0000-0000-0000-000000000000', 'Anne', 'Petit', "
                         "'ici.jpg')"));
     exec(QStringLiteral("DELETE FROM sync_outbox"));
     const auto result = apply(changesFrom(R"({"rows": {
-        "teachers": [{"id": "t1", "first_name": "Anne", "last_name": "Grand", "photo": "la-bas.jpg"},
-            {"id": "t2", "first_name": "Paul", "last_name": "Roux", "photo": "autre.jpg"},
-            {"id": "t3", "first_name": "Lise", "last_name": "Brun"}],
+        "teachers": [{"id": "74310000-0000-0000-0000-000000000000", "first_name": "Anne", "last_name": "Grand", "photo": "6c612d62-6173-0000-0000-000000000000.jpg"},
+            {"id": "74320000-0000-0000-0000-000000000000", "first_name": "Paul", "last_name": "Roux", "photo": "autre.jpg"},
+            {"id": "74330000-0000-0000-0000-000000000000", "first_name": "Lise", "last_name": "Brun"}],
         "buildings": [
-            {"id": "b1", "code": "A", "name": "Aile « A »", "created_at": "2025-09-01", "sort_order": 9007199254740993},
-            {"id": "b2", "code": "B", "name": null, "created_at": "2025-09-01", "sort_order": 2},
-            {"id": "b3", "code": "C", "name": "Aile C", "created_at": "2025-09-01", "sort_order": 3},
-            {"id": "b4", "code": "D", "name": "Aile D", "created_at": "2025-09-01", "designation": ""},
-            {"id": "b5", "code": "E", "name": "Aile E", "created_at": "2025-09-01", "colonne_inconnue": 1},
-            {"id": "b6", "code": "F", "name": "Aile F", "created_at": "2025-09-01", "colonne_inconnue": 2},
-            {"id": "b7", "code": "G", "name": "Aile G", "created_at": "2025-09-01"}],
+            {"id": "62310000-0000-0000-0000-000000000000", "code": "A", "name": "Aile « A »", "created_at": "2025-09-01", "sort_order": 9007199254740993},
+            {"id": "62320000-0000-0000-0000-000000000000", "code": "B", "name": null, "created_at": "2025-09-01", "sort_order": 2},
+            {"id": "62330000-0000-0000-0000-000000000000", "code": "C", "name": "Aile C", "created_at": "2025-09-01", "sort_order": 3},
+            {"id": "62340000-0000-0000-0000-000000000000", "code": "D", "name": "Aile D", "created_at": "2025-09-01", "designation": ""},
+            {"id": "62350000-0000-0000-0000-000000000000", "code": "E", "name": "Aile E", "created_at": "2025-09-01", "colonne_inconnue": 1},
+            {"id": "62360000-0000-0000-0000-000000000000", "code": "F", "name": "Aile F", "created_at": "2025-09-01", "colonne_inconnue": 2},
+            {"id": "62370000-0000-0000-0000-000000000000", "code": "G", "name": "Aile G", "created_at": "2025-09-01"}],
         "rooms": [
-            {"id": "r0", "code": "R0", "name": "Sans bâtiment", "created_at": "2025-09-01"},
-            {"id": "r1", "building_id": "b1", "code": "R1", "name": "Salle 1", "created_at": "2025-09-01",
+            {"id": "72300000-0000-0000-0000-000000000000", "code": "R0", "name": "Sans bâtiment", "created_at": "2025-09-01"},
+            {"id": "72310000-0000-0000-0000-000000000000", "building_id": "62310000-0000-0000-0000-000000000000", "code": "R1", "name": "Salle 1", "created_at": "2025-09-01",
              "level": 1.5, "capacity": 30, "is_workspace": true}]}})"),
         true);
 
     EXPECT_EQ(result.skips.value(QStringLiteral("buildings")), 3);
     EXPECT_EQ(result.skippedIds.value(QStringLiteral("buildings")),
-        (QStringList { QStringLiteral("b2"), QStringLiteral("b5"), QStringLiteral("b6") }));
-    EXPECT_EQ(result.skippedIds.value(QStringLiteral("rooms")), QStringList { QStringLiteral("r0") });
+        (QStringList { QStringLiteral("62320000-0000-0000-0000-000000000000"),
+            QStringLiteral("62350000-0000-0000-0000-000000000000"),
+            QStringLiteral("62360000-0000-0000-0000-000000000000") }));
+    EXPECT_EQ(result.skippedIds.value(QStringLiteral("rooms")),
+        QStringList { QStringLiteral("72300000-0000-0000-0000-000000000000") });
     EXPECT_EQ(result.report.fullPull, 8);
 
     EXPECT_EQ(strings(QStringLiteral("SELECT id FROM buildings ORDER BY id")),
-        (QStringList { QStringLiteral("b1"), QStringLiteral("b3"), QStringLiteral("b4"), QStringLiteral("b7") }));
-    EXPECT_EQ(count(QStringLiteral("SELECT sort_order FROM buildings WHERE id = 'b1'")), 9007199254740993LL);
+        (QStringList { QStringLiteral("62310000-0000-0000-0000-000000000000"),
+            QStringLiteral("62330000-0000-0000-0000-000000000000"),
+            QStringLiteral("62340000-0000-0000-0000-000000000000"),
+            QStringLiteral("62370000-0000-0000-0000-000000000000") }));
     EXPECT_EQ(
-        value(QStringLiteral("SELECT name FROM buildings WHERE id = 'b1'")).toString(), QStringLiteral("Aile « A »"));
-    EXPECT_EQ(count(QStringLiteral("SELECT sort_order FROM buildings WHERE id = 'b7'")), 0);
-    EXPECT_EQ(value(QStringLiteral("SELECT typeof(designation) || '/' || sort_order FROM buildings WHERE id = 'b4'"))
+        count(QStringLiteral("SELECT sort_order FROM buildings WHERE id = '62310000-0000-0000-0000-000000000000'")),
+        9007199254740993LL);
+    EXPECT_EQ(value(QStringLiteral("SELECT name FROM buildings WHERE id = '62310000-0000-0000-0000-000000000000'"))
+                  .toString(),
+        QStringLiteral("Aile « A »"));
+    EXPECT_EQ(
+        count(QStringLiteral("SELECT sort_order FROM buildings WHERE id = '62370000-0000-0000-0000-000000000000'")), 0);
+    EXPECT_EQ(value(QStringLiteral("SELECT typeof(designation) || '/' || sort_order FROM buildings WHERE id = "
+                                   "'62340000-0000-0000-0000-000000000000'"))
                   .toString(),
         QStringLiteral("text/0"));
     EXPECT_EQ(value(QStringLiteral("SELECT typeof(level) || '/' || level || '/' || capacity || '/' || is_workspace "
-                                   "FROM rooms WHERE id = 'r1'"))
+                                   "FROM rooms WHERE id = '72310000-0000-0000-0000-000000000000'"))
                   .toString(),
         QStringLiteral("real/1.5/30/1"));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM rooms")), 1);
 
     // The photo never travels: the local one stays beside the pulled name.
-    EXPECT_EQ(value(QStringLiteral("SELECT last_name || '/' || photo FROM teachers WHERE id = 't1'")).toString(),
+    EXPECT_EQ(
+        value(QStringLiteral(
+                  "SELECT last_name || '/' || photo FROM teachers WHERE id = '74310000-0000-0000-0000-000000000000'"))
+            .toString(),
         QStringLiteral("Grand/ici.jpg"));
     // Nor for the rows after it, whether or not they carry one.
     EXPECT_EQ(strings(QStringLiteral("SELECT id || '/' || last_name || '/' || coalesce(photo, '-') FROM teachers "
-                                     "WHERE id <> 't1' ORDER BY id")),
-        (QStringList { QStringLiteral("t2/Roux/-"), QStringLiteral("t3/Brun/-") }));
+                                     "WHERE id <> '74310000-0000-0000-0000-000000000000' ORDER BY id")),
+        (QStringList { QStringLiteral("74320000-0000-0000-0000-000000000000/Roux/-"),
+            QStringLiteral("74330000-0000-0000-0000-000000000000/Brun/-") }));
 
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM sync_outbox")), 0);
     EXPECT_EQ(value(QStringLiteral("SELECT value FROM sync_state WHERE key = 'applying_pull'")).toString(),
@@ -165,14 +181,15 @@ TEST_F(SyncExchangeApplyTest, LocalChangesLostWithADeletedParentAreNamed)
 // pull) or each in its savepoint (a delta).
 TEST_F(SyncExchangeApplyTest, AFailureThatEndsTheTransactionFailsTheWholeApply)
 {
-    exec(QStringLiteral("CREATE TRIGGER lose_everything BEFORE INSERT ON buildings WHEN NEW.id = 'b2' "
+    exec(QStringLiteral("CREATE TRIGGER lose_everything BEFORE INSERT ON buildings WHEN NEW.id = "
+                        "'62320000-0000-0000-0000-000000000000' "
                         "BEGIN SELECT RAISE(ROLLBACK, 'disque plein'); END"));
     for (const bool full : { true, false }) {
         SCOPED_TRACE(full ? "full pull" : "delta");
         const ServerChanges changes = changesFrom(R"({"rows": {"buildings": [
-            {"id": "b1", "code": "A", "name": "Aile A", "created_at": "2025-09-01"},
-            {"id": "b2", "code": "B", "name": "Aile B", "created_at": "2025-09-01"},
-            {"id": "b3", "code": "C", "name": "Aile C", "created_at": "2025-09-01"}]}})");
+            {"id": "62310000-0000-0000-0000-000000000000", "code": "A", "name": "Aile A", "created_at": "2025-09-01"},
+            {"id": "62320000-0000-0000-0000-000000000000", "code": "B", "name": "Aile B", "created_at": "2025-09-01"},
+            {"id": "62330000-0000-0000-0000-000000000000", "code": "C", "name": "Aile C", "created_at": "2025-09-01"}]}})");
         EXPECT_ANY_THROW(apply(changes, full));
         EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM buildings")), 0);
         EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM sync_state WHERE key = 'cursor' AND value = '5'")), 0);

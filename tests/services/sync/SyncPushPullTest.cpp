@@ -1,3 +1,5 @@
+#include <utility>
+
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
@@ -20,14 +22,15 @@ class SyncPushPullTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        server.addKey(key, SchoolServer::Caller(QStringLiteral("t1")));
+        server.addKey(key, SchoolServer::Caller(QStringLiteral("74310000-0000-0000-0000-000000000000")));
         computer = std::make_unique<SyncComputer>(server, key);
         computer->exec(QStringLiteral("INSERT OR REPLACE INTO sync_state (key, value) VALUES ('joined_server', ?)"),
             { server.syncAddress() });
-        computer->exec(
-            QStringLiteral("INSERT INTO academic_years (id, label, is_active) VALUES ('y1', '2025-2026', 1)"));
+        computer->exec(QStringLiteral("INSERT INTO academic_years (id, label, is_active) VALUES "
+                                      "('79310000-0000-0000-0000-000000000000', '2025-2026', 1)"));
         computer->exec(QStringLiteral(
-            "INSERT INTO courses (id, created_in_year_id, name, code) VALUES ('c1', 'y1', 'Chimie', 'CHI1')"));
+            "INSERT INTO courses (id, created_in_year_id, name, code) VALUES ('63310000-0000-0000-0000-000000000000', "
+            "'79310000-0000-0000-0000-000000000000', 'Chimie', 'CHI1')"));
     }
 
     void round()
@@ -64,7 +67,9 @@ TEST_F(SyncPushPullTest, TheOutboxGoesInBatchesOfAHundred)
     for (int i = 0; i < 248; ++i) {
         computer->exec(
             QStringLiteral("INSERT INTO buildings (id, code, name, created_at) VALUES (?, ?, ?, '2025-09-01')"),
-            { QStringLiteral("b%1").arg(i), QStringLiteral("B%1").arg(i), QStringLiteral("Bâtiment %1").arg(i) });
+            { TestSupport::recordId(QStringLiteral("b%1").arg(i)),
+                QStringLiteral("B%1").arg(i),
+                QStringLiteral("Bâtiment %1").arg(i) });
     }
     ASSERT_EQ(computer->count(QStringLiteral("SELECT COUNT(*) FROM sync_outbox")), 250);
     round();
@@ -80,36 +85,78 @@ TEST_F(SyncPushPullTest, TheOutboxGoesInBatchesOfAHundred)
         100);
     EXPECT_EQ(sent.first().headers.value("content-type"), QByteArrayLiteral("application/json"));
     EXPECT_EQ(computer->count(QStringLiteral("SELECT COUNT(*) FROM sync_outbox")), 0);
-    EXPECT_TRUE(server.row(QStringLiteral("buildings"), QStringLiteral("b247")));
+    EXPECT_TRUE(server.row(QStringLiteral("buildings"), QStringLiteral("62323437-0000-0000-0000-000000000000")));
+}
+
+// Each batch asks again whether the caller may change portraits: once it may not, the
+// following batches no longer carry the portrait seed.
+TEST_F(SyncPushPullTest, EachBatchReadsTheCallersPortraitRightAgain)
+{
+    for (int i = 0; i < 248; ++i) {
+        computer->exec(
+            QStringLiteral("INSERT INTO buildings (id, code, name, created_at) VALUES (?, ?, ?, '2025-09-01')"),
+            { TestSupport::recordId(QStringLiteral("b%1").arg(i)),
+                QStringLiteral("B%1").arg(i),
+                QStringLiteral("Bâtiment %1").arg(i) });
+    }
+    computer->exec(QStringLiteral("INSERT OR REPLACE INTO sync_state (key, value) VALUES ('portraits_seed', '1')"));
+    bool first = true;
+    server.setPushArrival([this, &first]() {
+        if (std::exchange(first, false)) {
+            computer->exec(
+                QStringLiteral("INSERT OR REPLACE INTO sync_state (key, value) VALUES ('caller_is_admin', '0')"));
+        }
+    });
+    round();
+    ASSERT_EQ(computer->sync->state().phase, SyncService::State::Phase::success)
+        << computer->sync->state().message.toStdString();
+    const auto sent = pushes();
+    ASSERT_EQ(sent.size(), 3);
+    const auto seeded = [&sent](qsizetype i) {
+        return QJsonDocument::fromJson(sent.at(i).body).object().value(QLatin1String("portraits_seed")).toBool();
+    };
+    EXPECT_TRUE(seeded(0));
+    EXPECT_FALSE(seeded(1));
+    EXPECT_FALSE(seeded(2));
 }
 
 TEST_F(SyncPushPullTest, RefusedChangesAreRevertedOrKeptOnThisComputer)
 {
     round();
     ASSERT_EQ(computer->sync->state().phase, SyncService::State::Phase::success);
-    computer->exec(QStringLiteral("UPDATE courses SET name = 'Physique' WHERE id = 'c1'"));
+    computer->exec(
+        QStringLiteral("UPDATE courses SET name = 'Physique' WHERE id = '63310000-0000-0000-0000-000000000000'"));
     computer->exec(QStringLiteral(
-        "INSERT INTO courses (id, created_in_year_id, name, code) VALUES ('c2', 'y1', 'Biologie', 'BIO1')"));
-    server.refuseNextPushOf(QStringLiteral("courses"), QStringLiteral("c1"));
-    server.refuseNextPushOf(QStringLiteral("courses"), QStringLiteral("c2"));
+        "INSERT INTO courses (id, created_in_year_id, name, code) VALUES ('63320000-0000-0000-0000-000000000000', "
+        "'79310000-0000-0000-0000-000000000000', 'Biologie', 'BIO1')"));
+    server.refuseNextPushOf(QStringLiteral("courses"), QStringLiteral("63310000-0000-0000-0000-000000000000"));
+    server.refuseNextPushOf(QStringLiteral("courses"), QStringLiteral("63320000-0000-0000-0000-000000000000"));
     server.setNextPushReply({ { QStringLiteral("stats"),
         QJsonObject { { QStringLiteral("quarantined"), 2 }, { QStringLiteral("rejected"), 2 } } } });
     round();
     ASSERT_EQ(computer->sync->state().phase, SyncService::State::Phase::success)
         << computer->sync->state().message.toStdString();
 
-    EXPECT_EQ(computer->value(QStringLiteral("SELECT name FROM courses WHERE id = 'c1'")).toString(),
+    EXPECT_EQ(
+        computer->value(QStringLiteral("SELECT name FROM courses WHERE id = '63310000-0000-0000-0000-000000000000'"))
+            .toString(),
         QStringLiteral("Chimie"));
-    const auto* reverted = entry(SyncReport::Section::reverted, QStringLiteral("courses"), QStringLiteral("c1"));
+    const auto* reverted = entry(SyncReport::Section::reverted,
+        QStringLiteral("courses"),
+        QStringLiteral("63310000-0000-0000-0000-000000000000"));
     ASSERT_TRUE(reverted);
     EXPECT_EQ(reverted->label, QStringLiteral("Cours CHI1 · Chimie"));
 
     // The refused new course stays here, kept on this computer only.
-    EXPECT_EQ(computer->count(QStringLiteral("SELECT COUNT(*) FROM courses WHERE id = 'c2'")), 1);
     EXPECT_EQ(computer->count(
-                  QStringLiteral("SELECT COUNT(*) FROM local_only WHERE entity = 'courses' AND record_id = 'c2'")),
+                  QStringLiteral("SELECT COUNT(*) FROM courses WHERE id = '63320000-0000-0000-0000-000000000000'")),
         1);
-    EXPECT_TRUE(entry(SyncReport::Section::keptRefused, QStringLiteral("courses"), QStringLiteral("c2")));
+    EXPECT_EQ(computer->count(QStringLiteral("SELECT COUNT(*) FROM local_only WHERE entity = 'courses' AND record_id = "
+                                             "'63320000-0000-0000-0000-000000000000'")),
+        1);
+    EXPECT_TRUE(entry(SyncReport::Section::keptRefused,
+        QStringLiteral("courses"),
+        QStringLiteral("63320000-0000-0000-0000-000000000000")));
 
     const QStringList warnings = computer->sync->lastReport()->warnings;
     EXPECT_TRUE(warnings.contains(QStringLiteral("2 enregistrement(s) refusé(s) par le serveur — voir synclog.php")));
@@ -123,29 +170,32 @@ TEST_F(SyncPushPullTest, TheBatchAfterACorrectionSeesWhatItChanged)
     for (int i = 0; i < 150; ++i) {
         computer->exec(
             QStringLiteral("INSERT INTO buildings (id, code, name, created_at) VALUES (?, ?, ?, '2025-09-01')"),
-            { QStringLiteral("b%1").arg(i), QStringLiteral("B%1").arg(i), QStringLiteral("Bâtiment %1").arg(i) });
+            { TestSupport::recordId(QStringLiteral("b%1").arg(i)),
+                QStringLiteral("B%1").arg(i),
+                QStringLiteral("Bâtiment %1").arg(i) });
     }
     // Refused while new: kept on this computer only, from the first reply on.
-    server.refuseNextPushOf(QStringLiteral("buildings"), QStringLiteral("b10"));
+    server.refuseNextPushOf(QStringLiteral("buildings"), QStringLiteral("62313000-0000-0000-0000-000000000000"));
     round();
     ASSERT_EQ(computer->sync->state().phase, SyncService::State::Phase::success)
         << computer->sync->state().message.toStdString();
 
     ASSERT_EQ(pushes().size(), 2);
     EXPECT_EQ(computer->count(QStringLiteral("SELECT COUNT(*) FROM sync_outbox")), 0);
-    EXPECT_EQ(computer->count(
-                  QStringLiteral("SELECT COUNT(*) FROM local_only WHERE entity = 'buildings' AND record_id = 'b10'")),
+    EXPECT_EQ(computer->count(QStringLiteral("SELECT COUNT(*) FROM local_only WHERE entity = 'buildings' AND record_id "
+                                             "= '62313000-0000-0000-0000-000000000000'")),
         1);
-    EXPECT_FALSE(server.row(QStringLiteral("buildings"), QStringLiteral("b10")));
-    EXPECT_TRUE(server.row(QStringLiteral("buildings"), QStringLiteral("b149")));
+    EXPECT_FALSE(server.row(QStringLiteral("buildings"), QStringLiteral("62313000-0000-0000-0000-000000000000")));
+    EXPECT_TRUE(server.row(QStringLiteral("buildings"), QStringLiteral("62313439-0000-0000-0000-000000000000")));
 
     // A later change of the kept record stays here: the next round sends nothing for it.
-    computer->exec(QStringLiteral("UPDATE buildings SET name = 'Annexe' WHERE id = 'b10'"));
+    computer->exec(
+        QStringLiteral("UPDATE buildings SET name = 'Annexe' WHERE id = '62313000-0000-0000-0000-000000000000'"));
     round();
     ASSERT_EQ(computer->sync->state().phase, SyncService::State::Phase::success)
         << computer->sync->state().message.toStdString();
     EXPECT_EQ(computer->count(QStringLiteral("SELECT COUNT(*) FROM sync_outbox")), 0);
-    EXPECT_FALSE(server.row(QStringLiteral("buildings"), QStringLiteral("b10")));
+    EXPECT_FALSE(server.row(QStringLiteral("buildings"), QStringLiteral("62313000-0000-0000-0000-000000000000")));
 }
 
 // The batch after a reply is prepared while the request travels; a change made in the
@@ -155,12 +205,15 @@ TEST_F(SyncPushPullTest, AChangeMadeWhileABatchTravelsGoesWithTheNextOne)
     for (int i = 0; i < 150; ++i) {
         computer->exec(
             QStringLiteral("INSERT INTO buildings (id, code, name, created_at) VALUES (?, ?, ?, '2025-09-01')"),
-            { QStringLiteral("b%1").arg(i), QStringLiteral("B%1").arg(i), QStringLiteral("Bâtiment %1").arg(i) });
+            { TestSupport::recordId(QStringLiteral("b%1").arg(i)),
+                QStringLiteral("B%1").arg(i),
+                QStringLiteral("Bâtiment %1").arg(i) });
     }
     int arrived = 0;
     server.setPushArrival([this, &arrived]() {
         if (++arrived == 1) {
-            computer->exec(QStringLiteral("UPDATE buildings SET name = 'Annexe' WHERE id = 'b140'"));
+            computer->exec(QStringLiteral(
+                "UPDATE buildings SET name = 'Annexe' WHERE id = '62313430-0000-0000-0000-000000000000'"));
         }
     });
     round();
@@ -177,12 +230,15 @@ TEST_F(SyncPushPullTest, AChangeMadeWhileABatchTravelsGoesWithTheNextOne)
                                   .toArray();
     QString sentName;
     for (const QJsonValue& row : second) {
-        if (row.toObject().value(QLatin1String("id")).toString() == QLatin1String("b140")) {
+        if (row.toObject().value(QLatin1String("id")).toString()
+            == QLatin1String("62313430-0000-0000-0000-000000000000")) {
             sentName = row.toObject().value(QLatin1String("name")).toString();
         }
     }
     EXPECT_EQ(sentName, QStringLiteral("Annexe"));
-    EXPECT_EQ(server.row(QStringLiteral("buildings"), QStringLiteral("b140"))->value(QLatin1String("name")).toString(),
+    EXPECT_EQ(server.row(QStringLiteral("buildings"), QStringLiteral("62313430-0000-0000-0000-000000000000"))
+                  ->value(QLatin1String("name"))
+                  .toString(),
         QStringLiteral("Annexe"));
     EXPECT_EQ(computer->count(QStringLiteral("SELECT COUNT(*) FROM sync_outbox")), 0);
 }
@@ -193,7 +249,9 @@ TEST_F(SyncPushPullTest, APushLeavesNoStatementOpenWhetherItEndsWellOrNot)
     for (int i = 0; i < 120; ++i) {
         computer->exec(
             QStringLiteral("INSERT INTO buildings (id, code, name, created_at) VALUES (?, ?, ?, '2025-09-01')"),
-            { QStringLiteral("b%1").arg(i), QStringLiteral("B%1").arg(i), QStringLiteral("Bâtiment %1").arg(i) });
+            { TestSupport::recordId(QStringLiteral("b%1").arg(i)),
+                QStringLiteral("B%1").arg(i),
+                QStringLiteral("Bâtiment %1").arg(i) });
     }
     round();
     ASSERT_EQ(computer->sync->state().phase, SyncService::State::Phase::success)
@@ -205,7 +263,8 @@ TEST_F(SyncPushPullTest, APushLeavesNoStatementOpenWhetherItEndsWellOrNot)
         }
     });
 
-    computer->exec(QStringLiteral("UPDATE buildings SET name = 'Annexe' WHERE id = 'b1'"));
+    computer->exec(
+        QStringLiteral("UPDATE buildings SET name = 'Annexe' WHERE id = '62310000-0000-0000-0000-000000000000'"));
     server.setForcedStatus(500);
     round();
     EXPECT_EQ(computer->sync->state().phase, SyncService::State::Phase::failure);
@@ -216,12 +275,15 @@ TEST_F(SyncPushPullTest, APushLeavesNoStatementOpenWhetherItEndsWellOrNot)
 TEST_F(SyncPushPullTest, ADeltaWithAFailingRowAppliesTheRestAndKeepsItsCursor)
 {
     computer->exec(QStringLiteral(
-        "INSERT INTO evaluations (id, course_id, name, eval_type) VALUES ('e1', 'c1', 'Examen', 'formal')"));
-    computer->exec(QStringLiteral("INSERT INTO students (id, internal_code, last_name, first_name, created_at) VALUES "
-                                  "('s1', 'S1', 'Dubois', 'Léa', '2025-09-01T08:00:00Z')"));
+        "INSERT INTO evaluations (id, course_id, name, eval_type) VALUES ('65310000-0000-0000-0000-000000000000', "
+        "'63310000-0000-0000-0000-000000000000', 'Examen', 'formal')"));
     computer->exec(
-        QStringLiteral("INSERT INTO grades (id, evaluation_id, student_id, score, graded_at, private_comment, "
-                       "graded_by) VALUES ('g1', 'e1', 's1', 10, '2025-10-01', 'mon avis', 'moi')"));
+        QStringLiteral("INSERT INTO students (id, internal_code, last_name, first_name, created_at) VALUES "
+                       "('73310000-0000-0000-0000-000000000000', 'S1', 'Dubois', 'Léa', '2025-09-01T08:00:00Z')"));
+    computer->exec(QStringLiteral(
+        "INSERT INTO grades (id, evaluation_id, student_id, score, graded_at, private_comment, "
+        "graded_by) VALUES ('67310000-0000-0000-0000-000000000000', '65310000-0000-0000-0000-000000000000', "
+        "'73310000-0000-0000-0000-000000000000', 10, '2025-10-01', 'mon avis', 'moi')"));
     round();
     ASSERT_EQ(computer->sync->state().phase, SyncService::State::Phase::success)
         << computer->sync->state().message.toStdString();
@@ -230,26 +292,26 @@ TEST_F(SyncPushPullTest, ADeltaWithAFailingRowAppliesTheRestAndKeepsItsCursor)
     // Another computer's changes: one good, one the local table cannot take, one with
     // a column name that tries to leave its quotes, and one with columns that never travel.
     server.putRow(QStringLiteral("buildings"),
-        { { QStringLiteral("id"), QStringLiteral("b1") },
+        { { QStringLiteral("id"), QStringLiteral("62310000-0000-0000-0000-000000000000") },
             { QStringLiteral("code"), QStringLiteral("A") },
             { QStringLiteral("name"), QStringLiteral("Aile A") },
             { QStringLiteral("created_at"), QStringLiteral("2025-09-01") } });
     server.putRow(QStringLiteral("buildings"),
-        { { QStringLiteral("id"), QStringLiteral("b2") },
+        { { QStringLiteral("id"), QStringLiteral("62320000-0000-0000-0000-000000000000") },
             { QStringLiteral("name"), QStringLiteral("Aile B") },
             { QStringLiteral("code"), QStringLiteral("B") },
             { QStringLiteral("created_at"), QStringLiteral("2025-09-01") },
             { QStringLiteral("colonne_inconnue"), 1 } });
     server.putRow(QStringLiteral("buildings"),
-        { { QStringLiteral("id"), QStringLiteral("b3") },
+        { { QStringLiteral("id"), QStringLiteral("62330000-0000-0000-0000-000000000000") },
             { QStringLiteral("code"), QStringLiteral("C") },
             { QStringLiteral("created_at"), QStringLiteral("2025-09-01") },
             { QStringLiteral("name"), QStringLiteral("Aile C") },
-            { QStringLiteral("name\" = 'x', \"id"), QStringLiteral("b1") } });
+            { QStringLiteral("name\" = 'x', \"id"), QStringLiteral("62310000-0000-0000-0000-000000000000") } });
     server.putRow(QStringLiteral("grades"),
-        { { QStringLiteral("id"), QStringLiteral("g1") },
-            { QStringLiteral("evaluation_id"), QStringLiteral("e1") },
-            { QStringLiteral("student_id"), QStringLiteral("s1") },
+        { { QStringLiteral("id"), QStringLiteral("67310000-0000-0000-0000-000000000000") },
+            { QStringLiteral("evaluation_id"), QStringLiteral("65310000-0000-0000-0000-000000000000") },
+            { QStringLiteral("student_id"), QStringLiteral("73310000-0000-0000-0000-000000000000") },
             { QStringLiteral("score"), 17 },
             { QStringLiteral("graded_at"), QStringLiteral("2025-10-02") },
             { QStringLiteral("private_comment"), QStringLiteral("du serveur") },
@@ -258,13 +320,27 @@ TEST_F(SyncPushPullTest, ADeltaWithAFailingRowAppliesTheRestAndKeepsItsCursor)
     ASSERT_EQ(computer->sync->state().phase, SyncService::State::Phase::success)
         << computer->sync->state().message.toStdString();
 
-    EXPECT_EQ(computer->value(QStringLiteral("SELECT name FROM buildings WHERE id = 'b1'")).toString(),
+    EXPECT_EQ(
+        computer->value(QStringLiteral("SELECT name FROM buildings WHERE id = '62310000-0000-0000-0000-000000000000'"))
+            .toString(),
         QStringLiteral("Aile A"));
-    EXPECT_EQ(computer->count(QStringLiteral("SELECT COUNT(*) FROM buildings WHERE id IN ('b2', 'b3')")), 0);
-    EXPECT_EQ(computer->value(QStringLiteral("SELECT score FROM grades WHERE id = 'g1'")).toDouble(), 17.0);
-    EXPECT_EQ(computer->value(QStringLiteral("SELECT private_comment FROM grades WHERE id = 'g1'")).toString(),
+    EXPECT_EQ(computer->count(
+                  QStringLiteral("SELECT COUNT(*) FROM buildings WHERE id IN ('62320000-0000-0000-0000-000000000000', "
+                                 "'62330000-0000-0000-0000-000000000000')")),
+        0);
+    EXPECT_EQ(
+        computer->value(QStringLiteral("SELECT score FROM grades WHERE id = '67310000-0000-0000-0000-000000000000'"))
+            .toDouble(),
+        17.0);
+    EXPECT_EQ(computer
+                  ->value(QStringLiteral(
+                      "SELECT private_comment FROM grades WHERE id = '67310000-0000-0000-0000-000000000000'"))
+                  .toString(),
         QStringLiteral("mon avis"));
-    EXPECT_EQ(computer->value(QStringLiteral("SELECT graded_by FROM grades WHERE id = 'g1'")).toString(),
+    EXPECT_EQ(
+        computer->value(
+                    QStringLiteral("SELECT graded_by FROM grades WHERE id = '67310000-0000-0000-0000-000000000000'"))
+            .toString(),
         QStringLiteral("moi"));
     EXPECT_EQ(computer->state(QStringLiteral("cursor")), cursor);
     EXPECT_TRUE(
@@ -297,27 +373,42 @@ TEST_F(SyncPushPullTest, AFailingNextBatchTakesBackWhatItWroteAndKeepsTheReply)
     for (int i = 0; i < 100; ++i) {
         computer->exec(
             QStringLiteral("INSERT INTO buildings (id, code, name, created_at) VALUES (?, ?, ?, '2025-09-01')"),
-            { QStringLiteral("b%1").arg(i), QStringLiteral("B%1").arg(i), QStringLiteral("Bâtiment %1").arg(i) });
+            { TestSupport::recordId(QStringLiteral("b%1").arg(i)),
+                QStringLiteral("B%1").arg(i),
+                QStringLiteral("Bâtiment %1").arg(i) });
     }
     ASSERT_EQ(computer->count(QStringLiteral("SELECT COUNT(*) FROM sync_outbox")), 102); // a full batch and two more
-    computer->exec(QStringLiteral("INSERT INTO local_only (entity, record_id) VALUES ('buildings', 'x1'), "
-                                  "('buildings', 'x2')"));
-    computer->exec(QStringLiteral("INSERT INTO sync_outbox (entity, record_id, op, seq) SELECT 'buildings', 'x1', "
+    computer->exec(QStringLiteral(
+        "INSERT INTO local_only (entity, record_id) VALUES ('buildings', '78310000-0000-0000-0000-000000000000'), "
+        "('buildings', '78320000-0000-0000-0000-000000000000')"));
+    computer->exec(QStringLiteral("INSERT INTO sync_outbox (entity, record_id, op, seq) SELECT 'buildings', "
+                                  "'78310000-0000-0000-0000-000000000000', "
                                   "'upsert', MAX(seq) + 1 FROM sync_outbox"));
-    computer->exec(QStringLiteral("INSERT INTO sync_outbox (entity, record_id, op, seq) SELECT 'buildings', 'x2', "
+    computer->exec(QStringLiteral("INSERT INTO sync_outbox (entity, record_id, op, seq) SELECT 'buildings', "
+                                  "'78320000-0000-0000-0000-000000000000', "
                                   "'upsert', MAX(seq) + 1 FROM sync_outbox"));
-    computer->exec(QStringLiteral("CREATE TRIGGER refuse_drop BEFORE DELETE ON sync_outbox WHEN OLD.record_id = 'x2' "
+    computer->exec(QStringLiteral("CREATE TRIGGER refuse_drop BEFORE DELETE ON sync_outbox WHEN OLD.record_id = "
+                                  "'78320000-0000-0000-0000-000000000000' "
                                   "BEGIN SELECT RAISE(ABORT, 'refused by the test'); END"));
 
     round();
 
     EXPECT_NE(computer->sync->state().phase, SyncService::State::Phase::success);
-    EXPECT_TRUE(server.row(QStringLiteral("buildings"), QStringLiteral("b97"))) << "the first batch went";
-    EXPECT_EQ(
-        computer->count(QStringLiteral("SELECT COUNT(*) FROM sync_outbox WHERE record_id NOT IN ('x1', 'x2')")), 2)
+    EXPECT_TRUE(server.row(QStringLiteral("buildings"), QStringLiteral("62393700-0000-0000-0000-000000000000")))
+        << "the first batch went";
+    EXPECT_EQ(computer->count(
+                  QStringLiteral("SELECT COUNT(*) FROM sync_outbox WHERE record_id NOT IN "
+                                 "('78310000-0000-0000-0000-000000000000', '78320000-0000-0000-0000-000000000000')")),
+        2)
         << "the first batch's hundred entries stay cleared";
-    EXPECT_EQ(computer->count(QStringLiteral("SELECT COUNT(*) FROM sync_outbox WHERE record_id IN ('x1', 'x2')")), 2);
-    EXPECT_EQ(computer->count(QStringLiteral("SELECT COUNT(*) FROM local_only WHERE record_id IN ('x1', 'x2')")), 2);
+    EXPECT_EQ(computer->count(
+                  QStringLiteral("SELECT COUNT(*) FROM sync_outbox WHERE record_id IN "
+                                 "('78310000-0000-0000-0000-000000000000', '78320000-0000-0000-0000-000000000000')")),
+        2);
+    EXPECT_EQ(computer->count(
+                  QStringLiteral("SELECT COUNT(*) FROM local_only WHERE record_id IN "
+                                 "('78310000-0000-0000-0000-000000000000', '78320000-0000-0000-0000-000000000000')")),
+        2);
 }
 
 } // namespace

@@ -18,18 +18,28 @@ TEST(SyncReportTest, ChangesGatherUnderTheirRecordAndSummariseInTableOrder)
     SyncReport report;
     report.add(Section::received,
         "students",
-        "s1",
+        "73310000-0000-0000-0000-000000000000",
         SyncReport::placeholderLabel(),
         std::nullopt,
         Change::child("student_notes"));
-    report.add(Section::received, "students", "s1", "Léa Dubois", std::nullopt, Change::child("student_notes"));
     report.add(Section::received,
         "students",
-        "s1",
+        "73310000-0000-0000-0000-000000000000",
+        "Léa Dubois",
+        std::nullopt,
+        Change::child("student_notes"));
+    report.add(Section::received,
+        "students",
+        "73310000-0000-0000-0000-000000000000",
         SyncReport::placeholderLabel(),
         std::nullopt,
         Change::child("student_enrollments"));
-    report.add(Section::deleted, "students", "s1", "Léa Dubois", std::nullopt, Change::itself(true));
+    report.add(Section::deleted,
+        "students",
+        "73310000-0000-0000-0000-000000000000",
+        "Léa Dubois",
+        std::nullopt,
+        Change::itself(true));
     ASSERT_EQ(report.entries.size(), 2);
     EXPECT_EQ(report.entries.at(0).label, QStringLiteral("Léa Dubois"));
     EXPECT_EQ(
@@ -40,18 +50,22 @@ TEST(SyncReportTest, ChangesGatherUnderTheirRecordAndSummariseInTableOrder)
     SyncReport courses;
     courses.add(Section::received,
         "courses",
-        "c1",
+        "63310000-0000-0000-0000-000000000000",
         "Cours INF1 · Algo",
         std::nullopt,
         Change::child("teaching_schedule_slots"));
     courses.add(Section::received,
         "courses",
-        "c1",
+        "63310000-0000-0000-0000-000000000000",
         "Cours INF1 · Algo",
         std::nullopt,
         Change::child("teaching_schedule_slots"));
-    courses.add(
-        Section::received, "courses", "c1", "Cours INF1 · Algo", std::nullopt, Change::linkSet("course_teachers"));
+    courses.add(Section::received,
+        "courses",
+        "63310000-0000-0000-0000-000000000000",
+        "Cours INF1 · Algo",
+        std::nullopt,
+        Change::linkSet("course_teachers"));
     courses.fullPull = 120;
     courses.error = QStringLiteral("panne");
     report.merge(courses);
@@ -97,9 +111,9 @@ TEST(SyncReportTest, TextsOfChildrenLabelsAndDates)
     EXPECT_EQ(SyncReportRules::shortDate(QStringLiteral("2025-13-40")), QStringLiteral("2025-13-40"));
     EXPECT_EQ(SyncReportRules::parentColumnSQL("grades"),
         std::optional<QString>(QStringLiteral("SELECT \"evaluation_id\" FROM \"grades\" WHERE id = ?")));
-    EXPECT_FALSE(SyncReportRules::target("grades", "g1"));
-    EXPECT_EQ(
-        SyncReportRules::target("attendance_sessions", "a1"), (ReportTarget { ReportTarget::Kind::session, "a1" }));
+    EXPECT_FALSE(SyncReportRules::target("grades", "67310000-0000-0000-0000-000000000000"));
+    EXPECT_EQ(SyncReportRules::target("attendance_sessions", "61310000-0000-0000-0000-000000000000"),
+        (ReportTarget { ReportTarget::Kind::session, "61310000-0000-0000-0000-000000000000" }));
 }
 
 class SyncReportApplyTest : public SchoolFixture
@@ -112,13 +126,13 @@ TEST_F(SyncReportApplyTest, AppliedRowsRollUpToTheirRecords)
 {
     const QString year = addYear(QStringLiteral("2025-2026"), true);
     const QString course = addCourse(year, QStringLiteral("Chimie"), QStringLiteral("CHI1"));
-    exec(
-        QStringLiteral("INSERT INTO evaluations (id, course_id, name, eval_type) VALUES ('e1', ?, 'Examen', 'formal')"),
+    exec(QStringLiteral("INSERT INTO evaluations (id, course_id, name, eval_type) VALUES "
+                        "('65310000-0000-0000-0000-000000000000', ?, 'Examen', 'formal')"),
         { course });
     const QString student = addStudent(QStringLiteral("Dubois"), QStringLiteral("Léa"), QVariant());
     exec(QStringLiteral("DELETE FROM sync_outbox"));
     ServerChanges changes = ServerChanges::fromJson(QJsonDocument::fromJson(QStringLiteral(R"({"rows": {"grades": [
-        {"id": "g1", "evaluation_id": "e1", "student_id": "%1", "score": 12, "graded_at": "2025-10-01"}]}})")
+        {"id": "67310000-0000-0000-0000-000000000000", "evaluation_id": "65310000-0000-0000-0000-000000000000", "student_id": "%1", "score": 12, "graded_at": "2025-10-01"}]}})")
                                                                                 .arg(student)
                                                                                 .toUtf8())
                                                         .object());

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QImage>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QSignalSpy>
 
 #include "services/sync/PortraitImage.h"
@@ -44,7 +45,7 @@ protected:
         computer->exec(QStringLiteral("INSERT OR REPLACE INTO sync_state (key, value) VALUES ('joined_server', ?)"),
             { server->syncAddress() });
         if (join) {
-            server->putRow(QStringLiteral("students"), student(QStringLiteral("s-first"), QStringLiteral("Martin")));
+            server->putRow(QStringLiteral("students"), student(QStringLiteral("732d6669-7273-7400-0000-000000000000"), QStringLiteral("Martin")));
             round();
         }
     }
@@ -84,7 +85,7 @@ TEST_F(SyncRoundOutcomeTest, WhatTheServerRefusedOrCouldNotInstallEndsAsTheRound
             },
             QStringLiteral("2 enregistrement(s) refusé(s) par le serveur — voir synclog.php") },
         { "a change the caller may not make",
-            [](SchoolServer& s) { s.refuseNextPushOf(QStringLiteral("buildings"), QStringLiteral("b1")); },
+            [](SchoolServer& s) { s.refuseNextPushOf(QStringLiteral("buildings"), QStringLiteral("62310000-0000-0000-0000-000000000000")); },
             QStringLiteral("1 modification(s) refusée(s) (droits insuffisants)") },
         { "a portrait the server could not install",
             [](SchoolServer& s) {
@@ -98,14 +99,11 @@ TEST_F(SyncRoundOutcomeTest, WhatTheServerRefusedOrCouldNotInstallEndsAsTheRound
                     { { QStringLiteral("warnings"), QJsonArray { QStringLiteral("Portrait trop lourd : refusé") } } });
             },
             QStringLiteral("Portrait trop lourd : refusé") },
-        { "corrections that are not a map",
-            [](SchoolServer& s) { s.setNextPushReply({ { QStringLiteral("corrections"), QStringLiteral("aucune") } }); },
-            QStringLiteral("section « corrections » illisible — ignorée") },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        start(SchoolServer::Caller(QStringLiteral("t1")));
-        changeLocally(QStringLiteral("b1"));
+        start(SchoolServer::Caller(QStringLiteral("74310000-0000-0000-0000-000000000000")));
+        changeLocally(QStringLiteral("62310000-0000-0000-0000-000000000000"));
         c.setup(*server);
         QSignalSpy reports(computer->sync.get(), &SyncService::reportRevisionChanged);
         round();
@@ -114,9 +112,26 @@ TEST_F(SyncRoundOutcomeTest, WhatTheServerRefusedOrCouldNotInstallEndsAsTheRound
         EXPECT_EQ(computer->sync->lastReport()->warnings, QStringList { c.warning });
         EXPECT_EQ(reports.count(), 1) << "a new report to show";
 
-        changeLocally(QStringLiteral("b2"));
+        changeLocally(QStringLiteral("62320000-0000-0000-0000-000000000000"));
         round();
         EXPECT_TRUE(computer->sync->reportWarnings().isEmpty());
+    }
+}
+
+// Corrections of any other shape than a map are no corrections: the push goes on, its
+// entries leave the outbox and the round says nothing of them.
+TEST_F(SyncRoundOutcomeTest, CorrectionsThatAreNotAMapAreNoCorrections)
+{
+    const QJsonValue shapes[] = { QStringLiteral("aucune"), QJsonArray { 1 }, QJsonValue::Null, 3, true };
+    for (const QJsonValue& shape : shapes) {
+        SCOPED_TRACE(QJsonDocument(QJsonArray { shape }).toJson(QJsonDocument::Compact).toStdString());
+        start(SchoolServer::Caller(QStringLiteral("74310000-0000-0000-0000-000000000000")));
+        changeLocally(QStringLiteral("62310000-0000-0000-0000-000000000000"));
+        server->setNextPushReply({ { QStringLiteral("corrections"), shape } });
+        round();
+        EXPECT_EQ(computer->sync->state().phase, SyncService::State::Phase::success);
+        EXPECT_EQ(computer->sync->reportWarnings(), QStringList());
+        EXPECT_EQ(computer->count(QStringLiteral("SELECT COUNT(*) FROM sync_outbox")), 0);
     }
 }
 
@@ -125,16 +140,16 @@ TEST_F(SyncRoundOutcomeTest, WhatTheServerRefusedOrCouldNotInstallEndsAsTheRound
 // round names it again. Each change of the caller makes the screens read again.
 TEST_F(SyncRoundOutcomeTest, TheCallerIsTheTeacherTheServerNamesForTheKey)
 {
-    start(SchoolServer::Caller(QStringLiteral("t1")));
-    EXPECT_EQ(computer->sync->callerTeacherId(), std::optional<QString>(QStringLiteral("t1")));
-    EXPECT_EQ(computer->state(QStringLiteral("caller_teacher_id")), std::optional<QString>(QStringLiteral("t1")));
+    start(SchoolServer::Caller(QStringLiteral("74310000-0000-0000-0000-000000000000")));
+    EXPECT_EQ(computer->sync->callerTeacherId(), std::optional<QString>(QStringLiteral("74310000-0000-0000-0000-000000000000")));
+    EXPECT_EQ(computer->state(QStringLiteral("caller_teacher_id")), std::optional<QString>(QStringLiteral("74310000-0000-0000-0000-000000000000")));
     EXPECT_EQ(computer->settings.stringValue(QStringLiteral("app.personalTeacherId")),
-        std::optional<QString>(QStringLiteral("t1")));
+        std::optional<QString>(QStringLiteral("74310000-0000-0000-0000-000000000000")));
 
-    server->addKey(key, SchoolServer::Caller(QStringLiteral("t2")));
+    server->addKey(key, SchoolServer::Caller(QStringLiteral("74320000-0000-0000-0000-000000000000")));
     QSignalSpy named(computer->sync.get(), &SyncService::callerTeacherIdChanged);
     round();
-    EXPECT_EQ(computer->sync->callerTeacherId(), std::optional<QString>(QStringLiteral("t2")));
+    EXPECT_EQ(computer->sync->callerTeacherId(), std::optional<QString>(QStringLiteral("74320000-0000-0000-0000-000000000000")));
     EXPECT_EQ(named.count(), 1);
 
     QSignalSpy revisions(computer->sync.get(), &SyncService::dataRevisionChanged);
@@ -146,7 +161,7 @@ TEST_F(SyncRoundOutcomeTest, TheCallerIsTheTeacherTheServerNamesForTheKey)
     EXPECT_EQ(revisions.count(), 1);
 
     round();
-    EXPECT_EQ(computer->sync->callerTeacherId(), std::optional<QString>(QStringLiteral("t2")));
+    EXPECT_EQ(computer->sync->callerTeacherId(), std::optional<QString>(QStringLiteral("74320000-0000-0000-0000-000000000000")));
     EXPECT_FALSE(computer->sync->callerPending());
     ASSERT_TRUE(TestSupport::waitUntil([&] { return !computer->state(QStringLiteral("caller_pending")); }));
 
@@ -160,16 +175,16 @@ TEST_F(SyncRoundOutcomeTest, TheCallerIsTheTeacherTheServerNamesForTheKey)
 // changes, not after a round that brought none, whatever it pushed.
 TEST_F(SyncRoundOutcomeTest, OnlyARoundThatChangedDataMakesTheScreensReadAgain)
 {
-    start(SchoolServer::Caller(QStringLiteral("t1")));
+    start(SchoolServer::Caller(QStringLiteral("74310000-0000-0000-0000-000000000000")));
     QSignalSpy revisions(computer->sync.get(), &SyncService::dataRevisionChanged);
     const qint64 before = computer->sync->dataRevision();
 
-    changeLocally(QStringLiteral("b1"));
+    changeLocally(QStringLiteral("62310000-0000-0000-0000-000000000000"));
     round();
     EXPECT_EQ(revisions.count(), 0) << "only pushed";
 
-    server->putRow(QStringLiteral("students"), student(QStringLiteral("s-second"), QStringLiteral("Petit")));
-    server->putRow(QStringLiteral("students"), student(QStringLiteral("s-third"), QStringLiteral("Grand")));
+    server->putRow(QStringLiteral("students"), student(QStringLiteral("732d7365-636f-6e64-0000-000000000000"), QStringLiteral("Petit")));
+    server->putRow(QStringLiteral("students"), student(QStringLiteral("732d7468-6972-6400-0000-000000000000"), QStringLiteral("Grand")));
     round();
     EXPECT_EQ(revisions.count(), 1) << "one round, one reading again";
     EXPECT_GT(computer->sync->dataRevision(), before);
@@ -212,7 +227,7 @@ TEST_F(SyncRoundOutcomeTest, StoredPortraitsAreReconciledWithTheServersOnTheFirs
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        start(SchoolServer::Caller(QStringLiteral("t1"), c.admin), false);
+        start(SchoolServer::Caller(QStringLiteral("74310000-0000-0000-0000-000000000000"), c.admin), false);
         QJsonObject row = student(id, QStringLiteral("Martin"));
         if (c.serverHasIt) {
             row.insert(QStringLiteral("photo_hash"), hash);

@@ -21,8 +21,8 @@ class SyncRoundTripTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        server.addKey(keyA, { QStringLiteral("t-a"), true, QJsonValue::Null });
-        server.addKey(keyB, { QStringLiteral("t-b"), true, QJsonValue::Null });
+        server.addKey(keyA, { QStringLiteral("742d6100-0000-0000-0000-000000000000"), true, QJsonValue::Null });
+        server.addKey(keyB, { QStringLiteral("742d6200-0000-0000-0000-000000000000"), true, QJsonValue::Null });
         ASSERT_NE(server.port(), 0);
     }
 
@@ -38,13 +38,17 @@ protected:
     // A year, a course with an evaluation and a student, typed on `computer`.
     void seedSchool(SyncComputer& c)
     {
-        c.exec(QStringLiteral("INSERT INTO academic_years (id, label, is_active) VALUES ('y1', '2025-2026', 1)"));
+        c.exec(QStringLiteral("INSERT INTO academic_years (id, label, is_active) VALUES "
+                              "('79310000-0000-0000-0000-000000000000', '2025-2026', 1)"));
         c.exec(QStringLiteral(
-            "INSERT INTO courses (id, created_in_year_id, name, code) VALUES ('c1', 'y1', 'Chimie', 'CHI1')"));
+            "INSERT INTO courses (id, created_in_year_id, name, code) VALUES ('63310000-0000-0000-0000-000000000000', "
+            "'79310000-0000-0000-0000-000000000000', 'Chimie', 'CHI1')"));
         c.exec(QStringLiteral(
-            "INSERT INTO evaluations (id, course_id, name, eval_type) VALUES ('e1', 'c1', 'Examen', 'formal')"));
-        c.exec(QStringLiteral("INSERT INTO students (id, internal_code, last_name, first_name, created_at) VALUES "
-                              "('s1', 'S1', 'Dubois', 'Léa', '2025-09-01T08:00:00Z')"));
+            "INSERT INTO evaluations (id, course_id, name, eval_type) VALUES ('65310000-0000-0000-0000-000000000000', "
+            "'63310000-0000-0000-0000-000000000000', 'Examen', 'formal')"));
+        c.exec(
+            QStringLiteral("INSERT INTO students (id, internal_code, last_name, first_name, created_at) VALUES "
+                           "('73310000-0000-0000-0000-000000000000', 'S1', 'Dubois', 'Léa', '2025-09-01T08:00:00Z')"));
     }
 
     SchoolServer server;
@@ -61,28 +65,36 @@ TEST_F(SyncRoundTripTest, AGradeTypedOnOneComputerAppearsOnTheOtherAndADeletionT
     seedSchool(a);
     a.exec(
         QStringLiteral("INSERT INTO grades (id, evaluation_id, student_id, score, graded_at, private_comment) VALUES "
-                       "('g1', 'e1', 's1', 14.5, '2025-10-01T08:00:00Z', 'entre nous')"));
+                       "('67310000-0000-0000-0000-000000000000', '65310000-0000-0000-0000-000000000000', "
+                       "'73310000-0000-0000-0000-000000000000', 14.5, '2025-10-01T08:00:00Z', 'entre nous')"));
     round(a);
     EXPECT_EQ(a.count(QStringLiteral("SELECT COUNT(*) FROM sync_outbox")), 0);
     // What never travels stays on the computer that typed it.
-    ASSERT_TRUE(server.row(QStringLiteral("grades"), QStringLiteral("g1")));
-    EXPECT_FALSE(
-        server.row(QStringLiteral("grades"), QStringLiteral("g1"))->contains(QLatin1String("private_comment")));
+    ASSERT_TRUE(server.row(QStringLiteral("grades"), QStringLiteral("67310000-0000-0000-0000-000000000000")));
+    EXPECT_FALSE(server.row(QStringLiteral("grades"), QStringLiteral("67310000-0000-0000-0000-000000000000"))
+                     ->contains(QLatin1String("private_comment")));
 
     round(b);
-    EXPECT_DOUBLE_EQ(b.value(QStringLiteral("SELECT score FROM grades WHERE id = 'g1'")).toDouble(), 14.5);
+    EXPECT_DOUBLE_EQ(
+        b.value(QStringLiteral("SELECT score FROM grades WHERE id = '67310000-0000-0000-0000-000000000000'"))
+            .toDouble(),
+        14.5);
     EXPECT_EQ(
-        b.value(QStringLiteral("SELECT last_name FROM students WHERE id = 's1'")).toString(), QStringLiteral("Dubois"));
+        b.value(QStringLiteral("SELECT last_name FROM students WHERE id = '73310000-0000-0000-0000-000000000000'"))
+            .toString(),
+        QStringLiteral("Dubois"));
     // Applying the server's rows queues nothing to send back.
     EXPECT_EQ(b.count(QStringLiteral("SELECT COUNT(*) FROM sync_outbox")), 0);
     ASSERT_TRUE(b.sync->lastReport());
-    EXPECT_EQ(b.sync->callerTeacherId(), std::optional<QString>(QStringLiteral("t-b")));
+    EXPECT_EQ(
+        b.sync->callerTeacherId(), std::optional<QString>(QStringLiteral("742d6200-0000-0000-0000-000000000000")));
 
-    b.exec(QStringLiteral("UPDATE grades SET score = 16 WHERE id = 'g1'"));
-    b.exec(QStringLiteral("DELETE FROM students WHERE id = 's1'"));
+    b.exec(QStringLiteral("UPDATE grades SET score = 16 WHERE id = '67310000-0000-0000-0000-000000000000'"));
+    b.exec(QStringLiteral("DELETE FROM students WHERE id = '73310000-0000-0000-0000-000000000000'"));
     round(b);
     round(a);
-    EXPECT_EQ(a.count(QStringLiteral("SELECT COUNT(*) FROM students WHERE id = 's1'")), 0);
+    EXPECT_EQ(
+        a.count(QStringLiteral("SELECT COUNT(*) FROM students WHERE id = '73310000-0000-0000-0000-000000000000'")), 0);
     EXPECT_EQ(a.count(QStringLiteral("SELECT COUNT(*) FROM grades")), 0);
     // The deletion is reported under the removed record.
     ASSERT_TRUE(a.sync->lastReport());
@@ -108,11 +120,13 @@ TEST_F(SyncRoundTripTest, AServerWritingEmptyMapsAsArraysIsFollowed)
     round(b);
     seedSchool(a);
     a.exec(QStringLiteral("INSERT INTO grades (id, evaluation_id, student_id, score, graded_at) VALUES "
-                          "('g1', 'e1', 's1', 12, '2025-10-01T08:00:00Z')"));
+                          "('67310000-0000-0000-0000-000000000000', '65310000-0000-0000-0000-000000000000', "
+                          "'73310000-0000-0000-0000-000000000000', 12, '2025-10-01T08:00:00Z')"));
     round(a);
     round(b);
-    EXPECT_EQ(b.count(QStringLiteral("SELECT COUNT(*) FROM grades WHERE id = 'g1'")), 1);
-    b.exec(QStringLiteral("DELETE FROM grades WHERE id = 'g1'"));
+    EXPECT_EQ(
+        b.count(QStringLiteral("SELECT COUNT(*) FROM grades WHERE id = '67310000-0000-0000-0000-000000000000'")), 1);
+    b.exec(QStringLiteral("DELETE FROM grades WHERE id = '67310000-0000-0000-0000-000000000000'"));
     round(b);
     round(a);
     EXPECT_EQ(a.count(QStringLiteral("SELECT COUNT(*) FROM grades")), 0);
@@ -205,7 +219,7 @@ TEST_F(SyncRoundTripTest, ALocalOnlyPersonsPortraitNeverReachesTheServer)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.table);
         SchoolServer fresh;
-        fresh.addKey(keyA, { QStringLiteral("t-a"), true, QJsonValue::Null });
+        fresh.addKey(keyA, { QStringLiteral("742d6100-0000-0000-0000-000000000000"), true, QJsonValue::Null });
         SyncComputer a(fresh, keyA);
         const QString id = QStringLiteral("6a1f0c2e-7b3d-4c5e-8f9a-0b1c2d3e4f50");
         QImage image(120, 160, QImage::Format_RGB32);

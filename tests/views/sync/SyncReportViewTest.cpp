@@ -166,9 +166,9 @@ TEST(SyncReportViewTest, LinesAndReasonsFollowTheYearOnScreenAndWhatTheWindowCan
     EXPECT_EQ(tooltip(), QStringLiteral("Option désactivée dans « Options actives » (Préférences › Mon institution)"));
 }
 
-// A line whose label and counts do not fit side by side takes a second line for its
-// counts instead of cutting them, and the list is as tall as its lines.
-TEST(SyncReportViewTest, CountsThatDoNotFitBesideTheLabelGoOnALineOfTheirOwn)
+// A line's counts stay beside its label, on one line, cut when they must; the label
+// takes two lines at most; the list is as tall as its lines.
+TEST(SyncReportViewTest, CountsStayBesideTheLabelAndTheLabelTakesTwoLinesAtMost)
 {
     SyncReport report;
     report.add(Section::received, "courses", "c1", "Cours CHI1", std::nullopt, Change::child("grades"));
@@ -182,16 +182,22 @@ TEST(SyncReportViewTest, CountsThatDoNotFitBesideTheLabelGoOnALineOfTheirOwn)
         report.add(
             Section::received, "courses", "c2", "Cours INF2 · Algorithmique", std::nullopt, Change::child(table));
     }
+    const QString longLabel
+        = QStringLiteral("Cours LNG1 · ") + QStringLiteral("Histoire de l'art contemporain ").repeated(8);
+    report.add(Section::received, "courses", "c3", longLabel, std::nullopt, Change::itself(false));
     SyncReportView view(report, SyncReportView::titleFor(report), {}, {}, {}, {}, nullptr);
     view.show();
     QListView* list = view.list();
     const int line = list->fontMetrics().height();
-    ASSERT_EQ(view.model()->rowCount(), 3);
+    ASSERT_EQ(view.model()->rowCount(), 4);
     EXPECT_LT(list->sizeHintForRow(1), 2 * line) << "a short line stays on one line";
     const QString counts = view.model()->index(2).data(SyncReportModel::SummaryRole).toString();
     ASSERT_GT(list->fontMetrics().horizontalAdvance(counts + QStringLiteral(" Cours INF2 · Algorithmique")), 300)
         << counts.toStdString();
-    EXPECT_GE(list->sizeHintForRow(2), 2 * line) << "the other takes a second line";
+    EXPECT_LT(list->sizeHintForRow(2), 3 * line) << "the counts on the label's first line";
+    ASSERT_GT(list->fontMetrics().horizontalAdvance(longLabel), 4 * 340);
+    EXPECT_GE(list->sizeHintForRow(3), 2 * line);
+    EXPECT_LT(list->sizeHintForRow(3), 3 * line) << "two lines at most";
     int height = 0;
     for (int row = 0; row < view.model()->rowCount(); ++row) {
         height += list->sizeHintForRow(row);
