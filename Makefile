@@ -25,7 +25,8 @@ test: build
 	@cd build && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS) --timeout 600
 
 # Every benchmark at the three school sizes; bench-quick: the 1x school, short runs, and
-# the full pull of a school a twentieth of that size (QB_BENCH_QUICK=1).
+# the full pull of a school and the CSV import of a file a twentieth of their full size
+# (QB_BENCH_QUICK=1).
 bench: build
 	@cmake --build --preset default -j $(JOBS) --target benches
 	@bash scripts/run-benches

@@ -7,7 +7,8 @@
 // on the year the rows were enrolled in. Counters: `import_peak_MB` (the child's largest
 // resident size up to the end of the import), `peak_MB` (the same once the store is
 // loaded), `preview_s`, `import_s`, `reload_s`, `rows` (students created), `roster`
-// (students the store holds), `file_MB`.
+// (students the store holds), `file_MB`. With QB_BENCH_QUICK=1, as make bench-quick sets
+// it, the file holds a twentieth of the rows (82,500), so that the run ends in about a minute.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -32,7 +33,10 @@
 
 namespace {
 
-constexpr qint64 studentRows = 1650000;
+qint64 studentRows()
+{
+    return qEnvironmentVariableIntValue("QB_BENCH_QUICK") == 1 ? 82500 : 1650000;
+}
 
 // The students file, written once per run: distinct codes and e-mail addresses, every
 // student enrolled in a group of the active year.
@@ -49,7 +53,8 @@ QString studentsFile(const QTemporaryDir& dir)
     file.write("internal_code,last_name,first_name,email,gender,class_group\n");
     static const char* const groups[] = { "BAC1A", "BAC1B", "BAC2", "BAC3" };
     QByteArray rows;
-    for (qint64 i = 0; i < studentRows; ++i) {
+    const qint64 count = studentRows();
+    for (qint64 i = 0; i < count; ++i) {
         rows += "IMP" + QByteArray::number(i) + ",Nom" + QByteArray::number(i % 977) + ",Prénom"
             + QByteArray::number(i % 313) + ",imp" + QByteArray::number(i) + "@exemple.be,"
             + (i % 2 ? "female" : "male") + ',' + groups[i % 4] + '\n';
