@@ -38,6 +38,17 @@ protected:
         qputenv("QUILLBROOK_DATA_DIR", computer->dir.filePath(QStringLiteral("data")).toUtf8());
         TestSupport::await(computer->sync->syncBothWays());
     }
+    // Buildings B0 … B<count - 1>, each a change waiting to be pushed.
+    void addBuildings(int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            computer->exec(
+                QStringLiteral("INSERT INTO buildings (id, code, name, created_at) VALUES (?, ?, ?, '2025-09-01')"),
+                { TestSupport::recordId(QStringLiteral("b%1").arg(i)),
+                    QStringLiteral("B%1").arg(i),
+                    QStringLiteral("Bâtiment %1").arg(i) });
+        }
+    }
     QList<SchoolServer::Request> pushes() const
     {
         QList<SchoolServer::Request> out;
@@ -64,13 +75,7 @@ protected:
 
 TEST_F(SyncPushPullTest, TheOutboxGoesInBatchesOfAHundred)
 {
-    for (int i = 0; i < 248; ++i) {
-        computer->exec(
-            QStringLiteral("INSERT INTO buildings (id, code, name, created_at) VALUES (?, ?, ?, '2025-09-01')"),
-            { TestSupport::recordId(QStringLiteral("b%1").arg(i)),
-                QStringLiteral("B%1").arg(i),
-                QStringLiteral("Bâtiment %1").arg(i) });
-    }
+    addBuildings(248);
     ASSERT_EQ(computer->count(QStringLiteral("SELECT COUNT(*) FROM sync_outbox")), 250);
     round();
     ASSERT_EQ(computer->sync->state().phase, SyncService::State::Phase::success)
@@ -92,13 +97,7 @@ TEST_F(SyncPushPullTest, TheOutboxGoesInBatchesOfAHundred)
 // following batches no longer carry the portrait seed.
 TEST_F(SyncPushPullTest, EachBatchReadsTheCallersPortraitRightAgain)
 {
-    for (int i = 0; i < 248; ++i) {
-        computer->exec(
-            QStringLiteral("INSERT INTO buildings (id, code, name, created_at) VALUES (?, ?, ?, '2025-09-01')"),
-            { TestSupport::recordId(QStringLiteral("b%1").arg(i)),
-                QStringLiteral("B%1").arg(i),
-                QStringLiteral("Bâtiment %1").arg(i) });
-    }
+    addBuildings(248);
     computer->exec(QStringLiteral("INSERT OR REPLACE INTO sync_state (key, value) VALUES ('portraits_seed', '1')"));
     bool first = true;
     server.setPushArrival([this, &first]() {
@@ -167,13 +166,7 @@ TEST_F(SyncPushPullTest, RefusedChangesAreRevertedOrKeptOnThisComputer)
 // the first batch: it must see what the reply's corrections changed.
 TEST_F(SyncPushPullTest, TheBatchAfterACorrectionSeesWhatItChanged)
 {
-    for (int i = 0; i < 150; ++i) {
-        computer->exec(
-            QStringLiteral("INSERT INTO buildings (id, code, name, created_at) VALUES (?, ?, ?, '2025-09-01')"),
-            { TestSupport::recordId(QStringLiteral("b%1").arg(i)),
-                QStringLiteral("B%1").arg(i),
-                QStringLiteral("Bâtiment %1").arg(i) });
-    }
+    addBuildings(150);
     // Refused while new: kept on this computer only, from the first reply on.
     server.refuseNextPushOf(QStringLiteral("buildings"), QStringLiteral("62313000-0000-0000-0000-000000000000"));
     round();
@@ -202,13 +195,7 @@ TEST_F(SyncPushPullTest, TheBatchAfterACorrectionSeesWhatItChanged)
 // meantime must still go with it, as it is now.
 TEST_F(SyncPushPullTest, AChangeMadeWhileABatchTravelsGoesWithTheNextOne)
 {
-    for (int i = 0; i < 150; ++i) {
-        computer->exec(
-            QStringLiteral("INSERT INTO buildings (id, code, name, created_at) VALUES (?, ?, ?, '2025-09-01')"),
-            { TestSupport::recordId(QStringLiteral("b%1").arg(i)),
-                QStringLiteral("B%1").arg(i),
-                QStringLiteral("Bâtiment %1").arg(i) });
-    }
+    addBuildings(150);
     int arrived = 0;
     server.setPushArrival([this, &arrived]() {
         if (++arrived == 1) {
@@ -246,13 +233,7 @@ TEST_F(SyncPushPullTest, AChangeMadeWhileABatchTravelsGoesWithTheNextOne)
 // The statements a push keeps would stop the database from closing.
 TEST_F(SyncPushPullTest, APushLeavesNoStatementOpenWhetherItEndsWellOrNot)
 {
-    for (int i = 0; i < 120; ++i) {
-        computer->exec(
-            QStringLiteral("INSERT INTO buildings (id, code, name, created_at) VALUES (?, ?, ?, '2025-09-01')"),
-            { TestSupport::recordId(QStringLiteral("b%1").arg(i)),
-                QStringLiteral("B%1").arg(i),
-                QStringLiteral("Bâtiment %1").arg(i) });
-    }
+    addBuildings(120);
     round();
     ASSERT_EQ(computer->sync->state().phase, SyncService::State::Phase::success)
         << computer->sync->state().message.toStdString();
@@ -370,13 +351,7 @@ TEST(SyncExchangeValuesTest, IntegersNeverPassThroughADouble)
 // and both changes are still queued for the next round.
 TEST_F(SyncPushPullTest, AFailingNextBatchTakesBackWhatItWroteAndKeepsTheReply)
 {
-    for (int i = 0; i < 100; ++i) {
-        computer->exec(
-            QStringLiteral("INSERT INTO buildings (id, code, name, created_at) VALUES (?, ?, ?, '2025-09-01')"),
-            { TestSupport::recordId(QStringLiteral("b%1").arg(i)),
-                QStringLiteral("B%1").arg(i),
-                QStringLiteral("Bâtiment %1").arg(i) });
-    }
+    addBuildings(100);
     ASSERT_EQ(computer->count(QStringLiteral("SELECT COUNT(*) FROM sync_outbox")), 102); // a full batch and two more
     computer->exec(QStringLiteral(
         "INSERT INTO local_only (entity, record_id) VALUES ('buildings', '78310000-0000-0000-0000-000000000000'), "
