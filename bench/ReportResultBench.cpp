@@ -30,6 +30,7 @@
 #include "services/reports/ReportsViewModel.h"
 #include "support/BenchRun.h"
 #include "support/Reference.h"
+#include "views/reports/ReportResultTexts.h"
 #include "views/reports/ReportResultView.h"
 
 namespace {
@@ -62,7 +63,7 @@ public:
         case 3:
             return row.classGroup.value_or(QStringLiteral("—"));
         case 4:
-            return ReportValues::formattedValue(row.value, ReportMetricType::AverageScore) + QStringLiteral(" pts");
+            return ReportResultTexts::formattedValue(ReportMetricType::AverageScore, row.value) + QStringLiteral(" pts");
         default:
             return QString::number(row.dataPointCount);
         }
