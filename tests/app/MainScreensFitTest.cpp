@@ -120,19 +120,7 @@ protected:
     // The application as it starts, with every store of its sections, unlocked.
     MainNavigationView* showUnlocked()
     {
-        RootServices root;
-        root.checkScheduledBackup = [](std::function<void()>) { return noScheduledFailure(); };
-        root.restore = std::make_shared<RestoreService>();
-        root.presentRestoreSheet = [](QWidget*, const RestoreCandidate&, std::function<void()>) {};
-        root.presentJoinSheet = [](QWidget*, const InvitationSheetRequest&, std::function<void()>) {};
-        QuillbrookApp::Services services;
-        services.auth = m_auth.get();
-        services.years = &YearService::shared();
-        services.settings = &m_appSettings;
-        services.root = root;
-        services.quit = []() {};
-        m_app = std::make_unique<QuillbrookApp>(services);
-        m_app->start();
+        m_app = AppUnderTest::started(m_auth.get(), &m_appSettings);
         m_window = m_app->mainWindow();
         m_view = m_window->content();
         m_window->resize(1200, 800);
@@ -143,11 +131,6 @@ protected:
         EXPECT_TRUE(TestSupport::waitUntil([&] { return m_view->route() == RootRoute::mainWindow; }));
         TestSupport::await(m_view->loadEverything());
         return m_view->currentScreen() ? m_view->currentScreen()->findChild<MainNavigationView*>() : nullptr;
-    }
-
-    static QCoro::Task<std::optional<BackupService::ScheduledBackupFailure>> noScheduledFailure()
-    {
-        co_return std::nullopt;
     }
 
     // What is cut once the loads of the shown screen have ended.

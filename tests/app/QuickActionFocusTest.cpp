@@ -29,11 +29,6 @@ namespace {
 
 const QString password = QStringLiteral("secret-1");
 
-QCoro::Task<std::optional<BackupService::ScheduledBackupFailure>> noScheduledFailure()
-{
-    co_return std::nullopt;
-}
-
 // The whole application over a small school, unlocked: each create command of the
 // quick actions and the menus opens its form with the keyboard in its first field, so
 // that the first key typed lands there.
@@ -70,19 +65,7 @@ protected:
 
     ContentView* showUnlocked()
     {
-        RootServices root;
-        root.checkScheduledBackup = [](std::function<void()>) { return noScheduledFailure(); };
-        root.restore = std::make_shared<RestoreService>();
-        root.presentRestoreSheet = [](QWidget*, const RestoreCandidate&, std::function<void()>) {};
-        root.presentJoinSheet = [](QWidget*, const InvitationSheetRequest&, std::function<void()>) {};
-        QuillbrookApp::Services services;
-        services.auth = m_auth.get();
-        services.years = &YearService::shared();
-        services.settings = &m_appSettings;
-        services.root = root;
-        services.quit = []() {};
-        m_app = std::make_unique<QuillbrookApp>(services);
-        m_app->start();
+        m_app = AppUnderTest::started(m_auth.get(), &m_appSettings);
         MainWindow* window = m_app->mainWindow();
         ContentView* view = window->content();
         window->resize(1200, 800);

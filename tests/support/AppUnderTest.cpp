@@ -5,10 +5,22 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "app/QuillbrookApp.h"
 #include "services/auth/AuthenticationService.h"
+#include "services/backup/RestoreService.h"
 #include "services/core/DatabaseService.h"
+#include "services/programme/YearService.h"
 #include "support/FakeOwnerAuthenticator.h"
 #include "support/MemorySecretStore.h"
+
+namespace {
+
+QCoro::Task<std::optional<BackupService::ScheduledBackupFailure>> noScheduledFailure()
+{
+    co_return std::nullopt;
+}
+
+} // namespace
 
 namespace AppUnderTest {
 
@@ -41,6 +53,24 @@ std::unique_ptr<AuthenticationService> lockWithPassword(const QString& password,
     deps.owner = std::make_shared<FakeOwnerAuthenticator>();
     deps.settings = settings;
     return std::make_unique<AuthenticationService>(deps);
+}
+
+std::unique_ptr<QuillbrookApp> started(AuthenticationService* auth, Settings* settings)
+{
+    RootServices root;
+    root.checkScheduledBackup = [](std::function<void()>) { return noScheduledFailure(); };
+    root.restore = std::make_shared<RestoreService>();
+    root.presentRestoreSheet = [](QWidget*, const RestoreCandidate&, std::function<void()>) {};
+    root.presentJoinSheet = [](QWidget*, const InvitationSheetRequest&, std::function<void()>) {};
+    QuillbrookApp::Services services;
+    services.auth = auth;
+    services.years = &YearService::shared();
+    services.settings = settings;
+    services.root = root;
+    services.quit = []() {};
+    auto app = std::make_unique<QuillbrookApp>(services);
+    app->start();
+    return app;
 }
 
 } // namespace AppUnderTest

@@ -5,6 +5,7 @@
 #include <QString>
 
 class AuthenticationService;
+class QuillbrookApp;
 class Settings;
 
 // What the tests that run the whole application share.
@@ -18,5 +19,10 @@ bool copySchool(const QString& source);
 // A lock over an in-memory secret store that already holds `password` as the master
 // password, reading and writing `settings`.
 std::unique_ptr<AuthenticationService> lockWithPassword(const QString& password, Settings* settings);
+
+// The application started over the shared database service with `auth` and `settings`:
+// no scheduled backup failure, the restore and join sheets never shown, quitting does
+// nothing.
+std::unique_ptr<QuillbrookApp> started(AuthenticationService* auth, Settings* settings);
 
 } // namespace AppUnderTest
