@@ -71,29 +71,6 @@ QList<ClassListPages::Page> pagesOf(const QList<ClassListPages::Student>& studen
     return pages;
 }
 
-// A PDF without text holding one picture a page.
-QByteArray scannedPdf(const QList<QByteArray>& jpegs, int dpi)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QPdfWriter writer(&buffer);
-    writer.setPageSize(QPageSize(QPageSize::A4));
-    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
-    writer.setResolution(dpi);
-    QPainter painter(&writer);
-    for (qsizetype i = 0; i < jpegs.size(); ++i) {
-        if (i > 0) {
-            writer.newPage();
-        }
-        QImage image;
-        image.loadFromData(jpegs.at(i), "JPEG");
-        painter.drawImage(QRectF(0, 0, writer.width(), writer.height()), image);
-    }
-    painter.end();
-    return bytes;
-}
-
 // The files of one rendering: one a page, or one PDF.
 QStringList filesOf(int count, bool option, int rendering)
 {
@@ -136,7 +113,8 @@ QStringList filesOf(int count, bool option, int rendering)
             files.append(written(stem + QStringLiteral("-%1.jpg").arg(i), jpegs.at(i)));
         }
     } else if (rendering == Pdf300 || rendering == Pdf200) {
-        files.append(written(stem + QStringLiteral(".pdf"), scannedPdf(jpegs, rendering == Pdf300 ? 300 : 200)));
+        files.append(
+            written(stem + QStringLiteral(".pdf"), ClassListPages::scannedPdf(jpegs, rendering == Pdf300 ? 300 : 200)));
     }
     return files;
 }

@@ -329,11 +329,9 @@ inline QByteArray jpeg(const QImage& image, int quality = 70)
     return bytes;
 }
 
-// A PDF whose one page holds only the picture (no text layer).
-inline QByteArray scannedPdf(const QByteArray& jpegBytes, int dpi = 200)
+// A PDF without text holding one picture a page.
+inline QByteArray scannedPdf(const QList<QByteArray>& jpegs, int dpi = 200)
 {
-    QImage image;
-    image.loadFromData(jpegBytes, "JPEG");
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
@@ -342,9 +340,22 @@ inline QByteArray scannedPdf(const QByteArray& jpegBytes, int dpi = 200)
     writer.setPageMargins(QMarginsF(0, 0, 0, 0));
     writer.setResolution(dpi);
     QPainter painter(&writer);
-    painter.drawImage(QRectF(0, 0, writer.width(), writer.height()), image);
+    for (qsizetype i = 0; i < jpegs.size(); ++i) {
+        if (i > 0) {
+            writer.newPage();
+        }
+        QImage image;
+        image.loadFromData(jpegs.at(i), "JPEG");
+        painter.drawImage(QRectF(0, 0, writer.width(), writer.height()), image);
+    }
     painter.end();
     return bytes;
+}
+
+// A PDF whose one page holds only the picture (no text layer).
+inline QByteArray scannedPdf(const QByteArray& jpegBytes, int dpi = 200)
+{
+    return scannedPdf(QList<QByteArray> { jpegBytes }, dpi);
 }
 
 // JPEG bytes with an EXIF orientation (6: the picture is to be turned a quarter clockwise).
