@@ -30,7 +30,7 @@ bool canOpen(const AppEnvironment& environment, const ReportTarget& target)
     case ReportTarget::Kind::unit:
         return environment.courses && environment.courses->teachingUnit(target.id).has_value();
     case ReportTarget::Kind::student:
-        return environment.students && holds(environment.students->students(), target.id);
+        return environment.students && environment.students->students().contains(target.id);
     case ReportTarget::Kind::session:
         return environment.attendance && holds(environment.attendance->sessions(), target.id);
     case ReportTarget::Kind::evaluation:

@@ -9,30 +9,38 @@
 
 namespace Records {
 
-// The rows of a list screen: like fetchAll, except that a row that does not decode
-// is left out instead of failing the list; each one left out adds its reason to
+// The rows of a list screen, each decoded and handed to `take` as it is read: a row
+// that does not decode is left out instead of failing the list, and adds its reason to
 // `leftOut`. A failure of the statement itself still throws.
+template <typename R, typename Take>
+void visitDecodable(Database& db, const QString& sql, const QVariantList& args, QStringList& leftOut, Take take)
+{
+    QList<int> positions;
+    bool first = true;
+    db.visitRows(sql, args, [&positions, &first, &leftOut, &take](const RowValues& row) {
+        if (first) {
+            positions = columnPositions<R>(row.names());
+            first = false;
+        }
+        R record {};
+        try {
+            decodeInto(record, row, positions);
+        } catch (const DatabaseError& e) {
+            leftOut.append(e.message());
+            return true;
+        }
+        take(std::move(record));
+        return true;
+    });
+}
+
+// As visitDecodable, the rows kept in a list.
 template <typename R>
 QList<R> fetchDecodable(Database& db, const QString& sql, const QVariantList& args, QStringList& leftOut)
 {
     QList<R> out;
     out.reserve(db.lastRowCount(sql));
-    QList<int> positions;
-    bool first = true;
-    db.visitRows(sql, args, [&out, &positions, &first, &leftOut](const RowValues& row) {
-        if (first) {
-            positions = columnPositions<R>(row.names());
-            first = false;
-        }
-        try {
-            R record {};
-            decodeInto(record, row, positions);
-            out.append(std::move(record));
-        } catch (const DatabaseError& e) {
-            leftOut.append(e.message());
-        }
-        return true;
-    });
+    visitDecodable<R>(db, sql, args, leftOut, [&out](R&& record) { out.append(std::move(record)); });
     if (out.capacity() > 2 * out.size() + 16) {
         out.squeeze();
     }

@@ -23,12 +23,7 @@ QString displayName(const Student& student)
 
 std::optional<Student> studentOf(const MainShareContext& context, const QString& id)
 {
-    for (const Student& student : context.students->students()) {
-        if (student.id == id) {
-            return student;
-        }
-    }
-    return std::nullopt;
+    return context.students->students().find(id);
 }
 
 // The switch stored false leaves comments out; true, nothing or another kind keeps
@@ -171,12 +166,12 @@ ShareProvider make(const MainShareContext& context, const MainShareState& state)
     const std::optional<Pane> pane = state.openStudentPane;
     const QString key = QStringLiteral("students|") + yearId + QLatin1Char('|') + (pane ? pane->studentId : QString())
         + QLatin1Char('|') + (pane ? pane->yearId.value_or(QString()) : QString());
-    const QList<Student>& all = context.students->students();
+    const PackedStudents& all = context.students->students();
     if (all.isEmpty()) {
         return ShareProvider::unavailable(key, QStringLiteral("Aucun étudiant à exporter"));
     }
     const QString yearLabel = context.yearLabel();
-    const int visible = int(context.students->visibleStudents(state.searchText).size());
+    const int visible = int(context.students->visiblePositions(state.searchText).size());
 
     ShareProvider provider;
     provider.key = key;

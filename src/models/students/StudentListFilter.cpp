@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <QCollatorSortKey>
+#include <QHash>
 #include <QStringList>
 
 #include "models/common/FrenchCollation.h"
@@ -38,23 +40,60 @@ StudentListSettings StudentListSettings::read(const Settings& settings)
     return s;
 }
 
-StudentNameKeys::StudentNameKeys(const QList<Student>& roster)
+namespace {
+
+// The place of each of `count` texts in the French order, equal texts sharing one:
+// each distinct text is collated once.
+template <typename TextOf> std::vector<std::uint32_t> placesInOrder(qsizetype count, TextOf textOf)
 {
-    m_keys.reserve(size_t(roster.size()));
-    for (const Student& s : roster) {
-        m_index.insert(s.id, int(m_keys.size()));
-        m_keys.push_back(
-            Keys { FrenchCollation::sortKey(s.lastName), FrenchCollation::sortKey(s.effectiveFirstName()) });
+    std::vector<std::uint32_t> places(static_cast<size_t>(count));
+    QHash<QString, std::uint32_t> distinct;
+    QList<QString> texts;
+    for (qsizetype i = 0; i < count; ++i) {
+        QString text = textOf(i);
+        auto found = distinct.constFind(text);
+        if (found == distinct.constEnd()) {
+            found = distinct.insert(text, std::uint32_t(texts.size()));
+            texts.append(std::move(text));
+        }
+        places[size_t(i)] = *found;
     }
+    std::vector<QCollatorSortKey> keys;
+    keys.reserve(size_t(texts.size()));
+    for (const QString& text : std::as_const(texts)) {
+        keys.push_back(FrenchCollation::sortKey(text));
+    }
+    std::vector<std::uint32_t> order(keys.size());
+    for (size_t k = 0; k < order.size(); ++k) {
+        order[k] = std::uint32_t(k);
+    }
+    std::sort(order.begin(), order.end(), [&keys](std::uint32_t a, std::uint32_t b) { return keys[a].compare(keys[b]) < 0; });
+    std::vector<std::uint32_t> placeOf(keys.size());
+    std::uint32_t place = 0;
+    for (size_t k = 0; k < order.size(); ++k) {
+        if (k > 0 && keys[order[k - 1]].compare(keys[order[k]]) != 0) {
+            ++place;
+        }
+        placeOf[order[k]] = place;
+    }
+    for (std::uint32_t& p : places) {
+        p = placeOf[p];
+    }
+    return places;
 }
 
-StudentNameKeys::Keys StudentNameKeys::keysOf(const Student& student) const
+} // namespace
+
+StudentNameKeys::StudentNameKeys(const PackedStudents& roster)
 {
-    const auto it = m_index.constFind(student.id);
-    if (it != m_index.constEnd()) {
-        return m_keys[size_t(*it)];
+    const std::vector<std::uint32_t> last = placesInOrder(
+        roster.size(), [&roster](qsizetype i) { return roster.text(i, PackedStudents::Text::LastName); });
+    const std::vector<std::uint32_t> first
+        = placesInOrder(roster.size(), [&roster](qsizetype i) { return roster.effectiveFirstName(i); });
+    m_keys.resize(last.size());
+    for (size_t i = 0; i < m_keys.size(); ++i) {
+        m_keys[i] = Keys { last[i], first[i] };
     }
-    return Keys { FrenchCollation::sortKey(student.lastName), FrenchCollation::sortKey(student.effectiveFirstName()) };
 }
 
 namespace StudentListFilter {
@@ -82,15 +121,38 @@ QString encodeGroups(const QSet<ClassGroup>& groups)
 
 namespace {
 
-bool matchesSearch(const Student& s, const QString& search)
+// The text, stored in UTF-8, holds the search, cases aside; plain ASCII is searched in
+// place.
+bool holdsSearch(QByteArrayView utf8, const QString& search)
 {
+    const bool ascii = std::all_of(utf8.begin(), utf8.end(), [](char c) { return uchar(c) < 0x80; });
+    if (ascii) {
+        return QLatin1StringView(utf8.data(), utf8.size()).contains(search, Qt::CaseInsensitive);
+    }
+    return StudentTextOrder::containsIgnoringCase(QString::fromUtf8(utf8), search);
+}
+
+bool matchesSearch(const PackedStudents& roster, qsizetype i, const QString& search)
+{
+    using Text = PackedStudents::Text;
     if (search.isEmpty()) {
         return true;
     }
-    return StudentTextOrder::containsIgnoringCase(s.lastName, search)
-        || StudentTextOrder::containsIgnoringCase(s.firstName, search)
-        || StudentTextOrder::containsIgnoringCase(s.effectiveFirstName(), search)
-        || StudentTextOrder::containsIgnoringCase(s.internalCode, search);
+    return holdsSearch(roster.utf8(i, Text::LastName), search) || holdsSearch(roster.utf8(i, Text::FirstName), search)
+        || (roster.has(i, Text::ChosenFirstName)
+            && StudentTextOrder::containsIgnoringCase(roster.effectiveFirstName(i), search))
+        || holdsSearch(roster.utf8(i, Text::InternalCode), search);
+}
+
+// Ids as the packed roster stores them, to be looked up without making a text per row.
+QSet<QByteArray> utf8Ids(const QSet<QString>& ids)
+{
+    QSet<QByteArray> out;
+    out.reserve(ids.size());
+    for (const QString& id : ids) {
+        out.insert(id.toUtf8());
+    }
+    return out;
 }
 
 // A class group's place in ClassGroup's order (level, then bare, lettered and
@@ -123,7 +185,7 @@ struct GroupKey
 
 struct Entry
 {
-    const Student* student;
+    qsizetype at;
     StudentNameKeys::Keys keys;
     std::optional<GroupKey> group;
 };
@@ -150,53 +212,75 @@ int compareGroups(const std::optional<GroupKey>& a, const std::optional<GroupKey
 
 } // namespace
 
-QList<qsizetype> positions(const QList<Student>& roster,
+QList<qsizetype> positions(const PackedStudents& roster,
     const StudentListSettings& settings,
     const QString& searchText,
     const QSet<QString>& myStudentIds,
     const StudentNameKeys& keys,
     const QSet<QString>& keptIds)
 {
+    std::optional<StudentNameKeys> own;
+    if (keys.size() != roster.size()) {
+        own.emplace(roster);
+    }
+    const StudentNameKeys& names = own ? *own : keys;
+
+    // The roster's distinct groups: whether the filter keeps each, and its place.
     QSet<QString> groupTexts;
     for (const ClassGroup& g : settings.groups) {
         groupTexts.insert(g.rawValue());
     }
-    const auto passes = [&](const Student& s) {
-        if (!groupTexts.isEmpty() && (!s.classGroup || !groupTexts.contains(s.classGroup->rawValue()))) {
-            return false;
-        }
-        if (settings.myOnly && !myStudentIds.contains(s.id)) {
-            return false;
-        }
-        if (!matchesSearch(s, searchText)) {
-            return false;
-        }
-        return !(settings.hideArchived && s.isArchived);
+    const QList<ClassGroup>& groups = roster.groups();
+    std::vector<bool> groupKept(size_t(groups.size()));
+    for (qsizetype g = 0; g < groups.size(); ++g) {
+        groupKept[size_t(g)] = groupTexts.isEmpty() || groupTexts.contains(groups.at(g).rawValue());
+    }
+    const QSet<QByteArray> mine = settings.myOnly ? utf8Ids(myStudentIds) : QSet<QByteArray> {};
+    const QSet<QByteArray> kept = utf8Ids(keptIds);
+    const auto idIn = [&roster](const QSet<QByteArray>& ids, qsizetype i) {
+        const QByteArrayView id = roster.utf8(i, PackedStudents::Text::Id);
+        return !ids.isEmpty() && ids.contains(QByteArray::fromRawData(id.data(), id.size()));
     };
-    std::vector<Entry> kept;
-    kept.reserve(size_t(roster.size()));
-    for (const Student& s : roster) {
-        if ((!keptIds.isEmpty() && keptIds.contains(s.id)) || passes(s)) {
-            kept.push_back(Entry {
-                &s, keys.keysOf(s), s.classGroup ? std::optional<GroupKey>(GroupKey(*s.classGroup)) : std::nullopt });
+    const auto passes = [&](qsizetype i) {
+        const int group = roster.groupIndex(i);
+        if (!groupTexts.isEmpty() && (group < 0 || !groupKept[size_t(group)])) {
+            return false;
+        }
+        if (settings.myOnly && !idIn(mine, i)) {
+            return false;
+        }
+        if (settings.hideArchived && roster.isArchived(i)) {
+            return false;
+        }
+        return matchesSearch(roster, i, searchText);
+    };
+    std::vector<Entry> entries;
+    entries.reserve(size_t(roster.size()));
+    for (qsizetype i = 0; i < roster.size(); ++i) {
+        if (idIn(kept, i) || passes(i)) {
+            const int group = roster.groupIndex(i);
+            entries.push_back(Entry { i,
+                names.keysOf(i),
+                group >= 0 ? std::optional<GroupKey>(GroupKey(groups.at(group))) : std::nullopt });
         }
     }
 
     const StudentSortOrder order = settings.sort;
-    std::stable_sort(kept.begin(), kept.end(), [order](const Entry& a, const Entry& b) {
+    std::stable_sort(entries.begin(), entries.end(), [order](const Entry& a, const Entry& b) {
+        const auto compare = [](std::uint32_t x, std::uint32_t y) { return x < y ? -1 : (x > y ? 1 : 0); };
         if (StudentSortOrders::groupsByLevel(order)) {
             const int byGroup = compareGroups(a.group, b.group, order == StudentSortOrder::BacAscending);
             if (byGroup != 0) {
                 return byGroup < 0;
             }
-            const int byLast = a.keys.last.compare(b.keys.last);
+            const int byLast = compare(a.keys.last, b.keys.last);
             if (byLast != 0) {
                 return byLast < 0;
             }
-            return a.keys.first.compare(b.keys.first) < 0;
+            return a.keys.first < b.keys.first;
         }
-        const int byLast = a.keys.last.compare(b.keys.last);
-        const int byFirst = a.keys.first.compare(b.keys.first);
+        const int byLast = compare(a.keys.last, b.keys.last);
+        const int byFirst = compare(a.keys.first, b.keys.first);
         if (order == StudentSortOrder::NameAscending) {
             return byLast != 0 ? byLast < 0 : byFirst < 0;
         }
@@ -204,14 +288,14 @@ QList<qsizetype> positions(const QList<Student>& roster,
     });
 
     QList<qsizetype> out;
-    out.reserve(qsizetype(kept.size()));
-    for (const Entry& e : kept) {
-        out.append(e.student - roster.constData());
+    out.reserve(qsizetype(entries.size()));
+    for (const Entry& e : entries) {
+        out.append(e.at);
     }
     return out;
 }
 
-QList<Student> apply(const QList<Student>& roster,
+QList<Student> apply(const PackedStudents& roster,
     const StudentListSettings& settings,
     const QString& searchText,
     const QSet<QString>& myStudentIds,

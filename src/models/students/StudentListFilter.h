@@ -1,14 +1,15 @@
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
-#include <QCollatorSortKey>
 #include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
 
 #include "models/programme/ClassGroup.h"
+#include "models/students/PackedStudents.h"
 #include "models/students/Student.h"
 #include "models/students/StudentSortOrder.h"
 
@@ -30,24 +31,25 @@ struct StudentListSettings
     static StudentListSettings read(const Settings& settings);
 };
 
-// The collation keys of a roster's names, made once per roster so that sorting the
-// list compares prepared keys rather than collating text again.
+// The places of a roster's names in the French order of names, worked out once per
+// roster so that sorting the list compares two numbers rather than collating text.
+// Equal names (as collation sees them) share a place.
 class StudentNameKeys
 {
 public:
     StudentNameKeys() = default;
-    explicit StudentNameKeys(const QList<Student>& roster);
+    explicit StudentNameKeys(const PackedStudents& roster);
 
     struct Keys
     {
-        QCollatorSortKey last;
-        QCollatorSortKey first;
+        std::uint32_t last = 0;
+        std::uint32_t first = 0;
     };
-    // The keys of the student (made on the spot for one the roster did not hold).
-    Keys keysOf(const Student& student) const;
+    // The places of the roster's student at `position`.
+    Keys keysOf(qsizetype position) const { return m_keys[size_t(position)]; }
+    qsizetype size() const { return qsizetype(m_keys.size()); }
 
 private:
-    QHash<QString, int> m_index;
     std::vector<Keys> m_keys;
 };
 
@@ -60,9 +62,10 @@ QList<ClassGroup> parseGroups(const QString& raw);
 QString encodeGroups(const QSet<ClassGroup>& groups);
 
 // The positions in `roster` of the students that the settings and the search keep, in
-// the list's order: the list is made without copying a student. The students of
+// the list's order: the list is made without unpacking a student. `keys` are those of
+// `roster` (made on the spot when they are not). The students of
 // `keptIds` stay whatever the filters and the search, in their place of that order.
-QList<qsizetype> positions(const QList<Student>& roster,
+QList<qsizetype> positions(const PackedStudents& roster,
     const StudentListSettings& settings,
     const QString& searchText,
     const QSet<QString>& myStudentIds,
@@ -70,7 +73,7 @@ QList<qsizetype> positions(const QList<Student>& roster,
     const QSet<QString>& keptIds = {});
 
 // The students of `roster` that the settings and the search keep, in the list's order.
-QList<Student> apply(const QList<Student>& roster,
+QList<Student> apply(const PackedStudents& roster,
     const StudentListSettings& settings,
     const QString& searchText,
     const QSet<QString>& myStudentIds,

@@ -8,6 +8,7 @@
 #include <QDebug>
 
 #include "db/Database.h"
+#include "db/LenientFetch.h"
 #include "db/Record.h"
 #include "services/sync/LocalOnly.h"
 
@@ -23,25 +24,17 @@ QString studentColumns()
         "s.photo_hash, s.photo_local_hash, s.notes, s.created_at, s.is_archived, s.branch, s.is_erasmus");
 }
 
-QList<Student> keepShown(QList<Student> rows, const OptionFilter& filter)
-{
-    if (filter.active().isEmpty()) {
-        return rows;
-    }
-    QList<Student> kept;
-    kept.reserve(rows.size());
-    for (Student& s : rows) {
-        if (filter.isVisible(s.branch ? std::optional<int>(s.branch->number) : std::nullopt)) {
-            kept.append(std::move(s));
-        }
-    }
-    return kept;
-}
-
 StudentRoster readRoster(Database& db, const QString& sql, const QVariantList& args, const OptionFilter& filter)
 {
     StudentRoster roster;
-    roster.students = keepShown(Records::fetchDecodable<Student>(db, sql, args, roster.leftOut), filter);
+    roster.students.reserve(db.lastRowCount(sql));
+    const bool everyOption = filter.active().isEmpty();
+    Records::visitDecodable<Student>(db, sql, args, roster.leftOut, [&](Student&& s) {
+        if (everyOption || filter.isVisible(s.branch ? std::optional<int>(s.branch->number) : std::nullopt)) {
+            roster.students.append(s);
+        }
+    });
+    roster.students.finish();
     roster.keys = StudentNameKeys(roster.students);
     for (const QString& reason : std::as_const(roster.leftOut)) {
         qWarning() << "students: row left out:" << reason;

@@ -18,6 +18,7 @@
 #include "models/programme/OptionFilter.h"
 #include "models/programme/StudyLevel.h"
 #include "models/students/EnrollmentHistoryItem.h"
+#include "models/students/PackedStudents.h"
 #include "models/students/Student.h"
 #include "models/students/StudentDraft.h"
 #include "models/students/StudentEnrollment.h"
@@ -55,7 +56,7 @@ struct StudentsCollaborators
 // decode and was left out.
 struct StudentRoster
 {
-    QList<Student> students;
+    PackedStudents students;
     StudentNameKeys keys;
     QStringList leftOut;
 };
@@ -87,7 +88,7 @@ public:
     QCoro::Task<> loadAfterUnlock() override;
 
     // State.
-    const QList<Student>& students() const { return m_students; }
+    const PackedStudents& students() const { return m_students; }
     const QSet<QString>& personalTeacherStudentIds() const { return m_personal; }
     const QSet<QString>& atRiskStudentIds() const { return m_atRisk; }
     const QSet<QString>& localOnlyStudentIds() const { return m_localOnly; }
@@ -184,7 +185,7 @@ private:
     LoadGuard m_personalLoads;
     LoadGuard m_riskLoads;
 
-    QList<Student> m_students;
+    PackedStudents m_students;
     StudentNameKeys m_nameKeys;
     QSet<QString> m_personal;
     QSet<QString> m_atRisk;

@@ -86,24 +86,28 @@ void StudentListModel::rebuildRows()
     if (!byLevel) {
         for (const qsizetype at : m_visible) {
             rows.append(Row { false, {}, {}, 0, at });
-            shown.insert(m_roster.at(at).id);
+            shown.insert(m_roster.id(at));
         }
     } else {
         int headerAt = -1;
         bool open = true;
+        const QList<ClassGroup>& groups = m_roster.groups();
+        int headerGroup = -2;
         for (const qsizetype at : m_visible) {
-            const Student& s = m_roster.at(at);
-            const QString title = s.classGroup ? s.classGroup->shortName() : QStringLiteral("Sans promotion");
-            if (headerAt < 0 || rows[headerAt].title != title) {
-                headerAt = int(rows.size());
-                rows.append(
-                    Row { true, title, s.classGroup ? s.classGroup->rawValue() : QStringLiteral("none"), 0, -1 });
-                open = searching || m_expanded.contains(title);
+            const int group = m_roster.groupIndex(at);
+            if (group != headerGroup) {
+                headerGroup = group;
+                const QString title = group >= 0 ? groups.at(group).shortName() : QStringLiteral("Sans promotion");
+                if (headerAt < 0 || rows[headerAt].title != title) {
+                    headerAt = int(rows.size());
+                    rows.append(Row { true, title, group >= 0 ? groups.at(group).rawValue() : QStringLiteral("none"), 0, -1 });
+                    open = searching || m_expanded.contains(title);
+                }
             }
             ++rows[headerAt].count;
             if (open) {
                 rows.append(Row { false, {}, {}, 0, at });
-                shown.insert(s.id);
+                shown.insert(m_roster.id(at));
             }
         }
     }
@@ -136,11 +140,11 @@ bool StudentListModel::expandSectionsOf(const QSet<QString>& ids)
         return false;
     }
     for (const qsizetype at : m_visible) {
-        const Student& s = m_roster.at(at);
-        if (!ids.contains(s.id)) {
+        if (!ids.contains(m_roster.id(at))) {
             continue;
         }
-        const QString title = s.classGroup ? s.classGroup->shortName() : QStringLiteral("Sans promotion");
+        const std::optional<ClassGroup> group = m_roster.classGroup(at);
+        const QString title = group ? group->shortName() : QStringLiteral("Sans promotion");
         if (!expanded.contains(title)) {
             expanded.insert(title);
             changed = true;
@@ -155,21 +159,20 @@ bool StudentListModel::expandSectionsOf(const QSet<QString>& ids)
 int StudentListModel::rowOf(const QString& studentId) const
 {
     for (int i = 0; i < m_rows.size(); ++i) {
-        if (!m_rows[i].header && m_roster.at(m_rows[i].student).id == studentId) {
+        if (!m_rows[i].header && m_roster.id(m_rows[i].student) == studentId) {
             return i;
         }
     }
     return -1;
 }
 
-const Student* StudentListModel::visibleStudent(const QString& studentId) const
+std::optional<Student> StudentListModel::visibleStudent(const QString& studentId) const
 {
-    for (const qsizetype at : m_visible) {
-        if (m_roster.at(at).id == studentId) {
-            return &m_roster.at(at);
-        }
+    const std::optional<qsizetype> at = m_roster.indexOf(studentId);
+    if (at && m_visible.contains(*at)) {
+        return m_roster.at(*at);
     }
-    return nullptr;
+    return std::nullopt;
 }
 
 int StudentListModel::rowCount(const QModelIndex& parent) const

@@ -7,6 +7,7 @@
 #include <QSet>
 #include <QString>
 
+#include "models/students/PackedStudents.h"
 #include "models/students/Student.h"
 #include "models/students/StudentEnrollment.h"
 
@@ -61,7 +62,7 @@ public:
     // How many students the list keeps (collapsed sections included).
     int visibleCount() const { return int(m_visible.size()); }
     // The kept student of that id (collapsed sections included); null when none.
-    const Student* visibleStudent(const QString& studentId) const;
+    std::optional<Student> visibleStudent(const QString& studentId) const;
     // The ids whose rows are on screen.
     const QSet<QString>& shownStudentIds() const { return m_shown; }
     // Opens or closes the section of a header row.
@@ -107,7 +108,7 @@ private:
     QString m_search;
     // The store's roster as filtered last (shared with the store, never copied), and
     // the positions in it of the students the list keeps, in list order.
-    QList<Student> m_roster;
+    PackedStudents m_roster;
     QList<qsizetype> m_visible;
     QList<Row> m_rows;
     QSet<QString> m_shown;

@@ -329,7 +329,7 @@ void StudentsListView::onActivated(const QModelIndex& index)
         return;
     }
     const QString id = *m_selection.begin();
-    if (const Student* s = m_model->visibleStudent(id); s && !s->isArchived && m_access.canEditStudents(s->id)) {
+    if (const std::optional<Student> s = m_model->visibleStudent(id); s && !s->isArchived && m_access.canEditStudents(s->id)) {
         // A copy: the form outlives any refresh of the list.
         const Student student = *s;
         openEditForm(student);

@@ -29,13 +29,13 @@ QStringList names(const QList<Student>& list)
     return out;
 }
 
-const QList<Student>& roster()
+const PackedStudents& roster()
 {
-    static const QList<Student> r { student(QStringLiteral("Zoé"), QStringLiteral("Anne"), QStringLiteral("BAC1A")),
+    static const PackedStudents r { QList<Student> { student(QStringLiteral("Zoé"), QStringLiteral("Anne"), QStringLiteral("BAC1A")),
         student(QStringLiteral("éric"), QStringLiteral("Bob"), QStringLiteral("BAC1A")),
         student(QStringLiteral("Dupont"), QStringLiteral("Marc"), QStringLiteral("BAC1")),
         student(QStringLiteral("Martin"), QStringLiteral("Ana Lou"), QStringLiteral("BAC2"), true),
-        student(QStringLiteral("Adam"), QStringLiteral("Tom"), QString()) };
+        student(QStringLiteral("Adam"), QStringLiteral("Tom"), QString()) } };
     return r;
 }
 
@@ -67,7 +67,7 @@ TEST_P(StudentListFilterTest, FiltersSearchesAndSortsTheRoster)
         roster(), StudentListSettings::read(settings), QString::fromUtf8(c.search), {}, keys);
     EXPECT_EQ(names(list), c.expected) << c.name;
     // The positions name the same students in the same order.
-    const QList<Student> all = roster();
+    const PackedStudents& all = roster();
     QList<Student> byPosition;
     for (const qsizetype at :
         StudentListFilter::positions(all, StudentListSettings::read(settings), QString::fromUtf8(c.search), {}, keys)) {
@@ -125,10 +125,11 @@ INSTANTIATE_TEST_SUITE_P(Cases,
 // going up and first going down.
 TEST(StudentListFilterRules, LevelOrdersFollowTheClassGroupOrder)
 {
-    QList<Student> mixed;
+    QList<Student> rows;
     for (const char* group : { "BAC1Z", "BAC2", "", "BAC1B", "BAC1", "BAC1a", "BAC2A", "BAC1A" }) {
-        mixed.append(student(QStringLiteral("Nom"), QString::fromLatin1(group), QString::fromLatin1(group)));
+        rows.append(student(QStringLiteral("Nom"), QString::fromLatin1(group), QString::fromLatin1(group)));
     }
+    const PackedStudents mixed(rows);
     const StudentNameKeys keys(mixed);
     for (const auto& [sort, expected] : {
              std::pair {
@@ -152,7 +153,7 @@ TEST(StudentListFilterRules, MyStudentsOnlyKeepsTheTeachersStudents)
     s.myOnly = true;
     const StudentNameKeys keys(roster());
     EXPECT_TRUE(StudentListFilter::apply(roster(), s, {}, {}, keys).isEmpty());
-    EXPECT_EQ(names(StudentListFilter::apply(roster(), s, {}, { roster()[4].id }, keys)), (QStringList { "Adam Tom" }));
+    EXPECT_EQ(names(StudentListFilter::apply(roster(), s, {}, { roster().id(4) }, keys)), (QStringList { "Adam Tom" }));
     EXPECT_EQ(
         StudentListFilter::encodeGroups({ ClassGroup::bac2(), ClassGroup::bac1A() }), QStringLiteral("BAC1A,BAC2"));
 }
@@ -172,8 +173,8 @@ TEST(StudentListFilterRules, KeptStudentsStayInTheirPlaceWhateverTheFilters)
         return out;
     };
     EXPECT_EQ(kept({}, {}), (QStringList { "éric", "Zoé" }));
-    EXPECT_EQ(kept({ roster()[2].id, roster()[3].id }, {}), (QStringList { "Dupont", "éric", "Zoé", "Martin" }));
-    EXPECT_EQ(kept({ roster()[3].id }, QStringLiteral("zo")), (QStringList { "Zoé", "Martin" }));
+    EXPECT_EQ(kept({ roster().id(2), roster().id(3) }, {}), (QStringList { "Dupont", "éric", "Zoé", "Martin" }));
+    EXPECT_EQ(kept({ roster().id(3) }, QStringLiteral("zo")), (QStringList { "Zoé", "Martin" }));
 }
 
 TEST(StudentDraftRules, ValidityTrimsOnlySpacesAndTabs)

@@ -225,7 +225,7 @@ TEST_F(StudentBulkStoreTest, ReEnrollingReactivatesSetsTheOptionAndWritesOneEnro
                              "outcome = 'pending'"),
             { m_year }),
         1);
-    ASSERT_NE(rosterStudent(id), nullptr);
+    ASSERT_TRUE(rosterStudent(id).has_value());
 
     await(m_bulk->enrollExisting(id, m_year, ClassGroup::bac2(), std::nullopt));
     EXPECT_EQ(m_store->classGroup(id)->rawValue(), QStringLiteral("BAC2"));

@@ -62,7 +62,7 @@ TEST_F(StudentRecordsStoreTest, CreatingWritesTheTrimmedRowAndItsPendingEnrolmen
             { created.id, m_year }),
         (QStringList { "BAC1Apending0" }));
     EXPECT_EQ(alerts.count(), 1);
-    ASSERT_NE(rosterStudent(created.id), nullptr);
+    ASSERT_TRUE(rosterStudent(created.id).has_value());
     EXPECT_EQ(rosterStudent(created.id)->classGroup, ClassGroup::bac1A());
     EXPECT_EQ(created.id, created.id.toLower());
 }

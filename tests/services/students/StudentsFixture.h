@@ -73,15 +73,7 @@ protected:
         return path;
     }
 
-    const Student* rosterStudent(const QString& id) const
-    {
-        for (const Student& s : m_store->students()) {
-            if (s.id == id) {
-                return &s;
-            }
-        }
-        return nullptr;
-    }
+    std::optional<Student> rosterStudent(const QString& id) const { return m_store->students().find(id); }
 
     TemporaryAppFolders m_folders;
     QString m_lastYear;

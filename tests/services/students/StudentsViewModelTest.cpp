@@ -75,9 +75,9 @@ TEST_F(StudentsViewModelTest, HiddenOptionsDropTheirStudentsButNeverThoseWithout
         enrol(id, m_year, QVariant());
     }
     load();
-    EXPECT_NE(rosterStudent(one), nullptr);
-    EXPECT_EQ(rosterStudent(two), nullptr);
-    EXPECT_NE(rosterStudent(none), nullptr);
+    EXPECT_TRUE(rosterStudent(one).has_value());
+    EXPECT_FALSE(rosterStudent(two).has_value());
+    EXPECT_TRUE(rosterStudent(none).has_value());
 }
 
 TEST_F(StudentsViewModelTest, AFailedReadEmptiesTheRosterAndTheFactsWithoutFailingTheLoad)

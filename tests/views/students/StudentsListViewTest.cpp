@@ -130,9 +130,9 @@ TEST_F(StudentsListViewTest, SelectingAStudentOpensItsSectionInOneReset)
     ASSERT_EQ(model.rowCount(), 4) << "BAC 1A closed, BAC 2 open with its two students";
     EXPECT_EQ(model.index(3).data(StudentListModel::IdRole).toString(), lea) << "after Adam";
     EXPECT_EQ(model.visibleCount(), 3);
-    ASSERT_NE(model.visibleStudent(lea), nullptr);
+    ASSERT_TRUE(model.visibleStudent(lea).has_value());
     EXPECT_EQ(model.visibleStudent(lea)->lastName, QStringLiteral("Dubois"));
-    EXPECT_EQ(model.visibleStudent(QStringLiteral("absent")), nullptr);
+    EXPECT_FALSE(model.visibleStudent(QStringLiteral("absent")).has_value());
 }
 
 TEST_F(StudentsListViewTest, TheFormCreatesAStudentFromTheKeyboardWithAProposedCode)

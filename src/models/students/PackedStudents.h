@@ -1,0 +1,124 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QList>
+#include <QString>
+#include <QStringView>
+
+#include "models/students/Student.h"
+
+// The students of a roster packed into a few large buffers: their texts side by side in
+// UTF-8, their other fields in one small row each. A school's whole roster is kept
+// without a heap block per text, and a `Student` is made again only where one is read
+// (at(), find(), a loop over the list). Copies share the buffers; appending to a copy
+// that shares them copies them first.
+class PackedStudents
+{
+public:
+    // The texts of a student, read in place.
+    enum class Text : std::uint8_t {
+        Id,
+        InternalCode,
+        LastName,
+        FirstName,
+        CreatedAt,
+        // Those that may be absent.
+        ChosenFirstName,
+        Email,
+        Phone,
+        StreetAddress,
+        ZipCode,
+        City,
+        Country,
+        Pronouns,
+        PhotoPath,
+        PhotoHash,
+        PhotoLocalHash,
+        Notes,
+    };
+    static constexpr int textCount = int(Text::Notes) + 1;
+
+    PackedStudents();
+    explicit PackedStudents(const QList<Student>& students);
+
+    void reserve(qsizetype rows);
+    void append(const Student& student);
+    // Makes the lookups by id quick; called once the last student is appended (they
+    // work without it, going through every row).
+    void finish();
+
+    qsizetype size() const;
+    bool isEmpty() const { return size() == 0; }
+    Student at(qsizetype i) const;
+    Student first() const { return at(0); }
+    QList<Student> toList() const;
+
+    // The text as stored, in UTF-8; empty for an absent text.
+    QByteArrayView utf8(qsizetype i, Text text) const;
+    bool has(qsizetype i, Text text) const;
+    QString text(qsizetype i, Text text) const;
+    QString id(qsizetype i) const { return text(i, Text::Id); }
+    // As Student::effectiveFirstName().
+    QString effectiveFirstName(qsizetype i) const;
+    bool isArchived(qsizetype i) const;
+    std::optional<int> branchNumber(qsizetype i) const;
+    // The student's group: an index in groups(), -1 for none.
+    int groupIndex(qsizetype i) const;
+    const QList<ClassGroup>& groups() const;
+    std::optional<ClassGroup> classGroup(qsizetype i) const;
+
+    std::optional<qsizetype> indexOf(QStringView id) const;
+    bool contains(QStringView id) const { return indexOf(id).has_value(); }
+    std::optional<Student> find(QStringView id) const;
+
+    class const_iterator
+    {
+    public:
+        using iterator_category = std::input_iterator_tag;
+        using value_type = Student;
+        using difference_type = qsizetype;
+        using reference = Student;
+        using pointer = void;
+
+        const_iterator() = default;
+        const_iterator(const PackedStudents* owner, qsizetype at)
+            : m_owner(owner)
+            , m_at(at)
+        {
+        }
+        Student operator*() const { return m_owner->at(m_at); }
+        const_iterator& operator++()
+        {
+            ++m_at;
+            return *this;
+        }
+        const_iterator operator++(int)
+        {
+            const_iterator before = *this;
+            ++m_at;
+            return before;
+        }
+        bool operator==(const const_iterator& other) const { return m_at == other.m_at; }
+        bool operator!=(const const_iterator& other) const { return m_at != other.m_at; }
+
+    private:
+        const PackedStudents* m_owner = nullptr;
+        qsizetype m_at = 0;
+    };
+    const_iterator begin() const { return const_iterator(this, 0); }
+    const_iterator end() const { return const_iterator(this, size()); }
+
+private:
+    struct Data;
+    Data& detach();
+
+    std::shared_ptr<Data> d;
+};
