@@ -6,7 +6,9 @@
 // part, the preview's bytes kept as the pane keeps them), then loads the students store
 // on the year the rows were enrolled in. Counters: `import_peak_MB` (the child's largest
 // resident size up to the end of the import), `peak_MB` (the same once the store is
-// loaded), `preview_s`, `import_s`, `reload_s`, `rows` (students created), `roster`
+// loaded), `import_anon_MB` and `anon_MB` (the same without the pages of the database
+// file that its connections map and read from, which the system's file cache holds and
+// which count once for each connection that read them), `preview_s`, `import_s`, `reload_s`, `rows` (students created), `roster`
 // (students the store holds), `file_MB`. With QB_BENCH_QUICK=1, as make bench-quick sets
 // it, the file holds a twentieth of the rows (82,500), so that the run ends in about a minute.
 #include <benchmark/benchmark.h>
@@ -97,6 +99,7 @@ int runChild(const QString& csv)
     c.notifications = &notifications;
     ImportService imports(c);
     PeakMemory::reset();
+    PeakMemory::AnonymousPeak anonymous;
 
     QElapsedTimer clock;
     clock.start();
@@ -112,6 +115,7 @@ int runChild(const QString& csv)
     BenchSchool::waitInLoop(importInto(&imports, previewed, &result));
     const double import = seconds(clock);
     const double importPeak = PeakMemory::peakMiB();
+    const double importAnonymous = anonymous.peakMiB();
 
     clock.restart();
     StudentsCollaborators collaborators;
@@ -121,9 +125,11 @@ int runChild(const QString& csv)
     StudentsViewModel students(*school.database, nullptr, school.loads, collaborators);
     BenchSchool::waitInLoop(students.loadStudents());
     const double reload = seconds(clock);
-    std::printf("%.1f %.1f %.2f %.2f %.2f %lld %lld\n",
+    std::printf("%.1f %.1f %.1f %.1f %.2f %.2f %.2f %lld %lld\n",
         importPeak,
         PeakMemory::peakMiB(),
+        importAnonymous,
+        anonymous.peakMiB(),
         preview,
         import,
         reload,
@@ -149,8 +155,16 @@ void BM_ImportThenReload(benchmark::State& state)
         state.SetIterationTime(seconds(clock));
         answer = child.readAllStandardOutput().trimmed().split(' ');
     }
-    const char* const names[] = { "import_peak_MB", "peak_MB", "preview_s", "import_s", "reload_s", "rows", "roster" };
-    for (int i = 0; i < 7; ++i) {
+    const char* const names[] = { "import_peak_MB",
+        "peak_MB",
+        "import_anon_MB",
+        "anon_MB",
+        "preview_s",
+        "import_s",
+        "reload_s",
+        "rows",
+        "roster" };
+    for (int i = 0; i < 9; ++i) {
         state.counters[names[i]] = answer.value(i).toDouble();
     }
     state.counters["file_MB"] = double(QFile(csv).size()) / (1024.0 * 1024.0);

@@ -2,6 +2,8 @@
 
 #include <malloc.h>
 
+#include <chrono>
+
 #include <QByteArray>
 #include <QFile>
 
@@ -38,6 +40,36 @@ double reset()
 double peakMiB()
 {
     return statusMiB("VmHWM");
+}
+
+AnonymousPeak::AnonymousPeak()
+    : m_peak(statusMiB("RssAnon"))
+    , m_thread([this]() {
+        while (!m_stop.load()) {
+            sample();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    })
+{
+}
+
+AnonymousPeak::~AnonymousPeak()
+{
+    m_stop = true;
+    m_thread.join();
+}
+
+void AnonymousPeak::reset()
+{
+    m_peak = statusMiB("RssAnon");
+}
+
+void AnonymousPeak::sample()
+{
+    const double now = statusMiB("RssAnon");
+    double seen = m_peak.load();
+    while (now > seen && !m_peak.compare_exchange_weak(seen, now)) {
+    }
 }
 
 } // namespace PeakMemory

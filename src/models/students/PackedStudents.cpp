@@ -13,6 +13,8 @@ constexpr qsizetype kChunkBytes = qsizetype(1) << 20;
 constexpr int kFirstOptional = int(Text::ChosenFirstName);
 constexpr std::uint8_t kArchived = 1;
 constexpr std::uint8_t kErasmus = 2;
+// The row's texts take more than a short length can say: their ends are kept apart.
+constexpr std::uint8_t kLong = 4;
 
 // The optional member of each text that may be absent, in the order of Text.
 std::optional<QString> Student::* const kOptionalTexts[] = {
@@ -59,8 +61,8 @@ struct PackedStudents::Data
     {
         std::uint32_t chunk = 0;
         std::uint32_t offset = 0;
-        // Where each text ends, from the row's first byte.
-        std::array<std::uint32_t, textCount> ends {};
+        // Where each text ends, from the row's first byte (in `longEnds` for a long row).
+        std::array<std::uint16_t, textCount> ends {};
         // The optional texts present, one bit each from ChosenFirstName on.
         std::uint16_t present = 0;
         std::int32_t group = -1;
@@ -69,8 +71,11 @@ struct PackedStudents::Data
         std::uint8_t flags = 0;
     };
 
+    using Ends = std::array<std::uint32_t, textCount>;
+
     std::vector<Row> rows;
     std::vector<QByteArray> chunks;
+    QHash<std::uint32_t, Ends> longEnds;
     QList<ClassGroup> groups;
     QHash<QString, int> groupIndex;
     // The rows in the order of their ids' bytes, once finished.
@@ -79,8 +84,16 @@ struct PackedStudents::Data
 
     QByteArrayView bytes(const Row& row, int text) const
     {
-        const std::uint32_t start = text == 0 ? 0 : row.ends[size_t(text - 1)];
-        const std::uint32_t end = row.ends[size_t(text)];
+        std::uint32_t start = 0;
+        std::uint32_t end = 0;
+        if (row.flags & kLong) {
+            const Ends& ends = *longEnds.constFind(std::uint32_t(&row - rows.data()));
+            start = text == 0 ? 0 : ends[size_t(text - 1)];
+            end = ends[size_t(text)];
+        } else {
+            start = text == 0 ? 0 : row.ends[size_t(text - 1)];
+            end = row.ends[size_t(text)];
+        }
         return QByteArrayView(chunks[row.chunk].constData() + row.offset + start, qsizetype(end - start));
     }
 };
@@ -117,6 +130,7 @@ void PackedStudents::append(const Student& s)
 {
     Data& data = detach();
     std::array<QByteArray, textCount> texts;
+    Data::Ends ends {};
     qsizetype total = 0;
     Data::Row row;
     for (int t = 0; t < textCount; ++t) {
@@ -127,7 +141,8 @@ void PackedStudents::append(const Student& s)
             row.present |= std::uint16_t(1u << (t - kFirstOptional));
         }
         total += texts[size_t(t)].size();
-        row.ends[size_t(t)] = std::uint32_t(total);
+        ends[size_t(t)] = std::uint32_t(total);
+        row.ends[size_t(t)] = std::uint16_t(total);
     }
     if (data.chunks.empty() || data.chunks.back().size() + total > data.chunks.back().capacity()) {
         if (!data.chunks.empty()) {
@@ -155,6 +170,10 @@ void PackedStudents::append(const Student& s)
     row.branch = s.branch ? std::int32_t(s.branch->number) : 0;
     row.gender = s.gender ? std::int8_t(*s.gender) : std::int8_t(-1);
     row.flags = (s.isArchived ? kArchived : 0) | (s.isErasmus ? kErasmus : 0);
+    if (total > 0xFFFF) {
+        row.flags |= kLong;
+        data.longEnds.insert(std::uint32_t(data.rows.size()), ends);
+    }
     data.rows.push_back(row);
     data.indexed = false;
 }
@@ -165,7 +184,11 @@ void PackedStudents::finish()
     if (!data.chunks.empty()) {
         data.chunks.back().squeeze();
     }
-    data.rows.shrink_to_fit();
+    // A reservation for more than were appended (a filter left some out) is given back;
+    // one that came close is kept rather than copying the rows once more.
+    if (data.rows.capacity() > data.rows.size() + data.rows.size() / 4 + 64) {
+        data.rows.shrink_to_fit();
+    }
     data.byId.resize(data.rows.size());
     for (size_t i = 0; i < data.byId.size(); ++i) {
         data.byId[i] = std::uint32_t(i);

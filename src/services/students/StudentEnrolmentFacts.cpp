@@ -48,28 +48,24 @@ struct YearEnrolments
     QHash<QString, ClassGroup> groups;
 };
 
-// One pass over the enrolments of every year: every enrolment has an outcome, pending
-// when its text is none of the outcomes; a year has comments only when one of its
-// enrolments has one.
-void readOutcomeRows(Database& db, StudentEnrolmentFacts& facts)
+// Every enrolment has an outcome, pending when its text is none of the outcomes; a
+// year has comments only when one of its enrolments has one. `at`: the outcome's
+// column, the comment's next to it.
+void addOutcome(YearOutcomes& y, const QString& student, const RowValues& row, int at)
 {
-    QList<YearRows<YearOutcomes>> years;
-    db.visitRows(QStringLiteral("SELECT year_id, student_id, outcome, outcome_comment FROM student_enrollments"),
-        {},
-        [&years](const RowValues& row) {
-            YearOutcomes& y = rowsOf(years, row);
-            const QString student = row.textAt(1);
-            const auto outcome
-                = row.kindAt(2) == ValueKind::Text ? enumFromText<EnrollmentOutcome>(row.textViewAt(2)) : std::nullopt;
-            y.outcomes.insert(student, outcome.value_or(EnrollmentOutcome::Pending));
-            if (row.kindAt(3) == ValueKind::Text) {
-                const QString comment = row.textAt(3);
-                if (!comment.isEmpty()) {
-                    y.comments.insert(student, comment);
-                }
-            }
-            return true;
-        });
+    const auto outcome
+        = row.kindAt(at) == ValueKind::Text ? enumFromText<EnrollmentOutcome>(row.textViewAt(at)) : std::nullopt;
+    y.outcomes.insert(student, outcome.value_or(EnrollmentOutcome::Pending));
+    if (row.kindAt(at + 1) == ValueKind::Text) {
+        const QString comment = row.textAt(at + 1);
+        if (!comment.isEmpty()) {
+            y.comments.insert(student, comment);
+        }
+    }
+}
+
+void keepOutcomes(QList<YearRows<YearOutcomes>>& years, StudentEnrolmentFacts& facts)
+{
     for (YearRows<YearOutcomes>& y : years) {
         facts.outcomes.insert(y.year, std::move(y.rows.outcomes));
         if (!y.rows.comments.isEmpty()) {
@@ -78,28 +74,48 @@ void readOutcomeRows(Database& db, StudentEnrolmentFacts& facts)
     }
 }
 
-// One pass over the enrolments of every year, then the courses of the annual paths: a
-// year has enrolments, and annual paths and groups only when one of its enrolments has
-// one.
-void readEnrolmentRows(Database& db, StudentEnrolmentFacts& facts)
+// The groups of the enrolments, each distinct text read once: a school has a few, and
+// every enrolment of a group then shares its text.
+class GroupsRead
 {
-    QList<YearRows<YearEnrolments>> years;
-    db.visitRows(QStringLiteral("SELECT year_id, student_id, class_group, has_pae FROM student_enrollments"),
-        {},
-        [&years](const RowValues& row) {
-            YearEnrolments& y = rowsOf(years, row);
-            const QString student = row.textAt(1);
-            y.enrolled.insert(student);
-            if (row.kindAt(3) != ValueKind::Null && row.integerAt(3) != 0) {
-                y.pae.insert(student);
+public:
+    std::optional<ClassGroup> at(const RowValues& row, int column)
+    {
+        const QAnyStringView raw = row.textViewAt(column);
+        for (const auto& [text, group] : std::as_const(m_read)) {
+            if (QAnyStringView::equal(raw, text)) {
+                return group;
             }
-            if (row.kindAt(2) == ValueKind::Text) {
-                if (const auto group = ClassGroup::parse(row.textAt(2))) {
-                    y.groups.insert(student, *group);
-                }
-            }
-            return true;
-        });
+        }
+        std::optional<ClassGroup> group = ClassGroup::parse(row.textAt(column));
+        if (m_read.size() < 256) {
+            m_read.append({ row.textAt(column), group });
+        }
+        return group;
+    }
+
+private:
+    QList<std::pair<QString, std::optional<ClassGroup>>> m_read;
+};
+
+// A year has annual paths and groups only when one of its enrolments has one. `at`: the
+// group's column, the annual path's next to it.
+void addEnrolment(YearEnrolments& y, const QString& student, const RowValues& row, int at, GroupsRead& groups)
+{
+    y.enrolled.insert(student);
+    if (row.kindAt(at + 1) != ValueKind::Null && row.integerAt(at + 1) != 0) {
+        y.pae.insert(student);
+    }
+    if (row.kindAt(at) == ValueKind::Text) {
+        if (const auto group = groups.at(row, at)) {
+            y.groups.insert(student, *group);
+        }
+    }
+}
+
+// Then the courses of the annual paths.
+void keepEnrolments(Database& db, QList<YearRows<YearEnrolments>>& years, StudentEnrolmentFacts& facts)
+{
     for (YearRows<YearEnrolments>& y : years) {
         facts.enrolled.insert(y.year, std::move(y.rows.enrolled));
         if (!y.rows.pae.isEmpty()) {
@@ -170,13 +186,48 @@ bool StudentEnrolmentFacts::sameEnrolments(const StudentEnrolmentFacts& other) c
 StudentEnrolmentFacts StudentEnrolmentFacts::readOutcomes(Database& db)
 {
     StudentEnrolmentFacts facts;
-    readOutcomeRows(db, facts);
+    QList<YearRows<YearOutcomes>> years;
+    db.visitRows(QStringLiteral("SELECT year_id, student_id, outcome, outcome_comment FROM student_enrollments"),
+        {},
+        [&years](const RowValues& row) {
+            addOutcome(rowsOf(years, row), row.textAt(1), row, 2);
+            return true;
+        });
+    keepOutcomes(years, facts);
     return facts;
 }
 
 StudentEnrolmentFacts StudentEnrolmentFacts::readEnrolments(Database& db)
 {
     StudentEnrolmentFacts facts;
-    readEnrolmentRows(db, facts);
+    QList<YearRows<YearEnrolments>> years;
+    GroupsRead groups;
+    db.visitRows(QStringLiteral("SELECT year_id, student_id, class_group, has_pae FROM student_enrollments"),
+        {},
+        [&years, &groups](const RowValues& row) {
+            addEnrolment(rowsOf(years, row), row.textAt(1), row, 2, groups);
+            return true;
+        });
+    keepEnrolments(db, years, facts);
+    return facts;
+}
+
+StudentEnrolmentFacts StudentEnrolmentFacts::readAll(Database& db)
+{
+    StudentEnrolmentFacts facts;
+    QList<YearRows<YearOutcomes>> outcomes;
+    QList<YearRows<YearEnrolments>> enrolments;
+    GroupsRead groups;
+    db.visitRows(QStringLiteral("SELECT year_id, student_id, class_group, has_pae, outcome, outcome_comment "
+                                "FROM student_enrollments"),
+        {},
+        [&](const RowValues& row) {
+            const QString student = row.textAt(1);
+            addEnrolment(rowsOf(enrolments, row), student, row, 2, groups);
+            addOutcome(rowsOf(outcomes, row), student, row, 4);
+            return true;
+        });
+    keepOutcomes(outcomes, facts);
+    keepEnrolments(db, enrolments, facts);
     return facts;
 }

@@ -41,4 +41,6 @@ struct StudentEnrolmentFacts
     static StudentEnrolmentFacts readOutcomes(Database& db);
     // The enrolments, their groups and annual paths alone (no outcome).
     static StudentEnrolmentFacts readEnrolments(Database& db);
+    // Both in one pass, each enrolment's student id held once for all of them.
+    static StudentEnrolmentFacts readAll(Database& db);
 };

@@ -24,10 +24,13 @@ QString studentColumns()
         "s.photo_hash, s.photo_local_hash, s.notes, s.created_at, s.is_archived, s.branch, s.is_erasmus");
 }
 
-StudentRoster readRoster(Database& db, const QString& sql, const QVariantList& args, const OptionFilter& filter)
+// `countSql` counts the rows `sql` reads, so that the roster takes its room at once
+// rather than growing through ever larger copies of itself.
+StudentRoster readRoster(
+    Database& db, const QString& sql, const QString& countSql, const QVariantList& args, const OptionFilter& filter)
 {
     StudentRoster roster;
-    roster.students.reserve(db.lastRowCount(sql));
+    roster.students.reserve(db.fetchValue(countSql, args).toLongLong());
     const bool everyOption = filter.active().isEmpty();
     Records::visitDecodable<Student>(db, sql, args, roster.leftOut, [&](Student&& s) {
         if (everyOption || filter.isVisible(s.branch ? std::optional<int>(s.branch->number) : std::nullopt)) {
@@ -44,10 +47,13 @@ StudentRoster readRoster(Database& db, const QString& sql, const QVariantList& a
 
 StudentRoster readYearRoster(Database& db, const QString& yearId, const OptionFilter& filter)
 {
-    const QString sql = QStringLiteral("SELECT ") + studentColumns()
-        + QStringLiteral(" FROM students s JOIN student_enrollments e ON e.student_id = s.id AND e.year_id = ? "
-                         "ORDER BY s.last_name, s.first_name");
-    return readRoster(db, sql, { yearId }, filter);
+    const QString from
+        = QStringLiteral(" FROM students s JOIN student_enrollments e ON e.student_id = s.id AND e.year_id = ?");
+    return readRoster(db,
+        QStringLiteral("SELECT ") + studentColumns() + from + QStringLiteral(" ORDER BY s.last_name, s.first_name"),
+        QStringLiteral("SELECT count(*)") + from,
+        { yearId },
+        filter);
 }
 
 // Runs `part`, leaving `out` empty when it throws.
@@ -92,13 +98,31 @@ Result run(Database& db, const Inputs& inputs)
         }
         return result;
     };
+    const bool outcomesWanted = !inputs.knownOutcomes || *inputs.knownOutcomes != stamp;
+    const bool enrolmentsWanted = !inputs.knownFacts || *inputs.knownFacts != stamp;
+    // The outcomes and the enrolments wanted together are read in one pass, which holds each
+    // student's id once for both; when that pass fails, each is read on its own, so that a
+    // failure of one leaves the other.
+    const auto readBoth = [&](Database& helper) {
+        try {
+            StudentEnrolmentFacts both = StudentEnrolmentFacts::readAll(helper);
+            out.outcomes.emplace(EnrolmentRead { stamp, both });
+            out.facts.emplace(EnrolmentRead { stamp, std::move(both) });
+            return true;
+        } catch (...) {
+            return false;
+        }
+    };
     parts.push_back([&](Database& helper) {
+        if (outcomesWanted && enrolmentsWanted && readBoth(helper)) {
+            return;
+        }
         keepOrEmpty(out.outcomes,
             [&]() { return enrolmentRead(helper, inputs.knownOutcomes, &StudentEnrolmentFacts::readOutcomes); });
-    });
-    parts.push_back([&](Database& helper) {
         keepOrEmpty(out.facts,
             [&]() { return enrolmentRead(helper, inputs.knownFacts, &StudentEnrolmentFacts::readEnrolments); });
+    });
+    parts.push_back([&](Database& helper) {
         keepOrEmpty(out.personal, [&]() {
             return teacher ? StudentsViewModel::personalStudentIds(helper, *teacher, year, std::nullopt, filter)
                            : QSet<QString> {};
@@ -129,7 +153,11 @@ Result run(Database& db, const Inputs& inputs)
 
 StudentRoster allStudents(Database& db, const OptionFilter& filter)
 {
-    return readRoster(db, QStringLiteral("SELECT * FROM students ORDER BY last_name, first_name"), {}, filter);
+    return readRoster(db,
+        QStringLiteral("SELECT * FROM students ORDER BY last_name, first_name"),
+        QStringLiteral("SELECT count(*) FROM students"),
+        {},
+        filter);
 }
 
 } // namespace StudentYearRead
