@@ -92,20 +92,18 @@ std::optional<int> numberOf(const QString& token)
 
 std::optional<CodeShape> shapeOf(const QList<ListRecord>& records)
 {
-    QHash<int, int> counts; // letters * 100 + digits
+    QStringList codes;
+    codes.reserve(records.size());
     for (const ListRecord& r : records) {
         QString compact = r.code;
         compact.remove(QLatin1Char(' '));
-        if (const auto shape = leadingShape(compact); shape && shape->letters + shape->digits >= 4) {
-            ++counts[shape->letters * 100 + shape->digits];
-        }
+        // Letters after a code count as the name's beginning only when the surname
+        // begins with them: codes that end in letters ("AB12CD") stay whole.
+        const auto shape = leadingShape(compact);
+        const qsizetype length = shape ? shape->letters + shape->digits : compact.size();
+        codes.append(r.surname.startsWith(compact.mid(length)) ? compact.left(length) : compact);
     }
-    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
-        if (it.value() >= 2 && 2 * qsizetype(it.value()) > records.size()) {
-            return CodeShape { it.key() / 100, it.key() % 100 };
-        }
-    }
-    return std::nullopt;
+    return CodeShape::dominant(codes, 2, 4);
 }
 
 void endCode(ListRecord& record, const std::optional<CodeShape>& shape)
