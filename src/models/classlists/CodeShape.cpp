@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QHash>
 #include <QList>
 
 namespace {
@@ -128,8 +129,8 @@ std::optional<CodeShape> CodeShape::dominant(const QStringList& codes, int atLea
     // as O.
     QList<CodeShape> candidates;
     for (const QString& code : codes) {
-        if (const auto shape = of(code); shape && shape->letters + shape->digits >= shortest
-            && !candidates.contains(*shape)) {
+        if (const auto shape = of(code);
+            shape && shape->letters + shape->digits >= shortest && !candidates.contains(*shape)) {
             candidates.append(*shape);
         }
     }
@@ -180,7 +181,19 @@ std::optional<CodeShape> CodeShape::dominant(const QStringList& codes, int atLea
             tied = true;
         }
     }
-    if (!best || tied || bestScore.taking < atLeast || 2 * qsizetype(bestScore.taking) <= codes.size()) {
+    // The list's own form comes first: when more codes share another sequence of
+    // letters and digits as read ("GR261A" on most rows), nothing is read to a shape.
+    QHash<QString, int> forms;
+    int commonest = 0;
+    for (const QString& code : codes) {
+        QString form = code;
+        for (QChar& c : form) {
+            c = isCapital(c) ? u'A' : isDigit(c) ? u'9' : u'?';
+        }
+        commonest = std::max(commonest, ++forms[form]);
+    }
+    if (!best || tied || bestScore.exact < commonest || bestScore.taking < atLeast
+        || 2 * qsizetype(bestScore.taking) <= codes.size()) {
         return std::nullopt;
     }
     return best;

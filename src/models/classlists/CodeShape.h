@@ -23,7 +23,8 @@ struct CodeShape
     // the codes that have it and by those read() gives it, except a code that has
     // another shape of the same length as read. Between shapes taken as often, the one
     // more codes have as read, then the one that changes fewer characters; none when
-    // that leaves two.
+    // that leaves two, or when more codes share another sequence of capitals and
+    // digits as read than have the shape ("GR261A", "GR262A", "GR263A" and "GR2644").
     static std::optional<CodeShape> dominant(const QStringList& codes, int atLeast = 3, int shortest = 1);
 
     // `code` read to this shape, place by place: a digit where a letter is due becomes

@@ -97,11 +97,13 @@ std::optional<CodeShape> shapeOf(const QList<ListRecord>& records)
     for (const ListRecord& r : records) {
         QString compact = r.code;
         compact.remove(QLatin1Char(' '));
-        // Letters after a code count as the name's beginning only when the surname
-        // begins with them: codes that end in letters ("AB12CD") stay whole.
+        // Letters after a code count as the name's beginning only when there are two or
+        // more and the surname begins with them: codes that end in letters ("AB12CD",
+        // "GR261A") stay whole.
         const auto shape = leadingShape(compact);
-        const qsizetype length = shape ? shape->letters + shape->digits : compact.size();
-        codes.append(r.surname.startsWith(compact.mid(length)) ? compact.left(length) : compact);
+        const QString tail = shape ? compact.mid(shape->letters + shape->digits) : QString();
+        codes.append(
+            tail.size() >= 2 && r.surname.startsWith(tail) ? compact.left(compact.size() - tail.size()) : compact);
     }
     return CodeShape::dominant(codes, 2, 4);
 }

@@ -473,8 +473,14 @@ TEST(SecretariatListTest, ShortListsReadTheirCodesByTheShapeMostOfThemTake)
             { "AB12CD", "EF34GH", "IJ56KL" },
             { "AB12CD", "EF34GH", "IJ56KL" },
             { false, false, false } },
+        // Most codes end in a letter that looks like a digit: the one code of letters then
+        // digits does not make them its shape.
+        { "codes ending in a look-alike letter",
+            { "GR261A", "GR262A", "GR263A", "GR2644" },
+            { "GR261A", "GR262A", "GR263A", "GR2644" },
+            { false, false, false, false } },
     };
-    const QStringList names { "DUPONT Jean", "LEFÈVRE Inès", "D'ALMEIDA Lotte" };
+    const QStringList names { "DUPONT Jean", "LEFÈVRE Inès", "ANDRÉ Marc", "MARTIN Léa" };
     for (const Case& c : cases) {
         QStringList lines { QStringLiteral("BAC1A - Graphisme") };
         for (qsizetype i = 0; i < c.codes.size(); ++i) {
