@@ -1,6 +1,9 @@
 #include "models/classlists/CodeShape.h"
 
+#include <algorithm>
+
 #include <QHash>
+#include <QList>
 
 namespace {
 
@@ -59,6 +62,37 @@ std::optional<QChar> letterFor(QChar c)
     }
 }
 
+qsizetype differences(const QString& a, const QString& b)
+{
+    qsizetype out = 0;
+    for (qsizetype i = 0; i < a.size() && i < b.size(); ++i) {
+        out += a.at(i) != b.at(i);
+    }
+    return out;
+}
+
+// How many characters reading `code` to `shape` changes (CodeShape::read), a doubled
+// one dropped counting as one; none when the code cannot take the shape.
+std::optional<qsizetype> changesToRead(const QString& code, const CodeShape& shape)
+{
+    const QString direct = shape.fitted(code);
+    if (CodeShape::of(direct) == shape) {
+        return differences(code, direct);
+    }
+    if (code.size() != shape.letters + shape.digits + 1) {
+        return std::nullopt;
+    }
+    std::optional<qsizetype> fewest;
+    for (const QString& shorter : CodeShape::withoutDoubled(code)) {
+        const QString candidate = shape.fitted(shorter);
+        if (CodeShape::of(candidate) == shape) {
+            const qsizetype changes = 1 + differences(shorter, candidate);
+            fewest = fewest ? std::min(*fewest, changes) : changes;
+        }
+    }
+    return fewest;
+}
+
 } // namespace
 
 std::optional<QChar> CodeShape::asLetter(QChar c)
@@ -87,20 +121,82 @@ std::optional<CodeShape> CodeShape::of(const QString& code)
     return CodeShape { int(letters), int(digits) };
 }
 
-std::optional<CodeShape> CodeShape::dominant(const QStringList& codes)
+std::optional<CodeShape> CodeShape::dominant(const QStringList& codes, int atLeast, int shortest)
 {
-    QHash<int, int> counts; // letters * 100 + digits
+    // The shapes the codes have as read, each with the codes that take it once read
+    // place by place. A code that has another shape of the same length as read gives
+    // that one its voice alone: "AB0001" is no four-letter code for reading its zeros
+    // as O.
+    QList<CodeShape> candidates;
     for (const QString& code : codes) {
-        if (const auto shape = of(code)) {
-            ++counts[shape->letters * 100 + shape->digits];
+        if (const auto shape = of(code);
+            shape && shape->letters + shape->digits >= shortest && !candidates.contains(*shape)) {
+            candidates.append(*shape);
         }
     }
-    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
-        if (it.value() >= 3 && 2 * qsizetype(it.value()) > codes.size()) {
-            return CodeShape { it.key() / 100, it.key() % 100 };
+    struct Score
+    {
+        int taking = 0;
+        int exact = 0;
+        // Characters read as their look-alikes, fewer being better.
+        qsizetype changes = 0;
+
+        bool operator==(const Score& other) const = default;
+        bool beats(const Score& other) const
+        {
+            if (taking != other.taking) {
+                return taking > other.taking;
+            }
+            if (exact != other.exact) {
+                return exact > other.exact;
+            }
+            return changes < other.changes;
+        }
+    };
+    std::optional<CodeShape> best;
+    Score bestScore;
+    bool tied = false;
+    for (const CodeShape& candidate : candidates) {
+        Score score;
+        for (const QString& code : codes) {
+            const std::optional<CodeShape> own = of(code);
+            if (own == candidate) {
+                ++score.taking;
+                ++score.exact;
+                continue;
+            }
+            if (own && own->letters + own->digits == candidate.letters + candidate.digits) {
+                continue;
+            }
+            if (const std::optional<qsizetype> changes = changesToRead(code, candidate)) {
+                ++score.taking;
+                score.changes += *changes;
+            }
+        }
+        if (!best || score.beats(bestScore)) {
+            best = candidate;
+            bestScore = score;
+            tied = false;
+        } else if (score == bestScore) {
+            tied = true;
         }
     }
-    return std::nullopt;
+    // The list's own form comes first: when more codes share another sequence of
+    // letters and digits as read ("GR261A" on most rows), nothing is read to a shape.
+    QHash<QString, int> forms;
+    int commonest = 0;
+    for (const QString& code : codes) {
+        QString form = code;
+        for (QChar& c : form) {
+            c = isCapital(c) ? u'A' : isDigit(c) ? u'9' : u'?';
+        }
+        commonest = std::max(commonest, ++forms[form]);
+    }
+    if (!best || tied || bestScore.exact < commonest || bestScore.taking < atLeast
+        || 2 * qsizetype(bestScore.taking) <= codes.size()) {
+        return std::nullopt;
+    }
+    return best;
 }
 
 QString CodeShape::fitted(const QString& code) const

@@ -18,8 +18,14 @@ struct CodeShape
 
     // The shape of a code made of capitals then digits; none for any other code.
     static std::optional<CodeShape> of(const QString& code);
-    // The shape more than half of the codes have, when at least three codes have it.
-    static std::optional<CodeShape> dominant(const QStringList& codes);
+    // The shape more than half of the codes take, when at least `atLeast` take it: a
+    // shape one of the codes has as read (of at least `shortest` characters), taken by
+    // the codes that have it and by those read() gives it, except a code that has
+    // another shape of the same length as read. Between shapes taken as often, the one
+    // more codes have as read, then the one that changes fewer characters; none when
+    // that leaves two, or when more codes share another sequence of capitals and
+    // digits as read than have the shape ("GR261A", "GR262A", "GR263A" and "GR2644").
+    static std::optional<CodeShape> dominant(const QStringList& codes, int atLeast = 3, int shortest = 1);
 
     // `code` read to this shape, place by place: a digit where a letter is due becomes
     // its letter (0 → O, 1 → I, 4 → A, 5 → S, 8 → B, 2 → Z, 6 → G), a letter where a

@@ -92,20 +92,20 @@ std::optional<int> numberOf(const QString& token)
 
 std::optional<CodeShape> shapeOf(const QList<ListRecord>& records)
 {
-    QHash<int, int> counts; // letters * 100 + digits
+    QStringList codes;
+    codes.reserve(records.size());
     for (const ListRecord& r : records) {
         QString compact = r.code;
         compact.remove(QLatin1Char(' '));
-        if (const auto shape = leadingShape(compact); shape && shape->letters + shape->digits >= 4) {
-            ++counts[shape->letters * 100 + shape->digits];
-        }
+        // Letters after a code count as the name's beginning only when there are two or
+        // more and the surname begins with them: codes that end in letters ("AB12CD",
+        // "GR261A") stay whole.
+        const auto shape = leadingShape(compact);
+        const QString tail = shape ? compact.mid(shape->letters + shape->digits) : QString();
+        codes.append(
+            tail.size() >= 2 && r.surname.startsWith(tail) ? compact.left(compact.size() - tail.size()) : compact);
     }
-    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
-        if (it.value() >= 2 && 2 * qsizetype(it.value()) > records.size()) {
-            return CodeShape { it.key() / 100, it.key() % 100 };
-        }
-    }
-    return std::nullopt;
+    return CodeShape::dominant(codes, 2, 4);
 }
 
 void endCode(ListRecord& record, const std::optional<CodeShape>& shape)

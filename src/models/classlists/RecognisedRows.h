@@ -13,9 +13,9 @@
 // code ends, and which lines hold a student code though they have no row's form.
 namespace RecognisedRows {
 
-// The shape of at least four characters more than half of the records' codes have,
-// when at least two have it; a code followed by letters ("GR2614VAN") counts by its
-// code.
+// The shape of at least four characters more than half of the records' codes take
+// (CodeShape::dominant), when at least two take it; a code followed by the letters
+// its surname begins with ("GR2614VAN - VAN DER BERG") counts by its code.
 std::optional<CodeShape> shapeOf(const QList<ListRecord>& records);
 
 // The record's code ends where its names begin: the letters after a code of the

@@ -431,6 +431,11 @@ SecretariatList SecretariatList::parse(const QStringList& lines, Source source)
         if (gaveRow || headings) {
             continue;
         }
+        // The heading of a later page is the same list's: no row, and nothing left out.
+        if (list.heading && !fragments.isEmpty()
+            && (headingIn(fragments.first()) || (recognised && headingReadAsCodes(fragments.first())))) {
+            continue;
+        }
         if (!list.heading && !fragments.isEmpty()) {
             if (const auto found = headingIn(fragments.first())) {
                 list.heading = fragments.first();

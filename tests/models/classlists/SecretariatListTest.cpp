@@ -389,6 +389,8 @@ TEST(SecretariatListTest, EveryStudentOfAShortRecognisedListIsARow)
         // The option cut to its first letter.
         { "7 GR26O7 - MOREAU Inès G", 7, "GR2607", "Moreau", "Inès" },
         { "8 GR2608 - ROUSSEAU Noémie GP", 8, "GR2608", "Rousseau", "Noémie" },
+        // The next page's heading, misread.
+        { "BACL1A - Graphisme" },
         // A character read twice.
         { "9 GR26O09 - SIMON Nina GP", 9, "GR2609", "Simon", "Nina" },
         // A code that cannot take the list's shape: as read, to be checked.
@@ -435,6 +437,67 @@ TEST(SecretariatListTest, EveryStudentOfAShortRecognisedListIsARow)
     EXPECT_EQ(three.rows[1].lastName, QStringLiteral("Van Der Berg"));
     EXPECT_EQ(three.rows[2].code, QStringLiteral("GR2603"));
     EXPECT_EQ(three.levelDigit, 2);
+}
+
+// Short recognised lists whose codes were read with look-alikes (0 and O, 1 and I, 5
+// and S, 4 and A...) in places of either kind: the shape most of the codes take says
+// which kind stands in each place. A code that cannot take it stays as read, to be
+// checked, and codes of another form than letters then digits are left alone.
+TEST(SecretariatListTest, ShortListsReadTheirCodesByTheShapeMostOfThemTake)
+{
+    struct Case
+    {
+        const char* name;
+        QStringList codes; // as recognised, one row each
+        QStringList read;
+        QList<bool> offShape;
+    };
+    const QList<Case> cases {
+        { "a digit read twice, a letter read as a digit",
+            { "GR2601", "SO00514", "1A1045" },
+            { "GR2601", "SO0514", "IA1045" },
+            { false, false, false } },
+        { "a code that looks like another shape of the same length",
+            { "GR2601", "S00514", "1A1045" },
+            { "GR2601", "SO0514", "IA1045" },
+            { false, false, false } },
+        { "letters read as digits, digits as letters",
+            { "5I0415", "OAI5O4", "AS4150" },
+            { "SI0415", "OA1504", "AS4150" },
+            { false, false, false } },
+        { "one code that cannot take the shape",
+            { "GR2601", "SO00514", "IAX045" },
+            { "GR2601", "SO0514", "IAX045" },
+            { false, false, true } },
+        { "codes ending in letters",
+            { "AB12CD", "EF34GH", "IJ56KL" },
+            { "AB12CD", "EF34GH", "IJ56KL" },
+            { false, false, false } },
+        // Most codes end in a letter that looks like a digit: the one code of letters then
+        // digits does not make them its shape.
+        { "codes ending in a look-alike letter",
+            { "GR261A", "GR262A", "GR263A", "GR2644" },
+            { "GR261A", "GR262A", "GR263A", "GR2644" },
+            { false, false, false, false } },
+    };
+    const QStringList names { "DUPONT Jean", "LEFÈVRE Inès", "ANDRÉ Marc", "MARTIN Léa" };
+    for (const Case& c : cases) {
+        QStringList lines { QStringLiteral("BAC1A - Graphisme") };
+        for (qsizetype i = 0; i < c.codes.size(); ++i) {
+            lines.append(QStringLiteral("%1 %2 - %3").arg(i + 1).arg(c.codes.at(i), names.at(i)));
+        }
+        const SecretariatList list = SecretariatList::parse(lines, SecretariatList::Source::Recognised);
+        ASSERT_EQ(list.rows.size(), c.codes.size()) << c.name;
+        for (qsizetype i = 0; i < c.codes.size(); ++i) {
+            EXPECT_EQ(list.rows.at(i).code, c.read.at(i)) << c.name;
+            EXPECT_EQ(list.rows.at(i).codeOffShape, c.offShape.at(i)) << c.name << ": " << c.codes.at(i).toStdString();
+        }
+    }
+
+    EXPECT_EQ(CodeShape::dominant({ "GR2601", "SO00514", "1A1045" }), (CodeShape { 2, 4 }));
+    EXPECT_EQ(CodeShape::dominant({ "GR2601", "S00514", "1A1045" }, 2), (CodeShape { 2, 4 }));
+    // Zeros that could be read as O do not make four-letter codes of two-letter ones.
+    EXPECT_EQ(CodeShape::dominant({ "AB0001", "CD0002", "GHIJ01", "KLMN0O" }), std::nullopt);
 }
 
 // The option's code at the end of the rows, as recognition reads it: the same on every
