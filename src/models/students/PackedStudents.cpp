@@ -75,7 +75,10 @@ struct PackedStudents::Data
 
     std::vector<Row> rows;
     std::vector<QByteArray> chunks;
-    QHash<std::uint32_t, Ends> longEnds;
+    // By where the row's texts start, which stays when the rows are sorted.
+    QHash<std::uint64_t, Ends> longEnds;
+
+    static std::uint64_t place(const Row& row) { return (std::uint64_t(row.chunk) << 32) | row.offset; }
     QList<ClassGroup> groups;
     QHash<QString, int> groupIndex;
     // The rows in the order of their ids' bytes, once finished.
@@ -87,7 +90,7 @@ struct PackedStudents::Data
         std::uint32_t start = 0;
         std::uint32_t end = 0;
         if (row.flags & kLong) {
-            const Ends& ends = *longEnds.constFind(std::uint32_t(&row - rows.data()));
+            const Ends& ends = *longEnds.constFind(place(row));
             start = text == 0 ? 0 : ends[size_t(text - 1)];
             end = ends[size_t(text)];
         } else {
@@ -172,9 +175,24 @@ void PackedStudents::append(const Student& s)
     row.flags = (s.isArchived ? kArchived : 0) | (s.isErasmus ? kErasmus : 0);
     if (total > 0xFFFF) {
         row.flags |= kLong;
-        data.longEnds.insert(std::uint32_t(data.rows.size()), ends);
+        data.longEnds.insert(Data::place(row), ends);
     }
     data.rows.push_back(row);
+    data.indexed = false;
+}
+
+void PackedStudents::sortByNames()
+{
+    Data& data = detach();
+    const auto key = [&data](const Data::Row& row, Text text) { return data.bytes(row, int(text)); };
+    std::sort(data.rows.begin(), data.rows.end(), [&key](const Data::Row& a, const Data::Row& b) {
+        for (const Text text : { Text::LastName, Text::FirstName, Text::Id }) {
+            if (const int c = compareBytes(key(a, text), key(b, text)); c != 0) {
+                return c < 0;
+            }
+        }
+        return false;
+    });
     data.indexed = false;
 }
 

@@ -51,6 +51,9 @@ public:
 
     void reserve(qsizetype rows);
     void append(const Student& student);
+    // Orders the students by last name then first name, as stored (the order of their
+    // bytes: SQLite's own order of texts), then by id.
+    void sortByNames();
     // Makes the lookups by id quick; called once the last student is appended (they
     // work without it, going through every row).
     void finish();

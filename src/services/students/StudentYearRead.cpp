@@ -37,6 +37,9 @@ StudentRoster readRoster(
             roster.students.append(s);
         }
     });
+    // Sorted here rather than by the statement, which would hold every row in SQLite's
+    // sorter until the last one is read.
+    roster.students.sortByNames();
     roster.students.finish();
     roster.keys = StudentNameKeys(roster.students);
     for (const QString& reason : std::as_const(roster.leftOut)) {
@@ -50,7 +53,7 @@ StudentRoster readYearRoster(Database& db, const QString& yearId, const OptionFi
     const QString from
         = QStringLiteral(" FROM students s JOIN student_enrollments e ON e.student_id = s.id AND e.year_id = ?");
     return readRoster(db,
-        QStringLiteral("SELECT ") + studentColumns() + from + QStringLiteral(" ORDER BY s.last_name, s.first_name"),
+        QStringLiteral("SELECT ") + studentColumns() + from,
         QStringLiteral("SELECT count(*)") + from,
         { yearId },
         filter);
@@ -154,7 +157,7 @@ Result run(Database& db, const Inputs& inputs)
 StudentRoster allStudents(Database& db, const OptionFilter& filter)
 {
     return readRoster(db,
-        QStringLiteral("SELECT * FROM students ORDER BY last_name, first_name"),
+        QStringLiteral("SELECT * FROM students"),
         QStringLiteral("SELECT count(*) FROM students"),
         {},
         filter);

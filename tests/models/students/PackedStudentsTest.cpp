@@ -117,3 +117,27 @@ TEST(PackedStudentsTest, LooksUpByIdAndCopiesStandApart)
     EXPECT_TRUE(packed.contains(QStringLiteral("new")));
     EXPECT_EQ(copy.find(QStringLiteral("id-5"))->id, QStringLiteral("id-5"));
 }
+
+// Sorting orders by last name, first name, then id, as SQLite orders texts; a row whose
+// texts are long keeps them through the sort.
+TEST(PackedStudentsTest, SortsByNamesThenIdKeepingLongRows)
+{
+    Student longOne = bare(QStringLiteral("z-long"), QStringLiteral("Adam"));
+    longOne.notes = QString(40000, QChar(u'è'));
+    Student b1 = bare(QStringLiteral("b1"), QStringLiteral("Bernard"));
+    b1.firstName = QStringLiteral("Anne");
+    Student b2 = bare(QStringLiteral("b0"), QStringLiteral("Bernard"));
+    b2.firstName = QStringLiteral("Anne");
+    Student accented = bare(QStringLiteral("e"), QStringLiteral("Émile"));
+    PackedStudents packed(QList<Student> { accented, b1, bare(QStringLiteral("c"), QStringLiteral("Bernard")), longOne, b2 });
+    packed.sortByNames();
+    packed.finish();
+
+    QStringList ids;
+    for (const Student& s : packed) {
+        ids << s.id;
+    }
+    EXPECT_EQ(ids, (QStringList { "z-long", "c", "b0", "b1", "e" })) << "an empty first name first, bytes order puts É last";
+    EXPECT_EQ(packed.find(QStringLiteral("z-long"))->notes, longOne.notes);
+    EXPECT_EQ(*packed.indexOf(QStringLiteral("e")), 4);
+}
