@@ -171,7 +171,7 @@ YearLoad referenceLoad(sqlite3* db, const QString& yearId, const QString& teache
         "s.street_address, s.zip_code, s.city, s.country, e.class_group, s.gender, s.pronouns, s.photo_path, "
         "s.photo_hash, s.photo_local_hash, s.notes, s.created_at, s.is_archived, s.branch, s.is_erasmus "
         "FROM students s JOIN student_enrollments e ON e.student_id = s.id AND e.year_id = ? "
-        "ORDER BY s.last_name, s.first_name",
+        "ORDER BY s.last_name, s.first_name, s.id",
         { yearId },
         [&rows](sqlite3_stmt* st) {
             PlainStudent& s = rows.emplaceBack();
@@ -384,9 +384,10 @@ void BM_StudentsYearLoad(benchmark::State& state)
             auto store = f.makeStore();
             BenchSchool::waitInLoop(store->loadStudents());
             YearLoad out;
-            out.roster.reserve(store->students().size());
-            for (const Student& s : store->students()) {
-                out.roster.append(s.id);
+            const PackedStudents& roster = store->students();
+            out.roster.reserve(roster.size());
+            for (qsizetype i = 0; i < roster.size(); ++i) {
+                out.roster.append(roster.id(i));
             }
             out.facts = store->enrolmentFacts();
             out.personal = store->personalTeacherStudentIds();

@@ -37,22 +37,6 @@ void ReadHelpers::mapForReads(Database& db)
     db.execute(QStringLiteral("PRAGMA mmap_size = 4294967296"));
 }
 
-void ReadHelpers::releaseMappedPages()
-{
-    for (const std::unique_ptr<Database>& db : m_connections) {
-        if (!db || !db->isOpen() || db->isInTransaction()) {
-            continue;
-        }
-        try {
-            // SQLite drops its map when the bound changes and maps the file again on the next read.
-            db->execute(QStringLiteral("PRAGMA mmap_size = 0"));
-            mapForReads(*db);
-        } catch (...) {
-            // a helper that keeps its map only keeps its pages counted
-        }
-    }
-}
-
 int ReadHelpers::countFor(int most)
 {
     return std::clamp(QThread::idealThreadCount() - 1, 0, most);
@@ -159,10 +143,6 @@ void Database::runTogether(const std::vector<std::function<void(Database&)>>& pa
     }
     for (std::thread& thread : threads) {
         thread.join();
-    }
-    if (!held.empty()) {
-        held.clear();
-        m_helpers->releaseMappedPages();
     }
     for (const std::exception_ptr& error : errors) {
         if (error) {

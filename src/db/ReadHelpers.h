@@ -39,12 +39,6 @@ public:
     // mapped page stops the process instead of failing the statement, as it already would
     // on the read-only connections that map the same file.
     static void mapForReads(Database& db);
-    // Lets go of the pages the open helpers' maps hold, once their parts ended. The pages
-    // stay in the system's cache of the file, but they no longer count as this process's
-    // memory once for each helper that read them (every helper maps the whole file), and
-    // the system takes them back more readily. The next read maps them again, at the cost
-    // of a page fault per page and no copy.
-    void releaseMappedPages();
 
 private:
     QString m_path;
