@@ -205,10 +205,12 @@ QList<qsizetype> courseStarts(const QList<Evaluation>& evaluations)
     return starts;
 }
 
+// A student's attendance records of the year: far below what 32 bits hold, and every
+// worker keeps one per student.
 struct Count
 {
-    qint64 records = 0;
-    qint64 absent = 0;
+    qint32 records = 0;
+    qint32 absent = 0;
 };
 
 // What one worker finds, by student number.
