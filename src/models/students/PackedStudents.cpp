@@ -5,6 +5,8 @@
 
 #include <QHash>
 
+#include "models/common/TextRules.h"
+
 namespace {
 
 using Text = PackedStudents::Text;
@@ -248,16 +250,6 @@ Student PackedStudents::at(qsizetype i) const
     return s;
 }
 
-QList<Student> PackedStudents::toList() const
-{
-    QList<Student> out;
-    out.reserve(size());
-    for (qsizetype i = 0; i < size(); ++i) {
-        out.append(at(i));
-    }
-    return out;
-}
-
 QByteArrayView PackedStudents::utf8(qsizetype i, Text text) const
 {
     return d->bytes(d->rows[size_t(i)], int(text));
@@ -277,10 +269,10 @@ QString PackedStudents::text(qsizetype i, Text text) const
 QString PackedStudents::effectiveFirstName(qsizetype i) const
 {
     if (has(i, Text::ChosenFirstName)) {
-        Student chosen;
-        chosen.chosenFirstName = text(i, Text::ChosenFirstName);
-        chosen.firstName = text(i, Text::FirstName);
-        return chosen.effectiveFirstName();
+        const QString chosen = TextRules::trimHorizontal(text(i, Text::ChosenFirstName));
+        if (!chosen.isEmpty()) {
+            return chosen;
+        }
     }
     return text(i, Text::FirstName);
 }
@@ -288,12 +280,6 @@ QString PackedStudents::effectiveFirstName(qsizetype i) const
 bool PackedStudents::isArchived(qsizetype i) const
 {
     return d->rows[size_t(i)].flags & kArchived;
-}
-
-std::optional<int> PackedStudents::branchNumber(qsizetype i) const
-{
-    const std::int32_t branch = d->rows[size_t(i)].branch;
-    return branch != 0 ? std::optional<int>(branch) : std::nullopt;
 }
 
 int PackedStudents::groupIndex(qsizetype i) const

@@ -62,7 +62,6 @@ public:
     bool isEmpty() const { return size() == 0; }
     Student at(qsizetype i) const;
     Student first() const { return at(0); }
-    QList<Student> toList() const;
 
     // The text as stored, in UTF-8; empty for an absent text.
     QByteArrayView utf8(qsizetype i, Text text) const;
@@ -72,7 +71,6 @@ public:
     // As Student::effectiveFirstName().
     QString effectiveFirstName(qsizetype i) const;
     bool isArchived(qsizetype i) const;
-    std::optional<int> branchNumber(qsizetype i) const;
     // The student's group: an index in groups(), -1 for none.
     int groupIndex(qsizetype i) const;
     const QList<ClassGroup>& groups() const;

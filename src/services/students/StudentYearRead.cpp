@@ -24,8 +24,8 @@ QString studentColumns()
         "s.photo_hash, s.photo_local_hash, s.notes, s.created_at, s.is_archived, s.branch, s.is_erasmus");
 }
 
-// `countSql` counts the rows `sql` reads, so that the roster takes its room at once
-// rather than growing through ever larger copies of itself.
+// `countSql` counts the rows `sql` reads, or a few more (from an index alone), so that the
+// roster takes its room at once rather than growing through ever larger copies of itself.
 StudentRoster readRoster(
     Database& db, const QString& sql, const QString& countSql, const QVariantList& args, const OptionFilter& filter)
 {
@@ -50,11 +50,10 @@ StudentRoster readRoster(
 
 StudentRoster readYearRoster(Database& db, const QString& yearId, const OptionFilter& filter)
 {
-    const QString from
-        = QStringLiteral(" FROM students s JOIN student_enrollments e ON e.student_id = s.id AND e.year_id = ?");
     return readRoster(db,
-        QStringLiteral("SELECT ") + studentColumns() + from,
-        QStringLiteral("SELECT count(*)") + from,
+        QStringLiteral("SELECT ") + studentColumns()
+            + QStringLiteral(" FROM students s JOIN student_enrollments e ON e.student_id = s.id AND e.year_id = ?"),
+        QStringLiteral("SELECT count(*) FROM student_enrollments WHERE year_id = ?"),
         { yearId },
         filter);
 }

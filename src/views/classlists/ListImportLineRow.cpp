@@ -1,7 +1,6 @@
 #include "views/classlists/ListImportLineRow.h"
 
 #include <QCheckBox>
-#include <QEvent>
 #include <QFontDatabase>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -168,39 +167,7 @@ ListImportLineRow::ListImportLineRow(const ListImportLine& line, QWidget* parent
     m_dim = new QGraphicsOpacityEffect(this);
     m_dim->setOpacity(kDimmedOpacity);
     setGraphicsEffect(m_dim);
-    frameFields();
     refresh();
-}
-
-void ListImportLineRow::changeEvent(QEvent* event)
-{
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange) {
-        frameFields();
-    }
-}
-
-// The list's ground is the base colour its fields have: in the dark appearance the
-// style's own frame of a field does not show on it, so the fields get a border drawn
-// halfway between the ground and the secondary text.
-void ListImportLineRow::frameFields()
-{
-    QString sheet;
-    if (Colours::isDark(palette())) {
-        const QColor ground = palette().color(QPalette::Base);
-        const QColor secondary = Colours::secondary(palette());
-        const QColor border((ground.red() + secondary.red()) / 2,
-            (ground.green() + secondary.green()) / 2,
-            (ground.blue() + secondary.blue()) / 2);
-        sheet = QStringLiteral("QLineEdit { border: 1px solid %1; border-radius: 3px; padding: 1px 2px; }"
-                               "QLineEdit:focus { border-color: %2; }")
-                    .arg(border.name(), palette().color(QPalette::Highlight).name());
-    }
-    for (QLineEdit* field : { m_code, m_lastName, m_firstName }) {
-        if (field && field->styleSheet() != sheet) {
-            field->setStyleSheet(sheet);
-        }
-    }
 }
 
 bool ListImportLineRow::isDimmed() const

@@ -54,12 +54,8 @@ Q_SIGNALS:
     // the row is to be read and matched again.
     void rowCorrected(int lineId, const QString& code, const QString& lastName, const QString& firstName);
 
-protected:
-    void changeEvent(QEvent* event) override;
-
 private:
     QWidget* buildNames(QWidget* parent);
-    void frameFields();
     QWidget* buildStatusRow(QWidget* parent);
     void refresh();
     void onIncludedToggled(bool on);

@@ -88,8 +88,8 @@ TEST(PackedStudentsTest, EveryFieldComesBackAsItWentIn)
     EXPECT_EQ(packed.at(2).classGroup->rawValue(), QStringLiteral("BAC1a"));
     EXPECT_EQ(packed.effectiveFirstName(0), QStringLiteral("Aïssa"));
     EXPECT_EQ(packed.groups().size(), 2) << "one entry per distinct group";
-    EXPECT_EQ(packed.branchNumber(0), 3);
-    EXPECT_EQ(packed.branchNumber(1), std::nullopt);
+    EXPECT_EQ(packed.at(0).branch, Branch { 3 });
+    EXPECT_FALSE(packed.at(1).branch.has_value());
 }
 
 // Lookups by id find each student, before and after finish(), and miss what is absent;
