@@ -342,42 +342,12 @@ bool StudentHeader::eventFilter(QObject* watched, QEvent* event)
         }
     }
     if (watched == m_avatar && m_canEdit) {
-        switch (event->type()) {
-        case QEvent::Enter:
-            m_avatar->setOverlay(PersonAvatarView::Overlay::Choose);
-            break;
-        case QEvent::Leave:
-        case QEvent::DragLeave:
-            m_avatar->setOverlay(PersonAvatarView::Overlay::None);
-            break;
-        case QEvent::MouseButtonRelease:
-            if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-                Q_EMIT choosePhotoRequested();
-                return true;
-            }
-            break;
-        case QEvent::ContextMenu:
-            m_menu->popup(static_cast<QContextMenuEvent*>(event)->globalPos());
+        PersonAvatarView::PortraitGestures gestures;
+        gestures.choose = [this]() { Q_EMIT choosePhotoRequested(); };
+        gestures.menu = [this](const QPoint& at) { m_menu->popup(at); };
+        gestures.receive = [this](const QMimeData* data) { return m_drops->receive(data); };
+        if (m_avatar->handlePortraitEvent(event, gestures)) {
             return true;
-        case QEvent::DragEnter: {
-            auto* drag = static_cast<QDragEnterEvent*>(event);
-            if (DroppedImageReceiver::canAccept(drag->mimeData())) {
-                drag->acceptProposedAction();
-                m_avatar->setOverlay(PersonAvatarView::Overlay::Drop);
-            }
-            return true;
-        }
-        case QEvent::Drop: {
-            auto* drop = static_cast<QDropEvent*>(event);
-            m_avatar->setOverlay(
-                m_avatar->underMouse() ? PersonAvatarView::Overlay::Choose : PersonAvatarView::Overlay::None);
-            if (m_drops->receive(drop->mimeData())) {
-                drop->acceptProposedAction();
-            }
-            return true;
-        }
-        default:
-            break;
         }
     }
     return QWidget::eventFilter(watched, event);

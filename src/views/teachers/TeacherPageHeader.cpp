@@ -256,23 +256,9 @@ bool TeacherPageHeader::eventFilter(QObject* watched, QEvent* event)
     if (watched != m_avatar || !m_access.canEditShared(QStringLiteral("teachers"), m_teacherId)) {
         return QWidget::eventFilter(watched, event);
     }
-    switch (event->type()) {
-    // The avatar says what it would do: choose a portrait under the pointer, take the
-    // image dragged over it.
-    case QEvent::Enter:
-        m_avatar->setOverlay(PersonAvatarView::Overlay::Choose);
-        break;
-    case QEvent::Leave:
-    case QEvent::DragLeave:
-        m_avatar->setOverlay(PersonAvatarView::Overlay::None);
-        break;
-    case QEvent::MouseButtonRelease:
-        if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-            selectPortrait();
-            return true;
-        }
-        break;
-    case QEvent::ContextMenu: {
+    PersonAvatarView::PortraitGestures gestures;
+    gestures.choose = [this]() { selectPortrait(); };
+    gestures.menu = [this](const QPoint& at) {
         auto* menu = new QMenu(this);
         menu->setAttribute(Qt::WA_DeleteOnClose);
         QAction* choose = menu->addAction(QStringLiteral("Choisir une photo…"));
@@ -284,21 +270,9 @@ bool TeacherPageHeader::eventFilter(QObject* watched, QEvent* event)
             remove->setObjectName(QStringLiteral("teachers.detail.avatar-remove"));
             connect(remove, &QAction::triggered, this, &TeacherPageHeader::confirmPhotoRemoval);
         }
-        menu->popup(static_cast<QContextMenuEvent*>(event)->globalPos());
-        return true;
-    }
-    case QEvent::DragEnter: {
-        auto* drag = static_cast<QDragEnterEvent*>(event);
-        if (DroppedImageReceiver::canAccept(drag->mimeData())) {
-            drag->acceptProposedAction();
-            m_avatar->setOverlay(PersonAvatarView::Overlay::Drop);
-        }
-        return true;
-    }
-    case QEvent::Drop: {
-        auto* drop = static_cast<QDropEvent*>(event);
-        m_avatar->setOverlay(
-            m_avatar->underMouse() ? PersonAvatarView::Overlay::Choose : PersonAvatarView::Overlay::None);
+        menu->popup(at);
+    };
+    gestures.receive = [this](const QMimeData* data) {
         auto* receiver = new DroppedImageReceiver(this);
         connect(receiver, &DroppedImageReceiver::imageReady, this, [this, receiver](const QString& path) {
             receiver->deleteLater();
@@ -306,15 +280,14 @@ bool TeacherPageHeader::eventFilter(QObject* watched, QEvent* event)
                 runAction(StoreDroppedPhoto, *t, path, LoadGuard::watch(this));
             }
         });
-        if (receiver->receive(drop->mimeData())) {
-            drop->acceptProposedAction();
-        } else {
-            receiver->deleteLater();
+        if (receiver->receive(data)) {
+            return true;
         }
+        receiver->deleteLater();
+        return false;
+    };
+    if (m_avatar->handlePortraitEvent(event, gestures)) {
         return true;
-    }
-    default:
-        break;
     }
     return QWidget::eventFilter(watched, event);
 }

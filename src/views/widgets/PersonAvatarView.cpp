@@ -2,13 +2,17 @@
 
 #include <algorithm>
 
+#include <QContextMenuEvent>
+#include <QDropEvent>
 #include <QFileInfo>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 
 #include "services/core/ApplicationFolder.h"
 #include "views/style/Colours.h"
 #include "views/style/Icons.h"
+#include "views/widgets/DroppedImage.h"
 
 PersonAvatarView::PersonAvatarView(QWidget* parent)
     : QWidget(parent)
@@ -145,4 +149,46 @@ void PersonAvatarView::paintEvent(QPaintEvent*)
     const QRect mark((width() - side) / 2, (height() - side) / 2, side, side);
     Icons::drawn(drop ? QStringLiteral("arrow.down.circle.fill") : QStringLiteral("photo.fill"), Qt::white)
         .paint(&painter, mark);
+}
+
+bool PersonAvatarView::handlePortraitEvent(QEvent* event, const PortraitGestures& gestures)
+{
+    switch (event->type()) {
+    // The avatar says what it would do: choose a portrait under the pointer, take the
+    // image dragged over it.
+    case QEvent::Enter:
+        setOverlay(Overlay::Choose);
+        return false;
+    case QEvent::Leave:
+    case QEvent::DragLeave:
+        setOverlay(Overlay::None);
+        return false;
+    case QEvent::MouseButtonRelease:
+        if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+            gestures.choose();
+            return true;
+        }
+        return false;
+    case QEvent::ContextMenu:
+        gestures.menu(static_cast<QContextMenuEvent*>(event)->globalPos());
+        return true;
+    case QEvent::DragEnter: {
+        auto* drag = static_cast<QDragEnterEvent*>(event);
+        if (DroppedImageReceiver::canAccept(drag->mimeData())) {
+            drag->acceptProposedAction();
+            setOverlay(Overlay::Drop);
+        }
+        return true;
+    }
+    case QEvent::Drop: {
+        auto* drop = static_cast<QDropEvent*>(event);
+        setOverlay(underMouse() ? Overlay::Choose : Overlay::None);
+        if (gestures.receive(drop->mimeData())) {
+            drop->acceptProposedAction();
+        }
+        return true;
+    }
+    default:
+        return false;
+    }
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <optional>
 
 #include <QColor>
@@ -13,6 +15,8 @@ class QPainter;
 // The round picture of a student or a teacher: the portrait when one can be read,
 // else the initials on a coloured disc. The caller gives everything; the view
 // decides nothing about the person. Exactly `size` by `size` pixels.
+class QMimeData;
+
 class PersonAvatarView : public QWidget
 {
     Q_OBJECT
@@ -37,6 +41,18 @@ public:
     };
     void setOverlay(Overlay overlay);
     Overlay overlay() const { return m_overlay; }
+
+    // What an avatar whose portrait may be changed does with the user's gestures.
+    struct PortraitGestures
+    {
+        std::function<void()> choose; // a left click
+        std::function<void(const QPoint& globalPos)> menu; // the context menu
+        std::function<bool(const QMimeData* data)> receive; // a drop; true when it is taken
+    };
+    // Handles one of the avatar's events for an owner that lets the portrait change: the
+    // overlay follows the pointer and the image dragged over it. True when the event is
+    // taken.
+    bool handlePortraitEvent(QEvent* event, const PortraitGestures& gestures);
 
     QString initials() const { return m_initials; }
     int avatarSize() const { return m_size; }
