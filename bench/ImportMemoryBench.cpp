@@ -8,9 +8,9 @@
 // resident size up to the end of the import), `peak_MB` (the same once the store is
 // loaded), `import_anon_MB` and `anon_MB` (the same without the pages of the database
 // file that its connections map and read from, which the system's file cache holds and
-// which count once for each connection that read them), `preview_s`, `import_s`, `reload_s`, `rows` (students created), `roster`
-// (students the store holds), `file_MB`. With QB_BENCH_QUICK=1, as make bench-quick sets
-// it, the file holds a twentieth of the rows (82,500), so that the run ends in about a minute.
+// which count once for each connection that read them), `preview_s`, `import_s`, `reload_s`, `rows` (students created),
+// `roster` (students the store holds), `file_MB`. With QB_BENCH_QUICK=1, as make bench-quick sets it, the file holds a
+// twentieth of the rows (82,500), so that the run ends in about a minute.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -107,12 +107,13 @@ int runChild(const QString& csv)
     if (!file.open(QIODevice::ReadOnly)) {
         return 2;
     }
-    // Kept to the end, as the pane keeps the file it previewed until "Nouvel import".
-    const CsvImportFile previewed = CsvImportFile::fromBytes(file.readAll());
+    // Kept until the import ends, as the pane keeps the file it previewed.
+    CsvImportFile previewed = CsvImportFile::fromFile(file);
     const double preview = seconds(clock);
     clock.restart();
     ImportResult result;
     BenchSchool::waitInLoop(importInto(&imports, previewed, &result));
+    previewed.bytes = QByteArray();
     const double import = seconds(clock);
     const double importPeak = PeakMemory::peakMiB();
     const double importAnonymous = anonymous.peakMiB();
@@ -155,15 +156,9 @@ void BM_ImportThenReload(benchmark::State& state)
         state.SetIterationTime(seconds(clock));
         answer = child.readAllStandardOutput().trimmed().split(' ');
     }
-    const char* const names[] = { "import_peak_MB",
-        "peak_MB",
-        "import_anon_MB",
-        "anon_MB",
-        "preview_s",
-        "import_s",
-        "reload_s",
-        "rows",
-        "roster" };
+    const char* const names[] = {
+        "import_peak_MB", "peak_MB", "import_anon_MB", "anon_MB", "preview_s", "import_s", "reload_s", "rows", "roster"
+    };
     for (int i = 0; i < 9; ++i) {
         state.counters[names[i]] = answer.value(i).toDouble();
     }

@@ -103,36 +103,19 @@ struct YearLoad
     }
 };
 
-qsizetype countOf(const QHash<QString, QSet<QString>>& perYear)
-{
-    qsizetype n = 0;
-    for (const auto& ids : perYear) {
-        n += ids.size();
-    }
-    return n;
-}
-
-template <typename V> qsizetype countOf(const QHash<QString, QHash<QString, V>>& perYear)
-{
-    qsizetype n = 0;
-    for (const auto& values : perYear) {
-        n += values.size();
-    }
-    return n;
-}
-
 QString describe(const YearLoad& load)
 {
+    const StudentEnrolmentFacts::Counts counts = load.facts.counts();
     return QStringLiteral("roster %1 (first %2), enrolled %3, groups %4, annual paths %5 with %6 students' courses, "
                           "outcomes %7, comments %8, personal %9, at risk %10, local-only %11")
         .arg(load.roster.size())
         .arg(load.roster.value(0))
-        .arg(countOf(load.facts.enrolled))
-        .arg(countOf(load.facts.groups))
-        .arg(countOf(load.facts.pae))
-        .arg(countOf(load.facts.paths))
-        .arg(countOf(load.facts.outcomes))
-        .arg(countOf(load.facts.comments))
+        .arg(counts.enrolled)
+        .arg(counts.groups)
+        .arg(counts.pae)
+        .arg(counts.paths)
+        .arg(counts.outcomes)
+        .arg(counts.comments)
         .arg(load.personal.size())
         .arg(load.atRisk.size())
         .arg(load.localOnly.size());
@@ -187,30 +170,27 @@ YearLoad referenceLoad(sqlite3* db, const QString& yearId, const QString& teache
         out.roster.append(s.texts[0]);
     }
 
+    StudentEnrolmentFacts::Builder facts;
     each(db,
         "SELECT year_id, student_id, class_group, has_pae, outcome, outcome_comment FROM student_enrollments",
         {},
-        [&out](sqlite3_stmt* st) {
+        [&facts](sqlite3_stmt* st) {
             const QString year = text(st, 0);
             const QString student = text(st, 1);
-            out.facts.enrolled[year].insert(student);
-            if (sqlite3_column_int64(st, 3) != 0) {
-                out.facts.pae[year].insert(student);
-            }
+            std::optional<ClassGroup> group;
             if (sqlite3_column_type(st, 2) == SQLITE_TEXT) {
-                if (const auto group = ClassGroup::parse(text(st, 2))) {
-                    out.facts.groups[year].insert(student, *group);
-                }
+                group = ClassGroup::parse(text(st, 2));
             }
-            out.facts.outcomes[year].insert(
-                student, enumFromText<EnrollmentOutcome>(text(st, 4)).value_or(EnrollmentOutcome::Pending));
-            if (sqlite3_column_type(st, 5) == SQLITE_TEXT && sqlite3_column_bytes(st, 5) > 0) {
-                out.facts.comments[year].insert(student, text(st, 5));
-            }
+            facts.addEnrolment(year, student, group, sqlite3_column_int64(st, 3) != 0);
+            facts.addOutcome(year,
+                student,
+                enumFromText<EnrollmentOutcome>(text(st, 4)).value_or(EnrollmentOutcome::Pending),
+                sqlite3_column_type(st, 5) == SQLITE_TEXT ? text(st, 5) : QString());
         });
-    each(db, "SELECT year_id, student_id, course_id FROM student_path_courses", {}, [&out](sqlite3_stmt* st) {
-        out.facts.paths[text(st, 0)][text(st, 1)].insert(text(st, 2));
+    each(db, "SELECT year_id, student_id, course_id FROM student_path_courses", {}, [&facts](sqlite3_stmt* st) {
+        facts.addPathCourse(text(st, 0), text(st, 1), text(st, 2));
     });
+    out.facts = facts.finish();
 
     const auto add = [](QSet<QString>& to) { return [&to](sqlite3_stmt* st) { to.insert(text(st, 0)); }; };
     each(db,

@@ -132,9 +132,21 @@ int DatabaseQueue::onCommit(void* queue, sqlite3* db, const char* schema, int lo
     // An attached file, or a log grown too large: copied at once.
     if (main) {
         self->m_flusher->waitForDone();
+        self->m_largeCommit = true;
     }
     sqlite3_wal_checkpoint_v2(db, schema, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
     return SQLITE_OK;
+}
+
+void DatabaseQueue::releaseWrittenPages()
+{
+    if (!m_largeCommit) {
+        return;
+    }
+    m_largeCommit = false;
+    if (m_db && m_db->isOpen()) {
+        sqlite3_db_release_memory(m_db->handle());
+    }
 }
 
 void DatabaseQueue::checkpointLater()

@@ -169,6 +169,11 @@ private:
     // Waits for the flushing thread and closes its connection: on the worker thread,
     // before the worker's connection closes (the last one to close checkpoints the log).
     void stopFlushing();
+    // After a commit whose log outgrew kMostLogPages (an import, a pull, a join), gives
+    // back the page cache that its written pages filled: once the log is copied the
+    // connection reads those pages from the mapped file, and the cache would otherwise
+    // keep up to its whole size of them for as long as the queue is open.
+    void releaseWrittenPages();
     // Gives the connection's commits back their flush, never throwing.
     static void restoreLogFlush(Database& db);
 
@@ -249,6 +254,7 @@ private:
                     if (leftLog) {
                         queue->flushLater(*leftLog);
                     }
+                    queue->releaseWrittenPages();
                 },
                 handle);
         }
@@ -295,6 +301,7 @@ private:
         std::promise<void> done;
         post([&]() {
             runJob<T>(m_db.get(), kind, fn, outcome);
+            releaseWrittenPages();
             done.set_value();
         });
         done.get_future().wait();
@@ -309,6 +316,7 @@ private:
     std::unique_ptr<QThreadPool> m_flusher; // one thread, waited for on destruction
     std::unique_ptr<Database> m_checkpointer; // opened and used on the flushing thread
     std::atomic<bool> m_checkpointAsked { false };
+    bool m_largeCommit = false; // touched only on the worker thread
     std::atomic<bool> m_stoppingFlushes { false }; // a checkpoint stops trying again
     std::atomic<bool> m_closed { false };
     std::unique_ptr<Database> m_beside; // touched only on m_besideThread's thread, then on closing

@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <sqlite3.h>
+
 #include "db/DatabaseQueue.h"
 #include "support/TestSupport.h"
 
@@ -340,4 +342,49 @@ TEST(DatabaseQueueMap, TheQueueReadsThroughAMapAndSeesItsWritesAsTheFileGrowsAnd
     queue->close();
     Database reopened(path);
     EXPECT_EQ(contentOf(reopened), QStringLiteral("100 rows, 300000 bytes, tags 270, ok"));
+}
+
+namespace {
+
+qint64 cacheUsed(DatabaseQueue& queue)
+{
+    return queue.readBlocking([](Database& db) {
+        int used = 0;
+        int highest = 0;
+        sqlite3_db_status(db.handle(), SQLITE_DBSTATUS_CACHE_USED, &used, &highest, 0);
+        return qint64(used);
+    });
+}
+
+} // namespace
+
+// A commit that filled the log past the size copied at once (an import, a pull) gives
+// its written pages' cache back, read again from the file as they are needed; an
+// ordinary commit keeps the cache it warmed. Small pages make that size a few MB here.
+TEST(DatabaseQueueMap, ALargeCommitGivesBackTheCacheItsPagesFilled)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("large.db"));
+    auto queue = DatabaseQueue::openBlocking(path, [](Database& db) {
+        db.execute(QStringLiteral("PRAGMA page_size = 512"));
+        db.execute(QStringLiteral("PRAGMA journal_mode = WAL"));
+        db.execute(QStringLiteral("PRAGMA cache_size = -131072"));
+    });
+    const auto insert = [&](int from, int to) {
+        queue->writeBlocking([from, to](Database& db) {
+            db.execute(QStringLiteral("WITH RECURSIVE k(i) AS (SELECT ? UNION ALL SELECT i + 1 FROM k WHERE i < ?) "
+                                      "INSERT INTO t (n, data) SELECT i, randomblob(400) FROM k"),
+                { from, to });
+        });
+    };
+    queue->writeBlocking(
+        [](Database& db) { db.execute(QStringLiteral("CREATE TABLE t (n INTEGER PRIMARY KEY, data BLOB)")); });
+    insert(1, 2000);
+    EXPECT_GT(cacheUsed(*queue), 1 << 20) << "an ordinary commit keeps its pages";
+
+    insert(2001, 72000); // about 70,000 pages of log
+    EXPECT_LT(cacheUsed(*queue), 1 << 20);
+    EXPECT_EQ(queue->readBlocking(
+                  [](Database& db) { return db.fetchValue(QStringLiteral("SELECT count(*) FROM t")).toLongLong(); }),
+        72000);
 }

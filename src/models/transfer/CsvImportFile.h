@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QIODevice>
 
 #include "models/transfer/ImportCsv.h"
 
@@ -15,6 +16,8 @@ struct CsvImportFile
 
     // Counts `bytes` for the preview. Throws ImportError as ImportCsv::read does.
     static CsvImportFile fromBytes(QByteArray bytes);
+    // The whole of an open file, held in a buffer of its own size, then counted.
+    static CsvImportFile fromFile(QIODevice& file);
 
     // The records of the file's kind: the total an import counts its rows against.
     qsizetype records() const;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <list>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -15,6 +14,7 @@
 
 #include "db/Database.h"
 #include "db/Statement.h"
+#include "models/common/IdNumbers.h"
 #include "models/programme/OptionFilter.h"
 
 namespace {
@@ -29,16 +29,13 @@ QByteArrayView keyAt(const RowValues& row, int index)
 
 // The students the rules look at, numbered in the order read: every count below is
 // kept by that number, and a row of grades, attendance or notes is matched to its
-// student by one look-up of its id. The ids lie end to end in one buffer and the
-// look-up table holds only a part of each id's hash and its number, so that the
-// table of a large year stays small enough for the processor's caches: it is read
-// once for every grade and attendance record of the year.
+// student by one look-up of its id, read once for every grade and attendance record
+// of the year.
 class Candidates
 {
 public:
     Candidates(Database& db, const QString& yearId, const OptionFilter& filter)
     {
-        m_starts.append(0);
         db.visitRows(QStringLiteral("SELECT s.id FROM student_enrollments e "
                                     "JOIN students s ON s.id = e.student_id "
                                     "WHERE e.year_id = ? AND s.is_archived = 0 AND ")
@@ -46,96 +43,32 @@ public:
             { yearId },
             [this](const RowValues& row) {
                 if (row.kindAt(0) == ValueKind::Text) {
-                    add(keyAt(row, 0));
+                    m_ids.addUtf8(keyAt(row, 0));
                 }
                 return true;
             });
     }
 
-    qsizetype size() const { return m_starts.size() - 1; }
-    bool isEmpty() const { return size() == 0; }
+    qsizetype size() const { return m_ids.size(); }
+    bool isEmpty() const { return m_ids.isEmpty(); }
     // The student's number, -1 for a student the rules do not look at. A `hint` (a
     // number) is tried first: one comparison of ids when the row's student is the
-    // hinted one, no hash and no probe of the table.
+    // one expected.
     int numberAt(const RowValues& row, int index, int hint = -1) const
     {
         if (row.kindAt(index) != ValueKind::Text) {
             return -1;
         }
         const QByteArrayView key = keyAt(row, index);
-        if (hint >= 0 && idAt(hint) == key) {
+        if (hint >= 0 && m_ids.utf8(hint) == key) {
             return hint;
         }
-        return find(key);
+        return m_ids.findUtf8(key);
     }
-    QString id(int number) const { return QString::fromUtf8(idAt(number)); }
+    QString id(int number) const { return m_ids.id(number); }
 
 private:
-    QByteArrayView idAt(int number) const
-    {
-        const qsizetype from = m_starts.at(number);
-        return QByteArrayView(m_text.constData() + from, m_starts.at(number + 1) - from);
-    }
-
-    static quint64 hashOf(QByteArrayView key) { return quint64(qHash(key, 0)); }
-
-    // A slot: the high half of the id's hash, then its number plus one (0: empty).
-    static quint64 slotOf(quint64 hash, int number) { return (hash & 0xffffffff00000000ULL) | quint64(number + 1); }
-
-    int find(QByteArrayView key) const
-    {
-        if (m_slots.empty()) {
-            return -1;
-        }
-        const quint64 hash = hashOf(key);
-        const std::size_t mask = m_slots.size() - 1;
-        for (std::size_t at = std::size_t(hash) & mask;; at = (at + 1) & mask) {
-            const quint64 slot = m_slots[at];
-            if (slot == 0) {
-                return -1;
-            }
-            if ((slot >> 32) == (hash >> 32)) {
-                const int number = int(slot & 0xffffffffU) - 1;
-                if (idAt(number) == key) {
-                    return number;
-                }
-            }
-        }
-    }
-
-    void place(quint64 hash, int number)
-    {
-        const std::size_t mask = m_slots.size() - 1;
-        std::size_t at = std::size_t(hash) & mask;
-        while (m_slots[at] != 0) {
-            at = (at + 1) & mask;
-        }
-        m_slots[at] = slotOf(hash, number);
-    }
-
-    void add(QByteArrayView key)
-    {
-        if (find(key) >= 0) {
-            return;
-        }
-        const int number = int(size());
-        m_text.append(key);
-        m_starts.append(m_text.size());
-        // Kept at most half full, so that a look-up finds its slot or a free one in a
-        // step or two.
-        if (std::size_t(size()) * 2 > m_slots.size()) {
-            m_slots.assign(std::max<std::size_t>(64, m_slots.size() * 2), 0);
-            for (int n = 0; n < int(size()); ++n) {
-                place(hashOf(idAt(n)), n);
-            }
-        } else {
-            place(hashOf(key), number);
-        }
-    }
-
-    QByteArray m_text;
-    QList<qsizetype> m_starts;
-    std::vector<quint64> m_slots;
+    IdNumbers m_ids;
 };
 
 struct Window
@@ -205,26 +138,23 @@ QList<qsizetype> courseStarts(const QList<Evaluation>& evaluations)
     return starts;
 }
 
-// A student's attendance records of the year: far below what 32 bits hold, and every
-// worker keeps one per student.
-struct Count
-{
-    qint32 records = 0;
-    qint32 absent = 0;
-};
-
-// What one worker finds, by student number.
+// What the workers find, by student number: one count per student that every worker
+// adds to, so that a large year's students take the same room whatever the number of
+// workers. A student's attendance records of the year are far below what 32 bits hold.
+// Counts and marks only grow, so their order between workers does not matter.
 struct Findings
 {
     explicit Findings(qsizetype students)
-        : lowAverage(students, false)
-        , absences(students)
+        : lowAverage(std::size_t(students))
+        , records(std::size_t(students))
+        , absent(std::size_t(students))
     {
     }
 
-    QList<bool> lowAverage;
-    QList<Count> absences;
-    QList<qint64> notes;
+    std::vector<std::atomic<bool>> lowAverage;
+    std::vector<std::atomic<qint32>> records;
+    std::vector<std::atomic<qint32>> absent;
+    QList<qint64> notes; // written by the one task that counts them
 };
 
 // The grades rule over one course's evaluations [from, to). The grades of each are read
@@ -245,7 +175,11 @@ public:
     {
     }
 
-    void mark(const QList<Evaluation>& evaluations, qsizetype from, qsizetype to, double threshold, QList<bool>& low)
+    void mark(const QList<Evaluation>& evaluations,
+        qsizetype from,
+        qsizetype to,
+        double threshold,
+        std::vector<std::atomic<bool>>& low)
     {
         // The grades of an evaluation come in the order of their students' ids, and the
         // evaluations of one course grade mostly the same students: the student of the
@@ -286,7 +220,7 @@ public:
         for (int student : std::as_const(m_touched)) {
             Sum& sum = m_sums[student];
             if (sum.total / double(sum.count) < threshold) {
-                low[student] = true;
+                low[std::size_t(student)].store(true, std::memory_order_relaxed);
             }
             sum = {};
         }
@@ -309,12 +243,8 @@ private:
 // The absences rule's counts over the window's sessions of rows [first, last]. Their
 // records are walked session by session from the (session, status, student) index, and
 // counted per student where a GROUP BY would sort them.
-void countAbsences(Statement& records,
-    const Window& window,
-    qint64 first,
-    qint64 last,
-    const Candidates& candidates,
-    QList<Count>& counts)
+void countAbsences(
+    Statement& records, const Window& window, qint64 first, qint64 last, const Candidates& candidates, Findings& found)
 {
     records.bindInteger(1, first);
     records.bindInteger(2, last);
@@ -323,10 +253,9 @@ void countAbsences(Statement& records,
     records.visit([&](const RowValues& row) {
         const int student = candidates.numberAt(row, 0);
         if (student >= 0) {
-            Count& c = counts[student];
-            ++c.records;
+            found.records[std::size_t(student)].fetch_add(1, std::memory_order_relaxed);
             if (row.integerAt(1) != 0) {
-                ++c.absent;
+                found.absent[std::size_t(student)].fetch_add(1, std::memory_order_relaxed);
             }
         }
         return true;
@@ -378,6 +307,7 @@ struct Reading::State
         if (candidates->isEmpty()) {
             return;
         }
+        found.emplace(candidates->size());
         window = windowOf(db, yearId);
         evaluations = windowEvaluations(db, window, filter);
         courses = courseStarts(evaluations);
@@ -399,18 +329,17 @@ struct Reading::State
     // the other parts' shares: a part that a busy processor slowed does not hold the
     // whole reading back, and the few tasks moved at the end leave each helper's page
     // cache with its own share.
-    void work(Database& db, int part, int parts, Findings& found)
+    void work(Database& db, int part, int parts)
     {
         std::call_once(prepared, [this, &db]() { prepare(db); });
         if (candidates->isEmpty()) {
             return;
         }
-        found = Findings(candidates->size());
         Tools tools;
         for (int step = 0; step < parts; ++step) {
             const int share = (part + step) % parts;
             for (qsizetype task = claim(share, parts); task >= 0; task = claim(share, parts)) {
-                run(db, task, tools, found);
+                run(db, task, tools, *found);
             }
         }
     }
@@ -457,8 +386,7 @@ struct Reading::State
         }
         const qint64 run = (span + kSessionRuns - 1) / kSessionRuns;
         const qint64 first = firstSession + (task - 1 - courseTasks()) * run;
-        countAbsences(
-            *tools.records, window, first, std::min(first + run - 1, lastSession), *candidates, found.absences);
+        countAbsences(*tools.records, window, first, std::min(first + run - 1, lastSession), *candidates, found);
     }
 
     const QString yearId;
@@ -471,7 +399,7 @@ struct Reading::State
     QList<qsizetype> courses;
     qint64 firstSession = 0;
     qint64 lastSession = -1;
-    std::list<Findings> findings; // one per part, made before the parts run
+    std::optional<Findings> found; // made with the candidates
     // How many tasks of each part's share have been taken, by it or by another part.
     std::vector<std::atomic<qsizetype>> claimed;
 };
@@ -490,8 +418,7 @@ std::vector<std::function<void(Database&)>> Reading::parts(int count)
     const int n = std::max(count, 1);
     s->claimed = std::vector<std::atomic<qsizetype>>(std::size_t(n));
     for (int i = 0; i < n; ++i) {
-        Findings* found = &s->findings.emplace_back(0);
-        parts.push_back([s, found, i, n](Database& db) { s->work(db, i, n, *found); });
+        parts.push_back([s, i, n](Database& db) { s->work(db, i, n); });
     }
     return parts;
 }
@@ -502,27 +429,17 @@ QSet<QString> Reading::result() const
     if (!s.candidates || s.candidates->isEmpty()) {
         return {};
     }
-    const qsizetype students = s.candidates->size();
-    QList<bool> low(students, false);
-    QList<Count> absences(students);
-    QList<qint64> notes(students, 0);
-    for (const Findings& found : s.findings) {
-        if (found.lowAverage.size() != students) {
-            continue;
-        }
-        for (int i = 0; i < students; ++i) {
-            low[i] = low[i] || found.lowAverage.at(i);
-            absences[i].records += found.absences.at(i).records;
-            absences[i].absent += found.absences.at(i).absent;
-            notes[i] += found.notes.value(i);
-        }
-    }
+    const Findings& found = *s.found;
     QSet<QString> ids;
-    for (int i = 0; i < students; ++i) {
-        const Count& a = absences.at(i);
-        const bool oftenAbsent = a.records > 0
-            && static_cast<double>(a.absent) / static_cast<double>(a.records) * 100.0 > s.thresholds.absence;
-        if (low.at(i) || oftenAbsent || (notes.at(i) > 0 && notes.at(i) >= s.thresholds.notes)) {
+    for (int i = 0; i < int(s.candidates->size()); ++i) {
+        const auto at = std::size_t(i);
+        const qint32 records = found.records[at].load(std::memory_order_relaxed);
+        const qint32 absent = found.absent[at].load(std::memory_order_relaxed);
+        const bool oftenAbsent
+            = records > 0 && static_cast<double>(absent) / static_cast<double>(records) * 100.0 > s.thresholds.absence;
+        const qint64 notes = found.notes.value(i);
+        if (found.lowAverage[at].load(std::memory_order_relaxed) || oftenAbsent
+            || (notes > 0 && notes >= s.thresholds.notes)) {
             ids.insert(s.candidates->id(i));
         }
     }

@@ -130,22 +130,18 @@ void StudentsViewModel::setLocalOnly(QSet<QString> ids)
 }
 
 // The outcomes and the enrolments each announce their own change, the outcomes first.
-void StudentsViewModel::setOutcomes(StudentEnrolmentFacts& facts)
+void StudentsViewModel::setOutcomes(const StudentEnrolmentFacts& facts)
 {
     if (!facts.sameOutcomes(m_facts)) {
-        m_facts.outcomes = std::move(facts.outcomes);
-        m_facts.comments = std::move(facts.comments);
+        m_facts.takeOutcomes(facts);
         Q_EMIT enrolmentFactsChanged();
     }
 }
 
-void StudentsViewModel::setEnrolments(StudentEnrolmentFacts& facts)
+void StudentsViewModel::setEnrolments(const StudentEnrolmentFacts& facts)
 {
     if (!facts.sameEnrolments(m_facts)) {
-        m_facts.pae = std::move(facts.pae);
-        m_facts.enrolled = std::move(facts.enrolled);
-        m_facts.groups = std::move(facts.groups);
-        m_facts.paths = std::move(facts.paths);
+        m_facts.takeEnrolments(facts);
         Q_EMIT enrolmentFactsChanged();
     }
 }

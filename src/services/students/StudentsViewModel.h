@@ -171,8 +171,8 @@ private:
     void setAtRisk(QSet<QString> ids, const QString& key);
     void setLocalOnly(QSet<QString> ids);
     // Only the outcomes and comments of `facts`, then only its enrolments.
-    void setOutcomes(StudentEnrolmentFacts& facts);
-    void setEnrolments(StudentEnrolmentFacts& facts);
+    void setOutcomes(const StudentEnrolmentFacts& facts);
+    void setEnrolments(const StudentEnrolmentFacts& facts);
     void clearPerYear();
 
     YearService* m_years;

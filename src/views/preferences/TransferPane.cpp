@@ -432,7 +432,7 @@ void TransferPane::loadImportFile(const QString& path)
             if (suffix == QLatin1String("csv")) {
                 // Read once: the import writes these bytes, counted here row by row
                 // without making records of them, whatever becomes of the file.
-                CsvImportFile csv = CsvImportFile::fromBytes(file.readAll());
+                CsvImportFile csv = CsvImportFile::fromFile(file);
                 m_skippedLines = std::move(csv.survey.skippedLines);
                 m_refusedLines = std::move(csv.survey.refusedLines);
                 m_csv = std::move(csv);
@@ -468,7 +468,7 @@ void TransferPane::showParseError()
 
 void TransferPane::runImport()
 {
-    if ((!m_payload && !m_csv) || m_importing || m_imports.isLocked()) {
+    if ((!m_payload && !m_csv) || m_result || m_importing || m_imports.isLocked()) {
         return;
     }
     m_importing = true;
@@ -511,6 +511,11 @@ void TransferPane::importEnded(const ImportResult& result)
 {
     m_importing = false;
     m_result = result;
+    // The file's rows are written: the result shows their counts, and "Nouvel import"
+    // reads a file again. A large file's bytes are not kept behind the result.
+    if (m_csv) {
+        m_csv->bytes = QByteArray();
+    }
     showImportState();
     Q_EMIT importFinished();
 }

@@ -39,7 +39,7 @@ TEST_F(StudentsViewModelTest, RosterHoldsTheViewedYearsEnrolmentsWithTheirGroups
     EXPECT_EQ(m_store->outcome(lea), EnrollmentOutcome::Pending) << "unknown outcome text";
     EXPECT_EQ(m_store->outcome(away, m_lastYear), EnrollmentOutcome::Passed);
     EXPECT_TRUE(m_store->outcomeComment(away, m_lastYear).isEmpty());
-    EXPECT_FALSE(m_store->enrolmentFacts().comments.value(m_lastYear).contains(away));
+    EXPECT_EQ(m_store->enrolmentFacts().counts().comments, 0) << "an empty comment is none";
     EXPECT_TRUE(m_store->isEnrolled(old, m_lastYear));
     EXPECT_FALSE(m_store->classGroup(old, m_lastYear).has_value()) << "a group text that does not parse";
     EXPECT_TRUE(m_store->hasPAE(lea));
@@ -60,7 +60,7 @@ TEST_F(StudentsViewModelTest, WithoutAnyYearEveryStudentIsListedWithTheRowsGroup
 
     ASSERT_EQ(m_store->students().size(), 1);
     EXPECT_EQ(m_store->students().first().classGroup->rawValue(), QStringLiteral("BAC3"));
-    EXPECT_TRUE(m_store->enrolmentFacts().enrolled.isEmpty());
+    EXPECT_TRUE(m_store->enrolmentFacts().counts().enrolled == 0);
     EXPECT_FALSE(m_store->isEnrolled(tom));
     EXPECT_TRUE(m_store->atRiskStudentIds().isEmpty());
 }
@@ -91,8 +91,8 @@ TEST_F(StudentsViewModelTest, AFailedReadEmptiesTheRosterAndTheFactsWithoutFaili
     QSignalSpy roster(m_store.get(), &StudentsViewModel::studentsChanged);
     load();
     EXPECT_TRUE(m_store->students().isEmpty()) << "the enrolment-state read failed";
-    EXPECT_TRUE(m_store->enrolmentFacts().enrolled.isEmpty());
-    EXPECT_TRUE(m_store->enrolmentFacts().outcomes.isEmpty());
+    EXPECT_TRUE(m_store->enrolmentFacts().counts().enrolled == 0);
+    EXPECT_TRUE(m_store->enrolmentFacts().counts().outcomes == 0);
     EXPECT_FALSE(m_store->isLoading());
     EXPECT_GE(roster.count(), 1);
 }
@@ -116,8 +116,8 @@ TEST_F(StudentsViewModelTest, AFailedOutcomeReadEmptiesOnlyTheOutcomes)
     EXPECT_EQ(m_store->classGroup(lea)->rawValue(), QStringLiteral("BAC1A"));
     EXPECT_EQ(m_store->classGroup(lea, m_lastYear)->rawValue(), QStringLiteral("BAC1B"));
     EXPECT_TRUE(m_store->isEnrolled(lea, m_lastYear));
-    EXPECT_TRUE(m_store->enrolmentFacts().outcomes.isEmpty());
-    EXPECT_TRUE(m_store->enrolmentFacts().comments.isEmpty());
+    EXPECT_TRUE(m_store->enrolmentFacts().counts().outcomes == 0);
+    EXPECT_TRUE(m_store->enrolmentFacts().counts().comments == 0);
     EXPECT_EQ(m_store->outcome(lea, m_lastYear), EnrollmentOutcome::Pending);
     EXPECT_FALSE(m_store->isLoading());
 
