@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include <QHash>
 #include <QList>
@@ -10,6 +12,7 @@
 #include <QUuid>
 
 #include "models/alerts/AlertSettings.h"
+#include "models/common/IdNumbers.h"
 #include "models/programme/ClassGroup.h"
 #include "models/programme/OptionFilter.h"
 
@@ -50,6 +53,38 @@ struct AlertItem
     QString title() const;
 };
 
+// The raw names ("first\x1flast") of the students a basis lists, by id: the ids
+// numbered once (IdNumbers, shared with the missing grades' count of the year's
+// students), the names side by side in UTF-8. A year of a million and a half students
+// takes some tens of bytes a student instead of two strings and a hash entry. Copies
+// share them.
+class ListedNames
+{
+public:
+    struct Data
+    {
+        std::shared_ptr<const IdNumbers> ids;
+        QByteArray text;
+        // By student number: where its name starts in `text`, and its length (0: not
+        // listed).
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> spans;
+    };
+
+    ListedNames() = default;
+    explicit ListedNames(std::shared_ptr<const Data> data)
+        : d(std::move(data))
+    {
+    }
+
+    bool contains(const QString& studentId) const { return !raw(studentId).isEmpty(); }
+    QString value(const QString& studentId) const { return QString::fromUtf8(raw(studentId)); }
+
+private:
+    QByteArrayView raw(const QString& studentId) const;
+
+    std::shared_ptr<const Data> d;
+};
+
 // What the other signals of a year are drawn from before any threshold applies:
 // every course average and attendance count of the year and every count of
 // concerning notes, by student; the year's students the screen lists (enrolled, not
@@ -73,7 +108,7 @@ struct OtherSignalsBasis
     // Between the first and the last name of a raw name.
     static constexpr char16_t nameSeparator = 0x1f;
 
-    QHash<QString, QString> names; // the listed students' raw names ("first\x1flast")
+    ListedNames names; // the listed students' raw names ("first\x1flast")
     QHash<QString, QString> courseNames;
     QList<Average> averages; // every student's, listed or not
     QList<Attendance> attendance;

@@ -28,11 +28,6 @@ bool signalHasNull(const RowValues& row, int columns)
     return false;
 }
 
-QString signalRawName(const RowValues& row)
-{
-    return row.textAt(1) + QChar(OtherSignalsBasis::nameSeparator) + row.textAt(2);
-}
-
 // The text at `index` of the current row as a hash key: a view on the row's bytes,
 // valid while the row is.
 QByteArray signalKeyAt(const RowValues& row, int index)
@@ -40,6 +35,32 @@ QByteArray signalKeyAt(const RowValues& row, int index)
     const QAnyStringView text = row.textViewAt(index);
     return QByteArray::fromRawData(static_cast<const char*>(text.data()), text.size_bytes());
 }
+
+// The year's listed students as the read meets them, numbered once for their names and
+// for the missing grades' count of the year's students.
+struct ListedRead
+{
+    IdNumbers ids;
+    QByteArray text;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> spans;
+
+    int number(const RowValues& row, int index) { return ids.addUtf8(signalKeyAt(row, index)); }
+
+    // The raw name of the row's student: its first name at 1, its last name at 2. A
+    // student named again (one enrolment per student and year: not met) keeps the last.
+    void name(const RowValues& row)
+    {
+        const auto at = std::size_t(number(row, 0));
+        if (spans.size() <= at) {
+            spans.resize(at + 1, { 0, 0 });
+        }
+        const auto start = std::uint32_t(text.size());
+        text.append(signalKeyAt(row, 1));
+        text.append(char(OtherSignalsBasis::nameSeparator));
+        text.append(signalKeyAt(row, 2));
+        spans[at] = { start, std::uint32_t(text.size()) - start };
+    }
+};
 
 // Ids met on many rows, each numbered and made once.
 class SignalIds
@@ -227,6 +248,7 @@ void signalStudents(Database& db,
     const QString& yearId,
     const OptionFilter& filter,
     const std::optional<QString>& group,
+    ListedRead& listed,
     OtherSignalsBasis& out)
 {
     const QVariant groupValue = group ? QVariant(*group) : QVariant();
@@ -235,9 +257,9 @@ void signalStudents(Database& db,
                              "WHERE se.year_id = ? AND s.is_archived = 0 AND ")
             + filter.studentClause(QStringLiteral("s")) + QStringLiteral(" AND ") + kSignalGroup,
         { yearId, groupValue, groupValue },
-        [&out](const RowValues& row) {
+        [&listed](const RowValues& row) {
             if (!signalHasNull(row, 3)) {
-                out.names.insert(row.textAt(0), signalRawName(row));
+                listed.name(row);
             }
             return true;
         });
@@ -258,6 +280,7 @@ struct SignalExpected
     {
         int group = -1; // the number of its class group (a NULL one too)
         int path = 0; // 0: off a path, 1: on an individual path, else neither
+        bool counted = false; // one of the year's students the missing grades count
     };
     struct Evaluation
     {
@@ -266,11 +289,22 @@ struct SignalExpected
         QString courseName;
         qint64 expected = 0;
     };
-    QHash<QString, Student> students;
+    std::shared_ptr<const IdNumbers> ids; // the listed students' numbers
+    std::vector<Student> students; // by number
     int groups = 0; // class groups numbered
     QHash<QString, QList<int>> courseGroups; // the class groups each course's level takes
     QSet<std::pair<QString, QString>> pathCourses; // (student, course) of the year
     QList<Evaluation> evaluations; // by id
+
+    const Student* student(const QString& id) const { return ids ? student(id, *ids) : nullptr; }
+    const Student* student(const QString& id, const IdNumbers& numbers) const
+    {
+        const int number = numbers.find(id);
+        if (number < 0 || std::size_t(number) >= students.size() || !students[std::size_t(number)].counted) {
+            return nullptr;
+        }
+        return &students[std::size_t(number)];
+    }
 };
 
 // The year's students that the missing grades count: enrolled, not archived, of the
@@ -294,6 +328,7 @@ void signalExpected(Database& db,
     const std::optional<QString>& group,
     const QString& start,
     const QString& end,
+    ListedRead& listed,
     SignalExpected& out)
 {
     const QVariant groupValue = group ? QVariant(*group) : QVariant();
@@ -319,7 +354,11 @@ void signalExpected(Database& db,
     };
     db.visitRows(yearStudents, { yearId, groupValue }, [&](const RowValues& row) {
         if (row.kindAt(0) != ValueKind::Null) {
-            out.students.insert(row.textAt(0), SignalExpected::Student { groupNumber(row, 1), int(row.integerAt(2)) });
+            const auto at = std::size_t(listed.number(row, 0));
+            if (out.students.size() <= at) {
+                out.students.resize(at + 1);
+            }
+            out.students[at] = SignalExpected::Student { groupNumber(row, 1), int(row.integerAt(2)), true };
         }
         return true;
     });
@@ -345,29 +384,39 @@ void signalExpected(Database& db,
             }
             return true;
         });
-    db.visitRows(QStringLiteral("WITH year_students AS MATERIALIZED (") + yearStudents
-            + QStringLiteral(
-                "),\ngroup_sizes AS MATERIALIZED (\n"
-                "SELECT class_group, COUNT(*) AS n FROM year_students WHERE path = 0 GROUP BY class_group),\n"
-                "expected AS MATERIALIZED (\n"
-                "SELECT course_id, SUM(n) AS n FROM (\n"
-                "SELECT c.id AS course_id, gs.n FROM courses c "
-                "LEFT JOIN teaching_units tu ON tu.id = c.teaching_unit_id JOIN group_sizes gs ON ")
-            + levelMatch.arg(QStringLiteral("gs"))
-            + QStringLiteral("\nUNION ALL\n"
-                             "SELECT spc.course_id, COUNT(*) FROM year_students ys "
-                             "JOIN student_path_courses spc ON spc.student_id = ys.student_id AND spc.year_id = ?1\n"
-                             "WHERE ys.path = 1 GROUP BY spc.course_id)\n"
-                             "GROUP BY course_id)\n"
-                             "SELECT e.id, e.name, c.name, x.n FROM evaluations e "
-                             "JOIN courses c ON c.id = e.course_id JOIN expected x ON x.course_id = e.course_id\n"
-                             "WHERE e.date BETWEEN ?3 AND ?4 AND ")
+    // Each evaluation expects the students off a path in the class groups its course's
+    // level takes, and those whose path of the year holds its course; one that expects
+    // nobody is not counted. Summed here from the rows above, where SQL would hold every
+    // student of the year in a table of its own to count them.
+    std::vector<qint64> groupSizes(std::size_t(out.groups), 0);
+    for (const SignalExpected::Student& student : out.students) {
+        if (student.counted && student.path == 0) {
+            ++groupSizes[std::size_t(student.group)];
+        }
+    }
+    QHash<QString, qint64> onPaths;
+    for (const auto& [student, course] : std::as_const(out.pathCourses)) {
+        const SignalExpected::Student* s = out.student(student, listed.ids);
+        if (s && s->path == 1) {
+            ++onPaths[course];
+        }
+    }
+    db.visitRows(QStringLiteral("SELECT e.id, e.name, c.name, e.course_id FROM evaluations e "
+                                "JOIN courses c ON c.id = e.course_id WHERE e.date BETWEEN ? AND ? AND ")
             + filter.courseClause(QStringLiteral("e.course_id")) + QStringLiteral(" ORDER BY e.id"),
-        { yearId, groupValue, start, end },
-        [&out](const RowValues& row) {
-            if (!signalHasNull(row, 4)) {
+        { start, end },
+        [&](const RowValues& row) {
+            if (signalHasNull(row, 4)) {
+                return true;
+            }
+            const QString course = row.textAt(3);
+            qint64 expected = onPaths.value(course, 0);
+            for (const int g : out.courseGroups.value(course)) {
+                expected += groupSizes[std::size_t(g)];
+            }
+            if (expected > 0) {
                 out.evaluations.append(
-                    SignalExpected::Evaluation { row.textAt(0), row.textAt(1), row.textAt(2), row.integerAt(3) });
+                    SignalExpected::Evaluation { row.textAt(0), row.textAt(1), row.textAt(2), expected });
             }
             return true;
         });
@@ -381,10 +430,7 @@ void signalGraded(const SignalGrades& grades, const SignalExpected& expected, Si
     // What each student and course met among the grades is to the year.
     std::vector<const SignalExpected::Student*> students(size_t(grades.students.size()), nullptr);
     for (int i = 0; i < grades.students.size(); ++i) {
-        const auto found = expected.students.constFind(grades.students.at(i));
-        if (found != expected.students.constEnd()) {
-            students[size_t(i)] = &*found;
-        }
+        students[size_t(i)] = expected.student(grades.students.at(i));
     }
     const size_t groups = size_t(expected.groups);
     std::vector<char> takes(size_t(grades.courses.size()) * groups, 0); // course x class group
@@ -449,6 +495,19 @@ QList<AlertItem> signalMissingGrades(const SignalGradedCounts& byCourse, const S
 
 } // namespace
 
+QByteArrayView ListedNames::raw(const QString& studentId) const
+{
+    if (!d || !d->ids) {
+        return {};
+    }
+    const int number = d->ids->find(studentId);
+    if (number < 0 || std::size_t(number) >= d->spans.size()) {
+        return {};
+    }
+    const auto [start, length] = d->spans[std::size_t(number)];
+    return QByteArrayView(d->text.constData() + start, qsizetype(length));
+}
+
 // The parts of a basis kept for reading some of them again.
 struct OtherSignalsBasis::Parts
 {
@@ -480,6 +539,7 @@ OtherSignalsBasis OtherSignals::readBasis(
     const int gradeShares = std::clamp(db.partsAtOnce() - 2, 1, kMostGradeShares);
     std::vector<SignalGrades> grades(static_cast<size_t>(gradeShares));
     SignalExpected expected;
+    ListedRead listed;
     std::vector<std::function<void(Database&)>> parts;
     for (int i = 0; i < gradeShares; ++i) {
         parts.emplace_back([&, i](Database& part) {
@@ -488,10 +548,17 @@ OtherSignalsBasis OtherSignals::readBasis(
     }
     parts.emplace_back([&](Database& part) { signalAttendance(part, start, end, filter, out.attendance); });
     parts.emplace_back([&](Database& part) {
-        signalStudents(part, yearId, filter, group, out);
-        signalExpected(part, yearId, filter, group, start, end, expected);
+        signalStudents(part, yearId, filter, group, listed, out);
+        signalExpected(part, yearId, filter, group, start, end, listed, expected);
     });
     db.runTogether(parts);
+    auto ids = std::make_shared<const IdNumbers>(std::move(listed.ids));
+    expected.ids = ids;
+    auto names = std::make_shared<ListedNames::Data>();
+    names->ids = ids;
+    names->text = std::move(listed.text);
+    names->spans = std::move(listed.spans);
+    out.names = ListedNames(std::move(names));
     auto kept = std::make_shared<OtherSignalsBasis::Parts>();
     kept->start = start;
     kept->end = end;
@@ -547,8 +614,8 @@ std::optional<OtherSignalsBasis> OtherSignals::readChanged(Database& db,
         // No evaluation was written since: their courses are those of then.
         QVariantList args;
         const QStringList ids(evaluations.cbegin(), evaluations.cend());
-        const QStringList courses = db.fetchStrings(
-            QStringLiteral("SELECT DISTINCT course_id FROM evaluations WHERE 1") + signalOnly(QStringLiteral("id"), ids, args),
+        const QStringList courses = db.fetchStrings(QStringLiteral("SELECT DISTINCT course_id FROM evaluations WHERE 1")
+                + signalOnly(QStringLiteral("id"), ids, args),
             args);
         if (!courses.isEmpty()) {
             SignalGrades grades;

@@ -97,5 +97,7 @@ QCoro::Task<std::shared_ptr<const PreparedSignals>> PreparedSignals::load(
     if (co_await queue().read(stampOf) == start.stamp) {
         co_return read;
     }
+    // Not kept while the year is read again: a large year's basis would be held twice.
+    read.reset();
     co_return co_await queue().read([key, kept](Database& db) { return PreparedSignals::read(db, key, kept); });
 }
