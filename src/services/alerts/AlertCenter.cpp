@@ -1,5 +1,7 @@
 #include "services/alerts/AlertCenter.h"
 
+#include <utility>
+
 #include <qcoro/qcorofuture.h>
 
 #include <QLoggingCategory>
@@ -404,17 +406,38 @@ void AlertCenter::keepSignals(std::shared_ptr<const PreparedSignals> prepared)
     }
 }
 
+// One reading at a time: a call that comes during one asks for another once it ends,
+// which then starts from what it read (answering at once when nothing was written),
+// instead of a second reading of the whole year beside the first.
 QCoro::Task<> AlertCenter::prepareSignals()
+{
+    if (m_preparing) {
+        m_prepareAgain = true;
+        co_return;
+    }
+    m_preparing = true;
+    QPointer<AlertCenter> self(this);
+    do {
+        m_prepareAgain = false;
+        co_await prepareSignalsOnce(self);
+    } while (self && m_prepareAgain);
+    if (self) {
+        m_preparing = false;
+    }
+}
+
+QCoro::Task<> AlertCenter::prepareSignalsOnce(QPointer<AlertCenter> self)
 {
     const std::optional<QString> yearId = m_deps.activeYearId ? m_deps.activeYearId() : std::nullopt;
     if (!yearId || !m_deps.settings) {
         co_return;
     }
     const PreparedSignals::Key key = PreparedSignals::keyFor(*m_deps.settings, *yearId, m_deps.options());
-    QPointer<AlertCenter> self(this);
     std::shared_ptr<const PreparedSignals> read;
     try {
-        read = co_await PreparedSignals::load(m_deps.queue, key, m_prepared);
+        // Handed over, not shared: a basis that no longer answers is let go of before
+        // the year is read again (it is given back when it still answers).
+        read = co_await PreparedSignals::load(m_deps.queue, key, std::exchange(m_prepared, nullptr));
     } catch (const std::exception& error) {
         qCWarning(lcAlerts, "AlertCenter.prepareSignals: %s", qUtf8Printable(AppError::messageOf(error)));
         co_return;

@@ -8,6 +8,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 
@@ -127,6 +128,8 @@ Q_SIGNALS:
     void revisionChanged(int revision);
 
 private:
+    // One reading of prepareSignals; `self` tells whether the centre is still there.
+    QCoro::Task<> prepareSignalsOnce(QPointer<AlertCenter> self);
     // What a computation depends on besides the data.
     struct ComputeKey
     {
@@ -189,4 +192,6 @@ private:
     quint64 m_published = 0;
     std::optional<Computed> m_computed;
     std::shared_ptr<const PreparedSignals> m_prepared;
+    bool m_preparing = false; // a reading of the other signals is under way
+    bool m_prepareAgain = false; // and another was asked meanwhile
 };

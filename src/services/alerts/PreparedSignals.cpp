@@ -87,6 +87,9 @@ QCoro::Task<std::shared_ptr<const PreparedSignals>> PreparedSignals::load(
     if (start.answer) {
         co_return start.answer;
     }
+    // What was kept can no longer answer, later still less: let go of it before the year
+    // is read, so that a large year's basis is not held twice.
+    kept.reset();
     // The journal's position on the queue's connection at the stamp the parts read.
     const qint64 journal = start.journal;
     std::shared_ptr<const PreparedSignals> read = co_await queue().readBeside(
