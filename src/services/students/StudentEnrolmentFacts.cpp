@@ -113,7 +113,7 @@ bool sameNumbers(const std::shared_ptr<const IdNumbers>& a, const std::shared_pt
 // The number of `b` for a's student `number`, -1 for none.
 int numberIn(const std::shared_ptr<const IdNumbers>& a, int number, const std::shared_ptr<const IdNumbers>& b)
 {
-    return b ? b->findUtf8(a->utf8(number)) : -1;
+    return b ? a->numberIn(number, *b) : -1;
 }
 
 template <typename T> qsizetype nonZero(const QList<T>& values)

@@ -60,7 +60,7 @@ public:
             return -1;
         }
         const QByteArrayView key = keyAt(row, index);
-        if (hint >= 0 && m_ids.utf8(hint) == key) {
+        if (hint >= 0 && m_ids.equalsUtf8(hint, key)) {
             return hint;
         }
         return m_ids.findUtf8(key);

@@ -150,6 +150,36 @@ TEST(IdNumbersTest, NumbersIdsOnceAndFindsThemInAnyEncoding)
     EXPECT_EQ(ids.find(QStringLiteral("id-1000")), -1);
     EXPECT_EQ(ids.id(1000), QStringLiteral("Zoë"));
     EXPECT_EQ(ids.size(), 1001);
+
+    // A UUID of the schema's form is kept in 16 bytes and given back as written; any
+    // other spelling of it is another id, kept as it is.
+    const QString uuid = QStringLiteral("0f8fad5b-d9cb-469f-a165-70867728950e");
+    const int packed = ids.add(uuid);
+    EXPECT_EQ(ids.id(packed), uuid);
+    EXPECT_TRUE(ids.equalsUtf8(packed, uuid.toUtf8()));
+    EXPECT_EQ(ids.findUtf8(uuid.toUtf8()), packed);
+    const QStringList others = { uuid.toUpper(),
+        QStringLiteral("0f8fad5bd9cb469fa16570867728950e"),
+        QStringLiteral("0f8fad5b-d9cb-469f-a165-70867728950g"),
+        QStringLiteral("0f8fad5b_d9cb-469f-a165-70867728950e") };
+    for (const QString& other : others) {
+        EXPECT_EQ(ids.find(other), -1) << other.toStdString();
+        EXPECT_FALSE(ids.equalsUtf8(packed, other.toUtf8())) << other.toStdString();
+        const int kept = ids.add(other);
+        EXPECT_NE(kept, packed);
+        EXPECT_EQ(ids.id(kept), other);
+    }
+    EXPECT_FALSE(ids.equalsUtf8(1000, uuid.toUtf8()));
+
+    // Another table with the same ids in another order finds each by its own number.
+    IdNumbers reversed;
+    for (int n = int(ids.size()) - 1; n >= 0; --n) {
+        reversed.add(ids.id(n));
+    }
+    for (int n = 0; n < int(ids.size()); ++n) {
+        ASSERT_EQ(ids.numberIn(n, reversed), int(ids.size()) - 1 - n) << n;
+    }
+    EXPECT_FALSE(ids == reversed);
 }
 
 } // namespace
