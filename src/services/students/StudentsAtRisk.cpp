@@ -170,7 +170,7 @@ class CourseAverages
 public:
     CourseAverages(Database& db, const Candidates& candidates)
         : m_candidates(candidates)
-        , m_sums(candidates.size())
+        , m_slots(std::size_t(candidates.size()), 0)
         , m_grades(db, QStringLiteral("SELECT student_id, score * 20.0 FROM grades WHERE evaluation_id = ?"))
     {
     }
@@ -208,21 +208,22 @@ public:
                 if (std::isnan(score)) {
                     return true;
                 }
-                Sum& sum = m_sums[student];
-                if (sum.count == 0) {
-                    m_touched.append(student);
+                std::uint32_t& slot = m_slots[std::size_t(student)];
+                if (slot == 0) {
+                    m_touched.push_back({ student, {} });
+                    slot = std::uint32_t(m_touched.size());
                 }
+                Sum& sum = m_touched[slot - 1].second;
                 sum.total += score;
                 ++sum.count;
                 return true;
             });
         }
-        for (int student : std::as_const(m_touched)) {
-            Sum& sum = m_sums[student];
+        for (const auto& [student, sum] : m_touched) {
             if (sum.total / double(sum.count) < threshold) {
                 low[std::size_t(student)].store(true, std::memory_order_relaxed);
             }
-            sum = {};
+            m_slots[std::size_t(student)] = 0;
         }
         m_touched.clear();
     }
@@ -234,8 +235,11 @@ private:
         qint64 count = 0;
     };
     const Candidates& m_candidates;
-    QList<Sum> m_sums;
-    QList<int> m_touched;
+    // By student number: the place in m_touched of the student's sum for the course
+    // being read, plus one (0: none yet). Four bytes a student for each worker; the sums
+    // themselves only for the course's graded students.
+    std::vector<std::uint32_t> m_slots;
+    std::vector<std::pair<int, Sum>> m_touched;
     QList<int> m_previous; // the students of the previous evaluation's grades, in order
     Statement m_grades;
 };
