@@ -102,5 +102,5 @@ QCoro::Task<std::shared_ptr<const PreparedSignals>> PreparedSignals::load(
     }
     // Not kept while the year is read again: a large year's basis would be held twice.
     read.reset();
-    co_return co_await queue().read([key, kept](Database& db) { return PreparedSignals::read(db, key, kept); });
+    co_return co_await queue().read([key](Database& db) { return PreparedSignals::read(db, key, nullptr); });
 }

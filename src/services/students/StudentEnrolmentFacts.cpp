@@ -67,21 +67,22 @@ private:
     QList<std::pair<QString, int>> m_read;
 };
 
-// `at`: the group's column, the annual path's next to it.
-void addEnrolment(StudentEnrolmentFacts::Builder& facts, const RowValues& row, int at, GroupsRead& groups)
+// `student`: the number of the row's student; `at`: the group's column, the annual
+// path's next to it.
+void addEnrolment(StudentEnrolmentFacts::Builder& facts, const RowValues& row, int student, int at, GroupsRead& groups)
 {
     const bool pae = row.kindAt(at + 1) != ValueKind::Null && row.integerAt(at + 1) != 0;
-    facts.addEnrolment(row.textViewAt(0), row.textViewAt(1), groups.at(row, at), pae);
+    facts.addEnrolment(row.textViewAt(0), student, groups.at(row, at), pae);
 }
 
 // Every enrolment has an outcome, pending when its text is none of the outcomes. `at`:
 // the outcome's column, the comment's next to it.
-void addOutcome(StudentEnrolmentFacts::Builder& facts, const RowValues& row, int at)
+void addOutcome(StudentEnrolmentFacts::Builder& facts, const RowValues& row, int student, int at)
 {
     const auto outcome
         = row.kindAt(at) == ValueKind::Text ? enumFromText<EnrollmentOutcome>(row.textViewAt(at)) : std::nullopt;
     facts.addOutcome(row.textViewAt(0),
-        row.textViewAt(1),
+        student,
         outcome.value_or(EnrollmentOutcome::Pending),
         row.kindAt(at + 1) == ValueKind::Text ? row.textAt(at + 1) : QString());
 }
@@ -377,9 +378,13 @@ int StudentEnrolmentFacts::Builder::groupNumber(const ClassGroup& group)
     return int(d->groups.size() - 1);
 }
 
-void StudentEnrolmentFacts::Builder::addEnrolment(QAnyStringView yearId, QAnyStringView studentId, int group, bool pae)
+int StudentEnrolmentFacts::Builder::studentNumber(QAnyStringView studentId)
 {
-    const int student = d->ids.add(studentId);
+    return d->ids.add(studentId);
+}
+
+void StudentEnrolmentFacts::Builder::addEnrolment(QAnyStringView yearId, int student, int group, bool pae)
+{
     auto& year = Parts::yearOf(d->enrolments, yearId);
     const std::uint32_t state
         = kEnrolled | (pae ? kPAE : 0) | (group >= 0 ? std::uint32_t(group + 1) << kGroupShift : 0);
@@ -389,13 +394,18 @@ void StudentEnrolmentFacts::Builder::addEnrolment(QAnyStringView yearId, QAnyStr
 void StudentEnrolmentFacts::Builder::addEnrolment(
     QAnyStringView yearId, QAnyStringView studentId, const std::optional<ClassGroup>& group, bool pae)
 {
-    addEnrolment(yearId, studentId, group ? groupNumber(*group) : -1, pae);
+    addEnrolment(yearId, studentNumber(studentId), group ? groupNumber(*group) : -1, pae);
 }
 
 void StudentEnrolmentFacts::Builder::addOutcome(
     QAnyStringView yearId, QAnyStringView studentId, EnrollmentOutcome outcome, const QString& comment)
 {
-    const int student = d->ids.add(studentId);
+    addOutcome(yearId, studentNumber(studentId), outcome, comment);
+}
+
+void StudentEnrolmentFacts::Builder::addOutcome(
+    QAnyStringView yearId, int student, EnrollmentOutcome outcome, const QString& comment)
+{
     auto& year = Parts::yearOf(d->outcomes, yearId);
     Parts::set(year.values, student, std::uint8_t(int(outcome) + 1));
     if (comment.isEmpty()) {
@@ -408,8 +418,7 @@ void StudentEnrolmentFacts::Builder::addOutcome(
 void StudentEnrolmentFacts::Builder::addPathCourse(
     QAnyStringView yearId, QAnyStringView studentId, const QString& courseId)
 {
-    const int student = d->ids.add(studentId);
-    Parts::yearOf(d->enrolments, yearId).entries[student].insert(courseId);
+    Parts::yearOf(d->enrolments, yearId).entries[studentNumber(studentId)].insert(courseId);
 }
 
 StudentEnrolmentFacts StudentEnrolmentFacts::Builder::finish()
@@ -438,7 +447,7 @@ StudentEnrolmentFacts StudentEnrolmentFacts::readOutcomes(Database& db)
     db.visitRows(QStringLiteral("SELECT year_id, student_id, outcome, outcome_comment FROM student_enrollments"),
         {},
         [&facts](const RowValues& row) {
-            addOutcome(facts, row, 2);
+            addOutcome(facts, row, facts.studentNumber(row.textViewAt(1)), 2);
             return true;
         });
     return facts.finish();
@@ -451,7 +460,7 @@ StudentEnrolmentFacts StudentEnrolmentFacts::readEnrolments(Database& db)
     db.visitRows(QStringLiteral("SELECT year_id, student_id, class_group, has_pae FROM student_enrollments"),
         {},
         [&facts, &groups](const RowValues& row) {
-            addEnrolment(facts, row, 2, groups);
+            addEnrolment(facts, row, facts.studentNumber(row.textViewAt(1)), 2, groups);
             return true;
         });
     addPaths(db, facts);
@@ -466,8 +475,10 @@ StudentEnrolmentFacts StudentEnrolmentFacts::readAll(Database& db)
                                 "FROM student_enrollments"),
         {},
         [&](const RowValues& row) {
-            addEnrolment(facts, row, 2, groups);
-            addOutcome(facts, row, 4);
+            // Each row's id looked up once for both.
+            const int student = facts.studentNumber(row.textViewAt(1));
+            addEnrolment(facts, row, student, 2, groups);
+            addOutcome(facts, row, student, 4);
             return true;
         });
     addPaths(db, facts);

@@ -71,10 +71,14 @@ public:
         Builder& operator=(const Builder&) = delete;
         // A group's number for addEnrolment, the same for equal groups.
         int groupNumber(const ClassGroup& group);
-        void addEnrolment(QAnyStringView yearId, QAnyStringView studentId, int group, bool pae);
+        // The student's number for the forms below that take one, so that a row's id is
+        // looked up once for all of its facts.
+        int studentNumber(QAnyStringView studentId);
+        void addEnrolment(QAnyStringView yearId, int student, int group, bool pae);
         void addEnrolment(
             QAnyStringView yearId, QAnyStringView studentId, const std::optional<ClassGroup>& group, bool pae);
         // An empty comment is none.
+        void addOutcome(QAnyStringView yearId, int student, EnrollmentOutcome outcome, const QString& comment);
         void addOutcome(
             QAnyStringView yearId, QAnyStringView studentId, EnrollmentOutcome outcome, const QString& comment);
         void addPathCourse(QAnyStringView yearId, QAnyStringView studentId, const QString& courseId);
