@@ -90,10 +90,11 @@ StudentNameKeys::StudentNameKeys(const PackedStudents& roster)
         roster.size(), [&roster](qsizetype i) { return roster.text(i, PackedStudents::Text::LastName); });
     const std::vector<std::uint32_t> first
         = placesInOrder(roster.size(), [&roster](qsizetype i) { return roster.effectiveFirstName(i); });
-    m_keys.resize(last.size());
-    for (size_t i = 0; i < m_keys.size(); ++i) {
-        m_keys[i] = Keys { last[i], first[i] };
+    auto keys = std::make_shared<std::vector<Keys>>(last.size());
+    for (size_t i = 0; i < keys->size(); ++i) {
+        (*keys)[i] = Keys { last[i], first[i] };
     }
+    m_keys = std::move(keys);
 }
 
 namespace StudentListFilter {

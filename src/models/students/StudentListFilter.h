@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include <QHash>
@@ -46,11 +47,12 @@ public:
         std::uint32_t first = 0;
     };
     // The places of the roster's student at `position`.
-    Keys keysOf(qsizetype position) const { return m_keys[size_t(position)]; }
-    qsizetype size() const { return qsizetype(m_keys.size()); }
+    Keys keysOf(qsizetype position) const { return (*m_keys)[size_t(position)]; }
+    qsizetype size() const { return m_keys ? qsizetype(m_keys->size()) : 0; }
 
 private:
-    std::vector<Keys> m_keys;
+    // Shared by copies: the roster kept for a year and the one shown hold the same keys.
+    std::shared_ptr<const std::vector<Keys>> m_keys;
 };
 
 namespace StudentListFilter {

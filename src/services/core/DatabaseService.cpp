@@ -1,5 +1,7 @@
 #include "services/core/DatabaseService.h"
 
+#include <sqlite3.h>
+
 #include <QFileInfo>
 
 #include "db/DatabaseError.h"
@@ -31,12 +33,25 @@ Migrator DatabaseService::makeMigrator(const MigrationContext& context)
 void DatabaseService::prepareConnection(Database& db)
 {
     db.execute(QStringLiteral("PRAGMA foreign_keys = ON"));
-    // A year's reads walk the year's grades, attendance records and enrolments: about
-    // 100 MB of index pages for a school of 5,000 students, twice that for one of
-    // 10,000. With a smaller cache every year switch reads them from the file again
-    // and a larger school costs more than its size. The cache fills only as pages
-    // are read.
-    db.execute(QStringLiteral("PRAGMA cache_size = -262144"));
+    if (sqlite3_db_readonly(db.handle(), "main") == 1) {
+        // A read-only connection reads the file's pages from its map (ReadHelpers), which
+        // the system's file cache holds once for every connection. Its own cache only
+        // takes the pages the map does not reach: those still in the write-ahead log and
+        // those past the map's bound (2 GB in the system's SQLite). Kept as large as the
+        // writer's, the eight or so connections that read a year in parts each held up
+        // to 256 MB of them once a school's file outgrew the map: over 150 MB in all
+        // after reading a school of 1.6 million students, and never given back. Their
+        // statements walk each page once; the cache need only hold the trees' upper
+        // pages, which this keeps.
+        db.execute(QStringLiteral("PRAGMA cache_size = -%1").arg(readOnlyCacheKiB));
+    } else {
+        // A year's reads walk the year's grades, attendance records and enrolments: about
+        // 100 MB of index pages for a school of 5,000 students, twice that for one of
+        // 10,000. With a smaller cache every year switch reads them from the file again
+        // and a larger school costs more than its size. The cache fills only as pages
+        // are read.
+        db.execute(QStringLiteral("PRAGMA cache_size = -262144"));
+    }
     // Each savepoint and each statement that may stop half way inside a transaction
     // keeps the pages it changes in a statement journal. Once one outgrows 64 KiB SQLite
     // moves it to a temporary file for the rest of the transaction, and a full pull or

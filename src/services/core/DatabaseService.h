@@ -51,9 +51,12 @@ public:
     DatabaseQueue& queue() const;
     std::shared_ptr<DatabaseQueue> queuePointer() const { return m_queue; }
 
-    // Connection preparation: foreign keys on, write-ahead journal (for a file holding
-    // another program's tables, only once the migrations have accepted it).
+    // Connection preparation: foreign keys on, the page cache (a large one for the
+    // connection that writes, readOnlyCacheKiB for one that only reads), write-ahead
+    // journal (for a file holding another program's tables, only once the migrations
+    // have accepted it).
     static void prepareConnection(Database& db);
+    static constexpr int readOnlyCacheKiB = 8192;
     static void useWriteAheadLog(Database& db);
 
 Q_SIGNALS:

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
 #include <sys/stat.h>
 
 #include <QDir>
@@ -9,6 +10,7 @@
 #include <QTemporaryDir>
 
 #include "db/Database.h"
+#include "db/ReadHelpers.h"
 #include "platform/Settings.h"
 #include "services/core/DatabaseService.h"
 #include "support/TestSupport.h"
@@ -179,6 +181,35 @@ TEST_F(DatabaseServiceTest, UnopenableFileSetsTheErrorAndStaysNotReady)
     EXPECT_FALSE(service.isReady());
     EXPECT_TRUE(service.setupError().has_value());
     EXPECT_EQ(error.count(), 1);
+}
+
+// Pages still in the write-ahead log are read through a connection's own cache, as are
+// those past the memory map's bound in a file over 2 GB: a read-only connection keeps
+// only a small part of them, the writing one keeps what it read.
+TEST_F(DatabaseServiceTest, AReadOnlyConnectionKeepsASmallCacheOfThePagesItCannotMap)
+{
+    QDir().mkpath(QFileInfo(path()).absolutePath());
+    Database writer(path());
+    writer.execute(QStringLiteral("PRAGMA journal_mode = WAL"));
+    writer.execute(QStringLiteral("PRAGMA wal_autocheckpoint = 0"));
+    writer.execute(QStringLiteral("CREATE TABLE t (n INTEGER PRIMARY KEY, b BLOB)"));
+    // About 40 MB, left in the log while the writer stays open.
+    writer.execute(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 10000) "
+                                  "INSERT INTO t SELECT i, randomblob(4000) FROM n"));
+    DatabaseService::prepareConnection(writer);
+    Database reader(path(), Database::OpenMode::ReadOnly);
+    ReadHelpers::mapForReads(reader);
+    DatabaseService::prepareConnection(reader);
+
+    const auto cacheUsed = [](Database& db) {
+        EXPECT_EQ(db.fetchValue(QStringLiteral("SELECT SUM(LENGTH(b)) FROM t")).toLongLong(), 40000000);
+        int used = 0;
+        int highest = 0;
+        sqlite3_db_status(db.handle(), SQLITE_DBSTATUS_CACHE_USED, &used, &highest, 0);
+        return qint64(used);
+    };
+    EXPECT_LE(cacheUsed(reader), qint64(DatabaseService::readOnlyCacheKiB) * 1024 * 5 / 4);
+    EXPECT_GT(cacheUsed(writer), qint64(30) * 1024 * 1024);
 }
 
 } // namespace
