@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <cstring>
+#include <utility>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -18,8 +19,13 @@ namespace {
 
 // The connections beside the worker's own on which one read job runs its parts at once:
 // on a computer of eight threads, one for each of the others. Each keeps its page cache,
-// which holds only the pages its parts read.
+// which holds only the pages its parts read that the file's map does not reach.
 constexpr int kMostReadHelpers = 7;
+// The worker's connection gives its page cache back after a job that left more than
+// this in it. Its reads come from the file's map; the cache keeps the pages it wrote and
+// those it read from the log or past the map's bound, and a school's ordinary writes
+// and reads keep far less.
+constexpr int kMostKeptCacheBytes = 32 << 20;
 
 // The log's size, in pages, past which a commit asks for a checkpoint: SQLite's own
 // automatic threshold.
@@ -140,11 +146,14 @@ int DatabaseQueue::onCommit(void* queue, sqlite3* db, const char* schema, int lo
 
 void DatabaseQueue::releaseWrittenPages()
 {
-    if (!m_largeCommit) {
+    const bool large = std::exchange(m_largeCommit, false);
+    if (!m_db || !m_db->isOpen() || m_db->isInTransaction()) {
         return;
     }
-    m_largeCommit = false;
-    if (m_db && m_db->isOpen()) {
+    int used = 0;
+    int highest = 0;
+    sqlite3_db_status(m_db->handle(), SQLITE_DBSTATUS_CACHE_USED, &used, &highest, 0);
+    if (large || used > kMostKeptCacheBytes) {
         sqlite3_db_release_memory(m_db->handle());
     }
 }

@@ -169,10 +169,11 @@ private:
     // Waits for the flushing thread and closes its connection: on the worker thread,
     // before the worker's connection closes (the last one to close checkpoints the log).
     void stopFlushing();
-    // After a commit whose log outgrew kMostLogPages (an import, a pull, a join), gives
-    // back the page cache that its written pages filled: once the log is copied the
-    // connection reads those pages from the mapped file, and the cache would otherwise
-    // keep up to its whole size of them for as long as the queue is open.
+    // After a commit whose log outgrew kMostLogPages (an import, a pull, a join), or a
+    // job that left more than kMostKeptCacheBytes in the page cache, gives that cache
+    // back: once the log is copied the connection reads those pages from the mapped
+    // file, and the cache would otherwise keep up to its whole size of them for as long
+    // as the queue is open.
     void releaseWrittenPages();
     // Gives the connection's commits back their flush, never throwing.
     static void restoreLogFlush(Database& db);

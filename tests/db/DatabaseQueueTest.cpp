@@ -388,3 +388,32 @@ TEST(DatabaseQueueMap, ALargeCommitGivesBackTheCacheItsPagesFilled)
                   [](Database& db) { return db.fetchValue(QStringLiteral("SELECT count(*) FROM t")).toLongLong(); }),
         72000);
 }
+
+// Writes none of which is large, one after the other, fill the worker's cache with the
+// pages they wrote; past 32 MB it is given back, and what they wrote reads the same.
+TEST(DatabaseQueueMap, ACacheFilledByManyJobsIsGivenBackPastItsBound)
+{
+    QTemporaryDir dir;
+    auto queue = DatabaseQueue::openBlocking(dir.filePath(QStringLiteral("many.db")), [](Database& db) {
+        db.execute(QStringLiteral("PRAGMA page_size = 512"));
+        db.execute(QStringLiteral("PRAGMA journal_mode = WAL"));
+        db.execute(QStringLiteral("PRAGMA cache_size = -131072"));
+    });
+    queue->writeBlocking(
+        [](Database& db) { db.execute(QStringLiteral("CREATE TABLE t (n INTEGER PRIMARY KEY, data BLOB)")); });
+    qint64 most = 0;
+    for (int part = 0; part < 6; ++part) {
+        queue->writeBlocking([part](Database& db) {
+            // About 10,000 pages of log each: well under what a large commit is.
+            db.execute(QStringLiteral("WITH RECURSIVE k(i) AS (SELECT ? UNION ALL SELECT i + 1 FROM k WHERE i < ?) "
+                                      "INSERT INTO t (n, data) SELECT i, randomblob(400) FROM k"),
+                { part * 10000 + 1, part * 10000 + 10000 });
+        });
+        most = std::max(most, cacheUsed(*queue));
+    }
+    EXPECT_GT(most, qint64(8) << 20) << "each job keeps what it wrote";
+    EXPECT_LE(most, qint64(40) << 20);
+    EXPECT_EQ(queue->readBlocking(
+                  [](Database& db) { return db.fetchValue(QStringLiteral("SELECT count(*) FROM t")).toLongLong(); }),
+        60000);
+}
