@@ -226,3 +226,9 @@ int IdNumbers::addUtf8(QByteArrayView utf8)
     }
     return number;
 }
+
+void IdNumbers::squeeze()
+{
+    m_text.squeeze();
+    m_ends.shrink_to_fit();
+}

@@ -34,6 +34,9 @@ public:
     QByteArray utf8(int number) const;
     QString id(int number) const { return QString::fromUtf8(utf8(number)); }
 
+    // Gives back the room kept for ids yet to come, once the last is added.
+    void squeeze();
+
     // The same ids with the same numbers.
     bool operator==(const IdNumbers& other) const { return m_ends == other.m_ends && m_text == other.m_text; }
 

@@ -425,6 +425,7 @@ StudentEnrolmentFacts StudentEnrolmentFacts::Builder::finish()
 {
     StudentEnrolmentFacts facts;
     const qsizetype size = d->ids.size();
+    d->ids.squeeze();
     auto ids = std::make_shared<const IdNumbers>(std::move(d->ids));
     facts.m_enrolments.ids = ids;
     facts.m_enrolments.groups = std::move(d->groups);
