@@ -13,6 +13,7 @@
 #include "models/alerts/AlertSettings.h"
 #include "models/alerts/CrossCourseAlerts.h"
 #include "platform/DateTexts.h"
+#include "platform/MemoryTuning.h"
 #include "platform/Settings.h"
 #include "platform/Uuid.h"
 #include "services/access/CourseTeamStore.h"
@@ -424,6 +425,8 @@ QCoro::Task<> AlertCenter::prepareSignals()
     if (self) {
         m_preparing = false;
     }
+    // The rows of the year read on the way, and the basis replaced, are freed by now.
+    MemoryTuning::giveBackFreedMemory();
 }
 
 QCoro::Task<> AlertCenter::prepareSignalsOnce(QPointer<AlertCenter> self)

@@ -5,6 +5,7 @@
 #include "db/Database.h"
 #include "db/DatabaseQueue.h"
 #include "models/students/StudentTextOrder.h"
+#include "platform/MemoryTuning.h"
 #include "platform/Settings.h"
 #include "platform/SettingsKeys.h"
 #include "services/access/CurrentTeacher.h"
@@ -382,6 +383,10 @@ QCoro::Task<> StudentsViewModel::loadYear(LoadGuard::Ticket ticket, QString year
     }
     setLocalOnly(read && read->localOnly ? std::move(*read->localOnly) : QSet<QString> {});
     setLoading(false);
+    // What the read made on its way and let go of (its rows, the at-risk counts, the
+    // roster replaced) goes back to the system once it is all freed.
+    read.reset();
+    MemoryTuning::giveBackFreedMemory();
 }
 
 QCoro::Task<> StudentsViewModel::loadPersonalTeacherStudentIds()
