@@ -1,8 +1,11 @@
 #include "views/students/StudentListModel.h"
 
+#include <utility>
+
 #include "models/programme/BranchCatalog.h"
 #include "models/students/StudentListFilter.h"
 #include "models/students/StudentTexts.h"
+#include "platform/MemoryTuning.h"
 #include "platform/Settings.h"
 #include "services/students/StudentsViewModel.h"
 #include "views/lists/ExpandedGroups.h"
@@ -60,6 +63,7 @@ void StudentListModel::setSearchText(const QString& text)
 void StudentListModel::refresh()
 {
     m_roster = m_students.students();
+    m_rosterTaken = true;
     m_visible = m_students.visiblePositions(m_search);
     rebuildRows();
 }
@@ -67,6 +71,7 @@ void StudentListModel::refresh()
 void StudentListModel::onStoreChanged()
 {
     m_roster = m_students.students();
+    m_rosterTaken = true;
     m_visible = m_students.visiblePositions(m_search, m_kept);
     // Opening a section rebuilds the rows on its own.
     if (!expandSectionsOf(m_kept)) {
@@ -81,12 +86,13 @@ void StudentListModel::rebuildRows()
     const bool searching = !m_search.isEmpty();
 
     QList<Row> rows;
-    QSet<QString> shown;
+    QList<Header> headers;
+    std::vector<bool> shown(std::size_t(m_roster.size()), false);
     rows.reserve(m_visible.size() + 16);
     if (!byLevel) {
         for (const qsizetype at : m_visible) {
-            rows.append(Row { false, {}, {}, 0, at });
-            shown.insert(m_roster.id(at));
+            rows.append(Row { -1, at });
+            shown[std::size_t(at)] = true;
         }
     } else {
         int headerAt = -1;
@@ -98,35 +104,41 @@ void StudentListModel::rebuildRows()
             if (group != headerGroup) {
                 headerGroup = group;
                 const QString title = group >= 0 ? groups.at(group).shortName() : QStringLiteral("Sans promotion");
-                if (headerAt < 0 || rows[headerAt].title != title) {
-                    headerAt = int(rows.size());
-                    rows.append(Row { true, title, group >= 0 ? groups.at(group).rawValue() : QStringLiteral("none"), 0, -1 });
+                if (headerAt < 0 || headers[headerAt].title != title) {
+                    headerAt = int(headers.size());
+                    headers.append(
+                        Header { title, group >= 0 ? groups.at(group).rawValue() : QStringLiteral("none"), 0 });
+                    rows.append(Row { headerAt, -1 });
                     open = searching || m_expanded.contains(title);
                 }
             }
-            ++rows[headerAt].count;
+            ++headers[headerAt].count;
             if (open) {
-                rows.append(Row { false, {}, {}, 0, at });
-                shown.insert(m_roster.id(at));
+                rows.append(Row { -1, at });
+                shown[std::size_t(at)] = true;
             }
         }
     }
     beginResetModel();
     m_rows = std::move(rows);
+    m_headers = std::move(headers);
     endResetModel();
-    if (shown != m_shown) {
+    if (std::exchange(m_rosterTaken, false) || shown != m_shown) {
         m_shown = std::move(shown);
         Q_EMIT shownStudentIdsChanged();
     }
+    // A search over a very large roster makes and drops a row for each of its students
+    // at each letter typed.
+    MemoryTuning::giveBackFreedMemory();
 }
 
 void StudentListModel::toggleSection(int row)
 {
-    if (row < 0 || row >= m_rows.size() || !m_rows[row].header || !m_search.isEmpty()) {
+    if (row < 0 || row >= m_rows.size() || !m_rows[row].isHeader() || !m_search.isEmpty()) {
         return;
     }
     m_settings.setString(expandedGroupsKey(),
-        ExpandedGroups::toggled(m_settings.stringValue(expandedGroupsKey(), QString()), m_rows[row].title));
+        ExpandedGroups::toggled(m_settings.stringValue(expandedGroupsKey(), QString()), m_headers[m_rows[row].header].title));
 }
 
 bool StudentListModel::expandSectionsOf(const QSet<QString>& ids)
@@ -156,10 +168,22 @@ bool StudentListModel::expandSectionsOf(const QSet<QString>& ids)
     return changed;
 }
 
+QSet<QString> StudentListModel::shownAmong(const QSet<QString>& studentIds) const
+{
+    QSet<QString> out;
+    for (const QString& id : studentIds) {
+        const std::optional<qsizetype> at = m_roster.indexOf(id);
+        if (at && std::size_t(*at) < m_shown.size() && m_shown[std::size_t(*at)]) {
+            out.insert(id);
+        }
+    }
+    return out;
+}
+
 int StudentListModel::rowOf(const QString& studentId) const
 {
     for (int i = 0; i < m_rows.size(); ++i) {
-        if (!m_rows[i].header && m_roster.id(m_rows[i].student) == studentId) {
+        if (!m_rows[i].isHeader() && m_roster.id(m_rows[i].student) == studentId) {
             return i;
         }
     }
@@ -185,7 +209,7 @@ Qt::ItemFlags StudentListModel::flags(const QModelIndex& index) const
     if (!index.isValid()) {
         return Qt::NoItemFlags;
     }
-    if (m_rows[index.row()].header) {
+    if (m_rows[index.row()].isHeader()) {
         return Qt::ItemIsEnabled;
     }
     return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
@@ -207,26 +231,27 @@ QVariant StudentListModel::data(const QModelIndex& index, int role) const
     const Row& row = m_rows[index.row()];
     switch (role) {
     case IsHeaderRole:
-        return row.header;
+        return row.isHeader();
     case SearchingRole:
         return !m_search.isEmpty();
     default:
         break;
     }
-    if (row.header) {
+    if (row.isHeader()) {
+        const Header& header = m_headers[row.header];
         switch (role) {
         case Qt::DisplayRole:
         case SectionTitleRole:
-            return row.title;
+            return header.title;
         case SectionKeyRole:
-            return row.key;
+            return header.key;
         case CountLabelRole:
             // During a search a header shows its title alone.
-            return m_search.isEmpty() ? QVariant(StudentTexts::studentCount(row.count)) : QVariant();
+            return m_search.isEmpty() ? QVariant(StudentTexts::studentCount(header.count)) : QVariant();
         case CollapsedRole:
-            return m_search.isEmpty() && !m_expanded.contains(row.title);
+            return m_search.isEmpty() && !m_expanded.contains(header.title);
         case TestIdRole:
-            return TestId::id({ QStringLiteral("students"), QStringLiteral("list"), QStringLiteral("group"), row.key });
+            return TestId::id({ QStringLiteral("students"), QStringLiteral("list"), QStringLiteral("group"), header.key });
         default:
             return {};
         }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <vector>
 
 #include <QAbstractListModel>
 #include <QList>
@@ -63,8 +64,8 @@ public:
     int visibleCount() const { return int(m_visible.size()); }
     // The kept student of that id (collapsed sections included); null when none.
     std::optional<Student> visibleStudent(const QString& studentId) const;
-    // The ids whose rows are on screen.
-    const QSet<QString>& shownStudentIds() const { return m_shown; }
+    // Those of these ids whose rows are on screen.
+    QSet<QString> shownAmong(const QSet<QString>& studentIds) const;
     // Opens or closes the section of a header row.
     void toggleSection(int row);
     // Opens the sections holding these students (not while searching); false when
@@ -89,13 +90,19 @@ Q_SIGNALS:
 
 private:
     // A header, or a student by its position in the roster.
+    // A row: a section's header (its place in m_headers) or a student (its place in the
+    // roster); a list showing a whole large roster holds one of these per student.
     struct Row
     {
-        bool header = false;
+        int header = -1;
+        qsizetype student = -1;
+        bool isHeader() const { return header >= 0; }
+    };
+    struct Header
+    {
         QString title;
         QString key;
         int count = 0;
-        qsizetype student = -1;
     };
 
     void onSettingsChanged(const QString& key);
@@ -111,7 +118,11 @@ private:
     PackedStudents m_roster;
     QList<qsizetype> m_visible;
     QList<Row> m_rows;
-    QSet<QString> m_shown;
+    QList<Header> m_headers;
+    // By place in m_roster: whether the student's row is on screen. Told again
+    // (shownStudentIdsChanged) whenever the roster was taken again.
+    std::vector<bool> m_shown;
+    bool m_rosterTaken = true;
     QSet<QString> m_expanded;
     QSet<QString> m_kept;
 };

@@ -292,7 +292,7 @@ void StudentsListView::onModelReset()
 
 void StudentsListView::onShownStudentIdsChanged()
 {
-    const QSet<QString> kept = m_selection & m_model->shownStudentIds();
+    const QSet<QString> kept = m_model->shownAmong(m_selection);
     if (kept != m_selection) {
         m_selection = kept;
         Q_EMIT selectionChanged(m_selection);
