@@ -53,10 +53,12 @@ struct AlertItem
     QString title() const;
 };
 
-// The raw names ("first\x1flast") of the students a basis lists, by id: the ids
-// numbered once (IdNumbers, shared with the missing grades' count of the year's
-// students), the names side by side in UTF-8. A year of a million and a half students
-// takes some tens of bytes a student instead of two strings and a hash entry. Copies
+// The raw names ("first\x1flast") of the listed students a basis may be asked about,
+// by id: the students met among its grades, attendance and notes, listed or not, are
+// numbered once (IdNumbers, shared with the missing grades' facts of the same
+// students), and the names of those listed lie side by side in UTF-8. A year of a
+// million and a half students just imported, none yet graded, keeps none of them; each
+// one kept takes some tens of bytes instead of two strings and a hash entry. Copies
 // share them.
 class ListedNames
 {
@@ -87,9 +89,9 @@ private:
 
 // What the other signals of a year are drawn from before any threshold applies:
 // every course average and attendance count of the year and every count of
-// concerning notes, by student; the year's students the screen lists (enrolled, not
-// archived, of the options and class group asked), with their raw names; and the
-// missing grades, which no threshold limits.
+// concerning notes, by student; whether each of those students is one the screen lists
+// (enrolled in the year, not archived, of the options and class group asked), with its
+// raw name; and the missing grades, which no threshold limits.
 struct OtherSignalsBasis
 {
     struct Average
@@ -108,7 +110,7 @@ struct OtherSignalsBasis
     // Between the first and the last name of a raw name.
     static constexpr char16_t nameSeparator = 0x1f;
 
-    ListedNames names; // the listed students' raw names ("first\x1flast")
+    ListedNames names; // the raw names ("first\x1flast") of the listed students above
     QHash<QString, QString> courseNames;
     QList<Average> averages; // every student's, listed or not
     QList<Attendance> attendance;
@@ -145,7 +147,9 @@ struct OtherSignals
     // The basis after rows written since `kept` was read (WrittenRows::since), with only
     // what they change read again: the averages and graded counts of the courses of the
     // grades written, the attendance of the students whose records were written, the
-    // counts of concerning notes. None when a row of another table was written.
+    // counts of concerning notes. A student they bring that `kept` did not know (a first
+    // grade, record or note) has its listing, name and class group read for itself, as
+    // readBasis reads them. None when a row of another table was written.
     static std::optional<OtherSignalsBasis> readChanged(Database& db,
         const OtherSignalsBasis& kept,
         const QString& yearId,

@@ -36,13 +36,35 @@ QByteArray signalKeyAt(const RowValues& row, int index)
     return QByteArray::fromRawData(static_cast<const char*>(text.data()), text.size_bytes());
 }
 
-// The year's listed students as the read meets them, numbered once for their names and
-// for the missing grades' count of the year's students.
-struct ListedRead
+// What the missing grades take from one student of the year.
+struct SignalStudent
+{
+    int group = -1; // the number of its class group (a NULL one too)
+    int path = 0; // 0: off a path, 1: on an individual path, else neither
+    bool counted = false; // one of the year's students the missing grades count
+};
+
+// The facts of the student `id` by the numbers `ids`, when the missing grades count it.
+const SignalStudent* signalCounted(const QString& id, const IdNumbers& ids, const std::vector<SignalStudent>& students)
+{
+    const int number = ids.find(id);
+    if (number < 0 || std::size_t(number) >= students.size() || !students[std::size_t(number)].counted) {
+        return nullptr;
+    }
+    return &students[std::size_t(number)];
+}
+
+// Students numbered once, with the raw names of those listed and the missing grades'
+// facts of the year's students among them. The read of a year fills one with every
+// student of the year; a kept basis holds one of the students it may be asked about.
+struct SignalRoster
 {
     IdNumbers ids;
     QByteArray text;
+    // By student number: where its name starts in `text`, and its length (0: not
+    // listed).
     std::vector<std::pair<std::uint32_t, std::uint32_t>> spans;
+    std::vector<SignalStudent> students; // by student number
 
     int number(const RowValues& row, int index) { return ids.addUtf8(signalKeyAt(row, index)); }
 
@@ -59,6 +81,48 @@ struct ListedRead
         text.append(char(OtherSignalsBasis::nameSeparator));
         text.append(signalKeyAt(row, 2));
         spans[at] = { start, std::uint32_t(text.size()) - start };
+    }
+    // The facts of the row's student, one of the year's that the missing grades count.
+    void count(const RowValues& row, const SignalStudent& student)
+    {
+        const auto at = std::size_t(number(row, 0));
+        if (students.size() <= at) {
+            students.resize(at + 1);
+        }
+        students[at] = student;
+    }
+
+    // The number of `id`, given now, neither listed nor counted, if it had none.
+    int add(QAnyStringView id)
+    {
+        const int number = ids.add(id);
+        const auto size = std::size_t(ids.size());
+        if (spans.size() < size) {
+            spans.resize(size, { 0, 0 });
+        }
+        if (students.size() < size) {
+            students.resize(size);
+        }
+        return number;
+    }
+    // The same, a new number taking the name and facts that `from` has of the id.
+    int take(QAnyStringView id, const SignalRoster& from)
+    {
+        const auto before = std::size_t(ids.size());
+        const int number = add(id);
+        const int at = std::size_t(number) == before ? ids.numberIn(number, from.ids) : -1;
+        if (at < 0) {
+            return number;
+        }
+        if (std::size_t(at) < from.spans.size() && from.spans[std::size_t(at)].second > 0) {
+            const auto [start, length] = from.spans[std::size_t(at)];
+            spans[std::size_t(number)] = { std::uint32_t(text.size()), length };
+            text.append(from.text.constData() + start, qsizetype(length));
+        }
+        if (std::size_t(at) < from.students.size()) {
+            students[std::size_t(number)] = from.students[std::size_t(at)];
+        }
+        return number;
     }
 };
 
@@ -79,6 +143,13 @@ public:
         return number;
     }
     const QString& at(int number) const { return m_ids.at(number); }
+    // Calls `visit` with each id met, in UTF-8, and its number.
+    template <typename Visit> void forEach(Visit visit) const
+    {
+        for (auto it = m_numbers.cbegin(); it != m_numbers.cend(); ++it) {
+            visit(QUtf8StringView(it.key()), *it);
+        }
+    }
     // The number of an id already met, or -1.
     int find(const QString& id) const { return m_numbers.value(id.toUtf8(), -1); }
     int size() const { return int(m_ids.size()); }
@@ -98,7 +169,7 @@ struct SignalGrades
     SignalIds evaluations;
     std::vector<int> evaluationCourse; // by evaluation number
     std::vector<std::pair<int, int>> graded; // (evaluation, student) numbers
-    QList<OtherSignalsBasis::Average> averages;
+    QHash<QString, QList<OtherSignalsBasis::Average>> averages; // by course, as a basis keeps them
 };
 
 // The most shares the grades are cut into. More would read little faster once the
@@ -182,10 +253,16 @@ void signalAverages(Database& db,
             ++sum.count;
             return true;
         });
-    grades.averages.reserve(sums.size());
+    std::vector<QList<OtherSignalsBasis::Average>> byCourse(std::size_t(grades.courses.size()));
     for (auto it = sums.cbegin(); it != sums.cend(); ++it) {
-        grades.averages.append(OtherSignalsBasis::Average {
-            grades.students.at(int(quint32(it.key()))), grades.courses.at(int(it.key() >> 32)), it->sum / it->count });
+        const int course = int(it.key() >> 32);
+        byCourse[std::size_t(course)].append(OtherSignalsBasis::Average {
+            grades.students.at(int(quint32(it.key()))), grades.courses.at(course), it->sum / it->count });
+    }
+    for (int course = 0; course < grades.courses.size(); ++course) {
+        if (!byCourse[std::size_t(course)].isEmpty()) {
+            grades.averages.insert(grades.courses.at(course), std::move(byCourse[std::size_t(course)]));
+        }
     }
 }
 
@@ -248,7 +325,7 @@ void signalStudents(Database& db,
     const QString& yearId,
     const OptionFilter& filter,
     const std::optional<QString>& group,
-    ListedRead& listed,
+    SignalRoster& year,
     OtherSignalsBasis& out)
 {
     const QVariant groupValue = group ? QVariant(*group) : QVariant();
@@ -257,9 +334,9 @@ void signalStudents(Database& db,
                              "WHERE se.year_id = ? AND s.is_archived = 0 AND ")
             + filter.studentClause(QStringLiteral("s")) + QStringLiteral(" AND ") + kSignalGroup,
         { yearId, groupValue, groupValue },
-        [&listed](const RowValues& row) {
+        [&year](const RowValues& row) {
             if (!signalHasNull(row, 3)) {
-                listed.name(row);
+                year.name(row);
             }
             return true;
         });
@@ -272,16 +349,11 @@ void signalStudents(Database& db,
     });
 }
 
-// What the missing grades are counted from besides the grades: the year's students
-// the screen lists, who each course expects, and each evaluation's expected count.
+// What the missing grades are counted from besides the grades: who each course
+// expects, each evaluation's expected count (summed over every student of the year as
+// the read meets them), and what the graded students are to the year.
 struct SignalExpected
 {
-    struct Student
-    {
-        int group = -1; // the number of its class group (a NULL one too)
-        int path = 0; // 0: off a path, 1: on an individual path, else neither
-        bool counted = false; // one of the year's students the missing grades count
-    };
     struct Evaluation
     {
         QString id;
@@ -289,21 +361,33 @@ struct SignalExpected
         QString courseName;
         qint64 expected = 0;
     };
-    std::shared_ptr<const IdNumbers> ids; // the listed students' numbers
-    std::vector<Student> students; // by number
+    // The students the basis knows, numbered as for its listed names, with the facts of
+    // those the missing grades count: the graded ones are looked up here.
+    std::shared_ptr<const IdNumbers> ids;
+    std::vector<SignalStudent> students; // by number
     int groups = 0; // class groups numbered
+    QHash<QString, int> groupNumbers; // by class group, a NULL one apart
+    int nullGroup = -1;
     QHash<QString, QList<int>> courseGroups; // the class groups each course's level takes
     QSet<std::pair<QString, QString>> pathCourses; // (student, course) of the year
     QList<Evaluation> evaluations; // by id
 
-    const Student* student(const QString& id) const { return ids ? student(id, *ids) : nullptr; }
-    const Student* student(const QString& id, const IdNumbers& numbers) const
+    // The number of the class group at `index` of the row, given now if it had none.
+    int groupNumber(const RowValues& row, int index)
     {
-        const int number = numbers.find(id);
-        if (number < 0 || std::size_t(number) >= students.size() || !students[std::size_t(number)].counted) {
-            return nullptr;
+        if (row.kindAt(index) == ValueKind::Null) {
+            if (nullGroup < 0) {
+                nullGroup = groups++;
+            }
+            return nullGroup;
         }
-        return &students[std::size_t(number)];
+        const QString text = row.textAt(index);
+        const auto found = groupNumbers.constFind(text);
+        if (found != groupNumbers.constEnd()) {
+            return *found;
+        }
+        groupNumbers.insert(text, groups);
+        return groups++;
     }
 };
 
@@ -328,37 +412,16 @@ void signalExpected(Database& db,
     const std::optional<QString>& group,
     const QString& start,
     const QString& end,
-    ListedRead& listed,
+    SignalRoster& year,
     SignalExpected& out)
 {
     const QVariant groupValue = group ? QVariant(*group) : QVariant();
     const QString yearStudents = signalYearStudents(filter.studentClause(QStringLiteral("s")));
     const QString levelMatch = QStringLiteral("(tu.id IS NULL OR tu.study_level IS NULL OR ")
         + RosterSQL::groupClause(QStringLiteral("tu.study_level"), QStringLiteral("%1.class_group")) + QLatin1Char(')');
-    QHash<QString, int> groupNumbers;
-    int nullGroup = -1;
-    const auto groupNumber = [&](const RowValues& row, int index) {
-        if (row.kindAt(index) == ValueKind::Null) {
-            if (nullGroup < 0) {
-                nullGroup = out.groups++;
-            }
-            return nullGroup;
-        }
-        const QString text = row.textAt(index);
-        const auto found = groupNumbers.constFind(text);
-        if (found != groupNumbers.constEnd()) {
-            return *found;
-        }
-        groupNumbers.insert(text, out.groups);
-        return out.groups++;
-    };
     db.visitRows(yearStudents, { yearId, groupValue }, [&](const RowValues& row) {
         if (row.kindAt(0) != ValueKind::Null) {
-            const auto at = std::size_t(listed.number(row, 0));
-            if (out.students.size() <= at) {
-                out.students.resize(at + 1);
-            }
-            out.students[at] = SignalExpected::Student { groupNumber(row, 1), int(row.integerAt(2)), true };
+            year.count(row, SignalStudent { out.groupNumber(row, 1), int(row.integerAt(2)), true });
         }
         return true;
     });
@@ -372,7 +435,7 @@ void signalExpected(Database& db,
         { yearId, groupValue },
         [&](const RowValues& row) {
             if (row.kindAt(0) != ValueKind::Null) {
-                out.courseGroups[row.textAt(0)].append(groupNumber(row, 1));
+                out.courseGroups[row.textAt(0)].append(out.groupNumber(row, 1));
             }
             return true;
         });
@@ -389,14 +452,14 @@ void signalExpected(Database& db,
     // nobody is not counted. Summed here from the rows above, where SQL would hold every
     // student of the year in a table of its own to count them.
     std::vector<qint64> groupSizes(std::size_t(out.groups), 0);
-    for (const SignalExpected::Student& student : out.students) {
+    for (const SignalStudent& student : year.students) {
         if (student.counted && student.path == 0) {
             ++groupSizes[std::size_t(student.group)];
         }
     }
     QHash<QString, qint64> onPaths;
     for (const auto& [student, course] : std::as_const(out.pathCourses)) {
-        const SignalExpected::Student* s = out.student(student, listed.ids);
+        const SignalStudent* s = signalCounted(student, year.ids, year.students);
         if (s && s->path == 1) {
             ++onPaths[course];
         }
@@ -422,15 +485,64 @@ void signalExpected(Database& db,
         });
 }
 
+// The most ids bound to one query, well within what SQLite allows.
+constexpr qsizetype kMostBoundIds = 10000;
+
+// Students met after their basis was read (a first grade, record or note), numbered
+// in `known` and read as the year's read reads every student: listed with a raw name
+// and counted by the missing grades with their class group and path when enrolled in
+// the year, not archived, of the options and class group asked; neither otherwise.
+void signalMet(Database& db,
+    const QString& yearId,
+    const OptionFilter& filter,
+    const std::optional<QString>& group,
+    const QStringList& ids,
+    SignalRoster& known,
+    SignalExpected& expected)
+{
+    for (const QString& id : ids) {
+        known.add(id);
+    }
+    const QVariant groupValue = group ? QVariant(*group) : QVariant();
+    for (qsizetype from = 0; from < ids.size(); from += kMostBoundIds) {
+        QVariantList args { yearId, groupValue, groupValue };
+        // The students first, by their ids, then each one's enrolment of the year: the
+        // year's enrolments are never scanned.
+        db.visitRows(QStringLiteral("SELECT s.id, ") + kSignalFirstName
+                + QStringLiteral(", s.last_name, se.class_group, "
+                                 "CASE WHEN se.has_pae = 0 THEN 0 WHEN se.has_pae = 1 THEN 1 ELSE 2 END\n"
+                                 "FROM students s CROSS JOIN student_enrollments se ON se.student_id = s.id\n"
+                                 "WHERE se.year_id = ? AND s.is_archived = 0 AND ")
+                + filter.studentClause(QStringLiteral("s")) + QStringLiteral(" AND ") + kSignalGroup
+                + signalOnly(QStringLiteral("s.id"), ids.mid(from, kMostBoundIds), args),
+            args,
+            [&](const RowValues& row) {
+                if (row.kindAt(0) == ValueKind::Null) {
+                    return true;
+                }
+                if (!signalHasNull(row, 3)) {
+                    known.name(row);
+                }
+                known.count(row, SignalStudent { expected.groupNumber(row, 3), int(row.integerAt(4)), true });
+                return true;
+            });
+    }
+}
+
 // The graded students that count against their evaluations' expected counts, by
 // course, then evaluation id.
 using SignalGradedCounts = QHash<QString, QHash<QString, qint64>>;
-void signalGraded(const SignalGrades& grades, const SignalExpected& expected, SignalGradedCounts& out)
+// `known`: the number in `expected` of each student met among the grades (-1: none).
+void signalGraded(
+    const SignalGrades& grades, const SignalExpected& expected, const std::vector<int>& known, SignalGradedCounts& out)
 {
     // What each student and course met among the grades is to the year.
-    std::vector<const SignalExpected::Student*> students(size_t(grades.students.size()), nullptr);
+    std::vector<const SignalStudent*> students(size_t(grades.students.size()), nullptr);
     for (int i = 0; i < grades.students.size(); ++i) {
-        students[size_t(i)] = expected.student(grades.students.at(i));
+        const int number = known[size_t(i)];
+        if (number >= 0 && size_t(number) < expected.students.size() && expected.students[size_t(number)].counted) {
+            students[size_t(i)] = &expected.students[size_t(number)];
+        }
     }
     const size_t groups = size_t(expected.groups);
     std::vector<char> takes(size_t(grades.courses.size()) * groups, 0); // course x class group
@@ -441,7 +553,7 @@ void signalGraded(const SignalGrades& grades, const SignalExpected& expected, Si
     }
     std::vector<qint64> graded(size_t(grades.evaluations.size()), 0);
     for (const auto& [evaluation, studentNumber] : grades.graded) {
-        const SignalExpected::Student* student = students[size_t(studentNumber)];
+        const SignalStudent* student = students[size_t(studentNumber)];
         if (!student) {
             continue;
         }
@@ -513,10 +625,30 @@ struct OtherSignalsBasis::Parts
 {
     QString start; // the year's span
     QString end;
+    std::optional<QString> group;
+    std::shared_ptr<const ListedNames::Data> names; // the basis' names
     SignalExpected expected;
     QHash<QString, QList<OtherSignalsBasis::Average>> averages; // by course
     SignalGradedCounts graded;
 };
+
+namespace {
+
+// The names and the missing grades' facts of the students in `known`, for a basis.
+void signalKeep(SignalRoster&& known, OtherSignalsBasis& basis, OtherSignalsBasis::Parts& parts)
+{
+    auto ids = std::make_shared<const IdNumbers>(std::move(known.ids));
+    auto names = std::make_shared<ListedNames::Data>();
+    names->ids = ids;
+    names->text = std::move(known.text);
+    names->spans = std::move(known.spans);
+    basis.names = ListedNames(names);
+    parts.names = std::move(names);
+    parts.expected.ids = std::move(ids);
+    parts.expected.students = std::move(known.students);
+}
+
+} // namespace
 
 OtherSignalsBasis OtherSignals::readBasis(
     Database& db, const QString& yearId, const OptionFilter& filter, const std::optional<QString>& group)
@@ -538,8 +670,11 @@ OtherSignalsBasis OtherSignals::readBasis(
     // are read once, for the averages and the missing grades alike.
     const int gradeShares = std::clamp(db.partsAtOnce() - 2, 1, kMostGradeShares);
     std::vector<SignalGrades> grades(static_cast<size_t>(gradeShares));
-    SignalExpected expected;
-    ListedRead listed;
+    auto kept = std::make_shared<OtherSignalsBasis::Parts>();
+    kept->start = start;
+    kept->end = end;
+    kept->group = group;
+    SignalRoster year;
     std::vector<std::function<void(Database&)>> parts;
     for (int i = 0; i < gradeShares; ++i) {
         parts.emplace_back([&, i](Database& part) {
@@ -548,29 +683,37 @@ OtherSignalsBasis OtherSignals::readBasis(
     }
     parts.emplace_back([&](Database& part) { signalAttendance(part, start, end, filter, out.attendance); });
     parts.emplace_back([&](Database& part) {
-        signalStudents(part, yearId, filter, group, listed, out);
-        signalExpected(part, yearId, filter, group, start, end, listed, expected);
+        signalStudents(part, yearId, filter, group, year, out);
+        signalExpected(part, yearId, filter, group, start, end, year, kept->expected);
     });
     db.runTogether(parts);
-    auto ids = std::make_shared<const IdNumbers>(std::move(listed.ids));
-    expected.ids = ids;
-    auto names = std::make_shared<ListedNames::Data>();
-    names->ids = ids;
-    names->text = std::move(listed.text);
-    names->spans = std::move(listed.spans);
-    out.names = ListedNames(std::move(names));
-    auto kept = std::make_shared<OtherSignalsBasis::Parts>();
-    kept->start = start;
-    kept->end = end;
-    for (SignalGrades& share : grades) {
-        for (const OtherSignalsBasis::Average& average : std::as_const(share.averages)) {
-            kept->averages[average.courseId].append(average);
-        }
-        signalGraded(share, expected, kept->graded);
-        out.averages.append(std::move(share.averages));
+    // Of the year's students only those with a grade, a record or a note are ever asked
+    // about: the basis keeps them alone (a year just imported, none), and lets go of the
+    // rest of the year's roster here.
+    SignalRoster known;
+    std::vector<std::vector<int>> gradedNumbers(grades.size()); // by share and student number
+    for (std::size_t i = 0; i < grades.size(); ++i) {
+        gradedNumbers[i].resize(std::size_t(grades[i].students.size()));
+        grades[i].students.forEach(
+            [&](QUtf8StringView id, int number) { gradedNumbers[i][std::size_t(number)] = known.take(id, year); });
     }
-    out.missingGrades = signalMissingGrades(kept->graded, expected);
-    kept->expected = std::move(expected);
+    for (const OtherSignalsBasis::Attendance& count : std::as_const(out.attendance)) {
+        known.take(count.studentId, year);
+    }
+    for (auto it = out.concerningNotes.cbegin(); it != out.concerningNotes.cend(); ++it) {
+        known.take(it.key(), year);
+    }
+    year = SignalRoster();
+    signalKeep(std::move(known), out, *kept);
+    for (std::size_t i = 0; i < grades.size(); ++i) {
+        // A course's grades all fall in one share.
+        for (auto it = grades[i].averages.cbegin(); it != grades[i].averages.cend(); ++it) {
+            kept->averages.insert(it.key(), *it);
+            out.averages.append(*it);
+        }
+        signalGraded(grades[i], kept->expected, gradedNumbers[i], kept->graded);
+    }
+    out.missingGrades = signalMissingGrades(kept->graded, kept->expected);
     out.parts = std::move(kept);
     return out;
 }
@@ -581,8 +724,7 @@ std::optional<OtherSignalsBasis> OtherSignals::readChanged(Database& db,
     const OptionFilter& filter,
     const QList<RowChange>& written)
 {
-    Q_UNUSED(yearId);
-    if (!kept.parts) {
+    if (!kept.parts || !kept.parts->names || !kept.parts->expected.ids) {
         return std::nullopt;
     }
     WrittenRows::Columns columns(db);
@@ -610,29 +752,30 @@ std::optional<OtherSignalsBasis> OtherSignals::readChanged(Database& db,
     }
     OtherSignalsBasis out = kept;
     auto parts = std::make_shared<OtherSignalsBasis::Parts>(*kept.parts);
+    // The students that the rows read again bring and the basis does not know yet (a
+    // first grade, record or note): read for themselves below.
+    const std::shared_ptr<const IdNumbers> knownIds = parts->expected.ids;
+    QSet<QString> met;
+    const auto meet = [&](const QString& id) {
+        if (knownIds->find(id) < 0) {
+            met.insert(id);
+        }
+    };
+    std::optional<SignalGrades> grades;
+    QStringList courses;
     if (!evaluations.isEmpty()) {
         // No evaluation was written since: their courses are those of then.
         QVariantList args;
         const QStringList ids(evaluations.cbegin(), evaluations.cend());
-        const QStringList courses = db.fetchStrings(QStringLiteral("SELECT DISTINCT course_id FROM evaluations WHERE 1")
+        courses = db.fetchStrings(QStringLiteral("SELECT DISTINCT course_id FROM evaluations WHERE 1")
                 + signalOnly(QStringLiteral("id"), ids, args),
             args);
         if (!courses.isEmpty()) {
-            SignalGrades grades;
-            signalAverages(db, parts->start, parts->end, filter, { 0, 1 }, grades, courses);
-            for (const QString& course : courses) {
-                parts->averages.remove(course);
-                parts->graded.remove(course);
+            grades.emplace();
+            signalAverages(db, parts->start, parts->end, filter, { 0, 1 }, *grades, courses);
+            for (int i = 0; i < grades->students.size(); ++i) {
+                meet(grades->students.at(i));
             }
-            for (const OtherSignalsBasis::Average& average : std::as_const(grades.averages)) {
-                parts->averages[average.courseId].append(average);
-            }
-            signalGraded(grades, parts->expected, parts->graded);
-            out.averages.clear();
-            for (const QList<OtherSignalsBasis::Average>& course : std::as_const(parts->averages)) {
-                out.averages.append(course);
-            }
-            out.missingGrades = signalMissingGrades(parts->graded, parts->expected);
         }
     }
     if (!students.isEmpty()) {
@@ -644,11 +787,45 @@ std::optional<OtherSignalsBasis> OtherSignals::readChanged(Database& db,
                 attendance.append(count);
             }
         }
+        for (const OtherSignalsBasis::Attendance& count : std::as_const(counts)) {
+            meet(count.studentId);
+        }
         attendance.append(counts);
         out.attendance = std::move(attendance);
     }
     if (notes) {
         signalNotes(db, out.concerningNotes);
+        for (auto it = out.concerningNotes.cbegin(); it != out.concerningNotes.cend(); ++it) {
+            meet(it.key());
+        }
+    }
+    if (!met.isEmpty()) {
+        SignalRoster known;
+        known.ids = *knownIds;
+        known.text = parts->names->text;
+        known.spans = parts->names->spans;
+        known.students = std::move(parts->expected.students);
+        signalMet(db, yearId, filter, parts->group, QStringList(met.cbegin(), met.cend()), known, parts->expected);
+        signalKeep(std::move(known), out, *parts);
+    }
+    if (grades) {
+        for (const QString& course : std::as_const(courses)) {
+            parts->averages.remove(course);
+            parts->graded.remove(course);
+        }
+        for (auto it = grades->averages.cbegin(); it != grades->averages.cend(); ++it) {
+            parts->averages.insert(it.key(), *it);
+        }
+        std::vector<int> gradedNumbers(std::size_t(grades->students.size()));
+        grades->students.forEach([&](QUtf8StringView id, int number) {
+            gradedNumbers[std::size_t(number)] = parts->expected.ids->find(id);
+        });
+        signalGraded(*grades, parts->expected, gradedNumbers, parts->graded);
+        out.averages.clear();
+        for (const QList<OtherSignalsBasis::Average>& course : std::as_const(parts->averages)) {
+            out.averages.append(course);
+        }
+        out.missingGrades = signalMissingGrades(parts->graded, parts->expected);
     }
     out.parts = std::move(parts);
     return out;

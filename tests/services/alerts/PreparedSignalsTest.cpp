@@ -154,12 +154,13 @@ QStringList everyRow(const OtherSignals& s)
     QStringList rows;
     for (const QList<AlertItem>* list : { &s.atRisk, &s.lowGrade, &s.absenteeism, &s.missingGrades, &s.concerningNotes }) {
         for (const AlertItem& item : *list) {
-            rows.append(item.testKey + QStringLiteral(" %1 %2 %3/%4 %5")
+            rows.append(item.testKey + QStringLiteral(" %1 %2 %3/%4 %5 %6")
                                            .arg(item.average)
                                            .arg(item.absenceRate)
                                            .arg(item.absenceCount)
                                            .arg(item.totalCount)
-                                           .arg(item.count));
+                                           .arg(item.count)
+                                           .arg(item.studentName));
         }
     }
     return rows;
@@ -251,5 +252,115 @@ TEST_F(PreparedSignalsTest, AWriteOfGradesRecordsOrNotesReadsOnlyWhatItChanges)
         EXPECT_NE(rowsFrom(*read), before);
         EXPECT_EQ(read->stamp, m_queue->readBlocking([](Database& db) { return db.stamp(); }));
         kept = read;
+    }
+}
+
+// The kept basis knows only the students with a grade, a record or a note. The first
+// of them written through the application has those students read for themselves: the
+// basis brought up to date gives what a read from scratch gives, names and missing
+// grades included (a student of the class group the course's level takes, one on an
+// individual path holding the course), and a student the screen does not list
+// (archived, of another option, of another class group) stays unlisted.
+TEST_F(PreparedSignalsTest, AStudentsFirstGradeRecordOrNoteIsReadForThem)
+{
+    m_settings.setInt(QString::fromLatin1(AlertSettings::concerningNotesThreshold), 1);
+    const QString levelled = addCourse(m_year,
+        QStringLiteral("Gravure"),
+        QStringLiteral("GRA"),
+        addUnit(QStringLiteral("UE1"), QStringLiteral("BAC1")));
+    const QString evaluation = addEvaluation(levelled, QStringLiteral("Épreuve"), QStringLiteral("2025-10-05"));
+    const QString session = addSession(m_course, QStringLiteral("2025-10-03"), true, QStringLiteral("S"));
+    weakStudent(QStringLiteral("Faible"), QStringLiteral("BAC1"), 8);
+    const AlertSettings::OtherThresholds thresholds = AlertSettings::other(m_settings);
+
+    struct Unlisted
+    {
+        const char* who;
+        OptionFilter filter;
+        const char* groupFilter;
+        bool archived;
+        QVariant branch;
+        const char* group;
+    };
+    const QList<Unlisted> unlisted {
+        { "archived", OptionFilter(), "", true, QVariant(), "BAC1" },
+        { "of another option", OptionFilter({ 1 }), "", false, 2, "BAC1" },
+        { "of another class group", OptionFilter(), "BAC1", false, QVariant(), "BAC2" },
+    };
+    const auto insertEach = [this](const QString& sql, const QVariant& at, const QStringList& students) {
+        for (const QString& student : students) {
+            exec(sql, { Uuid::generate(), at, student });
+        }
+    };
+    const QList<std::pair<const char*, std::function<void(const QStringList&)>>> writes {
+        { "a first grade",
+            [&](const QStringList& students) {
+                insertEach(QStringLiteral("INSERT INTO grades (id, evaluation_id, student_id, score, graded_at) VALUES "
+                                          "(?, ?, ?, 4, '2025-10-05T10:00:00Z')"),
+                    evaluation,
+                    students);
+            } },
+        { "a first record",
+            [&](const QStringList& students) {
+                insertEach(QStringLiteral("INSERT INTO attendance_records (id, session_id, student_id, status) VALUES "
+                                          "(?, ?, ?, 'absent')"),
+                    session,
+                    students);
+            } },
+        { "a first concerning note",
+            [&](const QStringList& students) {
+                insertEach(QStringLiteral("INSERT INTO student_notes (id, created_at, student_id, content, type, "
+                                          "is_private) VALUES (?, ?, ?, 'n', 'concerning', 0)"),
+                    QStringLiteral("2025-10-04T08:00:00Z"),
+                    students);
+            } },
+    };
+    int made = 0;
+    for (const Unlisted& other : unlisted) {
+        m_settings.setString(QString::fromLatin1(AlertSettings::groupFilter), QString::fromLatin1(other.groupFilter));
+        const PreparedSignals::Key key = PreparedSignals::keyFor(m_settings, m_year, other.filter);
+        for (const auto& [what, write] : writes) {
+            SCOPED_TRACE(std::string(what) + ", a student " + other.who);
+            ++made;
+            const QString listed = addStudent(QStringLiteral("Inscrit %1").arg(made), QStringLiteral("Léa"), {});
+            enrol(listed, m_year, QStringLiteral("BAC1"));
+            const QString path = addStudent(QStringLiteral("Parcours %1").arg(made), QStringLiteral("Hugo"), {});
+            enrol(path, m_year, QStringLiteral("BAC2"), QStringLiteral("pending"), true);
+            exec(QStringLiteral(
+                     "INSERT INTO student_path_courses (id, student_id, year_id, course_id) VALUES (?, ?, ?, ?)"),
+                { Uuid::generate(), path, m_year, levelled });
+            const QString apart
+                = addStudent(QStringLiteral("Autre %1").arg(made), QStringLiteral("Zoé"), other.branch, other.archived);
+            enrol(apart, m_year, QString::fromLatin1(other.group));
+            const std::shared_ptr<const PreparedSignals> kept
+                = TestSupport::await(PreparedSignals::load(fixedQueue(*m_queue), key, nullptr));
+            ASSERT_TRUE(kept && kept->basis);
+
+            write({ listed, path, apart });
+            int asked = 0;
+            std::shared_ptr<DatabaseQueue> queue = m_queue;
+            const QueueSource counted = [queue, &asked]() -> DatabaseQueue& {
+                ++asked;
+                return *queue;
+            };
+            const std::shared_ptr<const PreparedSignals> read
+                = TestSupport::await(PreparedSignals::load(counted, key, kept));
+            ASSERT_TRUE(read && read->basis);
+            EXPECT_EQ(asked, 1) << "brought up to date on the queue";
+            const QString year = m_year;
+            const std::optional<QString> group = key.group;
+            const OptionFilter filter = other.filter;
+            const QStringList fromScratch
+                = everyRow(m_queue->readBlocking([year, filter, group, thresholds](Database& db) {
+                      return OtherSignals::read(db, year, filter, group, thresholds);
+                  }));
+            const QStringList rows = everyRow(OtherSignals::select(*read->basis, thresholds));
+            EXPECT_EQ(rows, fromScratch);
+            EXPECT_NE(rows, everyRow(OtherSignals::select(*kept->basis, thresholds)));
+            EXPECT_FALSE(rows.filter(QStringLiteral("Inscrit %1").arg(made)).isEmpty())
+                << "the listed student is shown by name";
+            EXPECT_TRUE(rows.filter(QStringLiteral("Autre %1").arg(made)).isEmpty())
+                << "the other student is not listed";
+        }
     }
 }
