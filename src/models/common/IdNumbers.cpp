@@ -1,7 +1,6 @@
 #include "models/common/IdNumbers.h"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 #include <limits>
 #include <stdexcept>
@@ -10,75 +9,11 @@
 #include <QHash>
 #include <QVarLengthArray>
 
+#include "models/common/UuidBytes.h"
+
 namespace {
 
 constexpr std::uint32_t kPacked = 0x80000000U;
-constexpr qsizetype kUuidText = 36;
-constexpr qsizetype kUuidBytes = 16;
-
-using Packed = std::array<char, kUuidBytes>;
-
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    return -1;
-}
-
-bool isHyphenPlace(qsizetype i)
-{
-    return i == 8 || i == 13 || i == 18 || i == 23;
-}
-
-// The 16 bytes of a UUID written in the schema's form, lower-case; false for any other
-// text, which is then kept as it is.
-bool pack(QByteArrayView text, Packed& out)
-{
-    if (text.size() != kUuidText) {
-        return false;
-    }
-    int half = -1;
-    std::size_t at = 0;
-    for (qsizetype i = 0; i < kUuidText; ++i) {
-        const char c = text[i];
-        if (isHyphenPlace(i)) {
-            if (c != '-') {
-                return false;
-            }
-            continue;
-        }
-        const int v = hexValue(c);
-        if (v < 0) {
-            return false;
-        }
-        if (half < 0) {
-            half = v;
-        } else {
-            out[at++] = char((half << 4) | v);
-            half = -1;
-        }
-    }
-    return true;
-}
-
-void unpack(const char* packed, char* text)
-{
-    static const char digits[] = "0123456789abcdef";
-    std::size_t from = 0;
-    for (qsizetype i = 0; i < kUuidText; ++i) {
-        if (isHyphenPlace(i)) {
-            text[i] = '-';
-            continue;
-        }
-        const auto byte = static_cast<unsigned char>(packed[from / 2]);
-        text[i] = digits[from % 2 == 0 ? byte >> 4 : byte & 0xf];
-        ++from;
-    }
-}
 
 quint64 hashOf(QByteArrayView bytes, bool packed)
 {
@@ -145,9 +80,9 @@ int IdNumbers::findKept(Kept key) const
 
 int IdNumbers::findUtf8(QByteArrayView utf8) const
 {
-    Packed packed;
-    if (pack(utf8, packed)) {
-        return findKept({ QByteArrayView(packed.data(), kUuidBytes), true });
+    UuidBytes::Bytes packed;
+    if (UuidBytes::pack(utf8, packed)) {
+        return findKept({ QByteArrayView(packed.data(), UuidBytes::size), true });
     }
     return findKept({ utf8, false });
 }
@@ -163,8 +98,8 @@ bool IdNumbers::equalsUtf8(int number, QByteArrayView utf8) const
     if (!candidate.packed) {
         return candidate.bytes == utf8;
     }
-    Packed packed;
-    return pack(utf8, packed) && std::memcmp(packed.data(), candidate.bytes.data(), kUuidBytes) == 0;
+    UuidBytes::Bytes packed;
+    return UuidBytes::pack(utf8, packed) && std::memcmp(packed.data(), candidate.bytes.data(), UuidBytes::size) == 0;
 }
 
 QByteArray IdNumbers::utf8(int number) const
@@ -173,8 +108,8 @@ QByteArray IdNumbers::utf8(int number) const
     if (!candidate.packed) {
         return candidate.bytes.toByteArray();
     }
-    QByteArray text(kUuidText, Qt::Uninitialized);
-    unpack(candidate.bytes.data(), text.data());
+    QByteArray text(UuidBytes::textSize, Qt::Uninitialized);
+    UuidBytes::unpack(candidate.bytes.data(), text.data());
     return text;
 }
 
@@ -200,9 +135,9 @@ void IdNumbers::place(quint64 hash, int number)
 
 int IdNumbers::addUtf8(QByteArrayView utf8)
 {
-    Packed packed;
-    const Kept key
-        = pack(utf8, packed) ? Kept { QByteArrayView(packed.data(), kUuidBytes), true } : Kept { utf8, false };
+    UuidBytes::Bytes packed;
+    const Kept key = UuidBytes::pack(utf8, packed) ? Kept { QByteArrayView(packed.data(), UuidBytes::size), true }
+                                                   : Kept { utf8, false };
     if (const int known = findKept(key); known >= 0) {
         return known;
     }

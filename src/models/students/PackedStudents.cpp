@@ -6,6 +6,7 @@
 #include <QHash>
 
 #include "models/common/TextRules.h"
+#include "models/common/UuidBytes.h"
 
 namespace {
 
@@ -15,8 +16,61 @@ constexpr qsizetype kChunkBytes = qsizetype(1) << 20;
 constexpr int kFirstOptional = int(Text::ChosenFirstName);
 constexpr std::uint8_t kArchived = 1;
 constexpr std::uint8_t kErasmus = 2;
-// The row's texts take more than a short length can say: their ends are kept apart.
+// The row's texts take more than a byte can say: their ends are kept apart.
 constexpr std::uint8_t kLong = 4;
+// The id is a UUID kept in its 16 bytes.
+constexpr std::uint8_t kPackedId = 8;
+// created_at is kept two characters to a byte, the last byte's second half unused when
+// kOddDate says so.
+constexpr std::uint8_t kPackedDate = 16;
+constexpr std::uint8_t kOddDate = 32;
+// The group and branch do not fit in the row's 16 bits each: they are kept apart.
+constexpr std::uint8_t kWide = 64;
+
+// The characters of a date and time written in digits ("2026-12-19T11:55:07Z", SQLite's
+// "2026-12-19 11:55:07", a fraction of a second): each one's code is its place here.
+constexpr char kDateChars[] = "0123456789-:TZ. ";
+static_assert(sizeof(kDateChars) - 1 == 16, "a code takes half a byte");
+
+constexpr std::array<std::int8_t, 256> kDateCodes = [] {
+    std::array<std::int8_t, 256> codes {};
+    codes.fill(-1);
+    for (int c = 0; c < 16; ++c) {
+        codes[static_cast<unsigned char>(kDateChars[c])] = std::int8_t(c);
+    }
+    return codes;
+}();
+
+// Writes `text` two characters to a byte over its own first bytes, and shortens it to
+// them; false, and the text left as it was, when a character is not a date's.
+bool packDate(QByteArray& text)
+{
+    // Any character that is not a date's turns the sign of `codes` negative.
+    int codes = text.isEmpty() ? -1 : 0;
+    for (const char c : std::as_const(text)) {
+        codes |= kDateCodes[static_cast<unsigned char>(c)];
+    }
+    if (codes < 0) {
+        return false;
+    }
+    const qsizetype size = text.size();
+    char* out = text.data();
+    for (qsizetype i = 0; i < size; i += 2) {
+        const int high = kDateCodes[static_cast<unsigned char>(out[i])];
+        const int low = i + 1 < size ? kDateCodes[static_cast<unsigned char>(out[i + 1])] : 0;
+        out[i / 2] = char((high << 4) | low);
+    }
+    text.truncate((size + 1) / 2);
+    return true;
+}
+
+void unpackDate(QByteArrayView packed, char* text, qsizetype size)
+{
+    for (qsizetype i = 0; i < size; ++i) {
+        const auto byte = static_cast<unsigned char>(packed[i / 2]);
+        text[i] = kDateChars[i % 2 == 0 ? byte >> 4 : byte & 0xf];
+    }
+}
 
 // The optional member of each text that may be absent, in the order of Text.
 std::optional<QString> Student::* const kOptionalTexts[] = {
@@ -63,36 +117,53 @@ struct PackedStudents::Data
     {
         std::uint32_t chunk = 0;
         std::uint32_t offset = 0;
-        // Where each text ends, from the row's first byte (in `longEnds` for a long row).
-        std::array<std::uint16_t, textCount> ends {};
-        // The optional texts present, one bit each from ChosenFirstName on.
+        // The group's index plus one (0: none) and the branch's number (0: none); for a
+        // wide row, the two halves of its place in `wide`.
+        std::uint16_t group = 0;
+        std::uint16_t branch = 0;
+        // The optional texts present, one bit each from ChosenFirstName on, and the gender
+        // plus one (0: none) in the top four bits.
         std::uint16_t present = 0;
-        std::int32_t group = -1;
-        std::int32_t branch = 0;
-        std::int8_t gender = -1;
+        // Where each text ends, from the row's first byte; for a long row, its place in
+        // `longEnds` in the first four.
+        std::array<std::uint8_t, textCount> ends {};
         std::uint8_t flags = 0;
     };
+    static_assert(sizeof(Row) == 32);
 
     using Ends = std::array<std::uint32_t, textCount>;
 
     std::vector<Row> rows;
     std::vector<QByteArray> chunks;
-    // By where the row's texts start, which stays when the rows are sorted.
-    QHash<std::uint64_t, Ends> longEnds;
-
-    static std::uint64_t place(const Row& row) { return (std::uint64_t(row.chunk) << 32) | row.offset; }
+    // The ends of the long rows' texts, and the group and branch of the wide rows, each
+    // found from its row (which keeps its place there when the rows are sorted).
+    std::vector<Ends> longEnds;
+    std::vector<std::pair<std::int32_t, std::int32_t>> wide;
     QList<ClassGroup> groups;
     QHash<QString, int> groupIndex;
     // The rows in the order of their ids' bytes, once finished.
     std::vector<std::uint32_t> byId;
     bool indexed = true;
 
+    static std::uint32_t longPlace(const Row& row)
+    {
+        std::uint32_t at = 0;
+        std::memcpy(&at, row.ends.data(), sizeof at);
+        return at;
+    }
+
+    static std::uint32_t widePlace(const Row& row) { return (std::uint32_t(row.group) << 16) | row.branch; }
+
+    int group(const Row& row) const { return row.flags & kWide ? wide[widePlace(row)].first : int(row.group) - 1; }
+    int branch(const Row& row) const { return row.flags & kWide ? wide[widePlace(row)].second : int(row.branch); }
+
+    // The text's bytes as kept, packed or not.
     QByteArrayView bytes(const Row& row, int text) const
     {
         std::uint32_t start = 0;
         std::uint32_t end = 0;
         if (row.flags & kLong) {
-            const Ends& ends = *longEnds.constFind(place(row));
+            const Ends& ends = longEnds[longPlace(row)];
             start = text == 0 ? 0 : ends[size_t(text - 1)];
             end = ends[size_t(text)];
         } else {
@@ -100,6 +171,72 @@ struct PackedStudents::Data
             end = row.ends[size_t(text)];
         }
         return QByteArrayView(chunks[row.chunk].constData() + row.offset + start, qsizetype(end - start));
+    }
+
+    // The text in UTF-8, written into `buffer` when it is kept packed.
+    QByteArrayView utf8(const Row& row, int text, TextBuffer& buffer) const
+    {
+        const QByteArrayView kept = bytes(row, text);
+        if (text == int(Text::Id) && (row.flags & kPackedId)) {
+            buffer.resize(UuidBytes::textSize);
+            UuidBytes::unpack(kept.data(), buffer.data());
+            return QByteArrayView(buffer.constData(), buffer.size());
+        }
+        if (text == int(Text::CreatedAt) && (row.flags & kPackedDate)) {
+            buffer.resize(kept.size() * 2 - (row.flags & kOddDate ? 1 : 0));
+            unpackDate(kept, buffer.data(), buffer.size());
+            return QByteArrayView(buffer.constData(), buffer.size());
+        }
+        return kept;
+    }
+
+    // An id looked for: its text, and its 16 bytes when it is a UUID that a row would keep
+    // packed.
+    struct IdKey
+    {
+        explicit IdKey(QByteArrayView utf8)
+            : text(utf8)
+            , packed(UuidBytes::pack(utf8, uuid))
+        {
+        }
+        QByteArrayView text;
+        UuidBytes::Bytes uuid {};
+        bool packed = false;
+    };
+
+    // The row's id against the key's, in the order of their texts' bytes. Two packed ids
+    // compare by their 16 bytes, which order them as their texts; an id kept as text never
+    // equals a packed one.
+    int compareId(const Row& row, const IdKey& key) const
+    {
+        const QByteArrayView kept = bytes(row, 0);
+        if (!(row.flags & kPackedId)) {
+            return compareBytes(kept, key.text);
+        }
+        if (key.packed) {
+            return compareBytes(kept, QByteArrayView(key.uuid.data(), UuidBytes::size));
+        }
+        char text[UuidBytes::textSize];
+        UuidBytes::unpack(kept.data(), text);
+        return compareBytes(QByteArrayView(text, UuidBytes::textSize), key.text);
+    }
+
+    int compareIds(const Row& a, const Row& b) const
+    {
+        if ((a.flags & kPackedId) == (b.flags & kPackedId)) {
+            return compareBytes(bytes(a, 0), bytes(b, 0));
+        }
+        const Row& packed = a.flags & kPackedId ? a : b;
+        char text[UuidBytes::textSize];
+        UuidBytes::unpack(bytes(packed, 0).data(), text);
+        const QByteArrayView unpacked(text, UuidBytes::textSize);
+        return &packed == &a ? compareBytes(unpacked, bytes(b, 0)) : compareBytes(bytes(a, 0), unpacked);
+    }
+
+    bool hasId(const Row& row, const IdKey& key) const
+    {
+        return bool(row.flags & kPackedId) == key.packed
+            && bytes(row, 0) == (key.packed ? QByteArrayView(key.uuid.data(), UuidBytes::size) : key.text);
     }
 };
 
@@ -135,8 +272,6 @@ void PackedStudents::append(const Student& s)
 {
     Data& data = detach();
     std::array<QByteArray, textCount> texts;
-    Data::Ends ends {};
-    qsizetype total = 0;
     Data::Row row;
     for (int t = 0; t < textCount; ++t) {
         if (t < kFirstOptional) {
@@ -145,9 +280,33 @@ void PackedStudents::append(const Student& s)
             texts[size_t(t)] = value->toUtf8();
             row.present |= std::uint16_t(1u << (t - kFirstOptional));
         }
+    }
+    QByteArray& id = texts[size_t(Text::Id)];
+    if (UuidBytes::Bytes uuid; UuidBytes::pack(id, uuid)) {
+        std::memcpy(id.data(), uuid.data(), uuid.size());
+        id.truncate(UuidBytes::size);
+        row.flags |= kPackedId;
+    }
+    QByteArray& createdAt = texts[size_t(Text::CreatedAt)];
+    const bool odd = createdAt.size() % 2 != 0;
+    if (packDate(createdAt)) {
+        row.flags |= kPackedDate | (odd ? kOddDate : 0);
+    }
+    Data::Ends ends {};
+    qsizetype total = 0;
+    for (int t = 0; t < textCount; ++t) {
         total += texts[size_t(t)].size();
         ends[size_t(t)] = std::uint32_t(total);
-        row.ends[size_t(t)] = std::uint16_t(total);
+    }
+    if (total > 0xFF) {
+        row.flags |= kLong;
+        const auto at = std::uint32_t(data.longEnds.size());
+        std::memcpy(row.ends.data(), &at, sizeof at);
+        data.longEnds.push_back(ends);
+    } else {
+        for (int t = 0; t < textCount; ++t) {
+            row.ends[size_t(t)] = std::uint8_t(ends[size_t(t)]);
+        }
     }
     if (data.chunks.empty() || data.chunks.back().size() + total > data.chunks.back().capacity()) {
         if (!data.chunks.empty()) {
@@ -162,23 +321,34 @@ void PackedStudents::append(const Student& s)
     for (const QByteArray& text : texts) {
         chunk.append(text);
     }
+    int group = -1;
     if (s.classGroup) {
         const auto found = data.groupIndex.constFind(s.classGroup->rawValue());
         if (found != data.groupIndex.constEnd()) {
-            row.group = *found;
+            group = *found;
         } else {
-            row.group = std::int32_t(data.groups.size());
+            group = int(data.groups.size());
             data.groupIndex.insert(s.classGroup->rawValue(), int(data.groups.size()));
             data.groups.append(*s.classGroup);
         }
     }
-    row.branch = s.branch ? std::int32_t(s.branch->number) : 0;
-    row.gender = s.gender ? std::int8_t(*s.gender) : std::int8_t(-1);
-    row.flags = (s.isArchived ? kArchived : 0) | (s.isErasmus ? kErasmus : 0);
-    if (total > 0xFFFF) {
-        row.flags |= kLong;
-        data.longEnds.insert(Data::place(row), ends);
+    const int branch = s.branch ? s.branch->number : 0;
+    if (group < 0xFFFF && branch >= 0 && branch <= 0xFFFF) {
+        row.group = std::uint16_t(group + 1);
+        row.branch = std::uint16_t(branch);
+    } else {
+        row.flags |= kWide;
+        const auto at = std::uint32_t(data.wide.size());
+        row.group = std::uint16_t(at >> 16);
+        row.branch = std::uint16_t(at & 0xFFFF);
+        data.wide.emplace_back(group, branch);
     }
+    // Gender's cases, plus one for none, fit in the four bits above the optional texts'.
+    static_assert(int(Gender::PreferNotToSay) + 1 < 16 && textCount - kFirstOptional <= 12);
+    if (s.gender) {
+        row.present |= std::uint16_t((int(*s.gender) + 1) << 12);
+    }
+    row.flags |= (s.isArchived ? kArchived : 0) | (s.isErasmus ? kErasmus : 0);
     data.rows.push_back(row);
     data.indexed = false;
 }
@@ -186,14 +356,13 @@ void PackedStudents::append(const Student& s)
 void PackedStudents::sortByNames()
 {
     Data& data = detach();
-    const auto key = [&data](const Data::Row& row, Text text) { return data.bytes(row, int(text)); };
-    std::sort(data.rows.begin(), data.rows.end(), [&key](const Data::Row& a, const Data::Row& b) {
-        for (const Text text : { Text::LastName, Text::FirstName, Text::Id }) {
-            if (const int c = compareBytes(key(a, text), key(b, text)); c != 0) {
+    std::sort(data.rows.begin(), data.rows.end(), [&data](const Data::Row& a, const Data::Row& b) {
+        for (const Text text : { Text::LastName, Text::FirstName }) {
+            if (const int c = compareBytes(data.bytes(a, int(text)), data.bytes(b, int(text))); c != 0) {
                 return c < 0;
             }
         }
-        return false;
+        return data.compareIds(a, b) < 0;
     });
     data.indexed = false;
 }
@@ -214,7 +383,7 @@ void PackedStudents::finish()
         data.byId[i] = std::uint32_t(i);
     }
     std::sort(data.byId.begin(), data.byId.end(), [&data](std::uint32_t a, std::uint32_t b) {
-        return compareBytes(data.bytes(data.rows[a], 0), data.bytes(data.rows[b], 0)) < 0;
+        return data.compareIds(data.rows[a], data.rows[b]) < 0;
     });
     data.indexed = true;
 }
@@ -228,31 +397,37 @@ Student PackedStudents::at(qsizetype i) const
 {
     const Data::Row& row = d->rows[size_t(i)];
     Student s;
+    TextBuffer buffer;
     for (int t = 0; t < kFirstOptional; ++t) {
-        s.*kTexts[t] = QString::fromUtf8(d->bytes(row, t));
+        s.*kTexts[t] = QString::fromUtf8(d->utf8(row, t, buffer));
     }
     for (int t = kFirstOptional; t < textCount; ++t) {
         if (row.present & (1u << (t - kFirstOptional))) {
             s.*kOptionalTexts[t - kFirstOptional] = QString::fromUtf8(d->bytes(row, t));
         }
     }
-    if (row.group >= 0) {
-        s.classGroup = d->groups.at(row.group);
+    if (const int group = d->group(row); group >= 0) {
+        s.classGroup = d->groups.at(group);
     }
-    if (row.branch != 0) {
-        s.branch = Branch { row.branch };
+    if (const int branch = d->branch(row); branch != 0) {
+        s.branch = Branch { branch };
     }
-    if (row.gender >= 0) {
-        s.gender = Gender(row.gender);
+    if (const int gender = row.present >> 12; gender > 0) {
+        s.gender = Gender(gender - 1);
     }
     s.isArchived = row.flags & kArchived;
     s.isErasmus = row.flags & kErasmus;
     return s;
 }
 
-QByteArrayView PackedStudents::utf8(qsizetype i, Text text) const
+QByteArrayView PackedStudents::utf8(qsizetype i, InPlaceText text) const
 {
-    return d->bytes(d->rows[size_t(i)], int(text));
+    return d->bytes(d->rows[size_t(i)], int(text.text()));
+}
+
+QByteArrayView PackedStudents::utf8(qsizetype i, Text text, TextBuffer& buffer) const
+{
+    return d->utf8(d->rows[size_t(i)], int(text), buffer);
 }
 
 bool PackedStudents::has(qsizetype i, Text text) const
@@ -263,7 +438,8 @@ bool PackedStudents::has(qsizetype i, Text text) const
 
 QString PackedStudents::text(qsizetype i, Text text) const
 {
-    return QString::fromUtf8(utf8(i, text));
+    TextBuffer buffer;
+    return QString::fromUtf8(utf8(i, text, buffer));
 }
 
 QString PackedStudents::effectiveFirstName(qsizetype i) const
@@ -284,7 +460,7 @@ bool PackedStudents::isArchived(qsizetype i) const
 
 int PackedStudents::groupIndex(qsizetype i) const
 {
-    return d->rows[size_t(i)].group;
+    return d->group(d->rows[size_t(i)]);
 }
 
 const QList<ClassGroup>& PackedStudents::groups() const
@@ -301,18 +477,20 @@ std::optional<ClassGroup> PackedStudents::classGroup(qsizetype i) const
 std::optional<qsizetype> PackedStudents::indexOf(QStringView id) const
 {
     const QByteArray wanted = id.toUtf8();
+    const Data::IdKey key(wanted);
     if (!d->indexed) {
         for (size_t i = 0; i < d->rows.size(); ++i) {
-            if (d->bytes(d->rows[i], 0) == QByteArrayView(wanted)) {
+            if (d->hasId(d->rows[i], key)) {
                 return qsizetype(i);
             }
         }
         return std::nullopt;
     }
-    const auto found = std::lower_bound(d->byId.begin(), d->byId.end(), wanted, [this](std::uint32_t row, const QByteArray& key) {
-        return compareBytes(d->bytes(d->rows[row], 0), key) < 0;
-    });
-    if (found != d->byId.end() && d->bytes(d->rows[*found], 0) == QByteArrayView(wanted)) {
+    const auto found
+        = std::lower_bound(d->byId.begin(), d->byId.end(), key, [this](std::uint32_t row, const Data::IdKey& k) {
+              return d->compareId(d->rows[row], k) < 0;
+          });
+    if (found != d->byId.end() && d->hasId(d->rows[*found], key)) {
         return qsizetype(*found);
     }
     return std::nullopt;

@@ -12,14 +12,16 @@
 #include <QList>
 #include <QString>
 #include <QStringView>
+#include <QVarLengthArray>
 
 #include "models/students/Student.h"
 
 // The students of a roster packed into a few large buffers: their texts side by side in
 // UTF-8, their other fields in one small row each. A school's whole roster is kept
 // without a heap block per text, and a `Student` is made again only where one is read
-// (at(), find(), a loop over the list). Copies share the buffers; appending to a copy
-// that shares them copies them first.
+// (at(), find(), a loop over the list). An id of the schema's UUID form is kept in its 16
+// bytes and a created_at written in digits two characters to a byte; every other text as
+// it is. Copies share the buffers; appending to a copy that shares them copies them first.
 class PackedStudents
 {
 public:
@@ -46,6 +48,29 @@ public:
     };
     static constexpr int textCount = int(Text::Notes) + 1;
 
+    // A text read in place: any but the id and created_at, which may be kept packed and
+    // have no bytes of their own to read. Checked where the text is named, so that asking
+    // for either of those in place does not compile.
+    class InPlaceText
+    {
+    public:
+        consteval InPlaceText(Text text)
+            : m_text(text)
+        {
+            if (text == Text::Id || text == Text::CreatedAt) {
+                throw "the id and created_at may be packed: read them into a TextBuffer";
+            }
+        }
+        Text text() const { return m_text; }
+
+    private:
+        Text m_text;
+    };
+
+    // Room for a text written out of its packed form: an id or a created_at fits without
+    // a heap block.
+    using TextBuffer = QVarLengthArray<char, 64>;
+
     PackedStudents();
     explicit PackedStudents(const QList<Student>& students);
 
@@ -63,8 +88,11 @@ public:
     Student at(qsizetype i) const;
     Student first() const { return at(0); }
 
-    // The text as stored, in UTF-8; empty for an absent text.
-    QByteArrayView utf8(qsizetype i, Text text) const;
+    // The text as stored, in UTF-8, read in place; empty for an absent text.
+    QByteArrayView utf8(qsizetype i, InPlaceText text) const;
+    // Any text in UTF-8: read in place, or written into `buffer` when it is kept packed.
+    // The view lasts while the roster is unchanged and the buffer is neither reused nor gone.
+    QByteArrayView utf8(qsizetype i, Text text, TextBuffer& buffer) const;
     bool has(qsizetype i, Text text) const;
     QString text(qsizetype i, Text text) const;
     QString id(qsizetype i) const { return text(i, Text::Id); }

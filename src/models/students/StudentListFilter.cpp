@@ -145,7 +145,7 @@ bool matchesSearch(const PackedStudents& roster, qsizetype i, const QString& sea
         || holdsSearch(roster.utf8(i, Text::InternalCode), search);
 }
 
-// Ids as the packed roster stores them, to be looked up without making a text per row.
+// Ids in UTF-8, as the packed roster gives them, to be looked up without making a text per row.
 QSet<QByteArray> utf8Ids(const QSet<QString>& ids)
 {
     QSet<QByteArray> out;
@@ -239,8 +239,12 @@ QList<qsizetype> positions(const PackedStudents& roster,
     const QSet<QByteArray> mine = settings.myOnly ? utf8Ids(myStudentIds) : QSet<QByteArray> {};
     const QSet<QByteArray> kept = utf8Ids(keptIds);
     const auto idIn = [&roster](const QSet<QByteArray>& ids, qsizetype i) {
-        const QByteArrayView id = roster.utf8(i, PackedStudents::Text::Id);
-        return !ids.isEmpty() && ids.contains(QByteArray::fromRawData(id.data(), id.size()));
+        if (ids.isEmpty()) {
+            return false;
+        }
+        PackedStudents::TextBuffer buffer;
+        const QByteArrayView id = roster.utf8(i, PackedStudents::Text::Id, buffer);
+        return ids.contains(QByteArray::fromRawData(id.data(), id.size()));
     };
     const auto passes = [&](qsizetype i) {
         const int group = roster.groupIndex(i);
