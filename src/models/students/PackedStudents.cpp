@@ -26,6 +26,9 @@ constexpr std::uint8_t kPackedDate = 16;
 constexpr std::uint8_t kOddDate = 32;
 // The group and branch do not fit in the row's 16 bits each: they are kept apart.
 constexpr std::uint8_t kWide = 64;
+// A long row whose texts take more than 16 bits can say (a very long note): its ends
+// are kept in 32 bits each.
+constexpr std::uint8_t kVeryLong = 128;
 
 // The characters of a date and time written in digits ("2026-12-19T11:55:07Z", SQLite's
 // "2026-12-19 11:55:07", a fraction of a second): each one's code is its place here.
@@ -125,19 +128,23 @@ struct PackedStudents::Data
         // plus one (0: none) in the top four bits.
         std::uint16_t present = 0;
         // Where each text ends, from the row's first byte; for a long row, its place in
-        // `longEnds` in the first four.
+        // `longEnds` (or `veryLongEnds`) in the first four.
         std::array<std::uint8_t, textCount> ends {};
         std::uint8_t flags = 0;
     };
     static_assert(sizeof(Row) == 32);
 
     using Ends = std::array<std::uint32_t, textCount>;
+    // A photo's path and hashes alone take a row past 255 bytes: most long rows fit
+    // their ends in 16 bits each.
+    using ShortEnds = std::array<std::uint16_t, textCount>;
 
     std::vector<Row> rows;
     std::vector<QByteArray> chunks;
     // The ends of the long rows' texts, and the group and branch of the wide rows, each
     // found from its row (which keeps its place there when the rows are sorted).
-    std::vector<Ends> longEnds;
+    std::vector<ShortEnds> longEnds;
+    std::vector<Ends> veryLongEnds;
     std::vector<std::pair<std::int32_t, std::int32_t>> wide;
     QList<ClassGroup> groups;
     QHash<QString, int> groupIndex;
@@ -162,8 +169,12 @@ struct PackedStudents::Data
     {
         std::uint32_t start = 0;
         std::uint32_t end = 0;
-        if (row.flags & kLong) {
-            const Ends& ends = longEnds[longPlace(row)];
+        if (row.flags & kVeryLong) {
+            const Ends& ends = veryLongEnds[longPlace(row)];
+            start = text == 0 ? 0 : ends[size_t(text - 1)];
+            end = ends[size_t(text)];
+        } else if (row.flags & kLong) {
+            const ShortEnds& ends = longEnds[longPlace(row)];
             start = text == 0 ? 0 : ends[size_t(text - 1)];
             end = ends[size_t(text)];
         } else {
@@ -298,11 +309,20 @@ void PackedStudents::append(const Student& s)
         total += texts[size_t(t)].size();
         ends[size_t(t)] = std::uint32_t(total);
     }
-    if (total > 0xFF) {
+    if (total > 0xFFFF) {
+        row.flags |= kLong | kVeryLong;
+        const auto at = std::uint32_t(data.veryLongEnds.size());
+        std::memcpy(row.ends.data(), &at, sizeof at);
+        data.veryLongEnds.push_back(ends);
+    } else if (total > 0xFF) {
         row.flags |= kLong;
         const auto at = std::uint32_t(data.longEnds.size());
         std::memcpy(row.ends.data(), &at, sizeof at);
-        data.longEnds.push_back(ends);
+        Data::ShortEnds shortEnds {};
+        for (int t = 0; t < textCount; ++t) {
+            shortEnds[size_t(t)] = std::uint16_t(ends[size_t(t)]);
+        }
+        data.longEnds.push_back(shortEnds);
     } else {
         for (int t = 0; t < textCount; ++t) {
             row.ends[size_t(t)] = std::uint8_t(ends[size_t(t)]);
