@@ -144,7 +144,7 @@ int DatabaseQueue::onCommit(void* queue, sqlite3* db, const char* schema, int lo
     return SQLITE_OK;
 }
 
-void DatabaseQueue::releaseWrittenPages()
+void DatabaseQueue::releaseCachedPages()
 {
     const bool large = std::exchange(m_largeCommit, false);
     if (!m_db || !m_db->isOpen() || m_db->isInTransaction()) {

@@ -174,7 +174,7 @@ private:
     // back: once the log is copied the connection reads those pages from the mapped
     // file, and the cache would otherwise keep up to its whole size of them for as long
     // as the queue is open.
-    void releaseWrittenPages();
+    void releaseCachedPages();
     // Gives the connection's commits back their flush, never throwing.
     static void restoreLogFlush(Database& db);
 
@@ -255,7 +255,7 @@ private:
                     if (leftLog) {
                         queue->flushLater(*leftLog);
                     }
-                    queue->releaseWrittenPages();
+                    queue->releaseCachedPages();
                 },
                 handle);
         }
@@ -302,7 +302,7 @@ private:
         std::promise<void> done;
         post([&]() {
             runJob<T>(m_db.get(), kind, fn, outcome);
-            releaseWrittenPages();
+            releaseCachedPages();
             done.set_value();
         });
         done.get_future().wait();

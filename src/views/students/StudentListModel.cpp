@@ -14,6 +14,13 @@
 #include "views/widgets/PlainToolTip.h"
 #include "views/widgets/TestId.h"
 
+namespace {
+
+// The roster size from which a rebuild of the rows may leave tens of MB freed.
+constexpr qsizetype kLargeRoster = 100000;
+
+} // namespace
+
 QString StudentListModel::expandedGroupsKey()
 {
     return QStringLiteral("students.expandedGroups");
@@ -128,8 +135,10 @@ void StudentListModel::rebuildRows()
         Q_EMIT shownStudentIdsChanged();
     }
     // A search over a very large roster makes and drops a row for each of its students
-    // at each letter typed.
-    MemoryTuning::giveBackFreedMemory();
+    // at each letter typed; a school's ordinary roster frees too little to look.
+    if (m_roster.size() >= kLargeRoster) {
+        MemoryTuning::giveBackFreedMemory();
+    }
 }
 
 void StudentListModel::toggleSection(int row)

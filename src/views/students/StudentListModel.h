@@ -89,7 +89,6 @@ Q_SIGNALS:
     void shownStudentIdsChanged();
 
 private:
-    // A header, or a student by its position in the roster.
     // A row: a section's header (its place in m_headers) or a student (its place in the
     // roster); a list showing a whole large roster holds one of these per student.
     struct Row
