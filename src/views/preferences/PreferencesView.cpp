@@ -291,6 +291,10 @@ void PreferencesView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     showStoredPane();
+    // The keyboard starts on the pane shown, so that the arrows go on from it.
+    if (QAbstractButton* shown = m_paneButtons->checkedButton()) {
+        shown->setFocus(Qt::ActiveWindowFocusReason);
+    }
     // The remembered folder and the logo are read again each time the window appears.
     if (BackupsPane* backups = backupsPane()) {
         backups->refreshPath();

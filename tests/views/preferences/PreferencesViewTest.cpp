@@ -83,6 +83,22 @@ TEST_F(PreferencesWindowTest, TabGoesFromTheTitleRowToThePanesFirstField)
     EXPECT_TRUE(view.pane(PreferencesPane::institution)->isAncestorOf(focused));
 }
 
+// Opened again on the pane it showed last, the window has the keyboard on that pane's
+// entry: an arrow goes on to the next pane.
+TEST_F(PreferencesWindowTest, TheArrowsGoOnFromTheRememberedPane)
+{
+    m_settings.setInt(QString::fromLatin1(PreferencesView::selectedTabKey), int(PreferencesPane::transfer));
+    PreferencesView view(services());
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    view.activateWindow();
+    ASSERT_EQ(view.shownPane(), PreferencesPane::transfer);
+    QWidget* focused = QApplication::focusWidget();
+    ASSERT_NE(focused, nullptr);
+    QTest::keyClick(focused, Qt::Key_Down);
+    EXPECT_EQ(view.shownPane(), PreferencesPane::sync);
+}
+
 TEST_F(PreferencesWindowTest, APanesFailureIsShownInTheWindowsOneAlert)
 {
     PreferencesServices s = services();
