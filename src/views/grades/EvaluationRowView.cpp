@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QPixmap>
+#include <QResizeEvent>
 #include <QVBoxLayout>
 
 #include "views/style/Colours.h"
@@ -14,6 +15,7 @@
 #include "views/widgets/Dates.h"
 #include "views/widgets/FlowLayout.h"
 #include "views/widgets/LocalOnlyBadge.h"
+#include "views/widgets/TextLines.h"
 
 namespace {
 
@@ -55,14 +57,85 @@ QLabel* pill(const QString& text, const QColor& colour, QWidget* parent)
     return label;
 }
 
-QLabel* secondaryText(const QString& text, double scale, QWidget* parent)
+// A name of any length inside its column: on one line while it fits, else wrapped on
+// two lines (inside a word longer than the column too), the second ending in "…" when
+// the name goes on (the sheet shows it whole). It asks for its one-line width but
+// takes any width it is given, so that a long name never widens the list.
+class NameLines : public QLabel
 {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
+public:
+    NameLines(const QString& name, QWidget* parent)
+        : QLabel(parent)
+        , m_name(name)
+    {
+        setTextFormat(Qt::PlainText);
+        setWordWrap(true);
+        setAccessibleName(name);
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+        fit();
+    }
+
+    QSize sizeHint() const override
+    {
+        const int width = fontMetrics().horizontalAdvance(m_name) + 2 * margin() + 1;
+        return { width, heightForWidth(width) };
+    }
+
+    QSize minimumSizeHint() const override { return { 0, fontMetrics().height() + 2 * margin() }; }
+
+    int heightForWidth(int width) const override
+    {
+        const int lines = TextLines::upTo(m_name, font(), width - 2 * margin(), maxLines).size();
+        return lines * fontMetrics().lineSpacing() + 2 * margin();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QLabel::resizeEvent(event);
+        fit();
+    }
+
+    void changeEvent(QEvent* event) override
+    {
+        QLabel::changeEvent(event);
+        if (event->type() == QEvent::FontChange) {
+            updateGeometry();
+            fit();
+        }
+    }
+
+private:
+    static constexpr int maxLines = 2;
+
+    void fit()
+    {
+        const int room = width() - 2 * margin();
+        const QStringList lines = TextLines::upTo(m_name, font(), room, maxLines);
+        const QString shown = lines.join(QLatin1Char('\n'));
+        if (shown != text()) {
+            setText(shown);
+        }
+    }
+
+    QString m_name;
+};
+
+void makeSecondary(QLabel* label, double scale)
+{
     QFont font = label->font();
     font.setPointSizeF(font.pointSizeF() * scale);
     label->setFont(font);
     label->setStyleSheet(QStringLiteral("color: %1;").arg(Colours::secondary(label->palette()).name()));
+}
+
+QLabel* secondaryText(const QString& text, double scale, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    makeSecondary(label, scale);
     return label;
 }
 
@@ -86,7 +159,10 @@ EvaluationRowView::EvaluationRowView(const Evaluation& evaluation, bool isLocalO
     }
     // In a narrow row the kind and the coefficient go under the name.
     auto* facts = new FlowLayout(6, 2);
-    facts->addWidget(secondaryText(evaluation.name, 0.9, this));
+    auto* name = new NameLines(evaluation.name, this);
+    name->setObjectName(QStringLiteral("grades.list.name"));
+    makeSecondary(name, 0.9);
+    facts->addWidget(name);
     facts->addWidget(pill(label(evaluation.evalType), colour, this));
     facts->addWidget(secondaryText(QStringLiteral("coef ") + QLocale().toString(evaluation.coefficient), 0.8, this));
     column->addLayout(facts);
@@ -109,8 +185,8 @@ JurySessionRowView::JurySessionRowView(const JurySession& session, QWidget* pare
     row->addWidget(tile(QStringLiteral("rosette"), orange, 32, 6, 14, this));
     auto* column = new QVBoxLayout();
     column->setSpacing(2);
-    auto* name = new QLabel(session.name, this);
-    name->setTextFormat(Qt::PlainText);
+    auto* name = new NameLines(session.name, this);
+    name->setObjectName(QStringLiteral("juries.list.name"));
     QFont medium = name->font();
     medium.setWeight(QFont::Medium);
     name->setFont(medium);

@@ -397,3 +397,54 @@ TEST_F(GradesViewTest, BackOnScreenTheSelectedEvaluationIsInView)
         })) << (id == m_tp ? "dated" : "undated");
     }
 }
+
+// A long name stays inside the list's column, selected: when it comes into a list on
+// view, and in a list made with it (as after a restart). The list never scrolls
+// sideways and the counts of its headers stay in view.
+TEST_F(GradesViewTest, ALongNameNeverWidensTheList)
+{
+    const QString words = QStringLiteral("Évaluation intégrée de fin de quadrimestre portant sur les laboratoires, "
+                                         "les rapports écrits, la présentation orale finale et le carnet de bord tenu "
+                                         "pendant les six semaines du projet");
+    const QString oneWord = QString(90, QLatin1Char('m'));
+    const auto checkInside = [&](GradesView& view, const QString& id) {
+        view.setSelection({ id });
+        QApplication::processEvents();
+        QWidget* shown = row(view, "grades.list", id);
+        ASSERT_TRUE(shown);
+        QScrollArea* scroll = nullptr;
+        for (QScrollArea* area : view.findChildren<QScrollArea*>()) {
+            if (area->isVisible() && area->widget() && area->widget()->isAncestorOf(shown)) {
+                scroll = area;
+            }
+        }
+        ASSERT_TRUE(scroll);
+        EXPECT_EQ(view.width(), 420);
+        EXPECT_LE(scroll->widget()->width(), scroll->viewport()->width());
+        EXPECT_EQ(scroll->horizontalScrollBar()->maximum(), 0);
+        auto* label = shown->findChild<QLabel*>("grades.list.name");
+        ASSERT_TRUE(label);
+        const QRect inView(label->mapTo(scroll->viewport(), QPoint()), label->size());
+        EXPECT_LE(inView.right(), scroll->viewport()->width());
+        EXPECT_EQ(label->text().count(QLatin1Char('\n')), 1) << "two lines, the second elided";
+        EXPECT_TRUE(label->text().endsWith(QChar(0x2026)));
+        const QStringList counts = shownCounts(view);
+        EXPECT_FALSE(counts.isEmpty());
+        for (QLabel* header : view.findChildren<QLabel*>()) {
+            if (header->isVisible() && counts.contains(header->text())) {
+                EXPECT_LE(header->mapTo(&view, QPoint(header->width(), 0)).x(), view.width());
+            }
+        }
+    };
+    for (const QString& name : { words, oneWord }) {
+        SCOPED_TRACE(name.toStdString());
+        auto view = browser();
+        const QString id = addEvaluation(m_chimie, name, QVariant());
+        loadGrades();
+        checkInside(*view, id);
+        view.reset();
+        checkInside(*browser(), id);
+        exec(QStringLiteral("DELETE FROM evaluations WHERE id = ?"), { id });
+        loadGrades();
+    }
+}
