@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "models/common/UuidBytes.h"
 #include "models/students/PackedStudents.h"
 
 namespace {
@@ -131,7 +132,8 @@ TEST(PackedStudentsTest, SortsByNamesThenIdKeepingLongRows)
     Student b2 = bare(QStringLiteral("b0"), QStringLiteral("Bernard"));
     b2.firstName = QStringLiteral("Anne");
     Student accented = bare(QStringLiteral("e"), QStringLiteral("Émile"));
-    PackedStudents packed(QList<Student> { accented, b1, bare(QStringLiteral("c"), QStringLiteral("Bernard")), longOne, b2 });
+    PackedStudents packed(
+        QList<Student> { accented, b1, bare(QStringLiteral("c"), QStringLiteral("Bernard")), longOne, b2 });
     packed.sortByNames();
     packed.finish();
 
@@ -139,7 +141,8 @@ TEST(PackedStudentsTest, SortsByNamesThenIdKeepingLongRows)
     for (const Student& s : packed) {
         ids << s.id;
     }
-    EXPECT_EQ(ids, (QStringList { "z-long", "c", "b0", "b1", "e" })) << "an empty first name first, bytes order puts É last";
+    EXPECT_EQ(ids, (QStringList { "z-long", "c", "b0", "b1", "e" }))
+        << "an empty first name first, bytes order puts É last";
     EXPECT_EQ(packed.find(QStringLiteral("z-long"))->notes, longOne.notes);
     EXPECT_EQ(*packed.indexOf(QStringLiteral("e")), 4);
 }
@@ -347,5 +350,62 @@ TEST(PackedStudentsTest, ACopyAppendedToLeavesTheOriginal)
         SCOPED_TRACE(shapes().at(i).name);
         expectSame(original.at(i), students.at(i));
         EXPECT_EQ(original.indexOf(students.at(i).id), i);
+    }
+}
+
+namespace {
+
+// A student whose texts take exactly `total` bytes as the roster keeps them, the note
+// taking what the others leave.
+Student ofStoredBytes(qsizetype total, const QString& id)
+{
+    Student s = bare(id, QStringLiteral("Nom"));
+    s.firstName = QStringLiteral("Prénom");
+    s.email = QStringLiteral("a@b.be");
+    const qsizetype idBytes = id.size() == UuidBytes::textSize ? UuidBytes::size : id.toUtf8().size();
+    const qsizetype others
+        = idBytes + s.lastName.toUtf8().size() + s.firstName.toUtf8().size() + s.email->toUtf8().size();
+    s.notes = QString(total - others, QLatin1Char('n'));
+    return s;
+}
+
+} // namespace
+
+// The ends of a row's texts take 8 bits up to 255 bytes, 16 up to 65,535 and 32 past it:
+// a row on each side of each step, and one larger than a whole buffer of texts, come back
+// whole among short rows, before and after sorting.
+TEST(PackedStudentsTest, RowsOnEachSideOfEveryWidthOfTheirEndsComeBack)
+{
+    const QString uuid = QStringLiteral("3c4d5e6f-7a8b-4c9d-8e0f-1a2b3c4d5e6f");
+    const QList<std::pair<qsizetype, QString>> sizes {
+        { 255, QStringLiteral("r255") },
+        { 256, QStringLiteral("r256") },
+        { 256, uuid },
+        { 257, QStringLiteral("r257") },
+        { 65535, QStringLiteral("r65535") },
+        { 65536, QStringLiteral("r65536") },
+        { (qsizetype(1) << 20) + 1, QStringLiteral("r1M") },
+    };
+    QList<Student> students;
+    for (const auto& [total, id] : sizes) {
+        students.append(bare(QStringLiteral("short-") + id, QStringLiteral("Court")));
+        students.append(ofStoredBytes(total, id));
+    }
+    students.append(bare(QStringLiteral("last"), QStringLiteral("Dernier")));
+    PackedStudents packed(students);
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass == 0 ? "as appended" : "sorted");
+        ASSERT_EQ(packed.size(), students.size());
+        for (const Student& s : students) {
+            SCOPED_TRACE(s.id.toStdString());
+            const auto at = packed.indexOf(s.id);
+            ASSERT_TRUE(at.has_value());
+            // The sizes first: a row read with ends of the wrong width gives texts of any size.
+            ASSERT_EQ(packed.utf8(*at, PackedStudents::Text::Notes).size(), s.notes ? s.notes->size() : 0);
+            ASSERT_EQ(packed.utf8(*at, PackedStudents::Text::Email), s.email.value_or(QString()).toUtf8());
+            expectSame(packed.at(*at), s);
+        }
+        packed.sortByNames();
+        packed.finish();
     }
 }

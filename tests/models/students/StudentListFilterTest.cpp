@@ -31,7 +31,8 @@ QStringList names(const QList<Student>& list)
 
 const PackedStudents& roster()
 {
-    static const PackedStudents r { QList<Student> { student(QStringLiteral("Zoé"), QStringLiteral("Anne"), QStringLiteral("BAC1A")),
+    static const PackedStudents r { QList<Student> {
+        student(QStringLiteral("Zoé"), QStringLiteral("Anne"), QStringLiteral("BAC1A")),
         student(QStringLiteral("éric"), QStringLiteral("Bob"), QStringLiteral("BAC1A")),
         student(QStringLiteral("Dupont"), QStringLiteral("Marc"), QStringLiteral("BAC1")),
         student(QStringLiteral("Martin"), QStringLiteral("Ana Lou"), QStringLiteral("BAC2"), true),
@@ -175,6 +176,38 @@ TEST(StudentListFilterRules, KeptStudentsStayInTheirPlaceWhateverTheFilters)
     EXPECT_EQ(kept({}, {}), (QStringList { "éric", "Zoé" }));
     EXPECT_EQ(kept({ roster().id(2), roster().id(3) }, {}), (QStringList { "Dupont", "éric", "Zoé", "Martin" }));
     EXPECT_EQ(kept({ roster().id(3) }, QStringLiteral("zo")), (QStringList { "Zoé", "Martin" }));
+}
+
+// Students of the same names keep the roster's order by id in every order of the list,
+// as many of them as make a sort that is not stable mix them.
+TEST(StudentListFilterRules, EqualNamesKeepTheirOrderByIdInEveryOrder)
+{
+    QList<Student> rows;
+    QStringList ids;
+    for (int i = 0; i < 40; ++i) {
+        Student s = student(QStringLiteral("Martin"), QStringLiteral("Léa"), QStringLiteral("BAC1A"));
+        s.id = QStringLiteral("id-%1").arg((i * 17) % 40, 2, 10, QLatin1Char('0'));
+        ids.append(s.id);
+        rows.append(s);
+    }
+    ids.sort();
+    rows.append(student(QStringLiteral("Adam"), QStringLiteral("Tom"), QStringLiteral("BAC1A")));
+    rows.append(student(QStringLiteral("Zoé"), QStringLiteral("Anne"), QStringLiteral("BAC1A")));
+    PackedStudents roster(rows);
+    roster.sortByNames();
+    roster.finish();
+    const StudentNameKeys keys(roster);
+    for (const StudentSortOrder order : StudentSortOrders::all()) {
+        StudentListSettings settings;
+        settings.sort = order;
+        QStringList martins;
+        for (const qsizetype at : StudentListFilter::positions(roster, settings, {}, {}, keys)) {
+            if (roster.text(at, PackedStudents::Text::LastName) == QStringLiteral("Martin")) {
+                martins.append(roster.id(at));
+            }
+        }
+        EXPECT_EQ(martins.join(u' '), ids.join(u' ')) << qPrintable(StudentSortOrders::rawValue(order));
+    }
 }
 
 TEST(StudentDraftRules, ValidityTrimsOnlySpacesAndTabs)
