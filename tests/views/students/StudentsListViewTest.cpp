@@ -20,9 +20,9 @@
 #include "services/students/StudentsFixture.h"
 #include "support/TestSupport.h"
 #include "views/lists/BulkActionState.h"
-#include "views/students/StudentContactSection.h"
 #include "views/lists/FilterChip.h"
 #include "views/lists/FiltersButton.h"
+#include "views/students/StudentContactSection.h"
 #include "views/students/StudentFormDialog.h"
 #include "views/students/StudentListModel.h"
 #include "views/students/StudentsListView.h"
@@ -133,6 +133,34 @@ TEST_F(StudentsListViewTest, SelectingAStudentOpensItsSectionInOneReset)
     ASSERT_TRUE(model.visibleStudent(lea).has_value());
     EXPECT_EQ(model.visibleStudent(lea)->lastName, QStringLiteral("Dubois"));
     EXPECT_FALSE(model.visibleStudent(QStringLiteral("absent")).has_value());
+}
+
+// A chosen student deleted elsewhere (a round, another screen) leaves the selection at
+// the reload that no longer holds him, also when another student takes his row and the
+// rows on screen look the same as before.
+TEST_F(StudentsListViewTest, AChosenStudentDeletedElsewhereLeavesTheSelectionAtTheReload)
+{
+    for (const bool another : { false, true }) {
+        SCOPED_TRACE(another ? "another student arrives" : "deleted alone");
+        exec(QStringLiteral("DELETE FROM students"));
+        const QString lea = enrolled(QStringLiteral("Dubois"), QStringLiteral("Léa"), QStringLiteral("BAC1A"));
+        enrolled(QStringLiteral("Adam"), QStringLiteral("Tom"), QStringLiteral("BAC1A"));
+        load();
+        m_view->setSelection({ lea });
+        ASSERT_EQ(m_view->list()->selectionModel()->selectedIndexes().size(), 1);
+        QSignalSpy changed(m_view.get(), &StudentsListView::selectionChanged);
+
+        exec(QStringLiteral("DELETE FROM students WHERE id = ?"), { lea });
+        if (another) {
+            enrolled(QStringLiteral("Roy"), QStringLiteral("Zoé"), QStringLiteral("BAC1A"));
+        }
+        load();
+        EXPECT_EQ(m_view->model().visibleCount(), another ? 2 : 1);
+        EXPECT_TRUE(m_view->selection().isEmpty());
+        EXPECT_TRUE(m_view->list()->selectionModel()->selectedIndexes().isEmpty());
+        ASSERT_EQ(changed.count(), 1);
+        EXPECT_TRUE(changed.front().front().value<QSet<QString>>().isEmpty());
+    }
 }
 
 TEST_F(StudentsListViewTest, TheFormCreatesAStudentFromTheKeyboardWithAProposedCode)
