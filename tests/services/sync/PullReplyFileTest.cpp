@@ -290,6 +290,43 @@ TEST_F(PullReplyFileTest, AStreamedPullEndsAsTheInMemoryOne)
         QStringList { QStringLiteral("GR") });
 }
 
+// A course's teachers sent under a parent whose id is not of the identifier form are
+// refused and named, whether or not a course of that id is stored here, nothing written
+// under it; the well-formed parent beside them takes its links.
+TEST_F(PullReplyFileTest, TeacherLinksUnderAParentNotOfTheIdentifierFormAreRefusedAndNamed)
+{
+    const QString year = addYear(QStringLiteral("2025-2026"), true);
+    const QString teacher = addTeacher(QStringLiteral("Anne"), QStringLiteral("Prof"));
+    const QString good = addCourse(year, QStringLiteral("Dessin"), QStringLiteral("DES1"));
+    // A course kept here under an id of another form, as an old file may hold.
+    const QString odd = QStringLiteral("dessin-1");
+    exec(QStringLiteral("UPDATE courses SET id = ? WHERE id = ?"),
+        { odd, addCourse(year, QStringLiteral("Croquis"), QStringLiteral("CRO1")) });
+    exec(QStringLiteral("DELETE FROM sync_outbox"));
+    const QStringList refused { odd, QString(), good.left(35), good + QLatin1Char('0'), QStringLiteral("../..") };
+    QJsonObject parents;
+    const QStringList sent = QStringList(refused) << good;
+    for (const QString& parent : sent) {
+        parents.insert(parent,
+            QJsonArray { QJsonObject { { QStringLiteral("course_id"), parent },
+                { QStringLiteral("teacher_id"), teacher },
+                { QStringLiteral("year_id"), year },
+                { QStringLiteral("role"), QStringLiteral("titulaire") } } });
+    }
+    const QString path = replyFile(
+        R"({"pivots": {"course_teachers": )" + QJsonDocument(parents).toJson(QJsonDocument::Compact) + "}}");
+    const SyncExchange::ApplyResult result = applyFile(path);
+
+    EXPECT_EQ(strings(QStringLiteral("SELECT course_id FROM course_teachers")), QStringList { good });
+    EXPECT_EQ(result.skips.value(QStringLiteral("course_teachers")), refused.size());
+    const QString notices = result.notices.join(QLatin1Char('\n'));
+    for (const QString& parent : refused) {
+        const QString named = parent.isEmpty() ? QStringLiteral("(identifiant vide)") : parent;
+        EXPECT_TRUE(notices.contains(named + QStringLiteral(" non appliqué — identifiant mal formé"))) << qPrintable(
+            named) << "\n" << notices.toStdString();
+    }
+}
+
 // A pull's reply goes to a file as it arrives: it is taken whatever its size while the
 // disk has room for it, and refused as soon as it announces more than the disk has free.
 // Nothing of it is left in the work folder.
