@@ -603,6 +603,34 @@ TEST_F(AlertCenterTest, AScreenComputationEndingAfterANewerRefreshLeavesItsBadge
     EXPECT_EQ(center->badgeCount(), 4);
 }
 
+// The alerts screen opened on another year, or for another teacher, shows that
+// computation's alerts and leaves the badge with the active year's count of the teacher
+// of this computer.
+TEST_F(AlertCenterTest, TheScreenOnAnotherYearOrTeacherLeavesTheBadge)
+{
+    m_me = m_teacher;
+    threeAbsences(m_student);
+    const QString lastYear = addYear(QStringLiteral("2024-2025"), false);
+    const QString other = addTeacher(QStringLiteral("Marc"), QStringLiteral("Autre"));
+    auto center = makeCenter();
+    TestSupport::await(center->refresh());
+    ASSERT_EQ(center->badgeCount(), 1);
+    QSignalSpy badge(center.get(), &AlertCenter::badgeCountChanged);
+    QSignalSpy alerts(center.get(), &AlertCenter::badgeAlertsChanged);
+    for (const auto& [name, me, year] : {
+             std::tuple { "another year", m_teacher, lastYear },
+             std::tuple { "another teacher", other, m_year },
+         }) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(TestSupport::await(center->latest(me, year)).isEmpty());
+        EXPECT_EQ(center->badgeCount(), 1);
+        EXPECT_EQ(center->badgeAlerts().size(), 1);
+        EXPECT_TRUE(center->hasLoadedBadge());
+    }
+    EXPECT_EQ(badge.count(), 0);
+    EXPECT_EQ(alerts.count(), 0);
+}
+
 // An import writes students, marks and grades through no store: the reload that
 // follows it computes the badge again.
 TEST_F(AlertCenterTest, AnImportGivesANewBadge)
