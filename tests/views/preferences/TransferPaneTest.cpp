@@ -283,3 +283,45 @@ TEST_F(TransferPaneTest, AFullDiskShowsItsReasonInTheResult)
     EXPECT_FALSE(find<QLabel>(pane, "prefs.transfer.error-lines")->text().contains(QStringLiteral("full")));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM students")), 0);
 }
+
+// A file of any kind counts its rows as they are written against the file's whole, one
+// row in the singular.
+TEST_F(TransferPaneTest, TheCardCountsTheRowsWrittenOfAFileOfAnyKind)
+{
+    const struct
+    {
+        const char* kind;
+        QByteArray bytes;
+        const char* created;
+        const char* rows;
+    } cases[] = {
+        { "courses",
+            "code,name,type,color,teaching_unit_code\nC1,Dessin,atelier,#D94F3D,\nC2,Croquis,atelier,#3D7FD9,\n"
+            "C3,Couleur,cours,#3DD96B,\n",
+            "3",
+            "3 lignes écrites sur 3" },
+        { "courses",
+            "code,name,type,color,teaching_unit_code\nC4,Gravure,atelier,#D94F3D,\n",
+            "1",
+            "1 ligne écrite sur 1" },
+        { "teachers",
+            "first_name,last_name,email\nAnne,Prof,anne@x.be\nMarc,Autre,marc@x.be\n",
+            "2",
+            "2 lignes écrites sur 2" },
+        { "units", "code,name,study_level\nUE1,Unité 1,BAC1\nUE2,Unité 2,BAC2\n", "2", "2 lignes écrites sur 2" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        TransferPane pane(paneServices(), *m_imports);
+        pane.show();
+        pane.loadImportFile(writeFile(QStringLiteral("fichier.csv"), c.bytes));
+        EXPECT_EQ(text(pane, QStringLiteral("prefs.transfer.count.") + QString::fromLatin1(c.kind)),
+            QString::fromLatin1(c.created));
+        QSignalSpy finished(&pane, &TransferPane::importFinished);
+        find<QPushButton>(pane, "prefs.transfer.import-run")->click();
+        ASSERT_TRUE(finished.wait(5000));
+        EXPECT_EQ(text(pane, QStringLiteral("prefs.transfer.result.") + QString::fromLatin1(c.kind)),
+            QString::fromLatin1(c.created));
+        EXPECT_EQ(text(pane, "prefs.transfer.importing.rows"), QString::fromUtf8(c.rows));
+    }
+}
