@@ -258,6 +258,19 @@ TEST_F(SlotSheetsTest, AfterAddingAnExceptionTheKeyboardIsOnTheNewException)
     ASSERT_TRUE(focus);
     EXPECT_EQ(focus->objectName(), row);
     EXPECT_NE(focus->objectName(), QStringLiteral("schedule.detail.delete"));
+
+    // Once there, the keyboard goes where the user takes it: later changes of the list,
+    // from this screen or another, leave it there.
+    auto* close = view.findChild<QPushButton*>(QStringLiteral("schedule.detail.close"));
+    ASSERT_TRUE(close);
+    close->setFocus(Qt::TabFocusReason);
+    TestSupport::await(m_schedule->addException(slot.id, QDate(2025, 11, 10), QStringLiteral("Congé")));
+    ASSERT_TRUE(waitUntil([&]() { return view.exceptions().size() == 2; }));
+    TestSupport::await(m_schedule->deleteException(view.exceptions().at(1)));
+    ASSERT_TRUE(waitUntil([&]() { return view.exceptions().size() == 1; }));
+    QTest::qWait(50);
+    ASSERT_TRUE(QApplication::focusWidget());
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("schedule.detail.close"));
 }
 
 TEST_F(SlotSheetsTest, WithoutTheRightTheDetailOffersOnlyClosing)
