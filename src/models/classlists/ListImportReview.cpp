@@ -2,6 +2,7 @@
 
 #include <QHash>
 
+#include "models/programme/AcademicYear.h"
 #include "models/programme/StudyLevel.h"
 
 namespace ListImportReview {
@@ -191,8 +192,9 @@ std::optional<QString> yearFor(const std::optional<QString>& yearLabel, const QL
     if (!yearLabel) {
         return std::nullopt;
     }
+    const QString wanted = AcademicYear::canonicalLabel(*yearLabel);
     for (const AcademicYear& year : years) {
-        if (year.label == *yearLabel) {
+        if (AcademicYear::canonicalLabel(year.label) == wanted) {
             return year.id;
         }
     }

@@ -59,3 +59,14 @@ std::optional<QString> AcademicYear::labelRefusal(const QString& label)
     }
     return std::nullopt;
 }
+
+QString AcademicYear::canonicalLabel(const QString& label)
+{
+    // The whole text: a line break at its end makes it another label.
+    static const QRegularExpression shape(QStringLiteral("\\A([0-9]{4}) *- *([0-9]{4})\\z"));
+    const QRegularExpressionMatch match = shape.match(label);
+    if (!match.hasMatch()) {
+        return label;
+    }
+    return match.captured(1) + QLatin1Char('-') + match.captured(2);
+}

@@ -26,4 +26,7 @@ struct AcademicYear
     // Why a label typed for a new year is refused: it must be two years that follow
     // each other, "2026-2027". Absent when it is well formed.
     static std::optional<QString> labelRefusal(const QString& label);
+    // The one stored form of a label: a well-formed label typed with spaces around its
+    // dash ("2027 - 2028") without them ("2027-2028"); any other text as it is.
+    static QString canonicalLabel(const QString& label);
 };

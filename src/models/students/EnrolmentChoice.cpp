@@ -20,12 +20,12 @@ QString trimmedLabel(const QString& typed)
 
 std::optional<AcademicYear> matchingYear(const QList<AcademicYear>& years, const QString& typed)
 {
-    const QString wanted = trimmedLabel(typed).toLower();
+    const QString wanted = AcademicYear::canonicalLabel(trimmedLabel(typed)).toLower();
     if (wanted.isEmpty()) {
         return std::nullopt;
     }
     for (const AcademicYear& year : years) {
-        if (year.label.toLower() == wanted) {
+        if (AcademicYear::canonicalLabel(year.label).toLower() == wanted) {
             return year;
         }
     }

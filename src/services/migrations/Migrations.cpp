@@ -14,6 +14,7 @@ Migrator all(const MigrationContext& context)
     registerV57(migrator, c);
     registerV58(migrator, c);
     registerV59(migrator, c);
+    registerV60(migrator, c);
     return migrator;
 }
 

@@ -3,7 +3,7 @@
 #include "db/Migrator.h"
 #include "services/migrations/MigrationContext.h"
 
-// The 59 schema migrations, registered in order by groups.
+// The 60 schema migrations, registered in order by groups.
 namespace Migrations {
 
 void registerV1ToV30(Migrator& migrator, const MigrationContext& context);
@@ -14,8 +14,9 @@ void registerV56(Migrator& migrator, const MigrationContext& context);
 void registerV57(Migrator& migrator, const MigrationContext& context);
 void registerV58(Migrator& migrator, const MigrationContext& context);
 void registerV59(Migrator& migrator, const MigrationContext& context);
+void registerV60(Migrator& migrator, const MigrationContext& context);
 
-// All 59, "v1" to "v59".
+// All 60, "v1" to "v60".
 Migrator all(const MigrationContext& context);
 
 } // namespace Migrations

@@ -31,9 +31,9 @@ void YearService::insertLinks(Database& db, const QList<TeamLink>& links)
 QCoro::Task<AcademicYear> YearService::createYear(QString label)
 {
     // Spaces and tabs only: line breaks stay.
-    const QString trimmed = TextRules::trimHorizontal(label);
+    const QString trimmed = AcademicYear::canonicalLabel(TextRules::trimHorizontal(label));
     for (const AcademicYear& year : m_years) {
-        if (year.label.toLower() == trimmed.toLower()) {
+        if (AcademicYear::canonicalLabel(year.label).toLower() == trimmed.toLower()) {
             throw YearAlreadyExistsError(year);
         }
     }

@@ -8,6 +8,7 @@
 #include "db/Database.h"
 #include "db/DatabaseErrorText.h"
 #include "db/DatabaseQueue.h"
+#include "models/programme/AcademicYear.h"
 #include "models/programme/BranchCatalog.h"
 #include "models/programme/ClassGroup.h"
 #include "models/programme/StudyLevel.h"
@@ -80,7 +81,8 @@ public:
         unitCodes = db.fetchStringSet(QStringLiteral("SELECT code FROM teaching_units"));
         courseCodes = db.fetchStringSet(QStringLiteral("SELECT code FROM courses"));
         for (const Row& row : db.fetchAll(QStringLiteral("SELECT id, label FROM academic_years"))) {
-            yearIds.insert(row.value(QStringLiteral("label")).toString(), row.value(QStringLiteral("id")).toString());
+            yearIds.insert(AcademicYear::canonicalLabel(row.value(QStringLiteral("label")).toString()),
+                row.value(QStringLiteral("id")).toString());
         }
         for (const Row& row : db.fetchAll(QStringLiteral("SELECT id, email FROM teachers WHERE email IS NOT NULL"))) {
             teacherIds.insert(
@@ -392,7 +394,8 @@ void ImportService::importPart(Database& db,
     for (const ImportStudent& student : payload.students) {
         QString yearId = activeYearId;
         if (student.academicYear) {
-            if (const auto named = work.yearIds.constFind(*student.academicYear); named != work.yearIds.constEnd()) {
+            if (const auto named = work.yearIds.constFind(AcademicYear::canonicalLabel(*student.academicYear));
+                named != work.yearIds.constEnd()) {
                 yearId = named.value();
             }
         }

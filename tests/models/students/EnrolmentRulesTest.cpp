@@ -9,7 +9,7 @@ const QList<AcademicYear> kYears { { QStringLiteral("y2"), QStringLiteral("2024-
     { QStringLiteral("y1"), QStringLiteral("2023-2024"), false },
     { QStringLiteral("y0"), QStringLiteral("Ancienne"), false } };
 
-TEST(EnrolmentChoice, ATypedLabelMatchesAYearApartFromCaseAndOuterBlanks)
+TEST(EnrolmentChoice, ATypedLabelMatchesAYearApartFromCaseOuterBlanksAndSpacesAroundItsDash)
 {
     struct Case
     {
@@ -19,7 +19,7 @@ TEST(EnrolmentChoice, ATypedLabelMatchesAYearApartFromCaseAndOuterBlanks)
     for (const Case& c : { Case { QStringLiteral(" 2023-2024"), QStringLiteral("y1") },
              Case { QStringLiteral("2024-2025\t "), QStringLiteral("y2") },
              Case { QStringLiteral("ANCIENNE"), QStringLiteral("y0") },
-             Case { QStringLiteral("2023 - 2024"), std::nullopt },
+             Case { QStringLiteral("2023 - 2024"), QStringLiteral("y1") },
              Case { QStringLiteral(" \t "), std::nullopt },
              Case { QStringLiteral("2023-2024\n"), std::nullopt } }) {
         const std::optional<AcademicYear> found = EnrolmentChoice::matchingYear(kYears, c.typed);

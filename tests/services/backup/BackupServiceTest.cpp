@@ -191,7 +191,7 @@ TEST_F(BackupServiceTest, WritesOneCompleteArchive)
 
     const auto manifest = BackupManifest::fromJson(entries.at(kTop + "manifest.json"));
     ASSERT_TRUE(manifest.has_value());
-    EXPECT_EQ(manifest->schemaVersion, QStringLiteral("v59"));
+    EXPECT_EQ(manifest->schemaVersion, QStringLiteral("v60"));
     EXPECT_EQ(manifest->server, QStringLiteral("https://sync.example.org/"));
     EXPECT_EQ(manifest->createdAt, DateTexts::isoInstant(kNow));
     EXPECT_EQ(manifest->appBuild, "212");

@@ -483,7 +483,7 @@ Database* SchemaTest::s_db = nullptr;
 TEST_F(SchemaTest, EveryMigrationIsRecordedInOrder)
 {
     QStringList expected;
-    for (int i = 1; i <= 59; ++i) {
+    for (int i = 1; i <= 60; ++i) {
         expected.append(QStringLiteral("v%1").arg(i));
     }
     EXPECT_EQ(Migrator::recordedIdentifiers(*s_db), expected);

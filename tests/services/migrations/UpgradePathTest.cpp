@@ -30,16 +30,17 @@ protected:
     QTemporaryDir m_dir;
     Settings m_settings;
     MigrationContext m_context;
-    Database m_db{m_dir.filePath(QStringLiteral("quillbrook.db"))};
+    Database m_db { m_dir.filePath(QStringLiteral("quillbrook.db")) };
 };
 
 TEST_F(UpgradePathTest, FileStoppedAtV20LosesItsIntegerKeyedRowsAndEndsCurrent)
 {
     migrateTo(QStringLiteral("v20"));
     EXPECT_EQ(Migrator::recordedIdentifiers(m_db).size(), 20);
-    m_db.execute(QStringLiteral("INSERT INTO students (internal_code, last_name, first_name, created_at) VALUES ('DUBL01', 'Dubois', 'Léa', 'x')"));
+    m_db.execute(QStringLiteral("INSERT INTO students (internal_code, last_name, first_name, created_at) VALUES "
+                                "('DUBL01', 'Dubois', 'Léa', 'x')"));
     migrateAll();
-    EXPECT_EQ(Migrator::recordedIdentifiers(m_db).size(), 59);
+    EXPECT_EQ(Migrator::recordedIdentifiers(m_db).size(), 60);
     EXPECT_EQ(count(QStringLiteral("students")), 0);
     EXPECT_EQ(count(QStringLiteral("evaluation_schemes")), 2);
     EXPECT_FALSE(m_db.tableExists(QStringLiteral("app_settings")));
@@ -67,7 +68,8 @@ TEST_F(UpgradePathTest, FileStoppedAtV30KeepsItsRowsWhereLaterStepsPutThem)
         QStringLiteral("y1"));
     EXPECT_EQ(m_db.fetchValue(QStringLiteral("SELECT class_group FROM student_enrollments WHERE id = 'e1'")).toString(),
         QStringLiteral("BAC1A"));
-    EXPECT_EQ(m_db.fetchValue(QStringLiteral("SELECT has_pae FROM student_enrollments WHERE id = 'e1'")).toLongLong(), 0);
+    EXPECT_EQ(
+        m_db.fetchValue(QStringLiteral("SELECT has_pae FROM student_enrollments WHERE id = 'e1'")).toLongLong(), 0);
     // The team row moved into the active year, as a titulaire without days.
     const auto team = m_db.fetchOne(QStringLiteral("SELECT year_id, role, start_date, end_date FROM course_teachers"));
     ASSERT_TRUE(team.has_value());
@@ -113,3 +115,22 @@ TEST_F(UpgradePathTest, FileStoppedAtV41TurnsItsDeletionLogIntoOutboxDeletes)
 }
 
 } // namespace
+
+TEST_F(UpgradePathTest, YearLabelsStoredWithSpacesTakeTheirOneForm)
+{
+    migrateTo(QStringLiteral("v59"));
+    m_db.executeScript(
+        QStringLiteral("INSERT INTO academic_years (id, label, is_active) VALUES ('y1', '2027 - 2028', 1);"
+                       "INSERT INTO academic_years (id, label, is_active) VALUES ('y2', '2025  -2026', 0);"
+                       // Both forms already stored: neither is renamed onto the other.
+                       "INSERT INTO academic_years (id, label, is_active) VALUES ('y3', '2028 - 2029', 0);"
+                       "INSERT INTO academic_years (id, label, is_active) VALUES ('y4', '2028-2029', 0);"
+                       "INSERT INTO academic_years (id, label, is_active) VALUES ('y5', 'Année spéciale', 0);"));
+    migrateAll();
+    EXPECT_EQ(m_db.fetchStrings(QStringLiteral("SELECT label FROM academic_years ORDER BY id")),
+        (QStringList { QStringLiteral("2027-2028"),
+            QStringLiteral("2025-2026"),
+            QStringLiteral("2028 - 2029"),
+            QStringLiteral("2028-2029"),
+            QStringLiteral("Année spéciale") }));
+}

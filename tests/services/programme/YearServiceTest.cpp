@@ -287,8 +287,12 @@ TEST_F(YearServiceTest, ANewYearsLabelIsTwoYearsThatFollowEachOther)
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM academic_years")), 1);
     EXPECT_EQ(
         TestSupport::await(m_years->createYear(QStringLiteral(" 2025-2026\t"))).label, QStringLiteral("2025-2026"));
+    // The label is stored in its one form, and a year typed again with spaces is the same year.
     EXPECT_EQ(
-        TestSupport::await(m_years->createYear(QStringLiteral("2026 - 2027"))).label, QStringLiteral("2026 - 2027"));
+        TestSupport::await(m_years->createYear(QStringLiteral("2026 - 2027"))).label, QStringLiteral("2026-2027"));
+    EXPECT_EQ(strings(QStringLiteral("SELECT label FROM academic_years WHERE label LIKE '2026%'")),
+        QStringList { QStringLiteral("2026-2027") });
+    EXPECT_THROW(TestSupport::await(m_years->createYear(QStringLiteral("2026  -2027"))), YearAlreadyExistsError);
 }
 
 // The course is already waiting in the outbox when the period's deletion empties its

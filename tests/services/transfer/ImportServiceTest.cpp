@@ -154,7 +154,8 @@ TEST_F(ImportServiceTest, CreatesWhatIsMissingAndCountsTheRest)
     e9.chosenFirstName = QStringLiteral(" \t ");
     e9.branch = 0;
     p.students = { student(QStringLiteral("E0"), QStringLiteral("BAC1A")),
-        student(QStringLiteral("E0"), QStringLiteral("BAC2"), QStringLiteral("2024-2025")),
+        // A year written with spaces around its dash names the stored "2024-2025".
+        student(QStringLiteral("E0"), QStringLiteral("BAC2"), QStringLiteral("2024 - 2025")),
         student(QStringLiteral("E0"), QStringLiteral("BAC2"), QStringLiteral("2024-2025")),
         e9,
         student(QStringLiteral("E8"), QStringLiteral("BAC1Z")),
