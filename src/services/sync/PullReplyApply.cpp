@@ -4,6 +4,7 @@
 
 #include "db/Database.h"
 #include "services/sync/PullReplyJson.h"
+#include "services/sync/SyncColumnRules.h"
 #include "services/sync/SyncTables.h"
 
 using namespace PullReplyJson;
@@ -60,7 +61,17 @@ SyncExchange::ApplyResult PullReplyFile::apply(
     SyncExchange::Applier applier(db, full, false, {});
     QHash<QString, QString> numbers;
     applier.setNumbersAsSent(&numbers);
-    applier.deleteRecords(readDeleted());
+    applier.deleteRecords(readDeleted(), [this](const QString& table) {
+        QSet<QString> ids;
+        if (m_rows.contains(table)) {
+            readRowMembers(table, { QStringLiteral("id") }, [&ids](const QList<QJsonValue>& values) {
+                if (values.at(0).isString()) {
+                    ids.insert(SyncColumnRules::canonicalId(values.at(0).toString()));
+                }
+            });
+        }
+        return ids;
+    });
     for (const SyncTable& table : SyncTables::all()) {
         if (table.importRule.isPivot()) {
             const auto found = m_pivots.constFind(table.name);

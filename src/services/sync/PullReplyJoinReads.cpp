@@ -4,6 +4,7 @@
 #include <rapidjson/reader.h>
 
 #include "services/sync/PullReplyJson.h"
+#include "services/sync/SyncColumnRules.h"
 
 using namespace PullReplyJson;
 
@@ -18,6 +19,7 @@ public:
     {
         for (const QString& name : names) {
             m_names.append(name.toUtf8());
+            m_identifiers.append(name == QLatin1String("id") || name.endsWith(QLatin1String("_id")));
         }
         m_values.resize(names.size());
     }
@@ -35,7 +37,12 @@ public:
     }
     bool String(const char* text, rapidjson::SizeType length, bool)
     {
-        return !wanted() || scalar(QJsonValue(QString::fromUtf8(text, qsizetype(length))));
+        if (!wanted()) {
+            return true;
+        }
+        const QString value = QString::fromUtf8(text, qsizetype(length));
+        // Identifiers are compared in the schema's lower-case form, as the rows are written.
+        return scalar(QJsonValue(m_identifiers.at(m_slot) ? SyncColumnRules::canonicalId(value) : value));
     }
     bool StartObject() { return open(); }
     bool StartArray() { return open(); }
@@ -85,6 +92,7 @@ private:
 
     const std::function<void(const QList<QJsonValue>&)>& m_row;
     QList<QByteArray> m_names;
+    QList<bool> m_identifiers; // the members that hold record identifiers
     QList<QJsonValue> m_values;
     int m_depth = 0;
     qsizetype m_slot = -1;
@@ -98,8 +106,11 @@ void PullReplyFile::readRows(const QString& table, const std::function<void(cons
     if (found == m_rows.constEnd()) {
         return;
     }
-    readChildren(found.value().offset,
-        [&row](const QString&, qint32, QJsonValue value, QHash<QString, QString>) { row(value.toObject()); });
+    readChildren(found.value().offset, [&row](const QString&, qint32, QJsonValue value, QHash<QString, QString>) {
+        QJsonObject built = value.toObject();
+        SyncColumnRules::canonicalIds(built);
+        row(built);
+    });
 }
 
 void PullReplyFile::readRowMembers(
@@ -134,7 +145,11 @@ void PullReplyFile::readLinkSets(
     readChildren(
         member.offset, [&set, &member](const QString& parent, qint32 index, QJsonValue value, QHash<QString, QString>) {
             if (value.isArray() && !isSuperseded(member, index) && !member.parents.contains(parent)) {
-                set(parent, objectsOf(value));
+                QList<QJsonObject> links = objectsOf(value);
+                for (QJsonObject& link : links) {
+                    SyncColumnRules::canonicalIds(link);
+                }
+                set(SyncColumnRules::canonicalId(parent), std::move(links));
             }
         });
 }

@@ -151,6 +151,40 @@ bool isIdentifier(const QString& id)
     return true;
 }
 
+QString canonicalId(const QString& id)
+{
+    if (!isIdentifier(id)) {
+        return id;
+    }
+    for (const QChar c : id) {
+        if (c.unicode() >= 'A' && c.unicode() <= 'F') {
+            return id.toLower();
+        }
+    }
+    return id;
+}
+
+void canonicalIds(QJsonObject& row)
+{
+    // Read through a const view first: most rows hold no capital, and are never copied.
+    QList<std::pair<QString, QString>> changed;
+    const QJsonObject& view = row;
+    for (auto it = view.constBegin(); it != view.constEnd(); ++it) {
+        const QString key = it.key();
+        if ((key != QLatin1String("id") && !key.endsWith(QLatin1String("_id"))) || !it.value().isString()) {
+            continue;
+        }
+        const QString text = it.value().toString();
+        QString canonical = canonicalId(text);
+        if (canonical != text) {
+            changed.append({ key, std::move(canonical) });
+        }
+    }
+    for (const auto& [key, id] : changed) {
+        row.insert(key, id);
+    }
+}
+
 QString numberText(const QJsonValue& number)
 {
     if (const auto whole = integer(number); whole && !number.isBool()) {

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
 
@@ -30,6 +31,11 @@ bool isScore(const QString& table, const QString& column);
 // of 36 characters (hexadecimal digits in groups of 8, 4, 4, 4 and 12 joined by "-").
 // The identifiers made on a computer are lower-case ones.
 bool isIdentifier(const QString& id);
+// An identifier in the schema's lower-case form, the one every record is compared and
+// stored under: a server may write the same UUID in capitals. Any other text as it is.
+QString canonicalId(const QString& id);
+// The same for every identifier of a row: "id" and the columns whose name ends in "_id".
+void canonicalIds(QJsonObject& row);
 
 // A number as the text a free-text column keeps: integers in decimal, other numbers
 // in their shortest exact form.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <memory>
 #include <optional>
 
@@ -155,7 +157,11 @@ public:
     // The texts of numbers no JSON double holds (ServerChanges::numbersAsSent), kept by
     // the caller for as long as the rows they name are written.
     void setNumbersAsSent(const QHash<QString, QString>* texts);
-    void deleteRecords(const QHash<QString, QStringList>& deleted);
+    // Deletes the records named, children first. A record that the same changes also
+    // send as a row (`sentRows`: the ids of a table's rows, asked only of the tables with
+    // deletions) is not deleted: it is written with the rows, and keeps its children.
+    void deleteRecords(const QHash<QString, QStringList>& deleted,
+        const std::function<QSet<QString>(const QString& table)>& sentRows = {});
     void writeLinks(const SyncTable& table, const QString& parentId, const QList<QJsonObject>& links);
     void writeRows(const SyncTable& table, const QList<QJsonObject>& rows);
     // After the last rows of a table.

@@ -211,7 +211,8 @@ void Applier::setNumbersAsSent(const QHash<QString, QString>* texts)
     d->check.setNumbersAsSent(texts);
 }
 
-void Applier::deleteRecords(const QHash<QString, QStringList>& deleted)
+void Applier::deleteRecords(
+    const QHash<QString, QStringList>& deleted, const std::function<QSet<QString>(const QString& table)>& sentRows)
 {
     Database& db = d->db;
     State& s = *d;
@@ -245,7 +246,12 @@ void Applier::deleteRecords(const QHash<QString, QStringList>& deleted)
             continue;
         }
         const QString name = quoted(table.name);
-        for (const QString& id : ids.value()) {
+        const QSet<QString> sent = sentRows && !ids->isEmpty() ? sentRows(table.name) : QSet<QString>();
+        for (const QString& sentId : ids.value()) {
+            const QString id = SyncColumnRules::canonicalId(sentId);
+            if (sent.contains(id)) {
+                continue;
+            }
             if (s.pending.contains(table.name, id)) {
                 continue;
             }
@@ -316,7 +322,7 @@ void Applier::deleteRecords(const QHash<QString, QStringList>& deleted)
     }
 }
 
-void Applier::writeLinks(const SyncTable& table, const QString& parentId, const QList<QJsonObject>& linkList)
+void Applier::writeLinks(const SyncTable& table, const QString& sentParentId, const QList<QJsonObject>& linkList)
 {
     Database& db = d->db;
     State& s = *d;
@@ -325,6 +331,7 @@ void Applier::writeLinks(const SyncTable& table, const QString& parentId, const 
     const QString name = quoted(table.name);
     const QString select = QStringLiteral("SELECT * FROM %1 WHERE %2 = ?").arg(name, quoted(table.importRule.parent()));
     const QString remove = QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(name, quoted(table.importRule.parent()));
+    const QString parentId = SyncColumnRules::canonicalId(sentParentId);
     if (!SyncColumnRules::isIdentifier(parentId)) {
         s.refuse(table.name, parentId, QStringLiteral("identifiant mal formé"));
         return;
@@ -335,6 +342,7 @@ void Applier::writeLinks(const SyncTable& table, const QString& parentId, const 
     QList<QJsonObject> links = linkList;
     std::optional<QString> refusal;
     for (QJsonObject& link : links) {
+        SyncColumnRules::canonicalIds(link);
         const QJsonValue parent = link.value(table.importRule.parent());
         if (parent != QJsonValue(parentId)) {
             refusal = QStringLiteral("un lien est rangé sous un autre parent (« %1 »)").arg(shownValue(parent));
@@ -380,7 +388,7 @@ void Applier::writeRows(const SyncTable& table, const QList<QJsonObject>& list)
             ++s.withoutId;
             continue;
         }
-        const QString id = idValue.toString();
+        const QString id = SyncColumnRules::canonicalId(idValue.toString());
         if (!SyncColumnRules::isIdentifier(id)) {
             s.refuse(table.name, id, QStringLiteral("identifiant mal formé"));
             continue;
@@ -389,6 +397,7 @@ void Applier::writeRows(const SyncTable& table, const QList<QJsonObject>& list)
             continue;
         }
         QJsonObject row = incoming;
+        SyncColumnRules::canonicalIds(row);
         if (const auto refusal = s.check.fit(table.name, row, result.notices)) {
             s.refuse(table.name, id, *refusal);
             continue;
@@ -489,15 +498,16 @@ ApplyResult Applier::finish(
 
     if (caller) {
         const QJsonValue teacher = caller->value(QLatin1String("teacher_id"));
+        const QString teacherId = SyncColumnRules::canonicalId(teacher.toString());
         db.execute(QStringLiteral("INSERT OR REPLACE INTO sync_state (key, value) VALUES ('caller_teacher_id', ?)"),
-            { teacher.isString() ? QVariant(teacher.toString()) : QVariant() });
+            { teacher.isString() ? QVariant(teacherId) : QVariant() });
         if (teacher.isString()) {
             db.execute(QStringLiteral("DELETE FROM student_notes\n"
                                       "WHERE is_private = 1 AND author_teacher_id IS NOT NULL AND author_teacher_id IS "
                                       "NOT ?\n"
                                       "  AND id NOT IN (SELECT record_id FROM sync_outbox WHERE entity = "
                                       "'student_notes')"),
-                { teacher.toString() });
+                { teacherId });
         }
         const QJsonValue admin = caller->value(QLatin1String("is_admin"));
         const bool isAdmin = (admin.isBool() && admin.toBool()) || (admin.isDouble() && admin.toDouble() != 0);
@@ -533,7 +543,16 @@ ApplyResult apply(Database& db,
 {
     Applier applier(db, full, reverting, keepIfRefused);
     applier.setNumbersAsSent(&changes.numbersAsSent);
-    applier.deleteRecords(changes.deleted);
+    applier.deleteRecords(changes.deleted, [&changes](const QString& table) {
+        QSet<QString> ids;
+        for (const QJsonObject& row : changes.rows.value(table)) {
+            const QJsonValue id = row.value(QLatin1String("id"));
+            if (id.isString()) {
+                ids.insert(SyncColumnRules::canonicalId(id.toString()));
+            }
+        }
+        return ids;
+    });
     for (const SyncTable& table : SyncTables::all()) {
         if (table.importRule.isPivot()) {
             const auto sets = changes.pivots.constFind(table.name);
@@ -556,7 +575,7 @@ ApplyResult apply(Database& db,
         for (qsizetype i = 0; i < list.size(); ++i) {
             const QJsonValue idValue = list.at(i).value(QLatin1String("id"));
             if (idValue.isString()) {
-                lastOf.insert(idValue.toString(), i);
+                lastOf.insert(SyncColumnRules::canonicalId(idValue.toString()), i);
             }
         }
         if (lastOf.size() == list.size()) {
@@ -566,7 +585,7 @@ ApplyResult apply(Database& db,
             once.reserve(lastOf.size());
             for (qsizetype i = 0; i < list.size(); ++i) {
                 const QJsonValue idValue = list.at(i).value(QLatin1String("id"));
-                if (!idValue.isString() || lastOf.value(idValue.toString()) == i) {
+                if (!idValue.isString() || lastOf.value(SyncColumnRules::canonicalId(idValue.toString())) == i) {
                     once.append(list.at(i));
                 }
             }

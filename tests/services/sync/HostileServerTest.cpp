@@ -748,4 +748,69 @@ TEST_F(HostileServerTest, ARoundStoppedByTheUserLeavesTheOutboxAsItWas)
     EXPECT_EQ(computer->sync->state().phase, SyncService::State::Phase::success);
 }
 
+// A server that writes a stored UUID in capitals names the same record: it is updated,
+// never doubled, and the rows that point at it in capitals land under its stored id.
+TEST_F(HostileServerTest, AnIdInCapitalsNamesTheStoredRecord)
+{
+    SchoolServer& server = *server_;
+    const QString martin = QStringLiteral("732d676f-6f64-0000-0000-000000000000");
+    const QString gradeId = QStringLiteral("672d0001-0000-0000-0000-00000000000a");
+    server.putRow(QStringLiteral("students"), student(martin.toUpper(), QStringLiteral("Martin-Dupont")));
+    server.putRow(
+        QStringLiteral("grades"), with(grade(gradeId.toUpper(), 14), QStringLiteral("student_id"), martin.toUpper()));
+    TestSupport::await(computer->sync->syncBothWays());
+    ASSERT_EQ(computer->sync->state().phase, SyncService::State::Phase::success)
+        << computer->sync->state().message.toStdString();
+    EXPECT_EQ(computer->count(QStringLiteral("SELECT COUNT(*) FROM students")), 1);
+    EXPECT_EQ(computer->value(QStringLiteral("SELECT last_name FROM students WHERE id = ?"), { martin }).toString(),
+        QStringLiteral("Martin-Dupont"));
+    EXPECT_EQ(computer->count(
+                  QStringLiteral("SELECT COUNT(*) FROM grades WHERE id = ? AND student_id = ?"), { gradeId, martin }),
+        1);
+    EXPECT_EQ(computer->count(QStringLiteral("SELECT (SELECT COUNT(*) FROM students WHERE id <> lower(id)) + "
+                                             "(SELECT COUNT(*) FROM grades WHERE id <> lower(id) OR student_id <> "
+                                             "lower(student_id))")),
+        0);
+
+    // A deletion in capitals removes the stored record.
+    server.deleteRow(QStringLiteral("grades"), gradeId.toUpper());
+    TestSupport::await(computer->sync->syncBothWays());
+    ASSERT_EQ(computer->sync->state().phase, SyncService::State::Phase::success);
+    EXPECT_EQ(computer->count(QStringLiteral("SELECT COUNT(*) FROM grades")), 0);
+    expectSound();
+}
+
+// A record that one reply both sends and deletes has one outcome: it is written as sent,
+// keeps what hangs from it, and the report names it once, as received.
+TEST_F(HostileServerTest, ARecordSentAndDeletedInOneReplyIsKeptWithItsChildren)
+{
+    SchoolServer& server = *server_;
+    const QString martin = QStringLiteral("732d676f-6f64-0000-0000-000000000000");
+    const QString gradeId = QStringLiteral("672d0002-0000-0000-0000-000000000000");
+    server.putRow(QStringLiteral("grades"), grade(gradeId, 12));
+    TestSupport::await(computer->sync->syncBothWays());
+    ASSERT_EQ(computer->count(QStringLiteral("SELECT COUNT(*) FROM grades WHERE id = ?"), { gradeId }), 1);
+
+    server.setNextPullChanges({ { QStringLiteral("rows"),
+                                    QJsonObject { { QStringLiteral("students"),
+                                        QJsonArray { student(martin, QStringLiteral("Martin-Bis")) } } } },
+        { QStringLiteral("deleted"),
+            QJsonObject { { QStringLiteral("students"), QJsonArray { martin.toUpper() } } } } });
+    TestSupport::await(computer->sync->syncBothWays());
+    ASSERT_EQ(computer->sync->state().phase, SyncService::State::Phase::success)
+        << computer->sync->state().message.toStdString();
+    EXPECT_EQ(computer->value(QStringLiteral("SELECT last_name FROM students WHERE id = ?"), { martin }).toString(),
+        QStringLiteral("Martin-Bis"));
+    EXPECT_EQ(computer->count(QStringLiteral("SELECT COUNT(*) FROM grades WHERE id = ?"), { gradeId }), 1);
+    ASSERT_TRUE(computer->sync->lastReport());
+    QList<SyncReport::Section> sections;
+    for (const SyncReport::Entry& entry : computer->sync->lastReport()->entries) {
+        if (entry.recordId == martin) {
+            sections.append(entry.section);
+        }
+    }
+    EXPECT_EQ(sections, QList<SyncReport::Section> { SyncReport::Section::received });
+    expectSound();
+}
+
 } // namespace
