@@ -55,54 +55,66 @@ QString joinedList(const QStringList& parts)
         + parts.last();
 }
 
-QString countedRecords(const QString& table, int n)
+namespace {
+
+struct Noun
 {
-    struct Noun
-    {
-        const char* singular;
-        const char* plural;
-    };
+    const char* singular;
+    const char* plural;
+    bool feminine;
+};
+
+const Noun* nounOf(const QString& table)
+{
     static const QHash<QString, Noun> nouns {
-        { QStringLiteral("students"), { "étudiant", "étudiants" } },
-        { QStringLiteral("courses"), { "cours", "cours" } },
-        { QStringLiteral("teaching_units"), { "unité d'enseignement", "unités d'enseignement" } },
-        { QStringLiteral("academic_years"), { "année académique", "années académiques" } },
-        { QStringLiteral("academic_periods"), { "période", "périodes" } },
-        { QStringLiteral("teachers"), { "enseignant", "enseignants" } },
-        { QStringLiteral("branches"), { "option", "options" } },
-        { QStringLiteral("year_level_groups"), { "groupe par niveau", "groupes par niveau" } },
-        { QStringLiteral("buildings"), { "bâtiment", "bâtiments" } },
-        { QStringLiteral("rooms"), { "salle", "salles" } },
-        { QStringLiteral("jury_sessions"), { "jury", "jurys" } },
-        { QStringLiteral("evaluations"), { "évaluation", "évaluations" } },
-        { QStringLiteral("grades"), { "note", "notes" } },
-        { QStringLiteral("attendance_sessions"), { "séance de présence", "séances de présence" } },
-        { QStringLiteral("equipment"), { "équipement", "équipements" } },
-        { QStringLiteral("evaluation_criteria"), { "critère d'évaluation", "critères d'évaluation" } },
-        { QStringLiteral("attendance_records"), { "présence", "présences" } },
-        { QStringLiteral("student_notes"), { "remarque", "remarques" } },
-        { QStringLiteral("alert_events"), { "alerte", "alertes" } },
-        { QStringLiteral("evaluation_groups"), { "groupe d'évaluation", "groupes d'évaluation" } },
+        { QStringLiteral("students"), { "étudiant", "étudiants", false } },
+        { QStringLiteral("courses"), { "cours", "cours", false } },
+        { QStringLiteral("teaching_units"), { "unité d'enseignement", "unités d'enseignement", true } },
+        { QStringLiteral("academic_years"), { "année académique", "années académiques", true } },
+        { QStringLiteral("academic_periods"), { "période", "périodes", true } },
+        { QStringLiteral("teachers"), { "enseignant", "enseignants", false } },
+        { QStringLiteral("branches"), { "option", "options", true } },
+        { QStringLiteral("year_level_groups"), { "groupe par niveau", "groupes par niveau", false } },
+        { QStringLiteral("buildings"), { "bâtiment", "bâtiments", false } },
+        { QStringLiteral("rooms"), { "salle", "salles", true } },
+        { QStringLiteral("jury_sessions"), { "jury", "jurys", false } },
+        { QStringLiteral("evaluations"), { "évaluation", "évaluations", true } },
+        { QStringLiteral("grades"), { "note", "notes", true } },
+        { QStringLiteral("attendance_sessions"), { "séance de présence", "séances de présence", true } },
+        { QStringLiteral("equipment"), { "équipement", "équipements", false } },
+        { QStringLiteral("evaluation_criteria"), { "critère d'évaluation", "critères d'évaluation", false } },
+        { QStringLiteral("attendance_records"), { "présence", "présences", true } },
+        { QStringLiteral("student_notes"), { "remarque", "remarques", true } },
+        { QStringLiteral("alert_events"), { "alerte", "alertes", true } },
+        { QStringLiteral("evaluation_groups"), { "groupe d'évaluation", "groupes d'évaluation", false } },
         { QStringLiteral("evaluation_group_members"),
-            { "membre de groupe d'évaluation", "membres de groupes d'évaluation" } },
-        { QStringLiteral("teaching_schedule_slots"), { "créneau d'horaire", "créneaux d'horaire" } },
-        { QStringLiteral("teaching_schedule_exceptions"), { "exception d'horaire", "exceptions d'horaire" } },
-        { QStringLiteral("student_enrollments"), { "inscription", "inscriptions" } },
-        { QStringLiteral("student_path_courses"), { "cours de PAE", "cours de PAE" } },
-        { QStringLiteral("jury_grades"), { "note de jury", "notes de jury" } },
-        { QStringLiteral("criterion_grades"), { "note par critère", "notes par critère" } },
-        { QStringLiteral("course_prerequisites"), { "prérequis", "prérequis" } },
-        { QStringLiteral("groups"), { "groupe de classe", "groupes de classe" } },
-        { QStringLiteral("student_group"), { "membre de groupe de classe", "membres de groupes de classe" } },
-        { QStringLiteral("course_teachers"), { "enseignant de cours", "enseignants des cours" } },
-        { QStringLiteral("course_branches"), { "option de cours", "options des cours" } },
-        { QStringLiteral("student_attachments"), { "document d'étudiant", "documents des étudiants" } },
+            { "membre de groupe d'évaluation", "membres de groupes d'évaluation", false } },
+        { QStringLiteral("teaching_schedule_slots"), { "créneau d'horaire", "créneaux d'horaire", false } },
+        { QStringLiteral("teaching_schedule_exceptions"), { "exception d'horaire", "exceptions d'horaire", true } },
+        { QStringLiteral("student_enrollments"), { "inscription", "inscriptions", true } },
+        { QStringLiteral("student_path_courses"), { "cours de PAE", "cours de PAE", false } },
+        { QStringLiteral("jury_grades"), { "note de jury", "notes de jury", true } },
+        { QStringLiteral("criterion_grades"), { "note par critère", "notes par critère", true } },
+        { QStringLiteral("course_prerequisites"), { "prérequis", "prérequis", false } },
+        { QStringLiteral("groups"), { "groupe de classe", "groupes de classe", false } },
+        { QStringLiteral("student_group"), { "membre de groupe de classe", "membres de groupes de classe", false } },
+        { QStringLiteral("course_teachers"), { "enseignant de cours", "enseignants des cours", false } },
+        { QStringLiteral("course_branches"), { "option de cours", "options des cours", true } },
+        { QStringLiteral("student_attachments"), { "document d'étudiant", "documents des étudiants", false } },
     };
     const auto it = nouns.constFind(table);
-    if (it == nouns.cend()) {
+    return it == nouns.cend() ? nullptr : &it.value();
+}
+
+} // namespace
+
+QString countedRecords(const QString& table, int n)
+{
+    const Noun* noun = nounOf(table);
+    if (!noun) {
         return counted(n, table, table);
     }
-    return counted(n, QString::fromUtf8(it->singular), QString::fromUtf8(it->plural));
+    return counted(n, QString::fromUtf8(noun->singular), QString::fromUtf8(noun->plural));
 }
 
 QString movedLine(const QMap<QString, int>& moved)
@@ -112,23 +124,35 @@ QString movedLine(const QMap<QString, int>& moved)
         = { "evaluations", "grades", "attendance_sessions", "attendance_records", "student_notes" };
     QStringList parts;
     QSet<QString> done;
+    int total = 0;
+    bool feminine = true; // the verb agrees with its subjects: masculine as soon as one is
+    const auto add = [&parts, &total, &feminine](const QString& table, int count) {
+        parts.append(countedRecords(table, count));
+        total += count;
+        const Noun* noun = nounOf(table);
+        feminine = feminine && (!noun || noun->feminine);
+    };
     for (const char* name : first) {
         const QString table = QString::fromLatin1(name);
         done.insert(table);
         const int count = moved.value(table);
         if (count > 0) {
-            parts.append(countedRecords(table, count));
+            add(table, count);
         }
     }
     for (auto it = moved.cbegin(); it != moved.cend(); ++it) {
         if (!done.contains(it.key())) {
-            parts.append(countedRecords(it.key(), it.value()));
+            add(it.key(), it.value());
         }
     }
     if (parts.isEmpty()) {
         return QString();
     }
-    return joinedList(parts) + QStringLiteral(" seront rattachées et envoyées.");
+    const QString ending = feminine ? QStringLiteral("e") : QString();
+    if (total == 1) {
+        return parts.front() + QStringLiteral(" sera rattaché%1 et envoyé%1.").arg(ending);
+    }
+    return joinedList(parts) + QStringLiteral(" seront rattaché%1s et envoyé%1s.").arg(ending);
 }
 
 QString tableLabel(const QString& table)

@@ -82,12 +82,12 @@ QCoro::Task<> JoinFlow::backup(Settings& settings, BackupEnvironment environment
 {
     const std::optional<QString> folder
         = BackupService::resolveBookmark(BackupService::destinationBookmarkKey(), settings);
-    if (!folder) {
-        throw RestoreError(RestoreError::Kind::noBackupFolder);
-    }
-    const QFileInfo info(*folder);
-    if (!info.isReadable() || !info.isWritable() || !info.isExecutable()) {
-        throw RestoreError(RestoreError::Kind::noBackupFolder);
+    const QFileInfo info(folder.value_or(QString()));
+    if (!folder || !info.isReadable() || !info.isWritable() || !info.isExecutable()) {
+        // The join's own words: what is backed up first is the state before the join.
+        throw RestoreError(RestoreError::Kind::noBackupFolder,
+            QStringLiteral("Choisissez d'abord un dossier de sauvegarde : l'état actuel y sera sauvegardé avant le "
+                           "rattachement au serveur."));
     }
     co_await BackupService::performBackup(*folder, INT_MAX, std::move(environment));
 }

@@ -140,13 +140,13 @@ StudentContactSection::StudentContactSection(StudentDraft& draft, bool editing, 
     notes->setPlainText(m_draft.notes);
     // Three lines at first, growing with the text up to six, then it scrolls.
     const int line = notes->fontMetrics().lineSpacing();
-    const int frame = 12;
+    constexpr int frame = 12;
     notes->setFixedHeight(line * 3 + frame);
     // A plain text's layout counts its size in lines.
     connect(notes->document()->documentLayout(),
         &QAbstractTextDocumentLayout::documentSizeChanged,
         notes,
-        [notes, line, frame](const QSizeF& size) {
+        [notes, line](const QSizeF& size) {
             notes->setFixedHeight(std::clamp(int(std::ceil(size.height())), 3, 6) * line + frame);
         });
     connect(notes, &QPlainTextEdit::textChanged, this, [this, notes]() { m_draft.notes = notes->toPlainText(); });

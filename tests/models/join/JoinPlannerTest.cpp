@@ -251,12 +251,16 @@ TEST(JoinTextsTest, CountedTextsTakeTheSingularForZeroAndOne)
     EXPECT_EQ(JoinTexts::localSentence(summary),
         QStringLiteral("0 étudiant et 3 cours inconnus du serveur restent sur cet ordinateur."));
 
-    EXPECT_EQ(JoinTexts::movedLine({ { "grades", 1 } }), QStringLiteral("1 note seront rattachées et envoyées."));
+    EXPECT_EQ(JoinTexts::movedLine({ { "grades", 1 } }), QStringLiteral("1 note sera rattachée et envoyée."));
+    EXPECT_EQ(
+        JoinTexts::movedLine({ { "student_notes", 1 } }), QStringLiteral("1 remarque sera rattachée et envoyée."));
+    EXPECT_EQ(JoinTexts::movedLine({ { "student_path_courses", 1 } }),
+        QStringLiteral("1 cours de PAE sera rattaché et envoyé."));
     EXPECT_EQ(JoinTexts::movedLine({ { "grades", 1 }, { "student_notes", 2 }, { "evaluations", 2 } }),
         QStringLiteral("2 évaluations, 1 note et 2 remarques seront rattachées et envoyées."));
     EXPECT_EQ(JoinTexts::movedLine(
                   { { "evaluations", 2 }, { "grades", 31 }, { "attendance_records", 1 }, { "evaluation_groups", 3 } }),
-        QStringLiteral("2 évaluations, 31 notes, 1 présence et 3 groupes d'évaluation seront rattachées et envoyées."));
+        QStringLiteral("2 évaluations, 31 notes, 1 présence et 3 groupes d'évaluation seront rattachés et envoyés."));
     EXPECT_EQ(JoinTexts::movedLine({ { "zz_table", 0 } }), QStringLiteral("0 zz_table seront rattachées et envoyées."));
     EXPECT_EQ(JoinTexts::movedLine({}), QString());
     EXPECT_EQ(JoinTexts::movedLine({ { "jury_grades", 1 }, { "student_enrollments", 1 }, { "grades", 2 } }),

@@ -44,7 +44,8 @@ TEST_F(JoinBackupTest, WithoutAUsableFolderNothingIsWritten)
         return {};
     };
     const QString expected = QStringLiteral(
-        "Choisissez d'abord un dossier de sauvegarde : l'état actuel y sera sauvegardé avant la restauration.");
+        "Choisissez d'abord un dossier de sauvegarde : l'état actuel y sera sauvegardé avant le rattachement au "
+        "serveur.");
     EXPECT_EQ(failure(), expected); // none chosen
     QTemporaryDir gone;
     BackupService::saveBookmark(gone.path(), BackupService::destinationBookmarkKey(), m_settings);

@@ -99,8 +99,8 @@ TEST_F(JoinServerSheetTest, WithoutABackupFolderTheJoinCannotStart)
     QTest::mouseClick(button(*sheet, QStringLiteral("prefs.sync.join.proceed")), Qt::LeftButton);
     ASSERT_TRUE(waitFor(*sheet, JoinFlow::Step::Kind::failed));
     EXPECT_EQ(shownText(*sheet, QStringLiteral("prefs.sync.join.failure")),
-        QStringLiteral("Choisissez d'abord un dossier de sauvegarde : l'état actuel y sera sauvegardé avant la "
-                       "restauration."));
+        QStringLiteral("Choisissez d'abord un dossier de sauvegarde : l'état actuel y sera sauvegardé avant le "
+                       "rattachement au serveur."));
     EXPECT_TRUE(m_server.requests().isEmpty());
     QTest::keyClick(sheet.get(), Qt::Key_Return);
     EXPECT_FALSE(sheet->isVisible());
