@@ -175,7 +175,8 @@ TEST_F(EnrolmentSheetsTest, ANewYearIsCreatedThenEnrolledAndAnExistingLabelIsOff
     sheet.toggleButton()->click();
     ASSERT_TRUE(sheet.inNewYearMode());
     EXPECT_EQ(sheet.toggleButton()->text(), QStringLiteral("Choisir une année existante"));
-    for (const QString& blank : { QStringLiteral("   "), QStringLiteral(" 2025-2026\t") }) {
+    for (const QString& blank :
+        { QStringLiteral("   "), QStringLiteral(" 2025-2026\t"), QStringLiteral("2025 - 2026") }) {
         sheet.newYearField()->setText(blank);
         EXPECT_FALSE(sheet.saveButton()->isEnabled()) << blank.toStdString();
     }
@@ -192,7 +193,7 @@ TEST_F(EnrolmentSheetsTest, ANewYearIsCreatedThenEnrolledAndAnExistingLabelIsOff
     await(sheet.save());
     EXPECT_EQ(sheet.result(), QDialog::Accepted);
     const QVariant created
-        = value(QStringLiteral("SELECT id FROM academic_years WHERE label = '2026 - 2027' AND is_active = 1"));
+        = value(QStringLiteral("SELECT id FROM academic_years WHERE label = '2026-2027' AND is_active = 1"));
     ASSERT_TRUE(created.isValid());
     EXPECT_EQ(storedGroup(lea, created.toString()), QStringLiteral("BAC1A"));
 }
