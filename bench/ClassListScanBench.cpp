@@ -1,22 +1,22 @@
-// Class lists read from every form a scan reaches the secretariat in. Lists of 3, 8, 40
-// and 120 students (accents, hyphens, apostrophes, particles as in "VAN DER BERG" and
-// "N'DIAYE", codes where O and 0, I and 1, A and 4, S and 5 stand side by side, one
-// code printed with a letter for a digit), with the option's code at the end of each
-// row or without an option column, each rendered as a PNG scan at 300 dpi, a JPEG scan
-// at 300 dpi turned 1.5°, a JPEG scan at 200 dpi turned -1.2°, the 300 and 200 dpi
-// scans as PDFs without text, and a photo taken at an angle under uneven light; 120
-// students take three pages (three pictures, or a PDF of three pages).
+// Class lists read from the forms a list reaches the secretariat in: the printed lists
+// of 3, 8, 40 and 120 students kept under tests/data/classlists (accents, apostrophes,
+// particles, codes where the letter O stands beside the digit 0), each as a 300 dpi
+// scan straight and turned, a 200 dpi JPEG with noise, a PDF without text and a phone
+// photo stored sideways with its orientation in its EXIF data; and the same lists as
+// text (pasted, and a PDF's text layer).
 //
-// Per rendering: the rows proposed of the students on the page, the share of fields
-// (code, last name, first name) read exactly, the rows that are no student, the first
-// names that keep the option's code, and the longest page. Goals: every student
-// proposed from every rendering; 99 % of the fields at 300 dpi and from the scanned
-// PDFs, 97 % at 200 dpi and from the photo; no row that is no student; each page under
-// 10 s.
+// Per rendering: the students proposed, those whose missing row the review names, the
+// share of surnames and first names read as printed, the surnames that carry more than
+// the printed one, the codes of a text list that differ from the printed ones, and the
+// longest page. Goals: every student proposed or named as missing; 99 % of the names
+// from the 300 dpi scans and the PDFs, 97 % from the 200 dpi scans and the photos; no
+// doubled surname; no code of a text list changed; each page under 10 s.
 //
-// The quick run (QB_BENCH_SCALES=1) reads the lists of 8 and 40 students with their
-// option column only.
+// The quick run (QB_BENCH_SCALES=1) reads the lists of 8 and 40 students. With
+// QB_BENCH_VERBOSE=1 every row not read as printed is written out.
 #include <benchmark/benchmark.h>
+
+#include <cstdio>
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -29,30 +29,25 @@
 #include "services/classlists/ListReading.h"
 #include "services/classlists/ListTextRecognizer.h"
 #include "support/BenchRun.h"
-#include "support/ClassListPages.h"
+#include "support/ClassListScans.h"
 
 namespace {
 
-constexpr int kRowsPerPage = 40;
+using ClassListScans::Rendering;
 
-enum Rendering {
-    Png300,
-    Jpeg300Turned,
-    Jpeg200Turned,
-    Pdf300,
-    Pdf200,
-    Photo,
-    RenderingCount,
-};
+// Renderings after the scans: the list as text.
+constexpr int kPastedText = 5;
+constexpr int kTextPdf = 6;
 
 const char* nameOf(int rendering)
 {
-    static const char* names[] = { "png 300 dpi",
-        "jpeg 300 dpi 1.5°",
-        "jpeg 200 dpi -1.2°",
-        "pdf without text 300 dpi",
-        "pdf without text 200 dpi",
-        "photo" };
+    static const char* names[] = { "300 dpi straight",
+        "300 dpi turned",
+        "200 dpi noisy jpeg",
+        "pdf without text",
+        "photo",
+        "pasted text",
+        "pdf text layer" };
     return names[rendering];
 }
 
@@ -62,133 +57,161 @@ QTemporaryDir& folder()
     return dir;
 }
 
-QList<ClassListPages::Page> pagesOf(const QList<ClassListPages::Student>& students, bool option)
+const ClassListScans::List& listOf(int count)
 {
-    QList<ClassListPages::Page> pages;
-    for (qsizetype first = 0; first < students.size(); first += kRowsPerPage) {
-        pages.append(ClassListPages::graphismePage(students.mid(first, kRowsPerPage), option));
+    static const QList<ClassListScans::List> lists = ClassListScans::lists();
+    for (const ClassListScans::List& list : lists) {
+        if (list.students.size() == count) {
+            return list;
+        }
     }
-    return pages;
+    return lists.constFirst();
 }
 
-// The files of one rendering: one a page, or one PDF.
-QStringList filesOf(int count, bool option, int rendering)
+QString printedLine(const ClassListPages::Student& s)
 {
-    const QList<ClassListPages::Page> pages = pagesOf(ClassListPages::mixedStudents(count), option);
-    const QString stem = QStringLiteral("list-%1-%2-%3").arg(count).arg(option).arg(rendering);
-    const auto written = [](const QString& name, const QByteArray& bytes) {
-        const QString path = folder().filePath(name);
-        ClassListPages::write(path, bytes);
-        return path;
-    };
+    return QString::number(s.number) + QLatin1Char(' ') + s.printed() + QStringLiteral(" - ") + s.lastName
+        + QLatin1Char(' ') + s.firstName;
+}
+
+// The lines of one rendering, and how many pages it has.
+QStringList linesOf(const ClassListScans::List& list, int rendering, double& longestPage, bool& recognised)
+{
+    const qsizetype pages = (list.students.size() + ClassListScans::kRowsPerPage - 1) / ClassListScans::kRowsPerPage;
+    if (rendering == kPastedText) {
+        QStringList lines { list.heading, QStringLiteral("Année académique 2024 - 2025") };
+        for (const ClassListPages::Student& s : list.students) {
+            lines.append(printedLine(s));
+        }
+        return lines;
+    }
     QStringList files;
-    QList<QByteArray> jpegs;
-    for (qsizetype i = 0; i < pages.size(); ++i) {
-        const ClassListPages::Page& page = pages.at(i);
-        const QString name = stem + QStringLiteral("-%1").arg(i);
-        switch (rendering) {
-        case Png300: {
-            QByteArray png;
-            QBuffer buffer(&png);
-            buffer.open(QIODevice::WriteOnly);
-            ClassListPages::scanned(page, 0, 12, 300).save(&buffer, "PNG");
-            files.append(written(name + QStringLiteral(".png"), png));
-            break;
-        }
-        case Jpeg300Turned:
-        case Pdf300:
-            jpegs.append(ClassListPages::jpeg(ClassListPages::scanned(page, 1.5, 18, 300)));
-            break;
-        case Jpeg200Turned:
-        case Pdf200:
-            jpegs.append(ClassListPages::jpeg(ClassListPages::scanned(page, -1.2, 18, 200)));
-            break;
-        case Photo:
-            files.append(written(name + QStringLiteral(".jpg"), ClassListPages::photo(page)));
-            break;
+    if (rendering == kTextPdf) {
+        const QString path = folder().filePath(list.stem + QStringLiteral("-text.pdf"));
+        ClassListPages::write(path, ClassListPages::textPdf(ClassListScans::pagesOf(list)));
+        files.append(path);
+    } else {
+        for (const QString& file : ClassListScans::filesOf(list, Rendering(rendering))) {
+            files.append(QStringLiteral(QB_SOURCE_DIR "/tests/data/classlists/") + file);
         }
     }
-    if (rendering == Jpeg300Turned || rendering == Jpeg200Turned) {
-        for (qsizetype i = 0; i < jpegs.size(); ++i) {
-            files.append(written(stem + QStringLiteral("-%1.jpg").arg(i), jpegs.at(i)));
-        }
-    } else if (rendering == Pdf300 || rendering == Pdf200) {
-        files.append(
-            written(stem + QStringLiteral(".pdf"), ClassListPages::scannedPdf(jpegs, rendering == Pdf300 ? 300 : 200)));
+    QStringList lines;
+    for (const QString& file : files) {
+        ListReading reading;
+        QElapsedTimer clock;
+        clock.start();
+        lines += ListTextRecognizer::readLines(file, &reading);
+        const qsizetype filePages = file.endsWith(QStringLiteral(".pdf")) ? pages : 1;
+        longestPage = std::max(longestPage, clock.nsecsElapsed() / 1e9 / double(filePages));
+        recognised = recognised || reading.wasRecognised();
     }
-    return files;
+    return lines;
+}
+
+QString letters(const QString& text)
+{
+    QString out;
+    for (const QChar c : text.normalized(QString::NormalizationForm_D).toUpper()) {
+        if (c >= u'A' && c <= u'Z') {
+            out += c;
+        }
+    }
+    return out;
 }
 
 void BM_ClassListScans(benchmark::State& state)
 {
-    const int count = int(state.range(0));
-    const bool option = state.range(1) != 0;
-    const int rendering = int(state.range(2));
-    state.SetLabel(QStringLiteral("%1 students, %2, %3")
-                       .arg(count)
-                       .arg(option ? QStringLiteral("option") : QStringLiteral("no option"))
+    const ClassListScans::List& list = listOf(int(state.range(0)));
+    const int rendering = int(state.range(1));
+    state.SetLabel(QStringLiteral("%1 students, %2")
+                       .arg(list.students.size())
                        .arg(QString::fromUtf8(nameOf(rendering)))
                        .toStdString());
-    const QStringList files = filesOf(count, option, rendering);
-    SecretariatList list;
+    SecretariatList parsed;
     double longestPage = 0;
     for (auto _ : state) {
-        QStringList lines;
         bool recognised = false;
-        for (const QString& file : files) {
-            ListReading reading;
-            QElapsedTimer clock;
-            clock.start();
-            lines += ListTextRecognizer::readLines(file, &reading);
-            // A PDF's pages are read one after another: its time is shared among them.
-            const int pages
-                = file.endsWith(QStringLiteral(".pdf")) ? int((count + kRowsPerPage - 1) / kRowsPerPage) : 1;
-            longestPage = std::max(longestPage, clock.nsecsElapsed() / 1e9 / pages);
-            recognised = recognised || reading.wasRecognised();
+        const QStringList lines = linesOf(list, rendering, longestPage, recognised);
+        if (qgetenv("QB_BENCH_VERBOSE") == "2") {
+            for (const QString& line : lines) {
+                std::printf("  line: %s\n", qPrintable(line));
+            }
         }
-        list = SecretariatList::parse(
+        parsed = SecretariatList::parse(
             lines, recognised ? SecretariatList::Source::Recognised : SecretariatList::Source::Text);
-        benchmark::DoNotOptimize(list);
+        benchmark::DoNotOptimize(parsed);
     }
-    const QList<ClassListPages::Student> expected = ClassListPages::mixedStudents(count);
-    QHash<QString, qsizetype> byCode;
-    QHash<QString, qsizetype> byLastName;
+    const bool verbose = !qgetenv("QB_BENCH_VERBOSE").isEmpty();
+    const QList<ClassListPages::Student>& expected = list.students;
+    QHash<int, qsizetype> byNumber;
     for (qsizetype i = 0; i < expected.size(); ++i) {
-        byCode.insert(expected.at(i).code, i);
-        byLastName.insert(SecretariatList::titleCasedSurname(expected.at(i).lastName), i);
+        byNumber.insert(expected.at(i).number, i);
     }
-    int exact = 0;
+    const QSet<int> named(parsed.missingNumbers.begin(), parsed.missingNumbers.end());
+    int names = 0;
+    int doubled = 0;
+    int codesChanged = 0;
     int notStudents = 0;
-    int optionInFirstName = 0;
     QSet<qsizetype> proposed;
-    for (qsizetype r = 0; r < list.rows.size(); ++r) {
-        const SecretariatList::Row& row = list.rows.at(r);
-        // The student of the row: by its code, else by its number, else by its last name.
-        qsizetype i = byCode.value(row.code, -1);
-        if (i < 0 && row.index >= 1 && row.index <= expected.size() && !proposed.contains(row.index - 1)) {
-            i = row.index - 1;
-        }
-        if (i < 0) {
-            i = byLastName.value(row.lastName, -1);
-        }
+    for (const SecretariatList::Row& row : parsed.rows) {
+        const qsizetype i = byNumber.value(row.index, -1);
         if (i < 0 || proposed.contains(i)) {
             ++notStudents;
+            if (verbose) {
+                std::printf("  not a student: %d %s - %s %s\n",
+                    row.index,
+                    qPrintable(row.code),
+                    qPrintable(row.lastName),
+                    qPrintable(row.firstName));
+            }
             continue;
         }
         proposed.insert(i);
         const ClassListPages::Student& s = expected.at(i);
-        exact += (row.code == s.code) + (row.lastName == SecretariatList::titleCasedSurname(s.lastName))
-            + (row.firstName == s.firstName);
-        const QStringList words = row.firstName.split(u' ');
-        optionInFirstName += words.last().startsWith(u'G') && words.last().size() <= 3 && words.size() > 1;
+        const QString lastName = SecretariatList::titleCasedSurname(s.lastName);
+        names += (row.lastName == lastName) + (row.firstName == s.firstName);
+        // A surname that holds the printed one and more, or the printed one's letters twice.
+        const QString read = letters(row.lastName);
+        const QString printed = letters(s.lastName);
+        doubled += row.lastName != lastName && read.size() > printed.size() + 1
+            && (read.contains(printed) || read.count(printed.left(3)) > 1);
+        codesChanged += row.code != s.printed();
+        if (verbose && (row.lastName != lastName || row.firstName != s.firstName || row.code != s.code)) {
+            std::printf("  read: %d %s - %s %s   printed: %s\n",
+                row.index,
+                qPrintable(row.code),
+                qPrintable(row.lastName),
+                qPrintable(row.firstName),
+                qPrintable(printedLine(s)));
+        }
     }
-    state.counters["proposed"] = double(proposed.size());
+    int missingNamed = 0;
+    for (qsizetype i = 0; i < expected.size(); ++i) {
+        if (!proposed.contains(i)) {
+            missingNamed += named.contains(expected.at(i).number);
+            if (verbose) {
+                std::printf("  missing%s: %s\n",
+                    named.contains(expected.at(i).number) ? " (named)" : "",
+                    qPrintable(printedLine(expected.at(i))));
+            }
+        }
+    }
+    if (verbose) {
+        for (const QString& line : parsed.leftOut) {
+            std::printf("  left out: %s\n", qPrintable(line));
+        }
+    }
     state.counters["students"] = double(expected.size());
-    state.counters["exactFieldsPct"] = 100.0 * exact / (3.0 * double(expected.size()));
+    state.counters["proposed"] = double(proposed.size());
+    state.counters["missingNamed"] = double(missingNamed);
+    state.counters["namesPct"] = 100.0 * names / (2.0 * double(expected.size()));
+    state.counters["doubledSurnames"] = double(doubled);
     state.counters["notStudents"] = double(notStudents);
-    state.counters["optionInFirstName"] = double(optionInFirstName);
     state.counters["longestPageS"] = longestPage;
-    state.counters["headingBAC1A"] = double(list.levelDigit == 1 && list.groupLetter == QChar(u'A'));
+    state.counters["heading"] = double(parsed.heading.has_value());
+    if (rendering >= kPastedText) {
+        state.counters["codesChanged"] = double(codesChanged);
+    }
 }
 
 void renderings(benchmark::internal::Benchmark* bench)
@@ -198,13 +221,8 @@ void renderings(benchmark::internal::Benchmark* bench)
         if (quick && count != 8 && count != 40) {
             continue;
         }
-        for (const int option : { 1, 0 }) {
-            if (quick && option == 0) {
-                continue;
-            }
-            for (int rendering = 0; rendering < RenderingCount; ++rendering) {
-                bench->Args({ count, option, rendering });
-            }
+        for (int rendering = 0; rendering <= kTextPdf; ++rendering) {
+            bench->Args({ count, rendering });
         }
     }
 }

@@ -74,6 +74,12 @@ QString codeToCheckNote()
     return QStringLiteral("Code à vérifier : il n'a pas la forme des autres codes de la liste");
 }
 
+QString codeReadToShapeNote(const QString& asRead)
+{
+    return QStringLiteral("Code à vérifier : lu « ") + asRead
+        + QStringLiteral(" », lu comme les autres codes de la liste");
+}
+
 QString hiddenOptionNote()
 {
     return QStringLiteral("Option masquée (Options actives) : n'apparaîtra pas dans la liste");
@@ -225,6 +231,8 @@ ListImportMatch match(const QList<SecretariatList::Row>& rows, const Snapshot& s
         }
         if (row.codeOffShape) {
             line.notes.append(codeToCheckNote());
+        } else if (row.codeAsRead) {
+            line.notes.append(codeReadToShapeNote(*row.codeAsRead));
         }
         const std::optional<Branch> option = target.branch ? target.branch
             : line.existing                                ? line.existing->branch

@@ -68,6 +68,8 @@ QString nameNote(const QString& displayName); // "Nom dans Quillbrook : " + name
 QString enrolledThisYearNote(); // "Déjà inscrit·e cette année"
 QString archivedNote(const std::optional<Gender>& gender); // "Archivée", "Archivé", "Archivé·e"
 QString codeToCheckNote(); // "Code à vérifier : il n'a pas la forme des autres codes de la liste"
+// "Code à vérifier : lu « GR26O2 », lu comme les autres codes de la liste"
+QString codeReadToShapeNote(const QString& asRead);
 QString hiddenOptionNote(); // "Option masquée (Options actives) : n'apparaîtra pas dans la liste"
 
 } // namespace ClassListMatching

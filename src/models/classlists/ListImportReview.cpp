@@ -143,6 +143,23 @@ QString leftOutText(const QStringList& leftOut)
     return text;
 }
 
+std::optional<QString> missingRowsText(const QList<int>& numbers)
+{
+    if (numbers.isEmpty()) {
+        return std::nullopt;
+    }
+    if (numbers.size() == 1) {
+        return QStringLiteral("Ligne %1 absente de la lecture : vérifiez la liste").arg(numbers.constFirst());
+    }
+    QStringList named;
+    for (const int n : numbers.mid(0, numbers.size() - 1)) {
+        named.append(QString::number(n));
+    }
+    return QStringLiteral("Lignes %1 et %2 absentes de la lecture : vérifiez la liste")
+        .arg(named.join(QStringLiteral(", ")))
+        .arg(numbers.constLast());
+}
+
 QStringList resultLines(const ListImportResult& result)
 {
     QStringList lines;

@@ -49,6 +49,10 @@ QString missingText(int count);
 // its own under "1 ligne laissée de côté (sans code d'étudiant de cette liste) :";
 // empty when there is none.
 QString leftOutText(const QStringList& leftOut);
+// The printed row numbers the reading skipped: "Ligne 5 absente de la lecture :
+// vérifiez la liste", "Lignes 5 et 9 absentes de la lecture : vérifiez la liste"; none
+// when no number is missing.
+std::optional<QString> missingRowsText(const QList<int>& numbers);
 // One line per non-zero count of an applied import ("3 étudiants créés").
 QStringList resultLines(const ListImportResult& result);
 

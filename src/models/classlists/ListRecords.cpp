@@ -1,5 +1,7 @@
 #include "models/classlists/ListRecords.h"
 
+#include <algorithm>
+
 #include <QHash>
 
 namespace ListRecords {
@@ -81,12 +83,68 @@ void repairNumbers(QList<ListRecord>& records)
         const std::optional<int> second = records.at(b).number;
         return first && second && *second == *first + 1;
     };
+    // The first and last numbers are read from the run beside them only when they could
+    // not stand there as printed: a number below the second's (row 1 before rows 3 and 4)
+    // or above the one before last's shows a row that recognition missed, and stays.
     if (const qsizetype n = records.size(); n >= 3) {
-        if (run(1, 2) && *records.at(1).number > 1 && records.at(0).number != *records.at(1).number - 1) {
+        const std::optional<int> first = records.at(0).number;
+        if (run(1, 2) && *records.at(1).number > 1 && first && *first >= *records.at(1).number) {
             records[0].number = *records.at(1).number - 1;
         }
-        if (run(n - 3, n - 2) && records.at(n - 1).number != *records.at(n - 2).number + 1) {
+        const std::optional<int> last = records.at(n - 1).number;
+        if (run(n - 3, n - 2) && last && *last <= *records.at(n - 2).number) {
             records[n - 1].number = *records.at(n - 2).number + 1;
+        }
+    }
+}
+
+QList<int> missingNumbers(const QList<ListRecord>& records)
+{
+    QList<int> numbers;
+    for (const ListRecord& r : records) {
+        if (r.number) {
+            numbers.append(*r.number);
+        }
+    }
+    if (numbers.size() < 2) {
+        return {};
+    }
+    std::sort(numbers.begin(), numbers.end());
+    numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+    QList<int> out;
+    for (qsizetype i = 1; i < numbers.size(); ++i) {
+        // A number far from the run (a misread 7 for 1 on a long list) makes no gap of
+        // its own: only short runs of missing rows are said.
+        if (numbers.at(i) - numbers.at(i - 1) > 10) {
+            continue;
+        }
+        for (int n = numbers.at(i - 1) + 1; n < numbers.at(i); ++n) {
+            out.append(n);
+        }
+    }
+    return out;
+}
+
+void numberUnnumbered(QList<ListRecord>& records)
+{
+    bool any = false;
+    for (const ListRecord& r : records) {
+        any = any || r.number.has_value();
+    }
+    if (!any) {
+        for (qsizetype i = 0; i < records.size(); ++i) {
+            records[i].number = int(i) + 1;
+        }
+        return;
+    }
+    for (qsizetype i = 1; i < records.size(); ++i) {
+        if (!records.at(i).number && records.at(i - 1).number) {
+            records[i].number = *records.at(i - 1).number + 1;
+        }
+    }
+    for (qsizetype i = records.size() - 2; i >= 0; --i) {
+        if (!records.at(i).number && records.at(i + 1).number) {
+            records[i].number = std::max(1, *records.at(i + 1).number - 1);
         }
     }
 }

@@ -29,6 +29,8 @@ struct ListRecord
     qsizetype line = 0;
     // Read by recognition with a code that has not the shape of the list's codes.
     bool codeOffShape = false;
+    // The code as recognition read it, when reading it to the list's shape changed it.
+    std::optional<QString> codeAsRead;
 };
 
 namespace ListRecords {
@@ -40,6 +42,12 @@ qsizetype surnameEnd(const QStringList& tokens);
 // A number that breaks a run its neighbours keep (7 between 16 and 18) was misread;
 // so was a first or last number that breaks the run of the two rows beside it.
 void repairNumbers(QList<ListRecord>& records);
+// The numbers missing from the run of the records' printed numbers, between the lowest
+// and the highest, in order; none when fewer than two records carry a number.
+QList<int> missingNumbers(const QList<ListRecord>& records);
+// A record without a printed number takes the one after its predecessor's (or before
+// its successor's); when no record carries one, each takes its place from 1.
+void numberUnnumbered(QList<ListRecord>& records);
 
 // How many trailing tokens of each record's rest belong to a column repeated on the
 // rows (an option's code, a group), from the last token backwards. A place is taken

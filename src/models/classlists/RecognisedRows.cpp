@@ -1,5 +1,7 @@
 #include "models/classlists/RecognisedRows.h"
 
+#include <algorithm>
+
 #include <QHash>
 #include <QStringList>
 
@@ -53,13 +55,59 @@ std::optional<CodeShape> leadingShape(const QString& code)
     return end < code.size() ? CodeShape::of(code.left(end)) : std::nullopt;
 }
 
-// The surname and the rest of a row's names, the letters cut from its code first.
+// The capitals A to Z of a name, accents taken off ("N'DIAYE" gives NDIAYE), or, with
+// `dropAccented`, without the accented letters that a reading in plain capitals cannot
+// give ("LEFÈVRE" gives LEFVRE).
+QString plainCapitals(const QString& name, bool dropAccented)
+{
+    QString out;
+    for (const QChar c : dropAccented ? name.toUpper() : name.toUpper().normalized(QString::NormalizationForm_D)) {
+        if (isCapital(c)) {
+            out += c;
+        }
+    }
+    return out;
+}
+
+// Whether the letters cut from a code are the surname's own beginning read a second
+// time (with the letters that follow it: "MOREAUJ" for MOREAU Jade, "LEFVRE" for
+// LEFÈVRE, "NDIAYE" for N'DIAYE): they begin with the same two letters, or the one
+// letter cut is the surname's first.
+bool rereadsSurname(const QString& tail, const QString& surname)
+{
+    const qsizetype needed = std::min<qsizetype>(2, tail.size());
+    for (const bool dropAccented : { false, true }) {
+        const QString printed = plainCapitals(surname, dropAccented);
+        if (printed.size() >= needed && tail.left(needed) == printed.left(needed)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The surname and the rest of a row's names, the letters cut from its code first,
+// unless the surname read after them already holds them.
 void joinTail(QString& surname, const QString& tail)
 {
-    if (tail.isEmpty() || surname.startsWith(tail)) {
+    if (tail.isEmpty() || rereadsSurname(tail, surname)) {
         return;
     }
     surname = surname.isEmpty() ? tail : tail + QLatin1Char(' ') + surname;
+}
+
+// A word as a code may stand in it: the marks recognition put inside or after it
+// ("ALBO0!1", "CHAO?22", "GR2604,") taken out, when what stays is letters and digits.
+QString codeWord(const QString& token)
+{
+    QString out;
+    for (const QChar c : token) {
+        if (c.isLetterOrNumber()) {
+            out += c;
+        } else if (!c.isPunct() && !c.isSymbol()) {
+            return token;
+        }
+    }
+    return out;
 }
 
 bool isDash(const QString& token)
@@ -148,10 +196,7 @@ std::optional<ListRecord> looseRow(const QString& cleaned, const CodeShape& shap
         if (at >= tokens.size()) {
             return std::nullopt;
         }
-        QString token = tokens.at(at);
-        while (!token.isEmpty() && !token.back().isLetterOrNumber()) {
-            token.chop(1);
-        }
+        const QString token = codeWord(tokens.at(at));
         if (token.size() == shape.letters + shape.digits && takes(token, shape)) {
             return std::make_pair(shape.fitted(token), QString());
         }
@@ -193,7 +238,8 @@ bool holdsCode(const QString& cleaned)
 {
     QString text = cleaned;
     text.replace(QLatin1Char('|'), QLatin1Char(' '));
-    for (const QString& token : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+    for (const QString& word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const QString token = codeWord(word);
         if (token.size() < 4) {
             continue;
         }
@@ -206,6 +252,19 @@ bool holdsCode(const QString& cleaned)
             other = other || !(isCapital(c) || (c >= u'0' && c <= u'9'));
         }
         if (letter && digit && !other) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool holdsCode(const QString& cleaned, const CodeShape& shape)
+{
+    QString text = cleaned;
+    text.replace(QLatin1Char('|'), QLatin1Char(' '));
+    for (const QString& word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const QString token = codeWord(word);
+        if (token.size() == shape.letters + shape.digits && takes(token, shape)) {
             return true;
         }
     }

@@ -32,5 +32,7 @@ std::optional<ListRecord> looseRow(const QString& cleaned, const CodeShape& shap
 // Whether the line holds something like a student code: a word of at least four
 // capitals and digits, with both.
 bool holdsCode(const QString& cleaned);
+// Whether the line holds a word that takes `shape` as a code.
+bool holdsCode(const QString& cleaned, const CodeShape& shape);
 
 } // namespace RecognisedRows

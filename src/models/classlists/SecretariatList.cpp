@@ -385,6 +385,9 @@ SecretariatList SecretariatList::parse(const QStringList& lines, Source source)
     // Read by recognition: the lines that gave no row, nor the heading, nor column
     // headings, to be looked at again once the list's code shape is known.
     QList<std::pair<qsizetype, QString>> others;
+    // Read by recognition: the column headings and the later pages' headings, said
+    // among the lines left out only when they hold a code of the list's shape.
+    QList<std::pair<qsizetype, QString>> asides;
     for (qsizetype index = 0; index < lines.size(); ++index) {
         const QString cleaned = cleanedLine(lines.at(index));
         if (cleaned.isEmpty()) {
@@ -425,15 +428,30 @@ SecretariatList SecretariatList::parse(const QStringList& lines, Source source)
                 }
                 records.append(std::move(record));
                 gaveRow = true;
-                break;
+                // Recognition may put two printed rows on one line: a later cell that is
+                // a row of its own is read too. In text as written, the row's line ends it.
+                if (!recognised) {
+                    break;
+                }
+                pending.reset();
             }
         }
-        if (gaveRow || headings) {
+        if (gaveRow) {
+            continue;
+        }
+        if (headings) {
+            // Column headings, unless recognition put a student's code among them.
+            if (recognised) {
+                asides.append({ index, cleaned });
+            }
             continue;
         }
         // The heading of a later page is the same list's: no row, and nothing left out.
         if (list.heading && !fragments.isEmpty()
             && (headingIn(fragments.first()) || (recognised && headingReadAsCodes(fragments.first())))) {
+            if (recognised) {
+                asides.append({ index, cleaned });
+            }
             continue;
         }
         if (!list.heading && !fragments.isEmpty()) {
@@ -500,13 +518,22 @@ SecretariatList SecretariatList::parse(const QStringList& lines, Source source)
                 list.leftOut.append(cleaned);
             }
         }
+        for (const auto& [index, cleaned] : asides) {
+            if (shape && RecognisedRows::holdsCode(cleaned, *shape)) {
+                list.leftOut.append(cleaned);
+            }
+        }
         std::stable_sort(
             records.begin(), records.end(), [](const ListRecord& a, const ListRecord& b) { return a.line < b.line; });
         if (shape) {
             QList<ListRecord> students;
             students.reserve(records.size());
             for (ListRecord& r : records) {
+                const QString read = r.code;
                 r.code = shape->read(r.code);
+                if (r.code != read) {
+                    r.codeAsRead = read;
+                }
                 r.codeOffShape = CodeShape::of(r.code) != shape;
                 if (r.codeOffShape && ColumnHeadings::isFooter(r.code, QStringList(r.surname) + r.rest)) {
                     list.leftOut.append(r.raw);
@@ -516,21 +543,15 @@ SecretariatList SecretariatList::parse(const QStringList& lines, Source source)
             }
             records = std::move(students);
         }
-    } else {
-        // Codes as written take the shape most of the list's codes have.
-        QStringList codes;
-        codes.reserve(records.size());
-        for (const ListRecord& r : records) {
-            codes.append(r.code);
-        }
-        if (const std::optional<CodeShape> shape = CodeShape::dominant(codes)) {
-            for (ListRecord& r : records) {
-                r.code = shape->fitted(r.code);
-            }
-        }
     }
+    // Text as written keeps its codes as printed ("ABS123" among "AB1234" codes is
+    // another student's code, not a misreading).
 
     ListRecords::repairNumbers(records);
+    if (recognised) {
+        list.missingNumbers = ListRecords::missingNumbers(records);
+    }
+    ListRecords::numberUnnumbered(records);
     const QList<int> columns = ListRecords::trailingColumns(records, recognised);
     list.rows.reserve(records.size());
     for (qsizetype position = 0; position < records.size(); ++position) {
@@ -542,6 +563,7 @@ SecretariatList SecretariatList::parse(const QStringList& lines, Source source)
         out.firstName = r.rest.mid(0, r.rest.size() - columns.at(position)).join(QLatin1Char(' '));
         out.raw = r.raw;
         out.codeOffShape = r.codeOffShape;
+        out.codeAsRead = r.codeAsRead;
         list.rows.append(out);
     }
     sayErrors(list.rows);
@@ -559,6 +581,7 @@ SecretariatList SecretariatList::withRowCorrected(
     row.lastName = titleCasedSurname(spaceTokens(lastName).join(QLatin1Char(' ')));
     row.firstName = spaceTokens(firstName).join(QLatin1Char(' '));
     row.codeOffShape = false;
+    row.codeAsRead.reset();
     sayErrors(list.rows);
     return list;
 }

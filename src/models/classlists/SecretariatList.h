@@ -39,6 +39,9 @@ struct SecretariatList
         // Read by text recognition with a code that has not the shape of the list's
         // other codes: kept as read, to be checked in the review.
         bool codeOffShape = false;
+        // Read by text recognition with a code that was read to the shape of the list's
+        // other codes: the code as recognition gave it, to be checked in the review.
+        std::optional<QString> codeAsRead;
 
         bool operator==(const Row& other) const = default;
     };
@@ -57,6 +60,9 @@ struct SecretariatList
     // Read by text recognition: the lines that hold something like a student code but
     // could not be read as a row, as cleaned.
     QStringList leftOut;
+    // Read by text recognition: the row numbers missing from the run of printed numbers
+    // the rows carry (5 when rows 4 and 6 were read, but not row 5), in order.
+    QList<int> missingNumbers;
 
     bool operator==(const SecretariatList& other) const = default;
 

@@ -229,8 +229,11 @@ void readCodesAgain(QList<Line>& lines, const QImage& gray, int dpi, const ListR
                 initEngine(*codes, EngineUse::Codes);
                 setImage(*codes, gray, dpi);
             }
+            // A reading that reaches past the word took in its neighbours (the dash, the
+            // surname, a first name's initial: "GR2615MOREAUJ"): only one character more
+            // than the page read may be a character it read twice.
             const QString again = readAgain(*codes, gray, word.box);
-            if (again.size() >= 4) {
+            if (again.size() >= 4 && again.size() <= word.text.size() + 1) {
                 word.readings.append(again);
             }
             word.readings.append(word.text.toUpper());
@@ -330,6 +333,10 @@ void chooseCodes(QList<Line>& lines)
             if (shape) {
                 if (const std::optional<QString> fitting = fittingReading(word.readings, *shape)) {
                     word.text = *fitting;
+                } else {
+                    // No reading takes the shape: the page's own, so that no letter the
+                    // second reading added reaches the names.
+                    word.text = word.readings.constLast();
                 }
             }
         }

@@ -1,7 +1,7 @@
 #include "views/classlists/ListImportLineRow.h"
 
 #include <QCheckBox>
-#include <QFontDatabase>
+#include <QFontMetrics>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include "views/classlists/ListImportWidgets.h"
 #include "views/widgets/SegmentedPicker.h"
 #include "views/widgets/TestId.h"
 
@@ -118,7 +119,7 @@ ListImportLineRow::ListImportLineRow(const ListImportLine& line, QWidget* parent
         auto* stored = new QLabel(storedCodeText(m_line), this);
         TestId::set(stored, { QStringLiteral("students.import.stored-code"), QString::number(m_line.id) });
         stored->setTextFormat(Qt::PlainText);
-        stored->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+        stored->setFont(ListImportWidgets::codeFont(font()));
         stored->setAccessibleName(QStringLiteral("Code dans Quillbrook"));
         row->addWidget(stored, 0, Qt::AlignTop | Qt::AlignVCenter);
     }
@@ -127,7 +128,7 @@ ListImportLineRow::ListImportLineRow(const ListImportLine& line, QWidget* parent
     m_code = new QLineEdit(m_line.code, this);
     TestId::set(m_code, { QStringLiteral("students.import.code"), QString::number(m_line.id) });
     m_code->setAccessibleName(QStringLiteral("Code"));
-    m_code->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    m_code->setFont(ListImportWidgets::codeFont(font()));
     m_code->setFixedWidth(QFontMetrics(m_code->font()).horizontalAdvance(QStringLiteral("MMMMMMMM")) + 12);
     connect(m_code, &QLineEdit::editingFinished, this, &ListImportLineRow::onCorrectionFinished);
     row->addWidget(m_code, 0, Qt::AlignTop);

@@ -110,6 +110,7 @@ QWidget* ListImportReviewPage::buildSettings(QWidget* parent)
     connect(m_groupPicker, &QComboBox::activated, this, &ListImportReviewPage::onGroupPicked);
     column->addLayout(pickers);
     column->addWidget(warningLine(QStringLiteral("students.import.warning"), &m_warning, block));
+    column->addWidget(warningLine(QStringLiteral("students.import.missing-rows"), &m_missingRows, block));
     m_leftOut = plainLabel(QString(), block);
     TestId::set(m_leftOut, QStringLiteral("students.import.left-out"));
     shrink(m_leftOut, 0.85);
@@ -181,6 +182,7 @@ void ListImportReviewPage::start(SecretariatList parsed, QImage sourceImage)
     const QString leftOut = ListImportReview::leftOutText(m_parsed.leftOut);
     m_leftOut->setText(leftOut);
     m_leftOutArea->setVisible(!leftOut.isEmpty());
+    showWarning(m_missingRows, ListImportReview::missingRowsText(m_parsed.missingNumbers));
     fillYears();
     fillBranches();
     fillGroups();

@@ -109,6 +109,8 @@ private:
     QComboBox* m_branchPicker = nullptr;
     QComboBox* m_groupPicker = nullptr;
     QLabel* m_warning = nullptr;
+    // The printed row numbers that the reading skipped.
+    QLabel* m_missingRows = nullptr;
     QLabel* m_leftOut = nullptr;
     QScrollArea* m_leftOutArea = nullptr;
     ListImportReviewList* m_list = nullptr;

@@ -84,4 +84,16 @@ QFrame* divider(QFrame::Shape shape, QWidget* parent)
     return line;
 }
 
+QFont codeFont(const QFont& base)
+{
+    QFont font(QStringLiteral("DejaVu Sans Mono"));
+    font.setStyleHint(QFont::TypeWriter);
+    if (base.pointSizeF() > 0) {
+        font.setPointSizeF(base.pointSizeF());
+    } else {
+        font.setPixelSize(base.pixelSize());
+    }
+    return font;
+}
+
 } // namespace ListImportWidgets

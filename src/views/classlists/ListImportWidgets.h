@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include <QFont>
 #include <QFrame>
 #include <QString>
 
@@ -26,5 +27,8 @@ void showWarning(QLabel* text, const std::optional<QString>& message);
 // A button that is no default until told so.
 QPushButton* button(const QString& text, const QString& testId, QWidget* parent);
 QFrame* divider(QFrame::Shape shape, QWidget* parent);
+// The face of the students' codes, whose zero is dotted so that it stands apart from
+// the letter O ("BIOO01"): DejaVu Sans Mono at the size of `base`.
+QFont codeFont(const QFont& base);
 
 } // namespace ListImportWidgets

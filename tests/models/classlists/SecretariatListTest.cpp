@@ -123,18 +123,24 @@ TEST(SecretariatListTest, MisreadCodesTakeTheShapeOfTheListsCodesPlaceByPlace)
     EXPECT_EQ(CodeShape::dominant({ "AB0001", "CD0002", "GHIJ01", "KLMN02" }), std::nullopt) << "no majority";
     EXPECT_EQ(CodeShape::dominant({ "AB0001", "CD0002" }), std::nullopt) << "too few to tell";
 
-    // In a parsed list, the shape comes from the list's own codes; a code that fits
-    // no shape in the list stays as read.
-    const SecretariatList list = SecretariatList::parse({ "1 BAUC05 - BAUCHET Léa",
+    // In a recognised list, the shape comes from the list's own codes; a code that fits
+    // no shape in the list stays as read. Text keeps its codes as printed, normalised.
+    const QStringList lines { "1 BAUC05 - BAUCHET Léa",
         "2 CELCOA - CELLIER Hugo",
         "3 HANVOI - HANNON Zoé",
         "4 DUMA12 - DUMAS Inès",
-        "5 AB12CD - MARTIN Jean" });
-    QStringList codes;
-    for (const SecretariatList::Row& r : list.rows) {
-        codes.append(r.code);
-    }
-    EXPECT_EQ(codes, (QStringList { "BAUC05", "CELC04", "HANV01", "DUMA12", "AB12CD" }));
+        "5 AB12CD - MARTIN Jean" };
+    const auto codesOf = [](const SecretariatList& list) {
+        QStringList codes;
+        for (const SecretariatList::Row& r : list.rows) {
+            codes.append(r.code);
+        }
+        return codes;
+    };
+    EXPECT_EQ(codesOf(SecretariatList::parse(lines, SecretariatList::Source::Recognised)),
+        (QStringList { "BAUC05", "CELC04", "HANV01", "DUMA12", "AB12CD" }));
+    EXPECT_EQ(
+        codesOf(SecretariatList::parse(lines)), (QStringList { "BAUC05", "CELCOA", "HANV01", "DUMA12", "AB12CD" }));
     // A text with codes of mixed shapes is read as written.
     EXPECT_EQ(SecretariatList::parse({ "1 AB12 - DUPONT Jean", "2 ABCD1O - MARTIN Léa" }).rows[1].code,
         QStringLiteral("ABCD10"));
@@ -152,10 +158,13 @@ TEST(SecretariatListTest, ANumberThatBreaksTheRunOfItsNeighboursIsTheirs)
     for (const SecretariatList::Row& r : list.rows) {
         numbers.append(r.index);
     }
-    // 1 is left: its neighbours 18 and 25 keep no run; a row without number keeps its place.
-    EXPECT_EQ(numbers, (QList<int> { 16, 17, 18, 1, 25, 6 }));
+    // 1 is left: its neighbours 18 and 25 keep no run; a row without number follows
+    // the one before it.
+    EXPECT_EQ(numbers, (QList<int> { 16, 17, 18, 1, 25, 26 }));
 
-    // The first and the last number are read from the run of the two rows beside them.
+    // The first and the last number are read from the run of the two rows beside them
+    // when they cannot stand there; a last number above the run is kept as printed
+    // (rows were missed before it).
     const SecretariatList ends = SecretariatList::parse({ "15 AB1001 - DUPONT Jean",
         "2 AB1002 - MARTIN Léa",
         "3 AB1003 - PETIT Zoé",
@@ -165,7 +174,7 @@ TEST(SecretariatListTest, ANumberThatBreaksTheRunOfItsNeighboursIsTheirs)
     for (const SecretariatList::Row& r : ends.rows) {
         numbers.append(r.index);
     }
-    EXPECT_EQ(numbers, (QList<int> { 1, 2, 3, 4, 5 }));
+    EXPECT_EQ(numbers, (QList<int> { 1, 2, 3, 4, 9 }));
 }
 
 TEST(SecretariatListTest, ACorrectedRowIsNormalisedAndEveryErrorSaidAgain)

@@ -33,6 +33,15 @@ protected:
 
     static QStringList read(const QString& path) { return TestSupport::await(ListTextRecognizer::lines(path)); }
 
+    // The list as the import sheet parses it: recognised lines as such.
+    static SecretariatList parsed(const QString& path)
+    {
+        const auto reading = std::make_shared<ListReading>();
+        const QStringList lines = TestSupport::await(ListTextRecognizer::lines(path, reading));
+        return SecretariatList::parse(
+            lines, reading->wasRecognised() ? SecretariatList::Source::Recognised : SecretariatList::Source::Text);
+    }
+
     static QString failureOf(const QString& path)
     {
         try {
@@ -139,7 +148,7 @@ TEST_F(ListTextRecognizerTest, AScanIsReadByRecognitionAsAPictureAndInsideAPdf)
     const QByteArray scan = ClassListPages::jpeg(ClassListPages::scanned(page));
     for (const QString& path : { file(QStringLiteral("scan.jpg"), scan),
              file(QStringLiteral("scan.pdf"), ClassListPages::scannedPdf(scan)) }) {
-        const SecretariatList list = SecretariatList::parse(read(path));
+        const SecretariatList list = parsed(path);
         EXPECT_GE(exactFields(list, page.students), 86) << path.toStdString(); // 95 % of 90
         EXPECT_EQ(list.levelDigit, 1) << path.toStdString();
     }
@@ -169,7 +178,7 @@ TEST_F(ListTextRecognizerTest, ACodedListIsReadToItsShareFromEachForm)
         { QStringLiteral("photo.jpg"), ClassListPages::sidewaysPhoto(page), 97 },
     };
     for (const Case& c : cases) {
-        const SecretariatList list = SecretariatList::parse(read(file(c.name, c.bytes)));
+        const SecretariatList list = parsed(file(c.name, c.bytes));
         // Every row, in the page's order (a misread row number is no field of the import).
         ASSERT_EQ(list.rows.size(), page.students.size()) << c.name.toStdString();
         int exact = 0;
