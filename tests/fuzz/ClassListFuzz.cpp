@@ -2,6 +2,7 @@
 // secretariat's format and matched against a few stored students; bytes that begin
 // like a PDF are opened as one and their text layers parsed too. Whatever the input,
 // the parse keeps its rules and the matching gives one line per row.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 
@@ -37,7 +38,7 @@ void check(const SecretariatList& list)
     for (const SecretariatList::Row& row : list.rows) {
         QString compact = row.code;
         compact.remove(QLatin1Char(' '));
-        if (compact.size() < 4 || row.lastName.isEmpty() || row.index < 0) {
+        if (compact.size() < 4 || row.lastName.isEmpty() || row.index < 1) {
             std::abort();
         }
         if (row.error && *row.error != SecretariatList::duplicateCodeMessage()
@@ -45,6 +46,15 @@ void check(const SecretariatList& list)
             std::abort();
         }
         if (!row.error && row.firstName.isEmpty()) {
+            std::abort();
+        }
+    }
+    // The numbers said missing are no row's, in order, each once.
+    for (qsizetype i = 0; i < list.missingNumbers.size(); ++i) {
+        if ((i > 0 && list.missingNumbers.at(i) <= list.missingNumbers.at(i - 1))
+            || std::any_of(list.rows.begin(), list.rows.end(), [&](const SecretariatList::Row& row) {
+                   return row.index == list.missingNumbers.at(i);
+               })) {
             std::abort();
         }
     }
@@ -70,7 +80,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
     const QStringList lines = ListTextRecognizer::textLines(bytes);
-    check(SecretariatList::parse(lines));
+    const SecretariatList text = SecretariatList::parse(lines);
+    check(text);
+    // Text keeps its codes as printed and says no row missing.
+    for (const SecretariatList::Row& row : text.rows) {
+        if (row.codeAsRead || row.codeOffShape || row.index < 1) {
+            std::abort();
+        }
+    }
+    if (!text.missingNumbers.isEmpty()) {
+        std::abort();
+    }
     check(SecretariatList::parse(lines, SecretariatList::Source::Recognised));
     if (bytes.startsWith("%PDF")) {
         try {

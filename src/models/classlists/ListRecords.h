@@ -42,8 +42,8 @@ qsizetype surnameEnd(const QStringList& tokens);
 // A number that breaks a run its neighbours keep (7 between 16 and 18) was misread;
 // so was a first or last number that breaks the run of the two rows beside it.
 void repairNumbers(QList<ListRecord>& records);
-// The numbers missing from the run of the records' printed numbers, between the lowest
-// and the highest, in order; none when fewer than two records carry a number.
+// The numbers missing from the run of the records' numbers, between the lowest and the
+// highest, in order; none when fewer than two records carry a number.
 QList<int> missingNumbers(const QList<ListRecord>& records);
 // A record without a printed number takes the one after its predecessor's (or before
 // its successor's); when no record carries one, each takes its place from 1.

@@ -149,7 +149,8 @@ RowReading rowIn(const QString& fragment)
     if ((*found)[0]) {
         bool ok = false;
         const int n = (*found)[0]->toInt(&ok);
-        if (ok) {
+        // 0 numbers no row, as a number in a cell of its own.
+        if (ok && n >= 1) {
             parts.number = n;
         }
     }
@@ -227,18 +228,24 @@ std::optional<std::pair<QString, HeadingParts>> headingFromCodes(
     return std::nullopt;
 }
 
-// The same, recognition having read one character twice ("BACI1A").
+// The same, recognition having read one character twice ("BACI1A"), or the heading's
+// bold dash as an em dash or without the spaces around it ("BAC1A — Graphisme",
+// "BAC1A-Graphisme"): such a dash comes back as " - ".
 std::optional<std::pair<QString, HeadingParts>> headingReadAsCodes(const QString& fragment)
 {
-    static const QRegularExpression pattern(
-        QStringLiteral("^([A-Z0-9]{2,6})(\\s+[-\u2013]\\s+)(.+)$"), QRegularExpression::UseUnicodePropertiesOption);
+    static const QRegularExpression pattern(QStringLiteral("^([A-Z0-9]{2,6})(\\s*[-\u2013\u2014]\\s*)(\\S.*)$"),
+        QRegularExpression::UseUnicodePropertiesOption);
     const auto found = groups(pattern, fragment);
     if (!found || !(*found)[0] || !(*found)[1] || !(*found)[2]) {
         return std::nullopt;
     }
+    QString dash = *(*found)[1];
+    if (dash.contains(QChar(0x2014)) || !dash.startsWith(u' ') || !dash.endsWith(u' ')) {
+        dash = QStringLiteral(" - ");
+    }
     const QString read = *(*found)[0];
     for (const QString& token : QStringList(read) + CodeShape::withoutDoubled(read)) {
-        if (auto heading = headingFromCodes(token, *(*found)[1], *(*found)[2])) {
+        if (auto heading = headingFromCodes(token, dash, *(*found)[2])) {
             return heading;
         }
     }
@@ -548,10 +555,10 @@ SecretariatList SecretariatList::parse(const QStringList& lines, Source source)
     // another student's code, not a misreading).
 
     ListRecords::repairNumbers(records);
+    ListRecords::numberUnnumbered(records);
     if (recognised) {
         list.missingNumbers = ListRecords::missingNumbers(records);
     }
-    ListRecords::numberUnnumbered(records);
     const QList<int> columns = ListRecords::trailingColumns(records, recognised);
     list.rows.reserve(records.size());
     for (qsizetype position = 0; position < records.size(); ++position) {

@@ -590,12 +590,17 @@ TEST(SecretariatListTest, AHeadingReadAsCodesGivesItsLevelAndGroup)
              Case { "BACI1A - Graphisme", 1, 'A' },
              Case { "BAC4A - Graphisme", 0, 0 },
              Case { "BAC1X - Graphisme", 0, 0 },
+             Case { "BAC1A — Graphisme", 1, 'A' },
+             Case { "BAC1A-Graphisme", 1, 'A' },
              Case { "BACIA Graphisme", 0, 0 } }) {
         const SecretariatList list
             = SecretariatList::parse({ QString::fromUtf8(c.line) }, SecretariatList::Source::Recognised);
         EXPECT_EQ(list.levelDigit.value_or(0), c.level) << c.line;
         EXPECT_EQ(list.groupLetter.value_or(QChar()), c.letter ? QChar(c.letter) : QChar()) << c.line;
     }
+    EXPECT_EQ(
+        SecretariatList::parse({ QStringLiteral("BAC1A — Graphisme") }, SecretariatList::Source::Recognised).heading,
+        QStringLiteral("BAC1A - Graphisme"));
     // Text as written is read as printed.
     EXPECT_EQ(SecretariatList::parse({ QStringLiteral("BACIA - Graphisme") }).levelDigit, std::nullopt);
 }

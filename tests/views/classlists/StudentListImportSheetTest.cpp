@@ -751,3 +751,90 @@ TEST_F(StudentListImportSheetTest, AMisreadCodeCorrectedInTheReviewIsMatchedAgai
     EXPECT_EQ(applied[1].code, QStringLiteral("AB1002"));
     EXPECT_EQ(applied[2].firstName, QStringLiteral("Anne"));
 }
+
+namespace {
+
+// Whether the middle of the character drawn alone in the field is inked: the dot or
+// slash of a marked zero, the hole of a letter O.
+bool inkedAtItsMiddle(QLineEdit* field)
+{
+    const QImage image = field->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QColor base = field->palette().color(QPalette::Base);
+    const auto inked = [&](int x, int y) {
+        const QColor c = image.pixelColor(x, y);
+        return std::abs(c.lightness() - base.lightness()) > 80;
+    };
+    // The glyph's box, inside the frame.
+    QRect box;
+    for (int y = 3; y < image.height() - 3; ++y) {
+        for (int x = 3; x < image.width() - 3; ++x) {
+            if (inked(x, y)) {
+                box |= QRect(x, y, 1, 1);
+            }
+        }
+    }
+    if (box.width() < 3 || box.height() < 5) {
+        ADD_FAILURE() << "no glyph drawn";
+        return false;
+    }
+    const QPoint middle = box.center();
+    for (int dy = -1; dy <= 1; ++dy) {
+        for (int dx = -1; dx <= 1; ++dx) {
+            if (inked(middle.x() + dx, middle.y() + dy)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+// The review's code fields draw their zero marked, apart from the letter O, in the light
+// and the dark theme; the printed rows the reading skipped are named over the lines.
+TEST_F(StudentListImportSheetTest, TheReviewTellsZeroFromOAndNamesTheRowsTheReadingSkipped)
+{
+    m_fake.fileLines = { QStringLiteral("BAC1A - Graphisme"),
+        QStringLiteral("1 BIOO01 - BIOUL Océane"),
+        QStringLiteral("2 ALBO02 - ALBOUY Adèle"),
+        QStringLiteral("4 DASO04 - DA SILVA Victor") };
+    m_fake.recognised = true;
+    const QString scan = m_dir.filePath(QStringLiteral("photo.png"));
+    QImage picture(200, 300, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    ASSERT_TRUE(picture.save(scan));
+    open();
+    m_sheet->read(scan);
+    reviewed();
+    ASSERT_TRUE(shown(QStringLiteral("students.import.missing-rows")));
+    EXPECT_EQ(text(QStringLiteral("students.import.missing-rows")),
+        QStringLiteral("Ligne 3 absente de la lecture : vérifiez la liste"));
+    ASSERT_EQ(m_sheet->lines().size(), 3);
+    EXPECT_EQ(m_sheet->lines()[2].number, 4);
+
+    auto* code = child<QLineEdit>(QStringLiteral("students.import.code.") + QString::number(m_sheet->lines()[0].id));
+    ASSERT_NE(code, nullptr);
+    EXPECT_EQ(code->text(), QStringLiteral("BIOO01"));
+    EXPECT_EQ(QFontInfo(code->font()).family(), QStringLiteral("DejaVu Sans Mono"));
+    QPalette dark = code->palette();
+    dark.setColor(QPalette::Base, QColor(44, 44, 46));
+    dark.setColor(QPalette::Text, QColor(235, 235, 235));
+    for (const QPalette& palette : { code->palette(), dark }) {
+        QLineEdit alone;
+        alone.setPalette(palette);
+        alone.setFont(code->font());
+        alone.setFrame(false);
+        alone.resize(60, code->sizeHint().height() * 2);
+        alone.setText(QStringLiteral("0"));
+        EXPECT_TRUE(inkedAtItsMiddle(&alone)) << "zero, base " << palette.color(QPalette::Base).name().toStdString();
+        alone.setText(QStringLiteral("O"));
+        EXPECT_FALSE(inkedAtItsMiddle(&alone))
+            << "letter O, base " << palette.color(QPalette::Base).name().toStdString();
+    }
+
+    // Read as text, nothing is said missing.
+    QTest::mouseClick(child<QPushButton>(QStringLiteral("students.import.back")), Qt::LeftButton);
+    paste(m_fake.fileLines.join(u'\n'));
+    reviewed();
+    EXPECT_FALSE(shown(QStringLiteral("students.import.missing-rows")));
+}
