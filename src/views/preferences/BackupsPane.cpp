@@ -66,7 +66,6 @@ BackupsPane::BackupsPane(const PreferencesServices& services, QWidget* parent)
     auto* radios = new QHBoxLayout(choices);
     radios->setContentsMargins(0, 0, 0, 0);
     m_schedule = new QButtonGroup(this);
-    m_schedule->setExclusive(false);
     for (int i = 0; i < scheduleChoices().size(); ++i) {
         const ScheduleChoice& choice = scheduleChoices().at(i);
         auto* radio = TestId::set(new QRadioButton(QString::fromUtf8(choice.title), choices),
@@ -185,9 +184,13 @@ void BackupsPane::showStoredSettings()
     m_applying = true;
     const QString schedule = m_services.settings->stringValue(QString::fromLatin1(PreferenceKeys::backupSchedule))
                                  .value_or(QStringLiteral("never"));
+    int chosen = -1;
     for (int i = 0; i < scheduleChoices().size(); ++i) {
-        m_schedule->button(i)->setChecked(schedule == QLatin1String(scheduleChoices().at(i).raw));
+        if (schedule == QLatin1String(scheduleChoices().at(i).raw)) {
+            chosen = i;
+        }
     }
+    PreferencesForm::checkChoice(m_schedule, chosen);
     m_copies->setValue(PreferenceKeys::intValue(*m_services.settings, PreferenceKeys::backupMaxCopies));
     m_applying = false;
 }

@@ -118,7 +118,6 @@ DisplayPane::DisplayPane(const PreferencesServices& services, QWidget* parent)
         m_theme->addButton(radio, index++);
         radios->addWidget(radio);
     }
-    m_theme->setExclusive(false); // a stored value matching no choice marks none
     themeRow->addWidget(new QLabel(QStringLiteral("Thème de l'interface"), theme));
     themeRow->addWidget(themeChoices);
     themeRow->addStretch(1);
@@ -221,9 +220,13 @@ void DisplayPane::showSettings()
     m_applying = true;
     const QString scheme = m_services.settings->stringValue(QString::fromLatin1(PreferenceKeys::colorScheme))
                                .value_or(QStringLiteral("system"));
+    int chosen = -1; // a stored value matching no choice marks none
     for (int i = 0; i < int(std::size(kThemes)); ++i) {
-        m_theme->button(i)->setChecked(scheme == QLatin1String(kThemes[i].raw));
+        if (scheme == QLatin1String(kThemes[i].raw)) {
+            chosen = i;
+        }
     }
+    PreferencesForm::checkChoice(m_theme, chosen);
     for (auto it = m_toggles.cbegin(); it != m_toggles.cend(); ++it) {
         it.value()->setChecked(PreferenceKeys::boolValue(*m_services.settings, it.key().toLatin1().constData()));
     }

@@ -1,5 +1,7 @@
 #include "views/preferences/PreferencesForm.h"
 
+#include <QAbstractButton>
+#include <QButtonGroup>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -25,6 +27,15 @@ QGroupBox* section(const QString& header, QWidget* parent)
 QVBoxLayout* column(QGroupBox* section)
 {
     return static_cast<QVBoxLayout*>(section->layout());
+}
+
+void checkChoice(QButtonGroup* group, int id)
+{
+    group->setExclusive(false);
+    for (QAbstractButton* button : group->buttons()) {
+        button->setChecked(group->id(button) == id);
+    }
+    group->setExclusive(group->checkedButton() != nullptr);
 }
 
 void setTextColour(QWidget* widget, const QColor& colour)

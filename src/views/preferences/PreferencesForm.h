@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QString>
 
+class QButtonGroup;
 class QGroupBox;
 class QLabel;
 class QVBoxLayout;
@@ -28,5 +29,9 @@ QWidget* scrolling(QWidget* content, QWidget* parent);
 // A 10 px dot in an option's stored colour (grey when the text is no colour); the
 // colour is kept in the label's "colour" property.
 QLabel* colourDot(const QString& colourText, QWidget* parent);
+// Checks the radio button `id` of a group of choices, or none when a stored value names
+// no choice (-1). The group is exclusive whenever one is checked, so that the arrow keys
+// move from one choice to the next and choose it, as Tab reaches only the chosen one.
+void checkChoice(QButtonGroup* group, int id);
 
 } // namespace PreferencesForm

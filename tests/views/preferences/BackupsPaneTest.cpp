@@ -182,6 +182,13 @@ TEST_F(BackupsPaneTest, AScheduleSetInThePaneMakesTheBackupAtUnlockAndItsArchive
     QTest::mouseClick(find<QRadioButton>(pane, QStringLiteral("prefs.backups.schedule.daily")), Qt::LeftButton);
     EXPECT_EQ(m_settings.stringValue(QStringLiteral("preferences.backup.schedule")), QStringLiteral("daily"));
     EXPECT_FALSE(find<QRadioButton>(pane, QStringLiteral("prefs.backups.schedule.never"))->isChecked());
+    // From the keyboard: the arrows move from the chosen frequency to the next and choose it.
+    QApplication::setActiveWindow(&pane);
+    find<QRadioButton>(pane, QStringLiteral("prefs.backups.schedule.daily"))->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+    EXPECT_EQ(m_settings.stringValue(QStringLiteral("preferences.backup.schedule")), QStringLiteral("weekly"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
+    EXPECT_EQ(m_settings.stringValue(QStringLiteral("preferences.backup.schedule")), QStringLiteral("daily"));
     m_nextChoice = m_target.path();
     pane.chooseBackupFolder();
 

@@ -156,4 +156,34 @@ TEST_F(DisplayPaneTest, TheCourseIconCaptionListsTheThreeTypesInOrder)
                        "TC (Cours technique), TH (Cours théorique)."));
 }
 
+// The theme is chosen from the keyboard as with the pointer: Tab reaches the chosen
+// theme, the arrows move to the next one and choose it.
+TEST_F(DisplayPaneTest, TheArrowsChooseTheTheme)
+{
+    DisplayPane pane(services());
+    pane.show();
+    QApplication::setActiveWindow(&pane);
+    const auto scheme
+        = [this]() { return m_settings.stringValue(QStringLiteral("preferences.colorScheme")).value_or(QString()); };
+    auto* system = find<QRadioButton>(pane, QStringLiteral("prefs.display.theme.system"));
+    system->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+    EXPECT_EQ(scheme(), QStringLiteral("light"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+    EXPECT_EQ(scheme(), QStringLiteral("dark"));
+    EXPECT_EQ(QApplication::focusWidget(), find<QRadioButton>(pane, QStringLiteral("prefs.display.theme.dark")));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
+    EXPECT_EQ(scheme(), QStringLiteral("light"));
+    // A stored value that names no theme still marks none, and the arrows choose again.
+    m_settings.setString(QStringLiteral("preferences.colorScheme"), QStringLiteral("sepia"));
+    for (const char* raw : { "system", "light", "dark" }) {
+        EXPECT_FALSE(
+            find<QRadioButton>(pane, QStringLiteral("prefs.display.theme.") + QLatin1String(raw))->isChecked());
+    }
+    m_settings.setString(QStringLiteral("preferences.colorScheme"), QStringLiteral("system"));
+    system->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+    EXPECT_EQ(scheme(), QStringLiteral("light"));
+}
+
 } // namespace
