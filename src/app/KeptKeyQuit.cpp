@@ -7,8 +7,17 @@ namespace KeptKeyQuit {
 
 void quitUnlessKept(QWidget* window, const KeptInvitationKey& kept, std::function<void()> quit)
 {
+    ask(window, kept, [quit = std::move(quit)](bool quitting) {
+        if (quitting) {
+            quit();
+        }
+    });
+}
+
+void ask(QWidget* window, const KeptInvitationKey& kept, std::function<void(bool quit)> answer)
+{
     if (!kept.isWaiting()) {
-        quit();
+        answer(true);
         return;
     }
     MessageBoxes::Request request;
@@ -17,10 +26,8 @@ void quitUnlessKept(QWidget* window, const KeptInvitationKey& kept, std::functio
     request.icon = QMessageBox::Warning;
     request.buttons = { { QStringLiteral("Annuler"), QMessageBox::RejectRole, QStringLiteral("quit.kept-key.cancel") },
         { QStringLiteral("Quitter"), QMessageBox::DestructiveRole, QStringLiteral("quit.kept-key.quit") } };
-    MessageBoxes::open(window, request, [quit = std::move(quit)](QMessageBox::ButtonRole role) {
-        if (role == QMessageBox::DestructiveRole) {
-            quit();
-        }
+    MessageBoxes::open(window, request, [answer = std::move(answer)](QMessageBox::ButtonRole role) {
+        answer(role == QMessageBox::DestructiveRole);
     });
 }
 

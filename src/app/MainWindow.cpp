@@ -9,6 +9,8 @@
 #include "app/ContentView.h"
 #include "app/KeptKeyQuit.h"
 #include "services/invitations/KeptInvitationKey.h"
+#include "views/widgets/ApplicationQuit.h"
+#include "views/widgets/FormChanges.h"
 
 MainWindow::MainWindow(AppEnvironment environment, RootServices services, QWidget* parent)
     : QMainWindow(parent)
@@ -28,15 +30,13 @@ MainWindow::MainWindow(AppEnvironment environment, RootServices services, QWidge
     commands.notifications = environment.notifications;
     commands.auth = environment.auth;
     commands.hasTransferPane = []() { return true; };
-    commands.quit = [this, quit = environment.quit]() {
-        KeptKeyQuit::quitUnlessKept(this, KeptInvitationKey::shared(), [this, quit]() {
-            m_quitConfirmed = true;
-            if (quit) {
-                quit();
-            } else {
-                QCoreApplication::quit();
-            }
-        });
+    m_quit = environment.quit;
+    commands.quit = [this]() {
+        if (m_quit) {
+            m_quit(); // the end of the run asks what must be asked
+        } else {
+            KeptKeyQuit::quitUnlessKept(this, KeptInvitationKey::shared(), []() { QCoreApplication::quit(); });
+        }
     };
     new AppCommands(this, *environment.courses, std::move(commands));
 }
@@ -49,13 +49,19 @@ void MainWindow::showEvent(QShowEvent* event)
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
-    if (!m_quitConfirmed && KeptInvitationKey::shared().isWaiting()) {
-        // Closing quits: a key kept in memory would go with it.
+    // Closing quits: with an invitation key not saved, or a form with changes, the end of
+    // the run asks first, and closes this window itself once the user goes on.
+    const bool asks = KeptInvitationKey::shared().isWaiting() || !FormChanges::shared().formsWithChanges().isEmpty();
+    if (!ApplicationQuit::isEnding() && !m_quitConfirmed && asks) {
         event->ignore();
-        KeptKeyQuit::quitUnlessKept(this, KeptInvitationKey::shared(), [this]() {
-            m_quitConfirmed = true;
-            close();
-        });
+        if (m_quit) {
+            m_quit();
+        } else {
+            KeptKeyQuit::quitUnlessKept(this, KeptInvitationKey::shared(), [this]() {
+                m_quitConfirmed = true;
+                close();
+            });
+        }
         return;
     }
     QMainWindow::closeEvent(event);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QMainWindow>
 
 #include "app/AppEnvironment.h"
@@ -29,6 +31,8 @@ protected:
 
 private:
     ContentView* m_content = nullptr;
-    // Quitting was confirmed over a kept invitation key (or no key was kept).
+    // The application's quit; none: the platform's.
+    std::function<void()> m_quit;
+    // Without the application's quit: quitting was confirmed over a kept invitation key.
     bool m_quitConfirmed = false;
 };

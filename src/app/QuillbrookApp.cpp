@@ -22,6 +22,7 @@
 #include "app/EndOfRun.h"
 #include "app/JoinSheets.h"
 #include "app/MainWindow.h"
+#include "app/QuitQuestions.h"
 #include "platform/BuildInfo.h"
 #include "platform/Settings.h"
 #include "services/access/CurrentTeacher.h"
@@ -38,6 +39,7 @@
 #include "services/courses/CoursesViewModel.h"
 #include "services/grades/GradesViewModel.h"
 #include "services/invitations/InvitationOpenRequest.h"
+#include "services/invitations/KeptInvitationKey.h"
 #include "services/invitations/MyComputersModel.h"
 #include "services/preferences/PreferencesStore.h"
 #include "services/programme/ActiveOptions.h"
@@ -64,6 +66,8 @@
 #include "views/style/Colours.h"
 #include "views/sync/SyncPane.h"
 #include "views/updates/WidgetUpdatePrompts.h"
+#include "views/widgets/ApplicationQuit.h"
+#include "views/widgets/FormChanges.h"
 #include "views/widgets/PrinterPaper.h"
 
 namespace {
@@ -96,14 +100,17 @@ QuillbrookApp::QuillbrookApp()
 QuillbrookApp::QuillbrookApp(Services services, QObject* parent)
     : QObject(parent)
     , m_root(services.root ? std::move(*services.root) : RootServices::defaults())
-    , m_quit(std::move(services.quit))
 {
-    if (!m_quit) {
-        // Queued: the window finishes its close first, and a quit already under way
-        // (which closes the window itself) has left the event loop before it runs.
-        m_quit = []() { QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection); };
+    EndOfRun::Hooks end;
+    if (services.quit) {
+        // Tests: their quit stands for closing the windows and ending the loop.
+        end.endLoop = std::move(services.quit);
+        end.closeWindows = []() {};
     }
-    m_endOfRun = std::make_unique<EndOfRun>(m_quit);
+    m_endOfRun = std::make_unique<EndOfRun>(std::move(end));
+    m_endOfRun->addQuestion(QuitQuestions::keptKey(KeptInvitationKey::shared()));
+    m_endOfRun->addQuestion(QuitQuestions::unsavedForms(FormChanges::shared()));
+    ApplicationQuit::setEndOfRun([end = m_endOfRun.get()]() { end->request(EndOfRun::Way::program); });
     wireUpdateService();
     m_env.database = services.database ? services.database : &DatabaseService::shared();
     m_env.auth = services.auth ? services.auth : &AuthenticationService::shared();
@@ -187,6 +194,7 @@ void QuillbrookApp::wireAlerts()
 
 QuillbrookApp::~QuillbrookApp()
 {
+    ApplicationQuit::setEndOfRun({});
     if (m_updatePrompts) {
         m_env.updates->setPrompts(nullptr);
     }
@@ -205,6 +213,7 @@ void QuillbrookApp::start()
 {
     QApplication::setQuitOnLastWindowClosed(true);
     qApp->installEventFilter(this);
+    FormChanges::shared().watchApplication();
     m_wasUnlocked = isUnlocked();
     connect(m_env.auth, &AuthenticationService::authStateChanged, this, &QuillbrookApp::onAuthStateChanged);
     m_updatePrompts = std::make_unique<WidgetUpdatePrompts>();
@@ -278,7 +287,7 @@ bool QuillbrookApp::closeWindowFromKey(QObject* watched, const QKeyEvent& key)
 
 void QuillbrookApp::quit()
 {
-    m_endOfRun->request();
+    m_endOfRun->request(EndOfRun::Way::user);
 }
 
 void QuillbrookApp::watchTerminationSignals()

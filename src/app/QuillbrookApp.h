@@ -43,8 +43,8 @@ public:
         YearService* years = nullptr;
         Settings* settings = nullptr;
         std::optional<RootServices> root;
-        // What closing the main window does; by default the application quits as
-        // "Quitter" does, once the close has been handled.
+        // Tests: what ends the run in place of closing the windows and ending the
+        // event loop (the questions and the wait for backups come first all the same).
         std::function<void()> quit;
     };
 
@@ -95,7 +95,6 @@ private:
 
     AppEnvironment m_env;
     RootServices m_root;
-    std::function<void()> m_quit;
     std::unique_ptr<EndOfRun> m_endOfRun;
     std::unique_ptr<AlertCenter> m_alerts;
     std::unique_ptr<StudentsViewModel> m_students;

@@ -1,3 +1,6 @@
+#include <cstdio>
+#include <cstdlib>
+
 #include <QApplication>
 #include <QDateTime>
 #include <QDir>
@@ -18,9 +21,11 @@
 #include "platform/Settings.h"
 #include "platform/auth/OwnerAuthenticator.h"
 #include "services/auth/AuthenticationService.h"
+#include "services/backup/BackupActivity.h"
 #include "services/backup/BackupService.h"
 #include "services/backup/RestoreService.h"
 #include "services/core/DatabaseService.h"
+#include "services/core/LongWrites.h"
 #include "services/updates/UpdateService.h"
 #include "views/auth/OwnerPasswordDialog.h"
 #include "views/widgets/ApplicationQuit.h"
@@ -66,6 +71,11 @@ int main(int argc, char* argv[])
     // An earlier version left the data folder readable by every account of the computer.
     PrivateFiles::tightenTree(AppPaths::dataFolder());
 
+    // What an earlier run left unfinished (an import cut short, a restore not installed)
+    // is said in one line each; this run leaves its own notes in the same place.
+    const QStringList unfinished = LongWrites::takeNotes(AppPaths::dataFolder());
+    LongWrites::shared().setNotesFolder(AppPaths::dataFolder());
+
     // The owner check asks for the session password in our own dialog.
     AuthenticationService::Dependencies auth;
     auth.owner = std::make_shared<PamOwnerAuthenticator>(
@@ -96,6 +106,11 @@ int main(int argc, char* argv[])
         if (recoveryFailure) {
             notice(QStringLiteral("Restauration inachevée"), *recoveryFailure, QStringLiteral("restore.unfinished.ok"));
         }
+        if (!unfinished.isEmpty()) {
+            notice(QStringLiteral("Travail inachevé à la dernière fermeture"),
+                unfinished.join(QLatin1Char('\n')),
+                QStringLiteral("app.unfinished.ok"));
+        }
         if (const std::optional<QString> damaged = Settings::shared().takeDamageNotice()) {
             notice(QStringLiteral("Réglages réinitialisés"), *damaged, QStringLiteral("settings.damaged.ok"));
         }
@@ -105,5 +120,12 @@ int main(int argc, char* argv[])
         code = app.exec();
     }
     EndOfRun::finish(DatabaseService::shared(), AppPaths::dataFolder());
+    if (BackupActivity::shared().hasStopped() || LongWrites::leavingCount() > 0) {
+        // A backup stopped on a folder that no longer answers may still hold its worker
+        // in a write, a restore's check its worker in the archive: the process ends
+        // without waiting for the thread pool.
+        std::fflush(nullptr);
+        std::_Exit(code);
+    }
     return code;
 }

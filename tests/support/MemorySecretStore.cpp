@@ -1,5 +1,7 @@
 #include "support/MemorySecretStore.h"
 
+#include <qcoro/qcorotimer.h>
+
 namespace {
 
 template <typename Result> Result failure(int code, const QString& detail)
@@ -41,6 +43,9 @@ QCoro::Task<SecretStore::ReadResult> MemorySecretStore::read(QString service, QS
 QCoro::Task<SecretStore::WriteResult> MemorySecretStore::write(QString service, QString account, QByteArray data)
 {
     ++m_writes;
+    while (m_writesHeld) {
+        co_await QCoro::sleepFor(std::chrono::milliseconds(10));
+    }
     if (m_locked) {
         co_return failure<WriteResult>(lockedCode, QStringLiteral("collection locked"));
     }

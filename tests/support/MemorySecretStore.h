@@ -33,6 +33,9 @@ public:
     // when `unlockOpens` (the user answered the unlock dialogue).
     void setLocked(bool locked, bool unlockOpens = false);
 
+    // While held, writes wait without answering (a store that asks for its password).
+    void holdWrites(bool held) { m_writesHeld = held; }
+
     int readCount() const { return m_reads; }
     int unlockCount() const { return m_unlocks; }
     int writeCount() const { return m_writes; }
@@ -46,6 +49,7 @@ private:
     QString m_writeDetail;
     bool m_locked = false;
     bool m_unlockOpens = false;
+    bool m_writesHeld = false;
     int m_reads = 0;
     int m_unlocks = 0;
     int m_writes = 0;

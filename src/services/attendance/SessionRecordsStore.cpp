@@ -13,6 +13,7 @@
 #include "services/access/EditAccess.h"
 #include "services/attendance/AttendanceGate.h"
 #include "services/core/DatabaseService.h"
+#include "services/core/PendingWrites.h"
 #include "services/programme/YearService.h"
 #include "services/sync/LocalOnly.h"
 #include "services/sync/OutboxBatch.h"
@@ -212,6 +213,8 @@ QCoro::Task<std::pair<QList<Student>, QList<AttendanceRecord>>> SessionRecordsSt
 
 QCoro::Task<> SessionRecordsStore::upsertRecord(QString sessionId, QString studentId, AttendanceStatus status)
 {
+    // The session is looked up first: the mark must be written even when the run ends meanwhile.
+    const PendingWrites::Hold pending = PendingWrites::shared().hold();
     QPointer<SessionRecordsStore> self(this);
     const std::optional<QString> course = co_await courseOfSession(sessionId);
     if (!self) {

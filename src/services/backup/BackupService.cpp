@@ -308,7 +308,18 @@ struct ArchiveJob
     QString destination;
     QString archiveName;
     int compressionLevel = 0;
+    std::shared_ptr<BackupActivity::Run> run;
+    std::function<void(const QString&)> writingArchive;
 };
+
+// A backup stopped at the end of the run writes no archive, should its worker go on.
+void throwIfStopped(const ArchiveJob& job, const QString& unfinished)
+{
+    if (job.run && job.run->isStopped()) {
+        QFile::remove(unfinished);
+        throw BackupError(QStringLiteral("La sauvegarde a été arrêtée."));
+    }
+}
 
 // Flushes a file, or a folder's entries, to the disk; failures are the file system's to report later.
 void syncToDisk(const QString& path)
@@ -350,7 +361,12 @@ void writeArchive(const ArchiveJob& job)
         = destination.filePath(job.archiveName + QLatin1Char('.') + BackupFiles::archiveExtension());
     const QString partialPath = finalPath + QStringLiteral(".partial");
     QFile::remove(partialPath);
+    if (job.writingArchive) {
+        job.writingArchive(partialPath);
+    }
+    throwIfStopped(job, partialPath);
     zipFolder(job.staging, partialPath, job.compressionLevel);
+    throwIfStopped(job, partialPath);
     // The archive holds every student's data: this account's only, wherever it is written.
     if (!PrivateFiles::restrictFile(partialPath)) {
         QFile::remove(partialPath);
@@ -360,6 +376,7 @@ void writeArchive(const ArchiveJob& job)
     // On disk before it takes its final name and older copies are pruned: after a
     // power cut the newest archive must not be an empty file.
     syncToDisk(partialPath);
+    throwIfStopped(job, partialPath);
     QFile partial(partialPath);
     if (!partial.rename(finalPath)) {
         BackupWork::failFile(QStringLiteral("Impossible de renommer"), partialPath, partial.errorString());
@@ -508,6 +525,9 @@ QCoro::Task<BackupService::BackupOutcome> BackupService::performBackupReporting(
 
     const QString scratchPath = makeScratchFolder(workFolder(env.applicationFolder), archiveName);
     ScratchFolder scratchGuard(scratchPath);
+    running.run()->setFiles(scratchPath,
+        QDir(folder).filePath(
+            archiveName + QLatin1Char('.') + BackupFiles::archiveExtension() + QStringLiteral(".partial")));
     const QString staging = QDir(scratchPath).filePath(archiveName);
     const QString databaseCopy = QDir(staging).filePath(BackupFiles::databaseEntry());
 
@@ -546,8 +566,13 @@ QCoro::Task<BackupService::BackupOutcome> BackupService::performBackupReporting(
     job.archiveName = archiveName;
     job.compressionLevel
         = env.compressionLevel > 0 ? std::min(env.compressionLevel, 9) : BackupService::defaultCompressionLevel();
+    job.run = running.run();
+    job.writingArchive = env.writingArchive;
     job.scratch = scratchGuard.handOver();
     co_await BackupWork::OffThread<void>([job]() { writeArchive(job); });
+    if (running.run()->isStopped()) {
+        throw BackupError(QStringLiteral("La sauvegarde a été arrêtée."));
+    }
 
     env.settings->setString(kLastBackupKey, DateTexts::isoInstant(env.now()));
 

@@ -58,6 +58,9 @@ struct BackupEnvironment
     std::function<void()> snapshotTaken;
     // Where the backup counts itself while it runs.
     BackupActivity* activity = nullptr;
+    // Tests: called on the worker just before the archive is written under its
+    // unfinished name, to stand for a destination that stops answering.
+    std::function<void(const QString& unfinishedArchive)> writingArchive;
 };
 
 // Backup archives written into a chosen folder, the copies kept there, the

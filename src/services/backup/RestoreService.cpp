@@ -22,10 +22,12 @@
 #include "platform/AppPaths.h"
 #include "platform/PrivateFiles.h"
 #include "platform/Settings.h"
+#include "services/backup/BackupActivity.h"
 #include "services/backup/DataResetService.h"
 #include "services/backup/RestoreChecks.h"
 #include "services/backup/RestoreRecovery.h"
 #include "services/core/DatabaseService.h"
+#include "services/core/LongWrites.h"
 
 namespace {
 
@@ -522,6 +524,16 @@ QCoro::Task<> RestoreService::restore(RestoreCandidate candidate, RestoreEnviron
             throw RestoreError(RestoreError::Kind::noBackupFolder);
         }
         co_await BackupService::performBackup(*folder, INT_MAX, env.backup);
+        const BackupActivity& backups = env.backup.activity ? *env.backup.activity : BackupActivity::shared();
+        if (backups.isQuitWaiting()) {
+            // Quitting was asked during the safety backup: the run ends once it is
+            // written, with the data as they were, and the next start says so.
+            discard(candidate);
+            LongWrites::shared().noteUnfinished(
+                QStringLiteral("La restauration demandée n'a pas été installée : Quillbrook a été fermé pendant la "
+                               "sauvegarde qui la précède. Vos données sont celles d'avant la restauration."));
+            co_return;
+        }
     }
 
     env.database->close();

@@ -18,6 +18,7 @@
 #include "platform/Uuid.h"
 #include "services/access/EditAccess.h"
 #include "services/core/DatabaseService.h"
+#include "services/core/PendingWrites.h"
 #include "services/grades/GradeCommentsStore.h"
 #include "services/grades/GradeGroupsStore.h"
 #include "services/grades/GradeWriteGate.h"
@@ -324,6 +325,9 @@ QCoro::Task<GradingStore::TypedScoreResult> GradingStore::saveTypedScore(QString
     std::optional<QString> gradedBy)
 {
     using Outcome = TypedScoreResult::Outcome;
+    // A criterion's score first reads its maximum: its write must follow even when the
+    // run ends meanwhile.
+    const PendingWrites::Hold pending = PendingWrites::shared().hold();
     TypedScoreResult result;
     ScoreEntry::Reading reading = ScoreEntry::read(typed);
     if (reading.kind == ScoreEntry::Kind::Unreadable) {

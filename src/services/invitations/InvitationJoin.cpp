@@ -535,6 +535,11 @@ QCoro::Task<> InvitationJoin::writeAndStart(QUrl base)
     SyncService* sync = m_services.sync;
     const InvitationRoute mode = m_inputs.mode;
     JoinWrite write { m_services.settings, sync, mode, m_inputs.restoredServer, base, *m_acceptance };
+    // While the secret store takes its time (it may first ask for its own password), the
+    // key lives only here: quitting must ask as for a key the store refused.
+    if (m_services.kept) {
+        m_services.kept->hold(this, true);
+    }
     const bool written = co_await joinStoreAndWrite(std::move(write));
     if (!self) {
         co_return;

@@ -1,6 +1,8 @@
 #include "services/transfer/ImportService.h"
 
+#include <atomic>
 #include <limits>
+#include <memory>
 
 #include <QBuffer>
 #include <QHash>
@@ -19,6 +21,7 @@
 #include "platform/Uuid.h"
 #include "services/access/EditAccess.h"
 #include "services/core/AppNotifications.h"
+#include "services/core/LongWrites.h"
 #include "services/programme/ActiveOptions.h"
 #include "services/programme/YearService.h"
 
@@ -458,6 +461,22 @@ QCoro::Task<ImportResult> ImportService::execute(
     }
     const QSet<qint64> known = knownOptions();
     const QString now = DateTexts::isoNow();
+    // The end of the run waits for the import, saying so, and may stop it: the write then
+    // rolls back at the end of the part under way. A run killed meanwhile loses it whole,
+    // which the next start says.
+    auto stopped = std::make_shared<std::atomic<bool>>(false);
+    const LongWrites::Hold running(
+        LongWrites::shared(),
+        [stopped]() { *stopped = true; },
+        QStringLiteral("Quillbrook a été fermé pendant un import : rien de cet import n'a été enregistré."));
+    progress = [stopped, told = std::move(progress)](qint64 rows) {
+        if (*stopped) {
+            throw AppError(QStringLiteral("L'import a été arrêté : rien n'en a été enregistré."));
+        }
+        if (told) {
+            told(rows);
+        }
+    };
     try {
         result = co_await m_c.queue().write([bytes = file.bytes, teamYearId, known, now, progress](Database& db) {
             QByteArray read = bytes; // shares the bytes, which reading leaves as they are

@@ -7,6 +7,7 @@
 
 #include "models/grades/ScoreEntry.h"
 #include "services/core/LoadGuard.h"
+#include "services/core/PendingWrites.h"
 #include "services/grades/GradesViewModel.h"
 #include "views/grades/EvaluationCommentsSection.h"
 #include "views/grades/EvaluationSheetFacts.h"
@@ -269,7 +270,9 @@ QCoro::Task<> EvaluationScoreEntry::runGroupWrites(Evaluation evaluation,
     SheetTaskCounter::Scope scope(&m_parts.tasks);
     GradesViewModel* store = &m_parts.store;
     std::exception_ptr error;
-    // One write per member, one after the other; the screen keeps running meanwhile.
+    // One write per member, one after the other; the screen keeps running meanwhile, and
+    // the end of the run waits for the last member.
+    PendingWrites::Hold pending = PendingWrites::shared().hold();
     for (const QString& member : commit.targets) {
         try {
             if (commit.criterionId && commit.value) {
@@ -289,6 +292,7 @@ QCoro::Task<> EvaluationScoreEntry::runGroupWrites(Evaluation evaluation,
             break;
         }
     }
+    pending.release();
     const QString title = commit.value ? QStringLiteral("Note non enregistrée") : QStringLiteral("Note non supprimée");
     if (!alive.ownerAlive() || m_parts.facts.evaluationId() != evaluation.id) {
         if (error) {

@@ -19,6 +19,7 @@
 
 #include "platform/AppError.h"
 #include "platform/Settings.h"
+#include "services/core/LongWrites.h"
 #include "services/preferences/PreferenceKeys.h"
 #include "views/preferences/PreferencesForm.h"
 #include "views/style/Colours.h"
@@ -349,7 +350,9 @@ QCoro::Task<> BackupsPane::prepareRestore(QString file, LoadGuard::Ticket ticket
 {
     std::shared_ptr<RestorePreparer> preparer = m_services.restore;
     // Unpacking and checking the backup runs off the GUI thread, "Vérification…" shown
-    // for the whole of it.
+    // for the whole of it. The end of the run does not wait for it: its work folder is
+    // emptied then.
+    const LongWrites::Leaving leaving;
     const Prepared outcome = co_await QtConcurrent::run([preparer, file]() {
         Prepared prepared;
         try {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QFormLayout>
@@ -494,8 +495,10 @@ QCoro::Task<> TransferPane::importCsvTask(QPointer<TransferPane> pane, ImportSer
     // The rows written are told on the queue's thread; the card shows them here.
     const qint64 total = file.records();
     QPointer<ImportOverlay> card = pane->m_progress;
+    // The card is looked at on this thread only: the queue's thread posts to the
+    // application, which outlives every window, and the card may be gone by then.
     const auto progress = [card, total](qint64 rows) {
-        QMetaObject::invokeMethod(card, [card, rows, total]() {
+        QMetaObject::invokeMethod(qApp, [card, rows, total]() {
             if (card) {
                 card->setRows(rows, total);
             }

@@ -9,6 +9,30 @@
 
 namespace ApplicationQuit {
 
+namespace {
+bool s_ending = false;
+std::function<void()>& endOfRunHook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+} // namespace
+
+void setEndOfRun(std::function<void()> endOfRun)
+{
+    endOfRunHook() = std::move(endOfRun);
+}
+
+bool isEnding()
+{
+    return s_ending;
+}
+
+void setEnding(bool ending)
+{
+    s_ending = ending;
+}
+
 QList<QDialog*> attachedSheets()
 {
     QList<QDialog*> sheets;
@@ -34,6 +58,11 @@ void terminateClosingSheets(std::function<void()> exitNow, std::chrono::millisec
     const QList<QDialog*> sheets = attachedSheets();
     for (QDialog* sheet : sheets) {
         sheet->reject();
+    }
+    if (const std::function<void()>& endOfRun = endOfRunHook()) {
+        // It closes every window itself and waits only for the writes they started.
+        endOfRun();
+        return;
     }
     QCoreApplication::quit();
     if (!exitNow) {

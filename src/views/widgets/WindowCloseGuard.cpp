@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "views/widgets/ApplicationQuit.h"
 #include "views/widgets/WindowHandle.h"
 
 void WindowHandle::closeWithoutAsking()
@@ -72,7 +73,8 @@ bool WindowCloseGuard::eventFilter(QObject* watched, QEvent* event)
         scheduleInstall();
     }
     if (watched == m_window && event->type() == QEvent::Close) {
-        const bool bypass = m_handle && m_handle->m_bypass;
+        // The end of the run closes every window: that close is never questioned.
+        const bool bypass = (m_handle && m_handle->m_bypass) || ApplicationQuit::isEnding();
         if (!bypass && m_shouldClose && !m_shouldClose()) {
             event->ignore();
             return true;

@@ -12,7 +12,7 @@ class WindowHandle;
 // window manager, Ctrl+W, the Close menu item), for instance to ask first. The
 // decision runs on the GUI thread at each request; when it allows closing, the
 // window's own close handling still has its say. Closing through the handle's
-// closeWithoutAsking() is never intercepted.
+// closeWithoutAsking() is never intercepted, nor the close of the end of the run.
 //
 // The guard watches `screen` and finds its window on a later turn of the event
 // loop (and again each time the screen is shown or re-parented).

@@ -125,6 +125,23 @@ TEST_F(InvitationJoinTest, RefusedKeyStoreWritesNothingAndIsTriedAgain)
     EXPECT_FALSE(InvitationJoin::consumeWritten(server.syncAddress()));
 }
 
+// While the secret store has not answered (it may be asking for its own password), the
+// key received exists only on the screen: quitting, or closing the main window, asks
+// as it does for a key the store refused.
+TEST_F(InvitationJoinTest, AKeyWaitingForTheSecretStoreCountsAsNotSaved)
+{
+    auto join = joinFor(InvitationRoute::freshJoin);
+    enter(*join, server.addInvitation(QStringLiteral("742d3100-0000-0000-0000-000000000001")));
+    computer.secrets->holdWrites(true);
+    QCoro::Task<> joining = join->join();
+    ASSERT_TRUE(TestSupport::waitUntil([&]() { return computer.secrets->writeCount() > 0; }));
+    EXPECT_TRUE(computer.kept.isWaiting());
+    computer.secrets->holdWrites(false);
+    TestSupport::await(std::move(joining));
+    EXPECT_EQ(computer.key(), server.issuedKeys().first().toUtf8());
+    EXPECT_FALSE(computer.kept.isWaiting());
+}
+
 // A screen that goes with its key still unstored hands it over to the computer's
 // keeper, which announces it, and the next screen takes it back.
 TEST_F(InvitationJoinTest, AScreenThatGoesWithAnUnstoredKeyHandsItOver)

@@ -1,14 +1,18 @@
 #include <algorithm>
 
+#include <QDir>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 
 #include "db/DatabaseErrorText.h"
 #include "models/programme/BranchCatalog.h"
 #include "models/transfer/PresetFormat.h"
 #include "services/access/EditAccess.h"
 #include "services/core/AppNotifications.h"
+#include "services/core/LongWrites.h"
 #include "services/programme/ActiveOptions.h"
 #include "services/programme/YearService.h"
 #include "services/transfer/ImportService.h"
@@ -457,6 +461,44 @@ TEST_F(ImportServiceTest, ACsvImportReportsTheRefusedLinesOfEveryPartAndItsRows)
     EXPECT_TRUE(std::is_sorted(told.cbegin(), told.cend()));
     EXPECT_LT(told.front(), 4497);
     EXPECT_EQ(told.back(), 4497);
+}
+
+// The end of the run waits for an import and may stop it: stopped after its first part,
+// the import stands not at all; while it runs, a note says what a run killed meanwhile
+// left unfinished, and it goes with the import.
+TEST_F(ImportServiceTest, AStoppedImportStandsNotAtAllAndTakesItsNoteAway)
+{
+    QTemporaryDir notes;
+    LongWrites& writes = LongWrites::shared();
+    writes.setNotesFolder(notes.path());
+    const auto cleanup = qScopeGuard([&writes]() { writes.setNotesFolder(QString()); });
+    bool runningDuring = false;
+    QStringList notesDuring;
+    int parts = 0;
+    const auto progress = [&](qint64) {
+        if (++parts == 1) {
+            // As the notice's button does, from the GUI thread, while the write runs.
+            QMetaObject::invokeMethod(
+                qApp,
+                [&]() {
+                    runningDuring = writes.isRunning();
+                    notesDuring = QDir(notes.path()).entryList(QDir::Files);
+                    writes.stopAll();
+                },
+                Qt::BlockingQueuedConnection);
+        }
+    };
+    const ImportResult result = TestSupport::await(
+        m_importer->service->execute(CsvImportFile::fromBytes(studentsCsv(4500)), m_active, progress));
+    EXPECT_TRUE(runningDuring);
+    EXPECT_EQ(notesDuring.size(), 1);
+    EXPECT_EQ(parts, 1) << "no part after the stop";
+    EXPECT_TRUE(result.failure.has_value());
+    EXPECT_EQ(result.studentsCreated, 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM students")), 0);
+    EXPECT_FALSE(writes.isRunning());
+    EXPECT_TRUE(QDir(notes.path()).entryList(QDir::Files).isEmpty());
+    EXPECT_TRUE(LongWrites::takeNotes(notes.path()).isEmpty());
 }
 
 // A disk that fills during the import: nothing stands, and the reason reads in French
