@@ -270,8 +270,13 @@ void StudentsListView::setSelection(const QSet<QString>& ids)
 
 void StudentsListView::setSearchText(const QString& text)
 {
+    const bool newSearch = text != m_model->searchText();
     m_model->setSearchText(text);
     refreshContent();
+    if (newSearch) {
+        // A new search shows its first results, not the place of the last one.
+        m_list->scrollToTop();
+    }
 }
 
 void StudentsListView::onModelReset()
@@ -329,7 +334,8 @@ void StudentsListView::onActivated(const QModelIndex& index)
         return;
     }
     const QString id = *m_selection.begin();
-    if (const std::optional<Student> s = m_model->visibleStudent(id); s && !s->isArchived && m_access.canEditStudents(s->id)) {
+    if (const std::optional<Student> s = m_model->visibleStudent(id);
+        s && !s->isArchived && m_access.canEditStudents(s->id)) {
         // A copy: the form outlives any refresh of the list.
         const Student student = *s;
         openEditForm(student);

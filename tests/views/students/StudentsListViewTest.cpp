@@ -14,6 +14,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -648,4 +649,39 @@ TEST_F(StudentsListViewTest, TheFiltersPopoverFollowsTheStateAndReachesEveryGrou
                 << (level + letter).toStdString();
         }
     }
+}
+
+// A list scrolled far down: a new search shows its first results, and so does
+// clearing it; the same search again leaves the list where it is.
+TEST_F(StudentsListViewTest, ANewSearchStartsAtTheTop)
+{
+    for (int i = 0; i < 40; ++i) {
+        enrolled(
+            QStringLiteral("Bastin"), QStringLiteral("P%1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("BAC1A"));
+        enrolled(
+            QStringLiteral("Collard"), QStringLiteral("P%1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("BAC1A"));
+    }
+    m_settings.setString(QStringLiteral("filter.students.sort"), QStringLiteral("nameAscending"));
+    load();
+    auto* list = find<QListView>(*m_view, "students.list");
+    ASSERT_TRUE(list);
+    QScrollBar* bar = list->verticalScrollBar();
+    const auto firstRowShown = [&]() {
+        const QRect first = list->visualRect(m_view->model().index(0));
+        return first.isValid() && first.top() >= 0 && first.bottom() <= list->viewport()->height();
+    };
+    for (const QString& search : { QStringLiteral("Bastin"), QStringLiteral("p3"), QString() }) {
+        SCOPED_TRACE(search.toStdString());
+        bar->setValue(bar->maximum());
+        ASSERT_GT(bar->value(), 0);
+        m_view->setSearchText(search);
+        QApplication::processEvents();
+        ASSERT_GT(bar->maximum(), 0) << "the results take more than one view";
+        EXPECT_EQ(bar->value(), 0);
+        EXPECT_TRUE(firstRowShown());
+    }
+    bar->setValue(bar->maximum());
+    const int scrolled = bar->value();
+    m_view->setSearchText(QString());
+    EXPECT_EQ(bar->value(), scrolled) << "the same search again keeps the place";
 }
