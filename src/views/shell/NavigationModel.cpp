@@ -323,34 +323,10 @@ void NavigationModel::setItem(std::optional<SidebarItem> item)
         return;
     }
     m_item = item;
-    // Leaving a section empties its selection and the search; the new section keeps its own.
+    // Leaving a section empties the search. Each section keeps its own selection, so
+    // that coming back finds the record being worked on; a record that goes meanwhile
+    // drops out of it (the lists and the existence checks).
     m_searchText.clear();
-    const auto is = [&](SidebarItem section) { return item && *item == section; };
-    if (!is(SidebarItem::students)) {
-        m_selections.students.clear();
-    }
-    if (!is(SidebarItem::courses)) {
-        m_selections.courses.clear();
-    }
-    if (!is(SidebarItem::teachingUnits)) {
-        m_selections.unitId.reset();
-    }
-    if (!is(SidebarItem::attendance)) {
-        m_selections.sessionId.reset();
-    }
-    if (!is(SidebarItem::grades)) {
-        m_selections.evaluationId.reset();
-        m_selections.jurySessionId.reset();
-    }
-    if (!is(SidebarItem::teachers)) {
-        m_selections.teachers.clear();
-    }
-    if (!is(SidebarItem::reminders)) {
-        m_selections.reportId.reset();
-    }
-    if (!is(SidebarItem::rooms)) {
-        m_selections.rooms.reset();
-    }
     Q_EMIT sectionChanged(item);
 }
 

@@ -512,6 +512,18 @@ TEST_F(MainWindowTest, ListColumnsKeepTheirSelectionAndReceiveTheirCreateCommand
     auto* summary = view->currentContent()->findChild<SelectionSummary*>();
     ASSERT_TRUE(summary);
     EXPECT_EQ(summary->model()->rowCount(), 0); // ids the store does not hold give no row
+
+    // Back in a section left for others, its list is made with the record worked on.
+    for (const SidebarItem elsewhere : { SidebarItem::dashboard, SidebarItem::students }) {
+        view->select(elsewhere);
+        view->select(SidebarItem::grades);
+        ASSERT_TRUE(grades);
+        EXPECT_EQ(grades->selection(), QStringList { QStringLiteral("e1") });
+        EXPECT_EQ(view->model().currentEntry(), (NavEntry { NavEntry::Kind::evaluation, QStringLiteral("e1") }));
+    }
+    view->select(SidebarItem::courses);
+    const QStringList kept = courses->selection();
+    EXPECT_EQ(QSet<QString>(kept.begin(), kept.end()), (QSet<QString> { QStringLiteral("a"), QStringLiteral("b") }));
 }
 
 // A detail screen opens another record through its section: the record on screen goes

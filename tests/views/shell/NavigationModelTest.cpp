@@ -40,7 +40,7 @@ TEST(NavigationModelTest, WalksOfTheWindowState)
                         EXPECT_TRUE(m.backStack().isEmpty());
                         EXPECT_EQ(m.selectedItem(), SidebarItem::courses);
                         EXPECT_EQ(m.selections().courses, QSet<QString> { "c" });
-                        EXPECT_TRUE(m.selections().students.isEmpty());
+                        EXPECT_EQ(m.selections().students, (QSet<QString> { "a", "b" })) << "kept for a return";
                     } },
             } },
         { "teacher, then course link, then Back",
@@ -60,7 +60,7 @@ TEST(NavigationModelTest, WalksOfTheWindowState)
                     [](const NavigationModel& m) {
                         EXPECT_TRUE(m.backStack().isEmpty());
                         EXPECT_EQ(m.selectedTeacherId(), QStringLiteral("t"));
-                        EXPECT_TRUE(m.selections().courses.isEmpty());
+                        EXPECT_EQ(m.selections().courses, QSet<QString> { "c" });
                     } },
                 { "back on an empty stack does nothing",
                     [](NavigationModel& m) { m.back(); },
@@ -83,8 +83,15 @@ TEST(NavigationModelTest, WalksOfTheWindowState)
                         EXPECT_FALSE(m.selections().evaluationId);
                         EXPECT_EQ(m.selections().jurySessionId, QStringLiteral("j2"));
                     } },
+                { "another section, then the grades again",
+                    [](NavigationModel& m) {
+                        m.choose(SidebarItem::dashboard);
+                        m.choose(SidebarItem::students);
+                        m.choose(SidebarItem::grades);
+                    },
+                    [](const NavigationModel& m) { EXPECT_EQ(m.currentEntry(), entry(Kind::jurySession, "j2")); } },
             } },
-        { "a section change empties the search and the other sections, the sidebar empties the stack",
+        { "a section change empties the search, each section keeps its selection, the sidebar empties the stack",
             {
                 { "course with search",
                     [](NavigationModel& m) {
@@ -97,8 +104,8 @@ TEST(NavigationModelTest, WalksOfTheWindowState)
                     [](NavigationModel& m) { m.show(SidebarItem::students); },
                     [](const NavigationModel& m) {
                         EXPECT_TRUE(m.searchText().isEmpty());
-                        EXPECT_TRUE(m.selections().courses.isEmpty());
-                        EXPECT_FALSE(m.selections().unitId);
+                        EXPECT_EQ(m.selections().courses, QSet<QString> { "c" });
+                        EXPECT_EQ(m.selections().unitId, QStringLiteral("u"));
                         EXPECT_EQ(m.backStack().size(), 1);
                     } },
                 { "sidebar",
@@ -274,7 +281,7 @@ TEST(NavigationModelTest, ContentBuiltAgainResumesItsWholePlace)
     const NavigationModel::Place place = first.place();
     EXPECT_EQ(place.item, SidebarItem::grades);
     EXPECT_EQ(place.selections.evaluationId, QStringLiteral("e1"));
-    EXPECT_TRUE(place.selections.courses.isEmpty());
+    EXPECT_EQ(place.selections.courses, QSet<QString> { QStringLiteral("c1") });
 
     NavigationModel again;
     QList<std::optional<SidebarItem>> sections;
