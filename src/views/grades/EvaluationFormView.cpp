@@ -74,7 +74,10 @@ QCoro::Task<> readCriteria(QPointer<EvaluationFormView> form, GradesViewModel* s
     }
 }
 
-QCoro::Task<> saveEvaluation(QPointer<EvaluationFormView> form, GradesViewModel* store, FailureAlert* failure)
+QCoro::Task<> saveEvaluation(QPointer<EvaluationFormView> form,
+    GradesViewModel* store,
+    FailureAlert* failure,
+    std::function<void(const Evaluation&)> created)
 {
     const EvaluationDraft draft = form->draft();
     const std::optional<Evaluation> evaluation = form->evaluation();
@@ -82,7 +85,10 @@ QCoro::Task<> saveEvaluation(QPointer<EvaluationFormView> form, GradesViewModel*
         if (evaluation) {
             co_await store->updateEvaluation(*evaluation, draft);
         } else {
-            co_await store->createEvaluation(draft);
+            const Evaluation made = co_await store->createEvaluation(draft);
+            if (created) {
+                created(made);
+            }
         }
         if (form) {
             form->accept();
@@ -581,7 +587,8 @@ EvaluationFormView* EvaluationFormView::open(GradesViewModel& store,
     const CoursesViewModel& courses,
     const Settings& settings,
     const std::optional<Evaluation>& evaluation,
-    QWidget* parent)
+    QWidget* parent,
+    std::function<void(const Evaluation&)> created)
 {
     auto* form = new EvaluationFormView(
         evaluation, groupedCourses(store, courses, settings, evaluation), store.jurySessions(), parent);
@@ -601,7 +608,7 @@ EvaluationFormView* EvaluationFormView::open(GradesViewModel& store,
     if (evaluation && evaluation->mode == EvaluationMode::Multi) {
         readCriteria(form, s, evaluation->id);
     }
-    connect(form, &EvaluationFormView::submitted, form, [form, s, failure]() {
+    connect(form, &EvaluationFormView::submitted, form, [form, s, failure, created]() {
         if (!form->canSave()) {
             return;
         }
@@ -611,7 +618,7 @@ EvaluationFormView* EvaluationFormView::open(GradesViewModel& store,
         }
         form->setRefused(false);
         form->setSaving(true);
-        saveEvaluation(form, s, failure);
+        saveEvaluation(form, s, failure, created);
     });
     form->QDialog::open();
     return form;

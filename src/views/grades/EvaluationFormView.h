@@ -76,11 +76,13 @@ public:
 
     // Opens the form over `parent`, reads the stored criteria in edit mode and saves
     // through the store: rights asked at each save, a failure shown, the form kept.
+    // `created` is told of a new evaluation once the store holds it.
     static EvaluationFormView* open(GradesViewModel& store,
         const CoursesViewModel& courses,
         const Settings& settings,
         const std::optional<Evaluation>& evaluation,
-        QWidget* parent);
+        QWidget* parent,
+        std::function<void(const Evaluation&)> created = {});
 
 Q_SIGNALS:
     void submitted();

@@ -2,6 +2,7 @@
 
 #include <QFrame>
 #include <QMenu>
+#include <QPointer>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -364,7 +365,13 @@ void GradesView::showSheet(QDialog* sheet)
 
 void GradesView::openCreateEvaluation()
 {
-    showSheet(EvaluationFormView::open(m_store, m_courses, m_settings, std::nullopt, this));
+    // The new evaluation is selected and shown, whatever day it has.
+    showSheet(EvaluationFormView::open(
+        m_store, m_courses, m_settings, std::nullopt, this, [self = QPointer<GradesView>(this)](const Evaluation& e) {
+            if (self && self->mode() == Mode::Evaluations) {
+                self->select(e.id);
+            }
+        }));
 }
 
 void GradesView::openCreateJury()

@@ -61,4 +61,7 @@ Q_SIGNALS:
     // A detail screen asks the window to open another record; with a year id, the
     // record of that year (the window switches to it first).
     void openRequested(RecordKind record, const QString& id, const QString& yearId = QString());
+    // The list emptied its search to show a record just created that it hid: the
+    // window empties the toolbar's search too.
+    void searchCleared();
 };

@@ -203,6 +203,7 @@ void SectionContent::rebuild()
                     [this](RecordKind record, const QString& id, const QString& yearId) {
                         m_open(NavEntry { record, id }, yearId);
                     });
+                connect(columns, &SectionColumns::searchCleared, this, [this]() { m_model.setSearchText(QString()); });
             }
             screen = new ListDetailSplit(
                 kListWidthKey, 380, ListDetailWidth::Bounds {}, list, holder, *m_deps.settings, this);

@@ -268,6 +268,17 @@ void StudentsListView::setSelection(const QSet<QString>& ids)
     Q_EMIT selectionChanged(m_selection);
 }
 
+void StudentsListView::showCreated(const QString& studentId)
+{
+    // Every section is open during a search: a student it does not show does not match.
+    if (!m_model->searchText().isEmpty() && m_model->shownAmong({ studentId }).isEmpty()) {
+        setSearchText(QString());
+        Q_EMIT searchCleared();
+    }
+    // Selected, which opens its section.
+    setSelection({ studentId });
+}
+
 void StudentsListView::setSearchText(const QString& text)
 {
     const bool newSearch = text != m_model->searchText();
@@ -502,8 +513,7 @@ QCoro::Task<> StudentsListView::save(
             const Student created = co_await store->recordStore().createStudent(draft);
             rememberChoices(*settings, draft);
             if (self) {
-                // The new student is selected, which opens its section.
-                self->setSelection({ created.id });
+                self->showCreated(created.id);
             }
         } else {
             const Student updated = draft.editedStudent(*editing);
@@ -599,6 +609,6 @@ QCoro::Task<> StudentsListView::runDuplicate(QPointer<StudentsListView> self, St
         self->m_bulk->setMessage(QStringLiteral("La duplication a échoué : ") + *failure);
         co_return;
     }
-    self->setSelection({ copy->id });
+    self->showCreated(copy->id);
     self->openEditForm(*copy);
 }

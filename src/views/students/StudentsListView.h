@@ -85,6 +85,8 @@ public:
 Q_SIGNALS:
     void selectionChanged(const QSet<QString>& ids);
     void openStudentRequested(const QString& studentId, const std::optional<QString>& yearId);
+    // The list emptied its search to show a student just created that it hid.
+    void searchCleared();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -101,6 +103,8 @@ private:
     void openForm(std::optional<Student> editing);
     void placeAddButton();
 
+    // A student just created: selected and shown, out of a search that hides it.
+    void showCreated(const QString& studentId);
     static QCoro::Task<> save(QPointer<StudentsListView> self, QPointer<StudentFormDialog> form, StudentDraft draft);
     static QCoro::Task<> enroll(
         QPointer<StudentsListView> self, QPointer<StudentFormDialog> form, QString studentId, StudentDraft draft);

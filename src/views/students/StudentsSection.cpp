@@ -34,6 +34,7 @@ StudentsSection::StudentsSection(StudentsViewModel& students,
     column->addWidget(m_list);
     m_revision = [sync = context.sync]() { return sync ? sync->dataRevision() : 0; };
     connect(m_list, &StudentsListView::selectionChanged, this, [this]() { Q_EMIT selectionChanged(selection()); });
+    connect(m_list, &StudentsListView::searchCleared, this, &SectionColumns::searchCleared);
     connect(m_list,
         &StudentsListView::openStudentRequested,
         this,

@@ -13,17 +13,23 @@
 namespace {
 
 // The store work of one save; the sheet may be closed meanwhile, the writes go on.
-QCoro::Task<> saveForm(
-    QPointer<TeacherFormView> form, TeachersViewModel* store, std::optional<Teacher> teacher, TeacherDraft draft)
+QCoro::Task<> saveForm(QPointer<TeacherFormView> form,
+    TeachersViewModel* store,
+    std::optional<Teacher> teacher,
+    TeacherDraft draft,
+    std::function<void(const Teacher&)> created)
 {
     try {
         if (teacher) {
             co_await store->updateTeacher(*teacher, draft.firstName, draft.lastName, draft.email);
         } else {
-            const Teacher created = co_await store->createTeacher(draft.firstName, draft.lastName, draft.email);
-            teacher = created;
+            const Teacher made = co_await store->createTeacher(draft.firstName, draft.lastName, draft.email);
+            teacher = made;
             if (form) {
-                form->createdAs(created);
+                form->createdAs(made);
+            }
+            if (created) {
+                created(made);
             }
         }
     } catch (const std::exception& error) {
@@ -75,14 +81,15 @@ TeacherFormView* openForm(QWidget* parent,
     const std::optional<Teacher>& editing,
     TeachersViewModel& store,
     EditAccess& access,
-    Settings& settings)
+    Settings& settings,
+    std::function<void(const Teacher&)> created)
 {
     TeachersViewModel* storePointer = &store;
     auto* form = new TeacherFormView(
         editing, [storePointer]() { return storePointer->currentTeacherId(); }, access, settings, parent);
     form->setAttribute(Qt::WA_DeleteOnClose);
-    QObject::connect(form, &TeacherFormView::submitted, form, [form, storePointer](const TeacherDraft& draft) {
-        saveForm(QPointer<TeacherFormView>(form), storePointer, form->teacher(), draft);
+    QObject::connect(form, &TeacherFormView::submitted, form, [form, storePointer, created](const TeacherDraft& draft) {
+        saveForm(QPointer<TeacherFormView>(form), storePointer, form->teacher(), draft, created);
     });
     form->open();
     return form;

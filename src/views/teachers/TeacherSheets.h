@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 
 #include "models/teachers/Teacher.h"
@@ -15,12 +16,14 @@ class TeachersViewModel;
 // saves what they hand back through the teachers store.
 namespace TeacherSheets {
 
-// Create (no teacher) or edit. The store's reload shows the result.
+// Create (no teacher) or edit. The store's reload shows the result; `created` is told
+// of a new teacher once the store holds it, also when the sheet was closed meanwhile.
 TeacherFormView* openForm(QWidget* parent,
     const std::optional<Teacher>& editing,
     TeachersViewModel& store,
     EditAccess& access,
-    Settings& settings);
+    Settings& settings,
+    std::function<void(const Teacher&)> created = {});
 
 // Marks the teacher inactive from the chosen day, then rebuilds the edit rights.
 MarkInactiveSheet* openMarkInactive(

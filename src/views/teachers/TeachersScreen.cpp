@@ -25,6 +25,7 @@ TeachersScreen::TeachersScreen(TeachersViewModel& store,
     m_list = new TeachersView(store, access, settings, this);
     column->addWidget(m_list);
     connect(m_list, &TeachersView::selectionChanged, this, [this]() { Q_EMIT selectionChanged(selection()); });
+    connect(m_list, &TeachersView::searchCleared, this, &SectionColumns::searchCleared);
 }
 
 QStringList TeachersScreen::selection() const

@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QListView>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStackedLayout>
@@ -248,12 +249,27 @@ void TeachersView::refreshRows()
     }
 }
 
+void TeachersView::showCreated(const QString& teacherId)
+{
+    if (!m_search.isEmpty() && !m_visibleIds.contains(teacherId)) {
+        m_search.clear();
+        refreshRows();
+        Q_EMIT searchCleared();
+    }
+    setSelection({ teacherId });
+}
+
 void TeachersView::requestCreate()
 {
     if (!canCreate()) {
         return;
     }
-    TeacherSheets::openForm(this, std::nullopt, m_store, m_access, m_settings);
+    TeacherSheets::openForm(
+        this, std::nullopt, m_store, m_access, m_settings, [self = QPointer<TeachersView>(this)](const Teacher& t) {
+            if (self) {
+                self->showCreated(t.id);
+            }
+        });
 }
 
 void TeachersView::openEdit(const Teacher& teacher)

@@ -49,6 +49,8 @@ public:
 
 Q_SIGNALS:
     void selectionChanged(const QStringList& ids);
+    // The list emptied its search to show a teacher just created that it hid.
+    void searchCleared();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -57,6 +59,8 @@ protected:
 private:
     void refresh();
     void refreshRows();
+    // A teacher just created: selected and shown, out of a search that hides it.
+    void showCreated(const QString& teacherId);
     void placeAddButton();
     void onDoubleClick();
     void onContextMenu(const QPoint& position);

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
+#include <QDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -447,4 +451,38 @@ TEST_F(GradesViewTest, ALongNameNeverWidensTheList)
         exec(QStringLiteral("DELETE FROM evaluations WHERE id = ?"), { id });
         loadGrades();
     }
+}
+
+// An evaluation created from the list is selected and in view, also on a day that
+// holds others and below a long undated block.
+TEST_F(GradesViewTest, ANewEvaluationIsSelectedAndShown)
+{
+    for (int i = 0; i < 30; ++i) {
+        addEvaluation(m_chimie, QStringLiteral("E%1").arg(i, 2, 10, QLatin1Char('0')), QVariant());
+    }
+    addEvaluation(m_droit, QStringLiteral("Déjà ce jour"), QDate::currentDate().toString(Qt::ISODate));
+    loadGrades();
+    auto view = browser();
+    view->resize(420, 500);
+    view->createRequested("evaluation");
+    auto* form = find<QDialog>(*view, "grades.form");
+    ASSERT_TRUE(form);
+    auto* course = find<QComboBox>(*form, "grades.form.course");
+    course->setCurrentIndex(course->findData(m_droit));
+    find<QLineEdit>(*form, "grades.form.name")->setText(QStringLiteral("Interro surprise"));
+    QPointer<QDialog> guard(form);
+    find<QPushButton>(*form, "grades.form.save")->click();
+    ASSERT_TRUE(waitUntil([&]() { return guard.isNull() || !guard->isVisible(); }));
+    ASSERT_EQ(view->selection().size(), 1);
+    const QString id = view->selection().first();
+    EXPECT_EQ(count("SELECT COUNT(*) FROM evaluations WHERE id = ? AND name = 'Interro surprise'", { id }), 1);
+    QWidget* shown = nullptr;
+    EXPECT_TRUE(waitUntil([&]() {
+        shown = row(*view, "grades.list", id);
+        if (!shown || !shown->isVisible()) {
+            return false;
+        }
+        const QRect inView(shown->mapTo(view.get(), QPoint()), shown->size());
+        return view->rect().contains(inView);
+    }));
 }

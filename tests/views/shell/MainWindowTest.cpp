@@ -513,6 +513,15 @@ TEST_F(MainWindowTest, ListColumnsKeepTheirSelectionAndReceiveTheirCreateCommand
     ASSERT_TRUE(summary);
     EXPECT_EQ(summary->model()->rowCount(), 0); // ids the store does not hold give no row
 
+    // A list that empties its search to show a new record empties the toolbar's too.
+    auto* search = view->findChild<QLineEdit*>(QStringLiteral("nav.toolbar.search"));
+    ASSERT_TRUE(search);
+    search->setText(QStringLiteral("zz"));
+    EXPECT_EQ(view->model().searchText(), QStringLiteral("zz"));
+    Q_EMIT courses->searchCleared();
+    EXPECT_TRUE(view->model().searchText().isEmpty());
+    EXPECT_TRUE(search->text().isEmpty());
+
     // Back in a section left for others, its list is made with the record worked on.
     for (const SidebarItem elsewhere : { SidebarItem::dashboard, SidebarItem::students }) {
         view->select(elsewhere);

@@ -685,3 +685,49 @@ TEST_F(StudentsListViewTest, ANewSearchStartsAtTheTop)
     m_view->setSearchText(QString());
     EXPECT_EQ(bar->value(), scrolled) << "the same search again keeps the place";
 }
+
+// A student created while a search is active is selected and in view: the search
+// stays when it finds the new student, and is emptied (and the window told) when not.
+TEST_F(StudentsListViewTest, ANewStudentIsSelectedAndShownWhateverTheSearch)
+{
+    const struct
+    {
+        const char* search;
+        const char* lastName;
+        bool cleared;
+    } cases[] = { { "Dup", "Dupont", false }, { "Bastin", "Martin", true } };
+    for (int i = 0; i < 30; ++i) {
+        enrolled(
+            QStringLiteral("Bastin"), QStringLiteral("P%1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("BAC1A"));
+    }
+    load();
+    auto* list = find<QListView>(*m_view, "students.list");
+    ASSERT_TRUE(list);
+    int made = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.search);
+        m_view->setSearchText(QString::fromLatin1(c.search));
+        QSignalSpy cleared(m_view.get(), &StudentsListView::searchCleared);
+        m_view->openCreateForm();
+        StudentFormDialog* form = m_view->form();
+        ASSERT_NE(form, nullptr);
+        QTest::keyClicks(form->focusWidget(), QString::fromLatin1(c.lastName));
+        QTest::keyClick(form->focusWidget(), Qt::Key_Tab);
+        QTest::keyClicks(form->focusWidget(), QStringLiteral("Zoe"));
+        auto* save = form->findChild<QPushButton*>(QStringLiteral("students.form.save"));
+        auto* code = form->findChild<QLineEdit*>(QStringLiteral("students.form.code"));
+        ASSERT_TRUE(waitUntil([&]() { return !code->text().isEmpty() && save->isEnabled(); }));
+        QTest::mouseClick(save, Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&]() { return m_store->students().size() == 31 + made; }));
+        ++made;
+        ASSERT_TRUE(waitUntil([&]() { return m_view->selection().size() == 1; }));
+        const QString id = *m_view->selection().begin();
+        EXPECT_EQ(m_view->model().searchText().isEmpty(), c.cleared);
+        EXPECT_EQ(cleared.count(), c.cleared ? 1 : 0);
+        const int row = m_view->model().rowOf(id);
+        ASSERT_GE(row, 0);
+        QApplication::processEvents();
+        EXPECT_TRUE(list->viewport()->rect().contains(list->visualRect(m_view->model().index(row))));
+        EXPECT_TRUE(waitUntil([&]() { return m_view->form() == nullptr || !m_view->form()->isVisible(); }));
+    }
+}

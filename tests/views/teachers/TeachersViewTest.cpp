@@ -10,9 +10,12 @@
 #include <QComboBox>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
 #include <QMenu>
 #include <QPointer>
+#include <QPushButton>
+#include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QTabBar>
 #include <QTabWidget>
@@ -151,6 +154,59 @@ TEST_F(TeachersViewTest, TheLastRowScrollsAboveTheAddButton)
     list->scrollToTop();
     QApplication::processEvents();
     EXPECT_EQ(list->visualRect(view.model()->index(0, 0)).top(), 0);
+}
+
+// A teacher created from the list is selected and in view, also under a search: one
+// that finds it stays, one that hides it is emptied and the window is told.
+TEST_F(TeachersViewTest, ANewTeacherIsSelectedAndShownWhateverTheSearch)
+{
+    for (int i = 0; i < 20; ++i) {
+        addTeacher(QStringLiteral("Prénom%1").arg(i), QStringLiteral("Nom%1").arg(i, 2, 10, QLatin1Char('0')));
+    }
+    load();
+    TeachersView view(*m_store, *m_access, m_settings);
+    view.resize(360, 400);
+    view.show();
+    ASSERT_TRUE(TestSupport::waitUntil([&]() { return !m_store->isLoading() && view.model()->rowCount() == 20; }));
+    const struct
+    {
+        const char* search;
+        const char* lastName;
+        bool cleared;
+    } cases[] = { { "Zed", "Zed", false }, { "Nom1", "Zola", true } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.search);
+        view.setSearchText(QString::fromLatin1(c.search));
+        QSignalSpy cleared(&view, &TeachersView::searchCleared);
+        QSignalSpy selected(&view, &TeachersView::selectionChanged);
+        view.requestCreate();
+        QPointer<TeacherFormView> form = view.findChild<TeacherFormView*>();
+        ASSERT_TRUE(form);
+        find<QLineEdit>(*form, QStringLiteral("teachers.form.first-name"))->setText(QStringLiteral("Zoé"));
+        find<QLineEdit>(*form, QStringLiteral("teachers.form.last-name"))->setText(QString::fromLatin1(c.lastName));
+        find<QPushButton>(*form, QStringLiteral("teachers.form.save"))->click();
+        ASSERT_TRUE(TestSupport::waitUntil([&]() { return form.isNull() || !form->isVisible(); }));
+        ASSERT_EQ(view.selection().size(), 1);
+        const QString id = view.selection().first();
+        std::optional<Teacher> made;
+        for (const Teacher& t : m_store->allTeachers()) {
+            if (t.id == id) {
+                made = t;
+            }
+        }
+        ASSERT_TRUE(made);
+        EXPECT_EQ(made->lastName, QString::fromLatin1(c.lastName));
+        ASSERT_FALSE(selected.isEmpty());
+        EXPECT_EQ(selected.last().at(0).toStringList(), QStringList { id });
+        EXPECT_EQ(cleared.count(), c.cleared ? 1 : 0);
+        EXPECT_EQ(view.model()->rowCount() > 1, c.cleared);
+        QListView* list = view.listView();
+        const QModelIndex shown = list->selectionModel()->selectedRows().value(0);
+        ASSERT_TRUE(shown.isValid());
+        QApplication::processEvents();
+        EXPECT_TRUE(list->viewport()->rect().contains(list->visualRect(shown)));
+        delete form.data();
+    }
 }
 
 TEST_F(TeachersViewTest, FailedDeletionShowsTheStoreRefusal)
