@@ -101,7 +101,7 @@ TEST_F(QuickActionFocusTest, EachCreateFormGivesTheFirstKeyToItsFirstField)
         { "quillbrookCreateCourse", "courses.form.name" },
         { "quillbrookCreateTeachingUnit", "units.form.code" },
         { "quillbrookCreateEvaluation", "grades.form.course" },
-        { "quillbrookCreateJury", "juries.form.year" },
+        { "quillbrookCreateJury", "juries.form.name" },
         { "quillbrookCreateAttendance", "attendance.form.course" },
         { "quillbrookCreateReport", "reports.builder.name" },
     };

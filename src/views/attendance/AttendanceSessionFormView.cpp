@@ -25,6 +25,7 @@
 #include "views/style/Colours.h"
 #include "views/widgets/DateField.h"
 #include "views/widgets/FailureAlert.h"
+#include "views/widgets/FocusOnOpening.h"
 #include "views/widgets/PickerTypeAhead.h"
 #include "views/widgets/TestId.h"
 
@@ -80,7 +81,7 @@ AttendanceSessionFormView::AttendanceSessionFormView(
     auto* form = new QFormLayout;
     m_course = TestId::set(new QComboBox(this), QStringLiteral("attendance.form.course"));
     PickerTypeAhead::install(m_course);
-    m_course->setFocus(); // the form opens with the keyboard in its first field
+    FocusOnOpening::give(m_course); // the keyboard in its first field, its ring drawn at once
     form->addRow(QStringLiteral("Cours"), m_course);
     m_date = TestId::set(new DateField(this), QStringLiteral("attendance.form.date"));
     m_date->setCalendarPopup(true);

@@ -35,7 +35,9 @@
 #include "views/widgets/ClickableCursor.h"
 #include "views/widgets/DateField.h"
 #include "views/widgets/FailureAlert.h"
+#include "views/widgets/FocusOnOpening.h"
 #include "views/widgets/PickerTypeAhead.h"
+#include "views/widgets/TabOrder.h"
 #include "views/widgets/TestId.h"
 
 namespace {
@@ -210,6 +212,8 @@ EvaluationFormView::EvaluationFormView(const std::optional<Evaluation>& evaluati
         new QPushButton(Icons::icon(QStringLiteral("plus.circle")), QStringLiteral("Ajouter un critère"), criteria),
         QStringLiteral("grades.form.criterion-add"));
     ClickableCursor::plainClickable(m_addCriterion);
+    // Return stays the form's (it creates); Space presses the focused button.
+    m_addCriterion->setAutoDefault(false);
     criteriaColumn->addWidget(m_addCriterion, 0, Qt::AlignLeft);
     auto* totalRow = new QHBoxLayout();
     auto* totalLabel = new QLabel(QStringLiteral("Note max totale"), criteria);
@@ -225,6 +229,7 @@ EvaluationFormView::EvaluationFormView(const std::optional<Evaluation>& evaluati
     column->addWidget(criteria);
     column->addStretch(1);
     m_scroll->setWidget(content);
+    content->installEventFilter(this);
     outer->addWidget(m_scroll, 1);
 
     // "Annuler" then the action, on every platform, as the other forms lay them out.
@@ -301,25 +306,35 @@ EvaluationFormView::EvaluationFormView(const std::optional<Evaluation>& evaluati
         m_draft.criterionDrafts.append(CriterionDraft::blank());
         buildCriteriaRows();
         refresh();
+        // The keyboard goes to the new row's name, once the row is shown (on the next
+        // turn of the loop).
+        if (QWidget* row = m_criteriaRows->itemAt(m_criteriaRows->count() - 1)->widget()) {
+            if (auto* name = row->findChild<QLineEdit*>()) {
+                QTimer::singleShot(0, name, [name]() { name->setFocus(Qt::OtherFocusReason); });
+            }
+        }
     });
     buildCriteriaRows();
     onModeOrTypeChanged();
     growToContent();
-    m_course->setFocus(); // the form opens with the keyboard in its first field, once placed in it
+    // The keyboard in its first field, once placed in it, its ring drawn at once.
+    FocusOnOpening::give(m_course);
+}
+
+bool EvaluationFormView::eventFilter(QObject* watched, QEvent* event)
+{
+    // Rows made or removed in a shown form are laid out on a later turn of the loop:
+    // the form is measured again whenever its fields are.
+    if (m_scroll && watched == m_scroll->widget() && event->type() == QEvent::LayoutRequest) {
+        growToContent();
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void EvaluationFormView::growToContent()
 {
     if (!m_scroll || !m_buttons || !m_scroll->widget()) {
         return;
-    }
-    // Rows added to a shown form are shown on the next turn of the loop: measure then too.
-    if (isVisible() && !m_growQueued) {
-        m_growQueued = true;
-        QTimer::singleShot(0, this, [this]() {
-            m_growQueued = false;
-            growToContent();
-        });
     }
     QWidget* content = m_scroll->widget();
     const QMargins margins = layout()->contentsMargins();
@@ -330,8 +345,13 @@ void EvaluationFormView::growToContent()
     if (shown) {
         wanted = wanted.boundedTo(shown->availableGeometry().size());
     }
-    // It grows with its content, never below its least size; it does not shrink by itself.
-    const QSize size = wanted.expandedTo(minimumSize()).expandedTo(isVisible() ? this->size() : QSize());
+    // It grows with its content, never below its least size; after a removal it gives
+    // back the height the rest no longer needs, keeping its width.
+    QSize kept = isVisible() ? this->size() : QSize();
+    if (std::exchange(m_shrinkQueued, false)) {
+        kept.setHeight(0);
+    }
+    const QSize size = wanted.expandedTo(minimumSize()).expandedTo(kept);
     if (size != this->size()) {
         resize(size);
     }
@@ -396,6 +416,7 @@ void EvaluationFormView::buildCriteriaRows()
         }
         delete item;
     }
+    QList<QWidget*> rows;
     for (const CriterionDraft& criterion : m_draft.criterionDrafts) {
         const QString id = criterion.id;
         auto* row = new QWidget(m_criteria);
@@ -416,8 +437,10 @@ void EvaluationFormView::buildCriteriaRows()
         remove->setIcon(Icons::drawn(
             QStringLiteral("minus.circle.fill"), Colours::withOpacity(Colours::named(Colours::Named::Red), 0.7)));
         ClickableCursor::plainClickable(remove);
+        remove->setAutoDefault(false);
         line->addWidget(remove);
         m_criteriaRows->addWidget(row);
+        rows.append(row);
 
         const auto find = [this, id]() {
             return std::find_if(m_draft.criterionDrafts.begin(), m_draft.criterionDrafts.end(), [&id](const auto& c) {
@@ -442,24 +465,35 @@ void EvaluationFormView::buildCriteriaRows()
                 m_draft.criterionDrafts.cend(),
                 [&id](const CriterionDraft& c) { return c.id == id; });
             const qsizetype place = at - m_draft.criterionDrafts.cbegin();
+            if (place >= m_criteriaRows->count()) {
+                return;
+            }
             m_draft.criterionDrafts.removeIf([&id](const CriterionDraft& c) { return c.id == id; });
-            buildCriteriaRows();
+            // Only this row goes (the rows are in the criteria's order): the others keep
+            // their fields, and the form gives back the row's room once laid out again.
+            QLayoutItem* item = m_criteriaRows->takeAt(static_cast<int>(place));
+            if (QWidget* row = item->widget()) {
+                row->hide();
+                row->deleteLater();
+            }
+            delete item;
+            m_shrinkQueued = true;
             refresh();
             // The keyboard goes on to the row that took the removed one's place, else to
             // the button that adds one.
             QWidget* next = m_addCriterion;
             if (place < m_criteriaRows->count()) {
-                // The rebuilt row (the old ones are only waiting for their deletion).
-                if (QWidget* row = m_criteriaRows->itemAt(static_cast<int>(place))->widget()) {
-                    if (auto* name = row->findChild<QLineEdit*>()) {
+                if (QWidget* taking = m_criteriaRows->itemAt(static_cast<int>(place))->widget()) {
+                    if (auto* name = taking->findChild<QLineEdit*>()) {
                         next = name;
                     }
                 }
             }
-            // Once the rebuilt rows are shown (they are shown on the next turn of the loop).
-            QTimer::singleShot(0, next, [next]() { next->setFocus(Qt::OtherFocusReason); });
+            next->setFocus(Qt::OtherFocusReason);
         });
     }
+    // Rows made after the buttons: Tab reaches them where they are read, before "Ajouter un critère".
+    TabOrder::placeBefore(m_addCriterion, rows);
     growToContent();
 }
 

@@ -87,6 +87,9 @@ public:
 Q_SIGNALS:
     void submitted();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     // Whether the chosen course is among them; one shown before stays listed when not.
     bool fillCourses(const QList<CourseGroup>& courses);
@@ -95,7 +98,8 @@ private:
     void refresh();
     // What the number fields shown hold that does not read as a number, one text each.
     QStringList unreadNumbers() const;
-    // Grows the form to what its fields need, up to the screen (they scroll beyond).
+    // Grows the form to what its fields need, up to the screen (they scroll beyond);
+    // run again each time the fields are laid out.
     void growToContent();
 
     std::optional<Evaluation> m_evaluation;
@@ -126,5 +130,5 @@ private:
     QPushButton* m_save;
     QScrollArea* m_scroll = nullptr;
     QWidget* m_buttons = nullptr;
-    bool m_growQueued = false;
+    bool m_shrinkQueued = false; // a criterion was removed: the next fit gives its room back
 };

@@ -76,13 +76,15 @@ JurySessionFormView::JurySessionFormView(
         const bool active = years.activeYearId == year.id;
         m_year->addItem(active ? year.label + QStringLiteral(" (active)") : year.label, year.id);
     }
-    m_year->setFocus(); // the form opens with the keyboard in its first field
     fields->addRow(QStringLiteral("Année"), m_year);
     m_period = TestId::set(new QComboBox(this), QStringLiteral("juries.form.period"));
     fields->addRow(QStringLiteral("Quadrimestre"), m_period);
     m_name = TestId::set(new QLineEdit(this), QStringLiteral("juries.form.name"));
     m_name->setPlaceholderText(QStringLiteral("Ex : Jury Q1 — BAC 2"));
     fields->addRow(QStringLiteral("Nom du jury"), m_name);
+    // The form opens with the keyboard in the jury's name, what is typed first; the year
+    // above it starts on the year on screen.
+    m_name->setFocus();
     m_type = TestId::set(new QComboBox(this), QStringLiteral("juries.form.type"));
     m_type->addItem(label(JuryType::MidYear), int(JuryType::MidYear));
     m_type->addItem(label(JuryType::EndYear), int(JuryType::EndYear));

@@ -11,6 +11,7 @@
 #include <QScopeGuard>
 #include <QTest>
 
+#include "support/FocusShown.h"
 #include "views/attendance/AttendanceSessionFormView.h"
 #include "views/attendance/AttendanceViewsFixture.h"
 #include "views/widgets/FailureAlert.h"
@@ -222,4 +223,17 @@ TEST_F(SessionFormTest, TypingTheStartOfANameOrCodeChoosesTheCourse)
             << typed.toStdString();
     }
     EXPECT_TRUE(find<QPushButton>("attendance.form.save")->isEnabled());
+}
+
+// The sheet opens with the keyboard in its course picker, its ring drawn at once, in
+// both themes.
+TEST_F(SessionFormTest, TheFirstFieldShowsItsFocusOnOpening)
+{
+    AttendanceSessionFormView* form = open();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
+    QApplication::setActiveWindow(form);
+    ASSERT_TRUE(waitUntil([&]() { return form->isActiveWindow(); }));
+    auto* course = find<QComboBox>("attendance.form.course");
+    EXPECT_EQ(QApplication::focusWidget(), course);
+    EXPECT_TRUE(FocusShown::ringDrawnInBothThemes(course, find<QWidget>("attendance.form.date")));
 }

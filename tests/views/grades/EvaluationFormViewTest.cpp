@@ -13,6 +13,7 @@
 #include "platform/Settings.h"
 #include "platform/SettingsKeys.h"
 #include "services/preferences/PreferenceKeys.h"
+#include "support/FocusShown.h"
 #include "support/TestSupport.h"
 #include "views/grades/EvaluationFormView.h"
 #include "views/grades/GradesScreensFixture.h"
@@ -369,4 +370,89 @@ TEST_F(EvaluationFormViewTest, TheFormGrowsWithItsCriteriaAndScrollsBeyondTheScr
     EXPECT_TRUE(waitUntil([&]() { return QApplication::focusWidget() == shownName(rows[2].id); }));
     find<QPushButton>(*form, "grades.form.criterion-remove." + rows.last().id)->click();
     EXPECT_TRUE(waitUntil([&]() { return QApplication::focusWidget() == add; }));
+}
+
+// A criteria form done from the keyboard: Space on "Ajouter un critère" adds a row and
+// gives its name the keyboard, Tab goes through the fields as they are read, Return
+// creates the evaluation even from the add button, and a removal gives the room back.
+TEST_F(EvaluationFormViewTest, TheKeyboardFinishesACriteriaForm)
+{
+    QPointer<EvaluationFormView> form = open(std::nullopt);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
+    choose(find<QComboBox>(*form, "grades.form.course"), m_course);
+    find<QLineEdit>(*form, "grades.form.name")->setText("Exposé");
+    choose(find<QComboBox>(*form, "grades.form.mode"), int(EvaluationMode::Multi));
+    auto* add = find<QPushButton>(*form, "grades.form.criterion-add");
+    const int oneRowLess = form->height();
+    add->setFocus();
+    QTest::keyClick(add, Qt::Key_Space);
+    ASSERT_EQ(form->draft().criterionDrafts.size(), 1);
+    const QString id = form->draft().criterionDrafts.first().id;
+    ASSERT_TRUE(waitUntil([&]() {
+        return QApplication::focusWidget()
+            && QApplication::focusWidget()->objectName() == "grades.form.criterion-name." + id;
+    }));
+    QTest::keyClicks(QApplication::focusWidget(), "Oral");
+    EXPECT_EQ(form->draft().criterionDrafts.first().name, "Oral");
+
+    // The Tab chain from the first field, once round.
+    QStringList chain;
+    find<QComboBox>(*form, "grades.form.course")->setFocus();
+    for (int i = 0; i < 20 && QApplication::focusWidget(); ++i) {
+        const QString name = QApplication::focusWidget()->objectName();
+        if (chain.contains(name)) {
+            break;
+        }
+        chain.append(name);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    const QStringList reading = { "grades.form.course",
+        "grades.form.name",
+        "grades.form.description",
+        "grades.form.criterion-name." + id,
+        "grades.form.criterion-max." + id,
+        "grades.form.criterion-add",
+        "grades.form.cancel",
+        "grades.form.save" };
+    qsizetype previous = -1;
+    for (const QString& name : reading) {
+        const qsizetype at = chain.indexOf(name);
+        EXPECT_GT(at, previous) << name.toStdString() << " in " << chain.join(", ").toStdString();
+        previous = std::max(previous, at);
+    }
+
+    // A removal gives back the room of the row.
+    for (int i = 0; i < 3; ++i) {
+        QTest::keyClick(add, Qt::Key_Space);
+    }
+    ASSERT_TRUE(waitUntil([&]() { return form->height() > oneRowLess; }));
+    while (form->draft().criterionDrafts.size() > 1) {
+        find<QPushButton>(*form, "grades.form.criterion-remove." + form->draft().criterionDrafts.last().id)->click();
+        QApplication::processEvents();
+    }
+    find<QPushButton>(*form, "grades.form.criterion-remove." + id)->click();
+    EXPECT_TRUE(waitUntil([&]() { return form->height() <= oneRowLess; })) << form->height() << " " << oneRowLess;
+    QTest::keyClick(add, Qt::Key_Space);
+    const QString kept = form->draft().criterionDrafts.first().id;
+    find<QLineEdit>(*form, "grades.form.criterion-name." + kept)->setText("Oral");
+
+    // Return on the add button creates; it adds nothing.
+    add->setFocus();
+    QTest::keyClick(add, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&]() { return form.isNull() || !form->isVisible(); }));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM evaluations WHERE name = 'Exposé' AND mode = 'multi'"), 1);
+    EXPECT_EQ(strings("SELECT name FROM evaluation_criteria"), QStringList { QStringLiteral("Oral") });
+}
+
+// The form opens with the keyboard in its first field, its ring drawn at once, in
+// both themes.
+TEST_F(EvaluationFormViewTest, TheFirstFieldShowsItsFocusOnOpening)
+{
+    EvaluationFormView* form = open(std::nullopt);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
+    QApplication::setActiveWindow(form);
+    ASSERT_TRUE(waitUntil([&]() { return form->isActiveWindow(); }));
+    auto* course = find<QComboBox>(*form, "grades.form.course");
+    EXPECT_EQ(QApplication::focusWidget(), course);
+    EXPECT_TRUE(FocusShown::ringDrawnInBothThemes(course, find<QLineEdit>(*form, "grades.form.name")));
 }

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTest>
 
 #include "views/grades/JurySessionFormView.h"
 
@@ -160,4 +161,17 @@ TEST_F(JurySessionFormViewTest, CancelStandsBeforeTheAction)
     EXPECT_LT(cancel->mapTo(&form, QPoint()).x(), save->mapTo(&form, QPoint()).x());
     EXPECT_TRUE(save->isDefault());
     EXPECT_FALSE(cancel->isDefault());
+}
+
+// What is typed first on opening goes into the jury's name.
+TEST_F(JurySessionFormViewTest, TypingFirstFillsTheJurysName)
+{
+    JurySessionFormView form(std::nullopt, m_years, periods());
+    form.show();
+    QApplication::setActiveWindow(&form);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    ASSERT_TRUE(QApplication::focusWidget());
+    QTest::keyClicks(QApplication::focusWidget(), "Jury Q1");
+    EXPECT_EQ(child<QLineEdit>(form, "juries.form.name")->text(), QStringLiteral("Jury Q1"));
+    EXPECT_EQ(child<QComboBox>(form, "juries.form.year")->currentData().toString(), "y1") << "the year keeps its place";
 }
