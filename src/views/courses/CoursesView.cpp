@@ -25,6 +25,7 @@
 #include "views/lists/CollapsibleGroupHeader.h"
 #include "views/lists/ExpandedGroups.h"
 #include "views/lists/GroupedListKeys.h"
+#include "views/lists/ListWithRoomBelow.h"
 #include "views/lists/RevealSelection.h"
 #include "views/style/Colours.h"
 #include "views/widgets/EmptyState.h"
@@ -69,7 +70,7 @@ CoursesView::CoursesView(
     m_emptyHolder->layout()->setContentsMargins(0, 0, 0, 0);
     m_stack->addWidget(m_emptyHolder);
 
-    m_list = TestId::set(new QListView(m_stack), QStringLiteral("courses.list.view"));
+    m_list = TestId::set(new ListWithRoomBelow(m_stack), QStringLiteral("courses.list.view"));
     m_model = new CourseListModel(this);
     m_list->setModel(m_model);
     m_list->setItemDelegate(new CourseRowDelegate(store.settings(), m_list));
@@ -447,4 +448,6 @@ void CoursesView::placeFab()
     m_fab->resize(hint);
     m_fab->move(width() - hint.width(), height() - hint.height());
     m_fab->raise();
+    // The last rows can scroll above the button.
+    m_list->setRoomBelow(m_fab->isHidden() ? 0 : hint.height());
 }

@@ -19,7 +19,7 @@ class CoursesControlBar;
 class EmptyState;
 class FloatingActionButton;
 class QDialog;
-class QListView;
+class ListWithRoomBelow;
 class QMenu;
 class QStackedWidget;
 
@@ -95,7 +95,7 @@ private:
     QStackedWidget* m_stack;
     QWidget* m_loading;
     QWidget* m_emptyHolder;
-    QListView* m_list;
+    ListWithRoomBelow* m_list;
     EmptyState* m_noResults;
     CourseListModel* m_model;
     FloatingActionButton* m_fab;

@@ -26,6 +26,7 @@
 #include "views/lists/FilterChip.h"
 #include "views/lists/FiltersButton.h"
 #include "views/lists/GroupedListKeys.h"
+#include "views/lists/ListWithRoomBelow.h"
 #include "views/style/Colours.h"
 #include "views/style/Icons.h"
 #include "views/widgets/EmptyState.h"
@@ -126,7 +127,7 @@ TeachingUnitsView::TeachingUnitsView(CoursesViewModel& store, QWidget* parent)
     m_emptyHolder = new QWidget(m_stack);
     (new QVBoxLayout(m_emptyHolder))->setContentsMargins(0, 0, 0, 0);
     m_stack->addWidget(m_emptyHolder);
-    m_list = TestId::set(new QListView(m_stack), QStringLiteral("units.list.view"));
+    m_list = TestId::set(new ListWithRoomBelow(m_stack), QStringLiteral("units.list.view"));
     m_model = new TeachingUnitListModel(this);
     m_list->setModel(m_model);
     m_list->setItemDelegate(new TeachingUnitRowDelegate(m_list));
@@ -527,4 +528,6 @@ void TeachingUnitsView::placeFab()
     m_fab->resize(hint);
     m_fab->move(width() - hint.width(), height() - hint.height());
     m_fab->raise();
+    // The last rows can scroll above the button.
+    m_list->setRoomBelow(m_fab->isHidden() ? 0 : hint.height());
 }

@@ -15,7 +15,7 @@ class FailureAlert;
 class FiltersButton;
 class FloatingActionButton;
 class QLineEdit;
-class QListView;
+class ListWithRoomBelow;
 class QStackedWidget;
 class Settings;
 class TeachingUnitListModel;
@@ -72,7 +72,7 @@ private:
     FiltersButton* m_filters;
     QStackedWidget* m_stack;
     QWidget* m_emptyHolder;
-    QListView* m_list;
+    ListWithRoomBelow* m_list;
     EmptyState* m_noResults;
     TeachingUnitListModel* m_model;
     FloatingActionButton* m_fab;

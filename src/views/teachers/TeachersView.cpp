@@ -17,6 +17,7 @@
 #include "services/access/EditAccess.h"
 #include "services/teachers/TeachersViewModel.h"
 #include "views/lists/ListDoubleClick.h"
+#include "views/lists/ListWithRoomBelow.h"
 #include "views/lists/RevealSelection.h"
 #include "views/style/Colours.h"
 #include "views/style/Icons.h"
@@ -33,42 +34,6 @@
 namespace {
 
 const QString showInactiveKey = QStringLiteral("filter.teachers.showInactive");
-
-// A list that fills its frame and keeps room under its last row for the floating
-// button over its end: the room is scrolled to as the rows are, so the last row can
-// rise above the button, and the list's own colour reaches the frame's edge.
-class ListWithRoomBelow : public QListView
-{
-public:
-    explicit ListWithRoomBelow(QWidget* parent)
-        : QListView(parent)
-    {
-        setBackgroundRole(QPalette::Base);
-        setAutoFillBackground(true);
-        setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    }
-
-    void setRoomBelow(int room)
-    {
-        if (m_room != room) {
-            m_room = room;
-            updateGeometries();
-        }
-    }
-
-protected:
-    void updateGeometries() override
-    {
-        QListView::updateGeometries();
-        if (m_room > 0 && model() && model()->rowCount() > 0) {
-            QScrollBar* bar = verticalScrollBar();
-            bar->setRange(0, std::max(0, contentsSize().height() + m_room - viewport()->height()));
-        }
-    }
-
-private:
-    int m_room = 0;
-};
 
 } // namespace
 
@@ -103,7 +68,11 @@ TeachersView::TeachersView(TeachersViewModel& store, EditAccess& access, Setting
     auto* listHolder = new QWidget(m_listPage);
     auto* holder = new QStackedLayout(listHolder);
     holder->setStackingMode(QStackedLayout::StackAll);
-    m_list = new ListWithRoomBelow(listHolder);
+    auto* list = new ListWithRoomBelow(listHolder);
+    // The list's own colour reaches the frame's edge, under the room below its rows too.
+    list->setBackgroundRole(QPalette::Base);
+    list->setAutoFillBackground(true);
+    m_list = list;
     m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
     m_list->setMouseTracking(true);

@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTest>
 #include <QToolButton>
@@ -450,4 +451,51 @@ TEST_F(CoursesViewsTest, CourseFormSavesTheCourseWithItsTeamAndKeepsItsValuesOnF
     ASSERT_TRUE(waitUntil([&]() { return sheet.result() == QDialog::Accepted; }));
     EXPECT_EQ(m_vm->teacherNamesByCourseId().size(), 1);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM course_teachers")), 1);
+}
+
+// Scrolled to its end, each list shows its last row above the floating add button,
+// none of its text under it.
+TEST_F(CoursesViewsTest, TheLastRowsScrollAboveTheAddButton)
+{
+    QString course;
+    QString unit;
+    for (int i = 0; i < 24; ++i) {
+        const QString code = QStringLiteral("11UE%1").arg(i, 2, 10, QLatin1Char('0'));
+        unit = addUnit(code, QStringLiteral("BAC1"));
+        course = addCourse(QStringLiteral("Cours %1").arg(i, 2, 10, QLatin1Char('0')), code, unit, m_q1);
+    }
+    load();
+    CoursesView courses(*m_vm);
+    courses.select({ course }); // opens its level
+    TeachingUnitsView units(*m_vm);
+    units.setSelectedUnitId(unit);
+    const struct
+    {
+        QWidget* view;
+        const char* list;
+        const char* add;
+    } lists[] = { { &courses, "courses.list.view", "courses.list.add" }, { &units, "units.list.view", "units.list.add" } };
+    for (const auto& c : lists) {
+        SCOPED_TRACE(c.list);
+        c.view->resize(360, 400);
+        c.view->show();
+        auto* list = find<QListView>(*c.view, c.list);
+        QWidget* add = find<QWidget>(*c.view, c.add);
+        ASSERT_TRUE(list && add);
+        ASSERT_TRUE(waitUntil([&]() { return add->isVisible() && list->model()->rowCount() > 20; }))
+            << add->isVisible() << " " << list->model()->rowCount();
+        list->scrollToBottom();
+        list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+        QApplication::processEvents();
+        const QModelIndex last = list->model()->index(list->model()->rowCount() - 1, 0);
+        const QRect rect(list->viewport()->mapTo(c.view, list->visualRect(last).topLeft()), list->visualRect(last).size());
+        ASSERT_TRUE(rect.isValid());
+        EXPECT_LE(rect.bottom(), list->viewport()->mapTo(c.view, QPoint(0, list->viewport()->height())).y());
+        EXPECT_FALSE(rect.intersects(add->geometry())) << rect.bottom() << " " << add->geometry().top();
+        // Back at the top, the first row is where it was.
+        list->scrollToTop();
+        QApplication::processEvents();
+        EXPECT_EQ(list->visualRect(list->model()->index(0, 0)).top(), 0);
+        c.view->hide();
+    }
 }
