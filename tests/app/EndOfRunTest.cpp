@@ -351,6 +351,35 @@ TEST_F(EndOfRunBackupTest, AHangingBackupCanBeStoppedAndLeavesNothingHalfWritten
     }
 }
 
+// A logout while the question is on screen does not wait for the answer: the run ends
+// at once, the question goes with the windows, and an answer given after counts not.
+TEST(EndOfRunFormTest, ASignalDoesNotWaitForTheAnswer)
+{
+    FormChanges changes;
+    changes.watchApplication();
+    QWidget window;
+    window.show();
+    auto* form = new QDialog(&window);
+    form->setWindowModality(Qt::WindowModal);
+    auto* name = new QLineEdit(form);
+    form->open();
+    QTest::keyClicks(name, QStringLiteral("Lea"));
+    int ends = 0;
+    EndOfRun::Hooks hooks;
+    hooks.endLoop = [&ends]() { ++ends; };
+    EndOfRun end(hooks);
+    end.addQuestion(QuitQuestions::unsavedForms(changes));
+    end.request(EndOfRun::Way::user);
+    const QPointer<QMessageBox> box = MessageBoxes::current(form);
+    ASSERT_TRUE(box);
+    end.request(EndOfRun::Way::signal);
+    EXPECT_EQ(ends, 1);
+    EXPECT_TRUE(box.isNull() || !box->isVisible());
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_FALSE(end.isAsking());
+    delete form;
+}
+
 // An import under way is waited for too, saying so, and may be stopped the same ways;
 // the run ends once its write has ended (rolled back when stopped).
 TEST(EndOfRunImportTest, AnImportIsWaitedForAndCanBeStopped)
