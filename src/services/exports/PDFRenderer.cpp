@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 
 #include <QBuffer>
 #include <QDate>
@@ -107,7 +108,9 @@ QSizeF pageSize(const PdfSetup& setup, bool landscape)
     return landscape ? QSizeF(paper.height(), paper.width()) : paper;
 }
 
-// Measures on a PDF device of 72 dots per inch, so that one unit is one point.
+// Measures on a PDF device of 72 dots per inch, so that one unit is one point. The
+// metrics of each font are made once: a table of thousands of rows measures every cell
+// with the same two or three fonts.
 class Measure
 {
 public:
@@ -116,25 +119,39 @@ public:
     {
     }
 
-    double width(const QString& text, const QFont& font) const
-    {
-        return QFontMetricsF(font, m_device).horizontalAdvance(text);
-    }
+    double width(const QString& text, const QFont& font) const { return metrics(font).horizontalAdvance(text); }
 
     double wrappedHeight(const QString& text, const QFont& font, double width) const
     {
-        const QRectF bounds = QFontMetricsF(font, m_device)
-                                  .boundingRect(QRectF(0, 0, width, 1e6), Qt::TextWordWrap | Qt::AlignLeft, text);
+        const QRectF bounds
+            = metrics(font).boundingRect(QRectF(0, 0, width, 1e6), Qt::TextWordWrap | Qt::AlignLeft, text);
         return std::ceil(bounds.height());
     }
 
     QString elided(const QString& text, const QFont& font, double width) const
     {
-        return QFontMetricsF(font, m_device).elidedText(text, Qt::ElideRight, std::max(0.0, width));
+        return metrics(font).elidedText(text, Qt::ElideRight, std::max(0.0, width));
+    }
+    // The same for a text already measured `textWidth` wide: as it is when it fits.
+    QString elided(const QString& text, const QFont& font, double width, double textWidth) const
+    {
+        return textWidth <= width ? text : elided(text, font, width);
     }
 
 private:
+    const QFontMetricsF& metrics(const QFont& font) const
+    {
+        for (const auto& [known, metrics] : m_metrics) {
+            if (known == font) {
+                return metrics;
+            }
+        }
+        m_metrics.emplace_back(font, QFontMetricsF(font, m_device));
+        return m_metrics.back().second;
+    }
+
     QPaintDevice* m_device;
+    mutable std::deque<std::pair<QFont, QFontMetricsF>> m_metrics;
 };
 
 // Every column's header in one bold size: the smallest that fits each header's
@@ -435,7 +452,7 @@ void drawSectionPage(QPainter& painter,
                 const double textWidth = measure.width(cell, g.body);
                 const double at
                     = column.centered ? left + (column.width - std::min(available, textWidth)) / 2 : left + 5;
-                painter.drawText(QPointF(at, rowTop + 15), measure.elided(cell, g.body, available));
+                painter.drawText(QPointF(at, rowTop + 15), measure.elided(cell, g.body, available, textWidth));
             } else if (!cell.isEmpty()) {
                 const QRectF frame(left + 5, rowTop + 5, column.width - 10, h - 10);
                 painter.save();
