@@ -6,7 +6,8 @@
 // plain SQL in one transaction (JoinPlainWrites).
 // Goals: planning at most 2 times its reference; the sheet's read under 10 s at 1x;
 // applying at most 1.2 times its reference. The sheet's read and the apply run at 1x,
-// and also at the scales listed in QB_BENCH_SCALES ("1,2"), one school held at a time.
+// and also at the scales listed in QB_BENCH_SCALES ("1,2"), one school held at a time;
+// make bench-quick (QB_BENCH_QUICK=1) runs them all on a twentieth of the school.
 //
 // The apply's reference, the forms tried (1x, one run each beside the join):
 // - one statement text built per row, run through the connection's statement cache,
@@ -96,6 +97,13 @@ JoinSnapshot wholeSnapshotOf(const QString& path)
     return out;
 }
 
+// The quick run (make bench-quick) joins a twentieth of the school: the same shape of
+// snapshot and the same steps, in seconds rather than minutes.
+double baseScale()
+{
+    return qEnvironmentVariableIntValue("QB_BENCH_QUICK") == 1 ? 0.05 : 1.0;
+}
+
 struct Bench
 {
     QTemporaryDir dir;
@@ -103,7 +111,7 @@ struct Bench
     QString reply; // the server's full reply, as downloaded
     qint64 snapshotRows = 0;
 
-    explicit Bench(double scale = 1.0)
+    explicit Bench(double scale = baseScale())
         : source(LargeSchool::largeFile({ scale }))
         , reply(dir.filePath(QStringLiteral("reply.json")))
     {
