@@ -1,5 +1,7 @@
 #include "views/grades/EvaluationCommentsSection.h"
 
+#include <QFrame>
+
 #include "services/core/LoadGuard.h"
 #include "services/grades/GradesViewModel.h"
 #include "views/grades/EvaluationSheetFacts.h"
@@ -38,6 +40,17 @@ EvaluationCommentsSection::EvaluationCommentsSection(const EvaluationSheetParts&
     : QObject(parent)
     , m_parts(parts)
 {
+}
+
+void EvaluationCommentsSection::closePopovers()
+{
+    for (const auto* bubbles : { &m_studentBubbles, &m_groupBubbles }) {
+        for (const QPointer<GradeCommentBubble>& bubble : *bubbles) {
+            if (bubble && bubble->popover() && bubble->popover()->isVisible()) {
+                bubble->popover()->hide();
+            }
+        }
+    }
 }
 
 GradeCommentBubble* EvaluationCommentsSection::makeStudentBubble(const QString& studentId)

@@ -39,6 +39,9 @@ public:
     void refreshBubbles();
     // The grid is made again: its bubbles go with it.
     void forgetBubbles();
+    // The sheet goes: an open bubble closes (a typed comment is kept, as on any
+    // dismissal) while the sheet's state is still there to follow it.
+    void closePopovers();
     // Another evaluation is shown.
     void reset();
 

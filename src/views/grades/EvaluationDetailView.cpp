@@ -68,6 +68,7 @@ EvaluationDetailView::EvaluationDetailView(
 EvaluationDetailView::~EvaluationDetailView()
 {
     qApp->removeEventFilter(this);
+    m_comments->closePopovers();
     commitPending();
 }
 

@@ -7,6 +7,7 @@
 #include "models/grades/GroupGrade.h"
 #include "models/grades/ScoreEntry.h"
 #include "models/grades/ScoreText.h"
+#include "views/grades/GradeGridModel.h"
 
 namespace EvaluationSheetRules {
 
@@ -465,6 +466,10 @@ int criterionColumnWidth(const QList<EvaluationCriterion>& criteria, const std::
         int need = std::min(whole / 2 + 8, whole);
         for (const QString& word : criterion.name.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
             need = std::max(need, advance(word));
+        }
+        // The lines of the title as the header writes them (a short name stays on one).
+        for (const QString& line : GradeGridModel::criterionTitle(criterion.name).split(QLatin1Char('\n'))) {
+            need = std::max(need, advance(line));
         }
         need = std::max(
             need, advance(QStringLiteral("(") + ScoreText::display(criterion.maxScore) + QStringLiteral(" pts)")));

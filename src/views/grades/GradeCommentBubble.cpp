@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QAbstractScrollArea>
 #include <QEvent>
 #include <QFrame>
 #include <QGuiApplication>
@@ -315,8 +316,18 @@ void GradeCommentBubble::placePopover()
     if (const QScreen* screen = this->screen()) {
         area = area.intersected(screen->availableGeometry());
     }
+    // Above the bubble, it stays over the list that holds it: what stands above the list
+    // (the sheet's header, its date, type and maximum) stays in view.
+    int top = area.top();
+    for (QWidget* inside = parentWidget(); inside && inside->parentWidget(); inside = inside->parentWidget()) {
+        const auto* list = qobject_cast<const QAbstractScrollArea*>(inside->parentWidget());
+        if (list && list->viewport() == inside) {
+            top = std::max(top, inside->mapToGlobal(QPoint(0, 0)).y());
+            break;
+        }
+    }
     if (!area.isEmpty()) {
-        if (topLeft.y() < area.top()) {
+        if (topLeft.y() < top) {
             topLeft.setY(mapToGlobal(QPoint(0, height())).y() + 4); // no room above: below the bubble
         }
         topLeft.setX(std::clamp(topLeft.x(), area.left(), std::max(area.left(), area.right() + 1 - size.width())));

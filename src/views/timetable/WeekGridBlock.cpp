@@ -129,6 +129,9 @@ void WeekGridBlock::paintEvent(QPaintEvent*)
     shape.addRoundedRect(frame, 5, 5);
     painter.setClipPath(shape);
     const QColor blockFill = Colours::withOpacity(colour, dimmed ? 0.07 : 0.18);
+    // The card is laid on the grid's own ground first: the hour lines under it stay hidden.
+    const QWidget* ground = parentWidget() ? parentWidget() : this;
+    painter.fillPath(shape, ground->palette().color(ground->backgroundRole()));
     painter.fillPath(shape, blockFill);
     if (!dimmed) {
         painter.fillRect(QRectF(0, 0, 3, height()), colour);

@@ -933,3 +933,28 @@ TEST_F(EvaluationDetailViewTest, CriterionTitlesStayWholeInTheirColumns)
 }
 
 } // namespace
+
+// The comment bubble of the first row opens without hiding the sheet's header: its
+// date, type and maximum stay in view.
+TEST_F(EvaluationDetailViewTest, TheFirstRowsCommentOpensBelowTheHeader)
+{
+    store(m_students[0], 12);
+    open(m_evaluation);
+    GradeCommentBubble* bubble = nullptr;
+    ASSERT_TRUE(TestSupport::waitUntil([&]() {
+        bubble = m_view->findChild<GradeCommentBubble*>(QStringLiteral("grades.eval.comment-bubble.") + m_students[0]);
+        return bubble && bubble->isVisible();
+    }));
+    QTest::mouseClick(bubble, Qt::LeftButton);
+    ASSERT_TRUE(TestSupport::waitUntil([&]() { return bubble->popover() && bubble->popover()->isVisible(); }));
+    const QRect popover = bubble->popover()->frameGeometry();
+    auto* header = m_view->findChild<EvaluationSheetHeader*>();
+    ASSERT_TRUE(header);
+    EXPECT_GE(popover.top(), header->mapToGlobal(QPoint(0, header->height())).y());
+    for (const char* part : { "grades.eval.date", "grades.eval.type", "grades.eval.max-coef" }) {
+        auto* label = m_view->findChild<QWidget*>(QString::fromLatin1(part));
+        ASSERT_TRUE(label && label->isVisible()) << part;
+        const QRect shown(label->mapToGlobal(QPoint()), label->size());
+        EXPECT_FALSE(popover.intersects(shown)) << part;
+    }
+}

@@ -307,6 +307,10 @@ INSTANTIATE_TEST_SUITE_P(Criteria,
         // a word of 17 characters (102) is wider than half the name (60 + 8) and the label
         WidthCase { "its widest word", { { "De compréhensibilité", 5 } }, 108 },
         WidthCase { "cut to 120", { { "Anticonstitutionnellement", 5 } }, 120 },
+        // a short name with a space stays on one line (72), wider than half of it and the label
+        WidthCase { "a short name on one line", { { "Travail oral", 5 } }, 78 },
+        // split as the header writes it, "aisance à l'oral" (96) is wider than half the name (92)
+        WidthCase { "the longer of its two lines", { { "Fluidité et aisance à l'oral", 4 } }, 102 },
         // the widest need of all the criteria
         WidthCase { "the widest of all", { { "Ton", 5 }, { "Qualité de la langue écrite", 5 } }, 95 }));
 

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QImage>
 #include <QMenu>
 #include <QRegularExpression>
 #include <QTest>
 
 #include "services/courses/CoursesFixture.h"
+#include "views/style/Colours.h"
 #include "views/timetable/WeekGridBlock.h"
 #include "views/timetable/WeekGridBody.h"
 #include "views/timetable/WeekGridView.h"
@@ -194,4 +197,29 @@ TEST_F(WeekGridViewTest, EveryFreeHalfHourIsAnElementThatCreatesThere)
     EXPECT_TRUE(readOnly->body()
                     ->findChildren<QAbstractButton*>(QRegularExpression(QStringLiteral("^schedule\\.grid\\.add\\.")))
                     .isEmpty());
+}
+
+// A slot across several hours hides the hour lines under it, in both themes: its card is
+// of one colour where a line passes and beside it.
+TEST_F(WeekGridViewTest, HourLinesStayUnderTheSlotCards)
+{
+    const QPalette before = QApplication::palette();
+    for (const QPalette& palette : { QApplication::style()->standardPalette(), Colours::darkPalette() }) {
+        QApplication::setPalette(palette);
+        auto view = grid({ gridSlot("long", 2, "09:00", "12:00") }, false, true);
+        QApplication::processEvents();
+        auto* block = view->findChild<WeekGridBlock*>();
+        ASSERT_TRUE(block);
+        const QImage body = view->body()->grab().toImage();
+        const qreal scale = body.devicePixelRatio();
+        // Ten o'clock's line, at the right end of the card where no text is drawn.
+        const int lineY = view->body()->cellRect(2, 10 * 60).top();
+        const int x = block->geometry().right() - 4;
+        ASSERT_GT(lineY, block->geometry().top() + 4);
+        ASSERT_LT(lineY, block->geometry().bottom() - 4);
+        const auto at = [&](int y) { return body.pixelColor(QPoint(int(x * scale), int(y * scale))); };
+        EXPECT_EQ(at(lineY), at(lineY + 6)) << palette.color(QPalette::Window).name().toStdString();
+        EXPECT_EQ(at(lineY - 1), at(lineY + 6));
+    }
+    QApplication::setPalette(before);
 }
