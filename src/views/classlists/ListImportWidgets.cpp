@@ -88,10 +88,12 @@ QFont codeFont(const QFont& base)
 {
     QFont font(QStringLiteral("DejaVu Sans Mono"));
     font.setStyleHint(QFont::TypeWriter);
+    // A fifth larger than the text beside it: smaller, the zero's dot fades to a grey
+    // pixel or two.
     if (base.pointSizeF() > 0) {
-        font.setPointSizeF(base.pointSizeF());
+        font.setPointSizeF(base.pointSizeF() * 1.2);
     } else {
-        font.setPixelSize(base.pixelSize());
+        font.setPixelSize(qRound(base.pixelSize() * 1.2));
     }
     return font;
 }

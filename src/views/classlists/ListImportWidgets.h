@@ -28,7 +28,8 @@ void showWarning(QLabel* text, const std::optional<QString>& message);
 QPushButton* button(const QString& text, const QString& testId, QWidget* parent);
 QFrame* divider(QFrame::Shape shape, QWidget* parent);
 // The face of the students' codes, whose zero is dotted so that it stands apart from
-// the letter O ("BIOO01"): DejaVu Sans Mono at the size of `base`.
+// the letter O ("BIOO01"): DejaVu Sans Mono, a little larger than `base` so that the
+// dot shows.
 QFont codeFont(const QFont& base);
 
 } // namespace ListImportWidgets

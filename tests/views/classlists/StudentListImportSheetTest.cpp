@@ -762,7 +762,7 @@ bool inkedAtItsMiddle(QLineEdit* field)
     const QColor base = field->palette().color(QPalette::Base);
     const auto inked = [&](int x, int y) {
         const QColor c = image.pixelColor(x, y);
-        return std::abs(c.lightness() - base.lightness()) > 80;
+        return std::abs(c.lightness() - base.lightness()) > 120;
     };
     // The glyph's box, inside the frame.
     QRect box;
