@@ -395,6 +395,8 @@ SecretariatList SecretariatList::parse(const QStringList& lines, Source source)
     // Read by recognition: the column headings and the later pages' headings, said
     // among the lines left out only when they hold a code of the list's shape.
     QList<std::pair<qsizetype, QString>> asides;
+    // Read by recognition: the rows found in a line's later cells, after its first row.
+    QList<ListRecord> laterRows;
     for (qsizetype index = 0; index < lines.size(); ++index) {
         const QString cleaned = cleanedLine(lines.at(index));
         if (cleaned.isEmpty()) {
@@ -433,10 +435,15 @@ SecretariatList SecretariatList::parse(const QStringList& lines, Source source)
                     record.lastCellWord
                         = spaceTokens(fragments.last()).isEmpty() ? QString() : spaceTokens(fragments.last()).last();
                 }
-                records.append(std::move(record));
-                gaveRow = true;
                 // Recognition may put two printed rows on one line: a later cell that is
-                // a row of its own is read too. In text as written, the row's line ends it.
+                // a row of its own is read too, when its code takes the list's shape. In
+                // text as written, the row's line ends it.
+                if (gaveRow) {
+                    laterRows.append(std::move(record));
+                } else {
+                    records.append(std::move(record));
+                }
+                gaveRow = true;
                 if (!recognised) {
                     break;
                 }
@@ -512,6 +519,12 @@ SecretariatList SecretariatList::parse(const QStringList& lines, Source source)
         const std::optional<CodeShape> shape = RecognisedRows::shapeOf(records);
         for (ListRecord& r : records) {
             RecognisedRows::endCode(r, shape);
+        }
+        for (ListRecord& r : laterRows) {
+            RecognisedRows::endCode(r, shape);
+            if (shape && CodeShape::of(shape->read(r.code)) == shape) {
+                records.append(std::move(r));
+            }
         }
         for (const auto& [index, cleaned] : others) {
             if (shape) {

@@ -115,7 +115,7 @@ TEST(RecognisedListTest, NoRowVanishesAndAGapInThePrintedNumbersIsNamed)
         QStringLiteral("8 CHAO?08 - CHÂTEL Adèle"),
         // Its number lost.
         QStringLiteral("GONO09 - GONÇALVES Théo"),
-        QStringLiteral("10 HEBO10 - HÉBERT Hugo"),
+        QStringLiteral("10 HEBO10 - HÉBERT Hugo | BAC 2 - BIOLOGIE"),
         // A code of the list's shape among the column headings, and one alone.
         QStringLiteral("N° | MATRICULE - NOM | JANO11"),
         QStringLiteral("KOWO12") });
