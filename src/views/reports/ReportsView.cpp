@@ -64,7 +64,7 @@ ReportsView::ReportsView(const Dependencies& dependencies, QWidget* parent)
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    m_list = TestId::set(new QListWidget(this), QStringLiteral("reports.list.view"));
+    m_list = TestId::set(new RoomBelow<QListWidget>(this), QStringLiteral("reports.list.view"));
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -336,6 +336,8 @@ void ReportsView::resizeEvent(QResizeEvent* event)
     m_fab->resize(hint);
     m_fab->move(width() - hint.width(), height() - hint.height());
     m_fab->raise();
+    // The last rows (their edit buttons) can scroll above the button.
+    m_list->setRoomBelow(m_fab->isHidden() ? 0 : hint.height());
 }
 
 bool ReportsView::eventFilter(QObject* watched, QEvent* event)

@@ -5,11 +5,13 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <QListWidget>
 #include <QPointer>
 #include <QSet>
 
 #include "models/reports/Report.h"
 #include "services/core/LoadGuard.h"
+#include "views/lists/ListWithRoomBelow.h"
 #include "views/lists/SectionColumns.h"
 #include "views/reports/ReportBuilderView.h"
 
@@ -18,7 +20,6 @@ class CoursesViewModel;
 class EmptyState;
 class FailureAlert;
 class FloatingActionButton;
-class QListWidget;
 class QListWidgetItem;
 class ReportResultView;
 class ReportsViewModel;
@@ -86,7 +87,7 @@ private:
     QWidget* makeRow(const Report& report);
 
     Dependencies m_deps;
-    QListWidget* m_list = nullptr;
+    RoomBelow<QListWidget>* m_list = nullptr;
     EmptyState* m_empty = nullptr;
     FloatingActionButton* m_fab = nullptr;
     FailureAlert* m_failure = nullptr;

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
@@ -359,3 +361,26 @@ TEST_F(ReportsViewTest, TheBuildersPickersFollowTheStoresWhileItIsOpen)
 }
 
 } // namespace
+
+// Scrolled to its end, the list shows its last report, its edit button included, above
+// the floating add button.
+TEST_F(ReportsViewTest, TheLastReportScrollsAboveTheAddButton)
+{
+    for (int i = 0; i < 14; ++i) {
+        saveLowAverages(QStringLiteral("Rapport %1").arg(i, 2, 10, QLatin1Char('0')));
+    }
+    ReportsView& view = show();
+    view.resize(360, 400);
+    QListWidget* list = view.list();
+    QWidget* add = view.findChild<QWidget*>(QStringLiteral("reports.list.add"));
+    ASSERT_TRUE(add);
+    ASSERT_TRUE(TestSupport::waitUntil([&]() { return list->count() == 14 && add->isVisible(); }));
+    QApplication::processEvents();
+    list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+    QApplication::processEvents();
+    QListWidgetItem* last = list->item(list->count() - 1);
+    const QRect rect(
+        list->viewport()->mapTo(&view, list->visualItemRect(last).topLeft()), list->visualItemRect(last).size());
+    ASSERT_TRUE(rect.isValid());
+    EXPECT_FALSE(rect.intersects(add->geometry())) << rect.bottom() << " " << add->geometry().top();
+}
