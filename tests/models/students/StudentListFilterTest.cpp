@@ -119,7 +119,8 @@ INSTANTIATE_TEST_SUITE_P(Cases,
         FilterCase { "search in capitals, accents kept", "", "nameAscending", false, "ERIC", {} },
         FilterCase { "search finds the accented text", "", "nameAscending", false, "ÉRI", { "éric Bob" } },
         FilterCase { "a space finds only names with a space", "", "nameAscending", false, " ", { "Martin Ana Lou" } },
-        FilterCase { "the code is searched", "", "nameAscending", false, "dup01", { "Dupont Marc" } }));
+        FilterCase { "the code is searched", "", "nameAscending", false, "dup01", { "Dupont Marc" } },
+        FilterCase { "an accent at the end of the name", "", "nameAscending", false, "OÉ", { "Zoé Anne" } }));
 
 // The level orders sort the groups as ClassGroup orders them: level, bare group,
 // lettered groups, groups that are not well formed, then raw text; no group last
@@ -208,6 +209,32 @@ TEST(StudentListFilterRules, EqualNamesKeepTheirOrderByIdInEveryOrder)
         }
         EXPECT_EQ(martins.join(u' '), ids.join(u' ')) << qPrintable(StudentSortOrders::rawValue(order));
     }
+}
+
+// The chosen first name stands for the first name in the order and is searched besides
+// it; one of spaces and tabs alone stands for nothing.
+TEST(StudentListFilterRules, TheChosenFirstNameOrdersAndIsSearched)
+{
+    Student jean = student(QStringLiteral("Roy"), QStringLiteral("Jean"), QStringLiteral("BAC1A"));
+    jean.chosenFirstName = QStringLiteral("Alex");
+    Student blank = student(QStringLiteral("Roy"), QStringLiteral("Aline"), QStringLiteral("BAC1A"));
+    blank.chosenFirstName = QStringLiteral(" \t");
+    const PackedStudents roster(QList<Student> {
+        student(QStringLiteral("Roy"), QStringLiteral("Bruno"), QStringLiteral("BAC1A")), jean, blank });
+    const StudentNameKeys keys(roster);
+    StudentListSettings settings;
+    settings.sort = StudentSortOrder::NameAscending;
+    const auto firstNames = [&](const QString& search) {
+        QStringList out;
+        for (const Student& s : StudentListFilter::apply(roster, settings, search, {}, keys)) {
+            out << s.firstName;
+        }
+        return out;
+    };
+    EXPECT_EQ(firstNames({}), (QStringList { "Jean", "Aline", "Bruno" })) << "Alex, Aline, Bruno";
+    EXPECT_EQ(firstNames(QStringLiteral("ALEX")), QStringList { "Jean" });
+    EXPECT_EQ(firstNames(QStringLiteral("jean")), QStringList { "Jean" });
+    EXPECT_EQ(firstNames(QStringLiteral("\t")), QStringList {}) << "a blank chosen name is not searched";
 }
 
 TEST(StudentDraftRules, ValidityTrimsOnlySpacesAndTabs)
