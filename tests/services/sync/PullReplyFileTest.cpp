@@ -290,6 +290,57 @@ TEST_F(PullReplyFileTest, AStreamedPullEndsAsTheInMemoryOne)
         QStringList { QStringLiteral("GR") });
 }
 
+// The file's reader takes what the in-memory reader takes, as it takes it: numbers at the
+// edges of 64 bits and of the doubles' range, and documents at the deepest nesting and one
+// level deeper. (Below the smallest 64-bit integer the file's reader keeps the number as
+// sent, which the test of the head pins.)
+TEST_F(PullReplyFileTest, TheFileReaderAgreesWithTheInMemoryOneAtTheEdges)
+{
+    QList<QByteArray> replies;
+    for (const char* number : { "9223372036854775807",
+             "-9223372036854775808",
+             "9223372036854775808",
+             "9007199254740992",
+             "9007199254740993",
+             "-0",
+             "1.0",
+             "1E2",
+             "1.7976931348623157e308",
+             "1.8e308",
+             "4.9e-324",
+             "1e-400" }) {
+        replies.append(R"({"rows": {"buildings": [{"id": "62310000-0000-0000-0000-000000000000", "sort_order": )"
+            + QByteArray(number) + "}]}}");
+    }
+    // The document and its changes take two levels, the rows three more.
+    for (const int depth : { 1024, 1025 }) {
+        replies.append(
+            R"({"rows": {"buildings": [{"x": )" + QByteArray(depth - 5, '[') + QByteArray(depth - 5, ']') + "}]}}");
+    }
+    int refused = 0;
+    for (const QByteArray& changes : std::as_const(replies)) {
+        SCOPED_TRACE(changes.left(100).toStdString());
+        const QByteArray whole = R"({"changes": )" + changes + "}";
+        QJsonParseError error;
+        const QJsonDocument doc = QJsonDocument::fromJson(whole, &error);
+        const QString path = m_files.filePath(QStringLiteral("reply-%1.json").arg(++m_written));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(whole);
+        file.close();
+        if (error.error != QJsonParseError::NoError) {
+            ++refused;
+            EXPECT_THROW(PullReplyFile reply(path), AppError);
+            continue;
+        }
+        const ServerChanges expected = ServerChanges::member(doc.object(), QStringLiteral("changes"));
+        const ServerChanges streamed = PullReplyFile(path).changes();
+        EXPECT_EQ(streamed.rows, expected.rows);
+        EXPECT_EQ(streamed.unreadable, expected.unreadable);
+    }
+    EXPECT_EQ(refused, 3) << "beyond the doubles' range either way, and one level too deep";
+}
+
 // A course's teachers sent under a parent whose id is not of the identifier form are
 // refused and named, whether or not a course of that id is stored here, nothing written
 // under it; the well-formed parent beside them takes its links.
