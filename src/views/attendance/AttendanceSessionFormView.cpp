@@ -4,7 +4,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -86,9 +85,9 @@ AttendanceSessionFormView::AttendanceSessionFormView(
     m_date = TestId::set(new DateField(this), QStringLiteral("attendance.form.date"));
     m_date->setCalendarPopup(true);
     // The date as the other forms write it: "17 décembre 2026".
-    m_date->setLocale(QLocale(QLocale::French, QLocale::France));
     m_date->setDisplayFormat(QStringLiteral("d MMMM yyyy"));
     form->addRow(QStringLiteral("Date"), m_date);
+    form->addRow(QString(), m_date->refusalLabel());
     m_label = TestId::set(new QLineEdit(this), QStringLiteral("attendance.form.label"));
     m_label->setPlaceholderText(QStringLiteral("Ex : Séance 1, Rattrapage…"));
     form->addRow(QStringLiteral("Note (optionnel)"), m_label);
@@ -140,7 +139,12 @@ AttendanceSessionFormView::AttendanceSessionFormView(
     m_exam->setChecked(initial.isExam);
 
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(m_save, &QPushButton::clicked, this, &AttendanceSessionFormView::submitted);
+    connect(m_save, &QPushButton::clicked, this, [this]() {
+        if (m_date->finishTyping()) {
+            Q_EMIT submitted();
+        }
+    });
+    connect(m_date, &DateField::refusedChanged, this, &AttendanceSessionFormView::refresh);
     connect(m_course, &QComboBox::currentIndexChanged, this, &AttendanceSessionFormView::onCourseChosen);
     setCourseGroups({});
 }
@@ -224,7 +228,7 @@ void AttendanceSessionFormView::setRefused(bool refused)
 
 void AttendanceSessionFormView::refresh()
 {
-    m_save->setEnabled(m_courseId.has_value() && !m_saving);
+    m_save->setEnabled(m_courseId.has_value() && !m_saving && !m_date->isRefused());
 }
 
 AttendanceSessionFormView::CourseGroups AttendanceSessionFormView::groupedCourses(

@@ -17,7 +17,7 @@ class EditAccess;
 class FailureAlert;
 class QCheckBox;
 class QComboBox;
-class QDateEdit;
+class DateField;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -92,7 +92,7 @@ private:
     bool m_refusedShown = false;
     bool m_filling = false;
     QComboBox* m_course;
-    QDateEdit* m_date;
+    DateField* m_date;
     QLineEdit* m_label;
     QCheckBox* m_exam;
     QLabel* m_refused;

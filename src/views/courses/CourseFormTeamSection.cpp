@@ -66,6 +66,7 @@ void CourseFormTeamSection::rebuild()
     m_team->setYear(m_teamYear);
     connect(m_team, &CourseTeamEditor::addRequested, this, &CourseFormTeamSection::openTeacherPicker);
     connect(m_team, &CourseTeamEditor::membersChanged, this, &CourseFormTeamSection::changed);
+    connect(m_team, &CourseTeamEditor::refusalChanged, this, &CourseFormTeamSection::changed);
     layout()->addWidget(m_team);
 }
 

@@ -305,6 +305,9 @@ bool CourseFormView::canSave() const
     if (!m_draft.isValid() || m_isSaving || m_loadState != LoadState::Loaded) {
         return false;
     }
+    if (m_team->editor() && m_team->editor()->holdsRefusedDay()) {
+        return false;
+    }
     for (const TeamMember& member : team()) {
         if (CourseTeamEditor::datesReversed(member.link) || !CourseTeam::fitsYear(member.link, m_team->year())) {
             return false;
@@ -330,6 +333,9 @@ void CourseFormView::refreshMessages()
 
 QCoro::Task<> CourseFormView::save()
 {
+    if (m_team->editor()) {
+        m_team->editor()->finishTyping();
+    }
     if (!canSave()) {
         co_return;
     }

@@ -1,8 +1,9 @@
 #include "views/courses/CourseTeamEditor.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -49,9 +50,9 @@ OptionalDayField::OptionalDayField(const QString& label,
     m_date = TestId::set(new DateField(this), TestId::id({ testId, QStringLiteral("date") }));
     m_date->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
     m_date->setCalendarPopup(true);
-    m_date->setLocale(QLocale(QLocale::French, QLocale::France));
     row->addWidget(m_box);
     row->addWidget(m_date);
+    row->addWidget(m_date->refusalLabel());
     refresh();
     connect(m_box, &QCheckBox::toggled, this, [this](bool on) {
         m_day = on ? std::optional<QString>(m_defaultDay()) : std::nullopt;
@@ -151,6 +152,21 @@ void CourseTeamEditor::setYear(const std::optional<YearSpan>& year)
     refreshWarnings();
 }
 
+bool CourseTeamEditor::holdsRefusedDay() const
+{
+    const QList<DateField*> fields = findChildren<DateField*>();
+    return std::any_of(fields.begin(), fields.end(), [](const DateField* field) { return field->isRefused(); });
+}
+
+bool CourseTeamEditor::finishTyping()
+{
+    bool taken = true;
+    for (DateField* field : findChildren<DateField*>()) {
+        taken = field->finishTyping() && taken;
+    }
+    return taken;
+}
+
 void CourseTeamEditor::rebuild()
 {
     while (QLayoutItem* item = m_rows->takeAt(0)) {
@@ -229,6 +245,7 @@ void CourseTeamEditor::rebuild()
                     day,
                     [this, start]() { return defaultDay(m_today(), m_year, start); },
                     row);
+                connect(f->dateEdit(), &DateField::refusedChanged, this, &CourseTeamEditor::refusalChanged);
                 connect(f, &OptionalDayField::dayChanged, this, [this, id, start](const std::optional<QString>& value) {
                     for (TeamMember& m : m_members) {
                         if (m.teacher.id == id) {

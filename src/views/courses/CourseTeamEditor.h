@@ -10,7 +10,7 @@
 #include "services/courses/CoursesViewModel.h"
 
 class QCheckBox;
-class QDateEdit;
+class DateField;
 class QLabel;
 class QVBoxLayout;
 
@@ -28,7 +28,7 @@ public:
 
     const std::optional<QString>& day() const { return m_day; }
     QCheckBox* checkBox() const { return m_box; }
-    QDateEdit* dateEdit() const { return m_date; }
+    DateField* dateEdit() const { return m_date; }
 
 Q_SIGNALS:
     void dayChanged(const std::optional<QString>& day);
@@ -39,7 +39,7 @@ private:
     std::optional<QString> m_day;
     std::function<QString()> m_defaultDay;
     QCheckBox* m_box;
-    QDateEdit* m_date;
+    DateField* m_date;
 };
 
 // The members of a course's team for one year, as the course form holds them: the
@@ -57,6 +57,10 @@ public:
     // Appends a member as titulaire without days, unless the teacher is already there.
     void appendTeacher(const Teacher& teacher, const QString& courseId, const QString& yearId);
     void setYear(const std::optional<YearSpan>& year);
+    // Whether a day typed in one of the date fields stands refused.
+    bool holdsRefusedDay() const;
+    // Applies the days being typed; false when one stands refused.
+    bool finishTyping();
 
     // The day a ticked box stores: today, or the year's bound nearest to it when
     // today lies outside a year known with both bounds.
@@ -70,6 +74,7 @@ public:
 Q_SIGNALS:
     void addRequested();
     void membersChanged();
+    void refusalChanged(); // a typed day became refused, or no longer is
 
 private:
     void rebuild();

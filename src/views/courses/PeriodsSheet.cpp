@@ -2,7 +2,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -381,7 +380,9 @@ PeriodFormDialog::PeriodFormDialog(const std::optional<AcademicPeriod>& period, 
     m_start = dateEdit(m_draft.startDate.date(), QStringLiteral("courses.period-form.start"));
     m_end = dateEdit(m_draft.endDate.date(), QStringLiteral("courses.period-form.end"));
     datesForm->addRow(QStringLiteral("Début *"), m_start);
+    datesForm->addRow(QString(), m_start->refusalLabel());
     datesForm->addRow(QStringLiteral("Fin *"), m_end);
+    datesForm->addRow(QString(), m_end->refusalLabel());
     m_dateError
         = TestId::set(new QLabel(QStringLiteral("La date de fin doit être postérieure à la date de début."), dates),
             QStringLiteral("courses.period-form.date-error"));
@@ -402,12 +403,19 @@ PeriodFormDialog::PeriodFormDialog(const std::optional<AcademicPeriod>& period, 
         QStringLiteral("courses.period-form.save"));
     m_save->setDefault(true);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(m_save, &QPushButton::clicked, this, [this]() { Q_EMIT submitted(draft()); });
+    connect(m_save, &QPushButton::clicked, this, [this]() {
+        const bool startTaken = m_start->finishTyping();
+        if (m_end->finishTyping() && startTaken) {
+            Q_EMIT submitted(draft());
+        }
+    });
     column->addWidget(buttons);
 
     connect(m_name, &QLineEdit::textChanged, this, &PeriodFormDialog::refresh);
     connect(m_start, &QDateEdit::dateChanged, this, &PeriodFormDialog::refresh);
     connect(m_end, &QDateEdit::dateChanged, this, &PeriodFormDialog::refresh);
+    connect(m_start, &DateField::refusedChanged, this, &PeriodFormDialog::refresh);
+    connect(m_end, &DateField::refusedChanged, this, &PeriodFormDialog::refresh);
     refresh();
 }
 
@@ -438,5 +446,6 @@ void PeriodFormDialog::refresh()
 {
     const PeriodDraft d = draft();
     m_dateError->setVisible(!d.datesInOrder());
-    m_save->setEnabled(!TextRules::trimHorizontal(d.name).isEmpty() && d.datesInOrder() && !m_saving);
+    m_save->setEnabled(!TextRules::trimHorizontal(d.name).isEmpty() && d.datesInOrder() && !m_saving
+        && !m_start->isRefused() && !m_end->isRefused());
 }

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include <QComboBox>
-#include <QDateEdit>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -165,10 +164,10 @@ EvaluationFormView::EvaluationFormView(const std::optional<Evaluation>& evaluati
     fields->addRow(QStringLiteral("Nom"), m_name);
 
     m_date = TestId::set(new DateField(m_draft.date, this), QStringLiteral("grades.form.date"));
-    m_date->setLocale(QLocale(QLocale::French, QLocale::France));
     m_date->setDisplayFormat(QStringLiteral("d MMMM yyyy"));
     m_date->setCalendarPopup(true);
     fields->addRow(QStringLiteral("Date"), m_date);
+    fields->addRow(QString(), m_date->refusalLabel());
 
     m_maxScore = numberField(m_draft.maxScore, QStringLiteral("grades.form.max-score"), this);
     m_maxScoreLabel = new QLabel(QStringLiteral("Note max"), this);
@@ -247,7 +246,11 @@ EvaluationFormView::EvaluationFormView(const std::optional<Evaluation>& evaluati
     m_save->setDefault(true);
     buttons->addWidget(m_save);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(m_save, &QPushButton::clicked, this, &EvaluationFormView::submitted);
+    connect(m_save, &QPushButton::clicked, this, [this]() {
+        if (m_date->finishTyping()) {
+            Q_EMIT submitted();
+        }
+    });
     outer->addWidget(m_buttons);
 
     connect(m_course, &QComboBox::currentIndexChanged, this, [this]() {
@@ -272,6 +275,7 @@ EvaluationFormView::EvaluationFormView(const std::optional<Evaluation>& evaluati
         refresh();
     });
     connect(m_date, &QDateEdit::dateChanged, this, [this](const QDate& day) { m_draft.date = day; });
+    connect(m_date, &DateField::refusedChanged, this, &EvaluationFormView::refresh);
     // A text that does not read stays as typed, says so and keeps the form from saving:
     // nothing is saved that the field does not show. One that reads is shown as the
     // number kept once the field is left.
@@ -393,7 +397,7 @@ QStringList EvaluationFormView::unreadNumbers() const
 
 bool EvaluationFormView::canSave() const
 {
-    return m_draft.isValid() && !m_saving && m_criteriaReady && unreadNumbers().isEmpty();
+    return m_draft.isValid() && !m_saving && m_criteriaReady && unreadNumbers().isEmpty() && !m_date->isRefused();
 }
 
 void EvaluationFormView::setRefused(bool refused)

@@ -18,7 +18,7 @@ class CoursesViewModel;
 class EditAccess;
 class GradesViewModel;
 class QComboBox;
-class QDateEdit;
+class DateField;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -115,7 +115,7 @@ private:
     QComboBox* m_jury;
     QLabel* m_juryLabel;
     QLineEdit* m_name;
-    QDateEdit* m_date;
+    DateField* m_date;
     QLineEdit* m_maxScore;
     QLabel* m_maxScoreLabel;
     QLineEdit* m_coefficient;

@@ -1,7 +1,6 @@
 #include "views/grades/JurySessionFormView.h"
 
 #include <QComboBox>
-#include <QDateEdit>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -90,10 +89,10 @@ JurySessionFormView::JurySessionFormView(
     m_type->addItem(label(JuryType::EndYear), int(JuryType::EndYear));
     fields->addRow(QStringLiteral("Type"), m_type);
     m_date = TestId::set(new DateField(this), QStringLiteral("juries.form.date"));
-    m_date->setLocale(QLocale(QLocale::French, QLocale::France));
     m_date->setDisplayFormat(QStringLiteral("d MMMM yyyy"));
     m_date->setCalendarPopup(true);
     fields->addRow(QStringLiteral("Date"), m_date);
+    fields->addRow(QString(), m_date->refusalLabel());
     column->addLayout(fields);
 
     m_refused = TestId::set(
@@ -116,7 +115,12 @@ JurySessionFormView::JurySessionFormView(
     m_save->setDefault(true);
     buttons->addWidget(m_save);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(m_save, &QPushButton::clicked, this, &JurySessionFormView::submitted);
+    connect(m_save, &QPushButton::clicked, this, [this]() {
+        if (m_date->finishTyping()) {
+            Q_EMIT submitted();
+        }
+    });
+    connect(m_date, &DateField::refusedChanged, this, &JurySessionFormView::refresh);
     column->addLayout(buttons);
 
     // The draft: the stored session, or a new one on the year on screen.
@@ -161,7 +165,7 @@ JurySessionFormView::Values JurySessionFormView::values() const
 bool JurySessionFormView::canSave() const
 {
     const Values v = values();
-    return v.yearId && v.periodId && !TextRules::trimHorizontal(v.name).isEmpty() && !m_saving;
+    return v.yearId && v.periodId && !TextRules::trimHorizontal(v.name).isEmpty() && !m_saving && !m_date->isRefused();
 }
 
 void JurySessionFormView::setRefused(bool refused)

@@ -14,7 +14,7 @@
 
 class GradesViewModel;
 class QComboBox;
-class QDateEdit;
+class DateField;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -67,7 +67,7 @@ private:
     QComboBox* m_period;
     QLineEdit* m_name;
     QComboBox* m_type;
-    QDateEdit* m_date;
+    DateField* m_date;
     QLabel* m_refused;
     QPushButton* m_save;
 };

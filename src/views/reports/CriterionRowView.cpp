@@ -394,16 +394,19 @@ void CriterionRowView::buildValueEditor()
                 edit->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
                 const std::optional<QDate> day = DateTexts::parsePlainDay(stored);
                 edit->setDate(day.value_or(DateTexts::parsePlainDay(todayText()).value_or(QDate::currentDate())));
+                connect(edit, &DateField::refusedChanged, this, &CriterionRowView::refusalChanged);
                 return edit;
             };
             dates->addWidget(secondaryLabel(QStringLiteral("du")));
-            QDateEdit* from = dayEdit(QStringLiteral("reports.builder.criterion-from"), value.from());
+            DateField* from = dayEdit(QStringLiteral("reports.builder.criterion-from"), value.from());
             from->setAccessibleName(QStringLiteral("Du"));
             dates->addWidget(from);
             dates->addWidget(secondaryLabel(QStringLiteral("au")));
-            QDateEdit* to = dayEdit(QStringLiteral("reports.builder.criterion-to"), value.to());
+            DateField* to = dayEdit(QStringLiteral("reports.builder.criterion-to"), value.to());
             to->setAccessibleName(QStringLiteral("Au"));
             dates->addWidget(to);
+            dates->addWidget(from->refusalLabel());
+            dates->addWidget(to->refusalLabel());
             dates->addStretch(1);
             connect(from, &QDateEdit::dateChanged, this, [this](const QDate& day) {
                 setValue(CriterionValue::dateRange(DateTexts::plainDay(day), m_criterion.value.to()));

@@ -73,6 +73,7 @@ public:
 Q_SIGNALS:
     void changed(const ReportCriterion& criterion);
     void removeRequested(const QString& criterionId);
+    void refusalChanged(); // a day typed in the value's dates became refused, or no longer is
 
 private:
     void rebuild();

@@ -1,5 +1,7 @@
 #include "views/reports/ReportBuilderView.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
@@ -18,6 +20,7 @@
 #include "views/style/Colours.h"
 #include "views/style/Icons.h"
 #include "views/widgets/ClickableCursor.h"
+#include "views/widgets/DateField.h"
 #include "views/widgets/FailureAlert.h"
 #include "views/widgets/TestId.h"
 #include "views/widgets/TextLines.h"
@@ -355,6 +358,7 @@ void ReportBuilderView::rebuildRows()
             row = new CriterionRowView(criterion, m_draft.metricType, m_choices, m_rowsBox);
             connect(row, &CriterionRowView::changed, this, &ReportBuilderView::onCriterionChanged);
             connect(row, &CriterionRowView::removeRequested, this, &ReportBuilderView::removeCriterion);
+            connect(row, &CriterionRowView::refusalChanged, this, &ReportBuilderView::refreshControls);
         }
         m_rowsColumn->addWidget(row);
         m_rowsColumn->addWidget(divider(m_rowsBox));
@@ -403,7 +407,11 @@ std::optional<QString> ReportBuilderView::problem() const
 
 bool ReportBuilderView::canSave() const
 {
-    return !m_saving && m_draft.isValid() && m_draft.periodProblems(m_choices.periods, m_choices.years).isEmpty();
+    const QList<DateField*> dates = findChildren<DateField*>();
+    const bool dateRefused
+        = std::any_of(dates.begin(), dates.end(), [](const DateField* field) { return field->isRefused(); });
+    return !m_saving && !dateRefused && m_draft.isValid()
+        && m_draft.periodProblems(m_choices.periods, m_choices.years).isEmpty();
 }
 
 void ReportBuilderView::setSaving(bool saving)
@@ -466,6 +474,9 @@ void ReportBuilderView::onCriterionChanged(const ReportCriterion& criterion)
 
 void ReportBuilderView::save()
 {
+    for (DateField* field : findChildren<DateField*>()) {
+        field->finishTyping();
+    }
     if (!canSave()) {
         return;
     }

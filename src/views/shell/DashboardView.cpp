@@ -461,6 +461,7 @@ QWidget* DashboardView::buildStatistics(QWidget* parent)
                 reloadIfNeeded();
             });
             header->addWidget(edit);
+            header->addWidget(edit->refusalLabel());
         };
         picker(QStringLiteral("du"),
             QStringLiteral("Premier jour pris en compte"),

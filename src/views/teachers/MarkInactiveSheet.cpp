@@ -1,6 +1,5 @@
 #include "views/teachers/MarkInactiveSheet.h"
 
-#include <QDateEdit>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -42,11 +41,11 @@ MarkInactiveSheet::MarkInactiveSheet(const Teacher& teacher, EditAccess& access,
     row->addWidget(new QLabel(QStringLiteral("Inactif depuis le"), this));
     m_day = new DateField(QDate::currentDate(), this);
     m_day->setCalendarPopup(false);
-    m_day->setLocale(QLocale(QStringLiteral("fr_FR")));
     m_day->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
     m_day->setMaximumDate(QDate::currentDate());
     TestId::set(m_day, QStringLiteral("teachers.mark-inactive.since"));
     row->addWidget(m_day);
+    row->addWidget(m_day->refusalLabel());
     row->addStretch();
     layout->addLayout(row);
 
@@ -68,6 +67,7 @@ MarkInactiveSheet::MarkInactiveSheet(const Teacher& teacher, EditAccess& access,
     m_confirm->setDefault(true);
     TestId::set(m_confirm, QStringLiteral("teachers.mark-inactive.confirm"));
     connect(m_confirm, &QPushButton::clicked, this, &MarkInactiveSheet::save);
+    connect(m_day, &DateField::refusedChanged, this, [this](bool refused) { m_confirm->setEnabled(!refused); });
     buttons->addWidget(m_confirm);
     layout->addLayout(buttons);
 }
@@ -92,11 +92,14 @@ void MarkInactiveSheet::showFailure(const QString& message)
 {
     m_failure->setText(message);
     m_failure->show();
-    m_confirm->setEnabled(true);
+    m_confirm->setEnabled(!m_day->isRefused());
 }
 
 void MarkInactiveSheet::save()
 {
+    if (!m_day->finishTyping()) {
+        return;
+    }
     if (!m_access.canEditShared(QStringLiteral("teachers"), m_teacher.id)) {
         showFailure(refusalText());
         return;

@@ -7,7 +7,7 @@
 #include "models/teachers/Teacher.h"
 
 class EditAccess;
-class QDateEdit;
+class DateField;
 class QLabel;
 class QPushButton;
 class Settings;
@@ -37,7 +37,7 @@ Q_SIGNALS:
 private:
     Teacher m_teacher;
     EditAccess& m_access;
-    QDateEdit* m_day;
+    DateField* m_day;
     QLabel* m_failure;
     QPushButton* m_confirm;
 };

@@ -1,7 +1,6 @@
 #include "views/timetable/ScheduleSlotDetailView.h"
 
 #include <QApplication>
-#include <QDateEdit>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -242,6 +241,7 @@ void ScheduleSlotDetailView::build()
     dateLabel->setBuddy(m_date);
     dateLine->addWidget(dateLabel);
     dateLine->addWidget(m_date);
+    dateLine->addWidget(m_date->refusalLabel());
     dateLine->addStretch(1);
     form->addLayout(dateLine);
     m_reason = TestId::set(new QLineEdit(m_addForm), QStringLiteral("schedule.exception-form.reason"));
@@ -274,6 +274,8 @@ void ScheduleSlotDetailView::build()
         setAddFormShown(false);
     });
     connect(m_save, &QPushButton::clicked, this, &ScheduleSlotDetailView::addException);
+    connect(
+        m_date, &DateField::refusedChanged, this, [this]() { m_save->setEnabled(!m_adding && !m_date->isRefused()); });
 
     auto* line2 = new QFrame(this);
     line2->setFrameShape(QFrame::HLine);
@@ -363,7 +365,7 @@ void ScheduleSlotDetailView::refresh()
             edit ? std::function<void()>([this, exception]() { removeException(exception); }) : std::function<void()>(),
             nullptr));
     }
-    m_save->setEnabled(!m_adding);
+    m_save->setEnabled(!m_adding && !m_date->isRefused());
     m_delete->setVisible(edit);
     m_edit->setVisible(edit);
     m_plus->setVisible(edit);
@@ -399,7 +401,7 @@ void ScheduleSlotDetailView::giveFocusBack(const std::optional<QString>& focused
 void ScheduleSlotDetailView::addException()
 {
     // One insert at a time: a second press while it runs would store the date twice.
-    if (m_adding || !m_context.schedule) {
+    if (m_adding || !m_context.schedule || !m_date->finishTyping()) {
         return;
     }
     showAddError(std::nullopt);

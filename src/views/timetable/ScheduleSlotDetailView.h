@@ -13,7 +13,7 @@
 
 class CourseAccessStrip;
 class FailureAlert;
-class QDateEdit;
+class DateField;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -77,7 +77,7 @@ private:
     QLabel* m_listHeader = nullptr;
     QVBoxLayout* m_rows = nullptr;
     QWidget* m_addForm = nullptr;
-    QDateEdit* m_date = nullptr;
+    DateField* m_date = nullptr;
     QLineEdit* m_reason = nullptr;
     QLabel* m_addError = nullptr;
     QPushButton* m_save = nullptr;
