@@ -14,6 +14,7 @@
 #include "support/FocusShown.h"
 #include "views/attendance/AttendanceSessionFormView.h"
 #include "views/attendance/AttendanceViewsFixture.h"
+#include "views/widgets/DateField.h"
 #include "views/widgets/FailureAlert.h"
 
 using TestSupport::waitUntil;
@@ -91,6 +92,30 @@ TEST_F(SessionFormTest, ANewSheetNeedsACourseBeforeItCanCreate)
     EXPECT_TRUE(save->isEnabled());
     course->setCurrentIndex(0);
     EXPECT_FALSE(save->isEnabled());
+}
+
+// A day that does not exist is refused where it was typed: "Créer" stays off, Return
+// creates nothing, and the day typed again is the day stored.
+TEST_F(SessionFormTest, ARefusedDateKeepsCreerOffAndStoresNothing)
+{
+    open();
+    choose(find<QComboBox>("attendance.form.course"), m_course);
+    auto* date = find<DateField>("attendance.form.date");
+    auto* save = find<QPushButton>("attendance.form.save");
+    ASSERT_TRUE(save->isEnabled());
+    QTest::keyClicks(date, QStringLiteral("31/02/2027"));
+    QTest::keyClick(date, Qt::Key_Return);
+    EXPECT_FALSE(save->isEnabled());
+    EXPECT_TRUE(find<QLabel>("attendance.form.date.refused")->isVisible());
+    save->click();
+    QTest::qWait(50);
+    EXPECT_TRUE(m_form && m_form->isVisible());
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM attendance_sessions")), 0);
+
+    QTest::keyClicks(date, QStringLiteral("28.02.27"));
+    QTest::keyClick(date, Qt::Key_Return); // applies the day, then creates as the default button
+    ASSERT_TRUE(waitUntil([this]() { return m_form.isNull() || !m_form->isVisible(); }));
+    EXPECT_EQ(strings(QStringLiteral("SELECT date FROM attendance_sessions")), QStringList({ "2027-02-28" }));
 }
 
 TEST_F(SessionFormTest, CreatingSelectsOpensTheRollCallWhenAskedAndCloses)

@@ -19,6 +19,7 @@
 #include "views/courses/CourseFormView.h"
 #include "views/courses/CourseTeamEditor.h"
 #include "views/style/Colours.h"
+#include "views/widgets/DateField.h"
 #include "views/widgets/RoomPicker.h"
 #include "views/widgets/TestId.h"
 
@@ -267,6 +268,37 @@ TEST_F(CourseFormViewTest, TeamDaysOutOfOrderOrOutsideTheYearKeepSaveOff)
     EXPECT_EQ(form.team().at(1).link.role, TeacherRole::Titulaire);
     EXPECT_EQ(form.team().at(1).link.courseId, course);
     EXPECT_EQ(form.team().at(1).link.startDate, std::nullopt);
+}
+
+// A team day that does not exist is refused in its field: "Enregistrer" is off and the
+// stored day stays; the day typed again is the one saved.
+TEST_F(CourseFormViewTest, ARefusedTeamDayKeepsSaveOffAndStoresNothing)
+{
+    const QString course = addCourse(QStringLiteral("Dessin"), QStringLiteral("DES"));
+    const QString ana = addTeacher(QStringLiteral("Ana"), QStringLiteral("Zorn"));
+    link(course, ana);
+    exec(QStringLiteral("UPDATE course_teachers SET start_date = '2025-10-01'"));
+    load();
+    CourseFormView form(*m_vm, stored(course));
+    form.show();
+    ASSERT_TRUE(waitUntil([&]() { return loaded(form); }));
+    auto* save = find<QPushButton>(form, "courses.form.save");
+    ASSERT_TRUE(save->isEnabled());
+    auto* from = find<DateField>(form, "courses.form.team-from." + ana + ".date");
+    ASSERT_FALSE(from->isHidden());
+    QTest::keyClicks(from, QStringLiteral("31/11/2025"));
+    QTest::keyClick(from, Qt::Key_Return);
+    EXPECT_FALSE(save->isEnabled());
+    EXPECT_FALSE(find<QLabel>(form, "courses.form.team-from." + ana + ".date.refused")->isHidden());
+    EXPECT_EQ(form.team().at(0).link.startDate, QStringLiteral("2025-10-01"));
+    save->click();
+    QTest::qWait(50);
+    EXPECT_EQ(strings(QStringLiteral("SELECT start_date FROM course_teachers")), QStringList({ "2025-10-01" }));
+
+    QTest::keyClicks(from, QStringLiteral("30/11/2025"));
+    QTest::keyClick(from, Qt::Key_Return); // applies the day, then saves as the default button
+    ASSERT_TRUE(waitUntil([&]() { return form.result() == QDialog::Accepted; }));
+    EXPECT_EQ(strings(QStringLiteral("SELECT start_date FROM course_teachers")), QStringList({ "2025-11-30" }));
 }
 
 TEST_F(CourseFormViewTest, OptionCodesFollowTheCourseUntilTheUserTypesTheirOwn)

@@ -30,6 +30,7 @@
 #include "views/courses/TeachingUnitListModel.h"
 #include "views/courses/TeachingUnitsView.h"
 #include "views/lists/BulkActionState.h"
+#include "views/widgets/DateField.h"
 #include "views/widgets/FailureAlert.h"
 #include "views/widgets/MessageBoxes.h"
 #include "views/widgets/TestId.h"
@@ -216,6 +217,43 @@ TEST_F(CoursesViewsTest, CourseRowsGiveTheNameTheRoomOfANarrowList)
         }
         EXPECT_TRUE(drawn.contains(QStringLiteral("Anglais des affaires"))) << drawn.join(" | ").toStdString();
     }
+}
+
+// A day that does not exist ("31/02/2027") is refused in the field that took it, never
+// made the 28th: "Enregistrer" is off and no period is written.
+TEST_F(CoursesViewsTest, PeriodFormRefusesADayThatDoesNotExistAndStoresNothing)
+{
+    load();
+    PeriodsSheet sheet(*m_vm);
+    sheet.show();
+    sheet.openForm(std::nullopt);
+    QPointer<PeriodFormDialog> form = sheet.form();
+    ASSERT_NE(form, nullptr);
+    const qint64 before = count(QStringLiteral("SELECT COUNT(*) FROM academic_periods"));
+    auto* save = find<QPushButton>(*form, "courses.period-form.save");
+    QTest::keyClicks(find<QLineEdit>(*form, "courses.period-form.name"), "Stage");
+    auto* start = find<DateField>(*form, "courses.period-form.start");
+    auto* end = find<DateField>(*form, "courses.period-form.end");
+    start->setDate(QDate(2027, 2, 1));
+    QTest::keyClicks(end, "31/02/2027");
+    QTest::keyClick(end, Qt::Key_Return);
+    EXPECT_FALSE(save->isEnabled());
+    EXPECT_TRUE(find<QLabel>(*form, "courses.period-form.end.refused")->isVisible());
+    EXPECT_FALSE(find<QLabel>(*form, "courses.period-form.start.refused")->isVisible());
+    save->click();
+    TestSupport::waitUntil([]() { return false; }, std::chrono::milliseconds(100));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM academic_periods")), before);
+
+    QTest::keyClicks(end, "28/02/2027");
+    QTest::keyClick(end, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&]() { return !form || !form->isVisible(); }));
+    QStringList stored;
+    for (const AcademicPeriod& period : m_vm->periods()) {
+        if (period.name == QStringLiteral("Stage")) {
+            stored.append(period.startDate + " " + period.endDate);
+        }
+    }
+    EXPECT_EQ(stored, QStringList({ "2027-02-01 2027-02-28" }));
 }
 
 TEST_F(CoursesViewsTest, PeriodsSheetKeepsTheFormAndShowsAFailedSave)

@@ -17,6 +17,7 @@
 #include "support/TestSupport.h"
 #include "views/grades/EvaluationFormView.h"
 #include "views/grades/GradesScreensFixture.h"
+#include "views/widgets/DateField.h"
 #include "views/widgets/FailureAlert.h"
 
 using TestSupport::waitUntil;
@@ -108,6 +109,30 @@ TEST_F(EvaluationFormViewTest, NewFormValidatesAndCreatesOneCriteriaEvaluation)
     ASSERT_TRUE(waitUntil([&]() { return guard.isNull() || !guard->isVisible(); }));
     EXPECT_EQ(count("SELECT COUNT(*) FROM evaluations WHERE name = 'DS 1' AND mode = 'multi' AND max_score = 15"), 1);
     EXPECT_EQ(strings("SELECT name FROM evaluation_criteria"), QStringList({ QStringLiteral("Écrit") }));
+}
+
+TEST_F(EvaluationFormViewTest, ARefusedDateKeepsCreerOffAndStoresNothing)
+{
+    EvaluationFormView* form = open(std::nullopt);
+    QPointer<EvaluationFormView> guard(form);
+    auto* save = find<QPushButton>(*form, "grades.form.save");
+    choose(find<QComboBox>(*form, "grades.form.course"), m_course);
+    find<QLineEdit>(*form, "grades.form.name")->setText(QStringLiteral("DS 1"));
+    ASSERT_TRUE(save->isEnabled());
+    auto* date = find<DateField>(*form, "grades.form.date");
+    QTest::keyClicks(date, QStringLiteral("31/04/2027"));
+    QTest::keyClick(date, Qt::Key_Return);
+    EXPECT_FALSE(save->isEnabled());
+    EXPECT_TRUE(find<QLabel>(*form, "grades.form.date.refused")->isVisible());
+    save->click();
+    QTest::qWait(50);
+    EXPECT_TRUE(guard && guard->isVisible());
+    EXPECT_EQ(count("SELECT COUNT(*) FROM evaluations WHERE name = 'DS 1'"), 0);
+
+    QTest::keyClicks(date, QStringLiteral("30042027"));
+    QTest::keyClick(date, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&]() { return guard.isNull() || !guard->isVisible(); }));
+    EXPECT_EQ(strings("SELECT date FROM evaluations WHERE name = 'DS 1'"), QStringList({ "2027-04-30" }));
 }
 
 TEST_F(EvaluationFormViewTest, EditWaitsForTheStoredCriteriaThenKeepsThem)

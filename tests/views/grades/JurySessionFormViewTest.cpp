@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include "views/grades/JurySessionFormView.h"
+#include "views/widgets/DateField.h"
 
 namespace {
 
@@ -55,6 +56,31 @@ protected:
 };
 
 } // namespace
+
+// A day that does not exist stands refused: "Créer" is off and Return hands nothing
+// to save; the day typed again is the day handed over.
+TEST_F(JurySessionFormViewTest, ARefusedDateKeepsCreerOffAndHandsNothingToSave)
+{
+    JurySessionFormView form(std::nullopt, m_years, periods());
+    form.show();
+    QSignalSpy submitted(&form, &JurySessionFormView::submitted);
+    chooseData(child<QComboBox>(form, "juries.form.period"), "p1");
+    child<QLineEdit>(form, "juries.form.name")->setText("Jury Q1");
+    auto* save = child<QPushButton>(form, "juries.form.save");
+    ASSERT_TRUE(save->isEnabled());
+    auto* date = child<DateField>(form, "juries.form.date");
+    QTest::keyClicks(date, "29/02/2027");
+    QTest::keyClick(date, Qt::Key_Return);
+    EXPECT_FALSE(save->isEnabled());
+    EXPECT_TRUE(child<QLabel>(form, "juries.form.date.refused")->isVisible());
+    save->click();
+    EXPECT_EQ(submitted.size(), 0);
+
+    QTest::keyClicks(date, "29.01.2027"); // never cut to the length of a February
+    QTest::keyClick(date, Qt::Key_Return);
+    ASSERT_EQ(submitted.size(), 1);
+    EXPECT_EQ(form.values().date, QDate(2027, 1, 29));
+}
 
 TEST_F(JurySessionFormViewTest, CreateStartsOnTheViewedYearAndNeedsYearPeriodAndName)
 {

@@ -14,6 +14,7 @@
 #include "platform/Settings.h"
 #include "views/reports/CriterionRowView.h"
 #include "views/reports/ReportBuilderView.h"
+#include "views/widgets/DateField.h"
 
 namespace {
 
@@ -84,6 +85,43 @@ TEST_F(ReportBuilderViewTest, ANewReportStartsOnTheYearWithTheAverageAndNoLimit)
     auto none = open(QString());
     EXPECT_TRUE(none->draft().criteria.isEmpty());
     EXPECT_TRUE(child<QLabel>(*none, QStringLiteral("reports.builder.criteria-empty"))->isVisible());
+}
+
+// A day that does not exist in a condition's dates stands refused: the condition keeps
+// its day, "Enregistrer" is off and nothing is handed to save.
+TEST_F(ReportBuilderViewTest, ARefusedDayInAConditionKeepsSaveOff)
+{
+    auto builder = open(QStringLiteral("y2"));
+    QSignalSpy submitted(builder.get(), &ReportBuilderView::submitted);
+    child<QLineEdit>(*builder, QStringLiteral("reports.builder.name"))->setText(QStringLiteral("Absents"));
+    builder->setPeriods({ period("p1", "y2", PeriodType::Q1, "2025-09-01", "2026-01-31") });
+    child<QToolButton>(*builder, QStringLiteral("reports.builder.add-criterion"))->click();
+    const QString id = builder->draft().criteria.last().id;
+    auto* attribute = child<QComboBox>(*builder, QStringLiteral("reports.builder.criterion-attribute.") + id);
+    const int periodIndex = attribute->findText(QStringLiteral("Période"));
+    attribute->setCurrentIndex(periodIndex);
+    Q_EMIT attribute->activated(periodIndex);
+    auto* value = child<QComboBox>(*builder, QStringLiteral("reports.builder.criterion-value.") + id);
+    const int range = value->findData(QStringLiteral("__range__"));
+    ASSERT_GE(range, 0);
+    value->setCurrentIndex(range);
+    Q_EMIT value->activated(range);
+    auto* save = child<QPushButton>(*builder, QStringLiteral("reports.builder.save"));
+    ASSERT_TRUE(save->isEnabled());
+    const CriterionValue before = builder->draft().criteria.last().value;
+
+    auto* from = child<DateField>(*builder, QStringLiteral("reports.builder.criterion-from.") + id);
+    QTest::keyClicks(from, QStringLiteral("31/09/2025"));
+    QTest::keyClick(from, Qt::Key_Return);
+    EXPECT_FALSE(save->isEnabled());
+    EXPECT_EQ(builder->draft().criteria.last().value, before);
+    save->click();
+    EXPECT_EQ(submitted.size(), 0);
+
+    QTest::keyClicks(from, QStringLiteral("30/09/2025"));
+    QTest::keyClick(from, Qt::Key_Return); // applies the day, then saves as the default button
+    ASSERT_EQ(submitted.size(), 1);
+    EXPECT_EQ(builder->draft().criteria.last().value.from(), QStringLiteral("2025-09-30"));
 }
 
 TEST_F(ReportBuilderViewTest, TheProblemsLineAndTheSaveButtonFollowTheDraft)

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
@@ -23,6 +24,7 @@
 #include "views/shell/DashboardView.h"
 #include "views/shell/MainNavigationView.h"
 #include "views/shell/YearMenu.h"
+#include "views/widgets/DateField.h"
 #include "views/widgets/FloatingActionButton.h"
 #include "views/widgets/LoadingState.h"
 
@@ -129,6 +131,39 @@ protected:
 TEST_F(DashboardViewTest, ChangingTheYearReadsTheFiguresFirstAndOnce)
 {
     yearChangeReadsTheFiguresFirstAndOnce();
+}
+
+// A day that does not exist typed in the custom dates stands refused in its field; the
+// range read stays the one before.
+TEST_F(DashboardViewTest, ARefusedCustomDayLeavesTheRangeAsItWas)
+{
+    addNamedPeriod(m_active, QStringLiteral("Q1"), QStringLiteral("2024-09-16"), QStringLiteral("2025-01-31"));
+    m_view->yearMenu()->chooseYear(m_past);
+    ASSERT_TRUE(TestSupport::waitUntil([&]() { return !dashboard()->loader()->isLoading(); }));
+    m_view->yearMenu()->chooseYear(m_active);
+    ASSERT_TRUE(TestSupport::waitUntil([&]() { return !dashboard()->loader()->isLoading(); }));
+    auto* period = dashboard()->findChild<QComboBox*>(QStringLiteral("dashboard.stats.period"));
+    ASSERT_TRUE(period);
+    const int custom = period->findData(QStringLiteral("custom"));
+    period->setCurrentIndex(custom);
+    Q_EMIT period->activated(custom);
+    ASSERT_TRUE(TestSupport::waitUntil([&]() {
+        return dashboard()->customRange() && !dashboard()->loader()->isLoading()
+            && dashboard()->findChild<DateField*>(QStringLiteral("dashboard.stats.to"));
+    }));
+    const DashboardRange before = *dashboard()->customRange();
+
+    auto* to = dashboard()->findChild<DateField*>(QStringLiteral("dashboard.stats.to"));
+    QTest::keyClicks(to, QStringLiteral("31/11/2024"));
+    QTest::keyClick(to, Qt::Key_Return);
+    EXPECT_TRUE(to->isRefused());
+    EXPECT_TRUE(dashboard()->findChild<QLabel*>(QStringLiteral("dashboard.stats.to.refused"))->isVisible());
+    EXPECT_EQ(dashboard()->customRange()->to, before.to);
+    EXPECT_EQ(dashboard()->customRange()->from, before.from);
+
+    QTest::keyClicks(to, QStringLiteral("30/11/2024"));
+    QTest::keyClick(to, Qt::Key_Return);
+    EXPECT_EQ(dashboard()->customRange()->to, QStringLiteral("2024-11-30"));
 }
 
 // The figures on screen follow a change of the data after which the alerts are

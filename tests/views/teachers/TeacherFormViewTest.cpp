@@ -12,6 +12,7 @@
 #include "views/teachers/MarkInactiveSheet.h"
 #include "views/teachers/TeacherFormView.h"
 #include "views/teachers/TeacherSheets.h"
+#include "views/widgets/DateField.h"
 #include "views/widgets/FailureAlert.h"
 #include "views/widgets/MessageBoxes.h"
 #include "views/widgets/PortraitFile.h"
@@ -168,6 +169,32 @@ TEST_F(TeacherFormViewTest, RefusedSaveWritesNothingAndPersonalProfileIsKept)
     TestSupport::saveRender(*form, QStringLiteral("teachers-form-edit"));
     find<QPushButton>(*form, QStringLiteral("teachers.form.cancel"))->click();
     EXPECT_EQ(m_settings.stringValue(QStringLiteral("app.personalTeacherId")), id);
+}
+
+// A day after today, or one that does not exist, stands refused: the sheet's button is
+// off and the teacher stays active.
+TEST_F(TeacherFormViewTest, MarkInactiveSheetRefusesADayItCannotTake)
+{
+    const QString id = addTeacher(QStringLiteral("Ana"), QStringLiteral("Bel"));
+    load();
+    QPointer<MarkInactiveSheet> sheet
+        = TeacherSheets::openMarkInactive(&m_host, *m_store->teacher(id), *m_store, *m_access, m_settings);
+    auto* day = find<DateField>(*sheet, QStringLiteral("teachers.mark-inactive.since"));
+    auto* confirm = find<QPushButton>(*sheet, QStringLiteral("teachers.mark-inactive.confirm"));
+    for (const QString& typed :
+        { QDate::currentDate().addDays(1).toString(QStringLiteral("dd/MM/yyyy")), QStringLiteral("31/09/2025") }) {
+        QTest::keyClicks(day, typed);
+        QTest::keyClick(day, Qt::Key_Return);
+        EXPECT_FALSE(confirm->isEnabled()) << typed.toStdString();
+        EXPECT_TRUE(find<QLabel>(*sheet, QStringLiteral("teachers.mark-inactive.since.refused"))->isVisibleTo(sheet));
+        confirm->click();
+        TestSupport::waitUntil([]() { return false; }, std::chrono::milliseconds(50));
+        EXPECT_FALSE(m_store->teacher(id)->isInactive()) << typed.toStdString();
+    }
+    QTest::keyClicks(day, QStringLiteral("30/09/2025"));
+    QTest::keyClick(day, Qt::Key_Return);
+    ASSERT_TRUE(TestSupport::waitUntil([&]() { return sheet.isNull() || !sheet->isVisible(); }));
+    EXPECT_EQ(m_store->teacher(id)->inactiveSince, QStringLiteral("2025-09-30"));
 }
 
 TEST_F(TeacherFormViewTest, MarkInactiveSheetWritesTodayAndRefusesWithoutRights)

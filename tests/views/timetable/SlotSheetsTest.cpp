@@ -17,6 +17,7 @@
 #include "views/timetable/ScheduleSlotDeletion.h"
 #include "views/timetable/ScheduleSlotDetailView.h"
 #include "views/timetable/ScheduleSlotFormView.h"
+#include "views/widgets/DateField.h"
 #include "views/widgets/FormFooter.h"
 #include "views/widgets/MessageBoxes.h"
 
@@ -199,6 +200,34 @@ TEST_F(SlotSheetsTest, ARefusedDeletionOpensNoDialogAndOnlyTheNewestRequestIsAsk
     EXPECT_FALSE(deletion.pending());
     QTest::qWait(50);
     EXPECT_EQ(MessageBoxes::current(&host), nullptr);
+}
+
+// A day that does not exist is refused in the field: "Ajouter" is off and no exception
+// is written; the day typed again is the one added.
+TEST_F(SlotSheetsTest, ARefusedExceptionDateKeepsAjouterOffAndStoresNothing)
+{
+    const ScheduleSlot slot = makeSlot();
+    TestSupport::await(m_schedule->loadSlots(m_course));
+    ScheduleSlotDetailView view(m_context, slot, QStringLiteral("Q1"), true);
+    view.show();
+    auto* date = view.findChild<DateField*>(QStringLiteral("schedule.exception-form.date"));
+    auto* save = view.findChild<QPushButton*>(QStringLiteral("schedule.exception-form.save"));
+    ASSERT_TRUE(date && save);
+    QTest::keyClicks(date, QStringLiteral("31/11/2025"));
+    QTest::keyClick(date, Qt::Key_Return);
+    EXPECT_FALSE(save->isEnabled());
+    EXPECT_TRUE(view.findChild<QLabel*>(QStringLiteral("schedule.exception-form.date.refused"))->isVisible());
+    save->click();
+    QTest::qWait(50);
+    EXPECT_FALSE(view.isAdding());
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM teaching_schedule_exceptions")), 0);
+
+    QTest::keyClicks(date, QStringLiteral("30-11-25"));
+    QTest::keyClick(date, Qt::Key_Return);
+    ASSERT_TRUE(save->isEnabled());
+    save->click();
+    ASSERT_TRUE(waitUntil([&]() { return !view.isAdding() && view.exceptions().size() == 1; }));
+    EXPECT_EQ(view.exceptions().at(0).exceptionDate, QStringLiteral("2025-11-30"));
 }
 
 TEST_F(SlotSheetsTest, AddingAnExceptionCannotBePressedTwiceButTheSameDateMayBeAddedAgain)
