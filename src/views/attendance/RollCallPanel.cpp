@@ -8,6 +8,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "models/common/NumberTexts.h"
 #include "views/attendance/AttendanceStatusStyle.h"
 #include "views/attendance/RollCallLabels.h"
 #include "views/attendance/RollCallWidgets.h"
@@ -159,7 +160,8 @@ void RollCallPanel::showStudent(const Student& student, const Shown& shown)
     m_portrait->setStudent(student.initials(), student.photoPath);
     m_portrait->setFlash(shown.flash);
     m_name->setText(student.displayName());
-    m_counter->setText(QString::number(shown.index + 1) + QStringLiteral(" sur ") + QString::number(shown.count));
+    m_counter->setText(
+        NumberTexts::integer(shown.index + 1) + QStringLiteral(" sur ") + NumberTexts::integer(shown.count));
     m_previous->setEnabled(shown.index > 0);
     const bool marking = shown.marking;
     const AttendanceStatus current = shown.current;

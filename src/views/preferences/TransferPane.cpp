@@ -16,6 +16,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "models/common/NumberTexts.h"
 #include "models/transfer/CsvImportFile.h"
 #include "models/transfer/PresetFormat.h"
 #include "platform/AppError.h"
@@ -63,6 +64,17 @@ QString transferLines(const QList<qsizetype>& lines)
         text += QStringLiteral("…");
     }
     return text;
+}
+
+// The lines left out for a missing value, as the preview and the result both say it.
+QString transferSkippedSentence(const QList<qsizetype>& lines)
+{
+    if (lines.isEmpty()) {
+        return {};
+    }
+    return (lines.size() == 1 ? QStringLiteral("Ligne ignorée (valeur obligatoire manquante) : ")
+                              : QStringLiteral("Lignes ignorées (valeur obligatoire manquante) : "))
+        + transferLines(lines) + QLatin1Char('.');
 }
 
 // A spreadsheet's own file (an Office or OpenDocument workbook, a zip archive inside),
@@ -280,6 +292,10 @@ QGroupBox* TransferPane::buildResultSection()
     column->addWidget(m_failure);
     m_resultRows = new QFormLayout;
     column->addLayout(m_resultRows);
+    // The lines the preview said were left out stay said once the rows are written.
+    m_resultSkipped = TestId::set(
+        PreferencesForm::caption(QString(), m_resultBox), QStringLiteral("prefs.transfer.result-skipped-lines"));
+    column->addWidget(m_resultSkipped);
     m_errorsToggle = TestId::set(new QToolButton(m_resultBox), QStringLiteral("prefs.transfer.errors"));
     m_errorsToggle->setCheckable(true);
     m_errorsToggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
@@ -569,16 +585,13 @@ void TransferPane::showImportState()
             m_payload ? m_payload->students.size() : m_csv->survey.students };
         const bool preferences = m_payload && m_payload->preferences.has_value();
         for (int i = 0; i < 4; ++i) {
-            m_counts[i]->setText(QString::number(counts[i]));
+            m_counts[i]->setText(NumberTexts::integer(counts[i]));
         }
         m_prefsIncluded->setVisible(preferences);
         m_skipped->setVisible(!m_skippedLines.isEmpty() || !m_refusedLines.isEmpty());
         QStringList skipped;
         if (!m_skippedLines.isEmpty()) {
-            skipped.append(
-                (m_skippedLines.size() == 1 ? QStringLiteral("Ligne ignorée (valeur obligatoire manquante) : ")
-                                            : QStringLiteral("Lignes ignorées (valeur obligatoire manquante) : "))
-                + transferLines(m_skippedLines) + QLatin1Char('.'));
+            skipped.append(transferSkippedSentence(m_skippedLines));
         }
         if (!m_refusedLines.isEmpty()) {
             skipped.append(transferRefusals(m_refusedLines));
@@ -612,10 +625,11 @@ void TransferPane::showImportState()
         }
         m_resultRows->addRow(name, shown);
     };
-    addRow(QStringLiteral("UEs créées"), QString::number(r.teachingUnitsCreated), QStringLiteral("units"), {});
-    addRow(QStringLiteral("Enseignants créés"), QString::number(r.teachersCreated), QStringLiteral("teachers"), {});
-    addRow(QStringLiteral("Cours créés"), QString::number(r.coursesCreated), QStringLiteral("courses"), {});
-    addRow(QStringLiteral("Étudiants créés"), QString::number(r.studentsCreated), QStringLiteral("students"), {});
+    addRow(QStringLiteral("UEs créées"), NumberTexts::integer(r.teachingUnitsCreated), QStringLiteral("units"), {});
+    addRow(
+        QStringLiteral("Enseignants créés"), NumberTexts::integer(r.teachersCreated), QStringLiteral("teachers"), {});
+    addRow(QStringLiteral("Cours créés"), NumberTexts::integer(r.coursesCreated), QStringLiteral("courses"), {});
+    addRow(QStringLiteral("Étudiants créés"), NumberTexts::integer(r.studentsCreated), QStringLiteral("students"), {});
     if (r.preferencesApplied) {
         addRow(QStringLiteral("Préférences"),
             QStringLiteral("Appliquées ✓"),
@@ -624,18 +638,20 @@ void TransferPane::showImportState()
     }
     if (r.skipped() >= 1) {
         addRow(QStringLiteral("Ignorés (doublons)"),
-            QString::number(r.skipped()),
+            NumberTexts::integer(r.skipped()),
             QStringLiteral("skipped"),
             Colours::secondary(palette()));
     }
     if (r.unknownOptions >= 1) {
         addRow(QStringLiteral("Option inconnue (ignorée)"),
-            QString::number(r.unknownOptions),
+            NumberTexts::integer(r.unknownOptions),
             QStringLiteral("unknown-options"),
             {});
     }
+    m_resultSkipped->setVisible(!m_skippedLines.isEmpty());
+    m_resultSkipped->setText(transferSkippedSentence(m_skippedLines));
     m_errorsToggle->setVisible(!r.errors.isEmpty());
-    m_errorsToggle->setText(QStringLiteral("Erreurs (") + QString::number(r.errors.size()) + QLatin1Char(')'));
+    m_errorsToggle->setText(QStringLiteral("Erreurs (") + NumberTexts::integer(r.errors.size()) + QLatin1Char(')'));
     m_errorsToggle->setChecked(false);
     m_errorsList->setVisible(false);
     m_errorsList->setText(r.errors.join(QLatin1Char('\n')));

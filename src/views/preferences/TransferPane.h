@@ -112,6 +112,7 @@ private:
     QGroupBox* m_resultBox = nullptr;
     QLabel* m_failure = nullptr;
     QFormLayout* m_resultRows = nullptr;
+    QLabel* m_resultSkipped = nullptr;
     QToolButton* m_errorsToggle = nullptr;
     QLabel* m_errorsList = nullptr;
 };

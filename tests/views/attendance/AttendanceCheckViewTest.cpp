@@ -177,6 +177,27 @@ TEST_F(AttendanceCheckViewTest, TheKeyboardWalksTheRosterAndWritesEachStatus)
 // Keys typed quickly, during the write and the pause of the student before, go in
 // order to the students they were typed for; a key held down still marks one student
 // per write.
+// A long roster's counter groups its digits as French does ("1 sur 1 236", with a
+// narrow no-break space), as every other count does.
+TEST_F(AttendanceCheckViewTest, TheCounterOfALongRosterGroupsItsDigits)
+{
+    exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1233) "
+                        "INSERT INTO students (id, internal_code, last_name, first_name, created_at, is_archived) "
+                        "SELECT printf('00000000-0000-4000-8000-%012d', i), printf('GEN%05d', i), "
+                        "printf('Zed%05d', i), 'Noé', '2025-09-01T08:00:00Z', 0 FROM n"));
+    exec(QStringLiteral("INSERT INTO student_enrollments (id, student_id, year_id, class_group, outcome, has_pae) "
+                        "SELECT printf('00000000-0000-4000-9000-%s', substr(id, 25)), id, ?, 'BAC1A', 'pending', 0 "
+                        "FROM students WHERE internal_code LIKE 'GEN%'"),
+        { m_year });
+    const QString session = addSession(QStringLiteral("2025-10-01"));
+    load();
+    AttendanceCheckView& view = open(session);
+    ASSERT_EQ(view.students().size(), 1236);
+    const QString gap = QString(QChar(0x202F));
+    EXPECT_EQ(find<QLabel>(QStringLiteral("attendance.check.counter"))->text(),
+        QStringLiteral("1 sur 1") + gap + QStringLiteral("236"));
+}
+
 TEST_F(AttendanceCheckViewTest, KeysTypedDuringAWriteGoToTheNextStudentsInOrder)
 {
     struct Typed

@@ -97,6 +97,42 @@ TEST_F(TransferPaneTest, PreviewsImportsAndShowsTheResultOfACsvFile)
     EXPECT_EQ(text(pane, "prefs.transfer.import-file"), QStringLiteral("Aucun fichier sélectionné"));
 }
 
+// Counts of four digits and more are grouped as French does, in the preview and in the
+// result, and the result still names the line the preview said was left out.
+TEST_F(TransferPaneTest, ALargeFileShowsGroupedCountsAndTheResultKeepsItsSkippedLine)
+{
+    QByteArray csv = "internal_code,last_name,first_name,class_group\n";
+    for (int i = 1; i <= 1001; ++i) {
+        // Line 13 (the file's 13th line, its 12th student) has no last name.
+        csv += "E" + QByteArray::number(i) + (i == 12 ? QByteArray(",") : ",Nom" + QByteArray::number(i))
+            + ",Léa,BAC1A\n";
+    }
+    TransferPane pane(paneServices(), *m_imports);
+    pane.show();
+    pane.loadImportFile(writeFile(QStringLiteral("grande.csv"), csv));
+    const QString thousand = QStringLiteral("1") + QChar(0x202F) + QStringLiteral("000");
+    EXPECT_EQ(text(pane, "prefs.transfer.count.students"), thousand);
+    const QString skipped = QStringLiteral("Ligne ignorée (valeur obligatoire manquante) : 13.");
+    EXPECT_EQ(text(pane, "prefs.transfer.skipped-lines"), skipped);
+
+    QSignalSpy finished(&pane, &TransferPane::importFinished);
+    find<QPushButton>(pane, "prefs.transfer.import-run")->click();
+    ASSERT_TRUE(finished.wait(10000));
+    EXPECT_EQ(text(pane, "prefs.transfer.result.students"), thousand);
+    auto* kept = find<QLabel>(pane, "prefs.transfer.result-skipped-lines");
+    ASSERT_TRUE(kept);
+    EXPECT_TRUE(kept->isVisible());
+    EXPECT_EQ(kept->text(), skipped);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM students")), 1000);
+
+    // A file with no line left out says nothing of the kind in its result.
+    find<QPushButton>(pane, "prefs.transfer.import-new")->click();
+    pane.loadImportFile(writeFile(QStringLiteral("petite.csv"), "internal_code,last_name,first_name\nF1,Roy,Tom\n"));
+    find<QPushButton>(pane, "prefs.transfer.import-run")->click();
+    ASSERT_TRUE(finished.wait(5000));
+    EXPECT_FALSE(kept->isVisible());
+}
+
 TEST_F(TransferPaneTest, AnUnreadableFileShowsTheAlertAndNoPreview)
 {
     TransferPane pane(paneServices(), *m_imports);
