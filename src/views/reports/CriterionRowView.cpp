@@ -15,6 +15,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "models/common/FrenchCollation.h"
 #include "models/programme/BranchCatalog.h"
 #include "platform/DateTexts.h"
 #include "views/style/Colours.h"
@@ -491,8 +492,8 @@ QList<std::pair<QString, QList<Course>>> CriterionRowView::courseSections(
         if (byLevel[i].isEmpty()) {
             continue;
         }
-        std::stable_sort(
-            byLevel[i].begin(), byLevel[i].end(), [](const Course& a, const Course& b) { return a.code < b.code; });
+        // By what an entry shows, the name then the code, in the French order.
+        FrenchCollation::sortBy(byLevel[i], [](const Course& c) { return QStringList { c.name, c.code }; });
         out.append({ titles[i], byLevel[i] });
     }
     return out;

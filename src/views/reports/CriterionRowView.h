@@ -62,7 +62,8 @@ public:
     // The custom range proposed when "Dates personnalisées…" is chosen.
     static CriterionValue defaultRange(const QList<AcademicPeriod>& periods, const QString& today);
     // The courses under their study level: "BAC 1", "BAC 2", "BAC 3", then "Autres",
-    // each by code; only the sections that hold a course.
+    // each by name then code in the French order (as its entries read); only the
+    // sections that hold a course.
     static QList<std::pair<QString, QList<Course>>> courseSections(
         const QList<Course>& courses, const QList<TeachingUnit>& units);
     // The active teachers and the one stored, by last name in plain text order.

@@ -8,6 +8,7 @@
 #include <QPalette>
 
 #include "models/common/FrenchCollation.h"
+#include "models/programme/ClassGroup.h"
 #include "views/reports/ReportResultTexts.h"
 #include "views/style/Colours.h"
 #include "views/style/Icons.h"
@@ -186,7 +187,14 @@ QVariant ReportResultModel::data(const QModelIndex& index, int role) const
         case CodeColumn:
             return row.internalCode;
         case GroupColumn:
-            return row.classGroup.value_or(QStringLiteral("—"));
+            if (!row.classGroup) {
+                return QStringLiteral("—");
+            }
+            // As every other screen writes a group ("BAC 3F"); a malformed one as stored.
+            if (const std::optional<ClassGroup> group = ClassGroup::parse(*row.classGroup)) {
+                return group->shortName();
+            }
+            return *row.classGroup;
         case ValueColumn:
             return ReportResultTexts::formattedValue(m_metric, row.value) + QLatin1Char(' ')
                 + ReportMetrics::unit(m_metric);

@@ -236,6 +236,53 @@ TEST_F(CriterionRowViewTest, TypingACoursesNameChoosesIt)
     EXPECT_EQ(m_last->value, CriterionValue::courseId(QStringLiteral("c1")));
 }
 
+// Within a level the picker lists the courses by what its entries show, the name then
+// the code, in the French order (accents with their letters, numbers by value).
+TEST_F(CriterionRowViewTest, TheCoursePickerListsALevelByNameInTheFrenchOrder)
+{
+    TeachingUnit bac1;
+    bac1.id = QStringLiteral("u1");
+    bac1.studyLevel = StudyLevel::Bac1;
+    m_choices.teachingUnits = { bac1 };
+    const struct
+    {
+        const char* code;
+        const char* name;
+    } courses[] = {
+        { "A01", "Écriture" },
+        { "B02", "Dessin" },
+        { "C03", "éthique" },
+        { "D04", "Cours 10" },
+        { "E05", "Cours 2" },
+        { "F06", "Zoologie" },
+        { "F00", "Dessin" },
+    };
+    m_choices.courses.clear();
+    for (const auto& c : courses) {
+        Course made = course(QString::fromLatin1(c.code), QString::fromLatin1(c.code), QStringLiteral("u1"));
+        made.name = QString::fromUtf8(c.name);
+        m_choices.courses.append(made);
+    }
+    auto view = row(ReportCriterion::makeDefault(CriterionAttribute::Course));
+    QComboBox* value = picker(*view, "reports.builder.criterion-value");
+    ASSERT_NE(value, nullptr);
+    QStringList shown;
+    for (int i = 0; i < value->count(); ++i) {
+        shown.append(value->itemText(i));
+    }
+    EXPECT_EQ(shown,
+        (QStringList { "— Choisir —",
+            "BAC 1",
+            "Cours 2  E05",
+            "Cours 10  D04",
+            "Dessin  B02",
+            "Dessin  F00",
+            "Écriture  A01",
+            "éthique  C03",
+            "Zoologie  F06" }))
+        << shown.join(" | ").toStdString();
+}
+
 TEST_F(CriterionRowViewTest, TheNumberFieldReadsTheLocalesDecimalComma)
 {
     const QLocale before;

@@ -289,6 +289,29 @@ TEST_F(ReportsViewTest, AFailedRunShowsItsMessageAndNeverTheEmptyResult)
     EXPECT_EQ(result.findChild<QLabel*>(QStringLiteral("reports.result.summary"))->text(), QStringLiteral("—"));
 }
 
+// The result writes a group as the other screens do ("BAC 3F"), a malformed one as stored.
+TEST_F(ReportsViewTest, TheResultWritesItsGroupsAsTheOtherScreensDo)
+{
+    exec(QStringLiteral("UPDATE student_enrollments SET class_group = 'BAC3F' WHERE student_id = ?"), { m_low });
+    exec(QStringLiteral("UPDATE student_enrollments SET class_group = 'BAC3Z' WHERE student_id <> ?"), { m_low });
+    Report all = saveLowAverages();
+    all.criteriaJSON = QStringLiteral("[]");
+    ReportResultView::Dependencies deps;
+    deps.store = m_store.get();
+    deps.years = m_years.get();
+    deps.options = m_options.get();
+    ReportResultView result(deps, all);
+    result.show();
+    ASSERT_TRUE(TestSupport::waitUntil([&]() { return !result.isRunning(); }));
+    ASSERT_EQ(result.rows().size(), 3);
+    QStringList groups;
+    for (int row = 0; row < 3; ++row) {
+        groups.append(result.table()->model()->index(row, ReportResultModel::GroupColumn).data().toString());
+    }
+    groups.sort();
+    EXPECT_EQ(groups, (QStringList { "BAC 3F", "BAC3Z", "BAC3Z" }));
+}
+
 TEST_F(ReportsViewTest, OnlyTheLatestRunIsShownAndAChangedReportRunsAgain)
 {
     const Report report = saveLowAverages();
