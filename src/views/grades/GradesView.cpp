@@ -514,6 +514,8 @@ void GradesView::refresh()
     }
 
     if (loading) {
+        m_loading->setMessage(
+            jury ? QStringLiteral("Chargement des jurys…") : QStringLiteral("Chargement des évaluations…"));
         m_pages->setCurrentIndex(LoadingPage);
     } else if (jury) {
         if (m_store.jurySessions().isEmpty()) {

@@ -19,6 +19,7 @@ class FloatingActionButton;
 class GradesFilterBar;
 class GradesViewModel;
 class JuryListPanel;
+class LoadingState;
 class QDialog;
 class QMenu;
 class QStackedWidget;
@@ -103,7 +104,7 @@ private:
     FailureAlert* m_failure;
     GradesFilterBar* m_bar;
     QStackedWidget* m_pages;
-    QWidget* m_loading;
+    LoadingState* m_loading;
     QWidget* m_emptyHolder;
     EvaluationListPanel* m_evaluations;
     CalendarRecordList* m_evaluationList;

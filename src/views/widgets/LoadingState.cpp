@@ -21,12 +21,23 @@ LoadingState::LoadingState(const QString& message, QWidget* parent)
     busy->setFixedWidth(160);
     outer->addWidget(busy, 0, Qt::AlignHCenter);
     outer->addSpacing(16);
-    auto* label = new QLabel(message, this);
-    label->setTextFormat(Qt::PlainText);
-    label->setAlignment(Qt::AlignCenter);
-    QPalette p = label->palette();
+    m_label = new QLabel(message, this);
+    m_label->setTextFormat(Qt::PlainText);
+    m_label->setAlignment(Qt::AlignCenter);
+    QPalette p = m_label->palette();
     p.setColor(QPalette::WindowText, Colours::secondary(p));
-    label->setPalette(p);
-    outer->addWidget(label, 0, Qt::AlignHCenter);
+    m_label->setPalette(p);
+    outer->addWidget(m_label, 0, Qt::AlignHCenter);
     outer->addStretch(1);
+}
+
+void LoadingState::setMessage(const QString& message)
+{
+    m_label->setText(message);
+    setAccessibleName(message);
+}
+
+QString LoadingState::message() const
+{
+    return m_label->text();
 }

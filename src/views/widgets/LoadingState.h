@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+class QLabel;
+
 // Fills the window while the application prepares itself: a busy indicator and
 // a message ("Initialisation de la base de données…", "Ouverture…").
 class LoadingState : public QWidget
@@ -10,4 +12,11 @@ class LoadingState : public QWidget
 
 public:
     explicit LoadingState(const QString& message, QWidget* parent = nullptr);
+
+    // For a screen whose loading state stands for more than one list.
+    void setMessage(const QString& message);
+    QString message() const;
+
+private:
+    QLabel* m_label = nullptr;
 };

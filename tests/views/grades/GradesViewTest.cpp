@@ -323,6 +323,9 @@ TEST_F(GradesViewTest, AChangeOfYearShowsTheLoadingStateUntilTheNewYearsRowsAreI
         m_years->setViewingYearId(other);
         QApplication::processEvents();
         EXPECT_TRUE(loadingShown()) << "the other year's rows stay hidden until the year is read";
+        // Each list says what it waits for.
+        EXPECT_EQ(view->findChild<LoadingState*>()->message(),
+            jury ? QStringLiteral("Chargement des jurys…") : QStringLiteral("Chargement des évaluations…"));
         TestSupport::await(m_grades->loadPeriods());
         TestSupport::await(m_grades->loadEvaluations());
         EXPECT_EQ(loadingShown(), jury) << "the evaluations of the new year are in, its juries not yet";
