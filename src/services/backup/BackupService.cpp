@@ -592,7 +592,7 @@ std::optional<QString> BackupService::resolveBookmark(const QString& key)
     return resolveBookmark(key, Settings::shared());
 }
 
-std::optional<QString> BackupService::resolveBookmark(const QString& key, const Settings& settings)
+std::optional<QString> BackupService::bookmarkedPath(const QString& key, const Settings& settings)
 {
     QString path = settings.stringValue(key, QString());
     if (path.isEmpty()) {
@@ -601,7 +601,16 @@ std::optional<QString> BackupService::resolveBookmark(const QString& key, const 
     if (path.isEmpty()) {
         return std::nullopt;
     }
-    const QFileInfo info(path);
+    return path;
+}
+
+std::optional<QString> BackupService::resolveBookmark(const QString& key, const Settings& settings)
+{
+    const std::optional<QString> path = bookmarkedPath(key, settings);
+    if (!path) {
+        return std::nullopt;
+    }
+    const QFileInfo info(*path);
     if (!info.isAbsolute() || !info.isDir()) {
         return std::nullopt;
     }

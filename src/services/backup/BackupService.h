@@ -152,6 +152,9 @@ public:
     // longer an existing folder.
     static std::optional<QString> resolveBookmark(const QString& key);
     static std::optional<QString> resolveBookmark(const QString& key, const Settings& settings);
+    // The folder's path as remembered under `key`, whether or not it still exists;
+    // absent when none is stored.
+    static std::optional<QString> bookmarkedPath(const QString& key, const Settings& settings);
     // Remembers `folder` under `key`; throws BackupFileError when it is not an
     // existing folder (nothing is stored then).
     static void saveBookmark(const QString& folder, const QString& key);

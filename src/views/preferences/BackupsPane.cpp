@@ -90,11 +90,11 @@ BackupsPane::BackupsPane(const PreferencesServices& services, QWidget* parent)
     m_path->setMinimumWidth(80);
     m_path->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     folderRow->addWidget(m_path, 1);
-    auto* choose = TestId::set(
+    m_choose = TestId::set(
         new QPushButton(QStringLiteral("Choisir…"), destination), QStringLiteral("prefs.backups.choose-folder"));
-    choose->setToolTip(QStringLiteral("Choisir le dossier où enregistrer les sauvegardes"));
-    connect(choose, &QPushButton::clicked, this, &BackupsPane::chooseBackupFolder);
-    folderRow->addWidget(choose);
+    m_choose->setToolTip(QStringLiteral("Choisir le dossier où enregistrer les sauvegardes"));
+    connect(m_choose, &QPushButton::clicked, this, &BackupsPane::chooseBackupFolder);
+    folderRow->addWidget(m_choose);
     PreferencesForm::column(destination)->addLayout(folderRow);
     auto* copiesForm = new QFormLayout;
     m_copies = TestId::set(new QSpinBox(destination), QStringLiteral("prefs.backups.max-copies"));
@@ -198,9 +198,12 @@ void BackupsPane::showStoredSettings()
 
 void BackupsPane::refreshPath()
 {
-    if (const std::optional<QString> folder = BackupService::resolveBookmark(
-            QString::fromLatin1(PreferenceKeys::backupDestination), *m_services.settings)) {
+    const QString key = QString::fromLatin1(PreferenceKeys::backupDestination);
+    if (const std::optional<QString> folder = BackupService::resolveBookmark(key, *m_services.settings)) {
         m_folderPath = *folder;
+        m_missingFolder.reset();
+    } else if (!m_folderPath) {
+        m_missingFolder = BackupService::bookmarkedPath(key, *m_services.settings);
     }
     showState();
 }
@@ -211,10 +214,20 @@ void BackupsPane::showState()
     if (chosen) {
         m_path->setText(QFontMetrics(m_path->font()).elidedText(*m_folderPath, Qt::ElideMiddle, 420));
         m_path->setToolTip(*m_folderPath);
+    } else if (m_missingFolder) {
+        const QString said = QStringLiteral("Dossier introuvable : ");
+        const QFontMetrics metrics(m_path->font());
+        m_path->setText(
+            said + metrics.elidedText(*m_missingFolder, Qt::ElideMiddle, 420 - metrics.horizontalAdvance(said)));
+        m_path->setToolTip(*m_missingFolder);
     } else {
         m_path->setText(QStringLiteral("Aucun dossier sélectionné"));
         m_path->setToolTip(QString());
     }
+    const bool missing = !chosen && m_missingFolder;
+    PreferencesForm::setTextColour(
+        m_path, missing ? Colours::named(Colours::Named::Red, palette()) : Colours::secondary(palette()));
+    m_choose->setText(missing ? QStringLiteral("Choisir un autre dossier…") : QStringLiteral("Choisir…"));
     m_run->setEnabled(chosen && !m_running);
     m_runningIndicator->setVisible(m_running);
     m_statusLabel->setVisible(m_status.has_value() && !m_running);
@@ -257,6 +270,7 @@ void BackupsPane::chooseBackupFolder()
         return;
     }
     m_folderPath = QFileInfo(*folder).absoluteFilePath();
+    m_missingFolder.reset();
     m_status.reset();
     m_keptNote.reset();
     showState();

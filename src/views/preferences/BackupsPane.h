@@ -55,6 +55,8 @@ private:
 
     PreferencesServices m_services;
     std::optional<QString> m_folderPath;
+    // The remembered folder when it no longer exists: named, so that another is chosen.
+    std::optional<QString> m_missingFolder;
     std::optional<QString> m_status;
     std::optional<QString> m_keptNote;
     std::optional<QString> m_restoreError;
@@ -65,6 +67,7 @@ private:
 
     QButtonGroup* m_schedule = nullptr;
     QLabel* m_path = nullptr;
+    QPushButton* m_choose = nullptr;
     QSpinBox* m_copies = nullptr;
     QPushButton* m_run = nullptr;
     QLabel* m_statusLabel = nullptr;

@@ -124,6 +124,37 @@ TEST_F(BackupsPaneTest, WithoutAFolderNothingCanBeWrittenOrRestored)
     EXPECT_FALSE(failing.folderPath());
 }
 
+// A remembered folder that no longer exists is named as not found, and the pane offers
+// to choose another; choosing one puts the pane back in order.
+TEST_F(BackupsPaneTest, AMissingFolderIsNamedAndAnotherCanBeChosen)
+{
+    const QString gone = m_target.filePath(QStringLiteral("Sauvegardes de l'école"));
+    ASSERT_TRUE(QDir().mkpath(gone));
+    BackupService::saveBookmark(gone, QStringLiteral("preferences.backup.destinationBookmark"), m_settings);
+    ASSERT_TRUE(QDir(gone).removeRecursively());
+
+    BackupsPane pane(services());
+    pane.show();
+    auto* path = find<QLabel>(pane, QStringLiteral("prefs.backups.folder"));
+    // Named by its path, shortened in the middle when long.
+    EXPECT_TRUE(path->text().startsWith(QStringLiteral("Dossier introuvable : /"))) << path->text().toStdString();
+    EXPECT_TRUE(path->text().endsWith(QStringLiteral("Sauvegardes de l'école"))) << path->text().toStdString();
+    EXPECT_EQ(path->toolTip(), QDir(gone).absolutePath());
+    EXPECT_EQ(path->palette().color(QPalette::WindowText), Colours::named(Colours::Named::Red, pane.palette()));
+    auto* choose = find<QPushButton>(pane, QStringLiteral("prefs.backups.choose-folder"));
+    EXPECT_TRUE(choose->isEnabled());
+    EXPECT_EQ(choose->text(), QStringLiteral("Choisir un autre dossier…"));
+    EXPECT_FALSE(find<QPushButton>(pane, QStringLiteral("prefs.backups.run"))->isEnabled());
+    EXPECT_FALSE(pane.folderPath());
+
+    m_nextChoice = m_target.path();
+    QTest::mouseClick(choose, Qt::LeftButton);
+    EXPECT_EQ(pane.folderPath(), QDir(m_target.path()).absolutePath());
+    EXPECT_EQ(path->text(), QDir(m_target.path()).absolutePath());
+    EXPECT_EQ(choose->text(), QStringLiteral("Choisir…"));
+    EXPECT_TRUE(find<QPushButton>(pane, QStringLiteral("prefs.backups.run"))->isEnabled());
+}
+
 TEST_F(BackupsPaneTest, ABackupOnDemandGoesIntoTheChosenFolderAndAChoiceClearsAFailure)
 {
     BackupsPane pane(services());
