@@ -54,11 +54,23 @@ public:
     };
 
     // What deleting a year removes.
+    // The rows that deleting a year removes with it, by kind (its courses move to
+    // another year and are not counted).
     struct YearDeletionImpact
     {
         int enrollments = 0;
         int jurySessions = 0;
         int juryGrades = 0;
+        int teamLinks = 0; // course_teachers of the year
+        int pathCourses = 0;
+        int periods = 0;
+        int scheduleSlots = 0; // of the year's periods
+        int scheduleExceptions = 0;
+        int teachingUnits = 0;
+        int unitPrerequisites = 0; // prerequisites on the year's units
+        int groupCounts = 0;
+        int optionSettings = 0;
+        bool isEmpty() const { return *this == YearDeletionImpact {}; }
         friend bool operator==(const YearDeletionImpact&, const YearDeletionImpact&) = default;
     };
 

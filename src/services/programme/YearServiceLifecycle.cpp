@@ -188,18 +188,34 @@ QCoro::Task<std::optional<YearService::YearDeletionImpact>> YearService::deletio
 {
     try {
         auto job4 = [id = year.id](Database& db) {
+            const auto number = [&db, &id](const QString& sql) { return int(db.fetchValue(sql, { id }).toLongLong()); };
+            // Every row that the year's deletion removes through its foreign keys: the
+            // year's own rows, and those that hang on its periods and its units.
+            const QString periods = QStringLiteral("SELECT id FROM academic_periods WHERE year_id = ?1");
+            const QString slots = QStringLiteral("SELECT id FROM teaching_schedule_slots WHERE period_id IN (")
+                + periods + QLatin1Char(')');
+            const QString juries = QStringLiteral("SELECT id FROM jury_sessions WHERE year_id = ?1 OR period_id IN (")
+                + periods + QLatin1Char(')');
+            const QString units = QStringLiteral("SELECT id FROM teaching_units WHERE year_id = ?1");
             YearDeletionImpact impact;
-            impact.enrollments = int(
-                db.fetchValue(QStringLiteral("SELECT COUNT(*) FROM student_enrollments WHERE year_id = ?"), { id })
-                    .toLongLong());
-            impact.jurySessions
-                = int(db.fetchValue(QStringLiteral("SELECT COUNT(*) FROM jury_sessions WHERE year_id = ?"), { id })
-                          .toLongLong());
-            impact.juryGrades
-                = int(db.fetchValue(QStringLiteral("SELECT COUNT(*) FROM jury_grades jg JOIN jury_sessions js "
-                                                   "ON js.id = jg.jury_session_id WHERE js.year_id = ?"),
-                            { id })
-                          .toLongLong());
+            impact.enrollments = number(QStringLiteral("SELECT COUNT(*) FROM student_enrollments WHERE year_id = ?1"));
+            impact.jurySessions = number(QStringLiteral("SELECT COUNT(*) FROM (") + juries + QLatin1Char(')'));
+            impact.juryGrades = number(QStringLiteral("SELECT COUNT(*) FROM jury_grades WHERE jury_session_id IN (")
+                + juries + QLatin1Char(')'));
+            impact.teamLinks = number(QStringLiteral("SELECT COUNT(*) FROM course_teachers WHERE year_id = ?1"));
+            impact.pathCourses = number(QStringLiteral("SELECT COUNT(*) FROM student_path_courses WHERE year_id = ?1"));
+            impact.periods = number(QStringLiteral("SELECT COUNT(*) FROM (") + periods + QLatin1Char(')'));
+            impact.scheduleSlots = number(QStringLiteral("SELECT COUNT(*) FROM (") + slots + QLatin1Char(')'));
+            impact.scheduleExceptions
+                = number(QStringLiteral("SELECT COUNT(*) FROM teaching_schedule_exceptions WHERE slot_id IN (") + slots
+                    + QLatin1Char(')'));
+            impact.teachingUnits = number(QStringLiteral("SELECT COUNT(*) FROM (") + units + QLatin1Char(')'));
+            impact.unitPrerequisites
+                = number(QStringLiteral("SELECT COUNT(*) FROM course_prerequisites WHERE prereq_unit_id IN (") + units
+                    + QLatin1Char(')'));
+            impact.groupCounts = number(QStringLiteral("SELECT COUNT(*) FROM year_level_groups WHERE year_id = ?1"));
+            impact.optionSettings
+                = number(QStringLiteral("SELECT COUNT(*) FROM year_branch_settings WHERE year_id = ?1"));
             return std::optional<YearDeletionImpact>(impact);
         };
         co_return co_await m_queue().read(job4);

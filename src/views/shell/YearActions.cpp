@@ -110,7 +110,7 @@ QString deletionMessage(const std::optional<YearService::YearDeletionImpact>& im
     QString message;
     if (!impact) {
         message = QStringLiteral("Impossible de déterminer ce que contient cette année. Vérifiez avant de supprimer.");
-    } else if (impact->enrollments == 0 && impact->jurySessions == 0 && impact->juryGrades == 0) {
+    } else if (impact->isEmpty()) {
         message = QStringLiteral("Cette année ne contient aucune donnée.");
     } else {
         QStringList lines;
@@ -123,6 +123,19 @@ QString deletionMessage(const std::optional<YearService::YearDeletionImpact>& im
         line(impact->enrollments, QStringLiteral("inscription"), QStringLiteral("inscriptions"));
         line(impact->jurySessions, QStringLiteral("session de jury"), QStringLiteral("sessions de jury"));
         line(impact->juryGrades, QStringLiteral("cotation de jury"), QStringLiteral("cotations de jury"));
+        line(impact->teamLinks,
+            QStringLiteral("membre d'une équipe de cours"),
+            QStringLiteral("membres d'équipes de cours"));
+        line(impact->pathCourses, QStringLiteral("cours de PAE"), QStringLiteral("cours de PAE"));
+        line(impact->periods, QStringLiteral("période"), QStringLiteral("périodes"));
+        line(impact->scheduleSlots, QStringLiteral("créneau d'horaire"), QStringLiteral("créneaux d'horaire"));
+        line(impact->scheduleExceptions, QStringLiteral("exception d'horaire"), QStringLiteral("exceptions d'horaire"));
+        line(impact->teachingUnits, QStringLiteral("unité d'enseignement"), QStringLiteral("unités d'enseignement"));
+        line(impact->unitPrerequisites, QStringLiteral("prérequis d'une unité"), QStringLiteral("prérequis d'unités"));
+        line(impact->groupCounts,
+            QStringLiteral("nombre de groupes d'un niveau"),
+            QStringLiteral("nombres de groupes de niveaux"));
+        line(impact->optionSettings, QStringLiteral("réglage d'option"), QStringLiteral("réglages d'options"));
         message = QStringLiteral("Ceci supprimera définitivement :\n") + lines.join(QLatin1Char('\n'))
             + QStringLiteral("\n\nLes cours ne sont pas concernés (ils sont intemporels jusqu'à nouvel ordre, et "
                              "indépendants des années académiques).");

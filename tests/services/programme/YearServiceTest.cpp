@@ -188,7 +188,9 @@ TEST_F(YearServiceTest, DeletionRemovesTheYearsRowsAndMovesItsCourses)
     const auto impact
         = TestSupport::await(m_years->deletionImpact(AcademicYear { doomed, QStringLiteral("2024-2025"), true }));
     ASSERT_TRUE(impact);
-    EXPECT_EQ(*impact, (YearService::YearDeletionImpact { 1, 1, 1 }));
+    EXPECT_EQ(*impact,
+        (YearService::YearDeletionImpact {
+            .enrollments = 1, .jurySessions = 1, .juryGrades = 1, .teamLinks = 1, .periods = 1, .groupCounts = 1 }));
 
     TestSupport::await(m_years->deleteYear(AcademicYear { doomed, QStringLiteral("2024-2025"), true }));
     EXPECT_EQ(strings(QStringLiteral("SELECT created_in_year_id FROM courses")), QStringList { kept });
@@ -209,6 +211,94 @@ TEST_F(YearServiceTest, DeletionRemovesTheYearsRowsAndMovesItsCourses)
     EXPECT_EQ(m_years->activeYear()->id, kept);
     ASSERT_TRUE(m_years->viewingYear());
     EXPECT_EQ(m_years->viewingYear()->id, kept);
+}
+
+// The confirmation counts every row that the deletion takes with the year: each kind
+// of row hanging on it, its periods or its units, checked against what goes from every
+// table of the file.
+TEST_F(YearServiceTest, TheImpactCountsEveryRowTheDeletionRemoves)
+{
+    const QString kept = addYear(QStringLiteral("2025-2026"), true);
+    const QString doomed = addYear(QStringLiteral("2024-2025"), false);
+    const QString period
+        = addNamedPeriod(doomed, QStringLiteral("Q1"), QStringLiteral("2024-09-01"), QStringLiteral("2025-01-31"));
+    addNamedPeriod(kept, QStringLiteral("Q1"), QStringLiteral("2025-09-01"), QStringLiteral("2026-01-31"));
+    const QString course = addCourse(doomed, QStringLiteral("Dessin"), QStringLiteral("DES"));
+    const QString other = addCourse(kept, QStringLiteral("Peinture"), QStringLiteral("PEI"));
+    const QString teacher = addTeacher(QStringLiteral("Ada"), QStringLiteral("Lovelace"));
+    for (const QString& c : { course, other }) {
+        link(c, teacher, doomed, QStringLiteral("titulaire"));
+    }
+    link(other, teacher, kept, QStringLiteral("titulaire"));
+    const QString student = addStudent(QStringLiteral("Dubois"), QStringLiteral("Léa"), 2);
+    enrol(student, doomed, QStringLiteral("BAC1A"));
+    enrol(student, kept, QStringLiteral("BAC2"));
+    setGroupCount(doomed, 2, QStringLiteral("BAC1"), 3);
+    exec(QStringLiteral("INSERT INTO year_branch_settings (year_id, branch, bac1_split) VALUES (?, 2, 0)"), { doomed });
+    exec(QStringLiteral("INSERT INTO student_path_courses (id, student_id, year_id, course_id) VALUES (?, ?, ?, ?)"),
+        { Uuid::generate(), student, doomed, other });
+    const QString slot = Uuid::generate();
+    exec(QStringLiteral("INSERT INTO teaching_schedule_slots (id, course_id, period_id, day_of_week, start_time, "
+                        "end_time, created_at) VALUES (?, ?, ?, 1, '08:00', '10:00', '2024-09-01T08:00:00Z')"),
+        { slot, other, period });
+    exec(QStringLiteral("INSERT INTO teaching_schedule_exceptions (id, slot_id, exception_date) VALUES (?, ?, "
+                        "'2024-11-11')"),
+        { Uuid::generate(), slot });
+    const QString unit = addUnit(QStringLiteral("UE1"));
+    exec(QStringLiteral("UPDATE teaching_units SET year_id = ? WHERE id = ?"), { doomed, unit });
+    exec(QStringLiteral("INSERT INTO course_prerequisites (id, course_id, prereq_unit_id) VALUES (?, ?, ?)"),
+        { Uuid::generate(), other, unit });
+    // A jury of another year held on a period of this one goes with the period.
+    exec(QStringLiteral("INSERT INTO jury_sessions (id, year_id, period_id, name, type, date) VALUES ('j1', ?, ?, "
+                        "'Janvier', 'mid_year', '2025-01-20')"),
+        { kept, period });
+    exec(QStringLiteral(
+             "INSERT INTO jury_grades (id, jury_session_id, student_id, course_id, score, grade_type, graded_at) "
+             "VALUES ('g1', 'j1', ?, ?, 12, 'course', '2025-01-20T10:00:00Z')"),
+        { student, other });
+    load();
+
+    const auto rows = [this]() {
+        QMap<QString, int> out;
+        for (const QString& table : strings(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND "
+                                                           "name NOT LIKE 'sqlite%' AND name NOT LIKE 'sync%'"))) {
+            out.insert(table, count(QStringLiteral("SELECT COUNT(*) FROM \"") + table + QStringLiteral("\"")));
+        }
+        return out;
+    };
+    const QMap<QString, int> before = rows();
+    const auto impact
+        = TestSupport::await(m_years->deletionImpact(AcademicYear { doomed, QStringLiteral("2024-2025"), false }));
+    ASSERT_TRUE(impact);
+    TestSupport::await(m_years->deleteYear(AcademicYear { doomed, QStringLiteral("2024-2025"), false }));
+    const QMap<QString, int> after = rows();
+    QMap<QString, int> removed;
+    for (auto it = before.cbegin(); it != before.cend(); ++it) {
+        if (const int gone = it.value() - after.value(it.key()); gone != 0) {
+            removed.insert(it.key(), gone);
+        }
+    }
+    const QMap<QString, int> counted {
+        { QStringLiteral("academic_years"), 1 },
+        { QStringLiteral("student_enrollments"), impact->enrollments },
+        { QStringLiteral("jury_sessions"), impact->jurySessions },
+        { QStringLiteral("jury_grades"), impact->juryGrades },
+        { QStringLiteral("course_teachers"), impact->teamLinks },
+        { QStringLiteral("student_path_courses"), impact->pathCourses },
+        { QStringLiteral("academic_periods"), impact->periods },
+        { QStringLiteral("teaching_schedule_slots"), impact->scheduleSlots },
+        { QStringLiteral("teaching_schedule_exceptions"), impact->scheduleExceptions },
+        { QStringLiteral("teaching_units"), impact->teachingUnits },
+        { QStringLiteral("course_prerequisites"), impact->unitPrerequisites },
+        { QStringLiteral("year_level_groups"), impact->groupCounts },
+        { QStringLiteral("year_branch_settings"), impact->optionSettings },
+    };
+    EXPECT_EQ(removed, counted);
+    for (auto it = counted.cbegin(); it != counted.cend(); ++it) {
+        EXPECT_EQ(it.value(), it.key() == QLatin1String("course_teachers") ? 2 : 1) << it.key().toStdString();
+    }
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM course_teachers")), 1);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM courses")), 2);
 }
 
 // Which year is active after a deletion, and which one the confirmation named.

@@ -618,6 +618,31 @@ TEST_F(MainWindowTest, YearDeletionWithAnUnreadableImpactSaysSoAndDeletesNothing
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM academic_years WHERE id = ?"), { m_past }), 1);
 }
 
+// A year that holds only course teams is not announced as empty: its confirmation
+// counts the team rows that go with it.
+TEST_F(MainWindowTest, YearDeletionCountsTheTeamRowsOfAYearWithoutEnrolments)
+{
+    const QString course = addCourse(m_active, QStringLiteral("Dessin"), QStringLiteral("DES"));
+    for (const char* last : { "Lovelace", "Hopper", "Turing" }) {
+        link(course,
+            addTeacher(QStringLiteral("Prénom"), QString::fromLatin1(last)),
+            m_past,
+            QStringLiteral("titulaire"));
+    }
+    auto view = makeView();
+    view->show();
+    TestSupport::await(view->yearMenu()->askToDeleteYear(AcademicYear { m_past, QStringLiteral("2023-2024"), false }));
+    QMessageBox* box = MessageBoxes::current(view.get());
+    ASSERT_TRUE(box);
+    const QString said = box->text() + QLatin1Char('\n') + box->informativeText();
+    EXPECT_TRUE(said.contains(QStringLiteral("Ceci supprimera définitivement :\n• 3 membres d'équipes de cours")))
+        << said.toStdString();
+    EXPECT_FALSE(said.contains(QStringLiteral("aucune donnée"))) << said.toStdString();
+    box->findChild<QPushButton*>(QStringLiteral("nav.year-delete.cancel"))->click();
+    QApplication::processEvents();
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM course_teachers WHERE year_id = ?"), { m_past }), 3);
+}
+
 TEST_F(MainWindowTest, TheYearMenuPromotesTheYearOnScreenIntoAnotherYear)
 {
     QList<PromotionTarget> opened;
