@@ -118,6 +118,11 @@ QString StudentRecordsStore::refusedText()
     return QStringLiteral("Modification réservée à l'administration — rien n'a été enregistré.");
 }
 
+QString StudentRecordsStore::archivedText()
+{
+    return QStringLiteral("Un étudiant archivé ne peut pas être modifié — rien n'a été enregistré.");
+}
+
 bool StudentRecordsStore::mayEdit(const QString& studentId) const
 {
     return m_students.access().canEditShared(QStringLiteral("students"), studentId);
@@ -290,6 +295,9 @@ QCoro::Task<> StudentRecordsStore::setOutcome(EnrollmentOutcome outcome,
     if (!year || studentIds.isEmpty()) {
         co_return;
     }
+    for (const QString& id : std::as_const(studentIds)) {
+        requireEdit(id);
+    }
     const QVariant decidedAt = outcome == EnrollmentOutcome::Pending ? QVariant() : QVariant(DateTexts::isoNow());
     QStringList sets { QStringLiteral("outcome = ?") };
     QVariantList args { enumText(outcome) };
@@ -307,10 +315,19 @@ QCoro::Task<> StudentRecordsStore::setOutcome(EnrollmentOutcome outcome,
         marks << QStringLiteral("?");
         args << id;
     }
+    const QString in = QStringLiteral(" IN (") + marks.join(QStringLiteral(", ")) + QStringLiteral(")");
     const QString sql = QStringLiteral("UPDATE student_enrollments SET ") + sets.join(QStringLiteral(", "))
-        + QStringLiteral(" WHERE year_id = ? AND student_id IN (") + marks.join(QStringLiteral(", "))
-        + QStringLiteral(")");
-    co_await queue().write([sql, args](Database& db) { db.execute(sql, args); });
+        + QStringLiteral(" WHERE year_id = ? AND student_id") + in;
+    co_await queue().write([sql, args, in, studentIds](Database& db) {
+        // An archived student is read-only, its decisions too: read in the write, as stored.
+        const QVariantList ids(studentIds.cbegin(), studentIds.cend());
+        if (db.fetchValue(QStringLiteral("SELECT COUNT(*) FROM students WHERE is_archived = 1 AND id") + in, ids)
+                .toLongLong()
+            > 0) {
+            throw StudentsError(archivedText());
+        }
+        db.execute(sql, args);
+    });
     if (!alive.ownerAlive()) {
         co_return;
     }

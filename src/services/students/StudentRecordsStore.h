@@ -68,6 +68,8 @@ public:
 
     // "Modification réservée à l'administration — rien n'a été enregistré."
     static QString refusedText();
+    // "Un étudiant archivé ne peut pas être modifié — rien n'a été enregistré."
+    static QString archivedText();
 
 private:
     DatabaseQueue& queue() const;

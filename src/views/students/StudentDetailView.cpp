@@ -411,7 +411,8 @@ void StudentDetailView::refresh()
         m_lastStoredComment = stored;
         m_outcome->setComment(stored);
     }
-    m_outcome->setInputs(m_context.students->outcome(s.id, year), stored, m_actions->canEdit());
+    // An archived student is read-only, its year's decision too.
+    m_outcome->setInputs(m_context.students->outcome(s.id, year), stored, m_actions->canEdit() && !s.isArchived);
     m_outcomeLine->setVisible(outcomeShown || !enrolled.isEmpty());
 
     m_info->setStudent(s);

@@ -244,6 +244,33 @@ TEST_F(StudentRecordsStoreTest, SettingAnOutcomeWritesOneDecisionDateAndSkipsThe
         1);
 }
 
+// An archived student is read-only: the store refuses to change the year's decision,
+// also when the student comes with others, and nothing is written for any of them.
+TEST_F(StudentRecordsStoreTest, AnArchivedStudentsOutcomeIsRefusedAndNothingIsWritten)
+{
+    const QString kept = addCodedStudent(QStringLiteral("C1"), QStringLiteral("A"), QStringLiteral("A"));
+    const QString archived = addCodedStudent(QStringLiteral("C2"), QStringLiteral("B"), QStringLiteral("B"));
+    enrol(kept, m_year, QVariant());
+    enrol(archived, m_year, QVariant());
+    exec(QStringLiteral("UPDATE students SET is_archived = 1 WHERE id = ?"), { archived });
+    load();
+    for (const QStringList& ids : { QStringList { archived }, QStringList { kept, archived } }) {
+        try {
+            await(m_records->setOutcome(EnrollmentOutcome::Passed, ids, QStringLiteral("note"), false));
+            ADD_FAILURE() << "the write went through";
+        } catch (const StudentsError& error) {
+            EXPECT_EQ(error.message(), StudentRecordsStore::archivedText());
+        }
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM student_enrollments WHERE outcome <> 'pending' OR "
+                                       "outcome_comment IS NOT NULL")),
+            0);
+    }
+    // Once reactivated, the decision can be taken again.
+    exec(QStringLiteral("UPDATE students SET is_archived = 0 WHERE id = ?"), { archived });
+    await(m_records->setOutcome(EnrollmentOutcome::Passed, { archived }, std::nullopt, false));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM student_enrollments WHERE outcome = 'passed'")), 1);
+}
+
 TEST_F(StudentRecordsStoreTest, AnAnnualPathKeepsTheLevelAndItsCoursesComeAndGo)
 {
     const QString id = addCodedStudent(QStringLiteral("C1"), QStringLiteral("A"), QStringLiteral("B"));

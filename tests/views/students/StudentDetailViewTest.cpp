@@ -474,6 +474,7 @@ TEST_F(StudentDetailViewTest, HeaderActionsFollowTheRecordAndTheRight)
         bool archived;
         bool canEdit;
         QStringList actions;
+        bool outcomeEditable; // the year's decision: chips, else its read-only value
     };
     const QList<Case> cases = {
         { "active student",
@@ -481,12 +482,14 @@ TEST_F(StudentDetailViewTest, HeaderActionsFollowTheRecordAndTheRight)
             true,
             { QStringLiteral("students.detail.archive"),
                 QStringLiteral("students.detail.edit"),
-                QStringLiteral("students.detail.delete") } },
+                QStringLiteral("students.detail.delete") },
+            true },
         { "archived student",
             true,
             true,
-            { QStringLiteral("students.detail.unarchive"), QStringLiteral("students.detail.delete") } },
-        { "no edit right", false, false, {} },
+            { QStringLiteral("students.detail.unarchive"), QStringLiteral("students.detail.delete") },
+            false },
+        { "no edit right", false, false, {}, false },
     };
     const QStringList all = { QStringLiteral("students.detail.archive"),
         QStringLiteral("students.detail.unarchive"),
@@ -508,6 +511,12 @@ TEST_F(StudentDetailViewTest, HeaderActionsFollowTheRecordAndTheRight)
         EXPECT_EQ(screen->header()->photoMenu() != nullptr, c.canEdit);
         EXPECT_EQ(
             screen->header()->findChild<QWidget*>(QStringLiteral("students.detail.archived")) != nullptr, c.archived);
+        EXPECT_EQ(
+            screen->outcome()->chip(EnrollmentOutcome::Passed)->isVisibleTo(screen->outcome()), c.outcomeEditable);
+        EXPECT_EQ(screen->outcome()
+                      ->findChild<QWidget*>(QStringLiteral("students.detail.outcome-value"))
+                      ->isVisibleTo(screen->outcome()),
+            !c.outcomeEditable);
     }
 }
 
