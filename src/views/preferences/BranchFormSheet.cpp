@@ -15,6 +15,7 @@
 #include "models/programme/BranchCatalog.h"
 #include "views/preferences/PreferencesForm.h"
 #include "views/style/Colours.h"
+#include "views/style/CoursePalette.h"
 #include "views/widgets/FailureAlert.h"
 #include "views/widgets/FlatButtonFocus.h"
 #include "views/widgets/TestId.h"
@@ -252,14 +253,26 @@ void BranchFormSheet::fill()
             }
         }
     } else {
+        // The colours the school's options have, archived ones included, whatever the
+        // case of their text; then the first preset that none has, else the first course
+        // colour that none has (not the grey of unknown options), so that a new option
+        // never takes another's colour while one is free.
         QSet<QString> inUse;
         for (const BranchInfo& entry : sorted) {
-            inUse.insert(entry.color);
+            if (const std::optional<QColor> colour = Colours::fromHex(entry.color)) {
+                inUse.insert(hex(*colour));
+            }
+        }
+        QStringList candidates = presets();
+        for (const CoursePalette::Entry& entry : CoursePalette::colors()) {
+            if (entry.hex != Colours::pillGreyHex()) {
+                candidates.append(entry.hex);
+            }
         }
         QString chosen = presets().constFirst();
-        for (const QString& preset : presets()) {
-            if (!inUse.contains(preset)) {
-                chosen = preset;
+        for (const QString& candidate : std::as_const(candidates)) {
+            if (!inUse.contains(candidate)) {
+                chosen = candidate;
                 break;
             }
         }

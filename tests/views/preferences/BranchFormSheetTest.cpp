@@ -64,11 +64,29 @@ TEST(BranchFormHexTest, RoundsHalvesAwayFromZeroUnlikeTheBadgeConversion)
 TEST_F(BranchFormSheetTest, ANewOptionTakesTheFirstFreePresetAndTheLastPlace)
 {
     {
+        // All six presets in use: the first course colour that no option has, no swatch.
         BranchFormSheet sheet(BranchFormSheet::Mode::create, {});
-        EXPECT_TRUE(selected(sheet, "8C45D1")); // all six in use
+        EXPECT_EQ(BranchFormSheet::hex(sheet.colour()), QStringLiteral("#FF3B30"));
+        EXPECT_FALSE(selected(sheet, "8C45D1"));
         EXPECT_EQ(sheet.position(), 6);
         EXPECT_EQ(sheet.placeCount(), 7);
     }
+    // A colour is taken whatever the case of its text, and by an archived option too.
+    exec(QStringLiteral("INSERT INTO branches (id, number, label, code, color, sort_order, archived_at) VALUES "
+                        "('b7', 7, 'Septième', 'SE', '#ff3b30', 7, '2025-01-01T00:00:00Z')"));
+    TestSupport::await(m_branches->load());
+    {
+        BranchFormSheet sheet(BranchFormSheet::Mode::create, {});
+        EXPECT_EQ(BranchFormSheet::hex(sheet.colour()), QStringLiteral("#FF9500"));
+    }
+    // A preset that no option has any more comes first again.
+    exec(QStringLiteral("UPDATE branches SET color = '#FF9500' WHERE code = 'CI'"));
+    TestSupport::await(m_branches->load());
+    {
+        BranchFormSheet sheet(BranchFormSheet::Mode::create, {});
+        EXPECT_TRUE(selected(sheet, "8C45D1"));
+    }
+    exec(QStringLiteral("UPDATE branches SET color = '#8C45D1' WHERE code = 'CI'"));
     keepOnly({ QStringLiteral("CI"), QStringLiteral("GR") });
     {
         BranchFormSheet sheet(BranchFormSheet::Mode::create, {});
