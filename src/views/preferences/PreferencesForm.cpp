@@ -1,7 +1,9 @@
 #include "views/preferences/PreferencesForm.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QButtonGroup>
+#include <QEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -13,6 +15,49 @@
 #include "views/style/Colours.h"
 #include "views/style/Icons.h"
 #include "views/widgets/PageScrollArea.h"
+
+namespace {
+
+// Keeps a label in the secondary colour of the palette around it, so that a change of
+// theme while the window is open recolours it as well. A colour set on the label since
+// (a status turned red) is left alone.
+class SecondaryColourFollower : public QObject
+{
+public:
+    explicit SecondaryColourFollower(QWidget* label)
+        : QObject(label)
+    {
+        label->installEventFilter(this);
+        apply(label);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const QEvent::Type type = event->type();
+        if (!m_applying && (type == QEvent::PaletteChange || type == QEvent::ParentChange)) {
+            auto* label = static_cast<QWidget*>(watched);
+            if (label->palette().color(QPalette::WindowText) == m_applied) {
+                apply(label);
+            }
+        }
+        return false;
+    }
+
+private:
+    void apply(QWidget* label)
+    {
+        const QWidget* around = label->parentWidget();
+        m_applied = Colours::secondary(around ? around->palette() : QApplication::palette(label));
+        m_applying = true;
+        PreferencesForm::setTextColour(label, m_applied);
+        m_applying = false;
+    }
+
+    QColor m_applied;
+    bool m_applying = false;
+};
+
+} // namespace
 
 namespace PreferencesForm {
 
@@ -59,7 +104,10 @@ QLabel* caption(const QString& text, QWidget* parent)
 
 QLabel* secondary(const QString& text, QWidget* parent)
 {
-    return coloured(text, Colours::secondary(parent ? parent->palette() : QPalette()), parent);
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    new SecondaryColourFollower(label);
+    return label;
 }
 
 QLabel* coloured(const QString& text, const QColor& colour, QWidget* parent)

@@ -135,9 +135,26 @@ void StudentRowDelegate::paintHeader(QPainter* p, const QStyleOptionViewItem& op
     p->drawText(r, Qt::AlignVCenter | Qt::AlignRight, count);
 }
 
+StudentRowDelegate::Ink StudentRowDelegate::ink(
+    const QPalette& palette, const std::optional<QColor>& selection, bool atRisk)
+{
+    Ink out;
+    const QColor base = palette.color(QPalette::Base);
+    out.ground = selection ? PillColours::over(Colours::withOpacity(*selection, 0.25), base) : base;
+    // The at-risk red, and the accent of the initials, darkened or lightened until they
+    // read on what lies under them (an orange group's selection, the accent's own tint).
+    out.name = atRisk ? PillColours::readableOn(Colours::named(Colours::Named::Red, palette), out.ground)
+                      : palette.color(QPalette::Text);
+    const QColor accent = palette.color(QPalette::Highlight);
+    out.avatarFill = Colours::withOpacity(accent, 0.2);
+    out.initials = PillColours::readableOn(accent, PillColours::over(out.avatarFill, out.ground));
+    return out;
+}
+
 void StudentRowDelegate::paintStudent(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     const bool archived = index.data(StudentListModel::ArchivedRole).toBool();
+    std::optional<QColor> selection;
     if (option.state & QStyle::State_Selected) {
         // One student chosen: the selection takes the colour of the student's class
         // group; several: the accent colour.
@@ -150,10 +167,13 @@ void StudentRowDelegate::paintStudent(QPainter* p, const QStyleOptionViewItem& o
         const QColor highlight = alone && tint.isValid() && index.data(StudentListModel::HasGroupRole).toBool()
             ? tint.value<QColor>()
             : option.palette.color(QPalette::Highlight);
+        selection = highlight;
         p->setPen(Qt::NoPen);
         p->setBrush(Colours::withOpacity(highlight, 0.25));
         p->drawRoundedRect(QRectF(option.rect).adjusted(4, 1, -4, -1), 6, 6);
     }
+    const bool atRisk = index.data(StudentListModel::AtRiskRole).toBool();
+    const Ink colours = ink(option.palette, selection, atRisk);
     p->setOpacity(archived ? 0.45 : 1.0);
     const QRect r = option.rect.adjusted(12, 2, -12, -2);
     const QColor accent = option.palette.color(QPalette::Highlight);
@@ -162,13 +182,12 @@ void StudentRowDelegate::paintStudent(QPainter* p, const QStyleOptionViewItem& o
     PersonAvatarView::paint(p,
         avatar,
         index.data(StudentListModel::InitialsRole).toString(),
-        Colours::withOpacity(accent, 0.2),
-        accent,
+        colours.avatarFill,
+        colours.initials,
         photo.isValid() ? m_portraits.image(photo.toString(), kAvatar) : std::nullopt,
         option.palette.color(QPalette::Mid));
 
     const int textLeft = int(avatar.right()) + 12;
-    const bool atRisk = index.data(StudentListModel::AtRiskRole).toBool();
     QFont nameFont = option.font;
     nameFont.setWeight(QFont::Medium);
     nameFont.setItalic(index.data(StudentListModel::RepeatHelpRole).isValid());
@@ -176,7 +195,7 @@ void StudentRowDelegate::paintStudent(QPainter* p, const QStyleOptionViewItem& o
     const int nameY = r.top() + 3;
     const QString name = index.data(Qt::DisplayRole).toString();
     p->setFont(nameFont);
-    p->setPen(atRisk ? Colours::named(Colours::Named::Red, option.palette) : option.palette.color(QPalette::Text));
+    p->setPen(colours.name);
     const int maxName = r.right() - textLeft - 30;
     const QString shownName = nameMetrics.elidedText(name, Qt::ElideRight, maxName);
     p->drawText(QRect(textLeft, nameY, maxName, nameMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter, shownName);

@@ -17,6 +17,17 @@ class StudentRowDelegate : public QStyledItemDelegate
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
+    // The colours of a student row's name and avatar over the row's ground: the list's
+    // base, tinted on a selected row by the selection's colour (`selection`).
+    struct Ink
+    {
+        QColor ground;
+        QColor name;
+        QColor avatarFill;
+        QColor initials;
+    };
+    static Ink ink(const QPalette& palette, const std::optional<QColor>& selection, bool atRisk);
+
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 

@@ -165,7 +165,8 @@ QColor named(Named colour)
 
 QColor secondary(const QPalette& palette)
 {
-    return isDark(palette) ? QColor::fromRgb(0x98989D) : QColor::fromRgb(0x6E6E73);
+    // Both read at least 4.5:1 on a window and on a section of their theme.
+    return isDark(palette) ? QColor::fromRgb(0x98989D) : QColor::fromRgb(0x636366);
 }
 
 QColor secondary()

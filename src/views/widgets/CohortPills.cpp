@@ -7,6 +7,7 @@
 
 #include "views/style/Colours.h"
 #include "views/widgets/ClassGroupText.h"
+#include "views/widgets/PillColours.h"
 #include "views/widgets/PlainToolTip.h"
 
 namespace {
@@ -51,6 +52,14 @@ private:
     CohortPills::Pill m_pill;
 };
 
+// `colour` lightened or darkened until it reads on its own tint, laid over the list's
+// ground and over the window's (a pill shows on either).
+QColor readableOnTint(const QColor& colour, const QColor& tint, const QPalette& palette)
+{
+    const QColor onList = PillColours::readableOn(colour, PillColours::over(tint, palette.color(QPalette::Base)));
+    return PillColours::readableOn(onList, PillColours::over(tint, palette.color(QPalette::Window)));
+}
+
 } // namespace
 
 QList<CohortPills::Pill> CohortPills::pillsFor(
@@ -83,16 +92,18 @@ QList<CohortPills::Pill> CohortPills::pillsFor(
         if (cohortName) {
             tip.append(*cohortName);
         }
+        const QColor tint = Colours::withOpacity(colour, 0.2);
         pills.append(
-            { info->code + suffix, colour, Colours::withOpacity(colour, 0.2), tip.join(QStringLiteral(" — ")) });
+            { info->code + suffix, readableOnTint(colour, tint, palette), tint, tip.join(QStringLiteral(" — ")) });
     }
     if (!pills.isEmpty() || !cohort.level) {
         return pills;
     }
     const QColor secondary = Colours::secondary(palette);
+    const QColor tint = Colours::withOpacity(secondary, 0.15);
     pills.append({ QStringLiteral("BAC") + suffix,
-        secondary,
-        Colours::withOpacity(secondary, 0.15),
+        readableOnTint(secondary, tint, palette),
+        tint,
         cohortName.value_or(QString()),
         true });
     return pills;

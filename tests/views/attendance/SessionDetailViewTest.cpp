@@ -1,18 +1,25 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QImage>
 #include <QLabel>
 #include <QListView>
 #include <QPushButton>
+#include <QStyle>
 #include <QTest>
+#include <QToolButton>
 
 #include "services/attendance/AttendanceFixture.h"
 #include "views/attendance/AttendanceGridView.h"
 #include "views/attendance/RosterModel.h"
 #include "views/attendance/RosterRowDelegate.h"
 #include "views/attendance/SessionDetailView.h"
+#include "views/attendance/SessionRosterBar.h"
+#include "views/style/Colours.h"
 #include "views/widgets/FailureAlert.h"
 #include "views/widgets/MessageBoxes.h"
+#include "views/widgets/PillColours.h"
 
 namespace {
 
@@ -415,6 +422,47 @@ TEST_F(SessionDetailViewTest, StatusesWrittenWhileItsOwnWritesRunShowOnceTheyEnd
     EXPECT_EQ(view.statuses().value(m_students[0]), S::Late);
     EXPECT_EQ(view.rosterModel()->index(1).data(RosterModel::ShownStatusRole).toInt(), int(S::Excused));
     EXPECT_EQ(statusOf(session, m_students[0]), QStringLiteral("late"));
+}
+
+// The list/grid choice draws its chosen half in the accent, standing out from the strip
+// (at least 3:1) and well apart from the other half, its symbol reading on it (at least
+// 3:1), in both themes; the style alone drew the chosen half darker, which read as the
+// other one.
+TEST(SessionRosterBarTest, TheChosenHalfStandsOutInBothThemes)
+{
+    const QPalette before = QApplication::palette();
+    const struct
+    {
+        const char* theme;
+        QPalette palette;
+    } themes[] = { { "light", QApplication::style()->standardPalette() }, { "dark", Colours::darkPalette() } };
+    for (const auto& theme : themes) {
+        QApplication::setPalette(theme.palette);
+        SessionRosterBar bar(nullptr);
+        bar.resize(500, 56);
+        bar.show();
+        auto* list = bar.findChild<QToolButton*>(QStringLiteral("attendance.session.view-mode.list"));
+        auto* grid = bar.findChild<QToolButton*>(QStringLiteral("attendance.session.view-mode.grid"));
+        ASSERT_TRUE(list && grid);
+        for (const bool gridChosen : { false, true }) {
+            bar.setGridMode(gridChosen);
+            QApplication::processEvents();
+            QToolButton* chosen = gridChosen ? grid : list;
+            QToolButton* other = gridChosen ? list : grid;
+            const QImage shot = bar.grab().toImage();
+            const auto fill = [&](QToolButton* button) {
+                return shot.pixelColor(button->mapTo(&bar, QPoint(4, button->height() / 2)));
+            };
+            const QColor strip = shot.pixelColor(2, 2);
+            const std::string where = std::string(theme.theme) + (gridChosen ? " grid" : " list");
+            EXPECT_GE(PillColours::contrast(fill(chosen), strip), 3.0) << where;
+            // The accent itself, well apart from the other half.
+            EXPECT_LT(PillColours::contrast(fill(chosen), theme.palette.color(QPalette::Highlight)), 1.1) << where;
+            EXPECT_GE(PillColours::contrast(fill(chosen), fill(other)), 2.0) << where;
+            EXPECT_GE(PillColours::contrast(chosen->palette().color(QPalette::ButtonText), fill(chosen)), 3.0) << where;
+        }
+    }
+    QApplication::setPalette(before);
 }
 
 } // namespace

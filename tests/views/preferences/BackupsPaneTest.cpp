@@ -4,14 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QStyle>
 #include <QTest>
 
 #include "services/backup/BackupManifest.h"
@@ -20,6 +23,7 @@
 #include "views/preferences/BackupsPane.h"
 #include "views/preferences/PreferencesFixture.h"
 #include "views/style/Colours.h"
+#include "views/widgets/PillColours.h"
 
 namespace {
 
@@ -153,6 +157,50 @@ TEST_F(BackupsPaneTest, AMissingFolderIsNamedAndAnotherCanBeChosen)
     EXPECT_EQ(path->text(), QDir(m_target.path()).absolutePath());
     EXPECT_EQ(choose->text(), QStringLiteral("Choisir…"));
     EXPECT_TRUE(find<QPushButton>(pane, QStringLiteral("prefs.backups.run"))->isEnabled());
+}
+
+// The pane's help captions and secondary texts read on their section's ground (at least
+// 4.5:1) in both themes, also in a pane built before the theme changed.
+TEST_F(BackupsPaneTest, CaptionsReadOnTheirSectionInBothThemesAlsoAfterASwitch)
+{
+    const QPalette before = QApplication::palette();
+    const QPalette light = QApplication::style()->standardPalette();
+    const QPalette dark = Colours::darkPalette();
+    // The lowest contrast of the secondary texts against the ground drawn beside them.
+    const auto lowest = [](BackupsPane& pane) {
+        QApplication::processEvents();
+        const QImage shot = pane.grab().toImage();
+        double low = 21;
+        int measured = 0;
+        for (QLabel* label : pane.findChildren<QLabel*>()) {
+            const bool secondary = label->objectName() == QLatin1String("prefs.backups.folder")
+                || label->text().startsWith(QStringLiteral("Chaque sauvegarde"))
+                || label->text().startsWith(QStringLiteral("Choisissez d'abord"));
+            if (!secondary || !label->isVisible()) {
+                continue;
+            }
+            const QPoint beside = label->mapTo(&pane, QPoint(-3, label->height() / 2));
+            low = std::min(
+                low, PillColours::contrast(label->palette().color(QPalette::WindowText), shot.pixelColor(beside)));
+            ++measured;
+        }
+        EXPECT_EQ(measured, 3);
+        return low;
+    };
+    QApplication::setPalette(light);
+    BackupsPane lightPane(services());
+    lightPane.resize(700, 700);
+    lightPane.show();
+    EXPECT_GE(lowest(lightPane), 4.5) << "light";
+    QApplication::setPalette(dark);
+    EXPECT_GE(lowest(lightPane), 4.5) << "dark, after the switch";
+    BackupsPane darkPane(services());
+    darkPane.resize(700, 700);
+    darkPane.show();
+    EXPECT_GE(lowest(darkPane), 4.5) << "dark";
+    QApplication::setPalette(light);
+    EXPECT_GE(lowest(darkPane), 4.5) << "light, after the switch";
+    QApplication::setPalette(before);
 }
 
 TEST_F(BackupsPaneTest, ABackupOnDemandGoesIntoTheChosenFolderAndAChoiceClearsAFailure)

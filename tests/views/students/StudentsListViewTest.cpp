@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QStyle>
 #include <QTest>
 
 #include "services/students/StudentsFixture.h"
@@ -26,8 +27,11 @@
 #include "views/students/StudentContactSection.h"
 #include "views/students/StudentFormDialog.h"
 #include "views/students/StudentListModel.h"
+#include "views/students/StudentRowDelegate.h"
 #include "views/students/StudentsListView.h"
+#include "views/style/Colours.h"
 #include "views/widgets/FailureAlert.h"
+#include "views/widgets/PillColours.h"
 
 using TestSupport::await;
 using TestSupport::waitUntil;
@@ -729,5 +733,33 @@ TEST_F(StudentsListViewTest, ANewStudentIsSelectedAndShownWhateverTheSearch)
         QApplication::processEvents();
         EXPECT_TRUE(list->viewport()->rect().contains(list->visualRect(m_view->model().index(row))));
         EXPECT_TRUE(waitUntil([&]() { return m_view->form() == nullptr || !m_view->form()->isVisible(); }));
+    }
+}
+
+// A student row's name (red when at risk) and its avatar's initials read on the row's
+// ground in both themes: the list's base, or the tint of a selection in the accent or
+// in any class group's colour (an orange BAC 3 among them): at least 4.5:1.
+TEST(StudentRowColoursTest, NameAndInitialsReadOnEveryGroundInBothThemes)
+{
+    const struct
+    {
+        const char* theme;
+        QPalette palette;
+    } themes[] = { { "light", QApplication::style()->standardPalette() }, { "dark", Colours::darkPalette() } };
+    for (const auto& theme : themes) {
+        QList<std::optional<QColor>> selections = { std::nullopt, theme.palette.color(QPalette::Highlight) };
+        for (const char* group : { "BAC1", "BAC1A", "BAC1B", "BAC1E", "BAC2", "BAC2C", "BAC3", "BAC3F", "BAC3H" }) {
+            selections.append(Colours::defaultBadgeColor(QString::fromLatin1(group), theme.palette));
+        }
+        for (const std::optional<QColor>& selection : std::as_const(selections)) {
+            for (const bool atRisk : { false, true }) {
+                const StudentRowDelegate::Ink ink = StudentRowDelegate::ink(theme.palette, selection, atRisk);
+                const std::string where = std::string(theme.theme) + (atRisk ? " at risk " : " ")
+                    + (selection ? selection->name().toStdString() : "unselected");
+                EXPECT_GE(PillColours::contrast(ink.name, ink.ground), 4.5) << where;
+                EXPECT_GE(PillColours::contrast(ink.initials, PillColours::over(ink.avatarFill, ink.ground)), 4.5)
+                    << where;
+            }
+        }
     }
 }

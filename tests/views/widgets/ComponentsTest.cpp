@@ -13,11 +13,13 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
 #include <QVBoxLayout>
 
+#include "models/programme/BranchCatalog.h"
 #include "support/TestSupport.h"
 #include "views/style/Colours.h"
 #include "views/style/Icons.h"
@@ -30,6 +32,7 @@
 #include "views/widgets/LinkifiedLabel.h"
 #include "views/widgets/PageScrollArea.h"
 #include "views/widgets/PersonAvatarView.h"
+#include "views/widgets/PillColours.h"
 
 namespace {
 
@@ -105,10 +108,44 @@ TEST(CohortPillsTest, OptionColoursFallBackToGrey)
     const QList<CohortPills::Pill> pills
         = CohortPills::pillsFor({ 1, { 1, 2, 9 }, std::nullopt }, catalogue(), QPalette());
     ASSERT_EQ(pills.size(), 3);
-    EXPECT_EQ(Colours::hexString(pills.at(0).foreground), QStringLiteral("#AF52DE"));
+    // The capsule takes the option's colour (its text a shade of it that reads on it).
+    EXPECT_EQ(Colours::hexString(pills.at(0).background), QStringLiteral("#AF52DE"));
     EXPECT_NEAR(pills.at(0).background.alphaF(), 0.2, 0.01);
-    EXPECT_EQ(Colours::hexString(pills.at(1).foreground), QStringLiteral("#8E8E93"));
-    EXPECT_EQ(Colours::hexString(pills.at(2).foreground), QStringLiteral("#8E8E93"));
+    EXPECT_EQ(Colours::hexString(pills.at(1).background), QStringLiteral("#8E8E93"));
+    EXPECT_EQ(Colours::hexString(pills.at(2).background), QStringLiteral("#8E8E93"));
+}
+
+// A pill's text reads on its tinted capsule (at least 4.5:1) in both themes, on a list
+// and on a window, whatever the option's colour: "CI3" on the dark theme among them.
+TEST(CohortPillsTest, PillTextsReadOnTheirCapsuleInBothThemes)
+{
+    QStringList colours;
+    for (const BranchInfo& option : BranchCatalog::launchValues()) {
+        colours.append(option.color);
+    }
+    colours << Colours::pillGreyHex() << QStringLiteral("#FFCC00") << QStringLiteral("#1C1C1E");
+    const struct
+    {
+        const char* theme;
+        QPalette palette;
+    } themes[] = { { "light", QApplication::style()->standardPalette() }, { "dark", Colours::darkPalette() } };
+    for (const auto& theme : themes) {
+        for (const QString& colour : std::as_const(colours)) {
+            const CohortPills::OptionLookup lookup = [&colour](int) -> std::optional<CohortPills::OptionInfo> {
+                return CohortPills::OptionInfo { QStringLiteral("CI"), QStringLiteral("Option"), colour };
+            };
+            QList<CohortPills::Pill> pills = CohortPills::pillsFor({ 3, { 1 }, std::nullopt }, lookup, theme.palette);
+            pills += CohortPills::pillsFor({ 3, {}, std::nullopt }, lookup, theme.palette); // the level pill
+            for (const CohortPills::Pill& pill : std::as_const(pills)) {
+                for (const QPalette::ColorRole ground : { QPalette::Base, QPalette::Window }) {
+                    EXPECT_GE(PillColours::contrast(
+                                  pill.foreground, PillColours::over(pill.background, theme.palette.color(ground))),
+                        4.5)
+                        << theme.theme << " " << pill.text.toStdString() << " " << colour.toStdString();
+                }
+            }
+        }
+    }
 }
 
 // Option labels are shared data: a pill's tooltip shows them as they were typed.
