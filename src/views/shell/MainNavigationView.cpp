@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMetaType>
+#include <QScopedValueRollback>
 #include <QSplitter>
 #include <QTimer>
 #include <QToolButton>
@@ -361,7 +362,11 @@ void MainNavigationView::buildToolbar(QWidget* bar)
     static_cast<SearchField*>(m_search)->down = [this]() { return focusFirstList(m_content); };
     m_search->setMaximumWidth(260);
     m_search->setMinimumWidth(120);
-    connect(m_search, &QLineEdit::textChanged, this, [this](const QString& text) { m_model.setSearchText(text); });
+    connect(m_search, &QLineEdit::textChanged, this, [this](const QString& text) {
+        if (!m_showingModelSearch) {
+            m_model.setSearchText(text);
+        }
+    });
     row->addWidget(m_search);
 
     m_syncButton = new SyncButton(*m_deps.sync, *m_deps.settings, *m_deps.notifications, m_deps.syncReport, this, bar);
@@ -496,7 +501,9 @@ void MainNavigationView::onSectionChanged(std::optional<SidebarItem> item)
 void MainNavigationView::onModelChanged()
 {
     if (m_search->text() != m_model.searchText()) {
-        const QSignalBlocker block(m_search);
+        // The field's own signals go on, so that its clear button follows the text it is
+        // given; only the write back to the model is held.
+        const QScopedValueRollback<bool> showing(m_showingModelSearch, true);
         m_search->setText(m_model.searchText());
     }
     m_content->followModel();

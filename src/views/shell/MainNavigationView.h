@@ -118,6 +118,7 @@ private:
     Dependencies m_deps;
     NavigationModel m_model;
     bool m_hasBannerAbove = false;
+    bool m_showingModelSearch = false; // the search field is being given the model's text
     bool m_appeared = false;
     bool m_initialWidthApplied = false;
     std::optional<QString> m_lastYearOnScreen;

@@ -598,6 +598,41 @@ TEST_F(MainWindowTest, TheSearchFieldShowsOnlyWhereSomethingReadsIt)
     EXPECT_EQ(teachers->searched.last(), QStringLiteral("du"));
 }
 
+// The search field's clear button follows its text, also when the text comes from the
+// section shown (another section's empty search) rather than from the keyboard.
+TEST_F(MainWindowTest, TheSearchFieldsClearButtonFollowsTheTextItIsGiven)
+{
+    auto view = makeView([&](SidebarItem item, QWidget* parent) -> QWidget* {
+        if (item == SidebarItem::teachers || item == SidebarItem::students) {
+            return new SearchingScreen(parent);
+        }
+        return nullptr;
+    });
+    view->show();
+    auto* search = view->findChild<QLineEdit*>(QStringLiteral("nav.toolbar.search"));
+    ASSERT_TRUE(search);
+    const auto clearShown = [search]() {
+        QTest::qWait(250); // the button fades in and out
+        for (QToolButton* button : search->findChildren<QToolButton*>()) {
+            if (button->isVisible() && button->property("opacity").toDouble() > 0.5) {
+                return true;
+            }
+        }
+        return false;
+    };
+    view->select(SidebarItem::teachers);
+    QTest::keyClicks(search, QStringLiteral("du"));
+    EXPECT_TRUE(clearShown());
+    view->select(SidebarItem::students);
+    ASSERT_TRUE(search->text().isEmpty());
+    EXPECT_FALSE(clearShown()) << "an empty field keeps no clear button";
+    QTest::keyClicks(search, QStringLiteral("b"));
+    EXPECT_TRUE(clearShown());
+    search->selectAll();
+    QTest::keyClick(search, Qt::Key_Backspace);
+    EXPECT_FALSE(clearShown());
+}
+
 TEST_F(MainWindowTest, YearDeletionWithAnUnreadableImpactSaysSoAndDeletesNothingOnCancel)
 {
     auto view = makeView();
