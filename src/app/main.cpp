@@ -58,9 +58,7 @@ int main(int argc, char* argv[])
     try {
         recoveryFailure = RestoreService::recoverInterrupted(AppPaths::dataFolder(), startedAt);
     } catch (const std::exception& error) {
-        recoveryFailure = AppError::messageOf(error) + QStringLiteral(" Vos données précédentes sont dans « ")
-            + QDir::toNativeSeparators(RestoreService::rollbackFolder(AppPaths::dataFolder()))
-            + QStringLiteral(" » : ne supprimez pas ce dossier.");
+        recoveryFailure = RestoreService::recoveryFailureNotice(AppPaths::dataFolder(), error);
     }
     // A restore relaunches this program: the new instance must find no one listening.
     RestoreService::setDefaultRelaunch([&instance]() { Relaunch::relaunch(instance); });

@@ -6,7 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
+#include <cstdio>
 
 #include <QDateTime>
 #include <QDir>
@@ -17,6 +17,7 @@
 #include <QJsonObject>
 #include <QSaveFile>
 
+#include "platform/AppError.h"
 #include "services/backup/RestoreService.h"
 
 // The recovery of an install that the end of a run cut short, and the journal it reads.
@@ -27,7 +28,39 @@ const QString kInstallJournal = QStringLiteral(".restore-state");
 
 QString restoreErrno()
 {
-    return QString::fromLocal8Bit(std::strerror(errno));
+    return reasonOf(errno);
+}
+
+QString reasonOf(int error)
+{
+    switch (error) {
+    case EXDEV:
+        return QStringLiteral("les deux dossiers ne sont pas sur le même disque.");
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("Quillbrook n'a pas le droit de modifier ce dossier.");
+    case EROFS:
+        return QStringLiteral("le disque est en lecture seule.");
+    case ENOSPC:
+    case EDQUOT:
+        return QStringLiteral("le disque est plein.");
+    case EEXIST:
+    case ENOTEMPTY:
+        return QStringLiteral("un élément du même nom existe déjà à cet endroit.");
+    case ENOENT:
+    case ENOTDIR:
+        return QStringLiteral("l'élément ou son dossier n'existe plus.");
+    case EBUSY:
+    case ETXTBSY:
+        return QStringLiteral("l'élément est utilisé par un autre programme.");
+    case EIO:
+        return QStringLiteral("le disque n'a pas pu lire ou écrire.");
+    case ENAMETOOLONG:
+    case ELOOP:
+        return QStringLiteral("le chemin est trop long ou fait une boucle de liens.");
+    default:
+        return QStringLiteral("le système a refusé l'opération (erreur %1).").arg(error);
+    }
 }
 
 bool itemExists(const QString& path)
@@ -66,6 +99,56 @@ void syncRestorePath(const QString& path)
     }
 }
 
+std::optional<FileStamp> FileStamp::of(const QString& path)
+{
+    struct stat info;
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0) {
+        return std::nullopt;
+    }
+    FileStamp stamp;
+    stamp.device = quint64(info.st_dev);
+    stamp.inode = quint64(info.st_ino);
+    stamp.size = qint64(info.st_size);
+    stamp.modified = qint64(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec;
+    return stamp;
+}
+
+namespace {
+
+// The stamps of a journal, their numbers as text: they pass what a JSON number keeps.
+QJsonObject stampsObject(const QMap<QString, FileStamp>& stamps)
+{
+    QJsonObject object;
+    for (auto it = stamps.cbegin(); it != stamps.cend(); ++it) {
+        object.insert(it.key(),
+            QJsonObject { { QStringLiteral("device"), QString::number(it->device) },
+                { QStringLiteral("inode"), QString::number(it->inode) },
+                { QStringLiteral("size"), QString::number(it->size) },
+                { QStringLiteral("modified"), QString::number(it->modified) } });
+    }
+    return object;
+}
+
+QMap<QString, FileStamp> stampsOf(const QJsonObject& object)
+{
+    QMap<QString, FileStamp> stamps;
+    for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
+        if (!RestoreService::databaseFiles().contains(it.key())) {
+            continue;
+        }
+        const QJsonObject fields = it->toObject();
+        FileStamp stamp;
+        stamp.device = fields.value(QStringLiteral("device")).toString().toULongLong();
+        stamp.inode = fields.value(QStringLiteral("inode")).toString().toULongLong();
+        stamp.size = fields.value(QStringLiteral("size")).toString().toLongLong();
+        stamp.modified = fields.value(QStringLiteral("modified")).toString().toLongLong();
+        stamps.insert(it.key(), stamp);
+    }
+    return stamps;
+}
+
+} // namespace
+
 void InstallJournal::write(const QString& rollback) const
 {
     QJsonObject object;
@@ -73,6 +156,10 @@ void InstallJournal::write(const QString& rollback) const
     object.insert(QStringLiteral("items"), QJsonArray::fromStringList(items));
     object.insert(QStringLiteral("setAside"), QJsonArray::fromStringList(setAside));
     object.insert(QStringLiteral("placed"), QJsonArray::fromStringList(placed));
+    if (stamped) {
+        object.insert(QStringLiteral("setAsideStamps"), stampsObject(setAsideStamps));
+        object.insert(QStringLiteral("placedStamps"), stampsObject(placedStamps));
+    }
     QSaveFile file(QDir(rollback).filePath(kInstallJournal));
     if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(object).toJson()) < 0 || !file.commit()) {
         throw RestoreError(RestoreError::Kind::failed,
@@ -106,20 +193,26 @@ std::optional<InstallJournal> InstallJournal::read(const QString& rollback)
     journal.items = names("items");
     journal.setAside = names("setAside");
     journal.placed = names("placed");
+    journal.stamped = object.contains(QStringLiteral("placedStamps"));
+    journal.setAsideStamps = stampsOf(object.value(QStringLiteral("setAsideStamps")).toObject());
+    journal.placedStamps = stampsOf(object.value(QStringLiteral("placedStamps")).toObject());
     return journal;
 }
 
-void removeRollback(const QString& rollback)
+bool removeRollback(const QString& rollback, const RemoveItem& remove)
 {
     const QDir folder(rollback);
     for (const QString& name :
         folder.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)) {
-        if (name != kInstallJournal) {
+        if (name != kInstallJournal && !name.startsWith(kInstallJournal + QLatin1Char('.'))) {
             removeRestoreItem(folder.filePath(name));
         }
     }
-    removeJournal(rollback);
-    QDir().rmdir(rollback);
+    if (!removeJournal(rollback, remove)) {
+        return false;
+    }
+    remove(rollback);
+    return true;
 }
 
 QString datedName(const QString& base)
@@ -267,7 +360,11 @@ void settleLeftover(const QString& app, const QString& rollback, const MoveItem&
             removeRollback(rollback);
             return;
         }
-        undoInstall(app, rollback, *journal, move);
+        // A journal that no longer describes the data folder is not acted on: what the
+        // folder holds is handled as if it had none.
+        if (describesDataFolder(app, rollback, *journal)) {
+            undoInstall(app, rollback, *journal, move);
+        }
         removeJournal(rollback);
     }
     const QDir rollbackDir(rollback);
@@ -338,54 +435,204 @@ QString putBackWithoutJournal(const QString& app, const QString& rollback, const
     return aside.kept();
 }
 
-void removeJournal(const QString& rollback)
+bool removeOne(const QString& path)
+{
+    return std::remove(QFile::encodeName(path).constData()) == 0;
+}
+
+bool removeJournal(const QString& rollback, const RemoveItem& remove)
 {
     const QDir folder(rollback);
-    QFile::remove(folder.filePath(kInstallJournal));
     // A write of the state goes through a temporary file beside it, named after it.
     for (const QString& name :
         folder.entryList({ kInstallJournal + QStringLiteral(".*") }, QDir::Files | QDir::Hidden | QDir::System)) {
-        QFile::remove(folder.filePath(name));
+        remove(folder.filePath(name));
     }
+    const QString journal = folder.filePath(kInstallJournal);
+    return remove(journal) || !itemExists(journal);
+}
+
+bool describesDataFolder(const QString& app, const QString& rollback, const InstallJournal& journal)
+{
+    const std::optional<FileStamp> written = FileStamp::of(QDir(rollback).filePath(kInstallJournal));
+    for (const QString& name : { RestoreService::databaseFiles().at(0), RestoreService::databaseFiles().at(1) }) {
+        const std::optional<FileStamp> here = FileStamp::of(QDir(app).filePath(name));
+        if (!here) {
+            continue;
+        }
+        if (!journal.stamped) {
+            // An older journal names no file: what was written after it is not the install's.
+            if (!written || here->modified > written->modified) {
+                return false;
+            }
+            continue;
+        }
+        if (journal.placed.contains(name) && journal.placedStamps.value(name) == *here) {
+            continue;
+        }
+        if (journal.setAside.contains(name) && journal.setAsideStamps.value(name) == *here
+            && !itemExists(QDir(rollback).filePath(name))) {
+            continue;
+        }
+        return false;
+    }
+    return true;
+}
+
+void markDatabaseSeen(const QString& app)
+{
+    const struct timespec times[2] = { { 0, UTIME_OMIT }, { 0, UTIME_NOW } };
+    ::utimensat(AT_FDCWD,
+        QFile::encodeName(QDir(app).filePath(RestoreService::databaseFiles().constFirst())).constData(),
+        times,
+        AT_SYMLINK_NOFOLLOW);
 }
 
 } // namespace RestoreRecovery
 
-std::optional<QString> RestoreService::recoverInterrupted(
-    const QString& applicationFolder, const QDateTime& startedAt, const RestoreRecovery::MoveItem& move)
+namespace {
+
+// Whether the rollback folder holds nothing but its journal and what a write of it left.
+bool holdsOnlyJournal(const QString& rollback)
+{
+    const QStringList names
+        = QDir(rollback).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    return std::all_of(names.cbegin(), names.cend(), [](const QString& name) {
+        return name == RestoreRecovery::kInstallJournal
+            || name.startsWith(RestoreRecovery::kInstallJournal + QLatin1Char('.'));
+    });
+}
+
+// Where a retired journal's folder is kept, or why the journal is still in place.
+struct Retired
+{
+    // The dated folder that holds what was left; empty when nothing was.
+    QString keptIn;
+    // Set when the journal stays where the next start reads it.
+    std::optional<QString> failure;
+};
+
+// No later start acts on the journal once this is done: a folder holding data goes
+// under a dated name, its journal with it (so that a failed rename leaves the journal
+// saying what it said); a folder holding the journal alone goes.
+Retired retireJournal(
+    const QString& rollback, const RestoreRecovery::MoveItem& move, const RestoreRecovery::RemoveItem& remove)
+{
+    if (holdsOnlyJournal(rollback)) {
+        if (!RestoreRecovery::removeJournal(rollback, remove)) {
+            return { QString(), RestoreRecovery::restoreErrno() };
+        }
+        // An empty folder left behind is removed by the next start.
+        remove(rollback);
+        return {};
+    }
+    const QString dated = RestoreRecovery::datedName(rollback);
+    if (!move(rollback, dated)) {
+        return { QString(), RestoreRecovery::restoreErrno() };
+    }
+    // No start reads a journal in a dated folder.
+    RestoreRecovery::removeJournal(dated, remove);
+    RestoreRecovery::syncRestorePath(QFileInfo(rollback).absolutePath());
+    return { dated, std::nullopt };
+}
+
+// Said at each start while a journal cannot be retired.
+QString journalStays(const QString& reason)
+{
+    return QStringLiteral(" Ce dossier n'a pas pu être mis de côté : %1 Quillbrook vous le redira à chaque démarrage "
+                          "jusqu'à ce qu'il y parvienne.")
+        .arg(reason);
+}
+
+QString native(const QString& path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+} // namespace
+
+std::optional<QString> RestoreService::recoverInterrupted(const QString& applicationFolder,
+    const QDateTime& startedAt,
+    const RestoreRecovery::MoveItem& move,
+    const RestoreRecovery::RemoveItem& remove)
 {
     const RestoreRecovery::MoveItem rename
         = move ? move : RestoreRecovery::MoveItem(&RestoreRecovery::renameRestoreItem);
+    const RestoreRecovery::RemoveItem removeOne
+        = remove ? remove : RestoreRecovery::RemoveItem(&RestoreRecovery::removeOne);
     const QString rollback = rollbackFolder(applicationFolder);
     std::optional<QString> notice;
     if (const std::optional<RestoreRecovery::InstallJournal> journal
         = RestoreRecovery::InstallJournal::read(rollback)) {
         if (journal->state == QLatin1String("installed")) {
-            RestoreRecovery::removeRollback(rollback);
+            if (!RestoreRecovery::removeRollback(rollback, removeOne)) {
+                notice = QStringLiteral("Une restauration terminée a laissé le dossier « %1 », qui n'a pas pu être "
+                                        "supprimé : %2 Quillbrook vous le redira à chaque démarrage jusqu'à ce "
+                                        "qu'il y parvienne.")
+                             .arg(native(rollback), RestoreRecovery::restoreErrno());
+            }
+        } else if (!RestoreRecovery::describesDataFolder(applicationFolder, rollback, *journal)) {
+            // The data folder no longer holds what the install left: a start has opened
+            // it since, and the user may have worked on it. Nothing of it is undone; what
+            // the rollback folder still holds is kept for the user.
+            const Retired retired = retireJournal(rollback, rename, removeOne);
+            if (!retired.keptIn.isEmpty()) {
+                notice = QStringLiteral("Une restauration interrompue avait laissé vos données d'avant la "
+                                        "restauration dans « %1 ». Elles sont conservées dans « %2 » : ne supprimez "
+                                        "pas ce dossier. Quillbrook s'ouvre sur vos données telles que vous les avez "
+                                        "laissées.")
+                             .arg(native(rollback), native(retired.keptIn));
+            } else if (retired.failure) {
+                RestoreRecovery::markDatabaseSeen(applicationFolder);
+                notice = (holdsOnlyJournal(rollback)
+                                 ? QStringLiteral("L'état d'une restauration interrompue est resté dans « %1 ».")
+                                 : QStringLiteral("Une restauration interrompue a laissé vos données d'avant la "
+                                                  "restauration dans « %1 » : ne supprimez pas ce dossier. "
+                                                  "Quillbrook s'ouvre sur vos données telles que vous les avez "
+                                                  "laissées."))
+                             .arg(native(rollback))
+                    + journalStays(*retired.failure);
+            }
         } else {
             const RestoreRecovery::UndoOutcome undone
                 = RestoreRecovery::undoInstall(applicationFolder, rollback, *journal, rename);
-            RestoreRecovery::removeJournal(rollback);
+            const QString asideText = undone.aside.isEmpty()
+                ? QString()
+                : QStringLiteral(" Ce que la restauration avait mis à leur place est dans « %1 ».")
+                      .arg(native(undone.aside));
             if (undone.stuck.isEmpty()) {
-                QDir().rmdir(rollback);
+                const Retired retired = retireJournal(rollback, rename, removeOne);
+                if (retired.failure) {
+                    RestoreRecovery::markDatabaseSeen(applicationFolder);
+                    notice = QStringLiteral("Une restauration interrompue a été annulée : vos données d'avant la "
+                                            "restauration ont été remises en place, mais son état est resté dans "
+                                            "« %1 ».")
+                                 .arg(native(rollback))
+                        + asideText + journalStays(*retired.failure);
+                } else if (!undone.aside.isEmpty()) {
+                    notice = QStringLiteral("Une restauration interrompue a été annulée : vos données d'avant la "
+                                            "restauration ont été remises en place.")
+                        + asideText;
+                }
             } else {
                 // Kept under a dated name, so that no later start swaps it with the data
                 // this run works on; the user is told where it is.
-                QString kept = RestoreRecovery::datedName(rollback);
-                if (!RestoreRecovery::renameRestoreItem(rollback, kept)) {
-                    kept = rollback;
-                }
+                const Retired retired = retireJournal(rollback, rename, removeOne);
+                const QString kept = retired.keptIn.isEmpty() ? rollback : retired.keptIn;
                 const bool databaseHere
                     = RestoreRecovery::itemExists(QDir(applicationFolder).filePath(databaseFiles().constFirst()));
                 QString text = QStringLiteral("Une restauration a été interrompue et vos données d'avant la "
                                               "restauration n'ont pas pu être remises en place. Elles sont conservées "
                                               "dans « %1 » : ne supprimez pas ce dossier.")
-                                   .arg(QDir::toNativeSeparators(kept));
+                                   .arg(native(kept));
                 text += databaseHere ? QStringLiteral(" Quillbrook s'ouvre sur les données de la sauvegarde restaurée.")
                                      : QStringLiteral(" Quillbrook s'ouvre sans elles.");
-                if (!undone.aside.isEmpty()) {
-                    text += QStringLiteral(" Ce que la restauration avait mis à leur place est dans « %1 ».")
-                                .arg(QDir::toNativeSeparators(undone.aside));
+                text += asideText;
+                if (retired.failure) {
+                    // The journal stays as it was: marking the database tells the next
+                    // start that this one opened it.
+                    RestoreRecovery::markDatabaseSeen(applicationFolder);
+                    text += journalStays(*retired.failure);
                 }
                 notice = text;
             }
@@ -394,14 +641,14 @@ std::optional<QString> RestoreService::recoverInterrupted(
         // A folder made just before an install wrote its state holds nothing, or only
         // what a first write of the state cut short left; one whose state cannot be
         // read may hold the user's data, which goes back in place.
-        RestoreRecovery::removeJournal(rollback);
+        RestoreRecovery::removeJournal(rollback, removeOne);
         const QString aside = RestoreRecovery::putBackWithoutJournal(applicationFolder, rollback, rename);
-        QDir().rmdir(rollback);
+        removeOne(rollback);
         if (!aside.isEmpty()) {
             notice = QStringLiteral("Une restauration interrompue a été annulée : vos données d'avant la restauration "
                                     "ont été remises en place. Ce que la restauration avait mis à leur place est "
                                     "conservé dans « %1 ».")
-                         .arg(QDir::toNativeSeparators(aside));
+                         .arg(native(aside));
         }
     }
     const QDir work(workFolder(applicationFolder));
@@ -414,4 +661,11 @@ std::optional<QString> RestoreService::recoverInterrupted(
     // The folder itself is made again by the next preparation.
     QDir().rmdir(work.path());
     return notice;
+}
+
+QString RestoreService::recoveryFailureNotice(const QString& applicationFolder, const std::exception& error)
+{
+    return AppError::messageOf(error) + QStringLiteral(" Vos données précédentes sont dans « ")
+        + QDir::toNativeSeparators(rollbackFolder(applicationFolder))
+        + QStringLiteral(" » : ne supprimez pas ce dossier.");
 }

@@ -448,6 +448,17 @@ void RestoreService::install(const RestoreCandidate& candidate, const RestoreEnv
             journal.placed.append(item);
         }
     }
+    // A rename keeps what tells a file apart, so that a later start can tell whether
+    // the data folder still holds these files.
+    journal.stamped = true;
+    for (const QString& item : databaseFiles()) {
+        if (const auto stamp = RestoreRecovery::FileStamp::of(appDir.filePath(item))) {
+            journal.setAsideStamps.insert(item, *stamp);
+        }
+        if (const auto stamp = RestoreRecovery::FileStamp::of(contentDir.filePath(item))) {
+            journal.placedStamps.insert(item, *stamp);
+        }
+    }
     journal.write(rollback);
 
     QStringList setAside;

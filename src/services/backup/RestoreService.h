@@ -169,11 +169,19 @@ public:
     // the restored data, whole; then removes work folders older than `startedAt`, and
     // the work folder once empty. Nothing is deleted before what it replaced is back.
     // Returns what the start must tell the user (where data that could not go back
-    // lies, or where the unfinished install's items were kept), else nothing. `move`
-    // renames one item (by default a rename that never replaces).
+    // lies, or where the unfinished install's items were kept), else nothing. A journal
+    // is acted on only while the data folder holds what the install left; one that
+    // cannot be retired is said at this start and at each later one until it can be.
+    // `move` renames one item (by default a rename that never replaces), `remove`
+    // removes one file or empty folder (by default the system's).
     static std::optional<QString> recoverInterrupted(const QString& applicationFolder,
         const QDateTime& startedAt,
-        const std::function<bool(const QString& from, const QString& to)>& move = {});
+        const std::function<bool(const QString& from, const QString& to)>& move = {},
+        const std::function<bool(const QString& path)>& remove = {});
+
+    // What the start says when recoverInterrupted threw: the failure, then where the
+    // previous data wait.
+    static QString recoveryFailureNotice(const QString& applicationFolder, const std::exception& error);
 
     // The relaunch that restores use when the environment gives none.
     static void setDefaultRelaunch(std::function<void()> relaunch);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -19,6 +20,7 @@
 #include "platform/AppError.h"
 #include "platform/Settings.h"
 #include "services/backup/BackupArchiveReader.h"
+#include "services/backup/RestoreRecovery.h"
 #include "services/backup/RestoreService.h"
 #include "services/core/DatabaseService.h"
 #include "support/TestSupport.h"
@@ -242,6 +244,26 @@ public:
         writeFile(QDir(m_app).filePath(QStringLiteral("photos/old.jpg")), "old-photo");
         writeFile(QDir(m_app).filePath(QStringLiteral("attachments/s1/doc.pdf")), "old-doc");
         writeFile(QDir(m_app).filePath(QStringLiteral("logo.pdf")), "old-logo");
+    }
+
+    // An install that the end of the run stopped once the candidate's database was in
+    // place, before its photos: the previous data wait in the rollback folder.
+    void interruptAfterTheDatabase()
+    {
+        RestoreService service(environment());
+        const RestoreCandidate candidate = service.prepare(QUrl::fromLocalFile(goodArchive()));
+        const QString content = candidate.contentDir.toLocalFile();
+        struct Stop
+        {
+        };
+        RestoreEnvironment env = environment();
+        env.move = [content](const QString& from, const QString& to) {
+            if (from.startsWith(content) && !from.endsWith(QStringLiteral("/quillbrook.db"))) {
+                throw Stop {};
+            }
+            return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+        };
+        EXPECT_THROW(RestoreService::install(candidate, env), Stop);
     }
 
     QStringList workEntries()
@@ -852,25 +874,268 @@ TEST_F(RestoreServiceTest, AStartWhosePuttingBackFailsKeepsBothCopiesAndSaysWher
 // the item it was to replace stays in the data folder, never only in the dated folder.
 TEST_F(RestoreServiceTest, AFailedPutBackWithoutJournalLeavesTheDataFolderWhole)
 {
-    writeFile(QDir(m_app).filePath(QStringLiteral("quillbrook.db")), "restored");
     const QString rollback = RestoreService::rollbackFolder(m_app);
-    writeFile(QDir(rollback).filePath(QStringLiteral("quillbrook.db")), "previous");
-    const auto failingMove = [rollback](const QString& from, const QString& to) {
-        if (from.startsWith(rollback + QLatin1Char('/'))) {
-            errno = EXDEV;
-            return false;
-        }
-        return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+    // The start says why in French, as a sentence of its own, never in the system's words.
+    struct Case
+    {
+        int error;
+        QString reason;
     };
-    try {
-        RestoreService::recoverInterrupted(m_app, QDateTime::currentDateTime().addSecs(60), failingMove);
-        ADD_FAILURE() << "the failure is said";
-    } catch (const RestoreError& error) {
-        EXPECT_TRUE(AppError::messageOf(error).contains(rollback)) << error.what();
+    const QList<Case> cases {
+        { EXDEV, QStringLiteral("les deux dossiers ne sont pas sur le même disque.") },
+        { EACCES, QStringLiteral("Quillbrook n'a pas le droit de modifier ce dossier.") },
+        { EROFS, QStringLiteral("le disque est en lecture seule.") },
+        { ENOSPC, QStringLiteral("le disque est plein.") },
+        { EMLINK, QStringLiteral("le système a refusé l'opération (erreur %1).").arg(EMLINK) },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.error);
+        writeFile(QDir(m_app).filePath(QStringLiteral("quillbrook.db")), "restored");
+        writeFile(QDir(rollback).filePath(QStringLiteral("quillbrook.db")), "previous");
+        const int error = c.error;
+        const auto failingMove = [rollback, error](const QString& from, const QString& to) {
+            if (from.startsWith(rollback + QLatin1Char('/'))) {
+                errno = error;
+                return false;
+            }
+            return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+        };
+        try {
+            RestoreService::recoverInterrupted(m_app, QDateTime::currentDateTime().addSecs(60), failingMove);
+            ADD_FAILURE() << "the failure is said";
+        } catch (const RestoreError& error) {
+            const QString notice = RestoreService::recoveryFailureNotice(m_app, error);
+            EXPECT_EQ(notice,
+                QStringLiteral("Vos données n'ont pas pu être remises en place depuis « %1 » : %2 Vos données "
+                               "précédentes sont dans « %1 » : ne supprimez pas ce dossier.")
+                    .arg(rollback, c.reason));
+        }
+        EXPECT_EQ(readFile(QDir(m_app).filePath(QStringLiteral("quillbrook.db"))), "restored");
+        EXPECT_EQ(readFile(QDir(rollback).filePath(QStringLiteral("quillbrook.db"))), "previous");
+        EXPECT_TRUE(QDir(m_app).entryList({ QStringLiteral("restore-unfinished-*") }, QDir::Dirs).isEmpty());
     }
-    EXPECT_EQ(readFile(QDir(m_app).filePath(QStringLiteral("quillbrook.db"))), "restored");
-    EXPECT_EQ(readFile(QDir(rollback).filePath(QStringLiteral("quillbrook.db"))), "previous");
-    EXPECT_TRUE(QDir(m_app).entryList({ QStringLiteral("restore-unfinished-*") }, QDir::Dirs).isEmpty());
+}
+
+// A rollback folder that a start can neither empty nor rename (a read-only folder, a
+// disk remounted read-only) keeps its journal: that start says so, and so does each
+// later one while the folder stays locked. Once it can be retired, no start undoes the
+// data that were opened since, written to or not: they stay as the user left them, and
+// the previous data are kept for them, told where.
+TEST_F(RestoreServiceTest, AJournalThatCannotBeRetiredIsSaidAtEachStartAndNeverUndoesTheDataOpenedSince)
+{
+    struct Case
+    {
+        const char* name;
+        // The locked folder refuses the moves out of it too, not only removals.
+        bool movesRefused;
+        // Between the starts the user saves a student and a logo of their own.
+        bool userWrites;
+    };
+    const QList<Case> cases {
+        { "moves and removals refused, work saved", true, true },
+        { "moves and removals refused, nothing saved", true, false },
+        { "removals refused, work saved", false, true },
+        { "removals refused, nothing saved", false, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(m_app).removeRecursively();
+        QDir().mkpath(m_app);
+        currentData();
+        m_database->close();
+        const QString database = QDir(m_app).filePath(QStringLiteral("quillbrook.db"));
+        const QByteArray previousDatabase = readFile(database);
+        interruptAfterTheDatabase();
+        const QString rollback = RestoreService::rollbackFolder(m_app);
+        const QString journal = QDir(rollback).filePath(QStringLiteral(".restore-state"));
+        ASSERT_TRUE(QFileInfo::exists(journal));
+
+        const auto inRollback = [rollback](const QString& path) {
+            return path == rollback || path.startsWith(rollback + QLatin1Char('/'));
+        };
+        const bool movesRefused = c.movesRefused;
+        const auto lockedMove = [inRollback, movesRefused](const QString& from, const QString& to) {
+            if (movesRefused && inRollback(from)) {
+                errno = EROFS;
+                return false;
+            }
+            return RestoreRecovery::renameRestoreItem(from, to);
+        };
+        const auto lockedRemove = [inRollback](const QString& path) {
+            if (inRollback(path)) {
+                errno = EROFS;
+                return false;
+            }
+            return RestoreRecovery::removeOne(path);
+        };
+        const auto later = []() { return QDateTime::currentDateTime().addSecs(60); };
+        // The data folder without the rollback folders.
+        const auto userData = [this]() {
+            auto files = dataSnapshot(m_app);
+            for (auto it = files.begin(); it != files.end();) {
+                it = it->first.startsWith(QStringLiteral("restore-previous")) ? files.erase(it) : std::next(it);
+            }
+            return files;
+        };
+
+        const std::optional<QString> first
+            = RestoreService::recoverInterrupted(m_app, later(), lockedMove, lockedRemove);
+        ASSERT_TRUE(first.has_value());
+        EXPECT_TRUE(first->contains(QStringLiteral("« %1 »").arg(rollback))) << first->toStdString();
+        EXPECT_TRUE(first->contains(
+            QStringLiteral("n'a pas pu être mis de côté : le disque est en lecture seule. Quillbrook vous le redira "
+                           "à chaque démarrage")))
+            << first->toStdString();
+        EXPECT_TRUE(first->endsWith(QLatin1Char('.')));
+        EXPECT_TRUE(QFileInfo::exists(journal));
+        // The undo went as far as the folder let it.
+        EXPECT_EQ(readFile(database) == previousDatabase, !c.movesRefused);
+
+        if (c.userWrites) {
+            Database db(database);
+            db.execute(QStringLiteral("INSERT INTO students (id, last_name, first_name, internal_code, created_at) "
+                                      "VALUES ('since', 'Since', 'Since', 'S1', '2025-01-01T00:00:00Z')"));
+            db.close();
+            writeFile(QDir(m_app).filePath(QStringLiteral("logo.png")), "mine");
+        }
+        const auto left = userData();
+
+        const std::optional<QString> second
+            = RestoreService::recoverInterrupted(m_app, later(), lockedMove, lockedRemove);
+        ASSERT_TRUE(second.has_value());
+        EXPECT_TRUE(second->contains(QStringLiteral("à chaque démarrage"))) << second->toStdString();
+        EXPECT_EQ(userData(), left);
+
+        const std::optional<QString> third = RestoreService::recoverInterrupted(m_app, later());
+        EXPECT_EQ(userData(), left);
+        EXPECT_FALSE(QFileInfo::exists(rollback));
+        const QStringList kept = QDir(m_app).entryList({ QStringLiteral("restore-previous-*") }, QDir::Dirs);
+        if (c.movesRefused) {
+            ASSERT_EQ(kept.size(), 1);
+            const QString keptFolder = QDir(m_app).filePath(kept.constFirst());
+            EXPECT_EQ(readFile(QDir(keptFolder).filePath(QStringLiteral("quillbrook.db"))), previousDatabase);
+            EXPECT_FALSE(QFileInfo::exists(QDir(keptFolder).filePath(QStringLiteral(".restore-state"))));
+            ASSERT_TRUE(third.has_value());
+            EXPECT_TRUE(third->contains(QStringLiteral("conservées dans « %1 »").arg(keptFolder)))
+                << third->toStdString();
+            EXPECT_TRUE(third->contains(QStringLiteral("telles que vous les avez laissées"))) << third->toStdString();
+        } else {
+            EXPECT_TRUE(kept.isEmpty());
+            EXPECT_FALSE(third.has_value()) << third->toStdString();
+        }
+
+        EXPECT_FALSE(RestoreService::recoverInterrupted(m_app, later()).has_value());
+        EXPECT_EQ(userData(), left);
+        if (c.userWrites) {
+            Database db(database);
+            EXPECT_EQ(db.fetchValue(QStringLiteral("SELECT COUNT(*) FROM students WHERE id = 'since'")).toInt(), 1);
+            db.close();
+        }
+    }
+}
+
+// Whether a journal still describes the data folder: its database files are the
+// candidate's as the install put them, or the previous ones not yet set aside, and
+// nothing else. A journal written before files were stamped goes by its own date.
+TEST_F(RestoreServiceTest, AJournalDescribesTheDataFolderOnlyWhileItsDatabaseIsTheOneTheInstallLeft)
+{
+    const QString rollback = RestoreService::rollbackFolder(m_app);
+    const QString database = QDir(m_app).filePath(QStringLiteral("quillbrook.db"));
+    const auto setModified = [](const QString& path, qint64 secondsFromNow, long nanoseconds = 0) {
+        const struct timespec times[2] = { { 0, UTIME_OMIT }, { time(nullptr) + secondsFromNow, nanoseconds } };
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+    };
+    using Journal = RestoreRecovery::InstallJournal;
+    struct Case
+    {
+        const char* name;
+        // Makes the data folder and the journal as the start finds them.
+        std::function<void(Journal& journal)> arrange;
+        bool describes;
+    };
+    const auto placed = [&](Journal& journal) {
+        writeFile(database, "candidate");
+        setModified(database, -60);
+        journal.placedStamps.insert(QStringLiteral("quillbrook.db"), *RestoreRecovery::FileStamp::of(database));
+    };
+    const QList<Case> cases {
+        { "the candidate as placed", placed, true },
+        { "the candidate touched by one nanosecond",
+            [&](Journal& journal) {
+                placed(journal);
+                setModified(database, -60, 1);
+            },
+            false },
+        { "the candidate marked as seen by a start",
+            [&](Journal& journal) {
+                placed(journal);
+                RestoreRecovery::markDatabaseSeen(m_app);
+            },
+            false },
+        { "the same bytes and date in a new file",
+            [&](Journal& journal) {
+                placed(journal);
+                // As a save does: a new file renamed over the old one.
+                writeFile(database + QStringLiteral(".new"), "candidate");
+                setModified(database + QStringLiteral(".new"), -60);
+                ASSERT_EQ(::rename(QFile::encodeName(database + QStringLiteral(".new")).constData(),
+                              QFile::encodeName(database).constData()),
+                    0);
+            },
+            false },
+        { "a log the candidate did not bring",
+            [&](Journal& journal) {
+                placed(journal);
+                writeFile(database + QStringLiteral("-wal"), "work");
+            },
+            false },
+        { "the previous database not yet set aside",
+            [&](Journal& journal) {
+                writeFile(database, "previous");
+                journal.setAsideStamps.insert(
+                    QStringLiteral("quillbrook.db"), *RestoreRecovery::FileStamp::of(database));
+            },
+            true },
+        { "the previous database, also in the rollback folder",
+            [&](Journal& journal) {
+                writeFile(database, "previous");
+                journal.setAsideStamps.insert(
+                    QStringLiteral("quillbrook.db"), *RestoreRecovery::FileStamp::of(database));
+                writeFile(QDir(rollback).filePath(QStringLiteral("quillbrook.db")), "previous");
+            },
+            false },
+        { "no database", [](Journal&) {}, true },
+        { "an older journal, the database not written since",
+            [&](Journal& journal) {
+                journal.stamped = false;
+                writeFile(database, "candidate");
+                setModified(database, -60);
+            },
+            true },
+        { "an older journal, the database written since",
+            [&](Journal& journal) {
+                journal.stamped = false;
+                writeFile(database, "work");
+                setModified(database, 60);
+            },
+            false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(m_app).removeRecursively();
+        QDir().mkpath(rollback);
+        Journal journal;
+        journal.state = QStringLiteral("installing");
+        journal.items = RestoreService::databaseFiles();
+        journal.setAside = { QStringLiteral("quillbrook.db") };
+        journal.placed = { QStringLiteral("quillbrook.db") };
+        journal.stamped = true;
+        c.arrange(journal);
+        journal.write(rollback);
+        const std::optional<Journal> read = Journal::read(rollback);
+        ASSERT_TRUE(read.has_value());
+        EXPECT_EQ(RestoreRecovery::describesDataFolder(m_app, rollback, *read), c.describes);
+    }
 }
 
 } // namespace
