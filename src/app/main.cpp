@@ -112,6 +112,9 @@ int main(int argc, char* argv[])
         if (const std::optional<QString> damaged = Settings::shared().takeDamageNotice()) {
             notice(QStringLiteral("Réglages réinitialisés"), *damaged, QStringLiteral("settings.damaged.ok"));
         }
+        if (const std::optional<QString> unwritable = Settings::shared().unwritableNotice()) {
+            notice(QStringLiteral("Réglages non enregistrés"), *unwritable, QStringLiteral("settings.unwritable.ok"));
+        }
         if (!opened.isEmpty()) {
             ExternalOpen::shared().handle(opened);
         }

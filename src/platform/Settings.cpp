@@ -30,6 +30,26 @@ QString defaultFilePath()
     return folder + QStringLiteral("/settings.dat");
 }
 
+// For a link that leads nowhere, the file a write would make (a write follows the
+// link, as QSaveFile does) when it cannot be made; empty otherwise.
+QString unreachableLinkTarget(const QString& path)
+{
+    QFileInfo target(path);
+    if (!target.isSymLink()) {
+        return {};
+    }
+    int depth = 128;
+    while (--depth > 0 && target.isSymLink()) {
+        target.setFile(target.symLinkTarget());
+    }
+    // A chain of links too long to follow is replaced by the file itself.
+    const QFileInfo folder(target.absolutePath());
+    if (depth == 0 || (folder.isDir() && folder.isWritable())) {
+        return {};
+    }
+    return target.absoluteFilePath();
+}
+
 } // namespace
 
 Settings& Settings::shared()
@@ -50,7 +70,12 @@ void Settings::reload()
     m_entries.clear();
     m_damaged = false;
     m_damageUntold = false;
-    if (m_filePath.isEmpty() || !QFileInfo::exists(m_filePath)) {
+    m_unreachableTarget.clear();
+    if (m_filePath.isEmpty()) {
+        return;
+    }
+    if (!QFileInfo::exists(m_filePath)) {
+        m_unreachableTarget = unreachableLinkTarget(m_filePath);
         return;
     }
     // From here on, a file that does not read to its end as a whole is damaged: the
@@ -178,6 +203,18 @@ std::optional<QString> Settings::takeDamageNotice()
     return QStringLiteral("Les réglages de Quillbrook n'ont pas pu être lus : ils ont été remis à leurs valeurs par "
                           "défaut. Le fichier endommagé est conservé dans « %1 ».")
         .arg(QDir::toNativeSeparators(damagedCopyPath()));
+}
+
+std::optional<QString> Settings::unwritableNotice() const
+{
+    if (m_unreachableTarget.isEmpty()) {
+        return std::nullopt;
+    }
+    return QStringLiteral(
+        "Les réglages de Quillbrook ne peuvent pas être enregistrés : « %1 » est un lien vers « %2 », "
+        "qui n'existe pas et ne peut pas être créé. Les réglages que vous changerez seront perdus à "
+        "la fermeture.")
+        .arg(QDir::toNativeSeparators(m_filePath), QDir::toNativeSeparators(m_unreachableTarget));
 }
 
 void Settings::persist()

@@ -78,6 +78,10 @@ public:
     // settings were reset and where the damaged copy is; once per damage. None when
     // the file read well, or when it could not be kept aside (it is then left as it is).
     std::optional<QString> takeDamageNotice();
+    // When the file's path is a link to a file that does not exist and cannot be made
+    // (its folder is missing or read-only), no write can keep the settings: the French
+    // sentence that says so and where. Given at each reading that finds it.
+    std::optional<QString> unwritableNotice() const;
 
 Q_SIGNALS:
     void changed(const QString& key);
@@ -101,4 +105,6 @@ private:
     bool m_damaged = false;
     // The last reading found the file damaged and the user has not been told yet.
     bool m_damageUntold = false;
+    // The file that a link at the path leads to, when it can be neither read nor made.
+    QString m_unreachableTarget;
 };

@@ -226,4 +226,45 @@ TEST(SettingsTest, AnEntryThatIsNoRegularFileIsSetAsideAsADamagedFile)
     }
 }
 
+// A link at the settings' path to a file that cannot be made: the start says that the
+// settings cannot be kept and where. One whose target can be made is written through.
+TEST(SettingsTest, ALinkToAFileThatCannotBeMadeIsSaidAtEachReading)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("settings.dat"));
+    struct Case
+    {
+        const char* name;
+        QString target;
+        bool writable;
+    };
+    const QList<Case> cases {
+        { "target in a missing folder", dir.filePath(QStringLiteral("unplugged/settings.dat")), false },
+        { "target in an existing folder", dir.filePath(QStringLiteral("elsewhere.dat")), true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(file);
+        ASSERT_TRUE(QFile::link(c.target, file));
+        {
+            Settings s(file);
+            const std::optional<QString> notice = s.unwritableNotice();
+            EXPECT_EQ(notice.has_value(), !c.writable);
+            if (notice) {
+                EXPECT_TRUE(notice->contains(QStringLiteral("« %1 »").arg(file))) << notice->toStdString();
+                EXPECT_TRUE(notice->contains(QStringLiteral("« %1 »").arg(c.target))) << notice->toStdString();
+                EXPECT_TRUE(notice->startsWith(QStringLiteral("Les réglages de Quillbrook ne peuvent pas être "
+                                                              "enregistrés")));
+            }
+            EXPECT_FALSE(s.takeDamageNotice().has_value());
+            s.setString(QStringLiteral("k"), QStringLiteral("v"));
+        }
+        // What the next start reads tells whether the write reached a file.
+        Settings again(file);
+        EXPECT_EQ(again.stringValue(QStringLiteral("k")).has_value(), c.writable);
+        EXPECT_EQ(again.unwritableNotice().has_value(), !c.writable);
+        EXPECT_TRUE(QFileInfo(file).isSymLink());
+    }
+}
+
 } // namespace

@@ -163,6 +163,10 @@ QStringList readLines(const QString& path, const ListReading* reading)
         throw ClassListError::cannotOpen(QStringLiteral("la lecture n'en est pas permise."));
     }
     if (info.size() == 0) {
+        // An empty text is a list without a line; an empty picture or PDF is no file of its kind.
+        if (kindOf(path) == Kind::Text) {
+            return {};
+        }
         throw ClassListError::emptyFile();
     }
     switch (kindOf(path)) {

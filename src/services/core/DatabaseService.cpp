@@ -1,7 +1,9 @@
 #include "services/core/DatabaseService.h"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
+#include <QFile>
 #include <QFileInfo>
 
 #include "db/DatabaseError.h"
@@ -89,6 +91,30 @@ void makePrivate(const QString& databasePath)
     }
 }
 
+// What stands at the database's place when it is no regular file (links followed), in
+// French; empty for a file, or when nothing is there yet. SQLite would take it for a
+// file whose reads fail.
+QString otherThanAFile(const QString& databasePath)
+{
+    struct stat info;
+    if (::stat(QFile::encodeName(databasePath).constData(), &info) != 0 || S_ISREG(info.st_mode)) {
+        return {};
+    }
+    if (S_ISFIFO(info.st_mode)) {
+        return QStringLiteral("un tube nommé");
+    }
+    if (S_ISDIR(info.st_mode)) {
+        return QStringLiteral("un dossier");
+    }
+    if (S_ISSOCK(info.st_mode)) {
+        return QStringLiteral("une prise de communication");
+    }
+    if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode)) {
+        return QStringLiteral("un périphérique");
+    }
+    return QStringLiteral("un élément spécial");
+}
+
 // Opens the file and applies the missing migrations. Kept free of try blocks:
 // the caller catches around the single await.
 QCoro::Task<std::shared_ptr<DatabaseQueue>> openAndMigrate(
@@ -108,6 +134,12 @@ QCoro::Task<std::shared_ptr<DatabaseQueue>> openAndMigrate(
 QCoro::Task<> DatabaseService::setup()
 {
     if ((m_ready && m_queue && !m_queue->isClosed()) || m_settingUp) {
+        co_return;
+    }
+    if (const QString other = otherThanAFile(m_path); !other.isEmpty()) {
+        setSetupError(DatabaseErrorText::describe(SQLITE_NOTADB,
+            QStringLiteral("« %1 » n'est pas un fichier de base de données : c'est %2.").arg(m_path, other))
+                          .joined());
         co_return;
     }
     m_settingUp = true;

@@ -359,6 +359,10 @@ TEST_F(ListTextRecognizerTest, TextFilesAreReadAsUtf8ElseLatin1)
                   "a\xe2\x80\xa8"
                   "b")),
         (QStringList { QStringLiteral("a"), QStringLiteral("b") }));
+    // An empty text file is a list without a line.
+    for (const char* name : { "vide.txt", "vide.csv", "vide" }) {
+        EXPECT_EQ(read(file(QString::fromLatin1(name), {})), QStringList {}) << name;
+    }
 }
 
 TEST_F(ListTextRecognizerTest, FilesThatAreNoClassListAreRefusedWithoutReadingALine)

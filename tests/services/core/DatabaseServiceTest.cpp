@@ -3,6 +3,8 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <functional>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -10,6 +12,7 @@
 #include <QTemporaryDir>
 
 #include "db/Database.h"
+#include "db/DatabaseErrorText.h"
 #include "db/ReadHelpers.h"
 #include "platform/Settings.h"
 #include "services/core/DatabaseService.h"
@@ -181,6 +184,40 @@ TEST_F(DatabaseServiceTest, UnopenableFileSetsTheErrorAndStaysNotReady)
     EXPECT_FALSE(service.isReady());
     EXPECT_TRUE(service.setupError().has_value());
     EXPECT_EQ(error.count(), 1);
+}
+
+// Something that is no file at the database's place is said to be no database file,
+// and is never opened: a named pipe would otherwise read as a failing disk.
+TEST_F(DatabaseServiceTest, WhatIsNoFileAtTheDatabasesPlaceIsSaidToBeNoDatabaseFile)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<bool(const QByteArray& path)> make;
+        QString kind;
+    };
+    const QList<Case> cases {
+        { "named pipe",
+            [](const QByteArray& path) { return ::mkfifo(path.constData(), 0600) == 0; },
+            QStringLiteral("un tube nommé") },
+        { "folder",
+            [](const QByteArray& path) { return ::mkdir(path.constData(), 0700) == 0; },
+            QStringLiteral("un dossier") },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("quillbrook.db"));
+        ASSERT_TRUE(c.make(QFile::encodeName(file)));
+        DatabaseService service(file, []() { return smallMigrator(false); });
+        TestSupport::await(service.setup());
+        EXPECT_FALSE(service.isReady());
+        ASSERT_TRUE(service.setupError().has_value());
+        const DatabaseErrorText text = DatabaseErrorText::split(*service.setupError());
+        EXPECT_EQ(text.sentence, DatabaseErrorText::sentenceFor(SQLITE_NOTADB));
+        EXPECT_EQ(text.technical,
+            QStringLiteral("« %1 » n'est pas un fichier de base de données : c'est %2.").arg(file, c.kind));
+    }
 }
 
 // Pages still in the write-ahead log are read through a connection's own cache, as are

@@ -26,6 +26,7 @@
 
 #include "services/classlists/ClassListError.h"
 #include "services/classlists/ListReading.h"
+#include "services/classlists/ListTextRecognizer.h"
 #include "support/TestSupport.h"
 #include "views/classlists/ListImportLineRow.h"
 #include "views/classlists/StudentListImportSheet.h"
@@ -346,6 +347,24 @@ TEST_F(StudentListImportSheetTest, AFileIsReadWhileTheWindowStaysResponsiveAndAF
             child<QPlainTextEdit>(QStringLiteral("students.import.paste"))->toPlainText(), QStringLiteral("gardé"));
     }
     EXPECT_TRUE(m_fake.applied.isEmpty());
+}
+
+// An empty text file read by the reader itself is a list without a student, said as
+// such, not a file that could not be read.
+TEST_F(StudentListImportSheetTest, AnEmptyTextFileSaysThatNoStudentIsInIt)
+{
+    const QString empty = m_dir.filePath(QStringLiteral("liste.txt"));
+    QFile file(empty);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    ListImportServices services = m_fake.services();
+    services.readLines = &ListTextRecognizer::lines;
+    m_sheet = std::make_unique<StudentListImportSheet>(services);
+    m_sheet->show();
+    m_sheet->read(empty);
+    ASSERT_TRUE(waitUntil([this]() { return m_sheet->phase() == Phase::Source; }));
+    EXPECT_EQ(m_sheet->message(), QStringLiteral("Aucun étudiant reconnu dans ce document."));
+    EXPECT_TRUE(shown(QStringLiteral("students.import.message")));
 }
 
 // A scan's lines are read as recognition gives them: the heading's level and group as
