@@ -1138,4 +1138,49 @@ TEST_F(RestoreServiceTest, AJournalDescribesTheDataFolderOnlyWhileItsDatabaseIsT
     }
 }
 
+// The file steps of a restore never replace what stands at a name, and a removal never
+// reaches through a link: a link in a folder goes, what it leads to stays.
+TEST_F(RestoreServiceTest, TheRestoresFileStepsNeverReplaceAnItemNorFollowALink)
+{
+    const QString outside = m_dir.filePath(QStringLiteral("outside"));
+    writeFile(QDir(outside).filePath(QStringLiteral("kept.txt")), "kept");
+    const QString from = QDir(m_app).filePath(QStringLiteral("from.txt"));
+    writeFile(from, "moving");
+    struct RenameCase
+    {
+        const char* name;
+        std::function<void(const QString& to)> occupy;
+    };
+    const QList<RenameCase> renames {
+        { "a file", [](const QString& to) { writeFile(to, "there"); } },
+        { "a link to nowhere", [this](const QString& to) { QFile::link(m_dir.filePath(QStringLiteral("none")), to); } },
+        { "a folder", [](const QString& to) { QDir().mkpath(to); } },
+    };
+    for (const RenameCase& c : renames) {
+        SCOPED_TRACE(c.name);
+        const QString to = QDir(m_app).filePath(QStringLiteral("to"));
+        RestoreRecovery::removeRestoreItem(to);
+        c.occupy(to);
+        errno = 0;
+        EXPECT_FALSE(RestoreRecovery::renameRestoreItem(from, to));
+        EXPECT_EQ(errno, EEXIST);
+        EXPECT_EQ(readFile(from), "moving");
+        EXPECT_TRUE(RestoreRecovery::itemExists(to));
+    }
+
+    const QString folder = QDir(m_app).filePath(QStringLiteral("photos"));
+    writeFile(QDir(folder).filePath(QStringLiteral("a.jpg")), "a");
+    ASSERT_TRUE(QFile::link(outside, QDir(folder).filePath(QStringLiteral("sub"))));
+    const QString linkToFolder = QDir(m_app).filePath(QStringLiteral("attachments"));
+    ASSERT_TRUE(QFile::link(outside, linkToFolder));
+    const QString dangling = QDir(m_app).filePath(QStringLiteral("logo.png"));
+    ASSERT_TRUE(QFile::link(m_dir.filePath(QStringLiteral("none")), dangling));
+    for (const QString& item : { folder, linkToFolder, dangling, QDir(m_app).filePath(QStringLiteral("absent")) }) {
+        SCOPED_TRACE(item.toStdString());
+        EXPECT_TRUE(RestoreRecovery::removeRestoreItem(item));
+        EXPECT_FALSE(RestoreRecovery::itemExists(item));
+    }
+    EXPECT_EQ(readFile(QDir(outside).filePath(QStringLiteral("kept.txt"))), "kept");
+}
+
 } // namespace
