@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QMimeDatabase>
@@ -131,11 +132,13 @@ void StudentListImportSheet::read(const QString& path)
     m_readingPage->reset();
     m_reading = std::make_shared<ListReading>();
     const quint64 generation = ++m_readGeneration;
-    // The reading reports its pages from its own thread; the page shows them here.
+    // The reading reports its pages from its own thread; the page shows them here. The
+    // page and the sheet are looked at on this thread only: the reading posts to the
+    // application, which outlives them (a quit may take them away meanwhile).
     QPointer<ListImportReadingPage> page = m_readingPage;
     QPointer<StudentListImportSheet> self = this;
     m_reading->onPage = [page, self, generation](int n, int of) {
-        QMetaObject::invokeMethod(page, [page, self, generation, n, of]() {
+        QMetaObject::invokeMethod(qApp, [page, self, generation, n, of]() {
             if (page && self && self->m_readGeneration == generation) {
                 page->setProgress(n, of);
             }
