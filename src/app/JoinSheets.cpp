@@ -1,11 +1,14 @@
 #include "app/JoinSheets.h"
 
+#include <QApplication>
 #include <QWidget>
 
+#include "app/MainWindow.h"
 #include "services/join/JoinStore.h"
 #include "services/sync/SyncService.h"
 #include "views/join/JoinServerSheet.h"
 #include "views/join/LinkToServerSheet.h"
+#include "views/widgets/MessageBoxes.h"
 
 namespace JoinSheets {
 
@@ -14,6 +17,29 @@ namespace {
 QCoro::Task<> roundAfterJoin(SyncService* sync)
 {
     co_await sync->syncBothWays();
+}
+
+// A warning of a join or link written after its sheet went away, shown over the main
+// window (the active one when there are several).
+std::function<void(const QString&)> warnInMainWindow(const QString& title)
+{
+    return [title](const QString& warning) {
+        QWidget* shown = qobject_cast<MainWindow*>(QApplication::activeWindow());
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (!shown && qobject_cast<MainWindow*>(top) && top->isVisible()) {
+                shown = top;
+            }
+        }
+        if (!shown) {
+            return;
+        }
+        MessageBoxes::open(shown,
+            { title,
+                warning,
+                { { QStringLiteral("OK"), QMessageBox::AcceptRole, QStringLiteral("sync.join.warning.ok") } },
+                QMessageBox::Warning },
+            {});
+    };
 }
 
 } // namespace
@@ -34,6 +60,7 @@ void presentJoin(const AppEnvironment& environment, QWidget* host)
     deps.store = store;
     deps.sync = sync;
     deps.settings = environment.settings;
+    deps.warnWithoutSheet = warnInMainWindow(QStringLiteral("Rattacher cet ordinateur au serveur"));
     auto* sheet = new JoinServerSheet(
         deps, [sync]() { roundAfterJoin(sync); }, window);
     store->setParent(sheet);
@@ -52,6 +79,7 @@ BulkActionPresentation::LinkSheetFactory linkSheet(const AppEnvironment& environ
         deps.store = store;
         deps.sync = sync;
         deps.settings = settings;
+        deps.warnWithoutSheet = warnInMainWindow(QStringLiteral("Rattacher au serveur"));
         auto* sheet = new LinkToServerSheet(request, deps, LinkToServerSheet::onLinkedFor(*sync), parent);
         store->setParent(sheet);
         return sheet;

@@ -187,7 +187,8 @@ public:
         m_previous.clear();
         for (qsizetype e = from; e < to; ++e) {
             const Evaluation& evaluation = evaluations.at(e);
-            if (evaluation.max == 0.0) {
+            // A maximum not above 0 gives no score on 20, as in the alerts.
+            if (!(evaluation.max > 0.0)) {
                 continue;
             }
             m_grades.bindText(1, evaluation.id);

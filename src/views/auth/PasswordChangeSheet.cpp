@@ -149,17 +149,7 @@ PasswordChangeSheet::PasswordChangeSheet(Mode mode, AuthenticationService& auth,
     for (QLineEdit* field : { m_current, m_newPassword, m_confirmation }) {
         connect(field, &QLineEdit::textChanged, this, &PasswordChangeSheet::refresh);
     }
-    // A message about a typed value goes away as soon as that value is edited.
-    connect(m_current, &QLineEdit::textEdited, this, [this]() {
-        m_currentErrorMessage.reset();
-        refresh();
-    });
-    for (QLineEdit* field : { m_newPassword, m_confirmation }) {
-        connect(field, &QLineEdit::textEdited, this, [this]() {
-            m_errorMessage.reset();
-            refresh();
-        });
-    }
+    // A failure stays until the next check or save: editing a field leaves it.
     // Return in any field presses the default button "Enregistrer" (when enabled).
     refresh();
     // The sheet opens with the keyboard in its first field.
@@ -230,7 +220,6 @@ void PasswordChangeSheet::save()
         return;
     }
     m_errorMessage.reset();
-    m_currentErrorMessage.reset();
     m_saving = true;
     refresh();
     const bool reset = m_mode == Mode::recover || m_verifiedBySystem;
@@ -266,7 +255,7 @@ QCoro::Task<> PasswordChangeSheet::runSave(bool reset, QString current, QString 
     if (kind == AuthError::Kind::wrongPassword) {
         // Said in red under the new password; the emptied field gets the keyboard back.
         m_current->clear();
-        m_currentErrorMessage = failure;
+        m_errorMessage = failure;
         refresh();
         m_current->setFocus();
         co_return;
@@ -303,13 +292,11 @@ void PasswordChangeSheet::refresh()
     m_confirmed->setVisible(!asking);
     m_forgot->setEnabled(!m_checking);
 
-    // Under the new password: at most one hint, then the failure, if any (a wrong
-    // current password while it is asked for, else the last failure).
+    // Under the new password: at most one hint, then the last failure, if any.
     const QString hintText = hint(m_newPassword->text(), m_confirmation->text());
     m_hint->setText(hintText);
     m_hint->setVisible(!hintText.isEmpty());
-    const std::optional<QString> failure = asking && m_currentErrorMessage ? m_currentErrorMessage : m_errorMessage;
-    m_error->setText(failure.value_or(QString()));
-    m_error->setVisible(failure.has_value());
+    m_error->setText(m_errorMessage.value_or(QString()));
+    m_error->setVisible(m_errorMessage.has_value());
     m_footer->setCanSave(canSave() && !m_saving);
 }

@@ -36,7 +36,6 @@ public:
     bool verifiedBySystem() const { return m_verifiedBySystem; }
     bool isChecking() const { return m_checking; }
     const std::optional<QString>& errorMessage() const { return m_errorMessage; }
-    const std::optional<QString>& currentPasswordError() const { return m_currentErrorMessage; }
 
     // The orange hint under the new password, the length rule first; empty for none.
     static QString hint(const QString& newPassword, const QString& confirmation);
@@ -76,8 +75,6 @@ private:
     bool m_saved = false;
     bool m_closed = false;
     std::optional<QString> m_errorMessage;
-    // A wrong current password, said under that field.
-    std::optional<QString> m_currentErrorMessage;
 
     QWidget* m_asking;
     QWidget* m_confirmed;

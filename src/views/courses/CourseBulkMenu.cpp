@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QProxyStyle>
+#include <QStyleFactory>
 #include <QStyleOptionMenuItem>
 #include <QWidgetAction>
 
@@ -15,6 +16,7 @@
 #include "views/lists/BulkText.h"
 #include "views/style/Colours.h"
 #include "views/style/Icons.h"
+#include "views/style/IndicatorStyle.h"
 #include "views/widgets/ColorPaletteMenu.h"
 #include "views/widgets/TestId.h"
 
@@ -27,6 +29,8 @@ const char* const kDestructive = "destructive";
 class DestructiveEntries : public QProxyStyle
 {
 public:
+    using QProxyStyle::QProxyStyle;
+
     void drawControl(
         ControlElement element, const QStyleOption* option, QPainter* painter, const QWidget* widget) const override
     {
@@ -49,17 +53,34 @@ public:
     }
 };
 
+// A copy of the application's style, its own proxy included, for a proxy to draw on
+// (a proxy owns its base: the application's instance cannot be it).
+QStyle* applicationStyleCopy()
+{
+    QStyle* app = QApplication::style();
+    if (const auto* indicator = qobject_cast<const IndicatorStyle*>(app)) {
+        return new IndicatorStyle(indicator->baseStyle()->name());
+    }
+    return QStyleFactory::create(app->name());
+}
+
+// A name as written: an "&" in it is no mnemonic.
+QString asWritten(QString name)
+{
+    return name.replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
 // A teacher who teaches some of the courses: a partially checked box in the menu.
 // Choosing it adds the teacher to all of them; the menus close as after any entry.
 QWidgetAction* mixedEntry(QMenu* menu, const QString& name, const QString& testId)
 {
     auto* action = new QWidgetAction(menu);
-    action->setText(name);
+    action->setText(asWritten(name));
     action->setObjectName(testId);
     auto* holder = new QWidget(menu);
     auto* row = new QHBoxLayout(holder);
     row->setContentsMargins(6, 3, 12, 3);
-    auto* box = new QCheckBox(name, holder);
+    auto* box = new QCheckBox(asWritten(name), holder);
     box->setObjectName(testId + QStringLiteral(".box"));
     box->setTristate(true);
     box->setCheckState(Qt::PartiallyChecked);
@@ -89,7 +110,7 @@ QSet<QString> idsOf(const QList<Course>& courses)
 
 QAction* addEntry(QMenu* menu, const QString& text, const QString& icon, const QString& testId)
 {
-    QAction* action = menu->addAction(text);
+    QAction* action = menu->addAction(asWritten(text));
     if (!icon.isEmpty()) {
         action->setIcon(Icons::icon(icon));
     }
@@ -328,12 +349,14 @@ void CourseBulkMenu::populate(QMenu* menu, CoursesViewModel& store, BulkActionSt
         // A destructive entry: its symbol and its text in red.
         remove->setIcon(Icons::drawn(QStringLiteral("trash"), Colours::named(Colours::Named::Red)));
         remove->setProperty(kDestructive, true);
-        // One style for every such menu, kept for the application's lifetime: a menu
-        // never owns the style it draws with.
+        // One style for every such menu, over the application's style, kept for the
+        // application's lifetime: a menu never owns the style it draws with.
         static QPointer<DestructiveEntries> destructive;
-        if (!destructive) {
-            destructive = new DestructiveEntries;
+        static QPointer<QStyle> madeOver;
+        if (!destructive || madeOver != QApplication::style()) {
+            destructive = new DestructiveEntries(applicationStyleCopy());
             destructive->setParent(qApp);
+            madeOver = QApplication::style();
         }
         if (menu->style() != destructive.data()) {
             menu->setStyle(destructive);

@@ -165,6 +165,7 @@ QCoro::Task<bool> JoinFlow::confirm()
     const JoinStore::AttachmentCopy copyAttachments = m_deps.store->attachmentCopy();
     const QPointer<SyncService> sync(m_deps.sync);
     const QPointer<Settings> settings(m_deps.settings);
+    const std::function<void(const QString&)> warnWithoutSheet = m_deps.warnWithoutSheet;
     try {
         co_await m_deps.store->join(preparation, snapshot, serverURL);
     } catch (const std::exception& error) {
@@ -188,11 +189,18 @@ QCoro::Task<bool> JoinFlow::confirm()
     } catch (const std::exception& error) {
         documentsFailure = AppError::messageOf(error);
     }
-    if (self && documentsFailure) {
-        Step step;
-        step.kind = Step::Kind::joinedWithWarning;
-        step.text = documentsWarning(*documentsFailure);
-        setStep(std::move(step));
+    if (!documentsFailure) {
+        co_return true;
     }
+    if (!self) {
+        if (warnWithoutSheet) {
+            warnWithoutSheet(documentsWarning(*documentsFailure));
+        }
+        co_return true;
+    }
+    Step step;
+    step.kind = Step::Kind::joinedWithWarning;
+    step.text = documentsWarning(*documentsFailure);
+    setStep(std::move(step));
     co_return true;
 }

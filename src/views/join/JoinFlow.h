@@ -45,6 +45,9 @@ public:
         Settings* settings = nullptr;
         // The backup written before anything else; empty: `backup(*settings)`.
         std::function<QCoro::Task<>()> backup;
+        // Says a warning of a written join whose sheet went away meanwhile (the main
+        // window shows it); empty: it is said nowhere.
+        std::function<void(const QString& warning)> warnWithoutSheet;
     };
 
     explicit JoinFlow(Dependencies dependencies, QObject* parent = nullptr);

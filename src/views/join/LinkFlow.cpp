@@ -138,6 +138,7 @@ QCoro::Task<bool> LinkFlow::confirm()
     // The documents follow a written link whatever becomes of the sheet (and the store
     // it owns) meanwhile.
     const JoinStore::AttachmentCopy copyAttachments = m_deps.store->attachmentCopy();
+    const std::function<void(const QString&)> warnWithoutSheet = m_deps.warnWithoutSheet;
     try {
         co_await m_deps.store->link(preview, snapshot, serverURL);
     } catch (const std::exception& error) {
@@ -152,6 +153,9 @@ QCoro::Task<bool> LinkFlow::confirm()
         warning = JoinFlow::documentsWarning(AppError::messageOf(error));
     }
     if (!self) {
+        if (warning && warnWithoutSheet) {
+            warnWithoutSheet(*warning);
+        }
         co_return true;
     }
     if (warning) {

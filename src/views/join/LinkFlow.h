@@ -42,6 +42,9 @@ public:
         Settings* settings = nullptr;
         // The backup written before the link; empty: `JoinFlow::backup(*settings)`.
         std::function<QCoro::Task<>()> backup;
+        // Says a warning of a written link whose sheet went away meanwhile (the main
+        // window shows it); empty: it is said nowhere.
+        std::function<void(const QString& warning)> warnWithoutSheet;
     };
 
     // Reads once whether a backup folder is chosen.

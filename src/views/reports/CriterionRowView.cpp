@@ -170,6 +170,7 @@ void CriterionRowView::onAttributeChosen(int index)
         return;
     }
     m_criterion.attribute = *attribute;
+    m_unreadText.reset();
     m_criterion.op
         = *attribute == CriterionAttribute::MetricValue ? CriterionOperator::GreaterThanOrEqual : CriterionOperator::Is;
     if (*attribute == CriterionAttribute::Branch && m_choices.defaultOption) {
@@ -305,18 +306,36 @@ void CriterionRowView::buildValueEditor()
         field->setAlignment(Qt::AlignCenter);
         field->setPlaceholderText(QStringLiteral("0"));
         field->setAccessibleName(QStringLiteral("Valeur"));
-        const double number = value.is(CriterionValue::Tag::Number) ? value.numberValue() : 0;
-        field->setText(QLocale().toString(number, 'g', 15));
-        // Each keystroke that reads as a finite number is kept; other text leaves the
-        // condition without a value, incomplete (said, and not saved) until it reads again:
-        // nothing is saved that the field does not show.
-        connect(field, &QLineEdit::textEdited, this, [this](const QString& text) {
+        // An incomplete condition shows an empty field, never a number it does not hold.
+        field->setText(m_unreadText                     ? *m_unreadText
+                : value.is(CriterionValue::Tag::Number) ? QLocale().toString(value.numberValue(), 'g', 15)
+                                                        : QString());
+        // Each keystroke that reads as a finite number is kept. Other text is refused: it
+        // stays as typed, in red, the condition keeps its last number and the builder
+        // saves nothing until the field reads again.
+        const auto showRead = [field](bool read) {
+            QPalette palette = field->palette();
+            palette.setColor(QPalette::Text,
+                read ? QApplication::palette(field).color(QPalette::Text)
+                     : Colours::named(Colours::Named::Red, palette));
+            field->setPalette(palette);
+        };
+        showRead(!m_unreadText);
+        connect(field, &QLineEdit::textEdited, this, [this, showRead](const QString& text) {
             bool ok = false;
             double parsed = QLocale().toDouble(text.trimmed(), &ok);
             if (!ok) {
                 parsed = QLocale::c().toDouble(text.trimmed(), &ok);
             }
-            setValue(ok && std::isfinite(parsed) ? CriterionValue::number(parsed) : CriterionValue());
+            const bool read = ok && std::isfinite(parsed);
+            const bool wasUnread = m_unreadText.has_value();
+            m_unreadText = read ? std::nullopt : std::optional<QString>(text);
+            showRead(read);
+            if (read && CriterionValue::number(parsed) != m_criterion.value) {
+                setValue(CriterionValue::number(parsed));
+            } else if (wasUnread != !read) {
+                Q_EMIT changed(m_criterion);
+            }
         });
         layout->addWidget(field);
         break;

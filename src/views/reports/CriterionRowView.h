@@ -43,7 +43,7 @@ struct CriterionChoices
 
 // One line of the builder's conditions: what the condition tests, how it compares and
 // with which value, and a button that removes it. Every change goes to `changed` with
-// the whole condition; the row keeps no other state.
+// the whole condition; the row keeps no other state than a number being typed.
 class CriterionRowView : public QWidget
 {
     Q_OBJECT
@@ -53,6 +53,9 @@ public:
         const ReportCriterion& criterion, ReportMetricType metric, const CriterionChoices& choices, QWidget* parent);
 
     const ReportCriterion& criterion() const { return m_criterion; }
+    // The number field holds text that does not read as a number: the condition keeps
+    // its last number, and the builder does not save it.
+    bool valueUnread() const { return m_unreadText.has_value(); }
     // New lists (the periods and groups arrive after the sheet opened) or a new metric.
     void setContext(ReportMetricType metric, const CriterionChoices& choices);
     // The row's controls in the order Tab visits them: what is tested, the comparison,
@@ -92,4 +95,6 @@ private:
     QWidget* m_valueHolder = nullptr;
     QToolButton* m_remove = nullptr;
     bool m_building = false;
+    // What the number field shows while it does not read, kept when the row is drawn anew.
+    std::optional<QString> m_unreadText;
 };

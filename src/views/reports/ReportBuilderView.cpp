@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSet>
 #include <QSpinBox>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -394,9 +395,9 @@ void ReportBuilderView::refreshControls()
 
 std::optional<QString> ReportBuilderView::problem() const
 {
-    const QList<ReportCriterion> incomplete = m_draft.incompleteCriteria();
-    if (!incomplete.isEmpty()) {
-        return incompleteText(incomplete.size());
+    const qsizetype incomplete = incompleteCount();
+    if (incomplete > 0) {
+        return incompleteText(incomplete);
     }
     const QStringList problems = m_draft.periodProblems(m_choices.periods, m_choices.years);
     if (!problems.isEmpty()) {
@@ -405,12 +406,27 @@ std::optional<QString> ReportBuilderView::problem() const
     return std::nullopt;
 }
 
+qsizetype ReportBuilderView::incompleteCount() const
+{
+    // The draft's incomplete conditions, and those whose number field does not read.
+    QSet<QString> ids;
+    for (const ReportCriterion& criterion : m_draft.incompleteCriteria()) {
+        ids.insert(criterion.id);
+    }
+    for (const QPointer<CriterionRowView>& row : m_rows) {
+        if (row && row->valueUnread()) {
+            ids.insert(row->criterion().id);
+        }
+    }
+    return ids.size();
+}
+
 bool ReportBuilderView::canSave() const
 {
     const QList<DateField*> dates = findChildren<DateField*>();
     const bool dateRefused
         = std::any_of(dates.begin(), dates.end(), [](const DateField* field) { return field->isRefused(); });
-    return !m_saving && !dateRefused && m_draft.isValid()
+    return !m_saving && !dateRefused && m_draft.isValid() && incompleteCount() == 0
         && m_draft.periodProblems(m_choices.periods, m_choices.years).isEmpty();
 }
 

@@ -56,6 +56,7 @@ public:
     // incomplete conditions first, then the first period problem; none otherwise.
     std::optional<QString> problem() const;
     bool canSave() const;
+    qsizetype incompleteCount() const;
     bool isSaving() const { return m_saving; }
     // The opener's save is under way (true) or has failed (false).
     void setSaving(bool saving);

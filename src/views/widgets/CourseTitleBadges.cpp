@@ -6,10 +6,12 @@
 #include <QLabel>
 #include <QResizeEvent>
 
+#include "views/widgets/PlainToolTip.h"
+
 namespace {
 
 // A name on one line, cut with "…" when the row leaves it less than its width; the
-// whole name is its help then.
+// whole name is its help then, shown as written (a synchronised name may look like markup).
 class OneLineName : public QLabel
 {
 public:
@@ -61,7 +63,7 @@ private:
         const int room = contentsRect().width() - 2 * margin();
         const QString shown = fontMetrics().elidedText(m_name, Qt::ElideRight, std::max(room, 0));
         setText(shown);
-        setToolTip(shown == m_name ? QString() : m_name);
+        setToolTip(shown == m_name ? QString() : PlainToolTip::from(m_name));
     }
 
     QString m_name;

@@ -416,8 +416,10 @@ TEST_P(StudentsAtRiskGradesTest, AveragesPerCourseOverTheWindowForTheYearsStuden
     const QString evensOut = enrolled("EvensOut"); // Maths 6 and 14 on 20: exactly 10
     grade(m1, evensOut, 6);
     grade(m2, evensOut, 28);
-    // A grade out of a maximum of zero has no score on 20: it is no value of the average.
+    // A grade out of a maximum not above zero has no score on 20: it is no value of the
+    // average (here it would bring it down to 0).
     grade(addEvaluation(maths, QStringLiteral("2025-10-03"), 0), evensOut, 5);
+    grade(addEvaluation(maths, QStringLiteral("2025-10-04"), -20), evensOut, 20);
     const QString undatedOnly = enrolled("UndatedOnly");
     grade(undated, undatedOnly, 0);
     grade(p1, undatedOnly, 15);

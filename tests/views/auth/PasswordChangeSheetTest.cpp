@@ -149,13 +149,13 @@ TEST_F(PasswordChangeSheetTest, ModesShowTheirTitleAndIdentitySection)
     TestSupport::saveRender(*recover, QStringLiteral("password-sheet-recover"));
 }
 
-TEST_F(PasswordChangeSheetTest, WrongCurrentPasswordIsSaidUnderTheNewPasswordUntilItIsEdited)
+TEST_F(PasswordChangeSheetTest, WrongCurrentPasswordIsSaidUnderTheNewPasswordUntilTheNextCheck)
 {
     auto sheet = openSheet(Mode::change);
     EXPECT_EQ(sheet->focusWidget(), field(*sheet, "auth.password.current"));
     type(*sheet, QStringLiteral("pas-le-bon"), kNew, kNew);
     saveButton(*sheet)->click();
-    ASSERT_TRUE(TestSupport::waitUntil([&]() { return sheet->currentPasswordError().has_value(); }));
+    ASSERT_TRUE(TestSupport::waitUntil([&]() { return sheet->errorMessage().has_value(); }));
 
     EXPECT_EQ(sheet->findChild<QLabel*>(QStringLiteral("auth.password.current-error")), nullptr);
     QLabel* under = label(*sheet, "auth.password.error");
@@ -172,9 +172,14 @@ TEST_F(PasswordChangeSheetTest, WrongCurrentPasswordIsSaidUnderTheNewPasswordUnt
     EXPECT_FALSE(saveButton(*sheet)->isEnabled());
     EXPECT_TRUE(fixture.verifies(kCurrent));
 
+    // Typing again leaves the message; a failed identity check replaces it with its own.
     QTest::keyClicks(field(*sheet, "auth.password.current"), QStringLiteral("a"));
-    EXPECT_FALSE(sheet->currentPasswordError().has_value());
-    EXPECT_FALSE(under->isVisible());
+    EXPECT_EQ(shown(under), QStringLiteral("Mot de passe incorrect."));
+    fixture.owner->answerNext(OwnerCheck::failed);
+    child<QPushButton>(*sheet, "auth.password.forgot")->click();
+    ASSERT_TRUE(TestSupport::waitUntil([&]() { return !sheet->isChecking(); }));
+    EXPECT_EQ(shown(under), QStringLiteral("L'identité n'a pas pu être vérifiée."));
+    EXPECT_EQ(field(*sheet, "auth.password.current")->text(), QStringLiteral("a"));
 }
 
 TEST_F(PasswordChangeSheetTest, TheHintStaysAboveAFailure)
@@ -188,8 +193,9 @@ TEST_F(PasswordChangeSheetTest, TheHintStaysAboveAFailure)
     ASSERT_TRUE(TestSupport::waitUntil([&]() { return sheet->errorMessage().has_value(); }));
     QTest::keyClicks(field(*sheet, "auth.password.confirm"), QStringLiteral("x"));
 
-    // The edit clears the failure; only the hint about the new value is left.
-    EXPECT_FALSE(label(*sheet, "auth.password.error")->isVisible());
+    // The edit leaves the failure; the hint about the new value shows above it.
+    EXPECT_EQ(shown(label(*sheet, "auth.password.error")),
+        QStringLiteral("La vérification a expiré : fermez cette fenêtre et recommencez."));
     EXPECT_EQ(
         shown(label(*sheet, "auth.password.hint")), QStringLiteral("Les deux mots de passe ne correspondent pas."));
 
@@ -199,7 +205,7 @@ TEST_F(PasswordChangeSheetTest, TheHintStaysAboveAFailure)
     auto change = openSheet(Mode::change);
     type(*change, QStringLiteral("pas-le-bon"), kNew, kNew);
     saveButton(*change)->click();
-    ASSERT_TRUE(TestSupport::waitUntil([&]() { return change->currentPasswordError().has_value(); }));
+    ASSERT_TRUE(TestSupport::waitUntil([&]() { return change->errorMessage().has_value(); }));
     QTest::keyClicks(field(*change, "auth.password.confirm"), QStringLiteral("x"));
     QLabel* hintLine = label(*change, "auth.password.hint");
     QLabel* errorLine = label(*change, "auth.password.error");

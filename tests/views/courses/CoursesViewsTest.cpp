@@ -4,14 +4,18 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
 #include <QPointer>
+#include <QProxyStyle>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QStackedWidget>
+#include <QStyleFactory>
 #include <QTest>
 #include <QToolButton>
 
@@ -30,6 +34,7 @@
 #include "views/courses/TeachingUnitListModel.h"
 #include "views/courses/TeachingUnitsView.h"
 #include "views/lists/BulkActionState.h"
+#include "views/style/IndicatorStyle.h"
 #include "views/widgets/DateField.h"
 #include "views/widgets/FailureAlert.h"
 #include "views/widgets/MessageBoxes.h"
@@ -73,7 +78,7 @@ TEST_F(CoursesViewsTest, BulkMenuCountsChecksAndActsOnlyOnTheListedCourses)
     offer(dessin, 1);
     const QString hidden = addCourse(QStringLiteral("Caché"), QStringLiteral("CAC"));
     offer(hidden, 3);
-    const QString t = addTeacher(QStringLiteral("Ana"), QStringLiteral("Zorn"));
+    const QString t = addTeacher(QStringLiteral("Ana & Jo"), QStringLiteral("Zorn"));
     m_options->setActive(Branch { 1 }, true);
     load();
     ASSERT_EQ(m_vm->courses().size(), 1);
@@ -90,9 +95,12 @@ TEST_F(CoursesViewsTest, BulkMenuCountsChecksAndActsOnlyOnTheListedCourses)
     CourseBulkMenu::populate(&menu, *m_vm, bulk, inputs);
     ASSERT_NE(action(menu, "courses.bulk.edit"), nullptr);
 
-    // Adding a teacher reaches only the listed course.
+    // Adding a teacher reaches only the listed course. The name's "&" is shown, no mnemonic.
     QAction* teacherEntry = action(menu, TestId::id({ "courses.bulk.teacher", t }));
     ASSERT_NE(teacherEntry, nullptr);
+    EXPECT_TRUE(teacherEntry->iconText().contains(QStringLiteral("Ana & Jo")))
+        << teacherEntry->iconText().toStdString();
+    EXPECT_TRUE(QKeySequence::mnemonic(teacherEntry->text()).isEmpty());
     teacherEntry->trigger();
     ASSERT_TRUE(waitUntil([&]() { return count(QStringLiteral("SELECT COUNT(*) FROM course_teachers")) == 1; }));
     EXPECT_EQ(value(QStringLiteral("SELECT course_id FROM course_teachers")).toString(), dessin);
@@ -112,6 +120,27 @@ TEST_F(CoursesViewsTest, BulkMenuCountsChecksAndActsOnlyOnTheListedCourses)
     await(bulk.confirmation()->action());
     EXPECT_EQ(strings(QStringLiteral("SELECT id FROM courses")), (QStringList { hidden }));
     EXPECT_TRUE(m_vm->courses().isEmpty());
+}
+
+// The red entry's style draws the rest of the menu as the application's own style does.
+TEST_F(CoursesViewsTest, BulkMenuDrawsOverTheApplicationsStyle)
+{
+    const QString platform = QApplication::style()->name();
+    QApplication::setStyle(new IndicatorStyle(platform));
+    const auto restore = qScopeGuard([platform]() { QApplication::setStyle(QStyleFactory::create(platform)); });
+    const QString dessin = addCourse(QStringLiteral("Dessin"), QStringLiteral("DES"));
+    load();
+    BulkActionState bulk;
+    QMenu menu;
+    CourseBulkMenu::Inputs inputs;
+    inputs.ids = { dessin };
+    CourseBulkMenu::populate(&menu, *m_vm, bulk, inputs);
+    ASSERT_NE(action(menu, "courses.bulk.delete"), nullptr);
+    const auto* proxy = qobject_cast<const QProxyStyle*>(menu.style());
+    ASSERT_NE(proxy, nullptr);
+    const auto* base = qobject_cast<const IndicatorStyle*>(proxy->baseStyle());
+    ASSERT_NE(base, nullptr);
+    EXPECT_EQ(base->baseStyle()->name(), platform);
 }
 
 TEST_F(CoursesViewsTest, BulkMenuIsEmptyWithoutRightsAndTeacherStatesAreMixed)
@@ -512,7 +541,8 @@ TEST_F(CoursesViewsTest, TheLastRowsScrollAboveTheAddButton)
         QWidget* view;
         const char* list;
         const char* add;
-    } lists[] = { { &courses, "courses.list.view", "courses.list.add" }, { &units, "units.list.view", "units.list.add" } };
+    } lists[]
+        = { { &courses, "courses.list.view", "courses.list.add" }, { &units, "units.list.view", "units.list.add" } };
     for (const auto& c : lists) {
         SCOPED_TRACE(c.list);
         c.view->resize(360, 400);
@@ -526,7 +556,8 @@ TEST_F(CoursesViewsTest, TheLastRowsScrollAboveTheAddButton)
         list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
         QApplication::processEvents();
         const QModelIndex last = list->model()->index(list->model()->rowCount() - 1, 0);
-        const QRect rect(list->viewport()->mapTo(c.view, list->visualRect(last).topLeft()), list->visualRect(last).size());
+        const QRect rect(
+            list->viewport()->mapTo(c.view, list->visualRect(last).topLeft()), list->visualRect(last).size());
         ASSERT_TRUE(rect.isValid());
         EXPECT_LE(rect.bottom(), list->viewport()->mapTo(c.view, QPoint(0, list->viewport()->height())).y());
         EXPECT_FALSE(rect.intersects(add->geometry())) << rect.bottom() << " " << add->geometry().top();

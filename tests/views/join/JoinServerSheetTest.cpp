@@ -45,6 +45,7 @@ protected:
             int* calls = &m_backups;
             deps.backup = [calls]() { return noBackup(calls); };
         }
+        deps.warnWithoutSheet = [this](const QString& warning) { m_warnedWithoutSheet.append(warning); };
         auto sheet = std::make_unique<JoinServerSheet>(deps, [this]() { ++m_joined; });
         if (owned) {
             owned.release()->setParent(sheet.get());
@@ -72,6 +73,7 @@ protected:
 
     int m_backups = 0;
     int m_joined = 0;
+    QStringList m_warnedWithoutSheet;
 };
 
 // "Annuler" on the first screen switches synchronisation off and asks the server nothing.
@@ -266,6 +268,37 @@ TEST_F(JoinServerSheetTest, ASheetClosedDuringTheWriteLeavesAWholeJoin)
     EXPECT_EQ(state(QStringLiteral("joined_server")), m_server.syncAddress());
     EXPECT_TRUE(m_settings.boolValue(kEnabled, false));
     QTest::qWait(50);
+    EXPECT_EQ(m_joined, 1);
+    EXPECT_TRUE(m_warnedWithoutSheet.isEmpty());
+}
+
+// A documents failure after the sheet went during the write is said all the same,
+// outside the sheet (the application shows it over the main window).
+TEST_F(JoinServerSheetTest, ADocumentsFailureAfterTheSheetWentIsSaidElsewhere)
+{
+    const QString local = student(QStringLiteral("Dubois"), QStringLiteral("S1"));
+    const QString server = serverStudent(QStringLiteral("Dubois"), QStringLiteral("S1"));
+    const QDir root(m_attachments.path());
+    ASSERT_TRUE(root.mkpath(local));
+    QFile document(root.filePath(local + QStringLiteral("/bulletin.pdf")));
+    ASSERT_TRUE(document.open(QIODevice::WriteOnly));
+    document.write("%PDF-1.4");
+    document.close();
+    QFile blocker(root.filePath(server));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+
+    auto sheet = makeSheet(true, true);
+    QTest::mouseClick(button(*sheet, QStringLiteral("prefs.sync.join.proceed")), Qt::LeftButton);
+    ASSERT_TRUE(waitFor(*sheet, JoinFlow::Step::Kind::summary));
+    QTest::mouseClick(button(*sheet, QStringLiteral("prefs.sync.join.confirm")), Qt::LeftButton);
+    sheet.reset();
+    ASSERT_TRUE(TestSupport::waitUntil([&]() { return !m_warnedWithoutSheet.isEmpty(); }));
+    ASSERT_EQ(m_warnedWithoutSheet.size(), 1);
+    EXPECT_TRUE(m_warnedWithoutSheet.first().startsWith(
+        QStringLiteral("Le rattachement est fait, mais certains documents des étudiants n'ont pas pu être copiés (")));
+    EXPECT_EQ(state(QStringLiteral("joined_server")), m_server.syncAddress());
+    EXPECT_TRUE(QFile::exists(document.fileName()));
     EXPECT_EQ(m_joined, 1);
 }
 

@@ -38,11 +38,13 @@ protected:
             { m_server.syncAddress() });
     }
 
-    std::unique_ptr<LinkToServerSheet> open(
-        const BulkActionState::LinkRequest& request, std::function<QCoro::Task<>()> backup = {})
+    // With `owned`, the sheet owns its store, as the application gives it one.
+    std::unique_ptr<LinkToServerSheet> open(const BulkActionState::LinkRequest& request,
+        std::function<QCoro::Task<>()> backup = {},
+        std::unique_ptr<JoinStore> owned = nullptr)
     {
         LinkFlow::Dependencies deps;
-        deps.store = m_store.get();
+        deps.store = owned ? owned.get() : m_store.get();
         deps.sync = m_sync.get();
         deps.settings = &m_settings;
         if (backup) {
@@ -51,7 +53,11 @@ protected:
             int* calls = &m_backups;
             deps.backup = [calls]() { return countedBackup(calls); };
         }
+        deps.warnWithoutSheet = [this](const QString& warning) { m_warnedWithoutSheet.append(warning); };
         auto sheet = std::make_unique<LinkToServerSheet>(request, deps, [this]() { ++m_linked; });
+        if (owned) {
+            owned.release()->setParent(sheet.get());
+        }
         sheet->show();
         return sheet;
     }
@@ -78,6 +84,7 @@ protected:
 
     int m_backups = 0;
     int m_linked = 0;
+    QStringList m_warnedWithoutSheet;
 };
 
 TEST_F(LinkToServerSheetTest, OfflineTheSheetSaysSoWithoutAskingTheServer)
@@ -229,6 +236,7 @@ TEST_F(LinkToServerSheetTest, ASheetClosedDuringTheWriteLeavesAWholeLink)
     deps.settings = &m_settings;
     int* calls = &m_backups;
     deps.backup = [calls]() { return countedBackup(calls); };
+    deps.warnWithoutSheet = [this](const QString& warning) { m_warnedWithoutSheet.append(warning); };
     const std::function<void()> application = LinkToServerSheet::onLinkedFor(*m_sync);
     auto sheet = std::make_unique<LinkToServerSheet>(students({ local }), deps, [this, application]() {
         ++m_linked;
@@ -246,6 +254,35 @@ TEST_F(LinkToServerSheetTest, ASheetClosedDuringTheWriteLeavesAWholeLink)
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM students WHERE id = ?"), { server }), 1);
     EXPECT_TRUE(TestSupport::waitUntil([&]() { return pulls() > pullsBefore; }));
     EXPECT_EQ(m_linked, 1);
+    EXPECT_TRUE(m_warnedWithoutSheet.isEmpty());
+}
+
+// A documents failure after the sheet went during the write is said outside the sheet.
+TEST_F(LinkToServerSheetTest, ADocumentsFailureAfterTheSheetWentIsSaidElsewhere)
+{
+    const QString local = student(QStringLiteral("Dubois"), QStringLiteral("AB12"));
+    const QString server = serverStudent(QStringLiteral("Dubois"), QStringLiteral("AB12"));
+    const QDir root(m_attachments.path());
+    ASSERT_TRUE(root.mkpath(local));
+    QFile document(root.filePath(local + QStringLiteral("/bulletin.pdf")));
+    ASSERT_TRUE(document.open(QIODevice::WriteOnly));
+    document.write("%PDF-1.4");
+    document.close();
+    QFile blocker(root.filePath(server));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+
+    auto sheet = open(students({ local }), {}, newStore());
+    ASSERT_TRUE(settle(*sheet));
+    ASSERT_EQ(sheet->flow().step().kind, LinkFlow::Step::Kind::summary);
+    QTest::mouseClick(sheet->findChild<QPushButton*>(QStringLiteral("sync.link.confirm")), Qt::LeftButton);
+    sheet.reset();
+    ASSERT_TRUE(TestSupport::waitUntil([&]() { return !m_warnedWithoutSheet.isEmpty(); }));
+    ASSERT_EQ(m_warnedWithoutSheet.size(), 1);
+    EXPECT_TRUE(m_warnedWithoutSheet.first().startsWith(
+        QStringLiteral("Le rattachement est fait, mais certains documents des étudiants n'ont pas pu être copiés (")));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM students WHERE id = ?"), { server }), 1);
+    EXPECT_TRUE(QFile::exists(document.fileName()));
 }
 
 } // namespace

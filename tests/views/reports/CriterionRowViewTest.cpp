@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLineEdit>
@@ -294,10 +295,48 @@ TEST_F(CriterionRowViewTest, TheNumberFieldReadsTheLocalesDecimalComma)
     field->clear();
     QTest::keyClicks(field, QStringLiteral("12,5"));
     EXPECT_EQ(view->criterion().value, CriterionValue::number(12.5));
-    // A text that no longer reads keeps no number behind it: the condition is incomplete.
-    QTest::keyClicks(field, QStringLiteral("x"));
-    EXPECT_FALSE(view->criterion().value.is(CriterionValue::Tag::Number));
     QLocale::setDefault(before);
+}
+
+// Text that does not read is refused in red and the condition keeps its number; a new
+// metric draws the field again with what it showed, and an incomplete condition shows no 0.
+TEST_F(CriterionRowViewTest, TheNumberFieldRefusesTextItCannotRead)
+{
+    const auto fieldOf = [](CriterionRowView& view) {
+        return view.findChild<QLineEdit*>(QStringLiteral("reports.builder.criterion-value.") + view.criterion().id);
+    };
+    const auto red = [](QLineEdit* field) {
+        return field->palette().color(QPalette::Text) != QApplication::palette(field).color(QPalette::Text);
+    };
+    auto view = row(ReportCriterion::makeDefault(CriterionAttribute::MetricValue));
+    QLineEdit* field = fieldOf(*view);
+    ASSERT_TRUE(field);
+    field->clear();
+    QTest::keyClicks(field, QStringLiteral("12"));
+    EXPECT_FALSE(red(field));
+    QTest::keyClicks(field, QStringLiteral("x"));
+    EXPECT_EQ(view->criterion().value, CriterionValue::number(12));
+    EXPECT_TRUE(view->valueUnread());
+    EXPECT_TRUE(red(field));
+    ASSERT_TRUE(m_last);
+    EXPECT_EQ(m_last->value, CriterionValue::number(12));
+
+    view->setContext(ReportMetricType::AttendanceRate, m_choices);
+    field = fieldOf(*view);
+    ASSERT_TRUE(field);
+    EXPECT_EQ(field->text(), QStringLiteral("12x"));
+    EXPECT_TRUE(red(field));
+    QTest::keyClick(field, Qt::Key_Backspace);
+    EXPECT_FALSE(view->valueUnread());
+    EXPECT_FALSE(red(field));
+
+    ReportCriterion incomplete = ReportCriterion::makeDefault(CriterionAttribute::MetricValue);
+    incomplete.value = CriterionValue();
+    auto empty = row(incomplete);
+    ASSERT_TRUE(fieldOf(*empty));
+    EXPECT_EQ(fieldOf(*empty)->text(), QString());
+    empty->setContext(ReportMetricType::AttendanceRate, m_choices);
+    EXPECT_EQ(fieldOf(*empty)->text(), QString());
 }
 
 } // namespace

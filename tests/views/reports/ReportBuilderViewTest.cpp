@@ -166,7 +166,7 @@ TEST_F(ReportBuilderViewTest, TheProblemsLineAndTheSaveButtonFollowTheDraft)
 }
 
 // A threshold whose text does not read leaves its condition incomplete, said and not
-// saved, instead of keeping the last number it read behind what it shows.
+// saved; the condition keeps the last number it read, never an empty value.
 TEST_F(ReportBuilderViewTest, AThresholdThatDoesNotReadIsNotSavedBehindItsText)
 {
     auto builder = open(QStringLiteral("y2"));
@@ -188,6 +188,7 @@ TEST_F(ReportBuilderViewTest, AThresholdThatDoesNotReadIsNotSavedBehindItsText)
     EXPECT_TRUE(save->isEnabled());
     QTest::keyClicks(value, QStringLiteral("abc"));
     EXPECT_EQ(value->text(), QStringLiteral("12abc"));
+    EXPECT_EQ(builder->draft().criteria.last().value, CriterionValue::number(12));
     EXPECT_FALSE(save->isEnabled());
     EXPECT_EQ(problem->text(), QStringLiteral("Une condition est incomplète"));
     value->selectAll();

@@ -45,6 +45,17 @@ void saveRender(QWidget& widget, const QString& name)
     EXPECT_TRUE(widget.grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png")));
 }
 
+// What a tooltip shows, read as Qt reads it (as rich text when it looks like markup).
+QString shownToolTip(const QString& tip)
+{
+    if (!Qt::mightBeRichText(tip)) {
+        return tip;
+    }
+    QTextDocument document;
+    document.setHtml(tip);
+    return document.toPlainText();
+}
+
 CohortPills::OptionLookup catalogue()
 {
     return [](int number) -> std::optional<CohortPills::OptionInfo> {
@@ -159,13 +170,7 @@ TEST(CohortPillsTest, ToolTipsShowLabelsAsTyped)
     });
     const QList<QWidget*> shown = pills.findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
     ASSERT_EQ(shown.size(), 1);
-    QString tip = shown.first()->toolTip();
-    if (Qt::mightBeRichText(tip)) {
-        QTextDocument document;
-        document.setHtml(tip);
-        tip = document.toPlainText();
-    }
-    EXPECT_EQ(tip, QStringLiteral("<b>Gras</b> — BAC 1"));
+    EXPECT_EQ(shownToolTip(shown.first()->toolTip()), QStringLiteral("<b>Gras</b> — BAC 1"));
 }
 
 TEST(CohortPillsTest, RendersTitleWithPills)
@@ -190,13 +195,14 @@ TEST(CohortPillsTest, RendersTitleWithPills)
 }
 
 // A title keeps its pills on the name's line at every width: a long name is cut with
-// "…" rather than pushing them under it, and what is shown fits.
+// "…" rather than pushing them under it, and what is shown fits. The whole name is
+// then the help, as written even where it looks like markup.
 TEST(CohortPillsTest, ANarrowTitleCutsItsNameAndKeepsItsPillsBeside)
 {
     QWidget panel;
     auto* layout = new QVBoxLayout(&panel);
     auto* title = new CourseTitleBadges(&panel);
-    const QString name = QStringLiteral("Histoire et théorie des arts graphiques contemporains");
+    const QString name = QStringLiteral("Histoire et théorie des <b>arts</b> graphiques contemporains");
     title->setCourse(name, { 2, { 1, 2 }, std::nullopt }, catalogue());
     layout->addWidget(title);
     layout->addStretch(1);
@@ -217,6 +223,7 @@ TEST(CohortPillsTest, ANarrowTitleCutsItsNameAndKeepsItsPillsBeside)
         }
         EXPECT_EQ(title->name(), name);
         EXPECT_EQ(shown->text() == name, width == 700) << shown->text().toStdString();
+        EXPECT_EQ(shownToolTip(shown->toolTip()), width == 700 ? QString() : name);
         EXPECT_EQ(TestSupport::fitFindings(panel), "");
     }
 }
