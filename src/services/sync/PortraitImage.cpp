@@ -52,14 +52,11 @@ WebCopy webCopy(const QByteArray& bytes, const QString& ext)
     if (!target) {
         return { bytes, lower };
     }
+    // Decoded straight at the new size (each side rounded to the nearest pixel), then
+    // turned as the file says.
     reader.setAutoTransform(true);
+    reader.setScaledSize(*target);
     QImage image = reader.read();
-    if (image.isNull()) {
-        throw PortraitImageError(QStringLiteral("image non redimensionnable"));
-    }
-    // The larger side becomes the larger of the new sides, the orientation applied.
-    const int side = std::max(target->width(), target->height());
-    image = image.scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     if (image.isNull()) {
         throw PortraitImageError(QStringLiteral("image non redimensionnable"));
     }

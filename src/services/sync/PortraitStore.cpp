@@ -14,15 +14,19 @@ namespace PortraitStore {
 
 QCoro::Task<QString> set(QueueSource queue, QString table, QString id, QString fromFile)
 {
-    QFile source(fromFile);
-    if (!source.open(QIODevice::ReadOnly)) {
-        throw AppError(QStringLiteral("Le fichier du portrait ne peut pas être lu : ") + source.fileName());
-    }
+    // The chosen file is read off the GUI thread.
+    QByteArray bytes = co_await OffThread::run([fromFile]() {
+        QFile source(fromFile);
+        if (!source.open(QIODevice::ReadOnly)) {
+            throw AppError(QStringLiteral("Le fichier du portrait ne peut pas être lu : ") + source.fileName());
+        }
+        return source.readAll();
+    });
     QString ext = QFileInfo(fromFile).suffix().toLower();
     if (ext.isEmpty()) {
         ext = QStringLiteral("jpg");
     }
-    co_return co_await setBytes(std::move(queue), std::move(table), std::move(id), source.readAll(), ext);
+    co_return co_await setBytes(std::move(queue), std::move(table), std::move(id), std::move(bytes), ext);
 }
 
 QCoro::Task<QString> setBytes(QueueSource queue, QString table, QString id, QByteArray bytes, QString ext)

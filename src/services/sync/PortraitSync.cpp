@@ -204,14 +204,25 @@ QCoro::Task<UploadResult> uploadDue(QueueSource queue, Endpoint endpoint, QSet<Q
             out.missing.insert(key);
             continue;
         }
-        PortraitImage::WebCopy copy;
+        // The web copy and its hash are made off the GUI thread.
+        struct Hashed
+        {
+            PortraitImage::WebCopy copy;
+            QString hash;
+        };
+        Hashed hashed;
         try {
-            copy = co_await OffThread::run([path = *file]() { return PortraitImage::webCopy(path); });
+            hashed = co_await OffThread::run([path = *file]() {
+                PortraitImage::WebCopy copy = PortraitImage::webCopy(path);
+                QString h = PortraitImage::hash(copy.data);
+                return Hashed { std::move(copy), std::move(h) };
+            });
         } catch (const std::exception&) {
             out.missing.insert(key);
             continue;
         }
-        const QString h = PortraitImage::hash(copy.data);
+        const PortraitImage::WebCopy& copy = hashed.copy;
+        const QString& h = hashed.hash;
         if (person.hash != h) {
             try {
                 const QString table = person.table;
@@ -449,7 +460,14 @@ QCoro::Task<FollowResult> follow(QueueSource queue, Endpoint endpoint, QSet<QStr
             const SyncTransport::Reply reply = co_await endpoint.transport->send(request, QByteArrayLiteral("GET"));
             const auto extension = fileExtension(reply.header("Content-Type"));
             if (reply.status != 200 || QString::fromLatin1(reply.header("X-Portrait-Hash")).toLower() != h
-                || PortraitImage::hash(reply.body) != h || !extension) {
+                || !extension) {
+                out.failed.insert(key);
+                continue;
+            }
+            // The downloaded file is hashed off the GUI thread.
+            const QString got
+                = co_await OffThread::run([body = reply.body]() { return PortraitImage::hash(body); });
+            if (got != h) {
                 out.failed.insert(key);
                 continue;
             }
@@ -472,7 +490,9 @@ QCoro::Task<FollowResult> follow(QueueSource queue, Endpoint endpoint, QSet<QStr
             continue;
         }
         try {
-            const QString path = placeFile(person.table, person.id, ext, bytes);
+            // The file is written off the GUI thread.
+            const QString path = co_await OffThread::run(
+                [table = person.table, id = person.id, ext, bytes]() { return placeFile(table, id, ext, bytes); });
             co_await queue().write(
                 [person, path, h](Database& db) { storeDownloaded(db, person.table, person.id, path, h); });
             out.filesChanged = true;

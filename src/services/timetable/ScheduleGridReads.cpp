@@ -228,9 +228,12 @@ QCoro::Task<> ScheduleViewModel::loadSchedule(
     if (!ticket.isCurrent()) {
         co_return;
     }
-    const bool otherPeriod = m_gridPeriodId != periodId;
-    m_gridPeriodId = periodId;
-    if (read != m_gridSlots || otherPeriod) {
+    // The period read and the slots are told apart: an equal list tells nobody.
+    if (m_gridPeriodId != periodId) {
+        m_gridPeriodId = periodId;
+        Q_EMIT gridPeriodIdChanged();
+    }
+    if (read != m_gridSlots) {
         m_gridSlots = read;
         Q_EMIT gridSlotsChanged();
     }

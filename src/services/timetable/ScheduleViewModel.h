@@ -160,6 +160,8 @@ Q_SIGNALS:
     void exceptionsChanged(const QString& slotId);
     void revisionChanged(int revision);
     void gridSlotsChanged();
+    // The period `gridSlots` were last read for changed.
+    void gridPeriodIdChanged();
     void periodSlotsChanged();
     void isGeneratingChanged(bool generating);
 

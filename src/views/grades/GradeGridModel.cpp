@@ -1,6 +1,9 @@
 #include "views/grades/GradeGridModel.h"
 
+#include <QApplication>
+
 #include "models/grades/ScoreText.h"
+#include "views/style/Colours.h"
 #include "views/widgets/TestId.h"
 
 using namespace EvaluationSheetRules;
@@ -548,12 +551,29 @@ QString GradeGridModel::criterionTitle(const QString& name)
     return plain.left(best) + QLatin1Char('\n') + plain.mid(best + 1);
 }
 
+QFont GradeGridModel::headerFont(ColumnKind kind)
+{
+    QFont font = QApplication::font();
+    font.setPointSizeF(font.pointSizeF() * 0.85);
+    if (kind == ColumnKind::Total) {
+        font.setWeight(QFont::Medium);
+    }
+    return font;
+}
+
 QVariant GradeGridModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
     if (orientation != Qt::Horizontal || section < 0 || section >= columnCount()) {
         return {};
     }
     const ColumnKind kind = columnKind(section);
+    // The titles in the caption size and the secondary colour.
+    if (role == Qt::FontRole) {
+        return headerFont(kind);
+    }
+    if (role == Qt::ForegroundRole) {
+        return Colours::secondary();
+    }
     if (role == Qt::ToolTipRole && kind == ColumnKind::Criterion) {
         const EvaluationCriterion& c = m_criteria.at(section - kFixedColumns);
         return c.name + QStringLiteral(" — ") + ScoreText::display(c.maxScore) + QStringLiteral(" pts");

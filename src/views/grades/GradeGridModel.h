@@ -3,6 +3,7 @@
 #include <optional>
 
 #include <QAbstractTableModel>
+#include <QFont>
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -82,6 +83,9 @@ public:
 
     // A criterion's name as its column title shows it: on at most two lines.
     static QString criterionTitle(const QString& name);
+    // The column header's text font: the caption size of the application's font, in
+    // medium weight for "Total".
+    static QFont headerFont(ColumnKind kind);
 
     // Rebuilds the rows (students, groups, criteria or rights changed).
     void reset(const Context& context);

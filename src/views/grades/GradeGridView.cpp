@@ -109,9 +109,10 @@ bool GradeGridView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* 
     if (m_editing != index && indexWidget(index)) {
         m_editing = index;
         m_textAtEntry = before;
-        // A score cell brings its row to the middle; a move between criterion cells
-        // leaves the view where it is.
-        if (m_model.columnKind(index.column()) != GradeGridModel::ColumnKind::Criterion) {
+        // A student's score cell brings its row to the middle; a group's field and a
+        // move between criterion cells leave the view where it is.
+        if (m_model.columnKind(index.column()) != GradeGridModel::ColumnKind::Criterion
+            && m_model.rowKind(index.row()) == GradeGridModel::RowKind::Student) {
             centreRow(index);
         }
         Q_EMIT cellEntered(index);
@@ -268,7 +269,8 @@ void GradeGridView::layoutRows(const QList<EvaluationCriterion>& criteria)
     QHeaderView* columns = horizontalHeader();
     const bool multi = m_model.isMulti();
     clearSpans();
-    const QFontMetrics metrics(columns->font());
+    // Measured in the font the header draws its titles in.
+    const QFontMetrics metrics(GradeGridModel::headerFont(GradeGridModel::ColumnKind::Criterion));
     const int criterionWidth
         = EvaluationSheetRules::criterionColumnWidth(multi ? criteria : QList<EvaluationCriterion>(),
             [&metrics](const QString& text) { return metrics.horizontalAdvance(text); });
@@ -289,7 +291,7 @@ void GradeGridView::layoutRows(const QList<EvaluationCriterion>& criteria)
             // Wide enough for its title, which can carry the hint "↵ pour valider".
             const QString title = m_model.headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
             const int margin = 2 * columns->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, columns);
-            width = std::max(72, columns->fontMetrics().horizontalAdvance(title) + margin + 4);
+            width = std::max(72, metrics.horizontalAdvance(title) + margin + 4);
             if (m_model.context().evaluation.evalType == EvalType::Formal && !multi) {
                 width = std::max(width, 100); // "Note" right-aligned in its frame, under the jury column's side
             }
@@ -305,7 +307,9 @@ void GradeGridView::layoutRows(const QList<EvaluationCriterion>& criteria)
             // A frame 60 wide, unless its title needs more.
             const QString title = m_model.headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
             const int margin = 2 * columns->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, columns);
-            width = std::max(60, columns->fontMetrics().horizontalAdvance(title) + margin);
+            width = std::max(60,
+                QFontMetrics(GradeGridModel::headerFont(GradeGridModel::ColumnKind::Total)).horizontalAdvance(title)
+                    + margin);
             break;
         }
         }

@@ -5,6 +5,7 @@
 
 #include "models/common/NumberTexts.h"
 #include "models/programme/BranchCatalog.h"
+#include "models/reports/ReportEngine.h"
 #include "views/widgets/Dates.h"
 
 namespace ReportResultTexts {
@@ -199,7 +200,9 @@ ReportTable table(ReportMetricType metric, const QList<ReportRow>& rows)
             QString::number(i + 1), row.lastName, row.firstName, row.internalCode, row.classGroup.value_or(QString())
         };
         if (withValues) {
-            cells << formattedValue(metric, row.value) << QString::number(row.dataPointCount);
+            // Exported values keep every decimal of their rule ("13.50", "80.0"); the
+            // screen trims them.
+            cells << ReportValues::formattedValue(row.value, metric) << QString::number(row.dataPointCount);
         }
         out.rows.append(cells);
     }

@@ -201,12 +201,8 @@ bool AddEnrollmentSheet::inNewYearMode() const
 
 std::optional<int> AddEnrollmentSheet::studentBranch() const
 {
-    for (const Student& s : m_context.students->students()) {
-        if (s.id == m_studentId) {
-            return s.branch ? std::optional<int>(s.branch->number) : std::nullopt;
-        }
-    }
-    return std::nullopt;
+    const std::optional<Student> student = m_context.students->students().find(m_studentId);
+    return student && student->branch ? std::optional<int>(student->branch->number) : std::nullopt;
 }
 
 std::optional<AcademicYear> AddEnrollmentSheet::matchingExistingYear() const

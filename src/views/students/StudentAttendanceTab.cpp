@@ -118,13 +118,7 @@ void StudentAttendanceTab::refresh()
     if (page != Page::list) {
         return;
     }
-    std::optional<Student> student;
-    for (const Student& s : m_context.students->students()) {
-        if (s.id == m_studentId) {
-            student = s;
-            break;
-        }
-    }
+    const std::optional<Student> student = m_context.students->students().find(m_studentId);
     m_model->setLines(shown, student, *m_context.access, m_yearId);
 
     QStringList statuses;

@@ -122,12 +122,7 @@ void StudentDetailView::setStudentId(const QString& studentId)
 
 std::optional<Student> StudentDetailView::student() const
 {
-    for (const Student& s : m_context.students->students()) {
-        if (s.id == m_studentId) {
-            return s;
-        }
-    }
-    return std::nullopt;
+    return m_context.students->students().find(m_studentId);
 }
 
 int StudentDetailView::selectedTab() const

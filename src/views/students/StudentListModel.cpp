@@ -10,8 +10,6 @@
 #include "services/students/StudentsViewModel.h"
 #include "views/lists/ExpandedGroups.h"
 #include "views/style/Colours.h"
-#include "views/widgets/LocalOnlyBadge.h"
-#include "views/widgets/PlainToolTip.h"
 #include "views/widgets/TestId.h"
 
 namespace {
@@ -147,7 +145,8 @@ void StudentListModel::toggleSection(int row)
         return;
     }
     m_settings.setString(expandedGroupsKey(),
-        ExpandedGroups::toggled(m_settings.stringValue(expandedGroupsKey(), QString()), m_headers[m_rows[row].header].title));
+        ExpandedGroups::toggled(
+            m_settings.stringValue(expandedGroupsKey(), QString()), m_headers[m_rows[row].header].title));
 }
 
 bool StudentListModel::expandSectionsOf(const QSet<QString>& ids)
@@ -177,9 +176,31 @@ bool StudentListModel::expandSectionsOf(const QSet<QString>& ids)
     return changed;
 }
 
+namespace {
+
+// Each id looked up costs a search of the roster; for more ids than a sixteenth of the
+// rows, one walk of the rows with each row's id looked up in the set costs less.
+bool walkRowsFor(qsizetype ids, qsizetype rows)
+{
+    return ids * 16 > rows;
+}
+
+} // namespace
+
 QSet<QString> StudentListModel::shownAmong(const QSet<QString>& studentIds) const
 {
     QSet<QString> out;
+    if (walkRowsFor(studentIds.size(), m_roster.size())) {
+        for (std::size_t at = 0; at < m_shown.size(); ++at) {
+            if (m_shown[at]) {
+                QString id = m_roster.id(qsizetype(at));
+                if (studentIds.contains(id)) {
+                    out.insert(std::move(id));
+                }
+            }
+        }
+        return out;
+    }
     for (const QString& id : studentIds) {
         const std::optional<qsizetype> at = m_roster.indexOf(id);
         if (at && std::size_t(*at) < m_shown.size() && m_shown[std::size_t(*at)]) {
@@ -191,12 +212,51 @@ QSet<QString> StudentListModel::shownAmong(const QSet<QString>& studentIds) cons
 
 int StudentListModel::rowOf(const QString& studentId) const
 {
+    const std::optional<qsizetype> at = m_roster.indexOf(studentId);
+    if (!at) {
+        return -1;
+    }
     for (int i = 0; i < m_rows.size(); ++i) {
-        if (!m_rows[i].isHeader() && m_roster.id(m_rows[i].student) == studentId) {
+        if (m_rows[i].student == *at && !m_rows[i].isHeader()) {
             return i;
         }
     }
     return -1;
+}
+
+QList<int> StudentListModel::rowsOf(const QSet<QString>& studentIds) const
+{
+    QList<int> rows;
+    if (walkRowsFor(studentIds.size(), m_rows.size())) {
+        for (int i = 0; i < m_rows.size(); ++i) {
+            if (!m_rows[i].isHeader() && studentIds.contains(m_roster.id(m_rows[i].student))) {
+                rows.append(i);
+            }
+        }
+        return rows;
+    }
+    // Few students: their places in the roster, then one walk of the rows by place.
+    std::vector<bool> chosen;
+    for (const QString& id : studentIds) {
+        const std::optional<qsizetype> at = m_roster.indexOf(id);
+        if (!at) {
+            continue;
+        }
+        if (chosen.empty()) {
+            chosen.assign(std::size_t(m_roster.size()), false);
+        }
+        chosen[std::size_t(*at)] = true;
+    }
+    if (chosen.empty()) {
+        return rows;
+    }
+    for (int i = 0; i < m_rows.size(); ++i) {
+        const Row& row = m_rows[i];
+        if (!row.isHeader() && row.student >= 0 && chosen[std::size_t(row.student)]) {
+            rows.append(i);
+        }
+    }
+    return rows;
 }
 
 std::optional<Student> StudentListModel::visibleStudent(const QString& studentId) const
@@ -259,8 +319,16 @@ QVariant StudentListModel::data(const QModelIndex& index, int role) const
             return m_search.isEmpty() ? QVariant(StudentTexts::studentCount(header.count)) : QVariant();
         case CollapsedRole:
             return m_search.isEmpty() && !m_expanded.contains(header.title);
+        case Qt::ToolTipRole:
+            // What a click does; a header folds nothing during a search.
+            if (!m_search.isEmpty()) {
+                return {};
+            }
+            return (m_expanded.contains(header.title) ? QStringLiteral("Replier ") : QStringLiteral("Afficher "))
+                + header.title;
         case TestIdRole:
-            return TestId::id({ QStringLiteral("students"), QStringLiteral("list"), QStringLiteral("group"), header.key });
+            return TestId::id(
+                { QStringLiteral("students"), QStringLiteral("list"), QStringLiteral("group"), header.key });
         default:
             return {};
         }
@@ -334,24 +402,6 @@ QVariant StudentListModel::studentData(const Student& s, int role) const
     case RepeatHelpRole: {
         const auto level = m_students.repeatedLevel(s.id);
         return level ? QVariant(StudentTexts::repeatHelp(*level)) : QVariant();
-    }
-    case Qt::ToolTipRole: {
-        // The helps of the row's marks, one a line: repeat, local only, annual path,
-        // group badge.
-        QStringList helps;
-        if (const auto level = m_students.repeatedLevel(s.id)) {
-            helps << StudentTexts::repeatHelp(*level);
-        }
-        if (m_students.localOnlyStudentIds().contains(s.id)) {
-            helps << LocalOnlyBadge::toolTipText();
-        }
-        if (m_students.hasPAE(s.id)) {
-            helps << StudentTexts::pathHelp(s.gender);
-        }
-        if (const QVariant badge = studentData(s, GroupBadgeHelpRole); badge.isValid()) {
-            helps << badge.toString();
-        }
-        return helps.isEmpty() ? QVariant() : QVariant(PlainToolTip::from(helps.join(QLatin1Char('\n'))));
     }
     case TestIdRole:
         return QStringLiteral("students.list.row.") + s.id;

@@ -79,6 +79,8 @@ public:
     void setKeptStudents(const QSet<QString>& ids) { m_kept = ids; }
     // The row of a student; -1 when it is not on screen.
     int rowOf(const QString& studentId) const;
+    // The rows of those of these students on screen, in list order: one walk of the rows.
+    QList<int> rowsOf(const QSet<QString>& studentIds) const;
 
     // Filters the store's roster again, then rebuilds the rows.
     void refresh();

@@ -5,8 +5,10 @@
 #include <algorithm>
 
 #include <QApplication>
+#include <QHelpEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QToolTip>
 
 #include "models/students/StudentEnrollment.h"
 #include "views/students/StudentListModel.h"
@@ -15,6 +17,7 @@
 #include "views/widgets/LocalOnlyBadge.h"
 #include "views/widgets/PersonAvatarView.h"
 #include "views/widgets/PillColours.h"
+#include "views/widgets/PlainToolTip.h"
 
 namespace {
 
@@ -72,7 +75,126 @@ int drawBadge(QPainter* p, int x, int centreY, const Badge& badge, const QFont& 
     return w;
 }
 
+QFont badgeFontOf(const QFont& base)
+{
+    QFont f = base;
+    f.setPointSizeF(base.pointSizeF() * 0.8);
+    f.setWeight(QFont::Medium);
+    return f;
+}
+
+QRectF badgeRect(int x, int centreY, const QString& text, const QFont& font)
+{
+    const QFontMetrics m(font);
+    const int w = m.horizontalAdvance(text) + 12;
+    const int h = m.height() + 4;
+    return { double(x), centreY - h / 2.0, double(w), double(h) };
+}
+
 } // namespace
+
+// Where a student row's texts and marks stand, as painted and as their helps answer.
+struct StudentRowDelegate::Layout
+{
+    QRect content;
+    QRectF avatar;
+    int textLeft = 0;
+    QFont nameFont;
+    QString shownName;
+    QRect name; // the shown name's own width
+    int nameCentre = 0;
+    QRectF localOnly; // empty when absent
+    QRectF path;
+    QFont caption;
+    int lineCentre = 0;
+    QRect code;
+    QRectF group;
+};
+
+StudentRowDelegate::Layout StudentRowDelegate::layoutOf(const QStyleOptionViewItem& option, const QModelIndex& index)
+{
+    Layout l;
+    l.content = option.rect.adjusted(12, 2, -12, -2);
+    const QRect& r = l.content;
+    l.avatar = QRectF(r.left(), r.center().y() - kAvatar / 2.0, kAvatar, kAvatar);
+    l.textLeft = int(l.avatar.right()) + 12;
+    l.nameFont = option.font;
+    l.nameFont.setWeight(QFont::Medium);
+    l.nameFont.setItalic(index.data(StudentListModel::RepeatHelpRole).isValid());
+    const QFontMetrics nameMetrics(l.nameFont);
+    const int nameY = r.top() + 3;
+    const int maxName = r.right() - l.textLeft - 30;
+    l.shownName = nameMetrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, maxName);
+    const int nameWidth = nameMetrics.horizontalAdvance(l.shownName);
+    l.name = QRect(l.textLeft, nameY, std::min(maxName, nameWidth), nameMetrics.height());
+    int x = l.textLeft + nameWidth + 5;
+    l.nameCentre = nameY + nameMetrics.height() / 2;
+    if (index.data(StudentListModel::LocalOnlyRole).toBool()) {
+        const qreal w = LocalOnlyBadge::paintedWidth(PillSize::Small, option.font);
+        l.localOnly = QRectF(x, l.nameCentre - 9, w, 18);
+        x += qRound(w) + 5;
+    }
+    if (index.data(StudentListModel::PathRole).toBool()) {
+        l.path = QRectF(x, l.nameCentre - 8, 16, 16);
+    }
+    l.caption = option.font;
+    l.caption.setPointSizeF(option.font.pointSizeF() * 0.85);
+    const QFontMetrics captionMetrics(l.caption);
+    l.lineCentre = nameY + nameMetrics.height() + 2 + captionMetrics.height() / 2 + 2;
+    const QString code = index.data(StudentListModel::CodeRole).toString();
+    l.code = QRect(l.textLeft,
+        l.lineCentre - captionMetrics.height() / 2,
+        captionMetrics.horizontalAdvance(code) + 2,
+        captionMetrics.height());
+    const QVariant group = index.data(StudentListModel::GroupBadgeRole);
+    if (group.isValid()) {
+        l.group = badgeRect(l.textLeft + captionMetrics.horizontalAdvance(code) + 6,
+            l.lineCentre,
+            group.toString(),
+            badgeFontOf(option.font));
+    }
+    return l;
+}
+
+QString StudentRowDelegate::helpAt(const QStyleOptionViewItem& option, const QModelIndex& index, const QPoint& at)
+{
+    if (index.data(StudentListModel::IsHeaderRole).toBool()) {
+        return index.data(Qt::ToolTipRole).toString();
+    }
+    // Each mark has its own help: the name's repeated level, the local-only badge, the
+    // annual path's mark and the group badge; the rest of the row has none.
+    const Layout l = layoutOf(option, index);
+    const QPointF point(at);
+    if (l.name.contains(at)) {
+        return index.data(StudentListModel::RepeatHelpRole).toString();
+    }
+    if (l.localOnly.contains(point)) {
+        return LocalOnlyBadge::toolTipText();
+    }
+    if (l.path.contains(point)) {
+        return index.data(StudentListModel::PathHelpRole).toString();
+    }
+    if (l.group.contains(point)) {
+        return index.data(StudentListModel::GroupBadgeHelpRole).toString();
+    }
+    return QString();
+}
+
+bool StudentRowDelegate::helpEvent(
+    QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option, const QModelIndex& index)
+{
+    if (event->type() != QEvent::ToolTip || !index.isValid()) {
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    }
+    const QString help = helpAt(option, index, event->pos());
+    if (help.isEmpty()) {
+        QToolTip::hideText();
+        event->ignore();
+        return true;
+    }
+    QToolTip::showText(event->globalPos(), PlainToolTip::from(help), view);
+    return true;
+}
 
 QSize StudentRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
@@ -118,12 +240,13 @@ void StudentRowDelegate::paintHeader(QPainter* p, const QStyleOptionViewItem& op
     }
     QFont small = option.font;
     small.setPointSizeF(option.font.pointSizeF() * 0.9);
-    const QString count = index.data(StudentListModel::CountLabelRole).toString();
+    // The count shows only while the section is folded.
+    const QString count = collapsed ? index.data(StudentListModel::CountLabelRole).toString() : QString();
     const int countWidth = QFontMetrics(small).horizontalAdvance(count);
     QFont bold = option.font;
     bold.setWeight(QFont::DemiBold);
     p->setFont(bold);
-    p->setPen(option.palette.color(QPalette::Text));
+    p->setPen(secondary);
     // The title gives way to the count rather than run under it.
     const QRect titleRect = r.adjusted(18, 0, -(countWidth + 8), 0);
     const QString title = index.data(StudentListModel::SectionTitleRole).toString();
@@ -175,47 +298,40 @@ void StudentRowDelegate::paintStudent(QPainter* p, const QStyleOptionViewItem& o
     const bool atRisk = index.data(StudentListModel::AtRiskRole).toBool();
     const Ink colours = ink(option.palette, selection, atRisk);
     p->setOpacity(archived ? 0.45 : 1.0);
-    const QRect r = option.rect.adjusted(12, 2, -12, -2);
+    const Layout l = layoutOf(option, index);
+    const QRect& r = l.content;
     const QColor accent = option.palette.color(QPalette::Highlight);
-    const QRectF avatar(r.left(), r.center().y() - kAvatar / 2.0, kAvatar, kAvatar);
     const QVariant photo = index.data(StudentListModel::PhotoPathRole);
     PersonAvatarView::paint(p,
-        avatar,
+        l.avatar,
         index.data(StudentListModel::InitialsRole).toString(),
         colours.avatarFill,
         colours.initials,
         photo.isValid() ? m_portraits.image(photo.toString(), kAvatar) : std::nullopt,
         option.palette.color(QPalette::Mid));
 
-    const int textLeft = int(avatar.right()) + 12;
-    QFont nameFont = option.font;
-    nameFont.setWeight(QFont::Medium);
-    nameFont.setItalic(index.data(StudentListModel::RepeatHelpRole).isValid());
-    const QFontMetrics nameMetrics(nameFont);
-    const int nameY = r.top() + 3;
-    const QString name = index.data(Qt::DisplayRole).toString();
-    p->setFont(nameFont);
+    p->setFont(l.nameFont);
     p->setPen(colours.name);
-    const int maxName = r.right() - textLeft - 30;
-    const QString shownName = nameMetrics.elidedText(name, Qt::ElideRight, maxName);
-    p->drawText(QRect(textLeft, nameY, maxName, nameMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter, shownName);
-    int x = textLeft + nameMetrics.horizontalAdvance(shownName) + 5;
-    QFont badgeFont = option.font;
-    badgeFont.setPointSizeF(option.font.pointSizeF() * 0.8);
-    badgeFont.setWeight(QFont::Medium);
-    const int nameCentre = nameY + nameMetrics.height() / 2;
-    if (index.data(StudentListModel::LocalOnlyRole).toBool()) {
-        x += qRound(LocalOnlyBadge::paint(
-                 p, x, nameCentre, PillSize::Small, option.font, option.palette, option.state & QStyle::State_Selected))
-            + 5;
+    p->drawText(QRect(l.textLeft, l.name.top(), r.right() - l.textLeft - 30, l.name.height()),
+        Qt::AlignLeft | Qt::AlignVCenter,
+        l.shownName);
+    const QFont badgeFont = badgeFontOf(option.font);
+    if (!l.localOnly.isEmpty()) {
+        LocalOnlyBadge::paint(p,
+            l.localOnly.left(),
+            l.nameCentre,
+            PillSize::Small,
+            option.font,
+            option.palette,
+            option.state & QStyle::State_Selected);
     }
-    if (index.data(StudentListModel::PathRole).toBool()) {
+    if (!l.path.isEmpty()) {
         // The class group's colour; without a class group, the accent colour.
         const QVariant groupColour = index.data(StudentListModel::GroupBadgeColorRole);
         const QColor c = groupColour.isValid() && index.data(StudentListModel::HasGroupRole).toBool()
             ? groupColour.value<QColor>()
             : accent;
-        const QRectF circle(x, nameCentre - 8, 16, 16);
+        const QRectF& circle = l.path;
         p->setPen(Qt::NoPen);
         p->setBrush(Colours::withOpacity(c, 0.15));
         p->drawEllipse(circle);
@@ -225,20 +341,12 @@ void StudentRowDelegate::paintStudent(QPainter* p, const QStyleOptionViewItem& o
     }
 
     // Second line: code and badges.
-    QFont caption = option.font;
-    caption.setPointSizeF(option.font.pointSizeF() * 0.85);
-    const QFontMetrics captionMetrics(caption);
-    const int lineCentre = nameY + nameMetrics.height() + 2 + captionMetrics.height() / 2 + 2;
+    const int lineCentre = l.lineCentre;
     const QString code = index.data(StudentListModel::CodeRole).toString();
-    p->setFont(caption);
+    p->setFont(l.caption);
     p->setPen(Colours::secondary(option.palette));
-    p->drawText(QRect(textLeft,
-                    lineCentre - captionMetrics.height() / 2,
-                    captionMetrics.horizontalAdvance(code) + 2,
-                    captionMetrics.height()),
-        Qt::AlignLeft | Qt::AlignVCenter,
-        code);
-    x = textLeft + captionMetrics.horizontalAdvance(code) + 6;
+    p->drawText(l.code, Qt::AlignLeft | Qt::AlignVCenter, code);
+    int x = l.textLeft + QFontMetrics(l.caption).horizontalAdvance(code) + 6;
     const QVariant group = index.data(StudentListModel::GroupBadgeRole);
     if (group.isValid()) {
         x += drawBadge(p,

@@ -30,8 +30,18 @@ public:
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    bool helpEvent(QHelpEvent* event,
+        QAbstractItemView* view,
+        const QStyleOptionViewItem& option,
+        const QModelIndex& index) override;
+
+    // The help of what stands at `at` in the row: a header's "Afficher …"/"Replier …", or
+    // the help of the student's mark there (none elsewhere on the row).
+    static QString helpAt(const QStyleOptionViewItem& option, const QModelIndex& index, const QPoint& at);
 
 private:
+    struct Layout;
+    static Layout layoutOf(const QStyleOptionViewItem& option, const QModelIndex& index);
     void paintHeader(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const;
     void paintStudent(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const;
 

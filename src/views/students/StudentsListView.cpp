@@ -114,6 +114,17 @@ StudentsListView::StudentsListView(
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setMouseTracking(true);
+    // The pointing hand over what takes a click: every student row, and a header
+    // unless a search leaves it nothing to fold.
+    connect(m_list, &QAbstractItemView::entered, this, [this](const QModelIndex& index) {
+        const bool clickable = index.isValid()
+            && (!index.data(StudentListModel::IsHeaderRole).toBool()
+                || !index.data(StudentListModel::SearchingRole).toBool());
+        m_list->viewport()->setCursor(clickable ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    });
+    connect(m_list, &QAbstractItemView::viewportEntered, this, [this]() {
+        m_list->viewport()->setCursor(Qt::ArrowCursor);
+    });
     // Rows take the view's width; they never scroll sideways.
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->setResizeMode(QListView::Adjust);
@@ -294,12 +305,16 @@ void StudentsListView::onModelReset()
 {
     // A reset clears the view's selection: put back the chosen students still shown.
     m_applyingSelection = true;
+    // One range per run of neighbouring rows.
     QItemSelection selection;
-    for (const QString& id : m_selection) {
-        const int row = m_model->rowOf(id);
-        if (row >= 0) {
-            selection.select(m_model->index(row), m_model->index(row));
+    const QList<int> rows = m_model->rowsOf(m_selection);
+    for (qsizetype i = 0; i < rows.size();) {
+        qsizetype last = i;
+        while (last + 1 < rows.size() && rows[last + 1] == rows[last] + 1) {
+            ++last;
         }
+        selection.select(m_model->index(rows[i]), m_model->index(rows[last]));
+        i = last + 1;
     }
     m_list->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
     m_applyingSelection = false;

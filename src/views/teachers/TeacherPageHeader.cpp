@@ -181,6 +181,10 @@ void TeacherPageHeader::setTeacher(const Teacher& t, bool deletable)
     const bool editable = m_access.canEditShared(QStringLiteral("teachers"), m_teacherId);
     m_avatar->setToolTip(editable ? QStringLiteral("Changer la photo (cliquer ou déposer une image)") : QString());
     m_avatar->setCursor(editable ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    if (!editable) {
+        // The right lost under the pointer: the avatar no longer offers anything.
+        m_avatar->setOverlay(PersonAvatarView::Overlay::None);
+    }
     m_name->setText(Teacher::formatDisplayName(t.firstName, t.lastName, std::nullopt, m_settings));
     m_email->setText(TextFit::breakableAddress(t.email.value_or(QString())));
     m_email->setAccessibleName(t.email.value_or(QString()));

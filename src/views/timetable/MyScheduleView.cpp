@@ -48,6 +48,7 @@ MyScheduleView::MyScheduleView(
     build();
     if (m_context.schedule) {
         connect(m_context.schedule, &ScheduleViewModel::gridSlotsChanged, this, &MyScheduleView::render);
+        connect(m_context.schedule, &ScheduleViewModel::gridPeriodIdChanged, this, &MyScheduleView::render);
         connect(m_context.schedule, &ScheduleViewModel::periodSlotsChanged, this, &MyScheduleView::render);
         connect(m_context.schedule, &ScheduleViewModel::revisionChanged, this, &MyScheduleView::sync);
     }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -47,6 +48,33 @@ TEST_F(PortraitStoreTest, ASetPortraitIsCopiedHashedByItsWebCopyAndQueued)
     TestSupport::await(PortraitStore::remove(fixedQueue(*m_queue), QStringLiteral("students"), student));
     EXPECT_FALSE(PortraitSync::existingFile(path));
     EXPECT_FALSE(value(QStringLiteral("SELECT photo_hash FROM students WHERE id = ?"), { student }).isValid());
+}
+
+// A large image's web copy has its larger side at 400 and the other rounded to the
+// nearest pixel.
+TEST_F(PortraitStoreTest, AWebCopyRoundsItsSidesToTheNearestPixel)
+{
+    const struct
+    {
+        QSize from;
+        QSize to;
+    } cases[] = {
+        { { 800, 601 }, { 400, 301 } },
+        { { 601, 800 }, { 301, 400 } },
+        { { 1203, 400 }, { 400, 133 } },
+        { { 1000, 1000 }, { 400, 400 } },
+    };
+    for (const auto& c : cases) {
+        QImage image(c.from, QImage::Format_RGB32);
+        image.fill(Qt::darkCyan);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(image.save(&buffer, "png"));
+        const PortraitImage::WebCopy copy = PortraitImage::webCopy(png, QStringLiteral("png"));
+        EXPECT_EQ(copy.ext, QStringLiteral("png"));
+        EXPECT_EQ(QImage::fromData(copy.data).size(), c.to) << c.from.width() << "x" << c.from.height();
+    }
 }
 
 TEST_F(PortraitStoreTest, OnlyPlainNamesInThePhotosFolderAreRead)

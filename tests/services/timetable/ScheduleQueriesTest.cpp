@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QSignalSpy>
+
 #include "services/timetable/ScheduleFixture.h"
 #include "services/timetable/ScheduleViewModel.h"
 
@@ -101,6 +103,38 @@ TEST_F(ScheduleQueriesTest, TheWeekGridListsTheShownTeachersSlotsWithColoursRoom
     offer(mine, 1);
     TestSupport::await(m_schedule->loadSchedule({ m_me, m_colleague }, m_me, m_q1, OptionFilter({ 3 })));
     EXPECT_EQ(ids(m_schedule->gridSlots()), (QStringList { colleague }));
+}
+
+// The period read and the slots are told apart: another period with an equal list
+// tells only the period, an equal list of the same period tells nobody.
+TEST_F(ScheduleQueriesTest, TheWeekGridTellsItsPeriodApartFromItsSlots)
+{
+    const QString course = addCourse(QStringLiteral("Analyse"), QStringLiteral("MATH"));
+    link(course, m_me);
+    TestSupport::await(m_schedule->loadSchedule({ m_me }, m_me, m_q1, OptionFilter::unfiltered()));
+    QSignalSpy slotsSpy(m_schedule.get(), &ScheduleViewModel::gridSlotsChanged);
+    QSignalSpy periodSpy(m_schedule.get(), &ScheduleViewModel::gridPeriodIdChanged);
+    const struct
+    {
+        const char* step;
+        QString period;
+        bool addSlot;
+        int slots;
+        int periods;
+    } steps[] = {
+        { "another period, both empty", m_q2, false, 0, 1 },
+        { "the same period, the same list", m_q2, false, 0, 1 },
+        { "a slot added", m_q2, true, 1, 1 },
+    };
+    for (const auto& step : steps) {
+        if (step.addSlot) {
+            addSlot(course, 1, QStringLiteral("08:00"), QStringLiteral("10:00"), {}, {}, m_q2);
+        }
+        TestSupport::await(m_schedule->loadSchedule({ m_me }, m_me, step.period, OptionFilter::unfiltered()));
+        EXPECT_EQ(slotsSpy.count(), step.slots) << step.step;
+        EXPECT_EQ(periodSpy.count(), step.periods) << step.step;
+        EXPECT_EQ(m_schedule->gridPeriodId(), std::optional<QString>(step.period)) << step.step;
+    }
 }
 
 TEST_F(ScheduleQueriesTest, OnlyTheNewestOfOverlappingLoadsPublishes)

@@ -12,6 +12,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QScopeGuard>
+#include <QScrollBar>
 #include <QStyle>
 #include <QTest>
 
@@ -21,6 +22,7 @@
 #include "support/TestSupport.h"
 #include "views/grades/EvaluationDetailView.h"
 #include "views/grades/EvaluationSheetHeader.h"
+#include "views/grades/EvaluationSheetState.h"
 #include "views/grades/GradeCommentBubble.h"
 #include "views/grades/GradeGridModel.h"
 #include "views/grades/GradeGridView.h"
@@ -889,6 +891,34 @@ TEST_F(EvaluationDetailViewTest, EnteringACellCentresItsRow)
     ASSERT_TRUE(settle());
 }
 
+// A group's field entered leaves the view where it is: only a student's cell centres.
+TEST_F(EvaluationDetailViewTest, EnteringAGroupsFieldLeavesTheViewWhereItIs)
+{
+    QStringList students;
+    for (int i = 0; i < 40; ++i) {
+        const QString id = addStudent(QStringLiteral("Zorn%1").arg(i, 2, 10, QLatin1Char('0')));
+        enrol(id, m_year, QStringLiteral("BAC1A"));
+        students.append(id);
+    }
+    load();
+    const QString group
+        = TestSupport::await(m_vm->groups().createGroup(m_evaluation, { students.at(20), students.at(21) }));
+    open(m_evaluation);
+    m_view->resize(900, 420);
+    ASSERT_TRUE(settle());
+    QApplication::processEvents();
+    const QModelIndex cell = m_view->gridModel()->groupCell(group, std::nullopt);
+    ASSERT_TRUE(cell.isValid());
+    grid()->scrollTo(cell, QAbstractItemView::PositionAtBottom);
+    QApplication::processEvents();
+    const int before = grid()->verticalScrollBar()->value();
+    ASSERT_LT(before, grid()->verticalScrollBar()->maximum()) << "room to centre it";
+    ASSERT_NE(clickCell(cell), nullptr);
+    QTest::qWait(300);
+    EXPECT_EQ(grid()->verticalScrollBar()->value(), before);
+    ASSERT_TRUE(settle());
+}
+
 } // namespace
 
 namespace {
@@ -909,7 +939,35 @@ TEST_F(EvaluationDetailViewTest, CriterionTitlesStayWholeInTheirColumns)
     load();
     open(multi);
     QHeaderView* header = grid()->horizontalHeader();
-    const QFontMetrics metrics(header->font());
+    // The titles in the caption size and the secondary colour; "Total" in medium weight.
+    int first = 0;
+    while (m_view->gridModel()->columnKind(first) != GradeGridModel::ColumnKind::Criterion) {
+        ++first;
+    }
+    const QFont font = grid()->model()->headerData(first, Qt::Horizontal, Qt::FontRole).value<QFont>();
+    EXPECT_LT(font.pointSizeF(), QApplication::font().pointSizeF());
+    EXPECT_EQ(
+        grid()->model()->headerData(first, Qt::Horizontal, Qt::ForegroundRole).value<QColor>(), Colours::secondary());
+    const QFont total
+        = grid()
+              ->model()
+              ->headerData(
+                  m_view->gridModel()->columnOf(GradeGridModel::ColumnKind::Total), Qt::Horizontal, Qt::FontRole)
+              .value<QFont>();
+    EXPECT_EQ(total.pointSizeF(), font.pointSizeF());
+    EXPECT_EQ(total.weight(), QFont::Medium);
+    const QFontMetrics metrics(font);
+    QList<EvaluationCriterion> measured;
+    for (const QString& name : names) {
+        EvaluationCriterion criterion;
+        criterion.name = name;
+        criterion.maxScore = 5;
+        measured.append(criterion);
+    }
+    EXPECT_EQ(header->sectionSize(first),
+        EvaluationSheetRules::criterionColumnWidth(
+            measured, [&metrics](const QString& text) { return metrics.horizontalAdvance(text); }))
+        << "measured in the header's font";
     const int margin = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
     int criteria = 0;
     for (int c = 0; c < grid()->model()->columnCount(); ++c) {

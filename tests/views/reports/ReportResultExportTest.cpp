@@ -7,6 +7,7 @@
 #include "support/TestSupport.h"
 
 #include "views/reports/ReportResultExport.h"
+#include "views/reports/ReportResultTexts.h"
 
 namespace {
 
@@ -164,4 +165,65 @@ TEST(ReportResultExportTest, TheCsvAndTheWorkbookReadBackAsTheTable)
     ASSERT_EQ(cells.size(), table.rows.size() + 1);
     EXPECT_EQ(cells.first().mid(0, table.headers.size()), table.headers);
     EXPECT_EQ(cells.at(2).at(1), table.rows.at(1).at(1));
+}
+
+// An exported value keeps every decimal of its rule, two for a score that is not whole,
+// one for an attendance rate, in the CSV, in the workbook as LibreOffice Calc reads it
+// and in the PDF as Poppler reads it; the screen trims them.
+TEST(ReportResultExportTest, ExportedValuesKeepTheirDecimals)
+{
+    const struct
+    {
+        ReportMetricType metric;
+        double value;
+        QString exported;
+        QString csv;
+        QString shown;
+    } cases[] = {
+        { ReportMetricType::AverageScore,
+            13.5,
+            QStringLiteral("13.50"),
+            QStringLiteral("13,50"),
+            QStringLiteral("13.5") },
+        { ReportMetricType::AverageScore, 14, QStringLiteral("14"), QStringLiteral("14"), QStringLiteral("14") },
+        { ReportMetricType::AttendanceRate, 80, QStringLiteral("80.0"), QStringLiteral("80,0"), QStringLiteral("80") },
+    };
+    QTemporaryDir dir;
+    QList<ExportReaders::Workbook> books;
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        const auto& c = cases[i];
+        ReportResultExport::State s = state(1);
+        s.report.metricType = c.metric;
+        s.rows[0].value = c.value;
+        EXPECT_EQ(ReportResultTexts::formattedValue(c.metric, c.value), c.shown);
+        const QString csv = QString::fromUtf8(ReportResultExport::make(s, ExportFormat::Csv).document->data);
+        EXPECT_TRUE(csv.endsWith(QLatin1Char(';') + c.csv + QStringLiteral(";3"))) << csv.toStdString();
+
+        PdfSetup setup;
+        setup.paper = PdfSetup::a4();
+        const ReportResultExport::File pdf = ReportResultExport::make(s, ExportFormat::Pdf, setup);
+        ASSERT_TRUE(pdf.document);
+        std::unique_ptr<Poppler::Document> document = Poppler::Document::loadFromData(pdf.document->data);
+        ASSERT_TRUE(document);
+        QStringList words;
+        for (const auto& box : document->page(0)->textList()) {
+            words.append(box->text());
+        }
+        EXPECT_TRUE(words.contains(c.exported)) << c.exported.toStdString();
+
+        const QString file = dir.filePath(QStringLiteral("rapport-%1.xls").arg(i));
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(ReportResultExport::make(s, ExportFormat::Xlsx).document->data);
+        out.close();
+        books.append({ file, { QStringLiteral("2024-2025") } });
+    }
+    QString failure;
+    const auto read = ExportReaders::calcRead(books, &failure);
+    ASSERT_TRUE(read) << failure.toStdString();
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        const QList<QStringList> cells = ExportReaders::padded(read->at(i).at(0));
+        ASSERT_EQ(cells.size(), 2);
+        EXPECT_EQ(cells.at(1).at(5), cases[i].exported);
+    }
 }

@@ -155,7 +155,7 @@ TEST(ReportResultTextsTest, TheTableNumbersEveryRowAndLeavesTheValuesOutOfAStude
     const ReportTable grades = ReportResultTexts::table(M::AverageScore, rows);
     EXPECT_EQ(
         grades.headers, (QStringList { "#", "Nom", "Prénom", "Code", "Groupe", "Note moyenne (pts)", "Données" }));
-    EXPECT_EQ(grades.rows.at(0), (QStringList { "1", "Dupont", "Prénom", "C-a", "BAC2", "13.5", "4" }));
+    EXPECT_EQ(grades.rows.at(0), (QStringList { "1", "Dupont", "Prénom", "C-a", "BAC2", "13.50", "4" }));
     EXPECT_EQ(grades.rows.at(2).mid(0, 1), QStringList { "3" });
     EXPECT_EQ(grades.rows.at(1).at(4), QString());
     EXPECT_EQ(ReportResultTexts::table(M::AttendanceRate, { row("a", 100) }).headers.at(5),

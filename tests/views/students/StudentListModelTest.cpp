@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QStyleOptionViewItem>
 
 #include "services/students/StudentsFixture.h"
 #include "views/students/StudentListModel.h"
+#include "views/students/StudentRowDelegate.h"
 
 class StudentListModelTest : public StudentsFixture
 {
@@ -50,7 +53,19 @@ TEST_F(StudentListModelTest, ALocalOnlyStudentsRowSaysWhatItsBadgeMeans)
     const QString help = QStringLiteral("Sur cet ordinateur uniquement — inconnu du serveur");
     const QModelIndex local = model.index(model.rowOf(lea));
     ASSERT_TRUE(local.data(StudentListModel::LocalOnlyRole).toBool());
-    EXPECT_TRUE(local.data(Qt::ToolTipRole).toString().split(QLatin1Char('\n')).contains(help))
-        << local.data(Qt::ToolTipRole).toString().toStdString();
-    EXPECT_FALSE(model.index(model.rowOf(tom)).data(Qt::ToolTipRole).toString().contains(help));
+    // The help of whatever stands under the pointer across a row drawn 400 wide.
+    const auto helps = [](const QModelIndex& index) {
+        QStyleOptionViewItem option;
+        option.rect = QRect(0, 0, 400, 48);
+        option.font = QApplication::font();
+        QStringList out;
+        for (int y = 0; y < 48; y += 2) {
+            for (int x = 0; x < 400; x += 2) {
+                out.append(StudentRowDelegate::helpAt(option, index, QPoint(x, y)));
+            }
+        }
+        return out;
+    };
+    EXPECT_TRUE(helps(local).contains(help));
+    EXPECT_FALSE(helps(model.index(model.rowOf(tom))).contains(help));
 }

@@ -17,9 +17,11 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTest>
 
 #include "services/students/StudentsFixture.h"
+#include "support/PaintedTexts.h"
 #include "support/TestSupport.h"
 #include "views/lists/BulkActionState.h"
 #include "views/lists/FilterChip.h"
@@ -762,4 +764,134 @@ TEST(StudentRowColoursTest, NameAndInitialsReadOnEveryGroundInBothThemes)
             }
         }
     }
+}
+
+namespace {
+
+// The texts painted on the list's viewport, and what stands where a row has help.
+QStringList paintedTexts(QListView& list)
+{
+    QStringList out;
+    for (const PaintedTexts::Text& t : PaintedTexts::of(*list.viewport())) {
+        out.append(t.text);
+    }
+    return out;
+}
+
+QStyleOptionViewItem rowOption(QListView& list, const QModelIndex& index)
+{
+    QStyleOptionViewItem option;
+    option.initFrom(list.viewport());
+    option.rect = list.visualRect(index);
+    option.font = list.font();
+    return option;
+}
+
+// Every help met across a row, each once, in the order met.
+QStringList helpsAcross(QListView& list, const QModelIndex& index)
+{
+    const QStyleOptionViewItem option = rowOption(list, index);
+    QStringList helps;
+    for (int y = option.rect.top(); y <= option.rect.bottom(); y += 2) {
+        for (int x = option.rect.left(); x <= option.rect.right(); x += 2) {
+            const QString help = StudentRowDelegate::helpAt(option, index, QPoint(x, y));
+            if (!help.isEmpty() && !helps.contains(help)) {
+                helps.append(help);
+            }
+        }
+    }
+    return helps;
+}
+
+} // namespace
+
+// A group header shows its count only while folded, its title in the secondary colour,
+// says what a click does and shows the pointing hand; during a search it is a title alone.
+TEST_F(StudentsListViewTest, GroupHeadersSayWhatAClickDoesAndCountOnlyWhileFolded)
+{
+    enrolled(QStringLiteral("Dubois"), QStringLiteral("Léa"), QStringLiteral("BAC1A"));
+    enrolled(QStringLiteral("Adam"), QStringLiteral("Tom"), QStringLiteral("BAC1A"));
+    load();
+    StudentListModel& model = m_view->model();
+    QListView& list = *m_view->list();
+    const QModelIndex header = model.index(0);
+    ASSERT_TRUE(header.data(StudentListModel::IsHeaderRole).toBool());
+    const QPoint inHeader = list.visualRect(header).center();
+    EXPECT_EQ(StudentRowDelegate::helpAt(rowOption(list, header), header, inHeader), QStringLiteral("Afficher BAC 1A"));
+    EXPECT_TRUE(paintedTexts(list).contains(QStringLiteral("2 étudiants")));
+    QTest::mouseMove(list.viewport(), inHeader);
+    EXPECT_EQ(list.viewport()->cursor().shape(), Qt::PointingHandCursor);
+
+    model.toggleSection(0);
+    EXPECT_EQ(StudentRowDelegate::helpAt(rowOption(list, model.index(0)), model.index(0), inHeader),
+        QStringLiteral("Replier BAC 1A"));
+    EXPECT_FALSE(paintedTexts(list).contains(QStringLiteral("2 étudiants"))) << "no count while open";
+
+    m_view->setSearchText(QStringLiteral("dub"));
+    EXPECT_TRUE(StudentRowDelegate::helpAt(rowOption(list, model.index(0)), model.index(0), inHeader).isEmpty());
+    QTest::mouseMove(list.viewport(), inHeader + QPoint(1, 0));
+    EXPECT_EQ(list.viewport()->cursor().shape(), Qt::ArrowCursor);
+}
+
+// Each mark of a student's row has its own help, and the rest of the row none.
+TEST_F(StudentsListViewTest, EachMarkOfARowHasItsOwnHelp)
+{
+    const QString older = addYear(QStringLiteral("2023-2024"), false);
+    await(m_years->loadYears());
+    const QString repeats = enrolled(QStringLiteral("Dubois"), QStringLiteral("Léa"), QStringLiteral("BAC2A"));
+    enrol(repeats, older, QStringLiteral("BAC2"));
+    const QString onPath = enrolled(QStringLiteral("Adam"), QStringLiteral("Tom"), QStringLiteral("BAC2A"));
+    exec(QStringLiteral("UPDATE student_enrollments SET has_pae = 1 WHERE student_id = ? AND year_id = ?"),
+        { onPath, m_year });
+    exec(QStringLiteral("UPDATE students SET gender = 'female' WHERE id = ?"), { onPath });
+    load();
+    m_view->setSelection({ repeats, onPath });
+    StudentListModel& model = m_view->model();
+    QListView& list = *m_view->list();
+    const QModelIndex repeatRow = model.index(model.rowOf(repeats));
+    const QModelIndex pathRow = model.index(model.rowOf(onPath));
+    const QString badge = repeatRow.data(StudentListModel::GroupBadgeHelpRole).toString();
+    ASSERT_FALSE(badge.isEmpty());
+    EXPECT_EQ(helpsAcross(list, repeatRow),
+        (QStringList { repeatRow.data(StudentListModel::RepeatHelpRole).toString(), badge }));
+    const QString path = pathRow.data(StudentListModel::PathHelpRole).toString();
+    ASSERT_FALSE(path.isEmpty());
+    EXPECT_EQ(helpsAcross(list, pathRow), (QStringList { path, badge }));
+    // The avatar, the code and the free end of the row have none.
+    const QRect row = list.visualRect(pathRow);
+    EXPECT_TRUE(
+        StudentRowDelegate::helpAt(rowOption(list, pathRow), pathRow, row.topLeft() + QPoint(20, 20)).isEmpty());
+    EXPECT_TRUE(StudentRowDelegate::helpAt(rowOption(list, pathRow), pathRow, QPoint(row.right() - 4, row.center().y()))
+                    .isEmpty());
+    QTest::mouseMove(list.viewport(), row.center());
+    EXPECT_EQ(list.viewport()->cursor().shape(), Qt::PointingHandCursor);
+}
+
+// A rebuild of the rows puts back every chosen student, in runs and apart, under
+// several sections, and none of the others.
+TEST_F(StudentsListViewTest, ARebuildPutsBackTheChosenStudentsInRunsAndApart)
+{
+    QStringList ids;
+    for (const char* name : { "Adam", "Bodart", "Claes", "Dubois", "Evrard" }) {
+        ids.append(enrolled(QString::fromUtf8(name), QStringLiteral("X"), QStringLiteral("BAC1A")));
+    }
+    const QString other = enrolled(QStringLiteral("Fontaine"), QStringLiteral("X"), QStringLiteral("BAC2A"));
+    // Enough others that one student is looked up alone and four by a walk of the rows.
+    for (int i = 0; i < 20; ++i) {
+        enrolled(QStringLiteral("Zed%1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("X"), QStringLiteral("BAC1A"));
+    }
+    load();
+    const QSet<QString> chosen { ids[0], ids[1], ids[3], other };
+    m_view->setSelection(chosen);
+    m_view->model().refresh();
+    QSet<QString> shown;
+    for (const QModelIndex& index : m_view->list()->selectionModel()->selectedIndexes()) {
+        shown.insert(index.data(StudentListModel::IdRole).toString());
+    }
+    EXPECT_EQ(shown, chosen);
+    EXPECT_EQ(m_view->model().rowsOf(chosen).size(), 4);
+    EXPECT_EQ(m_view->model().rowOf(ids[3]), m_view->model().rowsOf(chosen).at(2));
+    EXPECT_EQ(m_view->model().rowsOf({ ids[3] }), QList<int> { m_view->model().rowOf(ids[3]) });
+    EXPECT_EQ(m_view->model().shownAmong({ ids[3], QStringLiteral("inconnu") }), QSet<QString> { ids[3] });
+    EXPECT_EQ(m_view->model().shownAmong(chosen), chosen);
 }

@@ -247,6 +247,12 @@ TEST_F(TeachersViewTest, TheAvatarShowsWhatItWouldDo)
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(avatar, &leave);
     EXPECT_EQ(avatar->overlay(), O::None);
+    // The edit right lost while the pointer is over it takes the offer away.
+    QApplication::sendEvent(avatar, &enter);
+    ASSERT_EQ(avatar->overlay(), O::Choose);
+    setSynchronised(true);
+    EXPECT_EQ(avatar->overlay(), O::None);
+    setSynchronised(false);
 
     QTemporaryDir folder;
     QImage pixel(2, 2, QImage::Format_RGB32);
