@@ -13,6 +13,7 @@
 #include "views/style/Icons.h"
 #include "views/widgets/ClickableCursor.h"
 #include "views/widgets/Dates.h"
+#include "views/widgets/FittedNameLabel.h"
 #include "views/widgets/FlowLayout.h"
 #include "views/widgets/LocalOnlyBadge.h"
 #include "views/widgets/TextLines.h"
@@ -61,25 +62,22 @@ QLabel* pill(const QString& text, const QColor& colour, QWidget* parent)
 // two lines (inside a word longer than the column too), the second ending in "…" when
 // the name goes on (the sheet shows it whole). It asks for its one-line width but
 // takes any width it is given, so that a long name never widens the list.
-class NameLines : public QLabel
+class NameLines : public FittedNameLabel
 {
 public:
     NameLines(const QString& name, QWidget* parent)
-        : QLabel(parent)
-        , m_name(name)
+        : FittedNameLabel(parent)
     {
-        setTextFormat(Qt::PlainText);
         setWordWrap(true);
-        setAccessibleName(name);
         QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
         policy.setHeightForWidth(true);
         setSizePolicy(policy);
-        fit();
+        setName(name);
     }
 
     QSize sizeHint() const override
     {
-        const int width = fontMetrics().horizontalAdvance(m_name) + 2 * margin() + 1;
+        const int width = fontMetrics().horizontalAdvance(name()) + 2 * margin() + 1;
         return { width, heightForWidth(width) };
     }
 
@@ -87,40 +85,23 @@ public:
 
     int heightForWidth(int width) const override
     {
-        const int lines = TextLines::upTo(m_name, font(), width - 2 * margin(), maxLines).size();
+        const int lines = TextLines::upTo(name(), font(), width - 2 * margin(), maxLines).size();
         return lines * fontMetrics().lineSpacing() + 2 * margin();
     }
 
 protected:
-    void resizeEvent(QResizeEvent* event) override
-    {
-        QLabel::resizeEvent(event);
-        fit();
-    }
-
-    void changeEvent(QEvent* event) override
-    {
-        QLabel::changeEvent(event);
-        if (event->type() == QEvent::FontChange) {
-            updateGeometry();
-            fit();
-        }
-    }
-
-private:
-    static constexpr int maxLines = 2;
-
-    void fit()
+    void fit() override
     {
         const int room = width() - 2 * margin();
-        const QStringList lines = TextLines::upTo(m_name, font(), room, maxLines);
+        const QStringList lines = TextLines::upTo(name(), font(), room, maxLines);
         const QString shown = lines.join(QLatin1Char('\n'));
         if (shown != text()) {
             setText(shown);
         }
     }
 
-    QString m_name;
+private:
+    static constexpr int maxLines = 2;
 };
 
 void makeSecondary(QLabel* label, double scale)

@@ -6,67 +6,39 @@
 #include <QLabel>
 #include <QResizeEvent>
 
+#include "views/widgets/FittedNameLabel.h"
 #include "views/widgets/PlainToolTip.h"
 
 namespace {
 
 // A name on one line, cut with "…" when the row leaves it less than its width; the
 // whole name is its help then, shown as written (a synchronised name may look like markup).
-class OneLineName : public QLabel
+class OneLineName : public FittedNameLabel
 {
 public:
     explicit OneLineName(QWidget* parent)
-        : QLabel(parent)
+        : FittedNameLabel(parent)
     {
-        setTextFormat(Qt::PlainText);
         setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     }
-
-    void setName(const QString& name)
-    {
-        m_name = name;
-        setAccessibleName(name);
-        updateGeometry();
-        fit();
-    }
-
-    const QString& name() const { return m_name; }
 
     QSize sizeHint() const override
     {
         const QMargins m = contentsMargins();
-        return { fontMetrics().horizontalAdvance(m_name) + m.left() + m.right() + 2 * margin() + 1,
+        return { fontMetrics().horizontalAdvance(name()) + m.left() + m.right() + 2 * margin() + 1,
             QLabel::sizeHint().height() };
     }
 
     QSize minimumSizeHint() const override { return { 0, QLabel::minimumSizeHint().height() }; }
 
 protected:
-    void resizeEvent(QResizeEvent* event) override
-    {
-        QLabel::resizeEvent(event);
-        fit();
-    }
-
-    void changeEvent(QEvent* event) override
-    {
-        QLabel::changeEvent(event);
-        if (event->type() == QEvent::FontChange) {
-            updateGeometry();
-            fit();
-        }
-    }
-
-private:
-    void fit()
+    void fit() override
     {
         const int room = contentsRect().width() - 2 * margin();
-        const QString shown = fontMetrics().elidedText(m_name, Qt::ElideRight, std::max(room, 0));
+        const QString shown = fontMetrics().elidedText(name(), Qt::ElideRight, std::max(room, 0));
         setText(shown);
-        setToolTip(shown == m_name ? QString() : PlainToolTip::from(m_name));
+        setToolTip(shown == name() ? QString() : PlainToolTip::from(name()));
     }
-
-    QString m_name;
 };
 
 } // namespace
