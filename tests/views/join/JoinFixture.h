@@ -2,7 +2,10 @@
 
 #include <memory>
 
+#include <gtest/gtest.h>
+
 #include <QDir>
+#include <QFile>
 #include <QJsonObject>
 #include <QTemporaryDir>
 
@@ -85,6 +88,25 @@ protected:
     {
         const QVariant v = value(QStringLiteral("SELECT value FROM sync_state WHERE key = ?"), { key });
         return v.isValid() && !v.isNull() ? std::optional<QString>(v.toString()) : std::nullopt;
+    }
+    // A document of `studentId` in the attachments folder; `path` gets its file.
+    void addDocument(const QString& studentId, QString* path = nullptr)
+    {
+        const QDir root(m_attachments.path());
+        ASSERT_TRUE(root.mkpath(studentId));
+        QFile document(root.filePath(studentId + QStringLiteral("/bulletin.pdf")));
+        ASSERT_TRUE(document.open(QIODevice::WriteOnly));
+        document.write("%PDF-1.4");
+        if (path) {
+            *path = document.fileName();
+        }
+    }
+    // A file where the folder of `studentId`'s documents would be made, so that copying
+    // documents there fails.
+    void blockDocumentsOf(const QString& studentId)
+    {
+        QFile blocker(QDir(m_attachments.path()).filePath(studentId));
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     }
     int pulls() const
     {

@@ -213,16 +213,10 @@ TEST_F(JoinServerSheetTest, ADocumentsFailureKeepsTheJoinAndWaitsForTheTeacher)
 {
     const QString local = student(QStringLiteral("Dubois"), QStringLiteral("S1"));
     const QString server = serverStudent(QStringLiteral("Dubois"), QStringLiteral("S1"));
-    const QDir root(m_attachments.path());
-    ASSERT_TRUE(root.mkpath(local));
-    QFile document(root.filePath(local + QStringLiteral("/bulletin.pdf")));
-    ASSERT_TRUE(document.open(QIODevice::WriteOnly));
-    document.write("%PDF-1.4");
-    document.close();
+    QString document;
+    ASSERT_NO_FATAL_FAILURE(addDocument(local, &document));
     // The server student's folder cannot be made: a file stands in its place.
-    QFile blocker(root.filePath(server));
-    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
-    blocker.close();
+    ASSERT_NO_FATAL_FAILURE(blockDocumentsOf(server));
 
     auto sheet = makeSheet();
     QTest::mouseClick(button(*sheet, QStringLiteral("prefs.sync.join.proceed")), Qt::LeftButton);
@@ -236,7 +230,7 @@ TEST_F(JoinServerSheetTest, ADocumentsFailureKeepsTheJoinAndWaitsForTheTeacher)
     EXPECT_TRUE(sheet->isVisible());
     EXPECT_EQ(m_joined, 0);
     EXPECT_TRUE(m_settings.boolValue(kEnabled, false));
-    EXPECT_TRUE(QFile::exists(document.fileName()));
+    EXPECT_TRUE(QFile::exists(document));
     QTest::mouseClick(button(*sheet, QStringLiteral("prefs.sync.join.close")), Qt::LeftButton);
     EXPECT_EQ(m_joined, 1);
     EXPECT_TRUE(m_settings.boolValue(kEnabled, false));
@@ -252,11 +246,7 @@ TEST_F(JoinServerSheetTest, ASheetClosedDuringTheWriteLeavesAWholeJoin)
     const QString local = student(QStringLiteral("Dubois"), QStringLiteral("S1"));
     const QString server = serverStudent(QStringLiteral("Dubois"), QStringLiteral("S1"));
     const QDir root(m_attachments.path());
-    ASSERT_TRUE(root.mkpath(local));
-    QFile document(root.filePath(local + QStringLiteral("/bulletin.pdf")));
-    ASSERT_TRUE(document.open(QIODevice::WriteOnly));
-    document.write("%PDF-1.4");
-    document.close();
+    ASSERT_NO_FATAL_FAILURE(addDocument(local));
 
     auto sheet = makeSheet(true, true);
     QTest::mouseClick(button(*sheet, QStringLiteral("prefs.sync.join.proceed")), Qt::LeftButton);
@@ -278,15 +268,9 @@ TEST_F(JoinServerSheetTest, ADocumentsFailureAfterTheSheetWentIsSaidElsewhere)
 {
     const QString local = student(QStringLiteral("Dubois"), QStringLiteral("S1"));
     const QString server = serverStudent(QStringLiteral("Dubois"), QStringLiteral("S1"));
-    const QDir root(m_attachments.path());
-    ASSERT_TRUE(root.mkpath(local));
-    QFile document(root.filePath(local + QStringLiteral("/bulletin.pdf")));
-    ASSERT_TRUE(document.open(QIODevice::WriteOnly));
-    document.write("%PDF-1.4");
-    document.close();
-    QFile blocker(root.filePath(server));
-    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
-    blocker.close();
+    QString document;
+    ASSERT_NO_FATAL_FAILURE(addDocument(local, &document));
+    ASSERT_NO_FATAL_FAILURE(blockDocumentsOf(server));
 
     auto sheet = makeSheet(true, true);
     QTest::mouseClick(button(*sheet, QStringLiteral("prefs.sync.join.proceed")), Qt::LeftButton);
@@ -298,7 +282,7 @@ TEST_F(JoinServerSheetTest, ADocumentsFailureAfterTheSheetWentIsSaidElsewhere)
     EXPECT_TRUE(m_warnedWithoutSheet.first().startsWith(
         QStringLiteral("Le rattachement est fait, mais certains documents des étudiants n'ont pas pu être copiés (")));
     EXPECT_EQ(state(QStringLiteral("joined_server")), m_server.syncAddress());
-    EXPECT_TRUE(QFile::exists(document.fileName()));
+    EXPECT_TRUE(QFile::exists(document));
     EXPECT_EQ(m_joined, 1);
 }
 

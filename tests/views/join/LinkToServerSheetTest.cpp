@@ -223,11 +223,7 @@ TEST_F(LinkToServerSheetTest, ASheetClosedDuringTheWriteLeavesAWholeLink)
     const QString local = student(QStringLiteral("Dubois"), QStringLiteral("AB12"));
     const QString server = serverStudent(QStringLiteral("Dubois"), QStringLiteral("AB12"));
     const QDir root(m_attachments.path());
-    ASSERT_TRUE(root.mkpath(local));
-    QFile document(root.filePath(local + QStringLiteral("/bulletin.pdf")));
-    ASSERT_TRUE(document.open(QIODevice::WriteOnly));
-    document.write("%PDF-1.4");
-    document.close();
+    ASSERT_NO_FATAL_FAILURE(addDocument(local));
 
     std::unique_ptr<JoinStore> owned = newStore();
     LinkFlow::Dependencies deps;
@@ -262,15 +258,9 @@ TEST_F(LinkToServerSheetTest, ADocumentsFailureAfterTheSheetWentIsSaidElsewhere)
 {
     const QString local = student(QStringLiteral("Dubois"), QStringLiteral("AB12"));
     const QString server = serverStudent(QStringLiteral("Dubois"), QStringLiteral("AB12"));
-    const QDir root(m_attachments.path());
-    ASSERT_TRUE(root.mkpath(local));
-    QFile document(root.filePath(local + QStringLiteral("/bulletin.pdf")));
-    ASSERT_TRUE(document.open(QIODevice::WriteOnly));
-    document.write("%PDF-1.4");
-    document.close();
-    QFile blocker(root.filePath(server));
-    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
-    blocker.close();
+    QString document;
+    ASSERT_NO_FATAL_FAILURE(addDocument(local, &document));
+    ASSERT_NO_FATAL_FAILURE(blockDocumentsOf(server));
 
     auto sheet = open(students({ local }), {}, newStore());
     ASSERT_TRUE(settle(*sheet));
@@ -282,7 +272,7 @@ TEST_F(LinkToServerSheetTest, ADocumentsFailureAfterTheSheetWentIsSaidElsewhere)
     EXPECT_TRUE(m_warnedWithoutSheet.first().startsWith(
         QStringLiteral("Le rattachement est fait, mais certains documents des étudiants n'ont pas pu être copiés (")));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM students WHERE id = ?"), { server }), 1);
-    EXPECT_TRUE(QFile::exists(document.fileName()));
+    EXPECT_TRUE(QFile::exists(document));
 }
 
 } // namespace
